@@ -1,0 +1,111 @@
+#include "common/protocol.h"
+#include "common/wire.h"
+
+#include <QCborArray>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::wire;
+
+TEST(Protocol, MethodTableIsCompleteAndOrdered)
+{
+    const auto &t = methodTable();
+    for (int i = 0; i < int(t.size()); ++i) {
+        EXPECT_EQ(t[i].dispid, kFirstDispid + i) << t[i].name;
+        EXPECT_EQ(methodInfo(t[i].dispid), &t[i]);
+        EXPECT_EQ(methodInfo(QString::fromLatin1(t[i].name)), &t[i]);
+        if (t[i].dispid != AA_CheckConn)
+            EXPECT_GT(t[i].paramCount(), 0) << t[i].name;
+    }
+    EXPECT_EQ(methodInfo(300), nullptr);
+    EXPECT_EQ(methodInfo(351), nullptr);
+    EXPECT_EQ(methodInfo(u"nope"), nullptr);
+    EXPECT_EQ(methodInfo(AA_CheckConn)->name, std::string("AA_CheckConn"));
+}
+
+TEST(Wire, VariantsSurviveTheRoundTrip)
+{
+    const QVariantList in{QVariant(), QString::fromUtf8("空调 KFR-35"), qint64(1) << 40, -7, 3.25, true, false,
+                          QByteArray("\x00\x01\xff", 3), QVariantList{1, QString("a"), QVariantList{}}};
+    const QVariantList out = cborToVariants(variantsToCbor(in));
+    ASSERT_EQ(out.size(), in.size());
+    EXPECT_TRUE(out[0].isNull());
+    EXPECT_EQ(out[1].toString(), in[1].toString());
+    EXPECT_EQ(out[2].toLongLong(), qint64(1) << 40);
+    EXPECT_EQ(out[3].toLongLong(), -7);
+    EXPECT_DOUBLE_EQ(out[4].toDouble(), 3.25);
+    EXPECT_EQ(out[5].toBool(), true);
+    EXPECT_EQ(out[6].toBool(), false);
+    EXPECT_EQ(out[7].toByteArray(), in[7].toByteArray());
+    EXPECT_EQ(out[8].toList().size(), 3);
+    EXPECT_EQ(out[8].toList()[2].toList().size(), 0);
+    // Dates travel as the client's text forms.
+    EXPECT_EQ(variantToCbor(QDate(2026, 1, 2)).toString(), "2026-01-02");
+    EXPECT_EQ(variantToCbor(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))).toString(), "2026-01-02 03:04:05");
+}
+
+TEST(Wire, FrameReaderReassemblesSplitAndJoinedFrames)
+{
+    const QByteArray a = encodeFrame(QCborArray{2, 339, QCborArray{1, "x"}});
+    const QByteArray b = encodeFrame(QCborArray{3});
+    const QByteArray stream = a + b;
+    // Byte by byte.
+    FrameReader r;
+    int got = 0;
+    QCborValue msg;
+    QString err;
+    for (char c : stream) {
+        r.append(&c, 1);
+        while (true) {
+            auto st = r.next(msg, err);
+            ASSERT_NE(st, FrameReader::Status::Error) << err.toStdString();
+            if (st == FrameReader::Status::NeedMore)
+                break;
+            ++got;
+        }
+    }
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(msg.toArray().at(0).toInteger(), 3);
+    EXPECT_EQ(r.buffered(), 0);
+}
+
+TEST(Wire, HostileFramesAreRefused)
+{
+    struct Case {
+        const char *what;
+        QByteArray body;
+    };
+    QByteArray deep;
+    for (int i = 0; i < 40; ++i)
+        deep.append(char(0x81)); // array of one, nested
+    deep.append(char(0x00));
+    QByteArray hugeLen("\x9b\xff\xff\xff\xff\xff\xff\xff\xff", 9); // array of 2^64-1 items
+    QByteArray tagged("\xc1\x00", 2);
+    QByteArray trailing("\x80\x80", 2);
+    QByteArray truncated("\x82\x01", 2);
+    QByteArray badUtf8("\x62\xff\xfe", 3);
+    const Case cases[] = {
+        {"deep", deep}, {"huge length", hugeLen}, {"tag", tagged},
+        {"trailing", trailing}, {"truncated", truncated}, {"bad utf8", badUtf8}, {"empty", QByteArray()},
+    };
+    for (const auto &c : cases) {
+        QByteArray frame(4, 0);
+        qToBigEndian<quint32>(quint32(c.body.size()), frame.data());
+        frame += c.body;
+        FrameReader r;
+        r.append(frame);
+        QCborValue msg;
+        QString err;
+        EXPECT_EQ(r.next(msg, err), FrameReader::Status::Error) << c.what;
+        EXPECT_FALSE(err.isEmpty()) << c.what;
+    }
+    // A length prefix past the limit fails at once, before the body arrives.
+    FrameReader r(Limits{1024, 16, 1000});
+    QByteArray big(4, 0);
+    qToBigEndian<quint32>(2048, big.data());
+    r.append(big);
+    QCborValue msg;
+    QString err;
+    EXPECT_EQ(r.next(msg, err), FrameReader::Status::Error);
+}

@@ -1,0 +1,197 @@
+#include "wire.h"
+
+#include <QCborStreamReader>
+#include <QtEndian>
+
+namespace vendrel::wire {
+
+QCborValue variantToCbor(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QCborValue(QCborValue::Null);
+    switch (v.typeId()) {
+    case QMetaType::QString: return QCborValue(v.toString());
+    case QMetaType::Bool: return QCborValue(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+        return QCborValue(v.toLongLong());
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            return QCborValue(double(u));
+        return QCborValue(qint64(u));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: return QCborValue(v.toDouble());
+    case QMetaType::QByteArray: return QCborValue(v.toByteArray());
+    case QMetaType::QVariantList: return variantsToCbor(v.toList());
+    case QMetaType::QStringList: {
+        QCborArray a;
+        for (const auto &s : v.toStringList())
+            a.append(s);
+        return a;
+    }
+    case QMetaType::QDateTime: return QCborValue(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    case QMetaType::QDate: return QCborValue(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    default: return QCborValue(v.toString());
+    }
+}
+
+QVariant cborToVariant(const QCborValue &v)
+{
+    switch (v.type()) {
+    case QCborValue::Integer: return QVariant(v.toInteger());
+    case QCborValue::Double: return QVariant(v.toDouble());
+    case QCborValue::String: return QVariant(v.toString());
+    case QCborValue::ByteArray: return QVariant(v.toByteArray());
+    case QCborValue::True: return QVariant(true);
+    case QCborValue::False: return QVariant(false);
+    case QCborValue::Array: return QVariant(cborToVariants(v.toArray()));
+    default: return QVariant();
+    }
+}
+
+QCborArray variantsToCbor(const QVariantList &list)
+{
+    QCborArray a;
+    for (const auto &v : list)
+        a.append(variantToCbor(v));
+    return a;
+}
+
+QVariantList cborToVariants(const QCborArray &a)
+{
+    QVariantList out;
+    out.reserve(a.size());
+    for (const auto &v : a)
+        out.append(cborToVariant(v));
+    return out;
+}
+
+QByteArray encodeFrame(const QCborValue &msg)
+{
+    QByteArray body = msg.toCbor();
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(body.size()), frame.data());
+    frame.append(body);
+    return frame;
+}
+
+namespace {
+// Walks one item; returns false with err set when it breaks a limit or is malformed.
+bool walk(QCborStreamReader &r, int depth, qint64 &items, const Limits &lim, QString &err)
+{
+    if (++items > lim.maxItems) {
+        err = QStringLiteral("too many items");
+        return false;
+    }
+    if (r.isTag()) {
+        // Tags are not part of our messages.
+        err = QStringLiteral("tags are not accepted");
+        return false;
+    }
+    if (r.isArray() || r.isMap()) {
+        if (depth >= lim.maxDepth) {
+            err = QStringLiteral("nesting too deep");
+            return false;
+        }
+        const bool isMap = r.isMap();
+        if (r.isLengthKnown()) {
+            const quint64 len = r.length();
+            if (len > quint64(lim.maxItems)) {
+                err = QStringLiteral("container too long");
+                return false;
+            }
+        }
+        if (!r.enterContainer()) {
+            err = QStringLiteral("malformed container");
+            return false;
+        }
+        while (r.lastError() == QCborError::NoError && r.hasNext()) {
+            if (!walk(r, depth + 1, items, lim, err))
+                return false;
+            if (isMap && !walk(r, depth + 1, items, lim, err))
+                return false;
+        }
+        if (r.lastError() != QCborError::NoError) {
+            err = r.lastError().toString();
+            return false;
+        }
+        if (!r.leaveContainer()) {
+            err = QStringLiteral("malformed container");
+            return false;
+        }
+        return true;
+    }
+    if (r.type() == QCborStreamReader::Invalid) {
+        err = r.lastError() != QCborError::NoError ? r.lastError().toString() : QStringLiteral("invalid item");
+        return false;
+    }
+    if (!r.next()) {
+        err = r.lastError().toString();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::optional<QString> validateCbor(const QByteArray &cbor, const Limits &limits)
+{
+    if (cbor.isEmpty())
+        return QStringLiteral("empty message");
+    QCborStreamReader r(cbor);
+    qint64 items = 0;
+    QString err;
+    if (!walk(r, 0, items, limits, err))
+        return err.isEmpty() ? QStringLiteral("malformed message") : err;
+    if (r.lastError() != QCborError::NoError)
+        return r.lastError().toString();
+    if (r.currentOffset() != cbor.size())
+        return QStringLiteral("trailing bytes after the message");
+    return std::nullopt;
+}
+
+FrameReader::Status FrameReader::next(QCborValue &msg, QString &error)
+{
+    const qsizetype avail = m_buf.size() - m_pos;
+    if (avail < 4)
+        return Status::NeedMore;
+    const quint32 len = qFromBigEndian<quint32>(m_buf.constData() + m_pos);
+    if (qint64(len) > m_limits.maxFrame) {
+        error = QStringLiteral("frame too large: %1 bytes").arg(len);
+        return Status::Error;
+    }
+    if (avail - 4 < qsizetype(len))
+        return Status::NeedMore;
+    const QByteArray body = QByteArray::fromRawData(m_buf.constData() + m_pos + 4, len);
+    if (auto err = validateCbor(body, m_limits)) {
+        error = *err;
+        return Status::Error;
+    }
+    QCborParserError perr;
+    msg = QCborValue::fromCbor(body, &perr);
+    m_pos += 4 + qsizetype(len);
+    if (m_pos == m_buf.size()) {
+        m_buf.clear();
+        m_pos = 0;
+    } else if (m_pos > 1024 * 1024 && m_pos > m_buf.size() / 2) {
+        m_buf.remove(0, m_pos);
+        m_pos = 0;
+    }
+    if (perr.error != QCborError::NoError) {
+        error = perr.errorString();
+        return Status::Error;
+    }
+    return Status::Message;
+}
+
+QCborValue faultMessage(const QString &text)
+{
+    return QCborArray{int(MsgType::Fault), text};
+}
+
+} // namespace vendrel::wire

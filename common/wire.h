@@ -1,0 +1,64 @@
+// The wire format between client and server: 4-byte big-endian length, then one CBOR
+// message. See docs/wire.md for the messages.
+#pragma once
+
+#include <QByteArray>
+#include <QCborArray>
+#include <QCborValue>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace vendrel::wire {
+
+enum class MsgType : int {
+    Fault = 0,           // [0, text]                       server -> client
+    CreateObject = 1,    // [1, progId or clsid]  -> [1]
+    Invoke = 2,          // [2, dispid, [args]]   -> [2, status, [args]]
+    ProviderNames = 3,   // [3]                   -> [3, [names]]
+    GetRecords = 4,      // [4, provider]         -> [4, rowpacket]
+    ProviderCommand = 5, // [5, provider, kind, payload] -> always a fault (refused)
+};
+
+struct Limits {
+    qint64 maxFrame = 64ll * 1024 * 1024; // bytes of one CBOR message
+    int maxDepth = 16;                    // nesting of arrays and maps
+    qint64 maxItems = 16ll * 1024 * 1024; // items in one message, all containers together
+};
+
+// Variant <-> CBOR. Variants are: null, text, integer, real, bool, bytes, arrays of these.
+QCborValue variantToCbor(const QVariant &v);
+QVariant cborToVariant(const QCborValue &v);
+QCborArray variantsToCbor(const QVariantList &list);
+QVariantList cborToVariants(const QCborArray &a);
+
+// One frame: length prefix + CBOR bytes of msg.
+QByteArray encodeFrame(const QCborValue &msg);
+
+// Checks that a CBOR byte string is one well-formed item within the limits
+// (depth, item count), with nothing after it. Returns an error text or nothing.
+std::optional<QString> validateCbor(const QByteArray &cbor, const Limits &limits);
+
+// Incremental frame reader for a byte stream: feed bytes as they arrive and take
+// whole messages out. After an error the stream is unusable (close the connection).
+class FrameReader {
+public:
+    explicit FrameReader(Limits limits = {}) : m_limits(limits) {}
+    enum class Status { NeedMore, Message, Error };
+    void append(const char *data, qsizetype size) { m_buf.append(data, size); }
+    void append(const QByteArray &data) { m_buf.append(data); }
+    // Takes the next complete message if one is buffered.
+    Status next(QCborValue &msg, QString &error);
+    qsizetype buffered() const { return m_buf.size() - m_pos; }
+
+private:
+    Limits m_limits;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+};
+
+// Convenience builders.
+QCborValue faultMessage(const QString &text);
+inline QCborArray message(MsgType t) { return QCborArray{int(t)}; }
+
+} // namespace vendrel::wire

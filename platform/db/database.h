@@ -1,0 +1,141 @@
+// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
+// Database access for the server and the local settings files: one class over Qt SQL
+// that speaks SQLite (embedded) and PostgreSQL (multi-machine) with one dialect helper.
+// A Connection belongs to the thread that opened it.
+#pragma once
+
+#include "common/rowpacket.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <stdexcept>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+namespace vendrel::db {
+
+enum class Backend { SQLite, PostgreSQL };
+
+struct ConnectionSettings {
+    Backend backend = Backend::SQLite;
+    QString path;     // SQLite: the database file
+    QString host;     // PostgreSQL
+    int port = 5432;
+    QString user;
+    QString password; // never logged
+    QString database; // PostgreSQL database name
+    int busyTimeoutMs = 5000;
+};
+
+class DbError : public std::runtime_error {
+public:
+    enum class Kind { Connection, Statement, Transaction, Other };
+    DbError(Kind kind, const QString &text);
+    Kind kind() const { return m_kind; }
+    QString text() const { return m_text; }
+    bool connectionLost() const { return m_kind == Kind::Connection; }
+
+private:
+    Kind m_kind;
+    QString m_text;
+};
+
+// SQL text that differs between the backends. Everything else is written once.
+class Dialect {
+public:
+    explicit Dialect(Backend b = Backend::SQLite) : m_b(b) {}
+    Backend backend() const { return m_b; }
+    bool isPostgres() const { return m_b == Backend::PostgreSQL; }
+
+    // DDL types.
+    QString idColumn() const;                 // integer key given by the database
+    QString text(int n) const { return QStringLiteral("varchar(%1)").arg(n); }
+    QString longText() const { return QStringLiteral("text"); }
+    QString decimal(int p, int s) const { return QStringLiteral("numeric(%1,%2)").arg(p).arg(s); }
+    QString dateTime() const;                 // "yyyy-mm-dd hh:mm:ss"
+    QString blob() const;
+    QString real() const;
+
+    // Expressions.
+    QString now() const;                      // current local time, seconds precision
+    QString today() const;                    // current date as 'yyyy-mm-dd'
+    QString limit(qint64 n, qint64 offset = 0) const;
+    QString quoteIdent(const QString &name) const;
+    QString formatDate(const QString &expr, int style) const; // convert(varchar, x, 20|23|120|...)
+    QString addDays(const QString &expr, const QString &days) const;
+    QString addInterval(const QString &unit, const QString &n, const QString &expr) const;
+    QString dateDiff(const QString &unit, const QString &from, const QString &to) const;
+    QString substring(const QString &s, const QString &start, const QString &len) const;
+    QString length(const QString &s) const;
+    QString charIndex(const QString &needle, const QString &hay) const;
+    QString toText(const QString &expr) const;
+    QString insertReturning(const QString &idColumn) const; // "" on SQLite
+
+private:
+    Backend m_b;
+};
+
+class Connection {
+public:
+    // Opens a connection; throws DbError. name must be unique in the process.
+    static std::unique_ptr<Connection> open(const ConnectionSettings &s, const QString &name);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    const Dialect &dialect() const { return m_dialect; }
+    const ConnectionSettings &settings() const { return m_settings; }
+    QString name() const { return m_name; }
+    bool isOpen() const;
+
+    void begin();
+    void commit();
+    void rollback(); // never throws; no-op without a transaction
+    bool inTransaction() const { return m_inTx; }
+
+    // Positional parameters ("?"). Throw DbError.
+    int exec(const QString &sql, const QVariantList &params = {});
+    RowPacket query(const QString &sql, const QVariantList &params = {}, qint64 maxRows = -1);
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Runs an INSERT and answers the new key of idColumn.
+    qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn);
+    void execScript(const QString &script); // statements separated by ";\n"
+
+    bool tableExists(const QString &table);
+    QStringList columns(const QString &table);
+
+    // A cheap probe that the server still answers.
+    bool ping();
+    QSqlDatabase &raw();
+
+    // Values as the backend stores them (dates as text on SQLite, C-locale numbers).
+    QVariant bindable(const QVariant &v) const;
+
+private:
+    Connection() = default;
+    void prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params);
+    [[noreturn]] void fail(const QSqlQuery &q, const QString &sql);
+
+    ConnectionSettings m_settings;
+    Dialect m_dialect;
+    QString m_name;
+    std::unique_ptr<QSqlDatabase> m_db;
+    bool m_inTx = false;
+};
+
+// A server-level login (SQLite: path is the data folder; PostgreSQL: host and user)
+// turned into the settings of one database on it: <folder>/<dbName>.db on SQLite.
+ConnectionSettings forDatabase(const ConnectionSettings &server, const QString &dbName);
+
+// Creates an empty database (SQLite file or PostgreSQL database) when it is missing.
+// dbName must be [A-Za-z0-9_]. Throws DbError.
+void createDatabase(const ConnectionSettings &server, const QString &dbName);
+void dropDatabase(const ConnectionSettings &server, const QString &dbName);
+bool isSafeDatabaseName(const QString &name);
+
+QString uniqueConnectionName(const QString &prefix);
+
+} // namespace vendrel::db

@@ -1,0 +1,284 @@
+#include "socketconnection.h"
+
+#include <QCborArray>
+#include <QElapsedTimer>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vendrel::net {
+
+using wire::MsgType;
+
+SocketConnection::~SocketConnection() { close(); }
+
+bool SocketConnection::connected() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fd >= 0;
+}
+
+void SocketConnection::close()
+{
+    std::lock_guard lock(m_mutex);
+    closeLocked();
+}
+
+void SocketConnection::closeLocked()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_reader = wire::FrameReader(m_opt.limits);
+}
+
+namespace {
+int connectWithTimeout(const QString &host, quint16 port, int timeoutMs, QString *error)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *res = nullptr;
+    const QByteArray h = host.toUtf8();
+    const QByteArray p = QByteArray::number(port);
+    const int rc = getaddrinfo(h.constData(), p.constData(), &hints, &res);
+    if (rc != 0) {
+        *error = QStringLiteral("cannot resolve %1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(rc)));
+        return -1;
+    }
+    int fd = -1;
+    QString lastErr = QStringLiteral("no address");
+    for (addrinfo *ai = res; ai; ai = ai->ai_next) {
+        fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+        if (fd < 0)
+            continue;
+        int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        if (r < 0 && errno == EINPROGRESS) {
+            pollfd pfd{fd, POLLOUT, 0};
+            r = ::poll(&pfd, 1, timeoutMs);
+            if (r == 1) {
+                int soErr = 0;
+                socklen_t len = sizeof soErr;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+                r = soErr == 0 ? 0 : -1;
+                errno = soErr;
+            } else {
+                if (r == 0 || errno == 0)
+                    errno = ETIMEDOUT;
+                r = -1;
+            }
+        }
+        if (r == 0) {
+            const int flags = fcntl(fd, F_GETFL);
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            freeaddrinfo(res);
+            return fd;
+        }
+        lastErr = QString::fromLocal8Bit(strerror(errno));
+        ::close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(res);
+    *error = QStringLiteral("cannot connect to %1:%2: %3").arg(host).arg(port).arg(lastErr);
+    return -1;
+}
+} // namespace
+
+bool SocketConnection::open(const Options &o, QString *error)
+{
+    std::lock_guard lock(m_mutex);
+    closeLocked();
+    m_opt = o;
+    m_reader = wire::FrameReader(o.limits);
+    QString err;
+    m_fd = connectWithTimeout(o.host, o.port, o.connectTimeoutMs, &err);
+    if (m_fd < 0) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    QCborArray req{int(MsgType::CreateObject), o.serverName};
+    QCborValue ans;
+    if (!roundTripLocked(req, &ans, &err)) {
+        closeLocked();
+        if (error)
+            *error = err;
+        return false;
+    }
+    const QCborArray a = ans.toArray();
+    if (a.at(0).toInteger(-1) != int(MsgType::CreateObject)) {
+        closeLocked();
+        if (error)
+            *error = a.at(0).toInteger(-1) == int(MsgType::Fault) ? a.at(1).toString() : QStringLiteral("unexpected answer");
+        return false;
+    }
+    return true;
+}
+
+bool SocketConnection::sendAll(const QByteArray &data, QString *error)
+{
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        pollfd pfd{m_fd, POLLOUT, 0};
+        const int r = ::poll(&pfd, 1, m_opt.callTimeoutMs);
+        if (r <= 0) {
+            *error = r == 0 ? QStringLiteral("send timed out") : QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        const ssize_t n = ::send(m_fd, p, size_t(left), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            *error = QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool SocketConnection::readFrame(QCborValue *msg, QString *error)
+{
+    QElapsedTimer t;
+    t.start();
+    char buf[64 * 1024];
+    for (;;) {
+        switch (m_reader.next(*msg, *error)) {
+        case wire::FrameReader::Status::Message: return true;
+        case wire::FrameReader::Status::Error: return false;
+        case wire::FrameReader::Status::NeedMore: break;
+        }
+        const qint64 left = m_opt.callTimeoutMs - t.elapsed();
+        if (left <= 0) {
+            *error = QStringLiteral("the server did not answer in time");
+            return false;
+        }
+        pollfd pfd{m_fd, POLLIN, 0};
+        const int r = ::poll(&pfd, 1, int(left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            *error = r == 0 ? QStringLiteral("the server did not answer in time") : QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        if (n == 0) {
+            *error = QStringLiteral("the server closed the connection");
+            return false;
+        }
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            *error = QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        m_reader.append(buf, n);
+    }
+}
+
+bool SocketConnection::roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error)
+{
+    if (m_fd < 0) {
+        *error = QStringLiteral("not connected");
+        return false;
+    }
+    if (!sendAll(wire::encodeFrame(request), error) || !readFrame(answer, error)) {
+        closeLocked();
+        return false;
+    }
+    return true;
+}
+
+bool SocketConnection::roundTrip(const QCborValue &request, QCborValue *answer, QString *error)
+{
+    std::lock_guard lock(m_mutex);
+    QString err;
+    const bool ok = roundTripLocked(request, answer, &err);
+    if (!ok && error)
+        *error = err;
+    return ok;
+}
+
+SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &args, qint32 *status, QString *error)
+{
+    QCborValue ans;
+    QString err;
+    if (!roundTrip(QCborArray{int(MsgType::Invoke), dispid, wire::variantsToCbor(args)}, &ans, &err)) {
+        if (error)
+            *error = err;
+        return CallResult::TransportError;
+    }
+    const QCborArray a = ans.toArray();
+    const qint64 type = a.at(0).toInteger(-1);
+    if (type == int(MsgType::Invoke) && a.size() >= 3 && a[2].isArray()) {
+        const QVariantList back = wire::cborToVariants(a[2].toArray());
+        for (int i = 0; i < args.size() && i < back.size(); ++i)
+            args[i] = back[i];
+        if (status)
+            *status = qint32(a[1].toInteger());
+        return CallResult::Ok;
+    }
+    if (error)
+        *error = type == int(MsgType::Fault) ? a.at(1).toString() : QStringLiteral("unexpected answer");
+    return CallResult::Fault;
+}
+
+bool SocketConnection::providerNames(QStringList *names, QString *error)
+{
+    QCborValue ans;
+    QString err;
+    if (!roundTrip(QCborArray{int(MsgType::ProviderNames)}, &ans, &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    const QCborArray a = ans.toArray();
+    if (a.at(0).toInteger(-1) != int(MsgType::ProviderNames)) {
+        if (error)
+            *error = a.at(1).toString();
+        return false;
+    }
+    names->clear();
+    for (const auto &v : a.at(1).toArray())
+        names->append(v.toString());
+    return true;
+}
+
+bool SocketConnection::getRecords(const QString &provider, RowPacket *rows, QString *error)
+{
+    QCborValue ans;
+    QString err;
+    if (!roundTrip(QCborArray{int(MsgType::GetRecords), provider}, &ans, &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    const QCborArray a = ans.toArray();
+    if (a.at(0).toInteger(-1) != int(MsgType::GetRecords)) {
+        if (error)
+            *error = a.at(1).toString();
+        return false;
+    }
+    auto p = RowPacket::fromCbor(a.at(1), &err);
+    if (!p) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    *rows = std::move(*p);
+    return true;
+}
+
+} // namespace vendrel::net

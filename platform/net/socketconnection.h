@@ -1,0 +1,62 @@
+// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
+// The client side of the wire: one TCP connection to VendrelSrv with the server
+// object created on it. Calls are blocking with a timeout; one call at a time (a
+// mutex guards the socket), so the connection may be shared with a worker thread.
+#pragma once
+
+#include "common/rowpacket.h"
+#include "common/wire.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <mutex>
+
+namespace vendrel::net {
+
+class SocketConnection {
+public:
+    struct Options {
+        QString host = QStringLiteral("127.0.0.1");
+        quint16 port = 3002;
+        int connectTimeoutMs = 5000;
+        int callTimeoutMs = 120000;
+        QString serverName = QStringLiteral("VendrelSrv.VendrelAppSrv");
+        wire::Limits limits;
+    };
+
+    SocketConnection() = default;
+    ~SocketConnection();
+    SocketConnection(const SocketConnection &) = delete;
+    SocketConnection &operator=(const SocketConnection &) = delete;
+
+    // Connects and creates the server object. False with the reason on failure.
+    bool open(const Options &o, QString *error);
+    void close();
+    bool connected() const;
+    const Options &options() const { return m_opt; }
+
+    enum class CallResult { Ok, Fault, TransportError };
+    // Calls a method by DISPID; args are the method's parameters in order and come
+    // back as the server left them. Ok: *status holds the method's status.
+    // Fault: the server refused the call itself (error holds its text).
+    CallResult invoke(int dispid, QVariantList &args, qint32 *status, QString *error);
+    bool providerNames(QStringList *names, QString *error);
+    bool getRecords(const QString &provider, RowPacket *rows, QString *error);
+
+    // One raw request and its answer (for tests and tools).
+    bool roundTrip(const QCborValue &request, QCborValue *answer, QString *error);
+
+private:
+    bool sendAll(const QByteArray &data, QString *error);
+    bool readFrame(QCborValue *msg, QString *error);
+    bool roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error);
+    void closeLocked();
+
+    mutable std::mutex m_mutex;
+    Options m_opt;
+    int m_fd = -1;
+    wire::FrameReader m_reader;
+};
+
+} // namespace vendrel::net

@@ -1,0 +1,53 @@
+// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
+// A throwaway PostgreSQL cluster for tests: initdb in a temporary folder, loopback
+// only, a free port, run as the "postgres" user when the tests run as root.
+// When VENDREL_TEST_PG=host:port:user is set (test.sh starts one cluster for the
+// whole run), that server is used instead.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+#include <memory>
+
+namespace vendrel::testing {
+
+class PgCluster {
+public:
+    // The shared cluster of this process; started on first use. Null when PostgreSQL
+    // cannot be started here (the reason is in lastError()).
+    static PgCluster *shared();
+    static QString lastError();
+
+    ~PgCluster();
+    db::ConnectionSettings serverSettings() const; // login at server level
+    // Creates an empty database with a unique name and answers its settings.
+    db::ConnectionSettings freshDatabase(const QString &prefix);
+
+    // Starts a cluster in dir (created); answers null with err set on failure.
+    static std::unique_ptr<PgCluster> start(const QString &dir, QString *err);
+    void stop();
+
+private:
+    PgCluster() = default;
+    QString m_dir;
+    QString m_host = QStringLiteral("127.0.0.1");
+    int m_port = 0;
+    QString m_user = QStringLiteral("vendrel");
+    bool m_owned = false;
+    bool m_asPostgres = false;
+};
+
+// Both backends for parameterised tests.
+struct BackendCase {
+    db::Backend backend;
+    const char *name;
+};
+
+// A fresh empty database on the given backend: a temporary SQLite file or a new
+// PostgreSQL database. Answers false (with the reason) when the backend is missing.
+bool freshDatabase(db::Backend b, const QString &prefix, db::ConnectionSettings *out, QString *why);
+// A server-level login on the given backend (SQLite: a new temporary data folder).
+bool freshServer(db::Backend b, db::ConnectionSettings *out, QString *why);
+
+} // namespace vendrel::testing

@@ -1,0 +1,31 @@
+// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
+// Runs a WireServer with a handler on a thread of its own, for tests and benchmarks
+// whose client side blocks.
+#pragma once
+
+#include "platform/net/wireserver.h"
+
+#include <QThread>
+#include <functional>
+#include <memory>
+
+namespace vendrel::testing {
+
+class ServerThread {
+public:
+    // makeHandler runs on the server thread; the handler lives there until stop().
+    explicit ServerThread(std::function<std::unique_ptr<net::WireHandler>()> makeHandler,
+                          wire::Limits limits = {}, int idleTimeoutMs = 0);
+    ~ServerThread();
+    quint16 port() const { return m_port; }
+    int connectionCount() const;
+    void stop();
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    net::WireServer *m_server = nullptr;
+    std::unique_ptr<net::WireHandler> m_handler;
+    quint16 m_port = 0;
+};
+
+} // namespace vendrel::testing

@@ -1,0 +1,151 @@
+#include "platform/db/database.h"
+#include "platform/testing/pgcluster.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::db;
+
+namespace {
+
+class DatabaseTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!vendrel::testing::freshDatabase(GetParam(), "dbt", &settings, &why))
+            GTEST_SKIP() << why.toStdString();
+        conn = Connection::open(settings, uniqueConnectionName("dbt"));
+        const Dialect &d = conn->dialect();
+        conn->exec(QStringLiteral("create table goods (iid %1, strName %2, mPrice %3, dtDate %4, fQty %5)")
+                       .arg(d.idColumn(), d.text(40), d.decimal(18, 2), d.dateTime(), d.real()));
+    }
+    ConnectionSettings settings;
+    std::unique_ptr<Connection> conn;
+};
+
+std::string backendName(const ::testing::TestParamInfo<Backend> &i)
+{
+    return i.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+} // namespace
+
+TEST_P(DatabaseTest, InsertAnswersKeysAndQueryDescribesFields)
+{
+    const QString sql = QStringLiteral("insert into goods (strName, mPrice, dtDate, fQty) values (?, ?, ?, ?)");
+    const qint64 a = conn->insert(sql, {QString::fromUtf8("海尔冰箱"), 1999.5, QDateTime(QDate(2026, 12, 1), QTime(8, 30)), 2.5}, "iid");
+    const qint64 b = conn->insert(sql, {QString::fromUtf8("美的空调"), QVariant(), QVariant(), QVariant()}, "iid");
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, a);
+
+    RowPacket p = conn->query("select iid, strName, mPrice, dtDate, fQty from goods order by iid");
+    ASSERT_EQ(p.rows.size(), 2);
+    EXPECT_EQ(p.fields[0].type, FieldType::Integer);
+    EXPECT_EQ(p.fields[1].type, FieldType::String);
+    EXPECT_EQ(p.fields[2].type, FieldType::Decimal);
+    EXPECT_EQ(p.fields[3].type, FieldType::DateTime);
+    EXPECT_EQ(p.fields[4].type, FieldType::Float);
+    EXPECT_EQ(p.value(0, "strName").toString(), QString::fromUtf8("海尔冰箱"));
+    EXPECT_DOUBLE_EQ(p.value(0, "mPrice").toDouble(), 1999.5);
+    EXPECT_EQ(p.value(0, "dtDate").toDateTime(), QDateTime(QDate(2026, 12, 1), QTime(8, 30)));
+    EXPECT_TRUE(p.value(1, "mPrice").isNull());
+    EXPECT_TRUE(p.value(1, "dtDate").isNull());
+
+    // The client's text literals compare with stored dates on both backends.
+    EXPECT_EQ(conn->scalar("select count(*) from goods where dtDate >= ? and dtDate < ?",
+                           {QString("2026-12-01"), QString("2026-12-01 23:59:59")}).toInt(), 1);
+    EXPECT_EQ(conn->query("select iid from goods", {}, 1).rows.size(), 1);
+}
+
+TEST_P(DatabaseTest, RollbackUndoesEverythingAndErrorsAreStatementErrors)
+{
+    conn->begin();
+    conn->exec("insert into goods (strName) values (?)", {QString("x")});
+    EXPECT_TRUE(conn->inTransaction());
+    conn->rollback();
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(conn->scalar("select count(*) from goods").toInt(), 0);
+
+    conn->begin();
+    try {
+        conn->exec("insert into nosuchtable values (1)");
+        FAIL() << "no error";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Statement);
+        EXPECT_FALSE(e.text().isEmpty());
+    }
+    conn->rollback();
+    // The connection is still usable after a failed statement.
+    conn->exec("insert into goods (strName) values (?)", {QString("y")});
+    EXPECT_EQ(conn->scalar("select count(*) from goods").toInt(), 1);
+    EXPECT_TRUE(conn->tableExists("goods"));
+    EXPECT_FALSE(conn->tableExists("nosuchtable"));
+    EXPECT_TRUE(conn->columns("goods").contains("strname", Qt::CaseInsensitive));
+    EXPECT_TRUE(conn->ping());
+}
+
+TEST_P(DatabaseTest, DialectExpressionsAgreeAcrossBackends)
+{
+    const Dialect &d = conn->dialect();
+    conn->exec("insert into goods (strName, dtDate) values (?, ?)",
+               {QString::fromUtf8("abc空调"), QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))});
+    struct Case {
+        QString expr;
+        QVariant want;
+    };
+    const Case cases[] = {
+        {d.formatDate("dtDate", 23), QString("2026-03-05")},
+        {d.formatDate("dtDate", 120), QString("2026-03-05 14:07:09")},
+        {d.formatDate("dtDate", 20), QString("2026-03-05 14:07:09")},
+        {d.formatDate("dtDate", 108), QString("14:07:09")},
+        {d.formatDate("dtDate", 112), QString("20260305")},
+        {d.dateDiff("day", "dtDate", "'2026-03-15'"), 10},
+        {d.dateDiff("month", "dtDate", "'2026-05-01'"), 2},
+        {d.dateDiff("year", "dtDate", "'2027-01-01'"), 1},
+        {d.formatDate(d.addDays("dtDate", "3"), 23), QString("2026-03-08")},
+        {d.formatDate(d.addInterval("month", "1", "dtDate"), 23), QString("2026-04-05")},
+        {d.length("strName"), 5},
+        {d.substring("strName", "2", "3"), QString::fromUtf8("bc空")},
+        {d.charIndex("'空'", "strName"), 4},
+        {d.toText("12"), QString("12")},
+    };
+    for (const auto &c : cases) {
+        const QVariant got = conn->scalar("select " + c.expr + " from goods");
+        if (c.want.typeId() == QMetaType::Int)
+            EXPECT_EQ(got.toLongLong(), c.want.toLongLong()) << c.expr.toStdString();
+        else
+            EXPECT_EQ(got.toString(), c.want.toString()) << c.expr.toStdString();
+    }
+    EXPECT_EQ(conn->query("select iid from goods order by iid " + d.limit(1, 0)).rows.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
+
+TEST(DatabaseNames, OnlyPlainNamesAreSafe)
+{
+    for (const char *ok : {"Vendrel_System", "acc01", "A_1"})
+        EXPECT_TRUE(isSafeDatabaseName(ok)) << ok;
+    for (const char *bad : {"", "a b", "x;drop", "../etc", "a\"b", "名字", "a-b"})
+        EXPECT_FALSE(isSafeDatabaseName(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(DatabaseFiles, CreateDatabaseMakesOneFilePerDatabaseInTheDataFolder)
+{
+    ConnectionSettings server;
+    QString why;
+    ASSERT_TRUE(vendrel::testing::freshServer(Backend::SQLite, &server, &why)) << why.toStdString();
+    createDatabase(server, "acc01");
+    const ConnectionSettings s = forDatabase(server, "acc01");
+    EXPECT_EQ(QFileInfo(s.path).fileName(), "acc01.db");
+    EXPECT_TRUE(QFileInfo::exists(s.path));
+    {
+        auto c = Connection::open(s, uniqueConnectionName("f"));
+        c->exec("create table t (a int)");
+    }
+    createDatabase(server, "acc01"); // existing: left alone
+    auto c = Connection::open(s, uniqueConnectionName("f"));
+    EXPECT_TRUE(c->tableExists("t"));
+    EXPECT_THROW(createDatabase(server, "../x"), DbError);
+}
