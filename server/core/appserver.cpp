@@ -1,0 +1,57 @@
+#include "appserver.h"
+
+#include "schema.h"
+
+#include <QThread>
+
+namespace vendrel::server {
+
+AppServer::AppServer(ServerOptions options)
+    : m_options(std::move(options)), m_log(m_options.home + QStringLiteral("/ErrorLog"))
+{
+}
+
+AppServer::~AppServer() = default;
+
+db::ConnectionSettings AppServer::databaseSettings(const QString &dbName) const
+{
+    return db::forDatabase(m_options.dbServer, dbName);
+}
+
+db::Connection &AppServer::system()
+{
+    if (m_system && m_system->isOpen())
+        return *m_system;
+    m_system = db::Connection::open(databaseSettings(m_options.systemDbName), db::uniqueConnectionName(QStringLiteral("sys")));
+    return *m_system;
+}
+
+void AppServer::resetSystemConnection() { m_system.reset(); }
+
+void AppServer::prepareSystemDatabase()
+{
+    db::createDatabase(m_options.dbServer, m_options.systemDbName);
+    const SchemaReport rep = applySchema(system(), SchemaTarget::System);
+    if (!rep.ok())
+        throw db::DbError(db::DbError::Kind::Statement, rep.failedStep + QStringLiteral(": ") + rep.error);
+}
+
+void AppServer::addClient(int delta)
+{
+    const int n = m_clients.fetch_add(delta) + delta;
+    std::function<void(int)> fn;
+    {
+        std::lock_guard lock(m_observerMutex);
+        fn = m_observer;
+    }
+    if (fn)
+        fn(n);
+}
+
+void AppServer::setClientCountObserver(std::function<void(int)> fn)
+{
+    std::lock_guard lock(m_observerMutex);
+    m_observer = std::move(fn);
+}
+
+} // namespace vendrel::server

@@ -1,0 +1,64 @@
+// The process-wide part of the server: its settings, the system database, the error
+// log and the connected-client count. Method calls of all connections run one at a
+// time on one executor thread, which owns every database connection it opens.
+#pragma once
+
+#include "errorlog.h"
+#include "platform/db/database.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace vendrel::server {
+
+struct ServerOptions {
+    QString home;                    // the server's folder: ErrorLog/, srvlocal.db, data/
+    db::ConnectionSettings dbServer; // server-level login (SQLite: the data folder)
+    QString systemDbName = QStringLiteral("Vendrel_System");
+    quint16 port = 3002;
+    int idleTimeoutMs = 5 * 60 * 1000;
+};
+
+class AppServer {
+public:
+    explicit AppServer(ServerOptions options);
+    ~AppServer();
+
+    const ServerOptions &options() const { return m_options; }
+    ErrorLog &errorLog() { return m_log; }
+
+    // The system database on the calling thread's connection (opened on first use,
+    // reopened when it was lost). Throws db::DbError.
+    db::Connection &system();
+    // Creates the system database and brings its schema up to date. Throws db::DbError
+    // with the failing step's text.
+    void prepareSystemDatabase();
+    // Settings of one account-set database on the configured server.
+    db::ConnectionSettings databaseSettings(const QString &dbName) const;
+    // Drops the cached system connection (after a failure or a change of settings).
+    void resetSystemConnection();
+
+    // The connected-client count; the observer runs on the thread that changed it.
+    int clientCount() const { return m_clients.load(); }
+    void addClient(int delta);
+    void setClientCountObserver(std::function<void(int)> fn);
+
+    // "停止服务": a stopped service still answers the connection check, which tells
+    // the client so.
+    bool serviceStarted() const { return m_serviceStarted.load(); }
+    void setServiceStarted(bool on) { m_serviceStarted.store(on); }
+
+private:
+    ServerOptions m_options;
+    ErrorLog m_log;
+    std::unique_ptr<db::Connection> m_system;
+    std::atomic<int> m_clients{0};
+    std::atomic<bool> m_serviceStarted{true};
+    std::mutex m_observerMutex;
+    std::function<void(int)> m_observer;
+};
+
+} // namespace vendrel::server

@@ -1,0 +1,136 @@
+#include "dispatcher.h"
+
+#include "common/protocol.h"
+#include "common/wire.h"
+#include "frame.h"
+
+#include <QCborArray>
+
+namespace vendrel::server {
+
+using wire::MsgType;
+
+namespace {
+// The out parameter that carries a method's result array: its last Variant out.
+int resultArg(const MethodInfo &m)
+{
+    for (int i = m.paramCount() - 1; i >= 0; --i)
+        if (m.param(i) == ParamKind::VariantOut)
+            return i;
+    return -1;
+}
+} // namespace
+
+Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &args)
+{
+    Outcome out;
+    const MethodInfo *m = methodInfo(dispid);
+    if (!m) {
+        out.fault = true;
+        out.faultText = QStringLiteral("Unknown method: %1").arg(dispid);
+        return out;
+    }
+    if (args.size() != m->paramCount()) {
+        out.fault = true;
+        out.faultText = QStringLiteral("%1 takes %2 parameters, %3 were sent")
+                            .arg(QLatin1String(m->name)).arg(m->paramCount()).arg(args.size());
+        return out;
+    }
+    for (int i = 0; i < m->paramCount(); ++i) {
+        if (m->param(i) == ParamKind::IntIn && args[i].typeId() != QMetaType::LongLong && args[i].typeId() != QMetaType::Int) {
+            out.fault = true;
+            out.faultText = QStringLiteral("%1: parameter %2 must be an integer").arg(QLatin1String(m->name)).arg(i + 1);
+            return out;
+        }
+    }
+    if (m_admission) {
+        if (auto refusal = m_admission(s, dispid)) {
+            const int r = resultArg(*m);
+            if (r >= 0) {
+                Result res(0);
+                res.set(0, *refusal);
+                args[r] = res.toVariant();
+            }
+            out.status = E_FAIL_;
+            s.lastStatus = out.status;
+            return out;
+        }
+    }
+    const MethodFn *fn = MethodRegistry::instance().find(dispid);
+    if (!fn) {
+        out.fault = true;
+        out.faultText = QStringLiteral("%1 is not available on this server").arg(QLatin1String(m->name));
+        return out;
+    }
+    CallContext c(m_app, s, *m, args);
+    try {
+        out.status = (*fn)(c);
+    } catch (const MalformedRequest &e) {
+        out.fault = true;
+        out.faultText = QStringLiteral("%1: %2").arg(QLatin1String(m->name), QString::fromUtf8(e.what()));
+        out.status = E_FAIL_;
+    } catch (const std::exception &e) {
+        // A method lets nothing escape but a malformed request; anything else is a
+        // fault of ours: answer a failure and keep the connection.
+        m_app.errorLog().write(0, QString::fromUtf8(e.what()), QStringLiteral("\t") + QLatin1String(m->name));
+        out.fault = true;
+        out.faultText = QStringLiteral("%1 failed").arg(QLatin1String(m->name));
+        out.status = E_FAIL_;
+    }
+    s.lastStatus = out.status;
+    return out;
+}
+
+QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfter)
+{
+    *closeAfter = false;
+    const QCborArray a = msg.toArray();
+    if (!msg.isArray() || a.isEmpty() || !a.at(0).isInteger()) {
+        *closeAfter = true;
+        return wire::faultMessage(QStringLiteral("Malformed request"));
+    }
+    const auto type = MsgType(a.at(0).toInteger());
+    switch (type) {
+    case MsgType::CreateObject: {
+        const QString name = a.at(1).toString();
+        if (name.compare(QLatin1String(kProgId), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String(kClsId), Qt::CaseInsensitive) == 0) {
+            s.objectCreated = true;
+            return QCborArray{int(MsgType::CreateObject)};
+        }
+        return wire::faultMessage(QStringLiteral("Object not available: %1").arg(name));
+    }
+    case MsgType::Invoke: {
+        if (!s.objectCreated)
+            return wire::faultMessage(QStringLiteral("No server object on this connection"));
+        if (!a.at(1).isInteger() || !a.at(2).isArray())
+            return wire::faultMessage(QStringLiteral("Malformed call"));
+        QVariantList args = wire::cborToVariants(a.at(2).toArray());
+        const Outcome o = invoke(s, int(a.at(1).toInteger()), args);
+        if (o.fault)
+            return wire::faultMessage(o.faultText);
+        return QCborArray{int(MsgType::Invoke), o.status, wire::variantsToCbor(args)};
+    }
+    case MsgType::ProviderNames:
+        if (!s.objectCreated)
+            return wire::faultMessage(QStringLiteral("No server object on this connection"));
+        return QCborArray{int(MsgType::ProviderNames), QCborArray{QLatin1String(kProviderClt), QLatin1String(kProviderSrv)}};
+    case MsgType::GetRecords: {
+        if (!s.objectCreated)
+            return wire::faultMessage(QStringLiteral("No server object on this connection"));
+        const QString p = a.at(1).toString();
+        if (p == QLatin1String(kProviderClt))
+            return QCborArray{int(MsgType::GetRecords), s.queryClt.toCbor()};
+        if (p == QLatin1String(kProviderSrv))
+            return QCborArray{int(MsgType::GetRecords), s.querySrv.toCbor()};
+        return wire::faultMessage(QStringLiteral("Provider not found: %1").arg(p));
+    }
+    case MsgType::ProviderCommand:
+        return wire::faultMessage(QStringLiteral("The providers accept no commands or updates"));
+    default:
+        *closeAfter = true;
+        return wire::faultMessage(QStringLiteral("Unknown message type"));
+    }
+}
+
+} // namespace vendrel::server

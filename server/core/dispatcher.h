@@ -1,0 +1,41 @@
+// Turns one wire message of a connection into its answer: creation of the server
+// object, method calls by DISPID, and the two providers, which hand out rows only.
+#pragma once
+
+#include "appserver.h"
+#include "session.h"
+
+#include <QCborValue>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+namespace vendrel::server {
+
+class Dispatcher {
+public:
+    explicit Dispatcher(AppServer &app) : m_app(app) {}
+
+    // Answers the reply to msg; *closeAfter tells the transport to end the connection.
+    QCborValue handle(Session &s, const QCborValue &msg, bool *closeAfter);
+
+    struct Outcome {
+        bool fault = false; // the call itself failed (unknown method, malformed request)
+        QString faultText;
+        qint32 status = 0;
+    };
+    // One method call as the wire would make it; args come back changed.
+    Outcome invoke(Session &s, int dispid, QVariantList &args);
+
+    // Admission of a call by the session's login state: answers a refusal message
+    // for a call the session may not make yet (the call then fails with E_FAIL and
+    // that message in element 0 of its result), or nothing to let it run.
+    using Admission = std::function<std::optional<QString>(Session &, int dispid)>;
+    void setAdmission(Admission a) { m_admission = std::move(a); }
+
+private:
+    AppServer &m_app;
+    Admission m_admission;
+};
+
+} // namespace vendrel::server

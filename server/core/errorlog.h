@@ -1,0 +1,36 @@
+// The server's error log: one UTF-8 text file per day in the folder "ErrorLog" beside
+// the server's home, one line per unexpected failure of a method or an
+// administration task. Refusals of procedures are never logged. Written only.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <mutex>
+
+namespace vendrel::server {
+
+class ErrorLog {
+public:
+    explicit ErrorLog(QString folder);
+    QString folder() const { return m_folder; }
+
+    // Builds a complete line: "错误代码：<code>\t错误信息：<message><context>\t时间：<time>\r\n".
+    // Line breaks inside message and context become spaces, so every line ends with
+    // exactly one CR LF.
+    static QString line(int code, const QString &message, const QString &context = {},
+                        const QDateTime &at = QDateTime::currentDateTime());
+
+    // Appends a line to today's file (created with its folder when missing). Lines
+    // from several threads never interleave. A line that cannot be written is lost;
+    // the caller's outcome never depends on it.
+    void write(const QString &line, const QDate &day = QDate::currentDate());
+    void write(int code, const QString &message, const QString &context = {});
+
+    QString fileFor(const QDate &day) const;
+
+private:
+    QString m_folder;
+    std::mutex m_mutex;
+};
+
+} // namespace vendrel::server

@@ -1,0 +1,255 @@
+#include "frame.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace vendrel::server {
+
+// ----------------------------------------------------------------- request / result
+
+QString Request::text(int i) const
+{
+    if (!has(i))
+        throw MalformedRequest(QStringLiteral("the request has no element %1").arg(i));
+    return m_e[i];
+}
+
+qint32 Request::integer(int i) const
+{
+    bool ok = false;
+    const qint32 v = text(i).trimmed().toInt(&ok);
+    if (!ok)
+        throw MalformedRequest(QStringLiteral("request element %1 is not an integer").arg(i));
+    return v;
+}
+
+double Request::real(int i) const
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text(i).trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        throw MalformedRequest(QStringLiteral("request element %1 is not a number").arg(i));
+    return v;
+}
+
+void Result::set(int i, const QString &v)
+{
+    if (i < 0 || i >= m_e.size())
+        throw std::out_of_range("result element out of bounds");
+    m_e[i] = v;
+}
+
+QVariant Result::toVariant() const
+{
+    QVariantList out;
+    out.reserve(m_e.size());
+    for (const auto &s : m_e)
+        out.append(s);
+    return out;
+}
+
+// ----------------------------------------------------------------- call context
+
+CallContext::CallContext(AppServer &a, Session &s, const MethodInfo &i, QVariantList &arguments)
+    : app(a), session(s), info(i), args(arguments)
+{
+}
+
+namespace {
+QString elementText(const QVariant &v, bool *ok)
+{
+    *ok = true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return v.toString();
+    case QMetaType::LongLong:
+    case QMetaType::Int: return QString::number(v.toLongLong());
+    case QMetaType::Double: return QLocale::c().toString(v.toDouble(), 'g', 15);
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        if (v.isNull())
+            return QString();
+        *ok = false;
+        return QString();
+    }
+}
+} // namespace
+
+Request CallContext::request(int arg) const
+{
+    if (arg < 0 || arg >= args.size())
+        throw MalformedRequest(QStringLiteral("parameter %1 is missing").arg(arg + 1));
+    const QVariant &v = args[arg];
+    if (v.typeId() != QMetaType::QVariantList)
+        throw MalformedRequest(QStringLiteral("parameter %1 is not an array").arg(arg + 1));
+    QStringList out;
+    const QVariantList list = v.toList();
+    out.reserve(list.size());
+    for (const auto &e : list) {
+        bool ok;
+        out.append(elementText(e, &ok));
+        if (!ok)
+            throw MalformedRequest(QStringLiteral("parameter %1 holds an element that is not text").arg(arg + 1));
+    }
+    return Request(std::move(out));
+}
+
+qint32 CallContext::intArg(int arg) const
+{
+    if (arg < 0 || arg >= args.size())
+        throw MalformedRequest(QStringLiteral("parameter %1 is missing").arg(arg + 1));
+    const QVariant &v = args[arg];
+    bool ok = false;
+    qint64 n = 0;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+        n = v.toLongLong();
+        ok = true;
+    } else if (v.typeId() == QMetaType::QString) {
+        n = v.toString().trimmed().toLongLong(&ok);
+    }
+    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        throw MalformedRequest(QStringLiteral("parameter %1 is not an integer").arg(arg + 1));
+    return qint32(n);
+}
+
+QByteArray CallContext::bytesArg(int arg) const
+{
+    if (arg < 0 || arg >= args.size())
+        throw MalformedRequest(QStringLiteral("parameter %1 is missing").arg(arg + 1));
+    const QVariant &v = args[arg];
+    if (v.isNull())
+        return {};
+    if (v.typeId() != QMetaType::QByteArray)
+        throw MalformedRequest(QStringLiteral("parameter %1 is not a byte array").arg(arg + 1));
+    return v.toByteArray();
+}
+
+QString CallContext::context(const Request &r, std::initializer_list<int> elements, const QString &sep)
+{
+    QStringList parts;
+    for (int i : elements) {
+        const QString t = r.has(i) ? r.elements()[i].trimmed() : QString();
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        parts << (ok ? QString::number(n) : t);
+    }
+    return QStringLiteral("\t标准信息：") + parts.join(sep);
+}
+
+void logFailure(CallContext &c, int code, const std::exception &e, const QString &context)
+{
+    const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+    const QString text = dbe ? dbe->text() : QString::fromUtf8(e.what());
+    c.app.errorLog().write(code, text, context);
+}
+
+// ----------------------------------------------------------------- write pattern
+
+ProcResult WriteTx::run(const QString &proc, const ProcArgs &args)
+{
+    ProcResult r = callProcedure(proc, m_db, args, m_c.message, &m_c.session, &m_c.app);
+    m_c.message = r.message;
+    if (r.ret != 0)
+        throw Refusal();
+    return r;
+}
+
+ProcResult WriteTx::runUnchecked(const QString &proc, const ProcArgs &args)
+{
+    return callProcedure(proc, m_db, args, m_c.message, &m_c.session, &m_c.app);
+}
+
+qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(WriteTx &)> &body)
+{
+    c.message.clear();
+    db::Connection *db = nullptr;
+    bool failed = false;
+    try {
+        db = spec.systemDb ? &c.system() : &c.account();
+        db->begin();
+        WriteTx tx(c, *db);
+        body(tx);
+        db->commit();
+    } catch (const Refusal &) {
+        failed = true;
+        if (db)
+            db->rollback();
+    } catch (const std::exception &e) {
+        failed = true;
+        if (db)
+            db->rollback();
+        logFailure(c, spec.errorCode, e, spec.context);
+        if (spec.systemDb)
+            if (auto *dbe = dynamic_cast<const db::DbError *>(&e); dbe && dbe->connectionLost())
+                c.app.resetSystemConnection();
+    } catch (...) {
+        failed = true;
+        if (db)
+            db->rollback();
+        c.app.errorLog().write(spec.errorCode, QStringLiteral("unknown error"), spec.context);
+    }
+    if (!failed)
+        return S_OK_;
+    if (c.message.isEmpty() && !spec.keepMessage)
+        c.message = spec.defaultText;
+    return E_FAIL_;
+}
+
+// ----------------------------------------------------------------- query pattern
+
+qint32 runQuery(CallContext &c, const QuerySpec &spec, const std::function<RowPacket(db::Connection &)> &body)
+{
+    c.session.queryClt = {};
+    try {
+        db::Connection &db = spec.systemDb ? c.system() : c.account();
+        c.session.queryClt = body(db);
+        return S_OK_;
+    } catch (const std::exception &e) {
+        if (spec.log)
+            logFailure(c, spec.errorCode, e, spec.context);
+        if (spec.systemDb)
+            if (auto *dbe = dynamic_cast<const db::DbError *>(&e); dbe && dbe->connectionLost())
+                c.app.resetSystemConnection();
+    } catch (...) {
+        if (spec.log)
+            c.app.errorLog().write(spec.errorCode, QStringLiteral("unknown error"), spec.context);
+    }
+    return E_FAIL_;
+}
+
+RowPacket queryProcedure(CallContext &c, db::Connection &db, const QString &proc, const ProcArgs &args, ProcResult *result)
+{
+    ProcResult r = callProcedure(proc, db, args, QString(), &c.session, &c.app);
+    RowPacket rows = std::move(r.rows);
+    if (result)
+        *result = std::move(r);
+    return rows;
+}
+
+// ----------------------------------------------------------------- registry
+
+MethodRegistry &MethodRegistry::instance()
+{
+    static MethodRegistry r;
+    return r;
+}
+
+void MethodRegistry::add(int dispid, MethodFn fn) { m_methods.insert(dispid, std::move(fn)); }
+
+MethodFn MethodRegistry::replace(int dispid, MethodFn fn)
+{
+    MethodFn old = m_methods.value(dispid);
+    if (fn)
+        m_methods.insert(dispid, std::move(fn));
+    else
+        m_methods.remove(dispid);
+    return old;
+}
+
+const MethodFn *MethodRegistry::find(int dispid) const
+{
+    auto it = m_methods.constFind(dispid);
+    return it == m_methods.constEnd() ? nullptr : &*it;
+}
+
+} // namespace vendrel::server

@@ -1,0 +1,174 @@
+// The method frame: how a server method reads its request, runs its procedures in
+// one transaction, and answers a status and a result array.
+//
+// Write pattern (runWrite): message cleared; request read before anything is
+// written (a malformed request fails the call itself, nothing written or logged);
+// then, inside one transaction, the method's procedures run in order, each one's
+// "@strMsg" starting from the message the previous one left. The first refusal
+// (non-zero "@Return") or error ends the work and rolls everything back. A refusal
+// is not logged; any other failure writes one error-log line with the method's code
+// and context. On failure an empty message becomes the method's default text and the
+// status is E_FAIL. The database's own error text reaches only the log.
+//
+// Query pattern (runQuery): the rows of one read replace the connection's previous
+// rows for the provider "DSPClt"; a failure clears them, is logged and answers E_FAIL.
+#pragma once
+
+#include "appserver.h"
+#include "common/protocol.h"
+#include "procedures.h"
+#include "session.h"
+
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <stdexcept>
+
+namespace vendrel::server {
+
+// The request itself cannot be read: fails the call as a whole (a fault on the wire).
+class MalformedRequest : public std::runtime_error {
+public:
+    explicit MalformedRequest(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// A procedure refused; recognised by its text.
+inline const QString kRefusalText = QStringLiteral("自定义异常处理");
+class Refusal : public std::runtime_error {
+public:
+    Refusal() : std::runtime_error(kRefusalText.toStdString()) {}
+};
+
+// One request array: strings with bounds 0..N, numbers as decimal text.
+class Request {
+public:
+    Request() = default;
+    explicit Request(QStringList elements) : m_e(std::move(elements)) {}
+    int size() const { return int(m_e.size()); }
+    bool has(int i) const { return i >= 0 && i < m_e.size(); }
+    QString text(int i) const;
+    qint32 integer(int i) const; // decimal text, surrounding blanks allowed
+    double real(int i) const;
+    const QStringList &elements() const { return m_e; }
+
+private:
+    QStringList m_e;
+};
+
+// A result array with bounds 0..bound; elements never written are empty strings.
+class Result {
+public:
+    explicit Result(int bound) : m_e(bound + 1) {}
+    void set(int i, const QString &v);
+    void set(int i, qint64 v) { set(i, QString::number(v)); }
+    void set(int i, int v) { set(i, QString::number(v)); }
+    QString at(int i) const { return m_e.value(i); }
+    int bound() const { return int(m_e.size()) - 1; }
+    QVariant toVariant() const;
+
+private:
+    QStringList m_e;
+};
+
+class CallContext {
+public:
+    CallContext(AppServer &app, Session &session, const MethodInfo &info, QVariantList &args);
+
+    AppServer &app;
+    Session &session;
+    const MethodInfo &info;
+    QVariantList &args;
+    QString message; // the call's message ("SrvMessage")
+
+    // Parameter arg (0-based) read as a request array. Throws MalformedRequest.
+    Request request(int arg) const;
+    qint32 intArg(int arg) const;      // a plain INT parameter
+    QByteArray bytesArg(int arg) const; // a byte-array parameter (pictures, documents)
+    // Replaces an out parameter.
+    void answer(int arg, const QVariant &v) { args[arg] = v; }
+    void answer(int arg, const Result &r) { args[arg] = r.toVariant(); }
+
+    db::Connection &account() { return session.account(); }
+    db::Connection &system() { return app.system(); }
+
+    // Error-log context "\t标准信息：" + the given request elements as integers joined
+    // by sep (elements that are not numbers are written as they are).
+    static QString context(const Request &r, std::initializer_list<int> elements, const QString &sep);
+};
+
+// Runs procedures inside a write method's transaction.
+class WriteTx {
+public:
+    WriteTx(CallContext &c, db::Connection &db) : m_c(c), m_db(db) {}
+    db::Connection &db() { return m_db; }
+    CallContext &call() { return m_c; }
+
+    // Runs a procedure with "@strMsg" = the call's current message; keeps its message;
+    // a non-zero "@Return" throws Refusal.
+    ProcResult run(const QString &proc, const ProcArgs &args);
+    // A follow-up procedure whose return value is not tested (operation log).
+    ProcResult runUnchecked(const QString &proc, const ProcArgs &args);
+
+private:
+    CallContext &m_c;
+    db::Connection &m_db;
+};
+
+struct WriteSpec {
+    int errorCode = 0;      // error-log code
+    QString defaultText;    // message when the call fails without one
+    QString context;        // error-log context (see CallContext::context)
+    bool systemDb = false;  // the work runs on the system database
+    bool keepMessage = false; // no default text on failure
+};
+
+// Steps 4 to 10 of the write pattern; answers the status and leaves the message in
+// c.message. Exceptions of the body are caught here (MalformedRequest too: a request
+// element read inside the protected part fails like any other error).
+qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(WriteTx &)> &body);
+
+struct QuerySpec {
+    int errorCode = 0;
+    QString context;
+    bool systemDb = false;
+    bool log = true; // some system reads write no log line
+};
+
+// The query pattern: body answers the rows, which replace the connection's "DSPClt" rows.
+qint32 runQuery(CallContext &c, const QuerySpec &spec, const std::function<RowPacket(db::Connection &)> &body);
+
+// Runs a query procedure and answers its rows (with outputs in *result when given).
+RowPacket queryProcedure(CallContext &c, db::Connection &db, const QString &proc, const ProcArgs &args,
+                         ProcResult *result = nullptr);
+
+// Writes one error-log line for a failure of this call.
+void logFailure(CallContext &c, int code, const std::exception &e, const QString &context);
+
+// ----------------------------------------------------------------- method registry
+
+using MethodFn = std::function<qint32(CallContext &)>;
+
+class MethodRegistry {
+public:
+    static MethodRegistry &instance();
+    void add(int dispid, MethodFn fn);
+    const MethodFn *find(int dispid) const;
+    // Puts fn in place of the method and answers the one it replaced (for tests).
+    MethodFn replace(int dispid, MethodFn fn);
+
+private:
+    QHash<int, MethodFn> m_methods;
+};
+
+struct MethodRegistrar {
+    MethodRegistrar(int dispid, MethodFn fn) { MethodRegistry::instance().add(dispid, std::move(fn)); }
+};
+
+// VENDREL_METHOD(AA_Insert1) { ... return status; }  -- the body sees `CallContext &c`.
+#define VENDREL_METHOD(name)                                                                         \
+    static qint32 vendrel_method_##name(::vendrel::server::CallContext &c);                            \
+    static const ::vendrel::server::MethodRegistrar vendrel_method_reg_##name(::vendrel::name,         \
+                                                                             vendrel_method_##name);    \
+    static qint32 vendrel_method_##name(::vendrel::server::CallContext &c)
+
+} // namespace vendrel::server

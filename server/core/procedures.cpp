@@ -1,0 +1,87 @@
+#include "procedures.h"
+
+#include "common/text.h"
+
+namespace vendrel::server {
+
+ProcArgs &ProcArgs::text(const QString &name, const QString &value, int size)
+{
+    m_params.push_back({name, ParamType::String, size, value});
+    return *this;
+}
+
+ProcArgs &ProcArgs::integer(const QString &name, qint64 value)
+{
+    m_params.push_back({name, ParamType::Integer, 4, value});
+    return *this;
+}
+
+ProcArgs &ProcArgs::real(const QString &name, double value)
+{
+    m_params.push_back({name, ParamType::Float, 8, value});
+    return *this;
+}
+
+ProcArgs &ProcArgs::bytes(const QString &name, const QByteArray &value)
+{
+    m_params.push_back({name, ParamType::Bytes, 0, value});
+    return *this;
+}
+
+ProcCall::ProcCall(db::Connection &d, const ProcArgs &args, QString msg, Session *s, AppServer *a)
+    : db(d), session(s), app(a), message(std::move(msg))
+{
+    for (const auto &p : args.params())
+        m_inputs.insert(p.name, p.value);
+}
+
+bool ProcCall::has(const QString &name) const { return m_inputs.contains(name); }
+
+QVariant ProcCall::in(const QString &name) const
+{
+    auto it = m_inputs.constFind(name);
+    if (it == m_inputs.constEnd())
+        throw std::invalid_argument("procedure parameter missing: " + name.toStdString());
+    return *it;
+}
+
+QString ProcCall::text(const QString &name) const { return in(name).toString(); }
+qint64 ProcCall::integer(const QString &name) const { return in(name).toLongLong(); }
+double ProcCall::real(const QString &name) const { return in(name).toDouble(); }
+
+ProcedureRegistry &ProcedureRegistry::instance()
+{
+    static ProcedureRegistry r;
+    return r;
+}
+
+void ProcedureRegistry::add(const QString &name, ProcFn fn) { m_procs.insert(name.toLower(), std::move(fn)); }
+
+const ProcFn *ProcedureRegistry::find(const QString &name) const
+{
+    auto it = m_procs.constFind(name.toLower());
+    return it == m_procs.constEnd() ? nullptr : &*it;
+}
+
+QStringList ProcedureRegistry::names() const { return m_procs.keys(); }
+
+ProcResult callProcedure(const QString &name, db::Connection &db, const ProcArgs &args, const QString &message,
+                         Session *session, AppServer *app)
+{
+    const ProcFn *fn = ProcedureRegistry::instance().find(name);
+    if (!fn)
+        throw std::out_of_range("no such procedure: " + name.toStdString());
+    for (const auto &p : args.params()) {
+        if (p.type == ParamType::String && p.size > 0 && textWidth(p.value.toString()) > p.size)
+            throw ParameterError(QStringLiteral("%1: the value is longer than %2 bytes").arg(p.name).arg(p.size));
+    }
+    ProcCall call(db, args, message, session, app);
+    ProcResult r;
+    r.ret = (*fn)(call);
+    r.message = truncateText(call.message, 200);
+    r.outputs = call.outputs();
+    r.rows = std::move(call.rows);
+    return r;
+}
+
+} // namespace vendrel::server

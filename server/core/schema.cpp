@@ -1,0 +1,69 @@
+#include "schema.h"
+
+#include <algorithm>
+
+namespace vendrel::server {
+
+SchemaRegistry &SchemaRegistry::instance()
+{
+    static SchemaRegistry r;
+    return r;
+}
+
+void SchemaRegistry::add(SchemaStep step) { m_steps.push_back(std::move(step)); }
+
+std::vector<const SchemaStep *> SchemaRegistry::steps(SchemaTarget t) const
+{
+    std::vector<const SchemaStep *> out;
+    for (const auto &s : m_steps)
+        if (s.target == t)
+            out.push_back(&s);
+    std::sort(out.begin(), out.end(), [](auto *a, auto *b) { return a->id < b->id; });
+    return out;
+}
+
+namespace {
+void ensureLog(db::Connection &db)
+{
+    if (!db.tableExists(QStringLiteral("xt_schemasteps")))
+        db.exec(QStringLiteral("create table xt_schemasteps (stepid varchar(100) primary key, appliedat %1)")
+                    .arg(db.dialect().dateTime()));
+}
+} // namespace
+
+QStringList appliedSteps(db::Connection &db)
+{
+    ensureLog(db);
+    QStringList out;
+    const RowPacket p = db.query(QStringLiteral("select stepid from xt_schemasteps order by stepid"));
+    for (const auto &r : p.rows)
+        out << r[0].toString();
+    return out;
+}
+
+SchemaReport applySchema(db::Connection &db, SchemaTarget t, const SchemaRegistry &reg)
+{
+    SchemaReport rep;
+    const QStringList done = appliedSteps(db);
+    for (const SchemaStep *s : reg.steps(t)) {
+        if (done.contains(s->id))
+            continue;
+        try {
+            db.begin();
+            s->apply(db);
+            db.exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(db.dialect().now()),
+                    {s->id});
+            db.commit();
+            rep.applied << s->id;
+        } catch (const std::exception &e) {
+            db.rollback();
+            rep.failedStep = s->id;
+            const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+            rep.error = dbe ? dbe->text() : QString::fromUtf8(e.what());
+            break;
+        }
+    }
+    return rep;
+}
+
+} // namespace vendrel::server

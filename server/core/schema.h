@@ -1,0 +1,65 @@
+// Schema steps: numbered, idempotent pieces of DDL and seed data for the system
+// database and for every account-set database. Each step runs once per database in
+// its own transaction and is recorded in xt_schemasteps, so an interrupted upgrade
+// resumes at the first step that did not finish.
+//
+//   VENDREL_SCHEMA_STEP(acc_0100_goods, AccountSet, "0100-goods") { db.exec(...); }
+//
+// Step ids sort as text; the business areas take ranges of their own.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace vendrel::server {
+
+enum class SchemaTarget { System, AccountSet };
+
+struct SchemaStep {
+    QString id;
+    SchemaTarget target;
+    std::function<void(db::Connection &)> apply;
+};
+
+class SchemaRegistry {
+public:
+    static SchemaRegistry &instance();
+    void add(SchemaStep step);
+    // The steps of a target in id order.
+    std::vector<const SchemaStep *> steps(SchemaTarget t) const;
+
+private:
+    std::vector<SchemaStep> m_steps;
+};
+
+struct SchemaRegistrar {
+    SchemaRegistrar(const char *id, SchemaTarget t, std::function<void(db::Connection &)> fn)
+    {
+        SchemaRegistry::instance().add({QString::fromLatin1(id), t, std::move(fn)});
+    }
+};
+
+#define VENDREL_SCHEMA_STEP(ident, target, id)                                                           \
+    static void vendrel_schema_##ident(::vendrel::db::Connection &db);                                     \
+    static const ::vendrel::server::SchemaRegistrar vendrel_schema_reg_##ident(                            \
+        id, ::vendrel::server::SchemaTarget::target, vendrel_schema_##ident);                              \
+    static void vendrel_schema_##ident(::vendrel::db::Connection &db)
+
+struct SchemaReport {
+    QStringList applied;
+    QString failedStep; // empty when every step ran
+    QString error;
+    bool ok() const { return failedStep.isEmpty(); }
+};
+
+// Applies the steps that have not run on this database yet, in order; stops at the
+// first failing step (its transaction rolled back) and reports it.
+SchemaReport applySchema(db::Connection &db, SchemaTarget t, const SchemaRegistry &reg = SchemaRegistry::instance());
+
+// Ids of the steps already recorded on this database.
+QStringList appliedSteps(db::Connection &db);
+
+} // namespace vendrel::server

@@ -1,0 +1,81 @@
+#include "serverhost.h"
+
+#include "session.h"
+
+namespace vendrel::server {
+
+ServerHost::ServerHost(AppServer &app, QObject *parent) : QObject(parent), m_app(app), m_dispatcher(app)
+{
+    m_thread.setObjectName(QStringLiteral("executor"));
+    m_worker = new QObject;
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+ServerHost::~ServerHost() { stop(); }
+
+bool ServerHost::listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    if (!m_wire) {
+        m_wire = new net::WireServer(this, {}, this);
+        m_wire->setIdleTimeout(m_app.options().idleTimeoutMs);
+    }
+    return m_wire->listen(address, port, error);
+}
+
+quint16 ServerHost::port() const { return m_wire ? m_wire->port() : 0; }
+
+void ServerHost::stop()
+{
+    if (m_wire) {
+        m_wire->close();
+        delete m_wire; // closes every connection; their sessions are queued for removal
+        m_wire = nullptr;
+    }
+    if (m_thread.isRunning()) {
+        QMetaObject::invokeMethod(m_worker, [this] {
+            qDeleteAll(m_sessions);
+            m_sessions.clear();
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+}
+
+void ServerHost::runOnExecutor(const std::function<void()> &fn)
+{
+    if (QThread::currentThread() == &m_thread)
+        fn();
+    else
+        QMetaObject::invokeMethod(m_worker, fn, Qt::BlockingQueuedConnection);
+}
+
+void ServerHost::connectionOpened(quint64 id, const QHostAddress &peer, quint16 peerPort)
+{
+    const QString address = peer.toString();
+    QMetaObject::invokeMethod(m_worker, [this, id, address, peerPort] {
+        m_sessions.insert(id, new Session(m_app, id, address, peerPort));
+    }, Qt::QueuedConnection);
+}
+
+void ServerHost::message(quint64 id, const QCborValue &msg, Reply reply)
+{
+    QMetaObject::invokeMethod(m_worker, [this, id, msg, reply = std::move(reply)] {
+        Session *s = m_sessions.value(id);
+        if (!s) {
+            reply(wire::faultMessage(QStringLiteral("No server object on this connection")), true);
+            return;
+        }
+        bool closeAfter = false;
+        const QCborValue answer = m_dispatcher.handle(*s, msg, &closeAfter);
+        reply(answer, closeAfter);
+    }, Qt::QueuedConnection);
+}
+
+void ServerHost::connectionClosed(quint64 id)
+{
+    QMetaObject::invokeMethod(m_worker, [this, id] { delete m_sessions.take(id); }, Qt::QueuedConnection);
+}
+
+} // namespace vendrel::server

@@ -1,0 +1,64 @@
+// One client connection's server object: its account-set connection, the rows its
+// last reads left for the providers, its last status and its login state.
+// Lives on the executor thread.
+#pragma once
+
+#include "common/rowpacket.h"
+#include "platform/db/database.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace vendrel::server {
+
+class AppServer;
+
+class Session {
+public:
+    Session(AppServer &app, quint64 id, QString peerAddress, quint16 peerPort);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    AppServer &app;
+    const quint64 id;
+    const QString peerAddress;
+    const quint16 peerPort;
+
+    bool objectCreated = false; // the client named the server object
+    qint32 lastStatus = 0;      // status of the last call; what the connection check answers
+
+    // Rows for the providers: "DSPClt" (the last read method's rows) and "DSPSrv"
+    // (the system rows of the last XT_LoginSrv).
+    RowPacket queryClt;
+    RowPacket querySrv;
+
+    // The account set this connection logged into.
+    bool hasAccount() const { return m_account != nullptr; }
+    // Throws db::DbError when no account set is open.
+    db::Connection &account();
+    void openAccount(const db::ConnectionSettings &s, int accountId, const QString &dbName);
+    void closeAccount();
+    int accountId() const { return m_accountId; }
+    QString accountDbName() const { return m_accountDb; }
+
+    // Login state, moved forward by the login methods.
+    enum class Stage { Connected, PasswordChecked, AccountOpen, OperatorIn };
+    Stage stage = Stage::Connected;
+    bool badConnectionPassword = false;
+    qint64 operatorId = -1;
+    QString operatorName;
+    bool isAdministrator = false;
+
+    // Small per-connection values of later subsystems, by name.
+    QHash<QString, QVariant> values;
+
+private:
+    std::unique_ptr<db::Connection> m_account;
+    int m_accountId = -1;
+    QString m_accountDb;
+};
+
+} // namespace vendrel::server

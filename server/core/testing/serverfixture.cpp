@@ -1,0 +1,98 @@
+#include "serverfixture.h"
+
+#include "platform/testing/pgcluster.h"
+#include "server/core/schema.h"
+
+#include <QFile>
+#include <QUuid>
+
+namespace vendrel::server::testing {
+
+std::string backendName(db::Backend b) { return b == db::Backend::SQLite ? "SQLite" : "PostgreSQL"; }
+
+std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, QString *why)
+{
+    return create(b, Options{}, why);
+}
+
+std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Options &o, QString *why)
+{
+    std::unique_ptr<ServerFixture> f(new ServerFixture);
+    if (!f->m_home.isValid()) {
+        *why = QStringLiteral("no temporary folder");
+        return nullptr;
+    }
+    ServerOptions opt;
+    opt.home = f->m_home.path();
+    if (!vendrel::testing::freshServer(b, &opt.dbServer, why))
+        return nullptr;
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    opt.systemDbName = QStringLiteral("vsys_") + tag;
+    f->m_accountDb = QStringLiteral("vacc_") + tag;
+    f->m_backend = b;
+    try {
+        f->m_app = std::make_unique<AppServer>(opt);
+        f->m_app->prepareSystemDatabase();
+        db::createDatabase(opt.dbServer, f->m_accountDb);
+        {
+            auto acc = db::Connection::open(f->m_app->databaseSettings(f->m_accountDb), db::uniqueConnectionName("fxs"));
+            const SchemaReport rep = applySchema(*acc, SchemaTarget::AccountSet);
+            if (!rep.ok()) {
+                *why = QStringLiteral("account-set schema step %1 failed: %2").arg(rep.failedStep, rep.error);
+                return nullptr;
+            }
+        }
+        f->m_dispatcher = std::make_unique<Dispatcher>(*f->m_app);
+        f->m_session = std::make_unique<Session>(*f->m_app, f->m_nextSession++, QStringLiteral("127.0.0.1"), 40000);
+        f->m_session->objectCreated = true;
+        if (o.openAccount) {
+            f->m_session->openAccount(f->m_app->databaseSettings(f->m_accountDb), 1, f->m_accountDb);
+            f->m_session->stage = Session::Stage::AccountOpen;
+        }
+        if (o.openAccount && o.operatorIn) {
+            f->m_session->stage = Session::Stage::OperatorIn;
+            f->m_session->operatorId = 1;
+            f->m_session->operatorName = QStringLiteral("admin");
+            f->m_session->isAdministrator = true;
+        }
+    } catch (const db::DbError &e) {
+        *why = e.text();
+        return nullptr;
+    }
+    return f;
+}
+
+ServerFixture::~ServerFixture()
+{
+    m_session.reset();
+    if (m_app) {
+        const auto server = m_app->options().dbServer;
+        const QString sys = m_app->options().systemDbName;
+        m_app->resetSystemConnection();
+        if (m_backend == db::Backend::PostgreSQL) {
+            try {
+                db::dropDatabase(server, m_accountDb);
+                db::dropDatabase(server, sys);
+            } catch (...) {
+            }
+        }
+    }
+}
+
+std::unique_ptr<Session> ServerFixture::newSession()
+{
+    auto s = std::make_unique<Session>(*m_app, m_nextSession++, QStringLiteral("127.0.0.1"), 40000 + int(m_nextSession));
+    s->objectCreated = true;
+    return s;
+}
+
+QStringList ServerFixture::errorLogLines() const
+{
+    QFile f(m_app->errorLog().fileFor(QDate::currentDate()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return lines;
+}
+
+} // namespace vendrel::server::testing

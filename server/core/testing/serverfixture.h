@@ -1,0 +1,55 @@
+// A whole server in-process for tests: a fresh server-level login on the chosen
+// backend, the system database prepared, one account-set database with the full
+// schema, and one connection's Session with that account set open. Calls go through
+// the Dispatcher exactly as they come off the wire, without sockets.
+#pragma once
+
+#include "server/core/appserver.h"
+#include "server/core/dispatcher.h"
+#include "server/core/session.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vendrel::server::testing {
+
+class ServerFixture {
+public:
+    struct Options {
+        bool openAccount = true;    // open the account set on the session
+        bool operatorIn = true;     // mark an operator (id 1, administrator) as logged in
+    };
+    // Null (with the reason) when the backend is not available here.
+    static std::unique_ptr<ServerFixture> create(db::Backend b, QString *why);
+    static std::unique_ptr<ServerFixture> create(db::Backend b, const Options &o, QString *why);
+    ~ServerFixture();
+
+    AppServer &app() { return *m_app; }
+    Session &session() { return *m_session; }
+    Dispatcher &dispatcher() { return *m_dispatcher; }
+    db::Connection &account() { return m_session->account(); }
+    QString accountDbName() const { return m_accountDb; }
+    QString home() const { return m_home.path(); }
+
+    // A second connection's session on the same server (not logged in).
+    std::unique_ptr<Session> newSession();
+
+    Dispatcher::Outcome call(int dispid, QVariantList &args) { return m_dispatcher->invoke(*m_session, dispid, args); }
+    // The lines of today's error log.
+    QStringList errorLogLines() const;
+
+private:
+    ServerFixture() = default;
+    QTemporaryDir m_home;
+    db::Backend m_backend = db::Backend::SQLite;
+    QString m_accountDb;
+    std::unique_ptr<AppServer> m_app;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+    std::unique_ptr<Session> m_session;
+    quint64 m_nextSession = 1;
+};
+
+// Both backends, for INSTANTIATE_TEST_SUITE_P.
+std::string backendName(db::Backend b);
+
+} // namespace vendrel::server::testing

@@ -1,0 +1,177 @@
+// The server object over the wire: object creation, providers, unknown and unbuilt
+// methods, sessions and the client count; the error log; schema steps.
+#include "common/protocol.h"
+#include "common/wire.h"
+#include "platform/net/socketconnection.h"
+#include "platform/testing/pgcluster.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/errorlog.h"
+#include "server/core/frame.h"
+#include "server/core/schema.h"
+#include "server/core/serverhost.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QCborArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::ServerFixture;
+
+TEST(Dispatcher, ObjectProvidersAndUnknownCalls)
+{
+    QString why;
+    auto fx = ServerFixture::create(db::Backend::SQLite, &why);
+    ASSERT_TRUE(fx) << why.toStdString();
+    auto s = fx->newSession();
+    s->objectCreated = false;
+    Dispatcher &d = fx->dispatcher();
+    bool close = false;
+    auto ask = [&](const QCborArray &m) { return d.handle(*s, m, &close).toArray(); };
+
+    // Nothing works before the object exists.
+    EXPECT_EQ(ask({2, int(AA_CheckConn), QCborArray{}}).at(0).toInteger(), 0);
+    EXPECT_EQ(ask({1, "Some.Other"}).at(1).toString(), "Object not available: Some.Other");
+    EXPECT_EQ(ask({1, QString(kClsId)}).at(0).toInteger(), 1);
+    EXPECT_EQ(ask({1, QString(kProgId)}).at(0).toInteger(), 1);
+
+    const QCborArray names = ask({3}).at(1).toArray();
+    EXPECT_EQ(names, (QCborArray{"DSPClt", "DSPSrv"}));
+    EXPECT_EQ(ask({4, "DSPNone"}).at(0).toInteger(), 0);
+    EXPECT_EQ(ask({5, "DSPClt", "command", "delete from aa_staff"}).at(0).toInteger(), 0);
+    EXPECT_EQ(ask({4, "DSPSrv"}).at(0).toInteger(), 4);
+
+    const QCborArray ok = ask({2, int(AA_CheckConn), QCborArray{}});
+    EXPECT_EQ(ok.at(0).toInteger(), 2);
+    EXPECT_EQ(ok.at(1).toInteger(), 0);
+    // Unknown DISPID, wrong parameter count, an INT parameter that is not one.
+    EXPECT_EQ(ask({2, 999, QCborArray{}}).at(0).toInteger(), 0);
+    EXPECT_EQ(ask({2, int(AA_CheckConn), QCborArray{1}}).at(0).toInteger(), 0);
+    EXPECT_EQ(ask({2, int(XT_LoginSrv), QCborArray{"1"}}).at(0).toInteger(), 0);
+    EXPECT_FALSE(close);
+    // Garbage that is not a message at all ends the connection.
+    d.handle(*s, QCborValue(5), &close);
+    EXPECT_TRUE(close);
+}
+
+TEST(ServerHost, CallsOverTheWireAndTheClientCount)
+{
+    QString why;
+    auto fx = ServerFixture::create(db::Backend::SQLite, &why);
+    ASSERT_TRUE(fx) << why.toStdString();
+    AppServer &app = fx->app();
+    const int base = app.clientCount();
+    vendrel::testing::ServerThread srv([&] { return std::make_unique<ServerHost>(app); });
+    ASSERT_NE(srv.port(), 0);
+
+    auto waitFor = [&](int n) {
+        for (int i = 0; i < 100 && app.clientCount() != n; ++i)
+            QThread::msleep(20);
+        return app.clientCount();
+    };
+    {
+        std::vector<std::unique_ptr<net::SocketConnection>> clients;
+        net::SocketConnection::Options o;
+        o.port = srv.port();
+        QString err;
+        // Several clients call at once; each gets its own answers.
+        std::vector<std::thread> threads;
+        std::atomic<int> good{0};
+        for (int i = 0; i < 4; ++i) {
+            clients.push_back(std::make_unique<net::SocketConnection>());
+            ASSERT_TRUE(clients.back()->open(o, &err)) << err.toStdString();
+        }
+        for (auto &c : clients)
+            threads.emplace_back([&c, &good] {
+                for (int k = 0; k < 50; ++k) {
+                    QVariantList args;
+                    qint32 st = -1;
+                    QString e;
+                    if (c->invoke(AA_CheckConn, args, &st, &e) == net::SocketConnection::CallResult::Ok && st == 0)
+                        ++good;
+                }
+            });
+        for (auto &t : threads)
+            t.join();
+        EXPECT_EQ(good.load(), 200);
+        EXPECT_EQ(waitFor(base + 4), base + 4);
+        QStringList names;
+        ASSERT_TRUE(clients[0]->providerNames(&names, &err));
+        EXPECT_EQ(names, QStringList({"DSPClt", "DSPSrv"}));
+    }
+    // Closed connections lower the count at once.
+    EXPECT_EQ(waitFor(base), base);
+}
+
+TEST(ErrorLog, LinesAreWholeOneCrLfEachAndFilesAreDaily)
+{
+    QTemporaryDir home;
+    ErrorLog log(home.path() + "/ErrorLog");
+    const QDateTime at(QDate(2026, 12, 16), QTime(9, 5, 7));
+    const QString line = ErrorLog::line(10002, "bad\r\nthing\n", QString::fromUtf8("\t标准信息：0-31"), at);
+    EXPECT_EQ(line, QString::fromUtf8("错误代码：10002\t错误信息：bad thing \t标准信息：0-31\t时间：2026-12-16 09:05:07\r\n"));
+
+    // Many threads at once: every line arrives whole.
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 8; ++t)
+        ts.emplace_back([&log, t] {
+            for (int i = 0; i < 100; ++i)
+                log.write(10001, QString(200, QChar(u'甲' + t)));
+        });
+    for (auto &t : ts)
+        t.join();
+    log.write(ErrorLog::line(1, "yesterday"), QDate(2026, 12, 15));
+
+    QFile f(log.fileFor(QDate::currentDate()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    const QList<QByteArray> lines = all.split('\n');
+    EXPECT_EQ(lines.size(), 801);
+    for (int i = 0; i < 800; ++i) {
+        const QString l = QString::fromUtf8(lines[i]);
+        ASSERT_TRUE(l.endsWith('\r'));
+        EXPECT_EQ(l.count('\r'), 1);
+        const QChar c = l.at(l.indexOf(QString::fromUtf8("信息：")) + 3);
+        EXPECT_EQ(l.count(c), 200) << "interleaved line " << i;
+    }
+    EXPECT_TRUE(QFile::exists(home.path() + "/ErrorLog/2026-12-15.txt"));
+}
+
+TEST(Schema, StepsRunOnceAndAFailedStepResumes)
+{
+    int runs = 0;
+    bool fail = true;
+    SchemaRegistry reg;
+    reg.add({"0002-b", SchemaTarget::AccountSet, [&](db::Connection &db) {
+                 db.exec(QStringLiteral("create table t_schema_b (x integer)"));
+                 if (fail)
+                     throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("stop here"));
+             }});
+    reg.add({"0001-a", SchemaTarget::AccountSet, [&](db::Connection &db) {
+                 ++runs;
+                 db.exec(QStringLiteral("create table t_schema_a (x integer)"));
+             }});
+    reg.add({"0001-system", SchemaTarget::System, [&](db::Connection &) { FAIL() << "wrong target"; }});
+
+    QString why;
+    db::ConnectionSettings s;
+    ASSERT_TRUE(vendrel::testing::freshDatabase(db::Backend::SQLite, "schema", &s, &why)) << why.toStdString();
+    auto db = db::Connection::open(s, db::uniqueConnectionName("schema"));
+    SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet, reg);
+    EXPECT_EQ(rep.applied, QStringList({"0001-a"}));
+    EXPECT_EQ(rep.failedStep, "0002-b");
+    EXPECT_TRUE(rep.error.contains("stop here"));
+    EXPECT_TRUE(db->tableExists("t_schema_a"));
+    EXPECT_FALSE(db->tableExists("t_schema_b")) << "the failed step was not rolled back";
+
+    fail = false;
+    rep = applySchema(*db, SchemaTarget::AccountSet, reg);
+    EXPECT_TRUE(rep.ok());
+    EXPECT_EQ(rep.applied, QStringList({"0002-b"}));
+    EXPECT_EQ(runs, 1) << "a finished step ran again";
+    EXPECT_EQ(appliedSteps(*db), QStringList({"0001-a", "0002-b"}));
+}
