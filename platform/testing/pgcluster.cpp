@@ -147,6 +147,15 @@ void PgCluster::stop()
 
 PgCluster::~PgCluster() { stop(); }
 
+void PgCluster::stopAt(const QString &dir)
+{
+    PgCluster c;
+    c.m_dir = dir;
+    c.m_owned = true;
+    c.m_asPostgres = geteuid() == 0;
+    c.stop();
+}
+
 db::ConnectionSettings PgCluster::serverSettings() const
 {
     db::ConnectionSettings s;

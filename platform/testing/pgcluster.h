@@ -27,6 +27,10 @@ public:
     // Starts a cluster in dir (created); answers null with err set on failure.
     static std::unique_ptr<PgCluster> start(const QString &dir, QString *err);
     void stop();
+    // Leaves the cluster running when this object goes (test.sh's one cluster).
+    void detach() { m_owned = false; }
+    // Stops a cluster that start() left in dir and removes the folder.
+    static void stopAt(const QString &dir);
 
 private:
     PgCluster() = default;

@@ -1,0 +1,39 @@
+// Everything a peer's bytes reach before a method runs: the frame reader, the CBOR
+// checks, Variant conversion, rows packets and change lists.
+#include "common/changelists.h"
+#include "common/rowpacket.h"
+#include "common/wire.h"
+
+#include <QCborArray>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace vendrel;
+    wire::FrameReader reader(wire::Limits{1 << 20, 16, 100000});
+    reader.append(reinterpret_cast<const char *>(data), qsizetype(size));
+    QCborValue msg;
+    QString err;
+    for (int i = 0; i < 64; ++i) {
+        if (reader.next(msg, err) != wire::FrameReader::Status::Message)
+            break;
+        const QVariantList args = wire::cborToVariants(msg.toArray());
+        (void)wire::variantsToCbor(args);
+        (void)RowPacket::fromCbor(msg, &err);
+        if (msg.isArray() && msg.toArray().size() >= 2) {
+            QStringList strings;
+            for (const auto &v : msg.toArray().at(1).toArray())
+                strings << v.toString();
+            const int n = int(msg.toArray().at(0).toInteger());
+            (void)parseInserted(strings, n);
+            (void)parseUpdated(strings, n, 1);
+            (void)parseDeleted(strings, n);
+        }
+    }
+    // The same bytes as one bare CBOR message.
+    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (!wire::validateCbor(body, wire::Limits{1 << 20, 16, 100000}))
+        (void)RowPacket::fromCbor(QCborValue::fromCbor(body), &err);
+    return 0;
+}
