@@ -22,8 +22,90 @@ QVariant RowPacket::value(int row, const QString &field) const
 }
 
 namespace {
-const QString kDateTimeFmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-const QString kDateFmt = QStringLiteral("yyyy-MM-dd");
+// Dates travel as "yyyy-mm-dd" and "yyyy-mm-dd hh:mm:ss". Qt's format-string parser
+// and formatter are slow for thousands of cells; these read and write the two fixed
+// layouts directly and fall back to Qt for anything else.
+void put2(QChar *&p, int v)
+{
+    *p++ = QChar(u'0' + v / 10);
+    *p++ = QChar(u'0' + v % 10);
+}
+
+QString formatDate(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return d.toString(Qt::ISODate);
+    QString s(10, Qt::Uninitialized);
+    QChar *p = s.data();
+    put2(p, d.year() / 100);
+    put2(p, d.year() % 100);
+    *p++ = u'-';
+    put2(p, d.month());
+    *p++ = u'-';
+    put2(p, d.day());
+    return s;
+}
+
+QString formatDateTime(const QDateTime &dt)
+{
+    const QTime t = dt.time();
+    QString s = formatDate(dt.date());
+    if (s.size() != 10)
+        return dt.toString(Qt::ISODate);
+    s.resize(19);
+    QChar *p = s.data() + 10;
+    *p++ = u' ';
+    put2(p, t.hour());
+    *p++ = u':';
+    put2(p, t.minute());
+    *p++ = u':';
+    put2(p, t.second());
+    return s;
+}
+
+int digits(const QString &s, int at, int n)
+{
+    int v = 0;
+    for (int i = at; i < at + n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+QDate parseDate(const QString &s)
+{
+    if (s.size() < 10 || s.at(4) != u'-' || s.at(7) != u'-')
+        return {};
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return {};
+    return QDate(y, m, d);
+}
+
+QDateTime parseDateTime(const QString &s)
+{
+    const QDate d = parseDate(s);
+    if (!d.isValid())
+        return {};
+    if (s.size() == 10)
+        return d.startOfDay();
+    if (s.size() < 19 || (s.at(10) != u' ' && s.at(10) != u'T') || s.at(13) != u':' || s.at(16) != u':')
+        return {};
+    const int h = digits(s, 11, 2), mi = digits(s, 14, 2), se = digits(s, 17, 2);
+    if (h < 0 || mi < 0 || se < 0)
+        return {};
+    int ms = 0;
+    if (s.size() >= 23 && s.at(19) == u'.') {
+        ms = digits(s, 20, 3);
+        if (ms < 0)
+            ms = 0;
+    }
+    const QTime t(h, mi, se, ms);
+    return t.isValid() ? QDateTime(d, t) : QDateTime();
+}
 
 QCborValue cell(const QVariant &v, FieldType t)
 {
@@ -37,11 +119,11 @@ QCborValue cell(const QVariant &v, FieldType t)
     case FieldType::Bytes: return QCborValue(v.toByteArray());
     case FieldType::DateTime:
         if (v.typeId() == QMetaType::QDateTime)
-            return QCborValue(v.toDateTime().toString(kDateTimeFmt));
+            return QCborValue(formatDateTime(v.toDateTime()));
         return QCborValue(v.toString());
     case FieldType::Date:
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
-            return QCborValue(v.toDate().toString(kDateFmt));
+            return QCborValue(formatDate(v.toDate()));
         return QCborValue(v.toString());
     case FieldType::String: return QCborValue(v.toString());
     }
@@ -60,19 +142,14 @@ QVariant uncell(const QCborValue &c, FieldType t)
     case FieldType::Bytes: return QVariant(c.toByteArray());
     case FieldType::DateTime: {
         const QString s = c.toString();
-        QDateTime dt = QDateTime::fromString(s, kDateTimeFmt);
+        QDateTime dt = parseDateTime(s);
         if (!dt.isValid())
             dt = QDateTime::fromString(s, Qt::ISODate);
-        if (!dt.isValid()) {
-            const QDate d = QDate::fromString(s, kDateFmt);
-            if (d.isValid())
-                dt = d.startOfDay();
-        }
         return dt.isValid() ? QVariant(dt) : QVariant(s);
     }
     case FieldType::Date: {
         const QString s = c.toString();
-        const QDate d = QDate::fromString(s.left(10), kDateFmt);
+        const QDate d = parseDate(s);
         return d.isValid() ? QVariant(d) : QVariant(s);
     }
     case FieldType::String:

@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 namespace vendrel::net {
@@ -120,14 +121,25 @@ void WireServer::pump(Conn &c)
     m_handler->message(id, msg, [self, id](const QCborValue &answer, bool closeAfter) {
         if (!self)
             return;
+        if (QThread::currentThread() == self->thread()) {
+            // Answered on our own thread: send at once, read the next message later
+            // (a pipelining client must not deepen the stack).
+            self->deliver(id, answer, closeAfter, false);
+            QMetaObject::invokeMethod(self.data(), [self, id] {
+                if (self)
+                    if (Conn *c = self->m_conns.value(id))
+                        self->pump(*c);
+            }, Qt::QueuedConnection);
+            return;
+        }
         QMetaObject::invokeMethod(self.data(), [self, id, answer, closeAfter] {
             if (self)
-                self->deliver(id, answer, closeAfter);
+                self->deliver(id, answer, closeAfter, true);
         }, Qt::QueuedConnection);
     });
 }
 
-void WireServer::deliver(quint64 id, const QCborValue &answer, bool closeAfter)
+void WireServer::deliver(quint64 id, const QCborValue &answer, bool closeAfter, bool pumpNext)
 {
     Conn *c = m_conns.value(id);
     if (!c)
@@ -135,12 +147,14 @@ void WireServer::deliver(quint64 id, const QCborValue &answer, bool closeAfter)
     c->busy = false;
     c->lastActivity = QDateTime::currentDateTime();
     c->socket->write(wire::encodeFrame(answer));
+    c->socket->flush();
     if (closeAfter) {
         c->closing = true;
         c->socket->disconnectFromHost();
         return;
     }
-    pump(*c);
+    if (pumpNext)
+        pump(*c);
 }
 
 void WireServer::onDisconnected(quint64 id)

@@ -67,7 +67,7 @@ private:
     void onReadyRead(quint64 id);
     void onDisconnected(quint64 id);
     void pump(Conn &c);
-    void deliver(quint64 id, const QCborValue &answer, bool closeAfter);
+    void deliver(quint64 id, const QCborValue &answer, bool closeAfter, bool pumpNext);
     void sweepIdle();
 
     WireHandler *m_handler;

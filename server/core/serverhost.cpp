@@ -17,35 +17,36 @@ ServerHost::~ServerHost() { stop(); }
 
 bool ServerHost::listen(const QHostAddress &address, quint16 port, QString *error)
 {
-    if (!m_wire) {
-        m_wire = new net::WireServer(this, {}, this);
-        m_wire->setIdleTimeout(m_app.options().idleTimeoutMs);
-    }
-    return m_wire->listen(address, port, error);
+    bool ok = false;
+    runOnExecutor([&] {
+        if (!m_wire) {
+            m_wire = new net::WireServer(this);
+            m_wire->setIdleTimeout(m_app.options().idleTimeoutMs);
+        }
+        ok = m_wire->listen(address, port, error);
+    });
+    return ok;
 }
 
 quint16 ServerHost::port() const { return m_wire ? m_wire->port() : 0; }
 
 void ServerHost::stop()
 {
-    if (m_wire) {
-        m_wire->close();
-        delete m_wire; // closes every connection; their sessions are queued for removal
+    if (!m_thread.isRunning())
+        return;
+    runOnExecutor([this] {
+        delete m_wire; // closes every connection and so ends their sessions
         m_wire = nullptr;
-    }
-    if (m_thread.isRunning()) {
-        QMetaObject::invokeMethod(m_worker, [this] {
-            qDeleteAll(m_sessions);
-            m_sessions.clear();
-        }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
+        qDeleteAll(m_sessions);
+        m_sessions.clear();
+    });
+    m_thread.quit();
+    m_thread.wait();
 }
 
 void ServerHost::runOnExecutor(const std::function<void()> &fn)
 {
-    if (QThread::currentThread() == &m_thread)
+    if (QThread::currentThread() == &m_thread || !m_thread.isRunning())
         fn();
     else
         QMetaObject::invokeMethod(m_worker, fn, Qt::BlockingQueuedConnection);
@@ -53,29 +54,21 @@ void ServerHost::runOnExecutor(const std::function<void()> &fn)
 
 void ServerHost::connectionOpened(quint64 id, const QHostAddress &peer, quint16 peerPort)
 {
-    const QString address = peer.toString();
-    QMetaObject::invokeMethod(m_worker, [this, id, address, peerPort] {
-        m_sessions.insert(id, new Session(m_app, id, address, peerPort));
-    }, Qt::QueuedConnection);
+    m_sessions.insert(id, new Session(m_app, id, peer.toString(), peerPort));
 }
 
 void ServerHost::message(quint64 id, const QCborValue &msg, Reply reply)
 {
-    QMetaObject::invokeMethod(m_worker, [this, id, msg, reply = std::move(reply)] {
-        Session *s = m_sessions.value(id);
-        if (!s) {
-            reply(wire::faultMessage(QStringLiteral("No server object on this connection")), true);
-            return;
-        }
-        bool closeAfter = false;
-        const QCborValue answer = m_dispatcher.handle(*s, msg, &closeAfter);
-        reply(answer, closeAfter);
-    }, Qt::QueuedConnection);
+    Session *s = m_sessions.value(id);
+    if (!s) {
+        reply(wire::faultMessage(QStringLiteral("No server object on this connection")), true);
+        return;
+    }
+    bool closeAfter = false;
+    const QCborValue answer = m_dispatcher.handle(*s, msg, &closeAfter);
+    reply(answer, closeAfter);
 }
 
-void ServerHost::connectionClosed(quint64 id)
-{
-    QMetaObject::invokeMethod(m_worker, [this, id] { delete m_sessions.take(id); }, Qt::QueuedConnection);
-}
+void ServerHost::connectionClosed(quint64 id) { delete m_sessions.take(id); }
 
 } // namespace vendrel::server

@@ -1,6 +1,8 @@
 // The server's transport side: listens on the port, keeps one Session per
 // connection, and runs every call of every connection on one executor thread, in
-// the order the calls arrive.
+// the order the calls arrive. The executor thread also does the socket I/O, so a
+// call costs no hop between threads; while a call runs, other connections' bytes
+// wait in the kernel's buffers, as calls wait for one another anyway.
 #pragma once
 
 #include "appserver.h"
@@ -32,7 +34,7 @@ public:
     // must not run beside a call).
     void runOnExecutor(const std::function<void()> &fn);
 
-    // net::WireHandler (called on this object's thread)
+    // net::WireHandler (called on the thread of the WireServer that serves them)
     void connectionOpened(quint64 id, const QHostAddress &peer, quint16 peerPort) override;
     void message(quint64 id, const QCborValue &msg, Reply reply) override;
     void connectionClosed(quint64 id) override;
@@ -43,7 +45,7 @@ private:
     net::WireServer *m_wire = nullptr;
     QThread m_thread;
     QObject *m_worker = nullptr;              // lives on m_thread
-    QHash<quint64, Session *> m_sessions;     // touched on m_thread only
+    QHash<quint64, Session *> m_sessions;     // touched on the serving thread only
 };
 
 } // namespace vendrel::server

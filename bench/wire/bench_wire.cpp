@@ -1,0 +1,131 @@
+// Round trips over loopback against the same work done in-process:
+// AA_CheckConn, and a call that prepares 100 rows followed by fetching them from
+// "DSPClt". Prints calls per second, p50 and p99 for both and the wire's cost.
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/dispatcher.h"
+#include "server/core/frame.h"
+#include "server/core/serverhost.h"
+#include "server/core/session.h"
+
+#include <QCborArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Figures {
+    double perSecond, p50us, p99us;
+};
+
+Figures measure(int n, const std::function<void()> &fn)
+{
+    for (int i = 0; i < n / 10; ++i)
+        fn(); // warm up
+    std::vector<double> us;
+    us.reserve(n);
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        const auto t = Clock::now();
+        fn();
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+    }
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(us.begin(), us.end());
+    return {n / total, us[n / 2], us[std::min<size_t>(n - 1, size_t(n * 0.99))]};
+}
+
+void print(const char *what, const Figures &wire, const Figures &local)
+{
+    std::printf("%-22s wire: %9.0f calls/s  p50 %7.1f us  p99 %7.1f us | in-process: %9.0f calls/s  p50 %7.1f us  p99 %7.1f us | "
+                "wire adds %.1f us p50 (ratio %.1fx)\n",
+                what, wire.perSecond, wire.p50us, wire.p99us, local.perSecond, local.p50us, local.p99us,
+                wire.p50us - local.p50us, local.p50us > 0 ? wire.p50us / local.p50us : 0.0);
+}
+
+RowPacket hundredRows()
+{
+    RowPacket p;
+    p.fields = {{"goodsid", FieldType::Integer, 0}, {"goodsname", FieldType::String, 50},
+                {"model", FieldType::String, 50}, {"price", FieldType::Decimal, 0}, {"billdate", FieldType::DateTime, 0}};
+    for (int i = 0; i < 100; ++i)
+        p.rows.append({qint64(i), QString::fromUtf8("海尔冰箱 BCD-%1").arg(200 + i), QStringLiteral("KFR-35GW/%1").arg(i),
+                       1999.0 + i, QDateTime(QDate(2026, 12, 16), QTime(9, 0))});
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
+    QTemporaryDir home;
+    ServerOptions opt;
+    opt.home = home.path();
+    opt.dbServer.backend = db::Backend::SQLite;
+    opt.dbServer.path = home.path() + QStringLiteral("/data");
+    AppServer server(opt);
+    server.prepareSystemDatabase();
+
+    // A stand-in read method that leaves 100 rows for the provider.
+    const RowPacket rows = hundredRows();
+    MethodRegistry::instance().replace(AA_GetPrice, [&rows](CallContext &c) {
+        c.session.queryClt = rows;
+        return S_OK_;
+    });
+
+    vendrel::testing::ServerThread srv([&] { return std::make_unique<ServerHost>(server); });
+    net::SocketConnection conn;
+    net::SocketConnection::Options o;
+    o.port = srv.port();
+    QString err;
+    if (!conn.open(o, &err)) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
+        return 1;
+    }
+
+    Dispatcher local(server);
+    Session session(server, 999999, QStringLiteral("127.0.0.1"), 1);
+    session.objectCreated = true;
+
+    std::printf("bench_wire: %d calls each, loopback TCP vs in-process dispatcher\n", n);
+    const Figures wCheck = measure(n, [&] {
+        QVariantList args;
+        qint32 st;
+        conn.invoke(AA_CheckConn, args, &st, &err);
+    });
+    const Figures lCheck = measure(n, [&] {
+        QVariantList args;
+        local.invoke(session, AA_CheckConn, args);
+    });
+    print("AA_CheckConn", wCheck, lCheck);
+
+    const Figures wRows = measure(n / 4, [&] {
+        QVariantList args{QVariantList{QStringLiteral("1")}};
+        qint32 st;
+        conn.invoke(AA_GetPrice, args, &st, &err);
+        RowPacket p;
+        conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
+    });
+    const Figures lRows = measure(n / 4, [&] {
+        QVariantList args{QVariantList{QStringLiteral("1")}};
+        local.invoke(session, AA_GetPrice, args);
+        bool close;
+        const QCborValue v = local.handle(session, QCborArray{4, QString::fromLatin1(kProviderClt)}, &close);
+        (void)RowPacket::fromCbor(v.toArray().at(1));
+    });
+    print("call + 100-row packet", wRows, lRows);
+    return 0;
+}
