@@ -1,5 +1,9 @@
 #include "rowpacket.h"
 
+#include "wire.h"
+
+#include <algorithm>
+
 #include <QCborArray>
 #include <QDateTime>
 
@@ -135,10 +139,10 @@ QVariant uncell(const QCborValue &c, FieldType t)
     if (c.isNull() || c.isUndefined())
         return {};
     switch (t) {
-    case FieldType::Integer: return c.isInteger() ? QVariant(c.toInteger()) : QVariant(qint64(c.toDouble()));
+    case FieldType::Integer: return QVariant(wire::toInt64(c));
     case FieldType::Float:
     case FieldType::Decimal: return QVariant(c.isInteger() ? double(c.toInteger()) : c.toDouble());
-    case FieldType::Boolean: return QVariant(c.isBool() ? c.toBool() : c.toInteger() != 0);
+    case FieldType::Boolean: return QVariant(c.isBool() ? c.toBool() : wire::toInt64(c) != 0);
     case FieldType::Bytes: return QVariant(c.toByteArray());
     case FieldType::DateTime: {
         const QString s = c.toString();
@@ -156,7 +160,7 @@ QVariant uncell(const QCborValue &c, FieldType t)
         if (c.isString())
             return QVariant(c.toString());
         if (c.isInteger())
-            return QVariant(QString::number(c.toInteger()));
+            return QVariant(QString::number(wire::toInt64(c)));
         return QVariant(c.toVariant().toString());
     }
     return {};
@@ -195,10 +199,10 @@ std::optional<RowPacket> RowPacket::fromCbor(const QCborValue &v, QString *err)
         const QCborArray a = fd.toArray();
         if (a.size() < 3 || !a[0].isString() || !a[1].isInteger())
             return fail("bad field description");
-        const qint64 t = a[1].toInteger();
+        const qint64 t = wire::toInt64(a[1], -1);
         if (t < 1 || t > 8)
             return fail("unknown field type");
-        p.fields.append({a[0].toString(), FieldType(t), int(a[2].toInteger())});
+        p.fields.append({a[0].toString(), FieldType(t), int(std::clamp<qint64>(wire::toInt64(a[2]), 0, qint64(1) << 30))});
     }
     const QCborArray rs = top[1].toArray();
     p.rows.reserve(rs.size());

@@ -2,6 +2,8 @@
 
 #include <QCborStreamReader>
 #include <QtEndian>
+#include <cmath>
+#include <limits>
 
 namespace vendrel::wire {
 
@@ -70,6 +72,22 @@ QVariantList cborToVariants(const QCborArray &a)
     for (const auto &v : a)
         out.append(cborToVariant(v));
     return out;
+}
+
+qint64 toInt64(const QCborValue &v, qint64 def)
+{
+    if (v.isInteger())
+        return v.toInteger();
+    if (!v.isDouble())
+        return def;
+    const double d = v.toDouble();
+    if (std::isnan(d))
+        return def;
+    if (d >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(d);
 }
 
 QByteArray encodeFrame(const QCborValue &msg)

@@ -32,6 +32,10 @@ QVariant cborToVariant(const QCborValue &v);
 QCborArray variantsToCbor(const QVariantList &list);
 QVariantList cborToVariants(const QCborArray &a);
 
+// The integer in v: integers as they are, reals truncated and clamped to the range
+// (Qt's own conversion is undefined for reals out of range), anything else def.
+qint64 toInt64(const QCborValue &v, qint64 def = 0);
+
 // One frame: length prefix + CBOR bytes of msg.
 QByteArray encodeFrame(const QCborValue &msg);
 

@@ -5,6 +5,7 @@
 #include "common/wire.h"
 
 #include <QCborArray>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             QStringList strings;
             for (const auto &v : msg.toArray().at(1).toArray())
                 strings << v.toString();
-            const int n = int(msg.toArray().at(0).toInteger());
+            const int n = int(std::clamp<qint64>(wire::toInt64(msg.toArray().at(0)), -1, 1 << 20));
             (void)parseInserted(strings, n);
             (void)parseUpdated(strings, n, 1);
             (void)parseDeleted(strings, n);

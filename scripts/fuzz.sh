@@ -11,8 +11,8 @@ fi
 cmake --build "$build" -j "${VENDREL_JOBS:-$(nproc)}"
 secs="${VENDREL_FUZZ_SECONDS:-20}"
 status=0
-for target in "$build"/fuzz/fuzz_*; do
-  [[ -x "$target" ]] || continue
+for target in "$build"/bin/fuzz_*; do
+  [[ -f "$target" && -x "$target" ]] || continue
   name="$(basename "$target")"
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"

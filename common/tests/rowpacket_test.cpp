@@ -30,6 +30,16 @@ TEST(RowPacket, RoundTripKeepsTypesNullsAndNames)
     EXPECT_EQ(back->fieldIndex("missing"), -1);
 }
 
+TEST(RowPacket, OutOfRangeNumbersAreClampedNotUndefined)
+{
+    const QCborValue v = QCborArray{QCborArray{QCborArray{"n", 2, 1e300}}, QCborArray{QCborArray{-9.46753e18}, QCborArray{qQNaN()}}};
+    auto p = RowPacket::fromCbor(v);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->rows[0][0].toLongLong(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(p->rows[1][0].toLongLong(), 0);
+    EXPECT_EQ(p->fields[0].size, 1 << 30);
+}
+
 TEST(RowPacket, MalformedPacketsAreRejected)
 {
     const QCborValue cases[] = {

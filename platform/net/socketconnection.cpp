@@ -116,10 +116,10 @@ bool SocketConnection::open(const Options &o, QString *error)
         return false;
     }
     const QCborArray a = ans.toArray();
-    if (a.at(0).toInteger(-1) != int(MsgType::CreateObject)) {
+    if (wire::toInt64(a.at(0), -1) != int(MsgType::CreateObject)) {
         closeLocked();
         if (error)
-            *error = a.at(0).toInteger(-1) == int(MsgType::Fault) ? a.at(1).toString() : QStringLiteral("unexpected answer");
+            *error = wire::toInt64(a.at(0), -1) == int(MsgType::Fault) ? a.at(1).toString() : QStringLiteral("unexpected answer");
         return false;
     }
     return true;
@@ -221,13 +221,13 @@ SocketConnection::CallResult SocketConnection::invoke(int dispid, QVariantList &
         return CallResult::TransportError;
     }
     const QCborArray a = ans.toArray();
-    const qint64 type = a.at(0).toInteger(-1);
+    const qint64 type = wire::toInt64(a.at(0), -1);
     if (type == int(MsgType::Invoke) && a.size() >= 3 && a[2].isArray()) {
         const QVariantList back = wire::cborToVariants(a[2].toArray());
         for (int i = 0; i < args.size() && i < back.size(); ++i)
             args[i] = back[i];
         if (status)
-            *status = qint32(a[1].toInteger());
+            *status = qint32(wire::toInt64(a[1]));
         return CallResult::Ok;
     }
     if (error)
@@ -245,7 +245,7 @@ bool SocketConnection::providerNames(QStringList *names, QString *error)
         return false;
     }
     const QCborArray a = ans.toArray();
-    if (a.at(0).toInteger(-1) != int(MsgType::ProviderNames)) {
+    if (wire::toInt64(a.at(0), -1) != int(MsgType::ProviderNames)) {
         if (error)
             *error = a.at(1).toString();
         return false;
@@ -266,7 +266,7 @@ bool SocketConnection::getRecords(const QString &provider, RowPacket *rows, QStr
         return false;
     }
     const QCborArray a = ans.toArray();
-    if (a.at(0).toInteger(-1) != int(MsgType::GetRecords)) {
+    if (wire::toInt64(a.at(0), -1) != int(MsgType::GetRecords)) {
         if (error)
             *error = a.at(1).toString();
         return false;
