@@ -1,0 +1,73 @@
+// The program-wide values of the client: where the server is, what the last server
+// check answered, which account set and which operator are in, and the flags of the
+// connection and login. Main thread only.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace vendrel::client {
+
+inline constexpr qint64 kClientVersion = 2013111301;
+inline constexpr int kClientSchemaVersion = 93;
+inline constexpr const char *kAppTitle = "Norvale客户端v3.3";
+
+struct OperatorState {
+    qint64 staffId = 0;       // CurrentStaffId
+    QString name;             // OperatorName
+    QString roleText;         // OperatorRoleText
+    QString rightCodes;       // OperatorRightCodes, 7-digit codes joined by "-"
+    bool administrator = false; // explicit flag of the login result, never read from the role text
+    QString sessionToken;     // key of the server's login record
+    int defaultProvinceId = 11;
+    int defaultCityId = 175;
+    qint64 departmentId = 0;
+    QString departmentName;
+    double lowDiscount1 = 0;
+    double lowDiscount2 = 0;
+    bool departmentScoped = false;
+    bool storeScoped = false;
+    qint64 storeId = 0;
+    QString storeName;
+};
+
+struct ClientState {
+    QString programFolder;
+
+    // Where the server is.
+    QString serverAddress;
+    quint16 serverPort = 3002;
+    QString connectionPassword; // never logged or shown
+    bool ipServiceOn = false;
+    QString ipServiceUserId;
+    QString ipServiceAuthCode;  // never logged or shown
+
+    QString localHostName;
+    QString clientAddress;
+
+    // The last server check.
+    int serverStarted = 0;
+    int serverPasswordOk = 0;
+    qint64 serverVersion = 0;
+
+    bool serverConnected = false;
+    bool accountSetLoggedIn = true;
+    bool operatorLoggedIn = true;
+    bool mainWindowUp = false;
+    bool connectionLost = false;
+
+    int currentAccountSetId = 0;
+    QString accountSetName;
+
+    OperatorState op;
+
+    QString welcomeText1;
+    QString welcomeText2;
+    void setWelcomeTexts()
+    {
+        welcomeText1 = QStringLiteral("欢迎使用");
+        welcomeText2 = QStringLiteral("欢迎使用");
+    }
+};
+
+} // namespace vendrel::client

@@ -1,0 +1,156 @@
+#include "localfiles.h"
+
+#include "platform/db/database.h"
+#include "secretstore.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace vendrel::client {
+
+namespace {
+const QString kConnPwd = QStringLiteral("ConnPwd");
+const QString kAuthCode = QStringLiteral("AuthCode");
+} // namespace
+
+LocalFiles::LocalFiles(const QString &programFolder, const QString &secretsPath)
+    : m_folder(QDir::cleanPath(programFolder))
+{
+    m_ini = std::make_unique<QSettings>(iniPath(), QSettings::IniFormat);
+    m_secrets = std::make_unique<SecretStore>(secretsPath.isEmpty() ? SecretStore::defaultPath() : secretsPath, m_folder);
+}
+
+LocalFiles::~LocalFiles() = default;
+
+void LocalFiles::open()
+{
+    QDir().mkpath(m_folder);
+    QDir().mkpath(tmpFolder());
+    db::ConnectionSettings s;
+    s.path = configDbPath();
+    m_config = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("configdb")));
+    // ConnPwd and AuthCode keep their columns for the table's shape; the values
+    // themselves live in the user's secrets file and the columns stay empty.
+    m_config->exec(QStringLiteral("create table if not exists SrvConfig (SrvAdr varchar(255), iPort integer, "
+                                  "ConnPwd varchar(255), bIPService integer, UserID varchar(100), "
+                                  "AuthCode varchar(100))"));
+    // The other local files: their areas add their tables.
+    for (const QString &p : {cityDbPath(), phoneDbPath(), printDbPath()}) {
+        if (QFile::exists(p))
+            continue;
+        db::ConnectionSettings o;
+        o.path = p;
+        db::Connection::open(o, db::uniqueConnectionName(QStringLiteral("localdb")));
+    }
+}
+
+std::optional<SrvConfigRow> LocalFiles::readSrvConfig()
+{
+    const RowPacket p = m_config->query(
+        QStringLiteral("select SrvAdr, iPort, bIPService, UserID, rowid from SrvConfig order by rowid"), {}, 1);
+    if (p.rows.isEmpty())
+        return std::nullopt;
+    const auto &r = p.rows[0];
+    SrvConfigRow row;
+    row.srvAdr = r[0].toString();
+    bool ok = false;
+    const int port = r[1].toString().trimmed().toInt(&ok);
+    if (ok)
+        row.port = port;
+    row.ipService = r[2].toInt() != 0;
+    row.userId = r[3].toString();
+    row.connPwd = m_secrets->value(kConnPwd);
+    row.authCode = m_secrets->value(kAuthCode);
+    return row;
+}
+
+int LocalFiles::ensurePort()
+{
+    const RowPacket p = m_config->query(QStringLiteral("select rowid, iPort from SrvConfig order by rowid"), {}, 1);
+    if (p.rows.isEmpty()) {
+        m_config->exec(QStringLiteral("insert into SrvConfig (SrvAdr, iPort, ConnPwd, bIPService, UserID, AuthCode) "
+                                      "values ('', 3002, '', 0, '', '')"));
+        return 3002;
+    }
+    bool ok = false;
+    const int port = p.rows[0][1].toString().trimmed().toInt(&ok);
+    if (ok)
+        return port;
+    m_config->exec(QStringLiteral("update SrvConfig set iPort = 3002 where rowid = ?"), {p.rows[0][0]});
+    return 3002;
+}
+
+void LocalFiles::storeServerAddress(const QString &address)
+{
+    const QVariant id = m_config->scalar(QStringLiteral("select min(rowid) from SrvConfig"));
+    if (id.isNull())
+        m_config->exec(QStringLiteral("insert into SrvConfig (SrvAdr, iPort, ConnPwd, bIPService, UserID, AuthCode) "
+                                      "values (?, 3002, '', 0, '', '')"),
+                       {address});
+    else
+        m_config->exec(QStringLiteral("update SrvConfig set SrvAdr = ? where rowid = ?"), {address, id});
+}
+
+void LocalFiles::writeSrvConfig(const SrvConfigRow &row)
+{
+    m_config->begin();
+    try {
+        const QVariant id = m_config->scalar(QStringLiteral("select min(rowid) from SrvConfig"));
+        const QVariantList v{row.srvAdr, row.port.value_or(3002), row.ipService ? 1 : 0, row.userId};
+        if (id.isNull())
+            m_config->exec(QStringLiteral("insert into SrvConfig (SrvAdr, iPort, ConnPwd, bIPService, UserID, AuthCode) "
+                                          "values (?, ?, '', ?, ?, '')"),
+                           v);
+        else
+            m_config->exec(QStringLiteral("update SrvConfig set SrvAdr = ?, iPort = ?, ConnPwd = '', bIPService = ?, "
+                                          "UserID = ?, AuthCode = '' where rowid = ?"),
+                           v + QVariantList{id});
+        m_config->commit();
+    } catch (...) {
+        m_config->rollback();
+        throw;
+    }
+    if (!m_secrets->setValue(kConnPwd, row.connPwd) || !m_secrets->setValue(kAuthCode, row.authCode))
+        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("the secrets file cannot be written"));
+}
+
+int LocalFiles::dbid() { return m_ini->value(QStringLiteral("Other/dbid"), 0).toInt(); }
+
+void LocalFiles::setDbid(int id)
+{
+    m_ini->setValue(QStringLiteral("Other/dbid"), id);
+    m_ini->sync();
+}
+
+qint64 LocalFiles::rememberedUser() { return m_ini->value(QStringLiteral("Other/user"), 0).toLongLong(); }
+
+void LocalFiles::setRememberedUser(qint64 staffId)
+{
+    m_ini->setValue(QStringLiteral("Other/user"), staffId);
+    // A password is never remembered: drop what an older client may have left.
+    m_ini->remove(QStringLiteral("Other/Pwd"));
+    m_ini->sync();
+}
+
+bool LocalFiles::deviceEnabled() { return m_ini->value(QStringLiteral("Device/Start"), 0).toInt() == 1; }
+
+QString LocalFiles::directoryUrl() { return m_ini->value(QStringLiteral("Service/DirectoryUrl")).toString().trimmed(); }
+
+bool LocalFiles::cleanTmp()
+{
+    QDir tmp(tmpFolder());
+    if (!tmp.exists())
+        return true;
+    bool ok = true;
+    const auto entries = tmp.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &fi : entries) {
+        if (fi.isDir() && !fi.isSymLink())
+            ok = QDir(fi.absoluteFilePath()).removeRecursively() && ok;
+        else
+            ok = QFile::remove(fi.absoluteFilePath()) && ok;
+    }
+    return ok;
+}
+
+} // namespace vendrel::client

@@ -1,0 +1,24 @@
+#include "singleinstance.h"
+
+#include <QDir>
+
+namespace vendrel::client {
+
+SingleInstance::SingleInstance(const QString &path)
+    : m_path(path.isEmpty() ? QDir::tempPath() + QStringLiteral("/VendrelClt.lock") : path)
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::acquire()
+{
+    m_lock = std::make_unique<QLockFile>(m_path);
+    m_lock->setStaleLockTime(0); // only a dead holder makes the lock stale
+    if (m_lock->tryLock(0))
+        return true;
+    m_lock.reset();
+    return false;
+}
+
+} // namespace vendrel::client

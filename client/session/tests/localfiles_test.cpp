@@ -1,0 +1,193 @@
+// The client's local files, its secrets file, the directory look-ups, tokens and the
+// single-instance lock.
+#include "client/session/localfiles.h"
+#include "client/session/netutil.h"
+#include "client/session/secretstore.h"
+#include "client/session/singleinstance.h"
+#include "platform/db/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+
+namespace {
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+QByteArray slurp(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(LocalFiles, SrvConfigPortRulesAndSecretsStayOutOfTheSharedFiles)
+{
+    QTemporaryDir dir;
+    const QString secrets = dir.path() + "/home/.config/Vendrel/client-secrets";
+    {
+        LocalFiles f(dir.path() + "/clt", secrets);
+        f.open();
+        EXPECT_TRUE(QFile::exists(f.configDbPath()));
+        EXPECT_TRUE(QFile::exists(f.cityDbPath()));
+        EXPECT_TRUE(QDir(f.tmpFolder()).exists());
+        // An empty table gets one row with port 3002.
+        EXPECT_FALSE(f.readSrvConfig().has_value());
+        EXPECT_EQ(f.ensurePort(), 3002);
+        auto row = f.readSrvConfig();
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->port.value_or(0), 3002);
+        EXPECT_TRUE(row->srvAdr.isEmpty());
+
+        SrvConfigRow w;
+        w.srvAdr = QStringLiteral("srv.example.com");
+        w.port = 4100;
+        w.connPwd = QStringLiteral("Pa55-连接");
+        w.ipService = true;
+        w.userId = QStringLiteral("shop1");
+        w.authCode = QStringLiteral("code-77");
+        f.writeSrvConfig(w);
+        f.storeServerAddress(QStringLiteral("10.1.2.3"));
+        f.setRememberedUser(5);
+        f.ini().setValue("Other/Pwd", "left by an old client");
+        f.setRememberedUser(6);
+        f.setDbid(9);
+    }
+    LocalFiles f(dir.path() + "/clt", secrets);
+    f.open();
+    const auto row = f.readSrvConfig();
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->srvAdr, "10.1.2.3");
+    EXPECT_EQ(row->port.value_or(0), 4100);
+    EXPECT_EQ(row->connPwd, "Pa55-连接");
+    EXPECT_EQ(row->authCode, "code-77");
+    EXPECT_TRUE(row->ipService);
+    EXPECT_EQ(f.rememberedUser(), 6);
+    EXPECT_EQ(f.dbid(), 9);
+    EXPECT_FALSE(f.ini().contains("Other/Pwd"));
+
+    // The secrets are in the user's own file only, readable by the user alone.
+    EXPECT_FALSE(slurp(f.configDbPath()).contains("Pa55"));
+    EXPECT_FALSE(slurp(f.configDbPath()).contains("code-77"));
+    EXPECT_FALSE(slurp(f.iniPath()).contains("Pa55"));
+    EXPECT_EQ(modeOf(secrets), 0600);
+    EXPECT_EQ(modeOf(QFileInfo(secrets).absolutePath()), 0700);
+    // Another installation does not see them.
+    LocalFiles other(dir.path() + "/clt2", secrets);
+    other.open();
+    other.ensurePort();
+    EXPECT_TRUE(other.readSrvConfig()->connPwd.isEmpty());
+}
+
+TEST(LocalFiles, PortIsRepairedAndTmpIsEmptiedButKept)
+{
+    QTemporaryDir dir;
+    LocalFiles f(dir.path(), dir.path() + "/s/secrets");
+    f.open();
+    {
+        db::ConnectionSettings s;
+        s.path = f.configDbPath();
+        auto c = db::Connection::open(s, db::uniqueConnectionName("cfgtest"));
+        c->exec("insert into SrvConfig (SrvAdr, iPort) values ('host1', null)");
+    }
+    EXPECT_EQ(f.ensurePort(), 3002);
+    EXPECT_EQ(f.readSrvConfig()->port.value_or(0), 3002);
+    EXPECT_EQ(f.readSrvConfig()->srvAdr, "host1");
+
+    QDir().mkpath(f.tmpFolder() + "/a/b");
+    QFile(f.tmpFolder() + "/a/b/x.txt").open(QIODevice::WriteOnly);
+    QFile(f.tmpFolder() + "/y.jpg").open(QIODevice::WriteOnly);
+    // A link to a folder outside Tmp is removed, not followed.
+    QDir().mkpath(dir.path() + "/outside");
+    QFile(dir.path() + "/outside/keep.txt").open(QIODevice::WriteOnly);
+    QFile::link(dir.path() + "/outside", f.tmpFolder() + "/link");
+    EXPECT_TRUE(f.cleanTmp());
+    EXPECT_TRUE(QDir(f.tmpFolder()).exists());
+    EXPECT_TRUE(QDir(f.tmpFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.path() + "/outside/keep.txt"));
+}
+
+TEST(NetUtil, DirectoryAnswersAreUsedOnlyWhenTheyAreAddresses)
+{
+    QString asked;
+    auto poster = [&](const QString &reply) {
+        return [&asked, reply](const QString &url) {
+            asked = url;
+            return reply;
+        };
+    };
+    struct Case {
+        const char *reply;
+        DirectoryAnswer::Kind kind;
+    } cases[] = {
+        {"Reject", DirectoryAnswer::Reject},
+        {"NOIP", DirectoryAnswer::NoIp},
+        {"", DirectoryAnswer::Failed},
+        {"<html>500 error</html>", DirectoryAnswer::Failed},
+        {"1.2.3.4; rm -rf /", DirectoryAnswer::Failed},
+        {"203.0.113.9\r\n", DirectoryAnswer::Address},
+        {"srv.example.com", DirectoryAnswer::Address},
+        {"::1", DirectoryAnswer::Address},
+    };
+    for (const Case &c : cases) {
+        const auto a = RequestServerAddress(poster(QString::fromUtf8(c.reply)), "http://dir.example.com/",
+                                            QStringLiteral("shop 1&x=2"), QStringLiteral("c#d"));
+        EXPECT_EQ(a.kind, c.kind) << c.reply;
+        if (c.kind == DirectoryAnswer::Address)
+            EXPECT_EQ(a.address, QString::fromUtf8(c.reply).trimmed());
+    }
+    EXPECT_EQ(asked, "http://dir.example.com/ip/RequestIP.asp?UserID=shop%201%26x%3D2&AuthCode=c%23d");
+    // No directory configured: a failure, nothing is asked.
+    asked.clear();
+    EXPECT_EQ(RequestServerAddress(poster("1.2.3.4"), "", "u", "c").kind, DirectoryAnswer::Failed);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(RequestPublicAddress(poster("198.51.100.7"), "http://dir.example.com"), "198.51.100.7");
+    EXPECT_EQ(asked, "http://dir.example.com/GetIP.asp");
+    EXPECT_EQ(RequestPublicAddress(poster("oops"), "http://dir.example.com"), "");
+    // An unreachable directory answers nothing, quickly.
+    EXPECT_EQ(HttpPostForm("http://127.0.0.1:1/ip/RequestIP.asp"), "");
+    EXPECT_EQ(HttpPostForm("file:///etc/passwd"), "");
+}
+
+TEST(NetUtil, TokensAndHostLookups)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString t = MakeRandomToken();
+        ASSERT_EQ(t.size(), 10);
+        for (QChar ch : t)
+            ASSERT_TRUE(ch.isDigit() || (ch >= 'A' && ch <= 'Z')) << t.toStdString();
+        const QString g = NewLoginToken();
+        ASSERT_EQ(g.size(), 38);
+        ASSERT_TRUE(g.startsWith('{') && g.endsWith('}'));
+        EXPECT_EQ(g.at(15), QChar('4')) << "a random (version 4) GUID";
+        seen.insert(g);
+    }
+    EXPECT_EQ(seen.size(), 200);
+    EXPECT_EQ(ResolveHostToIp("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(ResolveHostToIp("localhost"), "127.0.0.1");
+    EXPECT_EQ(ResolveHostToIp("no-such-host.invalid"), "0.0.0.0");
+    EXPECT_FALSE(LocalHostInfo().hostName.isEmpty());
+}
+
+TEST(SingleInstance, SecondClientIsRefusedUntilTheFirstEnds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/clt.lock";
+    auto first = std::make_unique<SingleInstance>(path);
+    ASSERT_TRUE(first->acquire());
+    SingleInstance second(path);
+    EXPECT_FALSE(second.acquire());
+    first.reset();
+    EXPECT_TRUE(second.acquire());
+}
