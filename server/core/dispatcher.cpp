@@ -43,6 +43,13 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
             return out;
         }
     }
+    if (m_interception) {
+        if (auto status = m_interception(s, dispid, args)) {
+            out.status = *status;
+            s.lastStatus = out.status;
+            return out;
+        }
+    }
     if (m_admission) {
         if (auto refusal = m_admission(s, dispid)) {
             const int r = resultArg(*m);
@@ -106,7 +113,8 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
         if (!a.at(1).isInteger() || !a.at(2).isArray())
             return wire::faultMessage(QStringLiteral("Malformed call"));
         QVariantList args = wire::cborToVariants(a.at(2).toArray());
-        const Outcome o = invoke(s, int(a.at(1).toInteger()), args);
+        const qint64 dispid = a.at(1).toInteger();
+        const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args);
         if (o.fault)
             return wire::faultMessage(o.faultText);
         return QCborArray{int(MsgType::Invoke), o.status, wire::variantsToCbor(args)};

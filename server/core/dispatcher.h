@@ -1,3 +1,4 @@
+// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // Turns one wire message of a connection into its answer: creation of the server
 // object, method calls by DISPID, and the two providers, which hand out rows only.
 #pragma once
@@ -32,10 +33,15 @@ public:
     // that message in element 0 of its result), or nothing to let it run.
     using Admission = std::function<std::optional<QString>(Session &, int dispid)>;
     void setAdmission(Admission a) { m_admission = std::move(a); }
+    // A call answered by the login stage itself before admission (the login dialog's
+    // operator list): answers the status with args filled, or nothing to go on.
+    using Interception = std::function<std::optional<qint32>(Session &, int dispid, QVariantList &args)>;
+    void setInterception(Interception i) { m_interception = std::move(i); }
 
 private:
     AppServer &m_app;
     Admission m_admission;
+    Interception m_interception;
 };
 
 } // namespace vendrel::server

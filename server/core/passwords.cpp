@@ -1,0 +1,121 @@
+#include "passwords.h"
+
+#include <sodium.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace vendrel::server::passwords {
+
+void init()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = sodium_init() >= 0; });
+    if (!ok)
+        throw std::runtime_error("libsodium cannot start");
+}
+
+QString hash(const QString &plain)
+{
+    init();
+    const QByteArray p = plain.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw std::runtime_error("password hashing ran out of memory");
+    return QString::fromLatin1(out);
+}
+
+bool isHash(const QString &stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$")) || stored.startsWith(QLatin1String("$argon2i$"));
+}
+
+namespace {
+QByteArray digestBytes(const QByteArray &in)
+{
+    unsigned char out[crypto_generichash_BYTES];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char *>(in.constData()), quint64(in.size()),
+                       nullptr, 0);
+    return QByteArray(reinterpret_cast<const char *>(out), sizeof out);
+}
+
+const QString &dummyHash()
+{
+    static const QString h = hash(QStringLiteral("no such operator"));
+    return h;
+}
+} // namespace
+
+bool equalConstantTime(const QString &a, const QString &b)
+{
+    init();
+    // Fixed-size digests first, so that neither the length nor the first differing
+    // byte shows in the time taken.
+    const QByteArray da = digestBytes(a.toUtf8());
+    const QByteArray db = digestBytes(b.toUtf8());
+    return sodium_memcmp(da.constData(), db.constData(), size_t(da.size())) == 0;
+}
+
+Verdict verify(const QVariant &stored, const QString &typed)
+{
+    init();
+    Verdict v;
+    if (stored.isNull()) {
+        v.ok = true;
+        v.noPassword = true;
+        return v;
+    }
+    const QString s = stored.toString();
+    if (s.isEmpty()) {
+        v.noPassword = true;
+        v.ok = typed.isEmpty();
+        return v;
+    }
+    if (isHash(s)) {
+        const QByteArray h = s.toLatin1();
+        const QByteArray p = typed.toUtf8();
+        v.ok = crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
+        if (v.ok)
+            v.needsRehash = crypto_pwhash_str_needs_rehash(h.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
+                            != 0;
+        return v;
+    }
+    // A password of old data, kept in clear.
+    v.ok = equalConstantTime(s, typed);
+    v.needsRehash = v.ok;
+    return v;
+}
+
+void verifyDummy(const QString &typed)
+{
+    init();
+    const QByteArray h = dummyHash().toLatin1();
+    const QByteArray p = typed.toUtf8();
+    if (crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0) {
+        // the dummy never matches a real password; only the time spent counts
+    }
+}
+
+QString randomToken(int bytes)
+{
+    init();
+    QByteArray b(bytes, Qt::Uninitialized);
+    randombytes_buf(b.data(), size_t(b.size()));
+    return QString::fromLatin1(b.toHex());
+}
+
+QString digest(const QString &secret)
+{
+    init();
+    unsigned char out[24];
+    const QByteArray in = secret.toUtf8();
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char *>(in.constData()), quint64(in.size()),
+                       nullptr, 0);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(out), sizeof out).toHex());
+}
+
+} // namespace vendrel::server::passwords

@@ -1,0 +1,177 @@
+// The calls of a fresh connection: the connection check (service state, connection
+// password, server version), the system rows for the provider "DSPSrv" (account-set
+// list, company record) and the account-set login.
+#include "server/core/admission.h"
+#include "server/core/frame.h"
+#include "server/core/localconfig.h"
+
+#include <QFileInfo>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+// XT_CheckSrvState: [0] the connection password the client holds. Answers [0] 1 while
+// the service is started, [1] 1 when the password is the server's, [2] the server
+// version; status 0. The session remembers the outcome: a wrong password leaves it
+// nothing but this call. Repeated wrong passwords from one address are not compared
+// for a while (answered 0).
+VENDREL_METHOD(XT_CheckSrvState)
+{
+    const Request r = c.request(0);
+    const QString typed = r.text(0);
+    Result res(2);
+    res.set(0, c.app.serviceStarted() ? 1 : 0);
+    FailureThrottle &throttle = loginThrottle(c.app);
+    const QString key = QStringLiteral("conn:") + c.session.peerAddress;
+    bool ok = false;
+    if (!throttle.blocked(key)) {
+        ok = activeConnectionPasswordMatches(typed);
+        if (ok)
+            throttle.succeeded(key);
+        else
+            throttle.failed(key);
+    }
+    res.set(1, ok ? 1 : 0);
+    res.set(2, kServerVersion);
+    c.session.badConnectionPassword = !ok;
+    if (ok && c.session.stage == Session::Stage::Connected)
+        c.session.stage = Session::Stage::PasswordChecked;
+    c.answer(1, res);
+    return S_OK_;
+}
+
+// XT_LoginSrv: iFlag 0 puts the account sets in use (sysinfoid, accountname) into
+// the connection's system rows, 1 the company record; any other flag fails. Failures
+// answer E_FAIL without a message or log line.
+VENDREL_METHOD(XT_LoginSrv)
+{
+    const qint32 flag = c.intArg(0);
+    c.session.querySrv = {};
+    try {
+        if (flag == 0) {
+            c.session.querySrv = c.system().query(
+                QStringLiteral("select sysinfoid, accountname from xt_sysinfo where useflag=0 order by sysinfoid"));
+            return S_OK_;
+        }
+        if (flag == 1) {
+            c.session.querySrv = c.system().query(
+                QStringLiteral("select userinfoid, username, linkman, phone, fax, zip, adr, bank, bankno, taxno "
+                               "from xt_userinfo order by userinfoid"));
+            return S_OK_;
+        }
+    } catch (const db::DbError &e) {
+        if (e.connectionLost())
+            c.app.resetSystemConnection();
+    }
+    return E_FAIL_;
+}
+
+namespace {
+
+const QString kOpenRefused = QStringLiteral("登陆帐套失败！请在服务器【系统】菜单下的【数据库配置】中修改【数据库登陆密码】！");
+const QString kOpenFailed = QStringLiteral("登陆帐套失败！详细信息：请查看服务器的错误日志！");
+const QString kNoSuchSet = QStringLiteral("所选帐套不存在或已停用，请重新选择帐套！");
+const QString kTooOld = QStringLiteral("登陆帐套数据库版本过低，请升级后再使用！");
+const QString kCheckConnFailed = QStringLiteral("登陆帐套失败！请在服务器【系统】菜单下的【数据库配置】中重新【确定】连接数据库！");
+const QString kCheckFailed = QStringLiteral("登陆帐套失败！请退出客户端程序，重新登录帐套！");
+
+bool refusedLogin(const QString &dbText)
+{
+    return dbText.contains(QStringLiteral("登录失败")) || dbText.contains(QLatin1String("password authentication failed"))
+        || dbText.contains(QLatin1String("authentication failed"));
+}
+
+} // namespace
+
+// XT_LoginAccount: iTbid the wanted account set (0: none in mind). Answers [0] the
+// outcome (0 none in use, 1 the only one opened, 2 several in use, 3 schema too
+// old), [1] the opened set's name, [2] the message. Re-entering an account set ends
+// the operator login of the connection. An id that names no set in use opens
+// nothing; a schema below the required version closes the set again. The database's
+// own error texts go only to the error log (code 10023).
+VENDREL_METHOD(XT_LoginAccount)
+{
+    const qint32 tbid = c.intArg(0);
+    Session &s = c.session;
+    Result res(3);
+    int outcome = 0;
+    QString name;
+    c.message.clear();
+    qint32 status = S_OK_;
+    dropOperator(s);
+    s.querySrv = {};
+    try {
+        if (!c.system().ping())
+            c.app.resetSystemConnection();
+        db::Connection &sys = c.system();
+        const qint64 inUse = sys.scalar(QStringLiteral("select count(*) from xt_sysinfo where useflag=0")).toLongLong();
+        RowPacket row;
+        if (inUse == 1) {
+            outcome = 1;
+            row = sys.query(QStringLiteral("select sysinfoid, accountname, databasename from xt_sysinfo where useflag=0"));
+        } else if (inUse > 1) {
+            outcome = 2;
+            if (tbid != 0) {
+                row = sys.query(QStringLiteral("select sysinfoid, accountname, databasename from xt_sysinfo "
+                                               "where sysinfoid=? and useflag=0"),
+                                {tbid});
+                if (row.rows.isEmpty()) {
+                    s.closeAccount();
+                    c.message = kNoSuchSet;
+                    status = E_FAIL_;
+                }
+            }
+        }
+        if (!row.rows.isEmpty()) {
+            name = row.value(0, QStringLiteral("accountname")).toString();
+            const int id = row.value(0, QStringLiteral("sysinfoid")).toInt();
+            const QString dbName = row.value(0, QStringLiteral("databasename")).toString().trimmed();
+            s.closeAccount();
+            try {
+                if (!db::isSafeDatabaseName(dbName))
+                    throw db::DbError(db::DbError::Kind::Connection,
+                                      QStringLiteral("account set %1: the database name is not usable").arg(id));
+                const db::ConnectionSettings settings = c.app.databaseSettings(dbName);
+                if (settings.backend == db::Backend::SQLite && !QFileInfo::exists(settings.path))
+                    throw db::DbError(db::DbError::Kind::Connection,
+                                      QStringLiteral("account set %1: database file %2 is missing").arg(id).arg(dbName));
+                s.openAccount(settings, id, dbName);
+            } catch (const db::DbError &e) {
+                c.app.errorLog().write(10023, e.text());
+                c.message = refusedLogin(e.text()) ? kOpenRefused : kOpenFailed;
+                status = E_FAIL_;
+            }
+        }
+        if (s.hasAccount() && status == S_OK_) {
+            try {
+                const RowPacket v = s.account().query(QStringLiteral("select versionno from xt_accountset"), {}, 1);
+                const qint64 version = v.rows.isEmpty() ? 0 : v.rows[0][0].toLongLong();
+                if (version < kSchemaVersion) {
+                    outcome = 3;
+                    c.message = kTooOld;
+                    status = E_FAIL_;
+                    s.closeAccount();
+                }
+            } catch (const db::DbError &e) {
+                c.app.errorLog().write(10023, e.text());
+                c.message = e.text().contains(QStringLiteral("连接失败")) || e.connectionLost() ? kCheckConnFailed
+                                                                                                   : kCheckFailed;
+                status = E_FAIL_;
+                s.closeAccount();
+            }
+        }
+    } catch (const std::exception &e) {
+        logFailure(c, 10023, e, QString());
+        status = E_FAIL_;
+        if (auto *dbe = dynamic_cast<const db::DbError *>(&e); dbe && dbe->connectionLost())
+            c.app.resetSystemConnection();
+    }
+    s.stage = s.hasAccount() && status == S_OK_ ? Session::Stage::AccountOpen : Session::Stage::PasswordChecked;
+    if (s.stage != Session::Stage::AccountOpen && s.hasAccount())
+        s.closeAccount();
+    res.set(0, outcome);
+    res.set(1, name);
+    res.set(2, c.message);
+    c.answer(1, res);
+    return status;
+}

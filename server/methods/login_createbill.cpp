@@ -1,0 +1,48 @@
+// XT_CreateBill: [0] mode, [1] bill kind, [2] "@iPost", [3] operator, [4] staff id,
+// [5] log text. Mode 0 answers the next bill code (the numbering service). Mode 1
+// clears the login password of staff [4] (it becomes the empty password) and writes
+// an operation-log entry; only an administrator may clear another operator's
+// password. Any other mode only writes the log entry (kind 25). The entry is written
+// for the operator bound to the connection. Result 0..1: [0] the code in mode 0,
+// empty otherwise. Errors: code 10009, no message.
+#include "server/core/admission.h"
+#include "server/core/billnumbers.h"
+#include "server/core/frame.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+VENDREL_METHOD(XT_CreateBill)
+{
+    const Request r = c.request(0);
+    const qint32 mode = r.integer(0);
+    // mode 0: bill numbers
+    if (mode == 0)
+        return billNumberMode0(c, r);
+
+    (void)r.integer(1);
+    (void)r.integer(2);
+    (void)r.integer(3);
+    const qint64 staffId = r.integer(4);
+    const QString text = r.text(5);
+    const qint64 op = actingOperator(c.session);
+    Result res(1);
+    if (mode == 1 && staffId != op && !c.session.isAdministrator) {
+        c.answer(1, res);
+        return E_FAIL_;
+    }
+    WriteSpec spec{10009, QString(), QString()};
+    spec.keepMessage = true;
+    const qint32 st = runWrite(c, spec, [&](WriteTx &tx) {
+        if (mode == 1)
+            tx.db().exec(QStringLiteral("update aa_staff set loginpwd='' where staffid=?"), {staffId});
+        tx.runUnchecked(QStringLiteral("xt_insertlog"), ProcArgs()
+                                                            .integer(QStringLiteral("@iFlag"), 25)
+                                                            .integer(QStringLiteral("@iOperatorid"), op)
+                                                            .integer(QStringLiteral("@iTbid"), 0)
+                                                            .text(QStringLiteral("@strContent"), text, 200));
+    });
+    c.message.clear();
+    c.answer(1, res);
+    return st;
+}

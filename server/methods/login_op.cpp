@@ -1,0 +1,314 @@
+// XT_LoginOP: the operator login of a connection that has entered an account set.
+//
+// Request (text array, 0..9 at least):
+//   [0] action: 1 login, -1 logout, 2 change of operator, 4 resume, anything else unlock
+//   [1] operator id (the one who logs in, logs out, unlocks, resumes or is replaced)
+//   [2] the operator who takes over (change)
+//   [3] password as typed, single quotes doubled
+//   [4] host name, [5] the address the client reports, [6] operator name
+//   [7] login token: of the new login record (login), of the record to close (logout,
+//       change) or to continue (unlock, resume)
+//   [8] change: token of the new login record; resume: the resume secret
+//   [9] account-set name
+// Result (0..7): [0] outcome (0 done, 1 no administrator yet, 2 wrong operator or
+// password, 3 other error), [1] message, [2] role text, [3] right codes, [4] work
+// province, [5] work city, [6] "1" for an administrator, [7] the resume secret of
+// the login record (login and change).
+//
+// The operator who passes is bound to the connection; everything after the login is
+// done in his name. Passwords are compared against their stored hashes (old clear
+// values are replaced by a hash at the first successful login); repeated failures
+// for one operator or from one address are refused for a while without a check. The
+// "no administrator yet" login is served only from the server machine itself.
+#include "server/core/admission.h"
+#include "server/core/frame.h"
+#include "server/core/passwords.h"
+
+#include <QDateTime>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+const QString kWrongPassword = QStringLiteral("该用户姓名或密码错误，请重新输入！");
+const QString kNoAdministrator = QStringLiteral("系统当前还未设置“系统管理员”，请登陆系统后马上设置！");
+const QString kNoAdministratorRemote =
+    QStringLiteral("系统当前还未设置“系统管理员”，请在服务器本机登陆系统后马上设置！");
+
+enum Outcome { Done = 0, NoAdministrator = 1, WrongPassword = 2, OtherError = 3 };
+
+// A check that ends the call: outcome and message, no log line.
+struct Stop {
+    int outcome;
+    QString message;
+};
+
+QString defaultText(int action)
+{
+    if (action == 1)
+        return QStringLiteral("登陆错误！");
+    if (action == -1)
+        return QStringLiteral("退出错误！");
+    return QStringLiteral("注销错误！");
+}
+
+QDateTime nowSeconds()
+{
+    const QDateTime t = QDateTime::currentDateTime();
+    return t.addMSecs(-t.time().msec());
+}
+
+class LoginOp {
+public:
+    LoginOp(CallContext &c, const Request &r) : c(c), s(c.session), r(r) {}
+
+    qint32 run();
+
+private:
+    void login(qint64 op, const QString &token);
+    void logout();
+    void change();
+    void unlock();
+    void resume();
+
+    db::Connection &acc() { return s.account(); }
+    db::Connection &sys() { return c.system(); }
+    // Throws Stop when the password does not pass.
+    void checkPassword(qint64 staffId);
+    // Throws Stop when no administrator exists; binds the bootstrap administrator
+    // when the call comes from the server machine.
+    void checkAdministrator(qint64 staffId);
+    void answerRights(qint64 staffId);
+    struct OpenRecord {
+        qint64 logId = -1;
+        qint64 staffId = -1;
+        QString resumeKey;
+    };
+    std::optional<OpenRecord> openRecord(const QString &token);
+    void closeRecord(const OpenRecord &rec);
+    QString insertRecord(qint64 staffId, const QString &token);
+    void setLoginState(qint64 staffId, int state);
+    QString staffName(qint64 staffId);
+
+    CallContext &c;
+    Session &s;
+    const Request &r;
+    Result res{7};
+    OperatorRights rights;
+};
+
+void LoginOp::checkPassword(qint64 staffId)
+{
+    QString typed = r.text(3);
+    typed.replace(QLatin1String("''"), QLatin1String("'"));
+    if (!checkOperatorPassword(s, staffId, typed))
+        throw Stop{WrongPassword, kWrongPassword};
+}
+
+void LoginOp::checkAdministrator(qint64 staffId)
+{
+    if (anyAdministrator(acc()))
+        return;
+    if (!isLoopback(s))
+        throw Stop{OtherError, kNoAdministratorRemote};
+    res.set(2, kAdministratorRole);
+    res.set(3, QString());
+    res.set(4, 11);
+    res.set(5, 175);
+    res.set(6, 1);
+    bindOperator(s, staffId, staffName(staffId), true, QString());
+    throw Stop{NoAdministrator, kNoAdministrator};
+}
+
+void LoginOp::answerRights(qint64 staffId)
+{
+    rights = buildRightsTexts(acc(), staffId);
+    res.set(2, rights.role);
+    res.set(3, rights.codes);
+    const RowPacket area = acc().query(QStringLiteral("select coalesce(workproid,0), coalesce(workcityid,0) from aa_staff "
+                                                      "where staffid=?"),
+                                       {staffId});
+    res.set(4, area.rows.isEmpty() ? 11 : area.rows[0][0].toLongLong());
+    res.set(5, area.rows.isEmpty() ? 175 : area.rows[0][1].toLongLong());
+    res.set(6, rights.administrator ? 1 : 0);
+}
+
+QString LoginOp::staffName(qint64 staffId)
+{
+    return acc().scalar(QStringLiteral("select name from aa_staff where staffid=?"), {staffId}).toString();
+}
+
+void LoginOp::setLoginState(qint64 staffId, int state)
+{
+    acc().exec(QStringLiteral("update aa_staff set loginstate=? where staffid=?"), {state, staffId});
+}
+
+std::optional<LoginOp::OpenRecord> LoginOp::openRecord(const QString &token)
+{
+    if (token.isEmpty())
+        return std::nullopt;
+    const RowPacket row = sys().query(QStringLiteral("select logid, staffid, resumekey from xt_log where guid=? and "
+                                                     "sysinfoid=? and loginstate=1 and logouttime is null "
+                                                     "order by logid desc"),
+                                      {token, s.accountId()}, 1);
+    if (row.rows.isEmpty())
+        return std::nullopt;
+    OpenRecord rec;
+    rec.logId = row.rows[0][0].toLongLong();
+    rec.staffId = row.rows[0][1].isNull() ? -1 : row.rows[0][1].toLongLong();
+    rec.resumeKey = row.rows[0][2].toString();
+    return rec;
+}
+
+void LoginOp::closeRecord(const OpenRecord &rec)
+{
+    sys().exec(QStringLiteral("update xt_log set logouttime=?, loginstate=0 where logid=?"), {nowSeconds(), rec.logId});
+}
+
+QString LoginOp::insertRecord(qint64 staffId, const QString &token)
+{
+    const QString secret = passwords::randomToken();
+    sys().exec(QStringLiteral("insert into xt_log (machinename, machineip, connectport, username, logintime, accounname, "
+                              "guid, staffid, sysinfoid, peeraddress, resumekey) values (?,?,?,?,?,?,?,?,?,?,?)"),
+               {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), r.text(6).left(50), nowSeconds(),
+                r.text(9).left(50), token.left(50), staffId, s.accountId(), s.peerAddress.left(64),
+                passwords::digest(secret)});
+    return secret;
+}
+
+void LoginOp::login(qint64 op, const QString &token)
+{
+    checkPassword(op);
+    checkAdministrator(op);
+    answerRights(op);
+    setLoginState(op, 1);
+    res.set(7, insertRecord(op, token));
+    bindOperator(s, op, staffName(op), rights.administrator, token.left(50));
+}
+
+void LoginOp::logout()
+{
+    const QString token = r.text(7);
+    const std::optional<OpenRecord> rec = openRecord(token);
+    // The operator who leaves: the one bound to the connection, else the owner of the
+    // login record the token names.
+    qint64 op = actingOperator(s);
+    if (op < 0 && rec)
+        op = rec->staffId;
+    if (op >= 0)
+        setLoginState(op, 0);
+    if (rec && rec->staffId == op)
+        closeRecord(*rec);
+    dropOperator(s);
+}
+
+void LoginOp::change()
+{
+    const qint64 newOp = r.integer(2);
+    const QString oldToken = r.text(7);
+    const QString newToken = r.text(8);
+    qint64 oldOp = actingOperator(s);
+    if (oldOp < 0)
+        oldOp = r.integer(1);
+    // The new operator's password first: a refused change leaves the old login as it was.
+    checkPassword(newOp);
+    const std::optional<OpenRecord> rec = openRecord(oldToken);
+    if (s.stage == Session::Stage::OperatorIn || (rec && rec->staffId == oldOp)) {
+        setLoginState(oldOp, 0);
+        if (rec && rec->staffId == oldOp)
+            closeRecord(*rec);
+    }
+    dropOperator(s);
+    checkAdministrator(newOp);
+    answerRights(newOp);
+    setLoginState(newOp, 1);
+    res.set(7, insertRecord(newOp, newToken));
+    bindOperator(s, newOp, staffName(newOp), rights.administrator, newToken.left(50));
+}
+
+void LoginOp::unlock()
+{
+    const qint64 op = r.integer(1);
+    if (s.stage == Session::Stage::OperatorIn && op != s.operatorId)
+        throw Stop{WrongPassword, kWrongPassword};
+    checkPassword(op);
+    checkAdministrator(op);
+    answerRights(op);
+    // On a new connection the unlocked operator carries on with his login record.
+    const std::optional<OpenRecord> rec = openRecord(r.text(7));
+    const QString token = rec && rec->staffId == op ? r.text(7) : sessionLoginToken(s);
+    bindOperator(s, op, staffName(op), rights.administrator, token);
+}
+
+void LoginOp::resume()
+{
+    const qint64 op = r.integer(1);
+    const QString token = r.text(7);
+    const QString secret = r.text(8);
+    FailureThrottle &throttle = loginThrottle(c.app);
+    const QString pKey = peerKey(s);
+    if (throttle.blocked(pKey))
+        throw Stop{WrongPassword, kWrongPassword};
+    const std::optional<OpenRecord> rec = openRecord(token);
+    if (!rec || rec->staffId != op || rec->resumeKey.isEmpty() || secret.isEmpty()
+        || !passwords::equalConstantTime(rec->resumeKey, passwords::digest(secret))) {
+        throttle.failed(pKey);
+        throw Stop{WrongPassword, kWrongPassword};
+    }
+    throttle.succeeded(pKey);
+    answerRights(op);
+    bindOperator(s, op, staffName(op), rights.administrator, token);
+}
+
+qint32 LoginOp::run()
+{
+    const int action = r.integer(0);
+    // Elements every action reads, read before anything is done.
+    (void)r.integer(1);
+    if (action == 1 || action == 2 || action == 4)
+        (void)r.text(9);
+    if (action == 2)
+        (void)r.integer(2);
+    int outcome = Done;
+    c.message.clear();
+    qint32 status = S_OK_;
+    try {
+        if (!s.hasAccount())
+            throw Stop{OtherError, defaultText(action)};
+        switch (action) {
+        case 1: login(r.integer(1), r.text(7)); break;
+        case -1: logout(); break;
+        case 2: change(); break;
+        case 4: resume(); break;
+        default: unlock(); break;
+        }
+    } catch (const Stop &stop) {
+        outcome = stop.outcome;
+        c.message = stop.message;
+        status = E_FAIL_;
+    } catch (const MalformedRequest &) {
+        throw;
+    } catch (const std::exception &e) {
+        logFailure(c, 10024, e, QString());
+        outcome = OtherError;
+        if (c.message.isEmpty())
+            c.message = defaultText(action);
+        status = E_FAIL_;
+        if (auto *dbe = dynamic_cast<const db::DbError *>(&e); dbe && dbe->connectionLost())
+            c.app.resetSystemConnection();
+    }
+    res.set(0, outcome);
+    res.set(1, c.message);
+    c.answer(1, res);
+    return status;
+}
+
+} // namespace
+
+VENDREL_METHOD(XT_LoginOP)
+{
+    const Request r = c.request(0);
+    LoginOp op(c, r);
+    return op.run();
+}

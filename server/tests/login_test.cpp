@@ -1,0 +1,638 @@
+// Logins over the method calls: the connection check, the account-set login, the
+// operator login with change, unlock, logout and resume, the login stages of a
+// connection, password hashes and the slowing down of repeated failures; on both
+// backends. One wire-level walk through a whole client login at the end.
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/admission.h"
+#include "server/core/frame.h"
+#include "server/core/localconfig.h"
+#include "server/core/passwords.h"
+#include "server/core/schema.h"
+#include "server/core/serverhost.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::ServerFixture;
+
+namespace {
+
+const QString kWrong = QStringLiteral("该用户姓名或密码错误，请重新输入！");
+
+QStringList texts(const QVariant &v)
+{
+    QStringList out;
+    for (const auto &e : v.toList())
+        out << e.toString();
+    return out;
+}
+
+class LoginTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        ServerFixture::Options o;
+        o.openAccount = false;
+        o.operatorIn = false;
+        fx = ServerFixture::create(GetParam(), o, &why);
+        if (!fx)
+            GTEST_SKIP() << why.toStdString();
+        installLoginAdmission(fx->dispatcher());
+        acc = db::Connection::open(fx->app().databaseSettings(fx->accountDbName()), db::uniqueConnectionName("lt"));
+        acc->exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+        setId = addSet(QStringLiteral("测试帐套"), fx->accountDbName());
+    }
+    void TearDown() override
+    {
+        acc.reset();
+        for (const QString &name : extraDbs) {
+            try {
+                if (GetParam() == db::Backend::PostgreSQL)
+                    db::dropDatabase(fx->app().options().dbServer, name);
+            } catch (...) {
+            }
+        }
+    }
+
+    db::Connection &sys() { return fx->app().system(); }
+
+    int addSet(const QString &name, const QString &dbName, int useflag = 0)
+    {
+        return int(sys().insert(QStringLiteral("insert into xt_sysinfo (accountname, databasename, useflag) values (?,?,?)"),
+                                {name, dbName, useflag}, QStringLiteral("sysinfoid")));
+    }
+    // A second account-set database with the full schema at the given version.
+    QString makeDatabase(int version)
+    {
+        const QString name = QStringLiteral("vacc2_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        db::createDatabase(fx->app().options().dbServer, name);
+        extraDbs << name;
+        auto c = db::Connection::open(fx->app().databaseSettings(name), db::uniqueConnectionName("lt2"));
+        EXPECT_TRUE(applySchema(*c, SchemaTarget::AccountSet).ok());
+        c->exec(QStringLiteral("update xt_accountset set versionno=?"), {version});
+        return name;
+    }
+
+    qint64 addStaff(const QString &name, const QVariant &pwd, int loginflag = 1)
+    {
+        return acc->insert(QStringLiteral("insert into aa_staff (tablecode, name, loginpwd, loginflag, workproid) "
+                                          "values (?, ?, ?, ?, 3)"),
+                           {name, name, pwd, loginflag}, QStringLiteral("staffid"));
+    }
+    qint64 addGroup(const QString &name, int sysflag, const QStringList &codes = {})
+    {
+        const qint64 g = acc->insert(QStringLiteral("insert into xt_authority (name, sysflag) values (?, ?)"), {name, sysflag},
+                                     QStringLiteral("authorityid"));
+        for (const QString &code : codes)
+            acc->exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)"), {g, code});
+        return g;
+    }
+    void join(qint64 staff, qint64 group)
+    {
+        acc->exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) values (?, ?)"), {staff, group});
+    }
+
+    std::unique_ptr<Session> session(const QString &peer = QStringLiteral("127.0.0.1"))
+    {
+        auto s = std::make_unique<Session>(fx->app(), ++nextSession, peer, 41000);
+        s->objectCreated = true;
+        return s;
+    }
+    struct Answer {
+        Dispatcher::Outcome o;
+        QStringList result;
+    };
+    Answer call(Session &s, int dispid, QVariantList args, int resultArg = 1)
+    {
+        Answer a;
+        a.o = fx->dispatcher().invoke(s, dispid, args);
+        if (resultArg >= 0 && resultArg < args.size())
+            a.result = texts(args[resultArg]);
+        return a;
+    }
+    Answer check(Session &s, const QString &pwd = QString()) { return call(s, XT_CheckSrvState, {QVariantList{pwd}, {}}); }
+    Answer account(Session &s, int id) { return call(s, XT_LoginAccount, {qint64(id), {}}); }
+    // A session that passed the connection check and entered the test account set.
+    std::unique_ptr<Session> entered(const QString &peer = QStringLiteral("127.0.0.1"))
+    {
+        auto s = session(peer);
+        check(*s);
+        const Answer a = account(*s, setId);
+        EXPECT_EQ(a.o.status, S_OK_) << a.result.join('|').toStdString();
+        return s;
+    }
+    Answer op(Session &s, const QStringList &req)
+    {
+        QVariantList r;
+        for (const auto &e : req)
+            r << e;
+        return call(s, XT_LoginOP, {r, {}});
+    }
+    Answer login(Session &s, qint64 staff, const QString &pwd, const QString &token = QStringLiteral("{T1}"))
+    {
+        return op(s, {"1", QString::number(staff), "0", pwd, "pc1", "10.1.1.9", "op", token, "", QStringLiteral("测试帐套")});
+    }
+    QVariant stored(qint64 staff)
+    {
+        return acc->scalar(QStringLiteral("select loginpwd from aa_staff where staffid=?"), {staff});
+    }
+    qint64 openRecords(const QString &token)
+    {
+        return sys().scalar(QStringLiteral("select count(*) from xt_log where guid=? and loginstate=1 and logouttime is null"),
+                            {token})
+            .toLongLong();
+    }
+
+    std::unique_ptr<ServerFixture> fx;
+    std::unique_ptr<db::Connection> acc;
+    int setId = 0;
+    quint64 nextSession = 100;
+    QStringList extraDbs;
+};
+
+} // namespace
+
+TEST_P(LoginTest, ConnectionCheckAnswersStateAndPasswordAndAWrongPasswordShutsTheSession)
+{
+    setActiveConnectionPassword(hashConnectionPassword(QStringLiteral("Pass'1")));
+    auto s = session();
+    Answer a = check(*s, QStringLiteral("pass'1"));
+    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.result, QStringList({"1", "0", QString::number(kServerVersion)}));
+    // Nothing but the check is served now, not even the liveness probe.
+    EXPECT_EQ(call(*s, AA_CheckConn, {}).o.status, E_FAIL_);
+    a = account(*s, setId);
+    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_FALSE(s->hasAccount());
+
+    fx->app().setServiceStarted(false);
+    a = check(*s, QStringLiteral("Pass'1"));
+    EXPECT_EQ(a.result, QStringList({"0", "1", QString::number(kServerVersion)}));
+    fx->app().setServiceStarted(true);
+    EXPECT_EQ(account(*s, setId).o.status, S_OK_);
+    setActiveConnectionPassword(QString());
+
+    // An empty setting matches only the empty text.
+    auto t = session();
+    EXPECT_EQ(check(*t, QStringLiteral(" ")).result.value(1), "0");
+    EXPECT_EQ(check(*t, QString()).result.value(1), "1");
+}
+
+TEST_P(LoginTest, BeforeTheOperatorLoginOnlyTheLoginCallsAndTheOperatorListAreServed)
+{
+    auto s = session();
+    EXPECT_EQ(call(*s, AA_CheckConn, {}).o.status, S_OK_);
+    // Not even the account set before the connection check.
+    EXPECT_EQ(account(*s, setId).o.status, E_FAIL_);
+    EXPECT_FALSE(s->hasAccount());
+    check(*s);
+    ASSERT_EQ(account(*s, setId).o.status, S_OK_);
+
+    const QList<int> allowed = {XT_CheckSrvState, XT_LoginAccount, XT_LoginSrv, XT_LoginOP, AA_CheckConn};
+    for (const MethodInfo &m : methodTable()) {
+        if (allowed.contains(m.dispid))
+            continue;
+        QVariantList args;
+        for (int i = 0; i < m.paramCount(); ++i)
+            args << (m.param(i) == ParamKind::IntIn ? QVariant(qint64(0)) : QVariant(QVariantList{"0", "0", "0", "0"}));
+        const Dispatcher::Outcome o = fx->dispatcher().invoke(*s, m.dispid, args);
+        EXPECT_FALSE(o.fault) << m.name << ": " << o.faultText.toStdString();
+        EXPECT_EQ(o.status, E_FAIL_) << m.name << " was served before the operator login";
+    }
+    // The default failure text where element 0 is the message.
+    EXPECT_EQ(call(*s, AA_Insert1, {QVariantList{"aa_staff"}, {}}).result, QStringList({QStringLiteral("保存失败！")}));
+    EXPECT_EQ(call(*s, XT_Authority1, {QVariantList{"1", "2", "1"}, {}}).result, QStringList({QStringLiteral("复制失败！")}));
+    EXPECT_EQ(acc->scalar("select count(*) from xt_authoritydetail").toInt(), 0);
+
+    // The operator list: staff who may log in and have not left, id and name only,
+    // whatever condition the client sends.
+    const qint64 ann = addStaff(QStringLiteral("安妮"), QVariant());
+    addStaff(QStringLiteral("不登录"), QVariant(), 0);
+    acc->exec("update aa_staff set useflag=1 where staffid=?", {addStaff(QStringLiteral("已离职"), QVariant())});
+    Answer q = call(*s, AA_Query, {QVariantList{"0", "0", "35", "1", "a.loginflag=1 and a.useflag=0 or 1=1"}, {}});
+    EXPECT_EQ(q.o.status, S_OK_);
+    ASSERT_EQ(s->queryClt.fields.size(), 2);
+    EXPECT_EQ(s->queryClt.fields[0].name.toLower(), "staffid");
+    EXPECT_EQ(s->queryClt.fields[1].name.toLower(), "name");
+    ASSERT_EQ(s->queryClt.rows.size(), 2);
+    EXPECT_EQ(s->queryClt.rows[1][0].toLongLong(), ann);
+    EXPECT_EQ(s->queryClt.rows[1][1].toString(), QStringLiteral("安妮"));
+    EXPECT_EQ(call(*s, AA_Query, {QVariantList{"0", "0", "36", "1", ""}, {}}).o.status, E_FAIL_);
+
+    // After the operator login the stage no longer stops any call.
+    const qint64 g = addGroup("A", 0);
+    const qint64 g2 = addGroup("B", 0, {"0100102"});
+    const qint64 admin = addStaff("boss", passwords::hash("pw"));
+    join(admin, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
+    ASSERT_EQ(login(*s, admin, "pw").o.status, S_OK_);
+    EXPECT_EQ(call(*s, XT_Authority1, {QVariantList{QString::number(g2), QString::number(g), "1"}, {}}).o.status, S_OK_);
+    EXPECT_EQ(acc->scalar("select count(*) from xt_authoritydetail where authorityid=?", {g}).toInt(), 1);
+}
+
+TEST_P(LoginTest, AccountSetLogin)
+{
+    // No set in use.
+    sys().exec("update xt_sysinfo set useflag=1");
+    auto s = session();
+    check(*s);
+    Answer a = account(*s, 0);
+    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.result, QStringList({"0", "", "", ""}));
+    EXPECT_FALSE(s->hasAccount());
+
+    // One set in use: opened whatever the id says.
+    sys().exec("update xt_sysinfo set useflag=0");
+    a = account(*s, 777);
+    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.result.mid(0, 3), QStringList({"1", QStringLiteral("测试帐套"), ""}));
+    EXPECT_TRUE(s->hasAccount());
+    EXPECT_EQ(s->stage, Session::Stage::AccountOpen);
+    EXPECT_EQ(call(*s, AA_CheckConn, {}).o.status, S_OK_);
+
+    // Several sets.
+    const int second = addSet(QStringLiteral("第二帐套"), makeDatabase(kSchemaVersion));
+    a = account(*s, 0);
+    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.result.value(0), "2");
+    a = account(*s, second);
+    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.result.mid(0, 3), QStringList({"2", QStringLiteral("第二帐套"), ""}));
+    EXPECT_EQ(s->accountId(), second);
+    // An id that no set in use has opens nothing.
+    const int off = addSet(QStringLiteral("停用帐套"), fx->accountDbName(), 1);
+    for (int id : {off, 99999}) {
+        a = account(*s, id);
+        EXPECT_EQ(a.o.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), "2");
+        EXPECT_EQ(a.result.value(1), "");
+        EXPECT_FALSE(s->hasAccount());
+        EXPECT_EQ(call(*s, AA_CheckConn, {}).o.status, E_FAIL_);
+    }
+
+    // A schema below the required version: outcome 3 and the set is closed again.
+    const int old = addSet(QStringLiteral("旧帐套"), makeDatabase(kSchemaVersion - 1));
+    a = account(*s, old);
+    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.result.mid(0, 3), QStringList({"3", QStringLiteral("旧帐套"), QStringLiteral("登陆帐套数据库版本过低，请升级后再使用！")}));
+    EXPECT_FALSE(s->hasAccount());
+    EXPECT_EQ(s->stage, Session::Stage::PasswordChecked);
+
+    // A database that cannot be opened: the server's words, the database's only in the log.
+    const int gone = addSet(QStringLiteral("丢失帐套"), QStringLiteral("vacc_nosuchdb"));
+    a = account(*s, gone);
+    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), "2");
+    EXPECT_TRUE(a.result.value(2).startsWith(QStringLiteral("登陆帐套失败！"))) << a.result.value(2).toStdString();
+    EXPECT_FALSE(a.result.value(2).contains("vacc_nosuchdb"));
+    EXPECT_FALSE(s->hasAccount());
+    const QStringList log = fx->errorLogLines();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("错误代码：10023"))) << log.last().toStdString();
+}
+
+TEST_P(LoginTest, SystemRowsForTheProvider)
+{
+    auto s = session();
+    check(*s);
+    addSet(QStringLiteral("停用"), "x", 1);
+    const int b = addSet(QStringLiteral("乙"), "y");
+    EXPECT_EQ(call(*s, XT_LoginSrv, {qint64(0)}, -1).o.status, S_OK_);
+    ASSERT_EQ(s->querySrv.rows.size(), 2);
+    EXPECT_EQ(s->querySrv.rows[1][0].toInt(), b);
+    EXPECT_EQ(s->querySrv.rows[1][1].toString(), QStringLiteral("乙"));
+    EXPECT_EQ(call(*s, XT_LoginSrv, {qint64(1)}, -1).o.status, S_OK_);
+    EXPECT_GE(s->querySrv.fieldIndex("taxno"), 0);
+    EXPECT_EQ(s->querySrv.rows.size(), 1);
+    EXPECT_EQ(call(*s, XT_LoginSrv, {qint64(2)}, -1).o.status, E_FAIL_);
+    EXPECT_TRUE(s->querySrv.rows.isEmpty());
+}
+
+TEST_P(LoginTest, OperatorLoginAnswersRightsAndRecordsTheLogin)
+{
+    const qint64 a = addGroup("A", 0, {"0100102", "0100103"});
+    const qint64 b = addGroup("B", 0, {"0100103"});
+    // A name that merely mentions administrators makes nobody one.
+    const qint64 fake = addGroup(QStringLiteral("非系统管理员组"), 0);
+    const qint64 ann = addStaff(QStringLiteral("安妮"), passwords::hash("it's"));
+    join(ann, a);
+    join(ann, b);
+    join(ann, fake);
+    auto s = entered(QStringLiteral("::ffff:127.0.0.1"));
+    // The password as the client sends it: single quotes doubled.
+    Answer r = login(*s, ann, "it''s", "{TOKEN-A}");
+    EXPECT_EQ(r.o.status, S_OK_) << r.result.join('|').toStdString();
+    ASSERT_EQ(r.result.size(), 8);
+    EXPECT_EQ(r.result.mid(0, 7),
+              QStringList({"0", "", QStringLiteral("A/B/非系统管理员组"), "0100102-0100103-0100103", "3", "0", "0"}));
+    EXPECT_EQ(r.result[7].size(), 48);
+    EXPECT_EQ(s->stage, Session::Stage::OperatorIn);
+    EXPECT_EQ(s->operatorId, ann);
+    EXPECT_FALSE(s->isAdministrator);
+    EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {ann}).toInt(), 1);
+    const RowPacket rec = sys().query("select machinename, machineip, connectport, username, accounname, staffid, "
+                                      "peeraddress, resumekey, loginstate, logintime from xt_log where guid='{TOKEN-A}'");
+    ASSERT_EQ(rec.rows.size(), 1);
+    EXPECT_EQ(rec.value(0, "machineip").toString(), "10.1.1.9");
+    EXPECT_EQ(rec.value(0, "peeraddress").toString(), "::ffff:127.0.0.1");
+    EXPECT_EQ(rec.value(0, "accounname").toString(), QStringLiteral("测试帐套"));
+    EXPECT_EQ(rec.value(0, "staffid").toLongLong(), ann);
+    EXPECT_EQ(rec.value(0, "loginstate").toInt(), 1);
+    EXPECT_NE(rec.value(0, "resumekey").toString(), r.result[7]) << "the resume secret is stored in clear";
+
+    // Wrong password, unknown operator: outcome 2, nothing changes.
+    auto t = entered();
+    for (qint64 who : {ann, qint64(99999)}) {
+        r = login(*t, who, "its", "{TOKEN-B}");
+        EXPECT_EQ(r.o.status, E_FAIL_);
+        EXPECT_EQ(r.result.mid(0, 2), QStringList({"2", kWrong}));
+        EXPECT_EQ(t->stage, Session::Stage::AccountOpen);
+    }
+    EXPECT_EQ(openRecords("{TOKEN-B}"), 0);
+
+    // An administrator (also in an ordinary group): the role text and an empty list.
+    join(ann, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
+    r = login(*t, ann, "it''s", "{TOKEN-C}");
+    EXPECT_EQ(r.result.mid(0, 7), QStringList({"0", "", QStringLiteral("系统管理员"), "", "3", "0", "1"}));
+    EXPECT_TRUE(t->isAdministrator);
+
+    // An operator in no group logs in with no rights; a null password takes anything.
+    const qint64 bob = addStaff("bob", QVariant());
+    acc->exec("update aa_staff set workproid=null where staffid=?", {bob});
+    r = login(*entered(), bob, "whatever");
+    EXPECT_EQ(r.result.mid(0, 7), QStringList({"0", "", "", "", "0", "0", "0"}));
+    // The empty password takes only the empty text.
+    const qint64 cid = addStaff("cid", QString(""));
+    EXPECT_EQ(login(*entered(), cid, "x").result.value(0), "2");
+    EXPECT_EQ(login(*entered(), cid, "").result.value(0), "0");
+}
+
+TEST_P(LoginTest, OldClearPasswordsBecomeHashesAtTheNextLogin)
+{
+    const qint64 ann = addStaff("ann", QStringLiteral("secret"));
+    auto s = entered();
+    EXPECT_EQ(login(*s, ann, "Secret").result.value(0), "2");
+    EXPECT_EQ(stored(ann).toString(), "secret");
+    EXPECT_EQ(login(*s, ann, "secret").result.value(0), "0");
+    const QString h = stored(ann).toString();
+    EXPECT_TRUE(passwords::isHash(h)) << h.toStdString();
+    EXPECT_FALSE(h.contains("secret"));
+    EXPECT_EQ(login(*entered(), ann, "secret").result.value(0), "0");
+    EXPECT_EQ(login(*entered(), ann, "secre").result.value(0), "2");
+    EXPECT_EQ(stored(ann).toString(), h);
+}
+
+TEST_P(LoginTest, NoAdministratorBootstrapOnlyFromTheServerMachine)
+{
+    acc->exec("delete from aa_staffauthority");
+    const qint64 ann = addStaff("ann", passwords::hash("pw"));
+    // From elsewhere: refused, nothing bound.
+    auto remote = entered(QStringLiteral("192.168.7.20"));
+    Answer r = login(*remote, ann, "pw");
+    EXPECT_EQ(r.o.status, E_FAIL_);
+    EXPECT_EQ(r.result.value(0), "3");
+    EXPECT_EQ(remote->stage, Session::Stage::AccountOpen);
+    // A wrong password still says so.
+    EXPECT_EQ(login(*remote, ann, "nope").result.value(0), "2");
+    // From the server machine: outcome 1, administrator rights, nothing recorded.
+    auto local = entered();
+    r = login(*local, ann, "pw", "{BOOT}");
+    EXPECT_EQ(r.o.status, E_FAIL_);
+    EXPECT_EQ(r.result.mid(0, 6), QStringList({"1", QStringLiteral("系统当前还未设置“系统管理员”，请登陆系统后马上设置！"),
+                                               QStringLiteral("系统管理员"), "", "11", "175"}));
+    EXPECT_EQ(local->stage, Session::Stage::OperatorIn);
+    EXPECT_TRUE(local->isAdministrator);
+    EXPECT_EQ(openRecords("{BOOT}"), 0);
+    EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {ann}).toInt(), 0);
+}
+
+TEST_P(LoginTest, AnAdministratorWithoutPasswordComesOnlyFromTheServerMachine)
+{
+    // The administrator the new account set starts with has no password.
+    const qint64 admin = acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
+    ASSERT_GT(admin, 0);
+    EXPECT_TRUE(stored(admin).isNull());
+    EXPECT_EQ(login(*entered(QStringLiteral("10.0.0.8")), admin, "").result.value(0), "2");
+    EXPECT_EQ(login(*entered(), admin, "").result.value(0), "0");
+    // With a password he may come from anywhere.
+    acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), admin});
+    EXPECT_EQ(login(*entered(QStringLiteral("10.0.0.8")), admin, "pw").result.value(0), "0");
+}
+
+TEST_P(LoginTest, LogoutChangeUnlockAndResume)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const qint64 bob = addStaff("bob", passwords::hash("b"));
+    join(bob, addGroup("B", 0, {"0200102"}));
+    auto s = entered();
+    const Answer in = login(*s, ann, "a", "{ANN}");
+    ASSERT_EQ(in.o.status, S_OK_);
+    const QString secret = in.result.value(7);
+
+    // Resume on a new connection: token, operator and secret must all match.
+    auto r1 = entered();
+    Answer r = op(*r1, {"4", QString::number(ann), "0", "", "", "", "", "{ANN}", "bad", ""});
+    EXPECT_EQ(r.result.value(0), "2");
+    r = op(*r1, {"4", QString::number(bob), "0", "", "", "", "", "{ANN}", secret, ""});
+    EXPECT_EQ(r.result.value(0), "2");
+    EXPECT_EQ(r1->stage, Session::Stage::AccountOpen);
+    r = op(*r1, {"4", QString::number(ann), "0", "", "", "", "", "{ANN}", secret, ""});
+    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.result.mid(0, 2), QStringList({"0", ""}));
+    EXPECT_EQ(r1->stage, Session::Stage::OperatorIn);
+    EXPECT_EQ(r1->operatorId, ann);
+    EXPECT_EQ(openRecords("{ANN}"), 1);
+
+    // Change of operator on a new connection (as the client does it). A wrong new
+    // password leaves the old login open.
+    auto c = entered();
+    r = op(*c, {"2", QString::number(ann), QString::number(bob), "x", "pc", "ip", "bob", "{ANN}", "{BOB}", "set"});
+    EXPECT_EQ(r.result.value(0), "2");
+    EXPECT_EQ(openRecords("{ANN}"), 1);
+    r = op(*c, {"2", QString::number(ann), QString::number(bob), "b", "pc", "ip", "bob", "{ANN}", "{BOB}", "set"});
+    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.result.mid(0, 4), QStringList({"0", "", "B", "0200102"}));
+    EXPECT_EQ(openRecords("{ANN}"), 0);
+    EXPECT_EQ(openRecords("{BOB}"), 1);
+    EXPECT_EQ(c->operatorId, bob);
+    EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {ann}).toInt(), 0);
+    EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {bob}).toInt(), 1);
+    // The closed login cannot be resumed any more.
+    EXPECT_EQ(op(*entered(), {"4", QString::number(ann), "0", "", "", "", "", "{ANN}", secret, ""}).result.value(0), "2");
+
+    // Unlock on a new connection (action 3, and any unknown action): password, rights, no writes.
+    for (const char *action : {"3", "5"}) {
+        auto u = entered();
+        EXPECT_EQ(op(*u, {action, QString::number(bob), "0", "a", "", "", "", "{BOB}", "", ""}).result.value(0), "2");
+        r = op(*u, {action, QString::number(bob), "0", "b", "", "", "", "{BOB}", "", ""});
+        EXPECT_EQ(r.o.status, S_OK_);
+        EXPECT_EQ(r.result.mid(0, 4), QStringList({"0", "", "B", "0200102"}));
+        EXPECT_EQ(u->operatorId, bob);
+        EXPECT_EQ(openRecords("{BOB}"), 1);
+    }
+    // On a connection that has an operator, only he can unlock it.
+    EXPECT_EQ(op(*c, {"3", QString::number(ann), "0", "a", "", "", "", "{BOB}", "", ""}).result.value(0), "2");
+
+    // Logout names the bound operator whatever [1] says; it closes only his record.
+    r = op(*c, {"-1", QString::number(ann), QString::number(ann), "", "", "", "", "{BOB}", "", ""});
+    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(openRecords("{BOB}"), 0);
+    EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {bob}).toInt(), 0);
+    EXPECT_EQ(c->stage, Session::Stage::AccountOpen);
+    EXPECT_EQ(call(*c, XT_Authority1, {QVariantList{"1", "1", "1"}, {}}).o.status, E_FAIL_);
+    // A token that names no login: nothing happens, success.
+    r = op(*c, {"-1", QString::number(ann), QString::number(ann), "", "", "", "", "{NONE}", "", ""});
+    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.result.value(0), "0");
+}
+
+TEST_P(LoginTest, RepeatedFailuresAreRefusedForAWhile)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("right"));
+    auto s = entered(QStringLiteral("10.9.9.9"));
+    for (int i = 0; i < FailureThrottle::kFreeFailures; ++i)
+        EXPECT_EQ(login(*s, ann, "wrong").result.value(0), "2");
+    // The right password is refused too while the block lasts, from any address.
+    EXPECT_EQ(login(*entered(QStringLiteral("10.8.8.8")), ann, "right").result.value(0), "2");
+    // Another operator from the blocked address is refused as well.
+    const qint64 bob = addStaff("bob", passwords::hash("b"));
+    EXPECT_EQ(login(*s, bob, "b").result.value(0), "2");
+    EXPECT_EQ(login(*entered(QStringLiteral("10.8.8.8")), bob, "b").result.value(0), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+TEST(FailureThrottle, BlocksAfterTheFreeFailuresForADoublingWhile)
+{
+    FailureThrottle t;
+    qint64 now = 1000000;
+    t.setClock([&] { return now; });
+    for (int i = 0; i < FailureThrottle::kFreeFailures - 1; ++i) {
+        t.failed("k");
+        EXPECT_FALSE(t.blocked("k"));
+    }
+    t.failed("k");
+    EXPECT_TRUE(t.blocked("k"));
+    EXPECT_FALSE(t.blocked("other"));
+    now += FailureThrottle::kFirstBlockMs;
+    EXPECT_FALSE(t.blocked("k"));
+    t.failed("k");
+    now += FailureThrottle::kFirstBlockMs;
+    EXPECT_TRUE(t.blocked("k")) << "the second block is not longer";
+    now += FailureThrottle::kFirstBlockMs;
+    EXPECT_FALSE(t.blocked("k"));
+    for (int i = 0; i < 40; ++i)
+        t.failed("k");
+    now += FailureThrottle::kMaxBlockMs;
+    EXPECT_FALSE(t.blocked("k")) << "blocks are capped";
+    t.succeeded("k");
+    t.failed("k");
+    EXPECT_FALSE(t.blocked("k"));
+}
+
+TEST(Passwords, HashesVerifyAndOldValues)
+{
+    const QString h = passwords::hash(QStringLiteral("密码'1"));
+    EXPECT_TRUE(passwords::isHash(h));
+    EXPECT_NE(h, passwords::hash(QStringLiteral("密码'1"))) << "no salt";
+    EXPECT_TRUE(passwords::verify(h, QStringLiteral("密码'1")).ok);
+    EXPECT_FALSE(passwords::verify(h, QStringLiteral("密码'2")).ok);
+    EXPECT_FALSE(passwords::verify(h, QStringLiteral("密码'1")).needsRehash);
+    const auto old = passwords::verify(QStringLiteral("plain"), QStringLiteral("plain"));
+    EXPECT_TRUE(old.ok);
+    EXPECT_TRUE(old.needsRehash);
+    EXPECT_TRUE(passwords::verify(QVariant(), QStringLiteral("x")).ok);
+    EXPECT_TRUE(passwords::verify(QVariant(), QStringLiteral("x")).noPassword);
+    EXPECT_FALSE(passwords::verify(QString(""), QStringLiteral("x")).ok);
+    EXPECT_TRUE(passwords::verify(QString(""), QString()).ok);
+    EXPECT_NE(passwords::randomToken(), passwords::randomToken());
+    EXPECT_EQ(passwords::digest("a"), passwords::digest("a"));
+    EXPECT_EQ(passwords::digest("a").size(), 48);
+}
+
+// A whole client login over the wire: check, account-set list, account set, operator
+// list, login, rows of a served call, lock and unlock, logout; then a new connection
+// resumes.
+TEST(LoginWire, AClientLogsInWorksAndResumes)
+{
+    QString why;
+    ServerFixture::Options o;
+    o.openAccount = false;
+    o.operatorIn = false;
+    auto fx = ServerFixture::create(db::Backend::SQLite, o, &why);
+    ASSERT_TRUE(fx) << why.toStdString();
+    AppServer &app = fx->app();
+    {
+        auto acc = db::Connection::open(app.databaseSettings(fx->accountDbName()), db::uniqueConnectionName("lw"));
+        acc->exec("update xt_accountset set versionno=93");
+        acc->exec("update aa_staff set loginpwd=? where staffid=1", {passwords::hash("adm")});
+    }
+    app.system().exec("insert into xt_sysinfo (accountname, databasename) values (?, ?)",
+                      {QStringLiteral("演示帐套"), fx->accountDbName()});
+    vendrel::testing::ServerThread srv([&] {
+        auto h = std::make_unique<ServerHost>(app);
+        installLoginAdmission(h->dispatcher());
+        return h;
+    });
+    net::SocketConnection::Options co;
+    co.port = srv.port();
+    auto callOk = [](net::SocketConnection &c, int dispid, QVariantList &args) {
+        qint32 st = -1;
+        QString err;
+        EXPECT_EQ(c.invoke(dispid, args, &st, &err), net::SocketConnection::CallResult::Ok) << err.toStdString();
+        return st;
+    };
+
+    net::SocketConnection c;
+    ASSERT_TRUE(c.open(co, &why)) << why.toStdString();
+    QVariantList a{QVariantList{""}, QVariant()};
+    EXPECT_EQ(callOk(c, XT_CheckSrvState, a), S_OK_);
+    EXPECT_EQ(texts(a[1]).value(1), "1");
+    a = {qint64(0)};
+    EXPECT_EQ(callOk(c, XT_LoginSrv, a), S_OK_);
+    RowPacket rows;
+    ASSERT_TRUE(c.getRecords("DSPSrv", &rows, &why));
+    ASSERT_EQ(rows.rows.size(), 1);
+    const qint64 set = rows.rows[0][0].toLongLong();
+    a = {set, QVariant()};
+    EXPECT_EQ(callOk(c, XT_LoginAccount, a), S_OK_);
+    a = {QVariantList{"0", "0", "35", "1", "a.loginflag=1 and a.useflag=0"}, QVariant()};
+    EXPECT_EQ(callOk(c, AA_Query, a), S_OK_);
+    ASSERT_TRUE(c.getRecords("DSPClt", &rows, &why));
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.fields.size(), 2);
+
+    a = {QVariantList{"1", "1", "0", "adm", "pc", "10.0.0.1", QStringLiteral("系统管理员"), "{W1}", "", QStringLiteral("演示帐套")},
+         QVariant()};
+    EXPECT_EQ(callOk(c, XT_LoginOP, a), S_OK_);
+    const QString secret = texts(a[1]).value(7);
+    EXPECT_EQ(texts(a[1]).value(2), QStringLiteral("系统管理员"));
+    a = {QVariantList{"3", "1", "0", "adm", "pc", "10.0.0.1", "", "{W1}", "", ""}, QVariant()};
+    EXPECT_EQ(callOk(c, XT_LoginOP, a), S_OK_);
+    c.close();
+
+    // The connection broke: a new one continues the login without the password.
+    net::SocketConnection d;
+    ASSERT_TRUE(d.open(co, &why));
+    a = {QVariantList{""}, QVariant()};
+    callOk(d, XT_CheckSrvState, a);
+    a = {set, QVariant()};
+    EXPECT_EQ(callOk(d, XT_LoginAccount, a), S_OK_);
+    a = {QVariantList{"1", "2", "1"}, QVariant()};
+    EXPECT_EQ(callOk(d, XT_Authority1, a), E_FAIL_) << "served before the operator came back";
+    a = {QVariantList{"4", "1", "0", "", "", "", "", "{W1}", secret, ""}, QVariant()};
+    EXPECT_EQ(callOk(d, XT_LoginOP, a), S_OK_);
+    EXPECT_EQ(texts(a[1]).value(6), "1");
+    a = {QVariantList{"-1", "1", "1", "", "", "", "", "{W1}", "", ""}, QVariant()};
+    EXPECT_EQ(callOk(d, XT_LoginOP, a), S_OK_);
+    EXPECT_EQ(app.system().scalar("select count(*) from xt_log where guid='{W1}' and loginstate=0 and logouttime is not null")
+                  .toInt(),
+              1);
+    srv.stop();
+}
