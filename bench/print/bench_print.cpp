@@ -1,0 +1,101 @@
+// bench_print [rows] [template.json] [out.pdf]
+// Lays out a sales bill with `rows` rows (1,000 by default) on the delivered sale-out
+// template and writes it to PDF with the CJK font embedded; prints the time of each
+// step and the peak resident memory. Targets: under 2 s and under 200 MB.
+#include "print/engine/layout.h"
+#include "print/engine/render.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace vendrel;
+using namespace vendrel::report;
+
+namespace {
+
+ReportData billData(int rows)
+{
+    ReportData d;
+    RowPacket h;
+    h.fields = {{QStringLiteral("单据编号"), FieldType::String, 20}, {QStringLiteral("日期"), FieldType::Date, 0},
+                {QStringLiteral("客户"), FieldType::String, 50}, {QStringLiteral("业务员"), FieldType::String, 20},
+                {QStringLiteral("仓库"), FieldType::String, 20}, {QStringLiteral("备注"), FieldType::String, 100}};
+    h.rows = {{QStringLiteral("XS20240101-0001"), QDate(2024, 1, 1), QStringLiteral("杭州维德家电有限公司"),
+               QStringLiteral("张三"), QStringLiteral("总仓"), QStringLiteral("月底结算")}};
+    d.set(dataSetName(1), h);
+    RowPacket r;
+    r.fields = {{QStringLiteral("商品编号"), FieldType::String, 20}, {QStringLiteral("商品名称"), FieldType::String, 60},
+                {QStringLiteral("型号"), FieldType::String, 30},     {QStringLiteral("数量"), FieldType::Decimal, 0},
+                {QStringLiteral("单价"), FieldType::Decimal, 0},     {QStringLiteral("金额"), FieldType::Decimal, 0}};
+    r.rows.reserve(rows);
+    for (int i = 1; i <= rows; ++i) {
+        const double qty = 1 + i % 7, price = 199.5 + (i % 13) * 10;
+        r.rows.append({QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')),
+                       QStringLiteral("变频空调挂机 %1 匹 冷暖型").arg(1 + i % 3), QStringLiteral("KFR-%1GW").arg(26 + i % 10),
+                       qty, price, qty * price});
+    }
+    d.set(dataSetName(2), r);
+    return d;
+}
+
+long peakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+    const QString tplPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VENDREL_TEMPLATES_DIR "/ss_sale_out.json");
+    const QString out = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::temp().filePath(QStringLiteral("bench_print.pdf"));
+
+    QString err;
+    ensureCjkFont();
+    auto tpl = loadTemplate(tplPath, &err);
+    if (!tpl) {
+        fprintf(stderr, "bench_print: %s\n", qPrintable(err));
+        return 2;
+    }
+    const ReportData data = billData(rows);
+    LayoutOptions opt;
+    opt.objectTexts.insert(QStringLiteral("Title"), QStringLiteral("杭州维德家电有限公司销售出库单"));
+    opt.objectTexts.insert(QStringLiteral("Myinfo"), QStringLiteral("联系电话：0571-88886666传真：邮编：310000地址：杭州市"));
+
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer step;
+    step.start();
+    auto laid = layoutReport(*tpl, data, opt, &err);
+    if (!laid) {
+        fprintf(stderr, "bench_print: %s\n", qPrintable(err));
+        return 2;
+    }
+    const qint64 layoutMs = step.elapsed();
+    step.restart();
+    if (!exportPdf(*laid, out, QStringLiteral("bench"), &err)) {
+        fprintf(stderr, "bench_print: %s\n", qPrintable(err));
+        return 2;
+    }
+    const qint64 pdfMs = step.elapsed();
+    const qint64 totalMs = total.elapsed();
+    const double rssMb = peakRssKb() / 1024.0;
+
+    printf("bench_print: %d rows, %lld pages, PDF %.1f KiB (%s)\n", rows, qlonglong(laid->pages.size()),
+           QFileInfo(out).size() / 1024.0, qPrintable(out));
+    printf("  layout      %6lld ms\n", qlonglong(layoutMs));
+    printf("  PDF         %6lld ms\n", qlonglong(pdfMs));
+    printf("  total       %6lld ms   (target < 2000 ms)  %s\n", qlonglong(totalMs), totalMs < 2000 ? "ok" : "OVER");
+    printf("  peak RSS    %6.1f MB   (target < 200 MB)   %s\n", rssMb, rssMb < 200 ? "ok" : "OVER");
+    return 0;
+}

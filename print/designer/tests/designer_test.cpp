@@ -1,0 +1,119 @@
+#include "print/designer/designer.h"
+
+#include "print/engine/tests/testdata.h"
+
+#include <QFile>
+#include <QGraphicsView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::report;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Designer, SavesAndReloadsATemplateUnchanged)
+{
+    QTemporaryDir dir;
+    for (const QString &source : {QStringLiteral(VENDREL_TEMPLATES_DIR "/ss_sale_out.json"),
+                                  QStringLiteral(VENDREL_TEMPLATES_DIR "/express_00.json")}) {
+        const QString path = dir.filePath(QStringLiteral("t.json"));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(source, path));
+        const QByteArray before = readFile(path);
+        QString err;
+        auto t = loadTemplate(path, &err);
+        ASSERT_TRUE(t) << err.toStdString();
+        DesignerDialog d(path, *t, nullptr);
+        EXPECT_FALSE(d.isModified());
+        ASSERT_TRUE(d.save(&err)) << err.toStdString();
+        EXPECT_EQ(readFile(path), before) << source.toStdString();
+        auto back = loadTemplate(path, &err);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(*back == *t);
+    }
+}
+
+TEST(Designer, EditsAreSavedAndReadBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bill.json"));
+    const ReportData data = test::billData(3);
+    DesignerDialog d(path, test::billTemplate(), &data);
+    const int summary = 4;
+    ASSERT_EQ(d.reportTemplate().bands[summary].type, BandType::Summary);
+
+    const int obj = d.addObject(summary, ObjectType::Text, QRectF(10.2, 1.1, 30, 6));
+    ASSERT_GE(obj, 0);
+    EXPECT_TRUE(d.isModified());
+    EXPECT_EQ(d.reportTemplate().bands[summary].objects[obj].rect, QRectF(10, 1, 30, 6)) << "snapped to 0.5 mm";
+    EXPECT_TRUE(d.setObjectText(summary, obj, QStringLiteral("制单：")));
+    d.select(summary, obj);
+    EXPECT_TRUE(d.bindField(QStringLiteral("frxDBDataset1"), QStringLiteral("billcode")));
+    EXPECT_EQ(d.reportTemplate().bands[summary].objects[obj].text, QStringLiteral("制单：[frxDBDataset1.\"billcode\"]"));
+    EXPECT_TRUE(d.moveObject(summary, obj, QPointF(100.3, 8.8)));
+    EXPECT_TRUE(d.resizeObject(summary, obj, QSizeF(50.2, 7)));
+    EXPECT_EQ(d.reportTemplate().bands[summary].objects[obj].rect, QRectF(100.5, 9, 50, 7));
+
+    // A band and a field bound into it as a new text object.
+    const int group = d.addBand(BandType::GroupHeader);
+    EXPECT_EQ(d.reportTemplate().bands[group].type, BandType::GroupHeader);
+    EXPECT_LT(group, 4) << "placed among the data bands";
+    d.select(group, -1);
+    EXPECT_TRUE(d.bindField(QStringLiteral("frxDBDataset2"), QStringLiteral("goodsname")));
+    EXPECT_EQ(d.reportTemplate().bands[group].objects.size(), 1);
+    EXPECT_TRUE(d.setBandHeight(group, 8.2));
+
+    QString err;
+    ASSERT_TRUE(d.save(&err)) << err.toStdString();
+    EXPECT_FALSE(d.isModified());
+    auto back = loadTemplate(path, &err);
+    ASSERT_TRUE(back) << err.toStdString();
+    EXPECT_TRUE(*back == d.reportTemplate());
+
+    // Delete the object and the band again; a band moves among the others.
+    d.select(summary + 1, obj);
+    EXPECT_TRUE(d.deleteSelected());
+    d.select(group, -1);
+    EXPECT_TRUE(d.deleteSelected());
+    EXPECT_TRUE(d.reportTemplate().bands == test::billTemplate().bands);
+    EXPECT_TRUE(d.moveBand(0, 1));
+    EXPECT_EQ(d.reportTemplate().bands[1].type, BandType::ReportTitle);
+    EXPECT_FALSE(d.moveBand(0, -1));
+}
+
+TEST(Designer, DraggingWithTheMouseMovesAnObjectOnTheGrid)
+{
+    QTemporaryDir dir;
+    DesignerDialog d(dir.filePath(QStringLiteral("t.json")), test::billTemplate(), nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    const int band = 1, obj = 0; // page header, BillCode at (0, 0, 95, 7)
+    const QRectF before = d.reportTemplate().bands[band].objects[obj].rect;
+    QGraphicsView *v = d.view();
+    const QPointF sceneCenter = d.sceneTopLeft(band, obj) + QPointF(20 * DesignerDialog::kScale, 3 * DesignerDialog::kScale);
+    const QPoint from = v->mapFromScene(sceneCenter);
+    const QPoint to = from + QPoint(int(10 * DesignerDialog::kScale), 0);
+    QTest::mousePress(v->viewport(), Qt::LeftButton, {}, from);
+    EXPECT_EQ(d.selectedBand(), band);
+    EXPECT_EQ(d.selectedObject(), obj);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), v->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(v->viewport(), &move);
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, to);
+    QCoreApplication::processEvents();
+    const QRectF after = d.reportTemplate().bands[band].objects[obj].rect;
+    EXPECT_DOUBLE_EQ(after.x(), before.x() + 10);
+    EXPECT_DOUBLE_EQ(after.y(), before.y());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(d.isModified());
+}

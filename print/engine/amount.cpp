@@ -1,0 +1,142 @@
+#include "amount.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace vendrel::report {
+
+namespace {
+
+const char16_t *const kDigits[] = {u"零", u"壹", u"贰", u"叁", u"肆", u"伍", u"陆", u"柒", u"捌", u"玖"};
+
+// Unit of integer position p (1 = units place), up to 17 digits.
+QString unitOf(int p)
+{
+    static const char16_t *const units[] = {u"",   u"圆", u"拾", u"佰", u"仟", u"万", u"拾",
+                                            u"佰", u"仟", u"亿", u"拾", u"佰", u"仟", u"万亿",
+                                            u"拾", u"佰", u"仟", u"亿亿"};
+    return QString::fromUtf16(units[p]);
+}
+
+} // namespace
+
+QString amountToCapitals(double amount)
+{
+    if (!std::isfinite(amount))
+        return {};
+    // Decimal text with 15 significant digits and no exponent where that is possible.
+    const QString text = QString::number(amount, 'g', 15);
+    if (text.isEmpty() || text.size() > 30)
+        return {};
+
+    // Read sign, integer digits and fraction digits; anything else (an exponent) refuses.
+    bool negative = false;
+    QString intDigits, fracDigits;
+    int state = 0; // 0 start, 1 after "-", 2 integer part "0", 3 integer digits, 4 after ".", 5 fraction
+    for (int i = 0; i <= text.size(); ++i) {
+        const QChar c = i < text.size() ? text.at(i) : QChar();
+        const bool end = i == text.size();
+        const bool digit = !end && c >= u'0' && c <= u'9';
+        switch (state) {
+        case 0:
+        case 1:
+            if (state == 0 && c == u'-' && !end) {
+                negative = true;
+                state = 1;
+            } else if (digit) {
+                intDigits += c;
+                state = c == u'0' ? 2 : 3;
+            } else {
+                return {};
+            }
+            break;
+        case 2:
+        case 3:
+            if (end)
+                state = 6;
+            else if (c == u'.')
+                state = 4;
+            else if (digit && state == 3)
+                intDigits += c;
+            else
+                return {};
+            break;
+        case 4:
+        case 5:
+            if (digit) {
+                fracDigits += c;
+                state = 5;
+            } else if (end && state == 5) {
+                state = 6;
+            } else {
+                return {};
+            }
+            break;
+        }
+        if (state == 6)
+            break;
+    }
+    if (state != 6 || intDigits.size() > 17)
+        return {};
+
+    if (fracDigits.size() == 1)
+        fracDigits += u'0';
+    const bool whole = fracDigits.isEmpty() || (fracDigits.at(0) == u'0' && fracDigits.at(1) == u'0');
+    const bool zeroInteger = intDigits == QLatin1String("0");
+
+    QString out;
+    if (negative)
+        out += QString::fromUtf16(u"负");
+
+    // Integer part: walk the digits from the first; g = (p - 1) mod 4 is the place inside
+    // a group of four, g = 0 the group's last digit where the group unit is written.
+    const int o = int(intDigits.size());
+    bool pendingZero = false;
+    bool groupHasDigit = false;
+    for (int i = 0; i < o; ++i) {
+        const int p = o - i;
+        const int g = (p - 1) % 4;
+        const int d = intDigits.at(i).digitValue();
+        if (d == 0) {
+            if (g != 0) {
+                pendingZero = true;
+                continue;
+            }
+            if (zeroInteger) {
+                if (whole)
+                    out += QString::fromUtf16(u"零圆");
+            } else if (p == 1 || groupHasDigit) {
+                // The units place always writes 圆; a higher group only when it holds a digit.
+                out += unitOf(p);
+                pendingZero = false;
+            } else {
+                pendingZero = true; // an all-zero group reads as part of the zero run
+            }
+            groupHasDigit = false;
+            continue;
+        }
+        if (pendingZero) {
+            out += QString::fromUtf16(kDigits[0]);
+            pendingZero = false;
+        }
+        out += QString::fromUtf16(kDigits[d]);
+        out += unitOf(p);
+        groupHasDigit = g != 0;
+    }
+
+    if (whole) {
+        out += QString::fromUtf16(u"整");
+        return out;
+    }
+    const int jiao = fracDigits.at(0).digitValue();
+    const int fen = fracDigits.at(1).digitValue();
+    if (jiao != 0)
+        out += QString::fromUtf16(kDigits[jiao]) + QString::fromUtf16(u"角");
+    else if (!zeroInteger)
+        out += QString::fromUtf16(kDigits[0]);
+    if (fen != 0)
+        out += QString::fromUtf16(kDigits[fen]) + QString::fromUtf16(u"分");
+    return out;
+}
+
+} // namespace vendrel::report

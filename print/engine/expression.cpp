@@ -1,0 +1,887 @@
+#include "expression.h"
+
+#include "amount.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace vendrel::report {
+
+struct ExprNode {
+    enum Kind { Literal, Field, Variable, Call, Unary, Binary } kind = Literal;
+    QVariant value;       // Literal
+    QString name;         // Field: data set (lower case); Variable, Call: name (upper case); Unary, Binary: operator
+    QString field;        // Field: field name
+    QVector<ExprPtr> args; // Call arguments; Unary: 1; Binary: 2
+};
+
+namespace {
+
+// ------------------------------------------------------------------ tokenizer and parser
+
+struct Token {
+    enum Type { End, Number, String, Ident, QuotedName, Op } type = End;
+    QString text;
+    double number = 0;
+    bool integer = false;
+};
+
+class Parser {
+public:
+    explicit Parser(const QString &s) : m_s(s) { advance(); }
+
+    ExprPtr parseAll()
+    {
+        ExprPtr e = parseOr();
+        if (m_tok.type != Token::End)
+            fail(QStringLiteral("unexpected \"%1\"").arg(m_tok.text));
+        return e;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &what) { throw EvalError(what); }
+
+    void advance()
+    {
+        while (m_pos < m_s.size() && m_s.at(m_pos).isSpace())
+            ++m_pos;
+        m_tok = Token{};
+        if (m_pos >= m_s.size())
+            return;
+        const QChar c = m_s.at(m_pos);
+        if (c.isDigit() || (c == u'.' && m_pos + 1 < m_s.size() && m_s.at(m_pos + 1).isDigit())) {
+            const int start = m_pos;
+            bool dot = false;
+            while (m_pos < m_s.size() && (m_s.at(m_pos).isDigit() || (m_s.at(m_pos) == u'.' && !dot))) {
+                if (m_s.at(m_pos) == u'.')
+                    dot = true;
+                ++m_pos;
+            }
+            m_tok.type = Token::Number;
+            m_tok.text = m_s.mid(start, m_pos - start);
+            m_tok.number = m_tok.text.toDouble();
+            m_tok.integer = !dot;
+            return;
+        }
+        if (c == u'\'' || c == u'"') {
+            const QChar q = c;
+            QString out;
+            ++m_pos;
+            for (;;) {
+                if (m_pos >= m_s.size())
+                    fail(QStringLiteral("a quote is not closed"));
+                if (m_s.at(m_pos) == q) {
+                    if (m_pos + 1 < m_s.size() && m_s.at(m_pos + 1) == q) {
+                        out += q;
+                        m_pos += 2;
+                        continue;
+                    }
+                    ++m_pos;
+                    break;
+                }
+                out += m_s.at(m_pos++);
+            }
+            m_tok.type = q == u'\'' ? Token::String : Token::QuotedName;
+            m_tok.text = out;
+            return;
+        }
+        if (c.isLetter() || c == u'_') {
+            const int start = m_pos;
+            while (m_pos < m_s.size() && (m_s.at(m_pos).isLetterOrNumber() || m_s.at(m_pos) == u'_' || m_s.at(m_pos) == u'#'))
+                ++m_pos;
+            m_tok.type = Token::Ident;
+            m_tok.text = m_s.mid(start, m_pos - start);
+            return;
+        }
+        static const char *const two[] = {"<>", "<=", ">="};
+        for (const char *t : two)
+            if (m_s.mid(m_pos, 2) == QLatin1String(t)) {
+                m_tok.type = Token::Op;
+                m_tok.text = QLatin1String(t);
+                m_pos += 2;
+                return;
+            }
+        if (QStringLiteral("+-*/=<>(),.").contains(c)) {
+            m_tok.type = Token::Op;
+            m_tok.text = c;
+            ++m_pos;
+            return;
+        }
+        fail(QStringLiteral("unexpected character \"%1\"").arg(c));
+    }
+
+    bool isOp(const char *op) const { return m_tok.type == Token::Op && m_tok.text == QLatin1String(op); }
+    bool isWord(const char *w) const
+    {
+        return m_tok.type == Token::Ident && m_tok.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    void expectOp(const char *op)
+    {
+        if (!isOp(op))
+            fail(QStringLiteral("\"%1\" expected").arg(QLatin1String(op)));
+        advance();
+    }
+
+    static ExprPtr binary(const QString &op, ExprPtr a, ExprPtr b)
+    {
+        auto n = std::make_shared<ExprNode>();
+        n->kind = ExprNode::Binary;
+        n->name = op;
+        n->args = {std::move(a), std::move(b)};
+        return n;
+    }
+
+    ExprPtr parseOr()
+    {
+        ExprPtr e = parseAnd();
+        while (isWord("or")) {
+            advance();
+            e = binary(QStringLiteral("or"), e, parseAnd());
+        }
+        return e;
+    }
+    ExprPtr parseAnd()
+    {
+        ExprPtr e = parseNot();
+        while (isWord("and")) {
+            advance();
+            e = binary(QStringLiteral("and"), e, parseNot());
+        }
+        return e;
+    }
+    ExprPtr parseNot()
+    {
+        if (isWord("not")) {
+            advance();
+            auto n = std::make_shared<ExprNode>();
+            n->kind = ExprNode::Unary;
+            n->name = QStringLiteral("not");
+            n->args = {parseNot()};
+            return n;
+        }
+        return parseCompare();
+    }
+    ExprPtr parseCompare()
+    {
+        ExprPtr e = parseAdd();
+        while (isOp("=") || isOp("<>") || isOp("<") || isOp(">") || isOp("<=") || isOp(">=")) {
+            const QString op = m_tok.text;
+            advance();
+            e = binary(op, e, parseAdd());
+        }
+        return e;
+    }
+    ExprPtr parseAdd()
+    {
+        ExprPtr e = parseMul();
+        while (isOp("+") || isOp("-")) {
+            const QString op = m_tok.text;
+            advance();
+            e = binary(op, e, parseMul());
+        }
+        return e;
+    }
+    ExprPtr parseMul()
+    {
+        ExprPtr e = parseUnary();
+        while (isOp("*") || isOp("/")) {
+            const QString op = m_tok.text;
+            advance();
+            e = binary(op, e, parseUnary());
+        }
+        return e;
+    }
+    ExprPtr parseUnary()
+    {
+        if (isOp("-") || isOp("+")) {
+            const QString op = m_tok.text;
+            advance();
+            ExprPtr a = parseUnary();
+            if (op == QLatin1String("+"))
+                return a;
+            auto n = std::make_shared<ExprNode>();
+            n->kind = ExprNode::Unary;
+            n->name = op;
+            n->args = {a};
+            return n;
+        }
+        return parsePrimary();
+    }
+
+    // ident [. field] — a data field when a dot follows, else a variable.
+    ExprPtr parseName(const QString &ident)
+    {
+        if (isOp(".")) {
+            advance();
+            if (m_tok.type != Token::QuotedName && m_tok.type != Token::Ident)
+                fail(QStringLiteral("a field name is expected after \"%1.\"").arg(ident));
+            auto n = std::make_shared<ExprNode>();
+            n->kind = ExprNode::Field;
+            n->name = ident.toLower();
+            n->field = m_tok.text;
+            advance();
+            return n;
+        }
+        auto n = std::make_shared<ExprNode>();
+        n->kind = ExprNode::Variable;
+        n->name = ident.toUpper();
+        return n;
+    }
+
+    ExprPtr parsePrimary()
+    {
+        if (m_tok.type == Token::Number) {
+            auto n = std::make_shared<ExprNode>();
+            n->value = m_tok.integer && std::abs(m_tok.number) < 9e15 ? QVariant(qint64(m_tok.number)) : QVariant(m_tok.number);
+            advance();
+            return n;
+        }
+        if (m_tok.type == Token::String) {
+            auto n = std::make_shared<ExprNode>();
+            n->value = m_tok.text;
+            advance();
+            return n;
+        }
+        if (isOp("(")) {
+            advance();
+            ExprPtr e = parseOr();
+            expectOp(")");
+            return e;
+        }
+        if (isOp("<")) { // <dataset."field"> or <Variable>
+            advance();
+            if (m_tok.type != Token::Ident)
+                fail(QStringLiteral("a data field is expected after \"<\""));
+            const QString ident = m_tok.text;
+            advance();
+            ExprPtr e = parseName(ident);
+            expectOp(">");
+            return e;
+        }
+        if (m_tok.type == Token::Ident) {
+            const QString ident = m_tok.text;
+            advance();
+            if (isOp("(")) {
+                advance();
+                auto n = std::make_shared<ExprNode>();
+                n->kind = ExprNode::Call;
+                n->name = ident.toUpper();
+                if (!isOp(")")) {
+                    for (;;) {
+                        n->args << parseOr();
+                        if (isOp(",")) {
+                            advance();
+                            continue;
+                        }
+                        break;
+                    }
+                }
+                expectOp(")");
+                checkCall(*n);
+                return n;
+            }
+            return parseName(ident);
+        }
+        if (m_tok.type == Token::End)
+            fail(QStringLiteral("the expression ends too early"));
+        fail(QStringLiteral("unexpected \"%1\"").arg(m_tok.text));
+    }
+
+    void checkCall(const ExprNode &n)
+    {
+        struct Arity {
+            const char *name;
+            int min, max;
+        };
+        static const Arity known[] = {
+            {"SUM", 1, 2},         {"COUNT", 0, 2},   {"AVG", 1, 2},       {"MIN", 1, 2},
+            {"MAX", 1, 2},         {"AMTTOCN", 1, 1}, {"IIF", 3, 3},       {"FORMATFLOAT", 2, 2},
+            {"FORMATDATETIME", 2, 2}, {"ROUND", 1, 2}, {"ABS", 1, 1},      {"INT", 1, 1},
+            {"COPY", 2, 3},        {"LENGTH", 1, 1},  {"TRIM", 1, 1},      {"UPPERCASE", 1, 1},
+            {"LOWERCASE", 1, 1},   {"STR", 1, 1},     {"DATE", 0, 0},      {"TIME", 0, 0},
+            {"NOW", 0, 0},
+        };
+        for (const Arity &a : known)
+            if (n.name == QLatin1String(a.name)) {
+                if (n.args.size() < a.min || n.args.size() > a.max)
+                    fail(QStringLiteral("%1 takes %2 to %3 arguments").arg(n.name).arg(a.min).arg(a.max));
+                return;
+            }
+        fail(QStringLiteral("unknown function %1").arg(n.name));
+    }
+
+    QString m_s;
+    int m_pos = 0;
+    Token m_tok;
+};
+
+// ------------------------------------------------------------------ evaluation
+
+bool isNumeric(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIntegral(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::LongLong
+        || v.typeId() == QMetaType::ULongLong;
+}
+
+QString toText(const QVariant &v) { return v.isNull() ? QString() : formatValue(v, {}, false); }
+
+void collectFields(const ExprPtr &e, QStringList &out)
+{
+    if (!e)
+        return;
+    if (e->kind == ExprNode::Field && !out.contains(e->name))
+        out << e->name;
+    for (const ExprPtr &a : e->args)
+        collectFields(a, out);
+}
+
+const RowPacket &dataSetOf(EvalContext &ctx, const QString &ds)
+{
+    const RowPacket *p = ctx.data ? ctx.data->find(ds) : nullptr;
+    if (!p)
+        throw EvalError(QStringLiteral("unknown data set %1").arg(ds));
+    return *p;
+}
+
+QVariant fieldValue(EvalContext &ctx, const ExprNode &n)
+{
+    const RowPacket &p = dataSetOf(ctx, n.name);
+    const int f = p.fieldIndex(n.field);
+    if (f < 0)
+        throw EvalError(QStringLiteral("data set %1 has no field \"%2\"").arg(n.name, n.field));
+    const int r = ctx.row.value(n.name, 0);
+    if (r < 0 || r >= p.rows.size())
+        return {};
+    return p.rows[r].value(f);
+}
+
+QVector<int> scopeRows(EvalContext &ctx, const QString &ds)
+{
+    auto it = ctx.scope.constFind(ds);
+    if (it != ctx.scope.constEnd())
+        return *it;
+    const RowPacket &p = dataSetOf(ctx, ds);
+    QVector<int> all(p.rows.size());
+    for (int i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return all;
+}
+
+QString aggregateDataSet(EvalContext &ctx, const ExprNode &call)
+{
+    QStringList sets;
+    if (!call.args.isEmpty())
+        collectFields(call.args[0], sets);
+    if (!sets.isEmpty())
+        return sets.first();
+    // COUNT(MasterData1), SUM(1, MasterData1): the data set of the named band.
+    for (const ExprPtr &a : call.args)
+        if (a->kind == ExprNode::Variable) {
+            const QString ds = ctx.bandDataSet.value(a->name.toLower());
+            if (!ds.isEmpty())
+                return ds.toLower();
+        }
+    throw EvalError(QStringLiteral("%1 names no data set").arg(call.name));
+}
+
+QVariant numberResult(double d)
+{
+    if (std::abs(d) < 9e15 && d == std::floor(d))
+        return QVariant(qint64(d));
+    return QVariant(d);
+}
+
+QString delphiToQtDateFormat(const QString &f)
+{
+    // yyyy mm dd hh nn ss (Delphi) -> yyyy MM dd HH mm ss (Qt)
+    QString out;
+    for (int i = 0; i < f.size();) {
+        auto run = [&](QChar c) {
+            int n = 0;
+            while (i + n < f.size() && f.at(i + n).toLower() == c)
+                ++n;
+            return n;
+        };
+        const QChar c = f.at(i).toLower();
+        int n = 1;
+        if (c == u'm') {
+            n = run(u'm');
+            out += QString(n, u'M');
+        } else if (c == u'n') {
+            n = run(u'n');
+            out += QString(n, u'm');
+        } else if (c == u'h') {
+            n = run(u'h');
+            out += QString(n, u'H');
+        } else if (c == u'y' || c == u'd' || c == u's' || c == u'z') {
+            n = run(c);
+            out += QString(n, c);
+        } else if (c.isLetter()) {
+            out += u'\'' + QString(f.at(i)) + u'\'';
+        } else {
+            out += f.at(i);
+        }
+        i += n;
+    }
+    return out;
+}
+
+QDateTime toDateTime(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString s = v.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDate::fromString(s, QStringLiteral("yyyy-MM-dd")).startOfDay();
+    if (!dt.isValid())
+        throw EvalError(QStringLiteral("\"%1\" is not a date").arg(s));
+    return dt;
+}
+
+QVariant eval(const ExprPtr &e, EvalContext &ctx);
+
+QVariant aggregate(const ExprNode &n, EvalContext &ctx)
+{
+    const QString ds = aggregateDataSet(ctx, n);
+    const QVector<int> rows = scopeRows(ctx, ds);
+    const bool hasExpr = !n.args.isEmpty() && !(n.name == QLatin1String("COUNT") && n.args[0]->kind == ExprNode::Variable
+                                                 && ctx.bandDataSet.contains(n.args[0]->name.toLower()));
+    const int saved = ctx.row.value(ds, 0);
+    double sum = 0, best = 0;
+    qint64 count = 0;
+    bool any = false;
+    for (int r : rows) {
+        ctx.row[ds] = r;
+        if (n.name == QLatin1String("COUNT") && !hasExpr) {
+            ++count;
+            continue;
+        }
+        const QVariant v = eval(n.args[0], ctx);
+        if (v.isNull())
+            continue;
+        if (n.name == QLatin1String("COUNT")) {
+            ++count;
+            continue;
+        }
+        const double d = toNumber(v);
+        if (n.name == QLatin1String("MIN"))
+            best = any ? std::min(best, d) : d;
+        else if (n.name == QLatin1String("MAX"))
+            best = any ? std::max(best, d) : d;
+        sum += d;
+        ++count;
+        any = true;
+    }
+    ctx.row[ds] = saved;
+    if (n.name == QLatin1String("COUNT"))
+        return QVariant(count);
+    if (n.name == QLatin1String("SUM"))
+        return numberResult(sum);
+    if (n.name == QLatin1String("AVG"))
+        return count ? QVariant(sum / double(count)) : QVariant(0.0);
+    return any ? numberResult(best) : QVariant();
+}
+
+double round2(double v, int places)
+{
+    const double f = std::pow(10.0, places);
+    return std::round(v * f) / f;
+}
+
+QVariant call(const ExprNode &n, EvalContext &ctx)
+{
+    const QString &f = n.name;
+    if (f == QLatin1String("SUM") || f == QLatin1String("COUNT") || f == QLatin1String("AVG") || f == QLatin1String("MIN")
+        || f == QLatin1String("MAX"))
+        return aggregate(n, ctx);
+    if (f == QLatin1String("IIF"))
+        return toBool(eval(n.args[0], ctx)) ? eval(n.args[1], ctx) : eval(n.args[2], ctx);
+    if (f == QLatin1String("DATE"))
+        return ctx.now.date();
+    if (f == QLatin1String("TIME"))
+        return ctx.now.time().toString(QStringLiteral("HH:mm:ss"));
+    if (f == QLatin1String("NOW"))
+        return ctx.now;
+
+    QVector<QVariant> a;
+    for (const ExprPtr &x : n.args)
+        a << eval(x, ctx);
+    if (f == QLatin1String("AMTTOCN")) {
+        if (a[0].isNull() || (a[0].typeId() == QMetaType::QString && a[0].toString().trimmed().isEmpty()))
+            throw EvalError(QStringLiteral("AmtToCN needs an amount"));
+        return amountToCapitals(toNumber(a[0]));
+    }
+    if (f == QLatin1String("FORMATFLOAT")) {
+        const QString fmt = toText(a[0]);
+        const int dot = fmt.indexOf(u'.');
+        const int decimals = dot < 0 ? 0 : int(fmt.size() - dot - 1);
+        return formatValue(toNumber(a[1]), QStringLiteral("number:%1%2").arg(decimals).arg(fmt.contains(u',') ? QStringLiteral(",") : QString()), false);
+    }
+    if (f == QLatin1String("FORMATDATETIME")) {
+        if (a[1].isNull())
+            return QString();
+        return toDateTime(a[1]).toString(delphiToQtDateFormat(toText(a[0])));
+    }
+    if (f == QLatin1String("ROUND"))
+        return numberResult(round2(toNumber(a[0]), a.size() > 1 ? int(toNumber(a[1])) : 0));
+    if (f == QLatin1String("ABS"))
+        return numberResult(std::abs(toNumber(a[0])));
+    if (f == QLatin1String("INT"))
+        return numberResult(std::trunc(toNumber(a[0])));
+    if (f == QLatin1String("COPY")) {
+        const QString s = toText(a[0]);
+        const int start = std::max(1, int(toNumber(a[1])));
+        return a.size() > 2 ? s.mid(start - 1, std::max(0, int(toNumber(a[2])))) : s.mid(start - 1);
+    }
+    if (f == QLatin1String("LENGTH"))
+        return qint64(toText(a[0]).size());
+    if (f == QLatin1String("TRIM"))
+        return toText(a[0]).trimmed();
+    if (f == QLatin1String("UPPERCASE"))
+        return toText(a[0]).toUpper();
+    if (f == QLatin1String("LOWERCASE"))
+        return toText(a[0]).toLower();
+    if (f == QLatin1String("STR"))
+        return toText(a[0]);
+    throw EvalError(QStringLiteral("unknown function %1").arg(f));
+}
+
+int compare(const QVariant &a, const QVariant &b)
+{
+    if ((isNumeric(a) || a.isNull()) && (isNumeric(b) || b.isNull())) {
+        const double x = a.isNull() ? 0 : a.toDouble(), y = b.isNull() ? 0 : b.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if ((a.typeId() == QMetaType::QDate || a.typeId() == QMetaType::QDateTime)
+        && (b.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDateTime)) {
+        const QDateTime x = toDateTime(a), y = toDateTime(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return QString::compare(toText(a), toText(b));
+}
+
+QVariant binaryOp(const ExprNode &n, EvalContext &ctx)
+{
+    const QString &op = n.name;
+    if (op == QLatin1String("and"))
+        return toBool(eval(n.args[0], ctx)) && toBool(eval(n.args[1], ctx));
+    if (op == QLatin1String("or"))
+        return toBool(eval(n.args[0], ctx)) || toBool(eval(n.args[1], ctx));
+    const QVariant a = eval(n.args[0], ctx), b = eval(n.args[1], ctx);
+    if (op == QLatin1String("+")) {
+        const bool text = a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString
+                       || a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate
+                       || a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime;
+        if (text)
+            return toText(a) + toText(b);
+        if (isIntegral(a) && isIntegral(b))
+            return a.toLongLong() + b.toLongLong();
+        return toNumber(a) + toNumber(b);
+    }
+    if (op == QLatin1String("-")) {
+        if (isIntegral(a) && isIntegral(b))
+            return a.toLongLong() - b.toLongLong();
+        return toNumber(a) - toNumber(b);
+    }
+    if (op == QLatin1String("*")) {
+        if (isIntegral(a) && isIntegral(b))
+            return a.toLongLong() * b.toLongLong();
+        return toNumber(a) * toNumber(b);
+    }
+    if (op == QLatin1String("/")) {
+        const double d = toNumber(b);
+        if (d == 0)
+            throw EvalError(QStringLiteral("division by zero"));
+        return toNumber(a) / d;
+    }
+    const int c = compare(a, b);
+    if (op == QLatin1String("="))
+        return c == 0;
+    if (op == QLatin1String("<>"))
+        return c != 0;
+    if (op == QLatin1String("<"))
+        return c < 0;
+    if (op == QLatin1String(">"))
+        return c > 0;
+    if (op == QLatin1String("<="))
+        return c <= 0;
+    if (op == QLatin1String(">="))
+        return c >= 0;
+    throw EvalError(QStringLiteral("unknown operator %1").arg(op));
+}
+
+QVariant eval(const ExprPtr &e, EvalContext &ctx)
+{
+    switch (e->kind) {
+    case ExprNode::Literal:
+        return e->value;
+    case ExprNode::Field:
+        return fieldValue(ctx, *e);
+    case ExprNode::Variable: {
+        const QString &v = e->name;
+        if (v == QLatin1String("PAGE") || v == QLatin1String("PAGE#")) {
+            ctx.usedPage = true;
+            return qint64(ctx.page);
+        }
+        if (v == QLatin1String("TOTALPAGES") || v == QLatin1String("TOTALPAGES#")) {
+            ctx.usedPage = true;
+            return qint64(ctx.totalPages);
+        }
+        if (v == QLatin1String("LINE") || v == QLatin1String("LINE#"))
+            return qint64(ctx.line);
+        if (v == QLatin1String("DATE"))
+            return ctx.now.date();
+        if (v == QLatin1String("TIME"))
+            return ctx.now.time().toString(QStringLiteral("HH:mm:ss"));
+        if (v == QLatin1String("NOW"))
+            return ctx.now;
+        if (v == QLatin1String("TRUE"))
+            return true;
+        if (v == QLatin1String("FALSE"))
+            return false;
+        throw EvalError(QStringLiteral("unknown name %1").arg(v));
+    }
+    case ExprNode::Call:
+        return call(*e, ctx);
+    case ExprNode::Unary: {
+        const QVariant a = eval(e->args[0], ctx);
+        if (e->name == QLatin1String("not"))
+            return !toBool(a);
+        if (isIntegral(a))
+            return -a.toLongLong();
+        return -toNumber(a);
+    }
+    case ExprNode::Binary:
+        return binaryOp(*e, ctx);
+    }
+    return {};
+}
+
+bool readsPageNode(const ExprPtr &e)
+{
+    if (!e)
+        return false;
+    if (e->kind == ExprNode::Variable
+        && (e->name.startsWith(QLatin1String("PAGE")) || e->name.startsWith(QLatin1String("TOTALPAGES"))))
+        return true;
+    for (const ExprPtr &a : e->args)
+        if (readsPageNode(a))
+            return true;
+    return false;
+}
+
+} // namespace
+
+ExprPtr parseExpression(const QString &source, QString *err)
+{
+    try {
+        Parser p(source);
+        return p.parseAll();
+    } catch (const EvalError &e) {
+        if (err)
+            *err = QStringLiteral("[%1]: %2").arg(source, e.text());
+        return nullptr;
+    }
+}
+
+QVariant evaluate(const ExprPtr &e, EvalContext &ctx) { return eval(e, ctx); }
+
+QStringList referencedDataSets(const ExprPtr &e)
+{
+    QStringList out;
+    collectFields(e, out);
+    return out;
+}
+
+bool readsPage(const ExprPtr &e) { return readsPageNode(e); }
+
+double toNumber(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return 0;
+    if (isNumeric(v))
+        return v.toDouble();
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const QString s = v.toString().trimmed();
+        const double d = s.isEmpty() ? 0 : QLocale::c().toDouble(s, &ok);
+        if (s.isEmpty() || ok)
+            return d;
+    }
+    throw EvalError(QStringLiteral("\"%1\" is not a number").arg(v.toString()));
+}
+
+bool toBool(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumeric(v))
+        return v.toDouble() != 0;
+    const QString s = v.toString().trimmed().toLower();
+    return !(s.isEmpty() || s == QLatin1String("0") || s == QLatin1String("false") || s == QStringLiteral("否"));
+}
+
+QString formatValue(const QVariant &v, const QString &format, bool hideZero)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (hideZero && isNumeric(v) && v.toDouble() == 0)
+        return {};
+    if (format.startsWith(QLatin1String("number:"))) {
+        if (!isNumeric(v) && v.typeId() != QMetaType::QString)
+            return v.toString();
+        double d = 0;
+        try {
+            d = toNumber(v);
+        } catch (const EvalError &) {
+            return v.toString(); // a text that is no number is shown as it is
+        }
+        if (hideZero && d == 0)
+            return {};
+        QString spec = format.mid(7);
+        const bool thousands = spec.endsWith(u',');
+        if (thousands)
+            spec.chop(1);
+        const int decimals = std::clamp(spec.toInt(), 0, 10);
+        QLocale loc = QLocale::c();
+        if (thousands)
+            loc.setNumberOptions(QLocale::DefaultNumberOptions);
+        else
+            loc.setNumberOptions(QLocale::OmitGroupSeparator);
+        return loc.toString(d, 'f', decimals);
+    }
+    if (format.startsWith(QLatin1String("date:")) || format.startsWith(QLatin1String("datetime:"))) {
+        const QString pattern = format.mid(format.indexOf(u':') + 1);
+        try {
+            return toDateTime(v).toString(pattern);
+        } catch (const EvalError &) {
+            return v.toString();
+        }
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::abs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
+
+bool TextTemplate::parse(const QString &text, QString *err)
+{
+    m_segments.clear();
+    QString literal;
+    int i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c != u'[') {
+            literal += c;
+            ++i;
+            continue;
+        }
+        // Find the matching bracket, skipping quoted parts and nested brackets.
+        int depth = 0, j = i;
+        QChar quote;
+        for (; j < text.size(); ++j) {
+            const QChar d = text.at(j);
+            if (!quote.isNull()) {
+                if (d == quote)
+                    quote = QChar();
+                continue;
+            }
+            if (d == u'\'' || d == u'"')
+                quote = d;
+            else if (d == u'[')
+                ++depth;
+            else if (d == u']' && --depth == 0)
+                break;
+        }
+        if (j >= text.size()) { // no closing bracket: the rest is text
+            literal += text.mid(i);
+            break;
+        }
+        if (!literal.isEmpty()) {
+            m_segments.append({literal, nullptr});
+            literal.clear();
+        }
+        const QString src = text.mid(i + 1, j - i - 1);
+        ExprPtr e = parseExpression(src, err);
+        if (!e)
+            return false;
+        m_segments.append({QString(), e});
+        i = j + 1;
+    }
+    if (!literal.isEmpty())
+        m_segments.append({literal, nullptr});
+    return true;
+}
+
+bool TextTemplate::isLiteral() const
+{
+    for (const Segment &s : m_segments)
+        if (s.expr)
+            return false;
+    return true;
+}
+
+bool TextTemplate::readsPage() const
+{
+    for (const Segment &s : m_segments)
+        if (s.expr && readsPageNode(s.expr))
+            return true;
+    return false;
+}
+
+QStringList TextTemplate::referencedDataSets() const
+{
+    QStringList out;
+    for (const Segment &s : m_segments)
+        collectFields(s.expr, out);
+    return out;
+}
+
+QString TextTemplate::render(EvalContext &ctx, const QString &format, bool hideZero) const
+{
+    QString out;
+    for (const Segment &s : m_segments) {
+        if (!s.expr) {
+            out += s.literal;
+            continue;
+        }
+        out += formatValue(eval(s.expr, ctx), format, hideZero);
+    }
+    return out;
+}
+
+} // namespace vendrel::report

@@ -1,0 +1,670 @@
+#include "layout.h"
+
+#include "expression.h"
+
+#include <QFontMetricsF>
+#include <QSet>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace vendrel::report {
+
+namespace {
+
+constexpr double kMeasureDpi = 1200.0;
+constexpr double kEps = 0.001;
+
+const QPaintDevice *measureDevice()
+{
+    static const QImage img = [] {
+        QImage i(1, 1, QImage::Format_ARGB32);
+        const int dpm = int(kMeasureDpi / 0.0254 + 0.5);
+        i.setDotsPerMeterX(dpm);
+        i.setDotsPerMeterY(dpm);
+        return i;
+    }();
+    return &img;
+}
+
+double pxToMm(double px) { return px * 25.4 / kMeasureDpi; }
+double mmToPx(double mm) { return mm * kMeasureDpi / 25.4; }
+
+QString stripBrackets(QString s)
+{
+    s = s.trimmed();
+    if (s.startsWith(u'[') && s.endsWith(u']'))
+        s = s.mid(1, s.size() - 2);
+    return s;
+}
+
+bool excluded(const QStringList &patterns, const QString &field)
+{
+    for (const QString &p : patterns) {
+        const bool match = p.endsWith(u'*')     ? field.startsWith(p.left(p.size() - 1), Qt::CaseInsensitive)
+                         : p.startsWith(u'*') ? field.endsWith(p.mid(1), Qt::CaseInsensitive)
+                                              : field.compare(p, Qt::CaseInsensitive) == 0;
+        if (match)
+            return true;
+    }
+    return false;
+}
+
+QString fieldRef(const QString &ds, const QString &field)
+{
+    QString f = field;
+    f.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("[%1.\"%2\"]").arg(ds, f);
+}
+
+struct Compiled {
+    TextTemplate text;      // Text
+    ExprPtr expr;           // CheckBox, Barcode, Picture from a field
+    QFont font;
+    bool fixed = false;     // text given by LayoutOptions::objectTexts
+    QString fixedText;
+    QImage image;           // embedded picture, decoded once
+};
+
+struct Section {
+    QVector<const Band *> groupHeaders; // outermost first
+    QVector<ExprPtr> conditions;
+    const Band *master = nullptr;
+    QVector<const Band *> details;
+    QVector<const Band *> groupFooters; // index = group level (0 outermost)
+};
+
+struct PendingBand {
+    const Band *band;
+    double y;
+};
+
+struct Deferred {
+    int page;
+    int item;
+    EvalContext ctx;
+};
+
+struct PageInfo {
+    QHash<QString, QVector<int>> rows; // data set -> rows placed on the page
+    QVector<PendingBand> pending;      // page-level bands, filled when all pages are known
+};
+
+class Engine {
+public:
+    Engine(std::shared_ptr<const ReportTemplate> t, const ReportData &data, const LayoutOptions &o)
+        : m_t(std::move(t)), m_data(data)
+    {
+        m_ctx.data = &m_data;
+        m_ctx.now = o.now;
+        for (auto it = o.objectTexts.begin(); it != o.objectTexts.end(); ++it)
+            m_fixed.insert(it.key().toLower(), it.value());
+    }
+
+    bool run(QString *err)
+    {
+        try {
+            compile();
+            paginate();
+            finish();
+        } catch (const EvalError &e) {
+            if (err)
+                *err = e.text();
+            return false;
+        }
+        return true;
+    }
+
+    LaidReport takeResult()
+    {
+        LaidReport r;
+        r.tpl = m_t;
+        r.pages = std::move(m_pages);
+        return r;
+    }
+
+private:
+    [[noreturn]] static void fail(const Band &b, const ReportObject *o, const QString &what)
+    {
+        QString where = bandTypeName(b.type);
+        if (!b.name.isEmpty())
+            where += QStringLiteral(" ") + b.name;
+        if (o)
+            where += QStringLiteral(", object ") + (o->name.isEmpty() ? objectTypeName(o->type) : o->name);
+        throw EvalError(where + QStringLiteral(": ") + what);
+    }
+
+    // ------------------------------------------------------------ compile
+    void compile()
+    {
+        for (const Band &b : m_t->bands) {
+            if (!b.name.isEmpty() && !b.dataSet.isEmpty())
+                m_ctx.bandDataSet.insert(b.name.toLower(), b.dataSet.toLower());
+            if (isDataBand(b.type) && !m_data.find(b.dataSet))
+                fail(b, nullptr, QStringLiteral("unknown data set %1").arg(b.dataSet));
+            for (const ReportObject &o : b.objects) {
+                Compiled c;
+                c.font = resolveFont(*m_t, o.font);
+                QString e;
+                switch (o.type) {
+                case ObjectType::Text:
+                    if (!o.name.isEmpty() && m_fixed.contains(o.name.toLower())) {
+                        c.fixed = true;
+                        c.fixedText = m_fixed.value(o.name.toLower());
+                    } else if (!c.text.parse(o.text, &e)) {
+                        fail(b, &o, e);
+                    }
+                    break;
+                case ObjectType::CheckBox:
+                case ObjectType::Barcode:
+                    if (!(c.expr = parseExpression(stripBrackets(o.text), &e)))
+                        fail(b, &o, e);
+                    break;
+                case ObjectType::Picture:
+                    if (!o.text.trimmed().isEmpty()) {
+                        if (!(c.expr = parseExpression(stripBrackets(o.text), &e)))
+                            fail(b, &o, e);
+                    } else if (!o.image.isEmpty()) {
+                        c.image = QImage::fromData(o.image);
+                    }
+                    break;
+                default:
+                    break;
+                }
+                m_compiled.insert(&o, c);
+            }
+        }
+        // Sort the bands into their places.
+        QVector<const Band *> pendingHeaders;
+        Section *current = nullptr;
+        for (const Band &b : m_t->bands) {
+            switch (b.type) {
+            case BandType::ReportTitle: m_titles << &b; break;
+            case BandType::PageHeader: m_pageHeaders << &b; break;
+            case BandType::ColumnHeader: m_columnHeaders << &b; break;
+            case BandType::ColumnFooter: m_columnFooters << &b; break;
+            case BandType::PageFooter: m_pageFooters << &b; break;
+            case BandType::Summary: m_summaries << &b; break;
+            case BandType::GroupHeader: {
+                QString e;
+                ExprPtr c = parseExpression(stripBrackets(b.condition), &e);
+                if (!c)
+                    fail(b, nullptr, e);
+                pendingHeaders << &b;
+                m_pendingConditions << c;
+                current = nullptr;
+                break;
+            }
+            case BandType::MasterData:
+                m_sections.append(Section{});
+                current = &m_sections.last();
+                current->master = &b;
+                current->groupHeaders = pendingHeaders;
+                current->conditions = m_pendingConditions;
+                current->groupFooters.resize(pendingHeaders.size());
+                pendingHeaders.clear();
+                m_pendingConditions.clear();
+                m_footersSeen = 0;
+                break;
+            case BandType::DetailData:
+                if (!current)
+                    fail(b, nullptr, QStringLiteral("a detail band must follow a master data band"));
+                current->details << &b;
+                break;
+            case BandType::GroupFooter: {
+                Section *s = m_sections.isEmpty() ? nullptr : &m_sections.last();
+                const int level = s ? int(s->groupHeaders.size()) - 1 - m_footersSeen : -1;
+                if (!s || level < 0)
+                    fail(b, nullptr, QStringLiteral("a group footer without its group header"));
+                s->groupFooters[level] = &b;
+                ++m_footersSeen;
+                break;
+            }
+            }
+        }
+        if (!pendingHeaders.isEmpty())
+            fail(*pendingHeaders.first(), nullptr, QStringLiteral("a group header without a master data band"));
+        for (const Section &s : m_sections) {
+            m_sectionSets.insert(s.master->dataSet.toLower());
+            for (const Band *d : s.details)
+                m_sectionSets.insert(d->dataSet.toLower());
+        }
+    }
+
+    // ------------------------------------------------------------ items of one band
+    // Builds the band's items at y = 0 and answers its height.
+    double buildItems(const Band &b, EvalContext &ctx, QVector<LaidItem> &out, QVector<int> *readsPage)
+    {
+        out.clear();
+        double height = b.height;
+        for (const ReportObject &o : b.objects) {
+            const Compiled &c = m_compiled[&o];
+            LaidItem item;
+            item.object = &o;
+            item.rect = o.rect;
+            try {
+                switch (o.type) {
+                case ObjectType::Text: {
+                    const QString text = c.fixed ? c.fixedText : c.text.render(ctx, o.format, o.hideZero);
+                    if (readsPage && !c.fixed && c.text.readsPage())
+                        readsPage->append(int(out.size()));
+                    double lh = 0;
+                    item.lines = breakLines(text, c.font, o.rect.width() - 2 * kTextPadX, o.wordWrap, &lh);
+                    if (o.stretch != Stretch::Fixed) {
+                        const double need = item.lines.size() * lh + 2 * kTextPadY;
+                        item.rect.setHeight(std::max(o.rect.height(), need));
+                        height = std::max(height, item.rect.bottom());
+                    }
+                    break;
+                }
+                case ObjectType::CheckBox:
+                    item.checked = toBool(evaluate(c.expr, ctx));
+                    break;
+                case ObjectType::Barcode:
+                    item.lines = {formatValue(evaluate(c.expr, ctx), o.format, false)};
+                    break;
+                case ObjectType::Picture:
+                    if (c.expr) {
+                        const QVariant v = evaluate(c.expr, ctx);
+                        item.image = QImage::fromData(v.toByteArray());
+                    } else {
+                        item.image = c.image;
+                    }
+                    break;
+                default:
+                    break;
+                }
+            } catch (const EvalError &e) {
+                fail(b, &o, e.text());
+            }
+            out.append(item);
+        }
+        for (LaidItem &i : out)
+            if (i.object->stretch == Stretch::Band)
+                i.rect.setHeight(std::max(i.rect.height(), height - i.rect.y()));
+        return height;
+    }
+
+    // ------------------------------------------------------------ pages
+    void startPage()
+    {
+        m_pages.append(LaidPage{});
+        m_info.append(PageInfo{});
+        const int pageNo = int(m_pages.size());
+        const PageSetup &p = m_t->page;
+        m_y = p.top;
+        double bottom = p.height - p.bottom;
+        m_bodyOnPage = false;
+        m_dataOnPage = false;
+        m_columnFooterPlaced = false;
+        if (pageNo == 1)
+            for (const Band *b : m_titles)
+                placeNow(*b, m_ctx, false);
+        for (const Band *b : m_pageHeaders)
+            if (pageNo > 1 || b->printOnFirstPage) {
+                m_info.last().pending.append({b, m_y});
+                m_y += b->height;
+            }
+        for (const Band *b : m_pageFooters)
+            if (pageNo > 1 || b->printOnFirstPage) {
+                bottom -= b->height;
+                m_info.last().pending.append({b, bottom});
+            }
+        if (m_dataPhase) {
+            for (const Band *b : m_columnHeaders) {
+                m_info.last().pending.append({b, m_y});
+                m_y += b->height;
+            }
+            for (const Band *b : m_columnFooters)
+                bottom -= b->height;
+        }
+        m_limit = bottom;
+    }
+
+    void placeColumnFooters()
+    {
+        if (m_columnFooterPlaced || !m_dataOnPage)
+            return;
+        for (const Band *b : m_columnFooters) {
+            m_info.last().pending.append({b, m_y});
+            m_y += b->height;
+        }
+        m_columnFooterPlaced = true;
+    }
+
+    void newPage()
+    {
+        placeColumnFooters();
+        startPage();
+    }
+
+    // Evaluates a band and places it on the current page, moving to a new page first when
+    // it does not fit (together with `keepWith` mm of what must follow it).
+    void placeNow(const Band &b, EvalContext &ctx, bool body, double keepWith = 0, const QString &ds = {}, int row = -1)
+    {
+        QVector<LaidItem> items;
+        QVector<int> readsPage;
+        const double h = buildItems(b, ctx, items, &readsPage);
+        if (body) {
+            if (b.startNewPage && m_bodyOnPage)
+                newPage();
+            else if (m_y + h + keepWith > m_limit + kEps && m_bodyOnPage)
+                newPage();
+        }
+        LaidPage &page = m_pages.last();
+        const int first = int(page.items.size());
+        for (LaidItem &i : items) {
+            i.rect.translate(m_t->page.left, m_y);
+            page.items.append(std::move(i));
+        }
+        for (int k : readsPage)
+            m_deferred.append({int(m_pages.size()) - 1, first + k, ctx});
+        m_y += h;
+        if (body)
+            m_bodyOnPage = true;
+        if (!ds.isEmpty()) {
+            m_dataOnPage = true;
+            m_info.last().rows[ds].append(row);
+        }
+    }
+
+    void runSection(const Section &s)
+    {
+        const QString ds = s.master->dataSet.toLower();
+        const RowPacket &p = *m_data.find(ds);
+        const int n = int(p.rows.size());
+        const int levels = int(s.groupHeaders.size());
+        // Group keys of every row.
+        QVector<QStringList> keys(n);
+        for (int r = 0; r < n; ++r) {
+            m_ctx.row[ds] = r;
+            for (int l = 0; l < levels; ++l) {
+                try {
+                    keys[r] << formatValue(evaluate(s.conditions[l], m_ctx), {}, false);
+                } catch (const EvalError &e) {
+                    fail(*s.groupHeaders[l], nullptr, e.text());
+                }
+            }
+        }
+        auto firstChange = [&](int a, int b) {
+            for (int l = 0; l < levels; ++l)
+                if (keys[a][l] != keys[b][l])
+                    return l;
+            return levels;
+        };
+        auto groupRows = [&](int start, int level) {
+            QVector<int> rows;
+            for (int r = start; r < n && (r == start || firstChange(start, r) > level); ++r)
+                rows << r;
+            return rows;
+        };
+        QVector<int> groupStart(levels, 0);
+        for (int r = 0; r < n; ++r) {
+            const int change = r == 0 ? 0 : firstChange(r - 1, r);
+            for (int l = change; l < levels; ++l) {
+                groupStart[l] = r;
+                m_ctx.row[ds] = r;
+                m_ctx.scope[ds] = groupRows(r, l);
+                placeNow(*s.groupHeaders[l], m_ctx, true, s.master->height);
+            }
+            m_ctx.scope.remove(ds);
+            m_ctx.row[ds] = r;
+            m_ctx.line = r + 1;
+            placeNow(*s.master, m_ctx, true, 0, ds, r);
+            for (const Band *d : s.details)
+                runDetail(*s.master, *d, r);
+            m_ctx.row[ds] = r;
+            const int next = r == n - 1 ? 0 : firstChange(r, r + 1);
+            for (int l = levels - 1; l >= next; --l) {
+                if (!s.groupFooters[l])
+                    continue;
+                QVector<int> rows;
+                for (int k = groupStart[l]; k <= r; ++k)
+                    rows << k;
+                m_ctx.scope[ds] = rows;
+                m_ctx.line = r + 1;
+                placeNow(*s.groupFooters[l], m_ctx, true);
+            }
+            m_ctx.scope.remove(ds);
+        }
+    }
+
+    void runDetail(const Band &master, const Band &d, int masterRow)
+    {
+        const QString mds = master.dataSet.toLower();
+        const QString dds = d.dataSet.toLower();
+        const RowPacket &mp = *m_data.find(mds);
+        const RowPacket &dp = *m_data.find(dds);
+        QVector<int> rows;
+        if (!d.masterField.isEmpty() && !d.detailField.isEmpty()) {
+            const int mf = mp.fieldIndex(d.masterField), df = dp.fieldIndex(d.detailField);
+            if (mf < 0)
+                fail(d, nullptr, QStringLiteral("data set %1 has no field \"%2\"").arg(mds, d.masterField));
+            if (df < 0)
+                fail(d, nullptr, QStringLiteral("data set %1 has no field \"%2\"").arg(dds, d.detailField));
+            const QString key = formatValue(mp.rows[masterRow].value(mf), {}, false);
+            for (int r = 0; r < dp.rows.size(); ++r)
+                if (formatValue(dp.rows[r].value(df), {}, false) == key)
+                    rows << r;
+        } else {
+            for (int r = 0; r < dp.rows.size(); ++r)
+                rows << r;
+        }
+        const int savedLine = m_ctx.line;
+        m_ctx.scope[dds] = rows;
+        for (int i = 0; i < rows.size(); ++i) {
+            m_ctx.row[dds] = rows[i];
+            m_ctx.line = i + 1;
+            placeNow(d, m_ctx, true, 0, dds, rows[i]);
+        }
+        m_ctx.scope.remove(dds);
+        m_ctx.line = savedLine;
+    }
+
+    void paginate()
+    {
+        m_dataPhase = !m_sections.isEmpty();
+        startPage();
+        for (const Section &s : m_sections)
+            runSection(s);
+        if (m_dataPhase) {
+            placeColumnFooters();
+            m_dataPhase = false;
+            m_limit = m_t->page.height - m_t->page.bottom;
+            for (const Band *b : m_pageFooters)
+                if (m_pages.size() > 1 || b->printOnFirstPage)
+                    m_limit -= b->height;
+        }
+        m_ctx.row.clear();
+        m_ctx.scope.clear();
+        m_ctx.line = 0;
+        for (const Band *b : m_summaries)
+            placeNow(*b, m_ctx, true);
+    }
+
+    // ------------------------------------------------------------ page-level bands and page numbers
+    void finish()
+    {
+        const int total = int(m_pages.size());
+        for (int p = 0; p < total; ++p) {
+            EvalContext ctx;
+            ctx.data = &m_data;
+            ctx.now = m_ctx.now;
+            ctx.bandDataSet = m_ctx.bandDataSet;
+            ctx.page = p + 1;
+            ctx.totalPages = total;
+            const PageInfo &info = m_info[p];
+            for (const QString &ds : m_sectionSets)
+                ctx.scope.insert(ds, info.rows.value(ds));
+            for (auto it = info.rows.begin(); it != info.rows.end(); ++it)
+                if (!it.value().isEmpty())
+                    ctx.row.insert(it.key(), it.value().first());
+            for (const PendingBand &pb : info.pending) {
+                QVector<LaidItem> items;
+                buildItems(*pb.band, ctx, items, nullptr);
+                for (LaidItem &i : items) {
+                    i.rect.translate(m_t->page.left, pb.y);
+                    m_pages[p].items.append(std::move(i));
+                }
+            }
+        }
+        for (Deferred &d : m_deferred) {
+            d.ctx.page = d.page + 1;
+            d.ctx.totalPages = total;
+            LaidItem &item = m_pages[d.page].items[d.item];
+            const ReportObject &o = *item.object;
+            const Compiled &c = m_compiled[&o];
+            double lh = 0;
+            item.lines = breakLines(c.text.render(d.ctx, o.format, o.hideZero), c.font, o.rect.width() - 2 * kTextPadX,
+                                    o.wordWrap, &lh);
+        }
+    }
+
+    std::shared_ptr<const ReportTemplate> m_t;
+    const ReportData &m_data;
+    QHash<QString, QString> m_fixed;
+    QHash<const ReportObject *, Compiled> m_compiled;
+    EvalContext m_ctx;
+
+    QVector<const Band *> m_titles, m_pageHeaders, m_columnHeaders, m_columnFooters, m_pageFooters, m_summaries;
+    QVector<Section> m_sections;
+    QVector<ExprPtr> m_pendingConditions;
+    QSet<QString> m_sectionSets;
+    int m_footersSeen = 0;
+
+    QVector<LaidPage> m_pages;
+    QVector<PageInfo> m_info;
+    QVector<Deferred> m_deferred;
+    double m_y = 0, m_limit = 0;
+    bool m_bodyOnPage = false, m_dataOnPage = false, m_dataPhase = false, m_columnFooterPlaced = false;
+};
+
+} // namespace
+
+QFont resolveFont(const ReportTemplate &t, const FontSpec &f)
+{
+    QFont font(f.family.isEmpty() ? t.fontFamily : f.family);
+    font.setPointSizeF(f.size > 0 ? f.size : (t.fontSize > 0 ? t.fontSize : 10));
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap, double *lineHeightMm)
+{
+    QFontMetricsF fm(font, measureDevice());
+    if (lineHeightMm)
+        *lineHeightMm = pxToMm(fm.lineSpacing());
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const double widthPx = std::max(1.0, mmToPx(widthMm));
+    if (!t.contains(u'\n') && (!wrap || fm.horizontalAdvance(t) <= widthPx))
+        return {t};
+    if (!wrap)
+        return t.split(u'\n');
+    QStringList out;
+    for (const QString &para : t.split(u'\n')) {
+        if (para.isEmpty() || fm.horizontalAdvance(para) <= widthPx) {
+            out << para;
+            continue;
+        }
+        QTextLayout layout(para, font, measureDevice());
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(widthPx);
+            QString s = para.mid(line.textStart(), line.textLength());
+            while (s.endsWith(u' '))
+                s.chop(1);
+            out << s;
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+ReportTemplate expandAutoBands(const ReportTemplate &t, const ReportData &data)
+{
+    ReportTemplate out = t;
+    const double content = t.page.width - t.page.left - t.page.right;
+    for (Band &b : out.bands) {
+        if (b.autoLayout.isEmpty())
+            continue;
+        const RowPacket *p = data.find(b.dataSet);
+        const QString mode = b.autoLayout;
+        b.autoLayout.clear();
+        if (!p)
+            continue;
+        QVector<FieldDesc> fields;
+        for (const FieldDesc &f : p->fields)
+            if (f.type != FieldType::Bytes && !excluded(b.autoExclude, f.name))
+                fields << f;
+        if (fields.isEmpty())
+            continue;
+        if (mode == QLatin1String("table")) {
+            const double w = content / fields.size();
+            for (int i = 0; i < fields.size(); ++i) {
+                const FieldDesc &f = fields[i];
+                ReportObject o;
+                o.rect = QRectF(i * w, 0, w, b.height);
+                o.frame.left = o.frame.top = o.frame.right = o.frame.bottom = true;
+                o.stretch = Stretch::Band;
+                if (b.type == BandType::ColumnHeader) {
+                    o.text = f.name;
+                    o.text.replace(u'[', QStringLiteral("【")).replace(u']', QStringLiteral("】"));
+                    o.halign = HAlign::Center;
+                    o.font.bold = true;
+                } else {
+                    o.text = fieldRef(b.dataSet, f.name);
+                    if (f.type == FieldType::Decimal || f.type == FieldType::Float) {
+                        o.halign = HAlign::Right;
+                        o.format = QStringLiteral("number:2");
+                    } else if (f.type == FieldType::Integer) {
+                        o.halign = HAlign::Right;
+                    } else if (f.type == FieldType::DateTime || f.type == FieldType::Date) {
+                        o.format = QStringLiteral("date:yyyy-MM-dd");
+                    }
+                }
+                b.objects << o;
+            }
+        } else { // form: caption: value pairs, autoColumns to a line
+            const int cols = std::max(1, b.autoColumns);
+            const double w = content / cols;
+            const double lh = b.height;
+            for (int i = 0; i < fields.size(); ++i) {
+                ReportObject o;
+                o.rect = QRectF((i % cols) * w, (i / cols) * lh, w, lh);
+                QString caption = fields[i].name;
+                caption.replace(u'[', QStringLiteral("【")).replace(u']', QStringLiteral("】"));
+                o.text = caption + QStringLiteral("：") + fieldRef(b.dataSet, fields[i].name);
+                o.wordWrap = false;
+                if (fields[i].type == FieldType::DateTime || fields[i].type == FieldType::Date)
+                    o.format = QStringLiteral("date:yyyy-MM-dd");
+                b.objects << o;
+            }
+            b.height = lh * ((fields.size() + cols - 1) / cols);
+        }
+    }
+    return out;
+}
+
+std::optional<LaidReport> layoutReport(const ReportTemplate &t, const ReportData &data, const LayoutOptions &options,
+                                       QString *err)
+{
+    auto tpl = std::make_shared<const ReportTemplate>(expandAutoBands(t, data));
+    Engine e(tpl, data, options);
+    if (!e.run(err))
+        return std::nullopt;
+    return e.takeResult();
+}
+
+} // namespace vendrel::report

@@ -1,0 +1,73 @@
+// Band layout: a template and its data become pages of placed items (millimetres, page
+// coordinates), which the painter then draws on any device. Pages are laid out first
+// and completely; nothing is measured again while painting.
+//
+// Pagination rules: the report title opens the first page; the page header and the
+// column header open every page (the column header only while data rows are still to
+// come, so a table's header rows repeat on each page); the column footer closes the
+// data of every page; the page footer sits at the bottom of every page; the summary
+// follows the last data. A band is never split: when it does not fit in what is left of
+// the page it moves whole to the next page (a band taller than a whole page is clipped).
+#pragma once
+
+#include "data.h"
+#include "template.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+namespace vendrel::report {
+
+struct LaidItem {
+    const ReportObject *object = nullptr; // style: owned by the LaidReport
+    QRectF rect;                          // mm on the page
+    QStringList lines;                    // Text: the lines as broken; Barcode: lines[0] the value
+    bool checked = false;                 // CheckBox
+    QImage image;                         // Picture
+};
+
+struct LaidPage {
+    QVector<LaidItem> items;
+};
+
+struct LaidReport {
+    std::shared_ptr<const ReportTemplate> tpl; // the template as laid out (auto columns expanded)
+    QVector<LaidPage> pages;
+    double pageWidth() const { return tpl->page.width; }
+    double pageHeight() const { return tpl->page.height; }
+};
+
+struct LayoutOptions {
+    // Texts that replace the whole text of the named text objects (looked up without
+    // regard to case); they are shown as they are, brackets included.
+    QHash<QString, QString> objectTexts;
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+// The template's fonts as QFont (points; no hinting, so that measures scale exactly).
+QFont resolveFont(const ReportTemplate &t, const FontSpec &f);
+
+// Lays the report out. Fails with a reason naming the band and object when an expression
+// does not parse or cannot be evaluated (a field that does not exist, AmtToCN of a text).
+std::optional<LaidReport> layoutReport(const ReportTemplate &t, const ReportData &data, const LayoutOptions &options,
+                                       QString *err);
+
+// Expands the bands with autoLayout for the given data (what the layout does first);
+// the designer shows the result.
+ReportTemplate expandAutoBands(const ReportTemplate &t, const ReportData &data);
+
+// Text measuring shared by the layout and the designer: breaks text into lines that fit
+// width (mm) and answers the line height (mm).
+QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap, double *lineHeightMm);
+
+inline constexpr double kTextPadX = 0.5; // mm inside a text object's left and right
+inline constexpr double kTextPadY = 0.3; // mm inside its top and bottom
+
+} // namespace vendrel::report

@@ -1,0 +1,101 @@
+#include "print/engine/expression.h"
+
+#include "testdata.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::report;
+
+namespace {
+
+QString render(const QString &text, EvalContext &ctx, const QString &format = {})
+{
+    TextTemplate t;
+    QString err;
+    EXPECT_TRUE(t.parse(text, &err)) << err.toStdString();
+    return t.render(ctx, format, false);
+}
+
+} // namespace
+
+TEST(Expression, FieldsLiteralsAndOperators)
+{
+    const ReportData data = test::billData(3);
+    EvalContext ctx;
+    ctx.data = &data;
+    ctx.row.insert(QStringLiteral("frxdbdataset2"), 1);
+    EXPECT_EQ(render(QStringLiteral("[frxDBDataset2.\"goodsname\"]"), ctx), QStringLiteral("商品2"));
+    EXPECT_EQ(render(QStringLiteral("[<frxDBDataset2.\"qty\"> * 2]"), ctx), QStringLiteral("4"));
+    EXPECT_EQ(render(QStringLiteral("[<frxDBDataset2.\"qty\"> + 0.5]"), ctx), QStringLiteral("2.5"));
+    EXPECT_EQ(render(QStringLiteral("编号[1+2*3]号"), ctx), QStringLiteral("编号7号"));
+    EXPECT_EQ(render(QStringLiteral("['a''b' + 'c']"), ctx), QStringLiteral("a'bc"));
+    EXPECT_EQ(render(QStringLiteral("[IIF(<frxDBDataset2.\"qty\"> > 1, '多', '少')]"), ctx), QStringLiteral("多"));
+    EXPECT_EQ(render(QStringLiteral("[IIF(not (1 = 1) or 2 <> 2, 'y', 'n')]"), ctx), QStringLiteral("n"));
+    EXPECT_EQ(render(QStringLiteral("[frxDBDataset1.\"billdate\"]"), ctx), QStringLiteral("2024-01-01"));
+    EXPECT_EQ(render(QStringLiteral("[FormatDateTime('yyyy年mm月dd日', <frxDBDataset1.\"billdate\">)]"), ctx),
+              QStringLiteral("2024年01月01日"));
+    EXPECT_EQ(render(QStringLiteral("[FormatFloat('#,##0.00', 1234567.891)]"), ctx), QStringLiteral("1,234,567.89"));
+    EXPECT_EQ(render(QStringLiteral("[Copy('abcdef', 2, 3)]"), ctx), QStringLiteral("bcd"));
+}
+
+TEST(Expression, AggregatesRunOverTheRowsInScope)
+{
+    const ReportData data = test::billData(4); // amounts 2.5 5 7.5 10
+    EvalContext ctx;
+    ctx.data = &data;
+    EXPECT_EQ(render(QStringLiteral("[SUM(<frxDBDataset2.\"amount\">)]"), ctx), QStringLiteral("25"));
+    EXPECT_EQ(render(QStringLiteral("[COUNT(<frxDBDataset2.\"amount\">)]"), ctx), QStringLiteral("4"));
+    EXPECT_EQ(render(QStringLiteral("[AVG(<frxDBDataset2.\"amount\">)]"), ctx), QStringLiteral("6.25"));
+    EXPECT_EQ(render(QStringLiteral("[MAX(<frxDBDataset2.\"amount\">)]"), ctx), QStringLiteral("10"));
+    EXPECT_EQ(render(QStringLiteral("[MIN(<frxDBDataset2.\"amount\">)]"), ctx), QStringLiteral("2.5"));
+    ctx.scope.insert(QStringLiteral("frxdbdataset2"), {0, 1});
+    EXPECT_EQ(render(QStringLiteral("[SUM(<frxDBDataset2.\"amount\">)]"), ctx, QStringLiteral("number:2")),
+              QStringLiteral("7.50"));
+    EXPECT_EQ(render(QStringLiteral("[AmtToCN(SUM(<frxDBDataset2.\"amount\">))]"), ctx), QStringLiteral("柒圆伍角"));
+    EXPECT_EQ(render(QStringLiteral("[amttocn(100000000)]"), ctx), QStringLiteral("壹亿圆整"));
+    ctx.bandDataSet.insert(QStringLiteral("masterdata1"), QStringLiteral("frxdbdataset2"));
+    EXPECT_EQ(render(QStringLiteral("[COUNT(MasterData1)]"), ctx), QStringLiteral("2"));
+}
+
+TEST(Expression, PageVariablesAndFormats)
+{
+    EvalContext ctx;
+    ctx.page = 2;
+    ctx.totalPages = 5;
+    ctx.now = QDateTime(QDate(2024, 3, 9), QTime(8, 5, 0));
+    EXPECT_EQ(render(QStringLiteral("第[Page]页 共[TotalPages#]页"), ctx), QStringLiteral("第2页 共5页"));
+    EXPECT_TRUE(ctx.usedPage);
+    EXPECT_EQ(render(QStringLiteral("[Date]"), ctx), QStringLiteral("2024-03-09"));
+    EXPECT_EQ(render(QStringLiteral("[Date]"), ctx, QStringLiteral("date:yyyy/MM/dd")), QStringLiteral("2024/03/09"));
+    EXPECT_EQ(formatValue(1234.5, QStringLiteral("number:2,"), false), QStringLiteral("1,234.50"));
+    EXPECT_EQ(formatValue(0.0, QStringLiteral("number:2"), true), QString());
+    EXPECT_EQ(formatValue(12.5, {}, false), QStringLiteral("12.5"));
+    EXPECT_EQ(formatValue(3.0, {}, false), QStringLiteral("3"));
+    EXPECT_EQ(render(QStringLiteral("[ 未闭合"), ctx), QStringLiteral("[ 未闭合")) << "an open bracket is text";
+}
+
+TEST(Expression, ErrorsAreReportedNotGuessed)
+{
+    QString err;
+    EXPECT_FALSE(parseExpression(QStringLiteral("1 +"), &err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(parseExpression(QStringLiteral("Nope(1)"), &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("NOPE")));
+    EXPECT_FALSE(parseExpression(QStringLiteral("AmtToCN(1, 2)"), &err));
+
+    const ReportData data = test::billData(1);
+    EvalContext ctx;
+    ctx.data = &data;
+    TextTemplate t;
+    ASSERT_TRUE(t.parse(QStringLiteral("[AmtToCN(<frxDBDataset2.\"goodsname\">)]"), &err));
+    EXPECT_THROW(t.render(ctx, {}, false), EvalError) << "AmtToCN of a text is an error";
+    ASSERT_TRUE(t.parse(QStringLiteral("[frxDBDataset2.\"nosuchfield\"]"), &err));
+    EXPECT_THROW(t.render(ctx, {}, false), EvalError);
+    ASSERT_TRUE(t.parse(QStringLiteral("[frxDBDataset9.\"a\"]"), &err));
+    EXPECT_THROW(t.render(ctx, {}, false), EvalError);
+    ASSERT_TRUE(t.parse(QStringLiteral("[price]"), &err));
+    EXPECT_THROW(t.render(ctx, {}, false), EvalError) << "a lone name that is no variable";
+    ASSERT_TRUE(t.parse(QStringLiteral("[1/0]"), &err));
+    EXPECT_THROW(t.render(ctx, {}, false), EvalError);
+}

@@ -1,0 +1,271 @@
+#include "print/engine/layout.h"
+
+#include "testdata.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::report;
+
+namespace {
+
+LaidReport lay(const ReportTemplate &t, const ReportData &d, const LayoutOptions &o = {})
+{
+    QString err;
+    auto r = layoutReport(t, d, o, &err);
+    EXPECT_TRUE(r) << err.toStdString();
+    return r ? std::move(*r) : LaidReport{};
+}
+
+int countOf(const QStringList &l, const QString &s) { return int(l.count(s)); }
+
+} // namespace
+
+TEST(Layout, HeaderRowsRepeatOnEveryPage)
+{
+    const LaidReport r = lay(test::billTemplate(), test::billData(120));
+    ASSERT_GE(r.pages.size(), 3);
+    for (int p = 0; p < r.pages.size(); ++p) {
+        const QStringList texts = test::pageTexts(r, p);
+        const bool hasRows = texts.contains(QStringLiteral("商品%1").arg(120)) || texts.contains(QStringLiteral("商品1"))
+                          || std::any_of(texts.begin(), texts.end(), [](const QString &s) { return s.startsWith(QStringLiteral("商品")) && s != QStringLiteral("商品名称"); });
+        if (hasRows)
+            EXPECT_EQ(countOf(texts, QStringLiteral("商品名称")), 1) << "page " << p + 1;
+        EXPECT_EQ(countOf(texts, QStringLiteral("单号：XS20240101-001")), 1) << "page " << p + 1;
+        EXPECT_EQ(countOf(texts, QStringLiteral("第%1页 共%2页").arg(p + 1).arg(r.pages.size())), 1);
+        EXPECT_EQ(countOf(texts, QStringLiteral("标题")), p == 0 ? 1 : 0) << "the title only opens the report";
+    }
+}
+
+TEST(Layout, RowsAreNeverSplitAndKeepTheirOrder)
+{
+    const ReportTemplate t = test::billTemplate();
+    const LaidReport r = lay(t, test::billData(150));
+    const double limit = t.page.height - t.page.bottom - 6; // above the page footer
+    int expected = 1;
+    for (int p = 0; p < r.pages.size(); ++p) {
+        QMap<double, QVector<const LaidItem *>> rows; // by top
+        for (const LaidItem &i : r.pages[p].items)
+            if (i.object->name.startsWith(u'D'))
+                rows[i.rect.top()].append(&i);
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            ASSERT_EQ(it.value().size(), 5) << "a row's cells stay together on page " << p + 1;
+            for (const LaidItem *c : it.value())
+                EXPECT_LE(c->rect.bottom(), limit + 0.001);
+            EXPECT_EQ(it.value()[0]->lines.join(QString()), QString::number(expected));
+            EXPECT_EQ(it.value()[1]->lines.join(QString()), QStringLiteral("商品%1").arg(expected));
+            ++expected;
+        }
+    }
+    EXPECT_EQ(expected, 151);
+}
+
+TEST(Layout, SummaryHoldsTotalsAndTheAmountInCapitals)
+{
+    const LaidReport r = lay(test::billTemplate(), test::billData(4)); // 2.5+5+7.5+10 = 25
+    ASSERT_EQ(r.pages.size(), 1);
+    const QStringList texts = test::pageTexts(r, 0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("合计金额：25.00"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("大写：贰拾伍圆整")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("10.00")));
+}
+
+TEST(Layout, NamedObjectsTakeTheirTextsAsTheyAre)
+{
+    LayoutOptions o;
+    o.objectTexts.insert(QStringLiteral("TITLE"), QStringLiteral("[测试]公司销售出库单"));
+    o.objectTexts.insert(QStringLiteral("saleremark"), QStringLiteral("货物当面点清"));
+    const LaidReport r = lay(test::billTemplate(), test::billData(2), o);
+    const QStringList texts = test::pageTexts(r, 0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("[测试]公司销售出库单")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("货物当面点清")));
+}
+
+TEST(Layout, LongTextGrowsTheWholeRow)
+{
+    ReportData d = test::billData(3);
+    RowPacket rows = *d.find(dataSetName(2));
+    rows.rows[1][0] = QString(80, QChar(0x6C34)); // 80 × 水 wraps in an 85 mm cell
+    d.set(dataSetName(2), rows);
+    const LaidReport r = lay(test::billTemplate(), d);
+    QVector<const LaidItem *> row2;
+    for (const LaidItem &i : r.pages[0].items)
+        if (i.object->name.startsWith(u'D') && i.lines.join(QString()) == QStringLiteral("2"))
+            row2 << &i;
+    ASSERT_EQ(row2.size(), 1);
+    double top = row2[0]->rect.top();
+    QVector<const LaidItem *> cells;
+    for (const LaidItem &i : r.pages[0].items)
+        if (i.object->name.startsWith(u'D') && qAbs(i.rect.top() - top) < 0.001)
+            cells << &i;
+    ASSERT_EQ(cells.size(), 5);
+    EXPECT_GT(cells[1]->lines.size(), 1);
+    for (const LaidItem *c : cells)
+        EXPECT_DOUBLE_EQ(c->rect.height(), cells[1]->rect.height()) << "frames of one row line up";
+    EXPECT_GT(cells[1]->rect.height(), 6.0);
+}
+
+TEST(Layout, GroupsWithHeadersAndFooterSums)
+{
+    ReportTemplate t;
+    Band gh;
+    gh.type = BandType::GroupHeader;
+    gh.height = 6;
+    gh.condition = QStringLiteral("<frxDBDataset1.\"kind\">");
+    gh.objects << test::text(QStringLiteral("G"), 0, 0, 100, 6, QStringLiteral("类别 [frxDBDataset1.\"kind\"]"));
+    Band md;
+    md.type = BandType::MasterData;
+    md.name = QStringLiteral("MasterData1");
+    md.dataSet = QStringLiteral("frxDBDataset1");
+    md.height = 6;
+    md.objects << test::text(QStringLiteral("V"), 0, 0, 100, 6, QStringLiteral("[frxDBDataset1.\"v\"]"));
+    Band gf;
+    gf.type = BandType::GroupFooter;
+    gf.height = 6;
+    gf.objects << test::text(QStringLiteral("S"), 0, 0, 100, 6,
+                             QStringLiteral("小计 [SUM(<frxDBDataset1.\"v\">)] 共[COUNT(MasterData1)]行"));
+    t.bands << gh << md << gf;
+    ReportData d;
+    RowPacket p;
+    p.fields = {{QStringLiteral("kind"), FieldType::String, 0}, {QStringLiteral("v"), FieldType::Integer, 0}};
+    p.rows = {{QStringLiteral("甲"), 1}, {QStringLiteral("甲"), 2}, {QStringLiteral("乙"), 10}, {QStringLiteral("丙"), 5},
+              {QStringLiteral("丙"), 6}};
+    d.set(dataSetName(1), p);
+    const LaidReport r = lay(t, d);
+    const QStringList texts = test::pageTexts(r, 0);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("类别 甲"), QStringLiteral("1"), QStringLiteral("2"),
+                                  QStringLiteral("小计 3 共2行"), QStringLiteral("类别 乙"), QStringLiteral("10"),
+                                  QStringLiteral("小计 10 共1行"), QStringLiteral("类别 丙"), QStringLiteral("5"),
+                                  QStringLiteral("6"), QStringLiteral("小计 11 共2行")}));
+}
+
+TEST(Layout, DetailRowsFollowTheirMasterRow)
+{
+    ReportTemplate t;
+    Band md;
+    md.type = BandType::MasterData;
+    md.dataSet = QStringLiteral("frxDBDataset1");
+    md.height = 6;
+    md.objects << test::text(QStringLiteral("M"), 0, 0, 100, 6, QStringLiteral("单 [frxDBDataset1.\"code\"]"));
+    Band dd;
+    dd.type = BandType::DetailData;
+    dd.dataSet = QStringLiteral("frxDBDataset2");
+    dd.masterField = QStringLiteral("id");
+    dd.detailField = QStringLiteral("billid");
+    dd.height = 6;
+    dd.objects << test::text(QStringLiteral("D"), 0, 0, 100, 6, QStringLiteral("[Line]. [frxDBDataset2.\"item\"]"));
+    t.bands << md << dd;
+    ReportData d;
+    RowPacket m;
+    m.fields = {{QStringLiteral("id"), FieldType::Integer, 0}, {QStringLiteral("code"), FieldType::String, 0}};
+    m.rows = {{1, QStringLiteral("A")}, {2, QStringLiteral("B")}};
+    RowPacket det;
+    det.fields = {{QStringLiteral("billid"), FieldType::Integer, 0}, {QStringLiteral("item"), FieldType::String, 0}};
+    det.rows = {{2, QStringLiteral("b1")}, {1, QStringLiteral("a1")}, {2, QStringLiteral("b2")}};
+    d.set(dataSetName(1), m);
+    d.set(dataSetName(2), det);
+    const LaidReport r = lay(t, d);
+    EXPECT_EQ(test::pageTexts(r, 0), (QStringList{QStringLiteral("单 A"), QStringLiteral("1. a1"), QStringLiteral("单 B"),
+                                                  QStringLiteral("1. b1"), QStringLiteral("2. b2")}));
+}
+
+TEST(Layout, ColumnFooterSumsTheRowsOfItsPage)
+{
+    ReportTemplate t = test::billTemplate();
+    Band cf;
+    cf.type = BandType::ColumnFooter;
+    cf.height = 6;
+    ReportObject o = test::text(QStringLiteral("PageSum"), 0, 0, 190, 6, QStringLiteral("本页小计：[SUM(<frxDBDataset2.\"amount\">)]"));
+    o.format = QStringLiteral("number:2");
+    cf.objects << o;
+    t.bands.insert(4, cf);
+    const LaidReport r = lay(t, test::billData(100));
+    ASSERT_GT(r.pages.size(), 1);
+    double all = 0;
+    for (int p = 0; p < r.pages.size(); ++p) {
+        double rowsSum = 0;
+        QString pageSum;
+        for (const LaidItem &i : r.pages[p].items) {
+            if (i.object->name == QLatin1String("D4"))
+                rowsSum += i.lines.join(QString()).toDouble();
+            if (i.object->name == QLatin1String("PageSum"))
+                pageSum = i.lines.join(QString());
+        }
+        if (rowsSum > 0)
+            EXPECT_EQ(pageSum, QStringLiteral("本页小计：%1").arg(rowsSum, 0, 'f', 2)) << "page " << p + 1;
+        all += rowsSum;
+    }
+    EXPECT_DOUBLE_EQ(all, 2.5 * 100 * 101 / 2);
+}
+
+TEST(Layout, AutoColumnsForUnknownFields)
+{
+    ReportTemplate t;
+    Band ch;
+    ch.type = BandType::ColumnHeader;
+    ch.dataSet = QStringLiteral("frxDBDataset2");
+    ch.autoLayout = QStringLiteral("table");
+    ch.height = 7;
+    ch.autoExclude = {QStringLiteral("pri*")};
+    Band md;
+    md.type = BandType::MasterData;
+    md.dataSet = QStringLiteral("frxDBDataset2");
+    md.autoLayout = QStringLiteral("table");
+    md.autoExclude = {QStringLiteral("pri*")};
+    md.height = 6;
+    Band form;
+    form.type = BandType::ReportTitle;
+    form.dataSet = QStringLiteral("frxDBDataset1");
+    form.autoLayout = QStringLiteral("form");
+    form.autoColumns = 2;
+    form.height = 6;
+    t.bands << form << ch << md;
+    const LaidReport r = lay(t, test::billData(2));
+    const QStringList texts = test::pageTexts(r, 0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("billcode：XS20240101-001")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("billdate：2024-01-01")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("goodsname")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("商品2")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("5.00")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("price"))) << "excluded fields are left out";
+    int cells = 0;
+    for (const LaidItem &i : r.pages[0].items)
+        cells += i.object->text.contains(QStringLiteral("frxDBDataset2"));
+    EXPECT_EQ(cells, 2 * 3) << "goodsname, qty and amount for each of two rows";
+}
+
+TEST(Layout, ExpressionErrorsNameTheirObject)
+{
+    ReportTemplate t = test::billTemplate();
+    t.bands[3].objects[1].text = QStringLiteral("[frxDBDataset2.\"nosuch\"]");
+    QString err;
+    EXPECT_FALSE(layoutReport(t, test::billData(2), {}, &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("D1"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("nosuch"))) << err.toStdString();
+
+    t = test::billTemplate();
+    t.bands[3].dataSet = QStringLiteral("frxDBDataset4");
+    EXPECT_FALSE(layoutReport(t, test::billData(2), {}, &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("frxDBDataset4"), Qt::CaseInsensitive)) << err.toStdString();
+}
+
+TEST(Layout, ABandTallerThanThePageIsPlacedOnce)
+{
+    ReportTemplate t = test::billTemplate();
+    t.bands[3].height = 400;
+    QString err;
+    auto r = layoutReport(t, test::billData(3), {}, &err);
+    ASSERT_TRUE(r) << err.toStdString();
+    EXPECT_EQ(r->pages.size(), 4); // one row a page, the summary on the last
+}
+
+TEST(Layout, StartNewPageAndEmptyData)
+{
+    ReportTemplate t = test::billTemplate();
+    t.bands[3].startNewPage = true;
+    EXPECT_EQ(lay(t, test::billData(3)).pages.size(), 3);
+    const LaidReport empty = lay(test::billTemplate(), test::billData(0));
+    ASSERT_EQ(empty.pages.size(), 1);
+    EXPECT_TRUE(test::pageTexts(empty, 0).contains(QStringLiteral("大写：零圆整")));
+}

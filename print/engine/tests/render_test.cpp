@@ -1,0 +1,165 @@
+#include "print/engine/barcode.h"
+#include "print/engine/preview.h"
+#include "print/engine/render.h"
+
+#include "testdata.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::report;
+
+namespace {
+
+QString runTool(const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(Render, PdfHoldsTheTextWithAnEmbeddedCjkFont)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    ASSERT_FALSE(ensureCjkFont().isEmpty());
+    LayoutOptions o;
+    o.objectTexts.insert(QStringLiteral("Title"), QStringLiteral("维德家电销售出库单"));
+    QString err;
+    auto r = layoutReport(test::billTemplate(), test::billData(60), o, &err);
+    ASSERT_TRUE(r) << err.toStdString();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    ASSERT_TRUE(exportPdf(*r, pdf, QStringLiteral("bill"), &err)) << err.toStdString();
+    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("维德家电销售出库单")));
+    EXPECT_TRUE(text.contains(QStringLiteral("单号：XS20240101-001")));
+    EXPECT_TRUE(text.contains(QStringLiteral("商品名称")));
+    EXPECT_TRUE(text.contains(QStringLiteral("商品60")));
+    EXPECT_TRUE(text.contains(QStringLiteral("合计金额：4575.00")));
+    EXPECT_TRUE(text.contains(QStringLiteral("大写：肆仟伍佰柒拾伍圆整")));
+    EXPECT_EQ(text.count(QStringLiteral("商品名称")), r->pages.size()) << "the table header on every page";
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty()) {
+        const QString fonts = runTool(QStringLiteral("pdffonts"), {pdf});
+        EXPECT_TRUE(fonts.contains(QStringLiteral("WenQuanYi"))) << fonts.toStdString();
+        for (const QString &line : fonts.split(u'\n').mid(2))
+            if (!line.trimmed().isEmpty())
+                EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(" yes +(yes|no) +yes ")))) << "embedded: " << line.toStdString();
+        // The CJK font file is megabytes; only the glyphs used are carried.
+        EXPECT_LT(QFileInfo(pdf).size(), 400 * 1024);
+    }
+}
+
+TEST(Render, OnePngPerPage)
+{
+    QString err;
+    auto r = layoutReport(test::billTemplate(), test::billData(80), {}, &err);
+    ASSERT_TRUE(r) << err.toStdString();
+    QTemporaryDir dir;
+    QStringList files;
+    ASSERT_TRUE(exportImages(*r, dir.filePath(QStringLiteral("bill.png")), 72, &files, &err)) << err.toStdString();
+    ASSERT_EQ(files.size(), r->pages.size());
+    QImage img(files.first());
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), int(210 * 72 / 25.4 + 0.5));
+    int dark = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 500) << "the page is painted";
+}
+
+TEST(Render, Code128)
+{
+    const QVector<int> w = code128Widths(QStringLiteral("ABC-12"));
+    int modules = 0;
+    for (int x : w)
+        modules += x;
+    EXPECT_EQ(modules, 11 * (1 + 6 + 1) + 13);
+    const QVector<int> digits = code128Widths(QStringLiteral("123456"));
+    modules = 0;
+    for (int x : digits)
+        modules += x;
+    EXPECT_EQ(modules, 11 * (1 + 3 + 1) + 13) << "an even run of digits uses set C";
+    EXPECT_TRUE(code128Widths(QStringLiteral("中文")).isEmpty());
+    // Start B, 'A' (33), checksum (104 + 33) % 103 = 34, stop.
+    const QVector<int> a = code128Widths(QStringLiteral("A"));
+    EXPECT_EQ(a.mid(0, 6), (QVector<int>{2, 1, 1, 2, 1, 4}));
+    EXPECT_EQ(a.mid(6, 6), (QVector<int>{1, 1, 1, 3, 2, 3}));
+    EXPECT_EQ(a.mid(12, 6), (QVector<int>{1, 3, 1, 1, 2, 3}));
+}
+
+TEST(Render, PreviewShowsPagesAtAZoom)
+{
+    QString err;
+    auto r = layoutReport(test::billTemplate(), test::billData(100), {}, &err);
+    ASSERT_TRUE(r) << err.toStdString();
+    PreviewDialog dlg(*r, QStringLiteral("销售出库单"));
+    EXPECT_EQ(dlg.pageIndex(), 0);
+    dlg.setPage(2);
+    EXPECT_EQ(dlg.pageIndex(), 2);
+    dlg.setPage(999);
+    EXPECT_EQ(dlg.pageIndex(), int(r->pages.size()) - 1);
+    dlg.setZoom(1.5);
+    EXPECT_DOUBLE_EQ(dlg.zoom(), 1.5);
+    const QImage page = renderPageImage(*r, 0, 96 * 1.5, true);
+    EXPECT_EQ(page.width(), int(210 * 96 * 1.5 / 25.4 + 0.5));
+}
+
+TEST(Render, OverprintFormIsShownButNotPrintedAndTheOffsetShifts)
+{
+    ReportTemplate t;
+    t.page = PageSetup{};
+    t.page.width = 100;
+    t.page.height = 50;
+    t.page.left = t.page.top = t.page.right = t.page.bottom = 0;
+    t.page.offsetX = 10;
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    red.save(&buf, "PNG");
+    t.page.background = png;
+    Band b;
+    b.type = BandType::ReportTitle;
+    b.height = 50;
+    ReportObject box;
+    box.type = ObjectType::Box;
+    box.rect = QRectF(20, 20, 10, 10);
+    box.fillColor = QStringLiteral("#000000");
+    b.objects << box;
+    t.bands << b;
+    QString err;
+    auto r = layoutReport(t, {}, {}, &err);
+    ASSERT_TRUE(r) << err.toStdString();
+    const double dpi = 25.4 * 4; // 4 px per mm
+    auto isRed = [](const QImage &img, int x, int y) { return img.pixelColor(x, y) == QColor(Qt::red); };
+    const QImage shown = renderPageImage(*r, 0, dpi, true);
+    const QImage printed = renderPageImage(*r, 0, dpi, false);
+    EXPECT_TRUE(isRed(shown, 4, 4)) << "the form under the fields in the preview";
+    EXPECT_FALSE(isRed(printed, 4, 4)) << "never on paper";
+
+    // The printer offset moves what is printed, not what is previewed.
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    PaintOptions o;
+    o.dpiX = o.dpiY = dpi;
+    o.applyOffset = true;
+    paintPage(p, *r, 0, o);
+    p.end();
+    EXPECT_EQ(qGray(img.pixel(4 * 25 + 40, 4 * 25)), 0) << "the box 10 mm to the right";
+    EXPECT_EQ(qGray(printed.pixel(4 * 25, 4 * 25)), 0);
+    EXPECT_EQ(qGray(img.pixel(4 * 25, 4 * 25)), 255);
+}

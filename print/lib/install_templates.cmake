@@ -1,0 +1,10 @@
+# cmake -DSRC=<templates> -DDEST=<program folder> -P install_templates.cmake
+file(GLOB templates ${SRC}/*.json)
+file(MAKE_DIRECTORY ${DEST}/Print_bak ${DEST}/Print)
+foreach(t ${templates})
+  get_filename_component(name ${t} NAME)
+  file(COPY_FILE ${t} ${DEST}/Print_bak/${name} ONLY_IF_DIFFERENT)
+  if(NOT EXISTS ${DEST}/Print/${name})
+    file(COPY_FILE ${t} ${DEST}/Print/${name})
+  endif()
+endforeach()

@@ -1,0 +1,220 @@
+#include "printconfig.h"
+
+#include "platform/db/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+
+namespace vendrel::print {
+
+extern const char *const kDeliveredDefinitionsJson; // definitions.json, built in
+
+const QVector<PrintDefinition> &deliveredDefinitions()
+{
+    static const QVector<PrintDefinition> defs = [] {
+        QVector<PrintDefinition> out;
+        const QJsonArray rows = QJsonDocument::fromJson(QByteArray(kDeliveredDefinitionsJson)).array();
+        for (const QJsonValue &v : rows) {
+            const QJsonObject o = v.toObject();
+            PrintDefinition d;
+            d.recId = o.value(QLatin1String("RecID")).toInt();
+            d.defaultName = o.value(QLatin1String("DefaultName")).toString();
+            d.mydefineName = o.value(QLatin1String("MydefineName")).toString();
+            d.printFile = o.value(QLatin1String("PrintFile")).toString();
+            d.flag1 = o.value(QLatin1String("flag1")).toInt();
+            d.flag2 = o.value(QLatin1String("flag2")).toInt();
+            d.qty = o.value(QLatin1String("qty")).toInt(1);
+            out << d;
+        }
+        return out;
+    }();
+    return defs;
+}
+
+QString configFilePath(const QString &folder) { return QDir(folder).filePath(QStringLiteral("print.mdb")); }
+QString templateFilePath(const QString &folder, const QString &printFile)
+{
+    return QDir(folder).filePath(QStringLiteral("Print/") + printFile);
+}
+QString backupFilePath(const QString &folder, const QString &printFile)
+{
+    return QDir(folder).filePath(QStringLiteral("Print_bak/") + printFile);
+}
+
+namespace {
+
+PrintDefinition rowOf(const RowPacket &p, int r)
+{
+    PrintDefinition d;
+    d.recId = p.value(r, QStringLiteral("RecID")).toInt();
+    d.defaultName = p.value(r, QStringLiteral("DefaultName")).toString();
+    d.mydefineName = p.value(r, QStringLiteral("MydefineName")).toString();
+    d.printFile = p.value(r, QStringLiteral("PrintFile")).toString();
+    d.flag1 = p.value(r, QStringLiteral("flag1")).toInt();
+    d.flag2 = p.value(r, QStringLiteral("flag2")).toInt();
+    d.qty = p.value(r, QStringLiteral("qty")).toInt();
+    return d;
+}
+
+const char *const kColumns = "RecID, DefaultName, MydefineName, PrintFile, flag1, flag2, qty";
+
+} // namespace
+
+PrintConfigStore::~PrintConfigStore() = default;
+
+std::unique_ptr<PrintConfigStore> PrintConfigStore::open(const QString &folder, QString *err)
+{
+    std::unique_ptr<PrintConfigStore> s(new PrintConfigStore);
+    db::ConnectionSettings cs;
+    cs.backend = db::Backend::SQLite;
+    cs.path = configFilePath(folder);
+    try {
+        if (!QFileInfo(folder).isDir())
+            throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("the folder %1 does not exist").arg(folder));
+        s->m_db = db::Connection::open(cs, db::uniqueConnectionName(QStringLiteral("printconfig")));
+        db::Connection &c = *s->m_db;
+        if (!c.tableExists(QStringLiteral("PrintConfig")))
+            c.exec(QStringLiteral("create table PrintConfig (RecID integer primary key, DefaultName varchar(100),"
+                                  " MydefineName varchar(200), PrintFile varchar(200), flag1 integer default 0,"
+                                  " flag2 integer default 0, qty integer default 1)"));
+        // Only rows that are missing are written: a complete file is only read.
+        QSet<int> present;
+        const RowPacket ids = c.query(QStringLiteral("select RecID from PrintConfig"));
+        for (const auto &row : ids.rows)
+            present.insert(row.value(0).toInt());
+        QVector<PrintDefinition> missing;
+        for (const PrintDefinition &d : deliveredDefinitions())
+            if (!present.contains(d.recId))
+                missing << d;
+        if (!missing.isEmpty()) {
+            c.begin();
+            for (const PrintDefinition &d : missing)
+                c.exec(QStringLiteral("insert into PrintConfig (%1) values (?, ?, ?, ?, ?, ?, ?)").arg(QLatin1String(kColumns)),
+                       {d.recId, d.defaultName, d.mydefineName, d.printFile, d.flag1, d.flag2, d.qty});
+            c.commit();
+        }
+    } catch (const db::DbError &e) {
+        if (s->m_db)
+            s->m_db->rollback();
+        if (err)
+            *err = QStringLiteral("%1: %2").arg(cs.path, e.text());
+        return nullptr;
+    }
+    return s;
+}
+
+std::optional<PrintDefinition> PrintConfigStore::definition(int recId, QString *err)
+{
+    if (err)
+        err->clear();
+    try {
+        const RowPacket p = m_db->query(
+            QStringLiteral("select %1 from PrintConfig where RecID=?").arg(QLatin1String(kColumns)), {recId});
+        if (p.rows.isEmpty())
+            return std::nullopt;
+        return rowOf(p, 0);
+    } catch (const db::DbError &e) {
+        if (err)
+            *err = e.text();
+        return std::nullopt;
+    }
+}
+
+QVector<PrintDefinition> PrintConfigStore::definitions(int from, int to, QString *err)
+{
+    QVector<PrintDefinition> out;
+    try {
+        const RowPacket p = m_db->query(QStringLiteral("select %1 from PrintConfig where RecID>=? and RecID<? order by RecID")
+                                            .arg(QLatin1String(kColumns)),
+                                        {from, to});
+        for (int r = 0; r < p.rows.size(); ++r)
+            out << rowOf(p, r);
+    } catch (const db::DbError &e) {
+        if (err)
+            *err = e.text();
+    }
+    return out;
+}
+
+bool PrintConfigStore::setTitle(int recId, const QString &title, QString *err)
+{
+    try {
+        if (m_db->exec(QStringLiteral("update PrintConfig set MydefineName=? where RecID=?"), {title, recId}) != 1) {
+            if (err)
+                *err = QStringLiteral("there is no print definition %1").arg(recId);
+            return false;
+        }
+        return true;
+    } catch (const db::DbError &e) {
+        if (err)
+            *err = e.text();
+        return false;
+    }
+}
+
+RestoreResult restoreDefaultTemplate(const QString &folder, const QString &printFile, QString *err)
+{
+    const QString source = backupFilePath(folder, printFile);
+    const QString target = templateFilePath(folder, printFile);
+    if (printFile.isEmpty() || !QFileInfo(source).isFile()) {
+        if (err)
+            *err = QStringLiteral("the delivered template %1 does not exist").arg(source);
+        return RestoreResult::NoBackup;
+    }
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (err)
+            *err = QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
+        return RestoreResult::Failed;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile out(target); // a temporary file beside the target, renamed into place on commit
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (err)
+            *err = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+        return RestoreResult::Failed;
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            break;
+        if (out.write(chunk) != chunk.size())
+            break;
+    }
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        out.commit();
+        if (err)
+            *err = QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
+        return RestoreResult::Failed;
+    }
+    if (!out.commit()) {
+        if (err)
+            *err = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+        return RestoreResult::Failed;
+    }
+    return RestoreResult::Restored;
+}
+
+int installMissingTemplates(const QString &folder)
+{
+    const QDir bak(QDir(folder).filePath(QStringLiteral("Print_bak")));
+    int n = 0;
+    for (const QString &f : bak.entryList(QDir::Files)) {
+        const QString target = templateFilePath(folder, f);
+        if (QFileInfo::exists(target))
+            continue;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (QFile::copy(bak.filePath(f), target))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace vendrel::print

@@ -1,0 +1,140 @@
+#include "print/lib/printconfig.h"
+
+#include "platform/db/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vendrel;
+using namespace vendrel::print;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(PrintConfig, DeliveredDefinitionsCoverTheReportNumbersInUse)
+{
+    const auto &defs = deliveredDefinitions();
+    QSet<int> ids;
+    for (const PrintDefinition &d : defs) {
+        ids.insert(d.recId);
+        EXPECT_FALSE(d.printFile.isEmpty()) << d.recId;
+        EXPECT_GE(d.qty, 1);
+        EXPECT_LE(d.qty, 5);
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(VENDREL_TEMPLATES_DIR "/") + d.printFile))
+            << d.recId << " " << d.printFile.toStdString();
+    }
+    for (int id : {100, 101, 102, 200, 201, 202, 203, 300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311,
+                   400, 401, 500, 501, 502, 503, 504, 505, 600, 601, 602, 700, 701, 801, 802, 803, 804, 900, 901,
+                   902, 903, 1100})
+        EXPECT_TRUE(ids.contains(id)) << id;
+    for (int n = 0; n <= 13; ++n)
+        EXPECT_TRUE(ids.contains(1000 + n)) << "waybill " << n;
+    EXPECT_EQ(ids.size(), defs.size()) << "one row per report number";
+}
+
+TEST(PrintConfig, CreatedWithTheDeliveredRowsAndTitlesSurvive)
+{
+    QTemporaryDir dir;
+    QString err;
+    {
+        auto store = PrintConfigStore::open(dir.path(), &err);
+        ASSERT_TRUE(store) << err.toStdString();
+        auto d = store->definition(201, &err);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->flag1, 1);
+        EXPECT_EQ(d->qty, 2);
+        EXPECT_FALSE(store->definition(4242, &err));
+        EXPECT_TRUE(err.isEmpty()) << "no row is not an error of the file";
+        ASSERT_TRUE(store->setTitle(201, QStringLiteral("零售单"), &err)) << err.toStdString();
+        EXPECT_FALSE(store->setTitle(4242, QStringLiteral("x"), &err));
+        // a row lost from the file
+        auto c = db::Connection::open({db::Backend::SQLite, configFilePath(dir.path())}, QStringLiteral("t1"));
+        c->exec(QStringLiteral("delete from PrintConfig where RecID=202"));
+    }
+    auto store = PrintConfigStore::open(dir.path(), &err);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->definition(201, &err)->mydefineName, QStringLiteral("零售单")) << "the user's title stays";
+    EXPECT_TRUE(store->definition(202, &err)) << "delivered rows come back";
+    const auto ordinary = store->definitions(0, 1000, &err);
+    const auto waybills = store->definitions(1000, 1100, &err);
+    EXPECT_EQ(waybills.size(), 14);
+    for (const PrintDefinition &d : ordinary)
+        EXPECT_LT(d.recId, 1000);
+    EXPECT_EQ(waybills.first().recId, 1000);
+}
+
+TEST(PrintConfig, AMissingFolderIsReported)
+{
+    QString err;
+    EXPECT_FALSE(PrintConfigStore::open(QStringLiteral("/nonexistent/folder"), &err));
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST(PrintConfig, RestoreDefaultReplacesTheWorkingTemplateInOneStep)
+{
+    QTemporaryDir dir;
+    const QString f = QStringLiteral("ss_sale_out.json");
+    writeFile(backupFilePath(dir.path(), f), "delivered");
+    writeFile(templateFilePath(dir.path(), f), "designed by the user");
+    QString err;
+    EXPECT_EQ(restoreDefaultTemplate(dir.path(), f, &err), RestoreResult::Restored) << err.toStdString();
+    EXPECT_EQ(readFile(templateFilePath(dir.path(), f)), QByteArray("delivered"));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Print"))).entryList(QDir::Files).size(), 1) << "no temporary file left";
+
+    // Never changed: still replaced by the delivered copy.
+    EXPECT_EQ(restoreDefaultTemplate(dir.path(), f, &err), RestoreResult::Restored);
+    // Missing working copy: the delivered one is put in place.
+    QFile::remove(templateFilePath(dir.path(), f));
+    EXPECT_EQ(restoreDefaultTemplate(dir.path(), f, &err), RestoreResult::Restored);
+    EXPECT_EQ(readFile(templateFilePath(dir.path(), f)), QByteArray("delivered"));
+
+    EXPECT_EQ(restoreDefaultTemplate(dir.path(), QStringLiteral("none.json"), &err), RestoreResult::NoBackup);
+    EXPECT_EQ(restoreDefaultTemplate(dir.path(), QString(), &err), RestoreResult::NoBackup);
+}
+
+TEST(PrintConfig, AFailedRestoreLeavesTheWorkingTemplate)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    QTemporaryDir dir;
+    const QString f = QStringLiteral("t.json");
+    writeFile(backupFilePath(dir.path(), f), "delivered");
+    writeFile(templateFilePath(dir.path(), f), "working");
+    const QString printDir = dir.filePath(QStringLiteral("Print"));
+    ::chmod(printDir.toLocal8Bit().constData(), 0555);
+    QString err;
+    EXPECT_EQ(restoreDefaultTemplate(dir.path(), f, &err), RestoreResult::Failed);
+    ::chmod(printDir.toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(readFile(templateFilePath(dir.path(), f)), QByteArray("working"));
+}
+
+TEST(PrintConfig, InstallsOnlyTheMissingTemplates)
+{
+    QTemporaryDir dir;
+    writeFile(backupFilePath(dir.path(), QStringLiteral("a.json")), "a");
+    writeFile(backupFilePath(dir.path(), QStringLiteral("b.json")), "b");
+    writeFile(templateFilePath(dir.path(), QStringLiteral("a.json")), "mine");
+    EXPECT_EQ(installMissingTemplates(dir.path()), 1);
+    EXPECT_EQ(readFile(templateFilePath(dir.path(), QStringLiteral("a.json"))), QByteArray("mine"));
+    EXPECT_EQ(readFile(templateFilePath(dir.path(), QStringLiteral("b.json"))), QByteArray("b"));
+}

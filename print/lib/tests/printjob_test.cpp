@@ -1,0 +1,279 @@
+#include "print/lib/printjob.h"
+
+#include "platform/db/database.h"
+#include "print/engine/tests/testdata.h"
+
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::print;
+using report::PrintDataRequest;
+
+namespace {
+
+class FakeSource : public report::PrintDataSource {
+public:
+    QVector<PrintDataRequest> requests;
+    report::ReportData data = report::test::billData(5);
+    int failAt = -1;
+    bool fetch(const PrintDataRequest &req, RowPacket *rows, QString *err) override
+    {
+        requests << req;
+        if (req.index == failAt) {
+            *err = QStringLiteral("服务器拒绝");
+            return false;
+        }
+        if (const RowPacket *p = data.find(report::dataSetName(req.index + 1)))
+            *rows = *p;
+        return true;
+    }
+};
+
+// A program folder with print.mdb and the bill template as report 201.
+struct Folder {
+    QTemporaryDir dir;
+    Folder()
+    {
+        QString err;
+        EXPECT_TRUE(PrintConfigStore::open(dir.path(), &err)) << err.toStdString();
+        QDir().mkpath(dir.filePath(QStringLiteral("Print")));
+        EXPECT_TRUE(report::saveTemplate(report::test::billTemplate(),
+                                         templateFilePath(dir.path(), QStringLiteral("ss_sale_out.json")), &err));
+    }
+    void sql(const QString &s)
+    {
+        auto c = db::Connection::open({db::Backend::SQLite, configFilePath(dir.path())}, db::uniqueConnectionName("t"));
+        c->exec(s);
+    }
+    PrintEnvironment env(const QString &output = {}) const
+    {
+        PrintEnvironment e;
+        e.folder = dir.path();
+        e.outputFile = output;
+        e.interactive = false;
+        return e;
+    }
+};
+
+PrintArgs args(int reportNo = 201)
+{
+    PrintArgs a;
+    a.company = QStringLiteral("维德家电");
+    a.phone = QStringLiteral("0571-1234567");
+    a.zip = QStringLiteral("310000");
+    a.address = QStringLiteral("杭州市");
+    a.saleRemark = QStringLiteral("货物当面点清");
+    a.operatorId = 7;
+    a.billId = 42;
+    a.text = QStringLiteral("XS-001");
+    a.reportNo = reportNo;
+    return a;
+}
+
+} // namespace
+
+TEST(PrintJob, RequestsFollowTheDefinition)
+{
+    PrintDefinition d;
+    d.flag1 = 4;
+    d.flag2 = 500;
+    const PrintArgs a = args();
+    for (auto [qty, sets] : {std::pair{0, 1}, {-3, 1}, {1, 1}, {3, 3}, {5, 5}, {9, 5}}) {
+        d.qty = qty;
+        const auto reqs = dataRequests(a, d);
+        ASSERT_EQ(reqs.size(), sets) << "qty " << qty;
+        for (int i = 0; i < reqs.size(); ++i) {
+            EXPECT_EQ(reqs[i], (PrintDataRequest{4, 500, i, 42, QStringLiteral("XS-001"), 7}));
+            EXPECT_EQ(reqs[i].toArray(), (QStringList{"4", "500", QString::number(i), "42", "XS-001", "7", ""}));
+        }
+    }
+}
+
+TEST(PrintJob, NamedTexts)
+{
+    PrintDefinition d;
+    d.mydefineName = QStringLiteral("销售出库单");
+    PrintArgs a;
+    a.zip = QStringLiteral("310000");
+    a.address = QStringLiteral("杭州");
+    auto t = namedTexts(a, d);
+    EXPECT_EQ(t.value(QStringLiteral("Title")), QStringLiteral("销售出库单"));
+    EXPECT_EQ(t.value(QStringLiteral("Myinfo")), QStringLiteral("联系电话：传真：邮编：310000地址：杭州"));
+    a.company = QStringLiteral("维德");
+    d.mydefineName.clear();
+    EXPECT_EQ(namedTexts(a, d).value(QStringLiteral("Title")), QStringLiteral("维德"));
+}
+
+TEST(PrintJob, WritesTheBillToPdf)
+{
+    Folder f;
+    FakeSource src;
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    const PrintOutcome o = runPrintJob(args(), src, f.env(pdf));
+    ASSERT_EQ(o.status, PrintStatus::Ok) << o.message.toStdString();
+    EXPECT_EQ(src.requests.size(), 2);
+    EXPECT_EQ(src.requests[0].kind, 1);
+    EXPECT_EQ(src.requests[0].flag2, 201);
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        return;
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    p.waitForFinished();
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("维德家电销售出库单"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("联系电话：0571-1234567传真：邮编：310000地址：杭州市")));
+    EXPECT_TRUE(text.contains(QStringLiteral("货物当面点清")));
+    EXPECT_TRUE(text.contains(QStringLiteral("大写：叁拾柒圆伍角")));
+}
+
+TEST(PrintJob, TheDataSetCountComesFromTheDefinition)
+{
+    Folder f;
+    f.sql(QStringLiteral("update PrintConfig set qty=9 where RecID=201"));
+    FakeSource src;
+    EXPECT_EQ(runPrintJob(args(), src, f.env(f.dir.filePath(QStringLiteral("a.pdf")))).status, PrintStatus::Ok);
+    ASSERT_EQ(src.requests.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(src.requests[i].index, i);
+}
+
+TEST(PrintJob, FailuresAreReportedNeverTakenAsPrinted)
+{
+    Folder f;
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    {
+        FakeSource src;
+        src.failAt = 1;
+        const PrintOutcome o = runPrintJob(args(), src, f.env(pdf));
+        EXPECT_EQ(o.status, PrintStatus::DataFailed);
+        EXPECT_TRUE(o.message.contains(QStringLiteral("服务器拒绝"))) << o.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
+    {
+        FakeSource src;
+        const PrintOutcome o = runPrintJob(args(4242), src, f.env(pdf));
+        EXPECT_EQ(o.status, PrintStatus::NoDefinition);
+        EXPECT_TRUE(src.requests.isEmpty());
+    }
+    {
+        FakeSource src;
+        const PrintOutcome o = runPrintJob(args(202), src, f.env(pdf)); // its template is not in Print
+        EXPECT_EQ(o.status, PrintStatus::NoTemplate);
+        EXPECT_TRUE(o.message.contains(QStringLiteral("报表文件不存在或丢失！")));
+        EXPECT_TRUE(src.requests.isEmpty()) << "nothing is fetched for a report that cannot be printed";
+    }
+    {
+        f.sql(QStringLiteral("update PrintConfig set PrintFile='' where RecID=203"));
+        FakeSource src;
+        EXPECT_EQ(runPrintJob(args(203), src, f.env(pdf)).status, PrintStatus::NoTemplate);
+    }
+    {
+        QFile bad(templateFilePath(f.dir.path(), QStringLiteral("ss_sale_back.json")));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("{ broken");
+        bad.close();
+        FakeSource src;
+        EXPECT_EQ(runPrintJob(args(202), src, f.env(pdf)).status, PrintStatus::BadTemplate);
+    }
+    {
+        FakeSource src;
+        RowPacket other;
+        other.fields = {{QStringLiteral("other"), FieldType::Integer, 0}};
+        other.rows = {{1}};
+        src.data.set(report::dataSetName(2), other); // rows without the fields the template reads
+        const PrintOutcome o = runPrintJob(args(), src, f.env(pdf));
+        EXPECT_EQ(o.status, PrintStatus::BadTemplate);
+        EXPECT_TRUE(o.message.contains(QStringLiteral("goodsname"))) << o.message.toStdString();
+    }
+    {
+        FakeSource src;
+        const PrintOutcome o = runPrintJob(args(), src, f.env(QStringLiteral("/nonexistent/dir/out.pdf")));
+        EXPECT_EQ(o.status, PrintStatus::PrintFailed);
+    }
+    {
+        PrintEnvironment env = f.env();
+        env.folder = f.dir.filePath(QStringLiteral("nope"));
+        FakeSource src;
+        EXPECT_EQ(runPrintJob(args(), src, env).status, PrintStatus::NoConfig);
+    }
+    {
+        FakeSource src;
+        PrintArgs a = args();
+        a.preview = true;
+        EXPECT_EQ(runPrintJob(a, src, f.env()).status, PrintStatus::PrintFailed) << "no window can be shown";
+    }
+}
+
+TEST(PrintJob, DesignModeFetchesTheDataFirst)
+{
+    Folder f;
+    FakeSource src;
+    PrintArgs a = args();
+    a.mode = 1;
+    const PrintOutcome o = runPrintJob(a, src, f.env());
+    EXPECT_EQ(src.requests.size(), 2) << "the designer offers the fields of the fetched data sets";
+    EXPECT_EQ(o.status, PrintStatus::Cancelled) << "no designer without a screen";
+}
+
+TEST(PrintJob, WithoutAPrinterThePrintFails)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    Folder f;
+    FakeSource src;
+    const PrintOutcome o = runPrintJob(args(), src, f.env());
+    EXPECT_EQ(o.status, PrintStatus::PrintFailed);
+    EXPECT_TRUE(o.message.contains(QStringLiteral("打印失败"))) << o.message.toStdString();
+}
+
+// Every delivered template lays out over data sets of the shape its print kind delivers.
+TEST(PrintJob, DeliveredTemplatesLayOut)
+{
+    const QStringList waybillFields{"collectioncountry", "collectionprovince", "collectioncity", "collectiondistrict",
+                                    "collectionadr",     "collectionlinkman",  "collectionzip",  "collectionphone",
+                                    "mailingcountry",    "mailingprovince",    "mailingcity",    "mailingdistrict",
+                                    "mailingadr",        "mailinglinkman",     "mailingzip",     "mailingphone"};
+    for (const PrintDefinition &d : deliveredDefinitions()) {
+        QString err;
+        auto t = report::loadTemplate(QStringLiteral(VENDREL_TEMPLATES_DIR "/") + d.printFile, &err);
+        ASSERT_TRUE(t) << err.toStdString();
+        report::ReportData data;
+        for (int k = 1; k <= d.qty; ++k) {
+            RowPacket p;
+            if (d.flag1 == 10) {
+                for (const QString &f : waybillFields)
+                    p.fields.append({f, FieldType::String, 50});
+                p.fields.append({QStringLiteral("billdate"), FieldType::Date, 0});
+                QVector<QVariant> row(waybillFields.size(), QStringLiteral("北京"));
+                row << QDate(2024, 5, 1);
+                p.rows = {row};
+            } else {
+                p.fields = {{QStringLiteral("billid"), FieldType::Integer, 0},
+                            {QStringLiteral("billcode"), FieldType::String, 20},
+                            {QStringLiteral("name"), FieldType::String, 50},
+                            {QStringLiteral("amount"), FieldType::Decimal, 0}};
+                p.rows = {{1, QStringLiteral("B-1"), QStringLiteral("甲"), 12.5}, {2, QStringLiteral("B-2"), QStringLiteral("乙"), 3}};
+            }
+            data.set(report::dataSetName(k), p);
+        }
+        report::LayoutOptions o;
+        o.objectTexts = namedTexts(args(), d);
+        auto laid = report::layoutReport(*t, data, o, &err);
+        ASSERT_TRUE(laid) << d.printFile.toStdString() << ": " << err.toStdString();
+        EXPECT_GE(laid->pages.size(), 1);
+        QStringList texts;
+        for (const report::LaidItem &i : laid->pages[0].items)
+            texts << i.lines.join(QString());
+        const QString all = texts.join(u'|');
+        if (d.flag1 == 10)
+            EXPECT_TRUE(all.contains(QStringLiteral("北京北京北京北京"))) << d.printFile.toStdString();
+        else
+            EXPECT_TRUE(all.contains(QStringLiteral("维德家电") + d.mydefineName)) << d.printFile.toStdString();
+    }
+}

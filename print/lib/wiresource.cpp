@@ -1,0 +1,36 @@
+#include "wiresource.h"
+
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+
+namespace vendrel::print {
+
+bool WirePrintDataSource::fetch(const report::PrintDataRequest &request, RowPacket *rows, QString *error)
+{
+    if (!m_conn || !m_conn->connected()) {
+        if (error)
+            *error = QStringLiteral("没有连接到服务器");
+        return false;
+    }
+    QVariantList args{QVariant(request.toArray())};
+    qint32 status = E_FAIL_;
+    QString err;
+    if (m_conn->invoke(PR_Print, args, &status, &err) != net::SocketConnection::CallResult::Ok) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    if (status != S_OK_) {
+        if (error)
+            *error = QStringLiteral("服务器未能准备打印数据（打印类别 %1）").arg(request.kind);
+        return false;
+    }
+    if (!m_conn->getRecords(QString::fromLatin1(kProviderClt), rows, &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    return true;
+}
+
+} // namespace vendrel::print
