@@ -1,0 +1,43 @@
+// VendrelClt: one client per computer, the start-up from the local settings to the
+// main window, and the message loop until the main window closes.
+#include "client/common/messages.h"
+#include "client/login/shell.h"
+#include "client/session/clientsession.h"
+#include "client/session/localfiles.h"
+#include "client/session/singleinstance.h"
+
+#include <QApplication>
+
+using namespace vendrel::client;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VendrelClt"));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(qEnvironmentVariable("VENDREL_CLIENT_LOCK"));
+    if (!instance.acquire()) {
+        ShowMessage(nullptr, QStringLiteral("客户端程序已运行！"));
+        return 0;
+    }
+
+    // The local files live beside the program unless VENDREL_CLIENT_HOME names
+    // another folder (one program, several configurations).
+    QString folder = qEnvironmentVariable("VENDREL_CLIENT_HOME");
+    if (folder.isEmpty())
+        folder = QApplication::applicationDirPath();
+    LocalFiles files(folder);
+    ClientSession session;
+
+    QWidget *main = nullptr;
+    if (RunStartup(session, files, StartupOptions{}, &main) != StartupEnd::MainWindow || !main)
+        return 0;
+    // The message loop runs until the main window has closed (its close runs the
+    // exit question and the logout).
+    QApplication::setQuitOnLastWindowClosed(true);
+    const int rc = app.exec();
+    session.disconnect();
+    return rc;
+}

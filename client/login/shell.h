@@ -1,0 +1,75 @@
+// What the login dialogs need of the main window, and the routines of the start-up,
+// the connection and the logins that the main window's commands call. The main
+// window registers its factory and its timer hooks; without them the client shows a
+// plain frame and has no timers to stop.
+#pragma once
+
+#include "client/session/clientsession.h"
+#include "client/session/localfiles.h"
+#include "client/session/netutil.h"
+
+#include <QWidget>
+#include <functional>
+
+namespace vendrel::client {
+
+struct ShellHooks {
+    // Stop LockTM, MailTM and TelTM (withShow: also ShowTM).
+    std::function<void(bool withShow)> stopTimers;
+    // Start LockTM and MailTM (withShow: also ShowTM), and TelTM when the caller-ID
+    // device is switched on.
+    std::function<void(bool withShow)> startTimers;
+    // Ends the program (the reconnect dialog's exits). Default: leave the event loops.
+    std::function<void()> endApplication;
+};
+ShellHooks &shellHooks();
+void stopMainTimers(bool withShow = false);
+void startMainTimers(bool withShow = false);
+void endApplication();
+
+// The main window: created after a successful start-up login; the factory is
+// registered by the main window's code. Without one a plain frame is shown.
+using MainWindowFactory = std::function<QWidget *(ClientSession &, LocalFiles &)>;
+void setMainWindowFactory(MainWindowFactory f);
+QWidget *createMainWindow(ClientSession &s, LocalFiles &files);
+
+// The window that owns the login dialogs: the main window once it is up.
+QWidget *dialogOwner(ClientSession &s);
+void setMainWindow(QWidget *w);
+
+// Connects from scratch and checks the server; shows the reason on failure.
+bool ConnectAndCheckServer(ClientSession &s, QWidget *parent = nullptr);
+// AA_CheckConn; when the server is gone, sets connectionLost and, if asked, runs the
+// reconnect dialog; answers whether the connection works (again).
+bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent = nullptr);
+// Enters the account set remembered in config.ini when the server can tell which one
+// is meant; false when the account-set dialog must be shown.
+bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files);
+// Main window closing: asks (when confirm), logs out, cleans Tmp. False: stay.
+bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget *parent);
+// Commands of the main window: change of operator and lock. Answer ContinueSession.
+bool ChangeOperator(ClientSession &s, LocalFiles &files, QWidget *mainWindow);
+bool LockClient(ClientSession &s, LocalFiles &files, QWidget *mainWindow);
+// Change of account set and of server settings from the main menu (after the main
+// window has made sure only its navigation page is open): ask, log out, run the
+// dialogs again. Unchanged: the user said no. Renewed: an operator is in again (the
+// caller rebuilds its frame). Ended: a dialog was cancelled; the caller closes
+// without asking.
+enum class CommandResult { Unchanged, Renewed, Ended };
+CommandResult ChangeAccountSet(ClientSession &s, LocalFiles &files, QWidget *mainWindow);
+CommandResult ChangeServerSettings(ClientSession &s, LocalFiles &files, QWidget *mainWindow,
+                                   const HttpPoster &post = HttpPostForm);
+
+// Start-up from the settings file to the main window.
+struct StartupOptions {
+    HttpPoster post = HttpPostForm; // the directory service
+    bool showSplash = true;
+};
+enum class StartupEnd { MainWindow, Ended };
+StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions &o, QWidget **mainWindow);
+// Start-up steps 8 and 9: the stored settings, the server's and the client's address.
+void ReadSettingsAndLocateServer(ClientSession &s, LocalFiles &files, const HttpPoster &post);
+
+inline const QString kReportedFailure = QStringLiteral("自定义异常处理");
+
+} // namespace vendrel::client

@@ -1,0 +1,551 @@
+// The login dialogs headless against a server on loopback: choice of account set,
+// operator login, change of operator, lock, reconnect, server settings, discount
+// authorisation, logout and the idle lock.
+#include "client/login/dialogs.h"
+#include "client/login/idlelock.h"
+#include "client/login/shell.h"
+#include "client/login/tests/dialogdriver.h"
+#include "client/session/tests/fakeserver.h"
+#include "common/protocol.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using vendrel::testing::FakeServer;
+using vendrel::testing::MessageRecorder;
+using vendrel::testing::ModalDriver;
+
+namespace {
+
+class LoginFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        srv.accountSets = {{1, QStringLiteral("总公司"), 93}};
+        srv.staff = {
+            {1, QStringLiteral("管理员"), QStringLiteral("admin"), true, {}, {}, true, 3, QStringLiteral("办公室"), 0.8, 0.7},
+            {2, QStringLiteral("张三"), QStringLiteral("it's"), false, QStringLiteral("销售"),
+             QStringLiteral("2700202-2702402"), true, 5, QStringLiteral("销售部"), 0.8, 0.8},
+            {4, QStringLiteral("李四"), QStringLiteral("pw4"), false, QStringLiteral("仓库"), QStringLiteral("2702502"),
+             true, 6, QStringLiteral("仓库"), 0.95, 0.9},
+        };
+        ASSERT_TRUE(srv.start());
+        files = std::make_unique<LocalFiles>(dir.path() + "/clt", dir.path() + "/secrets");
+        files->open();
+        auto &st = s.state();
+        st.serverAddress = QStringLiteral("127.0.0.1");
+        st.serverPort = srv.port();
+        st.connectionPassword = QStringLiteral("secret");
+        s.setTimeouts(2000, 5000);
+        shellHooks().stopTimers = [this](bool) { ++timersStopped; };
+        shellHooks().startTimers = [this](bool) { ++timersStarted; };
+        shellHooks().endApplication = [this] { ++ended; };
+    }
+    void TearDown() override { shellHooks() = ShellHooks{}; }
+
+    // Connected, account set entered, operator `id` logged in through the dialog.
+    void loginAs(qint64 id, const QString &pwd)
+    {
+        ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+        ASSERT_TRUE(LoginAccountAtStartup(s, *files));
+        UserLoginDialog d(s, *files, UserLoginDialog::Login);
+        d.show();
+        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(id));
+        d.passwordEdit()->setText(pwd);
+        d.okButton()->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << msgs.last().toStdString();
+    }
+    QVector<QVariantList> loginOps()
+    {
+        QVector<QVariantList> out;
+        for (const auto &c : srv.callsOf(XT_LoginOP))
+            out.append(c.args[0].toList());
+        return out;
+    }
+
+    QTemporaryDir dir;
+    FakeServer srv;
+    std::unique_ptr<LocalFiles> files;
+    ClientSession s;
+    MessageRecorder msgs;
+    int timersStopped = 0, timersStarted = 0, ended = 0;
+};
+
+} // namespace
+
+TEST_F(LoginFixture, AccountSetDialogRemembersTheTickedSetOnly)
+{
+    srv.accountSets.append({7, QStringLiteral("分公司"), 93});
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    EXPECT_FALSE(LoginAccountAtStartup(s, *files)) << "several sets and none remembered: the dialog is needed";
+
+    AccountLoginDialog d(s, *files);
+    d.show();
+    ASSERT_EQ(d.grid()->rowCount(), 2);
+    EXPECT_EQ(d.grid()->item(1, 0)->text(), "分公司");
+    EXPECT_FALSE(d.defaultBox()->isChecked());
+    // The window's close and Esc do nothing.
+    d.close();
+    EXPECT_TRUE(d.isVisible());
+
+    d.grid()->setCurrentCell(1, 0);
+    d.defaultBox()->click();
+    EXPECT_EQ(files->dbid(), 7);
+    d.grid()->setCurrentCell(0, 0);
+    EXPECT_FALSE(d.defaultBox()->isChecked());
+    EXPECT_EQ(files->dbid(), 7) << "moving does not change the remembered set";
+    d.grid()->setCurrentCell(1, 0);
+    EXPECT_TRUE(d.defaultBox()->isChecked());
+    d.defaultBox()->click();
+    EXPECT_EQ(files->dbid(), 0);
+
+    d.okButton()->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(s.state().currentAccountSetId, 7);
+    EXPECT_EQ(s.state().accountSetName, "分公司");
+    EXPECT_TRUE(s.state().accountSetLoggedIn);
+
+    // A remembered set is entered at start-up without the dialog.
+    files->setDbid(7);
+    s.state().accountSetName.clear();
+    EXPECT_TRUE(LoginAccountAtStartup(s, *files));
+    EXPECT_EQ(s.state().accountSetName, "分公司");
+}
+
+TEST_F(LoginFixture, AccountSetOutcomesAtStartup)
+{
+    // Schema too old: the server's text, the start-up ends.
+    srv.accountSets = {{1, QStringLiteral("旧帐套"), 92}};
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    EXPECT_TRUE(LoginAccountAtStartup(s, *files));
+    EXPECT_FALSE(s.state().accountSetLoggedIn);
+    EXPECT_EQ(msgs.last(), "登陆帐套数据库版本过低，请升级后再使用！");
+    // No account set at all.
+    srv.accountSets.clear();
+    s.state().accountSetLoggedIn = true;
+    EXPECT_TRUE(LoginAccountAtStartup(s, *files));
+    EXPECT_FALSE(s.state().accountSetLoggedIn);
+    EXPECT_EQ(msgs.last(), "当前系统还未建立帐套，请到服务器上新增！");
+    // The dialog with an empty list stays and says so.
+    AccountLoginDialog d(s, *files);
+    d.show();
+    d.okButton()->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(msgs.last(), "当前系统没有可使用的帐套，请到服务器上新增！");
+    d.cancelButton()->click();
+    EXPECT_FALSE(s.state().accountSetLoggedIn);
+}
+
+TEST_F(LoginFixture, OperatorLoginRemembersTheOperatorButNeverThePassword)
+{
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    ASSERT_TRUE(LoginAccountAtStartup(s, *files));
+    {
+        UserLoginDialog d(s, *files, UserLoginDialog::Login);
+        d.show();
+        EXPECT_EQ(d.windowTitle(), "选择操作员");
+        ASSERT_EQ(d.operatorBox()->count(), 4) << "an empty item and the three operators";
+        d.okButton()->click();
+        EXPECT_EQ(msgs.last(), "操作员不能为空，请重新选择！");
+
+        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(qint64(2)));
+        d.passwordEdit()->setText("wrong");
+        d.okButton()->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(msgs.last(), "该用户姓名或密码错误，请重新输入！");
+        EXPECT_TRUE(d.operatorBox()->hasFocus() || !QApplication::focusWidget());
+
+        d.passwordEdit()->setText("it's");
+        d.rememberBox()->setChecked(true);
+        QTest::keyClick(d.passwordEdit(), Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    const auto &op = s.state().op;
+    EXPECT_EQ(op.staffId, 2);
+    EXPECT_EQ(op.name, "张三");
+    EXPECT_EQ(op.roleText, "销售");
+    EXPECT_EQ(op.departmentName, "销售部");
+    EXPECT_EQ(op.sessionToken.size(), 38);
+    EXPECT_TRUE(s.state().operatorLoggedIn);
+    EXPECT_EQ(loginOps().last()[7].toString(), op.sessionToken);
+    EXPECT_EQ(loginOps().last()[3].toString(), "it''s");
+
+    EXPECT_EQ(files->rememberedUser(), 2);
+    QFile ini(files->iniPath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray iniText = ini.readAll();
+    EXPECT_FALSE(iniText.contains("it's"));
+    EXPECT_FALSE(iniText.contains("Pwd"));
+
+    // The next login dialog has the operator chosen and the password to be typed.
+    UserLoginDialog again(s, *files, UserLoginDialog::Login);
+    again.show();
+    EXPECT_EQ(again.operatorBox()->currentData().toLongLong(), 2);
+    EXPECT_TRUE(again.rememberBox()->isChecked());
+    EXPECT_TRUE(again.passwordEdit()->text().isEmpty());
+    again.cancelButton()->click();
+    EXPECT_FALSE(s.state().operatorLoggedIn);
+}
+
+TEST_F(LoginFixture, FirstLoginWithoutAnyAdministrator)
+{
+    for (auto &st : srv.staff)
+        st.admin = false;
+    loginAs(4, "pw4");
+    EXPECT_EQ(msgs.last(), "系统当前还未设置“系统管理员”，请登陆系统后马上设置！");
+    EXPECT_EQ(s.state().op.name, "请设置系统管理员！");
+    EXPECT_EQ(s.state().op.roleText, "系统管理员");
+    EXPECT_TRUE(s.state().op.administrator);
+    EXPECT_TRUE(s.state().operatorLoggedIn);
+}
+
+TEST_F(LoginFixture, ChangeOfOperator)
+{
+    loginAs(2, "it's");
+    const QString firstToken = s.state().op.sessionToken;
+
+    // Choosing the same operator: no password, no new login record.
+    srv.clearCalls();
+    {
+        UserLoginDialog d(s, *files, UserLoginDialog::ChangeOperator);
+        d.show();
+        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(qint64(2)));
+        d.okButton()->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(d.continueSession());
+    }
+    ASSERT_EQ(loginOps().size(), 1);
+    EXPECT_EQ(loginOps()[0][0].toString(), "4") << "only the login goes on";
+    EXPECT_EQ(srv.loginRecords().size(), 1);
+
+    // A wrong password keeps the old operator; cancelling goes on with him.
+    {
+        UserLoginDialog d(s, *files, UserLoginDialog::ChangeOperator);
+        d.show();
+        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(qint64(4)));
+        d.passwordEdit()->setText("nope");
+        d.okButton()->click();
+        EXPECT_TRUE(d.isVisible());
+        d.cancelButton()->click();
+        EXPECT_TRUE(d.continueSession());
+    }
+    EXPECT_EQ(s.state().op.staffId, 2);
+    EXPECT_EQ(s.state().op.sessionToken, firstToken);
+    EXPECT_TRUE(srv.loginRecords()[0].open);
+}
+
+TEST_F(LoginFixture, ChangeOfOperatorThroughTheCommand)
+{
+    loginAs(2, "it's");
+    const QString firstToken = s.state().op.sessionToken;
+    ModalDriver drive;
+    drive.then([](QWidget *w) {
+        auto *d = vendrel::testing::as<UserLoginDialog>(w);
+        if (!d)
+            return false;
+        d->operatorBox()->setCurrentIndex(d->operatorBox()->findData(qint64(4)));
+        d->passwordEdit()->setText("pw4");
+        d->okButton()->click();
+        return true;
+    });
+    const int stopped = timersStopped;
+    EXPECT_TRUE(ChangeOperator(s, *files, nullptr));
+    EXPECT_GT(timersStopped, stopped);
+    EXPECT_GT(timersStarted, 0);
+    EXPECT_EQ(s.state().op.staffId, 4);
+    EXPECT_EQ(s.state().op.roleText, "仓库");
+    EXPECT_NE(s.state().op.sessionToken, firstToken);
+    const auto recs = srv.loginRecords();
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_FALSE(recs[0].open);
+    EXPECT_TRUE(recs[1].open);
+    EXPECT_EQ(recs[1].token, s.state().op.sessionToken);
+    const QVariantList req = loginOps().last();
+    EXPECT_EQ(req[0].toString(), "2");
+    EXPECT_EQ(req[1].toString(), "2");
+    EXPECT_EQ(req[2].toString(), "4");
+    EXPECT_EQ(req[7].toString(), firstToken);
+    EXPECT_EQ(req[8].toString(), s.state().op.sessionToken);
+}
+
+TEST_F(LoginFixture, LockAndUnlock)
+{
+    loginAs(2, "it's");
+    {
+        UserLoginDialog d(s, *files, UserLoginDialog::Unlock);
+        d.show();
+        EXPECT_EQ(d.windowTitle(), "离开锁定");
+        EXPECT_FALSE(d.operatorBox()->isEnabled());
+        EXPECT_FALSE(d.rememberBox()->isVisible());
+        EXPECT_EQ(d.operatorBox()->currentText(), "张三");
+        d.passwordEdit()->setText("bad");
+        d.okButton()->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(msgs.last(), "该用户姓名或密码错误，请重新输入！");
+        d.passwordEdit()->setText("it's");
+        d.okButton()->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(d.continueSession());
+    }
+    EXPECT_EQ(loginOps().last()[0].toString(), "3");
+    EXPECT_EQ(srv.loginRecords().size(), 1) << "an unlock writes no login record";
+
+    // Cancel: "No" keeps the dialog, "Yes" ends the work.
+    UserLoginDialog d(s, *files, UserLoginDialog::Unlock);
+    d.show();
+    msgs.answers = {false};
+    d.cancelButton()->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(msgs.last(), "是否确定退出【Norvale客户端v3.3】？");
+    EXPECT_EQ(msgs.shown.last().caption, "询问");
+    msgs.answers = {true};
+    d.cancelButton()->click();
+    EXPECT_FALSE(d.continueSession());
+}
+
+TEST_F(LoginFixture, ReconnectCountsDownAndResumesTheOperatorsLogin)
+{
+    loginAs(2, "it's");
+    srv.stop();
+    EXPECT_FALSE(CheckServerConnection(s, false));
+    EXPECT_TRUE(s.state().connectionLost);
+    ASSERT_TRUE(srv.start());
+    srv.clearCalls();
+
+    ReconnectDialog d(s);
+    EXPECT_GT(timersStopped, 0);
+    d.show();
+    d.timer()->stop();
+    d.tick();
+    EXPECT_EQ(d.secondsLabel()->text(), "64");
+    for (int i = 0; i < 64; ++i)
+        d.tick();
+    EXPECT_EQ(d.secondsLabel()->text(), "0");
+    EXPECT_TRUE(d.isVisible());
+    d.tick(); // the attempt
+    EXPECT_EQ(d.result(), QDialog::Accepted) << msgs.last().toStdString();
+    EXPECT_FALSE(s.state().connectionLost);
+    EXPECT_GT(timersStarted, 0);
+    ASSERT_EQ(loginOps().size(), 1);
+    EXPECT_EQ(loginOps()[0][0].toString(), "4") << "no new operator login";
+    EXPECT_EQ(s.state().op.staffId, 2);
+    RowPacket rows;
+    EXPECT_TRUE(s.runQuery(35, QStringLiteral(" a.staffid=2"), &rows)) << "served again";
+}
+
+TEST_F(LoginFixture, ReconnectFailures)
+{
+    loginAs(2, "it's");
+    srv.stop();
+    {
+        // Automatic attempt fails; "No" ends the program without the exit question.
+        ReconnectDialog d(s);
+        d.show();
+        d.timer()->stop();
+        msgs.answers = {false};
+        for (int i = 0; i < 66; ++i)
+            d.tick();
+        EXPECT_TRUE(d.endedApplication());
+        EXPECT_EQ(ended, 1);
+        EXPECT_TRUE(msgs.texts().contains("自动连接服务器失败！是否手动连接服务器？"));
+        EXPECT_FALSE(s.connected());
+    }
+    {
+        // "Yes" enables the manual button; a failed manual attempt ends the program.
+        ReconnectDialog d(s);
+        d.show();
+        d.timer()->stop();
+        EXPECT_FALSE(d.manualButton()->isEnabled());
+        msgs.answers = {true};
+        for (int i = 0; i < 66; ++i)
+            d.tick();
+        EXPECT_TRUE(d.manualButton()->isEnabled());
+        EXPECT_TRUE(d.isVisible());
+        d.close();
+        EXPECT_TRUE(d.isVisible()) << "no closing while reconnecting";
+        d.manualButton()->click();
+        EXPECT_TRUE(d.endedApplication());
+        EXPECT_EQ(ended, 2);
+    }
+}
+
+TEST_F(LoginFixture, ServerSettingsAreSavedOnlyAfterAPassingCheck)
+{
+    auto stored = [&] { return files->readSrvConfig(); };
+    SrvConfigDialog d(s, *files, [](const QString &) { return QStringLiteral("NOIP"); });
+    d.show();
+    EXPECT_EQ(d.portEdit()->text(), QString::number(srv.port())) << "the port in use";
+    d.okButton()->click();
+    EXPECT_EQ(msgs.last(), "请重新输入服务器地址！");
+    d.addressEdit()->setText("127.0.0.1");
+    d.okButton()->click();
+    EXPECT_EQ(msgs.last(), "请重新输入服务器密码！");
+    d.passwordEdit()->setText("wrong");
+    d.portEdit()->setText("30x2");
+    d.okButton()->click();
+    EXPECT_EQ(msgs.last(), "服务器端口应为整数！");
+    d.portEdit()->setText(QString::number(srv.port()));
+    d.okButton()->click();
+    EXPECT_EQ(msgs.last(), "您填写的服务器密码不正确，请重新输入！");
+    EXPECT_FALSE(stored().has_value()) << "nothing saved after a failed check";
+    EXPECT_TRUE(d.isVisible());
+
+    d.serviceBox()->setChecked(true);
+    d.okButton()->click();
+    EXPECT_EQ(msgs.last(), "请重新输入解析服务识别码！");
+    d.serviceBox()->setChecked(false);
+
+    d.passwordEdit()->setText("secret");
+    d.okButton()->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(s.state().serverConnected);
+    ASSERT_TRUE(stored().has_value());
+    EXPECT_EQ(stored()->srvAdr, "127.0.0.1");
+    EXPECT_EQ(stored()->port.value_or(0), srv.port());
+    EXPECT_EQ(stored()->connPwd, "secret");
+}
+
+TEST_F(LoginFixture, ServerSettingsWithTheDirectoryService)
+{
+    files->ini().setValue("Service/DirectoryUrl", "http://dir.example.com");
+    QString reply;
+    SrvConfigDialog d(s, *files, [&](const QString &) { return reply; });
+    d.show();
+    d.addressEdit()->setText("old.example.com");
+    d.passwordEdit()->setText("secret");
+    d.serviceBox()->setChecked(true);
+    d.userIdEdit()->setText("shop1");
+    struct Case {
+        QString reply, message;
+    } cases[] = {
+        {"Reject", "验证失败，请重新输入解析服务识别码和验证码！"},
+        {"NOIP", "获取IP失败！"},
+        {"", "获取IP失败！"},
+        {"<b>error</b>", "获取IP失败！"},
+    };
+    for (const auto &c : cases) {
+        reply = c.reply;
+        d.okButton()->click();
+        EXPECT_EQ(msgs.last(), c.message) << c.reply.toStdString();
+        EXPECT_EQ(d.addressEdit()->text(), "old.example.com");
+    }
+    reply = "127.0.0.1";
+    d.okButton()->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << msgs.last().toStdString();
+    EXPECT_EQ(files->readSrvConfig()->srvAdr, "127.0.0.1");
+    EXPECT_TRUE(files->readSrvConfig()->ipService);
+}
+
+TEST_F(LoginFixture, DiscountAuthorisationModes)
+{
+    loginAs(2, "it's");
+    struct Case {
+        int mode;
+        qint64 who;
+        QString pwd;
+        double limit;
+        int granted;
+    } cases[] = {
+        {0, 1, "admin", 0.8, 0},
+        {1, 1, "admin", 0.7, 0},
+        {2, 1, "admin", 0.7, 0},  // the smaller of both
+        {2, 2, "it's", 0.8, 0},   // equal: lowdisc1
+        {3, 1, "admin", 0, 1},    // an administrator is granted even with 2702402
+        {3, 2, "it's", 0, 0},     // restricted himself
+        {4, 2, "it's", 0, 0},     // no 2702502
+        {4, 4, "pw4", 0, 1},
+    };
+    for (const auto &c : cases) {
+        DiscAccreditDialog d(s, c.mode);
+        d.show();
+        const char *titles[] = {"折扣授权", "折扣授权", "折扣授权", "授权打印", "授权销售"};
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf8(titles[c.mode]));
+        d.authoriserBox()->setCurrentIndex(d.authoriserBox()->findData(c.who));
+        d.passwordEdit()->setText(c.pwd);
+        d.okButton()->click();
+        EXPECT_TRUE(d.accredited) << c.mode << " " << c.who;
+        EXPECT_EQ(d.authoriserId, c.who);
+        EXPECT_DOUBLE_EQ(d.discountLimit, c.limit) << c.mode << " " << c.who;
+        EXPECT_EQ(d.accreditGranted, c.granted) << c.mode << " " << c.who;
+    }
+    DiscAccreditDialog d(s, 0);
+    d.show();
+    d.okButton()->click();
+    EXPECT_EQ(msgs.last(), "授权人不能为空，请重新选择！");
+    d.authoriserBox()->setCurrentIndex(d.authoriserBox()->findData(qint64(4)));
+    d.passwordEdit()->setText("bad");
+    d.okButton()->click();
+    EXPECT_EQ(msgs.last(), "该授权人不存在或者登陆密码错误！");
+    EXPECT_FALSE(d.accredited);
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.accredited);
+}
+
+TEST_F(LoginFixture, LogoutAtExit)
+{
+    loginAs(2, "it's");
+    QDir().mkpath(files->tmpFolder() + "/sub");
+    QFile(files->tmpFolder() + "/sub/a.txt").open(QIODevice::WriteOnly);
+
+    msgs.answers = {false};
+    EXPECT_FALSE(ConfirmAndLogout(s, *files, true, nullptr));
+    EXPECT_EQ(msgs.last(), "是否确定退出【Norvale客户端v3.3】？");
+    EXPECT_TRUE(s.connected());
+
+    EXPECT_TRUE(ConfirmAndLogout(s, *files, true, nullptr));
+    EXPECT_EQ(loginOps().last()[0].toString(), "-1");
+    EXPECT_FALSE(srv.loginRecords()[0].open);
+    EXPECT_FALSE(s.connected());
+    EXPECT_TRUE(QDir(files->tmpFolder()).exists());
+    EXPECT_FALSE(QFile::exists(files->tmpFolder() + "/sub"));
+}
+
+TEST_F(LoginFixture, ExitWithABrokenConnectionMakesNoServerCall)
+{
+    loginAs(2, "it's");
+    QFile(files->tmpFolder() + "/keep.txt").open(QIODevice::WriteOnly);
+    srv.stop();
+    const int before = int(srv.calls().size());
+    EXPECT_TRUE(ConfirmAndLogout(s, *files, true, nullptr));
+    EXPECT_EQ(srv.calls().size(), before);
+    EXPECT_TRUE(QFile::exists(files->tmpFolder() + "/keep.txt")) << "nothing deleted when the connection is broken";
+}
+
+TEST(IdleWatcher, LocksAfterTheIdleLimitOnly)
+{
+    IdleWatcher w;
+    QSignalSpy spy(&w, &IdleWatcher::idleLimitReached);
+    EXPECT_EQ(w.lockTimer()->interval(), 10000);
+    w.setLastInputAgo(3600 * 1000);
+    w.setIdleMinutes(0);
+    w.check();
+    EXPECT_EQ(spy.count(), 0) << "0 minutes: idle locking is off";
+    w.setIdleMinutes(5);
+    w.setLastInputAgo(299 * 1000);
+    w.check();
+    EXPECT_EQ(spy.count(), 0);
+    w.setLastInputAgo(300 * 1000);
+    w.check();
+    EXPECT_EQ(spy.count(), 1);
+    // Any input starts the idle time again.
+    QWidget target;
+    target.show();
+    QTest::mouseMove(&target, QPoint(5, 5));
+    QTest::keyClick(&target, Qt::Key_A);
+    EXPECT_LT(w.idleSeconds(), 2);
+    w.check();
+    EXPECT_EQ(spy.count(), 1);
+}
