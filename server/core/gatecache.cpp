@@ -1,0 +1,66 @@
+#include "gatecache.h"
+
+#include <QHash>
+#include <mutex>
+
+namespace vendrel::server::gatecache {
+
+namespace {
+
+struct Entry {
+    qint64 steps = -1;
+    std::shared_ptr<const gate::Gate> gate;
+};
+
+std::mutex g_mutex;
+QHash<QString, Entry> g_cache;
+
+QString keyOf(const db::Connection &db)
+{
+    const auto &s = db.settings();
+    if (s.backend == db::Backend::SQLite)
+        return QStringLiteral("sqlite:") + s.path;
+    return QStringLiteral("pg:%1:%2/%3").arg(s.host).arg(s.port).arg(s.database);
+}
+
+qint64 stepCount(db::Connection &db)
+{
+    try {
+        return db.scalar(QStringLiteral("select count(*) from xt_schemasteps")).toLongLong();
+    } catch (const db::DbError &) {
+        return 0; // a database without schema steps (tests, tools)
+    }
+}
+
+} // namespace
+
+std::shared_ptr<const gate::Gate> forConnection(db::Connection &db)
+{
+    const QString key = keyOf(db);
+    const qint64 steps = stepCount(db);
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = g_cache.constFind(key);
+        if (it != g_cache.constEnd() && it->steps == steps && it->gate)
+            return it->gate;
+    }
+    auto g = std::make_shared<const gate::Gate>(gate::Catalogue::fromConnection(db), db.dialect());
+    std::lock_guard lock(g_mutex);
+    g_cache.insert(key, Entry{steps, g});
+    return g;
+}
+
+void invalidateAll()
+{
+    std::lock_guard lock(g_mutex);
+    g_cache.clear();
+}
+
+const gate::Fragment &require(const gate::Fragment &f, const char *what)
+{
+    if (!f)
+        throw FragmentRefused(QStringLiteral("%1 refused: %2").arg(QString::fromLatin1(what), f.reason));
+    return f;
+}
+
+} // namespace vendrel::server::gatecache

@@ -1,0 +1,88 @@
+// Where pictures and documents of the account sets lie: one storage root for the
+// server (the setting VENDREL_STORAGE_ROOT, else <server home>/storage), one folder
+// per account set below it and one subfolder per kind of file. The folder settings
+// of an account set's settings row are taken only as a plain subfolder name; any
+// other text falls back to the kind's default folder. Every path is checked to stay
+// under the root.
+//
+// Files change only together with the database: a write goes to a temporary file
+// first and is moved into place after the transaction committed; a delete happens
+// after the commit; after a rollback the temporary files are removed and nothing
+// else changes (FileChanges).
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+#include <vector>
+
+namespace vendrel::server {
+
+class AppServer;
+class Session;
+
+namespace storage {
+
+// The kinds of stored files, numbered as the client numbers them.
+enum Kind { RepairPicture = 0, InstallPicture = 1, GoodsPicture = 2, StaffPicture = 3, SharedDocument = 4,
+            ContractDocument = 5 };
+bool validKind(int kind);
+
+class StorageError : public std::runtime_error {
+public:
+    explicit StorageError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The storage root of the server (absolute, without a trailing separator).
+QString root(const AppServer &app);
+// The largest file accepted (VENDREL_STORAGE_MAX_BYTES, default 64 MiB).
+qint64 maxFileBytes();
+
+// A bare file name: not empty, no separators, not "." or "..", no control
+// characters, at most 100 characters.
+bool isSafeFileName(const QString &name);
+
+// The folder of a kind for the session's account set: root/<account set>/<subfolder>,
+// the subfolder from the settings row when it is a plain name, else the default
+// ("repairpic", "installpic", "goodspic", "staffpic", "sharedoc", "contractdoc").
+// Reads the settings row through db. Throws StorageError.
+QString folder(const AppServer &app, const Session &s, db::Connection &db, int kind);
+// The file of a picture: <folder>/<picid>.jpg; of a document: <folder>/<row id>.
+QString picturePath(const QString &folder, qint64 picId);
+QString documentPath(const QString &folder, qint64 rowId);
+// Whether path lies under the root (after resolving "." and "..").
+bool underRoot(const AppServer &app, const QString &path);
+
+// File work that belongs to one database transaction.
+class FileChanges {
+public:
+    FileChanges() = default;
+    FileChanges(const FileChanges &) = delete;
+    FileChanges &operator=(const FileChanges &) = delete;
+    ~FileChanges(); // discards what was not committed
+
+    // Writes bytes to a temporary file beside path now (creating the folder); the
+    // file takes its place at commit(). Throws StorageError (too large, not writable).
+    void write(const QString &path, const QByteArray &bytes);
+    // Deletes path at commit() when it exists.
+    void remove(const QString &path);
+    // After the database commit: moves the written files into place and deletes the
+    // removed ones. Answers false when some file could not be changed (the rest are).
+    bool commit(QStringList *failures = nullptr);
+    // After a rollback: removes the temporary files.
+    void discard();
+    bool empty() const { return m_ops.empty(); }
+
+private:
+    struct Op {
+        QString path;
+        QString temp; // empty for a delete
+    };
+    std::vector<Op> m_ops;
+};
+
+} // namespace storage
+} // namespace vendrel::server

@@ -1,0 +1,316 @@
+// Remembered search fields (XT_SearchSet), price and serial-number rows
+// (AA_GetPrice), member points (AA_Insert3), pictures and documents (AA_ViewPic,
+// AA_EditPic), the company record (Srv_update1), column choices (AA_ColConfig) and
+// the maintenance of an account set (AA_InitData, AA_UpdateDate).
+#include "data_common.h"
+
+#include "server/core/admission.h"
+#include "server/core/storage.h"
+
+#include <QFile>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::data::logRefusal;
+using vendrel::server::data::naming;
+
+// XT_SearchSet: [0] 0 read, 1 store; [1] operator (the session's operator is used);
+// [2] window caption; [3] index. Result 0..1: [0] the index ("0" on failure).
+VENDREL_METHOD(XT_SearchSet)
+{
+    const Request r = c.request(0);
+    const qint32 flag = r.integer(0);
+    (void)r.integer(1);
+    const qint32 index = r.integer(3);
+    const QString form = r.text(2);
+    Result res(1);
+    qint64 answer = 0;
+    WriteSpec spec{10012, QString(), QString()};
+    spec.keepMessage = true;
+    const qint32 st = runWrite(c, spec, [&](WriteTx &tx) {
+        const ProcResult out = tx.run(QStringLiteral("aa_opcustomquery"),
+                                      ProcArgs()
+                                          .integer(QStringLiteral("@iFlag"), flag)
+                                          .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session))
+                                          .text(QStringLiteral("@strForm"), form, 50)
+                                          .integer(QStringLiteral("@iIndex"), index));
+        answer = out.output(QStringLiteral("@iIndex")).toLongLong();
+    });
+    c.message.clear();
+    res.set(0, st == S_OK_ ? answer : 0);
+    c.answer(1, res);
+    return st;
+}
+
+// AA_GetPrice: [0] mode, [1]..[5] the lookup's arguments, [6] operator (the
+// session's operator is used). The rows go to the provider "DSPClt"; status only.
+VENDREL_METHOD(AA_GetPrice)
+{
+    const Request r = c.request(0);
+    qint32 a[7];
+    for (int i = 0; i < 7; ++i)
+        a[i] = r.integer(i);
+    QString proc;
+    ProcArgs args;
+    switch (a[0]) {
+    case 0:
+    case 1:
+        proc = a[0] == 0 ? QStringLiteral("aa_getprice1") : QStringLiteral("aa_getprice2");
+        for (int i = 1; i <= 5; ++i)
+            args.integer(QStringLiteral("@i%1").arg(i), a[i]);
+        args.integer(QStringLiteral("@iOperatorid"), actingOperator(c.session));
+        break;
+    case 2: proc = QStringLiteral("tt_st_goodssn_create"); args.integer(QStringLiteral("@i1"), a[1]); break;
+    case 3: proc = QStringLiteral("aa_getprice3"); break;
+    default: proc = QStringLiteral("tt_ep_goodssn_create"); args.integer(QStringLiteral("@i1"), a[1]); break;
+    }
+    return runQuery(c, QuerySpec{10013, QString()},
+                    [&](db::Connection &db) { return queryProcedure(c, db, proc, args); });
+}
+
+// AA_Insert3: one entry of a customer's points: [0] kind (0 add, 1 take off),
+// [1] customer, [2] document kind, [3] document id, [4] points, [5] document code,
+// [6] date, [7] operator (the session's operator is written). Status only.
+VENDREL_METHOD(AA_Insert3)
+{
+    const Request r = c.request(0);
+    const qint32 flag = r.integer(0), company = r.integer(1), billType = r.integer(2), billId = r.integer(3);
+    const double qty = r.real(4);
+    const QString code = r.text(5), date = r.text(6);
+    (void)r.integer(7);
+    return runWrite(c, WriteSpec{10014, QString(), QString()}, [&](WriteTx &tx) {
+        tx.run(QStringLiteral("aa_createintegraldetail"), ProcArgs()
+                                                              .integer(QStringLiteral("@iFlag"), flag)
+                                                              .integer(QStringLiteral("@icompanyid"), company)
+                                                              .integer(QStringLiteral("@referbilltype"), billType)
+                                                              .integer(QStringLiteral("@referbillid"), billId)
+                                                              .real(QStringLiteral("@qty"), qty)
+                                                              .text(QStringLiteral("@billcode"), code, 50)
+                                                              .text(QStringLiteral("@billdate"), date, 50)
+                                                              .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session)));
+    });
+}
+
+// AA_ViewPic: [0] kind 0..5, [1] id. vPicData: the file's bytes when one was found;
+// result 0..3: [0] "1" found / "0", [1] the row's id, [2] its display name.
+VENDREL_METHOD(AA_ViewPic)
+{
+    const Request r = c.request(0);
+    const qint32 kind = r.integer(0);
+    const qint32 id = r.integer(1);
+    Result res(3);
+    res.set(0, QStringLiteral("0"));
+    res.set(1, QStringLiteral("0"));
+    qint32 st = S_OK_;
+    try {
+        if (!storage::validKind(kind))
+            throw storage::StorageError(QStringLiteral("no storage for kind %1").arg(kind));
+        db::Connection &db = c.account();
+        const QString folder = storage::folder(c.app, c.session, db, kind);
+        static const char *const queries[] = {
+            "select picid, name from aa_pic where picid = ?",
+            "select picid, name from aa_pic where picid = ?",
+            "select picid, name from aa_pic where goodsid = ? order by picid",
+            "select picid, name from aa_pic where staffid = ? order by picid",
+            "select sharedocid, filename from oa_sharedoc where sharedocid = ?",
+            "select draftcontractid, filename from oa_draftcontract where draftcontractid = ?"};
+        const RowPacket rows = db.query(QString::fromLatin1(queries[kind]), {id});
+        for (const auto &row : rows.rows) {
+            const qint64 rowId = row.value(0).toLongLong();
+            res.set(1, rowId);
+            res.set(2, row.value(1).toString());
+            const QString path = kind <= 3 ? storage::picturePath(folder, rowId) : storage::documentPath(folder, rowId);
+            QFile f(path);
+            if (!f.exists())
+                continue;
+            if (f.size() > storage::maxFileBytes() || !f.open(QIODevice::ReadOnly))
+                throw storage::StorageError(QStringLiteral("the stored file cannot be read"));
+            const QByteArray bytes = f.readAll();
+            if (f.error() != QFileDevice::NoError)
+                throw storage::StorageError(QStringLiteral("the stored file cannot be read"));
+            c.answer(1, QVariant(bytes));
+            res.set(0, QStringLiteral("1"));
+            break;
+        }
+    } catch (const std::exception &e) {
+        logFailure(c, 10008, e, QString());
+        st = E_FAIL_;
+    }
+    c.answer(2, res);
+    return st;
+}
+
+// AA_EditPic: pictures of a repair (kind 0) or installation (1) order: [1] action
+// 0 add, 1 replace, 2 delete one, 3 delete all; [2] order id, [3] picture id, [4]
+// picture name, [5] operator. vPicData: the JPEG bytes (add and replace). Result
+// 0..2: [0] message, [1] picture id. Files change only after the commit.
+VENDREL_METHOD(AA_EditPic)
+{
+    const Request r = c.request(0);
+    const qint32 kind = r.integer(0), action = r.integer(1), order = r.integer(2), pic = r.integer(3);
+    const QString name = r.text(4);
+    (void)r.integer(5);
+    const QString defaultText = QStringLiteral("更新【图片】失败！");
+    Result res(2);
+    qint64 picId = pic;
+    if ((kind != 0 && kind != 1) || action < 0 || action > 3) {
+        logRefusal(c, 10021, QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action));
+        res.set(0, defaultText);
+        res.set(1, picId);
+        c.answer(2, res);
+        return E_FAIL_;
+    }
+    const QByteArray bytes = action <= 1 ? c.bytesArg(1) : QByteArray();
+    storage::FileChanges files;
+    const qint32 st = runWrite(c, WriteSpec{10021, defaultText, QString()}, [&](WriteTx &tx) {
+        const QString folder = storage::folder(c.app, c.session, tx.db(), kind);
+        QList<qint64> all;
+        if (action == 3) {
+            const RowPacket rows = tx.db().query(
+                QStringLiteral("select picid from aa_pic where %1 = ?").arg(kind == 0 ? QStringLiteral("repairid") : QStringLiteral("installid")),
+                {order});
+            for (const auto &row : rows.rows)
+                all << row.value(0).toLongLong();
+        }
+        const ProcResult out = tx.run(QStringLiteral("aa_picconfig"),
+                                      ProcArgs()
+                                          .integer(QStringLiteral("@iFlag1"), kind)
+                                          .integer(QStringLiteral("@iFlag2"), action)
+                                          .text(QStringLiteral("@strPicName"), name, 50)
+                                          .integer(QStringLiteral("@iTbid1"), order)
+                                          .integer(QStringLiteral("@iTbid2"), pic)
+                                          .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session)));
+        if (action == 0)
+            picId = out.output(QStringLiteral("@iTbid2")).toLongLong();
+        switch (action) {
+        case 0:
+        case 1: files.write(storage::picturePath(folder, picId), bytes); break;
+        case 2: files.remove(storage::picturePath(folder, picId)); break;
+        default:
+            for (qint64 id : all)
+                files.remove(storage::picturePath(folder, id));
+        }
+    });
+    if (st == S_OK_) {
+        QStringList failures;
+        if (!files.commit(&failures))
+            logRefusal(c, 10021, QStringLiteral("picture file not changed: ") + failures.join(QLatin1Char(',')));
+    } else {
+        files.discard();
+        if (action == 0)
+            picId = pic;
+    }
+    res.set(0, c.message);
+    res.set(1, picId);
+    c.answer(2, res);
+    return st;
+}
+
+// Srv_update1 (administrators only): [0] a SET list of the company record's
+// columns with literal values. Result 0..1: [0] "保存失败！" on any failure.
+VENDREL_METHOD(Srv_update1)
+{
+    const Request r = c.request(0);
+    const QString set = r.text(0);
+    Result res(1);
+    qint32 st = E_FAIL_;
+    if (!c.session.isAdministrator) {
+        logRefusal(c, 10025, QStringLiteral("refused: not an administrator"));
+    } else {
+        WriteSpec spec{10025, QString(), QString()};
+        spec.systemDb = true;
+        st = runWrite(c, spec, naming(c, [&](WriteTx &tx) {
+                          tx.run(QStringLiteral("xt_update1"), ProcArgs().text(QStringLiteral("@strContent"), set, 1000));
+                      }));
+    }
+    res.set(0, st == S_OK_ ? QString() : QStringLiteral("保存失败！"));
+    c.answer(1, res);
+    return st;
+}
+
+// AA_ColConfig: vMaster [0] form, [1] grid, [2] number of vDetail elements (three
+// per column), [3] operator (the session's operator is stored); vDetail triples of
+// index, hidden flag and width. All columns are saved or none.
+VENDREL_METHOD(AA_ColConfig)
+{
+    const Request m = c.request(0);
+    const QString form = m.text(0), grid = m.text(1);
+    const qint32 count = m.integer(2);
+    (void)m.integer(3);
+    Result res(1);
+    const qint32 st = runWrite(c, WriteSpec{10037, QStringLiteral("保存失败！"), QString()}, [&](WriteTx &tx) {
+        const Request d = c.request(1);
+        for (qint32 i = 0; i < count; i += 3) {
+            const qint32 index = d.integer(i), hidden = d.integer(i + 1), width = d.integer(i + 2);
+            tx.run(QStringLiteral("aa_colconfig"), ProcArgs()
+                                                       .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session))
+                                                       .text(QStringLiteral("@strformname"), form, 50)
+                                                       .text(QStringLiteral("@strgridname"), grid, 20)
+                                                       .integer(QStringLiteral("@indexid"), index)
+                                                       .integer(QStringLiteral("@ilength"), width)
+                                                       .integer(QStringLiteral("@ivisible"), hidden));
+        }
+    });
+    res.set(0, st == S_OK_ ? QString() : QStringLiteral("保存失败！"));
+    c.answer(2, res);
+    return st;
+}
+
+// AA_InitData: iFlag 0 name codes, 1 clear the business data, 2 store rows of the
+// goods, 3 key counters, 4 machine models of complete machines. Clearing and
+// re-keying are for administrators only. Status only.
+VENDREL_METHOD(AA_InitData)
+{
+    const qint32 flag = c.intArg(0);
+    static const char *const procs[] = {"aa_initnamecode", "xt_cleardata", "aa_initpartstore", "xt_inittablekey",
+                                        "aa_initgoodsmodal"};
+    if ((flag == 1 || flag == 3) && !c.session.isAdministrator) {
+        logRefusal(c, 10031, QStringLiteral("kind %1 refused: not an administrator").arg(flag));
+        return E_FAIL_;
+    }
+    // Order pictures go with the cleared orders; their files are removed after the commit.
+    storage::FileChanges files;
+    const qint32 st = runWrite(c, WriteSpec{10031, QString(), QString()}, [&](WriteTx &tx) {
+        if (flag < 0 || flag > 4)
+            throw std::invalid_argument(QStringLiteral("AA_InitData: no maintenance task %1").arg(flag).toStdString());
+        ProcArgs args;
+        if (flag == 1) {
+            args.integer(QStringLiteral("@iFlag"), 1);
+            for (int kind : {0, 1}) {
+                const QString folder = storage::folder(c.app, c.session, tx.db(), kind);
+                const RowPacket rows = tx.db().query(QStringLiteral("select picid from aa_pic where %1 is not null")
+                                                         .arg(kind == 0 ? QStringLiteral("repairid") : QStringLiteral("installid")));
+                for (const auto &row : rows.rows)
+                    files.remove(storage::picturePath(folder, row.value(0).toLongLong()));
+            }
+        }
+        tx.run(QString::fromLatin1(procs[flag]), args);
+    });
+    if (st == S_OK_)
+        files.commit();
+    return st;
+}
+
+// AA_UpdateDate: [0] run flag (0 runs the day's start of the account set, anything
+// else fails without a log line), [1] operator. Result 0..1: [0] always empty.
+VENDREL_METHOD(AA_UpdateDate)
+{
+    const Request r = c.request(0);
+    const qint32 run = r.integer(0);
+    (void)r.integer(1);
+    Result res(1);
+    qint32 st = E_FAIL_;
+    if (run == 0) {
+        WriteSpec spec{10038, QString(), QString()};
+        spec.keepMessage = true;
+        st = runWrite(c, spec, [&](WriteTx &tx) {
+            tx.run(QStringLiteral("aa_updatedate"),
+                   ProcArgs()
+                       .integer(QStringLiteral("@iFlag1"), run)
+                       .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session)));
+        });
+    }
+    c.message.clear();
+    c.answer(1, res);
+    return st;
+}

@@ -1,0 +1,410 @@
+// The generic row methods (AA_Insert1, AA_Update1, AA_Delete1), the numbered query
+// (AA_Query), tree nodes (AA_Tree1), numbered inserts (AA_Insert2) and the
+// multi-table save (AA_MutliTB). Client texts reach the database only through the
+// procedures, which pass them through the fragment gate.
+#include "data_common.h"
+
+#include "server/core/admission.h"
+#include "server/core/storage.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::data::naming;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kNumberingFailed = QStringLiteral("自动创建编号失败，请手动输入编号！");
+
+ProcArgs insertArgs(const QString &table, const QString &columns, const QString &values, const QString &dupCondition,
+                    const QString &caption, const QString &key)
+{
+    return ProcArgs()
+        .text(QStringLiteral("@strTbName"), table, 50)
+        .text(QStringLiteral("@strFldName"), columns, 500)
+        .text(QStringLiteral("@strFldContent"), values, 4000)
+        .text(QStringLiteral("@strCondition"), dupCondition, 500)
+        .text(QStringLiteral("@strRepeat"), caption, 50)
+        .text(QStringLiteral("@strTbid"), key, 50);
+}
+
+ProcArgs updateArgs(const QString &table, const QString &set, int setSize, const QString &own, const QString &dup,
+                    const QString &condition)
+{
+    return ProcArgs()
+        .text(QStringLiteral("@strTbName"), table, 50)
+        .text(QStringLiteral("@strFldContent"), set, setSize)
+        .text(QStringLiteral("@strCheckid"), own, 100)
+        .text(QStringLiteral("@strCheckFld"), dup, 100)
+        .text(QStringLiteral("@strCondition"), condition, 1000);
+}
+
+ProcArgs deleteArgs(const QString &table, const QString &condition)
+{
+    return ProcArgs().text(QStringLiteral("@strTbName"), table, 50).text(QStringLiteral("@strCondition"), condition, 1000);
+}
+
+// Draws a code of a numbering series inside the call's transaction; a refusal
+// answers the numbering's own text.
+QString drawCode(CallContext &c, WriteTx &tx, qint32 series)
+{
+    try {
+        const ProcResult r = tx.run(QStringLiteral("xt_createbillid"),
+                                    ProcArgs()
+                                        .text(QStringLiteral("@iBillid"), QString::number(series), 4)
+                                        .text(QStringLiteral("@iPost"), QStringLiteral("1"), 4)
+                                        .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session)));
+        return r.output(QStringLiteral("@strBillid")).toString();
+    } catch (const Refusal &) {
+        c.message = kNumberingFailed;
+        throw;
+    }
+}
+
+QString quoted(const QString &code)
+{
+    QString q = code;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral(",'") + q + QLatin1Char('\'');
+}
+
+} // namespace
+
+// AA_Insert1: [0] table, [1] columns, [2] values, [3] duplicate condition, [4] its
+// caption, [5] key column. Result 0..2: [0] message, [1] the new key ("0" on failure).
+VENDREL_METHOD(AA_Insert1)
+{
+    const Request r = c.request(0);
+    QString e[6];
+    for (int i = 0; i < 6; ++i)
+        e[i] = r.text(i);
+    Result res(2);
+    qint64 id = 0;
+    const qint32 st = runWrite(c, WriteSpec{10001, kSaveFailed, QString()}, naming(c, [&](WriteTx &tx) {
+                                   const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
+                                                                 insertArgs(e[0], e[1], e[2], e[3], e[4], e[5]));
+                                   id = out.output(QStringLiteral("@iTbid")).toLongLong();
+                               }));
+    res.set(0, c.message);
+    res.set(1, st == S_OK_ ? id : 0);
+    c.answer(1, res);
+    return st;
+}
+
+// AA_Update1: [0] table, [1] SET list, [2] own-row condition, [3] duplicate
+// condition, [4] update condition, [5] log flag; with [5] = 1 also [6] log kind,
+// [7] operator (the session's operator is written), [8] record id, [9] log text.
+VENDREL_METHOD(AA_Update1)
+{
+    const Request r = c.request(0);
+    QString e[5];
+    for (int i = 0; i < 5; ++i)
+        e[i] = r.text(i);
+    const bool logged = r.integer(5) == 1;
+    qint32 kind = 0, record = 0;
+    QString text;
+    if (logged) {
+        kind = r.integer(6);
+        (void)r.integer(7);
+        record = r.integer(8);
+        text = r.text(9);
+    }
+    Result res(1);
+    const qint32 st = runWrite(c, WriteSpec{10003, kSaveFailed, QString()}, naming(c, [&](WriteTx &tx) {
+                                   tx.run(QStringLiteral("aa_update1"), updateArgs(e[0], e[1], 4000, e[2], e[3], e[4]));
+                                   if (logged)
+                                       tx.runUnchecked(QStringLiteral("xt_insertlog"),
+                                                       ProcArgs()
+                                                           .integer(QStringLiteral("@iFlag"), kind)
+                                                           .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session))
+                                                           .integer(QStringLiteral("@iTbid"), record)
+                                                           .text(QStringLiteral("@strContent"), text, 200));
+                               }));
+    res.set(0, c.message);
+    c.answer(1, res);
+    return st;
+}
+
+// AA_Delete1: [0] table, [1] condition of the rows to delete.
+VENDREL_METHOD(AA_Delete1)
+{
+    const Request r = c.request(0);
+    const QString table = r.text(0), condition = r.text(1);
+    Result res(1);
+    const qint32 st = runWrite(c, WriteSpec{10004, QStringLiteral("删除失败！"), QString()}, naming(c, [&](WriteTx &tx) {
+                                   tx.run(QStringLiteral("aa_delete1"), deleteArgs(table, condition));
+                               }));
+    res.set(0, c.message);
+    c.answer(1, res);
+    return st;
+}
+
+// AA_Query: [0] paging flag, [1] mode, [2] query number, [3] page, [4] condition.
+// The rows go to the provider "DSPClt"; result 0..2: with paging [0] page count and
+// [1] record count.
+VENDREL_METHOD(AA_Query)
+{
+    const Request r = c.request(0);
+    const qint32 paged = r.integer(0), mode = r.integer(1), number = r.integer(2), page = r.integer(3);
+    const QString condition = r.text(4);
+    Result res(2);
+    ProcResult out;
+    const qint32 st = runQuery(c, QuerySpec{10002, CallContext::context(r, {1, 2}, QStringLiteral("-"))},
+                               [&](db::Connection &db) {
+                                   try {
+                                       return queryProcedure(c, db, QStringLiteral("aa_querytable"),
+                                                             ProcArgs()
+                                                                 .integer(QStringLiteral("@iFlag"), paged)
+                                                                 .integer(QStringLiteral("@iMode"), mode)
+                                                                 .integer(QStringLiteral("@iQueryNo"), number)
+                                                                 .integer(QStringLiteral("@iPage"), page)
+                                                                 .text(QStringLiteral("@strCondition"), condition, 0),
+                                                             &out);
+                                   } catch (const FragmentRefused &e) {
+                                       throw FragmentRefused(QStringLiteral("AA_Query: ") + e.text());
+                                   }
+                               });
+    if (st == S_OK_ && paged != 0) {
+        res.set(0, out.output(QStringLiteral("@iPageCount")).toLongLong());
+        res.set(1, out.output(QStringLiteral("@iCounts")).toLongLong());
+    }
+    c.answer(1, res);
+    return st;
+}
+
+// AA_Tree1: iFlag 0 adds a node (vInsertData), 1 changes one (vUpdateData), 2
+// clears the tree (vDeleteData). Any other flag is refused: clearing a whole tree
+// takes its own flag.
+VENDREL_METHOD(AA_Tree1)
+{
+    const qint32 flag = c.intArg(0);
+    Result res(1);
+    if (flag != 0 && flag != 1 && flag != 2) {
+        data::logRefusal(c, 10004, QStringLiteral("unknown flag %1 refused").arg(flag));
+        res.set(0, QStringLiteral("删除失败！"));
+        c.answer(4, res);
+        return E_FAIL_;
+    }
+    const Request r = c.request(flag == 0 ? 1 : flag == 1 ? 2 : 3);
+    ProcArgs args;
+    QString proc;
+    QString defaultText;
+    if (flag == 0) {
+        proc = QStringLiteral("aa_inserttree");
+        defaultText = QStringLiteral("新增失败！");
+        args.text(QStringLiteral("@strTbName"), r.text(0), 50)
+            .text(QStringLiteral("@strFldContent"), r.text(1), 100)
+            .text(QStringLiteral("@strCondition"), r.text(2), 100)
+            .text(QStringLiteral("@strTbid"), r.text(3), 50)
+            .integer(QStringLiteral("@iParentid"), r.integer(4));
+    } else if (flag == 1) {
+        proc = QStringLiteral("aa_updatetree");
+        defaultText = QStringLiteral("更新失败！");
+        args.integer(QStringLiteral("@iFlag"), r.integer(0))
+            .text(QStringLiteral("@strTbName"), r.text(1), 100)
+            .text(QStringLiteral("@strFldContent"), r.text(2), 500)
+            .text(QStringLiteral("@strCheckFld"), r.text(3), 100)
+            .text(QStringLiteral("@strTbid"), r.text(4), 50)
+            .integer(QStringLiteral("@iTbid"), r.integer(5))
+            .integer(QStringLiteral("@iParentid"), r.integer(6));
+    } else {
+        proc = QStringLiteral("aa_deletetree");
+        defaultText = QStringLiteral("删除失败！");
+        args.text(QStringLiteral("@strTbName"), r.text(0), 50);
+    }
+    const qint32 st = runWrite(c, WriteSpec{10004, defaultText, QString()},
+                               naming(c, [&](WriteTx &tx) { tx.run(proc, args); }));
+    res.set(0, c.message);
+    c.answer(4, res);
+    return st;
+}
+
+// AA_Insert2: AA_Insert1's [0] to [5], [6] 1 draws the record code of series [7]
+// (appended to the values), [8] operator. Result 0..3: [0] message, [1] new key,
+// [2] the drawn code (empty when the insert failed: a rolled-back code is no code).
+VENDREL_METHOD(AA_Insert2)
+{
+    const Request r = c.request(0);
+    QString e[6];
+    for (int i = 0; i < 6; ++i)
+        e[i] = r.text(i);
+    const bool draw = r.integer(6) != 0;
+    const qint32 series = r.integer(7);
+    (void)r.integer(8);
+    Result res(3);
+    qint64 id = 0;
+    QString code;
+    const qint32 st = runWrite(c, WriteSpec{10005, kSaveFailed, QString()}, naming(c, [&](WriteTx &tx) {
+                                   QString values = e[2];
+                                   if (draw) {
+                                       code = drawCode(c, tx, series);
+                                       values += quoted(code);
+                                   }
+                                   const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
+                                                                 insertArgs(e[0], e[1], values, e[3], e[4], e[5]));
+                                   id = out.output(QStringLiteral("@iTbid")).toLongLong();
+                               }));
+    res.set(0, c.message);
+    res.set(1, st == S_OK_ ? id : 0);
+    res.set(2, st == S_OK_ ? code : QString());
+    c.answer(1, res);
+    return st;
+}
+
+// ------------------------------------------------------------------ AA_MutliTB
+
+namespace {
+
+// The picture step of a multi-table save: the picture row through aa_picconfig,
+// the file staged in files (moved into place after the commit).
+struct PictureStep {
+    qint32 kind = 0, action = 0, picId = 0, op = 0;
+    QString name;
+};
+
+struct PictureFailure {};
+
+} // namespace
+
+// AA_MutliTB: a master row with the rows of its detail tables in one transaction:
+// new (numbering, master insert, detail inserts) or changed (master update, then per
+// detail table its deletes, inserts and updates), and an optional picture. Result
+// 0..4: [0] message, [1] master id, [2] drawn code, [3] picture id.
+VENDREL_METHOD(AA_MutliTB)
+{
+    const qint32 updateFlag = c.intArg(0);
+    const qint32 updateMaster = c.intArg(1);
+    Result res(4);
+    qint64 masterId = 0;
+    QString code;
+    qint64 picId = 0;
+    bool pictureFailed = false;
+    storage::FileChanges files;
+
+    WriteSpec spec{10007, kSaveFailed, QString()};
+    spec.keepMessage = true; // a refusal answers the procedure's text, even an empty one
+    bool refused = false;
+    const qint32 st = runWrite(c, spec, naming(c, [&](WriteTx &tx) {
+        try {
+            QString masterKey;
+            QString detailLinkValue;
+            if (updateFlag == 0) {
+                const Request nb = c.request(4);
+                if (nb.integer(0) != 0) {
+                    (void)nb.integer(2);
+                    code = drawCode(c, tx, nb.integer(1));
+                }
+                const Request m = c.request(5);
+                QString values = m.text(2);
+                if (!code.isEmpty())
+                    values += quoted(code);
+                masterKey = m.text(5);
+                const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
+                                              insertArgs(m.text(0), m.text(1), values, m.text(3), m.text(4), masterKey));
+                masterId = out.output(QStringLiteral("@iTbid")).toLongLong();
+            } else {
+                const Request m = c.request(6);
+                masterKey = m.text(5);
+                masterId = m.integer(6);
+                if (updateMaster != 0)
+                    tx.run(QStringLiteral("aa_update1"), updateArgs(m.text(0), m.text(1), 2000, m.text(2), m.text(3), m.text(4)));
+            }
+
+            const qint32 tables = c.intArg(7);
+            if (tables > 0) {
+                const Request names = c.request(8);
+                const Request insCount = c.request(9);
+                const Request ins = c.request(10);
+                int ii = 0, ui = 0, di = 0;
+                for (int t = 0; t < tables; ++t) {
+                    const QString table = names.text(t);
+                    const QString link = table.trimmed().compare(QStringLiteral("aa_devicedetail"), Qt::CaseInsensitive) == 0
+                                             ? QStringLiteral("customerid")
+                                             : masterKey;
+                    auto insertRows = [&] {
+                        const qint32 n = insCount.integer(t);
+                        for (int k = 0; k < n; ++k, ii += 5) {
+                            const QString key = ins.text(ii + 4);
+                            tx.run(QStringLiteral("aa_insert1"),
+                                   insertArgs(table, ins.text(ii) + QLatin1Char(',') + link,
+                                              ins.text(ii + 1) + QLatin1Char(',') + QString::number(masterId),
+                                              key + QStringLiteral("=0"), ins.text(ii + 3), key));
+                        }
+                    };
+                    if (updateFlag == 0) {
+                        insertRows();
+                        continue;
+                    }
+                    const Request delCount = c.request(13), del = c.request(14);
+                    for (qint32 k = 0, n = delCount.integer(t); k < n; ++k, ++di)
+                        tx.run(QStringLiteral("aa_delete1"), deleteArgs(table, del.text(di)));
+                    insertRows();
+                    const Request updCount = c.request(11), upd = c.request(12);
+                    for (qint32 k = 0, n = updCount.integer(t); k < n; ++k, ui += 4)
+                        tx.run(QStringLiteral("aa_update1"), updateArgs(table, upd.text(ui), 2000, upd.text(ui + 1),
+                                                                        upd.text(ui + 2), upd.text(ui + 3)));
+                }
+            }
+
+            const Request pic = c.request(2);
+            if (!pic.text(4).isEmpty()) {
+                PictureStep ps;
+                ps.kind = pic.integer(0);
+                ps.action = pic.integer(1);
+                const qint64 owner = updateFlag == 0 ? masterId : pic.integer(2);
+                ps.picId = pic.integer(3);
+                ps.name = pic.text(4);
+                (void)pic.integer(5);
+                picId = ps.picId;
+                try {
+                    if (ps.kind < 0 || ps.kind > 3 || ps.action < 0 || ps.action > 2)
+                        throw PictureFailure();
+                    const QString folder = storage::folder(c.app, c.session, tx.db(), ps.kind);
+                    const ProcResult out = tx.run(QStringLiteral("aa_picconfig"),
+                                                  ProcArgs()
+                                                      .integer(QStringLiteral("@iFlag1"), ps.kind)
+                                                      .integer(QStringLiteral("@iFlag2"), ps.action)
+                                                      .text(QStringLiteral("@strPicName"), ps.name, 50)
+                                                      .integer(QStringLiteral("@iTbid1"), owner)
+                                                      .integer(QStringLiteral("@iTbid2"), ps.picId)
+                                                      .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session)));
+                    if (ps.action == 0)
+                        picId = out.output(QStringLiteral("@iTbid2")).toLongLong();
+                    const QString path = storage::picturePath(folder, picId);
+                    if (ps.action == 2)
+                        files.remove(path);
+                    else
+                        files.write(path, c.bytesArg(3));
+                } catch (const FragmentRefused &) {
+                    throw;
+                } catch (...) {
+                    // Any failure of the picture step, a refusal included, fails the
+                    // save with the picture text and no log line.
+                    pictureFailed = true;
+                    throw Refusal();
+                }
+            }
+        } catch (const Refusal &) {
+            refused = true;
+            throw;
+        }
+    }));
+    if (st == S_OK_) {
+        QStringList failures;
+        if (!files.commit(&failures))
+            data::logRefusal(c, 10007, QStringLiteral("picture file not stored: ") + failures.join(QLatin1Char(',')));
+    } else {
+        files.discard();
+        if (pictureFailed) {
+            c.message = QStringLiteral("图片错误，请重新导入！");
+        } else if (!refused && c.message.isEmpty()) {
+            c.message = kSaveFailed;
+        }
+    }
+    res.set(0, c.message);
+    res.set(1, masterId);
+    res.set(2, st == S_OK_ ? code : QString());
+    res.set(3, picId);
+    c.answer(15, res);
+    return st;
+}

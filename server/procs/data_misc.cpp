@@ -1,0 +1,448 @@
+// Procedures of the numbering service, remembered search fields, price lookups,
+// member points, pictures, column choices, the company record and the maintenance
+// tasks of an account set.
+#include "server/core/gatecache.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+
+#include <QDate>
+#include <QStringEncoder>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+// ------------------------------------------------------------------ bill numbers
+
+namespace {
+
+QString datePart(const QString &codetype, const QString &sep, const QDate &d)
+{
+    const QString y = d.toString(QStringLiteral("yyyy")), m = d.toString(QStringLiteral("MM")),
+                  dd = d.toString(QStringLiteral("dd"));
+    if (codetype == QStringLiteral("年"))
+        return y;
+    if (codetype == QStringLiteral("年月"))
+        return y + sep + m;
+    if (codetype == QStringLiteral("月年"))
+        return m + sep + y;
+    if (codetype == QStringLiteral("年月日"))
+        return y + sep + m + sep + dd;
+    if (codetype == QStringLiteral("月日年"))
+        return m + sep + dd + sep + y;
+    return QString();
+}
+
+} // namespace
+
+// xt_createbillid: draws the next code of bill kind (or numbering series) @iBillid
+// from its rule in xt_billconfig: mark, separator, date part of today by the rule's
+// code type, separator, running number as wide as the rule's start number. Running
+// numbers start again for every date part and, with departmentlimit, count per
+// department of the operator (the department's code then follows the mark). Every
+// call takes a new number, whatever @iPost says, so that no code is handed out
+// twice. Refuses a kind without a rule. Answers @strBillid.
+VENDREL_PROCEDURE(xt_createbillid)
+{
+    bool ok = false;
+    const int kind = p.in(QStringLiteral("@iBillid")).toString().trimmed().toInt(&ok);
+    if (!ok)
+        return p.refuse(QStringLiteral("单据类型错误！"));
+    const RowPacket rule = p.db.query(QStringLiteral("select billmark, codetype, separator, startno, departmentlimit "
+                                                     "from xt_billconfig where billconfigid = ?"),
+                                      {kind});
+    if (rule.rows.isEmpty())
+        return p.refuse(QStringLiteral("未定义该单据的编号规则！"));
+    const auto &r = rule.rows.first();
+    const QString mark = r.value(0).toString().trimmed();
+    const QString codetype = r.value(1).toString().trimmed();
+    const QString sep = r.value(2).toString().trimmed();
+    QString startno = r.value(3).toString().trimmed();
+    if (startno.isEmpty() || startno.toInt() < 0)
+        startno = QStringLiteral("0001");
+    const bool perDepartment = r.value(4).toInt() != 0;
+
+    qint64 department = 0;
+    QString departmentCode;
+    if (perDepartment) {
+        const RowPacket d = p.db.query(QStringLiteral("select s.departmentid, d.tablecode from aa_staff s left join "
+                                                      "aa_department d on d.departmentid = s.departmentid where s.staffid = ?"),
+                                       {p.integer(QStringLiteral("@iOperatorid"))});
+        if (!d.rows.isEmpty()) {
+            department = d.rows.first().value(0).toLongLong();
+            departmentCode = d.rows.first().value(1).toString().trimmed();
+        }
+    }
+    const QString dp = datePart(codetype, sep, QDate::currentDate());
+    const QVariantList key{kind, dp, department};
+    const qint64 start = std::max(1, startno.toInt());
+    qint64 number = start;
+    const int changed = p.db.exec(QStringLiteral("update xt_billno set lastno = lastno + 1 where billconfigid = ? and "
+                                                 "datepart = ? and departmentid = ?"),
+                                  key);
+    if (changed == 0) {
+        p.db.exec(QStringLiteral("insert into xt_billno (billconfigid, datepart, departmentid, lastno) values (?, ?, ?, ?)"),
+                  key + QVariantList{start});
+    } else {
+        number = p.db.scalar(QStringLiteral("select lastno from xt_billno where billconfigid = ? and datepart = ? and "
+                                            "departmentid = ?"),
+                             key).toLongLong();
+        if (number < start) {
+            number = start;
+            p.db.exec(QStringLiteral("update xt_billno set lastno = ? where billconfigid = ? and datepart = ? and departmentid = ?"),
+                      QVariantList{number} + key);
+        }
+    }
+    QString code = mark + departmentCode + sep;
+    if (!dp.isEmpty())
+        code += dp + sep;
+    code += QStringLiteral("%1").arg(number, int(startno.size()), 10, QLatin1Char('0'));
+    p.out(QStringLiteral("@strBillid"), code);
+    return 0;
+}
+
+// ------------------------------------------------------------------ search settings
+
+// aa_opcustomquery: @iFlag 0 answers in @iIndex the search field that operator
+// @iOperatorid chose last in window @strForm (0 when none is stored); 1 stores @iIndex.
+VENDREL_PROCEDURE(aa_opcustomquery)
+{
+    const QVariantList key{p.integer(QStringLiteral("@iOperatorid")), p.text(QStringLiteral("@strForm"))};
+    if (p.integer(QStringLiteral("@iFlag")) == 0) {
+        const QVariant v = p.db.scalar(QStringLiteral("select indexid from aa_opcustomquery where opid = ? and formname = ?"), key);
+        p.out(QStringLiteral("@iIndex"), v.isNull() ? 0 : v.toLongLong());
+        return 0;
+    }
+    const qint64 index = p.integer(QStringLiteral("@iIndex"));
+    if (p.db.exec(QStringLiteral("update aa_opcustomquery set indexid = ? where opid = ? and formname = ?"),
+                  QVariantList{index} + key) == 0)
+        p.db.exec(QStringLiteral("insert into aa_opcustomquery (opid, formname, indexid) values (?, ?, ?)"), key + QVariantList{index});
+    p.out(QStringLiteral("@iIndex"), index);
+    return 0;
+}
+
+// ------------------------------------------------------------------ prices
+
+namespace {
+
+const char *const kGoodsPrices =
+    "select g.goodsid, g.tablecode, g.name, g.model, g.spec, u.name as by_goodsunit, g.costprice, g.saleprice, "
+    "g.wholesaleprice, g.lowprice from aa_goods g left join aa_goodsunit u on u.goodsunitid = g.goodsunitid";
+
+} // namespace
+
+// aa_getprice1: the price picker's rows: the prices of the goods in use (@i4 > 0:
+// only that goods record).
+VENDREL_PROCEDURE(aa_getprice1)
+{
+    const qint64 goods = p.integer(QStringLiteral("@i4"));
+    p.rows = p.db.query(QString::fromLatin1(kGoodsPrices) + QStringLiteral(" where g.useflag = 0 and (? <= 0 or g.goodsid = ?) "
+                                                                          "order by g.goodsid"),
+                        {goods, goods});
+    return 0;
+}
+
+// aa_getprice2: the price of goods @i4 for bill kind @i2 (0 retail, 1 wholesale,
+// 2 and above purchase and stock kinds at cost) as the column price.
+VENDREL_PROCEDURE(aa_getprice2)
+{
+    const qint64 kind = p.integer(QStringLiteral("@i2"));
+    const char *column = kind == 0 ? "saleprice" : kind == 1 ? "wholesaleprice" : "costprice";
+    p.rows = p.db.query(QStringLiteral("select goodsid, %1 as price from aa_goods where goodsid = ?").arg(QString::fromLatin1(column)),
+                        {p.integer(QStringLiteral("@i4"))});
+    return 0;
+}
+
+// aa_getprice3: the second price picker: every goods record in use with its prices.
+VENDREL_PROCEDURE(aa_getprice3)
+{
+    p.rows = p.db.query(QString::fromLatin1(kGoodsPrices) + QStringLiteral(" where g.useflag = 0 order by g.goodsid"));
+    return 0;
+}
+
+namespace {
+
+// The serial-number rows prepared for a document: none until the serial-number
+// tables of the stock and engineering areas exist; the row set keeps its fields.
+int serialRows(ProcCall &p)
+{
+    p.rows = RowPacket{};
+    p.rows.fields = {{QStringLiteral("goodssnid"), FieldType::Integer, 0},
+                     {QStringLiteral("goodsid"), FieldType::Integer, 0},
+                     {QStringLiteral("sn"), FieldType::String, 50},
+                     {QStringLiteral("selectflag"), FieldType::Boolean, 0}};
+    return 0;
+}
+
+} // namespace
+
+VENDREL_PROCEDURE(tt_st_goodssn_create) { return serialRows(p); }
+VENDREL_PROCEDURE(tt_ep_goodssn_create) { return serialRows(p); }
+
+// ------------------------------------------------------------------ member points
+
+// aa_createintegraldetail: one entry of customer @icompanyid's points ledger; @iFlag
+// 0 adds @qty points, 1 takes them off. Refuses an unknown customer, a bad date and
+// a change that would leave the balance below zero.
+VENDREL_PROCEDURE(aa_createintegraldetail)
+{
+    const qint64 company = p.integer(QStringLiteral("@icompanyid"));
+    const QVariant balance = p.db.scalar(QStringLiteral("select integral from aa_company where companyid = ?"), {company});
+    if (!balance.isValid() || (balance.isNull() &&
+                               !p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {company}).toLongLong()))
+        return p.refuse(QStringLiteral("客户不存在！"));
+    const QDate date = QDate::fromString(p.text(QStringLiteral("@billdate")).trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return p.refuse(QStringLiteral("日期错误！"));
+    const qint64 flag = p.integer(QStringLiteral("@iFlag"));
+    const double qty = p.real(QStringLiteral("@qty"));
+    const double change = flag == 1 ? -qty : qty;
+    if (balance.toDouble() + change < -1e-9)
+        return p.refuse(QStringLiteral("积分不足！"));
+    p.db.exec(QStringLiteral("insert into aa_integraldetail (companyid, flag, referbilltype, referbillid, qty, billcode, "
+                             "billdate, opid, createdate) values (?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                  .arg(p.db.dialect().now()),
+              {company, flag, p.integer(QStringLiteral("@referbilltype")), p.integer(QStringLiteral("@referbillid")), qty,
+               p.text(QStringLiteral("@billcode")), date.startOfDay(), p.integer(QStringLiteral("@iOperatorid"))});
+    p.db.exec(QStringLiteral("update aa_company set integral = integral + ? where companyid = ?"), {change, company});
+    return 0;
+}
+
+// ------------------------------------------------------------------ pictures
+
+// aa_picconfig: the picture rows of an owner: @iFlag1 the owner's kind (0 repair
+// order, 1 installation order, 2 goods, 3 staff), @iTbid1 the owner. @iFlag2 0 adds
+// a row named @strPicName and answers its id in @iTbid2; 1 renames picture @iTbid2;
+// 2 deletes it; 3 deletes every picture of the owner. A picture that does not
+// belong to the owner is refused.
+VENDREL_PROCEDURE(aa_picconfig)
+{
+    static const char *const owners[] = {"repairid", "installid", "goodsid", "staffid"};
+    const qint64 kind = p.integer(QStringLiteral("@iFlag1"));
+    if (kind < 0 || kind > 3)
+        return p.refuse(QStringLiteral("图片类型错误！"));
+    const QString owner = QString::fromLatin1(owners[kind]);
+    const qint64 ownerId = p.integer(QStringLiteral("@iTbid1"));
+    const qint64 pic = p.integer(QStringLiteral("@iTbid2"));
+    const QString name = p.text(QStringLiteral("@strPicName"));
+    switch (p.integer(QStringLiteral("@iFlag2"))) {
+    case 0: {
+        const qint64 id = p.db.insert(QStringLiteral("insert into aa_pic (name, %1, opid, createdate) values (?, ?, ?, %2)")
+                                          .arg(owner, p.db.dialect().now()),
+                                      {name, ownerId, p.integer(QStringLiteral("@iOperatorid"))}, QStringLiteral("picid"));
+        p.out(QStringLiteral("@iTbid2"), id);
+        return 0;
+    }
+    case 1:
+        if (p.db.exec(QStringLiteral("update aa_pic set name = ? where picid = ? and %1 = ?").arg(owner), {name, pic, ownerId}) == 0)
+            return p.refuse(QStringLiteral("图片不存在！"));
+        p.out(QStringLiteral("@iTbid2"), pic);
+        return 0;
+    case 2:
+        if (p.db.exec(QStringLiteral("delete from aa_pic where picid = ? and %1 = ?").arg(owner), {pic, ownerId}) == 0)
+            return p.refuse(QStringLiteral("图片不存在！"));
+        p.out(QStringLiteral("@iTbid2"), pic);
+        return 0;
+    case 3:
+        p.db.exec(QStringLiteral("delete from aa_pic where %1 = ?").arg(owner), {ownerId});
+        p.out(QStringLiteral("@iTbid2"), pic);
+        return 0;
+    default: return p.refuse(QStringLiteral("图片操作错误！"));
+    }
+}
+
+// ------------------------------------------------------------------ column choices
+
+// aa_colconfig: stores for operator @iOperatorid, form @strformname and grid
+// @strgridname the width @ilength and the hidden flag @ivisible (as the client sends
+// it: 0 shown, -1 hidden) of the column at @indexid.
+VENDREL_PROCEDURE(aa_colconfig)
+{
+    const QVariantList key{p.integer(QStringLiteral("@iOperatorid")), p.text(QStringLiteral("@strformname")),
+                           p.text(QStringLiteral("@strgridname")), p.integer(QStringLiteral("@indexid"))};
+    if (key[3].toLongLong() < 0)
+        return p.refuse(QStringLiteral("列序号错误！"));
+    const QVariantList values{p.integer(QStringLiteral("@ilength")), p.integer(QStringLiteral("@ivisible"))};
+    if (p.db.exec(QStringLiteral("update aa_colconfig set length = ?, hideflag = ? where opid = ? and formname = ? and "
+                                 "gridname = ? and indexid = ?"),
+                  values + key) == 0)
+        p.db.exec(QStringLiteral("insert into aa_colconfig (length, hideflag, opid, formname, gridname, indexid) "
+                                 "values (?, ?, ?, ?, ?, ?)"),
+                  values + key);
+    return 0;
+}
+
+// ------------------------------------------------------------------ company record
+
+// xt_update1 (system database): applies @strContent, a SET list of the company
+// record's columns with literal values, to the company record.
+VENDREL_PROCEDURE(xt_update1)
+{
+    gate::Catalogue cat;
+    QList<gate::Column> cols;
+    for (const char *c : {"username", "linkman", "phone", "fax", "zip", "adr", "bank", "bankno", "taxno"})
+        cols << gate::Column{QString::fromLatin1(c), gate::ValueType::Text, 200};
+    cat.addTable(QStringLiteral("xt_userinfo"), cols);
+    cat.allowTable(QStringLiteral("xt_userinfo"));
+    const gate::Gate g(cat, p.db.dialect());
+    const gate::Fragment set = gatecache::require(g.setList(QStringLiteral("xt_userinfo"), p.text(QStringLiteral("@strContent"))),
+                                                  "SET list");
+    // Values only: every assignment is one bound literal.
+    if (set.isEmpty() || set.params.size() != set.names.size())
+        throw FragmentRefused(QStringLiteral("SET list refused: only literal values may be assigned"));
+    QStringList parts;
+    for (const QString &n : set.names)
+        parts << n + QStringLiteral(" = ?");
+    QVariantList params;
+    for (const QVariant &v : set.params)
+        params << (v.isNull() ? QVariant(QString()) : QVariant(v.toString()));
+    if (p.db.scalar(QStringLiteral("select count(*) from xt_userinfo")).toLongLong() == 0)
+        p.db.exec(QStringLiteral("insert into xt_userinfo (username) values ('')"));
+    p.db.exec(QStringLiteral("update xt_userinfo set ") + parts.join(QStringLiteral(", ")) +
+                  QStringLiteral(" where userinfoid = (select min(userinfoid) from xt_userinfo)"),
+              params);
+    return 0;
+}
+
+// ------------------------------------------------------------------ maintenance
+
+namespace {
+
+// Pinyin initial of a Chinese character of the common set, by its GB2312 code.
+QChar pinyinInitial(QChar ch)
+{
+    static QStringEncoder enc("GB18030");
+    if (!enc.isValid())
+        return QChar();
+    const QByteArray b = enc.encode(QString(ch));
+    if (b.size() != 2)
+        return QChar();
+    const int code = (uchar(b[0]) << 8) | uchar(b[1]);
+    static const struct { int from; char letter; } table[] = {
+        {0xB0A1, 'A'}, {0xB0C5, 'B'}, {0xB2C1, 'C'}, {0xB4EE, 'D'}, {0xB6EA, 'E'}, {0xB7A2, 'F'}, {0xB8C1, 'G'},
+        {0xB9FE, 'H'}, {0xBBF7, 'J'}, {0xBFA6, 'K'}, {0xC0AC, 'L'}, {0xC2E8, 'M'}, {0xC4C3, 'N'}, {0xC5B6, 'O'},
+        {0xC5BE, 'P'}, {0xC6DA, 'Q'}, {0xC8BB, 'R'}, {0xC8F6, 'S'}, {0xCBFA, 'T'}, {0xCDDA, 'W'}, {0xCEF4, 'X'},
+        {0xD1B9, 'Y'}, {0xD4D1, 'Z'}};
+    if (code < 0xB0A1 || code > 0xD7F9)
+        return QChar();
+    char letter = 'A';
+    for (const auto &t : table)
+        if (code >= t.from)
+            letter = t.letter;
+    return QLatin1Char(letter);
+}
+
+} // namespace
+
+namespace {
+QString nameCodeOf(const QString &name)
+{
+    QString out;
+    for (QChar ch : name) {
+        if (ch.unicode() < 0x80) {
+            if (ch.isLetterOrNumber())
+                out += ch.toUpper();
+            continue;
+        }
+        const QChar i = pinyinInitial(ch);
+        if (!i.isNull())
+            out += i;
+    }
+    return out.left(50);
+}
+} // namespace
+
+// aa_initnamecode: rebuilds the pinyin initials (namecode) of every record that has
+// a name.
+VENDREL_PROCEDURE(aa_initnamecode)
+{
+    auto g = gatecache::forConnection(p.db);
+    for (const QString &t : g->catalogue().tableNames()) {
+        const gate::Catalogue::Table *table = g->catalogue().table(t);
+        if (!table || !table->column(QStringLiteral("name")) || !table->column(QStringLiteral("namecode")) ||
+            table->columns.isEmpty() || g->catalogue().isTableDenied(t))
+            continue;
+        const QString key = table->columns.first().name;
+        const RowPacket rows = p.db.query(QStringLiteral("select %1, name, namecode from %2").arg(key, t));
+        for (const auto &r : rows.rows) {
+            const QString code = nameCodeOf(r.value(1).toString());
+            if (code != r.value(2).toString())
+                p.db.exec(QStringLiteral("update %1 set namecode = ? where %2 = ?").arg(t, key), {code, r.value(0)});
+        }
+    }
+    return 0;
+}
+
+// xt_cleardata: clears the business data of the account set (orders, open items,
+// reminders, points, prints, order pictures, running numbers, operation log); the
+// basic records, settings and rules stay.
+VENDREL_PROCEDURE(xt_cleardata)
+{
+    for (const char *t : {"rp_repair", "is_install", "ex_express", "ac_counteract", "aa_callconfirm",
+                          "ep_engineeringruler", "aa_integraldetail", "aa_expressprint", "xt_billno", "xt_oplog"})
+        p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
+    p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
+    p.db.exec(QStringLiteral("update aa_partstore set stock = 0"));
+    p.db.exec(QStringLiteral("update aa_company set integral = 0"));
+    return 0;
+}
+
+// aa_initpartstore: adds the missing stock rows, one per goods record and store.
+VENDREL_PROCEDURE(aa_initpartstore)
+{
+    p.db.exec(QStringLiteral("insert into aa_partstore (goodsid, storeid, minstock, maxstock) "
+                             "select g.goodsid, s.storeid, g.minstock, g.maxstock from aa_goods g cross join aa_store s "
+                             "where not exists (select 1 from aa_partstore x where x.goodsid = g.goodsid and x.storeid = s.storeid)"));
+    return 0;
+}
+
+// xt_inittablekey: sets the key counters of the tables back to their highest key, so
+// that new rows continue after the rows that are left.
+VENDREL_PROCEDURE(xt_inittablekey)
+{
+    if (p.db.dialect().isPostgres()) {
+        const RowPacket cols = p.db.query(QStringLiteral(
+            "select table_name, column_name from information_schema.columns where table_schema = current_schema() "
+            "and is_identity = 'YES'"));
+        for (const auto &r : cols.rows) {
+            const QString t = r.value(0).toString(), c = r.value(1).toString();
+            p.db.scalar(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce((select max(%1) from %2), 0) + 1, false)")
+                            .arg(p.db.dialect().quoteIdent(c), p.db.dialect().quoteIdent(t)),
+                        {t, c});
+        }
+        return 0;
+    }
+    const RowPacket seqs = p.db.query(QStringLiteral("select name from sqlite_sequence"));
+    for (const auto &r : seqs.rows) {
+        const QString t = r.value(0).toString();
+        const QStringList cols = p.db.columns(t);
+        if (cols.isEmpty())
+            continue;
+        p.db.exec(QStringLiteral("update sqlite_sequence set seq = coalesce((select max(%1) from %2), 0) where name = ?")
+                      .arg(p.db.dialect().quoteIdent(cols.first()), p.db.dialect().quoteIdent(t)),
+                  {t});
+    }
+    return 0;
+}
+
+// aa_initgoodsmodal: adds the goods of the product kind complete machine (整机) that
+// have no machine model yet to the machine models.
+VENDREL_PROCEDURE(aa_initgoodsmodal)
+{
+    p.db.exec(QStringLiteral("insert into aa_repairmodal (name, namecode, brandid, goodsid) "
+                             "select coalesce(g.model, g.name), g.namecode, g.brandid, g.goodsid from aa_goods g "
+                             "where g.goodskind = ? and g.useflag = 0 and not exists "
+                             "(select 1 from aa_repairmodal m where m.goodsid = g.goodsid)"),
+              {QStringLiteral("整机")});
+    return 0;
+}
+
+// aa_updatedate: the day's start for the account set: records today as its work date
+// (initializationdate) when it is not today yet.
+VENDREL_PROCEDURE(aa_updatedate)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    p.db.exec(QStringLiteral("update xt_accountset set initializationdate = ? where initializationdate is null or "
+                             "initializationdate <> ?"),
+              {today, today});
+    return 0;
+}

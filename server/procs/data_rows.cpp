@@ -1,0 +1,274 @@
+// The generic row procedures, the paged query and the tree procedures. Every text a
+// client sent (table, columns, values, SET lists, conditions, key columns) passes the
+// fragment gate of the account set's database; a refused fragment throws
+// FragmentRefused, which fails the calling method with its default text and a log
+// line.
+#include "server/core/gatecache.h"
+#include "server/core/procedures.h"
+#include "server/queries/catalogue.h"
+
+#include <QDateTime>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+const gate::Fragment &need(const gate::Fragment &f, const char *what) { return gatecache::require(f, what); }
+
+QString tableOf(const gate::Gate &g, const QString &text)
+{
+    return need(g.tableName(text), "table name").names.value(0);
+}
+
+// A condition on one table that must select some rows but not every row of a table
+// holding more than one: an empty condition, or one that matches the whole table,
+// is refused (an update or delete of everything is never what a generic call means).
+gate::Fragment narrowCondition(db::Connection &db, const gate::Gate &g, const QString &table, const QString &text,
+                               const char *what)
+{
+    gate::ConditionOptions o;
+    o.allowEmpty = false;
+    gate::Fragment w = need(g.tableCondition(table, text, o), what);
+    if (w.isEmpty())
+        throw FragmentRefused(QStringLiteral("%1 refused: empty").arg(QString::fromLatin1(what)));
+    const QString t = db.dialect().quoteIdent(table);
+    const qint64 total = db.scalar(QStringLiteral("select count(*) from ") + t).toLongLong();
+    if (total > 1) {
+        const qint64 hit = db.scalar(QStringLiteral("select count(*) from ") + t + QStringLiteral(" where ") + w.sql,
+                                     w.params).toLongLong();
+        if (hit == total)
+            throw FragmentRefused(QStringLiteral("%1 refused: it selects every row").arg(QString::fromLatin1(what)));
+    }
+    return w;
+}
+
+// Whether a duplicate condition finds a row (an empty condition asks for no check).
+bool duplicateFound(db::Connection &db, const gate::Gate &g, const QString &table, const QString &text,
+                    const QString &exceptText = QString())
+{
+    const gate::Fragment w = need(g.tableCondition(table, text), "duplicate condition");
+    if (w.isEmpty())
+        return false;
+    QString sql = QStringLiteral("select count(*) from ") + db.dialect().quoteIdent(table) + QStringLiteral(" where (") +
+                  w.sql + QLatin1Char(')');
+    QVariantList params = w.params;
+    if (!exceptText.trimmed().isEmpty()) {
+        const gate::Fragment own = need(g.tableCondition(table, exceptText), "own-row condition");
+        if (!own.isEmpty()) {
+            sql += QStringLiteral(" and not (") + own.sql + QLatin1Char(')');
+            params += own.params;
+        }
+    }
+    return db.scalar(sql, params).toLongLong() > 0;
+}
+
+QString duplicateMessage(const QString &caption)
+{
+    return caption.isEmpty() ? QStringLiteral("记录重复！") : QStringLiteral("【%1】已存在，请重新输入！").arg(caption);
+}
+
+} // namespace
+
+// aa_insert1: inserts one row into @strTbName: columns @strFldName, values
+// @strFldContent (one literal per column). Refuses when the duplicate condition
+// @strCondition finds a row ("【caption】已存在" with the caption @strRepeat). Answers
+// the new value of the key column @strTbid in @iTbid.
+VENDREL_PROCEDURE(aa_insert1)
+{
+    auto g = gatecache::forConnection(p.db);
+    const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
+    const QString key = need(g->keyColumn(table, p.text(QStringLiteral("@strTbid"))), "key column").names.value(0);
+    const gate::Fragment row =
+        need(g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
+             "column or value list");
+    if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCondition"))))
+        return p.refuse(duplicateMessage(p.text(QStringLiteral("@strRepeat"))));
+    const qint64 id = p.db.insert(QStringLiteral("insert into ") + p.db.dialect().quoteIdent(table) +
+                                      QLatin1Char(' ') + row.sql,
+                                  row.params, key);
+    p.out(QStringLiteral("@iTbid"), id);
+    return 0;
+}
+
+// aa_update1: applies the SET list @strFldContent to the rows of @strTbName that
+// @strCondition selects. Refuses when the duplicate condition @strCheckFld finds a
+// row other than the own row (@strCheckid). The condition must select some rows,
+// never the whole table.
+VENDREL_PROCEDURE(aa_update1)
+{
+    auto g = gatecache::forConnection(p.db);
+    const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
+    const gate::Fragment set = need(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
+    if (set.isEmpty())
+        throw FragmentRefused(QStringLiteral("SET list refused: empty"));
+    const gate::Fragment where = narrowCondition(p.db, *g, table, p.text(QStringLiteral("@strCondition")), "update condition");
+    if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")), p.text(QStringLiteral("@strCheckid"))))
+        return p.refuse(QStringLiteral("记录重复，请重新输入！"));
+    p.db.exec(QStringLiteral("update ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" set ") + set.sql +
+                  QStringLiteral(" where ") + where.sql,
+              set.params + where.params);
+    return 0;
+}
+
+// aa_delete1: deletes the rows of @strTbName that @strCondition selects; the
+// condition must select some rows, never the whole table.
+VENDREL_PROCEDURE(aa_delete1)
+{
+    auto g = gatecache::forConnection(p.db);
+    const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
+    const gate::Fragment where = narrowCondition(p.db, *g, table, p.text(QStringLiteral("@strCondition")), "delete condition");
+    p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
+              where.params);
+    return 0;
+}
+
+// aa_querytable: runs the numbered query @iQueryNo of the query catalogue with the
+// client's condition @strCondition; @iFlag 1 answers page @iPage (page size: the
+// settings' pagecount), 0 all rows. Answers the rows, @iPageCount and @iCounts. An
+// unknown query number is an error.
+VENDREL_PROCEDURE(aa_querytable)
+{
+    const int number = int(p.integer(QStringLiteral("@iQueryNo")));
+    const queries::Entry *e = queries::Catalogue::instance().find(number);
+    if (!e)
+        throw std::runtime_error(QStringLiteral("no query number %1").arg(number).toStdString());
+    auto g = gatecache::forConnection(p.db);
+    const bool paged = p.integer(QStringLiteral("@iFlag")) != 0;
+    queries::Page page = queries::run(p.db, *g, *e, paged, int(p.integer(QStringLiteral("@iMode"))),
+                                      int(p.integer(QStringLiteral("@iPage"))), p.text(QStringLiteral("@strCondition")),
+                                      paged ? queries::pageSize(p.db) : 0);
+    p.rows = std::move(page.rows);
+    p.out(QStringLiteral("@iPageCount"), page.pageCount);
+    p.out(QStringLiteral("@iCounts"), page.recordCount);
+    return 0;
+}
+
+// ------------------------------------------------------------------ trees
+
+namespace {
+
+// A tree table: it has the node columns.
+QString treeTable(const gate::Gate &g, const QString &text)
+{
+    const QString table = tableOf(g, text);
+    const gate::Catalogue::Table *t = g.catalogue().table(table);
+    for (const char *c : {"name", "namecode", "tablecode", "parentid", "levelcode"})
+        if (!t || !t->column(QString::fromLatin1(c)))
+            throw FragmentRefused(QStringLiteral("table name refused: not a classification tree"));
+    return table;
+}
+
+// The next path code under a parent: the parent's code followed by three digits.
+QString nextLevelCode(db::Connection &db, const QString &table, const QString &key, qint64 parentId, qint64 exceptId)
+{
+    QString prefix;
+    if (parentId > 0) {
+        const QVariant pl = db.scalar(QStringLiteral("select levelcode from %1 where %2 = ?").arg(table, key), {parentId});
+        if (pl.isNull() && !db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, key), {parentId}).toLongLong())
+            throw std::invalid_argument("the parent node does not exist");
+        prefix = pl.toString();
+    }
+    const RowPacket rows = db.query(QStringLiteral("select levelcode from %1 where parentid = ? and %2 <> ?").arg(table, key),
+                                    {parentId > 0 ? parentId : -1, exceptId});
+    int last = 0;
+    for (const auto &r : rows.rows) {
+        const QString lc = r.value(0).toString();
+        if (lc.size() == prefix.size() + 3 && lc.startsWith(prefix))
+            last = std::max(last, lc.right(3).toInt());
+    }
+    return prefix + QStringLiteral("%1").arg(last + 1, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+// aa_inserttree: adds a node to the tree @strTbName: @strFldContent holds its name,
+// pinyin initials, code and parent id; refuses a code that @strCondition finds
+// already. The node's path code is its parent's followed by the next free three
+// digits among its siblings.
+VENDREL_PROCEDURE(aa_inserttree)
+{
+    auto g = gatecache::forConnection(p.db);
+    const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
+    const QString key = need(g->keyColumn(table, p.text(QStringLiteral("@strTbid"))), "key column").names.value(0);
+    const QStringList cols = {QStringLiteral("name"), QStringLiteral("namecode"), QStringLiteral("tablecode"),
+                              QStringLiteral("parentid")};
+    const gate::Fragment values = need(g->valueList(table, cols, p.text(QStringLiteral("@strFldContent"))), "value list");
+    if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCondition"))))
+        return p.refuse(QStringLiteral("该编号已经存在，请重新输入！"));
+    const qint64 parent = p.integer(QStringLiteral("@iParentid"));
+    QString level;
+    try {
+        level = nextLevelCode(p.db, table, key, parent, -1);
+    } catch (const std::invalid_argument &) {
+        return p.refuse(QStringLiteral("上级类别不存在！"));
+    }
+    p.db.insert(QStringLiteral("insert into %1 (name, namecode, tablecode, parentid, levelcode) values (%2, ?)")
+                    .arg(table, values.sql),
+                values.params + QVariantList{level}, key);
+    return 0;
+}
+
+// aa_updatetree: changes node @iTbid of @strTbName with the SET list @strFldContent;
+// refuses when another node has the code @strCheckFld (a quoted literal). With
+// @iFlag 1 the node moves under @iParentid (not under itself or its own subtree) and
+// the path codes of its whole subtree follow.
+VENDREL_PROCEDURE(aa_updatetree)
+{
+    auto g = gatecache::forConnection(p.db);
+    const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
+    const QString key = need(g->keyColumn(table, p.text(QStringLiteral("@strTbid"))), "key column").names.value(0);
+    const gate::Fragment set = need(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
+    const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    const QString oldLevel =
+        p.db.scalar(QStringLiteral("select levelcode from %1 where %2 = ?").arg(table, key), {id}).toString();
+    if (!p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, key), {id}).toLongLong())
+        return p.refuse(QStringLiteral("该类别不存在！"));
+    const QString code = p.text(QStringLiteral("@strCheckFld")).trimmed();
+    if (!code.isEmpty() &&
+        duplicateFound(p.db, *g, table, QStringLiteral("tablecode=") + code, QStringLiteral("%1=%2").arg(key).arg(id)))
+        return p.refuse(QStringLiteral("该编号已经存在，请重新输入！"));
+    if (!set.isEmpty())
+        p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(table, set.sql, key), set.params + QVariantList{id});
+    if (p.integer(QStringLiteral("@iFlag")) == 1) {
+        const qint64 parent = p.integer(QStringLiteral("@iParentid"));
+        if (parent == id)
+            return p.refuse(QStringLiteral("不能移动到自身或下级类别下！"));
+        if (parent > 0) {
+            const QString parentLevel =
+                p.db.scalar(QStringLiteral("select levelcode from %1 where %2 = ?").arg(table, key), {parent}).toString();
+            if (!oldLevel.isEmpty() && parentLevel.startsWith(oldLevel))
+                return p.refuse(QStringLiteral("不能移动到自身或下级类别下！"));
+        }
+        QString level;
+        try {
+            level = nextLevelCode(p.db, table, key, parent, id);
+        } catch (const std::invalid_argument &) {
+            return p.refuse(QStringLiteral("上级类别不存在！"));
+        }
+        p.db.exec(QStringLiteral("update %1 set parentid = ?, levelcode = ? where %2 = ?").arg(table, key),
+                  {parent > 0 ? parent : -1, level, id});
+        if (!oldLevel.isEmpty()) {
+            const RowPacket sub = p.db.query(QStringLiteral("select %1, levelcode from %2 where levelcode like ? and %1 <> ?")
+                                                 .arg(key, table),
+                                             {oldLevel + QLatin1Char('%'), id});
+            for (const auto &r : sub.rows) {
+                const QString lc = r.value(1).toString();
+                if (!lc.startsWith(oldLevel))
+                    continue;
+                p.db.exec(QStringLiteral("update %1 set levelcode = ? where %2 = ?").arg(table, key),
+                          {level + lc.mid(oldLevel.size()), r.value(0)});
+            }
+        }
+    }
+    return 0;
+}
+
+// aa_deletetree: removes every node of the tree @strTbName.
+VENDREL_PROCEDURE(aa_deletetree)
+{
+    auto g = gatecache::forConnection(p.db);
+    const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
+    p.db.exec(QStringLiteral("delete from ") + table);
+    return 0;
+}

@@ -1,0 +1,88 @@
+// Numbered queries of the basic records: work types, staff with their departments
+// and stores, customer devices, per-store stock, and the classification trees.
+#include "catalogue.h"
+
+namespace {
+
+using vendrel::server::queries::Entry;
+using vendrel::server::queries::Registrar;
+
+// A classification tree: every node; mode 1 adds the pickers' display text
+// code【path code】name.
+Entry tree(int number, const char *table, const char *key)
+{
+    Entry e;
+    e.number = number;
+    e.select = QStringLiteral("a.*");
+    e.from = QString::fromLatin1(table) + QStringLiteral(" a");
+    e.aliases = {{QStringLiteral("a"), QString::fromLatin1(table)}};
+    e.orderBy = QStringLiteral("a.levelcode, a.") + QString::fromLatin1(key);
+    e.paged = false;
+    e.mode1Select = QStringLiteral("coalesce(a.tablecode, '') || '【' || coalesce(a.levelcode, '') || '】' || "
+                                   "coalesce(a.name, '') as alias_type");
+    e.columns = {QString::fromLatin1(key), QStringLiteral("parentid"), QStringLiteral("name"),
+                 QStringLiteral("levelcode"), QStringLiteral("tablecode")};
+    return e;
+}
+
+const Registrar reg({
+    {.number = 20,
+     .select = "a.*",
+     .from = "aa_worktype a",
+     .aliases = {{"a", "aa_worktype"}},
+     .orderBy = "a.worktypeid",
+     .columns = {"worktypeid", "name"}},
+    // Staff: every column but the passwords (the deny list keeps them out of a.*).
+    {.number = 35,
+     .select = "a.*, b.name as by_department",
+     .from = "aa_staff a left join aa_department b on b.departmentid = a.departmentid",
+     .aliases = {{"a", "aa_staff"}, {"b", "aa_department"}},
+     .orderBy = "a.staffid",
+     .columns = {"staffid", "name", "tablecode", "departmentid", "by_department", "lowdisc1", "lowdisc2", "useflag",
+                 "technician", "qc"}},
+    {.number = 74,
+     .select = "a.*, b.name as by_customer, b.tablecode as by_customerno, c.name as by_repairmodal, "
+               "d.name as by_brand, e.name as by_repairtype, f.name as by_shop, u.name as by_updateop",
+     .from = "aa_devicedetail a left join aa_company b on b.companyid = a.customerid "
+             "left join aa_repairmodal c on c.repairmodalid = a.repairmodalid "
+             "left join aa_brand d on d.brandid = c.brandid left join aa_repairtype e on e.repairtypeid = c.repairtypeid "
+             "left join aa_company f on f.companyid = a.shopid left join aa_staff u on u.staffid = a.updateopid",
+     .aliases = {{"a", "aa_devicedetail"}, {"b", "aa_company"}, {"c", "aa_repairmodal"}, {"d", "aa_brand"},
+                 {"e", "aa_repairtype"}, {"f", "aa_company"}},
+     .orderBy = "a.devicedetailid",
+     .columns = {"devicedetailid", "customerid", "linkman", "phone", "adr", "sn1", "sn2", "by_customer",
+                 "by_customerno", "by_repairmodal", "by_brand", "by_repairtype", "by_shop", "by_updateop"}},
+    {.number = 116,
+     .select = "a.*, b.name as by_store, c.name as by_storearea, d.tablecode as by_goodscode, d.name as by_goods, "
+               "d.model as by_model, e.name as by_goodstype, f.name as by_goodsunit",
+     .from = "aa_partstore a join aa_store b on b.storeid = a.storeid "
+             "left join aa_storearea c on c.storeareaid = a.storeareaid join aa_goods d on d.goodsid = a.goodsid "
+             "left join aa_goodstype e on e.goodstypeid = d.goodstypeid "
+             "left join aa_goodsunit f on f.goodsunitid = d.goodsunitid",
+     .aliases = {{"a", "aa_partstore"}, {"b", "aa_store"}, {"c", "aa_storearea"}, {"d", "aa_goods"},
+                 {"e", "aa_goodstype"}, {"f", "aa_goodsunit"}},
+     .orderBy = "a.partstoreid",
+     .columns = {"partstoreid", "goodsid", "storeid", "stock", "minstock", "maxstock", "by_store", "by_goods"}},
+    {.number = 146,
+     .select = "a.*, b.name as by_store, b.typeflag",
+     .from = "aa_staffstore a join aa_store b on b.storeid = a.storeid",
+     .aliases = {{"a", "aa_staffstore"}, {"b", "aa_store"}},
+     .orderBy = "a.staffstoreid",
+     .paged = false,
+     .columns = {"staffid", "storeid", "by_store"}},
+    {.number = 153,
+     .select = "a.*, b.name as by_department",
+     .from = "aa_staffdepartment a join aa_department b on b.departmentid = a.departmentid",
+     .aliases = {{"a", "aa_staffdepartment"}, {"b", "aa_department"}},
+     .orderBy = "a.staffdepartmentid",
+     .paged = false,
+     .columns = {"staffid", "departmentid", "by_department"}},
+    tree(26, "aa_customertype", "customertypeid"),
+    tree(27, "aa_providertype", "providertypeid"),
+    tree(28, "aa_goodstype", "goodstypeid"),
+    tree(29, "aa_servicetype", "servicetypeid"),
+    tree(30, "oa_studytype", "studytypeid"),
+    tree(181, "st_assetstype", "assetstypeid"),
+});
+
+} // namespace

@@ -1,0 +1,87 @@
+// The numbered queries behind AA_Query. Each entry declares its statement in parts:
+// the select list, the from clause with its aliases (a is the main table), a fixed
+// condition, the aliases a client's condition may name, the sort order and whether
+// the query pages. The client's condition passes through the fragment gate against
+// those aliases and is added to the WHERE clause; it never reaches the database as
+// text.
+//
+// Each business area keeps its entries in a file of its own beside its tables:
+//
+//   static const vendrel::server::queries::Registrar reg({
+//       {.number = 20, .select = "a.worktypeid, a.name", .from = "aa_worktype a",
+//        .aliases = {{"a", "aa_worktype"}}, .orderBy = "a.worktypeid"},
+//   });
+//
+// In the select list "x.*" stands for every column of alias x's table that the
+// gate's deny list does not hide (password and secret columns never leave).
+#pragma once
+
+#include "common/rowpacket.h"
+#include "platform/db/database.h"
+#include "server/gate/gate.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+
+namespace vendrel::server::queries {
+
+struct Alias {
+    QString alias;
+    QString table;
+};
+
+struct Entry {
+    int number = 0;
+    QString select;          // portable SQL select list
+    QString from;            // from clause, tables with their aliases
+    QString where;           // fixed condition; may be empty
+    QList<Alias> aliases;    // what the client's condition may name
+    QString orderBy;         // sort order; ends with a unique key so that pages are stable
+    bool paged = true;       // false: every request answers all rows
+    QString mode1Select;     // further select items of mode 1 (the pickers' display columns)
+    QStringList columns;     // columns the client reads from the rows (checked by the tests)
+};
+
+// The statement of one request, ready to run.
+struct Statement {
+    QString select;      // "select ... from ... where ... order by ..." without paging
+    QString count;       // "select count(*) from ... where ..."
+    QVariantList params; // of the condition, for both statements
+};
+
+class Catalogue {
+public:
+    static Catalogue &instance();
+    void add(const Entry &e); // a later entry of the same number replaces the earlier one
+    const Entry *find(int number) const;
+    QList<int> numbers() const;
+
+private:
+    QHash<int, Entry> m_entries;
+};
+
+struct Registrar {
+    Registrar(std::initializer_list<Entry> entries);
+};
+
+// Builds the statement of an entry for a client condition. Throws FragmentRefused
+// (server/core/gatecache.h) when the gate refuses the condition.
+Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &condition);
+
+struct Page {
+    RowPacket rows;
+    qint64 pageCount = 0;
+    qint64 recordCount = 0;
+};
+
+// Runs an entry: all rows (paged false) or one page of pageSize rows (page from 1;
+// pages past the end are empty). Record and page counts are exact.
+Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
+         const QString &condition, int pageSize);
+
+// The page size of paged lists: the settings row's pagecount, 30 when not set.
+int pageSize(db::Connection &db);
+
+} // namespace vendrel::server::queries

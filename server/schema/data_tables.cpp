@@ -1,0 +1,160 @@
+// Account-set tables of the server's own data methods: bill-number rules and their
+// running numbers, remembered search fields, grid layouts and an operator's column
+// choices and tool bar, pictures and documents, the member-points ledger; and the
+// business tables that the numbered queries of this release read (service orders,
+// open items, visit reminders, project progress, waybill prints), created with their
+// main columns and extended by their own areas.
+#include "server/core/schema.h"
+
+#include <QStringList>
+
+using vendrel::db::Connection;
+
+namespace {
+
+QString typed(const Connection &db, QString sql)
+{
+    const auto &d = db.dialect();
+    sql.replace(QStringLiteral("{id}"), d.idColumn());
+    sql.replace(QStringLiteral("{dt}"), d.dateTime());
+    sql.replace(QStringLiteral("{money}"), d.decimal(18, 2));
+    sql.replace(QStringLiteral("{qty}"), d.decimal(18, 4));
+    return sql;
+}
+
+void run(Connection &db, const QStringList &statements)
+{
+    for (const QString &s : statements)
+        db.exec(typed(db, s));
+}
+
+} // namespace
+
+// Bill-number rules, one row per bill kind or numbering series (the key is the kind),
+// and the last running number per kind, date part and department.
+VENDREL_SCHEMA_STEP(acc_0320_numbering, AccountSet, "0320-data-numbering")
+{
+    run(db, {
+        "create table xt_billconfig (billconfigid integer primary key, billtype varchar(50) not null, "
+        "billmark varchar(10), codetype varchar(10) not null default '年月日', separator varchar(1), "
+        "startno varchar(10) not null default '0001', example varchar(50), "
+        "departmentlimit integer not null default 0, supplycode integer not null default 0)",
+        "create table xt_billno (billnoid {id}, billconfigid integer not null, datepart varchar(20) not null, "
+        "departmentid integer not null default 0, lastno integer not null default 0)",
+        "create unique index xt_billno_key on xt_billno (billconfigid, datepart, departmentid)",
+    });
+    const QList<std::tuple<int, const char *, const char *, const char *>> rules = {
+        {3, "物流公司", "WL", "自定义"},   {6, "采购订单", "CD", "年月日"},  {7, "采购单", "CG", "年月日"},
+        {9, "销售订单", "XD", "年月日"},   {10, "销售单", "XS", "年月日"},   {11, "收款单", "SK", "年月日"},
+        {12, "付款单", "FK", "年月日"},    {13, "常见故障", "GZ", "自定义"}, {14, "服务项目", "FW", "自定义"},
+        {15, "配送单", "PS", "年月日"},    {16, "回访单", "HF", "年月日"},   {17, "销售对账单", "DZ", "年月日"},
+        {18, "安装单", "AZ", "年月日"},    {19, "出入库单", "CR", "年月日"}, {20, "调拨单", "DB", "年月日"},
+        {22, "维修单", "WX", "年月日"},    {23, "盘点单", "PD", "年月日"},   {24, "拆装单", "CZ", "年月日"},
+        {25, "翻新单", "FX", "年月日"},    {26, "成本调价单", "TJ", "年月日"}, {27, "报损单", "BS", "年月日"},
+        {28, "缺货单", "QH", "年月日"},    {29, "任务单", "RW", "年月日"},   {30, "领料单", "LL", "年月日"},
+        {31, "返利单", "FL", "年月日"},    {32, "资产入库单", "ZR", "年月日"}, {33, "安装机器序列号", "AS", "年月日"},
+        {34, "维修机器序列号", "WS", "年月日"}, {35, "资产借用单", "ZJ", "年月日"}, {36, "促销拜访", "CB", "年月日"},
+        {37, "工程单", "GC", "年月日"},    {38, "促销方案", "FA", "年月日"}, {39, "合同", "HT", "年月日"},
+        {41, "调拨申请单", "SQ", "年月日"},
+    };
+    for (const auto &[id, type, mark, codetype] : rules)
+        db.exec(QStringLiteral("insert into xt_billconfig (billconfigid, billtype, billmark, codetype, startno) "
+                               "values (?, ?, ?, ?, ?)"),
+                {id, QString::fromUtf8(type), QString::fromLatin1(mark), QString::fromUtf8(codetype),
+                 QStringLiteral("0001")});
+}
+
+// What an operator chose in his windows: the remembered search field per window,
+// the own column choice per form and grid, the tool bar; and the grid layouts that
+// administrators define and assign.
+VENDREL_SCHEMA_STEP(acc_0321_operator_settings, AccountSet, "0321-data-operator-settings")
+{
+    run(db, {
+        "create table aa_opcustomquery (opcustomqueryid {id}, opid integer not null, formname varchar(50) not null, "
+        "indexid integer not null default 0)",
+        "create unique index aa_opcustomquery_key on aa_opcustomquery (opid, formname)",
+        "create table aa_colconfig (colconfigid {id}, opid integer not null, formname varchar(50) not null, "
+        "gridname varchar(20) not null, indexid integer not null, length integer not null default 0, "
+        "hideflag integer not null default 0)",
+        "create unique index aa_colconfig_key on aa_colconfig (opid, formname, gridname, indexid)",
+        "create table xt_toolsbar (toolsbarid {id}, opid integer not null, btnno integer not null, "
+        "imageno integer not null default 0, menuitem varchar(50), btnflag integer not null default 0)",
+        "create index xt_toolsbar_op on xt_toolsbar (opid)",
+        "create table xt_grid (gridid {id}, formid integer not null, formname varchar(50), name varchar(50), "
+        "fixedcols integer not null default 0, remark varchar(100))",
+        "create table xt_griddetail (griddetailid {id}, gridid integer not null, orderno integer not null default 0, "
+        "fieldenname varchar(50) not null, fieldcnname varchar(50), userdefname varchar(50), "
+        "fielduserwidth integer not null default 80, isvisible integer not null default 1)",
+        "create index xt_griddetail_grid on xt_griddetail (gridid)",
+        "create table xt_griduser (griduserid {id}, gridid integer not null, opid integer not null)",
+        "create index xt_griduser_op on xt_griduser (opid)",
+    });
+}
+
+// Rows of stored files: pictures (their files are named by picid) and documents
+// (stored under their row id, shown by filename).
+VENDREL_SCHEMA_STEP(acc_0322_files, AccountSet, "0322-data-files")
+{
+    run(db, {
+        "create table aa_pic (picid {id}, name varchar(50), repairid integer, installid integer, goodsid integer, "
+        "staffid integer, opid integer, createdate {dt})",
+        "create index aa_pic_repair on aa_pic (repairid)",
+        "create index aa_pic_install on aa_pic (installid)",
+        "create index aa_pic_goods on aa_pic (goodsid)",
+        "create index aa_pic_staff on aa_pic (staffid)",
+        "create table oa_sharedoc (sharedocid {id}, name varchar(100), filename varchar(100), opid integer, "
+        "createdate {dt}, remark varchar(200))",
+        "create table oa_draftcontract (draftcontractid {id}, billcode varchar(50), billdate {dt}, "
+        "customerid integer, name varchar(100), filename varchar(100), opid integer, billstate integer not null default 0, "
+        "remark varchar(200))",
+    });
+}
+
+// The member-points ledger.
+VENDREL_SCHEMA_STEP(acc_0323_points, AccountSet, "0323-data-points")
+{
+    run(db, {
+        "create table aa_integraldetail (integraldetailid {id}, companyid integer not null, flag integer not null, "
+        "referbilltype integer not null default 0, referbillid integer not null default 0, qty {qty} not null, "
+        "billcode varchar(50), billdate {dt}, opid integer, createdate {dt})",
+        "create index aa_integraldetail_company on aa_integraldetail (companyid)",
+    });
+}
+
+// Service orders, open items, reminders, project progress and waybill prints with
+// the columns the lists of this release read; their own areas add the rest.
+VENDREL_SCHEMA_STEP(acc_0330_orders, AccountSet, "0330-data-orders")
+{
+    const QString order = QStringLiteral(
+        "create table %1 (%2 {id}, billcode varchar(50), billdate {dt}, billstate integer not null default 0, "
+        "customerid integer, linkman varchar(50), phone varchar(50), mobile varchar(50), adr varchar(200), "
+        "providerid integer, shopid integer, repairmodalid integer, sn1 varchar(50), sn2 varchar(50), "
+        "buydate {dt}, servicetypeid integer, worktypeid integer, departmentid integer, staffid integer, "
+        "opid integer, opdate {dt}, finishdate {dt}, totalamount {money} not null default 0, "
+        "remark varchar(500))");
+    for (const auto &[table, key] : QList<QPair<QString, QString>>{
+             {"rp_repair", "repairid"}, {"is_install", "installid"}, {"ex_express", "expressid"}}) {
+        db.exec(typed(db, order.arg(table, key)));
+        db.exec(QStringLiteral("create index %1_billcode on %1 (billcode)").arg(table));
+        db.exec(QStringLiteral("create index %1_billdate on %1 (billdate)").arg(table));
+        db.exec(QStringLiteral("create index %1_customer on %1 (customerid)").arg(table));
+    }
+    run(db, {
+        "create table ac_counteract (counteractid {id}, billtype integer not null default 0, "
+        "chargetype integer not null default 0, billcode varchar(50), billdate {dt}, billstate integer not null default 0, "
+        "companyid integer, referbillid integer, totalamount {money} not null default 0, "
+        "referamount {money} not null default 0, warndate {dt}, opid integer, remark varchar(200))",
+        "create index ac_counteract_company on ac_counteract (companyid)",
+        "create table aa_callconfirm (callconfirmid {id}, billtype integer not null default 0, referbillid integer, "
+        "customerid integer, billcode varchar(50), billdate {dt}, opid integer, awoke integer not null default 0, "
+        "opinion varchar(500))",
+        "create index aa_callconfirm_customer on aa_callconfirm (customerid)",
+        "create table ep_engineeringruler (engineeringrulerid {id}, billid integer not null, billcode varchar(50), "
+        "opid integer, opdate {dt}, opcontent varchar(50))",
+        "create index ep_engineeringruler_bill on ep_engineeringruler (billid)",
+        "create table aa_expressprint (expressprintid {id}, reportno integer, backid integer, opid integer, "
+        "opdate {dt}, receiver varchar(50), receiverphone varchar(50), receiveradr varchar(200), "
+        "sender varchar(50), senderphone varchar(50), senderadr varchar(200), remark varchar(200))",
+        "create index aa_expressprint_back on aa_expressprint (backid)",
+    });
+}
