@@ -12,6 +12,14 @@
 using namespace vendrel;
 using namespace vendrel::server;
 
+// Until the numbering service is linked in, mode 0 fails with an empty code; the
+// service's own definition takes the place of this one.
+__attribute__((weak)) qint32 vendrel::server::billNumberMode0(CallContext &c, const Request &)
+{
+    c.answer(1, Result(1));
+    return E_FAIL_;
+}
+
 VENDREL_METHOD(XT_CreateBill)
 {
     const Request r = c.request(0);
