@@ -56,7 +56,7 @@ void invalidateAll()
     g_cache.clear();
 }
 
-const gate::Fragment &require(const gate::Fragment &f, const char *what)
+gate::Fragment require(gate::Fragment f, const char *what)
 {
     if (!f)
         throw FragmentRefused(QStringLiteral("%1 refused: %2").arg(QString::fromLatin1(what), f.reason));

@@ -31,7 +31,7 @@ std::shared_ptr<const gate::Gate> forConnection(db::Connection &db);
 void invalidateAll();
 
 // The fragment or a FragmentRefused naming what it was ("table name", "condition"...).
-const gate::Fragment &require(const gate::Fragment &f, const char *what);
+gate::Fragment require(gate::Fragment f, const char *what);
 
 } // namespace gatecache
 } // namespace vendrel::server

@@ -14,7 +14,7 @@ using namespace vendrel::server;
 
 namespace {
 
-const gate::Fragment &need(const gate::Fragment &f, const char *what) { return gatecache::require(f, what); }
+gate::Fragment need(gate::Fragment f, const char *what) { return gatecache::require(std::move(f), what); }
 
 QString tableOf(const gate::Gate &g, const QString &text)
 {

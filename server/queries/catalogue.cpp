@@ -71,7 +71,7 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
     gate::Scope scope;
     for (const Alias &a : e.aliases)
         scope.append(gate::Relation{a.alias, a.table});
-    const gate::Fragment &w = gatecache::require(g.condition(condition, scope), "condition");
+    const gate::Fragment w = gatecache::require(g.condition(condition, scope), "condition");
 
     QString select = expandStars(e, g.catalogue());
     if (mode == 1 && !e.mode1Select.isEmpty())
