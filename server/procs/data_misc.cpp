@@ -29,7 +29,7 @@ QString datePart(const QString &codetype, const QString &sep, const QDate &d)
         return y + sep + m + sep + dd;
     if (codetype == QStringLiteral("月日年"))
         return m + sep + dd + sep + y;
-    return QString();
+    return QStringLiteral("");
 }
 
 } // namespace

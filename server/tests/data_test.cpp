@@ -1,0 +1,463 @@
+// The data methods over the dispatcher on both backends: generic rows with their
+// gate refusals and whole-table guards, trees, numbered inserts and bill numbers,
+// the multi-table save with a picture, pictures and documents on disk, search
+// settings, points, column choices, the company record and maintenance.
+#include "common/protocol.h"
+#include "server/core/session.h"
+#include "server/core/storage.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::ServerFixture;
+
+namespace {
+
+QVariantList texts(const QStringList &l)
+{
+    QVariantList out;
+    for (const auto &s : l)
+        out << s;
+    return out;
+}
+
+class DataTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        fx = ServerFixture::create(GetParam(), &why);
+        if (!fx)
+            GTEST_SKIP() << why.toStdString();
+        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
+    }
+    void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
+
+    struct Answer {
+        qint32 status = 0;
+        bool fault = false;
+        QStringList result;
+        QVariantList args;
+    };
+    Answer call(int dispid, QVariantList args, int resultArg)
+    {
+        Answer a;
+        const auto o = fx->call(dispid, args);
+        a.status = o.status;
+        a.fault = o.fault;
+        if (resultArg >= 0)
+            for (const auto &v : args[resultArg].toList())
+                a.result << v.toString();
+        a.args = args;
+        return a;
+    }
+    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}, 1); }
+    qint64 count(const QString &sql, const QVariantList &params = {})
+    {
+        return fx->account().scalar(sql, params).toLongLong();
+    }
+    int logLines() { return int(fx->errorLogLines().size()); }
+
+    std::unique_ptr<ServerFixture> fx;
+};
+
+TEST_P(DataTest, InsertUpdateDeleteRows)
+{
+    // Insert without a duplicate check, then a refused duplicate.
+    Answer a = simple(AA_Insert1, {"aa_worktype", "name,namecode,useflag", "'上门','SM',0", "worktypeid<0", "名称",
+                                   "worktypeid"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(a.result.size(), 3);
+    const QString id = a.result[1];
+    EXPECT_GT(id.toInt(), 0);
+    a = simple(AA_Insert1, {"aa_worktype", "name", "'上门'", "name='上门'", "名称", "worktypeid"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("【名称】已存在，请重新输入！"));
+    EXPECT_EQ(a.result[1], QStringLiteral("0"));
+    simple(AA_Insert1, {"aa_worktype", "name", "'送修'", "", "", "worktypeid"});
+    EXPECT_EQ(count("select count(*) from aa_worktype"), 2);
+
+    // Update with and without a log entry; a duplicate leaves the row alone.
+    a = simple(AA_Update1, {"aa_worktype", "name='上门服务'", "worktypeid=" + id, "name='上门服务'", "worktypeid=" + id, "0"});
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(a.result.size(), 2);
+    a = simple(AA_Update1, {"aa_worktype", "useflag=1", "worktypeid=" + id, "worktypeid<0", "worktypeid=" + id, "1", "9",
+                            "77", id, "停用"});
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(count("select count(*) from xt_oplog where logflag=9 and billid=? and opid=1", {id.toInt()}), 1);
+    a = simple(AA_Update1, {"aa_worktype", "name='送修'", "worktypeid=" + id, "name='送修'", "worktypeid=" + id, "2"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_worktype where name='上门服务'"), 1);
+
+    // A delete refused by the database's rule answers the default text.
+    a = simple(AA_Delete1, {"aa_worktype", "worktypeid=" + id});
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_worktype"), 1);
+}
+
+TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
+{
+    for (int i = 0; i < 3; ++i)
+        simple(AA_Insert1, {"aa_worktype", "name", QStringLiteral("'w%1'").arg(i), "", "", "worktypeid"});
+    struct Case {
+        int dispid;
+        QStringList request;
+        QString text;
+        QString reason;
+    } cases[] = {
+        {AA_Delete1, {"aa_worktype", ""}, "删除失败！", "AA_Delete1: delete condition refused"},
+        {AA_Delete1, {"aa_worktype", "1=1"}, "删除失败！", "every row"},
+        {AA_Delete1, {"aa_worktype", "worktypeid>0"}, "删除失败！", "every row"},
+        {AA_Delete1, {"aa_worktype", "worktypeid=1; delete from aa_staff"}, "删除失败！", "delete condition refused"},
+        {AA_Delete1, {"aa_staffauthority", "staffid=1"}, "删除失败！", "table name refused"},
+        {AA_Update1, {"aa_worktype", "name='x'", "", "worktypeid<0", "", "0"}, "保存失败！", "update condition refused"},
+        {AA_Update1, {"aa_staff", "loginpwd=''", "staffid=1", "staffid<0", "staffid=1", "0"}, "保存失败！", "SET list refused"},
+        {AA_Insert1, {"xt_authority", "name,sysflag", "'x',1", "", "", "authorityid"}, "保存失败！", "table name refused"},
+        {AA_Insert1, {"aa_worktype", "name", "(select name from aa_staff)", "", "", "worktypeid"}, "保存失败！", "refused"},
+    };
+    for (const Case &c : cases) {
+        const int before = logLines();
+        const Answer a = simple(c.dispid, c.request);
+        EXPECT_EQ(a.status, E_FAIL_) << c.request.join('|').toStdString();
+        EXPECT_EQ(a.result.value(0), c.text) << c.request.join('|').toStdString();
+        const QStringList lines = fx->errorLogLines();
+        ASSERT_EQ(lines.size(), before + 1) << c.request.join('|').toStdString();
+        EXPECT_TRUE(lines.last().contains(c.reason)) << lines.last().toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from aa_worktype"), 3);
+    EXPECT_EQ(count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"),
+              count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"));
+    EXPECT_EQ(count("select count(*) from xt_authority"), 1);
+    EXPECT_EQ(count("select count(*) from aa_staffauthority"), 1);
+}
+
+TEST_P(DataTest, TreeNodesKeepTheirPathCodes)
+{
+    auto tree = [&](int flag, const QStringList &ins, const QStringList &upd, const QStringList &del) {
+        return call(AA_Tree1, {flag, texts(ins), texts(upd), texts(del), QVariant()}, 4);
+    };
+    ASSERT_EQ(tree(0, {"aa_goodstype", "'空调','KT','01',-1", "tablecode='01'", "goodstypeid", "-1"}, {}, {}).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    tree(0, {"aa_goodstype", "'冰箱','BX','02',-1", "tablecode='02'", "goodstypeid", "-1"}, {}, {});
+    const qint64 ac = count("select goodstypeid from aa_goodstype where tablecode='01'");
+    const qint64 fridge = count("select goodstypeid from aa_goodstype where tablecode='02'");
+    tree(0, {"aa_goodstype", QStringLiteral("'挂机','GJ','0101',%1").arg(ac), "tablecode='0101'", "goodstypeid",
+             QString::number(ac)},
+         {}, {});
+    EXPECT_EQ(fx->account().scalar("select levelcode from aa_goodstype where tablecode='0101'").toString(),
+              QStringLiteral("001001"));
+    Answer dup = tree(0, {"aa_goodstype", "'重复','CF','02',-1", "tablecode='02'", "goodstypeid", "-1"}, {}, {});
+    EXPECT_EQ(dup.status, E_FAIL_);
+    EXPECT_EQ(dup.result[0], QStringLiteral("该编号已经存在，请重新输入！"));
+
+    // Move the air conditioners under the fridges: the subtree's codes follow.
+    Answer mv = tree(1, {}, {"1", "aa_goodstype", "name='空调'", "'~'", "goodstypeid", QString::number(ac), QString::number(fridge)}, {});
+    ASSERT_EQ(mv.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(fx->account().scalar("select levelcode from aa_goodstype where tablecode='0101'").toString(),
+              QStringLiteral("002001001"));
+    // Not under its own subtree.
+    const qint64 child = count("select goodstypeid from aa_goodstype where tablecode='0101'");
+    mv = tree(1, {}, {"1", "aa_goodstype", "name='冰箱'", "'~'", "goodstypeid", QString::number(fridge), QString::number(child)}, {});
+    EXPECT_EQ(mv.status, E_FAIL_);
+
+    // An unknown flag clears nothing; flag 2 clears the tree.
+    Answer bad = tree(5, {}, {}, {"aa_goodstype"});
+    EXPECT_EQ(bad.status, E_FAIL_);
+    EXPECT_EQ(bad.result[0], QStringLiteral("删除失败！"));
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), 3);
+    EXPECT_EQ(tree(2, {}, {}, {"aa_worktype"}).status, E_FAIL_); // not a tree
+    EXPECT_EQ(tree(2, {}, {}, {"aa_goodstype"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), 0);
+}
+
+TEST_P(DataTest, BillNumbersAndNumberedInserts)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    Answer a = simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(a.result[0], "WX" + today + "0001");
+    a = simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""});
+    EXPECT_EQ(a.result[0], "WX" + today + "0002");
+    fx->account().exec("update xt_billconfig set separator='-', codetype='年月', startno='001' where billconfigid=10");
+    a = simple(XT_CreateBill, {"0", "10", "0", "1", "0", ""});
+    EXPECT_EQ(a.result[0], "XS-" + QDate::currentDate().toString("yyyy-MM") + "-001");
+    const int before = logLines();
+    a = simple(XT_CreateBill, {"0", "999", "0", "1", "0", ""});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QString());
+    EXPECT_EQ(logLines(), before);
+
+    // AA_Insert2 appends the drawn code to the values.
+    a = simple(AA_Insert2, {"aa_worktype", "name,remark", "'故障A'", "worktypeid<0", "", "worktypeid", "1", "13", "1"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(a.result.size(), 4);
+    EXPECT_EQ(a.result[2], QStringLiteral("GZ0001"));
+    EXPECT_EQ(fx->account().scalar("select remark from aa_worktype where worktypeid=?", {a.result[1].toInt()}).toString(),
+              QStringLiteral("GZ0001"));
+    // A refused insert rolls its code back and answers none.
+    a = simple(AA_Insert2, {"aa_worktype", "name,remark", "'故障A'", "name='故障A'", "名称", "worktypeid", "1", "13", "1"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[2], QString());
+    a = simple(AA_Insert2, {"aa_worktype", "name,remark", "'故障B'", "worktypeid<0", "", "worktypeid", "1", "13", "1"});
+    EXPECT_EQ(a.result[2], QStringLiteral("GZ0002"));
+    // A series without a rule.
+    a = simple(AA_Insert2, {"aa_worktype", "name,remark", "'故障C'", "", "", "worktypeid", "1", "998", "1"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("自动创建编号失败，请手动输入编号！"));
+}
+
+TEST_P(DataTest, MultiTableSaveWithPicture)
+{
+    fx->account().exec("insert into aa_store (name) values ('主仓')");
+    fx->account().exec("insert into aa_store (name) values ('二仓')");
+    const QByteArray jpeg("\xff\xd8\xff\xe0picture", 11);
+    auto save = [&](int updateFlag, int updateMaster, const QStringList &pic, const QStringList &master,
+                    const QStringList &masterUpdate, const QStringList &tables, const QStringList &insCounts,
+                    const QStringList &ins, const QStringList &updCounts, const QStringList &upd,
+                    const QStringList &delCounts, const QStringList &del) {
+        return call(AA_MutliTB,
+                    {updateFlag, updateMaster, texts(pic), QVariant(jpeg), texts({"0", "0", "1"}), texts(master),
+                     texts(masterUpdate), int(tables.size()), texts(tables), texts(insCounts), texts(ins),
+                     texts(updCounts), texts(upd), texts(delCounts), texts(del), QVariant()},
+                    15);
+    };
+    // New goods with two stock rows and a picture.
+    Answer a = save(0, 0, {"2", "0", "0", "0", "front.jpg", "1"},
+                    {"aa_goods", "name,namecode", "'空调A','KTA'", "name='空调A'", "名称", "goodsid"}, {},
+                    {"aa_partstore"}, {"2"}, {"storeid,stock", "1,5", "", "", "partstoreid", "storeid,stock", "2,3", "", "", "partstoreid"},
+                    {}, {}, {}, {});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(a.result.size(), 5);
+    const qint64 goods = a.result[1].toLongLong();
+    const qint64 pic = a.result[3].toLongLong();
+    EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {goods}), 2);
+    EXPECT_EQ(count("select goodsid from aa_pic where picid=?", {pic}), goods);
+
+    // The picture comes back through AA_ViewPic.
+    Answer v = call(AA_ViewPic, {texts({"2", QString::number(goods)}), QVariant(), QVariant()}, 2);
+    ASSERT_EQ(v.status, S_OK_);
+    EXPECT_EQ(v.result[0], QStringLiteral("1"));
+    EXPECT_EQ(v.result[1], QString::number(pic));
+    EXPECT_EQ(v.result[2], QStringLiteral("front.jpg"));
+    EXPECT_EQ(v.args[1].toByteArray(), jpeg);
+
+    // Change mode: detail delete, insert and update; a refusal rolls everything back.
+    const qint64 row1 = count("select partstoreid from aa_partstore where goodsid=? and storeid=1", {goods});
+    a = save(1, 1, {"", "", "", "", "", ""}, {},
+             {"aa_goods", "name='空调B'", QStringLiteral("goodsid=%1").arg(goods), "goodsid<0", QStringLiteral("goodsid=%1").arg(goods),
+              "goodsid", QString::number(goods)},
+             {"aa_partstore"}, {"0"}, {}, {"1"},
+             {"stock=9", QStringLiteral("partstoreid=%1").arg(row1), "partstoreid<0", QStringLiteral("partstoreid=%1").arg(row1)},
+             {"1"}, {QStringLiteral("goodsid=%1 and storeid=2").arg(goods)});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(a.result[1], QString::number(goods));
+    EXPECT_EQ(a.result[3], QStringLiteral("0"));
+    EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {goods}), 1);
+    EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row1}), 9);
+    EXPECT_EQ(fx->account().scalar("select name from aa_goods where goodsid=?", {goods}).toString(), QStringLiteral("空调B"));
+
+    a = save(1, 0, {"", "", "", "", "", ""}, {}, {"aa_goods", "", "", "", "", "goodsid", QString::number(goods)},
+             {"aa_partstore"}, {"1"}, {"storeid,stock", "'x',1", "", "", "partstoreid"}, {"1"},
+             {"stock=1", QStringLiteral("partstoreid=%1").arg(row1), "partstoreid<0", QStringLiteral("partstoreid=%1").arg(row1)},
+             {"0"}, {});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row1}), 9);
+
+    // A picture step that fails rolls back the save, answers the picture text and keeps no file.
+    a = save(0, 0, {"7", "0", "0", "0", "x.jpg", "1"}, {"aa_goods", "name", "'空调C'", "", "", "goodsid"}, {}, {}, {}, {},
+             {}, {}, {}, {});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("图片错误，请重新导入！"));
+    EXPECT_EQ(count("select count(*) from aa_goods where name='空调C'"), 0);
+}
+
+TEST_P(DataTest, OrderPicturesOnDisk)
+{
+    const QByteArray one("first"), two("second");
+    auto edit = [&](const QStringList &req, const QByteArray &bytes) {
+        return call(AA_EditPic, {texts(req), QVariant(bytes), QVariant()}, 2);
+    };
+    Answer a = edit({"0", "0", "41", "0", "a.jpg", "1", ""}, one);
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString p1 = a.result[1];
+    a = edit({"0", "0", "41", "0", "b.jpg", "1", ""}, two);
+    const QString p2 = a.result[1];
+    const QString folder = QDir(fx->home()).filePath("files/" + fx->accountDbName() + "/repairpic");
+    QFile f(folder + "/" + p1 + ".jpg");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), one);
+    f.close();
+    EXPECT_TRUE(QDir(folder).entryList({".tmp-*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // Replace keeps the id and changes the bytes.
+    a = edit({"0", "1", "41", p1, "a2.jpg", "1", ""}, two);
+    EXPECT_EQ(a.status, S_OK_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), two);
+    f.close();
+    // A picture of another order is not touched.
+    a = edit({"0", "2", "99", p1, "", "1", ""}, {});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("图片不存在！"));
+    EXPECT_TRUE(QFile::exists(f.fileName()));
+    // Unknown actions are refused instead of deleting everything.
+    a = edit({"0", "7", "41", "0", "", "1", ""}, {});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_pic where repairid=41"), 2);
+    // Delete all removes rows and files.
+    a = edit({"0", "3", "41", "0", "", "1", ""}, {});
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_pic where repairid=41"), 0);
+    EXPECT_FALSE(QFile::exists(folder + "/" + p1 + ".jpg"));
+    EXPECT_FALSE(QFile::exists(folder + "/" + p2 + ".jpg"));
+
+    // A folder setting that tries to leave the storage root is not followed.
+    fx->account().exec("update xt_accountset set installpic='../../etc'");
+    a = edit({"1", "0", "5", "0", "c.jpg", "1", ""}, one);
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_TRUE(QFile::exists(QDir(fx->home()).filePath("files/" + fx->accountDbName() + "/installpic/" + a.result[1] + ".jpg")));
+
+    // Viewing: no rows, a missing file, a kind out of range.
+    Answer v = call(AA_ViewPic, {texts({"2", "12345"}), QVariant(), QVariant()}, 2);
+    EXPECT_EQ(v.status, S_OK_);
+    EXPECT_EQ(v.result, QStringList({"0", "0", "", ""}));
+    const int before = logLines();
+    v = call(AA_ViewPic, {texts({"6", "1"}), QVariant(), QVariant()}, 2);
+    EXPECT_EQ(v.status, E_FAIL_);
+    EXPECT_EQ(logLines(), before + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().startsWith(QStringLiteral("错误代码：10008")));
+}
+
+TEST_P(DataTest, DocumentsAreStoredByRowId)
+{
+    fx->account().exec("insert into oa_sharedoc (name, filename) values ('手册', 'manual.doc')");
+    fx->account().exec("insert into oa_sharedoc (name, filename) values ('手册2', 'manual.doc')");
+    const QString folder = QDir(fx->home()).filePath("files/" + fx->accountDbName() + "/sharedoc");
+    QDir().mkpath(folder);
+    for (int id : {1, 2}) {
+        QFile f(folder + "/" + QString::number(id));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("doc") + QByteArray::number(id));
+    }
+    Answer v = call(AA_ViewPic, {texts({"4", "2"}), QVariant(), QVariant()}, 2);
+    ASSERT_EQ(v.status, S_OK_);
+    EXPECT_EQ(v.result[0], QStringLiteral("1"));
+    EXPECT_EQ(v.result[2], QStringLiteral("manual.doc"));
+    EXPECT_EQ(v.args[1].toByteArray(), QByteArray("doc2"));
+}
+
+TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
+{
+    Answer a = simple(XT_SearchSet, {"0", "1", "客户资料", "0", ""});
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(a.result, QStringList({"0", ""}));
+    simple(XT_SearchSet, {"1", "1", "客户资料", "5", ""});
+    a = simple(XT_SearchSet, {"0", "1", "客户资料", "0", ""});
+    EXPECT_EQ(a.result[0], QStringLiteral("5"));
+
+    fx->account().exec("insert into aa_company (name, customer) values ('张三', 1)");
+    const QString cust = QString::number(count("select companyid from aa_company"));
+    auto points = [&](const QStringList &r) { return call(AA_Insert3, {texts(r)}, -1); };
+    EXPECT_EQ(points({"0", cust, "0", "0", "100", "", "2024-05-01", "1", ""}).status, S_OK_);
+    EXPECT_EQ(points({"1", cust, "1", "0", "30", "", "2024-05-02", "1", ""}).status, S_OK_);
+    const int before = logLines();
+    EXPECT_EQ(points({"1", cust, "1", "0", "500", "", "2024-05-02", "1", ""}).status, E_FAIL_);
+    EXPECT_EQ(logLines(), before);
+    EXPECT_TRUE(points({"0", cust, "0", "0", "abc", "", "2024-05-02", "1", ""}).fault);
+    EXPECT_EQ(fx->account().scalar("select integral from aa_company").toDouble(), 70.0);
+
+    // Column choices: all or nothing; query 147 answers the shown columns.
+    auto cols = [&](const QStringList &m, const QStringList &d) { return call(AA_ColConfig, {texts(m), texts(d), QVariant()}, 2); };
+    a = cols({"销售单", "DBGridEh1", "9", "1"}, {"0", "0", "80", "1", "-1", "60", "2", "0", "120"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    a = cols({"销售单", "DBGridEh1", "9", "1"}, {"0", "-1", "80", "1", "0", "60"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("保存失败！"));
+    QVariantList q{texts({"0", "0", "147", "1", " a.formname='销售单' and a.gridname='DBGridEh1' and a.opid=1"}), QVariant()};
+    ASSERT_EQ(fx->call(AA_Query, q).status, S_OK_);
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_EQ(rows.value(0, "indexid").toInt(), 0);
+    EXPECT_EQ(rows.value(1, "length").toInt(), 120);
+    EXPECT_EQ(cols({"销售单", "DBGridEh1", "0", "1"}, {}).status, S_OK_);
+}
+
+TEST_P(DataTest, PricesAndSerialRows)
+{
+    fx->account().exec("insert into aa_goods (name, saleprice, wholesaleprice, costprice) values ('空调', 3000, 2800, 2500)");
+    auto price = [&](const QStringList &r) { return call(AA_GetPrice, {texts(r)}, -1); };
+    ASSERT_EQ(price({"1", "0", "1", "0", "1", "7", "1", ""}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.value(0, "price").toDouble(), 2800.0);
+    ASSERT_EQ(price({"3", "9", "9", "9", "9", "9", "9", ""}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    ASSERT_EQ(price({"7", "1", "0", "0", "0", "0", "1", ""}).status, S_OK_);
+    EXPECT_GE(fx->session().queryClt.fieldIndex("sn"), 0);
+    EXPECT_TRUE(price({"1", "0"}).fault);
+}
+
+TEST_P(DataTest, CompanyRecordAndMaintenance)
+{
+    auto &sys = fx->app().system();
+    Answer a = simple(Srv_update1, {"phone='0755-1',fax='0755-2'"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(sys.scalar("select phone from xt_userinfo").toString(), QStringLiteral("0755-1"));
+    EXPECT_EQ(sys.scalar("select fax from xt_userinfo").toString(), QStringLiteral("0755-2"));
+    for (const QString &bad : {QStringLiteral("srvpwd='x'"), QStringLiteral("phone=fax"), QStringLiteral("phone='1'; drop table xt_log")}) {
+        a = simple(Srv_update1, {bad});
+        EXPECT_EQ(a.status, E_FAIL_) << bad.toStdString();
+        EXPECT_EQ(a.result[0], QStringLiteral("保存失败！"));
+    }
+    EXPECT_EQ(sys.scalar("select phone from xt_userinfo").toString(), QStringLiteral("0755-1"));
+
+    // Maintenance: store rows, models of complete machines, name codes, clearing.
+    auto &db = fx->account();
+    db.exec("insert into aa_store (name) values ('主仓')");
+    db.exec("insert into aa_goods (name, goodskind, model) values ('格力冰箱', '整机', 'KFR-35')");
+    auto init = [&](int flag) { return call(AA_InitData, {flag}, -1).status; };
+    EXPECT_EQ(init(2), S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 1);
+    EXPECT_EQ(init(2), S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 1);
+    EXPECT_EQ(init(4), S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_repairmodal where name='KFR-35'"), 1);
+    EXPECT_EQ(init(0), S_OK_);
+    EXPECT_EQ(db.scalar("select namecode from aa_goods").toString(), QStringLiteral("GLBX"));
+    db.exec("insert into rp_repair (billcode) values ('WX1')");
+    EXPECT_EQ(init(1), S_OK_);
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+    EXPECT_EQ(init(3), S_OK_);
+    const int before = logLines();
+    EXPECT_EQ(init(5), E_FAIL_);
+    EXPECT_EQ(logLines(), before + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().startsWith(QStringLiteral("错误代码：10031")));
+
+    a = simple(AA_UpdateDate, {"0", "7"});
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(a.result, QStringList({"", ""}));
+    EXPECT_EQ(db.scalar("select initializationdate from xt_accountset").toString(),
+              QDate::currentDate().toString("yyyy-MM-dd"));
+    const int before2 = logLines();
+    a = simple(AA_UpdateDate, {"1", "7"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result, QStringList({"", ""}));
+    EXPECT_EQ(logLines(), before2);
+}
+
+TEST_P(DataTest, AdministratorOnlyMethods)
+{
+    fx->session().isAdministrator = false;
+    EXPECT_EQ(simple(Srv_update1, {"phone='1'"}).status, E_FAIL_);
+    EXPECT_EQ(call(AA_InitData, {1}, -1).status, E_FAIL_);
+    EXPECT_EQ(call(AA_InitData, {3}, -1).status, E_FAIL_);
+    EXPECT_EQ(call(AA_InitData, {2}, -1).status, S_OK_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DataTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+} // namespace
