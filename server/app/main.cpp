@@ -1,21 +1,32 @@
-// VendrelSrv: the application server. Without a display (or with --headless) it runs
-// as a plain service: settings from srvlocal.db and the command line, a clean stop on
-// SIGTERM or SIGINT.
+// VendrelSrv: the application server. With a display it shows its main window and a
+// tray icon; without one (or with --headless) it runs as a plain service: settings
+// from srvlocal.db, config.ini and the command line, a clean stop on SIGTERM or
+// SIGINT. One server per folder (a lock file in it).
+#include "server/admin/hostruntime.h"
+#include "server/core/admission.h"
 #include "server/core/appserver.h"
 #include "server/core/localconfig.h"
 #include "server/core/serverhost.h"
 
+#ifdef VENDREL_SERVER_WINDOW
+#include "server/admin/ui/mainwindow.h"
+#include <QApplication>
+#endif
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
+using namespace vendrel::server::admin;
 
 namespace {
 int g_signalFd[2] = {-1, -1};
@@ -39,11 +50,46 @@ void installStopSignals(QCoreApplication &app)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 }
+
+bool wantsHeadless(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "-headless") == 0)
+            return true;
+#ifdef VENDREL_SERVER_WINDOW
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariable("QT_QPA_PLATFORM").isEmpty();
+#else
+    return true;
+#endif
+}
+
+// "/REGSERVER" and "/UNREGSERVER" (any case, '/' or '-'): nothing to register on
+// this platform; the program ends at once as it always did with them.
+bool registrationSwitch(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]).toUpper();
+        if (a == QLatin1String("/REGSERVER") || a == QLatin1String("-REGSERVER") || a == QLatin1String("/UNREGSERVER")
+            || a == QLatin1String("-UNREGSERVER"))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (registrationSwitch(argc, argv))
+        return 0;
+    const bool headless = wantsHeadless(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+#ifdef VENDREL_SERVER_WINDOW
+    if (!headless)
+        app = std::make_unique<QApplication>(argc, argv);
+#endif
+    if (!app)
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VendrelSrv"));
 
     QCommandLineParser cli;
@@ -53,50 +99,87 @@ int main(int argc, char **argv)
     cli.addOption({QStringLiteral("home"), QStringLiteral("The server's folder (settings, ErrorLog, data)."), QStringLiteral("dir")});
     cli.addOption({QStringLiteral("port"), QStringLiteral("TCP port (default: srvlocal.db, else 3002)."), QStringLiteral("port")});
     cli.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on (default: all)."), QStringLiteral("address")});
-    cli.process(app);
+    cli.addOption({QStringLiteral("admin-password-file"),
+                   QStringLiteral("File holding the first administrator's password for the account set created on the first "
+                                  "start (also VENDREL_ADMIN_PASSWORD); without it a password is generated and printed once."),
+                   QStringLiteral("file")});
+    cli.process(*app);
 
     const QString home = QDir(cli.isSet(QStringLiteral("home")) ? cli.value(QStringLiteral("home"))
                                                                  : QCoreApplication::applicationDirPath()).absolutePath();
-    ServerOptions opt;
+    SingleInstance instance(home);
+    if (!instance.acquired()) {
+        // Another server runs on this folder: end without touching it.
+        if (headless)
+            std::fprintf(stderr, "VendrelSrv: already running in %s\n", qPrintable(home));
+        return 3;
+    }
+
+    HostRuntime::Options opt;
     opt.home = home;
-    try {
-        LocalConfig local(home);
-        std::optional<DbConfig> dbc = local.dbConfig();
-        if (!dbc) {
-            // First start: the embedded database in <home>/data.
-            dbc = DbConfig{};
-            local.saveDbConfig(*dbc);
+    if (cli.isSet(QStringLiteral("port"))) {
+        bool ok = false;
+        const uint p = cli.value(QStringLiteral("port")).toUInt(&ok);
+        if (!ok || p < 1 || p > 65535) {
+            std::fprintf(stderr, "VendrelSrv: --port must be 1-65535\n");
+            return 1;
         }
-        opt.dbServer = local.serverLogin(*dbc);
-        opt.port = quint16(local.srvConfig().port);
-    } catch (const db::DbError &e) {
-        std::fprintf(stderr, "VendrelSrv: cannot read %s/srvlocal.db: %s\n", qPrintable(home), qPrintable(e.text()));
-        return 1;
+        opt.port = quint16(p);
     }
-    if (cli.isSet(QStringLiteral("port")))
-        opt.port = quint16(cli.value(QStringLiteral("port")).toUInt());
+    if (cli.isSet(QStringLiteral("listen")))
+        opt.listen = QHostAddress(cli.value(QStringLiteral("listen")));
+    opt.adminPassword = qEnvironmentVariable("VENDREL_ADMIN_PASSWORD");
+    if (cli.isSet(QStringLiteral("admin-password-file"))) {
+        QFile f(cli.value(QStringLiteral("admin-password-file")));
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "VendrelSrv: cannot read %s\n", qPrintable(f.fileName()));
+            return 1;
+        }
+        opt.adminPassword = QString::fromUtf8(f.readLine()).trimmed();
+    }
+    // The login stage of every connection.
+    opt.installLoginGate = [](Dispatcher &d) { installLoginAdmission(d); };
+    opt.loginAdmission = [](Session &s, int dispid) { return admitCall(s, dispid); };
+    opt.checkUpdates = !headless;
 
-    AppServer server(opt);
-    try {
-        server.prepareSystemDatabase();
-    } catch (const db::DbError &e) {
-        server.errorLog().write(20002, e.text());
-        std::fprintf(stderr, "VendrelSrv: the system database cannot be opened: %s\n", qPrintable(e.text()));
-        return 1;
+#ifdef VENDREL_SERVER_WINDOW
+    if (!headless) {
+        QApplication::setQuitOnLastWindowClosed(false);
+        ui::MainWindow w(opt);
+        if (!w.startServer())
+            return w.exitCode();
+        installStopSignals(*app);
+        return app->exec();
     }
+#endif
 
-    ServerHost host(server);
-    QString err;
-    const QHostAddress address = cli.isSet(QStringLiteral("listen")) ? QHostAddress(cli.value(QStringLiteral("listen")))
-                                                                      : QHostAddress(QHostAddress::Any);
-    if (!host.listen(address, opt.port, &err)) {
-        std::fprintf(stderr, "%s (%s)\n", "通讯端口错误，请先关闭其他使用该端口的程序！", qPrintable(err));
-        return 2;
+    HostRuntime runtime(opt);
+    if (!runtime.start()) {
+        switch (runtime.failure()) {
+        case HostRuntime::Failure::Port:
+            std::fprintf(stderr, "%s (%s)\n", "通讯端口错误，请先关闭其他使用该端口的程序！", qPrintable(runtime.error()));
+            return 2;
+        case HostRuntime::Failure::SystemDatabase:
+            std::fprintf(stderr, "VendrelSrv: the system database cannot be opened: %s\n", qPrintable(runtime.error()));
+            return 1;
+        default:
+            std::fprintf(stderr, "VendrelSrv: %s\n", qPrintable(runtime.error()));
+            return 1;
+        }
     }
-    installStopSignals(app);
-    std::fprintf(stdout, "VendrelSrv listening on port %u, data in %s\n", unsigned(host.port()), qPrintable(home));
+    const FirstSet &first = runtime.firstSet();
+    if (first.created) {
+        std::fprintf(stdout, "Created the account set %s; administrator %s", qPrintable(first.accountName), qPrintable(first.adminLogin));
+        if (first.passwordGenerated)
+            std::fprintf(stdout, ", password %s (shown only now; change it after the first login)", qPrintable(first.adminPassword));
+        std::fprintf(stdout, "\n");
+    } else if (!first.error.isEmpty()) {
+        std::fprintf(stderr, "VendrelSrv: the first account set was not created: %s\n", qPrintable(first.error));
+    }
+    installStopSignals(*app);
+    std::fprintf(stdout, "VendrelSrv listening on port %u, data in %s\n", unsigned(runtime.port()), qPrintable(home));
     std::fflush(stdout);
-    const int rc = app.exec();
-    host.stop();
+    const int rc = app->exec();
+    runtime.stop();
     return rc;
 }

@@ -2,22 +2,92 @@
 
 #include <QDir>
 #include <QFile>
+#include <mutex>
+#include <sodium.h>
 
 namespace vendrel::server {
+
+namespace {
+bool looksHashed(const QString &stored) { return stored.startsWith(QLatin1String("$argon2")); }
+
+std::mutex g_activeMutex;
+QString g_activeHash;
+} // namespace
+
+QString hashConnectionPassword(const QString &password)
+{
+    if (password.isEmpty())
+        return {};
+    if (sodium_init() < 0)
+        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("libsodium cannot be initialised"));
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("out of memory while hashing a password"));
+    return QString::fromLatin1(out);
+}
+
+bool connectionPasswordMatches(const QString &stored, const QString &offered)
+{
+    if (stored.isEmpty())
+        return offered.isEmpty();
+    if (sodium_init() < 0)
+        return false;
+    const QByteArray pw = offered.toUtf8();
+    if (looksHashed(stored)) {
+        const QByteArray h = stored.toLatin1();
+        return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
+    }
+    // A plain value of an older file: compare digests so that neither the length nor
+    // the first differing byte shows in the time taken.
+    unsigned char a[crypto_generichash_BYTES], b[crypto_generichash_BYTES];
+    const QByteArray s = stored.toUtf8();
+    crypto_generichash(a, sizeof a, reinterpret_cast<const unsigned char *>(s.constData()), quint64(s.size()), nullptr, 0);
+    crypto_generichash(b, sizeof b, reinterpret_cast<const unsigned char *>(pw.constData()), quint64(pw.size()), nullptr, 0);
+    return sodium_memcmp(a, b, sizeof a) == 0;
+}
+
+bool SrvConfig::acceptsConnectionPassword(const QString &offered) const
+{
+    return connectionPasswordMatches(connectionPasswordHash, offered);
+}
+
+void setActiveConnectionPassword(const QString &storedHash)
+{
+    std::lock_guard lock(g_activeMutex);
+    g_activeHash = storedHash;
+}
+
+bool activeConnectionPasswordMatches(const QString &offered)
+{
+    QString h;
+    {
+        std::lock_guard lock(g_activeMutex);
+        h = g_activeHash;
+    }
+    return connectionPasswordMatches(h, offered);
+}
 
 LocalConfig::LocalConfig(const QString &home) : m_home(home), m_path(home + QStringLiteral("/srvlocal.db"))
 {
     QDir().mkpath(home);
-    const bool existed = QFile::exists(m_path);
     db::ConnectionSettings s;
     s.path = m_path;
     m_db = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("srvlocal")));
-    if (!existed)
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The file holds database passwords: owner only, also when an older copy or a
+    // restore left it readable by others.
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString f = m_path + QLatin1String(suffix);
+        if (QFile::exists(f))
+            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     m_db->exec(QStringLiteral("create table if not exists DBConfig (Backend varchar(20), Server varchar(200), "
                               "Port integer, User varchar(100), PWD varchar(200), DataDir varchar(1000))"));
     m_db->exec(QStringLiteral("create table if not exists SrvConfig (iPort integer, SrvPwd varchar(200), "
                               "UserID varchar(100), AuthCode varchar(100))"));
+    m_db->exec(QStringLiteral("create table if not exists AccountLogin (databasename varchar(100) primary key, "
+                              "User varchar(100), PWD varchar(200))"));
 }
 
 LocalConfig::~LocalConfig() = default;
@@ -46,10 +116,26 @@ SrvConfig LocalConfig::srvConfig()
     if (p.rows.isEmpty())
         return c;
     const auto &r = p.rows[0];
+    c.hasRow = true;
     c.port = r[0].isNull() ? 3002 : r[0].toInt();
-    c.connectionPassword = r[1].toString();
+    c.connectionPasswordHash = r[1].toString();
     c.userId = r[2].toString();
     c.authCode = r[3].toString();
+    if (!c.connectionPasswordHash.isEmpty() && !looksHashed(c.connectionPasswordHash)) {
+        c.connectionPasswordHash = hashConnectionPassword(c.connectionPasswordHash);
+        writeSrvConfig(c);
+    }
+    return c;
+}
+
+SrvConfig LocalConfig::ensureSrvConfig()
+{
+    SrvConfig c = srvConfig();
+    if (!c.hasRow) {
+        c.port = 3002;
+        writeSrvConfig(c);
+        c.hasRow = true;
+    }
     return c;
 }
 
@@ -68,19 +154,71 @@ void LocalConfig::saveDbConfig(const DbConfig &c)
     }
 }
 
-void LocalConfig::saveSrvConfig(const SrvConfig &c)
+void LocalConfig::writeSrvConfig(const SrvConfig &c)
 {
     m_db->begin();
     try {
         m_db->exec(QStringLiteral("delete from SrvConfig"));
         m_db->exec(QStringLiteral("insert into SrvConfig (iPort, SrvPwd, UserID, AuthCode) values (?, ?, ?, ?)"),
-                   {c.port, c.connectionPassword, c.userId, c.authCode});
+                   {c.port, c.connectionPasswordHash, c.userId, c.authCode});
         m_db->commit();
     } catch (...) {
         m_db->rollback();
         throw;
     }
 }
+
+void LocalConfig::saveSrvConfig(const SrvConfig &c)
+{
+    SrvConfig s = c;
+    if (!s.connectionPasswordHash.isEmpty() && !looksHashed(s.connectionPasswordHash))
+        s.connectionPasswordHash = hashConnectionPassword(s.connectionPasswordHash);
+    writeSrvConfig(s);
+}
+
+void LocalConfig::savePortAndPassword(int port, const QString &password)
+{
+    SrvConfig c = srvConfig();
+    c.port = port;
+    c.connectionPasswordHash = hashConnectionPassword(password);
+    writeSrvConfig(c);
+}
+
+void LocalConfig::saveAddressService(const QString &userId, const QString &authCode)
+{
+    SrvConfig c = srvConfig();
+    c.userId = userId;
+    c.authCode = authCode;
+    writeSrvConfig(c);
+}
+
+std::optional<LocalConfig::AccountLogin> LocalConfig::accountLogin(const QString &dbName)
+{
+    const RowPacket p = m_db->query(QStringLiteral("select User, PWD from AccountLogin where databasename=?"), {dbName}, 1);
+    if (p.rows.isEmpty())
+        return std::nullopt;
+    return AccountLogin{p.rows[0][0].toString(), p.rows[0][1].toString()};
+}
+
+void LocalConfig::saveAccountLogin(const QString &dbName, const AccountLogin &l)
+{
+    m_db->begin();
+    try {
+        m_db->exec(QStringLiteral("delete from AccountLogin where databasename=?"), {dbName});
+        m_db->exec(QStringLiteral("insert into AccountLogin (databasename, User, PWD) values (?, ?, ?)"), {dbName, l.user, l.password});
+        m_db->commit();
+    } catch (...) {
+        m_db->rollback();
+        throw;
+    }
+}
+
+void LocalConfig::removeAccountLogin(const QString &dbName)
+{
+    m_db->exec(QStringLiteral("delete from AccountLogin where databasename=?"), {dbName});
+}
+
+void LocalConfig::clearAccountLogins() { m_db->exec(QStringLiteral("delete from AccountLogin")); }
 
 db::ConnectionSettings LocalConfig::serverLogin(const DbConfig &c) const
 {

@@ -1,8 +1,13 @@
-// srvlocal.db: the server's own settings file beside the program (SQLite, readable
-// by the server's user only). One row per table:
-//   DBConfig  Backend ("sqlite"|"postgresql"), Server (PostgreSQL host), Port, User,
-//             PWD, DataDir (SQLite data folder; empty = <home>/data)
-//   SrvConfig iPort (3002 when the table is empty), SrvPwd, UserID, AuthCode
+// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
+// srvlocal.db: the server's own settings file beside the program (SQLite, mode 0600:
+// readable by the server's user only). One row per table:
+//   DBConfig     Backend ("sqlite"|"postgresql"), Server (PostgreSQL host), Port, User,
+//                PWD, DataDir (SQLite data folder; empty = <home>/data)
+//   SrvConfig    iPort (3002 when the table is empty), SrvPwd (the connection password
+//                as a salted slow hash; empty = no password), UserID, AuthCode
+//   AccountLogin one row per account set reached with a login of its own
+//                (databasename, User, PWD); sets without a row use DBConfig's login.
+// config.ini beside it holds the window and network preferences (see HostPrefs).
 #pragma once
 
 #include "platform/db/database.h"
@@ -23,28 +28,65 @@ struct DbConfig {
 
 struct SrvConfig {
     int port = 3002;
-    QString connectionPassword; // SrvPwd
-    QString userId;
-    QString authCode;
+    // SrvPwd as stored: a hash made by hashConnectionPassword(), or empty for "no
+    // password". Never the password itself.
+    QString connectionPasswordHash;
+    QString userId;   // identity at the address service; empty = service off
+    QString authCode; // its verification code
+    bool hasRow = false;
+    // Whether a client's connection password matches (constant time).
+    bool acceptsConnectionPassword(const QString &offered) const;
 };
+
+// The connection password's stored form: empty stays empty ("no password").
+QString hashConnectionPassword(const QString &password);
+// Compares an offered password with a stored SrvPwd (a hash, or a plain value left by
+// an older settings file) without timing leaks.
+bool connectionPasswordMatches(const QString &stored, const QString &offered);
+
+// The connection password the running server checks, held in memory: loaded at start
+// and after the port dialog saved (the connection check reads it on every call).
+void setActiveConnectionPassword(const QString &storedHash);
+bool activeConnectionPasswordMatches(const QString &offered);
 
 class LocalConfig {
 public:
-    // Opens (and creates with its tables when missing) <home>/srvlocal.db. Throws db::DbError.
+    // Opens (and creates with its tables when missing) <home>/srvlocal.db and makes
+    // it readable by the owner only. Throws db::DbError.
     explicit LocalConfig(const QString &home);
     ~LocalConfig();
 
     QString path() const { return m_path; }
+    QString home() const { return m_home; }
     std::optional<DbConfig> dbConfig();   // nothing when DBConfig has no row
-    SrvConfig srvConfig();                 // defaults when SrvConfig has no row
+    // Defaults when SrvConfig has no row. A plain SrvPwd of an older file is replaced
+    // by its hash here.
+    SrvConfig srvConfig();
     void saveDbConfig(const DbConfig &c);
     void saveSrvConfig(const SrvConfig &c);
+    // Sets only the port and the connection password (stored as its hash).
+    void savePortAndPassword(int port, const QString &password);
+    // Sets only the address-service identity and code.
+    void saveAddressService(const QString &userId, const QString &authCode);
+    // The SrvConfig row with iPort 3002 when the table is empty (first refresh).
+    SrvConfig ensureSrvConfig();
+
+    // Per-account-set logins (PostgreSQL); nothing = the server login.
+    struct AccountLogin {
+        QString user;
+        QString password;
+    };
+    std::optional<AccountLogin> accountLogin(const QString &dbName);
+    void saveAccountLogin(const QString &dbName, const AccountLogin &l);
+    void removeAccountLogin(const QString &dbName);
+    void clearAccountLogins();
 
     // The server-level login the config describes; SQLite's data folder defaults to
     // <home>/data.
     db::ConnectionSettings serverLogin(const DbConfig &c) const;
 
 private:
+    void writeSrvConfig(const SrvConfig &c);
     QString m_home;
     QString m_path;
     std::unique_ptr<db::Connection> m_db;

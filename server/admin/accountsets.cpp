@@ -1,0 +1,481 @@
+#include "accountsets.h"
+
+#include "backup.h"
+#include "common/protocol.h"
+#include "common/text.h"
+#include "server/core/localconfig.h"
+#include "server/core/passwords.h"
+#include "server/core/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace vendrel::server::admin {
+
+namespace {
+
+AccountSetRow rowFrom(const RowPacket &p, int r)
+{
+    AccountSetRow a;
+    a.id = p.value(r, QStringLiteral("sysinfoid")).toInt();
+    a.name = p.value(r, QStringLiteral("accountname")).toString();
+    a.dbName = p.value(r, QStringLiteral("databasename")).toString();
+    a.createDate = p.value(r, QStringLiteral("createdate")).toDateTime();
+    a.version = p.value(r, QStringLiteral("versionno")).toInt();
+    a.disabled = p.value(r, QStringLiteral("useflag")).toInt() != 0;
+    const QVariant bak = p.value(r, QStringLiteral("bakdate"));
+    if (!bak.isNull() && !bak.toString().isEmpty())
+        a.backupTime = bak.toDateTime().time();
+    a.backupPath = p.value(r, QStringLiteral("bakpath")).toString();
+    a.dataFile = p.value(r, QStringLiteral("datafile")).toString();
+    a.logFile = p.value(r, QStringLiteral("logfile")).toString();
+    a.srvName = p.value(r, QStringLiteral("srvname")).toString();
+    a.srvUser = p.value(r, QStringLiteral("srvuser")).toString();
+    return a;
+}
+
+const QString kColumns = QStringLiteral("sysinfoid, accountname, databasename, createdate, versionno, useflag, bakdate, "
+                                        "bakpath, datafile, logfile, srvname, srvuser");
+
+bool asciiOnly(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 0x7f)
+            return false;
+    return true;
+}
+
+// Base tables of a database in catalogue order.
+QStringList tables(db::Connection &c)
+{
+    const RowPacket p = c.dialect().isPostgres()
+        ? c.query(QStringLiteral("select table_name from information_schema.tables where table_schema=current_schema() "
+                                 "and table_type='BASE TABLE' order by table_name"))
+        : c.query(QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by name"));
+    QStringList out;
+    for (const auto &r : p.rows)
+        out << r[0].toString();
+    return out;
+}
+
+// The basic data of a set: master records, catalogues, settings, rights groups and
+// grid layouts; no bills, orders or work records.
+bool isBasicData(const QString &table)
+{
+    static const QStringList excluded = {QStringLiteral("aa_pic"), QStringLiteral("aa_integraldetail"),
+                                         QStringLiteral("aa_servicedetail"), QStringLiteral("aa_visit"),
+                                         QStringLiteral("aa_visitdetail"), QStringLiteral("aa_workdetail"),
+                                         QStringLiteral("aa_provideritemlinkman"), QStringLiteral("aa_worktechnician")};
+    static const QStringList extra = {QStringLiteral("xt_authority"), QStringLiteral("xt_authoritydetail"),
+                                      QStringLiteral("xt_grid"), QStringLiteral("xt_griddetail"), QStringLiteral("xt_griduser")};
+    const QString t = table.toLower();
+    if (extra.contains(t))
+        return true;
+    return t.startsWith(QLatin1String("aa_")) && !excluded.contains(t);
+}
+
+// The set's own bookkeeping, never cleared by a copy.
+bool isBookkeeping(const QString &table)
+{
+    const QString t = table.toLower();
+    return t == QLatin1String("xt_accountset") || t == QLatin1String("xt_schemasteps");
+}
+
+} // namespace
+
+void setFirstAdministrator(db::Connection &acc, const QString &login, const QString &password)
+{
+    const QVariant staff = acc.scalar(QStringLiteral(
+        "select min(s.staffid) from aa_staff s join aa_staffauthority sa on sa.staffid=s.staffid "
+        "join xt_authority a on a.authorityid=sa.authorityid where a.sysflag=1"));
+    if (staff.isNull())
+        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("the account set has no administrators' group"));
+    acc.exec(QStringLiteral("update aa_staff set name=?, loginpwd=?, loginflag=1, useflag=0 where staffid=?"),
+             {login, passwords::hash(password), staff});
+}
+
+QList<AccountSetRow> AccountSetAdmin::list(bool inUseOnly)
+{
+    auto sys = m_env.openSystem();
+    const RowPacket p = sys->query(QStringLiteral("select %1 from xt_sysinfo %2 order by sysinfoid")
+                                       .arg(kColumns, inUseOnly ? QStringLiteral("where useflag=0") : QString()));
+    QList<AccountSetRow> out;
+    for (int r = 0; r < p.rows.size(); ++r)
+        out << rowFrom(p, r);
+    return out;
+}
+
+std::optional<AccountSetRow> AccountSetAdmin::find(int id)
+{
+    auto sys = m_env.openSystem();
+    const RowPacket p = sys->query(QStringLiteral("select %1 from xt_sysinfo where sysinfoid=?").arg(kColumns), {id});
+    if (p.rows.isEmpty())
+        return std::nullopt;
+    return rowFrom(p, 0);
+}
+
+QString AccountSetAdmin::proposedBackupName(const AccountSetRow &r, const QDate &day)
+{
+    return r.name + QLatin1Char('_') + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".bak");
+}
+
+AccountSetAdmin::CreateOutcome AccountSetAdmin::create(const NewSet &n)
+{
+    CreateOutcome o;
+    auto refuse = [&](Field f, const QString &m) {
+        o.focus = f;
+        o.result = AdminResult::failure(m);
+        return o;
+    };
+    const QString name = n.name.trimmed();
+    if (name.isEmpty())
+        return refuse(Field::Name, QStringLiteral("帐套名称不能为空，请重新输入！"));
+    if (textWidth(n.name) > 50)
+        return refuse(Field::Name, QStringLiteral("帐套名称太长，请重新输入！"));
+    const QString dbName = n.dbName.trimmed();
+    if (dbName.isEmpty())
+        return refuse(Field::DbName, QStringLiteral("数据库名称不能为空，请重新输入！"));
+    if (textWidth(n.dbName) > 50)
+        return refuse(Field::DbName, QStringLiteral("数据库名称太长，请重新输入！"));
+    if (!asciiOnly(dbName))
+        return refuse(Field::DbName, QStringLiteral("数据库名称包含汉字或全角字符，请重新输入！"));
+    if (!db::isSafeDatabaseName(dbName))
+        return refuse(Field::DbName, QStringLiteral("数据库名称只能包含字母、数字和下划线，请重新输入！"));
+    if (dbName.compare(m_env.systemDbName, Qt::CaseInsensitive) == 0)
+        return refuse(Field::DbName, QStringLiteral("数据库名称已存在，请重新输入！"));
+    const QString login = n.adminLogin.trimmed();
+    if (login.isEmpty())
+        return refuse(Field::AdminLogin, QStringLiteral("系统管理员帐号不能为空，请重新输入！"));
+    if (textWidth(n.adminLogin) > 50)
+        return refuse(Field::AdminLogin, QStringLiteral("系统管理员帐号太长，请重新输入！"));
+    if (n.adminPassword.isEmpty())
+        return refuse(Field::AdminPassword, QStringLiteral("系统管理员密码不能为空，请重新输入！"));
+    if (textWidth(n.adminPassword) > 50)
+        return refuse(Field::AdminPassword, QStringLiteral("系统管理员密码太长，请重新输入！"));
+    if (n.adminPassword != n.adminPasswordRepeat)
+        return refuse(Field::AdminPassword, QStringLiteral("两次系统管理员密码不一致，请重新输入！"));
+
+    bool created = false;
+    try {
+        auto sys = m_env.openSystem();
+        if (sys->scalar(QStringLiteral("select count(1) as iCount from xt_sysinfo where accountname=?"), {name}).toInt() > 0)
+            return refuse(Field::Name, QStringLiteral("帐套名称重复，请重新输入！"));
+        if (sys->scalar(QStringLiteral("select count(1) from xt_sysinfo where lower(databasename)=lower(?)"), {dbName}).toInt() > 0
+            || m_env.databaseExists(dbName))
+            return refuse(Field::DbName, QStringLiteral("数据库名称已存在，请重新输入！"));
+
+        db::createDatabase(m_env.server, dbName);
+        created = true;
+        {
+            auto acc = m_env.openAccount(dbName);
+            const SchemaReport rep = applySchema(*acc, SchemaTarget::AccountSet);
+            if (!rep.ok())
+                throw db::DbError(db::DbError::Kind::Statement, rep.failedStep + QStringLiteral(": ") + rep.error);
+            acc->begin();
+            acc->exec(QStringLiteral("update xt_accountset set versionno=?, databasename=?"), {kSchemaVersion, dbName});
+            setFirstAdministrator(*acc, login, n.adminPassword);
+            acc->commit();
+        }
+        const bool pg = m_env.server.backend == db::Backend::PostgreSQL;
+        o.id = int(sys->insert(QStringLiteral("insert into xt_sysinfo (accountname, databasename, createdate, versionno, useflag, "
+                                              "datafile, logfile, srvname, srvuser, srvpwd) values (?, ?, %1, ?, 0, ?, '', ?, ?, '')")
+                                   .arg(sys->dialect().now()),
+                               {name, dbName, kSchemaVersion, m_env.dataFile(dbName),
+                                pg ? m_env.server.host + QLatin1Char(':') + QString::number(m_env.server.port) : QStringLiteral("sqlite"),
+                                pg ? m_env.server.user : QString()},
+                               QStringLiteral("sysinfoid")));
+    } catch (const std::exception &e) {
+        if (m_env.log)
+            m_env.log->write(20002, errorText(e));
+        if (created) {
+            try {
+                db::dropDatabase(m_env.server, dbName);
+            } catch (...) {
+            }
+        }
+        o.result = AdminResult::failure(QStringLiteral("新增帐套失败！"));
+        return o;
+    }
+    o.result = AdminResult::success(QStringLiteral("新增帐套成功！"));
+    return o;
+}
+
+AdminResult AccountSetAdmin::setDisabled(int id, bool disabled)
+{
+    auto sys = m_env.openSystem();
+    const QVariant cur = sys->scalar(QStringLiteral("select useflag from xt_sysinfo where sysinfoid=?"), {id});
+    if (cur.isNull() || (cur.toInt() != 0) == disabled)
+        return AdminResult::success({});
+    sys->exec(QStringLiteral("update xt_sysinfo set useflag=? where sysinfoid=?"), {disabled ? 1 : 0, id});
+    return AdminResult::success(disabled ? QStringLiteral("该帐套已停用！") : QStringLiteral("该帐套已启用！"));
+}
+
+AdminResult AccountSetAdmin::remove(int id)
+{
+    const auto row = find(id);
+    if (!row)
+        return AdminResult::failure(QStringLiteral("删除帐套失败！"));
+    try {
+        if (db::isSafeDatabaseName(row->dbName))
+            db::dropDatabase(m_env.server, row->dbName);
+        auto sys = m_env.openSystem();
+        sys->exec(QStringLiteral("delete from xt_sysinfo where sysinfoid=?"), {id});
+        if (!m_env.home.isEmpty()) {
+            LocalConfig local(m_env.home);
+            local.removeAccountLogin(row->dbName);
+        }
+    } catch (const std::exception &e) {
+        return AdminResult::failure(QStringLiteral("删除帐套失败！\n") + errorText(e));
+    }
+    return AdminResult::success(QStringLiteral("删除帐套成功！"));
+}
+
+AdminResult AccountSetAdmin::backup(int id, const QString &file)
+{
+    if (textWidth(file) > 200)
+        return AdminResult::failure(QStringLiteral("备份路径太长，请重新选择！"));
+    const auto row = find(id);
+    if (!row || !db::isSafeDatabaseName(row->dbName))
+        return AdminResult::failure(QStringLiteral("备份失败！"));
+    const BackupOutcome b = backupDatabase(m_env.accountSettings(row->dbName), file);
+    if (!b.ok)
+        return AdminResult::failure(QStringLiteral("备份失败！\n") + b.error);
+    return AdminResult::success(QStringLiteral("备份成功！"));
+}
+
+void AccountSetAdmin::stampCurrentSchema(int id, const QString &dbName)
+{
+    auto acc = m_env.openAccount(dbName);
+    const SchemaReport rep = applySchema(*acc, SchemaTarget::AccountSet);
+    if (!rep.ok())
+        throw db::DbError(db::DbError::Kind::Statement, rep.failedStep + QStringLiteral(": ") + rep.error);
+    acc->exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+    auto sys = m_env.openSystem();
+    sys->exec(QStringLiteral("update xt_sysinfo set versionno=? where sysinfoid=?"), {kSchemaVersion, id});
+}
+
+AdminResult AccountSetAdmin::restore(int id, const QString &file)
+{
+    if (textWidth(file) > 200)
+        return AdminResult::failure(QStringLiteral("恢复路径太长，请重新选择！"));
+    const auto row = find(id);
+    if (!row || !db::isSafeDatabaseName(row->dbName))
+        return AdminResult::failure(QStringLiteral("恢复失败！"));
+    QString inFile;
+    try {
+        inFile = backupDatabaseName(m_env.server, file);
+    } catch (const db::DbError &e) {
+        return AdminResult::failure(QStringLiteral("恢复失败！\n") + e.text());
+    }
+    if (inFile != row->dbName)
+        return AdminResult::failure(QStringLiteral("您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
+                                        .arg(inFile, row->dbName));
+    const BackupOutcome r = restoreDatabase(m_env.server, row->dbName, file);
+    if (!r.ok)
+        return AdminResult::failure(QStringLiteral("恢复失败！\n") + r.error);
+    try {
+        // A backup of an older server comes back at the schema of this one.
+        stampCurrentSchema(id, row->dbName);
+    } catch (const std::exception &e) {
+        if (m_env.log)
+            m_env.log->write(30001, errorText(e), QStringLiteral("\t定位：restore\t帐套名称：%1\t版本号：%2").arg(row->name).arg(row->version));
+        return AdminResult::failure(QStringLiteral("恢复失败！\n") + errorText(e));
+    }
+    return AdminResult::success(QStringLiteral("数据恢复成功！"));
+}
+
+AdminResult AccountSetAdmin::shrink(int id)
+{
+    const auto row = find(id);
+    if (!row)
+        return AdminResult::failure(QStringLiteral("压缩失败！"));
+    try {
+        auto acc = m_env.openAccount(row->dbName);
+        if (acc->dialect().isPostgres()) {
+            acc->exec(QStringLiteral("vacuum full"));
+        } else {
+            acc->exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+            acc->exec(QStringLiteral("vacuum"));
+        }
+    } catch (const std::exception &e) {
+        return AdminResult::failure(QStringLiteral("压缩失败！\n") + errorText(e));
+    }
+    return AdminResult::success(QStringLiteral("压缩成功！"));
+}
+
+AdminResult AccountSetAdmin::attach(int id)
+{
+    const auto row = find(id);
+    if (!row)
+        return AdminResult::failure(QStringLiteral("附加数据库失败！详细信息："));
+    try {
+        if (m_env.databaseExists(row->dbName))
+            return AdminResult::failure(QStringLiteral("数据库已存在，无需再附加！"));
+        if (m_env.server.backend == db::Backend::PostgreSQL)
+            return AdminResult::failure(QStringLiteral("附加数据库失败！详细信息：PostgreSQL 的帐套请用“数据恢复”从备份文件恢复。"));
+        if (row->dataFile.isEmpty() || !QFile::exists(row->dataFile))
+            return AdminResult::failure(row->dataFile + QStringLiteral("文件不存在！"));
+        if (!db::isSafeDatabaseName(row->dbName))
+            throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
+        const QString live = m_env.dataFile(row->dbName);
+        QDir().mkpath(QFileInfo(live).absolutePath());
+        if (!QFile::copy(row->dataFile, live))
+            throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot copy %1").arg(row->dataFile));
+        auto sys = m_env.openSystem();
+        sys->exec(QStringLiteral("update xt_sysinfo set datafile=? where sysinfoid=?"), {live, id});
+    } catch (const std::exception &e) {
+        return AdminResult::failure(QStringLiteral("附加数据库失败！详细信息：") + errorText(e));
+    }
+    return AdminResult::success(QStringLiteral("附加数据库成功！"));
+}
+
+AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
+{
+    if (sourceId <= 0)
+        return AdminResult::failure(QStringLiteral("源帐套不能为空，请重新选择！"));
+    if (targetId <= 0)
+        return AdminResult::failure(QStringLiteral("目标帐套不能为空，请重新选择！"));
+    if (sourceId == targetId)
+        return AdminResult::failure(QStringLiteral("源帐套和目标帐套不能相同，请重新选择！"));
+    const auto src = find(sourceId);
+    const auto dst = find(targetId);
+    try {
+        if (!src || src->disabled || !m_env.databaseExists(src->dbName))
+            return AdminResult::failure(QStringLiteral("源数据库不存在！"));
+        if (!dst || dst->disabled || !m_env.databaseExists(dst->dbName))
+            return AdminResult::failure(QStringLiteral("目标数据库不存在！"));
+        auto from = m_env.openAccount(src->dbName);
+        auto to = m_env.openAccount(dst->dbName);
+        const bool pg = to->dialect().isPostgres();
+        const QStringList targetTables = tables(*to);
+        to->begin();
+        try {
+            if (pg) {
+                // Rows arrive in catalogue order, not in the order of their references.
+                if (to->scalar(QStringLiteral("select rolsuper from pg_roles where rolname=current_user")).toBool())
+                    to->exec(QStringLiteral("set local session_replication_role = replica"));
+                else
+                    to->exec(QStringLiteral("set constraints all deferred"));
+            } else {
+                to->exec(QStringLiteral("pragma defer_foreign_keys=on"));
+            }
+            const auto q = [&](const QString &t) { return to->dialect().quoteIdent(t); };
+            for (const QString &t : targetTables)
+                if (!isBookkeeping(t))
+                    to->exec(QStringLiteral("delete from %1").arg(q(t)));
+            for (const QString &t : tables(*from)) {
+                if (!isBasicData(t) || !targetTables.contains(t, Qt::CaseInsensitive))
+                    continue;
+                const QStringList targetCols = to->columns(t);
+                QStringList cols;
+                for (const QString &c : from->columns(t))
+                    if (targetCols.contains(c, Qt::CaseInsensitive))
+                        cols << c;
+                if (cols.isEmpty())
+                    continue;
+                QStringList quoted, marks;
+                for (const QString &c : cols) {
+                    quoted << q(c);
+                    marks << QStringLiteral("?");
+                }
+                const RowPacket rows = from->query(QStringLiteral("select %1 from %2").arg(quoted.join(QLatin1Char(',')), q(t)));
+                const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                                           .arg(q(t), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                for (const auto &r : rows.rows)
+                    to->exec(insert, QVariantList(r.begin(), r.end()));
+                // Balances start again at zero in the target.
+                static const QHash<QString, QStringList> balances = {
+                    {QStringLiteral("aa_company"), {QStringLiteral("ar"), QStringLiteral("ap"), QStringLiteral("startar"),
+                                                    QStringLiteral("startap"), QStringLiteral("startstate"), QStringLiteral("balance")}},
+                    {QStringLiteral("aa_goods"), {QStringLiteral("goodstock"), QStringLiteral("wastestock"), QStringLiteral("costprice")}},
+                    {QStringLiteral("aa_partstore"), {QStringLiteral("stock"), QStringLiteral("costprice")}},
+                    {QStringLiteral("aa_chargeaccount"), {QStringLiteral("amount")}}};
+                QStringList sets;
+                for (const QString &c : balances.value(t.toLower()))
+                    if (targetCols.contains(c, Qt::CaseInsensitive))
+                        sets << q(c) + QStringLiteral("=0");
+                if (!sets.isEmpty())
+                    to->exec(QStringLiteral("update %1 set %2").arg(q(t), sets.join(QLatin1Char(','))));
+            }
+            if (pg) {
+                // Keys given by the database continue after the copied ones.
+                const RowPacket ids = to->query(QStringLiteral("select table_name, column_name from information_schema.columns "
+                                                               "where table_schema=current_schema() and is_identity='YES'"));
+                for (const auto &r : ids.rows) {
+                    const QString t = r[0].toString(), c = r[1].toString();
+                    to->query(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, false) from %2")
+                                  .arg(q(c), q(t)),
+                              {q(t), c});
+                }
+            }
+            to->commit();
+        } catch (...) {
+            to->rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        if (m_env.log)
+            m_env.log->write(20001, errorText(e));
+        return AdminResult::failure(QStringLiteral("复制帐套基础数据失败！"));
+    }
+    return AdminResult::success(QStringLiteral("复制帐套基础数据成功！"));
+}
+
+AdminResult AccountSetAdmin::changeLogin(int id, const QString &login, const QString &loginRepeat, const QString &password,
+                                         const QString &passwordRepeat)
+{
+    if (login.isEmpty())
+        return AdminResult::failure(QStringLiteral("新数据库登陆帐号不能为空，请重新输入！"));
+    if (textWidth(login) > 50)
+        return AdminResult::failure(QStringLiteral("新数据库登陆帐号太长，请重新输入！"));
+    if (login != loginRepeat)
+        return AdminResult::failure(QStringLiteral("两次数据库登陆帐号不一致，请重新输入！"));
+    if (textWidth(password) > 50)
+        return AdminResult::failure(QStringLiteral("新数据库登陆密码太长，请重新输入！"));
+    if (password != passwordRepeat)
+        return AdminResult::failure(QStringLiteral("两次数据库登陆密码不一致，请重新输入！"));
+    if (m_env.server.backend != db::Backend::PostgreSQL)
+        return AdminResult::failure(QStringLiteral("嵌入式数据库的帐套没有数据库登陆帐号。"));
+    const auto row = find(id);
+    if (!row || !db::isSafeDatabaseName(row->dbName))
+        return AdminResult::failure(QStringLiteral("更新失败！"));
+    db::ConnectionSettings s = db::forDatabase(m_env.server, row->dbName);
+    s.user = login.trimmed();
+    s.password = password.trimmed();
+    try {
+        auto test = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("admlogin")));
+    } catch (const db::DbError &) {
+        return AdminResult::failure(QStringLiteral("数据库登陆帐号或密码错误，请重新输入！"));
+    }
+    try {
+        LocalConfig local(m_env.home);
+        local.saveAccountLogin(row->dbName, {s.user, s.password});
+        auto sys = m_env.openSystem();
+        sys->exec(QStringLiteral("update xt_sysinfo set srvuser=?, srvpwd='' where sysinfoid=?"), {s.user, id});
+    } catch (const std::exception &) {
+        return AdminResult::failure(QStringLiteral("更新失败！"));
+    }
+    return AdminResult::success({});
+}
+
+AdminResult AccountSetAdmin::synchroniseLogins()
+{
+    try {
+        const bool pg = m_env.server.backend == db::Backend::PostgreSQL;
+        if (!m_env.home.isEmpty()) {
+            LocalConfig local(m_env.home);
+            local.clearAccountLogins();
+        }
+        auto sys = m_env.openSystem();
+        sys->exec(QStringLiteral("update xt_sysinfo set srvname=?, srvuser=?, srvpwd=''"),
+                  {pg ? m_env.server.host + QLatin1Char(':') + QString::number(m_env.server.port) : QStringLiteral("sqlite"),
+                   pg ? m_env.server.user : QString()});
+    } catch (const std::exception &e) {
+        return AdminResult::failure(QStringLiteral("同步失败！\n") + errorText(e));
+    }
+    return AdminResult::success(QStringLiteral("同步成功！"));
+}
+
+} // namespace vendrel::server::admin

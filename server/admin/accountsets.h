@@ -1,0 +1,81 @@
+// The account-set administration: the list of xt_sysinfo and the commands of the
+// account-set window (create, disable/enable, delete, backup now, restore, shrink,
+// attach, copy basic data, change login, synchronise logins). Each command answers
+// the text for its message box; the questions before a command are the window's.
+#pragma once
+
+#include "adminenv.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QTime>
+#include <functional>
+#include <optional>
+
+namespace vendrel::server::admin {
+
+struct AccountSetRow {
+    int id = 0;
+    QString name;
+    QString dbName;
+    QDateTime createDate;
+    int version = 0;
+    bool disabled = false;
+    QTime backupTime;    // null: no daily backup
+    QString backupPath;  // empty: no daily backup
+    QString dataFile;
+    QString logFile;
+    QString srvName;
+    QString srvUser;
+};
+
+// Gives the administrators' group's first member of a new set its login name and
+// password (stored as a password hash).
+void setFirstAdministrator(db::Connection &account, const QString &login, const QString &password);
+
+class AccountSetAdmin {
+public:
+    explicit AccountSetAdmin(AdminEnv env) : m_env(std::move(env)) {}
+    const AdminEnv &env() const { return m_env; }
+
+    QList<AccountSetRow> list(bool inUseOnly = false);
+    std::optional<AccountSetRow> find(int id);
+
+    enum class Field { None, Name, DbName, AdminLogin, AdminPassword };
+    struct NewSet {
+        QString name;
+        QString dbName;
+        QString adminLogin;
+        QString adminPassword;
+        QString adminPasswordRepeat;
+    };
+    struct CreateOutcome {
+        AdminResult result;
+        Field focus = Field::None; // the box to correct after a refusal
+        int id = 0;
+    };
+    CreateOutcome create(const NewSet &n);
+
+    // Disabling a disabled set (or enabling one in use) does nothing and says nothing.
+    AdminResult setDisabled(int id, bool disabled);
+    AdminResult remove(int id);
+    AdminResult backup(int id, const QString &file);
+    AdminResult restore(int id, const QString &file);
+    AdminResult shrink(int id);
+    AdminResult attach(int id);
+    // ids 0 = nothing chosen.
+    AdminResult copyBasicData(int sourceId, int targetId);
+    AdminResult changeLogin(int id, const QString &login, const QString &loginRepeat, const QString &password,
+                            const QString &passwordRepeat);
+    // Every set is reached with the server login again.
+    AdminResult synchroniseLogins();
+
+    // The proposed file name of "backup now": <accountname>_<yyyy-mm-dd>.bak.
+    static QString proposedBackupName(const AccountSetRow &r, const QDate &day = QDate::currentDate());
+
+private:
+    void stampCurrentSchema(int id, const QString &dbName);
+    AdminEnv m_env;
+};
+
+} // namespace vendrel::server::admin

@@ -1,0 +1,277 @@
+#include "backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUuid>
+#include <sqlite3.h>
+
+namespace vendrel::server::admin {
+
+QString findPgTool(const QString &name)
+{
+    const QString onPath = QStandardPaths::findExecutable(name);
+    if (!onPath.isEmpty())
+        return onPath;
+    QDir lib(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
+    for (const QString &v : versions) {
+        const QString p = lib.filePath(v + QStringLiteral("/bin/") + name);
+        if (QFileInfo(p).isExecutable())
+            return p;
+    }
+    return {};
+}
+
+namespace {
+
+QString tempBeside(const QString &target)
+{
+    return target + QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+}
+
+// Copies every page of src into dst (both SQLite files) in one step.
+QString sqliteCopy(const QString &src, const QString &dst, bool dstMustExist)
+{
+    sqlite3 *from = nullptr, *to = nullptr;
+    QString err;
+    const QByteArray s = QFile::encodeName(src), d = QFile::encodeName(dst);
+    if (sqlite3_open_v2(s.constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        err = QString::fromUtf8(from ? sqlite3_errmsg(from) : "cannot open");
+    } else if (sqlite3_open_v2(d.constData(), &to, SQLITE_OPEN_READWRITE | (dstMustExist ? 0 : SQLITE_OPEN_CREATE), nullptr)
+               != SQLITE_OK) {
+        err = QString::fromUtf8(to ? sqlite3_errmsg(to) : "cannot open");
+    } else {
+        sqlite3_busy_timeout(to, 5000);
+        sqlite3_busy_timeout(from, 5000);
+        sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
+        if (!b) {
+            err = QString::fromUtf8(sqlite3_errmsg(to));
+        } else {
+            int rc;
+            do {
+                rc = sqlite3_backup_step(b, -1);
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                    sqlite3_sleep(50);
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            sqlite3_backup_finish(b);
+            if (rc != SQLITE_DONE)
+                err = QString::fromUtf8(sqlite3_errstr(rc));
+        }
+    }
+    if (err.isEmpty() && to) {
+        // The copy must be a whole, readable database before anyone relies on it.
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(to, "pragma quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            if (!t || qstrcmp(t, "ok") != 0)
+                err = QStringLiteral("the copy does not check out: %1").arg(QString::fromUtf8(t ? t : ""));
+        } else {
+            err = QString::fromUtf8(sqlite3_errmsg(to));
+        }
+        sqlite3_finalize(st);
+        if (err.isEmpty())
+            sqlite3_exec(to, "pragma wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(from);
+    sqlite3_close_v2(to);
+    return err;
+}
+
+struct ToolRun {
+    bool started = false;
+    int exitCode = -1;
+    QString errors;
+};
+
+ToolRun runTool(const QString &program, const QStringList &args, const db::ConnectionSettings &login, int timeoutMs = 3600 * 1000)
+{
+    ToolRun r;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), login.password);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    p.setProcessEnvironment(env);
+    p.setProgram(program);
+    p.setArguments(args);
+    p.start();
+    if (!p.waitForStarted(10000))
+        return r;
+    r.started = true;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.errors = QStringLiteral("timed out");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.errors = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    return r;
+}
+
+QStringList loginArgs(const db::ConnectionSettings &s)
+{
+    return {QStringLiteral("--host=") + s.host, QStringLiteral("--port=") + QString::number(s.port),
+            QStringLiteral("--username=") + s.user, QStringLiteral("--no-password")};
+}
+
+BackupOutcome unsupported(const QString &tool)
+{
+    BackupOutcome o;
+    o.unsupported = true;
+    o.error = QStringLiteral("%1 不存在，PostgreSQL 数据库无法备份或恢复（请安装 postgresql-client）").arg(tool);
+    return o;
+}
+
+} // namespace
+
+BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QString &target)
+{
+    BackupOutcome o;
+    const QString tmp = tempBeside(target);
+    if (settings.backend == db::Backend::SQLite) {
+        if (!QFile::exists(settings.path)) {
+            o.error = QStringLiteral("数据库文件不存在：%1").arg(settings.path);
+            return o;
+        }
+        o.error = sqliteCopy(settings.path, tmp, false);
+    } else {
+        const QString tool = findPgTool(QStringLiteral("pg_dump"));
+        if (tool.isEmpty())
+            return unsupported(QStringLiteral("pg_dump"));
+        QStringList args = loginArgs(settings);
+        args << QStringLiteral("--format=custom") << QStringLiteral("--file=") + tmp << QStringLiteral("--") << settings.database;
+        const ToolRun r = runTool(tool, args, settings);
+        if (!r.started)
+            return unsupported(QStringLiteral("pg_dump"));
+        if (r.exitCode != 0)
+            o.error = r.errors.isEmpty() ? QStringLiteral("pg_dump failed") : r.errors;
+    }
+    if (o.error.isEmpty()) {
+        QFile::remove(target + QStringLiteral(".old"));
+        const bool hadOld = QFile::exists(target);
+        if (hadOld && !QFile::rename(target, target + QStringLiteral(".old")))
+            o.error = QStringLiteral("cannot replace %1").arg(target);
+        else if (!QFile::rename(tmp, target)) {
+            o.error = QStringLiteral("cannot write %1").arg(target);
+            if (hadOld)
+                QFile::rename(target + QStringLiteral(".old"), target);
+        } else {
+            QFile::remove(target + QStringLiteral(".old"));
+        }
+    }
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(tmp + QLatin1String(suffix));
+    o.ok = o.error.isEmpty();
+    return o;
+}
+
+QString backupDatabaseName(const db::ConnectionSettings &server, const QString &file)
+{
+    if (!QFile::exists(file))
+        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("文件不存在：%1").arg(file));
+    if (server.backend == db::Backend::SQLite) {
+        sqlite3 *h = nullptr;
+        const QByteArray f = QFile::encodeName(file);
+        QString name, err;
+        if (sqlite3_open_v2(f.constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            err = QStringLiteral("cannot open");
+        } else {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(h, "select databasename from xt_accountset", -1, &st, nullptr) != SQLITE_OK) {
+                // Not a database, or no account set in it.
+                err = QString::fromUtf8(sqlite3_errmsg(h));
+            } else if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0)) {
+                name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(h);
+        if (!err.isEmpty())
+            throw db::DbError(db::DbError::Kind::Other, QStringLiteral("不是帐套备份文件：%1").arg(err));
+        return name;
+    }
+    const QString tool = findPgTool(QStringLiteral("pg_restore"));
+    if (tool.isEmpty())
+        throw db::DbError(db::DbError::Kind::Other, unsupported(QStringLiteral("pg_restore")).error);
+    QProcess p;
+    p.start(tool, {QStringLiteral("--list"), QStringLiteral("--"), file});
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("不是帐套备份文件：%1")
+                                                        .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+    static const QRegularExpression re(QStringLiteral("^;\\s*dbname:\\s*(\\S+)\\s*$"), QRegularExpression::MultilineOption);
+    const auto m = re.match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file)
+{
+    BackupOutcome o;
+    if (!db::isSafeDatabaseName(dbName)) {
+        o.error = QStringLiteral("invalid database name");
+        return o;
+    }
+    if (server.backend == db::Backend::SQLite) {
+        const QString live = db::forDatabase(server, dbName).path;
+        o.error = sqliteCopy(file, live, true);
+        o.ok = o.error.isEmpty();
+        return o;
+    }
+    const QString tool = findPgTool(QStringLiteral("pg_restore"));
+    if (tool.isEmpty())
+        return unsupported(QStringLiteral("pg_restore"));
+    // Into a new database first; the old one goes only when the new one is complete.
+    const QString staging = dbName.left(50) + QStringLiteral("_rst");
+    try {
+        db::dropDatabase(server, staging);
+        db::createDatabase(server, staging);
+    } catch (const db::DbError &e) {
+        o.error = e.text();
+        return o;
+    }
+    db::ConnectionSettings target = db::forDatabase(server, staging);
+    QStringList args = loginArgs(target);
+    args << QStringLiteral("--no-owner") << QStringLiteral("--exit-on-error") << QStringLiteral("--single-transaction")
+         << QStringLiteral("--dbname=") + staging << QStringLiteral("--") << file;
+    const ToolRun r = runTool(tool, args, target);
+    if (!r.started || r.exitCode != 0) {
+        o.error = !r.started ? unsupported(QStringLiteral("pg_restore")).error
+                             : (r.errors.isEmpty() ? QStringLiteral("pg_restore failed") : r.errors);
+        o.unsupported = !r.started;
+        try {
+            db::dropDatabase(server, staging);
+        } catch (...) {
+        }
+        return o;
+    }
+    try {
+        db::ConnectionSettings m = server;
+        m.database = QStringLiteral("postgres");
+        auto c = db::Connection::open(m, db::uniqueConnectionName(QStringLiteral("restore")));
+        const auto &d = c->dialect();
+        const QString old = dbName.left(50) + QStringLiteral("_old");
+        c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(d.quoteIdent(old)));
+        c->exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname=? and pid<>pg_backend_pid()"),
+                {dbName});
+        c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(dbName), d.quoteIdent(old)));
+        try {
+            c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(staging), d.quoteIdent(dbName)));
+        } catch (const db::DbError &) {
+            c->exec(QStringLiteral("alter database %1 rename to %2").arg(d.quoteIdent(old), d.quoteIdent(dbName)));
+            throw;
+        }
+        c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(d.quoteIdent(old)));
+    } catch (const db::DbError &e) {
+        o.error = e.text();
+        return o;
+    }
+    o.ok = true;
+    return o;
+}
+
+} // namespace vendrel::server::admin

@@ -1,0 +1,32 @@
+// Backup and restore of one account-set database.
+// SQLite: SQLite's online backup into a temporary file beside the target, renamed
+// over the target only when complete; restore copies the backup into the live file
+// in one write transaction. PostgreSQL: pg_dump/pg_restore started with argument
+// lists (never through a shell), the password passed in the child's environment;
+// restore goes into a new database that replaces the old one only when it succeeded.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+
+namespace vendrel::server::admin {
+
+// pg_dump/pg_restore on PATH or under /usr/lib/postgresql/<newest>/bin; empty when missing.
+QString findPgTool(const QString &name);
+
+struct BackupOutcome {
+    bool ok = false;
+    QString error; // why it failed, for the administrator (never holds a password)
+    bool unsupported = false; // the tools are missing on this machine
+};
+
+// Writes a backup of the database at settings to target.
+BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QString &target);
+// The database name recorded in a backup file (empty when it records none); throws
+// db::DbError when the file is no backup.
+QString backupDatabaseName(const db::ConnectionSettings &server, const QString &file);
+// Replaces the database's content with the backup's.
+BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file);
+
+} // namespace vendrel::server::admin

@@ -1,0 +1,274 @@
+#include "hostruntime.h"
+
+#include "common/protocol.h"
+#include "server/core/localconfig.h"
+
+#include <QDir>
+#include <sodium.h>
+
+namespace vendrel::server::admin {
+
+SingleInstance::SingleInstance(const QString &home) : m_lock(QDir(home).filePath(QStringLiteral("VendrelSrv.lock")))
+{
+    QDir().mkpath(home);
+    m_lock.setStaleLockTime(0); // a lock of a crashed server (dead pid) is taken over
+    m_ok = m_lock.tryLock(0);
+}
+
+Dispatcher::Admission serviceGate(AppServer &app, Dispatcher::Admission inner)
+{
+    return [&app, inner = std::move(inner)](Session &s, int dispid) -> std::optional<QString> {
+        if (!app.serviceStarted() && dispid != XT_CheckSrvState && dispid != AA_CheckConn)
+            return kServiceStoppedText;
+        if (inner)
+            return inner(s, dispid);
+        return std::nullopt;
+    };
+}
+
+QString generatePassword()
+{
+    // 12 characters of an alphabet without look-alikes (0/O, 1/l/I).
+    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    if (sodium_init() < 0)
+        return {};
+    QString out;
+    for (int i = 0; i < 12; ++i)
+        out += QLatin1Char(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
+    return out;
+}
+
+FirstSet ensureFirstAccountSet(const AdminEnv &env, const QString &adminPassword, const QString &dbName)
+{
+    FirstSet f;
+    try {
+        auto sys = env.openSystem();
+        if (sys->scalar(QStringLiteral("select count(1) as iCount from xt_sysinfo")).toInt() != 0)
+            return f;
+    } catch (const std::exception &e) {
+        f.error = errorText(e);
+        if (env.log)
+            env.log->write(20002, f.error);
+        return f;
+    }
+    f.accountName = QStringLiteral("试用帐套");
+    f.adminLogin = QStringLiteral("系统管理员");
+    f.passwordGenerated = adminPassword.isEmpty();
+    f.adminPassword = f.passwordGenerated ? generatePassword() : adminPassword;
+    AccountSetAdmin admin(env);
+    const auto o = admin.create({f.accountName, dbName, f.adminLogin, f.adminPassword, f.adminPassword});
+    f.created = o.result.ok;
+    if (!f.created) {
+        f.error = o.result.message;
+        f.adminPassword.clear();
+    }
+    return f;
+}
+
+HostRuntime::HostRuntime(Options o, QObject *parent)
+    : QObject(parent), m_options(std::move(o)), m_http(std::make_unique<QtHttpSender>())
+{
+    m_daily.setInterval(86400000);
+    m_daily.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_daily, &QTimer::timeout, this, [this] { refreshAddress(); });
+}
+
+HostRuntime::~HostRuntime() { stop(); }
+
+quint16 HostRuntime::port() const { return m_host ? m_host->port() : 0; }
+
+bool HostRuntime::openCore()
+{
+    ServerOptions opt;
+    opt.home = m_options.home;
+    opt.systemDbName = m_options.systemDbName;
+    try {
+        LocalConfig local(m_options.home);
+        std::optional<DbConfig> dbc = local.dbConfig();
+        if (!dbc) {
+            // First start: the embedded database in <home>/data.
+            dbc = DbConfig{};
+            local.saveDbConfig(*dbc);
+        }
+        opt.dbServer = local.serverLogin(*dbc);
+        opt.port = quint16(local.srvConfig().port);
+    } catch (const db::DbError &e) {
+        m_failure = Failure::Settings;
+        m_error = QStringLiteral("cannot read %1/srvlocal.db: %2").arg(m_options.home, e.text());
+        return false;
+    }
+    if (m_options.port)
+        opt.port = *m_options.port;
+    m_app = std::make_unique<AppServer>(opt);
+    m_app->setServiceStarted(false);
+    try {
+        m_app->prepareSystemDatabase();
+    } catch (const db::DbError &e) {
+        m_app->errorLog().write(20002, e.text());
+        m_failure = Failure::SystemDatabase;
+        m_error = e.text();
+        return false;
+    }
+    return true;
+}
+
+bool HostRuntime::openHost(quint16 port)
+{
+    // Calls open their own system connection on the executor thread.
+    m_app->resetSystemConnection();
+    m_host = std::make_unique<ServerHost>(*m_app);
+    if (m_options.installLoginGate)
+        m_options.installLoginGate(m_host->dispatcher());
+    m_host->dispatcher().setAdmission(serviceGate(*m_app, m_options.loginAdmission));
+    m_app->setClientCountObserver([this](int n) {
+        QMetaObject::invokeMethod(this, [this, n] { emit clientCountChanged(n); }, Qt::QueuedConnection);
+    });
+    QString err;
+    if (!m_host->listen(m_options.listen, port, &err)) {
+        m_failure = Failure::Port;
+        m_error = err;
+        return false;
+    }
+    return true;
+}
+
+bool HostRuntime::start()
+{
+    m_steps.clear();
+    m_failure = Failure::None;
+    emit progress(QStringLiteral("服务器正在启动..."));
+    step(QStringLiteral("settings"));
+    if (!openCore())
+        return false;
+    step(QStringLiteral("system-database"));
+    const AdminEnv env = adminEnv();
+
+    step(QStringLiteral("first-account-set"));
+    m_firstSet = ensureFirstAccountSet(env, m_options.adminPassword, m_options.firstSetDbName);
+
+    step(QStringLiteral("upgrade"));
+    {
+        auto sys = env.openSystem();
+        UpgradeEnv u;
+        u.system = sys.get();
+        u.settingsFor = [env](const QString &dbName) { return env.accountSettings(dbName); };
+        u.log = &m_app->errorLog();
+        u.targetVersion = kSchemaVersion;
+        u.progress = [this](const QString &id) { emit progress(QStringLiteral("正在升级数据(%1)...").arg(id)); };
+        try {
+            m_upgrade = upgradeAccountSets(u);
+        } catch (const std::exception &e) {
+            m_app->errorLog().write(30001, errorText(e));
+        }
+        step(QStringLiteral("reset-login-states"));
+        resetLoginStates(*sys, m_app->errorLog());
+    }
+
+    if (m_options.checkUpdates && prefs().autoUpdate != 0) {
+        step(QStringLiteral("update-check"));
+        m_update = checkForUpdate(prefs(), *m_http);
+    }
+
+    step(QStringLiteral("address"));
+    refreshAddress();
+
+    step(QStringLiteral("listen"));
+    if (!openHost(m_app->options().port))
+        return false;
+
+    step(QStringLiteral("service"));
+    m_scheduler = std::make_unique<BackupScheduler>(env);
+    connect(m_scheduler.get(), &BackupScheduler::backupFinished, this, &HostRuntime::backupFinished);
+    try {
+        m_scheduler->reload();
+    } catch (const std::exception &e) {
+        m_app->errorLog().write(20004, errorText(e));
+    }
+    m_daily.start();
+    m_app->setServiceStarted(true);
+    emit serviceChanged(true);
+    return true;
+}
+
+bool HostRuntime::setServiceStarted(bool on, QString *refusal)
+{
+    if (!m_app)
+        return false;
+    if (!on && m_app->clientCount() != 0) {
+        if (refusal)
+            *refusal = QStringLiteral("当前还有（%1）个客户端连接服务器，请先将所有客户端退出后再停止服务！").arg(m_app->clientCount());
+        return false;
+    }
+    m_app->setServiceStarted(on);
+    emit serviceChanged(on);
+    return true;
+}
+
+AddressStatus HostRuntime::refreshAddress()
+{
+    try {
+        LocalConfig local(m_options.home);
+        m_address = refreshServerAddress(local, prefs(), *m_http);
+    } catch (const std::exception &e) {
+        if (m_app)
+            m_app->errorLog().write(20005, errorText(e));
+    }
+    emit addressChanged(m_address);
+    return m_address;
+}
+
+bool HostRuntime::restartCore()
+{
+    if (serviceStarted())
+        return false;
+    const quint16 keepPort = port();
+    m_daily.stop();
+    m_scheduler.reset();
+    if (m_host)
+        m_host->stop();
+    m_host.reset();
+    m_app.reset();
+    if (!openCore())
+        return false;
+    if (!openHost(keepPort ? keepPort : m_app->options().port))
+        return false;
+    m_scheduler = std::make_unique<BackupScheduler>(adminEnv());
+    connect(m_scheduler.get(), &BackupScheduler::backupFinished, this, &HostRuntime::backupFinished);
+    m_scheduler->reload();
+    m_daily.start();
+    return true;
+}
+
+void HostRuntime::stop()
+{
+    m_daily.stop();
+    m_scheduler.reset();
+    if (m_host)
+        m_host->stop();
+    m_host.reset();
+    if (m_app)
+        m_app->setClientCountObserver({});
+}
+
+} // namespace vendrel::server::admin
+
+namespace vendrel::server::admin {
+
+QString startedRefusal(bool serviceStarted)
+{
+    return serviceStarted ? QStringLiteral("当前服务已开启，请先停止服务！") : QString();
+}
+
+QString exitRefusal(int clients)
+{
+    return clients != 0 ? QStringLiteral("当前还有（%1）个客户端连接服务器，请先将所有客户端退出！").arg(clients) : QString();
+}
+
+QString exitQuestion() { return QStringLiteral("是否确定退出【Norvale服务器v3.3】？"); }
+
+QString versionText(const QString &fileVersion)
+{
+    return QStringLiteral("%1(%2-%3)").arg(fileVersion.isEmpty() ? QStringLiteral("3.2.0.1") : fileVersion).arg(kServerVersion).arg(kSchemaVersion);
+}
+
+} // namespace vendrel::server::admin

@@ -1,0 +1,150 @@
+// The server program's start-up and running state, shared by the window and the
+// headless mode. Start-up order:
+//   1. settings (srvlocal.db; the embedded database on first start)
+//   2. the system database (created and brought up to date)
+//   3. the first account set when the system lists none, with its administrator
+//   4. the schema upgrade of every account set in use
+//   5. the clean-up of the login log
+//   6. the address refresh (loads the connection password into memory)
+//   7. the socket port, with the stopped-service gate in front of every call
+//   8. the backup schedule and the daily address refresh; the service starts
+// Single instance: a lock file in the server's folder.
+#pragma once
+
+#include "address.h"
+#include "schedule.h"
+#include "server/core/appserver.h"
+#include "server/core/dispatcher.h"
+#include "server/core/serverhost.h"
+#include "server/core/upgrade.h"
+
+#include <QHostAddress>
+#include <QLockFile>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+namespace vendrel::server::admin {
+
+// One running server per folder: holds <home>/VendrelSrv.lock while it lives.
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString &home);
+    bool acquired() const { return m_ok; }
+
+private:
+    QLockFile m_lock;
+    bool m_ok = false;
+};
+
+// While the service is stopped only the connection check and the liveness probe are
+// served; every other call is refused before it reaches the login gate or a method.
+Dispatcher::Admission serviceGate(AppServer &app, Dispatcher::Admission inner = {});
+inline const QString kServiceStoppedText = QStringLiteral("服务器已停止服务，请稍后再试！");
+
+struct FirstSet {
+    bool created = false;
+    QString accountName;
+    QString adminLogin;
+    QString adminPassword; // shown once when it was generated
+    bool passwordGenerated = false;
+    QString error;
+};
+// Creates "试用帐套" (database "Sample") when xt_sysinfo has no row at all.
+FirstSet ensureFirstAccountSet(const AdminEnv &env, const QString &adminPassword,
+                               const QString &dbName = QStringLiteral("Sample"));
+QString generatePassword();
+
+class HostRuntime : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString home;
+        std::optional<quint16> port;   // overrides srvlocal.db
+        QHostAddress listen = QHostAddress::Any;
+        QString adminPassword;         // for the first account set; generated when empty
+        bool checkUpdates = false;
+        QString systemDbName = QStringLiteral("Vendrel_System");
+        QString firstSetDbName = QStringLiteral("Sample");     // the window checks; the headless server does not
+        // The login stage's hooks on the dispatcher (installed first), and its
+        // admission, which runs behind the stopped-service gate.
+        std::function<void(Dispatcher &)> installLoginGate;
+        Dispatcher::Admission loginAdmission;
+    };
+    enum class Failure { None, Settings, SystemDatabase, Port };
+
+    explicit HostRuntime(Options o, QObject *parent = nullptr);
+    ~HostRuntime() override;
+
+    // Runs the start-up; on failure answers false with failure() and error() set.
+    bool start();
+    Failure failure() const { return m_failure; }
+    QString error() const { return m_error; }
+    // The steps in the order they ran (for the window's balloon and the tests).
+    QStringList steps() const { return m_steps; }
+    const FirstSet &firstSet() const { return m_firstSet; }
+    const UpdateCheck &updateCheck() const { return m_update; }
+    const UpgradeReport &upgradeReport() const { return m_upgrade; }
+
+    AppServer &app() { return *m_app; }
+    ServerHost &host() { return *m_host; }
+    AdminEnv adminEnv() { return AdminEnv::fromApp(*m_app); }
+    BackupScheduler &scheduler() { return *m_scheduler; }
+    quint16 port() const;
+    AddressStatus address() const { return m_address; }
+    HostPrefs prefs() const { return HostPrefs::load(m_options.home); }
+    QString home() const { return m_options.home; }
+
+    bool serviceStarted() const { return m_app && m_app->serviceStarted(); }
+    // "停止服务": refused (false, with the text) while clients are connected.
+    bool setServiceStarted(bool on, QString *refusal);
+    // "刷新动态IP".
+    AddressStatus refreshAddress();
+    void setHttpSender(std::unique_ptr<HttpSender> s) { m_http = std::move(s); }
+    // After the system-database settings changed: the server core again on the new
+    // login (only while the service is stopped).
+    bool restartCore();
+    void stop();
+
+signals:
+    void progress(const QString &text);
+    void addressChanged(const AddressStatus &s);
+    void clientCountChanged(int n);
+    void serviceChanged(bool started);
+    void backupFinished(int id, bool ok, const QString &message);
+
+private:
+    bool openCore();
+    bool openHost(quint16 port);
+    void step(const QString &name) { m_steps << name; }
+    Options m_options;
+    Failure m_failure = Failure::None;
+    QString m_error;
+    QStringList m_steps;
+    FirstSet m_firstSet;
+    UpdateCheck m_update;
+    UpgradeReport m_upgrade;
+    AddressStatus m_address;
+    std::unique_ptr<AppServer> m_app;
+    std::unique_ptr<ServerHost> m_host;
+    std::unique_ptr<BackupScheduler> m_scheduler;
+    std::unique_ptr<HttpSender> m_http;
+    QTimer m_daily;
+};
+
+} // namespace vendrel::server::admin
+
+namespace vendrel::server::admin {
+
+// Texts and rules of the main window's commands.
+inline const QString kWindowTitle = QStringLiteral("Norvale服务器v3.3");
+// "当前服务已开启，请先停止服务！" for the commands that need the service stopped.
+QString startedRefusal(bool serviceStarted);
+// "退出系统": refused while clients are connected, else the question.
+QString exitRefusal(int clients);
+QString exitQuestion();
+// "关于": "3.2.0.311(2013111301-93)".
+QString versionText(const QString &fileVersion);
+
+} // namespace vendrel::server::admin

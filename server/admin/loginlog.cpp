@@ -1,0 +1,48 @@
+#include "loginlog.h"
+
+#include <QDateTime>
+
+namespace vendrel::server::admin {
+
+namespace {
+QString timeText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    const QDateTime t = v.toDateTime();
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.toString();
+}
+} // namespace
+
+QString logoutText(const QVariant &logoutTime, bool loggedIn)
+{
+    const QString t = timeText(logoutTime);
+    if (t.isEmpty() && !loggedIn)
+        return QStringLiteral("异常离线");
+    return t;
+}
+
+QList<LoginLogRow> loadLoginLog(db::Connection &system)
+{
+    const RowPacket p = system.query(QStringLiteral("select logid, username, machinename, machineip, connectport, accounname, "
+                                                    "logintime, logouttime, loginstate from xt_log order by logid desc"));
+    QList<LoginLogRow> out;
+    for (const auto &r : p.rows) {
+        LoginLogRow l;
+        l.logId = r[0].toLongLong();
+        l.userName = r[1].toString();
+        l.machineName = r[2].toString();
+        l.machineIp = r[3].toString();
+        l.connectPort = r[4].toInt();
+        l.accountName = r[5].toString();
+        l.loginTime = timeText(r[6]);
+        l.logoutText = logoutText(r[7], r[8].toInt() != 0);
+        l.abnormal = l.logoutText == QStringLiteral("异常离线");
+        out << l;
+    }
+    return out;
+}
+
+void clearLoginLog(db::Connection &system) { system.exec(QStringLiteral("delete from xt_log")); }
+
+} // namespace vendrel::server::admin

@@ -1,0 +1,237 @@
+#include "querydebugger.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <mutex>
+#include <stdexcept>
+
+namespace vendrel::server::admin {
+
+namespace {
+std::mutex g_fileMutex;
+QString g_rememberedFile;
+} // namespace
+
+QList<QPair<int, QString>> QueryDebugger::accountSets()
+{
+    auto sys = m_env.openSystem();
+    const RowPacket p = sys->query(QStringLiteral("select sysinfoid, accountname from xt_sysinfo where useflag=0 order by sysinfoid desc"));
+    QList<QPair<int, QString>> out;
+    for (const auto &r : p.rows)
+        out.append({r[0].toInt(), r[1].toString()});
+    return out;
+}
+
+QStringList QueryDebugger::splitStatements(const QString &sql)
+{
+    QStringList out;
+    QString cur;
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            cur += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            int j = int(sql.indexOf(QLatin1Char('\n'), i));
+            if (j < 0)
+                j = n - 1;
+            cur += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            int j = int(sql.indexOf(QLatin1String("*/"), i + 2));
+            j = j < 0 ? n - 1 : j + 1;
+            cur += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char('$')) {
+            // PostgreSQL dollar quoting: $tag$ ... $tag$
+            static const QRegularExpression tag(QStringLiteral("^\\$[A-Za-z_0-9]*\\$"));
+            const auto m = tag.match(QStringView(sql).mid(i));
+            if (m.hasMatch()) {
+                const QString t = m.captured(0);
+                int j = int(sql.indexOf(t, i + t.size()));
+                j = j < 0 ? n - 1 : j + int(t.size()) - 1;
+                cur += sql.mid(i, j - i + 1);
+                i = j;
+            } else {
+                cur += c;
+            }
+        } else if (c == QLatin1Char(';')) {
+            if (!cur.trimmed().isEmpty())
+                out << cur.trimmed();
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.trimmed().isEmpty())
+        out << cur.trimmed();
+    return out;
+}
+
+bool QueryDebugger::isReadStatement(const QString &statement)
+{
+    // The first word after comments and opening brackets.
+    QString s = statement;
+    for (;;) {
+        s = s.trimmed();
+        if (s.startsWith(QLatin1String("--"))) {
+            const int nl = int(s.indexOf(QLatin1Char('\n')));
+            s = nl < 0 ? QString() : s.mid(nl + 1);
+        } else if (s.startsWith(QLatin1String("/*"))) {
+            const int end = int(s.indexOf(QLatin1String("*/")));
+            s = end < 0 ? QString() : s.mid(end + 2);
+        } else if (s.startsWith(QLatin1Char('('))) {
+            s = s.mid(1);
+        } else {
+            break;
+        }
+    }
+    static const QRegularExpression word(QStringLiteral("^([A-Za-z]+)"));
+    const QString w = word.match(s).captured(1).toLower();
+    return w == QLatin1String("select") || w == QLatin1String("with") || w == QLatin1String("values")
+        || w == QLatin1String("explain") || w == QLatin1String("show");
+}
+
+QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)
+{
+    QueryRun r;
+    if (sysinfoId <= 0) {
+        r.message = QStringLiteral("请选择帐套名称！");
+        return r;
+    }
+    if (sql.trimmed().isEmpty()) {
+        r.message = QStringLiteral("请输入您要查询的内容！");
+        return r;
+    }
+    const QStringList statements = splitStatements(sql);
+    if (!allowWrite) {
+        for (const QString &s : statements)
+            if (!isReadStatement(s)) {
+                r.needsWriteConfirmation = true;
+                return r;
+            }
+    }
+    QString dbName;
+    std::unique_ptr<db::Connection> acc;
+    try {
+        auto sys = m_env.openSystem();
+        const RowPacket p = sys->query(QStringLiteral("select databasename from xt_sysinfo where useflag=0 and sysinfoid=?"), {sysinfoId});
+        if (p.rows.isEmpty())
+            return r; // disabled meanwhile: a silent stop
+        dbName = p.rows[0][0].toString();
+        acc = m_env.openAccount(dbName);
+    } catch (const std::exception &e) {
+        r.error = errorText(e);
+        r.status = QStringLiteral("批查询出错。");
+        return r;
+    }
+    try {
+        // Without the confirmation the transaction is always rolled back, and only
+        // statements that read are run in it; PostgreSQL also refuses writes in it.
+        acc->begin();
+        if (!allowWrite && acc->dialect().isPostgres())
+            acc->exec(QStringLiteral("set transaction read only"));
+        for (const QString &s : statements) {
+            if (isReadStatement(s)) {
+                RowPacket rows = acc->query(s);
+                if (!rows.fields.isEmpty()) {
+                    r.rows = std::move(rows);
+                    r.hasRows = true;
+                }
+            } else {
+                const int n = acc->exec(s);
+                if (n > 0)
+                    r.affected += n;
+            }
+        }
+        if (allowWrite)
+            acc->commit();
+        else
+            acc->rollback();
+    } catch (const std::exception &e) {
+        acc->rollback();
+        r.hasRows = false;
+        r.rows = {};
+        r.affected = 0;
+        r.error = errorText(e);
+        r.status = QStringLiteral("批查询出错。");
+        return r;
+    }
+    r.ok = true;
+    r.status = QStringLiteral("批查询完成。");
+    return r;
+}
+
+QString QueryDebugger::rememberedFile()
+{
+    std::lock_guard lock(g_fileMutex);
+    return g_rememberedFile;
+}
+
+void QueryDebugger::setRememberedFile(const QString &f)
+{
+    std::lock_guard lock(g_fileMutex);
+    g_rememberedFile = f;
+}
+
+QString QueryDebugger::loadText(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("无法打开文件：%1").arg(file).toStdString());
+    QString t = QString::fromUtf8(f.readAll());
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return t;
+}
+
+void QueryDebugger::saveText(const QString &file, const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(t.toUtf8()) < 0)
+        throw std::runtime_error(QStringLiteral("无法保存文件：%1").arg(file).toStdString());
+}
+
+int TextFind::findNext(const QString &text, const QString &needle, int from)
+{
+    if (needle.isEmpty())
+        return -1;
+    return int(text.indexOf(needle, std::max(0, from), Qt::CaseSensitive));
+}
+
+int TextFind::replaceAll(QString &text, const QString &needle, const QString &replacement, int from)
+{
+    int count = 0;
+    int pos = findNext(text, needle, from);
+    while (pos >= 0) {
+        text.replace(pos, needle.size(), replacement);
+        ++count;
+        pos = findNext(text, needle, pos + int(replacement.size()));
+    }
+    return count;
+}
+
+QString TextFind::caretText(const QString &text, int position)
+{
+    const QString before = text.left(position);
+    const int line = int(before.count(QLatin1Char('\n'))) + 1;
+    const int col = position - int(before.lastIndexOf(QLatin1Char('\n')) + 1) + 1;
+    return QStringLiteral("行 %1, 列 %2").arg(line).arg(col);
+}
+
+} // namespace vendrel::server::admin

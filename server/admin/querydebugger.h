@@ -1,0 +1,62 @@
+// The query debugger of the server's own window: runs the administrator's SQL on one
+// account set, read-only unless a write was explicitly confirmed. It is part of the
+// server program's window only; no client call reaches it.
+#pragma once
+
+#include "adminenv.h"
+
+#include "common/rowpacket.h"
+
+#include <QList>
+#include <QPair>
+
+namespace vendrel::server::admin {
+
+struct QueryRun {
+    bool ok = false;
+    bool needsWriteConfirmation = false; // a statement would change data; nothing ran
+    bool hasRows = false;
+    RowPacket rows;                      // the last statement that answered rows
+    qint64 affected = 0;                 // rows changed by the other statements
+    QString message;                     // a refusal for a message box
+    QString error;                       // the database's error text for the error memo
+    QString status;                      // "批查询完成。" / "批查询出错。"
+};
+
+class QueryDebugger {
+public:
+    explicit QueryDebugger(AdminEnv env) : m_env(std::move(env)) {}
+
+    // The sets in use, newest first: (sysinfoid, accountname).
+    QList<QPair<int, QString>> accountSets();
+    // Runs every statement of sql once, in one transaction that is committed only
+    // when allowWrite is set (and rolled back otherwise).
+    QueryRun run(int sysinfoId, const QString &sql, bool allowWrite);
+
+    // Statements of a batch, split at ';' outside quotes and comments.
+    static QStringList splitStatements(const QString &sql);
+    // SELECT, WITH, VALUES, EXPLAIN and SHOW read; everything else may write.
+    static bool isReadStatement(const QString &statement);
+
+    // The file last opened or saved in this run of the program.
+    static QString rememberedFile();
+    static void setRememberedFile(const QString &f);
+    // Plain text files, lines ending in CR LF. Throw std::runtime_error on failure.
+    static QString loadText(const QString &file);
+    static void saveText(const QString &file, const QString &text);
+
+private:
+    AdminEnv m_env;
+};
+
+// Find and replace in the editor's text, always matching letter case.
+struct TextFind {
+    // The first occurrence at or after from, -1 when none.
+    static int findNext(const QString &text, const QString &needle, int from);
+    // Replaces every occurrence from from to the end; answers how many.
+    static int replaceAll(QString &text, const QString &needle, const QString &replacement, int from);
+    // "行 <line>, 列 <column>", both from 1.
+    static QString caretText(const QString &text, int position);
+};
+
+} // namespace vendrel::server::admin

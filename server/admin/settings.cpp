@@ -1,0 +1,174 @@
+#include "settings.h"
+
+#include "server/core/schema.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QSettings>
+
+namespace vendrel::server::admin {
+
+namespace {
+QString iniPath(const QString &home) { return QDir(home).filePath(QStringLiteral("config.ini")); }
+} // namespace
+
+HostPrefs HostPrefs::load(const QString &home)
+{
+    QSettings ini(iniPath(home), QSettings::IniFormat);
+    HostPrefs p;
+    p.startMinimised = ini.value(QStringLiteral("Other/MinForm"), 0).toInt() == 1;
+    p.autoUpdate = std::clamp(ini.value(QStringLiteral("Other/Autoupdate"), 0).toInt(), 0, 2);
+    p.directoryUrl = ini.value(QStringLiteral("Network/DirectoryUrl")).toString();
+    p.updateInfoUrl = ini.value(QStringLiteral("Network/UpdateInfoUrl")).toString();
+    p.servicePageUrl = ini.value(QStringLiteral("Network/ServicePageUrl")).toString();
+    p.defaultUserId = ini.value(QStringLiteral("Network/DefaultUserId")).toString();
+    return p;
+}
+
+void HostPrefs::save(const QString &home) const
+{
+    QSettings ini(iniPath(home), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Other/MinForm"), startMinimised ? 1 : 0);
+    ini.setValue(QStringLiteral("Other/Autoupdate"), autoUpdate);
+    ini.setValue(QStringLiteral("Network/DirectoryUrl"), directoryUrl);
+    ini.setValue(QStringLiteral("Network/UpdateInfoUrl"), updateInfoUrl);
+    ini.setValue(QStringLiteral("Network/ServicePageUrl"), servicePageUrl);
+    ini.setValue(QStringLiteral("Network/DefaultUserId"), defaultUserId);
+    ini.sync();
+}
+
+bool acceptableServiceUrl(const QUrl &u)
+{
+    if (!u.isValid() || u.host().isEmpty())
+        return false;
+    if (u.scheme() == QLatin1String("https"))
+        return true;
+    return u.scheme() == QLatin1String("http") && QHostAddress(u.host()).isLoopback();
+}
+
+PortSave savePortSettings(LocalConfig &local, const PortForm &f)
+{
+    PortSave s;
+    auto refuse = [&](PortSave::Focus focus, const QString &m) {
+        s.focus = focus;
+        s.result = AdminResult::failure(m);
+        return s;
+    };
+    if (f.port.trimmed().isEmpty())
+        return refuse(PortSave::Focus::Port, QStringLiteral("服务端口号不能为空！"));
+    bool ok = false;
+    const qlonglong port = f.port.trimmed().toLongLong(&ok);
+    if (!ok)
+        return refuse(PortSave::Focus::Port, QStringLiteral("服务端口号应为整数！"));
+    if (port <= 0)
+        return refuse(PortSave::Focus::Port, QStringLiteral("服务端口号应为大于【0】的整数！"));
+    if (port > 65535)
+        return refuse(PortSave::Focus::Port, QStringLiteral("服务端口号应为1到65535之间的整数！"));
+    if (f.password != f.repeat)
+        return refuse(PortSave::Focus::Password, QStringLiteral("密码不一致，请重新输入！"));
+    if (f.password.isEmpty() && !f.clearPassword) {
+        // Empty boxes keep the password that is set.
+        SrvConfig c = local.srvConfig();
+        c.port = int(port);
+        local.saveSrvConfig(c);
+    } else {
+        local.savePortAndPassword(int(port), f.password);
+    }
+    s.saved = true;
+    s.result = AdminResult::success({});
+    return s;
+}
+
+AddressSave enableAddressService(LocalConfig &local, const QString &userId, const QString &authCode)
+{
+    AddressSave s;
+    if (userId.trimmed().isEmpty()) {
+        s.result = AdminResult::failure(QStringLiteral("识别码不能为空，请重新输入！"));
+        return s;
+    }
+    local.saveAddressService(userId.trimmed(), authCode.trimmed());
+    s.saved = true;
+    s.result = AdminResult::success({});
+    return s;
+}
+
+AddressSave disableAddressService(LocalConfig &local)
+{
+    local.saveAddressService({}, {});
+    return {AdminResult::success({}), true};
+}
+
+void saveUpdateMode(const QString &home, int mode)
+{
+    HostPrefs p = HostPrefs::load(home);
+    p.autoUpdate = std::clamp(mode, 0, 2);
+    p.save(home);
+}
+
+DbForm currentDbForm(LocalConfig &local)
+{
+    DbForm f;
+    if (auto c = local.dbConfig()) {
+        f.backend = c->backend;
+        f.dataDir = c->dataDir;
+        f.host = c->server;
+        f.port = QString::number(c->port);
+        f.user = c->user;
+        f.password = c->password;
+    }
+    return f;
+}
+
+DbSave saveDbSettings(LocalConfig &local, const DbForm &f, const QString &systemDbName)
+{
+    DbSave s;
+    auto refuse = [&](DbSave::Focus focus, const QString &m) {
+        s.focus = focus;
+        s.result = AdminResult::failure(m);
+        return s;
+    };
+    DbConfig c;
+    c.backend = f.backend;
+    if (f.backend == db::Backend::PostgreSQL) {
+        c.server = f.host.trimmed();
+        if (c.server.isEmpty())
+            return refuse(DbSave::Focus::Host, QStringLiteral("数据库服务器地址不能为空，请重新输入！"));
+        bool ok = false;
+        c.port = f.port.trimmed().toInt(&ok);
+        if (!ok || c.port < 1 || c.port > 65535)
+            return refuse(DbSave::Focus::Port, QStringLiteral("数据库端口号应为1到65535之间的整数！"));
+        c.user = f.user.trimmed();
+        if (c.user.isEmpty())
+            return refuse(DbSave::Focus::User, QStringLiteral("数据库登陆帐号不能为空，请重新输入！"));
+        c.password = f.password.trimmed();
+    } else {
+        c.dataDir = f.dataDir.trimmed();
+        if (!c.dataDir.isEmpty() && !QDir::isAbsolutePath(c.dataDir))
+            return refuse(DbSave::Focus::DataDir, QStringLiteral("数据文件夹必须是完整路径，请重新输入！"));
+    }
+    const db::ConnectionSettings server = local.serverLogin(c);
+    try {
+        // The login first, then the system database on it; nothing is stored before
+        // both worked.
+        if (server.backend == db::Backend::PostgreSQL)
+            db::Connection::open(server, db::uniqueConnectionName(QStringLiteral("dbtest")));
+        db::createDatabase(server, systemDbName);
+        auto sys = db::Connection::open(db::forDatabase(server, systemDbName), db::uniqueConnectionName(QStringLiteral("dbtest")));
+        const SchemaReport rep = applySchema(*sys, SchemaTarget::System);
+        if (!rep.ok())
+            throw db::DbError(db::DbError::Kind::Statement, rep.failedStep + QStringLiteral(": ") + rep.error);
+    } catch (const db::DbError &e) {
+        const QString t = e.text();
+        if (t.contains(QLatin1String("password authentication failed"))
+            || t.contains(QLatin1String("no password supplied")))
+            return refuse(DbSave::Focus::Password, QStringLiteral("数据库登陆密码错误，请重新输入！"));
+        return refuse(DbSave::Focus::None, QStringLiteral("连接数据库失败！详细信息：") + t);
+    }
+    local.saveDbConfig(c);
+    s.saved = true;
+    s.server = server;
+    s.result = AdminResult::success({});
+    return s;
+}
+
+} // namespace vendrel::server::admin

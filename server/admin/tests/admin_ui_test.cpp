@@ -1,0 +1,133 @@
+// The server program's windows, offscreen: the refusals while the service runs, the
+// stop and exit rules, account-set creation typed in Chinese, the query debugger's
+// confirmation before a write, and the login log's marking of abnormal ends.
+#include "server/admin/ui/mainwindow.h"
+#include "server/admin/ui/windows.h"
+#include "server/admin/loginlog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::admin;
+using namespace vendrel::server::admin::ui;
+
+namespace {
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Prompts::info = [this](QWidget *, const QString &, const QString &t) { messages << t; };
+        Prompts::ask = [this](QWidget *, const QString &, const QString &t) {
+            questions << t;
+            return answer;
+        };
+        HostRuntime::Options o;
+        o.home = home.path();
+        o.port = 0;
+        o.listen = QHostAddress::LocalHost;
+        o.adminPassword = QStringLiteral("pw");
+        window = std::make_unique<MainWindow>(o);
+        ASSERT_TRUE(window->startServer()) << window->runtime().error().toStdString();
+    }
+    void TearDown() override { window.reset(); }
+
+    QTemporaryDir home;
+    std::unique_ptr<MainWindow> window;
+    QStringList messages, questions;
+    bool answer = false;
+};
+
+TEST_F(UiTest, AdministrationIsRefusedWhileTheServiceRunsAndOpensWhenStopped)
+{
+    EXPECT_EQ(window->srvStatus->text(), QStringLiteral("已启动"));
+    window->openAccountSets();
+    window->openQueryDebugger();
+    window->openDbConfig();
+    EXPECT_EQ(messages, QStringList(2 + 1, QStringLiteral("当前服务已开启，请先停止服务！")));
+
+    window->toggleService();
+    EXPECT_EQ(window->srvStatus->text(), QStringLiteral("已停止"));
+    EXPECT_EQ(window->serviceButton->text(), QStringLiteral("开启服务(&R)..."));
+    EXPECT_FALSE(window->runtime().serviceStarted());
+
+    // Exit asks first; "no" keeps the program.
+    window->confirmExit();
+    EXPECT_EQ(questions.value(0), QStringLiteral("是否确定退出【Norvale服务器v3.3】？"));
+}
+
+TEST_F(UiTest, CreateDialogTypedInChineseMakesASet)
+{
+    window->toggleService();
+    AccountSetAdmin admin(window->runtime().adminEnv());
+    CreateSetDialog d(admin);
+    d.nameBox->setText(QStringLiteral("第二帐套"));
+    d.dbBox->setText(QStringLiteral("数据"));
+    d.pwBox->setText(QStringLiteral("密码1"));
+    d.pw2Box->setText(QStringLiteral("密码1"));
+    d.accept();
+    EXPECT_FALSE(d.saved());
+    EXPECT_EQ(messages.value(0), QStringLiteral("数据库名称包含汉字或全角字符，请重新输入！"));
+    d.dbBox->setText(QStringLiteral("Second"));
+    d.accept();
+    EXPECT_TRUE(d.saved());
+    EXPECT_EQ(messages.value(1), QStringLiteral("新增帐套成功！"));
+
+    AccountSetWindow w(window->runtime().adminEnv());
+    EXPECT_EQ(w.grid->rowCount(), 2);
+    EXPECT_EQ(w.grid->item(1, 0)->text(), QStringLiteral("第二帐套"));
+}
+
+TEST_F(UiTest, QueryDebuggerAsksBeforeAWrite)
+{
+    window->toggleService();
+    QueryDebuggerWindow w(window->runtime().adminEnv());
+    ASSERT_EQ(w.setBox->count(), 1);
+    w.editor->setPlainText(QStringLiteral("update aa_staff set name='改'"));
+    answer = false;
+    w.runBatch();
+    ASSERT_EQ(questions.size(), 1);
+    w.editor->setPlainText(QStringLiteral("select name from aa_staff"));
+    w.runBatch();
+    EXPECT_EQ(w.resultGrid->rowCount(), 1);
+    EXPECT_EQ(w.resultGrid->item(0, 0)->text(), QStringLiteral("系统管理员")); // the update did not run
+    EXPECT_EQ(w.statusText->text(), QStringLiteral("批查询完成。"));
+
+    w.editor->setPlainText(QStringLiteral("select * from no_such_table"));
+    w.runBatch();
+    EXPECT_EQ(w.tabs->currentWidget(), w.errorMemo);
+    EXPECT_EQ(w.statusText->text(), QStringLiteral("批查询出错。"));
+}
+
+TEST_F(UiTest, LoginLogMarksLoginsThatNeverEnded)
+{
+    auto sys = window->runtime().adminEnv().openSystem();
+    sys->exec(QStringLiteral("insert into xt_log (username, logintime, logouttime, loginstate) values ('甲', '2024-01-01 08:00:00', null, 0)"));
+    sys->exec(QStringLiteral("insert into xt_log (username, logintime, logouttime, loginstate) values ('乙', '2024-01-01 09:00:00', null, 1)"));
+    sys->exec(QStringLiteral("insert into xt_log (username, logintime, logouttime, loginstate) values ('丙', '2024-01-01 09:00:00', '2024-01-01 10:00:00', 0)"));
+    LoginLogWindow w(window->runtime().adminEnv());
+    ASSERT_EQ(w.grid->rowCount(), 3);
+    EXPECT_EQ(w.grid->item(0, 6)->text(), QStringLiteral("2024-01-01 10:00:00"));
+    EXPECT_EQ(w.grid->item(1, 6)->text(), QString());
+    EXPECT_EQ(w.grid->item(2, 6)->text(), QStringLiteral("异常离线"));
+    EXPECT_EQ(w.grid->item(2, 0)->foreground().color().rgb(), QColor(Qt::red).rgb());
+    EXPECT_NE(w.grid->item(1, 0)->foreground().color().rgb(), QColor(Qt::red).rgb());
+
+    answer = true;
+    w.clearLog();
+    EXPECT_EQ(w.grid->rowCount(), 0);
+    questions.clear();
+    w.clearLog(); // empty: no question
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+#include "windows.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace vendrel::server::admin::ui {
+
+QueryDebuggerWindow::QueryDebuggerWindow(AdminEnv env, QWidget *parent) : QDialog(parent), m_debugger(std::move(env))
+{
+    setWindowTitle(QStringLiteral("查询调试器"));
+    resize(900, 600);
+    auto *menus = new QMenuBar;
+    QMenu *file = menus->addMenu(QStringLiteral("文件"));
+    file->addAction(QStringLiteral("新增"), QKeySequence::New, this, &QueryDebuggerWindow::newText);
+    file->addAction(QStringLiteral("打开"), QKeySequence::Open, this, &QueryDebuggerWindow::openFile);
+    file->addAction(QStringLiteral("保存"), QKeySequence::Save, this, &QueryDebuggerWindow::saveFile);
+    file->addAction(QStringLiteral("另存为"), QKeySequence(QStringLiteral("Ctrl+Alt+S")), this, &QueryDebuggerWindow::saveFileAs);
+    file->addAction(QStringLiteral("退出"), this, &QDialog::reject);
+    editor = new QPlainTextEdit;
+    QMenu *edit = menus->addMenu(QStringLiteral("编辑"));
+    edit->addAction(QStringLiteral("撤消"), QKeySequence::Undo, editor, &QPlainTextEdit::undo);
+    edit->addAction(QStringLiteral("剪切"), QKeySequence::Cut, editor, &QPlainTextEdit::cut);
+    edit->addAction(QStringLiteral("复制"), QKeySequence::Copy, editor, &QPlainTextEdit::copy);
+    edit->addAction(QStringLiteral("粘贴"), QKeySequence::Paste, editor, &QPlainTextEdit::paste);
+    edit->addAction(QStringLiteral("全选"), QKeySequence::SelectAll, editor, &QPlainTextEdit::selectAll);
+    edit->addAction(QStringLiteral("删除"), QKeySequence(QStringLiteral("Shift+Del")), this,
+                    [this] { editor->textCursor().removeSelectedText(); });
+    edit->addAction(QStringLiteral("查找"), QKeySequence::Find, this, [this] {
+        const QString t = QInputDialog::getText(this, QStringLiteral("查找"), QStringLiteral("查找内容："), QLineEdit::Normal, m_lastFind);
+        if (!t.isEmpty())
+            findNext(t);
+    });
+    edit->addAction(QStringLiteral("重复查找"), QKeySequence(Qt::Key_F3), this, [this] {
+        if (!m_lastFind.isEmpty())
+            findNext(m_lastFind);
+    });
+    edit->addAction(QStringLiteral("替换"), QKeySequence(QStringLiteral("Ctrl+R")), this, [this] {
+        const QString f = QInputDialog::getText(this, QStringLiteral("替换"), QStringLiteral("查找内容："), QLineEdit::Normal, m_lastFind);
+        if (f.isEmpty())
+            return;
+        bool ok = false;
+        const QString r = QInputDialog::getText(this, QStringLiteral("替换"), QStringLiteral("替换为："), QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            replaceAll(f, r);
+    });
+
+    auto *bar = new QToolBar;
+    bar->addAction(QStringLiteral("运行(F5)"), QKeySequence(Qt::Key_F5), this, &QueryDebuggerWindow::runBatch);
+    setBox = new QComboBox;
+    setBox->setMaxVisibleItems(20);
+    for (const auto &s : m_debugger.accountSets())
+        setBox->addItem(s.second, s.first);
+    bar->addSeparator();
+    bar->addWidget(setBox);
+    addActions(bar->actions());
+
+    resultGrid = new QTableWidget;
+    resultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    errorMemo = new QPlainTextEdit;
+    errorMemo->setReadOnly(true);
+    tabs = new QTabWidget;
+    tabs->addTab(resultGrid, QStringLiteral("查询内容"));
+    tabs->addTab(errorMemo, QStringLiteral("错误信息"));
+    auto *split = new QSplitter(Qt::Vertical);
+    split->addWidget(editor);
+    split->addWidget(tabs);
+    auto *status = new QStatusBar;
+    statusText = new QLabel;
+    caretText = new QLabel;
+    status->addWidget(statusText, 3);
+    status->addWidget(caretText, 1);
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { caretText->setText(TextFind::caretText(editor->toPlainText(), editor->textCursor().position())); });
+
+    auto *v = new QVBoxLayout(this);
+    v->setMenuBar(menus);
+    v->addWidget(bar);
+    v->addWidget(split);
+    v->addWidget(status);
+    editor->setFocus();
+}
+
+void QueryDebuggerWindow::runBatch()
+{
+    const int id = setBox->currentIndex() >= 0 ? setBox->currentData().toInt() : 0;
+    const QString sql = editor->toPlainText();
+    QueryRun r = m_debugger.run(id, sql, false);
+    if (r.needsWriteConfirmation) {
+        if (!ask(this, QStringLiteral("要执行的语句会修改帐套数据，是否确定执行？")))
+            return;
+        r = m_debugger.run(id, sql, true);
+    }
+    if (!r.message.isEmpty()) {
+        info(this, r.message);
+        return;
+    }
+    resultGrid->clear();
+    resultGrid->setRowCount(0);
+    resultGrid->setColumnCount(0);
+    errorMemo->clear();
+    if (!r.error.isEmpty()) {
+        errorMemo->appendPlainText(r.error);
+        tabs->setCurrentWidget(errorMemo);
+    } else if (r.hasRows) {
+        resultGrid->setColumnCount(int(r.rows.fields.size()));
+        QStringList heads;
+        for (const auto &f : r.rows.fields)
+            heads << f.name;
+        resultGrid->setHorizontalHeaderLabels(heads);
+        resultGrid->setRowCount(int(r.rows.rows.size()));
+        for (int i = 0; i < r.rows.rows.size(); ++i)
+            for (int c = 0; c < r.rows.fields.size(); ++c)
+                resultGrid->setItem(i, c, new QTableWidgetItem(r.rows.rows[i][c].toString()));
+        for (int c = 0; c < r.rows.fields.size(); ++c)
+            resultGrid->setColumnWidth(c, 80);
+        tabs->setCurrentWidget(resultGrid);
+    } else if (r.ok) {
+        errorMemo->appendPlainText(QStringLiteral("影响行数：%1").arg(r.affected));
+    }
+    statusText->setText(r.status);
+}
+
+void QueryDebuggerWindow::newText() { editor->clear(); }
+
+void QueryDebuggerWindow::openFile()
+{
+    const QString f = Prompts::file(this, QStringLiteral("打开"), QueryDebugger::rememberedFile(), QStringLiteral("(*.txt) (*.txt *.TXT)"), false);
+    if (f.isEmpty())
+        return;
+    try {
+        editor->setPlainText(QueryDebugger::loadText(f));
+        QueryDebugger::setRememberedFile(f);
+        editor->moveCursor(QTextCursor::Start);
+    } catch (const std::exception &e) {
+        info(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void QueryDebuggerWindow::saveFile()
+{
+    if (QueryDebugger::rememberedFile().isEmpty()) {
+        saveFileAs();
+        return;
+    }
+    try {
+        QueryDebugger::saveText(QueryDebugger::rememberedFile(), editor->toPlainText());
+    } catch (const std::exception &e) {
+        info(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void QueryDebuggerWindow::saveFileAs()
+{
+    const QString f = Prompts::file(this, QStringLiteral("另存为"), QStringLiteral(".txt"), QStringLiteral("(*.txt) (*.txt *.TXT)"), true);
+    if (f.isEmpty())
+        return;
+    QueryDebugger::setRememberedFile(f);
+    saveFile();
+}
+
+void QueryDebuggerWindow::findNext(const QString &needle)
+{
+    m_lastFind = needle;
+    const QTextCursor cur = editor->textCursor();
+    const int from = cur.hasSelection() ? cur.selectionEnd() : cur.position();
+    const int at = TextFind::findNext(editor->toPlainText(), needle, from);
+    if (at < 0) {
+        Prompts::info(this, QStringLiteral("查询调试器"), QStringLiteral("已完成搜索文档"));
+        return;
+    }
+    QTextCursor c = editor->textCursor();
+    c.setPosition(at);
+    c.setPosition(at + int(needle.size()), QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    editor->setFocus();
+}
+
+void QueryDebuggerWindow::replaceAll(const QString &needle, const QString &replacement)
+{
+    m_lastFind = needle;
+    QString text = editor->toPlainText();
+    const QTextCursor cur = editor->textCursor();
+    const int from = cur.hasSelection() ? cur.selectionStart() : cur.position();
+    if (TextFind::replaceAll(text, needle, replacement, from) > 0) {
+        QTextCursor all = editor->textCursor();
+        all.select(QTextCursor::Document);
+        all.insertText(text); // one undo step
+    }
+    Prompts::info(this, QStringLiteral("查询调试器"), QStringLiteral("已完成替换文档"));
+}
+
+} // namespace vendrel::server::admin::ui

@@ -1,0 +1,155 @@
+#include "upgrade.h"
+
+#include "schema.h"
+
+namespace vendrel::server {
+
+bool UpgradeReport::ok() const
+{
+    for (const auto &s : sets)
+        if (s.failed)
+            return false;
+    return true;
+}
+
+namespace {
+QString errorText(const std::exception &e)
+{
+    const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+    return dbe ? dbe->text() : QString::fromUtf8(e.what());
+}
+
+// Gives the file or the database's free pages back after an upgrade.
+void shrink(db::Connection &db)
+{
+    if (db.dialect().isPostgres()) {
+        db.exec(QStringLiteral("vacuum"));
+    } else {
+        db.exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+        db.exec(QStringLiteral("vacuum"));
+    }
+}
+} // namespace
+
+UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
+{
+    UpgradeReport report;
+    db::Connection &sys = *env.system;
+    const RowPacket sets = sys.query(QStringLiteral("select sysinfoid, databasename, accountname, versionno from xt_sysinfo "
+                                                    "where useflag=0 order by sysinfoid"));
+    for (const auto &row : sets.rows) {
+        SetUpgrade su;
+        su.sysinfoId = row[0].toInt();
+        su.dbName = row[1].toString();
+        su.accountName = row[2].toString();
+        const int sysVersion = row[3].toInt();
+
+        std::unique_ptr<db::Connection> acc;
+        try {
+            if (!db::isSafeDatabaseName(su.dbName))
+                throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
+            acc = db::Connection::open(env.settingsFor(su.dbName), db::uniqueConnectionName(QStringLiteral("upg")));
+            if (acc->tableExists(QStringLiteral("xt_accountset"))) {
+                const RowPacket v = acc->query(QStringLiteral("select versionno from xt_accountset"), {}, 1);
+                if (v.rows.isEmpty()) {
+                    su.skipped = true;
+                    report.sets << su;
+                    continue;
+                }
+                su.fromVersion = v.rows[0][0].toInt();
+            }
+        } catch (const std::exception &e) {
+            // Unreachable now; tried again at the next start.
+            su.skipped = true;
+            su.error = errorText(e);
+            if (env.log)
+                env.log->write(30001, su.error,
+                               QStringLiteral("\t定位：\t帐套名称：%1\t版本号：%2").arg(su.accountName).arg(su.fromVersion));
+            report.sets << su;
+            continue;
+        }
+
+        // First pass: the schema steps not yet recorded on this database, each in a
+        // transaction of its own.
+        const SchemaRegistry &reg = env.registry ? *env.registry : SchemaRegistry::instance();
+        const QStringList done = appliedSteps(*acc);
+        for (const SchemaStep *s : reg.steps(SchemaTarget::AccountSet)) {
+            if (done.contains(s->id))
+                continue;
+            if (env.progress)
+                env.progress(s->id);
+            try {
+                acc->begin();
+                s->apply(*acc);
+                acc->exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(acc->dialect().now()),
+                          {s->id});
+                acc->commit();
+                su.applied << s->id;
+            } catch (const std::exception &e) {
+                acc->rollback();
+                su.failed = true;
+                su.error = errorText(e);
+                if (env.log)
+                    env.log->write(30001, su.error,
+                                   QStringLiteral("\t定位：%1\t帐套名称：%2\t版本号：%3").arg(s->id, su.accountName).arg(su.fromVersion));
+                break;
+            }
+        }
+        if (su.failed) {
+            report.sets << su;
+            continue;
+        }
+
+        // Second pass: both version numbers in one go.
+        const bool needStamp = su.fromVersion < env.targetVersion || sysVersion != env.targetVersion;
+        if (needStamp) {
+            try {
+                acc->begin();
+                sys.begin();
+                acc->exec(QStringLiteral("update xt_accountset set versionno=?"), {env.targetVersion});
+                if (acc->columns(QStringLiteral("xt_accountset")).contains(QStringLiteral("databasename"), Qt::CaseInsensitive))
+                    acc->exec(QStringLiteral("update xt_accountset set databasename=? where databasename is null or databasename=''"),
+                              {su.dbName});
+                sys.exec(QStringLiteral("update xt_sysinfo set versionno=? where sysinfoid=?"), {env.targetVersion, su.sysinfoId});
+                acc->commit();
+                sys.commit();
+                su.stamped = true;
+            } catch (const std::exception &e) {
+                acc->rollback();
+                sys.rollback();
+                su.failed = true;
+                su.error = errorText(e);
+                if (env.log)
+                    env.log->write(30002, su.error,
+                                   QStringLiteral("\t定位：versionno\t帐套名称：%1\t数据库版本：%2").arg(su.accountName).arg(sysVersion));
+            }
+        }
+        if (needStamp || !su.applied.isEmpty()) {
+            try {
+                shrink(*acc);
+            } catch (const std::exception &e) {
+                if (env.log)
+                    env.log->write(30002, errorText(e), QStringLiteral("\t定位：vacuum\t帐套名称：%1\t数据库版本：%2")
+                                                            .arg(su.accountName).arg(su.stamped ? env.targetVersion : sysVersion));
+            }
+        }
+        report.sets << su;
+    }
+    return report;
+}
+
+bool resetLoginStates(db::Connection &system, ErrorLog &log)
+{
+    try {
+        system.begin();
+        system.exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
+        system.commit();
+        return true;
+    } catch (const std::exception &e) {
+        system.rollback();
+        log.write(20003, errorText(e));
+        return false;
+    }
+}
+
+} // namespace vendrel::server

@@ -1,0 +1,595 @@
+// Account-set administration on both backends: creation with its first
+// administrator, backup and restore (the same rows come back; a backup of another
+// set is refused), copy of basic data, disable/enable and delete, the backup
+// schedule firing; the stopped-service gate; the query debugger's read-only default;
+// the settings dialogs' rules.
+#include "platform/testing/pgcluster.h"
+#include "server/admin/accountsets.h"
+#include "server/admin/address.h"
+#include "server/admin/backup.h"
+#include "server/admin/hostruntime.h"
+#include "server/admin/querydebugger.h"
+#include "server/admin/schedule.h"
+#include "server/admin/settings.h"
+#include "server/core/appserver.h"
+#include "server/core/passwords.h"
+#include "server/core/testing/serverfixture.h"
+
+#include "common/protocol.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::admin;
+
+namespace {
+
+class AdminTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        ServerOptions opt;
+        opt.home = m_home.path();
+        if (!vendrel::testing::freshServer(GetParam(), &opt.dbServer, &why))
+            GTEST_SKIP() << why.toStdString();
+        m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        opt.systemDbName = QStringLiteral("asys_") + m_tag;
+        m_app = std::make_unique<AppServer>(opt);
+        m_app->prepareSystemDatabase();
+        m_app->resetSystemConnection();
+        m_admin = std::make_unique<AccountSetAdmin>(AdminEnv::fromApp(*m_app));
+    }
+
+    void TearDown() override
+    {
+        if (!m_app || GetParam() != db::Backend::PostgreSQL)
+            return;
+        for (const QString &n : m_dbs)
+            db::dropDatabase(m_app->options().dbServer, n);
+        db::dropDatabase(m_app->options().dbServer, m_app->options().systemDbName);
+    }
+
+    QString dbName(const QString &base)
+    {
+        const QString n = base + QLatin1Char('_') + m_tag;
+        m_dbs << n;
+        return n;
+    }
+
+    int create(const QString &name, const QString &base)
+    {
+        const auto o = m_admin->create({name, dbName(base), QStringLiteral("系统管理员"), QStringLiteral("pw-1"), QStringLiteral("pw-1")});
+        EXPECT_TRUE(o.result.ok) << o.result.message.toStdString() << " " << logText().toStdString();
+        return o.id;
+    }
+
+    std::unique_ptr<db::Connection> account(int id) { return m_admin->env().openAccount(m_admin->find(id)->dbName); }
+
+    QString logText()
+    {
+        QFile f(m_app->errorLog().fileFor(QDate::currentDate()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir m_home;
+    QString m_tag;
+    std::unique_ptr<AppServer> m_app;
+    std::unique_ptr<AccountSetAdmin> m_admin;
+    QStringList m_dbs;
+};
+
+TEST_P(AdminTest, CreateMakesTheDatabaseTheRowAndTheFirstAdministrator)
+{
+    const int id = create(QStringLiteral("一号帐套"), QStringLiteral("One"));
+    ASSERT_GT(id, 0);
+    const auto row = m_admin->find(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, QStringLiteral("一号帐套"));
+    EXPECT_EQ(row->version, kSchemaVersion);
+    EXPECT_FALSE(row->disabled);
+    auto acc = account(id);
+    EXPECT_EQ(acc->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
+    EXPECT_EQ(acc->scalar(QStringLiteral("select databasename from xt_accountset")).toString(), row->dbName);
+    const RowPacket admins = acc->query(QStringLiteral(
+        "select s.name, s.loginpwd from aa_staff s join aa_staffauthority sa on sa.staffid=s.staffid "
+        "join xt_authority a on a.authorityid=sa.authorityid where a.sysflag=1"));
+    ASSERT_EQ(admins.rows.size(), 1);
+    EXPECT_EQ(admins.rows[0][0].toString(), QStringLiteral("系统管理员"));
+    EXPECT_TRUE(passwords::isHash(admins.rows[0][1].toString()));
+    EXPECT_TRUE(passwords::verify(admins.rows[0][1], QStringLiteral("pw-1")).ok);
+    EXPECT_FALSE(passwords::verify(admins.rows[0][1], QStringLiteral("pw-2")).ok);
+}
+
+TEST_P(AdminTest, CreateRefusesBadInputAndTouchesNothing)
+{
+    create(QStringLiteral("已有"), QStringLiteral("Have"));
+    const QString existing = m_dbs.last();
+    struct Case {
+        QString name, db, login, pw, pw2, message;
+        AccountSetAdmin::Field focus;
+    };
+    const QString name25 = QString(25, QChar(0x5e10)); // 50 in width
+    const std::vector<Case> cases = {
+        {"", "x", "a", "p", "p", "帐套名称不能为空，请重新输入！", AccountSetAdmin::Field::Name},
+        {"   ", "x", "a", "p", "p", "帐套名称不能为空，请重新输入！", AccountSetAdmin::Field::Name},
+        {name25 + "a", "x", "a", "p", "p", "帐套名称太长，请重新输入！", AccountSetAdmin::Field::Name},
+        {"已有", "Newdb", "a", "p", "p", "帐套名称重复，请重新输入！", AccountSetAdmin::Field::Name},
+        {"新", "", "a", "p", "p", "数据库名称不能为空，请重新输入！", AccountSetAdmin::Field::DbName},
+        {"新", "数据", "a", "p", "p", "数据库名称包含汉字或全角字符，请重新输入！", AccountSetAdmin::Field::DbName},
+        {"新", "abc-2012", "a", "p", "p", "数据库名称只能包含字母、数字和下划线，请重新输入！", AccountSetAdmin::Field::DbName},
+        {"新", "x\";drop", "a", "p", "p", "数据库名称只能包含字母、数字和下划线，请重新输入！", AccountSetAdmin::Field::DbName},
+        {"新", existing, "a", "p", "p", "数据库名称已存在，请重新输入！", AccountSetAdmin::Field::DbName},
+        {"新", m_app->options().systemDbName, "a", "p", "p", "数据库名称已存在，请重新输入！", AccountSetAdmin::Field::DbName},
+        {"新", "x", "", "p", "p", "系统管理员帐号不能为空，请重新输入！", AccountSetAdmin::Field::AdminLogin},
+        {"新", "x", "a", "", "", "系统管理员密码不能为空，请重新输入！", AccountSetAdmin::Field::AdminPassword},
+        {"新", "x", "a", "p", "q", "两次系统管理员密码不一致，请重新输入！", AccountSetAdmin::Field::AdminPassword},
+    };
+    for (const Case &c : cases) {
+        const auto o = m_admin->create({c.name, c.db, c.login, c.pw, c.pw2});
+        EXPECT_FALSE(o.result.ok) << c.message.toStdString();
+        EXPECT_EQ(o.result.message, c.message);
+        EXPECT_EQ(o.focus, c.focus) << c.message.toStdString();
+    }
+    EXPECT_EQ(m_admin->list().size(), 1);
+    EXPECT_FALSE(m_admin->env().databaseExists(QStringLiteral("x")));
+    // 50 in width is accepted.
+    EXPECT_TRUE(m_admin->create({name25, dbName(QStringLiteral("W")), "a", "p", "p"}).result.ok);
+}
+
+TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
+{
+    const int id = create(QStringLiteral("备份帐套"), QStringLiteral("Bak"));
+    {
+        auto acc = account(id);
+        acc->exec(QStringLiteral("create table t_probe (k integer, v varchar(20))"));
+        acc->exec(QStringLiteral("insert into t_probe values (1, '一'), (2, 'two')"));
+    }
+    const QString file = m_home.filePath(QStringLiteral("b/备份帐套_2024-01-01.bak"));
+    QDir().mkpath(m_home.filePath(QStringLiteral("b")));
+    AdminResult r = m_admin->backup(id, file);
+    if (!r.ok && r.message.contains(QStringLiteral("不存在")))
+        GTEST_SKIP() << r.message.toStdString();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.message, QStringLiteral("备份成功！"));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(QDir(m_home.filePath(QStringLiteral("b"))).entryList(QDir::Files).size() == 1); // no temporary left
+
+    // A second backup replaces the first.
+    ASSERT_TRUE(m_admin->backup(id, file).ok);
+
+    {
+        auto acc = account(id);
+        acc->exec(QStringLiteral("delete from t_probe where k=1"));
+        acc->exec(QStringLiteral("insert into t_probe values (3, 'three')"));
+    }
+    r = m_admin->restore(id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.message, QStringLiteral("数据恢复成功！"));
+    const RowPacket rows = account(id)->query(QStringLiteral("select k, v from t_probe order by k"));
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_EQ(rows.rows[0][1].toString(), QStringLiteral("一"));
+    EXPECT_EQ(rows.rows[1][0].toInt(), 2);
+
+    // A backup of another set is not restored over this one.
+    const int other = create(QStringLiteral("别的帐套"), QStringLiteral("Other"));
+    r = m_admin->restore(other, file);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
+                             .arg(m_admin->find(id)->dbName, m_admin->find(other)->dbName));
+    // Not a backup at all.
+    QFile junk(m_home.filePath(QStringLiteral("junk.bak")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a backup");
+    junk.close();
+    r = m_admin->restore(id, junk.fileName());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("恢复失败！")));
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select count(*) from t_probe")).toInt(), 2);
+
+    // Path lengths.
+    EXPECT_EQ(m_admin->backup(id, QString(201, QLatin1Char('a'))).message, QStringLiteral("备份路径太长，请重新选择！"));
+    EXPECT_EQ(m_admin->restore(id, QString(201, QLatin1Char('a'))).message, QStringLiteral("恢复路径太长，请重新选择！"));
+}
+
+TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
+{
+    const int src = create(QStringLiteral("源"), QStringLiteral("Src"));
+    const int dst = create(QStringLiteral("目标"), QStringLiteral("Dst"));
+    for (int id : {src, dst}) {
+        auto acc = account(id);
+        acc->exec(QStringLiteral("create table aa_probe (probeid %1, name varchar(20), balance numeric(18,2))").arg(acc->dialect().idColumn()));
+        acc->exec(QStringLiteral("create table bill_probe (k integer)"));
+    }
+    {
+        auto s = account(src);
+        s->exec(QStringLiteral("insert into aa_probe (name, balance) values ('甲', 5), ('乙', 6)"));
+        s->exec(QStringLiteral("insert into aa_staff (name, loginflag) values ('张三', 1)"));
+    }
+    {
+        auto d = account(dst);
+        d->exec(QStringLiteral("insert into aa_probe (name) values ('旧')"));
+        d->exec(QStringLiteral("insert into bill_probe values (1)"));
+    }
+    EXPECT_EQ(m_admin->copyBasicData(0, dst).message, QStringLiteral("源帐套不能为空，请重新选择！"));
+    EXPECT_EQ(m_admin->copyBasicData(src, 0).message, QStringLiteral("目标帐套不能为空，请重新选择！"));
+    EXPECT_EQ(m_admin->copyBasicData(src, src).message, QStringLiteral("源帐套和目标帐套不能相同，请重新选择！"));
+
+    const AdminResult r = m_admin->copyBasicData(src, dst);
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << logText().toStdString();
+    EXPECT_EQ(r.message, QStringLiteral("复制帐套基础数据成功！"));
+    auto d = account(dst);
+    const RowPacket probe = d->query(QStringLiteral("select name from aa_probe order by probeid"));
+    ASSERT_EQ(probe.rows.size(), 2);
+    EXPECT_EQ(probe.rows[0][0].toString(), QStringLiteral("甲"));
+    EXPECT_EQ(d->scalar(QStringLiteral("select count(*) from bill_probe")).toInt(), 0);
+    EXPECT_EQ(d->scalar(QStringLiteral("select count(*) from aa_staff where name='张三'")).toInt(), 1);
+    EXPECT_EQ(d->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
+    // Keys given by the database go on after the copied ones.
+    const qint64 next = d->insert(QStringLiteral("insert into aa_probe (name) values ('新')"), {}, QStringLiteral("probeid"));
+    EXPECT_GT(next, 2);
+
+    // A missing target database.
+    db::dropDatabase(m_app->options().dbServer, m_admin->find(dst)->dbName);
+    EXPECT_EQ(m_admin->copyBasicData(src, dst).message, QStringLiteral("目标数据库不存在！"));
+}
+
+TEST_P(AdminTest, DisableEnableAndDelete)
+{
+    const int id = create(QStringLiteral("停用"), QStringLiteral("Dis"));
+    EXPECT_EQ(m_admin->setDisabled(id, false).message, QString()); // already in use: nothing
+    EXPECT_EQ(m_admin->setDisabled(id, true).message, QStringLiteral("该帐套已停用！"));
+    EXPECT_TRUE(m_admin->find(id)->disabled);
+    EXPECT_EQ(m_admin->setDisabled(id, true).message, QString());
+    EXPECT_TRUE(m_admin->list(true).isEmpty());
+    EXPECT_EQ(m_admin->setDisabled(id, false).message, QStringLiteral("该帐套已启用！"));
+
+    const QString name = m_admin->find(id)->dbName;
+    const AdminResult r = m_admin->remove(id);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("删除帐套成功！"));
+    EXPECT_FALSE(m_admin->find(id));
+    EXPECT_FALSE(m_admin->env().databaseExists(name));
+}
+
+TEST_P(AdminTest, ShrinkAndAttach)
+{
+    const int id = create(QStringLiteral("压缩"), QStringLiteral("Shr"));
+    EXPECT_EQ(m_admin->shrink(id).message, QStringLiteral("压缩成功！"));
+    EXPECT_EQ(m_admin->attach(id).message, QStringLiteral("数据库已存在，无需再附加！"));
+}
+
+TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
+{
+    const int id = create(QStringLiteral("定时"), QStringLiteral("Sch"));
+    const AdminEnv env = m_admin->env();
+    const QString folder = m_home.filePath(QStringLiteral("auto/"));
+
+    // Unchanged: nothing stored.
+    ScheduleSave s = saveSchedule(env, id, QTime(0, 0), QString(), QTime(0, 0), QString());
+    EXPECT_FALSE(s.saved);
+    EXPECT_EQ(saveSchedule(env, id, QTime(1, 0), QString(101, QLatin1Char('a')), QTime(0, 0), QString()).result.message,
+              QStringLiteral("备份路径太长，请重新输入！"));
+    QString norm;
+    EXPECT_EQ(checkChosenFolder(QString(), &norm).message, QStringLiteral("路径不能为空，请重新选择！"));
+    ASSERT_TRUE(checkChosenFolder(QStringLiteral("/srv/bak"), &norm).ok);
+    EXPECT_EQ(norm, QStringLiteral("/srv/bak/"));
+
+    const QDateTime soon = QDateTime::currentDateTime().addSecs(2);
+    s = saveSchedule(env, id, soon.time(), folder, QTime(0, 0), QString());
+    ASSERT_TRUE(s.saved) << s.result.message.toStdString();
+    EXPECT_EQ(s.result.message, QStringLiteral("设置成功！"));
+    EXPECT_EQ(m_admin->find(id)->backupPath, folder);
+
+    BackupScheduler sched(env);
+    sched.reload();
+    EXPECT_EQ(sched.armedCount(), 1);
+    bool done = false, ok = false;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool k, const QString &) {
+        done = true;
+        ok = k;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    ASSERT_TRUE(done);
+    if (!ok && GetParam() == db::Backend::PostgreSQL && findPgTool(QStringLiteral("pg_dump")).isEmpty())
+        GTEST_SKIP() << "pg_dump missing";
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, m_admin->find(id)->dbName, QDate::currentDate())));
+    // Armed again for the next day.
+    EXPECT_EQ(sched.armedCount(), 1);
+    EXPECT_GT(sched.nextRunOf(id), QDateTime::currentDateTime().addSecs(23 * 3600));
+
+    // An empty folder switches the daily backup off.
+    s = saveSchedule(env, id, QTime(3, 0), QString(), soon.time(), folder);
+    ASSERT_TRUE(s.saved);
+    sched.reload();
+    EXPECT_EQ(sched.armedCount(), 0);
+}
+
+TEST_P(AdminTest, QueryDebuggerIsReadOnlyUnlessAWriteIsConfirmed)
+{
+    const int id = create(QStringLiteral("调试"), QStringLiteral("Dbg"));
+    account(id)->exec(QStringLiteral("create table t_q (k integer, note varchar(20))"));
+    account(id)->exec(QStringLiteral("insert into t_q values (1, '12:30:00')"));
+    QueryDebugger qd(m_admin->env());
+    ASSERT_EQ(qd.accountSets().size(), 1);
+
+    EXPECT_EQ(qd.run(0, QStringLiteral("select 1"), false).message, QStringLiteral("请选择帐套名称！"));
+    EXPECT_EQ(qd.run(id, QStringLiteral("  "), false).message, QStringLiteral("请输入您要查询的内容！"));
+
+    QueryRun r = qd.run(id, QStringLiteral("select k, note from t_q where note = '12:30:00'"), false);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.hasRows);
+    EXPECT_EQ(r.rows.rows.size(), 1);
+    EXPECT_EQ(r.status, QStringLiteral("批查询完成。"));
+
+    // A write needs the confirmation and runs nothing before it.
+    r = qd.run(id, QStringLiteral("select 1; update t_q set k=k+1"), false);
+    EXPECT_TRUE(r.needsWriteConfirmation);
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select k from t_q")).toInt(), 1);
+    // Statements that read, several in one batch; nothing of them is kept.
+    r = qd.run(id, QStringLiteral("with x as (select 1 as a) select * from x; select 2 as b"), false);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.rows.fields.value(0).name, QStringLiteral("b"));
+
+    r = qd.run(id, QStringLiteral("update t_q set k=k+1"), true);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.affected, 1);
+    EXPECT_FALSE(r.hasRows);
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select k from t_q")).toInt(), 2); // once
+
+    r = qd.run(id, QStringLiteral("select * from no_such_table"), false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(r.status, QStringLiteral("批查询出错。"));
+
+    // A failing statement rolls the whole batch back.
+    r = qd.run(id, QStringLiteral("update t_q set k=10; insert into no_such_table values (1)"), true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select k from t_q")).toInt(), 2);
+
+    // A disabled set is not offered and stops silently.
+    m_admin->setDisabled(id, true);
+    EXPECT_TRUE(qd.accountSets().isEmpty());
+    r = qd.run(id, QStringLiteral("select 1"), false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.isEmpty() && r.error.isEmpty());
+}
+
+TEST_P(AdminTest, StoppedServiceServesOnlyTheConnectionChecks)
+{
+    QString why;
+    auto fx = vendrel::server::testing::ServerFixture::create(GetParam(), &why);
+    if (!fx)
+        GTEST_SKIP() << why.toStdString();
+    int innerCalls = 0;
+    fx->dispatcher().setAdmission(serviceGate(fx->app(), [&](Session &, int) -> std::optional<QString> {
+        ++innerCalls;
+        return std::nullopt;
+    }));
+    fx->app().setServiceStarted(false);
+    QVariantList args;
+    EXPECT_FALSE(fx->call(AA_CheckConn, args).fault);
+    QVariantList notice{QVariant(QStringList{QStringLiteral("0")}), QVariant(), QVariant()};
+    auto o = fx->call(OA_OPnotice, notice);
+    EXPECT_EQ(o.status, E_FAIL_);
+    EXPECT_EQ(notice[2].toList().value(0).toString(), kServiceStoppedText);
+    EXPECT_EQ(innerCalls, 1); // only the connection check reached the login gate
+
+    fx->app().setServiceStarted(true);
+    QVariantList notice2{QVariant(QStringList{QStringLiteral("0")}), QVariant(), QVariant()};
+    fx->call(OA_OPnotice, notice2);
+    EXPECT_EQ(innerCalls, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AdminTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+// ---------------------------------------------------------------- settings
+
+class FakeHttp : public HttpSender {
+public:
+    QList<QUrl> urls;
+    QString answer = QStringLiteral("203.0.113.7");
+    QString post(const QUrl &url, const QByteArray &, int, int) override
+    {
+        urls << url;
+        return answer;
+    }
+    QString get(const QUrl &url, int, int) override
+    {
+        urls << url;
+        return answer;
+    }
+};
+
+TEST(AdminSettings, PortRulesAndThePasswordStoredAsAHash)
+{
+    QTemporaryDir home;
+    LocalConfig local(home.path());
+    struct Case {
+        QString port, pw, pw2, message;
+    };
+    const std::vector<Case> refused = {
+        {"", "", "", "服务端口号不能为空！"},
+        {"30a2", "", "", "服务端口号应为整数！"},
+        {"0", "", "", "服务端口号应为大于【0】的整数！"},
+        {"-5", "", "", "服务端口号应为大于【0】的整数！"},
+        {"70000", "", "", "服务端口号应为1到65535之间的整数！"},
+        {"3003", "a", "b", "密码不一致，请重新输入！"},
+    };
+    for (const Case &c : refused) {
+        const PortSave s = savePortSettings(local, {c.port, c.pw, c.pw2});
+        EXPECT_FALSE(s.saved) << c.port.toStdString();
+        EXPECT_EQ(s.result.message, c.message);
+    }
+    EXPECT_FALSE(local.srvConfig().hasRow);
+
+    ASSERT_TRUE(savePortSettings(local, {QStringLiteral("3010"), QStringLiteral("秘密pw"), QStringLiteral("秘密pw")}).saved);
+    SrvConfig c = local.srvConfig();
+    EXPECT_EQ(c.port, 3010);
+    EXPECT_NE(c.connectionPasswordHash, QStringLiteral("秘密pw"));
+    EXPECT_TRUE(c.acceptsConnectionPassword(QStringLiteral("秘密pw")));
+    EXPECT_FALSE(c.acceptsConnectionPassword(QStringLiteral("秘密")));
+    EXPECT_FALSE(c.acceptsConnectionPassword(QString()));
+    QFile f(local.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains(QStringLiteral("秘密pw").toUtf8()));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(local.path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Empty boxes keep the password; the clear box removes it.
+    ASSERT_TRUE(savePortSettings(local, {QStringLiteral("3011"), {}, {}}).saved);
+    EXPECT_TRUE(local.srvConfig().acceptsConnectionPassword(QStringLiteral("秘密pw")));
+    PortForm clear{QStringLiteral("3011"), {}, {}};
+    clear.clearPassword = true;
+    ASSERT_TRUE(savePortSettings(local, clear).saved);
+    EXPECT_TRUE(local.srvConfig().acceptsConnectionPassword(QString()));
+}
+
+TEST(AdminSettings, PlainPasswordOfAnOlderFileBecomesAHash)
+{
+    QTemporaryDir home;
+    {
+        LocalConfig local(home.path());
+        SrvConfig c;
+        c.connectionPasswordHash = QStringLiteral("old");
+        local.saveSrvConfig(c); // hashed on the way in
+        EXPECT_TRUE(local.srvConfig().acceptsConnectionPassword(QStringLiteral("old")));
+    }
+    db::ConnectionSettings s;
+    s.path = home.filePath(QStringLiteral("srvlocal.db"));
+    {
+        auto raw = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("raw")));
+        raw->exec(QStringLiteral("update SrvConfig set SrvPwd='plain'"));
+    }
+    LocalConfig local(home.path());
+    const SrvConfig c = local.srvConfig();
+    EXPECT_TRUE(c.connectionPasswordHash.startsWith(QLatin1String("$argon2")));
+    EXPECT_TRUE(c.acceptsConnectionPassword(QStringLiteral("plain")));
+    setActiveConnectionPassword(c.connectionPasswordHash);
+    EXPECT_TRUE(activeConnectionPasswordMatches(QStringLiteral("plain")));
+    EXPECT_FALSE(activeConnectionPasswordMatches(QStringLiteral("Plain")));
+    setActiveConnectionPassword({});
+}
+
+TEST(AdminSettings, AddressServiceIsOffByDefaultAndSendsEncodedValues)
+{
+    QTemporaryDir home;
+    LocalConfig local(home.path());
+    FakeHttp http;
+    HostPrefs prefs = HostPrefs::load(home.path());
+    AddressStatus st = refreshServerAddress(local, prefs, http);
+    EXPECT_TRUE(http.urls.isEmpty());
+    EXPECT_FALSE(st.serviceOn);
+    EXPECT_EQ(st.port, 3002);
+    EXPECT_TRUE(local.srvConfig().hasRow); // the first refresh makes the row
+
+    EXPECT_EQ(enableAddressService(local, QStringLiteral("   "), {}).result.message, QStringLiteral("识别码不能为空，请重新输入！"));
+    ASSERT_TRUE(enableAddressService(local, QStringLiteral("店 A&B"), QStringLiteral("c+d=e")).saved);
+    // An identity without a directory host still sends nothing.
+    refreshServerAddress(local, prefs, http);
+    EXPECT_TRUE(http.urls.isEmpty());
+    prefs.directoryUrl = QStringLiteral("http://directory.example/");
+    refreshServerAddress(local, prefs, http); // plain http to another host: refused
+    EXPECT_TRUE(http.urls.isEmpty());
+
+    prefs.directoryUrl = QStringLiteral("https://directory.example/");
+    st = refreshServerAddress(local, prefs, http);
+    ASSERT_EQ(http.urls.size(), 2);
+    EXPECT_EQ(http.urls[0].toString(QUrl::FullyEncoded),
+              QStringLiteral("https://directory.example/ip/ReportIP.asp?UserID=%E5%BA%97%20A%26B&AuthCode=c%2Bd%3De"));
+    EXPECT_EQ(http.urls[1].toString(), QStringLiteral("https://directory.example/GetIP.asp"));
+    EXPECT_TRUE(st.serviceOn);
+    EXPECT_EQ(st.address, QStringLiteral("203.0.113.7"));
+
+    // Unreachable: empty address, still on.
+    http.answer.clear();
+    st = refreshServerAddress(local, prefs, http);
+    EXPECT_TRUE(st.serviceOn);
+    EXPECT_TRUE(st.address.isEmpty());
+
+    ASSERT_TRUE(disableAddressService(local).saved);
+    EXPECT_FALSE(refreshServerAddress(local, prefs, http).serviceOn);
+}
+
+TEST(AdminSettings, UpdateCheckOnlyReadsTheVersion)
+{
+    struct Case {
+        QString info;
+        int version;
+    };
+    for (const Case &c : std::vector<Case>{{"#version=0097", 97}, {"x#version=0099\n", 99}, {"#version=", -1},
+                                           {"#version=9a9", 99}, {"nothing", -1}})
+        EXPECT_EQ(parseUpdateVersion(c.info), c.version) << c.info.toStdString();
+    FakeHttp http;
+    HostPrefs prefs;
+    EXPECT_FALSE(checkForUpdate(prefs, http).checked); // no host set: no request
+    EXPECT_TRUE(http.urls.isEmpty());
+    prefs.updateInfoUrl = QStringLiteral("https://updates.example/srv.txt");
+    http.answer = QStringLiteral("#version=0099");
+    EXPECT_TRUE(checkForUpdate(prefs, http).newer);
+    http.answer = QStringLiteral("#version=0098");
+    EXPECT_FALSE(checkForUpdate(prefs, http).newer);
+}
+
+TEST(AdminSettings, SystemDatabaseSettingsAreStoredOnlyAfterTheyWork)
+{
+    QTemporaryDir home;
+    LocalConfig local(home.path());
+    DbForm f;
+    f.backend = db::Backend::PostgreSQL;
+    EXPECT_EQ(saveDbSettings(local, f, QStringLiteral("Vendrel_System")).result.message,
+              QStringLiteral("数据库服务器地址不能为空，请重新输入！"));
+    f.host = QStringLiteral("127.0.0.1");
+    f.port = QStringLiteral("99999");
+    EXPECT_EQ(saveDbSettings(local, f, QStringLiteral("Vendrel_System")).result.message,
+              QStringLiteral("数据库端口号应为1到65535之间的整数！"));
+    f.port = QStringLiteral("1"); // nothing listens there
+    f.user = QStringLiteral("u");
+    const DbSave s = saveDbSettings(local, f, QStringLiteral("Vendrel_System"));
+    EXPECT_FALSE(s.saved);
+    EXPECT_TRUE(s.result.message.startsWith(QStringLiteral("连接数据库失败！详细信息："))) << s.result.message.toStdString();
+    EXPECT_FALSE(local.dbConfig());
+
+    DbForm lite;
+    lite.dataDir = QStringLiteral("relative/dir");
+    EXPECT_FALSE(saveDbSettings(local, lite, QStringLiteral("Vendrel_System")).saved);
+    lite.dataDir = home.filePath(QStringLiteral("data2"));
+    const DbSave ok = saveDbSettings(local, lite, QStringLiteral("Vendrel_System"));
+    ASSERT_TRUE(ok.saved) << ok.result.message.toStdString();
+    ASSERT_TRUE(local.dbConfig());
+    EXPECT_EQ(local.dbConfig()->dataDir, lite.dataDir);
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("data2/Vendrel_System.db"))));
+}
+
+TEST(AdminText, FindReplaceAndStatements)
+{
+    QString t = QStringLiteral("word Word word\nword");
+    EXPECT_EQ(TextFind::findNext(t, QStringLiteral("word"), 4), 10);
+    EXPECT_EQ(TextFind::findNext(t, QStringLiteral("WORD"), 0), -1);
+    EXPECT_EQ(TextFind::replaceAll(t, QStringLiteral("word"), QStringLiteral("wordy"), 0), 3);
+    EXPECT_EQ(t, QStringLiteral("wordy Word wordy\nwordy"));
+    EXPECT_EQ(TextFind::caretText(t, int(t.size())), QStringLiteral("行 2, 列 6"));
+
+    EXPECT_EQ(QueryDebugger::splitStatements(QStringLiteral("select ';' ; -- a;b\nselect 2;; /* x;y */ select $$a;b$$")),
+              (QStringList{"select ';'", "-- a;b\nselect 2", "/* x;y */ select $$a;b$$"}));
+    EXPECT_TRUE(QueryDebugger::isReadStatement(QStringLiteral("-- c\n (SELECT 1)")));
+    EXPECT_TRUE(QueryDebugger::isReadStatement(QStringLiteral("with x as (select 1) select * from x")));
+    for (const char *w : {"update t set a=1", "pragma query_only=0", "set transaction read write", "delete from t", "do $$ $$"})
+        EXPECT_FALSE(QueryDebugger::isReadStatement(QString::fromLatin1(w))) << w;
+}
+
+} // namespace

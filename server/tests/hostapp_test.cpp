@@ -1,0 +1,179 @@
+// The server program's start-up: the order of its steps, the first account set with
+// its administrator, one server per folder, the stopped service over the wire, and a
+// second start that finds everything in place.
+#include "platform/net/socketconnection.h"
+#include "platform/testing/pgcluster.h"
+#include "server/admin/hostruntime.h"
+#include "server/core/localconfig.h"
+#include "server/core/passwords.h"
+#include "server/core/testing/serverfixture.h"
+
+#include "common/protocol.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::admin;
+
+namespace {
+
+class HostAppTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == db::Backend::PostgreSQL) {
+            QString why;
+            db::ConnectionSettings pg;
+            if (!vendrel::testing::freshServer(db::Backend::PostgreSQL, &pg, &why))
+                GTEST_SKIP() << why.toStdString();
+            m_pg = pg;
+            // The system database and the first set get names of their own on the
+            // shared cluster.
+            LocalConfig local(m_home.path());
+            DbConfig c;
+            c.backend = db::Backend::PostgreSQL;
+            c.server = pg.host;
+            c.port = pg.port;
+            c.user = pg.user;
+            c.password = pg.password;
+            local.saveDbConfig(c);
+        }
+    }
+    void TearDown() override
+    {
+        if (GetParam() == db::Backend::PostgreSQL && !m_pg.host.isEmpty()) {
+            for (const QString &n : {m_sample, m_system})
+                try {
+                    db::dropDatabase(m_pg, n);
+                } catch (...) {
+                }
+        }
+    }
+
+    HostRuntime::Options options()
+    {
+        HostRuntime::Options o;
+        o.home = m_home.path();
+        o.port = 0; // any free port
+        o.listen = QHostAddress::LocalHost;
+        o.systemDbName = m_system;
+        o.firstSetDbName = m_sample;
+        return o;
+    }
+
+    QTemporaryDir m_home;
+    db::ConnectionSettings m_pg;
+    const QString m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString m_system = QStringLiteral("hsys_") + m_tag;
+    const QString m_sample = QStringLiteral("Sample_") + m_tag;
+};
+
+TEST_P(HostAppTest, StartsInOrderWithAFirstAccountSetAndItsAdministrator)
+{
+    HostRuntime::Options o = options();
+    o.adminPassword = QStringLiteral("first-pw");
+    HostRuntime rt(o);
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    EXPECT_EQ(rt.steps(), (QStringList{"settings", "system-database", "first-account-set", "upgrade", "reset-login-states",
+                                       "address", "listen", "service"}));
+    EXPECT_TRUE(rt.serviceStarted());
+    EXPECT_GT(rt.port(), 0);
+    const FirstSet &f = rt.firstSet();
+    ASSERT_TRUE(f.created) << f.error.toStdString();
+    EXPECT_EQ(f.accountName, QStringLiteral("试用帐套"));
+    EXPECT_FALSE(f.passwordGenerated);
+    {
+        AccountSetAdmin admin(rt.adminEnv());
+        const auto sets = admin.list();
+        ASSERT_EQ(sets.size(), 1);
+        EXPECT_EQ(sets[0].dbName, m_sample);
+        auto acc = admin.env().openAccount(m_sample);
+        const QVariant pwd = acc->scalar(QStringLiteral("select loginpwd from aa_staff where name=?"), {f.adminLogin});
+        EXPECT_TRUE(passwords::verify(pwd, QStringLiteral("first-pw")).ok);
+    }
+
+    // One server per folder.
+    {
+        SingleInstance first(m_home.path());
+        EXPECT_TRUE(first.acquired());
+        SingleInstance second(m_home.path());
+        EXPECT_FALSE(second.acquired());
+    }
+
+    // Stopped: the connection check is served, other calls are refused.
+    QString refusal;
+    ASSERT_TRUE(rt.setServiceStarted(false, &refusal));
+    {
+        net::SocketConnection conn;
+        net::SocketConnection::Options co;
+        co.port = rt.port();
+        QString err;
+        std::atomic<bool> done{false};
+        bool opened = false;
+        qint32 checkStatus = -1, noticeStatus = 0;
+        QVariantList notice{QVariant(QStringList{QStringLiteral("0")}), QVariant(), QVariant()};
+        // The client blocks; the server's socket side runs on this thread's loop.
+        QThread *client = QThread::create([&] {
+            opened = conn.open(co, &err);
+            if (opened) {
+                QVariantList none;
+                conn.invoke(AA_CheckConn, none, &checkStatus, &err);
+                conn.invoke(OA_OPnotice, notice, &noticeStatus, &err);
+                conn.close();
+            }
+            done = true;
+        });
+        client->start();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        client->wait();
+        delete client;
+        ASSERT_TRUE(opened) << err.toStdString();
+        EXPECT_EQ(checkStatus, 0);
+        EXPECT_EQ(noticeStatus, E_FAIL_);
+        EXPECT_EQ(notice[2].toList().value(0).toString(), kServiceStoppedText);
+    }
+    ASSERT_TRUE(rt.setServiceStarted(true, &refusal));
+    rt.stop();
+
+    // A second start finds the set in place and creates nothing.
+    HostRuntime again(options());
+    ASSERT_TRUE(again.start()) << again.error().toStdString();
+    EXPECT_FALSE(again.firstSet().created);
+    EXPECT_TRUE(again.upgradeReport().ok());
+}
+
+TEST_P(HostAppTest, GeneratedPasswordAndBusyPort)
+{
+    HostRuntime first(options());
+    ASSERT_TRUE(first.start()) << first.error().toStdString();
+    EXPECT_TRUE(first.firstSet().passwordGenerated);
+    EXPECT_EQ(first.firstSet().adminPassword.size(), 12);
+
+    HostRuntime::Options o = options();
+    o.port = first.port();
+    HostRuntime second(o);
+    EXPECT_FALSE(second.start());
+    EXPECT_EQ(second.failure(), HostRuntime::Failure::Port);
+}
+
+TEST(HostAppTexts, WindowRules)
+{
+    EXPECT_EQ(startedRefusal(true), QStringLiteral("当前服务已开启，请先停止服务！"));
+    EXPECT_TRUE(startedRefusal(false).isEmpty());
+    EXPECT_EQ(exitRefusal(2), QStringLiteral("当前还有（2）个客户端连接服务器，请先将所有客户端退出！"));
+    EXPECT_TRUE(exitRefusal(0).isEmpty());
+    EXPECT_EQ(exitQuestion(), QStringLiteral("是否确定退出【Norvale服务器v3.3】？"));
+    EXPECT_EQ(versionText(QStringLiteral("3.2.0.311")), QStringLiteral("3.2.0.311(2013111301-93)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HostAppTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+} // namespace

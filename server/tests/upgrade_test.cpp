@@ -1,0 +1,208 @@
+// The start-up upgrade of the account sets on both backends: a failing step of one
+// set is logged (30001) and leaves it at its version while the next set is upgraded;
+// the next start resumes at the failed step; a failed version stamp (30002) rolls
+// both numbers back; sets at the current version and disabled sets are left alone.
+// Also the clean-up of the login log at start.
+#include "platform/testing/pgcluster.h"
+#include "server/core/appserver.h"
+#include "server/core/schema.h"
+#include "server/core/testing/serverfixture.h"
+#include "server/core/upgrade.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+class UpgradeTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        ServerOptions opt;
+        opt.home = m_home.path();
+        if (!vendrel::testing::freshServer(GetParam(), &opt.dbServer, &why))
+            GTEST_SKIP() << why.toStdString();
+        m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        opt.systemDbName = QStringLiteral("usys_") + m_tag;
+        m_app = std::make_unique<AppServer>(opt);
+        m_app->prepareSystemDatabase();
+
+        // A small schema of three steps; the second fails on a database that holds
+        // the table "failme".
+        m_reg.add({QStringLiteral("s1"), SchemaTarget::AccountSet,
+                   [](db::Connection &db) { db.exec(QStringLiteral("create table t1 (a integer)")); }});
+        m_reg.add({QStringLiteral("s2"), SchemaTarget::AccountSet, [](db::Connection &db) {
+                       db.exec(QStringLiteral("create table t2 (a integer)"));
+                       if (db.tableExists(QStringLiteral("failme")))
+                           db.exec(QStringLiteral("insert into no_such_table values (1)"));
+                   }});
+        m_reg.add({QStringLiteral("s3"), SchemaTarget::AccountSet,
+                   [](db::Connection &db) { db.exec(QStringLiteral("create table t3 (a integer)")); }});
+    }
+
+    void TearDown() override
+    {
+        if (!m_app)
+            return;
+        m_app->resetSystemConnection();
+        if (GetParam() == db::Backend::PostgreSQL) {
+            for (const QString &n : m_dbs)
+                db::dropDatabase(m_app->options().dbServer, n);
+            db::dropDatabase(m_app->options().dbServer, m_app->options().systemDbName);
+        }
+    }
+
+    // An account set at version v, listed in xt_sysinfo.
+    int addSet(const QString &name, int version, bool withVersionTable = true, int useflag = 0)
+    {
+        const QString dbName = QStringLiteral("u%1_%2").arg(m_dbs.size()).arg(m_tag);
+        m_dbs << dbName;
+        db::createDatabase(m_app->options().dbServer, dbName);
+        auto acc = open(dbName);
+        if (withVersionTable) {
+            acc->exec(QStringLiteral("create table xt_accountset (accountsetid integer, versionno integer)"));
+            acc->exec(QStringLiteral("insert into xt_accountset values (1, ?)"), {version});
+        }
+        return int(m_app->system().insert(QStringLiteral("insert into xt_sysinfo (accountname, databasename, versionno, useflag) "
+                                                         "values (?, ?, ?, ?)"),
+                                          {name, dbName, version, useflag}, QStringLiteral("sysinfoid")));
+    }
+
+    std::unique_ptr<db::Connection> open(const QString &dbName)
+    {
+        return db::Connection::open(m_app->databaseSettings(dbName), db::uniqueConnectionName(QStringLiteral("ut")));
+    }
+
+    UpgradeReport run()
+    {
+        UpgradeEnv e;
+        e.system = &m_app->system();
+        e.settingsFor = [this](const QString &n) { return m_app->databaseSettings(n); };
+        e.log = &m_app->errorLog();
+        e.registry = &m_reg;
+        e.progress = [this](const QString &s) { m_progress << s; };
+        return upgradeAccountSets(e);
+    }
+
+    int accountVersion(const QString &dbName) { return open(dbName)->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(); }
+    int systemVersion(int id)
+    {
+        return m_app->system().scalar(QStringLiteral("select versionno from xt_sysinfo where sysinfoid=?"), {id}).toInt();
+    }
+    QStringList logLines()
+    {
+        QFile f(m_app->errorLog().fileFor(QDate::currentDate()));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir m_home;
+    QString m_tag;
+    std::unique_ptr<AppServer> m_app;
+    SchemaRegistry m_reg;
+    QStringList m_dbs;
+    QStringList m_progress;
+};
+
+TEST_P(UpgradeTest, FailingStepIsLoggedOtherSetsGoOnAndTheNextStartResumes)
+{
+    const int a = addSet(QStringLiteral("甲帐套"), 90);
+    const int b = addSet(QStringLiteral("乙帐套"), 90);
+    const int c = addSet(QStringLiteral("丙帐套"), 93);
+    const int off = addSet(QStringLiteral("停用帐套"), 50, true, 1);
+    open(m_dbs[1])->exec(QStringLiteral("create table failme (a integer)"));
+
+    UpgradeReport r = run();
+    ASSERT_EQ(r.sets.size(), 3); // the disabled set is not even looked at
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.sets[0].applied, (QStringList{"s1", "s2", "s3"}));
+    EXPECT_TRUE(r.sets[0].stamped);
+    EXPECT_EQ(accountVersion(m_dbs[0]), 93);
+    EXPECT_EQ(systemVersion(a), 93);
+
+    EXPECT_TRUE(r.sets[1].failed);
+    EXPECT_EQ(r.sets[1].applied, (QStringList{"s1"}));
+    EXPECT_EQ(accountVersion(m_dbs[1]), 90);
+    EXPECT_EQ(systemVersion(b), 90);
+    EXPECT_FALSE(open(m_dbs[1])->tableExists(QStringLiteral("t2"))); // the failed step left nothing
+
+    // A set at 93 still gets the steps it lacks, without a new stamp.
+    EXPECT_EQ(r.sets[2].applied.size(), 3);
+    EXPECT_FALSE(r.sets[2].stamped);
+    EXPECT_EQ(systemVersion(c), 93);
+    EXPECT_EQ(systemVersion(off), 50);
+    EXPECT_FALSE(open(m_dbs[3])->tableExists(QStringLiteral("t1")));
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：30001\t错误信息："))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\t定位：s2\t帐套名称：乙帐套\t版本号：90\t时间："))) << lines[0].toStdString();
+    EXPECT_TRUE(m_progress.contains(QStringLiteral("s2")));
+
+    // Next start, the cause removed: s1 is not run again (it would fail: t1 exists).
+    open(m_dbs[1])->exec(QStringLiteral("drop table failme"));
+    r = run();
+    ASSERT_EQ(r.sets.size(), 3);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.sets[1].applied, (QStringList{"s2", "s3"}));
+    EXPECT_EQ(accountVersion(m_dbs[1]), 93);
+    EXPECT_EQ(systemVersion(b), 93);
+    // Nothing left to do for the others.
+    EXPECT_TRUE(r.sets[0].applied.isEmpty());
+    EXPECT_FALSE(r.sets[0].stamped);
+}
+
+TEST_P(UpgradeTest, FailedStampRollsBothVersionsBackAndLogs30002)
+{
+    // No version table at all: the steps run, the stamp cannot be written.
+    const int a = addSet(QStringLiteral("无版本表"), 0, false);
+    const int b = addSet(QStringLiteral("正常"), 12);
+    const UpgradeReport r = run();
+    ASSERT_EQ(r.sets.size(), 2);
+    EXPECT_TRUE(r.sets[0].failed);
+    EXPECT_EQ(r.sets[0].applied.size(), 3);
+    EXPECT_EQ(systemVersion(a), 0);
+    EXPECT_EQ(systemVersion(b), 93);
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：30002\t"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\t帐套名称：无版本表\t数据库版本：0\t时间：")));
+}
+
+TEST_P(UpgradeTest, UnreachableSetIsSkippedAndLogged)
+{
+    m_app->system().exec(QStringLiteral("insert into xt_sysinfo (accountname, databasename, versionno, useflag) values (?, ?, 1, 0)"),
+                         {QStringLiteral("坏名称"), QStringLiteral("bad;name")});
+    const int ok = addSet(QStringLiteral("好"), 92);
+    const UpgradeReport r = run();
+    ASSERT_EQ(r.sets.size(), 2);
+    EXPECT_TRUE(r.sets[0].skipped);
+    EXPECT_EQ(systemVersion(ok), 93);
+}
+
+TEST_P(UpgradeTest, LoginStatesAreResetAtStart)
+{
+    db::Connection &sys = m_app->system();
+    sys.exec(QStringLiteral("insert into xt_log (username, logintime, logouttime, loginstate) values ('a', %1, null, 1)").arg(sys.dialect().now()));
+    sys.exec(QStringLiteral("insert into xt_log (username, logintime, logouttime, loginstate) values ('b', %1, %1, 0)").arg(sys.dialect().now()));
+    EXPECT_TRUE(resetLoginStates(sys, m_app->errorLog()));
+    EXPECT_EQ(sys.scalar(QStringLiteral("select count(*) from xt_log where loginstate<>0")).toInt(), 0);
+
+    sys.exec(QStringLiteral("drop table xt_log"));
+    EXPECT_FALSE(resetLoginStates(sys, m_app->errorLog()));
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("错误代码：20003\t错误信息：")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UpgradeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+} // namespace
