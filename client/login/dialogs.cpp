@@ -366,9 +366,12 @@ void UserLoginDialog::login()
     if (m_mode == ChangeOperator)
         st.op.sessionToken = newToken;
     if (m_mode != Unlock)
+        st.op.resumeSecret = a.resumeSecret;
+    if (m_mode != Unlock)
         m_files.setRememberedUser(m_remember->isChecked() ? chosen : 0);
     m_pwd->clear();
     st.operatorLoggedIn = true;
+    PublishSession(m_s);
     finish(Accepted);
 }
 

@@ -1,5 +1,6 @@
 #include "shell.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/messages.h"
 #include "common/protocol.h"
 #include "dialogs.h"
@@ -123,10 +124,24 @@ void renewDateFormats()
 }
 } // namespace
 
+void PublishSession(ClientSession &s)
+{
+    ClientContext &ctx = clientContext();
+    ctx.server = &s;
+    const auto &op = s.state().op;
+    OperatorInfo info;
+    info.staffId = op.staffId;
+    info.roleText = op.roleText;
+    info.rightCodes = op.rightCodes;
+    info.administrator = op.administrator;
+    ctx.setOperator(info);
+}
+
 void setMainWindowFactory(MainWindowFactory f) { factory() = std::move(f); }
 
 QWidget *createMainWindow(ClientSession &s, LocalFiles &files)
 {
+    PublishSession(s);
     QWidget *w = factory() ? factory()(s, files) : nullptr;
     if (!w)
         w = new PlainMainWindow(s, files);

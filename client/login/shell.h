@@ -37,6 +37,10 @@ QWidget *createMainWindow(ClientSession &s, LocalFiles &files);
 QWidget *dialogOwner(ClientSession &s);
 void setMainWindow(QWidget *w);
 
+// Hands the session and the logged-in operator to the shared client helpers
+// (ClientContext): done after every login, change of operator and unlock.
+void PublishSession(ClientSession &s);
+
 // Connects from scratch and checks the server; shows the reason on failure.
 bool ConnectAndCheckServer(ClientSession &s, QWidget *parent = nullptr);
 // AA_CheckConn; when the server is gone, sets connectionLost and, if asked, runs the

@@ -8,6 +8,7 @@ namespace vendrel::client {
 namespace {
 // Where the server answers the explicit administrator flag ("1"/"0").
 constexpr int kLoginAdminFlag = 6;    // LoginResult
+constexpr int kLoginResumeSecret = 7; // LoginResult (login and change)
 constexpr int kAccreditAdminFlag = 3; // AccreditResult
 
 QString quoteSql(const QString &s)
@@ -253,6 +254,8 @@ QVariantList ClientSession::loginRequest(LoginAction action, qint64 chosenId, co
     r[5] = m_state.clientAddress;
     r[6] = action == LoginAction::Resume ? op.name : chosenName;
     r[7] = op.sessionToken;
+    if (action == LoginAction::Resume)
+        r[8] = op.resumeSecret;
     r[9] = m_state.accountSetName;
     return r;
 }
@@ -273,6 +276,7 @@ ClientSession::OperatorAnswer ClientSession::loginOperator(const QVariantList &r
         a.cityId = int(resultInt(srvResult, 5));
     }
     a.administrator = resultFlag(srvResult, kLoginAdminFlag);
+    a.resumeSecret = resultText(srvResult, kLoginResumeSecret);
     return a;
 }
 

@@ -98,6 +98,7 @@ public:
         int provinceId = 11;
         int cityId = 175;
         bool administrator = false;
+        QString resumeSecret; // login and change: continues this login after a reconnect
     };
     // The LoginRequest of an action (bounds 0..9, or 0..10 when wide).
     QVariantList loginRequest(LoginAction action, qint64 chosenId, const QString &password, const QString &chosenName,
@@ -106,7 +107,7 @@ public:
     // Logs the current operator out; failures (also a lost connection) are ignored.
     void logout(bool wide = false);
     // Continues the current operator's login on this (new) connection with the
-    // login token; nothing is asked of the user.
+    // login token and the resume secret of the login; nothing is asked of the user.
     OperatorAnswer resume();
 
     // The staff who may log in: AA_Query 35 ("a.loginflag=1 and a.useflag=0"), then

@@ -19,6 +19,8 @@ struct OperatorState {
     QString rightCodes;       // OperatorRightCodes, 7-digit codes joined by "-"
     bool administrator = false; // explicit flag of the login result, never read from the role text
     QString sessionToken;     // key of the server's login record
+    QString resumeSecret;     // given by the server at login; continues the login on a
+                              // new connection. Kept in memory only, never stored or logged.
     int defaultProvinceId = 11;
     int defaultCityId = 175;
     qint64 departmentId = 0;

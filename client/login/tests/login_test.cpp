@@ -1,6 +1,7 @@
 // The login dialogs headless against a server on loopback: choice of account set,
 // operator login, change of operator, lock, reconnect, server settings, discount
 // authorisation, logout and the idle lock.
+#include "client/common/clientcontext.h"
 #include "client/login/dialogs.h"
 #include "client/login/idlelock.h"
 #include "client/login/shell.h"
@@ -181,6 +182,12 @@ TEST_F(LoginFixture, OperatorLoginRemembersTheOperatorButNeverThePassword)
     EXPECT_TRUE(s.state().operatorLoggedIn);
     EXPECT_EQ(loginOps().last()[7].toString(), op.sessionToken);
     EXPECT_EQ(loginOps().last()[3].toString(), "it''s");
+
+    // The shared helpers see the operator.
+    EXPECT_EQ(clientContext().server, &s);
+    EXPECT_EQ(clientContext().currentStaffId(), 2);
+    EXPECT_TRUE(clientContext().holdsRightCode("2702402"));
+    EXPECT_FALSE(clientContext().op().administrator);
 
     EXPECT_EQ(files->rememberedUser(), 2);
     QFile ini(files->iniPath());

@@ -238,7 +238,7 @@ QCborValue FakeServer::invoke(Conn &c, int dispid, QVariantList &args, qint32 *s
         return {};
     }
     case XT_LoginOP: {
-        QVariantList r = texts(7);
+        QVariantList r = texts(8);
         *status = loginOp(c, args[0].toList(), r);
         args[1] = r;
         return {};
@@ -337,7 +337,8 @@ qint32 FakeServer::loginOp(Conn &c, const QVariantList &in, QVariantList &r)
     }
     if (action == 4) {
         for (const auto &rec : m_records)
-            if (rec.token == el(in, 7) && rec.open && rec.staffId == num(in, 1) && rec.account == c.accountName) {
+            if (rec.token == el(in, 7) && rec.open && rec.staffId == num(in, 1) && rec.account == c.accountName &&
+                !rec.resumeSecret.isEmpty() && rec.resumeSecret == el(in, 8)) {
                 if (const FakeStaff *s = findStaff(rec.staffId)) {
                     rights(*s);
                     c.operatorId = s->id;
@@ -366,8 +367,11 @@ qint32 FakeServer::loginOp(Conn &c, const QVariantList &in, QVariantList &r)
         return fail(1, QStringLiteral("系统当前还未设置“系统管理员”，请登陆系统后马上设置！"));
     }
     rights(*s);
-    if (action == 1 || action == 2)
-        m_records.append({action == 1 ? el(in, 7) : el(in, 8), s->id, el(in, 9), true});
+    if (action == 1 || action == 2) {
+        const QString secret = QStringLiteral("resume-%1").arg(m_records.size() + 1);
+        m_records.append({action == 1 ? el(in, 7) : el(in, 8), s->id, el(in, 9), true, secret});
+        r[7] = secret;
+    }
     c.operatorId = s->id;
     return S_OK_;
 }

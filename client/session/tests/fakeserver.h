@@ -44,6 +44,7 @@ struct FakeLoginRecord {
     qint64 staffId = 0;
     QString account;
     bool open = true;
+    QString resumeSecret;
 };
 
 class FakeServer : public net::WireHandler {

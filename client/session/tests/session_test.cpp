@@ -44,6 +44,7 @@ bool loginAs(ClientSession &s, qint64 id, const QString &pwd)
         return false;
     s.state().op.staffId = id;
     s.state().op.administrator = a.administrator;
+    s.state().op.resumeSecret = a.resumeSecret;
     return true;
 }
 } // namespace
@@ -188,9 +189,21 @@ TEST(ClientSession, LostConnectionAndResumeOnANewConnection)
     EXPECT_EQ(sent[1].toString(), "2");
     EXPECT_EQ(sent[3].toString(), "") << "a resume sends no password";
     EXPECT_EQ(sent[7].toString(), "{TOKEN-2}");
+    EXPECT_EQ(sent[8].toString(), "resume-1");
     // Served again after the resume.
     RowPacket rows;
     EXPECT_TRUE(s.runQuery(35, QStringLiteral(" a.staffid=2"), &rows));
+
+    // The token alone does not resume a login.
+    const QString secret = s.state().op.resumeSecret;
+    s.state().op.resumeSecret = QStringLiteral("guessed");
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    s.loginAccount(0);
+    EXPECT_NE(s.resume().status, S_OK_);
+    s.state().op.resumeSecret = secret;
+    ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
+    s.loginAccount(0);
+    ASSERT_EQ(s.resume().status, S_OK_);
 
     // After a logout the token no longer resumes.
     s.logout();

@@ -1,0 +1,104 @@
+// The start-up against the real server on loopback: from the client's stored
+// settings through the account set and the operator login to the main window, then
+// the lock and unlock, and the exit with the logout.
+#include "client/login/dialogs.h"
+#include "client/login/shell.h"
+#include "client/login/tests/dialogdriver.h"
+#include "common/protocol.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/admission.h"
+#include "server/core/passwords.h"
+#include "server/core/serverhost.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using vendrel::server::testing::ServerFixture;
+using vendrel::testing::as;
+using vendrel::testing::MessageRecorder;
+using vendrel::testing::ModalDriver;
+
+TEST(StartupRealServer, LoginLockUnlockAndExit)
+{
+    QString why;
+    ServerFixture::Options fo;
+    fo.openAccount = false;
+    fo.operatorIn = false;
+    auto fx = ServerFixture::create(db::Backend::SQLite, fo, &why);
+    ASSERT_TRUE(fx) << why.toStdString();
+    server::AppServer &app = fx->app();
+    {
+        auto acc = db::Connection::open(app.databaseSettings(fx->accountDbName()), db::uniqueConnectionName("srt"));
+        acc->exec("update xt_accountset set versionno=93");
+        acc->exec("update aa_staff set loginpwd=? where staffid=1", {server::passwords::hash("pw1")});
+    }
+    app.system().exec("insert into xt_sysinfo (accountname, databasename) values (?, ?)",
+                      {QStringLiteral("演示帐套"), fx->accountDbName()});
+    vendrel::testing::ServerThread srv([&] {
+        auto h = std::make_unique<server::ServerHost>(app);
+        server::installLoginAdmission(h->dispatcher());
+        return h;
+    });
+
+    QTemporaryDir dir;
+    LocalFiles files(dir.path() + "/clt", dir.path() + "/secrets");
+    files.open();
+    SrvConfigRow row;
+    row.srvAdr = QStringLiteral("127.0.0.1");
+    row.port = srv.port();
+    files.writeSrvConfig(row);
+
+    ClientSession s;
+    s.setTimeouts(2000, 10000);
+    MessageRecorder msgs;
+    ModalDriver drive;
+    auto typePassword = [](const QString &pwd) {
+        return [pwd](QWidget *w) {
+            auto *d = as<UserLoginDialog>(w);
+            if (!d)
+                return false;
+            if (d->operatorBox()->isEnabled())
+                d->operatorBox()->setCurrentIndex(d->operatorBox()->findData(qint64(1)));
+            d->passwordEdit()->setText(pwd);
+            d->okButton()->click();
+            return !d->isVisible();
+        };
+    };
+    drive.then(typePassword("pw1"));
+    StartupOptions o;
+    o.showSplash = false;
+    QWidget *main = nullptr;
+    ASSERT_EQ(RunStartup(s, files, o, &main), StartupEnd::MainWindow) << msgs.texts().join("|").toStdString();
+    std::unique_ptr<QWidget> owner(main);
+    EXPECT_EQ(s.state().accountSetName, "演示帐套");
+    EXPECT_TRUE(s.state().op.administrator);
+    EXPECT_EQ(s.state().op.staffId, 1);
+
+    // Lock: the wrong password keeps the dialog, the right one unlocks.
+    drive.then([](QWidget *w) {
+        auto *d = as<UserLoginDialog>(w);
+        if (!d)
+            return false;
+        d->passwordEdit()->setText("nope");
+        d->okButton()->click();
+        return d->isVisible();
+    });
+    drive.then(typePassword("pw1"));
+    EXPECT_TRUE(LockClient(s, files, main));
+    EXPECT_TRUE(msgs.texts().contains("该用户姓名或密码错误，请重新输入！"));
+    EXPECT_TRUE(s.checkConnection());
+
+    // Exit: the question, the logout on the server.
+    const QString token = s.state().op.sessionToken;
+    EXPECT_TRUE(ConfirmAndLogout(s, files, true, main));
+    EXPECT_EQ(app.system()
+                  .scalar("select count(*) from xt_log where guid=? and loginstate=0 and logouttime is not null", {token})
+                  .toInt(),
+              1);
+}
