@@ -357,7 +357,9 @@ void UserLoginDialog::login()
     }
     st.op.roleText = a.roleText;
     st.op.rightCodes = a.rightCodes;
-    st.op.administrator = a.administrator;
+    // Outcome 1 is the server's own answer that the operator works as administrator
+    // until one is set up.
+    st.op.administrator = a.administrator || (a.outcome == 1 && a.status != S_OK_);
     st.op.defaultProvinceId = a.provinceId;
     st.op.defaultCityId = a.cityId;
     st.op.staffId = chosen;

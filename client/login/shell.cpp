@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
@@ -341,7 +343,8 @@ void ReadSettingsAndLocateServer(ClientSession &s, LocalFiles &files, const Http
             if (!mine.isEmpty())
                 st.clientAddress = mine;
         } else {
-            st.serverAddress = ResolveHostToIp(row->srvAdr);
+            // No address stored: the server on this computer.
+            st.serverAddress = row->srvAdr.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : ResolveHostToIp(row->srvAdr);
         }
     }
     const LocalHost h = LocalHostInfo();
@@ -378,9 +381,17 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
         }
     }
 
-    if (ConnectAndCheckServer(s, nullptr)) {
+    auto outcome = s.connectAndCheck();
+    QElapsedTimer waited;
+    waited.start();
+    while (outcome == ClientSession::ConnectOutcome::Unreachable && waited.elapsed() < o.firstConnectGraceMs) {
+        QThread::msleep(200);
+        outcome = s.connectAndCheck();
+    }
+    if (outcome == ClientSession::ConnectOutcome::Ok) {
         st.serverConnected = true;
     } else {
+        ShowMessage(nullptr, ClientSession::connectMessage(outcome));
         SrvConfigDialog d(s, files, o.post);
         d.exec();
     }

@@ -68,6 +68,9 @@ CommandResult ChangeServerSettings(ClientSession &s, LocalFiles &files, QWidget 
 struct StartupOptions {
     HttpPoster post = HttpPostForm; // the directory service
     bool showSplash = true;
+    // A server that is still starting (the two programs started together) is given
+    // this long to answer before the first connection counts as failed.
+    int firstConnectGraceMs = 4000;
 };
 enum class StartupEnd { MainWindow, Ended };
 StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions &o, QWidget **mainWindow);

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -49,10 +50,11 @@ protected:
         row.connPwd = pwd;
         files->writeSrvConfig(row);
     }
-    StartupEnd run()
+    StartupEnd run(int graceMs = 0)
     {
         StartupOptions o;
         o.showSplash = false;
+        o.firstConnectGraceMs = graceMs;
         o.post = [](const QString &) { return QString(); };
         return RunStartup(s, *files, o, &main);
     }
@@ -138,13 +140,28 @@ TEST_F(Startup, FreshClientGetsTheSettingsDialogAndSavesWhatPassed)
     EXPECT_EQ(files->readSrvConfig()->connPwd, "secret");
 }
 
+TEST_F(Startup, AServerStillStartingIsWaitedFor)
+{
+    configure();
+    srv.stop();
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        srv.start();
+    });
+    drive.then(login(1, "admin"));
+    const StartupEnd end = run(5000);
+    later.join();
+    EXPECT_EQ(end, StartupEnd::MainWindow) << msgs.texts().join("|").toStdString();
+    EXPECT_TRUE(msgs.shown.isEmpty());
+}
+
 TEST_F(Startup, EmptySettingsGetPort3002)
 {
     files->open();
     ReadSettingsAndLocateServer(s, *files, [](const QString &) { return QString(); });
     EXPECT_EQ(s.state().serverPort, 3002);
     EXPECT_EQ(files->readSrvConfig()->port.value_or(0), 3002);
-    EXPECT_NE(s.state().serverAddress, "") << "the empty name is the local computer";
+    EXPECT_EQ(s.state().serverAddress, "127.0.0.1") << "no address: the server on this computer";
     EXPECT_FALSE(s.state().localHostName.isEmpty());
 }
 
