@@ -1,0 +1,524 @@
+#include "datagrid.h"
+
+#include "gridsort.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace vendrel::client {
+
+namespace detail {
+
+// The footer row under the rows, above the horizontal scroll bar; each cell under
+// its column, frozen columns' cells fixed.
+class FooterBar : public QWidget {
+public:
+    FooterBar(DataGrid *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
+    {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+    }
+    void invalidate()
+    {
+        m_dirty = true;
+        update();
+    }
+    QString text(int c)
+    {
+        refresh();
+        return c >= 0 && c < m_texts.size() ? m_texts[c] : QString();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void refresh()
+    {
+        if (!m_dirty)
+            return;
+        m_dirty = false;
+        const RowSetModel *m = m_grid->model();
+        m_texts.resize(m->columnCount());
+        for (int c = 0; c < m->columnCount(); ++c)
+            m_texts[c] = m->footerText(c);
+    }
+    DataGrid *m_grid;
+    QVector<QString> m_texts;
+    bool m_dirty = true;
+};
+
+class GridView : public QTableView {
+public:
+    explicit GridView(DataGrid *grid) : QTableView(grid), m_grid(grid) {}
+    void setFooterHeight(int h)
+    {
+        if (h == m_footerHeight)
+            return;
+        m_footerHeight = h;
+        setViewportMargins(0, 0, 0, h);
+        layoutOverlays();
+    }
+    int footerHeight() const { return m_footerHeight; }
+    void layoutOverlays();
+    int frozenWidth() const
+    {
+        int w = 0;
+        for (int c = 0; c < m_grid->m_frozen && c < model()->columnCount(); ++c)
+            if (!isColumnHidden(c))
+                w += columnWidth(c);
+        return w;
+    }
+
+protected:
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        layoutOverlays();
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QTableView::resizeEvent(e);
+        layoutOverlays();
+    }
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableView::scrollContentsBy(dx, dy);
+        if (dx && m_grid->m_footer)
+            m_grid->m_footer->update();
+    }
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers mods) override
+    {
+        // Keep the current cell visible beside the frozen columns (as in Qt's example).
+        QModelIndex current = QTableView::moveCursor(action, mods);
+        const int fw = frozenWidth();
+        if (action == MoveLeft && current.column() >= m_grid->m_frozen && fw > 0 &&
+            visualRect(current).topLeft().x() < fw) {
+            const int newValue = horizontalScrollBar()->value() + visualRect(current).topLeft().x() - fw;
+            horizontalScrollBar()->setValue(newValue);
+        }
+        return current;
+    }
+
+private:
+    DataGrid *m_grid;
+    int m_footerHeight = 0;
+};
+
+void GridView::layoutOverlays()
+{
+    const QRect vp = viewport()->geometry();
+    if (m_grid->m_footer) {
+        m_grid->m_footer->setGeometry(frameWidth(), vp.bottom() + 1, width() - 2 * frameWidth(), m_footerHeight);
+        m_grid->m_footer->setVisible(m_footerHeight > 0);
+        m_grid->m_footer->update();
+    }
+    if (QTableView *fz = m_grid->m_frozenView) {
+        const int w = frozenWidth();
+        fz->setVisible(w > 0);
+        if (w > 0)
+            fz->setGeometry(vp.x(), frameWidth(), w + 1, vp.height() + horizontalHeader()->height());
+    }
+}
+
+void FooterBar::paintEvent(QPaintEvent *)
+{
+    refresh();
+    QPainter p(this);
+    auto *view = m_grid->m_view;
+    const QHeaderView *hh = view->horizontalHeader();
+    const int offset = view->viewport()->geometry().x() - view->frameWidth();
+    const int frozenWidth = view->frozenWidth();
+    const RowSetModel *m = m_grid->model();
+    p.setPen(palette().color(QPalette::Mid));
+    int fixedX = offset;
+    for (int visual = 0; visual < hh->count(); ++visual) {
+        const int c = hh->logicalIndex(visual);
+        if (c < 0 || hh->isSectionHidden(c))
+            continue;
+        const bool frozen = c < m_grid->m_frozen;
+        const int w = hh->sectionSize(c);
+        const int x = frozen ? fixedX : offset + hh->sectionViewportPosition(c);
+        if (frozen)
+            fixedX += w;
+        const QRect cell(x, 0, w, height() - 1);
+        p.save();
+        if (!frozen)
+            p.setClipRect(QRect(offset + frozenWidth, 0, width(), height()));
+        p.drawRect(cell.adjusted(0, 0, -1, 0));
+        const QString t = c < m_texts.size() ? m_texts[c] : QString();
+        if (!t.isEmpty()) {
+            const GridColumn &col = m->column(c);
+            QFont f = font();
+            f.setBold(col.footerBold);
+            p.setFont(f);
+            p.setPen(palette().color(QPalette::ButtonText));
+            Qt::Alignment a = col.footerAlignment;
+            if (!a)
+                a = col.footer == FooterKind::Text ? Qt::AlignCenter : Qt::AlignRight;
+            p.drawText(cell.adjusted(3, 0, -3, 0), int(a | Qt::AlignVCenter), t);
+        }
+        p.restore();
+    }
+}
+
+} // namespace detail
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent), m_model(new RowSetModel(this))
+{
+    m_view = new detail::GridView(this);
+    m_footer = new detail::FooterBar(this, m_view);
+    m_view->setModel(m_model);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setSectionsClickable(true);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->setWordWrap(false);
+    QPalette pal = m_view->palette();
+    pal.setColor(QPalette::Highlight, selectionColour());
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    m_view->setPalette(pal);
+
+    // Frozen columns: a second view over the same model and selection, on top.
+    m_frozenView = new QTableView(m_view);
+    m_frozenView->setModel(m_model);
+    m_frozenView->setSelectionModel(m_view->selectionModel());
+    m_frozenView->setFocusPolicy(Qt::NoFocus);
+    m_frozenView->verticalHeader()->hide();
+    m_frozenView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozenView->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
+    m_frozenView->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozenView->setPalette(pal);
+    m_frozenView->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    m_frozenView->setWordWrap(false);
+    m_frozenView->hide();
+    m_view->viewport()->stackUnder(m_frozenView);
+    connect(m_frozenView->verticalScrollBar(), &QAbstractSlider::valueChanged, m_view->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(m_view->verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozenView->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+
+    // Title clicks sort; widths typed by the user are kept in the columns.
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
+    connect(m_frozenView->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        if (c >= 0 && c < m_model->columnCount() && !m_view->isColumnHidden(c) && size > 0)
+            m_model->column(c).width = size;
+        if (c < m_frozen)
+            m_frozenView->setColumnWidth(c, size);
+        m_view->layoutOverlays();
+    });
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnGeometry);
+    connect(m_model, &RowSetModel::footersChanged, this, [this] {
+        if (m_footer)
+            m_footer->invalidate();
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur) {
+                if (m_syncing || !rowSet())
+                    return;
+                m_syncing = true;
+                rowSet()->setCurrentRow(cur.isValid() ? cur.row() : -1);
+                m_syncing = false;
+                emit currentRowChanged(cur.isValid() ? cur.row() : -1);
+            });
+
+    // Find bar (Ctrl+F).
+    m_findBar = new QWidget(this);
+    auto *fl = new QHBoxLayout(m_findBar);
+    fl->setContentsMargins(2, 2, 2, 2);
+    fl->addWidget(new QLabel(QStringLiteral("查找："), m_findBar));
+    m_findEdit = new QLineEdit(m_findBar);
+    fl->addWidget(m_findEdit, 1);
+    auto *next = new QPushButton(QStringLiteral("查找下一个"), m_findBar);
+    fl->addWidget(next);
+    m_findStatus = new QLabel(m_findBar);
+    fl->addWidget(m_findStatus);
+    auto *close = new QPushButton(QStringLiteral("关闭"), m_findBar);
+    fl->addWidget(close);
+    m_findBar->hide();
+    auto doFind = [this] {
+        const bool found = findNext(m_findEdit->text());
+        m_findStatus->setText(found ? QString() : QStringLiteral("未找到"));
+    };
+    connect(m_findEdit, &QLineEdit::returnPressed, this, doFind);
+    connect(next, &QPushButton::clicked, this, doFind);
+    connect(close, &QPushButton::clicked, this, &DataGrid::hideFindBar);
+    auto *sc = new QShortcut(QKeySequence::Find, this);
+    sc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(sc, &QShortcut::activated, this, &DataGrid::showFindBar);
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), m_findBar);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &DataGrid::hideFindBar);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(m_view, 1);
+    lay->addWidget(m_findBar);
+    setFocusProxy(m_view);
+}
+
+DataGrid::~DataGrid()
+{
+    // The views go first, while this grid is still whole: their last resize events
+    // reach layoutOverlays().
+    m_footer = nullptr;
+    m_frozenView = nullptr;
+    delete m_view;
+    m_view = nullptr;
+}
+
+QTableView *DataGrid::view() const { return m_view; }
+
+void DataGrid::setRowSet(RowSet *rs)
+{
+    if (RowSet *old = rowSet())
+        disconnect(old, nullptr, this, nullptr);
+    m_model->setRowSet(rs);
+    if (rs)
+        connect(rs, &RowSet::currentChanged, this, &DataGrid::syncCurrentFromRowSet);
+    syncCurrentFromRowSet(rs ? rs->currentRow() : -1);
+}
+
+void DataGrid::syncCurrentFromRowSet(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        m_view->selectionModel()->clearCurrentIndex();
+    } else {
+        int col = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
+        if (col < 0 || m_view->isColumnHidden(col)) {
+            const QVector<int> vis = visibleColumns();
+            col = vis.isEmpty() ? 0 : vis.first();
+        }
+        const QModelIndex idx = m_model->index(row, col);
+        if (idx != m_view->currentIndex())
+            m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+    }
+    m_syncing = false;
+    emit currentRowChanged(row);
+}
+
+// ---------------------------------------------------------------- columns
+
+void DataGrid::applyColumnGeometry()
+{
+    if (!m_view)
+        return; // being destroyed
+    const int n = m_model->columnCount();
+    for (int c = 0; c < n; ++c) {
+        const GridColumn &col = m_model->column(c);
+        m_view->setColumnHidden(c, !col.visible);
+        if (col.visible && col.width > 0)
+            m_view->setColumnWidth(c, col.width);
+        const bool inFrozen = c < m_frozen && col.visible;
+        m_frozenView->setColumnHidden(c, !inFrozen);
+        if (inFrozen)
+            m_frozenView->setColumnWidth(c, col.width);
+    }
+    m_frozenView->horizontalHeader()->setFixedHeight(m_view->horizontalHeader()->height());
+    if (!rowSet() || rowSet()->sortField() < 0)
+        clearSortIndicator();
+    updateFooterVisibility();
+    m_view->layoutOverlays();
+}
+
+void DataGrid::updateFooterVisibility()
+{
+    bool any = false;
+    for (int c = 0; c < m_model->columnCount() && !any; ++c)
+        any = m_model->column(c).footer != FooterKind::None;
+    m_view->setFooterHeight(any ? m_view->verticalHeader()->defaultSectionSize() + 2 : 0);
+    m_footer->invalidate();
+}
+
+bool DataGrid::footerShown() const { return m_view->footerHeight() > 0; }
+
+void DataGrid::setColumns(const QVector<GridColumn> &cols)
+{
+    m_model->setColumns(cols); // resets: geometry applied by the reset handler
+    if (m_frozen > int(cols.size()))
+        m_frozen = 0;
+}
+
+void DataGrid::clearColumns()
+{
+    m_frozen = 0;
+    m_model->setColumns({});
+}
+
+int DataGrid::addColumn(const GridColumn &c)
+{
+    QVector<GridColumn> cols = m_model->hasOwnColumns() ? m_model->columns() : QVector<GridColumn>{};
+    cols.append(c);
+    setColumns(cols);
+    return int(cols.size()) - 1;
+}
+
+int DataGrid::findColumn(const QString &field) const
+{
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (m_model->column(c).field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void DataGrid::setColumnVisible(int c, bool visible)
+{
+    if (c < 0 || c >= columnCount())
+        return;
+    m_model->column(c).visible = visible;
+    applyColumnGeometry();
+}
+
+void DataGrid::setColumnWidth(int c, int width)
+{
+    if (c < 0 || c >= columnCount())
+        return;
+    m_model->column(c).width = width;
+    if (!m_view->isColumnHidden(c))
+        m_view->setColumnWidth(c, width);
+    if (c < m_frozen)
+        m_frozenView->setColumnWidth(c, width);
+    m_view->layoutOverlays();
+}
+
+void DataGrid::setColumnTitle(int c, const QString &title)
+{
+    if (c < 0 || c >= columnCount())
+        return;
+    m_model->column(c).title = title;
+    m_model->columnsChanged();
+}
+
+void DataGrid::setColumnFormat(int c, int decimals, bool thousands)
+{
+    if (c < 0 || c >= columnCount())
+        return;
+    m_model->column(c).decimals = decimals;
+    m_model->column(c).thousands = thousands;
+    m_model->columnsChanged();
+}
+
+void DataGrid::setColumnFooter(int c, FooterKind kind, const QString &text, bool bold, Qt::Alignment align)
+{
+    if (c < 0 || c >= columnCount())
+        return;
+    GridColumn &col = m_model->column(c);
+    col.footer = kind;
+    col.footerText = text;
+    col.footerBold = bold;
+    col.footerAlignment = align;
+    m_model->columnsChanged();
+    updateFooterVisibility();
+}
+
+QVector<int> DataGrid::visibleColumns() const
+{
+    QVector<int> out;
+    const QHeaderView *hh = m_view->horizontalHeader();
+    for (int v = 0; v < hh->count(); ++v) {
+        const int c = hh->logicalIndex(v);
+        if (c >= 0 && c < m_model->columnCount() && m_model->column(c).visible)
+            out.append(c);
+    }
+    if (hh->count() != m_model->columnCount()) { // no view sections yet
+        out.clear();
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (m_model->column(c).visible)
+                out.append(c);
+    }
+    return out;
+}
+
+void DataGrid::setFrozenColumns(int n)
+{
+    m_frozen = std::clamp(n, 0, columnCount());
+    applyColumnGeometry();
+}
+
+void DataGrid::setEditable(bool on)
+{
+    m_model->setEditable(on);
+    m_view->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                     QAbstractItemView::AnyKeyPressed
+                               : QAbstractItemView::NoEditTriggers);
+}
+
+// ---------------------------------------------------------------- sort and find
+
+void DataGrid::onTitleClicked(int logical)
+{
+    emit titleClicked(logical);
+    if (m_titleSort)
+        SortGridByColumn(this, logical);
+}
+
+void DataGrid::showSortIndicator(int c, Qt::SortOrder order)
+{
+    m_view->horizontalHeader()->setSortIndicatorShown(true);
+    m_view->horizontalHeader()->setSortIndicator(c, order);
+}
+
+void DataGrid::clearSortIndicator()
+{
+    m_view->horizontalHeader()->setSortIndicatorShown(false);
+}
+
+bool DataGrid::findNext(const QString &text, Qt::CaseSensitivity cs)
+{
+    RowSet *rs = rowSet();
+    if (!rs || text.isEmpty() || rs->rowCount() == 0)
+        return false;
+    const QVector<int> cols = visibleColumns();
+    const int n = rs->rowCount();
+    const int start = rs->currentRow();
+    for (int i = 1; i <= n; ++i) {
+        const int r = (start + i) % n;
+        for (int c : cols) {
+            if (m_model->cellText(r, c).contains(text, cs)) {
+                rs->setCurrentRow(r);
+                const QModelIndex idx = m_model->index(r, c);
+                m_syncing = true;
+                m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+                m_syncing = false;
+                m_view->scrollTo(idx);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void DataGrid::showFindBar()
+{
+    m_findBar->show();
+    m_findEdit->setFocus();
+    m_findEdit->selectAll();
+}
+
+void DataGrid::hideFindBar()
+{
+    m_findBar->hide();
+    m_view->setFocus();
+}
+
+} // namespace vendrel::client

@@ -1,0 +1,105 @@
+// The data grid: our stand-in for a grid with footers. A table view
+// over a RowSet through a RowSetModel, with grid columns (field, title, width,
+// visibility, format, footer), footers (sum, count, average, min, max or a text),
+// frozen columns, sorting by a title click (SortGridByColumn), a find bar (Ctrl+F),
+// light even rows and the client's selection colours. The grid follows the row set's
+// current record and moves it when the user moves.
+#pragma once
+
+#include "client/common/rowsetmodel.h"
+
+#include <QTableView>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace vendrel::client {
+
+class DataGrid;
+
+namespace detail {
+class GridView;
+class FooterBar;
+} // namespace detail
+
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    void setRowSet(RowSet *rs);
+    RowSet *rowSet() const { return m_model->rowSet(); }
+    RowSetModel *model() const { return m_model; }
+    QTableView *view() const;
+
+    // ---- columns (a column's index is its place in the grid's column list)
+    void setColumns(const QVector<GridColumn> &cols);
+    void clearColumns();
+    int addColumn(const GridColumn &c);
+    int columnCount() const { return m_model->columnCount(); }
+    const GridColumn &column(int c) const { return m_model->column(c); }
+    int findColumn(const QString &field) const; // first column showing the field, -1
+    void setColumnVisible(int c, bool visible);
+    bool isColumnVisible(int c) const { return m_model->column(c).visible; }
+    void setColumnWidth(int c, int width);
+    int columnWidth(int c) const { return m_model->column(c).width; }
+    void setColumnTitle(int c, const QString &title);
+    void setColumnFormat(int c, int decimals, bool thousands = false);
+    void setColumnFooter(int c, FooterKind kind, const QString &text = {}, bool bold = false,
+                         Qt::Alignment align = {});
+    // Visible columns in grid order.
+    QVector<int> visibleColumns() const;
+
+    // ---- frozen columns (the first n columns stay in place when scrolling)
+    void setFrozenColumns(int n);
+    int frozenColumns() const { return m_frozen; }
+
+    // ---- footers (shown when a column has one)
+    QString footerText(int c) const { return m_model->footerText(c); }
+    bool footerShown() const;
+
+    // ---- look and behaviour
+    void setEvenRowColour(bool on) { m_model->setEvenRowColour(on); }
+    void setTitleClickSort(bool on) { m_titleSort = on; }
+    bool titleClickSort() const { return m_titleSort; }
+    void setEditable(bool on);
+    static QColor selectionColour() { return QColor(49, 106, 197); }
+
+    // ---- find: the next row after the current one (wrapping once) whose visible
+    // cell text contains the text; it becomes current. False when none.
+    bool findNext(const QString &text, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+    void showFindBar();
+    void hideFindBar();
+
+    // The text of the title, as the sort indicator shows the last sort.
+    void showSortIndicator(int c, Qt::SortOrder order);
+    void clearSortIndicator();
+
+signals:
+    void titleClicked(int column);
+    void currentRowChanged(int row);
+
+private:
+    void applyColumnGeometry();
+    void onTitleClicked(int logical);
+    void syncCurrentFromRowSet(int row);
+    void updateFooterVisibility();
+
+    RowSetModel *m_model;
+    detail::GridView *m_view;
+    QTableView *m_frozenView = nullptr;
+    detail::FooterBar *m_footer;
+    QWidget *m_findBar;
+    QLineEdit *m_findEdit;
+    QLabel *m_findStatus;
+    int m_frozen = 0;
+    bool m_titleSort = true;
+    bool m_syncing = false;
+
+    friend class detail::GridView;
+    friend class detail::FooterBar;
+};
+
+} // namespace vendrel::client

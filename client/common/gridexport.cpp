@@ -1,0 +1,347 @@
+#include "gridexport.h"
+
+#include "datagrid.h"
+#include "uihelpers.h"
+
+#include <xlsxwriter.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+namespace vendrel::client {
+
+QString &exportFolder()
+{
+    static QString folder = [] {
+        const QString app = QCoreApplication::applicationDirPath();
+        if (!app.isEmpty() && QFileInfo(app).isWritable())
+            return app;
+        QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (docs.isEmpty())
+            docs = QDir::homePath();
+        return docs;
+    }();
+    return folder;
+}
+
+QString nextFreeFileName(const QString &folder, const QString &base, const QString &ext)
+{
+    const QDir dir(folder);
+    QString path = dir.filePath(base + ext);
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = dir.filePath(base + QString::number(n) + ext);
+    return path;
+}
+
+namespace {
+
+const QString kBase = QStringLiteral("导出数据");
+constexpr int kMaxCellChars = 32767; // Excel's limit of one cell
+
+struct Column {
+    int index;      // grid column
+    int field;      // row set field, -1 when absent
+    FieldType type; // of the field
+    QString title;
+    int width;
+    int decimals;
+};
+
+QVector<Column> exportColumns(DataGrid *grid)
+{
+    QVector<Column> cols;
+    const RowSetModel *m = grid->model();
+    const RowSet *rs = grid->rowSet();
+    for (int c : grid->visibleColumns()) {
+        const GridColumn &gc = m->column(c);
+        const int f = m->fieldOfColumn(c);
+        cols.append({c, f, f >= 0 ? rs->field(f).type : FieldType::String, gc.title.isEmpty() ? gc.field : gc.title,
+                     gc.width, gc.decimals});
+    }
+    return cols;
+}
+
+bool isText(FieldType t) { return t == FieldType::String; }
+
+QString oneLine(QString s)
+{
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+// ---------------------------------------------------------------- CSV
+
+bool writeCsv(DataGrid *grid, const QVector<Column> &cols, const QString &path, ProgressRun *progress,
+              QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = f.errorString();
+        return false;
+    }
+    const RowSetModel *m = grid->model();
+    const int n = m->rowCount();
+    QString line;
+    QByteArray out("\xEF\xBB\xBF"); // UTF-8 byte order mark, so that Excel reads the text right
+    for (const Column &c : cols)
+        line += c.title + QLatin1Char(',');
+    out += oneLine(line).toUtf8() + "\r\n";
+    for (int r = 0; r < n; ++r) {
+        line.clear();
+        for (const Column &c : cols) {
+            QString t = m->cellText(r, c.index);
+            // A text that a spreadsheet would read as a formula stays text.
+            if (isText(c.type) && !t.isEmpty() &&
+                (t[0] == u'=' || t[0] == u'+' || t[0] == u'-' || t[0] == u'@' || t[0] == u'\t'))
+                t.prepend(QLatin1Char('\''));
+            t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            line += QLatin1Char('"') + t + QStringLiteral("\",");
+        }
+        out += oneLine(line).toUtf8() + "\r\n";
+        if (out.size() > (1 << 20)) {
+            if (f.write(out) != out.size()) {
+                *error = f.errorString();
+                return false;
+            }
+            out.clear();
+        }
+        if (progress)
+            progress->step();
+    }
+    if (f.write(out) != out.size() || !f.flush()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- xlsx
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook *wb) const
+    {
+        if (wb)
+            workbook_close(wb);
+    }
+};
+
+std::optional<lxw_datetime> excelDateTime(const QVariant &v, FieldType t)
+{
+    QDateTime dt;
+    if (v.typeId() == QMetaType::QDateTime)
+        dt = v.toDateTime();
+    else if (v.typeId() == QMetaType::QDate)
+        dt = v.toDate().startOfDay();
+    if (!dt.isValid() || dt.date().year() < 1900 || dt.date().year() > 9999)
+        return std::nullopt;
+    const QDate d = dt.date();
+    const QTime tm = dt.time();
+    lxw_datetime x{d.year(), d.month(), d.day(), 0, 0, 0.0};
+    if (t == FieldType::DateTime) {
+        x.hour = tm.hour();
+        x.min = tm.minute();
+        x.sec = tm.second() + tm.msec() / 1000.0;
+    }
+    return x;
+}
+
+QByteArray cellUtf8(QString s)
+{
+    s = s.trimmed();
+    if (s.size() > kMaxCellChars) {
+        int cut = kMaxCellChars;
+        if (s[cut - 1].isHighSurrogate())
+            --cut;
+        s.truncate(cut);
+    }
+    return s.toUtf8();
+}
+
+bool writeXlsx(DataGrid *grid, const QVector<Column> &cols, const QString &path, int rowsPerSheet,
+               ProgressRun *progress, int *sheetsOut, QString *error)
+{
+    const RowSetModel *m = grid->model();
+    const RowSet *rs = grid->rowSet();
+    const int n = m->rowCount();
+    const int perSheet = std::max(1, rowsPerSheet - 1);
+    const int sheets = (n + perSheet - 1) / perSheet;
+
+    lxw_workbook_options opts{};
+    opts.constant_memory = LXW_TRUE;
+    opts.tmpdir = nullptr;
+    // ZIP64 only where a sheet could pass 4 GB.
+    opts.use_zip64 = qint64(n) * std::max<qsizetype>(1, cols.size()) > 5'000'000 ? LXW_TRUE : LXW_FALSE;
+    const QByteArray pathBytes = QFile::encodeName(path);
+    lxw_workbook *wb = workbook_new_opt(pathBytes.constData(), &opts);
+    if (!wb) {
+        *error = QStringLiteral("cannot create the workbook");
+        return false;
+    }
+    std::unique_ptr<lxw_workbook, WorkbookCloser> guard(wb);
+
+    auto base = [&](lxw_format *f) {
+        format_set_font_name(f, "宋体");
+        format_set_font_size(f, 10);
+        format_set_border(f, LXW_BORDER_THIN);
+        return f;
+    };
+    lxw_format *titleFmt = base(workbook_add_format(wb));
+    format_set_align(titleFmt, LXW_ALIGN_CENTER);
+    format_set_align(titleFmt, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_pattern(titleFmt, LXW_PATTERN_SOLID);
+    format_set_bg_color(titleFmt, 0x808080); // ColorIndex 16
+    format_set_font_color(titleFmt, LXW_COLOR_BLACK);
+    // One cell format per column: text "@", numbers with the column's places, dates.
+    QVector<lxw_format *> cellFmt(cols.size());
+    for (int i = 0; i < cols.size(); ++i) {
+        lxw_format *f = base(workbook_add_format(wb));
+        switch (cols[i].type) {
+        case FieldType::String: format_set_num_format(f, "@"); break;
+        case FieldType::Date: format_set_num_format(f, "yyyy-mm-dd"); break;
+        case FieldType::DateTime: format_set_num_format(f, "yyyy-mm-dd hh:mm:ss"); break;
+        case FieldType::Float:
+        case FieldType::Decimal:
+            if (cols[i].decimals > 0)
+                format_set_num_format(f, ("0." + QByteArray(cols[i].decimals, '0')).constData());
+            else if (cols[i].decimals == 0)
+                format_set_num_format(f, "0");
+            break;
+        default: break;
+        }
+        cellFmt[i] = f;
+    }
+
+    QVector<QByteArray> titles;
+    for (const Column &c : cols)
+        titles.append(cellUtf8(c.title));
+
+    int r = 0;
+    for (int s = 1; s <= sheets; ++s) {
+        const QByteArray name = (QStringLiteral("数据段") + QString::number(s)).toUtf8();
+        lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
+        if (!ws) {
+            *error = QStringLiteral("cannot add a sheet");
+            return false;
+        }
+        for (int i = 0; i < cols.size(); ++i)
+            worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), cols[i].width / 10 + 2, nullptr);
+        for (int i = 0; i < cols.size(); ++i)
+            worksheet_write_string(ws, 0, lxw_col_t(i), titles[i].constData(), titleFmt);
+        if (s == sheets && progress)
+            progress->setCaption(kProgressExcel);
+        const int end = std::min(n, r + perSheet);
+        for (lxw_row_t xr = 1; r < end; ++r, ++xr) {
+            for (int i = 0; i < cols.size(); ++i) {
+                const Column &c = cols[i];
+                const lxw_col_t xc = lxw_col_t(i);
+                const QVariant v = c.field >= 0 ? rs->value(r, c.field) : QVariant();
+                if (!v.isValid() || v.isNull()) {
+                    worksheet_write_blank(ws, xr, xc, cellFmt[i]);
+                    continue;
+                }
+                lxw_error e = LXW_NO_ERROR;
+                switch (c.type) {
+                case FieldType::Integer:
+                case FieldType::Float:
+                case FieldType::Decimal:
+                    e = worksheet_write_number(ws, xr, xc, v.toDouble(), cellFmt[i]);
+                    break;
+                case FieldType::Boolean: e = worksheet_write_boolean(ws, xr, xc, v.toBool(), cellFmt[i]); break;
+                case FieldType::Date:
+                case FieldType::DateTime: {
+                    if (const auto dt = excelDateTime(v, c.type)) {
+                        lxw_datetime x = *dt;
+                        e = worksheet_write_datetime(ws, xr, xc, &x, cellFmt[i]);
+                    } else {
+                        e = worksheet_write_string(ws, xr, xc, cellUtf8(m->cellText(r, c.index)).constData(),
+                                                   cellFmt[i]);
+                    }
+                    break;
+                }
+                default: // text (and bytes as their text): always a string cell, never a formula
+                    e = worksheet_write_string(ws, xr, xc, cellUtf8(oneLine(m->cellText(r, c.index))).constData(),
+                                               cellFmt[i]);
+                }
+                if (e != LXW_NO_ERROR) {
+                    *error = QString::fromUtf8(lxw_strerror(e));
+                    return false;
+                }
+            }
+            if (progress)
+                progress->step();
+        }
+    }
+    const lxw_error e = workbook_close(guard.release());
+    if (e != LXW_NO_ERROR) {
+        *error = QString::fromUtf8(lxw_strerror(e));
+        QFile::remove(path);
+        return false;
+    }
+    *sheetsOut = sheets;
+    return true;
+}
+
+} // namespace
+
+ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &o)
+{
+    ExportResult res;
+    if (!grid || !grid->rowSet() || grid->model()->rowCount() == 0) {
+        res.error = QStringLiteral("no rows");
+        return res;
+    }
+    const QVector<Column> cols = exportColumns(grid);
+    const int n = grid->model()->rowCount();
+    const QString folder = o.folder.isEmpty() ? exportFolder() : o.folder;
+    std::unique_ptr<ProgressRun> progress;
+    if (o.showProgress)
+        progress = std::make_unique<ProgressRun>(grid->window(), n, kProgressExporting);
+
+    if (!o.forceCsv) {
+        const QString path = o.fileName.isEmpty() ? nextFreeFileName(folder, kBase, QStringLiteral(".xlsx")) : o.fileName;
+        int sheets = 0;
+        QString err;
+        if (writeXlsx(grid, cols, path, o.rowsPerSheet, progress.get(), &sheets, &err)) {
+            res.ok = true;
+            res.path = path;
+            res.sheets = sheets;
+            res.rows = n;
+        } else {
+            res.error = err;
+            QFile::remove(path); // a partly written workbook
+        }
+    }
+    if (!res.ok) {
+        if (progress) {
+            progress.reset();
+            if (o.showProgress)
+                progress = std::make_unique<ProgressRun>(grid->window(), n, kProgressExporting);
+        }
+        const QString path = nextFreeFileName(folder, kBase, QStringLiteral(".csv"));
+        QString err;
+        if (writeCsv(grid, cols, path, progress.get(), &err)) {
+            res.ok = true;
+            res.csv = true;
+            res.path = path;
+            res.rows = n;
+            res.sheets = 0;
+        } else {
+            res.error += (res.error.isEmpty() ? QString() : QStringLiteral("; ")) + err;
+        }
+    }
+    progress.reset();
+    if (res.ok && o.openAfter)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(res.path));
+    return res;
+}
+
+} // namespace vendrel::client

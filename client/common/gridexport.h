@@ -1,0 +1,42 @@
+// Export of a grid: the grid's visible columns in grid order,
+// with their titles, into an .xlsx workbook written by libxlsxwriter (sheets of
+// 1,048,576 rows with the title row, named "数据段1", "数据段2" ...), or, when the
+// workbook cannot be written, into the CSV file ("导出数据.csv", else
+// "导出数据<n>.csv" with the first free n). Cell texts are always written as text,
+// never as formulas (in the CSV a text beginning with = + - @ gets a leading ').
+#pragma once
+
+#include <QString>
+
+namespace vendrel::client {
+
+class DataGrid;
+
+struct ExportOptions {
+    QString folder;             // empty: exportFolder()
+    QString fileName;           // a full path: used as it is instead of the numbered name
+    bool openAfter = true;      // open the file with the desktop's program for it
+    bool forceCsv = false;      // write the CSV file directly
+    int rowsPerSheet = 1048576; // Excel's sheet size, title row included
+    bool showProgress = true;   // the progress window (with a GUI application)
+};
+
+struct ExportResult {
+    bool ok = false;
+    bool csv = false; // the CSV fallback was written
+    QString path;
+    int sheets = 0;
+    int rows = 0;
+    QString error;
+};
+
+// Nothing happens (ok false, no file) when the grid has no rows.
+ExportResult ExportGridToExcel(DataGrid *grid, const ExportOptions &options = {});
+
+// Where exports go unless told: the program's folder when it is writable, else the
+// user's documents folder. May be set by the client at start-up.
+QString &exportFolder();
+// folder + "/" + base + ext when free, else base + n + ext with the first free n >= 1.
+QString nextFreeFileName(const QString &folder, const QString &base, const QString &ext);
+
+} // namespace vendrel::client

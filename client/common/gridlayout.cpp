@@ -1,0 +1,267 @@
+#include "gridlayout.h"
+
+#include "clientcontext.h"
+#include "datagrid.h"
+#include "messages.h"
+#include "queryhelpers.h"
+#include "textutil.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vendrel::client {
+
+namespace {
+const QString kStockFooterFields[] = {QStringLiteral("goodstock"), QStringLiteral("by_total"),
+                                      QStringLiteral("by_usedstock"), QStringLiteral("by_orderstock"),
+                                      QStringLiteral("wastestock")};
+
+bool wholeNumber(const QString &s, int *out = nullptr)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    if (out)
+        *out = v;
+    return ok;
+}
+} // namespace
+
+void LoadGridColumns(DataGrid *grid, int formNumber)
+{
+    ClientContext &ctx = clientContext();
+    RowSet &rs = ctx.cltCDS4;
+    const QString cond = QStringLiteral(" a.isvisible=1 and b.formid=") + QString::number(formNumber) +
+                         QStringLiteral(" and c.opid=") + QString::number(ctx.currentStaffId());
+    if (!OpenQuery(rs, queryRequest(0, 0, 145, 1, cond)) || rs.rowCount() == 0 || !grid)
+        return;
+    const int ff = rs.fieldIndex(u"fieldenname"), tf = rs.fieldIndex(u"userdefname"),
+              wf = rs.fieldIndex(u"fielduserwidth"), xf = rs.fieldIndex(u"fixedcols");
+    QVector<GridColumn> cols;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        GridColumn c;
+        c.field = rs.value(r, ff).toString();
+        c.title = rs.value(r, tf).toString();
+        c.width = rs.value(r, wf).toInt();
+        c.titleAlignment = Qt::AlignCenter;
+        if (formNumber == 18 || formNumber == 19) {
+            if (r == 0) {
+                c.footer = FooterKind::Text;
+                c.footerText = QStringLiteral("合计");
+                c.footerBold = true;
+                c.footerAlignment = Qt::AlignCenter;
+            }
+            for (const QString &s : kStockFooterFields)
+                if (c.field.compare(s, Qt::CaseInsensitive) == 0)
+                    c.footer = FooterKind::Sum;
+        }
+        cols.append(c);
+    }
+    const int fixed = xf >= 0 ? rs.value(0, xf).toInt() : 0;
+    grid->setFrozenColumns(0);
+    grid->setColumns(cols);
+    grid->setFrozenColumns(fixed < int(cols.size()) ? std::max(0, fixed) : 0);
+}
+
+bool ReadOwnColumnChoice(const QString &formCaption, const DataGrid *grid, QVector<ColumnChoice> *out)
+{
+    out->clear();
+    ClientContext &ctx = clientContext();
+    RowSet &rs = ctx.cltCDS4;
+    const QString cond = QStringLiteral(" a.formname='") + QuoteSql(formCaption) + QStringLiteral("' and a.gridname='") +
+                         QuoteSql(grid ? grid->objectName() : QString()) + QStringLiteral("' and a.opid=") +
+                         QString::number(ctx.currentStaffId());
+    if (!OpenQuery(rs, queryRequest(0, 0, 147, 1, cond)))
+        return false;
+    const int xf = rs.fieldIndex(u"indexid"), lf = rs.fieldIndex(u"length"), nf = rs.fieldIndex(u"fieldname");
+    for (int r = 0; r < rs.rowCount(); ++r)
+        out->append({rs.value(r, xf).toInt(), rs.value(r, lf).toInt(),
+                     nf >= 0 ? rs.value(r, nf).toString().trimmed() : QString()});
+    return true;
+}
+
+const ColumnChoice *choiceFor(const QVector<ColumnChoice> &choice, const DataGrid *grid, int c)
+{
+    const QString field = grid && c >= 0 && c < grid->columnCount() ? grid->column(c).field : QString();
+    for (const ColumnChoice &x : choice) {
+        if (!x.field.isEmpty() ? x.field.compare(field, Qt::CaseInsensitive) == 0 : x.indexid == c)
+            return &x;
+    }
+    return nullptr;
+}
+
+void ApplyOwnColumnChoice(DataGrid *grid, const QVector<ColumnChoice> &choice)
+{
+    if (!grid)
+        return;
+    grid->setFrozenColumns(0);
+    for (int i = 0; i < grid->columnCount(); ++i) {
+        const ColumnChoice *row = choiceFor(choice, grid, i);
+        // A hidden column keeps the width it had.
+        if (row && row->length > 0)
+            grid->setColumnWidth(i, row->length);
+        grid->setColumnVisible(i, row != nullptr);
+    }
+}
+
+bool ConfigureGridColumns(int mode, const QString &formCaption, DataGrid *grid, QWidget *parent)
+{
+    if (!grid)
+        return false;
+    if (mode == 0) {
+        QVector<ColumnChoice> choice;
+        if (!ReadOwnColumnChoice(formCaption, grid, &choice) || choice.isEmpty())
+            return false;
+        ApplyOwnColumnChoice(grid, choice);
+        return true;
+    }
+    if (RestrictionApplies(QStringLiteral("2700802"))) {
+        ShowMessage(parent, kNoRightText);
+        return false;
+    }
+    ColConfigDialog dlg(formCaption, grid, parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+// ---------------------------------------------------------------- the dialog
+
+ColConfigDialog::ColConfigDialog(const QString &formCaption, DataGrid *grid, QWidget *parent)
+    : QDialog(parent), m_caption(formCaption), m_grid(grid)
+{
+    setObjectName(QStringLiteral("Form_AA_ColConfig"));
+    setWindowTitle(QStringLiteral("我的配置列"));
+    m_list = new QTreeWidget(this);
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels({QStringLiteral("显示"), QStringLiteral("列名"), QStringLiteral("长度")});
+    m_list->setRootIsDecorated(false);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_width = new QLineEdit(QStringLiteral("80"), this);
+    m_width->installEventFilter(this);
+    auto *save = new QPushButton(QStringLiteral("保存(&S)"), this);
+    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    save->setObjectName(QStringLiteral("BitBtn1"));
+    cancel->setObjectName(QStringLiteral("BitBtn2"));
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("长度："), this));
+    row->addWidget(m_width);
+    row->addStretch(1);
+    row->addWidget(save);
+    row->addWidget(cancel);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(m_list, 1);
+    lay->addLayout(row);
+    resize(360, 420);
+
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) {
+        if (cur) {
+            m_width->setText(cur->text(2));
+            m_remembered = m_width->text();
+        }
+    });
+    connect(m_width, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (!t.isEmpty() && !wholeNumber(t))
+            m_width->setText(m_remembered);
+    });
+    connect(m_width, &QLineEdit::editingFinished, this, &ColConfigDialog::commitWidth);
+    connect(save, &QPushButton::clicked, this, &ColConfigDialog::save);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    fill();
+    m_list->setFocus();
+}
+
+void ColConfigDialog::fill()
+{
+    QVector<ColumnChoice> choice;
+    ReadOwnColumnChoice(m_caption, m_grid, &choice);
+    m_list->clear();
+    if (!m_grid)
+        return;
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        const GridColumn &c = m_grid->column(i);
+        const bool ticked = choice.isEmpty() || choiceFor(choice, m_grid, i);
+        auto *item = new QTreeWidgetItem(m_list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+        item->setText(1, c.title.isEmpty() ? c.field : c.title);
+        item->setText(2, QString::number(c.width));
+    }
+}
+
+bool ColConfigDialog::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_width) {
+        if (e->type() == QEvent::FocusIn)
+            m_remembered = m_width->text();
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void ColConfigDialog::commitWidth()
+{
+    if (!wholeNumber(m_width->text())) {
+        m_width->setText(m_remembered); // never keeps a text that is not a whole number
+        return;
+    }
+    QTreeWidgetItem *cur = m_list->currentItem();
+    if (cur && m_width->text() != m_remembered)
+        cur->setText(2, m_width->text());
+    m_remembered = m_width->text();
+}
+
+bool ColConfigDialog::save()
+{
+    ClientContext &ctx = clientContext();
+    const int n = m_list->topLevelItemCount();
+    QStringList fields;
+    for (int i = 0; m_grid && i < m_grid->columnCount(); ++i)
+        fields << m_grid->column(i).field;
+    QVariantList master{m_caption, m_grid ? m_grid->objectName() : QString(), QString::number(3 * n),
+                        QString::number(ctx.currentStaffId()), fields.join(QLatin1Char(','))};
+    QVariantList detail;
+    detail.reserve(3 * n + 1);
+    for (int i = 0; i < n; ++i) {
+        const QTreeWidgetItem *it = m_list->topLevelItem(i);
+        detail << QString::number(i) << (it->checkState(0) == Qt::Checked ? QStringLiteral("0") : QStringLiteral("-1"))
+               << it->text(2);
+    }
+    detail << QString();
+    QVariantList args{QVariant(master), QVariant(detail), QVariant()};
+    const CallStatus s = ctx.server ? ctx.server->call(AA_ColConfig, args) : CallStatus::Broken;
+    ctx.srvResult = args.value(2);
+    ctx.lastSrvResult = statusCode(s);
+    if (s == CallStatus::Refused) {
+        const QVariant r = ctx.srvResult;
+        const QString msg = r.typeId() == QMetaType::QVariantList ? r.toList().value(0).toString() : r.toString();
+        ShowMessage(this, msg.isEmpty() ? QStringLiteral("保存失败！") : msg);
+        return false;
+    }
+    if (s != CallStatus::Ok) {
+        ShowMessage(this, QStringLiteral("保存失败！"));
+        return false;
+    }
+    QVector<ColumnChoice> choice;
+    ReadOwnColumnChoice(m_caption, m_grid, &choice);
+    if (m_grid) {
+        if (choice.isEmpty()) {
+            for (int i = 0; i < m_grid->columnCount(); ++i)
+                m_grid->setColumnVisible(i, false);
+        } else {
+            ApplyOwnColumnChoice(m_grid, choice);
+        }
+    }
+    accept();
+    return true;
+}
+
+} // namespace vendrel::client

@@ -1,0 +1,40 @@
+#include "messages.h"
+
+namespace vendrel::client {
+
+namespace {
+MessageHandler &handler()
+{
+    static MessageHandler h;
+    return h;
+}
+
+QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+                                 const QString &text, QMessageBox::StandardButtons buttons)
+{
+    if (handler())
+        return handler()(parent, icon, caption, text, buttons);
+    QMessageBox box(icon, caption, text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+} // namespace
+
+MessageHandler setMessageHandler(MessageHandler h)
+{
+    MessageHandler old = std::move(handler());
+    handler() = std::move(h);
+    return old;
+}
+
+void ShowMessage(QWidget *parent, const QString &text, const QString &caption)
+{
+    show(parent, QMessageBox::Information, caption, text, QMessageBox::Ok);
+}
+
+bool AskYesNo(QWidget *parent, const QString &text, const QString &caption)
+{
+    return show(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+} // namespace vendrel::client

@@ -1,0 +1,374 @@
+#include "queryhelpers.h"
+
+#include "clientcontext.h"
+#include "gridsort.h"
+#include "statuspanels.h"
+
+#include <QComboBox>
+#include <QLocale>
+#include <QHash>
+#include <QTreeWidget>
+#include <algorithm>
+#include <vector>
+
+namespace vendrel::client {
+
+namespace {
+
+CallStatus callServer(int dispid, QVariantList &args)
+{
+    ClientContext &ctx = clientContext();
+    if (!ctx.server)
+        return CallStatus::Broken;
+    QString err;
+    return ctx.server->call(dispid, args, &err);
+}
+
+// A method of shape (request, result): calls it, keeps SrvResult.
+CallStatus callWithResult(int dispid, const QVariantList &request)
+{
+    QVariantList args{QVariant(request), QVariant()};
+    const CallStatus s = callServer(dispid, args);
+    clientContext().srvResult = args.size() > 1 ? args[1] : QVariant();
+    return s;
+}
+
+QVariant resultElement(int i)
+{
+    const QVariant &r = clientContext().srvResult;
+    if (r.typeId() == QMetaType::QVariantList) {
+        const QVariantList l = r.toList();
+        return i < l.size() ? l[i] : QVariant();
+    }
+    if (r.typeId() == QMetaType::QStringList) {
+        const QStringList l = r.toStringList();
+        return i < l.size() ? QVariant(l[i]) : QVariant();
+    }
+    return i == 0 ? r : QVariant();
+}
+
+// An element read as an integer the way the client reads numbers from text.
+bool elementInt(int i, qint64 *out)
+{
+    const QVariant v = resultElement(i);
+    if (!v.isValid() || v.isNull())
+        return false;
+    bool ok = false;
+    if (v.typeId() == QMetaType::QString)
+        *out = v.toString().trimmed().toLongLong(&ok);
+    else if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        ok = d == double(qint64(d));
+        *out = qint64(d);
+    } else
+        *out = v.toLongLong(&ok);
+    return ok;
+}
+
+void storeStatus(CallStatus s)
+{
+    clientContext().lastSrvResult = statusCode(s);
+}
+
+} // namespace
+
+QVariantList requestOf(std::initializer_list<QVariant> values)
+{
+    QVariantList a;
+    a.reserve(qsizetype(values.size()) + 1);
+    for (const QVariant &v : values) {
+        if (v.typeId() == QMetaType::QString)
+            a.append(v);
+        else if (v.typeId() == QMetaType::Bool)
+            a.append(v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+        else if (v.typeId() == QMetaType::Double)
+            a.append(QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest));
+        else
+            a.append(v.toString());
+    }
+    a.append(QString());
+    return a;
+}
+
+QVariantList queryRequest(int paging, int mode, int queryNo, int page, const QString &condition)
+{
+    return requestOf({paging, mode, queryNo, page, condition});
+}
+
+int RunQuery(const QVariantList &request)
+{
+    const CallStatus s = callWithResult(AA_Query, request);
+    storeStatus(s);
+    return s == CallStatus::Ok ? 0 : -1;
+}
+
+bool OpenDataset(RowSet &rs, const QString &provider)
+{
+    ClientContext &ctx = clientContext();
+    RowPacket p;
+    QString err;
+    if (!ctx.server || !ctx.server->fetch(provider, &p, &err)) {
+        rs.close();
+        return false;
+    }
+    rs.load(std::move(p));
+    return true;
+}
+
+bool OpenQuery(RowSet &rs, const QVariantList &request)
+{
+    ClearGridSort(rs);
+    rs.close();
+    if (RunQuery(request) != 0)
+        return false;
+    return OpenDataset(rs);
+}
+
+int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging, int page, RowSet *list)
+{
+    auto set = [panels](int i, const QString &t) {
+        if (panels)
+            panels->setPanelText(i, t);
+    };
+    if (list) {
+        ClearGridSort(*list);
+        list->close();
+    }
+    const CallStatus s = callWithResult(AA_Query, request);
+    qint64 pages = 0, records = 0;
+    const bool ok = s == CallStatus::Ok && (paging == 0 || (elementInt(0, &pages) && elementInt(1, &records)));
+    if (!ok) {
+        if (paging != 0)
+            set(0, QStringLiteral("总记录：0"));
+        set(1, QStringLiteral("总页数：0"));
+        set(2, QStringLiteral("当前页：0"));
+        return 0;
+    }
+    if (list)
+        OpenDataset(*list);
+    if (paging != 0) {
+        set(0, QStringLiteral("总记录：") + QString::number(records));
+        set(1, QStringLiteral("总页数：") + QString::number(pages));
+        set(2, QStringLiteral("当前页：") + QString::number(pages != 0 && records != 0 ? page : 0));
+        return int(pages);
+    }
+    set(1, QStringLiteral("总页数：1"));
+    set(2, QStringLiteral("当前页：1"));
+    return 0;
+}
+
+bool QuerySharedDataset2(int queryNo, const QString &condition)
+{
+    RowSet &rs = clientContext().cltCDS2;
+    return OpenQuery(rs, queryRequest(0, 0, queryNo, 1, condition));
+}
+
+void FillComboFromQuery(int mode, QComboBox *combo, int queryNo, const QString &condition,
+                        const QString &textColumn, const QString &idColumn)
+{
+    RowSet &rs = clientContext().cltCDS1;
+    OpenQuery(rs, queryRequest(0, mode, queryNo, 1, condition));
+    if (!combo)
+        return;
+    combo->clear();
+    combo->addItem(QString(), QVariant(qint64(0)));
+    const int tf = rs.fieldIndex(textColumn);
+    const int idf = rs.fieldIndex(idColumn);
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const QVariant t = tf >= 0 ? rs.value(r, tf) : QVariant();
+        const QVariant id = idf >= 0 ? rs.value(r, idf) : QVariant();
+        combo->addItem(tf >= 0 ? valueText(t, rs.field(tf).type) : QString(), QVariant(id.toLongLong()));
+    }
+}
+
+qint64 ComboItemId(const QComboBox *combo, int index)
+{
+    if (!combo)
+        return 0;
+    if (index < 0)
+        index = combo->currentIndex();
+    if (index < 0 || index >= combo->count())
+        return 0;
+    return combo->itemData(index).toLongLong();
+}
+
+CategoryNodeData CategoryNode(const QTreeWidgetItem *item)
+{
+    if (!item)
+        return {};
+    return item->data(0, Qt::UserRole).value<CategoryNodeData>();
+}
+
+void FillCategoryTree(bool withRoot, QTreeWidget *tree, int queryNo, const QString &keyColumn)
+{
+    if (tree)
+        tree->clear();
+    RowSet &rs = clientContext().cltCDSTree;
+    rs.disableControls();
+    OpenQuery(rs, queryRequest(0, 0, queryNo, 1, QStringLiteral(" ")));
+    rs.enableControls();
+    if (!tree)
+        return;
+
+    const int kf = rs.fieldIndex(keyColumn), pf = rs.fieldIndex(u"parentid"), nf = rs.fieldIndex(u"name"),
+              lf = rs.fieldIndex(u"levelcode"), tf = rs.fieldIndex(u"tablecode");
+    const int n = rs.rowCount();
+    QVector<CategoryNodeData> rows(n);
+    for (int r = 0; r < n; ++r) {
+        CategoryNodeData &d = rows[r];
+        d.id = kf >= 0 ? qint32(rs.value(r, kf).toLongLong()) : 0;
+        d.parentid = pf >= 0 ? qint32(rs.value(r, pf).toLongLong()) : 0;
+        d.name = nf >= 0 ? rs.value(r, nf).toString() : QString();
+        d.levelcode = lf >= 0 ? rs.value(r, lf).toString() : QString();
+        d.tablecode = tf >= 0 ? rs.value(r, tf).toString() : QString();
+    }
+    // Parent of each row: a row index, kRoot, or -1 (not loaded: top level).
+    constexpr int kRoot = -2;
+    QHash<qint32, int> byKey;
+    byKey.reserve(n);
+    for (int r = 0; r < n; ++r)
+        if (!byKey.contains(rows[r].id))
+            byKey.insert(rows[r].id, r);
+    std::vector<int> parent(size_t(n), -1);
+    for (int r = 0; r < n; ++r) {
+        if (withRoot && rows[r].parentid == -1)
+            parent[r] = kRoot;
+        else
+            parent[r] = byKey.value(rows[r].parentid, -1);
+    }
+    // Rows on a cycle of parents (a row that is its own parent included) stay at the
+    // top level; the rows hanging from them keep their places under them.
+    std::vector<quint8> state(size_t(n), 0); // 0 new, 1 on the current walk, 2 done
+    std::vector<bool> onCycle(size_t(n), false);
+    std::vector<int> walk;
+    for (int r = 0; r < n; ++r) {
+        if (state[r])
+            continue;
+        walk.clear();
+        int x = r;
+        while (x >= 0 && state[x] == 0) {
+            state[x] = 1;
+            walk.push_back(x);
+            x = parent[x];
+        }
+        if (x >= 0 && state[x] == 1) // closed a cycle at x
+            for (auto it = std::find(walk.begin(), walk.end(), x); it != walk.end(); ++it)
+                onCycle[size_t(*it)] = true;
+        for (int w : walk)
+            state[size_t(w)] = 2;
+    }
+
+    tree->setUpdatesEnabled(false);
+    QTreeWidgetItem *root = nullptr;
+    if (withRoot) {
+        root = new QTreeWidgetItem(QStringList{QStringLiteral("全部")});
+        CategoryNodeData d{-1, -1, QStringLiteral("全部"), QStringLiteral("-1"), QStringLiteral("-1")};
+        root->setData(0, Qt::UserRole, QVariant::fromValue(d));
+        tree->addTopLevelItem(root);
+    }
+    QVector<QTreeWidgetItem *> items(n);
+    for (int r = 0; r < n; ++r) {
+        items[r] = new QTreeWidgetItem(QStringList{rows[r].name});
+        items[r]->setData(0, Qt::UserRole, QVariant::fromValue(rows[r]));
+    }
+    for (int r = 0; r < n; ++r) {
+        const int p = onCycle[r] ? -1 : parent[r];
+        if (p == kRoot)
+            root->addChild(items[r]);
+        else if (p >= 0)
+            items[p]->addChild(items[r]);
+        else
+            tree->addTopLevelItem(items[r]);
+    }
+    tree->collapseAll();
+    if (root)
+        root->setExpanded(true);
+    tree->setUpdatesEnabled(true);
+}
+
+bool QueryGoodsPrices(int flag, int kind, int zero, qint64 goodsId, qint64 partnerId)
+{
+    ClientContext &ctx = clientContext();
+    RowSet &rs = ctx.cltCDS2;
+    ClearGridSort(rs);
+    rs.close();
+    QVariantList args{QVariant(requestOf({1, flag, kind, zero, goodsId, partnerId, ctx.currentStaffId()}))};
+    const CallStatus s = callServer(AA_GetPrice, args);
+    storeStatus(s);
+    if (s != CallStatus::Ok)
+        return false;
+    return OpenDataset(rs);
+}
+
+QString GetPriceFieldName(int index)
+{
+    static const char *const names[] = {"",        "pprice",  "sprice",  "highprice",     "lowprice",
+                                        "lprice1", "lprice2", "lprice3", "lprice4",       "lprice5",
+                                        "providerprice", "historyprice", "expressprice1", "expressprice2"};
+    if (index < 0 || index >= int(std::size(names)))
+        return {};
+    return QString::fromLatin1(names[index]);
+}
+
+QString GetNewBillCode(int billKind, int post)
+{
+    const CallStatus s =
+        callWithResult(XT_CreateBill, requestOf({0, billKind, post, clientContext().currentStaffId(), 0, QString()}));
+    // A refused call answers its message in element 0: never taken for a code.
+    if (s != CallStatus::Ok)
+        return {};
+    const QVariant v = resultElement(0);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int LoadOrSaveSearchMode(int op, const QString &formCaption, int index)
+{
+    const CallStatus s = callWithResult(
+        XT_SearchSet, requestOf({op, clientContext().currentStaffId(), formCaption, op == 0 ? 0 : index}));
+    storeStatus(s);
+    qint64 v = 0;
+    if (s != CallStatus::Ok || !elementInt(0, &v))
+        return 0;
+    return int(v);
+}
+
+int GetContractType(int kind, const QString &deviceSerial)
+{
+    const CallStatus s = callWithResult(AA_ContractType, requestOf({kind, deviceSerial}));
+    qint64 v = 0;
+    if (s != CallStatus::Ok || !elementInt(0, &v))
+        return 0;
+    return int(v);
+}
+
+SharedWindows &sharedWindows()
+{
+    static SharedWindows w;
+    return w;
+}
+
+bool ShowOperationLog(qint64 recordId, int logKind)
+{
+    if (!sharedWindows().operationLog)
+        return false;
+    sharedWindows().operationLog(recordId, logKind);
+    return true;
+}
+
+bool ShowRuler(qint64 engineeringOrderId, const QString &billCode)
+{
+    if (!sharedWindows().ruler)
+        return false;
+    sharedWindows().ruler(engineeringOrderId, billCode);
+    return true;
+}
+
+bool ShowKnowledgeRetrieval(const QString &searchText)
+{
+    if (!sharedWindows().knowledgeRetrieval)
+        return false;
+    sharedWindows().knowledgeRetrieval(searchText);
+    return true;
+}
+
+} // namespace vendrel::client

@@ -1,0 +1,92 @@
+// Query and lookup helpers: numbered queries through AA_Query
+// and their rows through the provider "DSPClt", paging figures in a list's status
+// panels, combo boxes and classification trees filled from a query, goods prices,
+// bill codes, search modes, contract types and three shared windows.
+//
+// All go through clientContext().server. A failed query never leaves rows behind:
+// the row set it would fill is closed first and opened only after a success.
+#pragma once
+
+#include "client/common/rowset.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+class QComboBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vendrel::client {
+
+class StatusPanels;
+
+// A request array: the values as text, then one empty element (0..N).
+QVariantList requestOf(std::initializer_list<QVariant> values);
+// QueryRequest: [paging, mode, query number, page, condition] (array 0..5).
+QVariantList queryRequest(int paging, int mode, int queryNo, int page, const QString &condition);
+
+// AA_Query: 0 on success, -1 on any failure; LastSrvResult and SrvResult are stored.
+int RunQuery(const QVariantList &request);
+// The rows of the provider into the row set; on failure the set is left closed.
+bool OpenDataset(RowSet &rs, const QString &provider = QStringLiteral("DSPClt"));
+// Drops the set's sort, closes it, runs the query and opens the set only on success.
+bool OpenQuery(RowSet &rs, const QVariantList &request);
+
+// The list forms' query. Paging on: panel 0 "总记录：" + records, panel 1 "总页数："
+// + pages, panel 2 "当前页：" + page (0 unless both counts are non-zero); answers the
+// page count. Paging off: panels 1 and 2 "总页数：1", "当前页：1", panel 0 unchanged;
+// answers 0. A failed query shows "总记录：0" (paging on), "总页数：0", "当前页：0" and
+// answers 0. With a list row set, the set is closed first and filled only on success.
+int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging, int page, RowSet *list = nullptr);
+
+// Query into the shared set CltCDS2 (closed when the query fails); true on success.
+bool QuerySharedDataset2(int queryNo, const QString &condition);
+
+// Fills the combo: an empty first item with id 0, then one item per row (text
+// column as text, id column as id). Ids are read back with ComboItemId.
+void FillComboFromQuery(int mode, QComboBox *combo, int queryNo, const QString &condition,
+                        const QString &textColumn, const QString &idColumn);
+qint64 ComboItemId(const QComboBox *combo, int index = -1); // -1: the current item
+
+struct CategoryNodeData {
+    qint32 id = -1;
+    qint32 parentid = -1;
+    QString name;
+    QString levelcode;
+    QString tablecode;
+};
+// Fills a classification tree from a query (key column, "parentid", "name",
+// "levelcode", "tablecode"): with root, "全部" (id -1) on top and the classes with
+// parent -1 under it. A row whose parent is not loaded, is itself, or lies on a
+// cycle of parents stays at the top level. Collapsed; with root, the root expanded.
+void FillCategoryTree(bool withRoot, QTreeWidget *tree, int queryNo, const QString &keyColumn);
+CategoryNodeData CategoryNode(const QTreeWidgetItem *item);
+
+// AA_GetPrice (mode 1) into CltCDS2 (column "price"); true on success.
+bool QueryGoodsPrices(int flag, int kind, int zero, qint64 goodsId, qint64 partnerId);
+// The price column of aa_goods that a price index names; "" for others.
+QString GetPriceFieldName(int index);
+// The next bill code of a bill kind through XT_CreateBill; "" on failure.
+QString GetNewBillCode(int billKind, int post = 0);
+// XT_SearchSet: op 0 loads, 1 saves; answers the remembered index (0 on failure).
+int LoadOrSaveSearchMode(int op, const QString &formCaption, int index);
+// AA_ContractType: the contract's reference bill type, 0 on failure.
+int GetContractType(int kind, const QString &deviceSerial);
+
+// The three shared windows belong to other subsystems; they register their openers
+// here. Without an opener nothing happens and the call answers false.
+struct SharedWindows {
+    std::function<void(qint64 recordId, int logKind)> operationLog;
+    std::function<void(qint64 orderId, const QString &billCode)> ruler;
+    std::function<void(const QString &searchText)> knowledgeRetrieval;
+};
+SharedWindows &sharedWindows();
+bool ShowOperationLog(qint64 recordId, int logKind);
+bool ShowRuler(qint64 engineeringOrderId, const QString &billCode);
+bool ShowKnowledgeRetrieval(const QString &searchText);
+
+} // namespace vendrel::client
+
+Q_DECLARE_METATYPE(vendrel::client::CategoryNodeData)

@@ -1,0 +1,960 @@
+#include "rowset.h"
+
+#include "collation.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <numeric>
+
+namespace vendrel::client {
+
+struct RowSet::KeyCache {
+    int field = -1;
+    TextSortKeys text;
+};
+
+namespace {
+
+const QString kDateFmt = QStringLiteral("yyyy-MM-dd");
+const QString kDateTimeFmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+// Equality of two values of one field (both already of the field's type).
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = isNullValue(a), bn = isNullValue(b);
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() == b.typeId())
+        return a == b;
+    return QVariant::compare(a, b) == QPartialOrdering::Equivalent;
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    const QString s = text.trimmed();
+    QDateTime dt = QDateTime::fromString(s, kDateTimeFmt);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s, kDateFmt);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+struct NumKey {
+    bool null = true;
+    bool isInt = true;
+    qint64 i = 0;
+    double d = 0;
+};
+
+int compareNum(const NumKey &x, const NumKey &y)
+{
+    if (x.null || y.null)
+        return (x.null ? 0 : 1) - (y.null ? 0 : 1);
+    if (x.isInt && y.isInt)
+        return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
+    const double a = x.isInt ? double(x.i) : x.d, b = y.isInt ? double(y.i) : y.d;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+NumKey numKey(const QVariant &v, FieldType t)
+{
+    NumKey k;
+    if (isNullValue(v))
+        return k;
+    bool ok = true;
+    switch (t) {
+    case FieldType::Integer:
+        k.i = v.toLongLong(&ok);
+        break;
+    case FieldType::Float:
+    case FieldType::Decimal:
+        k.isInt = false;
+        k.d = v.toDouble(&ok);
+        break;
+    case FieldType::Boolean:
+        k.i = v.toBool() ? 1 : 0;
+        break;
+    case FieldType::Date:
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            k.i = v.toDate().toJulianDay();
+        else {
+            const QDateTime dt = parseDateTime(v.toString());
+            ok = dt.isValid();
+            k.i = dt.date().toJulianDay();
+        }
+        break;
+    case FieldType::DateTime: {
+        const QDateTime dt = v.typeId() == QMetaType::QDateTime ? v.toDateTime()
+                             : v.typeId() == QMetaType::QDate   ? v.toDate().startOfDay()
+                                                                : parseDateTime(v.toString());
+        ok = dt.isValid();
+        // Wall-clock order from date and time: no time-zone conversion per value.
+        k.i = dt.date().toJulianDay() * 86400000 + dt.time().msecsSinceStartOfDay();
+        break;
+    }
+    default:
+        ok = false;
+    }
+    k.null = !ok;
+    return k;
+}
+
+} // namespace
+
+QString valueText(const QVariant &v, FieldType t, int decimals, bool thousands, const QString &dateFormat)
+{
+    if (isNullValue(v))
+        return {};
+    switch (t) {
+    case FieldType::String: return v.toString();
+    case FieldType::Integer:
+        if (thousands) {
+            QLocale c(QLocale::C);
+            c.setNumberOptions({});
+            return c.toString(v.toLongLong());
+        }
+        return QString::number(v.toLongLong());
+    case FieldType::Float:
+    case FieldType::Decimal: {
+        const double d = v.toDouble();
+        const int prec = decimals < 0 ? QLocale::FloatingPointShortest : decimals;
+        if (thousands) {
+            QLocale c(QLocale::C);
+            c.setNumberOptions({});
+            return c.toString(d, 'f', prec);
+        }
+        return QString::number(d, 'f', prec);
+    }
+    case FieldType::Date:
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            return v.toDate().toString(dateFormat.isEmpty() ? kDateFmt : dateFormat);
+        return v.toString();
+    case FieldType::DateTime:
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(dateFormat.isEmpty() ? kDateTimeFmt : dateFormat);
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().startOfDay().toString(dateFormat.isEmpty() ? kDateTimeFmt : dateFormat);
+        return v.toString();
+    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Bytes: return QStringLiteral("(BLOB)");
+    }
+    return v.toString();
+}
+
+RowSet::RowSet(QObject *parent) : QObject(parent), m_keys(std::make_unique<KeyCache>()) {}
+
+RowSet::~RowSet() = default;
+
+template <typename Fn>
+void RowSet::forEachInView(Fn fn) const
+{
+    if (m_sortField < 0) { // the view is in storage order already
+        for (int sr : m_view)
+            fn(sr);
+        return;
+    }
+    std::vector<char> visible(size_t(m_rows.size()), 0);
+    for (int sr : m_view)
+        visible[size_t(sr)] = 1;
+    for (int sr = 0; sr < int(m_rows.size()); ++sr)
+        if (visible[size_t(sr)])
+            fn(sr);
+}
+
+// ---------------------------------------------------------------- notifications
+
+void RowSet::beginReset()
+{
+    if (m_disabled == 0)
+        emit aboutToReset();
+}
+
+void RowSet::endReset()
+{
+    if (m_disabled == 0) {
+        emit resetDone();
+        emit currentChanged(m_current);
+    }
+}
+
+void RowSet::disableControls()
+{
+    if (m_disabled++ == 0)
+        emit aboutToReset();
+}
+
+void RowSet::enableControls()
+{
+    if (m_disabled == 0)
+        return;
+    if (--m_disabled == 0) {
+        emit resetDone();
+        emit currentChanged(m_current);
+    }
+}
+
+// ---------------------------------------------------------------- open and close
+
+void RowSet::rebuildFieldIndex()
+{
+    m_fieldIndex.clear();
+    m_fieldIndex.reserve(m_fields.size());
+    for (int i = int(m_fields.size()) - 1; i >= 0; --i) // the first of equal names wins
+        m_fieldIndex.insert(m_fields[i].name.toLower(), i);
+}
+
+void RowSet::load(RowPacket packet)
+{
+    beginReset();
+    m_fields = std::move(packet.fields);
+    m_dataFields = int(m_fields.size());
+    rebuildFieldIndex();
+    for (const auto &c : std::as_const(m_calcs))
+        if (!m_fieldIndex.contains(c.desc.name.toLower()))
+            m_fields.append(c.desc);
+    rebuildFieldIndex();
+    m_rows = std::move(packet.rows);
+    for (auto &r : m_rows)
+        if (r.size() != m_dataFields)
+            r.resize(m_dataFields);
+    m_status = QVector<RowStatus>(m_rows.size(), RowStatus::Unchanged);
+    m_original.clear();
+    m_changeOrder.clear();
+    m_filter = {};
+    m_sortField = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    m_keys->text.clear();
+    m_keys->field = -1;
+    m_active = true;
+    m_view.resize(m_rows.size());
+    std::iota(m_view.begin(), m_view.end(), 0);
+    m_current = m_view.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.isEmpty();
+    endReset();
+}
+
+void RowSet::setFields(QVector<FieldDesc> fields)
+{
+    RowPacket p;
+    p.fields = std::move(fields);
+    load(std::move(p));
+}
+
+void RowSet::close()
+{
+    beginReset();
+    m_active = false;
+    m_fields.clear();
+    m_dataFields = 0;
+    m_fieldIndex.clear();
+    m_rows.clear();
+    m_status.clear();
+    m_original.clear();
+    m_changeOrder.clear();
+    m_view.clear();
+    m_filter = {};
+    m_sortField = -1;
+    m_keys->text.clear();
+    m_keys->field = -1;
+    m_current = -1;
+    m_bof = m_eof = true;
+    endReset();
+}
+
+int RowSet::addCalculatedField(const FieldDesc &desc, Calculator calc)
+{
+    m_calcs.append({desc, std::move(calc)});
+    if (!m_active)
+        return -1;
+    beginReset();
+    m_fields.append(desc);
+    rebuildFieldIndex();
+    endReset();
+    return int(m_fields.size()) - 1;
+}
+
+void RowSet::clearCalculatedFields()
+{
+    const bool had = m_fields.size() > m_dataFields;
+    m_calcs.clear();
+    if (!had) {
+        return;
+    }
+    beginReset();
+    if (m_sortField >= m_dataFields)
+        m_sortField = -1;
+    m_fields.resize(m_dataFields);
+    rebuildFieldIndex();
+    endReset();
+}
+
+int RowSet::fieldIndex(QStringView name) const
+{
+    return m_fieldIndex.value(name.toString().toLower(), -1);
+}
+
+// ---------------------------------------------------------------- values
+
+QVariant RowSet::storageValue(int storageRow, int f) const
+{
+    if (storageRow < 0 || storageRow >= m_rows.size() || f < 0)
+        return {};
+    if (f < m_dataFields)
+        return m_rows[storageRow].value(f);
+    if (f >= fieldCount())
+        return {};
+    // Calculated fields follow the data fields in m_calcs order, skipping clashes.
+    const QString &name = m_fields[f].name;
+    for (const auto &c : m_calcs)
+        if (c.desc.name == name)
+            return c.fn ? c.fn(*this, storageRow) : QVariant();
+    return {};
+}
+
+QVariant RowSet::value(int row, QStringView fieldName) const
+{
+    const int f = fieldIndex(fieldName);
+    if (f < 0 || row < 0 || row >= rowCount())
+        return {};
+    return storageValue(m_view[row], f);
+}
+
+QVariant RowSet::fieldValue(QStringView fieldName) const
+{
+    return m_current < 0 ? QVariant() : value(m_current, fieldName);
+}
+
+int RowSet::rowOfStorage(int storageRow) const
+{
+    return int(m_view.indexOf(storageRow));
+}
+
+QVariant RowSet::originalValue(int storageRow, int f) const
+{
+    if (storageRow < 0 || storageRow >= m_rows.size() || f < 0 || f >= m_dataFields)
+        return {};
+    const auto it = m_original.constFind(storageRow);
+    if (it != m_original.cend())
+        return it->value(f);
+    if (m_status[storageRow] == RowStatus::Inserted || m_status[storageRow] == RowStatus::Discarded)
+        return {};
+    return m_rows[storageRow].value(f);
+}
+
+bool RowSet::isFieldChanged(int storageRow, int f) const
+{
+    if (storageRow < 0 || storageRow >= m_rows.size() || f < 0 || f >= m_dataFields)
+        return false;
+    const auto it = m_original.constFind(storageRow);
+    if (it == m_original.cend())
+        return false;
+    return !sameValue(it->value(f), m_rows[storageRow].value(f));
+}
+
+// ---------------------------------------------------------------- current record
+
+void RowSet::setCurrentInternal(int row, bool notify)
+{
+    if (m_view.isEmpty())
+        row = -1;
+    else
+        row = std::clamp(row, 0, rowCount() - 1);
+    const bool changed = row != m_current;
+    m_current = row;
+    if (changed && notify && m_disabled == 0)
+        emit currentChanged(m_current);
+}
+
+void RowSet::setCurrentRow(int row)
+{
+    m_bof = m_eof = false;
+    setCurrentInternal(row, true);
+}
+
+void RowSet::first()
+{
+    setCurrentRow(0);
+    m_bof = true;
+    m_eof = m_view.isEmpty();
+}
+
+void RowSet::last()
+{
+    setCurrentRow(rowCount() - 1);
+    m_eof = true;
+    m_bof = m_view.isEmpty();
+}
+
+void RowSet::next()
+{
+    if (m_current >= rowCount() - 1) {
+        m_eof = true;
+        return;
+    }
+    setCurrentRow(m_current + 1);
+}
+
+void RowSet::prior()
+{
+    if (m_current <= 0) {
+        m_bof = true;
+        return;
+    }
+    setCurrentRow(m_current - 1);
+}
+
+// ---------------------------------------------------------------- locate and filter
+
+int RowSet::find(int f, const QVariant &value, LocateOptions o, int from) const
+{
+    if (f < 0 || f >= fieldCount())
+        return -1;
+    const FieldType t = m_fields[f].type;
+    const bool textMatch = o.caseInsensitive || o.partialKey || t == FieldType::String;
+    const Qt::CaseSensitivity cs = o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QVariant typed;
+    bool ok = true;
+    if (!textMatch) {
+        typed = convert(f, value, &ok);
+        if (!ok)
+            return -1;
+    }
+    const QString text = value.toString();
+    const bool wantNull = isNullValue(value);
+    for (int r = std::max(0, from); r < rowCount(); ++r) {
+        const QVariant v = storageValue(m_view[r], f);
+        if (wantNull) {
+            if (isNullValue(v))
+                return r;
+            continue;
+        }
+        if (isNullValue(v))
+            continue;
+        if (textMatch) {
+            const QString s = valueText(v, t);
+            if (o.partialKey ? s.startsWith(text, cs) : s.compare(text, cs) == 0)
+                return r;
+        } else if (sameValue(v, typed)) {
+            return r;
+        }
+    }
+    return -1;
+}
+
+bool RowSet::locate(QStringView fieldName, const QVariant &value, LocateOptions o)
+{
+    const int r = find(fieldIndex(fieldName), value, o);
+    if (r < 0)
+        return false;
+    setCurrentRow(r);
+    return true;
+}
+
+void RowSet::setFilter(Filter filter)
+{
+    if (!m_active) {
+        m_filter = std::move(filter);
+        return;
+    }
+    beginReset();
+    const int cur = m_current >= 0 ? m_view[m_current] : -1;
+    m_filter = std::move(filter);
+    rebuildView();
+    const int r = cur >= 0 ? rowOfStorage(cur) : -1;
+    m_current = m_view.isEmpty() ? -1 : std::max(0, r);
+    m_bof = m_eof = m_view.isEmpty();
+    endReset();
+}
+
+void RowSet::setTextFilter(const QStringList &fieldNames, const QString &text)
+{
+    if (text.isEmpty()) {
+        clearFilter();
+        return;
+    }
+    QVector<int> fs;
+    for (const auto &n : fieldNames) {
+        const int f = fieldIndex(n);
+        if (f >= 0)
+            fs.append(f);
+    }
+    setFilter([fs, text](const RowSet &rs, int sr) {
+        for (int f : fs)
+            if (valueText(rs.storageValue(sr, f), rs.field(f).type).contains(text, Qt::CaseInsensitive))
+                return true;
+        return false;
+    });
+}
+
+void RowSet::clearFilter()
+{
+    if (m_filter)
+        setFilter({});
+}
+
+void RowSet::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (int sr = 0; sr < m_rows.size(); ++sr) {
+        const RowStatus s = m_status[sr];
+        if (s == RowStatus::Deleted || s == RowStatus::Discarded)
+            continue;
+        if (m_filter && !m_filter(*this, sr))
+            continue;
+        m_view.append(sr);
+    }
+    if (m_sortField >= 0)
+        applySort();
+}
+
+// ---------------------------------------------------------------- sort
+
+bool RowSet::sortBy(int f, Qt::SortOrder order)
+{
+    if (!m_active || f < 0 || f >= m_dataFields || m_fields[f].type == FieldType::Bytes)
+        return false;
+    beginReset();
+    const int cur = m_current >= 0 ? m_view[m_current] : -1;
+    m_sortField = f;
+    m_sortOrder = order;
+    rebuildView();
+    m_current = cur >= 0 ? rowOfStorage(cur) : (m_view.isEmpty() ? -1 : 0);
+    endReset();
+    return true;
+}
+
+void RowSet::clearSort()
+{
+    if (m_sortField < 0)
+        return;
+    beginReset();
+    const int cur = m_current >= 0 ? m_view[m_current] : -1;
+    m_sortField = -1;
+    rebuildView();
+    m_current = cur >= 0 ? rowOfStorage(cur) : (m_view.isEmpty() ? -1 : 0);
+    endReset();
+}
+
+void RowSet::invalidateKeys(int f)
+{
+    if (m_keys->field == f)
+        m_keys->field = -2; // recomputed on the next sort of that field
+}
+
+void RowSet::applySort()
+{
+    const int f = m_sortField;
+    const bool desc = m_sortOrder == Qt::DescendingOrder;
+    const FieldType t = m_fields[f].type;
+    if (t == FieldType::String) {
+        TextSortKeys &keys = m_keys->text;
+        if (m_keys->field != f) {
+            keys.clear();
+            m_keys->field = f;
+        }
+        QVector<int> todo;
+        forEachInView([&](int sr) {
+            if (!keys.valid(sr))
+                todo.append(sr);
+        });
+        if (!todo.isEmpty()) {
+            // Values that are not held as text get a text of their own first.
+            std::deque<QString> converted;
+            QHash<int, const QString *> other;
+            for (int sr : std::as_const(todo)) {
+                const QVariant &v = m_rows[sr][f];
+                if (!isNullValue(v) && v.typeId() != QMetaType::QString) {
+                    converted.push_back(v.toString());
+                    other.insert(sr, &converted.back());
+                }
+            }
+            keys.compute(todo, int(m_rows.size()), [this, f, &other](int sr) -> const QString * {
+                const QVariant &v = m_rows[sr][f];
+                if (isNullValue(v))
+                    return nullptr;
+                if (v.typeId() == QMetaType::QString)
+                    return static_cast<const QString *>(v.constData());
+                return other.value(sr, nullptr);
+            });
+        }
+        std::sort(m_view.begin(), m_view.end(), [&keys, desc](int a, int b) {
+            int c = keys.compare(a, b);
+            if (desc)
+                c = -c;
+            return c ? c < 0 : a < b;
+        });
+        return;
+    }
+    std::vector<NumKey> nk(size_t(m_rows.size()));
+    forEachInView([&](int sr) { nk[size_t(sr)] = numKey(m_rows[sr][f], t); });
+    std::sort(m_view.begin(), m_view.end(), [&nk, desc](int a, int b) {
+        int c = compareNum(nk[size_t(a)], nk[size_t(b)]);
+        if (desc)
+            c = -c;
+        return c ? c < 0 : a < b;
+    });
+}
+
+// ---------------------------------------------------------------- aggregates
+
+double RowSet::sum(int f) const
+{
+    if (f < 0 || f >= fieldCount())
+        return 0;
+    // Neumaier's compensated sum, so that long money columns add up exactly to the cent.
+    double s = 0, c = 0;
+    const bool data = f < m_dataFields;
+    forEachInView([&](int sr) {
+        const QVariant v = data ? m_rows[sr][f] : storageValue(sr, f);
+        if (isNullValue(v))
+            return;
+        const double x = v.toDouble();
+        const double t = s + x;
+        if (std::fabs(s) >= std::fabs(x))
+            c += (s - t) + x;
+        else
+            c += (x - t) + s;
+        s = t;
+    });
+    return s + c;
+}
+
+QVariant RowSet::aggregate(int f, Aggregate a) const
+{
+    if (f < 0 || f >= fieldCount())
+        return {};
+    const FieldType t = m_fields[f].type;
+    const bool data = f < m_dataFields;
+    auto valueAt = [&](int sr) { return data ? m_rows[sr][f] : storageValue(sr, f); };
+    switch (a) {
+    case Aggregate::Count: {
+        qint64 n = 0;
+        forEachInView([&](int sr) { n += isNullValue(valueAt(sr)) ? 0 : 1; });
+        return n;
+    }
+    case Aggregate::Sum:
+        if (t == FieldType::Integer || t == FieldType::Boolean) {
+            qint64 s = 0;
+            forEachInView([&](int sr) {
+                const QVariant v = valueAt(sr);
+                if (!isNullValue(v))
+                    s += t == FieldType::Boolean ? (v.toBool() ? 1 : 0) : v.toLongLong();
+            });
+            return s;
+        }
+        return sum(f);
+    case Aggregate::Avg: {
+        qint64 n = 0;
+        forEachInView([&](int sr) { n += isNullValue(valueAt(sr)) ? 0 : 1; });
+        if (n == 0)
+            return {};
+        return sum(f) / double(n);
+    }
+    case Aggregate::Min:
+    case Aggregate::Max: {
+        int best = -1;
+        NumKey bk;
+        const bool text = t == FieldType::String;
+        QString bs;
+        for (int sr : m_view) {
+            const QVariant v = valueAt(sr);
+            if (isNullValue(v))
+                continue;
+            if (text) {
+                const QString s = v.toString();
+                const int c = best < 0 ? 0 : collateCompare(s, bs);
+                if (best < 0 || (a == Aggregate::Min ? c < 0 : c > 0)) {
+                    best = sr;
+                    bs = s;
+                }
+            } else {
+                const NumKey k = numKey(v, t);
+                if (k.null)
+                    continue;
+                const int c = best < 0 ? 0 : compareNum(k, bk);
+                if (best < 0 || (a == Aggregate::Min ? c < 0 : c > 0)) {
+                    best = sr;
+                    bk = k;
+                }
+            }
+        }
+        return best < 0 ? QVariant() : valueAt(best);
+    }
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- editing
+
+QVariant RowSet::convert(int f, const QVariant &v, bool *ok) const
+{
+    *ok = true;
+    if (isNullValue(v))
+        return {};
+    const FieldType t = m_fields[f].type;
+    const bool isText = v.typeId() == QMetaType::QString;
+    if (t != FieldType::String && isText && v.toString().trimmed().isEmpty())
+        return {}; // an editor cleared: null
+    switch (t) {
+    case FieldType::String: return v.toString();
+    case FieldType::Integer: {
+        if (isText)
+            return QVariant(v.toString().trimmed().toLongLong(ok));
+        if (v.typeId() == QMetaType::Double) {
+            const double d = v.toDouble();
+            *ok = std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
+            return *ok ? QVariant(qint64(d)) : QVariant();
+        }
+        return QVariant(v.toLongLong(ok));
+    }
+    case FieldType::Float:
+    case FieldType::Decimal: {
+        double d = isText ? QLocale::c().toDouble(v.toString().trimmed(), ok) : v.toDouble(ok);
+        if (*ok && !std::isfinite(d))
+            *ok = false;
+        return *ok ? QVariant(d) : QVariant();
+    }
+    case FieldType::Date: {
+        if (v.typeId() == QMetaType::QDate)
+            return v;
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDate();
+        const QDateTime dt = parseDateTime(v.toString());
+        *ok = dt.isValid();
+        return *ok ? QVariant(dt.date()) : QVariant();
+    }
+    case FieldType::DateTime: {
+        if (v.typeId() == QMetaType::QDateTime)
+            return v;
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().startOfDay();
+        const QDateTime dt = parseDateTime(v.toString());
+        *ok = dt.isValid();
+        return *ok ? QVariant(dt) : QVariant();
+    }
+    case FieldType::Boolean: {
+        if (isText) {
+            const QString s = v.toString().trimmed().toLower();
+            if (s == u"true" || s == u"1" || s == u"是")
+                return true;
+            if (s == u"false" || s == u"0" || s == u"否")
+                return false;
+            *ok = false;
+            return {};
+        }
+        return v.toBool();
+    }
+    case FieldType::Bytes: return v.toByteArray();
+    }
+    *ok = false;
+    return {};
+}
+
+void RowSet::markChanged(int storageRow)
+{
+    if (!m_changeOrder.contains(storageRow))
+        m_changeOrder.append(storageRow);
+}
+
+bool RowSet::setValue(int row, int f, const QVariant &value)
+{
+    if (row < 0 || row >= rowCount() || f < 0 || f >= m_dataFields)
+        return false;
+    bool ok = false;
+    const QVariant v = convert(f, value, &ok);
+    if (!ok)
+        return false;
+    const int sr = m_view[row];
+    QVector<QVariant> &cur = m_rows[sr];
+    if (sameValue(cur[f], v) && cur[f].typeId() == v.typeId())
+        return true;
+    if (m_status[sr] == RowStatus::Unchanged) {
+        m_original.insert(sr, cur);
+        m_status[sr] = RowStatus::Modified;
+        markChanged(sr);
+    }
+    cur[f] = v;
+    if (m_status[sr] == RowStatus::Modified) {
+        const QVector<QVariant> &orig = m_original[sr];
+        bool same = true;
+        for (int i = 0; i < m_dataFields && same; ++i)
+            same = sameValue(orig[i], cur[i]);
+        if (same) { // every field is back to its loaded value
+            cur = orig;
+            m_original.remove(sr);
+            m_status[sr] = RowStatus::Unchanged;
+            m_changeOrder.removeOne(sr);
+        }
+    }
+    invalidateKeys(f);
+    if (m_disabled == 0)
+        emit valueChanged(row, f);
+    return true;
+}
+
+bool RowSet::setValue(int row, QStringView fieldName, const QVariant &value)
+{
+    return setValue(row, fieldIndex(fieldName), value);
+}
+
+int RowSet::insertRow(int row)
+{
+    if (!m_active)
+        return -1;
+    row = std::clamp(row, 0, rowCount());
+    const int sr = int(m_rows.size());
+    if (m_disabled == 0)
+        emit rowsAboutToBeInserted(row, row);
+    m_rows.append(QVector<QVariant>(m_dataFields));
+    m_status.append(RowStatus::Inserted);
+    markChanged(sr);
+    m_view.insert(row, sr);
+    if (m_disabled == 0)
+        emit rowsInserted(row, row);
+    m_bof = m_eof = false;
+    m_current = -2; // always notify
+    setCurrentInternal(row, true);
+    return row;
+}
+
+int RowSet::appendRow() { return insertRow(rowCount()); }
+
+int RowSet::appendRow(const QVector<QVariant> &values)
+{
+    if (!m_active)
+        return -1;
+    QVector<QVariant> conv(m_dataFields);
+    for (int f = 0; f < m_dataFields && f < values.size(); ++f) {
+        bool ok = false;
+        conv[f] = convert(f, values[f], &ok);
+        if (!ok)
+            conv[f] = QVariant();
+    }
+    const bool quiet = m_disabled > 0;
+    if (!quiet)
+        ++m_disabled; // one insertion signal, after the values are in place
+    const int row = rowCount();
+    const int sr = int(m_rows.size());
+    m_rows.append(conv);
+    m_status.append(RowStatus::Inserted);
+    markChanged(sr);
+    m_view.append(sr);
+    if (!quiet) {
+        --m_disabled;
+        emit rowsAboutToBeInserted(row, row);
+        emit rowsInserted(row, row);
+    }
+    m_bof = m_eof = false;
+    m_current = -2;
+    setCurrentInternal(row, true);
+    return row;
+}
+
+bool RowSet::deleteRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    const int sr = m_view[row];
+    if (m_disabled == 0)
+        emit rowsAboutToBeRemoved(row, row);
+    if (m_status[sr] == RowStatus::Inserted) {
+        m_status[sr] = RowStatus::Discarded;
+        m_changeOrder.removeOne(sr);
+    } else {
+        m_status[sr] = RowStatus::Deleted;
+        markChanged(sr);
+    }
+    m_view.remove(row);
+    if (m_disabled == 0)
+        emit rowsRemoved(row, row);
+    m_current = -2;
+    setCurrentInternal(std::min(row, rowCount() - 1), true);
+    return true;
+}
+
+// ---------------------------------------------------------------- change log
+
+QVector<RowSet::Change> RowSet::changes() const
+{
+    QVector<Change> out;
+    out.reserve(m_changeOrder.size());
+    for (int sr : m_changeOrder) {
+        const RowStatus s = m_status[sr];
+        if (s == RowStatus::Inserted || s == RowStatus::Modified || s == RowStatus::Deleted)
+            out.append({s, sr});
+    }
+    return out;
+}
+
+void RowSet::acceptChanges()
+{
+    if (m_changeOrder.isEmpty() && !m_status.contains(RowStatus::Discarded))
+        return;
+    beginReset();
+    const int cur = m_current >= 0 ? m_view[m_current] : -1;
+    QVector<int> remap(m_rows.size(), -1);
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(m_rows.size());
+    for (int sr = 0; sr < m_rows.size(); ++sr) {
+        const RowStatus s = m_status[sr];
+        if (s == RowStatus::Deleted || s == RowStatus::Discarded)
+            continue;
+        remap[sr] = int(rows.size());
+        rows.append(std::move(m_rows[sr]));
+    }
+    m_rows = std::move(rows);
+    m_status = QVector<RowStatus>(m_rows.size(), RowStatus::Unchanged);
+    m_original.clear();
+    m_changeOrder.clear();
+    m_keys->text.clear();
+    m_keys->field = -1;
+    rebuildView();
+    const int nc = cur >= 0 ? remap[cur] : -1;
+    m_current = nc >= 0 ? rowOfStorage(nc) : (m_view.isEmpty() ? -1 : 0);
+    endReset();
+}
+
+void RowSet::cancelChanges()
+{
+    if (m_changeOrder.isEmpty() && !m_status.contains(RowStatus::Discarded))
+        return;
+    beginReset();
+    const int cur = m_current >= 0 ? m_view[m_current] : -1;
+    for (auto it = m_original.cbegin(); it != m_original.cend(); ++it)
+        m_rows[it.key()] = it.value();
+    QVector<int> remap(m_rows.size(), -1);
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(m_rows.size());
+    for (int sr = 0; sr < m_rows.size(); ++sr) {
+        const RowStatus s = m_status[sr];
+        if (s == RowStatus::Inserted || s == RowStatus::Discarded)
+            continue;
+        remap[sr] = int(rows.size());
+        rows.append(std::move(m_rows[sr]));
+    }
+    m_rows = std::move(rows);
+    m_status = QVector<RowStatus>(m_rows.size(), RowStatus::Unchanged);
+    m_original.clear();
+    m_changeOrder.clear();
+    m_keys->text.clear();
+    m_keys->field = -1;
+    rebuildView();
+    const int nc = cur >= 0 ? remap[cur] : -1;
+    m_current = nc >= 0 ? rowOfStorage(nc) : (m_view.isEmpty() ? -1 : 0);
+    endReset();
+}
+
+} // namespace vendrel::client

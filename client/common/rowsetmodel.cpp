@@ -1,0 +1,255 @@
+#include "rowsetmodel.h"
+
+#include <QBrush>
+#include <QFont>
+
+namespace vendrel::client {
+
+namespace {
+bool isNumeric(FieldType t)
+{
+    return t == FieldType::Integer || t == FieldType::Float || t == FieldType::Decimal;
+}
+} // namespace
+
+RowSetModel::RowSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void RowSetModel::setRowSet(RowSet *rs)
+{
+    beginResetModel();
+    for (const auto &c : std::as_const(m_conns))
+        disconnect(c);
+    m_conns.clear();
+    m_rs = rs;
+    if (rs) {
+        m_conns << connect(rs, &RowSet::aboutToReset, this, [this] { beginResetModel(); });
+        m_conns << connect(rs, &RowSet::resetDone, this, [this] {
+            if (!m_own)
+                rebuildDefaultColumns();
+            resolveFields();
+            endResetModel();
+            emit footersChanged();
+        });
+        m_conns << connect(rs, &RowSet::rowsAboutToBeInserted, this,
+                           [this](int a, int b) { beginInsertRows({}, a, b); });
+        m_conns << connect(rs, &RowSet::rowsInserted, this, [this] {
+            endInsertRows();
+            emit footersChanged();
+        });
+        m_conns << connect(rs, &RowSet::rowsAboutToBeRemoved, this,
+                           [this](int a, int b) { beginRemoveRows({}, a, b); });
+        m_conns << connect(rs, &RowSet::rowsRemoved, this, [this] {
+            endRemoveRows();
+            emit footersChanged();
+        });
+        m_conns << connect(rs, &RowSet::valueChanged, this, &RowSetModel::onValueChanged);
+        m_conns << connect(rs, &QObject::destroyed, this, [this] { setRowSet(nullptr); });
+    }
+    if (!m_own)
+        rebuildDefaultColumns();
+    resolveFields();
+    endResetModel();
+    emit footersChanged();
+}
+
+void RowSetModel::rebuildDefaultColumns()
+{
+    m_cols.clear();
+    if (!m_rs)
+        return;
+    for (int f = 0; f < m_rs->fieldCount(); ++f)
+        m_cols.append(GridColumn::of(m_rs->field(f).name));
+}
+
+void RowSetModel::resolveFields()
+{
+    m_fieldOf.resize(m_cols.size());
+    for (int c = 0; c < m_cols.size(); ++c)
+        m_fieldOf[c] = m_rs ? m_rs->fieldIndex(m_cols[c].field) : -1;
+}
+
+void RowSetModel::setColumns(const QVector<GridColumn> &cols)
+{
+    beginResetModel();
+    m_own = !cols.isEmpty();
+    m_cols = cols;
+    if (!m_own)
+        rebuildDefaultColumns();
+    resolveFields();
+    endResetModel();
+    emit footersChanged();
+}
+
+void RowSetModel::columnsChanged()
+{
+    resolveFields();
+    if (!m_cols.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_cols.size()) - 1);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit footersChanged();
+}
+
+int RowSetModel::fieldOfColumn(int c) const
+{
+    return c >= 0 && c < m_fieldOf.size() ? m_fieldOf[c] : -1;
+}
+
+void RowSetModel::setEvenRowColour(bool on)
+{
+    m_evenColour = on;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+}
+
+void RowSetModel::onValueChanged(int row, int)
+{
+    if (columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit footersChanged();
+}
+
+int RowSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_rs ? 0 : m_rs->rowCount();
+}
+
+int RowSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cols.size());
+}
+
+QString RowSetModel::cellText(int row, int column) const
+{
+    const int f = fieldOfColumn(column);
+    if (f < 0 || !m_rs || row < 0 || row >= m_rs->rowCount())
+        return {};
+    const GridColumn &c = m_cols[column];
+    return valueText(m_rs->value(row, f), m_rs->field(f).type, c.decimals, c.thousands, c.dateFormat);
+}
+
+QVariant RowSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_rs)
+        return {};
+    const int f = fieldOfColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (f >= 0 && m_rs->field(f).type == FieldType::Boolean)
+            return {};
+        return cellText(index.row(), index.column());
+    }
+    case Qt::EditRole: return f < 0 ? QVariant() : m_rs->value(index.row(), f);
+    case Qt::CheckStateRole:
+        if (f >= 0 && m_rs->field(f).type == FieldType::Boolean) {
+            const QVariant v = m_rs->value(index.row(), f);
+            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        }
+        return {};
+    case Qt::TextAlignmentRole: {
+        const Qt::Alignment a = m_cols[index.column()].alignment;
+        if (a)
+            return int(a | Qt::AlignVCenter);
+        if (f >= 0 && isNumeric(m_rs->field(f).type))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+        // Record numbers are 1-based: even record numbers are odd rows.
+        if (m_evenColour && (index.row() % 2) == 1)
+            return QBrush(evenRowColour());
+        return {};
+    default: return {};
+    }
+}
+
+bool RowSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || !m_rs)
+        return false;
+    const int f = fieldOfColumn(index.column());
+    if (f < 0)
+        return false;
+    if (role == Qt::CheckStateRole && m_rs->field(f).type == FieldType::Boolean)
+        return m_rs->setValue(index.row(), f, value.toInt() == Qt::Checked);
+    if (role != Qt::EditRole)
+        return false;
+    return m_rs->setValue(index.row(), f, value);
+}
+
+QVariant RowSetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Vertical) {
+        if (role == Qt::DisplayRole)
+            return section + 1;
+        return {};
+    }
+    if (section < 0 || section >= m_cols.size())
+        return {};
+    const GridColumn &c = m_cols[section];
+    if (role == Qt::DisplayRole)
+        return c.title.isEmpty() ? c.field : c.title;
+    if (role == Qt::TextAlignmentRole)
+        return int(c.titleAlignment | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags RowSetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const int f = fieldOfColumn(index.column());
+    if (m_editable && f >= 0 && m_rs && !m_rs->isCalculated(f) && !m_cols[index.column()].readOnly) {
+        fl |= Qt::ItemIsEditable;
+        if (m_rs->field(f).type == FieldType::Boolean)
+            fl |= Qt::ItemIsUserCheckable;
+    }
+    return fl;
+}
+
+QVariant RowSetModel::footerValue(int column) const
+{
+    if (column < 0 || column >= m_cols.size() || !m_rs)
+        return {};
+    const int f = fieldOfColumn(column);
+    if (f < 0)
+        return {};
+    switch (m_cols[column].footer) {
+    case FooterKind::Sum: return m_rs->aggregate(f, Aggregate::Sum);
+    case FooterKind::Count: return m_rs->aggregate(f, Aggregate::Count);
+    case FooterKind::Avg: return m_rs->aggregate(f, Aggregate::Avg);
+    case FooterKind::Min: return m_rs->aggregate(f, Aggregate::Min);
+    case FooterKind::Max: return m_rs->aggregate(f, Aggregate::Max);
+    default: return {};
+    }
+}
+
+QString RowSetModel::footerText(int column) const
+{
+    if (column < 0 || column >= m_cols.size())
+        return {};
+    const GridColumn &c = m_cols[column];
+    switch (c.footer) {
+    case FooterKind::None: return {};
+    case FooterKind::Text: return c.footerText;
+    case FooterKind::Count: {
+        const QVariant v = footerValue(column);
+        return QString::number(v.toLongLong());
+    }
+    default: break;
+    }
+    const QVariant v = footerValue(column);
+    if (!v.isValid() || v.isNull())
+        return {};
+    const int f = fieldOfColumn(column);
+    const FieldType t = f >= 0 && m_rs ? m_rs->field(f).type : FieldType::Float;
+    if ((c.footer == FooterKind::Min || c.footer == FooterKind::Max) && !isNumeric(t))
+        return valueText(v, t, c.decimals, c.thousands, c.dateFormat);
+    if (t == FieldType::Integer && c.footer != FooterKind::Avg)
+        return valueText(v, FieldType::Integer, -1, c.thousands);
+    int dec = c.footerDecimals >= 0 ? c.footerDecimals : (c.decimals >= 0 ? c.decimals : 2);
+    return valueText(v.toDouble(), FieldType::Float, dec, c.thousands);
+}
+
+} // namespace vendrel::client

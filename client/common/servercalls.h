@@ -1,0 +1,36 @@
+// The one face of the server that the shared client helpers use: call a method by
+// its DISPID and fetch the rows of a provider. The client session implements it over
+// net::SocketConnection; tests implement it with a fake.
+#pragma once
+
+#include "common/protocol.h"
+#include "common/rowpacket.h"
+
+#include <QString>
+#include <QVariantList>
+
+namespace vendrel::client {
+
+enum class CallStatus {
+    Ok,      // the method ran and answered status 0
+    Refused, // the method ran and answered a failure status; its message is in its result
+    Fault,   // the server refused the call itself (malformed request, unknown method)
+    Broken,  // no answer: not connected, connection lost, time-out
+};
+
+// The status as LastSrvResult holds it: 0 success, E_FAIL otherwise.
+inline qint32 statusCode(CallStatus s) { return s == CallStatus::Ok ? S_OK_ : E_FAIL_; }
+
+class ServerCalls {
+public:
+    virtual ~ServerCalls() = default;
+    // args: the method's parameters in order (request arrays as QVariantList of
+    // QString, integers as qint64); they come back as the server left them, so an
+    // out parameter (SrvResult) is read from args afterwards. error: the fault or
+    // transport text when the status is Fault or Broken.
+    virtual CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) = 0;
+    // The rows of the session's last read through "DSPClt" or "DSPSrv".
+    virtual bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) = 0;
+};
+
+} // namespace vendrel::client

@@ -1,0 +1,211 @@
+#include "client/common/datagrid.h"
+#include "client/common/gridsort.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QTest>
+
+using namespace vendrel;
+using namespace vendrel::client;
+
+namespace {
+RowPacket stock()
+{
+    RowPacket p;
+    p.fields = {{"goodsid", FieldType::Integer, 0}, {"goodsname", FieldType::String, 50},
+                {"qty", FieldType::Integer, 0},     {"price", FieldType::Decimal, 0},
+                {"isvalid", FieldType::Boolean, 0}};
+    p.rows = {{qint64(1), QStringLiteral("张三冰箱"), qint64(2), 15.5, true},
+              {qint64(2), QStringLiteral("阿里空调"), qint64(1), 2000.0, false},
+              {qint64(3), QStringLiteral("白云洗衣机"), QVariant(), 999.99, true},
+              {qint64(4), QStringLiteral("李四热水器"), qint64(5), 0.1, QVariant()}};
+    return p;
+}
+
+QVector<GridColumn> columns()
+{
+    QVector<GridColumn> c{GridColumn::of("goodsid", "编号", 60), GridColumn::of("goodsname", "名称", 120),
+                          GridColumn::of("qty", "数量", 60), GridColumn::of("price", "单价", 80)};
+    c[3].decimals = 2;
+    return c;
+}
+
+struct SortDirectionScope {
+    SortDirectionScope() { NextSortDirection().clear(); }
+    ~SortDirectionScope() { NextSortDirection().clear(); }
+};
+} // namespace
+
+TEST(RowSetModel, PassesTheModelTesterThroughEditsSortsAndReloads)
+{
+    RowSet rs;
+    RowSetModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRowSet(&rs);
+    rs.load(stock());
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.columnCount(), 5); // every field without own columns
+    rs.sortBy(1);
+    rs.appendRow();
+    rs.setValue(4, u"qty", 3);
+    rs.deleteRow(0);
+    rs.setTextFilter({"goodsname"}, QStringLiteral("冰箱"));
+    rs.clearFilter();
+    rs.acceptChanges();
+    model.setColumns(columns());
+    EXPECT_EQ(model.columnCount(), 4);
+    rs.close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(RowSetModel, TextsAlignmentAndEvenRows)
+{
+    RowSet rs;
+    rs.load(stock());
+    RowSetModel model;
+    model.setRowSet(&rs);
+    model.setColumns(columns());
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("名称"));
+    EXPECT_EQ(model.data(model.index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("15.50"));
+    EXPECT_EQ(model.data(model.index(2, 2), Qt::DisplayRole).toString(), QString());
+    EXPECT_TRUE(model.data(model.index(0, 3), Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+    EXPECT_TRUE(model.data(model.index(0, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
+    // Record 2 (row 1) is an even record: light background; record 1 keeps the default.
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(231, 242, 245));
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    model.setEditable(true);
+    EXPECT_TRUE(model.setData(model.index(0, 2), QStringLiteral("9"), Qt::EditRole));
+    EXPECT_EQ(rs.value(0, 2).toLongLong(), 9);
+}
+
+TEST(DataGrid, FootersFollowTheRows)
+{
+    RowSet rs;
+    rs.load(stock());
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    grid.setColumns(columns());
+    EXPECT_FALSE(grid.footerShown());
+    grid.setColumnFooter(0, FooterKind::Text, QStringLiteral("合计"), true, Qt::AlignCenter);
+    grid.setColumnFooter(1, FooterKind::Count);
+    grid.setColumnFooter(2, FooterKind::Sum);
+    grid.setColumnFooter(3, FooterKind::Avg);
+    EXPECT_TRUE(grid.footerShown());
+    EXPECT_EQ(grid.footerText(0), QStringLiteral("合计"));
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("4"));
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("8"));
+    EXPECT_EQ(grid.footerText(3), QStringLiteral("753.90"));
+    rs.setValue(0, u"qty", 12);
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("18"));
+    rs.setTextFilter({"goodsname"}, QStringLiteral("冰箱"));
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("12"));
+    grid.resize(500, 300);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.grab(); // paints the footer
+}
+
+TEST(DataGrid, TitleClicksAlternateAcrossGrids)
+{
+    SortDirectionScope dir;
+    RowSet a, b;
+    a.load(stock());
+    b.load(stock());
+    DataGrid ga, gb;
+    ga.setRowSet(&a);
+    gb.setRowSet(&b);
+    ga.setColumns(columns());
+    gb.setColumns(columns());
+    ga.resize(400, 200);
+    ga.show();
+    QCoreApplication::processEvents();
+
+    // First click anywhere sorts ascending, the next (even on another grid) descending.
+    const QHeaderView *h = ga.view()->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, 5));
+    EXPECT_EQ(a.sortField(), 2);
+    EXPECT_EQ(a.sortOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(NextSortDirection(), QStringLiteral("降序"));
+    SortGridByColumn(&gb, 1);
+    EXPECT_EQ(b.sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(b.value(0, 1).toString(), QStringLiteral("张三冰箱"));
+    SortGridByColumn(&ga, 2);
+    EXPECT_EQ(a.sortOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(NextSortDirection(), QStringLiteral("降序"));
+
+    // An empty grid or a calculated column changes nothing.
+    RowSet empty;
+    empty.setFields(stock().fields);
+    DataGrid ge;
+    ge.setRowSet(&empty);
+    SortGridByColumn(&ge, 1);
+    EXPECT_EQ(NextSortDirection(), QStringLiteral("降序"));
+    const int calc = a.addCalculatedField({"amount", FieldType::Decimal, 0}, [](const RowSet &s, int sr) {
+        return s.storageValue(sr, 2).toDouble() * s.storageValue(sr, 3).toDouble();
+    });
+    GridColumn amount = GridColumn::of("amount", "金额");
+    const int col = ga.addColumn(amount);
+    ASSERT_GE(calc, 0);
+    SortGridByColumn(&ga, col);
+    EXPECT_EQ(a.sortField(), 2);
+    EXPECT_EQ(NextSortDirection(), QStringLiteral("降序"));
+
+    ClearGridSort(a);
+    EXPECT_EQ(a.sortField(), -1);
+    EXPECT_EQ(a.value(0, 0).toLongLong(), 1);
+    EXPECT_FALSE(ga.view()->horizontalHeader()->isSortIndicatorShown());
+}
+
+TEST(DataGrid, CurrentRecordFollowsBothWays)
+{
+    RowSet rs;
+    rs.load(stock());
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    grid.setColumns(columns());
+    rs.setCurrentRow(2);
+    EXPECT_EQ(grid.view()->currentIndex().row(), 2);
+    grid.view()->setCurrentIndex(grid.model()->index(3, 1));
+    EXPECT_EQ(rs.currentRow(), 3);
+    rs.sortBy(1); // 李四热水器 stays current
+    EXPECT_EQ(rs.value(rs.currentRow(), 0).toLongLong(), 4);
+    EXPECT_EQ(grid.view()->currentIndex().row(), rs.currentRow());
+}
+
+TEST(DataGrid, FindColumnsAndFrozenColumns)
+{
+    RowSet rs;
+    rs.load(stock());
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    grid.setColumns(columns());
+    grid.resize(300, 200);
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid.findNext(QStringLiteral("洗衣")));
+    EXPECT_EQ(rs.currentRow(), 2);
+    EXPECT_TRUE(grid.findNext(QStringLiteral("冰箱"))); // wraps
+    EXPECT_EQ(rs.currentRow(), 0);
+    EXPECT_FALSE(grid.findNext(QStringLiteral("没有")));
+    EXPECT_TRUE(grid.findNext(QStringLiteral("999.99")));
+
+    grid.setColumnVisible(0, false);
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{1, 2, 3}));
+    EXPECT_TRUE(grid.view()->isColumnHidden(0));
+    EXPECT_FALSE(grid.findNext(QStringLiteral("3"))); // only visible columns are searched
+    grid.setColumnVisible(0, true);
+    grid.setColumnWidth(1, 150);
+    EXPECT_EQ(grid.view()->columnWidth(1), 150);
+    EXPECT_EQ(grid.findColumn(QStringLiteral("QTY")), 2);
+
+    grid.setFrozenColumns(2);
+    EXPECT_EQ(grid.frozenColumns(), 2);
+    rs.load(stock()); // a reload keeps columns, widths and frozen columns
+    EXPECT_EQ(grid.view()->columnWidth(1), 150);
+    EXPECT_EQ(grid.frozenColumns(), 2);
+    grid.setFrozenColumns(0);
+    grid.grab();
+}

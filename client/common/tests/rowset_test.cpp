@@ -1,0 +1,303 @@
+#include "client/common/rowset.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+using namespace vendrel;
+using namespace vendrel::client;
+
+namespace {
+RowPacket goodsPacket()
+{
+    RowPacket p;
+    p.fields = {{"goodsid", FieldType::Integer, 0},
+                {"goodsname", FieldType::String, 50},
+                {"qty", FieldType::Integer, 0},
+                {"price", FieldType::Decimal, 0},
+                {"billdate", FieldType::DateTime, 0},
+                {"by_unit", FieldType::String, 10}};
+    const QDateTime d(QDate(2013, 11, 13), QTime(9, 30));
+    p.rows = {
+        {qint64(1), QStringLiteral("张三冰箱"), qint64(2), 15.5, d, QStringLiteral("台")},
+        {qint64(2), QStringLiteral("阿里空调"), qint64(1), 2000.0, d.addDays(1), QStringLiteral("台")},
+        {qint64(3), QStringLiteral("白云洗衣机"), QVariant(), 999.99, QVariant(), QStringLiteral("台")},
+        {qint64(4), QStringLiteral("李四热水器"), qint64(5), 0.1, d.addDays(-1), QStringLiteral("个")},
+        {qint64(5), QVariant(), qint64(3), 0.2, d, QStringLiteral("个")},
+    };
+    return p;
+}
+
+QStringList column(const RowSet &rs, const char *field)
+{
+    QStringList out;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        out << rs.value(r, QString::fromLatin1(field)).toString();
+    return out;
+}
+} // namespace
+
+TEST(RowSet, LoadFieldsAndCurrentRecord)
+{
+    RowSet rs;
+    EXPECT_FALSE(rs.isActive());
+    EXPECT_TRUE(rs.eof());
+    rs.load(goodsPacket());
+    EXPECT_TRUE(rs.isActive());
+    EXPECT_EQ(rs.rowCount(), 5);
+    EXPECT_EQ(rs.fieldCount(), 6);
+    EXPECT_EQ(rs.fieldIndex(u"GoodsName"), 1);
+    EXPECT_EQ(rs.fieldIndex(u"nothing"), -1);
+    EXPECT_EQ(rs.currentRow(), 0);
+    EXPECT_EQ(rs.recNo(), 1);
+    int seen = 0;
+    for (rs.first(); !rs.eof(); rs.next())
+        ++seen;
+    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(rs.currentRow(), 4);
+    rs.prior();
+    EXPECT_EQ(rs.fieldValue(u"goodsid").toLongLong(), 4);
+    rs.close();
+    EXPECT_FALSE(rs.isActive());
+    EXPECT_EQ(rs.rowCount(), 0);
+    EXPECT_EQ(rs.currentRow(), -1);
+}
+
+TEST(RowSet, Locate)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    EXPECT_TRUE(rs.locate(u"goodsid", 3));
+    EXPECT_EQ(rs.currentRow(), 2);
+    EXPECT_TRUE(rs.locate(u"goodsid", QStringLiteral("4"))); // converted to the field's type
+    EXPECT_EQ(rs.currentRow(), 3);
+    EXPECT_TRUE(rs.locate(u"goodsname", QStringLiteral("白云"), {false, true}));
+    EXPECT_EQ(rs.currentRow(), 2);
+    EXPECT_FALSE(rs.locate(u"goodsname", QStringLiteral("白云")));
+    EXPECT_EQ(rs.currentRow(), 2); // unchanged after a miss
+    EXPECT_TRUE(rs.locate(u"goodsname", QVariant()));
+    EXPECT_EQ(rs.currentRow(), 4);
+    EXPECT_TRUE(rs.locate(u"by_unit", QStringLiteral("个")));
+    EXPECT_EQ(rs.currentRow(), 3);
+}
+
+TEST(RowSet, SortByPinyinNullsFirstAndBackToServerOrder)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    rs.setCurrentRow(0); // 张三冰箱
+    ASSERT_TRUE(rs.sortBy(1, Qt::AscendingOrder));
+    EXPECT_EQ(column(rs, "goodsname"),
+              (QStringList{"", "阿里空调", "白云洗衣机", "李四热水器", "张三冰箱"}));
+    EXPECT_EQ(rs.value(rs.currentRow(), 0).toLongLong(), 1); // the current record stays
+    ASSERT_TRUE(rs.sortBy(1, Qt::DescendingOrder));
+    EXPECT_EQ(column(rs, "goodsname"),
+              (QStringList{"张三冰箱", "李四热水器", "白云洗衣机", "阿里空调", ""}));
+    rs.clearSort();
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"1", "2", "3", "4", "5"}));
+}
+
+TEST(RowSet, SortNumbersDatesAndTiesKeepServerOrder)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    ASSERT_TRUE(rs.sortBy(rs.fieldIndex(u"price")));
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"4", "5", "1", "3", "2"}));
+    ASSERT_TRUE(rs.sortBy(rs.fieldIndex(u"qty"), Qt::DescendingOrder));
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"4", "5", "1", "2", "3"})); // null last descending
+    ASSERT_TRUE(rs.sortBy(rs.fieldIndex(u"billdate")));
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"3", "4", "1", "5", "2"})); // 1 and 5 tie: server order
+    ASSERT_TRUE(rs.sortBy(rs.fieldIndex(u"by_unit")));
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"4", "5", "1", "2", "3"})); // 个 (ge) before 台 (tai)
+}
+
+TEST(RowSet, SortIgnoresCaseAndPutsLatinFirst)
+{
+    RowSet rs;
+    RowPacket p;
+    p.fields = {{"id", FieldType::Integer, 0}, {"name", FieldType::String, 20}};
+    p.rows = {{qint64(1), QStringLiteral("banana")}, {qint64(2), QStringLiteral("橙子")},
+              {qint64(3), QStringLiteral("Apple")}, {qint64(4), QStringLiteral("apple")},
+              {qint64(5), QStringLiteral("Cherry")}, {qint64(6), QStringLiteral("12号")},
+              {qint64(7), QStringLiteral("奥克斯")}};
+    rs.load(p);
+    rs.sortBy(1);
+    // Digits, Latin letters (case ignored, ties in server order), then Han by pinyin.
+    EXPECT_EQ(column(rs, "id"), (QStringList{"6", "3", "4", "1", "5", "7", "2"}));
+}
+
+TEST(RowSet, SortOfAnEditedTextFieldSeesTheNewValue)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    rs.sortBy(1);
+    rs.setValue(rs.rowCount() - 1, 1, QStringLiteral("啊")); // 张三冰箱 -> 啊 (a, after 阿 in pinyin order)
+    rs.sortBy(1);
+    EXPECT_EQ(column(rs, "goodsname").mid(0, 4), (QStringList{"", "阿里空调", "啊", "白云洗衣机"}));
+}
+
+TEST(RowSet, FilterAndTextFilter)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    rs.setFilter([](const RowSet &s, int sr) { return s.storageValue(sr, 2).toLongLong() >= 2; });
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"1", "4", "5"}));
+    rs.setTextFilter({"goodsname", "by_unit"}, QStringLiteral("个"));
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"4", "5"}));
+    rs.setTextFilter({"goodsname"}, QStringLiteral("冰箱"));
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"1"}));
+    rs.sortBy(0, Qt::DescendingOrder); // sorting keeps the filter
+    rs.setTextFilter({"by_unit"}, QStringLiteral("台"));
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"3", "2", "1"}));
+    rs.clearFilter();
+    EXPECT_EQ(rs.rowCount(), 5);
+}
+
+TEST(RowSet, Aggregates)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    const int qty = rs.fieldIndex(u"qty"), price = rs.fieldIndex(u"price"), name = 1;
+    EXPECT_EQ(rs.aggregate(qty, Aggregate::Sum).toLongLong(), 11);
+    EXPECT_EQ(rs.aggregate(qty, Aggregate::Count).toLongLong(), 4);
+    EXPECT_DOUBLE_EQ(rs.aggregate(qty, Aggregate::Avg).toDouble(), 11.0 / 4);
+    EXPECT_EQ(rs.aggregate(qty, Aggregate::Min).toLongLong(), 1);
+    EXPECT_EQ(rs.aggregate(qty, Aggregate::Max).toLongLong(), 5);
+    EXPECT_EQ(rs.aggregate(name, Aggregate::Min).toString(), QStringLiteral("阿里空调"));
+    EXPECT_EQ(rs.aggregate(name, Aggregate::Count).toLongLong(), 4);
+    EXPECT_DOUBLE_EQ(rs.sum(price), 15.5 + 2000.0 + 999.99 + 0.1 + 0.2);
+    rs.sortBy(1, Qt::DescendingOrder); // aggregates do not depend on the order
+    EXPECT_EQ(rs.aggregate(qty, Aggregate::Sum).toLongLong(), 11);
+    EXPECT_EQ(rs.aggregate(qty, Aggregate::Count).toLongLong(), 4);
+    rs.setTextFilter({"by_unit"}, QStringLiteral("个"));
+    EXPECT_NEAR(rs.sum(price), 0.3, 1e-15); // over the view only
+    EXPECT_EQ(rs.aggregate(qty, Aggregate::Max).toLongLong(), 5);
+    rs.setTextFilter({"by_unit"}, QStringLiteral("none"));
+    EXPECT_EQ(rs.aggregate(qty, Aggregate::Sum).toLongLong(), 0);
+    EXPECT_FALSE(rs.aggregate(qty, Aggregate::Avg).isValid());
+}
+
+TEST(RowSet, CompensatedSumOfMoney)
+{
+    RowSet rs;
+    RowPacket p;
+    p.fields = {{"id", FieldType::Integer, 0}, {"amount", FieldType::Decimal, 0}};
+    for (int i = 0; i < 1000; ++i)
+        p.rows.append({qint64(i), 0.1});
+    rs.load(p);
+    EXPECT_EQ(rs.sum(1), 100.0);
+}
+
+TEST(RowSet, EditsAreConvertedAndLogged)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    EXPECT_FALSE(rs.hasChanges());
+    EXPECT_TRUE(rs.setValue(0, u"qty", QStringLiteral("7")));
+    EXPECT_EQ(rs.value(0, u"qty").typeId(), QMetaType::LongLong);
+    EXPECT_FALSE(rs.setValue(0, u"qty", QStringLiteral("seven"))); // refused, nothing changes
+    EXPECT_FALSE(rs.setValue(0, u"qty", 1.5));
+    EXPECT_TRUE(rs.setValue(0, u"price", QStringLiteral("12.25")));
+    EXPECT_TRUE(rs.setValue(0, u"billdate", QStringLiteral("2014-01-02 03:04:05")));
+    EXPECT_EQ(rs.value(0, u"billdate").toDateTime(), QDateTime(QDate(2014, 1, 2), QTime(3, 4, 5)));
+    EXPECT_EQ(rs.status(0), RowStatus::Modified);
+    EXPECT_EQ(rs.originalValue(0, 2).toLongLong(), 2);
+    EXPECT_TRUE(rs.isFieldChanged(0, 2));
+    EXPECT_FALSE(rs.isFieldChanged(0, 1));
+    EXPECT_EQ(rs.changes(), (QVector<RowSet::Change>{{RowStatus::Modified, 0}}));
+    // Back to the loaded values: no change left.
+    rs.setValue(0, u"qty", 2);
+    rs.setValue(0, u"price", 15.5);
+    rs.setValue(0, u"billdate", QDateTime(QDate(2013, 11, 13), QTime(9, 30)));
+    EXPECT_EQ(rs.status(0), RowStatus::Unchanged);
+    EXPECT_FALSE(rs.hasChanges());
+    // An empty text clears a number to null.
+    EXPECT_TRUE(rs.setValue(0, u"qty", QString()));
+    EXPECT_TRUE(rs.value(0, u"qty").isNull());
+    // Calculated and unknown fields cannot be set.
+    EXPECT_FALSE(rs.setValue(0, u"none", 1));
+}
+
+TEST(RowSet, InsertDeleteAcceptAndCancel)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    const int r = rs.appendRow({qint64(0), QStringLiteral("新"), qint64(1), 9.5, QVariant(), QVariant()});
+    EXPECT_EQ(r, 5);
+    EXPECT_EQ(rs.currentRow(), 5);
+    rs.insertRow(0); // an empty row at the top
+    EXPECT_EQ(rs.rowCount(), 7);
+    EXPECT_EQ(rs.status(rs.storageRow(0)), RowStatus::Inserted);
+    rs.deleteRow(0); // inserted then deleted: nothing to send
+    EXPECT_EQ(rs.status(6), RowStatus::Discarded);
+    rs.deleteRow(rs.rowOfStorage(1)); // a loaded row
+    rs.setValue(rs.rowOfStorage(2), u"qty", 4);
+    EXPECT_EQ(rs.changes(), (QVector<RowSet::Change>{{RowStatus::Inserted, 5},
+                                                      {RowStatus::Deleted, 1},
+                                                      {RowStatus::Modified, 2}}));
+    EXPECT_EQ(rs.rowCount(), 5);
+
+    RowSet copy;
+    copy.load(goodsPacket());
+    copy.appendRow();
+    copy.deleteRow(0);
+    copy.setValue(0, u"qty", 9);
+    copy.cancelChanges();
+    EXPECT_FALSE(copy.hasChanges());
+    EXPECT_EQ(column(copy, "qty"), (QStringList{"2", "1", "", "5", "3"}));
+
+    rs.acceptChanges();
+    EXPECT_FALSE(rs.hasChanges());
+    EXPECT_EQ(column(rs, "goodsid"), (QStringList{"1", "3", "4", "5", "0"}));
+    EXPECT_EQ(rs.value(1, u"qty").toLongLong(), 4);
+    EXPECT_EQ(rs.status(1), RowStatus::Unchanged);
+}
+
+TEST(RowSet, CalculatedFields)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    const int amount = rs.addCalculatedField({"amount", FieldType::Decimal, 0}, [](const RowSet &s, int sr) {
+        const QVariant q = s.storageValue(sr, 2), p = s.storageValue(sr, 3);
+        return q.isNull() ? QVariant() : QVariant(q.toDouble() * p.toDouble());
+    });
+    EXPECT_EQ(amount, 6);
+    EXPECT_TRUE(rs.isCalculated(amount));
+    EXPECT_DOUBLE_EQ(rs.value(0, amount).toDouble(), 31.0);
+    EXPECT_FALSE(rs.sortBy(amount));
+    EXPECT_FALSE(rs.setValue(0, amount, 1));
+    EXPECT_DOUBLE_EQ(rs.sum(amount), 31.0 + 2000.0 + 0.5 + 0.6000000000000001);
+    rs.load(goodsPacket()); // kept across loads
+    EXPECT_EQ(rs.fieldIndex(u"amount"), 6);
+}
+
+TEST(RowSet, NotificationsAreGroupedWhileControlsAreDisabled)
+{
+    RowSet rs;
+    rs.load(goodsPacket());
+    int resets = 0, values = 0;
+    QObject::connect(&rs, &RowSet::resetDone, [&] { ++resets; });
+    QObject::connect(&rs, &RowSet::valueChanged, [&] { ++values; });
+    rs.disableControls();
+    rs.setValue(0, 2, 9);
+    rs.sortBy(1);
+    rs.appendRow();
+    rs.enableControls();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(values, 0);
+    rs.setValue(0, 2, 8);
+    EXPECT_EQ(values, 1);
+}
+
+TEST(ValueText, Forms)
+{
+    EXPECT_EQ(valueText(15.5, FieldType::Decimal), QStringLiteral("15.5"));
+    EXPECT_EQ(valueText(2.0, FieldType::Float), QStringLiteral("2"));
+    EXPECT_EQ(valueText(1234567.891, FieldType::Decimal, 2, true), QStringLiteral("1,234,567.89"));
+    EXPECT_EQ(valueText(1e20, FieldType::Float), QStringLiteral("100000000000000000000"));
+    EXPECT_EQ(valueText(QDate(2013, 11, 13), FieldType::Date), QStringLiteral("2013-11-13"));
+    EXPECT_EQ(valueText(QDateTime(QDate(2013, 11, 13), QTime(9, 30)), FieldType::DateTime),
+              QStringLiteral("2013-11-13 09:30:00"));
+    EXPECT_EQ(valueText(true, FieldType::Boolean), QStringLiteral("True"));
+    EXPECT_EQ(valueText(QVariant(), FieldType::Integer), QString());
+}

@@ -1,0 +1,184 @@
+#include "xlsxreader.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QtEndian>
+#include <zlib.h>
+
+namespace vendrel::client::testing {
+
+namespace {
+quint16 u16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 u32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+
+std::optional<QByteArray> inflateRaw(const QByteArray &in, qsizetype outSize)
+{
+    QByteArray out(outSize, Qt::Uninitialized);
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    zs.avail_in = uInt(in.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = inflate(&zs, Z_FINISH);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+// "B12" -> (11, 1)
+QPair<int, int> cellRef(const QString &r)
+{
+    int col = 0, i = 0;
+    while (i < r.size() && r[i].isLetter()) {
+        col = col * 26 + (r[i].toUpper().unicode() - 'A' + 1);
+        ++i;
+    }
+    return {r.mid(i).toInt() - 1, col - 1};
+}
+} // namespace
+
+int XlsxSheet::rowCount() const
+{
+    int n = 0;
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        n = std::max(n, it.key().first + 1);
+    return n;
+}
+
+std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *error)
+{
+    auto fail = [&](const char *why) -> std::optional<QMap<QString, QByteArray>> {
+        if (error)
+            *error = QString::fromLatin1(why);
+        return std::nullopt;
+    };
+    qsizetype eocd = -1;
+    for (qsizetype i = zip.size() - 22; i >= 0 && i >= zip.size() - 22 - 65535; --i)
+        if (u32(zip, i) == 0x06054b50) {
+            eocd = i;
+            break;
+        }
+    if (eocd < 0)
+        return fail("no end of central directory");
+    const int entries = u16(zip, eocd + 10);
+    qsizetype p = u32(zip, eocd + 16);
+    QMap<QString, QByteArray> files;
+    for (int e = 0; e < entries; ++e) {
+        if (p + 46 > zip.size() || u32(zip, p) != 0x02014b50)
+            return fail("bad central directory");
+        const int method = u16(zip, p + 10);
+        const quint32 csize = u32(zip, p + 20), usize = u32(zip, p + 24);
+        const int nlen = u16(zip, p + 28), xlen = u16(zip, p + 30), clen = u16(zip, p + 32);
+        const quint32 local = u32(zip, p + 42);
+        const QString name = QString::fromUtf8(zip.mid(p + 46, nlen));
+        p += 46 + nlen + xlen + clen;
+        if (local + 30 > quint32(zip.size()) || u32(zip, local) != 0x04034b50)
+            return fail("bad local header");
+        const qsizetype data = local + 30 + u16(zip, local + 26) + u16(zip, local + 28);
+        const QByteArray raw = zip.mid(data, csize);
+        if (method == 0) {
+            files.insert(name, raw);
+        } else if (method == 8) {
+            auto out = inflateRaw(raw, usize);
+            if (!out)
+                return fail("inflate failed");
+            files.insert(name, *out);
+        } else {
+            return fail("unknown compression");
+        }
+    }
+    return files;
+}
+
+std::optional<XlsxBook> readXlsx(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return std::nullopt;
+    }
+    auto files = unzip(f.readAll(), error);
+    if (!files)
+        return std::nullopt;
+    XlsxBook book;
+    book.files = *files;
+    // Shared strings (when a writer uses them).
+    QStringList shared;
+    {
+        QXmlStreamReader x(book.files.value(QStringLiteral("xl/sharedStrings.xml")));
+        QString cur;
+        bool inSi = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == u"si") {
+                inSi = true;
+                cur.clear();
+            } else if (x.isStartElement() && x.name() == u"t" && inSi) {
+                cur += x.readElementText();
+            } else if (x.isEndElement() && x.name() == u"si") {
+                shared << cur;
+                inSi = false;
+            }
+        }
+    }
+    // Sheet names in workbook order; sheet files are sheet1.xml ... in that order.
+    QStringList names;
+    {
+        QXmlStreamReader x(book.files.value(QStringLiteral("xl/workbook.xml")));
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == u"sheet")
+                names << x.attributes().value(QLatin1String("name")).toString();
+        }
+    }
+    for (int s = 0; s < names.size(); ++s) {
+        XlsxSheet sheet;
+        sheet.name = names[s];
+        QXmlStreamReader x(book.files.value(QStringLiteral("xl/worksheets/sheet%1.xml").arg(s + 1)));
+        QPair<int, int> at{0, 0};
+        XlsxCell cell;
+        bool inCell = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement()) {
+                if (x.name() == u"c") {
+                    inCell = true;
+                    cell = XlsxCell{};
+                    at = cellRef(x.attributes().value(QLatin1String("r")).toString());
+                    cell.type = x.attributes().value(QLatin1String("t")).toString();
+                    if (cell.type.isEmpty())
+                        cell.type = QStringLiteral("n");
+                    cell.style = x.attributes().value(QLatin1String("s")).toInt();
+                } else if (x.name() == u"col") {
+                    const int mn = x.attributes().value(QLatin1String("min")).toInt(), mx = x.attributes().value(QLatin1String("max")).toInt();
+                    for (int c = mn; c <= mx; ++c)
+                        sheet.colWidths[c - 1] = x.attributes().value(QLatin1String("width")).toDouble();
+                } else if (inCell && x.name() == u"f") {
+                    cell.formula = true;
+                    ++book.formulaCount;
+                } else if (inCell && x.name() == u"v") {
+                    const QString v = x.readElementText();
+                    cell.value = cell.type == u"s" ? shared.value(v.toInt()) : v;
+                } else if (inCell && x.name() == u"t") {
+                    cell.value += x.readElementText();
+                }
+            } else if (x.isEndElement() && x.name() == u"c") {
+                sheet.cells.insert(at, cell);
+                inCell = false;
+            }
+        }
+        if (x.hasError()) {
+            if (error)
+                *error = x.errorString();
+            return std::nullopt;
+        }
+        book.sheets.append(sheet);
+    }
+    return book;
+}
+
+} // namespace vendrel::client::testing

@@ -1,0 +1,255 @@
+#include "textutil.h"
+
+#include "clientcontext.h"
+#include "messages.h"
+
+#include <unicode/ucnv.h>
+
+#include <QDate>
+#include <memory>
+#include <vector>
+
+namespace vendrel::client {
+
+// ---------------------------------------------------------------- rights
+
+bool HasRight(const QString &code)
+{
+    const ClientContext &ctx = clientContext();
+    if (ctx.op().administrator)
+        return true;
+    return !code.isEmpty() && ctx.holdsRightCode(code);
+}
+
+bool RestrictionApplies(const QString &code)
+{
+    const ClientContext &ctx = clientContext();
+    return !ctx.op().administrator && !code.isEmpty() && ctx.holdsRightCode(code);
+}
+
+bool CheckRight(const QString &code, QWidget *parent)
+{
+    if (HasRight(code))
+        return true;
+    ShowMessage(parent, kNoRightText);
+    return false;
+}
+
+// ---------------------------------------------------------------- SQL text
+
+QString QuoteSql(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\'')))
+        return text;
+    QString out = text;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return out;
+}
+
+QString SqlLiteral(const QString &text)
+{
+    return QLatin1Char('\'') + QuoteSql(text) + QLatin1Char('\'');
+}
+
+// ---------------------------------------------------------------- GBK
+
+namespace {
+struct ConverterDeleter {
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterDeleter>;
+
+ConverterPtr openGbk()
+{
+    UErrorCode err = U_ZERO_ERROR;
+    ConverterPtr c(ucnv_open("GBK", &err));
+    if (U_FAILURE(err))
+        return nullptr;
+    err = U_ZERO_ERROR;
+    ucnv_setSubstChars(c.get(), "?", 1, &err);
+    return c;
+}
+} // namespace
+
+QByteArray toGbk(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    thread_local ConverterPtr conv = openGbk();
+    if (!conv)
+        return text.toLatin1();
+    ucnv_resetFromUnicode(conv.get());
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t cap = int32_t(text.size()) * 4 + 4;
+    QByteArray out(cap, Qt::Uninitialized);
+    const int32_t n = ucnv_fromUChars(conv.get(), out.data(), cap, reinterpret_cast<const UChar *>(text.utf16()),
+                                      int32_t(text.size()), &err);
+    if (U_FAILURE(err))
+        return text.toLatin1();
+    out.truncate(n);
+    return out;
+}
+
+QString fromGbk(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    thread_local ConverterPtr conv = openGbk();
+    if (!conv)
+        return QString::fromLatin1(bytes);
+    ucnv_resetToUnicode(conv.get());
+    UErrorCode err = U_ZERO_ERROR;
+    QString out(bytes.size() + 2, Qt::Uninitialized);
+    const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
+                                    bytes.constData(), int32_t(bytes.size()), &err);
+    if (U_FAILURE(err))
+        return QString::fromLatin1(bytes);
+    out.truncate(n);
+    return out;
+}
+
+// ---------------------------------------------------------------- name codes
+
+char detail::gb2312Initial(int area, int position)
+{
+    if (area < 1 || area > 94 || position < 1 || position > 94)
+        return 0;
+    const int d = 100 * area + position;
+    if (d > 1600 && d < 5590) {
+        char letter = 0;
+        for (int i = 22; i >= 0; --i) // the highest boundary not above d
+            if (kLevel1Boundaries[i].from <= d) {
+                letter = kLevel1Boundaries[i].letter;
+                break;
+            }
+        return letter;
+    }
+    const int p = 94 * area + position - 5265;
+    if (p >= 0 && p <= 3007)
+        return kLevel2Initials[p];
+    return 0;
+}
+
+namespace {
+// initial[c] for every BMP character c: the letter of its GBK (GB2312) code, or 0.
+// Made once by converting every BMP character to GBK through ICU: a character whose
+// GBK form is two bytes in the GB2312 range A1-F7 / A1-FE gets the letter of that
+// area and position; every other character (outside GB2312, GBK-only, unmappable)
+// is copied unchanged by GetNameCode.
+const std::vector<char> &initialTable()
+{
+    static const std::vector<char> table = [] {
+        std::vector<char> t(0x10000, 0);
+        ConverterPtr conv = openGbk();
+        if (!conv)
+            return t;
+        std::vector<UChar> src;
+        src.reserve(0x10000);
+        for (int c = 0x80; c < 0x10000; ++c)
+            if (c < 0xD800 || c > 0xDFFF)
+                src.push_back(UChar(c));
+        std::vector<char> out(src.size() * 4 + 16);
+        std::vector<int32_t> offsets(out.size());
+        char *target = out.data();
+        const UChar *source = src.data();
+        int32_t *offs = offsets.data();
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_fromUnicode(conv.get(), &target, out.data() + out.size(), &source, src.data() + src.size(), offs,
+                         true, &err);
+        if (U_FAILURE(err))
+            return t;
+        const size_t n = size_t(target - out.data());
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (offsets[i] != offsets[i + 1])
+                continue; // a one-byte form
+            const auto lead = static_cast<unsigned char>(out[i]);
+            const auto trail = static_cast<unsigned char>(out[i + 1]);
+            const int32_t at = offsets[i];
+            ++i; // skip the trail byte
+            if (i + 1 < n && offsets[i + 1] == at)
+                continue; // longer than two bytes: not GB2312
+            if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE)
+                continue; // GBK outside GB2312
+            t[src[size_t(at)]] = detail::gb2312Initial(lead - 0xA0, trail - 0xA0);
+        }
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
+QString GetNameCode(const QString &text)
+{
+    const std::vector<char> &table = initialTable();
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out.append(c);
+            continue;
+        }
+        const char letter = table[u];
+        out.append(letter ? QChar(QLatin1Char(letter)) : c); // surrogates: no letter, copied
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- text utilities
+
+int CountWideChars(const QString &text)
+{
+    return int(text.size());
+}
+
+bool IsAllDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+namespace {
+bool allDigitBytes(const QByteArray &b)
+{
+    if (b.isEmpty())
+        return false;
+    for (const char c : b)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+} // namespace
+
+QString ExtractMobileNumber(const QString &text)
+{
+    QByteArray s = toGbk(text);
+    if (s.size() < 11)
+        return {};
+    static const char *const prefixes[] = {"13", "15", "18"};
+    for (int pass = 0; pass < s.size(); ++pass) {
+        for (const char *prefix : prefixes) {
+            const qsizetype p = s.indexOf(prefix) + 1; // 1-based, 0 when absent
+            const QByteArray candidate = s.mid(p == 0 ? 0 : p - 1, 11);
+            if (!candidate.isEmpty())
+                s = s.mid(p + 1); // what follows position p + 1
+            if (candidate.size() == 11 && allDigitBytes(candidate))
+                return QString::fromLatin1(candidate);
+        }
+    }
+    return {};
+}
+
+QString GetWeekdayName(const QDate &date)
+{
+    static const char16_t *const names[] = {u"星期天", u"星期一", u"星期二", u"星期三",
+                                            u"星期四", u"星期五", u"星期六"};
+    if (!date.isValid())
+        return {};
+    return QString::fromUtf16(names[date.dayOfWeek() % 7]); // Qt: Monday 1 ... Sunday 7
+}
+
+} // namespace vendrel::client

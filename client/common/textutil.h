@@ -1,0 +1,59 @@
+// Text and rights helpers: the rights test made before every
+// action, the quoting of texts put into SQL literals, pinyin initials (`namecode`),
+// and the small text utilities of the text-message and date displays.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+class QWidget;
+
+namespace vendrel::client {
+
+// True when the operator is an administrator (the explicit flag of the login result)
+// or holds exactly this right code. An empty code is never held.
+bool HasRight(const QString &code);
+// An area-27 restriction ("2700202": own bills only) binds the operator: he holds the
+// code and is not an administrator.
+bool RestrictionApplies(const QString &code);
+// HasRight, else shows "您没有此项权限，请联系管理员！" (caption "提示") and answers false.
+bool CheckRight(const QString &code, QWidget *parent = nullptr);
+
+// Doubles every single quote; adds nothing else.
+QString QuoteSql(const QString &text);
+// The text as a quoted SQL literal: "'" + QuoteSql(text) + "'".
+QString SqlLiteral(const QString &text);
+
+// Pinyin initials of a text: ASCII characters copied (case kept), GB2312 level-1
+// characters by the boundary table, level-2 characters by the level-2 table ("[" for
+// the radical components), every other character copied unchanged. No length limit.
+QString GetNameCode(const QString &text);
+
+// The text's length in UTF-16 units (a Chinese character counts 1).
+int CountWideChars(const QString &text);
+// True when the text is not empty and every character is "0" to "9".
+bool IsAllDigits(const QString &text);
+// An 11-digit mobile number found in a text of telephone fields (a byte-based search
+// over the text's GBK bytes), or the empty text.
+QString ExtractMobileNumber(const QString &text);
+// "星期天", "星期一" ... "星期六"; the empty text for an invalid date.
+QString GetWeekdayName(const QDate &date);
+
+// The text in the GBK code page (unmappable characters become "?"), and back.
+QByteArray toGbk(const QString &text);
+QString fromGbk(const QByteArray &bytes);
+
+namespace detail {
+struct NameCodeBoundary {
+    char letter;
+    int from;
+};
+extern const NameCodeBoundary kLevel1Boundaries[23];
+extern const char kLevel2Initials[3008 + 1];
+// The initial of one GB2312 character given by area and position (1..94 each), or 0
+// when the character has none (areas 1 to 15, unassigned places).
+char gb2312Initial(int area, int position);
+} // namespace detail
+
+} // namespace vendrel::client
