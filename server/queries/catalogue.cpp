@@ -91,6 +91,102 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
     return s;
 }
 
+namespace {
+
+// The order by list of an entry with every term's direction flipped; empty when a
+// term is not a plain column of alias a.
+QString reversedOrder(const QString &orderBy)
+{
+    static const QRegularExpression term(QStringLiteral("^\\s*a\\.([A-Za-z_][A-Za-z0-9_]*)(\\s+(asc|desc))?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString &t : orderBy.split(QLatin1Char(','))) {
+        const auto m = term.match(t);
+        if (!m.hasMatch())
+            return QString();
+        const bool desc = m.captured(3).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        out << QStringLiteral("a.") + m.captured(1) + (desc ? QStringLiteral(" asc") : QStringLiteral(" desc"));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+// Whether a fixed condition names alias a only.
+bool onlyMainAlias(const QString &sql)
+{
+    static const QRegularExpression other(QStringLiteral("\\b([A-Za-z_][A-Za-z0-9_]*)\\s*\\."));
+    auto it = other.globalMatch(sql);
+    while (it.hasNext())
+        if (it.next().captured(1).compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// One page by its keys: when the order and every condition name only the main
+// table, the page's keys are found on the main table alone (walking from whichever
+// end is nearer) and only those rows are joined.
+bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, int mode, const QString &condition,
+               qint64 offset, qint64 take, qint64 total, RowPacket *rows)
+{
+    if (e.aliases.isEmpty() || e.orderBy.isEmpty() || !onlyMainAlias(e.where))
+        return false;
+    const QString reversed = reversedOrder(e.orderBy);
+    if (reversed.isEmpty())
+        return false;
+    const gate::Catalogue::Table *main = g.catalogue().table(e.aliases.first().table);
+    if (!main || main->columns.isEmpty() || e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
+        return false;
+    const gate::Fragment w = g.condition(condition, {gate::Relation{QStringLiteral("a"), main->name}});
+    if (!w)
+        return false; // names other aliases: the general statement serves
+    const QString key = QStringLiteral("a.") + main->columns.first().name;
+    QString where;
+    if (!e.where.isEmpty())
+        where = QStringLiteral(" where (") + e.where + QLatin1Char(')') + w.andClause();
+    else if (!w.isEmpty())
+        where = QStringLiteral(" where ") + w.sql;
+    const bool fromEnd = offset > total / 2;
+    const qint64 innerOffset = fromEnd ? total - offset - take : offset;
+    const QString inner = QStringLiteral("select ") + key + QStringLiteral(" from ") + main->name + QStringLiteral(" a") +
+                          where + QStringLiteral(" order by ") + (fromEnd ? reversed : e.orderBy) +
+                          db.dialect().limit(take, std::max<qint64>(0, innerOffset));
+    QString select = expandStars(e, g.catalogue());
+    if (mode == 1 && !e.mode1Select.isEmpty())
+        select += QStringLiteral(", ") + e.mode1Select;
+    const QString sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + e.from + QStringLiteral(" where ") +
+                        key + QStringLiteral(" in (select k.") + main->columns.first().name + QStringLiteral(" from (") +
+                        inner + QStringLiteral(") k) order by ") + e.orderBy;
+    *rows = db.query(sql, w.params);
+    return true;
+}
+
+// The record count. When the conditions name only the main table and every other
+// table is left-joined (on its key, so that it never changes the number of rows), the
+// count reads the main table alone.
+qint64 mainOnlyCount(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition,
+                     const Statement *s)
+{
+    static const QRegularExpression joins(QStringLiteral("\\bjoin\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression leftJoins(QStringLiteral("\\bleft\\s+join\\b"), QRegularExpression::CaseInsensitiveOption);
+    const bool onlyLeft = e.from.count(joins) == e.from.count(leftJoins);
+    const gate::Catalogue::Table *main = e.aliases.isEmpty() ? nullptr : g.catalogue().table(e.aliases.first().table);
+    if (onlyLeft && main && onlyMainAlias(e.where) &&
+        e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0) {
+        const gate::Fragment w = g.condition(condition, {gate::Relation{QStringLiteral("a"), main->name}});
+        if (w) {
+            QString where;
+            if (!e.where.isEmpty())
+                where = QStringLiteral(" where (") + e.where + QLatin1Char(')') + w.andClause();
+            else if (!w.isEmpty())
+                where = QStringLiteral(" where ") + w.sql;
+            return db.scalar(QStringLiteral("select count(*) from ") + main->name + QStringLiteral(" a") + where, w.params)
+                .toLongLong();
+        }
+    }
+    return db.scalar(s->count, s->params).toLongLong();
+}
+
+} // namespace
+
 Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
          const QString &condition, int pageSize)
 {
@@ -104,12 +200,14 @@ Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, in
     }
     if (pageSize <= 0)
         pageSize = 30;
-    out.recordCount = db.scalar(s.count, s.params).toLongLong();
+    out.recordCount = mainOnlyCount(db, g, e, condition, &s);
     out.pageCount = (out.recordCount + pageSize - 1) / pageSize;
     const qint64 p = std::max(1, page);
     const qint64 offset = (p - 1) * pageSize;
     // Past the end: no rows, but the fields still describe the query.
-    const qint64 take = offset >= out.recordCount ? 0 : pageSize;
+    const qint64 take = offset >= out.recordCount ? 0 : std::min<qint64>(pageSize, out.recordCount - offset);
+    if (take > 0 && keyedPage(db, g, e, mode, condition, offset, take, out.recordCount, &out.rows))
+        return out;
     out.rows = db.query(s.select + db.dialect().limit(take, offset), s.params);
     return out;
 }

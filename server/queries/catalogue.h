@@ -39,6 +39,8 @@ struct Entry {
     QString where;           // fixed condition; may be empty
     QList<Alias> aliases;    // what the client's condition may name
     QString orderBy;         // sort order; ends with a unique key so that pages are stable
+    // Tables other than a are joined on their keys: a left join never changes the
+    // number of rows (the record count may then read the main table alone).
     bool paged = true;       // false: every request answers all rows
     QString mode1Select;     // further select items of mode 1 (the pickers' display columns)
     QStringList columns;     // columns the client reads from the rows (checked by the tests)

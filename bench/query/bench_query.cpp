@@ -1,0 +1,190 @@
+// AA_Query over loopback on an account set of repair orders (query 89: the order
+// with its customer, model, staff and operator names), page 1, a middle page and the
+// last page, with and without a condition, 100 rows a page. Each case is measured
+// end to end (call + rows packet over TCP) and beside the same statement run bare
+// on the database; prints p50/p99 and the ratio.
+//
+//   bench_query [rows]          rows defaults to 1000000; the account set is built
+//                               once and kept under <build>/bench-cache.
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/frame.h"
+#include "server/core/gatecache.h"
+#include "server/core/schema.h"
+#include "server/core/serverhost.h"
+#include "server/core/session.h"
+#include "server/queries/catalogue.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Figures {
+    double p50ms, p99ms;
+};
+
+Figures measure(int n, const std::function<void()> &fn)
+{
+    for (int i = 0; i < std::max(1, n / 10); ++i)
+        fn();
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        const auto t = Clock::now();
+        fn();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))]};
+}
+
+const QString kDb = QStringLiteral("BenchQuery");
+
+void build(db::Connection &db, qint64 rows)
+{
+    std::printf("building %lld repair orders (once)...\n", static_cast<long long>(rows));
+    std::fflush(stdout);
+    const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
+    if (!rep.ok())
+        throw std::runtime_error(rep.error.toStdString());
+    db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
+    auto *rng = QRandomGenerator::global();
+    db.begin();
+    for (int i = 1; i <= 2000; ++i)
+        db.exec(QStringLiteral("insert into aa_company (name, namecode, customer, phone, adr) values (?, ?, 1, ?, ?)"),
+                {QStringLiteral("客户%1").arg(i), QStringLiteral("KH%1").arg(i), QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')),
+                 QStringLiteral("深圳市南山区科技园%1号").arg(i)});
+    for (int i = 1; i <= 200; ++i)
+        db.exec(QStringLiteral("insert into aa_repairmodal (name) values (?)"), {QStringLiteral("KFR-%1GW").arg(20 + i)});
+    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
+    for (qint64 i = 1; i <= rows; ++i) {
+        db.exec(QStringLiteral("insert into rp_repair (billcode, billdate, billstate, customerid, linkman, phone, adr, "
+                               "repairmodalid, sn1, staffid, opid, totalamount, remark) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?)"),
+                {QStringLiteral("WX%1").arg(i, 8, 10, QLatin1Char('0')), start.addSecs(i * 120), int(rng->bounded(5)),
+                 int(rng->bounded(1, 2001)), QStringLiteral("联系人%1").arg(i % 997),
+                 QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("地址%1").arg(i % 5000),
+                 int(rng->bounded(1, 201)), QStringLiteral("SN%1").arg(i), double(rng->bounded(100000)) / 100.0,
+                 QStringLiteral("不制冷，上门检修")});
+        if (i % 100000 == 0) {
+            db.commit();
+            db.begin();
+            std::printf("  %lld\n", static_cast<long long>(i));
+            std::fflush(stdout);
+        }
+    }
+    db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
+    db.exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
+    db.commit();
+    db.exec(QStringLiteral("analyze"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
+    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/query-%1").arg(rows);
+    QDir().mkpath(cache);
+
+    ServerOptions opt;
+    opt.home = cache;
+    opt.dbServer.backend = db::Backend::SQLite;
+    opt.dbServer.path = cache + QStringLiteral("/data");
+    QDir().mkpath(opt.dbServer.path);
+    AppServer server(opt);
+    server.prepareSystemDatabase();
+    db::createDatabase(opt.dbServer, kDb);
+    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
+    {
+        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
+        bool ready = false;
+        try {
+            ready = db->scalar(QStringLiteral("select rowcount from bench_marker")).toLongLong() == rows;
+        } catch (const db::DbError &) {
+        }
+        if (!ready)
+            build(*db, rows);
+    }
+
+    // The bench's connection opens the account set with its first check.
+    MethodRegistry::instance().replace(AA_CheckConn, [&](CallContext &c) {
+        if (!c.session.hasAccount()) {
+            c.session.openAccount(accSettings, 1, kDb);
+            c.session.stage = Session::Stage::OperatorIn;
+            c.session.operatorId = 1;
+        }
+        return S_OK_;
+    });
+    vendrel::testing::ServerThread srv([&] { return std::make_unique<ServerHost>(server); });
+    net::SocketConnection conn;
+    net::SocketConnection::Options o;
+    o.port = srv.port();
+    QString err;
+    if (!conn.open(o, &err)) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
+        return 1;
+    }
+    QVariantList none;
+    qint32 st = 0;
+    conn.invoke(AA_CheckConn, none, &st, &err);
+
+    auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
+    auto gate = gatecache::forConnection(*bare);
+    const queries::Entry *entry = queries::Catalogue::instance().find(89);
+    const qint64 total = rows;
+
+    struct Case {
+        const char *name;
+        QString condition;
+        qint64 records; // matching rows
+    };
+    const qint64 withCond = bare->scalar(QStringLiteral("select count(*) from rp_repair where billstate = 2 and billdate >= '2021-01-01'")).toLongLong();
+    const Case cases[] = {
+        {"no condition", QString(), total},
+        {"a.billstate=2 and a.billdate>=...", QStringLiteral(" and a.billstate=2 and a.billdate>='2021-01-01'"), withCond},
+    };
+    std::printf("bench_query: query 89 on %lld repair orders, 100 rows a page, SQLite, loopback TCP\n",
+                static_cast<long long>(rows));
+    std::printf("%-36s %-8s %10s %10s | %10s %10s | %6s\n", "case", "page", "e2e p50", "e2e p99", "bare p50", "bare p99",
+                "ratio");
+    const int n = 30;
+    for (const Case &c : cases) {
+        const qint64 pages = std::max<qint64>(1, (c.records + 99) / 100);
+        for (qint64 page : {qint64(1), pages / 2, pages}) {
+            const QString label = page == 1 ? QStringLiteral("first") : page == pages ? QStringLiteral("last") : QStringLiteral("middle");
+            int got = -1;
+            const Figures e2e = measure(n, [&] {
+                QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
+                                               QString::number(page), c.condition},
+                                  QVariant()};
+                qint32 s = 0;
+                conn.invoke(AA_Query, args, &s, &err);
+                RowPacket p;
+                conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
+                got = int(p.rows.size());
+            });
+            // The same statements on the database itself: count and page as the
+            // catalogue runs them, without frame, session or wire.
+            const Figures b = measure(n, [&] {
+                (void)queries::run(*bare, *gate, *entry, true, 0, int(page), c.condition, 100);
+            });
+            std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows)\n", c.name, qPrintable(label),
+                        e2e.p50ms, e2e.p99ms, b.p50ms, b.p99ms, b.p50ms > 0 ? e2e.p50ms / b.p50ms : 0.0, got);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
