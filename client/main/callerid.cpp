@@ -1,0 +1,305 @@
+#include "callerid.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/textutil.h"
+#include "common/protocol.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSettings>
+
+namespace vendrel::client {
+
+DeviceSettings ReadDeviceSettings(QSettings &ini)
+{
+    DeviceSettings s;
+    ini.beginGroup(QStringLiteral("Device"));
+    s.enabled = ini.value(QStringLiteral("Start"), false).toBool();
+    s.type = ini.value(QStringLiteral("Type"), 0).toInt();
+    s.lineIndex = ini.value(QStringLiteral("Line"), 0).toInt();
+    s.recordingFolder = ini.value(QStringLiteral("Path"), QString()).toString();
+    s.prefixDigits = ini.value(QStringLiteral("Head"), 0).toInt();
+    s.port = ini.value(QStringLiteral("Port"), QString()).toString();
+    s.baud = ini.value(QStringLiteral("Baud"), 9600).toInt();
+    ini.endGroup();
+    if (s.prefixDigits < 0)
+        s.prefixDigits = 0;
+    return s;
+}
+
+// ---------------------------------------------------------------- serial modem
+
+SerialCallerIdDevice::SerialCallerIdDevice(const QString &port, int baud, QObject *parent)
+    : QObject(parent), m_portName(port), m_baud(baud)
+{
+}
+
+SerialCallerIdDevice::~SerialCallerIdDevice()
+{
+    if (m_port && m_port->isOpen())
+        m_port->close();
+}
+
+int SerialCallerIdDevice::open()
+{
+    if (m_portName.isEmpty())
+        return 0;
+    if (!m_port) {
+        m_port = new QSerialPort(m_portName, this);
+        connect(m_port, &QSerialPort::readyRead, this, &SerialCallerIdDevice::readPort);
+    }
+    if (!m_port->isOpen()) {
+        m_port->setBaudRate(m_baud > 0 ? m_baud : 9600);
+        if (!m_port->open(QIODevice::ReadWrite))
+            return 0;
+        m_port->write("AT+VCID=1\r");
+    }
+    return 1;
+}
+
+int SerialCallerIdDevice::channelCount() { return (m_port && m_port->isOpen()) || m_hasPending ? 1 : 0; }
+
+int SerialCallerIdDevice::channelBusy(int channel) { return channel == 0 ? 0 : -1; }
+
+int SerialCallerIdDevice::callerNumber(int channel, QByteArray *number)
+{
+    if (channel != 0)
+        return -1;
+    if (m_port && m_port->isOpen())
+        readPort();
+    if (!m_hasPending)
+        return 0;
+    *number = m_pending.left(15);
+    m_pending.clear();
+    m_hasPending = false;
+    return 1;
+}
+
+void SerialCallerIdDevice::readPort()
+{
+    if (m_port && m_port->bytesAvailable() > 0)
+        feed(m_port->readAll());
+}
+
+void SerialCallerIdDevice::feed(const QByteArray &bytes)
+{
+    m_buffer += bytes;
+    // A modem that never ends a line must not grow the buffer without end.
+    if (m_buffer.size() > 4096)
+        m_buffer = m_buffer.right(1024);
+    int nl;
+    while ((nl = m_buffer.indexOf('\n')) >= 0 || (nl = m_buffer.indexOf('\r')) >= 0) {
+        const QByteArray line = m_buffer.left(nl).trimmed();
+        m_buffer.remove(0, nl + 1);
+        if (line.startsWith("NMBR")) {
+            const int eq = line.indexOf('=');
+            if (eq >= 0) {
+                m_pending = line.mid(eq + 1).trimmed();
+                m_hasPending = true;
+            }
+        }
+    }
+}
+
+std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const DeviceSettings &s)
+{
+    if (s.port.isEmpty())
+        return std::make_unique<NullCallerIdDevice>();
+    return std::make_unique<SerialCallerIdDevice>(s.port, s.baud);
+}
+
+// ---------------------------------------------------------------- helpers
+
+QString CleanCallerNumber(const QByteArray &raw, int prefixDigits)
+{
+    QString digits;
+    for (char ch : raw) {
+        if (ch < '0' || ch > '9' || digits.size() >= 15)
+            break;
+        digits.append(QLatin1Char(ch));
+    }
+    return digits.mid(qMax(0, prefixDigits));
+}
+
+QString BuildRecordingFileName(const QString &root, const QDate &day)
+{
+    const QString folder = root + QStringLiteral("/%1年/%2月/%3日")
+                                      .arg(day.year(), 4, 10, QLatin1Char('0'))
+                                      .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                      .arg(day.day(), 2, 10, QLatin1Char('0'));
+    QDir().mkpath(folder);
+    int n = 0;
+    while (QFileInfo::exists(folder + QStringLiteral("/%1.wav").arg(n)))
+        ++n;
+    return folder + QStringLiteral("/%1.wav").arg(n);
+}
+
+QStringList CallRecordRequest(const IncomingCall &call, const QDateTime &at, qint64 staffId)
+{
+    const QString values = SqlLiteral(at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) + QLatin1Char(',') +
+                           SqlLiteral(call.number) + QLatin1Char(',') + QString::number(call.channel + 1) +
+                           QLatin1Char(',') + QString::number(call.incoming ? 0 : 1) + QLatin1Char(',') +
+                           SqlLiteral(call.recordingFile) + QLatin1Char(',') + QString::number(staffId);
+    return {QStringLiteral("oa_teldetail"), QStringLiteral("billdate,telno,tellineno,billtype,recordfile,opid"), values,
+            QStringLiteral("teldetailid<0"), QString(), QStringLiteral("teldetailid")};
+}
+
+qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at)
+{
+    ClientContext &ctx = clientContext();
+    if (!ctx.server)
+        return 0;
+    QVariantList request;
+    for (const QString &t : CallRecordRequest(call, at, ctx.currentStaffId()))
+        request.append(t);
+    QVariantList args{QVariant(request), QVariant()};
+    QString err;
+    const CallStatus st = ctx.server->call(AA_Insert1, args, &err);
+    ctx.lastSrvResult = statusCode(st);
+    ctx.srvResult = args.value(1);
+    if (st != CallStatus::Ok)
+        return 0;
+    const QVariantList r = args.value(1).toList();
+    return r.value(1).toString().toLongLong();
+}
+
+// ---------------------------------------------------------------- poller
+
+CallerIdPoller::CallerIdPoller(CallerIdDevice *device, DeviceSettings settings, QString programFolder)
+    : m_dev(device), m_settings(std::move(settings)), m_programFolder(std::move(programFolder))
+{
+}
+
+QString CallerIdPoller::recordingRoot() const
+{
+    return m_settings.recordingFolder.isEmpty() ? m_programFolder : m_settings.recordingFolder;
+}
+
+bool CallerIdPoller::start()
+{
+    m_started = false;
+    if (!m_settings.enabled || !m_dev)
+        return false;
+    if (m_dev->open() == 0)
+        return false;
+    m_dev->setLineCount(m_settings.lineIndex + 1);
+    m_channelCount = m_dev->channelCount();
+    for (auto &c : m_channels)
+        c.recording = 0;
+    m_started = true;
+    return true;
+}
+
+void CallerIdPoller::poll()
+{
+    if (!m_started)
+        return;
+    if (m_settings.recordingBox())
+        pollRecordingBox();
+    else
+        pollCallerId();
+}
+
+void CallerIdPoller::pollCallerId()
+{
+    m_channelCount = m_dev->channelCount();
+    const int n = qMin(m_channelCount, kMaxChannels);
+    for (int c = 0; c < n; ++c) {
+        QByteArray buf;
+        const int r = m_dev->callerNumber(c, &buf);
+        if (r == -1)
+            return;
+        if (r == 0)
+            continue;
+        m_channels[size_t(c)].number = CleanCallerNumber(buf, m_settings.prefixDigits);
+        m_channels[size_t(c)].direction = QStringLiteral("呼入");
+        callEvent(c, QString(), false);
+    }
+}
+
+void CallerIdPoller::pollRecordingBox()
+{
+    m_channelCount = m_dev->channelCount();
+    const int n = qMin(m_channelCount, kMaxChannels);
+    for (int c = 0; c < n; ++c) {
+        Channel &ch = m_channels[size_t(c)];
+        if (ch.recording == 0 && m_dev->channelBusy(c) == 0) {
+            const int h = m_dev->hookState(c);
+            if (h == -1)
+                return;
+            if (h == 1) {
+                ch.recordingFile = BuildRecordingFileName(recordingRoot());
+                if (m_dev->startRecording(c, ch.recordingFile, 16777215) == -1) {
+                    ch.recordingFile.clear();
+                    return;
+                }
+                ch.recording = 1;
+            }
+            QByteArray buf;
+            const int r = m_dev->callerNumber(c, &buf);
+            if (r == -1)
+                return;
+            if (r != 0) {
+                ch.number = CleanCallerNumber(buf, m_settings.prefixDigits);
+                ch.direction = QStringLiteral("呼入");
+                callEvent(c, QString(), false);
+            }
+        }
+        if (ch.recording != 0) {
+            QByteArray buf;
+            const int r = m_dev->dialledDigits(c, &buf);
+            if (r == -1)
+                return;
+            if (r != 0) {
+                ch.direction = QStringLiteral("呼出");
+                // Digits are appended as reported (a 16-byte buffer: at most 15).
+                const int end = buf.indexOf('\0');
+                callEvent(c, QString::fromLatin1(end >= 0 ? buf.left(end) : buf).left(15), true);
+            }
+            const int s = m_dev->recordingState(c);
+            if (s == -1)
+                return;
+            if (s == 0)
+                m_dev->stopRecording(c);
+            const int h = m_dev->hookState(c);
+            if (h == -1)
+                return;
+            if (h == 0) {
+                if (m_dev->stopRecording(c) == -1)
+                    return;
+                ch.recording = 0;
+                callEvent(c, QString(), false);
+            }
+        }
+    }
+}
+
+void CallerIdPoller::callEvent(int c, const QString &digits, bool append)
+{
+    if (c < 0 || c >= kMaxChannels)
+        return;
+    Channel &ch = m_channels[size_t(c)];
+    if (append) {
+        ch.number += digits;
+        return;
+    }
+    if (ch.number.isEmpty())
+        return;
+    if (checkConnection && !checkConnection())
+        return;
+    IncomingCall call;
+    call.channel = c;
+    call.number = ch.number;
+    call.incoming = ch.direction == QStringLiteral("呼入");
+    call.recordingFile = ch.recordingFile;
+    const QDateTime at = now();
+    call.recordId = storeCall ? storeCall(call, at) : InsertCallRecord(call, at);
+    ch.number.clear();
+    ch.recordingFile.clear();
+    ch.direction.clear();
+    if (openDesk)
+        openDesk(call);
+}
+
+} // namespace vendrel::client

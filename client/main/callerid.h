@@ -1,0 +1,169 @@
+// The caller-ID and call-recording box: the device as an interface with the box's ten
+// operations, a null device, a serial caller-ID modem, and the poller that the main
+// window's timer TelTM runs once a second. The poller keeps the per-channel state,
+// stores each reported call in oa_teldetail through AA_Insert1 and hands the call to
+// the incoming-call desk.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QSettings;
+class QSerialPort;
+
+namespace vendrel::client {
+
+// Section "Device" of config.ini.
+struct DeviceSettings {
+    bool enabled = false;   // Start
+    int type = 0;           // Type: 0 recording box, anything else display box
+    int lineIndex = 0;      // Line: 0 one line, 1 two lines
+    QString recordingFolder; // Path: empty = the program folder
+    int prefixDigits = 0;   // Head: leading digits cut from every number
+    // Where the box is attached: the serial port of a caller-ID modem (Port) and its
+    // speed (Baud). No port: no box.
+    QString port;
+    int baud = 9600;
+    bool recordingBox() const { return type == 0; }
+};
+DeviceSettings ReadDeviceSettings(QSettings &ini);
+
+// The box. Channels count from 0; a number buffer receives at most 15 characters.
+// Every operation answers -1 on an error.
+class CallerIdDevice {
+public:
+    virtual ~CallerIdDevice() = default;
+    virtual int open() = 0;                       // non-zero: ready
+    virtual void setLineCount(int lines) = 0;
+    virtual int channelCount() = 0;
+    virtual int channelBusy(int channel) = 0;     // 0: may be examined for a new call
+    virtual int hookState(int channel) = 0;       // 0 on hook, 1 off hook
+    virtual int startRecording(int channel, const QString &file, int value) = 0;
+    virtual int recordingState(int channel) = 0;  // 0 stopped, other values recording
+    virtual int stopRecording(int channel) = 0;
+    virtual int callerNumber(int channel, QByteArray *number) = 0;  // 0 nothing new
+    virtual int dialledDigits(int channel, QByteArray *digits) = 0; // 0 nothing new
+};
+
+// No box: open answers 0, so the poll never starts.
+class NullCallerIdDevice : public CallerIdDevice {
+public:
+    int open() override { return 0; }
+    void setLineCount(int) override {}
+    int channelCount() override { return 0; }
+    int channelBusy(int) override { return -1; }
+    int hookState(int) override { return -1; }
+    int startRecording(int, const QString &, int) override { return -1; }
+    int recordingState(int) override { return -1; }
+    int stopRecording(int) override { return -1; }
+    int callerNumber(int, QByteArray *) override { return -1; }
+    int dialledDigits(int, QByteArray *) override { return -1; }
+};
+
+// A caller-ID modem on a serial port (one line, display box): it is told to report
+// caller numbers ("AT+VCID=1") and reports "NMBR = <number>" lines, which the poll
+// reads as new numbers. It cannot record; the recording operations answer -1.
+class SerialCallerIdDevice : public QObject, public CallerIdDevice {
+    Q_OBJECT
+public:
+    SerialCallerIdDevice(const QString &port, int baud, QObject *parent = nullptr);
+    ~SerialCallerIdDevice() override;
+    int open() override;
+    void setLineCount(int) override {}
+    int channelCount() override;
+    int channelBusy(int channel) override;
+    int hookState(int) override { return -1; }
+    int startRecording(int, const QString &, int) override { return -1; }
+    int recordingState(int) override { return -1; }
+    int stopRecording(int) override { return -1; }
+    int callerNumber(int channel, QByteArray *number) override;
+    int dialledDigits(int, QByteArray *) override { return 0; }
+
+    // The modem's lines as they come (also used by tests without a port).
+    void feed(const QByteArray &bytes);
+
+private:
+    void readPort();
+    QString m_portName;
+    int m_baud;
+    QSerialPort *m_port = nullptr;
+    QByteArray m_buffer;
+    QByteArray m_pending; // last reported number not yet polled
+    bool m_hasPending = false;
+};
+
+// The device a login uses: a serial modem when a port is set, otherwise none.
+std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const DeviceSettings &s);
+
+// The leading run of digits of a reported number (at most 15), less the prefix digits.
+QString CleanCallerNumber(const QByteArray &raw, int prefixDigits);
+
+// root/yyyy年/MM月/dd日/n.wav with the smallest n whose file does not exist yet; the
+// folders are made when missing.
+QString BuildRecordingFileName(const QString &root, const QDate &day = QDate::currentDate());
+
+// One stored call, handed to the incoming-call desk.
+struct IncomingCall {
+    int channel = 0;
+    QString number;
+    bool incoming = true; // "呼入"; false: "呼出"
+    QString recordingFile;
+    qint64 recordId = 0;  // oa_teldetail id, 0 when the insert failed
+};
+
+class CallerIdPoller {
+public:
+    static constexpr int kMaxChannels = 16;
+    struct Channel {
+        QString recordingFile;
+        QString number;
+        QString direction; // "呼入", "呼出" or empty
+        int recording = 0;
+    };
+
+    CallerIdPoller(CallerIdDevice *device, DeviceSettings settings, QString programFolder);
+
+    // StartCallerDevice: opens the box, tells it the line count, clears the channels.
+    // False: no box (the timer stays off).
+    bool start();
+    bool started() const { return m_started; }
+    // TelTMTimer: one poll of the recording box or the display box.
+    void poll();
+    void pollCallerId();
+    void pollRecordingBox();
+    // CallEvent: append dialled digits, or end a call event (store and hand over).
+    void callEvent(int channel, const QString &digits, bool append);
+
+    const Channel &channel(int c) const { return m_channels[size_t(c)]; }
+    int channelCount() const { return m_channelCount; }
+    const DeviceSettings &settings() const { return m_settings; }
+
+    // Hooks: the server check before a call is stored (false: nothing happens), the
+    // insert of the call record (answers the new id, 0 on failure), and the desk.
+    std::function<bool()> checkConnection;
+    std::function<qint64(const IncomingCall &, const QDateTime &)> storeCall;
+    std::function<void(const IncomingCall &)> openDesk;
+    // The time stamp of stored calls (tests fix it).
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+private:
+    QString recordingRoot() const;
+    CallerIdDevice *m_dev;
+    DeviceSettings m_settings;
+    QString m_programFolder;
+    bool m_started = false;
+    int m_channelCount = 0;
+    std::array<Channel, kMaxChannels> m_channels{};
+};
+
+// The call record as AA_Insert1 stores it: the InsertRequest of table oa_teldetail.
+QStringList CallRecordRequest(const IncomingCall &call, const QDateTime &at, qint64 staffId);
+// Sends it through the client context's server; the new id or 0.
+qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at);
+
+} // namespace vendrel::client

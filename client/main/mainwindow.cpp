@@ -1,0 +1,1265 @@
+#include "mainwindow.h"
+
+#include "aboutbox.h"
+#include "client/common/clientcontext.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
+#include "client/login/idlelock.h"
+#include "client/login/shell.h"
+#include "client/session/clientsession.h"
+#include "client/session/localfiles.h"
+#include "common/protocol.h"
+#include "formregistry.h"
+#include "lunar.h"
+#include "membership.h"
+#include "navigationpage.h"
+#include "notices.h"
+#include "sessionsettings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vendrel::client {
+
+const QString TForm_main::kNavigationCaption = QStringLiteral("业务导航");
+
+namespace {
+void registerBuiltInForms()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    FormRegistry::registerForm(QStringLiteral("TForm_About"), [](const FormRequest &r, QWidget *owner) -> QWidget * {
+        const QString folder = r.main ? r.main->programFolder() : QString();
+        const QString web = r.main ? r.main->providerSettings().webHost : QString();
+        return new TForm_About(folder, web, owner);
+    });
+    FormRegistry::registerForm(QStringLiteral("TForm_UpdateLog"),
+                               [](const FormRequest &, QWidget *owner) -> QWidget * { return new TForm_UpdateLog(owner); });
+}
+
+QPointer<TForm_main> &mainPtr()
+{
+    static QPointer<TForm_main> p;
+    return p;
+}
+const QString kCloseFirst = QStringLiteral("请先关闭除【业务导航】外的所有子窗口！");
+} // namespace
+
+TForm_main *MainWindow() { return mainPtr().data(); }
+
+void ActivateOrCloseMainTab(int flag, const QString &caption)
+{
+    if (TForm_main *m = MainWindow())
+        m->ActivateOrCloseTab(flag, caption);
+}
+
+QString TForm_main::TabCaption(const QString &caption)
+{
+    return caption == kNavigationCaption ? caption : caption + QStringLiteral("      ");
+}
+
+// ---------------------------------------------------------------- construction
+
+TForm_main::TForm_main(ClientSession &session, LocalFiles &files) : TForm_main(session, files, Options{}) {}
+
+TForm_main::TForm_main(ClientSession &session, LocalFiles &files, Options options)
+    : m_s(session), m_files(files), m_opt(std::move(options))
+{
+    mainPtr() = this;
+    registerBuiltInForms();
+    setObjectName(QStringLiteral("TForm_main"));
+    setWindowTitle(QString::fromUtf8(kAppTitle));
+    setMinimumSize(835, 500);
+    resize(914, 726);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(9);
+    setFont(f);
+
+    auto *central = new QWidget(this);
+    auto *lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    m_bevel1 = new QFrame(central);
+    m_bevel1->setObjectName(QStringLiteral("Bevel1"));
+    m_bevel1->setFrameShape(QFrame::HLine);
+    m_bevel1->setFixedHeight(2);
+    m_bevel1->hide();
+    m_tabs = new QTabBar(central);
+    m_tabs->setObjectName(QStringLiteral("PageControlEx"));
+    m_tabs->setFixedHeight(23);
+    m_tabs->setExpanding(false);
+    m_tabs->setMovable(true);
+    m_tabs->setDocumentMode(true);
+    m_tabs->setElideMode(Qt::ElideNone);
+    m_tabs->setDrawBase(false);
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { background: rgb(244,245,240); padding: 3px 6px; }"
+                                         "QTabBar::tab:selected { background: rgb(206,219,239); font-weight: bold; }"));
+    m_tabs->installEventFilter(this);
+    m_spdClose = new QToolButton(m_tabs);
+    m_spdClose->setObjectName(QStringLiteral("SpdClose"));
+    m_spdClose->setText(QStringLiteral("X"));
+    m_spdClose->setToolTip(QStringLiteral("关闭当前窗体"));
+    m_spdClose->setAutoRaise(true);
+    m_spdClose->setFixedSize(16, 16);
+    m_spdClose->setStyleSheet(QStringLiteral("QToolButton { color: grey; font: bold; border: none; }"
+                                             "QToolButton:hover { color: red; }"));
+    m_spdClose->hide();
+    connect(m_spdClose, &QToolButton::clicked, this, &TForm_main::CloseActiveChild);
+    m_mdi = new QMdiArea(central);
+    m_mdi->setObjectName(QStringLiteral("MDIClient"));
+    m_mdi->setActivationOrder(QMdiArea::CreationOrder);
+    lay->addWidget(m_bevel1);
+    lay->addWidget(m_tabs);
+    lay->addWidget(m_mdi, 1);
+    setCentralWidget(central);
+
+    connect(m_tabs, &QTabBar::currentChanged, this, &TForm_main::tabChanged);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TForm_main::subWindowActivated);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFixedHeight(39);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_toolBar->hide();
+    m_toolbarSlots.resize(1000);
+
+    buildMenus();
+    buildStatusBar();
+
+    m_showTM.setInterval(1000);
+    m_mailTM.setInterval(30000);
+    m_telTM.setInterval(1000);
+    connect(&m_showTM, &QTimer::timeout, this, &TForm_main::ShowTMTimer);
+    connect(&m_mailTM, &QTimer::timeout, this, &TForm_main::MailTMTimer);
+    connect(&m_telTM, &QTimer::timeout, this, &TForm_main::TelTMTimer);
+    m_idle = new IdleWatcher(this);
+    connect(m_idle, &IdleWatcher::idleLimitReached, this, [this] {
+        if (m_idle->lockTimer()->isActive())
+            lockClient();
+    });
+    m_notices = new NoticeCenter(this);
+    m_notices->mainWindow = this;
+
+    m_provider = ReadProviderSettings(m_files.ini());
+    if (QAction *office = m_items.value(QStringLiteral("N1810")))
+        office->setText(m_provider.officeName);
+
+    syncContext();
+
+    auto &hooks = shellHooks();
+    hooks.stopTimers = [this](bool withShow) { stopTimers(withShow); };
+    hooks.startTimers = [this](bool withShow) { startTimers(withShow); };
+}
+
+TForm_main::~TForm_main()
+{
+    auto &hooks = shellHooks();
+    hooks.stopTimers = nullptr;
+    hooks.startTimers = nullptr;
+    stopTimers(true);
+    DestroyCurrentBalloonTip();
+    if (mainPtr() == this)
+        mainPtr() = nullptr;
+}
+
+void TForm_main::syncContext()
+{
+    ClientContext &ctx = clientContext();
+    ctx.server = m_opt.server ? m_opt.server : static_cast<ServerCalls *>(&m_s);
+    const OperatorState &op = m_s.state().op;
+    OperatorInfo info;
+    info.staffId = op.staffId;
+    info.roleText = op.roleText;
+    info.rightCodes = op.rightCodes;
+    info.administrator = op.administrator;
+    ctx.setOperator(info);
+}
+
+QString TForm_main::programFolder() const { return m_s.state().programFolder; }
+
+QDateTime TForm_main::now() const { return m_opt.now ? m_opt.now() : QDateTime::currentDateTime(); }
+
+void TForm_main::buildStatusBar()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *lay = new QHBoxLayout(panel);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+    const int widths[4] = {335, 130, 130, 130};
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(panel);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_panels[i]->setTextFormat(Qt::PlainText);
+        m_panels[i]->setFrameShape(QFrame::StyledPanel);
+        m_panels[i]->setFixedWidth(widths[i]);
+        lay->addWidget(m_panels[i]);
+    }
+    lay->addStretch(1);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->addWidget(panel, 1);
+    auto *hint = new QWidget(this);
+    hint->setObjectName(QStringLiteral("Panel_Hint1"));
+    hint->setFixedWidth(275);
+    auto *hl = new QHBoxLayout(hint);
+    hl->setContentsMargins(0, 0, 0, 0);
+    m_weather = new QToolButton(hint);
+    m_weather->setObjectName(QStringLiteral("SpdWeather"));
+    m_weather->setAutoRaise(true);
+    m_weather->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    hl->addWidget(m_weather);
+    statusBar()->addPermanentWidget(hint);
+    connect(m_weather, &QToolButton::clicked, this, [this] {
+        m_s.state().setWelcomeTexts();
+        setWelcomeButton();
+    });
+    m_weather->installEventFilter(this);
+}
+
+QString TForm_main::statusText(int panel) const
+{
+    return panel >= 0 && panel < 4 ? m_panels[panel]->text() : QString();
+}
+
+void TForm_main::setStatusPanels()
+{
+    const auto &st = m_s.state();
+    m_panels[1]->setText(QStringLiteral("帐套：") + st.accountSetName);
+    m_panels[2]->setText(QStringLiteral("操作员：") + st.op.name);
+    m_panels[3]->setText(QStringLiteral("权限：") + st.op.roleText);
+}
+
+void TForm_main::setWelcomeButton() { m_weather->setText(m_s.state().welcomeText1); }
+
+// ---------------------------------------------------------------- menus
+
+void TForm_main::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    for (const MenuEntry &e : menuTable()) {
+        switch (e.kind) {
+        case MenuKind::TopMenu: {
+            QMenu *m = bar->addMenu(e.caption);
+            m->setObjectName(e.name + QStringLiteral("Menu"));
+            m->menuAction()->setObjectName(e.name);
+            m_menus.insert(e.name, m);
+            m_items.insert(e.name, m->menuAction());
+            if (e.name == QLatin1String("N96"))
+                buildWindowMenu(m);
+            break;
+        }
+        case MenuKind::SubMenu: {
+            QMenu *parent = m_menus.value(e.parent);
+            QMenu *m = parent->addMenu(e.caption);
+            m->setObjectName(e.name + QStringLiteral("Menu"));
+            m->menuAction()->setObjectName(e.name);
+            m_menus.insert(e.name, m);
+            m_items.insert(e.name, m->menuAction());
+            break;
+        }
+        case MenuKind::Separator: {
+            QAction *a = m_menus.value(e.parent)->addSeparator();
+            a->setObjectName(e.name);
+            m_items.insert(e.name, a);
+            break;
+        }
+        case MenuKind::Command: {
+            QAction *a = m_menus.value(e.parent)->addAction(e.caption);
+            a->setObjectName(e.name);
+            if (!e.shortcut.isEmpty()) {
+                a->setShortcut(e.shortcut);
+                a->setShortcutContext(Qt::ApplicationShortcut);
+            }
+            const QString name = e.name;
+            connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
+            m_items.insert(e.name, a);
+            break;
+        }
+        }
+    }
+}
+
+void TForm_main::buildWindowMenu(QMenu *menu)
+{
+    // The class library lists the open children at the end of the window menu.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillWindowList(menu); });
+}
+
+void TForm_main::fillWindowList(QMenu *menu)
+{
+    for (QAction *a : menu->actions())
+        if (a->property("windowList").toBool()) {
+            menu->removeAction(a);
+            a->deleteLater();
+        }
+    const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    if (subs.isEmpty())
+        return;
+    QAction *sep = menu->addSeparator();
+    sep->setProperty("windowList", true);
+    int n = 1;
+    for (QMdiSubWindow *sub : subs) {
+        QAction *a = menu->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+        a->setProperty("windowList", true);
+        a->setCheckable(true);
+        a->setChecked(sub == m_mdi->currentSubWindow());
+        QPointer<QMdiSubWindow> p(sub);
+        connect(a, &QAction::triggered, this, [this, p] {
+            if (p)
+                FindOrActivateChild(p->windowTitle());
+        });
+    }
+}
+
+bool TForm_main::itemVisible(const QString &name) const
+{
+    QAction *a = m_items.value(name);
+    return a && a->isVisible();
+}
+
+void TForm_main::ApplyMenuRights()
+{
+    for (QAction *a : std::as_const(m_items))
+        a->setVisible(true);
+    if (clientContext().op().administrator)
+        return;
+
+    auto hide = [this](const QString &name) {
+        if (QAction *a = m_items.value(name))
+            a->setVisible(false);
+    };
+    const auto &table = menuTable();
+    // The order in which the top menus are treated.
+    const QStringList order = {QStringLiteral("N6"),  QStringLiteral("N22"), QStringLiteral("N44"),
+                               QStringLiteral("N45"), QStringLiteral("N148"), QStringLiteral("N95"),
+                               QStringLiteral("N335"), QStringLiteral("N41"), QStringLiteral("N42"),
+                               QStringLiteral("N94"), QStringLiteral("OA1"), QStringLiteral("N23"),
+                               QStringLiteral("N1"),  QStringLiteral("N105")};
+    for (const QString &top : order) {
+        const MenuEntry *t = menuEntry(top);
+        if (!t)
+            continue;
+        if (!t->hide.isEmpty() && HasRight(t->hide)) {
+            hide(top);
+            if (top == QLatin1String("N45"))
+                hide(QStringLiteral("N510"));
+            else if (top == QLatin1String("N41"))
+                hide(QStringLiteral("N210"));
+            else if (top == QLatin1String("N335"))
+                for (const MenuEntry &e : table)
+                    if (e.parent == top)
+                        hide(e.name);
+            continue;
+        }
+        for (const MenuEntry &e : table) {
+            if (e.kind != MenuKind::Command || e.hide.isEmpty())
+                continue;
+            const MenuEntry *p = menuEntry(e.parent);
+            const bool underTop = e.parent == top || (p && p->parent == top);
+            if (!underTop)
+                continue;
+            if (e.hide == QLatin1String("admin"))
+                hide(e.name);
+            else if (e.hide.startsWith(QLatin1Char('!')))
+            {
+                if (!HasRight(e.hide.mid(1)))
+                    hide(e.name);
+            } else if (HasRight(e.hide)) {
+                hide(e.name);
+            }
+        }
+        // A sub-menu goes when every entry of it that has a hide code is hidden.
+        for (const MenuEntry &sub : table) {
+            if (sub.kind != MenuKind::SubMenu || sub.parent != top)
+                continue;
+            int coded = 0, hidden = 0;
+            for (const MenuEntry &e : table) {
+                if (e.parent != sub.name || e.kind != MenuKind::Command || e.hide.isEmpty())
+                    continue;
+                ++coded;
+                if (!itemVisible(e.name))
+                    ++hidden;
+            }
+            if (coded > 0 && hidden == coded)
+                hide(sub.name);
+        }
+    }
+}
+
+void TForm_main::BuildToolbar()
+{
+    m_toolBar->clear();
+    for (QAction *&a : m_toolbarSlots) {
+        if (a && a->parent() == this)
+            a->deleteLater();
+        a = nullptr;
+    }
+    RowSet &rs = clientContext().cltCDS2;
+    const bool ok = OpenQuery(rs, queryRequest(0, 0, 109, 1, QStringLiteral(" opid=") +
+                                                                  QString::number(clientContext().currentStaffId())));
+    int buttons = 0;
+    if (ok) {
+        const int fBtn = rs.fieldIndex(u"btnno");
+        const int fImg = rs.fieldIndex(u"imageno");
+        const int fItem = rs.fieldIndex(u"menuitem");
+        const int fFlag = rs.fieldIndex(u"btnflag");
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            const int slot = fBtn >= 0 ? rs.value(r, fBtn).toInt() : -1;
+            const QString item = fItem >= 0 ? rs.value(r, fItem).toString().trimmed() : QString();
+            const bool separator = fFlag >= 0 && rs.value(r, fFlag).toInt() != 0;
+            if (slot < 0 || slot > 999)
+                continue;
+            if (separator) {
+                QAction *s = m_toolBar->addSeparator();
+                m_toolbarSlots[slot] = s;
+                ++buttons;
+                continue;
+            }
+            QAction *menuAct = m_items.value(item);
+            const MenuEntry *e = menuEntry(item);
+            if (!menuAct || !e || e->kind != MenuKind::Command || !menuAct->isVisible())
+                continue;
+            auto *a = new QAction(QLatin1Char(' ') + menuAct->text() + QLatin1Char(' '), this);
+            a->setObjectName(QStringLiteral("ToolButton_") + item);
+            const int image = fImg >= 0 ? rs.value(r, fImg).toInt() : -1;
+            const QString icon = m_s.state().programFolder + QStringLiteral("/sysimages/toolbar/%1.png").arg(image);
+            if (image >= 0 && QFileInfo::exists(icon))
+                a->setIcon(QIcon(icon));
+            connect(a, &QAction::triggered, this, [this, item] { runCommand(item); });
+            m_toolBar->addAction(a);
+            m_toolbarSlots[slot] = a;
+            ++buttons;
+        }
+    }
+    rs.close();
+    if (buttons == 0) {
+        m_bevel1->show();
+        m_toolBar->hide();
+    } else {
+        m_toolBar->show();
+        m_bevel1->hide();
+    }
+}
+
+// ---------------------------------------------------------------- show, close
+
+void TForm_main::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TForm_main::FormShow()
+{
+    std::unique_ptr<QLabel> loading;
+    if (m_opt.showLoadingWindow) {
+        loading = std::make_unique<QLabel>(QStringLiteral("正在加载数据，请稍候......"), nullptr,
+                                           Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        loading->setAlignment(Qt::AlignCenter);
+        loading->resize(300, 60);
+        loading->show();
+        loading->repaint();
+    }
+    m_notices->position = NoticePromptPosition();
+    m_s.state().mainWindowUp = true;
+    const QDateTime t = now();
+    m_dateLine = ComposeDateLine(t.date());
+    m_panels[0]->setText(m_dateLine + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss")));
+    setStatusPanels();
+    m_dateLineDay = t.date();
+
+    m_device = ReadDeviceSettings(m_files.ini());
+    LoadSettings();
+    OpenNavigationPage();
+    m_s.state().setWelcomeTexts();
+    BuildToolbar();
+    setWelcomeButton();
+}
+
+void TForm_main::closeEvent(QCloseEvent *e)
+{
+    if (!ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this)) {
+        e->ignore();
+        return;
+    }
+    stopTimers(true);
+    m_notices->reset();
+    if (!m_s.state().connectionLost) {
+        const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        for (int i = subs.size() - 1; i >= 0; --i)
+            if (subs[i]->windowTitle() != kNavigationCaption)
+                subs[i]->close();
+    }
+    if (m_navigationPage)
+        m_navigationPage->allowClose();
+    e->accept();
+}
+
+void TForm_main::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    if (width() < 835 || height() < 500)
+        resize(qMax(width(), 835), qMax(height(), 500));
+}
+
+bool TForm_main::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_tabs && e->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
+            CloseActiveChild();
+    } else if (o == m_weather && e->type() == QEvent::Enter) {
+        const QString tip = m_s.state().welcomeText2;
+        if (!tip.isEmpty())
+            ShowHintBalloon(m_weather->parentWidget(), tip, this);
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- tabs and children
+
+QMdiSubWindow *TForm_main::findChildWindow(const QString &caption) const
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (sub->windowTitle() == caption)
+            return sub;
+    return nullptr;
+}
+
+void TForm_main::bringForward(QMdiSubWindow *sub)
+{
+    if (sub->isMinimized()) {
+        sub->showMaximized();
+    } else {
+        setUpdatesEnabled(false);
+        sub->show();
+        setUpdatesEnabled(true);
+    }
+    m_mdi->setActiveSubWindow(sub);
+    sub->raise();
+}
+
+bool TForm_main::FindOrActivateChild(const QString &caption)
+{
+    const QString tab = TabCaption(caption);
+    bool found = false;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->tabText(i) == tab) {
+            m_syncing = true;
+            m_tabs->setCurrentIndex(i);
+            m_syncing = false;
+            placeCloseButton();
+            found = true;
+            break;
+        }
+    if (QMdiSubWindow *sub = findChildWindow(caption)) {
+        m_syncing = true;
+        bringForward(sub);
+        m_syncing = false;
+        RefreshActiveChild(caption);
+        return true;
+    }
+    return found;
+}
+
+void TForm_main::AddTabForActiveChild()
+{
+    QMdiSubWindow *sub = m_mdi->currentSubWindow();
+    if (!sub)
+        return;
+    m_syncing = true;
+    const int i = m_tabs->addTab(TabCaption(sub->windowTitle()));
+    m_tabs->setCurrentIndex(i);
+    m_syncing = false;
+    placeCloseButton();
+}
+
+void TForm_main::ActivateOrCloseTab(int flag, const QString &caption)
+{
+    const QString tab = TabCaption(caption);
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (m_tabs->tabText(i) != tab)
+            continue;
+        m_syncing = true;
+        if (flag == 1)
+            m_tabs->setCurrentIndex(i);
+        else if (flag == 0)
+            m_tabs->removeTab(i);
+        m_syncing = false;
+        placeCloseButton();
+        return;
+    }
+}
+
+QMdiSubWindow *TForm_main::ShowChild(QWidget *form, const QString &caption, bool maximised)
+{
+    if (form->windowTitle().isEmpty())
+        form->setWindowTitle(caption);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = m_mdi->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    // The child's close removes its tab, whatever closed it.
+    QPointer<QMdiSubWindow> guard(sub);
+    connect(form, &QObject::destroyed, sub, [guard] {
+        if (guard)
+            guard->close();
+    });
+    connect(sub, &QObject::destroyed, this, [this, title = sub->windowTitle()] {
+        if (!findChildWindow(title))
+            ActivateOrCloseTab(0, title);
+    });
+    sub->installEventFilter(this);
+    m_syncing = true;
+    if (maximised)
+        sub->showMaximized();
+    else
+        sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    m_syncing = false;
+    AddTabForActiveChild();
+    return sub;
+}
+
+void TForm_main::tabChanged(int index)
+{
+    placeCloseButton();
+    if (m_syncing || index < 0)
+        return;
+    QString caption = m_tabs->tabText(index);
+    if (caption != kNavigationCaption)
+        caption.chop(6);
+    if (QMdiSubWindow *sub = findChildWindow(caption)) {
+        m_syncing = true;
+        bringForward(sub);
+        m_syncing = false;
+        RefreshActiveChild(caption);
+    }
+}
+
+void TForm_main::subWindowActivated(QMdiSubWindow *sub)
+{
+    if (!sub || m_syncing)
+        return;
+    ActivateOrCloseTab(1, sub->windowTitle());
+}
+
+void TForm_main::placeCloseButton()
+{
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->tabButton(i, QTabBar::RightSide) == m_spdClose)
+            m_tabs->setTabButton(i, QTabBar::RightSide, nullptr);
+    const int cur = m_tabs->currentIndex();
+    if (cur < 0 || m_tabs->tabText(cur) == kNavigationCaption) {
+        m_spdClose->hide();
+        return;
+    }
+    m_tabs->setTabButton(cur, QTabBar::RightSide, m_spdClose);
+    m_spdClose->show();
+}
+
+void TForm_main::RefreshActiveChild(const QString &)
+{
+    if (!m_autoRefresh)
+        return;
+    QMdiSubWindow *sub = m_mdi->currentSubWindow();
+    if (!sub || !sub->widget())
+        return;
+    QMenu *pop = sub->widget()->findChild<QMenu *>(QStringLiteral("AutoResfreshPop1"));
+    if (!pop)
+        return;
+    for (QAction *a : pop->actions())
+        if (a->text() == QLatin1String("刷新")) {
+            a->trigger();
+            return;
+        }
+}
+
+void TForm_main::CloseActiveChild()
+{
+    QMdiSubWindow *sub = m_mdi->currentSubWindow();
+    if (sub && sub->windowTitle() != kNavigationCaption)
+        sub->close();
+}
+
+void TForm_main::OpenNavigationPage()
+{
+    if (!FindOrActivateChild(kNavigationCaption)) {
+        auto *page = new TForm_Welcome(this);
+        m_navigationPage = page;
+        ShowChild(page, kNavigationCaption, true);
+    }
+    m_idle->lockTimer()->start();
+    m_mailTM.start();
+    startCallerDevice();
+    ApplyMenuRights();
+    m_showTM.start();
+}
+
+void TForm_main::DeleteFolderTree(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : entries) {
+        if (fi.isDir() && !fi.isSymLink()) {
+            DeleteFolderTree(fi.absoluteFilePath());
+            QDir().rmdir(fi.absoluteFilePath());
+        } else {
+            QFile::remove(fi.absoluteFilePath());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- settings and timers
+
+void TForm_main::LoadSettings()
+{
+    const LoadOutcome o = LoadSessionSettings(now().date());
+    if (!o.settingsRead)
+        ShowMessage(this, QStringLiteral("读取帐套设置失败，将使用默认设置！"));
+    m_autoRefresh = sessionSettings().autorefreshdata;
+    m_idle->setIdleMinutes(sessionSettings().sysidlemin);
+}
+
+QTimer *TForm_main::lockTimer() { return m_idle->lockTimer(); }
+
+void TForm_main::startTimers(bool withShow)
+{
+    m_idle->lockTimer()->start();
+    m_mailTM.start();
+    if (m_device.enabled && m_poller && m_poller->started())
+        m_telTM.start();
+    if (withShow)
+        m_showTM.start();
+}
+
+void TForm_main::stopTimers(bool withShow)
+{
+    m_idle->lockTimer()->stop();
+    m_mailTM.stop();
+    m_telTM.stop();
+    if (withShow)
+        m_showTM.stop();
+}
+
+void TForm_main::ShowTMTimer()
+{
+    const QDateTime t = now();
+    if (t.date() != m_dateLineDay) {
+        m_dateLine = ComposeDateLine(t.date());
+        m_dateLineDay = t.date();
+        m_s.state().setWelcomeTexts();
+        setWelcomeButton();
+    }
+    m_panels[0]->setText(m_dateLine + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void TForm_main::MailTMTimer() { m_notices->poll(); }
+
+void TForm_main::startCallerDevice()
+{
+    m_telTM.stop();
+    if (!m_device.enabled)
+        return;
+    if (!m_poller) {
+        m_deviceImpl = m_opt.makeDevice ? m_opt.makeDevice(m_device) : MakeCallerIdDevice(m_device);
+        m_poller = std::make_unique<CallerIdPoller>(m_deviceImpl.get(), m_device, m_s.state().programFolder);
+        m_poller->checkConnection = m_opt.checkConnection
+                                        ? m_opt.checkConnection
+                                        : std::function<bool()>([this] { return CheckServerConnection(m_s, true, this); });
+        if (m_opt.now)
+            m_poller->now = m_opt.now;
+        m_poller->openDesk = [this](const IncomingCall &call) {
+            if (isMinimized()) {
+                QApplication::alert(this);
+                showMaximized();
+            }
+            FormRequest req;
+            req.formClass = QStringLiteral("TForm_OA_TelReg");
+            req.caption = QStringLiteral("来电受理--") + call.number;
+            req.args = {{QStringLiteral("number"), call.number},
+                        {QStringLiteral("teldetailid"), call.recordId},
+                        {QStringLiteral("recordingFile"), call.recordingFile}};
+            req.main = this;
+            FormFactory f = FormRegistry::find(QString(), req.formClass);
+            if (!f) {
+                // The desk is not built yet: the call is stored; the operator sees it.
+                auto *note = new QLabel(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+                note->setAttribute(Qt::WA_DeleteOnClose);
+                note->setObjectName(QStringLiteral("IncomingCallNote"));
+                note->setTextFormat(Qt::PlainText);
+                note->setWindowTitle(req.caption);
+                note->setText(QStringLiteral("来电号码：") + call.number + QStringLiteral("\n") +
+                              NotAvailableText(QStringLiteral("来电受理")));
+                note->setMargin(16);
+                note->show();
+                return;
+            }
+            QWidget *w = f(req, this);
+            if (!w)
+                return;
+            w->setWindowFlag(Qt::Window, true);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->setWindowTitle(req.caption);
+            w->show();
+        };
+    }
+    if (m_poller->start())
+        m_telTM.start();
+}
+
+void TForm_main::TelTMTimer()
+{
+    if (!m_poller || m_telBusy)
+        return;
+    // A reconnect dialog or the desk may run an event loop inside the poll.
+    m_telBusy = true;
+    m_poller->poll();
+    m_telBusy = false;
+}
+
+// ---------------------------------------------------------------- re-login
+
+bool TForm_main::onlyNavigationOpen()
+{
+    if (m_mdi->subWindowList().size() >= 2) {
+        ShowMessage(this, kCloseFirst);
+        return false;
+    }
+    return true;
+}
+
+void TForm_main::tearDownLogin()
+{
+    if (m_navigationPage) {
+        m_navigationPage->allowClose();
+        if (QMdiSubWindow *sub = findChildWindow(kNavigationCaption))
+            sub->close();
+        delete m_navigationPage.data();
+    }
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        delete sub;
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
+    m_toolBar->clear();
+    m_toolbarSlots.fill(nullptr);
+    m_bevel1->show();
+    m_toolBar->hide();
+    m_notices->reset();
+    stopTimers(false);
+    m_poller.reset();
+    m_deviceImpl.reset();
+}
+
+void TForm_main::changeOperator()
+{
+    if (!onlyNavigationOpen())
+        return;
+    tearDownLogin();
+    m_confirmOnClose = ChangeOperator(m_s, m_files, this);
+    if (!m_confirmOnClose) {
+        close();
+        return;
+    }
+    syncContext();
+    OpenNavigationPage();
+    BuildToolbar();
+    m_s.state().setWelcomeTexts();
+    setWelcomeButton();
+    startTimers(false);
+    setStatusPanels();
+}
+
+void TForm_main::changeAccountSet(bool serverSettings)
+{
+    if (!onlyNavigationOpen())
+        return;
+    const CommandResult r =
+        serverSettings ? ChangeServerSettings(m_s, m_files, this) : ChangeAccountSet(m_s, m_files, this);
+    if (r == CommandResult::Unchanged)
+        return;
+    tearDownLogin();
+    if (r == CommandResult::Ended) {
+        m_panels[1]->setText(QStringLiteral("帐套："));
+        m_panels[2]->setText(QStringLiteral("操作员："));
+        m_panels[3]->setText(QStringLiteral("权限："));
+        m_confirmOnClose = false;
+        close();
+        return;
+    }
+    syncContext();
+    LoadSettings();
+    OpenNavigationPage();
+    BuildToolbar();
+    m_s.state().setWelcomeTexts();
+    setWelcomeButton();
+    setStatusPanels();
+    m_confirmOnClose = true;
+}
+
+void TForm_main::lockClient()
+{
+    m_notices->reset();
+    m_confirmOnClose = LockClient(m_s, m_files, this);
+    if (!m_confirmOnClose)
+        close();
+    else
+        syncContext();
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TForm_main::checkCommand(const MenuEntry &e)
+{
+    bool ok = true;
+    switch (e.check) {
+    case CheckKind::None:
+        break;
+    case CheckKind::Right:
+        ok = HasRight(e.code);
+        break;
+    case CheckKind::Admin:
+        ok = clientContext().op().administrator;
+        break;
+    case CheckKind::Restriction:
+        ok = !RestrictionApplies(e.code);
+        break;
+    }
+    if (!ok)
+        ShowMessage(this, kNoRightText);
+    return ok;
+}
+
+QWidget *TForm_main::makeForm(const QString &item, const QString &formClass, const QString &caption,
+                              const QVariantMap &args, QWidget *owner)
+{
+    FormFactory f = FormRegistry::find(item, formClass);
+    if (!f) {
+        ShowMessage(this, NotAvailableText(caption));
+        return nullptr;
+    }
+    FormRequest req;
+    req.command = item;
+    req.formClass = formClass;
+    req.caption = caption;
+    req.args = args;
+    req.main = this;
+    QWidget *w = f(req, owner);
+    if (!w)
+        ShowMessage(this, NotAvailableText(caption));
+    return w;
+}
+
+bool TForm_main::runModal(const QString &item, const QString &formClass, const QString &caption,
+                          const QVariantMap &args, bool *saved)
+{
+    QWidget *w = makeForm(item, formClass, caption, args, this);
+    if (!w)
+        return false;
+    if (auto *d = qobject_cast<QDialog *>(w)) {
+        d->setAttribute(Qt::WA_DeleteOnClose, false);
+        d->exec();
+        if (saved)
+            *saved = d->property("saved").toBool();
+        delete d;
+    } else {
+        // Not a dialog: shown as a window of its own that frees itself.
+        w->setWindowFlag(Qt::Window, true);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowModality(Qt::ApplicationModal);
+        w->show();
+    }
+    return true;
+}
+
+bool TForm_main::openChild(const QString &item, const QString &formClass, const QString &caption,
+                           const QVariantMap &args)
+{
+    if (FindOrActivateChild(caption))
+        return true;
+    if (!FormRegistry::has(item, formClass)) {
+        ShowMessage(this, NotAvailableText(caption));
+        return false;
+    }
+    if (args.contains(QStringLiteral("cashFormKind")))
+        CashFormKind() = args.value(QStringLiteral("cashFormKind")).toInt();
+    QWidget *w = makeForm(item, formClass, caption, args, this);
+    if (!w)
+        return false;
+    w->setWindowTitle(caption);
+    ShowChild(w, caption, true);
+    return true;
+}
+
+void TForm_main::runPattern(const MenuEntry &e)
+{
+    if (!checkCommand(e))
+        return;
+    switch (e.window) {
+    case WindowKind::Modal:
+        runModal(e.name, e.form, e.caption, e.args);
+        break;
+    case WindowKind::Child:
+        openChild(e.name, e.form, e.childCaption, e.args);
+        break;
+    case WindowKind::Single: {
+        if (m_signWindow) {
+            m_signWindow->showNormal();
+            m_signWindow->raise();
+            m_signWindow->activateWindow();
+            break;
+        }
+        QWidget *w = makeForm(e.name, e.form, e.childCaption, e.args, this);
+        if (!w)
+            break;
+        w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(e.childCaption);
+        m_signWindow = w;
+        w->show();
+        break;
+    }
+    case WindowKind::NewWindow: {
+        QWidget *w = makeForm(e.name, e.form, e.caption, e.args, this);
+        if (!w)
+            break;
+        w->setWindowFlag(Qt::Window, true);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        break;
+    }
+    case WindowKind::None:
+        break;
+    }
+}
+
+void TForm_main::runCommand(const QString &item)
+{
+    const MenuEntry *e = menuEntry(item);
+    if (!e || e->kind != MenuKind::Command)
+        return;
+    if (e->special)
+        runSpecial(*e);
+    else
+        runPattern(*e);
+}
+
+void TForm_main::initData(int kind, const QString &question)
+{
+    if (!AskYesNo(this, question))
+        return;
+    ClientContext &ctx = clientContext();
+    QVariantList args{QVariant(qint64(kind))};
+    QString err;
+    const CallStatus st = ctx.server ? ctx.server->call(AA_InitData, args, &err) : CallStatus::Broken;
+    ctx.lastSrvResult = statusCode(st);
+    ShowMessage(this, st == CallStatus::Ok ? QStringLiteral("初始化成功！") : QStringLiteral("初始化失败！"));
+}
+
+void TForm_main::importWizard(const MenuEntry &e)
+{
+    if (!checkCommand(e))
+        return;
+    stopTimers(false);
+    runModal(e.name, e.form, e.caption, e.args);
+    startTimers(false);
+}
+
+void TForm_main::openProviderPage(const QString &path)
+{
+    if (m_provider.webHost.isEmpty()) {
+        OpenWebAddress(QString(), this);
+        return;
+    }
+    const QUrl base = WebAddress(m_provider.webHost);
+    if (!base.isValid()) {
+        OpenWebAddress(m_provider.webHost, this);
+        return;
+    }
+    QString b = base.toString(QUrl::StripTrailingSlash);
+    OpenWebAddress(b + path, this);
+}
+
+void TForm_main::serviceRequest()
+{
+    if (sessionSettings().memberuser.isEmpty()) {
+        TForm_MembershipInformation d(m_provider.portalUrl, this);
+        d.exec();
+        if (d.result == 1)
+            return;
+    }
+    // The member check against the portal needs the member password, which stays on
+    // the server; the portal's own page asks the member to sign in.
+    OpenWebAddress(m_provider.portalUrl, this);
+}
+
+void TForm_main::onlineUpdate()
+{
+    const qint64 server = m_s.state().serverVersion;
+    if (server > kClientVersion)
+        ShowMessage(this, QStringLiteral("服务器已升级到版本%1，请向系统管理员索取最新的客户端安装程序！").arg(server));
+    else
+        ShowMessage(this, QStringLiteral("当前已是最新版本，无需升级！"));
+}
+
+void TForm_main::runSpecial(const MenuEntry &e)
+{
+    const QString &n = e.name;
+    if (n == QLatin1String("N2")) {
+        if (!checkCommand(e))
+            return;
+        if (m_mdi->subWindowList().size() >= 2) {
+            ShowMessage(this, kCloseFirst);
+            return;
+        }
+        runModal(e.name, e.form, e.caption, e.args);
+    } else if (n == QLatin1String("N3")) {
+        if (!checkCommand(e))
+            return;
+        bool saved = false;
+        if (runModal(e.name, e.form, e.caption, e.args, &saved) && saved)
+            LoadSettings();
+    } else if (n == QLatin1String("N128") || n == QLatin1String("N12")) {
+        importWizard(e);
+    } else if (n == QLatin1String("N50")) {
+        bool saved = false;
+        if (runModal(e.name, e.form, e.caption, e.args, &saved) && saved)
+            BuildToolbar();
+    } else if (n == QLatin1String("N301")) {
+        if (checkCommand(e))
+            initData(2, QStringLiteral("是否确定初始化分仓库？"));
+    } else if (n == QLatin1String("N69")) {
+        initData(0, QStringLiteral("是否确定初始化首拼码？重新生成可能将花较长的时间！"));
+    } else if (n == QLatin1String("N300")) {
+        initData(3, QStringLiteral("是否确定初始化主键值？初始化可能将花较长的时间！"));
+    } else if (n == QLatin1String("N171")) {
+        OpenLocalFolder(m_s.state().programFolder);
+    } else if (n == QLatin1String("N172")) {
+        const QString calc = FindCalculator(m_provider.calculator);
+        if (calc.isEmpty() || !StartProgram(calc))
+            ShowMessage(this, QStringLiteral("未找到计算器程序！"));
+    } else if (n == QLatin1String("N5")) {
+        close();
+    } else if (n == QLatin1String("N14")) {
+        changeOperator();
+    } else if (n == QLatin1String("N227")) {
+        changeAccountSet(false);
+    } else if (n == QLatin1String("N182")) {
+        changeAccountSet(true);
+    } else if (n == QLatin1String("N15")) {
+        lockClient();
+    } else if (n == QLatin1String("N97")) {
+        m_mdi->cascadeSubWindows();
+    } else if (n == QLatin1String("N98")) {
+        m_mdi->tileSubWindows();
+    } else if (n == QLatin1String("N99")) {
+        // Minimised children in a row along the bottom edge.
+        int x = 0;
+        for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+            if (sub->isMinimized()) {
+                const QSize s = sub->size();
+                sub->move(x, m_mdi->viewport()->height() - s.height());
+                x += s.width();
+            }
+    } else if (n == QLatin1String("N101")) {
+        if (!AskYesNo(this, QStringLiteral("是否确定全部关闭当前子窗口？")))
+            return;
+        const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        for (int i = subs.size() - 1; i >= 0; --i)
+            if (subs[i]->windowTitle() != kNavigationCaption)
+                subs[i]->close();
+    } else if (n == QLatin1String("N100")) {
+        const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        for (int i = subs.size() - 1; i >= 0; --i)
+            if (subs[i]->windowTitle() != kNavigationCaption && !subs[i]->isMinimized())
+                subs[i]->showMinimized();
+        ActivateOrCloseTab(1, kNavigationCaption);
+    } else if (n == QLatin1String("N103")) {
+        if (!FindOrActivateChild(kNavigationCaption)) {
+            auto *page = new TForm_Welcome(this);
+            m_navigationPage = page;
+            ShowChild(page, kNavigationCaption, false);
+        }
+    } else if (n == QLatin1String("N1810")) {
+        OpenWebAddress(m_provider.officeUrl, this);
+    } else if (n == QLatin1String("N362")) {
+        serviceRequest();
+    } else if (n == QLatin1String("N141")) {
+        openProviderPage(QStringLiteral("/production/OnlineHelp/quenlar/"));
+    } else if (n == QLatin1String("N134")) {
+        openProviderPage(QString());
+    } else if (n == QLatin1String("N135")) {
+        openProviderPage(QStringLiteral("/bbsxp/Default.asp"));
+    } else if (n == QLatin1String("N311")) {
+        if (!ShowKnowledgeRetrieval(QString()))
+            runModal(e.name, e.form, e.caption, e.args);
+    } else if (n == QLatin1String("N181")) {
+        onlineUpdate();
+    }
+}
+
+void TForm_main::OpenRegistrationFormForCall(int kind)
+{
+    struct Target {
+        const char16_t *caption;
+        const char *form;
+    };
+    static const Target targets[] = {
+        {u"事务登记", "TForm_OA_Job_Reg"}, {u"维修登记", "TForm_RP_Reg"},   {u"安装登记", "TForm_IS_Reg"},
+        {u"配送登记", "TForm_EX_Reg"},     {u"销售订单", "TForm_SS_Order"}, {u"知识库目录", "TForm_OA_StudyItem"},
+    };
+    if (kind < 0 || kind >= int(std::size(targets)))
+        return;
+    const QString caption = QString::fromUtf16(targets[kind].caption);
+    if (!openChild(QString(), QString::fromLatin1(targets[kind].form), caption, {}))
+        return;
+    QMdiSubWindow *sub = m_mdi->currentSubWindow();
+    if (!sub || !sub->widget())
+        return;
+    QMenu *pop = sub->widget()->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    if (!pop)
+        return;
+    for (QAction *a : pop->actions())
+        if (a->text() == QLatin1String("导入来电信息")) {
+            a->trigger();
+            return;
+        }
+}
+
+// ---------------------------------------------------------------- registration
+
+void RegisterMainWindow()
+{
+    setMainWindowFactory([](ClientSession &s, LocalFiles &files) -> QWidget * { return new TForm_main(s, files); });
+}
+
+} // namespace vendrel::client

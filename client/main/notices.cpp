@@ -1,0 +1,149 @@
+#include "notices.h"
+
+#include "client/common/clientcontext.h"
+#include "common/protocol.h"
+#include "formregistry.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace vendrel::client {
+
+NoticePrompt::NoticePrompt(const Notice &n, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_notice(n)
+{
+    setObjectName(QStringLiteral("TForm_OA_Notice_Prompt"));
+    setWindowTitle(QStringLiteral("内部消息"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(302, 201);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(206, 219, 239));
+    setPalette(pal);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(8, 6, 8, 6);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setText(n.title);
+    QFont f = m_title->font();
+    f.setBold(true);
+    m_title->setFont(f);
+    auto *from = new QLabel(this);
+    from->setTextFormat(Qt::PlainText);
+    from->setText(QStringLiteral("发送人：") + n.senderName + QStringLiteral("    ") + n.sendTime);
+    m_content = new QPlainTextEdit(this);
+    m_content->setReadOnly(true);
+    m_content->setPlainText(n.content);
+    m_content->setFocusPolicy(Qt::ClickFocus);
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setFocusPolicy(Qt::ClickFocus);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    lay->addWidget(m_title);
+    lay->addWidget(from);
+    lay->addWidget(m_content, 1);
+    lay->addWidget(close, 0, Qt::AlignRight);
+}
+
+NoticeCenter::NoticeCenter(QObject *parent) : QObject(parent) {}
+
+bool NoticeCenter::poll()
+{
+    ClientContext &ctx = clientContext();
+    if (!ctx.server)
+        return false;
+    const QString me = QString::number(ctx.currentStaffId());
+    QVariantList request{QStringLiteral("2"), me, QString(), QString(), QStringLiteral("1"), QStringLiteral("0")};
+    QVariantList recipients{me};
+    QVariantList args{QVariant(request), QVariant(recipients), QVariant()};
+    QString err;
+    const CallStatus st = ctx.server->call(OA_OPnotice, args, &err);
+    ctx.lastSrvResult = statusCode(st);
+    ctx.srvResult = args.value(2);
+    if (st != CallStatus::Ok)
+        return false;
+    const QVariantList r = args.value(2).toList();
+    Notice n;
+    n.title = r.value(0).toString();
+    n.content = r.value(1).toString();
+    n.senderId = r.value(2).toString().toLongLong();
+    n.senderName = r.value(3).toString();
+    n.sendTime = r.value(4).toString();
+    n.id = r.value(5).toString().toLongLong();
+    deliver(n);
+    return true;
+}
+
+void NoticeCenter::deliver(const Notice &n)
+{
+    m_queue.enqueue(n);
+    if (!m_open)
+        showNext();
+}
+
+void NoticeCenter::reset()
+{
+    m_queue.clear();
+    if (QWidget *w = m_open.data()) {
+        m_open.clear();
+        w->close();
+    }
+}
+
+void NoticeCenter::showNext()
+{
+    if (m_open || m_queue.isEmpty())
+        return;
+    const Notice n = m_queue.dequeue();
+    QPointer<QWidget> focus = QApplication::focusWidget();
+
+    QWidget *w = nullptr;
+    if (makePrompt)
+        w = makePrompt(n);
+    if (!w) {
+        if (FormFactory f = FormRegistry::find(QString(), QStringLiteral("TForm_OA_Notice_Prompt"))) {
+            FormRequest req;
+            req.formClass = QStringLiteral("TForm_OA_Notice_Prompt");
+            req.args = {{QStringLiteral("title"), n.title},           {QStringLiteral("content"), n.content},
+                        {QStringLiteral("senderId"), n.senderId},     {QStringLiteral("senderName"), n.senderName},
+                        {QStringLiteral("sendTime"), n.sendTime},     {QStringLiteral("noticeId"), n.id}};
+            w = f(req, nullptr);
+        }
+    }
+    if (!w)
+        w = new NoticePrompt(n);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_open = w;
+    // The next waiting message shows when this one has gone.
+    connect(w, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { showNext(); }, Qt::QueuedConnection); });
+    w->move(position);
+    w->show();
+    emit shown(w);
+
+    if (focus) {
+        focus->activateWindow();
+        focus->setFocus();
+    } else if (mainWindow && mainWindow->isVisible()) {
+        QApplication::alert(mainWindow, 0);
+    }
+}
+
+QPoint NoticePromptPosition()
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    if (!s)
+        return {0, 0};
+    const QRect all = s->geometry();
+    const QRect avail = s->availableGeometry();
+    const int taskbar = all.height() - avail.height();
+    return {all.width() - 302, all.height() - taskbar - 201};
+}
+
+} // namespace vendrel::client

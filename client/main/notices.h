@@ -1,0 +1,81 @@
+// Internal messages for the operator: the main window asks the server every 30 s
+// (OA_OPnotice, mode 2) for the next message and pops it up in the lower right corner
+// of the screen without taking the keyboard focus. One pop-up is open at a time;
+// messages that arrive meanwhile wait in a queue and show one after the other.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QQueue>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace vendrel::client {
+
+struct Notice {
+    QString title;
+    QString content;
+    qint64 senderId = 0;
+    QString senderName;
+    QString sendTime;
+    qint64 id = 0;
+};
+
+// The pop-up: a small frameless window on top, 302 x 201, showing the message as
+// plain text (nothing in it is interpreted as mark-up).
+class NoticePrompt : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoticePrompt(const Notice &n, QWidget *parent = nullptr);
+    const Notice &notice() const { return m_notice; }
+    QLabel *titleLabel() const { return m_title; }
+    QPlainTextEdit *contentView() const { return m_content; }
+
+private:
+    Notice m_notice;
+    QLabel *m_title;
+    QPlainTextEdit *m_content;
+};
+
+class NoticeCenter : public QObject {
+    Q_OBJECT
+public:
+    explicit NoticeCenter(QObject *parent = nullptr);
+
+    // MailTMTimer: asks for the next message; a failure or an empty mailbox is
+    // silent. Answers whether a message came.
+    bool poll();
+    // A message from the server: shown now when no pop-up is open, else queued.
+    void deliver(const Notice &n);
+    // Re-login tear-down: closes the open pop-up and drops the waiting messages.
+    void reset();
+
+    QWidget *openPrompt() const { return m_open.data(); } // OpenNoticePrompt
+    int queued() const { return int(m_queue.size()); }
+
+    // Where the pop-up places itself (NoticePromptLeft, NoticePromptTop).
+    QPoint position;
+    // The window whose task-bar button flashes when nothing in the program has focus.
+    QPointer<QWidget> mainWindow;
+    // Makes the pop-up (default: NoticePrompt, or the registered
+    // TForm_OA_Notice_Prompt).
+    std::function<QWidget *(const Notice &)> makePrompt;
+
+signals:
+    void shown(QWidget *prompt);
+
+private:
+    void showNext();
+    QQueue<Notice> m_queue;
+    QPointer<QWidget> m_open;
+};
+
+// The screen position of the pop-up: 302 pixels from the right edge, 201 above the
+// top of the available area's bottom (above the task bar).
+QPoint NoticePromptPosition();
+
+} // namespace vendrel::client

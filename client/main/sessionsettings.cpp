@@ -1,0 +1,173 @@
+#include "sessionsettings.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "common/protocol.h"
+
+namespace vendrel::client {
+
+SessionSettings &sessionSettings()
+{
+    static SessionSettings s;
+    return s;
+}
+
+CompanyRecord &companyRecord()
+{
+    static CompanyRecord c;
+    return c;
+}
+
+namespace {
+
+QVariant column(const RowSet &rs, const char *name)
+{
+    if (!rs.isActive() || rs.isEmpty())
+        return {};
+    const int f = rs.fieldIndex(QString::fromLatin1(name));
+    if (f < 0)
+        return {};
+    return rs.value(0, f);
+}
+
+bool asBool(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        return t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    return v.toBool();
+}
+
+int asInt(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return 0;
+    if (v.typeId() == QMetaType::QString)
+        return int(v.toString().trimmed().toDouble());
+    return int(v.toLongLong());
+}
+
+double asReal(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return 0;
+    return v.toString().trimmed().toDouble();
+}
+
+QString asText(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString();
+}
+
+} // namespace
+
+LoadOutcome LoadSessionSettings(const QDate &today)
+{
+    LoadOutcome out;
+    ClientContext &ctx = clientContext();
+    RowSet &rs = ctx.cltCDS2;
+
+    SessionSettings s;
+    out.settingsRead = OpenQuery(rs, queryRequest(0, 0, 107, 1, QString()));
+    if (out.settingsRead && !rs.isEmpty()) {
+        s.printview = asBool(column(rs, "printview"));
+        s.salerate = asReal(column(rs, "salerate"));
+        s.purchaserate = asReal(column(rs, "purchaserate"));
+        s.sysidlemin = asInt(column(rs, "sysidlemin"));
+        s.repairtimelimit = asInt(column(rs, "repairtimelimit"));
+        s.installtimelimit = asInt(column(rs, "installtimelimit"));
+        s.repairremark = asText(column(rs, "repairremark"));
+        s.installremark = asText(column(rs, "installremark"));
+        s.saleremark = asText(column(rs, "saleremark"));
+        s.hidezerostock = asBool(column(rs, "hidezerostock"));
+        s.showbarcode = asBool(column(rs, "showbarcode"));
+        s.defaultprint = asBool(column(rs, "defaultprint"));
+        s.installrefersale = asBool(column(rs, "installrefersale"));
+        s.selectstore = asBool(column(rs, "selectstore"));
+        s.autorefreshdata = asBool(column(rs, "autorefreshdata"));
+        s.irneedvisit = asBool(column(rs, "irneedvisit"));
+        s.saleshop = asBool(column(rs, "saleshop"));
+        s.showprompt = asBool(column(rs, "showprompt"));
+        s.royaltydisplay = asBool(column(rs, "royaltydisplay"));
+        s.notnullsn = asBool(column(rs, "notnullsn"));
+        s.initializationdate = asText(column(rs, "initializationdate"));
+        s.twocost = asBool(column(rs, "twocost"));
+        s.promotionplan = asBool(column(rs, "promotionplan"));
+        s.allowenddateedit = asBool(column(rs, "allowenddateedit"));
+        s.hidenegativestock = asBool(column(rs, "hidenegativestock"));
+        s.memberuser = asText(column(rs, "memberuser"));
+        s.memberPasswordStored = !asText(column(rs, "memberpwd")).isEmpty();
+    } else {
+        out.settingsRead = false;
+    }
+    // The row set held the member password column: drop the rows now.
+    rs.close();
+    sessionSettings() = s;
+
+    CompanyRecord c;
+    if (ctx.server) {
+        QVariantList args{QVariant(qint64(1))};
+        QString err;
+        const CallStatus st = ctx.server->call(XT_LoginSrv, args, &err);
+        ctx.lastSrvResult = statusCode(st);
+        RowPacket p;
+        if (st != CallStatus::Broken && ctx.server->fetch(QString::fromLatin1(kProviderSrv), &p, &err) &&
+            !p.rows.isEmpty()) {
+            auto text = [&p](const char *name) { return asText(p.value(0, QString::fromLatin1(name))); };
+            c.username = text("username");
+            c.phone = text("phone");
+            c.fax = text("fax");
+            c.zip = text("zip");
+            c.adr = text("adr");
+            c.linkman = text("linkman");
+            out.companyRead = true;
+        }
+    }
+    companyRecord() = c;
+
+    if (s.initializationdate.left(10) != today.toString(QStringLiteral("yyyy-MM-dd"))) {
+        out.workDateRefreshed = true;
+        RefreshWorkDate();
+    }
+    return out;
+}
+
+bool RefreshWorkDate(QWidget *parent)
+{
+    ClientContext &ctx = clientContext();
+    if (!ctx.server) {
+        ShowMessage(parent, QStringLiteral("刷新失败！"));
+        return false;
+    }
+    QVariantList args{QVariant(requestOf({0, ctx.currentStaffId()})), QVariant()};
+    QString err;
+    const CallStatus st = ctx.server->call(AA_UpdateDate, args, &err);
+    ctx.lastSrvResult = statusCode(st);
+    ctx.srvResult = args.value(1);
+    if (st == CallStatus::Ok)
+        return true;
+    if (st == CallStatus::Broken || st == CallStatus::Fault) {
+        ShowMessage(parent, QStringLiteral("刷新失败！"));
+        return false;
+    }
+    QString msg;
+    const QVariant r = ctx.srvResult;
+    if (r.typeId() == QMetaType::QVariantList)
+        msg = r.toList().value(0).toString();
+    else
+        msg = r.toString();
+    ShowMessage(parent, msg.isEmpty() ? QStringLiteral("刷新失败！") : msg);
+    return false;
+}
+
+} // namespace vendrel::client
