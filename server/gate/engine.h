@@ -1,0 +1,236 @@
+// Internals of the fragment gate: tokenizer, syntax tree, recursive-descent parser,
+// name resolution, type rules and rendering. Only gate.cpp includes this.
+#pragma once
+
+#include "server/gate/gate.h"
+
+#include <QStringView>
+#include <QVarLengthArray>
+#include <QVector>
+
+namespace vendrel::gate::detail {
+
+// Thrown inside the gate and caught by every entry point; never escapes.
+struct Refusal {
+    QString reason;
+};
+[[noreturn]] void refuse(const QString &reason);
+[[noreturn]] void refuseAt(const QString &what, int pos);
+
+// ------------------------------------------------------------------ tokens
+
+enum class Tk : quint8 {
+    End, Ident, Number, String, LParen, RParen, Comma, Dot, Star,
+    Plus, Minus, Slash, Percent, Eq, Ne, Lt, Gt, Le, Ge
+};
+
+enum Kw : quint8 {
+    KwNone, KwAnd, KwOr, KwNot, KwLike, KwBetween, KwIn, KwIs, KwNull, KwExists, KwSelect,
+    KwFrom, KwWhere, KwJoin, KwLeft, KwInner, KwOuter, KwOn, KwAs, KwEscape, KwAsc, KwDesc
+};
+
+struct Token {
+    Tk kind = Tk::End;
+    Kw kw = KwNone;
+    bool decimal = false; // Number: has a point
+    bool exponent = false; // Number: has an exponent
+    int pos = 0;
+    int len = 0;
+    int str = -1; // String: index into Lexed::strings
+};
+
+struct Lexed {
+    QVector<Token> toks;
+    QVector<QString> strings;
+};
+
+// Splits text into tokens; refuses comments, ";", quoted or bracketed names, stray
+// characters, unbalanced quotes, forbidden statement words and too many tokens.
+void lex(QStringView text, const Limits &limits, Lexed &out);
+
+// ------------------------------------------------------------------ tree
+
+enum class NK : quint8 {
+    Lit, Null, Col, Star, Func, Neg, Arith, Cmp, And, Or, Not, Like, Between, InList,
+    InSelect, IsNull, Exists, Scalar, Paren
+};
+
+enum Op : quint8 { OpNone, OpAdd, OpSub, OpMul, OpDiv, OpMod, OpEq, OpNe, OpLt, OpGt, OpLe, OpGe };
+
+enum Fn : quint8 {
+    FnUdf, FnGetdate, FnConvert, FnDatediff, FnDateadd, FnIsnull, FnLen, FnSubstring,
+    FnCharindex, FnMonth, FnYear, FnDay, FnUpper, FnLower, FnLtrim, FnRtrim, FnAbs,
+    FnCount, FnMax, FnMin, FnSum, FnAvg
+};
+
+struct Node {
+    NK kind = NK::Lit;
+    quint8 op = OpNone;
+    quint8 fn = FnUdf;
+    bool neg = false;  // NOT LIKE / NOT BETWEEN / NOT IN / IS NOT NULL / NOT EXISTS
+    int tok = -1;      // literal, column name, function name, operator
+    int qtok = -1;     // column qualifier; "dbo" of a function
+    int a = -1, b = -1, c = -1;
+    int list = 0, count = 0; // children in Ast::lists (And, Or, InList, Func args)
+    int sel = -1;      // Exists, InSelect, Scalar
+    int num1 = -1;     // convert: varchar length; datediff/dateadd: unit
+    int num2 = -1;     // convert: style
+    int depth = 1;
+};
+
+struct FromItem {
+    int tableTok = -1;
+    int aliasTok = -1;
+    quint8 join = 0; // 0 first, 1 inner, 2 left
+    int on = -1;
+};
+
+struct Select {
+    int from = 0, fromCount = 0;
+    int where = -1;
+    int item = -1;     // -1 with star
+    bool star = false;
+    int pos = 0;
+};
+
+struct Ast {
+    QVector<Node> nodes;
+    QVector<int> lists;
+    QVector<FromItem> froms;
+    QVector<Select> selects;
+};
+
+enum class DateUnit : int { Day, Month, Year, Hour, Minute };
+
+class Parser {
+public:
+    Parser(QStringView text, const Lexed &lx, const Limits &limits, Ast &ast)
+        : m_text(text), m_lx(lx), m_limits(limits), m_ast(ast) {}
+
+    int parseCondition(bool leadingAnd); // whole text; -1 when empty after a leading and
+    int parseExpression();               // one value expression (no predicates)
+    int parseColumnRef();                // [q.]name
+    const Token &peek(int ahead = 0) const;
+    const Token &next();
+    bool at(Tk k) const { return peek().kind == k; }
+    bool atKw(Kw k) const { return peek().kind == Tk::Ident && peek().kw == k; }
+    void expect(Tk k, const char *what);
+    void expectEnd();
+    int index() const { return m_i; }
+    QString tokenText(const Token &t) const;
+
+private:
+    int parseOr();
+    int parseAnd();
+    int parseNot();
+    int parsePredicate();
+    int parseAdditive();
+    int parseMultiplicative();
+    int parseUnary();
+    int parsePrimary();
+    int parseFunction(int nameTok, int dboTok);
+    int parseSelect();
+    int makeNode(Node n);
+    int makeList(const QVarLengthArray<int, 16> &items);
+    void enter();
+    void leave() { --m_depth; }
+
+    QStringView m_text;
+    const Lexed &m_lx;
+    const Limits &m_limits;
+    Ast &m_ast;
+    int m_i = 0;
+    int m_depth = 0;
+};
+
+// ------------------------------------------------------------------ types
+
+enum class T : quint8 { Pred, Null, Any, Int, Dec, Flt, Text, DT, Date, Bool, Bytes };
+
+T fromValueType(ValueType v);
+inline bool isNumeric(T t) { return t == T::Int || t == T::Dec || t == T::Flt || t == T::Bool; }
+inline bool isDateish(T t) { return t == T::DT || t == T::Date; }
+
+// Identifier as rendered: bare when plain lower-case and not reserved, else quoted
+// (both backends quote alike); empty for a name the gate does not write at all.
+QString nameAsWritten(const QString &name);
+QString renderIdent(const db::Dialect &d, const QString &name);
+
+// ------------------------------------------------------------------ renderer
+
+struct RelInfo {
+    QString exposed;                  // lower-case name the fragment qualifies with
+    QString qual;                     // rendered qualifier ("" for unqualified rendering)
+    const Catalogue::Table *table = nullptr;
+    const QList<Column> *extra = nullptr;
+    QString tableLower;
+};
+
+class Renderer {
+public:
+    Renderer(const Catalogue &cat, const db::Dialect &d, QStringView text, const Lexed &lx, const Ast &ast);
+
+    // Scope handling.
+    void pushLevel();
+    void popLevel();
+    void addRelation(const RelInfo &r);
+    void addScope(const Scope &scope);
+    void addTableUnqualified(const Catalogue::Table *t); // SET lists: bare column names
+    void forbidSubqueries() { m_subqueries = false; }    // SET and value lists
+
+    // Analysis: resolves names and types; refuses what does not fit.
+    T analyse(int n);
+    T requireValue(int n);
+    void requirePred(int n);
+
+    // Emission (after analysis).
+    QString gen(int n, T hint = T::Any);
+    QString genAssign(int n, const Column &col); // value/SET right-hand side for a column
+
+    // Final text: parameter markers replaced by "?", params in order.
+    void finish(const QString &sql, Fragment &out) const;
+
+    const Column *columnOf(int n) const { return m_colInfo.value(n); }
+    T typeOf(int n) const { return m_types.at(n); }
+    bool isLiteral(int n) const;
+
+private:
+    struct Resolved {
+        const Column *col = nullptr;
+        QString render;
+        QString tableLower;
+    };
+    Resolved resolve(int n);
+    void analyseSelect(int s, int form, T *itemType);
+    T analyseFunc(int n);
+    void checkComparable(int a, int b, int pos);
+    bool comparable(T a, T b, bool la, bool lb, int litNode) const;
+
+    QString genFunc(int n);
+    QString genSelect(int s, int form, T domain);
+    QString genLiteral(int n, T target);
+    QString textify(int n);
+    QString dateArg(int n);
+    QString toDateExpr(const QString &x, T target) const;
+    T domainOf(const int *nodes, int count) const;
+    QString genAgainst(int n, T domain);
+    QString param(const QVariant &v, T t);
+    QString litText(int n, bool *isString, bool *negative) const;
+
+    const Catalogue &m_cat;
+    const db::Dialect &m_d;
+    bool m_pg;
+    QStringView m_text;
+    const Lexed &m_lx;
+    const Ast &m_ast;
+    QVector<QVector<RelInfo>> m_levels;
+    QVector<T> m_types;
+    QVector<const Column *> m_colInfo;
+    QVector<QString> m_colRender;
+    QVector<QString> m_fromRender;
+    QVariantList m_params;
+    int m_aggAllowed = 0;
+    bool m_subqueries = true;
+};
+
+} // namespace vendrel::gate::detail

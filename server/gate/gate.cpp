@@ -1,0 +1,330 @@
+// The gate's entry points: one per fragment kind. Each parses the client text, checks
+// it against the catalogue and renders it; any refusal is caught here and answered as
+// a Fragment with a reason.
+#include "server/gate/engine.h"
+
+#include <exception>
+
+namespace vendrel::gate {
+
+using namespace detail;
+
+namespace {
+
+bool isBlankText(QStringView s)
+{
+    for (QChar c : s)
+        if (!(c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')
+              || c == QLatin1Char('\f') || c == QLatin1Char('\v')))
+            return false;
+    return true;
+}
+
+// Runs fn, turning every refusal (and any unexpected exception) into a refused Fragment.
+template <typename F>
+Fragment guarded(QStringView text, const Limits &limits, F &&fn)
+{
+    Fragment f;
+    try {
+        if (text.size() > limits.maxLength)
+            refuse(QStringLiteral("text too long (%1 characters, at most %2)").arg(text.size()).arg(limits.maxLength));
+        fn(f);
+        f.ok = true;
+        f.reason.clear();
+    } catch (const Refusal &r) {
+        f = Fragment{};
+        f.reason = r.reason;
+    } catch (const std::exception &e) {
+        f = Fragment{};
+        f.reason = QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what()).left(80));
+    }
+    return f;
+}
+
+const Catalogue::Table *requireTable(const Catalogue &cat, const QString &table)
+{
+    const Catalogue::Table *t = cat.table(table);
+    if (!t)
+        refuse(QStringLiteral("unknown table '%1'").arg(table.left(40)));
+    if (cat.isTableDenied(table))
+        refuse(QStringLiteral("denied table '%1'").arg(table.toLower().left(40)));
+    return t;
+}
+
+// One bare name token (keywords allowed: the context is a list of names).
+QString nameAt(QStringView text, const Lexed &lx, int i)
+{
+    const Token &t = lx.toks[i];
+    if (t.kind != Tk::Ident)
+        refuseAt(t.kind == Tk::End ? QStringLiteral("expected a name, found end of text") : QStringLiteral("expected a name"), t.pos);
+    return text.mid(t.pos, t.len).toString();
+}
+
+const Column &requireColumn(const Catalogue &cat, const Catalogue::Table *t, const QString &name, int pos)
+{
+    const Column *c = t->column(name.toLower());
+    if (!c)
+        refuseAt(QStringLiteral("unknown column '%1'").arg(name.toLower().left(40)), pos);
+    if (cat.isColumnDenied(t->name, c->name))
+        refuseAt(QStringLiteral("denied column '%1'").arg(c->name.toLower().left(40)), pos);
+    return *c;
+}
+
+// Splits "a, b, c" into names; refuses empty items and anything but names.
+QList<QPair<QString, int>> nameList(QStringView text, const Limits &limits)
+{
+    QList<QPair<QString, int>> out;
+    if (isBlankText(text))
+        return out;
+    Lexed lx;
+    lex(text, limits, lx);
+    int i = 0;
+    for (;;) {
+        const QString n = nameAt(text, lx, i);
+        out.append({n, lx.toks[i].pos});
+        ++i;
+        const Token &t = lx.toks[i];
+        if (t.kind == Tk::End)
+            break;
+        if (t.kind != Tk::Comma)
+            refuseAt(t.kind == Tk::Dot ? QStringLiteral("qualified names") : QStringLiteral("expected ','"), t.pos);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+Gate::Gate(const Catalogue &catalogue, const db::Dialect &dialect, Limits limits)
+    : m_cat(catalogue), m_dialect(dialect), m_limits(limits)
+{
+}
+
+Fragment Gate::tableName(QStringView text) const
+{
+    return guarded(text, m_limits, [&](Fragment &f) {
+        const auto names = nameList(text, m_limits);
+        if (names.size() != 1)
+            refuse(names.isEmpty() ? QStringLiteral("empty table name") : QStringLiteral("more than one table name"));
+        const Catalogue::Table *t = m_cat.table(names[0].first);
+        if (!t)
+            refuseAt(QStringLiteral("unknown table '%1'").arg(names[0].first.toLower().left(40)), names[0].second);
+        if (m_cat.isTableDenied(t->name))
+            refuseAt(QStringLiteral("denied table '%1'").arg(t->name.toLower().left(40)), names[0].second);
+        f.sql = renderIdent(m_dialect, t->name);
+        f.names = {t->name};
+    });
+}
+
+Fragment Gate::keyColumn(const QString &table, QStringView text) const
+{
+    return guarded(text, m_limits, [&](Fragment &f) {
+        const Catalogue::Table *t = requireTable(m_cat, table);
+        const auto names = nameList(text, m_limits);
+        if (names.size() != 1)
+            refuse(names.isEmpty() ? QStringLiteral("empty key column") : QStringLiteral("more than one key column"));
+        const Column &c = requireColumn(m_cat, t, names[0].first, names[0].second);
+        f.sql = renderIdent(m_dialect, c.name);
+        f.names = {c.name};
+    });
+}
+
+Fragment Gate::columnList(const QString &table, QStringView text) const
+{
+    return guarded(text, m_limits, [&](Fragment &f) {
+        const Catalogue::Table *t = requireTable(m_cat, table);
+        const auto names = nameList(text, m_limits);
+        QStringList rendered;
+        for (const auto &n : names) {
+            const Column &c = requireColumn(m_cat, t, n.first, n.second);
+            if (f.names.contains(c.name, Qt::CaseInsensitive))
+                refuseAt(QStringLiteral("column '%1' named twice").arg(c.name.toLower().left(40)), n.second);
+            f.names << c.name;
+            rendered << renderIdent(m_dialect, c.name);
+        }
+        f.sql = rendered.join(QStringLiteral(", "));
+    });
+}
+
+Fragment Gate::valueList(const QString &table, const QStringList &columns, QStringView text) const
+{
+    return guarded(text, m_limits, [&](Fragment &f) {
+        const Catalogue::Table *t = requireTable(m_cat, table);
+        QList<const Column *> cols;
+        for (const QString &name : columns)
+            cols << &requireColumn(m_cat, t, name, 0);
+        QVarLengthArray<int, 32> items;
+        Lexed lx;
+        Ast ast;
+        if (!isBlankText(text)) {
+            lex(text, m_limits, lx);
+            Parser p(text, lx, m_limits, ast);
+            for (;;) {
+                const int start = p.peek().pos;
+                const int n = p.parseExpression();
+                const Node &x = ast.nodes[n];
+                const bool literal = x.kind == NK::Lit || x.kind == NK::Null
+                    || (x.kind == NK::Neg && ast.nodes[x.a].kind == NK::Lit && lx.toks[ast.nodes[x.a].tok].kind == Tk::Number)
+                    || (x.kind == NK::Func && x.fn == FnGetdate && x.count == 0);
+                if (!literal)
+                    refuseAt(QStringLiteral("a value list holds only literals, null and getdate()"), start);
+                items.append(n);
+                if (p.at(Tk::End))
+                    break;
+                p.expect(Tk::Comma, "','");
+            }
+        }
+        if (items.size() != cols.size())
+            refuse(QStringLiteral("%1 values for %2 columns").arg(items.size()).arg(cols.size()));
+        Renderer r(m_cat, m_dialect, text, lx, ast);
+        r.forbidSubqueries();
+        QString sql;
+        for (int k = 0; k < items.size(); ++k) {
+            r.requireValue(items[k]);
+            if (k)
+                sql += QStringLiteral(", ");
+            sql += r.genAssign(items[k], *cols[k]);
+        }
+        r.finish(sql, f);
+        for (const Column *c : cols)
+            f.names << c->name;
+    });
+}
+
+Fragment Gate::insertRow(const QString &table, QStringView columnsText, QStringView valuesText) const
+{
+    Fragment cols = columnList(table, columnsText);
+    if (!cols)
+        return cols;
+    if (cols.names.isEmpty()) {
+        Fragment f;
+        f.reason = QStringLiteral("no columns to insert");
+        return f;
+    }
+    Fragment vals = valueList(table, cols.names, valuesText);
+    if (!vals)
+        return vals;
+    vals.sql = QLatin1Char('(') + cols.sql + QStringLiteral(") values (") + vals.sql + QLatin1Char(')');
+    return vals;
+}
+
+Fragment Gate::setList(const QString &table, QStringView text) const
+{
+    return guarded(text, m_limits, [&](Fragment &f) {
+        const Catalogue::Table *t = requireTable(m_cat, table);
+        if (isBlankText(text))
+            refuse(QStringLiteral("empty SET list"));
+        Lexed lx;
+        lex(text, m_limits, lx);
+        Ast ast;
+        Parser p(text, lx, m_limits, ast);
+        struct Item {
+            const Column *col;
+            int expr;
+        };
+        QList<Item> items;
+        for (;;) {
+            const int i = p.index();
+            const QString name = nameAt(text, lx, i);
+            const int pos = lx.toks[i].pos;
+            p.next();
+            if (p.at(Tk::Dot))
+                refuseAt(QStringLiteral("qualified names"), p.peek().pos);
+            const Column &c = requireColumn(m_cat, t, name, pos);
+            for (const Item &it : items)
+                if (it.col == &c)
+                    refuseAt(QStringLiteral("column '%1' set twice").arg(c.name.toLower().left(40)), pos);
+            p.expect(Tk::Eq, "'='");
+            items.append({&c, p.parseExpression()});
+            if (p.at(Tk::End))
+                break;
+            p.expect(Tk::Comma, "','");
+        }
+        Renderer r(m_cat, m_dialect, text, lx, ast);
+        r.addTableUnqualified(t);
+        r.forbidSubqueries();
+        QString sql;
+        for (int k = 0; k < items.size(); ++k) {
+            r.requireValue(items[k].expr);
+            if (k)
+                sql += QStringLiteral(", ");
+            sql += renderIdent(m_dialect, items[k].col->name) + QStringLiteral(" = ") + r.genAssign(items[k].expr, *items[k].col);
+            f.names << items[k].col->name;
+        }
+        r.finish(sql, f);
+    });
+}
+
+Fragment Gate::condition(QStringView text, const Scope &scope, ConditionOptions options) const
+{
+    return guarded(text, m_limits, [&](Fragment &f) {
+        if (isBlankText(text)) {
+            if (!options.allowEmpty)
+                refuse(QStringLiteral("empty condition"));
+            return;
+        }
+        Lexed lx;
+        lex(text, m_limits, lx);
+        Ast ast;
+        Parser p(text, lx, m_limits, ast);
+        const int root = p.parseCondition(options.leadingAnd);
+        Renderer r(m_cat, m_dialect, text, lx, ast);
+        r.addScope(scope);
+        r.requirePred(root);
+        r.finish(r.gen(root), f);
+    });
+}
+
+Fragment Gate::tableCondition(const QString &table, QStringView text, ConditionOptions options) const
+{
+    return guarded(text, m_limits, [&](Fragment &f) {
+        const Catalogue::Table *t = requireTable(m_cat, table);
+        Fragment inner = condition(text, {Relation{QString(), t->name}}, options);
+        if (!inner)
+            refuse(inner.reason);
+        f = inner;
+    });
+}
+
+Fragment Gate::orderBy(QStringView text, const Scope &scope) const
+{
+    return guarded(text, m_limits, [&](Fragment &f) {
+        if (isBlankText(text))
+            return;
+        Lexed lx;
+        lex(text, m_limits, lx);
+        Ast ast;
+        Parser p(text, lx, m_limits, ast);
+        struct Item {
+            int col;
+            bool desc;
+        };
+        QList<Item> items;
+        for (;;) {
+            const int n = p.parseColumnRef();
+            bool desc = false;
+            if (p.atKw(KwAsc)) {
+                p.next();
+            } else if (p.atKw(KwDesc)) {
+                desc = true;
+                p.next();
+            }
+            items.append({n, desc});
+            if (p.at(Tk::End))
+                break;
+            p.expect(Tk::Comma, "','");
+        }
+        Renderer r(m_cat, m_dialect, text, lx, ast);
+        r.addScope(scope);
+        QString sql;
+        for (int k = 0; k < items.size(); ++k) {
+            r.requireValue(items[k].col);
+            if (k)
+                sql += QStringLiteral(", ");
+            sql += r.gen(items[k].col) + (items[k].desc ? QStringLiteral(" desc") : QString());
+        }
+        r.finish(sql, f);
+    });
+}
+
+} // namespace vendrel::gate

@@ -1,0 +1,194 @@
+// The SQL fragment gate: every SQL text that a client sends (table names, column
+// lists, value lists, SET lists, conditions, key columns, order-by lists) passes
+// through here before it reaches the database. The gate reads the client's SQL
+// Server dialect subset, resolves every name against a Catalogue of the database and
+// the aliases in scope, refuses what it does not know, and rebuilds the fragment for
+// the connection's backend (SQLite or PostgreSQL) with every literal turned into a
+// bound parameter ("?", positional, in the order of the rendered text).
+//
+//   gate::Catalogue cat = gate::Catalogue::fromConnection(conn);  // once per database
+//   gate::Gate g(cat, conn.dialect());
+//   gate::Fragment w = g.condition(text, {{"a", "ss_sale"}, {"f", "aa_customer"}});
+//   if (!w) { log(w.reason); fail(defaultText); }
+//   conn.query("select ... from ss_sale a ... where a.useflag=0" + w.andClause(), w.params);
+//
+// The grammar, the function list and the deny list are in docs/sql-fragments.md.
+// Nothing here touches the database except Catalogue::fromConnection. A Gate and its
+// Catalogue are read-only after construction and may be shared between threads.
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace vendrel::gate {
+
+// Value types as the gate sees them. Boolean is a 0/1 flag (SQL Server's bit).
+enum class ValueType { Unknown, Integer, Decimal, Float, Text, DateTime, Date, Boolean, Bytes };
+
+struct Column {
+    QString name;
+    ValueType type = ValueType::Unknown;
+    int size = 0;   // Text: maximum characters (0: no limit known)
+    int scale = -1; // Decimal: places after the point (-1: not known)
+};
+
+// A function of the account-set database that client fragments may call, such as
+// dbo.aa_getnamecode(text). Called as name(...) or dbo.name(...); rendered as name(...).
+struct DbFunction {
+    QString name;
+    int minArgs = 0;
+    int maxArgs = 0;
+    ValueType result = ValueType::Text;
+};
+
+// Tables with their columns and types, the database functions, and the deny list.
+// Names are matched without regard to case. Copies are cheap (implicitly shared).
+class Catalogue {
+public:
+    struct Table {
+        QString name;                // as the database spells it
+        QList<Column> columns;
+        QHash<QString, int> index;   // lower-case name -> position in columns
+        QStringList rendered;        // each column's name as the gate writes it
+        bool denied = false;         // kept by the Catalogue from its deny list
+        QList<bool> deniedColumns;   // the same, per column
+        const Column *column(const QString &lowerName) const;
+    };
+
+    // An empty catalogue with the default deny list (see applyDefaultDeny()).
+    Catalogue();
+
+    // Reads every table and view of the connection's database (SQLite: pragma
+    // table_info; PostgreSQL: information_schema of the current schema) and the
+    // database functions of knownDatabaseFunctions() that exist there. Throws db::DbError.
+    static Catalogue fromConnection(db::Connection &c);
+
+    void addTable(const QString &name, const QList<Column> &columns);
+    void addFunction(const DbFunction &f);
+    const Table *table(const QString &name) const;   // also denied ones; null when unknown
+    const DbFunction *function(const QString &name) const;
+    QStringList tableNames() const;
+
+    // Deny list: a denied table or column cannot be named in any client fragment.
+    void denyTable(const QString &table);
+    void denyTablePrefix(const QString &prefix);              // e.g. "sqlite_"
+    void denyColumn(const QString &table, const QString &column); // table "*": any table
+    void denyColumnsContaining(const QString &part);           // e.g. "pwd"
+    // Lifts a table from the deny list (for instance xt_userinfo for the company-record
+    // method on the system database). Column rules stay.
+    void allowTable(const QString &table);
+    void allowColumn(const QString &table, const QString &column);
+    void clearDenyList();
+    bool isTableDenied(const QString &table) const;
+    bool isColumnDenied(const QString &table, const QString &column) const;
+
+    // The default deny list: rights tables, system-database tables, the schema-step
+    // table, SQLite/PostgreSQL internals, password/token/secret columns, and the
+    // storage-folder settings of xt_accountset.
+    void applyDefaultDeny();
+    // Functions of the account-set databases that client fragments call.
+    static QList<DbFunction> knownDatabaseFunctions();
+
+private:
+    void refreshDenied(Table &t) const;
+    void refreshDenied();
+
+    QHash<QString, Table> m_tables;          // lower-case name
+    QHash<QString, DbFunction> m_functions;  // lower-case name
+    QSet<QString> m_deniedTables;            // lower-case
+    QStringList m_deniedTablePrefixes;       // lower-case
+    QHash<QString, QSet<QString>> m_deniedColumns;  // column -> tables ("*": any), lower-case
+    QStringList m_deniedColumnParts;                // lower-case
+    QSet<QString> m_allowedTables;                  // exceptions to prefixes
+    QHash<QString, QSet<QString>> m_allowedColumns; // column -> tables, exceptions to parts
+};
+
+// One relation that a condition may name: the alias of the statement the fragment
+// goes into (e.g. "a" for the main table of a numbered query) and its table in the
+// Catalogue. An empty alias means the table is named without alias (as in
+// "delete from t where ..."): the fragment may then qualify columns by the table name
+// or not at all. Extra columns are the computed columns that the statement adds to
+// that alias (the "by_" columns of numbered queries); they need no table behind them.
+struct Relation {
+    QString alias;
+    QString table;
+    QList<Column> extraColumns = {};
+};
+using Scope = QList<Relation>;
+
+struct Limits {
+    int maxLength = 64 * 1024; // characters of the client text
+    int maxDepth = 48;         // nesting of parentheses, NOT, subqueries, functions
+    int maxTokens = 8192;
+};
+
+struct ConditionOptions {
+    bool leadingAnd = true; // accept (and drop) a leading "and", as the lists send it
+    bool allowEmpty = true; // an empty or blank text is an accepted empty condition
+};
+
+// The answer of an entry point: either the rendered SQL text with its parameters, or
+// a refusal with a short reason that names the problem (never the whole client text).
+struct Fragment {
+    bool ok = false;
+    QString sql;           // rendered for the backend; empty for an empty condition
+    QVariantList params;   // one per "?" in sql, in order
+    QStringList names;     // table name / column names / SET targets / key column, as
+                           // the catalogue spells them
+    QString reason;        // why it was refused (only when !ok)
+
+    explicit operator bool() const { return ok; }
+    bool isEmpty() const { return sql.isEmpty(); }
+    // " and (sql)" for appending to a WHERE clause; empty for an empty condition.
+    QString andClause() const { return sql.isEmpty() ? QString() : QStringLiteral(" and (") + sql + QLatin1Char(')'); }
+};
+
+class Gate {
+public:
+    Gate(const Catalogue &catalogue, const db::Dialect &dialect, Limits limits = {});
+
+    // "aa_goods" -> the table's name; names = {table}.
+    Fragment tableName(QStringView text) const;
+    // "name,namecode,useflag" -> "name, namecode, useflag"; names = the columns. An
+    // empty text is an empty list.
+    Fragment columnList(const QString &table, QStringView text) const;
+    // "'x''y',12,null,getdate()" for the given columns (from columnList().names) ->
+    // "?, ?, null, <now>"; one literal per column, converted to the column's type.
+    Fragment valueList(const QString &table, const QStringList &columns, QStringView text) const;
+    // columnList + valueList as "(c1, c2) values (?, ?)"; names = the columns.
+    Fragment insertRow(const QString &table, QStringView columnsText, QStringView valuesText) const;
+    // "name='x',price=isnull(cost,0)*1.2" -> "name = ?, price = coalesce(cost, ?) * ?";
+    // the right-hand sides may use literals, functions and columns of the same row.
+    // names = the assigned columns.
+    Fragment setList(const QString &table, QStringView text) const;
+    // A boolean condition over the relations in scope, with subqueries of the forms
+    // exists (select ...), x in (select col ...) and (select count|max|min|sum|avg(...) ...).
+    // Rendered without a leading "and"; see Fragment::andClause().
+    Fragment condition(QStringView text, const Scope &scope, ConditionOptions options = {}) const;
+    // A condition on one table named without alias (AA_Update1, AA_Delete1, duplicate
+    // and own-row conditions, detail row conditions).
+    Fragment tableCondition(const QString &table, QStringView text, ConditionOptions options = {}) const;
+    // "saleid" -> the column; names = {column}.
+    Fragment keyColumn(const QString &table, QStringView text) const;
+    // "a.billdate desc, a.billcode" -> columns of the scope with asc/desc.
+    Fragment orderBy(QStringView text, const Scope &scope) const;
+
+    const Catalogue &catalogue() const { return m_cat; }
+    const db::Dialect &dialect() const { return m_dialect; }
+    const Limits &limits() const { return m_limits; }
+
+private:
+    Catalogue m_cat;
+    db::Dialect m_dialect;
+    Limits m_limits;
+};
+
+const char *typeName(ValueType t);
+
+} // namespace vendrel::gate

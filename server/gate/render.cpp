@@ -1,0 +1,1309 @@
+// Name resolution, type rules and rendering of a parsed fragment for one backend.
+//
+// Literals become parameters. While the text is built, each parameter is written as
+// one private-use character (U+E000 + its number); finish() turns the markers into
+// "?" in the order they appear, so that dialect helpers may reorder or repeat their
+// arguments freely. Nothing else in the rendered text can hold such a character:
+// names are plain ASCII and every client text is a parameter.
+#include "server/gate/engine.h"
+
+#include <QDate>
+#include <QTime>
+#include <cmath>
+
+namespace vendrel::gate::detail {
+
+namespace {
+
+constexpr char16_t kMarkerBase = 0xE000;
+constexpr int kMaxParams = 0xF8FF - 0xE000;
+
+// Words that may not stand bare as names in PostgreSQL or SQLite.
+constexpr const char *kReserved[] = {
+    "abort", "action", "add", "after", "all", "alter", "always", "analyse", "analyze", "and", "any",
+    "array", "as", "asc", "asymmetric", "attach", "authorization", "autoincrement", "before", "begin",
+    "between", "binary", "both", "by", "cascade", "case", "cast", "check", "collate", "collation",
+    "column", "commit", "concurrently", "conflict", "constraint", "create", "cross", "current",
+    "current_catalog", "current_date", "current_role", "current_schema", "current_time",
+    "current_timestamp", "current_user", "database", "default", "deferrable", "deferred", "delete",
+    "desc", "detach", "distinct", "do", "drop", "each", "else", "end", "escape", "except", "exclude",
+    "exclusive", "exists", "explain", "fail", "false", "fetch", "filter", "first", "following", "for",
+    "foreign", "freeze", "from", "full", "generated", "glob", "grant", "group", "groups", "having",
+    "if", "ignore", "ilike", "immediate", "in", "index", "indexed", "initially", "inner", "insert",
+    "instead", "intersect", "into", "is", "isnull", "join", "key", "last", "lateral", "leading",
+    "left", "like", "limit", "localtime", "localtimestamp", "match", "materialized", "natural", "no",
+    "not", "nothing", "notnull", "null", "nulls", "of", "offset", "on", "only", "or", "order",
+    "others", "outer", "over", "overlaps", "partition", "placing", "plan", "pragma", "preceding",
+    "primary", "query", "raise", "range", "recursive", "references", "regexp", "reindex", "release",
+    "rename", "replace", "restrict", "returning", "right", "rollback", "row", "rows", "savepoint",
+    "select", "session_user", "set", "similar", "some", "symmetric", "table", "tablesample", "temp",
+    "temporary", "then", "ties", "to", "trailing", "transaction", "trigger", "true", "unbounded",
+    "union", "unique", "update", "user", "using", "vacuum", "values", "variadic", "verbose", "view",
+    "virtual", "when", "where", "window", "with", "without"};
+
+bool isReserved(const QString &lower)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char *w : kReserved)
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words.contains(lower);
+}
+
+bool isPlainName(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (int i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        const bool ok = (c >= 'a' && c <= 'z') || c == '_' || (i > 0 && c >= '0' && c <= '9');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool isSafeName(const QString &s)
+{
+    if (s.isEmpty() || s.size() > 128)
+        return false;
+    for (QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+const char *pgTypeOf(T t)
+{
+    switch (t) {
+    case T::Int: return "bigint";
+    case T::Dec: return "numeric";
+    case T::Flt: return "double precision";
+    case T::DT: return "timestamp";
+    case T::Date: return "date";
+    case T::Bool: return "boolean";
+    default: return "text";
+    }
+}
+
+QString shortName(QString s)
+{
+    if (s.size() > 40)
+        s = s.left(40) + QStringLiteral("...");
+    return s;
+}
+
+// A text literal as a number: optional sign, digits, optional fraction and exponent,
+// surrounding blanks allowed. Empty converts to 0 as SQL Server does.
+bool numberFromText(const QString &raw, QString *canon, bool *integral)
+{
+    const QString s = raw.trimmed();
+    if (s.isEmpty()) {
+        *canon = QStringLiteral("0");
+        *integral = true;
+        return true;
+    }
+    int i = 0;
+    const int n = int(s.size());
+    if (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))
+        ++i;
+    int digits = 0;
+    while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
+        ++i;
+        ++digits;
+    }
+    bool frac = false, exp = false;
+    if (i < n && s[i] == QLatin1Char('.')) {
+        frac = true;
+        ++i;
+        while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        exp = true;
+        ++i;
+        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+            ++i;
+        int ed = 0;
+        while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
+            ++i;
+            ++ed;
+        }
+        if (ed == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    QString c = s;
+    if (c.startsWith(QLatin1Char('+')))
+        c.remove(0, 1);
+    *canon = c;
+    *integral = !frac && !exp;
+    return true;
+}
+
+int takeDigits(QStringView s, int &i, int minN, int maxN)
+{
+    int v = 0, k = 0;
+    while (i < s.size() && k < maxN && s[i].unicode() >= '0' && s[i].unicode() <= '9') {
+        v = v * 10 + (s[i].unicode() - '0');
+        ++i;
+        ++k;
+    }
+    return k >= minN ? v : -1;
+}
+
+// "yyyy-mm-dd", "yyyy/mm/dd", "yyyymmdd", optionally followed by " hh:mm[:ss[.fff]]"
+// (or "T" instead of the blank). Empty is 1900-01-01 as in SQL Server.
+bool dateTimeFromText(const QString &raw, QDateTime *out)
+{
+    const QString s = raw.trimmed();
+    if (s.isEmpty()) {
+        *out = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+        return true;
+    }
+    int i = 0;
+    int y = -1, m = -1, d = -1;
+    if (s.size() >= 8 && s.size() <= 8 + 13 && s[4].isDigit()) {
+        y = takeDigits(s, i, 4, 4);
+        m = takeDigits(s, i, 2, 2);
+        d = takeDigits(s, i, 2, 2);
+    } else {
+        y = takeDigits(s, i, 4, 4);
+        if (y < 0 || i >= s.size() || (s[i] != QLatin1Char('-') && s[i] != QLatin1Char('/') && s[i] != QLatin1Char('.')))
+            return false;
+        const QChar sep = s[i++];
+        m = takeDigits(s, i, 1, 2);
+        if (m < 0 || i >= s.size() || s[i] != sep)
+            return false;
+        ++i;
+        d = takeDigits(s, i, 1, 2);
+    }
+    if (y < 0 || m < 0 || d < 0)
+        return false;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return false;
+    QTime time(0, 0);
+    if (i < s.size()) {
+        if (s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('T'))
+            return false;
+        while (i < s.size() && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('T')))
+            ++i;
+        const int hh = takeDigits(s, i, 1, 2);
+        if (hh < 0 || i >= s.size() || s[i] != QLatin1Char(':'))
+            return false;
+        ++i;
+        const int mi = takeDigits(s, i, 2, 2);
+        int ss = 0;
+        if (mi < 0)
+            return false;
+        if (i < s.size() && s[i] == QLatin1Char(':')) {
+            ++i;
+            ss = takeDigits(s, i, 2, 2);
+            if (ss < 0)
+                return false;
+            if (i < s.size() && s[i] == QLatin1Char('.')) {
+                ++i;
+                if (takeDigits(s, i, 1, 7) < 0)
+                    return false;
+            }
+        }
+        if (i != s.size())
+            return false;
+        time = QTime(hh, mi, ss);
+        if (!time.isValid())
+            return false;
+    }
+    *out = QDateTime(date, time);
+    return true;
+}
+
+// An ASCII name in lower case, in one allocation.
+QString lowerName(QStringView v)
+{
+    QString out(v.size(), Qt::Uninitialized);
+    char16_t *p = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char16_t c = v[i].unicode();
+        p[i] = (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
+    }
+    return out;
+}
+
+} // namespace
+
+T fromValueType(ValueType v)
+{
+    switch (v) {
+    case ValueType::Integer: return T::Int;
+    case ValueType::Decimal: return T::Dec;
+    case ValueType::Float: return T::Flt;
+    case ValueType::Text: return T::Text;
+    case ValueType::DateTime: return T::DT;
+    case ValueType::Date: return T::Date;
+    case ValueType::Boolean: return T::Bool;
+    case ValueType::Bytes: return T::Bytes;
+    default: return T::Any;
+    }
+}
+
+QString nameAsWritten(const QString &name)
+{
+    if (!isSafeName(name))
+        return QString();
+    if (isPlainName(name) && !isReserved(name))
+        return name;
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString renderIdent(const db::Dialect &d, const QString &name)
+{
+    if (!isSafeName(name))
+        refuse(QStringLiteral("unsupported name '%1'").arg(shortName(name)));
+    if (isPlainName(name) && !isReserved(name))
+        return name;
+    return d.quoteIdent(name);
+}
+
+// ------------------------------------------------------------------ renderer
+
+Renderer::Renderer(const Catalogue &cat, const db::Dialect &d, QStringView text, const Lexed &lx, const Ast &ast)
+    : m_cat(cat), m_d(d), m_pg(d.isPostgres()), m_text(text), m_lx(lx), m_ast(ast)
+{
+    m_types.resize(ast.nodes.size());
+    m_colInfo.resize(ast.nodes.size());
+    m_colRender.resize(ast.nodes.size());
+    m_fromRender.resize(ast.froms.size());
+}
+
+void Renderer::pushLevel() { m_levels.append(QVector<RelInfo>()); }
+void Renderer::popLevel() { m_levels.removeLast(); }
+
+void Renderer::addRelation(const RelInfo &r)
+{
+    if (m_levels.isEmpty())
+        pushLevel();
+    for (const RelInfo &o : m_levels.last())
+        if (o.exposed == r.exposed)
+            refuse(QStringLiteral("alias '%1' used twice").arg(shortName(r.exposed)));
+    m_levels.last().append(r);
+}
+
+void Renderer::addScope(const Scope &scope)
+{
+    pushLevel();
+    for (const Relation &rel : scope) {
+        RelInfo r;
+        r.tableLower = rel.table.toLower();
+        if (!rel.table.isEmpty()) {
+            r.table = m_cat.table(rel.table);
+            if (!r.table)
+                refuse(QStringLiteral("unknown table '%1' in scope").arg(shortName(rel.table)));
+        } else if (rel.alias.isEmpty()) {
+            refuse(QStringLiteral("a relation in scope needs an alias or a table"));
+        }
+        r.extra = &rel.extraColumns;
+        const QString alias = rel.alias.toLower();
+        r.exposed = alias.isEmpty() ? r.tableLower : alias;
+        r.qual = renderIdent(m_d, alias.isEmpty() ? r.table->name : alias);
+        addRelation(r);
+    }
+}
+
+void Renderer::addTableUnqualified(const Catalogue::Table *t)
+{
+    pushLevel();
+    RelInfo r;
+    r.table = t;
+    r.tableLower = t->name.toLower();
+    r.exposed = r.tableLower;
+    addRelation(r);
+}
+
+bool Renderer::isLiteral(int n) const
+{
+    const Node &x = m_ast.nodes[n];
+    switch (x.kind) {
+    case NK::Lit: return true;
+    case NK::Paren: return isLiteral(x.a);
+    case NK::Neg: {
+        const Node &y = m_ast.nodes[x.a];
+        return y.kind == NK::Lit && m_lx.toks[y.tok].kind == Tk::Number;
+    }
+    default: return false;
+    }
+}
+
+T Renderer::requireValue(int n)
+{
+    const T t = analyse(n);
+    if (t == T::Pred)
+        refuseAt(QStringLiteral("condition where a value is expected"), m_lx.toks[m_ast.nodes[n].tok].pos);
+    return t;
+}
+
+void Renderer::requirePred(int n)
+{
+    if (analyse(n) != T::Pred)
+        refuseAt(QStringLiteral("value where a condition is expected"), m_lx.toks[m_ast.nodes[n].tok].pos);
+}
+
+Renderer::Resolved Renderer::resolve(int n)
+{
+    const Node &x = m_ast.nodes[n];
+    const Token &nt = m_lx.toks[x.tok];
+    const QString name = lowerName(m_text.mid(nt.pos, nt.len));
+    QString qual;
+    if (x.qtok >= 0) {
+        const Token &qt = m_lx.toks[x.qtok];
+        qual = lowerName(m_text.mid(qt.pos, qt.len));
+    }
+    // A column of the relation with its name as the gate writes it ("" for the
+    // statement's computed columns, written through renderIdent).
+    struct Hit {
+        const Column *col = nullptr;
+        QString written;
+        bool denied = false;
+    };
+    auto lookup = [&](const RelInfo &r) -> Hit {
+        if (r.table) {
+            const auto it = r.table->index.constFind(name);
+            if (it != r.table->index.constEnd())
+                return {&r.table->columns.at(*it), r.table->rendered.at(*it), r.table->deniedColumns.at(*it)};
+        }
+        if (r.extra)
+            for (const Column &c : *r.extra)
+                if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return {&c, QString(), m_cat.isColumnDenied(r.tableLower, name)};
+        return {};
+    };
+    auto finish = [&](const RelInfo &r, const Hit &h) {
+        if (r.table ? r.table->denied : (!r.tableLower.isEmpty() && m_cat.isTableDenied(r.tableLower)))
+            refuseAt(QStringLiteral("denied table '%1'").arg(shortName(r.tableLower)), nt.pos);
+        if (h.denied)
+            refuseAt(QStringLiteral("denied column '%1'").arg(shortName(name)), nt.pos);
+        Resolved res;
+        res.col = h.col;
+        res.tableLower = r.tableLower;
+        const QString col = h.written.isEmpty() ? renderIdent(m_d, h.col->name) : h.written;
+        res.render = r.qual.isEmpty() ? col : r.qual + QLatin1Char('.') + col;
+        return res;
+    };
+    for (int lv = int(m_levels.size()) - 1; lv >= 0; --lv) {
+        const auto &level = m_levels[lv];
+        if (!qual.isEmpty()) {
+            for (const RelInfo &r : level) {
+                if (r.exposed != qual)
+                    continue;
+                const Hit h = lookup(r);
+                if (!h.col)
+                    refuseAt(QStringLiteral("unknown column '%1.%2'").arg(shortName(qual), shortName(name)), nt.pos);
+                return finish(r, h);
+            }
+            continue;
+        }
+        const RelInfo *found = nullptr;
+        Hit fh;
+        for (const RelInfo &r : level) {
+            const Hit h = lookup(r);
+            if (h.col) {
+                if (found)
+                    refuseAt(QStringLiteral("ambiguous column '%1'").arg(shortName(name)), nt.pos);
+                found = &r;
+                fh = h;
+            }
+        }
+        if (found)
+            return finish(*found, fh);
+    }
+    if (!qual.isEmpty())
+        refuseAt(QStringLiteral("unknown alias '%1'").arg(shortName(qual)), m_lx.toks[x.qtok].pos);
+    refuseAt(QStringLiteral("unknown column '%1'").arg(shortName(name)), nt.pos);
+}
+
+bool Renderer::comparable(T a, T b, bool la, bool lb, int) const
+{
+    if (a == T::Pred || b == T::Pred || a == T::Bytes || b == T::Bytes)
+        return false;
+    if (a == T::Null || b == T::Null || a == T::Any || b == T::Any)
+        return true;
+    if (isNumeric(a) && isNumeric(b))
+        return true;
+    if (a == T::Text && b == T::Text)
+        return true;
+    if (isDateish(a) && isDateish(b))
+        return true;
+    if ((isDateish(a) && b == T::Text) || (isDateish(b) && a == T::Text))
+        return true;
+    if ((isNumeric(a) && b == T::Text) || (isNumeric(b) && a == T::Text))
+        return true;
+    if (isDateish(a) && b == T::Int && lb)
+        return true;
+    if (isDateish(b) && a == T::Int && la)
+        return true;
+    return false;
+}
+
+void Renderer::checkComparable(int a, int b, int pos)
+{
+    if (!comparable(m_types[a], m_types[b], isLiteral(a), isLiteral(b), -1))
+        refuseAt(QStringLiteral("values of different kinds compared"), pos);
+}
+
+T Renderer::analyse(int n)
+{
+    const Node &x = m_ast.nodes[n];
+    const int pos = x.tok >= 0 ? m_lx.toks[x.tok].pos : 0;
+    T t = T::Any;
+    switch (x.kind) {
+    case NK::Lit: {
+        const Token &tk = m_lx.toks[x.tok];
+        t = tk.kind == Tk::String ? T::Text : (tk.exponent ? T::Flt : tk.decimal ? T::Dec : T::Int);
+        break;
+    }
+    case NK::Null:
+        t = T::Null;
+        break;
+    case NK::Star:
+        refuseAt(QStringLiteral("'*' is allowed only in count(*) and select *"), pos);
+    case NK::Col: {
+        const Resolved r = resolve(n);
+        m_colInfo[n] = r.col;
+        m_colRender[n] = r.render;
+        t = fromValueType(r.col->type);
+        break;
+    }
+    case NK::Paren:
+        t = analyse(x.a);
+        break;
+    case NK::Neg: {
+        const T a = requireValue(x.a);
+        if (!(isNumeric(a) || a == T::Null || a == T::Any))
+            refuseAt(QStringLiteral("minus before something that is not a number"), pos);
+        t = a == T::Bool ? T::Int : a;
+        break;
+    }
+    case NK::Arith: {
+        const T a = requireValue(x.a);
+        const T b = requireValue(x.b);
+        const bool la = isLiteral(x.a), lb = isLiteral(x.b);
+        auto open = [](T v) { return v == T::Null || v == T::Any; };
+        auto numberish = [&](T v, bool lit) { return isNumeric(v) || open(v) || (v == T::Text && lit); };
+        auto rank = [](T v) { return v == T::Flt ? 3 : v == T::Dec ? 2 : 1; };
+        if (x.op == OpAdd && (a == T::Text || b == T::Text)
+            && (a == T::Text || open(a)) && (b == T::Text || open(b))) {
+            t = T::Text; // string concatenation
+        } else if ((x.op == OpAdd || x.op == OpSub) && isDateish(a) && (b == T::Int || b == T::Dec || open(b))) {
+            t = T::DT; // date plus or minus days
+        } else if (x.op == OpAdd && isDateish(b) && (a == T::Int || a == T::Dec || open(a))) {
+            t = T::DT;
+        } else if (numberish(a, la) && numberish(b, lb) && !(a == T::Text && b == T::Text)
+                   && !(a == T::Text && !isNumeric(b)) && !(b == T::Text && !isNumeric(a))) {
+            const int r = std::max(isNumeric(a) ? rank(a) : 1, isNumeric(b) ? rank(b) : 1);
+            t = r == 3 ? T::Flt : r == 2 ? T::Dec : T::Int;
+        } else {
+            refuseAt(QStringLiteral("operator on values of different kinds"), pos);
+        }
+        break;
+    }
+    case NK::Cmp:
+        requireValue(x.a);
+        requireValue(x.b);
+        checkComparable(x.a, x.b, pos);
+        t = T::Pred;
+        break;
+    case NK::And:
+    case NK::Or:
+        for (int k = 0; k < x.count; ++k)
+            requirePred(m_ast.lists[x.list + k]);
+        t = T::Pred;
+        break;
+    case NK::Not:
+        requirePred(x.a);
+        t = T::Pred;
+        break;
+    case NK::Like: {
+        const T a = requireValue(x.a);
+        const T b = requireValue(x.b);
+        if (a == T::Bytes || b == T::Bytes)
+            refuseAt(QStringLiteral("like on binary data"), pos);
+        if (x.c >= 0) {
+            const Node &e = m_ast.nodes[x.c];
+            if (e.kind != NK::Lit || m_lx.toks[e.tok].kind != Tk::String || m_lx.strings[m_lx.toks[e.tok].str].size() != 1)
+                refuseAt(QStringLiteral("escape must be one quoted character"), pos);
+            analyse(x.c);
+        }
+        t = T::Pred;
+        break;
+    }
+    case NK::Between:
+        requireValue(x.a);
+        requireValue(x.b);
+        requireValue(x.c);
+        checkComparable(x.a, x.b, pos);
+        checkComparable(x.a, x.c, pos);
+        t = T::Pred;
+        break;
+    case NK::InList:
+        requireValue(x.a);
+        for (int k = 0; k < x.count; ++k) {
+            const int item = m_ast.lists[x.list + k];
+            requireValue(item);
+            checkComparable(x.a, item, pos);
+        }
+        t = T::Pred;
+        break;
+    case NK::InSelect: {
+        requireValue(x.a);
+        T item = T::Any;
+        analyseSelect(x.sel, 1, &item);
+        const int itemNode = m_ast.selects[x.sel].item;
+        if (!comparable(m_types[x.a], item, isLiteral(x.a), isLiteral(itemNode), -1))
+            refuseAt(QStringLiteral("values of different kinds compared"), pos);
+        t = T::Pred;
+        break;
+    }
+    case NK::IsNull: {
+        const T a = requireValue(x.a);
+        Q_UNUSED(a);
+        t = T::Pred;
+        break;
+    }
+    case NK::Exists:
+        analyseSelect(x.sel, 0, nullptr);
+        t = T::Pred;
+        break;
+    case NK::Scalar: {
+        T item = T::Any;
+        analyseSelect(x.sel, 2, &item);
+        t = item;
+        break;
+    }
+    case NK::Func:
+        t = analyseFunc(n);
+        break;
+    }
+    m_types[n] = t;
+    return t;
+}
+
+void Renderer::analyseSelect(int s, int form, T *itemType)
+{
+    const Select &sel = m_ast.selects[s];
+    if (!m_subqueries)
+        refuseAt(QStringLiteral("subquery not allowed here"), sel.pos);
+    pushLevel();
+    for (int k = 0; k < sel.fromCount; ++k) {
+        const FromItem &f = m_ast.froms[sel.from + k];
+        const Token &tt = m_lx.toks[f.tableTok];
+        const QString lower = lowerName(m_text.mid(tt.pos, tt.len));
+        const Catalogue::Table *table = m_cat.table(lower);
+        if (!table)
+            refuseAt(QStringLiteral("unknown table '%1'").arg(shortName(lower)), tt.pos);
+        if (table->denied)
+            refuseAt(QStringLiteral("denied table '%1'").arg(shortName(lower)), tt.pos);
+        RelInfo r;
+        r.table = table;
+        r.tableLower = lower;
+        QString alias;
+        if (f.aliasTok >= 0) {
+            const Token &at = m_lx.toks[f.aliasTok];
+            alias = lowerName(m_text.mid(at.pos, at.len));
+        }
+        r.exposed = alias.isEmpty() ? lower : alias;
+        r.qual = renderIdent(m_d, alias.isEmpty() ? table->name : alias);
+        m_fromRender[sel.from + k] = alias.isEmpty() ? renderIdent(m_d, table->name)
+                                                     : renderIdent(m_d, table->name) + QLatin1Char(' ') + r.qual;
+        addRelation(r);
+        if (f.on >= 0)
+            requirePred(f.on);
+    }
+    if (sel.where >= 0)
+        requirePred(sel.where);
+    const int pos = sel.pos;
+    switch (form) {
+    case 0: // exists: the select list is not used; it is still checked
+        if (!sel.star)
+            requireValue(sel.item);
+        break;
+    case 1: // in (select col ...)
+        if (sel.star)
+            refuseAt(QStringLiteral("select * in an in-subquery"), pos);
+        *itemType = requireValue(sel.item);
+        break;
+    default: { // scalar: one aggregate
+        if (sel.star)
+            refuseAt(QStringLiteral("select * in a scalar subquery"), pos);
+        const Node &it = m_ast.nodes[sel.item];
+        if (it.kind != NK::Func || it.fn < FnCount)
+            refuseAt(QStringLiteral("a scalar subquery must select count, max, min, sum or avg"), pos);
+        ++m_aggAllowed;
+        *itemType = requireValue(sel.item);
+        --m_aggAllowed;
+        break;
+    }
+    }
+    popLevel();
+}
+
+T Renderer::analyseFunc(int n)
+{
+    const Node &x = m_ast.nodes[n];
+    const Token &nt = m_lx.toks[x.tok];
+    const int pos = nt.pos;
+    const QString name = lowerName(m_text.mid(nt.pos, nt.len));
+    auto arg = [&](int k) { return m_ast.lists[x.list + k]; };
+    auto need = [&](int lo, int hi) {
+        if (x.count < lo || x.count > hi)
+            refuseAt(QStringLiteral("wrong number of arguments to %1").arg(shortName(name)), pos);
+    };
+    auto dateLike = [&](int a) {
+        const T t = requireValue(a);
+        if (!(isDateish(t) || t == T::Text || t == T::Null || t == T::Any || (t == T::Int && isLiteral(a))))
+            refuseAt(QStringLiteral("%1 needs a date").arg(name), pos);
+    };
+    auto numberLike = [&](int a) {
+        const T t = requireValue(a);
+        if (!(isNumeric(t) || t == T::Null || t == T::Any || (t == T::Text && isLiteral(a))))
+            refuseAt(QStringLiteral("%1 needs a number").arg(name), pos);
+        return t;
+    };
+    auto anyValue = [&](int a) {
+        const T t = requireValue(a);
+        if (t == T::Bytes)
+            refuseAt(QStringLiteral("%1 on binary data").arg(name), pos);
+        return t;
+    };
+    if (x.fn >= FnCount && !m_aggAllowed)
+        refuseAt(QStringLiteral("aggregate %1 outside a scalar subquery").arg(name), pos);
+    switch (x.fn) {
+    case FnGetdate:
+        need(0, 0);
+        return T::DT;
+    case FnConvert: {
+        need(1, 1);
+        const T t = anyValue(arg(0));
+        if (x.num2 >= 0) {
+            static const int styles[] = {8, 20, 23, 108, 112, 120};
+            if (isDateish(t)) {
+                if (std::find(std::begin(styles), std::end(styles), x.num2) == std::end(styles))
+                    refuseAt(QStringLiteral("convert style %1 not supported").arg(x.num2), pos);
+            } else if (!(t == T::Text || t == T::Null || t == T::Any)) {
+                refuseAt(QStringLiteral("convert style only for dates"), pos);
+            }
+        } else if (isDateish(t)) {
+            refuseAt(QStringLiteral("convert of a date needs a style (20, 23, 120 ...)"), pos);
+        }
+        return T::Text;
+    }
+    case FnDatediff:
+        need(2, 2);
+        dateLike(arg(0));
+        dateLike(arg(1));
+        return T::Int;
+    case FnDateadd:
+        need(2, 2);
+        numberLike(arg(0));
+        dateLike(arg(1));
+        return T::DT;
+    case FnIsnull: {
+        need(2, 2);
+        const T a = anyValue(arg(0));
+        const T b = anyValue(arg(1));
+        if (!comparable(a, b, isLiteral(arg(0)), isLiteral(arg(1)), -1)
+            || (isDateish(a) != isDateish(b) && a != T::Null && b != T::Null && a != T::Any && b != T::Any
+                && !(isLiteral(arg(1)) || isLiteral(arg(0))))
+            || (((isNumeric(a) && b == T::Text) || (isNumeric(b) && a == T::Text)) && !isLiteral(arg(0)) && !isLiteral(arg(1))))
+            refuseAt(QStringLiteral("isnull of values of different kinds"), pos);
+        return a == T::Null ? b : (isLiteral(arg(0)) && b != T::Null ? b : a);
+    }
+    case FnLen:
+        need(1, 1);
+        anyValue(arg(0));
+        return T::Int;
+    case FnSubstring:
+        need(3, 3);
+        anyValue(arg(0));
+        numberLike(arg(1));
+        numberLike(arg(2));
+        return T::Text;
+    case FnCharindex:
+        need(2, 2);
+        anyValue(arg(0));
+        anyValue(arg(1));
+        return T::Int;
+    case FnMonth:
+    case FnYear:
+    case FnDay:
+        need(1, 1);
+        dateLike(arg(0));
+        return T::Int;
+    case FnUpper:
+    case FnLower:
+    case FnLtrim:
+    case FnRtrim:
+        need(1, 1);
+        anyValue(arg(0));
+        return T::Text;
+    case FnAbs: {
+        need(1, 1);
+        const T t = numberLike(arg(0));
+        return t == T::Text || t == T::Bool ? T::Dec : t;
+    }
+    case FnCount: {
+        need(1, 1);
+        --m_aggAllowed;
+        if (m_ast.nodes[arg(0)].kind != NK::Star)
+            anyValue(arg(0));
+        ++m_aggAllowed;
+        return T::Int;
+    }
+    case FnMax:
+    case FnMin:
+    case FnSum:
+    case FnAvg: {
+        need(1, 1);
+        --m_aggAllowed;
+        const T t = x.fn == FnMax || x.fn == FnMin ? anyValue(arg(0)) : numberLike(arg(0));
+        ++m_aggAllowed;
+        if (x.fn == FnAvg)
+            return t == T::Flt ? T::Flt : T::Dec;
+        if (x.fn == FnSum)
+            return t == T::Bool ? T::Int : (t == T::Text ? T::Dec : t);
+        return t;
+    }
+    default: {
+        const DbFunction *f = m_cat.function(name);
+        if (!f)
+            refuseAt(QStringLiteral("function '%1' not allowed").arg(shortName(name)), pos);
+        if (x.count < f->minArgs || x.count > f->maxArgs)
+            refuseAt(QStringLiteral("wrong number of arguments to %1").arg(shortName(name)), pos);
+        for (int k = 0; k < x.count; ++k)
+            anyValue(arg(k));
+        return fromValueType(f->result);
+    }
+    }
+}
+
+// ------------------------------------------------------------------ emission
+
+QString Renderer::param(const QVariant &v, T t)
+{
+    const int idx = int(m_params.size());
+    if (idx >= kMaxParams)
+        refuse(QStringLiteral("too many literals"));
+    QVariant value = v;
+    // An empty text is a text, not NULL (a default-constructed QString binds as NULL).
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        value = QVariant(QStringLiteral(""));
+    if (!m_pg) {
+        if (t == T::Dec)
+            value = v.toString().toDouble();
+        else if (t == T::Bool)
+            value = v.toBool() ? 1 : 0;
+    } else if (t == T::Bool) {
+        value = v.toBool();
+    }
+    m_params.append(value);
+    const QString marker(QChar(char16_t(kMarkerBase + idx)));
+    if (!m_pg)
+        return marker;
+    return QStringLiteral("cast(") + marker + QStringLiteral(" as ") + QLatin1String(pgTypeOf(t)) + QLatin1Char(')');
+}
+
+QString Renderer::genLiteral(int n, T target)
+{
+    const Node &x = m_ast.nodes[n];
+    if (x.kind == NK::Paren)
+        return QLatin1Char('(') + genLiteral(x.a, target) + QLatin1Char(')');
+    bool negative = false;
+    int lit = n;
+    if (x.kind == NK::Neg) {
+        negative = true;
+        lit = x.a;
+    }
+    const Token &tk = m_lx.toks[m_ast.nodes[lit].tok];
+    const int pos = tk.pos;
+    if (target == T::Pred || target == T::Null || target == T::Any || target == T::Bytes) {
+        if (target == T::Bytes)
+            refuseAt(QStringLiteral("literal for binary data"), pos);
+        target = T::Any;
+    }
+    if (tk.kind == Tk::String) {
+        const QString &s = m_lx.strings[tk.str];
+        switch (target) {
+        case T::Int:
+        case T::Dec:
+        case T::Flt:
+        case T::Bool: {
+            QString canon;
+            bool integral = false;
+            if (!numberFromText(s, &canon, &integral))
+                refuseAt(QStringLiteral("text literal is not a number"), pos);
+            if (target == T::Bool) {
+                if (canon != QLatin1String("0") && canon != QLatin1String("1"))
+                    refuseAt(QStringLiteral("text literal is not 0 or 1"), pos);
+                return param(canon == QLatin1String("1"), T::Bool);
+            }
+            if (target == T::Int) {
+                if (!integral)
+                    refuseAt(QStringLiteral("text literal is not a whole number"), pos);
+                bool ok = false;
+                const qlonglong v = canon.toLongLong(&ok);
+                if (!ok)
+                    return param(canon, T::Dec);
+                return param(v, T::Int);
+            }
+            if (!std::isfinite(canon.toDouble()))
+                refuseAt(QStringLiteral("number out of range"), pos);
+            if (target == T::Flt)
+                return param(canon.toDouble(), T::Flt);
+            return param(canon, T::Dec);
+        }
+        case T::DT:
+        case T::Date: {
+            QDateTime dt;
+            if (!dateTimeFromText(s, &dt))
+                refuseAt(QStringLiteral("text literal is not a date"), pos);
+            if (target == T::Date)
+                return param(dt.date().toString(QStringLiteral("yyyy-MM-dd")), T::Date);
+            return param(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), T::DT);
+        }
+        default:
+            return param(s, T::Text);
+        }
+    }
+    // A number.
+    QString text = m_text.mid(tk.pos, tk.len).toString();
+    if (text.startsWith(QLatin1Char('.')))
+        text.prepend(QLatin1Char('0'));
+    if (negative)
+        text.prepend(QLatin1Char('-'));
+    const T natural = tk.exponent ? T::Flt : tk.decimal ? T::Dec : T::Int;
+    switch (target) {
+    case T::Text:
+        return param(text, T::Text);
+    case T::DT:
+    case T::Date: {
+        bool ok = false;
+        const qlonglong days = text.toLongLong(&ok);
+        if (natural != T::Int || !ok || days < -100000 || days > 3000000)
+            refuseAt(QStringLiteral("number where a date is expected"), pos);
+        const QDate d = QDate(1900, 1, 1).addDays(days);
+        if (target == T::Date)
+            return param(d.toString(QStringLiteral("yyyy-MM-dd")), T::Date);
+        return param(QDateTime(d, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), T::DT);
+    }
+    case T::Bool:
+        if (natural == T::Int && (text == QLatin1String("0") || text == QLatin1String("1")))
+            return param(text == QLatin1String("1"), T::Bool);
+        break;
+    default:
+        break;
+    }
+    if (natural == T::Int) {
+        bool ok = false;
+        const qlonglong v = text.toLongLong(&ok);
+        if (ok)
+            return param(v, T::Int);
+        if (!std::isfinite(text.toDouble()))
+            refuseAt(QStringLiteral("number out of range"), pos);
+        return param(text, T::Dec);
+    }
+    if (natural == T::Flt) {
+        const double v = text.toDouble();
+        if (!std::isfinite(v))
+            refuseAt(QStringLiteral("number out of range"), pos);
+        return param(v, T::Flt);
+    }
+    if (!std::isfinite(text.toDouble()))
+        refuseAt(QStringLiteral("number out of range"), pos);
+    return param(text, T::Dec);
+}
+
+QString Renderer::toDateExpr(const QString &x, T target) const
+{
+    if (m_pg)
+        return QStringLiteral("cast(") + x + (target == T::Date ? QStringLiteral(" as date)") : QStringLiteral(" as timestamp)"));
+    return (target == T::Date ? QStringLiteral("date(") : QStringLiteral("datetime(")) + x + QLatin1Char(')');
+}
+
+QString Renderer::textify(int n)
+{
+    if (isLiteral(n))
+        return gen(n, T::Text);
+    const QString s = gen(n);
+    switch (m_types[n]) {
+    case T::DT: return m_d.formatDate(s, 20);
+    case T::Date: return m_d.formatDate(s, 23);
+    case T::Int:
+    case T::Dec:
+    case T::Flt:
+    case T::Bool: return m_d.toText(s);
+    default: return s;
+    }
+}
+
+QString Renderer::dateArg(int n)
+{
+    if (isLiteral(n))
+        return gen(n, T::DT);
+    return gen(n);
+}
+
+T Renderer::domainOf(const int *nodes, int count) const
+{
+    // The type that values compared with each other are brought to: literals follow
+    // the expressions; a text expression compared with a date is read as a date, one
+    // compared with a number as a number.
+    T acc = T::Any;
+    for (int k = 0; k < count; ++k) {
+        const int n = nodes[k];
+        if (isLiteral(n))
+            continue;
+        const T t = m_types[n];
+        if (t == T::Null || t == T::Any)
+            continue;
+        if (acc == T::Any) {
+            acc = t;
+        } else if (isDateish(acc) || isDateish(t)) {
+            if (isDateish(acc) && isDateish(t))
+                acc = (acc == T::DT || t == T::DT) ? T::DT : T::Date;
+            else if (isDateish(t))
+                acc = t;
+        } else if (acc == T::Text && isNumeric(t)) {
+            acc = t;
+        }
+    }
+    return acc;
+}
+
+QString Renderer::genAgainst(int n, T domain)
+{
+    if (isLiteral(n))
+        return genLiteral(n, domain);
+    QString s = gen(n);
+    const T t = m_types[n];
+    if (isDateish(domain)) {
+        if (t == T::Text || (!m_pg && isDateish(t) && t != domain))
+            s = toDateExpr(s, domain);
+    } else if (isNumeric(domain) && t == T::Text) {
+        s = QStringLiteral("cast(") + s + QStringLiteral(" as numeric)");
+    }
+    return s;
+}
+
+QString Renderer::gen(int n, T hint)
+{
+    const Node &x = m_ast.nodes[n];
+    if (isLiteral(n))
+        return genLiteral(n, hint);
+    switch (x.kind) {
+    case NK::Null:
+        return QStringLiteral("null");
+    case NK::Col:
+        return m_colRender[n];
+    case NK::Paren:
+        return QLatin1Char('(') + gen(x.a, hint) + QLatin1Char(')');
+    case NK::Neg:
+        return QStringLiteral("-(") + gen(x.a) + QLatin1Char(')');
+    case NK::Arith: {
+        const T t = m_types[n];
+        const T ta = m_types[x.a], tb = m_types[x.b];
+        if (t == T::Text)
+            return QLatin1Char('(') + textify(x.a) + QStringLiteral(" || ") + textify(x.b) + QLatin1Char(')');
+        if (t == T::DT) {
+            const bool dateLeft = isDateish(ta);
+            const int d = dateLeft ? x.a : x.b;
+            const int k = dateLeft ? x.b : x.a;
+            QString days = gen(k, T::Int);
+            if (x.op == OpSub)
+                days = QStringLiteral("-(") + days + QLatin1Char(')');
+            return m_d.addDays(dateArg(d), days);
+        }
+        static const char *ops[] = {"", " + ", " - ", " * ", " / ", " % "};
+        const QString sa = gen(x.a, isLiteral(x.a) && isNumeric(tb) ? tb : t);
+        const QString sb = gen(x.b, isLiteral(x.b) && isNumeric(ta) ? ta : t);
+        return QLatin1Char('(') + sa + QLatin1String(ops[x.op]) + sb + QLatin1Char(')');
+    }
+    case NK::Cmp: {
+        static const char *ops[] = {"", "", "", "", "", "", " = ", " <> ", " < ", " > ", " <= ", " >= "};
+        const int both[] = {x.a, x.b};
+        const T dom = domainOf(both, 2);
+        const QString sa = genAgainst(x.a, dom);
+        return sa + QLatin1String(ops[x.op]) + genAgainst(x.b, dom);
+    }
+    case NK::And:
+    case NK::Or: {
+        QString s;
+        const QLatin1String sep(x.kind == NK::And ? " and " : " or ");
+        for (int k = 0; k < x.count; ++k) {
+            if (k)
+                s += sep;
+            s += gen(m_ast.lists[x.list + k]);
+        }
+        return s;
+    }
+    case NK::Not:
+        if (m_ast.nodes[x.a].kind == NK::Paren)
+            return QStringLiteral("not ") + gen(x.a);
+        return QStringLiteral("not (") + gen(x.a) + QLatin1Char(')');
+    case NK::Like: {
+        const QString left = textify(x.a);
+        const QString pattern = textify(x.b);
+        QString s = left;
+        if (m_pg)
+            s += x.neg ? QStringLiteral(" not ilike ") : QStringLiteral(" ilike ");
+        else
+            s += x.neg ? QStringLiteral(" not like ") : QStringLiteral(" like ");
+        s += pattern;
+        if (x.c >= 0)
+            s += QStringLiteral(" escape ") + gen(x.c, T::Text);
+        else if (m_pg)
+            s += QStringLiteral(" escape ''");
+        return s;
+    }
+    case NK::Between: {
+        const int all[] = {x.a, x.b, x.c};
+        const T dom = domainOf(all, 3);
+        const QString left = genAgainst(x.a, dom);
+        const QString lo = genAgainst(x.b, dom);
+        return left + (x.neg ? QStringLiteral(" not between ") : QStringLiteral(" between ")) + lo
+            + QStringLiteral(" and ") + genAgainst(x.c, dom);
+    }
+    case NK::InList: {
+        QVarLengthArray<int, 16> all;
+        all.append(x.a);
+        for (int k = 0; k < x.count; ++k)
+            all.append(m_ast.lists[x.list + k]);
+        const T dom = domainOf(all.constData(), int(all.size()));
+        QString s = genAgainst(x.a, dom) + (x.neg ? QStringLiteral(" not in (") : QStringLiteral(" in ("));
+        for (int k = 0; k < x.count; ++k) {
+            if (k)
+                s += QStringLiteral(", ");
+            s += genAgainst(m_ast.lists[x.list + k], dom);
+        }
+        return s + QLatin1Char(')');
+    }
+    case NK::InSelect: {
+        const Select &sel = m_ast.selects[x.sel];
+        const int both[] = {x.a, sel.item};
+        const T dom = domainOf(both, 2);
+        const QString left = genAgainst(x.a, dom);
+        return left + (x.neg ? QStringLiteral(" not in (") : QStringLiteral(" in (")) + genSelect(x.sel, 1, dom) + QLatin1Char(')');
+    }
+    case NK::IsNull:
+        return gen(x.a) + (x.neg ? QStringLiteral(" is not null") : QStringLiteral(" is null"));
+    case NK::Exists:
+        return (x.neg ? QStringLiteral("not exists (") : QStringLiteral("exists (")) + genSelect(x.sel, 0, T::Any) + QLatin1Char(')');
+    case NK::Scalar:
+        return QLatin1Char('(') + genSelect(x.sel, 2, T::Any) + QLatin1Char(')');
+    case NK::Func:
+        return genFunc(n);
+    default:
+        refuse(QStringLiteral("internal: cannot render"));
+    }
+}
+
+QString Renderer::genSelect(int s, int form, T domain)
+{
+    const Select &sel = m_ast.selects[s];
+    QString out = QStringLiteral("select ");
+    if (form == 0)
+        out += QLatin1Char('1');
+    else if (form == 1)
+        out += genAgainst(sel.item, domain);
+    else
+        out += gen(sel.item);
+    out += QStringLiteral(" from ");
+    for (int k = 0; k < sel.fromCount; ++k) {
+        const FromItem &f = m_ast.froms[sel.from + k];
+        if (k)
+            out += f.join == 2 ? QStringLiteral(" left join ") : QStringLiteral(" inner join ");
+        out += m_fromRender[sel.from + k];
+        if (f.on >= 0)
+            out += QStringLiteral(" on ") + gen(f.on);
+    }
+    if (sel.where >= 0)
+        out += QStringLiteral(" where ") + gen(sel.where);
+    return out;
+}
+
+namespace {
+QString unitName(int u)
+{
+    switch (DateUnit(u)) {
+    case DateUnit::Month: return QStringLiteral("month");
+    case DateUnit::Year: return QStringLiteral("year");
+    case DateUnit::Hour: return QStringLiteral("hour");
+    case DateUnit::Minute: return QStringLiteral("minute");
+    default: return QStringLiteral("day");
+    }
+}
+} // namespace
+
+QString Renderer::genFunc(int n)
+{
+    const Node &x = m_ast.nodes[n];
+    auto arg = [&](int k) { return m_ast.lists[x.list + k]; };
+    switch (x.fn) {
+    case FnGetdate:
+        return m_d.now();
+    case FnConvert: {
+        const int a = arg(0);
+        const T t = m_types[a];
+        QString r;
+        int width = -1;
+        if (isDateish(t) && x.num2 >= 0) {
+            r = m_d.formatDate(gen(a), x.num2);
+            width = x.num2 == 23 ? 10 : (x.num2 == 8 || x.num2 == 108 || x.num2 == 112) ? 8 : 19;
+        } else {
+            r = textify(a);
+        }
+        if (x.num1 > 0 && (width < 0 || x.num1 < width))
+            r = m_d.substring(r, QStringLiteral("1"), QString::number(x.num1));
+        return r;
+    }
+    case FnDatediff:
+        return m_d.dateDiff(unitName(x.num1), dateArg(arg(0)), dateArg(arg(1)));
+    case FnDateadd:
+        return m_d.addInterval(unitName(x.num1), gen(arg(0), T::Int), dateArg(arg(1)));
+    case FnIsnull: {
+        const int both[] = {arg(0), arg(1)};
+        const T dom = domainOf(both, 2);
+        const QString sa = genAgainst(arg(0), dom);
+        return QStringLiteral("coalesce(") + sa + QStringLiteral(", ") + genAgainst(arg(1), dom) + QLatin1Char(')');
+    }
+    case FnLen:
+        return m_d.length(textify(arg(0)));
+    case FnSubstring:
+        return m_d.substring(textify(arg(0)), gen(arg(1), T::Int), gen(arg(2), T::Int));
+    case FnCharindex:
+        return m_d.charIndex(textify(arg(0)), textify(arg(1)));
+    case FnMonth:
+    case FnYear:
+    case FnDay: {
+        const QString d = dateArg(arg(0));
+        if (m_pg) {
+            const char *part = x.fn == FnMonth ? "month" : x.fn == FnYear ? "year" : "day";
+            return QStringLiteral("cast(extract(%1 from cast(%2 as timestamp)) as integer)").arg(QLatin1String(part), d);
+        }
+        const char *fmt = x.fn == FnMonth ? "%m" : x.fn == FnYear ? "%Y" : "%d";
+        return QStringLiteral("cast(strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + d + QStringLiteral(") as integer)");
+    }
+    case FnUpper:
+    case FnLower:
+    case FnLtrim:
+    case FnRtrim: {
+        const char *f = x.fn == FnUpper ? "upper(" : x.fn == FnLower ? "lower(" : x.fn == FnLtrim ? "ltrim(" : "rtrim(";
+        return QLatin1String(f) + textify(arg(0)) + QLatin1Char(')');
+    }
+    case FnAbs:
+        return QStringLiteral("abs(") + gen(arg(0), T::Dec) + QLatin1Char(')');
+    case FnCount: {
+        const Node &a = m_ast.nodes[arg(0)];
+        if (a.kind == NK::Star || isLiteral(arg(0)))
+            return QStringLiteral("count(*)");
+        return QStringLiteral("count(") + gen(arg(0)) + QLatin1Char(')');
+    }
+    case FnMax:
+    case FnMin:
+    case FnSum:
+    case FnAvg: {
+        const char *f = x.fn == FnMax ? "max(" : x.fn == FnMin ? "min(" : x.fn == FnSum ? "sum(" : "avg(";
+        return QLatin1String(f) + gen(arg(0), T::Dec) + QLatin1Char(')');
+    }
+    default: {
+        const Token &nt = m_lx.toks[x.tok];
+        const DbFunction *f = m_cat.function(m_text.mid(nt.pos, nt.len).toString().toLower());
+        QString s = renderIdent(m_d, f->name) + QLatin1Char('(');
+        for (int k = 0; k < x.count; ++k) {
+            if (k)
+                s += QStringLiteral(", ");
+            s += gen(arg(k));
+        }
+        return s + QLatin1Char(')');
+    }
+    }
+}
+
+QString Renderer::genAssign(int n, const Column &col)
+{
+    const Node &x = m_ast.nodes[n];
+    if (x.kind == NK::Null)
+        return QStringLiteral("null");
+    const T ct = fromValueType(col.type);
+    const T et = m_types[n];
+    const int pos = x.tok >= 0 ? m_lx.toks[x.tok].pos : 0;
+    QString s;
+    if (isLiteral(n)) {
+        if (isDateish(ct) && isNumeric(et))
+            refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
+        if (ct == T::Text && col.size > 0) {
+            int core = n;
+            while (m_ast.nodes[core].kind == NK::Paren)
+                core = m_ast.nodes[core].a;
+            const Node &c = m_ast.nodes[core];
+            const Token &tk = m_lx.toks[c.kind == NK::Neg ? m_ast.nodes[c.a].tok : c.tok];
+            const int len = tk.kind == Tk::String ? int(m_lx.strings[tk.str].size()) : tk.len + (c.kind == NK::Neg ? 1 : 0);
+            if (len > col.size)
+                refuseAt(QStringLiteral("text too long for column '%1' (%2 characters, at most %3)")
+                             .arg(shortName(col.name)).arg(len).arg(col.size), pos);
+        }
+        s = gen(n, ct);
+    } else {
+        s = gen(n);
+        if (isNumeric(ct)) {
+            if (et == T::Text)
+                s = QStringLiteral("cast(") + s + QStringLiteral(" as numeric)");
+            else if (isDateish(et) || et == T::Bytes)
+                refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
+        } else if (isDateish(ct)) {
+            if (et == T::Text)
+                s = toDateExpr(s, ct);
+            else if (!m_pg && ct == T::Date && et == T::DT)
+                s = toDateExpr(s, T::Date);
+            else if (!m_pg && ct == T::DT && et == T::Date)
+                s = toDateExpr(s, T::DT);
+            else if (isNumeric(et) || et == T::Bytes)
+                refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
+        } else if (ct == T::Text) {
+            if (et == T::Bytes)
+                refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
+            if (et != T::Text && et != T::Null && et != T::Any)
+                s = textify(n);
+        } else if (ct == T::Bytes) {
+            refuseAt(QStringLiteral("binary column '%1'").arg(shortName(col.name)), pos);
+        }
+    }
+    if (!m_pg && ct == T::Dec && col.scale >= 0)
+        s = QStringLiteral("round(") + s + QStringLiteral(", ") + QString::number(col.scale) + QLatin1Char(')');
+    return s;
+}
+
+void Renderer::finish(const QString &sql, Fragment &out) const
+{
+    out.params.clear();
+    out.params.reserve(m_params.size());
+    out.sql = sql;
+    char16_t *p = reinterpret_cast<char16_t *>(out.sql.data());
+    const qsizetype n = out.sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= kMarkerBase && c < kMarkerBase + m_params.size()) {
+            p[i] = u'?';
+            out.params.append(m_params.at(c - kMarkerBase));
+        }
+    }
+}
+
+} // namespace vendrel::gate::detail

@@ -1,0 +1,347 @@
+// Accepted fragments run against real SQLite and PostgreSQL databases: every
+// condition selects the same rows on both backends (the rows SQL Server would select
+// for the client's text), and value and SET lists write the same values.
+#include "platform/db/database.h"
+#include "platform/testing/pgcluster.h"
+#include "server/gate/gate.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace vendrel;
+using namespace vendrel::gate;
+using db::Backend;
+
+namespace {
+
+// The account set's aa_getnamecode stands in here: the first two characters, lower case.
+void sqliteNameCode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).left(2).toLower();
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+struct Dates {
+    QDate today = QDate::currentDate();
+    QDateTime at(int dayOffset, int h, int m = 0, int s = 0) const { return QDateTime(today.addDays(dayOffset), QTime(h, m, s)); }
+};
+
+class GateDatabase : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!vendrel::testing::freshDatabase(GetParam(), QStringLiteral("gate"), &settings, &why))
+            GTEST_SKIP() << why.toStdString();
+        conn = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("gate")));
+        const db::Dialect &d = conn->dialect();
+        const QString id = QStringLiteral("integer primary key");
+        conn->exec(QStringLiteral("create table aa_customer (companyid %1, name %2, namecode %3, birthday %4, useflag integer, "
+                                  "customer integer, brandid integer, phone %5)")
+                       .arg(id, d.text(100), d.text(50), d.dateTime(), d.text(30)));
+        conn->exec(QStringLiteral("create table ss_sale (saleid %1, billcode %2, billdate %3, billstate integer, billtype integer, "
+                                  "customerid integer, salesmanid integer, remark %4, totalamount %5, useflag integer)")
+                       .arg(id, d.text(30), d.dateTime(), d.text(200), d.decimal(18, 2)));
+        conn->exec(QStringLiteral("create table ss_saledetail (saledetailid %1, saleid integer, goodsid integer, qty %2, "
+                                  "install integer, price %3)")
+                       .arg(id, d.decimal(18, 4), d.decimal(18, 2)));
+        conn->exec(QStringLiteral("create table is_install (installid %1, referbilltype integer, referbillid integer, empdate %2, ordertime %2)")
+                       .arg(id, d.dateTime()));
+        conn->exec(QStringLiteral("create table aa_workdetail (workdetailid %1, billcode %2, billdate %3, billstate integer, "
+                                  "billtype integer, worktypeid integer, referbillid integer, remark %4)")
+                       .arg(id, d.text(30), d.dateTime(), d.text(200)));
+        conn->exec(QStringLiteral("create table aa_worktechnician (worktechnicianid %1, workdetailid integer, technicianid integer)").arg(id));
+        conn->exec(QStringLiteral("create table aa_staff (staffid %1, name %2, loginpwd %2, useflag integer)").arg(id, d.text(50)));
+        if (d.isPostgres()) {
+            conn->exec(QStringLiteral("create function aa_getnamecode(text) returns text language sql immutable "
+                                      "as $$ select lower(substr($1, 1, 2)) $$"));
+        } else {
+            const QVariant h = conn->raw().driver()->handle();
+            ASSERT_EQ(QByteArray(h.typeName()), QByteArray("sqlite3*"));
+            sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+            ASSERT_EQ(sqlite3_create_function_v2(handle, "aa_getnamecode", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                 sqliteNameCode, nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        fill();
+        catalogue = Catalogue::fromConnection(*conn);
+    }
+
+    void fill()
+    {
+        // A birthday three days ahead and one today (in 1981, never on 29 February).
+        QDate soon = dates.today.addDays(3);
+        if (soon.month() == 2 && soon.day() == 29)
+            soon = soon.addDays(1);
+        QDate now = dates.today;
+        if (now.month() == 2 && now.day() == 29)
+            now = now.addDays(1);
+        const QString c = QStringLiteral("insert into aa_customer (companyid, name, namecode, birthday, useflag, customer, brandid) values (?, ?, ?, ?, ?, ?, ?)");
+        conn->exec(c, {1, QString::fromUtf8("张三"), QStringLiteral("zs"), QDateTime(QDate(1981, soon.month(), soon.day()), QTime(0, 0)), 0, 1, 3});
+        conn->exec(c, {2, QStringLiteral("Li Si"), QStringLiteral("ls"), QVariant(), 0, 1, QVariant()});
+        conn->exec(c, {3, QStringLiteral("wang's"), QStringLiteral("ww"), QDateTime(QDate(1981, now.month(), now.day()), QTime(0, 0)), 1, 1, 0});
+        conn->exec(c, {4, QString::fromUtf8("AB商店"), QStringLiteral("abcsd"), QDateTime(QDate(1975, now.month(), now.day()), QTime(0, 0)), 0, 1, 5});
+
+        const QString s = QStringLiteral("insert into ss_sale (saleid, billcode, billdate, billstate, billtype, customerid, remark, totalamount, useflag) "
+                                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        conn->exec(s, {1, QStringLiteral("SO-001"), dates.at(0, 10), 0, 0, 1, QStringLiteral("first; --"), 100.5, 0});
+        conn->exec(s, {2, QStringLiteral("SO-002"), dates.at(-1, 9), 1, 0, 2, QVariant(), 20, 0});
+        conn->exec(s, {3, QStringLiteral("SO-003"), dates.at(-40, 12), 3, 0, 3, QString(""), 99.99, 1});
+        conn->exec(s, {4, QStringLiteral("so-004"), QDateTime(QDate(2024, 1, 5), QTime(0, 0)), 0, 0, 4, QStringLiteral("a%b"), -3, 0});
+        conn->exec(s, {5, QStringLiteral("X' OR '1'='1"), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)), 2, 0, 1,
+                       QStringLiteral("C:\\dir\\a_b"), 0, 0});
+        conn->exec(s, {6, QStringLiteral("SO-006"), dates.at(2, 8), 0, 0, 2, QStringLiteral("x"), 5, 0});
+
+        const QString dd = QStringLiteral("insert into ss_saledetail (saledetailid, saleid, goodsid, qty, install, price) values (?, ?, ?, ?, ?, ?)");
+        conn->exec(dd, {11, 1, 100, 2, 1, 50.25});
+        conn->exec(dd, {21, 2, 100, 1, 1, 20});
+        conn->exec(dd, {41, 4, 101, 1, 0, -3});
+        const QString ii = QStringLiteral("insert into is_install (installid, referbilltype, referbillid) values (?, ?, ?)");
+        conn->exec(ii, {1, 1, 11});
+        conn->exec(ii, {2, 1, 21});
+        conn->exec(QStringLiteral("insert into aa_workdetail (workdetailid, referbillid, billtype, billstate) values (1, 2, 1, 0)"));
+        conn->exec(QStringLiteral("insert into aa_worktechnician (worktechnicianid, workdetailid, technicianid) values (1, 1, 5)"));
+        conn->exec(QStringLiteral("insert into aa_staff (staffid, name, loginpwd, useflag) values (1, 'admin', 'secret', 0)"));
+    }
+
+    QList<int> saleIds(const Fragment &w)
+    {
+        const RowPacket p = conn->query(QStringLiteral("select a.saleid from ss_sale a left join aa_customer f on f.companyid = a.customerid "
+                                                       "where a.saleid > 0") + w.andClause() + QStringLiteral(" order by a.saleid"),
+                                        w.params);
+        QList<int> ids;
+        for (const auto &r : p.rows)
+            ids << r.at(0).toInt();
+        return ids;
+    }
+
+    db::ConnectionSettings settings;
+    std::unique_ptr<db::Connection> conn;
+    Catalogue catalogue;
+    Dates dates;
+};
+
+std::string backendName(const ::testing::TestParamInfo<Backend> &i)
+{
+    return i.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+QList<int> thisMonth(const Dates &d, std::initializer_list<QPair<int, int>> idAndOffset)
+{
+    QList<int> out;
+    for (const auto &p : idAndOffset) {
+        const QDate x = d.today.addDays(p.second);
+        if (x.year() == d.today.year() && x.month() == d.today.month())
+            out << p.first;
+    }
+    return out;
+}
+
+// Month() compares the month number only: sale 4 (January 2024) joins in January.
+QList<int> sameMonthNumber(const Dates &d)
+{
+    QList<int> out{1};
+    if (d.today.month() == 1)
+        out << 4;
+    if (d.today.addDays(2).month() == d.today.month())
+        out << 6;
+    return out;
+}
+
+} // namespace
+
+TEST_P(GateDatabase, CatalogueReadsTheDatabase)
+{
+    const Catalogue::Table *t = catalogue.table(QStringLiteral("SS_SALE"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->column(QStringLiteral("saleid"))->type, ValueType::Integer);
+    EXPECT_EQ(t->column(QStringLiteral("billcode"))->type, ValueType::Text);
+    EXPECT_EQ(t->column(QStringLiteral("billcode"))->size, 30);
+    EXPECT_EQ(t->column(QStringLiteral("billdate"))->type, ValueType::DateTime);
+    EXPECT_EQ(t->column(QStringLiteral("totalamount"))->type, ValueType::Decimal);
+    EXPECT_EQ(t->column(QStringLiteral("totalamount"))->scale, 2);
+    EXPECT_NE(catalogue.function(QStringLiteral("aa_getnamecode")), nullptr);
+    EXPECT_EQ(catalogue.function(QStringLiteral("aa_getbilltype")), nullptr); // not in this database
+    EXPECT_TRUE(catalogue.isColumnDenied(QStringLiteral("aa_staff"), QStringLiteral("loginpwd")));
+    const Gate g(catalogue, conn->dialect());
+    EXPECT_FALSE(g.condition(QStringLiteral("exists(select 1 from aa_staff s where s.loginpwd='secret')"), {{"a", "ss_sale"}}).ok);
+}
+
+TEST_P(GateDatabase, ConditionsSelectTheSameRows)
+{
+    const Dates &d = dates;
+    struct Case {
+        const char *text;
+        QList<int> expected;
+    };
+    const QList<Case> cases = {
+        {" and a.useflag=0", {1, 2, 4, 5, 6}},
+        {"1=1", {1, 2, 3, 4, 5, 6}},
+        {" and (a.billcode like '%SO-004%' or f.name like '%张%')", {1, 4, 5}},
+        {"a.billcode = 'X'' OR ''1''=''1'", {5}},
+        {"a.billcode = 'x'' or ''1''=''1'", {}},
+        {"a.remark like '%;%'", {1}},
+        {"a.remark like '%\\dir\\%'", {5}},
+        {"a.remark like '%a!%b%' escape '!'", {4}},
+        {"a.remark like '%a_b%'", {4, 5}},
+        {" and (convert(varchar,a.billdate,23)>='2024-01-01' and convert(varchar,a.billdate,23)<='2024-01-31')", {4, 5}},
+        {"a.billdate>='2024-01-01' and a.billdate<='2024-01-31'", {4}},
+        {"a.billdate='2024-01-05'", {4}},
+        {"a.billdate between '2024-01-05' and '2024-01-31 23:59:59'", {4, 5}},
+        {" convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)", thisMonth(d, {{1, 0}, {2, -1}, {3, -40}, {6, 2}})},
+        {" and convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)", {1}},
+        {" and convert(varchar(20),a.billdate,23)=convert(varchar(20),getdate()-1,23)", {2}},
+        {"a.billdate >= getdate()-3 and a.billdate <= getdate()+5", {1, 2, 6}},
+        {" a.billstate=0 and ((datediff(day,convert(varchar,getdate(),23),a.billdate) between 0 and 3))", {1, 6}},
+        {"datediff(d,a.billdate,convert(varchar,getdate(),20))>30", {3, 4, 5}},
+        {"(a.billstate=0 and Month(a.billdate)=Month(getdate()))", sameMonthNumber(d)},
+        {"year(a.billdate)=2024 and day(a.billdate)=5", {4}},
+        {" and exists(select 1 from ss_saledetail aa where aa.saleid=a.saleid and aa.install=1 and "
+         "aa.qty>(select count(1) from is_install bb where bb.referbilltype=1 and bb.referbillid=aa.saledetailid))",
+         {1}},
+        {" and not exists(select 1 from ss_saledetail tt where tt.saleid=a.saleid)", {3, 5, 6}},
+        {"exists (select 1 from ss_saledetail where a.saleid=saleid and install=0)", {4}},
+        {" and exists (select 1 from aa_workdetail x left join aa_worktechnician y on x.workdetailid=y.workdetailid "
+         "where x.referbillid=a.saleid and y.technicianid=5)",
+         {2}},
+        {"a.billdate=(select max(b.billdate) from ss_sale b where b.useflag=0)", {6}},
+        {"a.customerid in (select companyid from aa_customer where useflag=0)", {1, 2, 4, 5, 6}},
+        {"a.customerid not in (select companyid from aa_customer where useflag=0)", {3}},
+        {"a.billstate in (1,2,'3') and a.billtype not in (9)", {2, 3, 5}},
+        {"a.totalamount between 10 and 99.99", {2, 3}},
+        {"(f.brandid=3 or f.brandid is null or f.brandid='')", {1, 2, 3, 5, 6}},
+        {"(a.remark is null or a.remark='')", {2, 3}},
+        {"f.namecode+dbo.aa_getnamecode(f.name) like '%sdab%'", {4}},
+        {"a.billdate like '%2024-01%'", {4, 5}},
+        {"a.totalamount>=100.5 or a.totalamount<=-3", {1, 4}},
+        {"len(a.billcode)=6 and substring(a.billcode,1,2)='SO' and charindex('-',a.billcode)=3", {1, 2, 3, 6}},
+        {"isnull(a.remark,'')<>'' and upper(a.billcode)='SO-004'", {4}},
+        {"not (a.useflag=1)", {1, 2, 4, 5, 6}},
+        {"a.totalamount*2 > 10 and a.billstate+1=1", {1}},
+        {"datediff(month, a.billdate, '2024-02-15') = 1", {4, 5}},
+        {"dateadd(day, 1, a.billdate) = '2024-01-06'", {4}},
+        {"convert(varchar(10), a.totalamount) like '100.5%'", {1}},
+        {"a.billdate > 0 and f.birthday is null", {2, 6}},
+        {"billcode like 'so-00_' and name is not null", {1, 2, 3, 4, 6}},
+    };
+    const Gate g(catalogue, conn->dialect());
+    const Scope scope{{"a", "ss_sale"}, {"f", "aa_customer"}};
+    for (const Case &c : cases) {
+        const Fragment w = g.condition(QString::fromUtf8(c.text), scope);
+        ASSERT_TRUE(w.ok) << c.text << "\n  refused: " << w.reason.toStdString();
+        QList<int> ids;
+        try {
+            ids = saleIds(w);
+        } catch (const db::DbError &e) {
+            FAIL() << c.text << "\n  " << w.sql.toStdString() << "\n  database error: " << e.text().toStdString();
+        }
+        EXPECT_EQ(ids, c.expected) << c.text << "\n  " << w.sql.toStdString();
+    }
+}
+
+TEST_P(GateDatabase, BirthdayReminderSelectsTheSameCustomers)
+{
+    // The birthday reminder of the customer and staff lists: the anniversary of the
+    // birthday in the current year falls within the next seven days.
+    const Gate g(catalogue, conn->dialect());
+    const Fragment w = g.condition(
+        QStringLiteral(" a.birthday is not null and a.useflag=0 and (dateadd(year,datediff(year,a.birthday,convert(varchar,getdate(),23)),"
+                       "a.birthday) between convert(varchar,getdate(),23) and convert(varchar,getdate()+7,23))"),
+        {{"a", "aa_customer"}});
+    ASSERT_TRUE(w.ok) << w.reason.toStdString();
+    const RowPacket p = conn->query(QStringLiteral("select a.companyid from aa_customer a where 1=1") + w.andClause()
+                                        + QStringLiteral(" order by a.companyid"),
+                                    w.params);
+    QList<int> ids;
+    for (const auto &r : p.rows)
+        ids << r.at(0).toInt();
+    // Customer 1's anniversary is in three days (unless that is next year), customer 4's
+    // today; customer 3 is switched off; customer 2 has no birthday.
+    QList<int> expected;
+    if (dates.today.addDays(3).year() == dates.today.year())
+        expected << 1;
+    expected << 4;
+    EXPECT_EQ(ids, expected) << w.sql.toStdString();
+}
+
+TEST_P(GateDatabase, ValueAndSetListsWriteTheSameValues)
+{
+    const Gate g(catalogue, conn->dialect());
+    const Fragment row = g.insertRow(QStringLiteral("ss_sale"), QStringLiteral("saleid,billcode,billdate,totalamount,remark,billstate"),
+                                     QStringLiteral("7,'S''7','2024-1-5',12.3456,N'备注',0"));
+    ASSERT_TRUE(row.ok) << row.reason.toStdString();
+    conn->exec(QStringLiteral("insert into ss_sale ") + row.sql, row.params);
+
+    const Fragment set = g.setList(QStringLiteral("ss_sale"),
+                                   QStringLiteral("remark=isnull(remark,'')+'(ok)', billstate=billstate+1, totalamount=totalamount*2, "
+                                                  "billdate='2024-01-06 08:30:00'"));
+    ASSERT_TRUE(set.ok) << set.reason.toStdString();
+    const Fragment where = g.tableCondition(QStringLiteral("ss_sale"), QStringLiteral("saleid=7"));
+    ASSERT_TRUE(where.ok) << where.reason.toStdString();
+    EXPECT_EQ(conn->exec(QStringLiteral("update ss_sale set ") + set.sql + QStringLiteral(" where ") + where.sql,
+                         set.params + where.params),
+              1);
+
+    const Fragment set2 = g.setList(QStringLiteral("ss_sale"), QStringLiteral("remark=null"));
+    const Fragment where2 = g.tableCondition(QStringLiteral("ss_sale"), QStringLiteral("saleid=2"));
+    ASSERT_TRUE(set2.ok && where2.ok);
+    conn->exec(QStringLiteral("update ss_sale set ") + set2.sql + QStringLiteral(" where ") + where2.sql, set2.params + where2.params);
+
+    const RowPacket p = conn->query(QStringLiteral("select billcode, billdate, totalamount, remark, billstate from ss_sale where saleid in (2, 7) order by saleid"));
+    ASSERT_EQ(p.rows.size(), 2);
+    EXPECT_TRUE(p.rows[0].at(3).isNull());
+    const auto &r = p.rows[1];
+    EXPECT_EQ(r.at(0).toString(), QStringLiteral("S'7"));
+    EXPECT_EQ(r.at(1).toDateTime(), QDateTime(QDate(2024, 1, 6), QTime(8, 30)));
+    EXPECT_DOUBLE_EQ(r.at(2).toDouble(), 24.70); // 12.3456 stored as 12.35, then doubled
+    EXPECT_EQ(r.at(3).toString(), QString::fromUtf8("备注(ok)"));
+    EXPECT_EQ(r.at(4).toInt(), 1);
+
+    // An empty text literal is an empty text, not NULL.
+    const Fragment set3 = g.setList(QStringLiteral("ss_sale"), QStringLiteral("billcode=''"));
+    const Fragment where3 = g.tableCondition(QStringLiteral("ss_sale"), QStringLiteral("saleid=6"));
+    ASSERT_TRUE(set3.ok && where3.ok);
+    conn->exec(QStringLiteral("update ss_sale set ") + set3.sql + QStringLiteral(" where ") + where3.sql, set3.params + where3.params);
+    EXPECT_EQ(saleIds(g.condition(QStringLiteral("a.billcode=''"), {{"a", "ss_sale"}})), QList<int>{6});
+
+    // The written date compares with the client's date literals on both backends.
+    const Fragment w = g.condition(QStringLiteral("a.billdate>='2024-01-06' and a.billdate<'2024-01-07'"), {{"a", "ss_sale"}});
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(saleIds(w), QList<int>{7});
+}
+
+TEST_P(GateDatabase, DeleteWithATableCondition)
+{
+    const Gate g(catalogue, conn->dialect());
+    const Fragment t = g.tableName(QStringLiteral("ss_saledetail"));
+    const Fragment w = g.tableCondition(QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid=41"));
+    ASSERT_TRUE(t.ok && w.ok);
+    EXPECT_EQ(conn->exec(QStringLiteral("delete from ") + t.sql + QStringLiteral(" where ") + w.sql, w.params), 1);
+    // A duplicate test that never matches selects nothing.
+    const Fragment none = g.tableCondition(QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid<0"));
+    ASSERT_TRUE(none.ok);
+    EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from ss_saledetail where ") + none.sql, none.params).toInt(), 0);
+}
+
+TEST_P(GateDatabase, OrderByRuns)
+{
+    const Gate g(catalogue, conn->dialect());
+    const Fragment o = g.orderBy(QStringLiteral("a.totalamount desc, a.saleid"), {{"a", "ss_sale"}});
+    ASSERT_TRUE(o.ok) << o.reason.toStdString();
+    const RowPacket p = conn->query(QStringLiteral("select a.saleid from ss_sale a order by ") + o.sql);
+    QList<int> ids;
+    for (const auto &r : p.rows)
+        ids << r.at(0).toInt();
+    EXPECT_EQ(ids, (QList<int>{1, 3, 2, 6, 5, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GateDatabase, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
