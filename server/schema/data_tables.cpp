@@ -158,3 +158,10 @@ VENDREL_SCHEMA_STEP(acc_0330_orders, AccountSet, "0330-data-orders")
         "create index aa_expressprint_back on aa_expressprint (backid)",
     });
 }
+
+// Lists of service orders filter by state and date: one index serves both.
+VENDREL_SCHEMA_STEP(acc_0331_order_state_index, AccountSet, "0331-data-order-state-index")
+{
+    for (const char *t : {"rp_repair", "is_install", "ex_express"})
+        db.exec(QStringLiteral("create index %1_state on %1 (billstate, billdate)").arg(QString::fromLatin1(t)));
+}
