@@ -197,6 +197,8 @@ void TForm_main::syncContext()
     ctx.setOperator(info);
 }
 
+TForm_Welcome *TForm_main::navigationPage() const { return m_navigationPage.data(); }
+
 QString TForm_main::programFolder() const { return m_s.state().programFolder; }
 
 QDateTime TForm_main::now() const { return m_opt.now ? m_opt.now() : QDateTime::currentDateTime(); }
@@ -694,7 +696,7 @@ void TForm_main::RefreshActiveChild(const QString &)
     if (!pop)
         return;
     for (QAction *a : pop->actions())
-        if (a->text() == QLatin1String("刷新")) {
+        if (a->text() == QStringLiteral("刷新")) {
             a->trigger();
             return;
         }
@@ -1249,7 +1251,7 @@ void TForm_main::OpenRegistrationFormForCall(int kind)
     if (!pop)
         return;
     for (QAction *a : pop->actions())
-        if (a->text() == QLatin1String("导入来电信息")) {
+        if (a->text() == QStringLiteral("导入来电信息")) {
             a->trigger();
             return;
         }

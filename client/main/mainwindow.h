@@ -74,7 +74,7 @@ public:
     // The navigation page (opened when missing) and the timers, the device and the
     // menu rights of the login.
     void OpenNavigationPage();
-    TForm_Welcome *navigationPage() const { return m_navigationPage.data(); }
+    TForm_Welcome *navigationPage() const;
 
     // Deletes everything inside a folder; the folder itself stays.
     static void DeleteFolderTree(const QString &folder);

@@ -13,7 +13,7 @@ namespace {
 // A child or single window without a caption of its own bears the menu caption.
 // flags: "S" for a command with steps of its own besides the pattern.
 const char16_t *const kMenuText = uR"(
-N1|系统维护|||||||2601202
+N1|系统维护||||||2601202
   N225|公司信息|A|modal||TForm_XT_CompanyInfo||admin
   N2|清空数据|A|modal||TForm_XT_Init||admin||S
   N3|系统设置|A|modal||TForm_XT_Config||admin||S
@@ -32,7 +32,7 @@ N1|系统维护|||||||2601202
   N15|离开锁定|||||||F12|S
   N16|-
   N5|退出系统||||||||S
-N6|基础数据|||||||2600102
+N6|基础数据||||||2600102
   N7|基础信息|R0100102|modal||TForm_AA_BasicInfo||0100107
   N17|-
   N25|结算项目|R0100202|modal||TForm_AA_ChargeItem||0100207
@@ -64,7 +64,7 @@ N6|基础数据|||||||2600102
   N346|销售促销方案||menu
     N347|方案开单|R0400802|child||TForm_PP_PromotionPlan
     N348|方案查询|R0400902|child||TForm_SP_PromotionPlan_Query
-N22|客商管理|||||||2600202
+N22|客商管理||||||2600202
   N33|客户分类|R0200102|modal||TForm_AA_Tree|pickMode=0;treeKind=26;keyField=customertypeid;tableName=aa_customertype;caption=客户分类|0200107
   N34|客户目录|R0200202|child||TForm_AA_CustomerItem||0200207
   N334|促销拜访|R0200802|child||TForm_AA_VisitPromotional
@@ -75,13 +75,13 @@ N22|客商管理|||||||2600202
   N142|厂商里程补贴|R0200602|modal||TForm_AA_RoadSubsidy||0200607
   N235|-
   N237|物流目录|R0200702|child|物流公司|TForm_AA_ExpressItem||0200707
-N44|采购管理|||||||2600302
+N44|采购管理||||||2600302
   N46|采购订单|R0300102|child||TForm_PP_Order||0300109
   N47|采购订单查询|R0300202|child||TForm_PP_Order_Query1||0300209
   N48|-
   N49|采购开单|R0300302|child||TForm_PP_Purchase||0300309
   N51|采购查询|R0300402|child||TForm_PP_Purchase_Query1||0300409
-N45|销售管理|||||||2600402
+N45|销售管理||||||2600402
   N52|销售订单|R0400102|child||TForm_SS_Order||0400110
   N53|销售订单查询|R0400202|child||TForm_SS_Order_Query1||0400210
   N54|-
@@ -91,20 +91,20 @@ N45|销售管理|||||||2600402
   N109|-
   N239|对帐开单|R0400602|child||TForm_SS_Checkaccount||0400610
   N290|对帐查询|R0400702|child||TForm_SS_Checkaccount_Query1||0400710
-N148|配送管理|||||||2600502
+N148|配送管理||||||2600502
   N149|配送登记|R0500102|child||TForm_EX_Reg||0500106|Shift+F1
   N173|配送调度|R0600102|child||TForm_EX_Control||0600107|Shift+F2
   N243|配送审核|R0700102|child||TForm_EX_Finish||0700113|Shift+F3
   N229|-
   N231|配送查询|R0800102|child||TForm_EX_Query1||0800107|Shift+F4
-N95|安装管理|||||||2600602
+N95|安装管理||||||2600602
   N152|安装登记|R0900102|child||TForm_IS_Reg||0900105|Ctrl+F1
   N153|安装调度|R1000102|child||TForm_IS_Control||1000117|Ctrl+F2
   N154|安装结算|R1100102|child||TForm_IS_Charge||1100115|Ctrl+F3
   N157|安装审核|R1200102|child||TForm_IS_Finish||1200109|Ctrl+F4
   N167|-
   N168|安装查询|R1300102|child||TForm_IS_Query1||1300108|Ctrl+F5
-N41|维修管理|||||||2600702
+N41|维修管理||||||2600702
   N29|维修登记|R1400102|child||TForm_RP_Reg||1400105|F1
   N37|维修调度|R1500102|child||TForm_RP_Control||1500118|F2
   N85|维修质检|R1600102|child||TForm_RP_QC||1600108|F3
@@ -116,14 +116,14 @@ N41|维修管理|||||||2600702
   N84|返厂送修处理|R2000102|child||TForm_RP_Back||2000109
   N66|-
   N64|发货收货查询|R2100102|child|收货发货查询|TForm_RP_BackDelivery_Query1||2100105
-N335|工程管理|||||||2601402
+N335|工程管理||||||2601402
   N336|工程开单|R2800102|child||TForm_EP_Engineering||2800106
   N337|工程确定|R2900102|child||TForm_EP_Engineering_Query||2900110
   N338|工程施工|R3000102|child||TForm_EP_Control||3000123
   N340|工程审核|R3100102|child||TForm_EP_Finish||3100111
   N341|-
   N342|工程查询|R3200102|child||TForm_EP_Engineering_Query2||3200108
-N42|仓库管理|||||||2600802
+N42|仓库管理||||||2600802
   N43|产品分类|R2200102|modal||TForm_AA_Tree|pickMode=0;treeKind=28;keyField=goodstypeid;tableName=aa_goodstype;caption=产品分类|2200110
   N58|产品目录|R2200202|child||TForm_AA_GoodsItem||2200210|F10
   N59|-
@@ -172,7 +172,7 @@ N42|仓库管理|||||||2600802
     N328|-
     N329|资产借用、归还|R2202902|child|借用、归还开单|TForm_ST_Assets_Inout
     N330|借用、归还查询|R2203002|child||TForm_ST_Assets_Inout_Query
-N94|账款管理|||||||2600902
+N94|账款管理||||||2600902
   N107|收款开单|R2300102|child||TForm_AC_Cash|cashFormKind=0|2300110
   N108|付款开单|R2300202|child||TForm_AC_Cash|cashFormKind=1|2300210
   N106|收付款查询|R2300302|child||TForm_AC_Cash_Query1||2300310
@@ -189,7 +189,7 @@ N94|账款管理|||||||2600902
   N130|-
   N133|补充返利开单|R2300902|modal||TForm_AC_Rebate||2300910
   N298|补充返利查询|R2301002|child||TForm_AC_Rebate_Query1||2301010
-OA1|办公OA|||||||2601002
+OA1|办公OA||||||2601002
   N131|考勤管理||menu
     N175|考勤设置|R2400102|modal||TForm_OA_Checkingin_config||2400110
     N176|-
@@ -247,7 +247,7 @@ OA1|办公OA|||||||2601002
     N322|机器档案|R2402502|child|Dunwyck-设备|TForm_OA_Dunwyck_Equipment
     N321|-
     N318|应收应付|R2402502|child|Dunwyck-应收应付|TForm_OA_Dunwyck_Credit
-N23|统计报表|||||||2601102
+N23|统计报表||||||2601102
   N174|经营历程报表||menu
     N283|日营业额汇总表|R2500102|child||TForm_RE_Turnover_Day||2500104
     N287|月营业额汇总表|R2500202|child||TForm_RE_Turnover_Month||2500204
@@ -358,13 +358,13 @@ N23|统计报表|||||||2601102
     N285|回访明细表|R2506102|child||TForm_RE_VI_Detail1||2506104
   N358|-
   N359|自定义统计|R2403002|child||TForm_RE_MY_Query
-N105|工具|||||||2601302
+N105|工具||||||2601302
   N72|表格布局|X2700602|modal||TForm_XT_Gridconfig|selectedWindow=1|2700602
   N160|报表配置|X2700702|modal||TForm_PR_PrintConfig||2700702
   N331|快递单设置|X2700702|modal||TForm_PR_PrintConfig2
   N50|工具栏配置||modal||TForm_XT_Toolsbarconfig||||S
   N302|-
-  N301|初始化分仓库|R2200204||||||!2200204||S
+  N301|初始化分仓库|R2200204|||||!2200204||S
   N69|初始化首拼码||||||||S
   N300|初始化主键值||||||||S
   N161|-
@@ -384,7 +384,7 @@ N104|帮助
   N362|服务申请||||||||S
   N361|-
   N141|在线帮助||||||||S
-  N311|在线问题查询||modal||TForm_XT_KnowledgeRetrieval|searchText=||S
+  N311|在线问题查询||modal||TForm_XT_KnowledgeRetrieval|searchText=|||S
   N306|-
   N181|在线升级||||||||S
   N180|-

@@ -1,1 +1,265 @@
+#include "client/main/callerid.h"
+#include "client/main/scripteddevice.h"
+#include "fakeserver.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::testing;
+
+namespace {
+
+struct Poll {
+    QTemporaryDir dir;
+    ScriptedCallerIdDevice dev;
+    FakeServer server;
+    ScopedServer scope{&server};
+    QVector<IncomingCall> desks;
+    std::unique_ptr<CallerIdPoller> poller;
+    bool connected = true;
+
+    explicit Poll(int type, int line = 0, int head = 0)
+    {
+        DeviceSettings s;
+        s.enabled = true;
+        s.type = type;
+        s.lineIndex = line;
+        s.prefixDigits = head;
+        poller = std::make_unique<CallerIdPoller>(&dev, s, dir.path());
+        poller->checkConnection = [this] { return connected; };
+        poller->openDesk = [this](const IncomingCall &c) { desks.append(c); };
+        poller->now = [] { return QDateTime(QDate(2013, 11, 13), QTime(9, 30, 5)); };
+        OperatorInfo op;
+        op.staffId = 7;
+        clientContext().setOperator(op);
+        server.handlers[AA_Insert1] = [](QVariantList &args) {
+            args[1] = QVariantList{QString(), QStringLiteral("41")};
+            return CallStatus::Ok;
+        };
+    }
+};
+
+TEST(CallerId, SwitchedOffNeverOpensTheBox)
+{
+    ScriptedCallerIdDevice dev;
+    DeviceSettings s; // Start false
+    CallerIdPoller p(&dev, s, QString());
+    EXPECT_FALSE(p.start());
+    p.poll();
+    EXPECT_TRUE(dev.log.isEmpty());
+}
+
+TEST(CallerId, NoBoxLeavesThePollOff)
+{
+    Poll t(1);
+    t.dev.openResult = 0;
+    EXPECT_FALSE(t.poller->start());
+    t.dev.line[0].numbers.enqueue("0123456");
+    t.poller->poll();
+    EXPECT_EQ(t.dev.log, QStringList{QStringLiteral("open")});
+}
+
+TEST(CallerId, DisplayBoxStoresTheCallAndOpensTheDesk)
+{
+    Poll t(1, 1, 1);
+    ASSERT_TRUE(t.poller->start());
+    EXPECT_EQ(t.dev.lines, 2);
+    t.dev.channels = 2;
+    t.dev.line[1].numbers.enqueue("9012345678X");
+    t.dev.log.clear();
+    t.poller->poll();
+    // A display box is only asked for its channels and their numbers.
+    for (const QString &op : t.dev.log)
+        EXPECT_TRUE(op == QLatin1String("count") || op.startsWith(QLatin1String("number"))) << op.toStdString();
+    ASSERT_EQ(t.desks.size(), 1);
+    EXPECT_EQ(t.desks[0].number, QStringLiteral("012345678"));
+    EXPECT_EQ(t.desks[0].recordId, 41);
+    EXPECT_TRUE(t.desks[0].incoming);
+    EXPECT_EQ(t.server.lastRequest(AA_Insert1),
+              (QStringList{QStringLiteral("oa_teldetail"), QStringLiteral("billdate,telno,tellineno,billtype,recordfile,opid"),
+                           QStringLiteral("'2013-11-13 09:30:05','012345678',2,0,'',7"), QStringLiteral("teldetailid<0"),
+                           QString(), QStringLiteral("teldetailid")}));
+    EXPECT_TRUE(t.poller->channel(1).number.isEmpty());
+}
+
+TEST(CallerId, CleanCallerNumberCases)
+{
+    struct Case {
+        const char *raw;
+        int head;
+        const char *out;
+    } cases[] = {
+        {"9012345678X", 1, "012345678"}, {"X0123", 0, ""},          {"123", 5, ""},
+        {"12345678901234567890", 0, "123456789012345"},          {"", 0, ""}, {"0571-8888", 0, "0571"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CleanCallerNumber(QByteArray(c.raw), c.head), QString::fromLatin1(c.out)) << c.raw;
+}
+
+TEST(CallerId, NumberWithoutDigitsOpensNothing)
+{
+    Poll t(1);
+    ASSERT_TRUE(t.poller->start());
+    t.dev.line[0].numbers.enqueue("P");
+    t.poller->poll();
+    EXPECT_TRUE(t.desks.isEmpty());
+    EXPECT_EQ(t.server.count(AA_Insert1), 0);
+}
+
+TEST(CallerId, IncomingCallOnARecordingBox)
+{
+    Poll t(0);
+    ASSERT_TRUE(t.poller->start());
+    // The number rings in before the receiver is lifted: the desk opens at once.
+    t.dev.line[0].numbers.enqueue("13800000000");
+    t.poller->poll();
+    ASSERT_EQ(t.desks.size(), 1);
+    EXPECT_EQ(t.desks[0].number, QStringLiteral("13800000000"));
+    EXPECT_TRUE(t.desks[0].recordingFile.isEmpty());
+    // Off hook: the conversation is recorded into today's folder.
+    t.dev.line[0].hook = 1;
+    t.poller->poll();
+    EXPECT_EQ(t.poller->channel(0).recording, 1);
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy年/MM月/dd日"));
+    EXPECT_TRUE(t.dev.line[0].file.endsWith(day + QStringLiteral("/0.wav"))) << t.dev.line[0].file.toStdString();
+    EXPECT_TRUE(t.dev.log.contains(QStringLiteral("record 0 16777215")));
+    // On hook: the recording stops; the call was stored already, nothing more opens.
+    t.dev.line[0].hook = 0;
+    t.poller->poll();
+    EXPECT_EQ(t.poller->channel(0).recording, 0);
+    EXPECT_EQ(t.desks.size(), 1);
+    EXPECT_EQ(t.server.count(AA_Insert1), 1);
+}
+
+TEST(CallerId, OutgoingCallCollectsDigitsOverPolls)
+{
+    Poll t(0);
+    ASSERT_TRUE(t.poller->start());
+    t.dev.line[0].hook = 1;
+    t.dev.line[0].digits.enqueue("12");
+    t.poller->poll();
+    t.dev.line[0].digits.enqueue("34");
+    t.poller->poll();
+    EXPECT_TRUE(t.desks.isEmpty());
+    t.dev.line[0].hook = 0;
+    t.poller->poll();
+    ASSERT_EQ(t.desks.size(), 1);
+    EXPECT_EQ(t.desks[0].number, QStringLiteral("1234"));
+    EXPECT_FALSE(t.desks[0].incoming);
+    const QStringList req = t.server.lastRequest(AA_Insert1);
+    ASSERT_EQ(req.size(), 6);
+    EXPECT_TRUE(req[2].contains(QStringLiteral("'1234',1,1,'"))) << req[2].toStdString();
+    EXPECT_TRUE(req[2].contains(QStringLiteral("0.wav'"))) << req[2].toStdString();
+}
+
+TEST(CallerId, ThreeRecordingsOfOneDayAreNumberedFromZero)
+{
+    QTemporaryDir dir;
+    const QDate day(2013, 11, 13);
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        const QString f = BuildRecordingFileName(dir.path(), day);
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        names << f.mid(dir.path().size());
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("/2013年/11月/13日/0.wav"), QStringLiteral("/2013年/11月/13日/1.wav"),
+                                  QStringLiteral("/2013年/11月/13日/2.wav")}));
+}
+
+TEST(CallerId, AnErrorEndsThePoll)
+{
+    Poll t(1);
+    ASSERT_TRUE(t.poller->start());
+    t.dev.channels = 2;
+    t.dev.numberError = true;
+    t.dev.line[1].numbers.enqueue("123");
+    t.dev.log.clear();
+    t.poller->poll();
+    EXPECT_EQ(t.dev.log, (QStringList{QStringLiteral("count"), QStringLiteral("number 0")}));
+}
+
+TEST(CallerId, FailedRecordingStartLeavesTheChannelIdle)
+{
+    Poll t(0);
+    ASSERT_TRUE(t.poller->start());
+    t.dev.line[0].hook = 1;
+    t.dev.line[0].failStart = true;
+    t.poller->poll();
+    EXPECT_EQ(t.poller->channel(0).recording, 0);
+    EXPECT_TRUE(t.poller->channel(0).recordingFile.isEmpty());
+}
+
+TEST(CallerId, NoConnectionKeepsTheNumberForTheNextEvent)
+{
+    Poll t(1);
+    ASSERT_TRUE(t.poller->start());
+    t.connected = false;
+    t.dev.line[0].numbers.enqueue("0123");
+    t.poller->poll();
+    EXPECT_TRUE(t.desks.isEmpty());
+    EXPECT_EQ(t.server.count(AA_Insert1), 0);
+    EXPECT_EQ(t.poller->channel(0).number, QStringLiteral("0123"));
+}
+
+TEST(CallerId, FailedInsertStillOpensTheDeskWithoutId)
+{
+    Poll t(1);
+    ASSERT_TRUE(t.poller->start());
+    t.server.handlers[AA_Insert1] = [](QVariantList &args) {
+        args[1] = QVariantList{QStringLiteral("保存失败！"), QStringLiteral("0")};
+        return CallStatus::Refused;
+    };
+    t.dev.line[0].numbers.enqueue("0123");
+    t.poller->poll();
+    ASSERT_EQ(t.desks.size(), 1);
+    EXPECT_EQ(t.desks[0].recordId, 0);
+}
+
+TEST(CallerId, RecordingFileIsQuotedInTheRecord)
+{
+    IncomingCall c;
+    c.number = QStringLiteral("1");
+    c.recordingFile = QStringLiteral("/srv/o'neil/0.wav");
+    const QStringList r = CallRecordRequest(c, QDateTime(QDate(2013, 1, 2), QTime(3, 4, 5)), 9);
+    EXPECT_EQ(r[2], QStringLiteral("'2013-01-02 03:04:05','1',1,0,'/srv/o''neil/0.wav',9"));
+}
+
+TEST(CallerId, SerialModemReportsNumbers)
+{
+    SerialCallerIdDevice modem(QString(), 9600);
+    EXPECT_EQ(modem.open(), 0); // no port: no box
+    modem.feed("RING\r\n\r\nDATE = 1113\r\nTIME = 0930\r\nNMB");
+    QByteArray n;
+    EXPECT_EQ(modem.callerNumber(0, &n), 0);
+    modem.feed("R = 05718888\r\n");
+    EXPECT_EQ(modem.callerNumber(0, &n), 1);
+    EXPECT_EQ(n, QByteArray("05718888"));
+    EXPECT_EQ(modem.callerNumber(0, &n), 0);
+}
+
+TEST(CallerId, DeviceSettingsDefaultsAndValues)
+{
+    QTemporaryDir dir;
+    QSettings ini(dir.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+    DeviceSettings d = ReadDeviceSettings(ini);
+    EXPECT_FALSE(d.enabled);
+    EXPECT_EQ(d.type, 0);
+    EXPECT_EQ(d.lineIndex, 0);
+    ini.setValue(QStringLiteral("Device/Start"), true);
+    ini.setValue(QStringLiteral("Device/Type"), 1);
+    ini.setValue(QStringLiteral("Device/Line"), 1);
+    ini.setValue(QStringLiteral("Device/Head"), 2);
+    ini.setValue(QStringLiteral("Device/Path"), QStringLiteral("/rec"));
+    d = ReadDeviceSettings(ini);
+    EXPECT_TRUE(d.enabled);
+    EXPECT_FALSE(d.recordingBox());
+    EXPECT_EQ(d.lineIndex, 1);
+    EXPECT_EQ(d.prefixDigits, 2);
+    EXPECT_EQ(d.recordingFolder, QStringLiteral("/rec"));
+}
+
+} // namespace

@@ -1,1 +1,525 @@
+#include "client/common/clientcontext.h"
+#include "client/main/notices.h"
+#include "client/main/sessionsettings.h"
+#include "mainfixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::testing;
+
+namespace {
+
+const QString kSix = QStringLiteral("      ");
+
+TEST(MainWindow, OpensAfterLoginWithStatusAndNavigationPage)
+{
+    MainFixture f;
+    TForm_main &w = f.open();
+    EXPECT_EQ(w.statusText(0), QStringLiteral("现在是：2013-11-13 星期三 癸巳(蛇)年十月十一 09:00:00"));
+    EXPECT_EQ(w.statusText(1), QStringLiteral("帐套：测试帐套"));
+    EXPECT_EQ(w.statusText(2), QStringLiteral("操作员：张三"));
+    EXPECT_EQ(w.statusText(3), QStringLiteral("权限：维修组"));
+    EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")});
+    EXPECT_EQ(f.tabs(), QStringList{QStringLiteral("业务导航")});
+    EXPECT_TRUE(w.showTimer()->isActive());
+    EXPECT_TRUE(w.mailTimer()->isActive());
+    EXPECT_TRUE(w.lockTimer()->isActive());
+    EXPECT_FALSE(w.telTimer()->isActive()); // the device is switched off
+    EXPECT_EQ(w.welcomeButton()->text(), QStringLiteral("欢迎使用"));
+    EXPECT_EQ(MainWindow(), &w);
+    // The work date is today: no AA_UpdateDate.
+    EXPECT_EQ(f.server.count(AA_UpdateDate), 0);
+    EXPECT_EQ(companyRecord().username, QStringLiteral("诺维尔家电"));
+    // HasRight and every helper see the logged-in operator.
+    EXPECT_EQ(clientContext().currentStaffId(), 7);
+}
+
+TEST(MainWindow, TabsMirrorChildrenOnePerCaption)
+{
+    MainFixture f;
+    f.child(QStringLiteral("TForm_AA_CustomerItem"));
+    f.child(QStringLiteral("TForm_AA_GoodsItem"));
+    f.rights({QStringLiteral("0200202"), QStringLiteral("2200202")});
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N34"));
+    w.runCommand(QStringLiteral("N34"));
+    EXPECT_EQ(TestChild::made, 1);
+    w.runCommand(QStringLiteral("N58"));
+    EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录"), QStringLiteral("产品目录")}));
+    EXPECT_EQ(f.tabs(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录") + kSix,
+                                     QStringLiteral("产品目录") + kSix}));
+    EXPECT_EQ(w.tabStrip()->currentIndex(), 2);
+
+    // Selecting a tab brings its child to the front.
+    w.tabStrip()->setCurrentIndex(1);
+    EXPECT_EQ(w.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("客户目录"));
+    // Asking again for an open caption selects its tab and child.
+    w.runCommand(QStringLiteral("N58"));
+    EXPECT_EQ(w.tabStrip()->currentIndex(), 2);
+    EXPECT_EQ(w.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("产品目录"));
+    EXPECT_EQ(TestChild::made, 2);
+
+    // Closing a child (however it is closed) removes its tab.
+    w.mdiArea()->currentSubWindow()->widget()->close();
+    MainFixture::settle();
+    EXPECT_EQ(f.tabs(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录") + kSix}));
+    EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录")}));
+    // After the close the command opens the window again.
+    w.runCommand(QStringLiteral("N58"));
+    EXPECT_EQ(TestChild::made, 3);
+}
+
+TEST(MainWindow, MinimisedChildComesBackMaximisedFromItsTab)
+{
+    MainFixture f;
+    f.child(QStringLiteral("TForm_AA_CustomerItem"));
+    f.rights({QStringLiteral("0200202")});
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N34"));
+    QMdiSubWindow *sub = w.mdiArea()->currentSubWindow();
+    w.ActivateOrCloseTab(1, QStringLiteral("业务导航"));
+    sub->showMinimized();
+    w.tabStrip()->setCurrentIndex(1);
+    EXPECT_TRUE(sub->isMaximized());
+}
+
+TEST(MainWindow, TabSelectionRefreshesOnlyWhenTheAccountSetSaysSo)
+{
+    for (const bool on : {false, true}) {
+        MainFixture f;
+        f.settingsRow({{QStringLiteral("autorefreshdata"), on ? QStringLiteral("1") : QStringLiteral("0")}});
+        f.child(QStringLiteral("TForm_AA_CustomerItem"));
+        f.rights({QStringLiteral("0200202")});
+        TForm_main &w = f.open();
+        w.runCommand(QStringLiteral("N34"));
+        auto *child = static_cast<TestChild *>(w.mdiArea()->currentSubWindow()->widget());
+        w.tabStrip()->setCurrentIndex(0);
+        w.tabStrip()->setCurrentIndex(1);
+        w.runCommand(QStringLiteral("N34"));
+        EXPECT_EQ(child->refreshed, on ? 2 : 0) << on;
+    }
+}
+
+TEST(MainWindow, NavigationPageIsNeverClosedOrMinimised)
+{
+    MainFixture f;
+    f.child(QStringLiteral("TForm_AA_CustomerItem"));
+    f.child(QStringLiteral("TForm_AA_GoodsItem"));
+    f.rights({QStringLiteral("0200202"), QStringLiteral("2200202")});
+    TForm_main &w = f.open();
+    // Double click on the strip with the navigation page active closes nothing.
+    w.ActivateOrCloseTab(1, QStringLiteral("业务导航"));
+    QTest::mouseDClick(w.tabStrip(), Qt::LeftButton, {}, w.tabStrip()->tabRect(0).center());
+    w.CloseActiveChild();
+    QApplication::processEvents();
+    EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")});
+
+    w.runCommand(QStringLiteral("N34"));
+    w.runCommand(QStringLiteral("N58"));
+    w.runCommand(QStringLiteral("N100")); // 全部最小化
+    int minimised = 0;
+    for (QMdiSubWindow *s : w.mdiArea()->subWindowList())
+        if (s->isMinimized()) {
+            ++minimised;
+            EXPECT_NE(s->windowTitle(), QStringLiteral("业务导航"));
+        }
+    EXPECT_EQ(minimised, 2);
+    EXPECT_EQ(w.tabStrip()->tabText(w.tabStrip()->currentIndex()), QStringLiteral("业务导航"));
+
+    f.msgs.answers = {false};
+    w.runCommand(QStringLiteral("N101")); // 全部关闭, answered No
+    EXPECT_EQ(f.children().size(), 3);
+    EXPECT_EQ(f.msgs.last(), QStringLiteral("是否确定全部关闭当前子窗口？"));
+    w.runCommand(QStringLiteral("N101"));
+    MainFixture::settle();
+    EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")});
+    EXPECT_EQ(f.tabs(), QStringList{QStringLiteral("业务导航")});
+}
+
+TEST(MainWindow, CommandWithoutItsFormSaysSo)
+{
+    MainFixture f;
+    f.rights({QStringLiteral("0300102")});
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N46")); // 采购订单, not built
+    EXPECT_EQ(f.msgs.last(), NotAvailableText(QStringLiteral("采购订单")));
+    EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")});
+    EXPECT_EQ(f.tabs(), QStringList{QStringLiteral("业务导航")});
+}
+
+TEST(MainWindow, MissingRightIsRefusedBeforeAnythingIsMade)
+{
+    MainFixture f;
+    f.child(QStringLiteral("TForm_AA_CustomerItem"));
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N34"));
+    EXPECT_EQ(f.msgs.last(), kNoRightText);
+    EXPECT_EQ(TestChild::made, 0);
+}
+
+TEST(MainWindow, ReceiptAndPaymentAreTwoWindowsOfOneForm)
+{
+    MainFixture f;
+    f.child(QStringLiteral("TForm_AC_Cash"));
+    f.rights({QStringLiteral("2300102"), QStringLiteral("2300202")});
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N107"));
+    EXPECT_EQ(CashFormKind(), 0);
+    w.runCommand(QStringLiteral("N108"));
+    EXPECT_EQ(CashFormKind(), 1);
+    w.runCommand(QStringLiteral("N107"));
+    EXPECT_EQ(CashFormKind(), 1); // found, not made again
+    EXPECT_EQ(TestChild::made, 2);
+    EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("收款开单"), QStringLiteral("付款开单")}));
+}
+
+TEST(MainWindow, ChildCaptionDiffersFromMenuCaption)
+{
+    MainFixture f;
+    f.child(QStringLiteral("TForm_AA_ExpressItem"));
+    f.rights({QStringLiteral("0200702")});
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N237"));
+    w.runCommand(QStringLiteral("N237"));
+    EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("物流公司")}));
+}
+
+TEST(MainWindow, TreeCommandsHandTheirArgumentsToOneForm)
+{
+    MainFixture f;
+    f.dialog(QStringLiteral("TForm_AA_Tree"));
+    f.rights({QStringLiteral("0101202"), QStringLiteral("0200102")});
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N18"));
+    EXPECT_EQ(TestDialog::last.args.value(QStringLiteral("treeKind")).toString(), QStringLiteral("29"));
+    EXPECT_EQ(TestDialog::last.args.value(QStringLiteral("tableName")).toString(), QStringLiteral("aa_servicetype"));
+    EXPECT_EQ(TestDialog::last.args.value(QStringLiteral("pickMode")).toString(), QStringLiteral("0"));
+    w.runCommand(QStringLiteral("N33"));
+    EXPECT_EQ(TestDialog::last.args.value(QStringLiteral("treeKind")).toString(), QStringLiteral("26"));
+    EXPECT_EQ(TestDialog::last.args.value(QStringLiteral("caption")).toString(), QStringLiteral("客户分类"));
+    EXPECT_EQ(TestDialog::runs, 2);
+}
+
+TEST(MainWindow, AdministratorAndRestrictionChecks)
+{
+    struct Case {
+        QStringList codes;
+        bool admin;
+        const char *item;
+        const char *form;
+        bool opens;
+    } cases[] = {
+        {{}, false, "N225", "TForm_XT_CompanyInfo", false},
+        {{}, true, "N225", "TForm_XT_CompanyInfo", true},
+        {{QStringLiteral("2700602")}, false, "N72", "TForm_XT_Gridconfig", false},
+        {{}, false, "N72", "TForm_XT_Gridconfig", true},
+        {{QStringLiteral("2700602")}, true, "N72", "TForm_XT_Gridconfig", true},
+        {{}, false, "N13", "TForm_XT_UserChangePWD", true},
+        {{}, false, "N151", "TForm_About", true},
+    };
+    for (const Case &c : cases) {
+        MainFixture f;
+        if (QLatin1String(c.form) != QLatin1String("TForm_About"))
+            f.dialog(QString::fromLatin1(c.form));
+        f.rights(c.codes, c.admin);
+        TForm_main &w = f.open();
+        const int before = TestDialog::runs;
+        bool aboutShown = false;
+        if (QLatin1String(c.form) == QLatin1String("TForm_About"))
+            QTimer::singleShot(0, [&] {
+                if (QWidget *m = QApplication::activeModalWidget()) {
+                    aboutShown = m->objectName() == QLatin1String("TForm_About");
+                    m->close();
+                }
+            });
+        w.runCommand(QString::fromLatin1(c.item));
+        const bool opened = TestDialog::runs > before || aboutShown;
+        EXPECT_EQ(opened, c.opens) << c.item << " admin " << c.admin;
+        EXPECT_EQ(f.msgs.texts().contains(kNoRightText), !c.opens) << c.item;
+    }
+}
+
+TEST(MainWindow, InitialisationAsksThenCallsTheServer)
+{
+    MainFixture f;
+    QVector<qint64> kinds;
+    f.server.handlers[AA_InitData] = [&](QVariantList &args) {
+        kinds << args.value(0).toLongLong();
+        return CallStatus::Ok;
+    };
+    TForm_main &w = f.open();
+    f.msgs.answers = {false};
+    w.runCommand(QStringLiteral("N69"));
+    EXPECT_TRUE(kinds.isEmpty());
+    EXPECT_EQ(f.msgs.texts().size(), 1);
+    w.runCommand(QStringLiteral("N300"));
+    EXPECT_EQ(kinds, QVector<qint64>{3});
+    EXPECT_EQ(f.msgs.last(), QStringLiteral("初始化成功！"));
+    // 初始化分仓库 needs the right to change goods.
+    w.runCommand(QStringLiteral("N301"));
+    EXPECT_EQ(f.msgs.last(), kNoRightText);
+    f.server.handlers[AA_InitData] = [](QVariantList &) { return CallStatus::Refused; };
+    w.runCommand(QStringLiteral("N69"));
+    EXPECT_EQ(f.msgs.last(), QStringLiteral("初始化失败！"));
+}
+
+TEST(MainWindow, ClearDataNeedsOnlyTheNavigationPageOpen)
+{
+    MainFixture f;
+    f.dialog(QStringLiteral("TForm_XT_Init"));
+    f.child(QStringLiteral("TForm_AA_CustomerItem"));
+    f.rights({QStringLiteral("0200202")}, true);
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N2"));
+    EXPECT_EQ(TestDialog::runs, 1);
+    w.runCommand(QStringLiteral("N34"));
+    w.runCommand(QStringLiteral("N2"));
+    EXPECT_EQ(TestDialog::runs, 1);
+    EXPECT_EQ(f.msgs.last(), QStringLiteral("请先关闭除【业务导航】外的所有子窗口！"));
+}
+
+TEST(MainWindow, SavedDialogsReloadSettingsAndToolbar)
+{
+    for (const bool saved : {false, true}) {
+        MainFixture f;
+        f.dialog(QStringLiteral("TForm_XT_Config"), saved);
+        f.dialog(QStringLiteral("TForm_XT_Toolsbarconfig"), saved);
+        f.rights({}, true);
+        TForm_main &w = f.open();
+        const int q107 = int(f.server.queryNumbers().count(107));
+        const int q109 = int(f.server.queryNumbers().count(109));
+        w.runCommand(QStringLiteral("N3"));
+        w.runCommand(QStringLiteral("N50"));
+        EXPECT_EQ(f.server.queryNumbers().count(107), q107 + (saved ? 1 : 0));
+        EXPECT_EQ(f.server.queryNumbers().count(109), q109 + (saved ? 1 : 0));
+    }
+}
+
+TEST(MainWindow, ImportWizardPausesTheTimers)
+{
+    MainFixture f;
+    bool pausedDuringRun = false;
+    TForm_main *win = nullptr;
+    FormRegistry::registerForm(QStringLiteral("TForm_AA_InToData_Excel3"), [&](const FormRequest &r, QWidget *o) -> QWidget * {
+        pausedDuringRun = win && !win->mailTimer()->isActive() && !win->lockTimer()->isActive() &&
+                          win->showTimer()->isActive();
+        return new TestDialog(r, o, false);
+    });
+    f.registered << QStringLiteral("TForm_AA_InToData_Excel3");
+    TForm_main &w = f.open();
+    win = &w;
+    w.runCommand(QStringLiteral("N128"));
+    EXPECT_TRUE(pausedDuringRun);
+    EXPECT_TRUE(w.mailTimer()->isActive());
+    EXPECT_TRUE(w.lockTimer()->isActive());
+    EXPECT_FALSE(w.telTimer()->isActive()); // the device is off
+}
+
+TEST(MainWindow, WindowNeverSmallerThanItsMinimum)
+{
+    MainFixture f;
+    TForm_main &w = f.open();
+    w.resize(500, 300);
+    EXPECT_GE(w.width(), 835);
+    EXPECT_GE(w.height(), 500);
+}
+
+TEST(MainWindow, DeleteFolderTreeKeepsOnlyTheEmptyTop)
+{
+    QTemporaryDir dir;
+    TForm_main::DeleteFolderTree(QString());
+    TForm_main::DeleteFolderTree(dir.filePath(QStringLiteral("missing")));
+    const QString top = dir.filePath(QStringLiteral("Tmp"));
+    QDir().mkpath(top + QStringLiteral("/a/b/c"));
+    for (const QString &p : {top + QStringLiteral("/x.txt"), top + QStringLiteral("/a/y"), top + QStringLiteral("/a/b/c/.z")}) {
+        QFile file(p);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TForm_main::DeleteFolderTree(top);
+    EXPECT_TRUE(QDir(top).exists());
+    EXPECT_TRUE(QDir(top).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(MainWindow, ClockRollsOverAtMidnight)
+{
+    MainFixture f;
+    TForm_main &w = f.open();
+    f.session.state().welcomeText1 = QStringLiteral("changed");
+    f.clock = QDateTime(QDate(2013, 11, 13), QTime(23, 59, 59));
+    w.ShowTMTimer();
+    EXPECT_EQ(w.statusText(0), QStringLiteral("现在是：2013-11-13 星期三 癸巳(蛇)年十月十一 23:59:59"));
+    f.clock = QDateTime(QDate(2013, 11, 14), QTime(0, 0, 0));
+    w.ShowTMTimer();
+    EXPECT_EQ(w.statusText(0), QStringLiteral("现在是：2013-11-14 星期四 癸巳(蛇)年十月十二 00:00:00"));
+    EXPECT_EQ(w.welcomeButton()->text(), QStringLiteral("欢迎使用"));
+}
+
+TEST(MainWindow, NoticesPopOneAtATimeAndQueue)
+{
+    MainFixture f;
+    QVector<QVariantList> answers = {
+        {QStringLiteral("第一条"), QStringLiteral("<b>内容</b>"), QStringLiteral("3"), QStringLiteral("王五"),
+         QStringLiteral("2013-11-13 08:00:00"), QStringLiteral("11")},
+        {QStringLiteral("第二条"), QStringLiteral("内容2"), QStringLiteral("3"), QStringLiteral("王五"),
+         QStringLiteral("2013-11-13 08:01:00"), QStringLiteral("12")},
+    };
+    f.server.handlers[OA_OPnotice] = [&](QVariantList &args) {
+        if (answers.isEmpty()) {
+            args[2] = QVariantList{QString()};
+            return CallStatus::Refused;
+        }
+        args[2] = answers.takeFirst();
+        return CallStatus::Ok;
+    };
+    TForm_main &w = f.open();
+    w.MailTMTimer();
+    EXPECT_EQ(f.server.lastRequest(OA_OPnotice, 0),
+              (QStringList{QStringLiteral("2"), QStringLiteral("7"), QString(), QString(), QStringLiteral("1"),
+                           QStringLiteral("0")}));
+    EXPECT_EQ(f.server.lastRequest(OA_OPnotice, 1), QStringList{QStringLiteral("7")});
+    auto *first = qobject_cast<NoticePrompt *>(w.notices()->openPrompt());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->notice().title, QStringLiteral("第一条"));
+    // The content is shown as it is, never as mark-up.
+    EXPECT_EQ(first->contentView()->toPlainText(), QStringLiteral("<b>内容</b>"));
+    w.MailTMTimer();
+    EXPECT_EQ(w.notices()->openPrompt(), first);
+    EXPECT_EQ(w.notices()->queued(), 1);
+    // A failed poll shows nothing and asks nothing.
+    w.MailTMTimer();
+    EXPECT_TRUE(f.msgs.shown.isEmpty());
+    first->close();
+    MainFixture::settle();
+    auto *second = qobject_cast<NoticePrompt *>(w.notices()->openPrompt());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->notice().title, QStringLiteral("第二条"));
+    EXPECT_EQ(w.notices()->queued(), 0);
+}
+
+TEST(MainWindow, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)
+{
+    MainFixture f;
+    f.files->ini().setValue(QStringLiteral("Device/Start"), true);
+    f.files->ini().setValue(QStringLiteral("Device/Type"), 1);
+    QStringList captions;
+    FormRegistry::registerForm(QStringLiteral("TForm_OA_TelReg"), [&](const FormRequest &r, QWidget *o) -> QWidget * {
+        captions << r.caption + QLatin1Char('|') + r.args.value(QStringLiteral("teldetailid")).toString();
+        return new QWidget(o);
+    });
+    f.registered << QStringLiteral("TForm_OA_TelReg");
+    f.server.handlers[AA_Insert1] = [](QVariantList &args) {
+        args[1] = QVariantList{QString(), QStringLiteral("55")};
+        return CallStatus::Ok;
+    };
+    TForm_main &w = f.open();
+    ASSERT_NE(f.device, nullptr);
+    EXPECT_TRUE(w.telTimer()->isActive());
+    f.device->line[0].numbers.enqueue("05718888");
+    w.TelTMTimer();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("来电受理--05718888|55")});
+    // Stopped with the other timers and started again only while the device runs.
+    w.stopTimers(false);
+    EXPECT_FALSE(w.telTimer()->isActive());
+    w.startTimers(false);
+    EXPECT_TRUE(w.telTimer()->isActive());
+}
+
+TEST(MainWindow, CallHandOverOpensTheTargetAndImportsTheCall)
+{
+    MainFixture f;
+    f.child(QStringLiteral("TForm_RP_Reg"));
+    TForm_main &w = f.open();
+    w.OpenRegistrationFormForCall(1); // no right is tested here
+    auto *child = static_cast<TestChild *>(w.mdiArea()->currentSubWindow()->widget());
+    EXPECT_EQ(w.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("维修登记"));
+    EXPECT_EQ(child->imported, 1);
+    w.OpenRegistrationFormForCall(9);
+    EXPECT_EQ(f.children().size(), 2);
+}
+
+TEST(MainWindow, ToolbarFollowsRowsAndVisibility)
+{
+    MainFixture f;
+    f.rights({QStringLiteral("1400105"), QStringLiteral("2600102")});
+    f.server.setQuery(109, textPacket({QStringLiteral("btnno"), QStringLiteral("imageno"), QStringLiteral("menuitem"),
+                                       QStringLiteral("btnflag")},
+                                      {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("N29"), QStringLiteral("0")},
+                                       {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("N29"), QStringLiteral("1")},
+                                       {QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("N7"), QStringLiteral("0")},
+                                       {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("N37"), QStringLiteral("0")},
+                                       {QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("N999"), QStringLiteral("0")},
+                                       {QStringLiteral("1000"), QStringLiteral("2"), QStringLiteral("N92"), QStringLiteral("0")}}));
+    TForm_main &w = f.open();
+    QStringList texts;
+    for (QAction *a : w.toolBar()->actions())
+        texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    // N29 is hidden by 1400105; the separator stays; N7 stays though its menu is
+    // hidden; a missing item and a slot out of range make nothing.
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("|"), QStringLiteral(" 基础信息 "), QStringLiteral(" 维修调度 ")}));
+    EXPECT_FALSE(w.toolBar()->isHidden());
+    EXPECT_TRUE(w.topLine()->isHidden());
+}
+
+TEST(MainWindow, NoToolbarRowsShowTheTopLine)
+{
+    MainFixture f;
+    TForm_main &w = f.open();
+    EXPECT_TRUE(w.toolBar()->isHidden());
+    EXPECT_FALSE(w.topLine()->isHidden());
+    f.server.failing.insert(109);
+    w.BuildToolbar();
+    EXPECT_TRUE(w.toolBar()->isHidden());
+}
+
+TEST(MainWindow, WebCommandsOpenOnlyWebAddresses)
+{
+    MainFixture f;
+    QStringList opened;
+    UrlOpener old = setUrlOpener([&](const QUrl &u) {
+        opened << u.toString();
+        return true;
+    });
+    f.files->ini().setValue(QStringLiteral("Service/WebHost"), QStringLiteral("www.example.com"));
+    f.files->ini().setValue(QStringLiteral("Service/OfficeUrl"), QStringLiteral("file:///etc/passwd"));
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N134"));
+    w.runCommand(QStringLiteral("N135"));
+    w.runCommand(QStringLiteral("N141"));
+    w.runCommand(QStringLiteral("N1810"));
+    setUrlOpener(old);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("http://www.example.com"),
+                                   QStringLiteral("http://www.example.com/bbsxp/Default.asp"),
+                                   QStringLiteral("http://www.example.com/production/OnlineHelp/quenlar/")}));
+    EXPECT_EQ(f.msgs.last(), QStringLiteral("网址无效！"));
+}
+
+TEST(MainWindow, CalculatorStartsWithAnArgumentList)
+{
+    MainFixture f;
+    f.files->ini().setValue(QStringLiteral("Service/Calculator"), QStringLiteral("/usr/bin/calc; rm -rf /"));
+    QStringList started;
+    ProgramStarter old = setProgramStarter([&](const QString &p, const QStringList &a) {
+        started << p << QString::number(a.size());
+        return true;
+    });
+    TForm_main &w = f.open();
+    w.runCommand(QStringLiteral("N172"));
+    setProgramStarter(old);
+    // The whole setting is one program name, never a command line.
+    EXPECT_EQ(started, (QStringList{QStringLiteral("/usr/bin/calc; rm -rf /"), QStringLiteral("0")}));
+}
+
+} // namespace

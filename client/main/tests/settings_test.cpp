@@ -1,1 +1,210 @@
+#include "client/main/aboutbox.h"
+#include "client/main/membership.h"
+#include "client/main/sessionsettings.h"
+#include "client/main/weblinks.h"
+#include "mainfixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::testing;
+
+namespace {
+
+TEST(Settings, ColumnsAreReadAndNullsReadAsDefaults)
+{
+    MainFixture f;
+    f.settingsRow({{QStringLiteral("printview"), QStringLiteral("1")},
+                   {QStringLiteral("salerate"), QStringLiteral("0.17")},
+                   {QStringLiteral("sysidlemin"), QStringLiteral("5")},
+                   {QStringLiteral("saleremark"), QStringLiteral("保修一年")},
+                   {QStringLiteral("hidezerostock"), QVariant()},
+                   {QStringLiteral("repairtimelimit"), QVariant()},
+                   {QStringLiteral("memberuser"), QStringLiteral("member1")},
+                   {QStringLiteral("memberpwd"), QStringLiteral("secret")}});
+    const LoadOutcome o = LoadSessionSettings(f.clock.date());
+    EXPECT_TRUE(o.settingsRead);
+    EXPECT_TRUE(o.companyRead);
+    EXPECT_FALSE(o.workDateRefreshed);
+    const SessionSettings &s = sessionSettings();
+    EXPECT_TRUE(s.printview);
+    EXPECT_DOUBLE_EQ(s.salerate, 0.17);
+    EXPECT_EQ(s.sysidlemin, 5);
+    EXPECT_EQ(s.saleremark, QStringLiteral("保修一年"));
+    EXPECT_FALSE(s.hidezerostock);
+    EXPECT_EQ(s.repairtimelimit, 0);
+    EXPECT_EQ(s.memberuser, QStringLiteral("member1"));
+    // Only whether a member password is stored; the password itself is not kept, and
+    // the shared row set that held it is closed.
+    EXPECT_TRUE(s.memberPasswordStored);
+    EXPECT_FALSE(clientContext().cltCDS2.isActive());
+    EXPECT_EQ(companyRecord().adr, QStringLiteral("杭州"));
+    EXPECT_EQ(companyRecord().linkman, QStringLiteral("李四"));
+}
+
+TEST(Settings, WorkDateIsRefreshedOnlyWhenNotToday)
+{
+    struct Case {
+        QVariant date;
+        int calls;
+    } cases[] = {
+        {QStringLiteral("2013-11-13"), 0},
+        {QStringLiteral("2013-11-12"), 1},
+        {QVariant(), 1},
+    };
+    for (const Case &c : cases) {
+        MainFixture f;
+        f.settingsRow({{QStringLiteral("initializationdate"), c.date}});
+        LoadSessionSettings(f.clock.date());
+        EXPECT_EQ(f.server.count(AA_UpdateDate), c.calls) << c.date.toString().toStdString();
+        if (c.calls)
+            EXPECT_EQ(f.server.lastRequest(AA_UpdateDate).value(1), QStringLiteral("0"));
+    }
+}
+
+TEST(Settings, FailedReadsLeaveDefaultsAndWarnOnce)
+{
+    MainFixture f;
+    f.settingsRow({{QStringLiteral("sysidlemin"), QStringLiteral("5")}});
+    LoadSessionSettings(f.clock.date());
+    ASSERT_EQ(sessionSettings().sysidlemin, 5);
+    f.server.failing.insert(107);
+    f.server.companyFails = true;
+    f.open();
+    EXPECT_EQ(sessionSettings().sysidlemin, 0);
+    EXPECT_TRUE(companyRecord().username.isEmpty());
+    EXPECT_EQ(f.msgs.texts().size(), 1);
+}
+
+TEST(Settings, RefusedWorkDateShowsTheServersMessage)
+{
+    MainFixture f;
+    f.server.handlers[AA_UpdateDate] = [](QVariantList &args) {
+        args[1] = QVariantList{QStringLiteral("日结失败！")};
+        return CallStatus::Refused;
+    };
+    EXPECT_FALSE(RefreshWorkDate());
+    EXPECT_EQ(f.msgs.last(), QStringLiteral("日结失败！"));
+    f.server.handlers[AA_UpdateDate] = [](QVariantList &) { return CallStatus::Broken; };
+    EXPECT_FALSE(RefreshWorkDate());
+    EXPECT_EQ(f.msgs.last(), QStringLiteral("刷新失败！"));
+}
+
+TEST(WebAddress, OnlyHttpAndHttps)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"www.example.com", "http://www.example.com"},
+        {"https://portal.example.com/x", "https://portal.example.com/x"},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"ftp://example.com", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WebAddress(QString::fromLatin1(c.in)).toString(), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(AboutBox, VersionLineAndPicture)
+{
+    EXPECT_EQ(TForm_About::VersionText(QStringLiteral("3.2.0.167")), QStringLiteral("3.2.0.167(2013111301-93)"));
+    EXPECT_EQ(TForm_About::VersionText(QString()), QStringLiteral("3.2.0.1(2013111301-93)"));
+    QTemporaryDir dir;
+    TForm_About about(dir.path(), QStringLiteral("www.example.com"));
+    about.show();
+    EXPECT_FALSE(about.customPicture());
+    EXPECT_TRUE(about.versionLabel()->text().endsWith(QStringLiteral("(2013111301-93)")));
+    about.close();
+    TForm_UpdateLog log;
+    EXPECT_TRUE(log.memo()->toPlainText().startsWith(QStringLiteral("版本号：2013111301\n1、部分细节调整")));
+    EXPECT_TRUE(log.memo()->isReadOnly());
+}
+
+TEST(Membership, SetListQuotesAndLeavesThePasswordAloneWhenEmpty)
+{
+    EXPECT_EQ(TForm_MembershipInformation::SetList(QStringLiteral("o'neil"), QString()),
+              QStringLiteral("memberuser='o''neil'"));
+    EXPECT_EQ(TForm_MembershipInformation::SetList(QStringLiteral("a"), QStringLiteral("p w'")),
+              QStringLiteral("memberuser='a',memberpwd='p w'''"));
+}
+
+TEST(Membership, LengthsCountGbkBytes)
+{
+    struct Case {
+        QString name, pwd;
+        const char *message; // null: saved
+    } cases[] = {
+        {QString(25, QChar(0x4E2D)), QString(20, QLatin1Char('x')), nullptr},
+        {QString(25, QChar(0x4E2D)) + QLatin1Char('a'), QString(), "会员名太长，请重新输入！"},
+        {QStringLiteral("m"), QString(10, QChar(0x4E2D)) + QLatin1Char('a'), "密码太长，请重新输入！"},
+    };
+    for (const Case &c : cases) {
+        MainFixture f;
+        f.server.setQuery(133, textPacket({QStringLiteral("memberuser"), QStringLiteral("memberpwd")},
+                                          {{QStringLiteral("old"), QStringLiteral("stored")}}));
+        int updates = 0;
+        f.server.handlers[AA_Update1] = [&](QVariantList &args) {
+            ++updates;
+            args[1] = QVariantList{QString()};
+            return CallStatus::Ok;
+        };
+        TForm_MembershipInformation d(QStringLiteral("portal.example.com"));
+        d.show();
+        // The stored password is never put back into the box.
+        EXPECT_EQ(d.nameEdit()->text(), QStringLiteral("old"));
+        EXPECT_TRUE(d.passwordEdit()->text().isEmpty());
+        d.nameEdit()->setText(c.name);
+        d.passwordEdit()->setText(c.pwd);
+        d.saveButton()->click();
+        if (c.message) {
+            EXPECT_EQ(f.msgs.last(), QString::fromUtf8(c.message));
+            EXPECT_EQ(updates, 0);
+            EXPECT_TRUE(d.isVisible());
+        } else {
+            EXPECT_EQ(updates, 1);
+            const QStringList req = f.server.lastRequest(AA_Update1);
+            EXPECT_EQ(req.value(0), QStringLiteral("xt_accountset"));
+            EXPECT_EQ(req.value(2), QStringLiteral("accountsetid>0"));
+            EXPECT_EQ(req.value(3), QStringLiteral("accountsetid<0"));
+            EXPECT_EQ(req.value(5), QStringLiteral("0"));
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(d.result, 0);
+        }
+        d.close();
+    }
+}
+
+TEST(Membership, ServiceRequestCancelledSendsNothing)
+{
+    MainFixture f;
+    QStringList opened;
+    UrlOpener old = setUrlOpener([&](const QUrl &u) {
+        opened << u.toString();
+        return true;
+    });
+    f.files->ini().setValue(QStringLiteral("Service/PortalUrl"), QStringLiteral("portal.example.com"));
+    TForm_main &w = f.open();
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<TForm_MembershipInformation *>(QApplication::activeModalWidget()))
+            d->cancelButton()->click();
+    });
+    w.runCommand(QStringLiteral("N362"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(f.server.count(AA_Update1), 0);
+    // With a member name the portal opens, without the password in its address.
+    sessionSettings().memberuser = QStringLiteral("member1");
+    w.runCommand(QStringLiteral("N362"));
+    setUrlOpener(old);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://portal.example.com")});
+}
+
+} // namespace
