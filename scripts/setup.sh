@@ -21,8 +21,9 @@ fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vendrel-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 build="${VENDREL_BUILD_DIR:-$root/build}"
-if [[ ! -f "$build/build.ninja" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-fi
+# Configure every time (cheap when nothing changed) so that a cached option from an
+# earlier partial build never leaves part of the system out.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVENDREL_BUILD_GUI=ON -DVENDREL_BUILD_TESTS=ON -DVENDREL_FUZZ=OFF "$@" >/dev/null
 jobs="${VENDREL_JOBS:-$(nproc)}"
 cmake --build "$build" -j "$jobs"

@@ -1,5 +1,7 @@
 // Test main: a Qt application object exists for the whole run, so that tests may use
 // event loops, sockets and (with the GUI main) widgets.
+#include "common/process.h"
+
 #include <gtest/gtest.h>
 
 #ifdef VENDREL_TEST_GUI
@@ -12,6 +14,7 @@ using App = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+    vendrel::prepareProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     App app(argc, argv);

@@ -2,6 +2,7 @@
 // tray icon; without one (or with --headless) it runs as a plain service: settings
 // from srvlocal.db, config.ini and the command line, a clean stop on SIGTERM or
 // SIGINT. One server per folder (a lock file in it).
+#include "common/process.h"
 #include "server/admin/hostruntime.h"
 #include "server/core/admission.h"
 #include "server/core/appserver.h"
@@ -80,6 +81,7 @@ bool registrationSwitch(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    vendrel::prepareProcess();
     if (registrationSwitch(argc, argv))
         return 0;
     const bool headless = wantsHeadless(argc, argv);

@@ -1,0 +1,11 @@
+// Process set-up shared by the programs and the tests.
+#pragma once
+
+namespace vendrel {
+
+// Points TZ at the system's zone file when it is unset: without it the C library
+// looks at the zone file again on every local-time conversion, which makes reading
+// thousands of date cells several times slower. Call first thing in main().
+void prepareProcess();
+
+} // namespace vendrel
