@@ -1,5 +1,6 @@
 // VendrelClt: one client per computer, the start-up from the local settings to the
 // main window, and the message loop until the main window closes.
+#include "common/process.h"
 #include "client/common/messages.h"
 #include "client/login/shell.h"
 #include "client/session/clientsession.h"
@@ -12,6 +13,7 @@ using namespace vendrel::client;
 
 int main(int argc, char **argv)
 {
+    vendrel::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VendrelClt"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
