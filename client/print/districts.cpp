@@ -1,0 +1,54 @@
+#include "client/print/districts.h"
+
+#include "client/common/collation.h"
+#include "platform/db/database.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace vendrel::client {
+
+DistrictBook::DistrictBook(const QString &cityDbPath)
+{
+    if (!QFileInfo(cityDbPath).isFile())
+        return;
+    try {
+        db::ConnectionSettings s;
+        s.path = cityDbPath;
+        auto c = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("citydb")));
+        if (c->tableExists(QStringLiteral("District")))
+            m_db = std::move(c);
+    } catch (const db::DbError &) {
+    }
+}
+
+DistrictBook::~DistrictBook() = default;
+
+QVector<District> DistrictBook::read(const QString &sql, const QVariantList &params)
+{
+    QVector<District> out;
+    if (!m_db)
+        return out;
+    try {
+        const RowPacket p = m_db->query(sql, params);
+        for (const auto &r : p.rows)
+            out.append({r.value(1).toInt(), r.value(0).toString()});
+    } catch (const db::DbError &) {
+        return {};
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const District &a, const District &b) { return collateCompare(a.name, b.name) < 0; });
+    return out;
+}
+
+QVector<District> DistrictBook::provinces()
+{
+    return read(QStringLiteral("select name, id from District where level=1"), {});
+}
+
+QVector<District> DistrictBook::children(int level, int parentId)
+{
+    return read(QStringLiteral("select name, id from District where level=? and upid=?"), {level, parentId});
+}
+
+} // namespace vendrel::client

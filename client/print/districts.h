@@ -1,0 +1,37 @@
+// The administrative divisions of city.db (table District: id, name, level, upid),
+// the client's local file beside the program: provinces (level 1), their cities
+// (level 2) and the cities' counties (level 3).
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <memory>
+
+namespace vendrel::db {
+class Connection;
+}
+
+namespace vendrel::client {
+
+struct District {
+    int id = 0;
+    QString name;
+};
+
+class DistrictBook {
+public:
+    // Opens the file; a missing file or table leaves every list empty.
+    explicit DistrictBook(const QString &cityDbPath);
+    ~DistrictBook();
+
+    bool available() const { return bool(m_db); }
+    QVector<District> provinces();
+    // The divisions of a level below a parent, by name in pinyin order.
+    QVector<District> children(int level, int parentId);
+
+private:
+    QVector<District> read(const QString &sql, const QVariantList &params);
+    std::unique_ptr<db::Connection> m_db;
+};
+
+} // namespace vendrel::client
