@@ -1,0 +1,159 @@
+// The business rules behind the service, office and print methods, filled in by
+// each business area.
+//
+// The service-order, work-order, factory-return, warning-row, attendance and salary
+// methods know the order of their steps and the shape of each call, but not what a
+// step means: that is the rule of the order kind's area (its state machine, its
+// settlements, its commissions). Each area registers its rules here under the name
+// the methods call:
+//
+//   VENDREL_SERVICE_RULE(rp_processbill) { ... return 0; }   // body sees `ProcCall &p`
+//
+// A rule has the shape of a stored procedure (named inputs, "@Return", "@strMsg",
+// named outputs) and runs inside the calling method's transaction. Client texts it
+// receives (column lists, value lists, SET lists, conditions) must pass the fragment
+// gate before they reach the database. A method whose rule is not registered fails
+// with its default text and one error-log line naming the missing rule.
+//
+// Rule names and their callers:
+//   service orders (ISRP_CreateBill, ISRP_EditBill, ISRP_Charge): is_createbill,
+//     rp_createbill, is_editbill, is_processbill, rp_editbill, rp_processbill,
+//     ep_editbill2, ep_processbill2, aa_createbatchcharge
+//   work orders (DP_EditBill1, DP_EditBill2): dp_createbill, dp_editbill1,
+//     dp_processbill, dp_editbill2
+//   factory returns (RP_BackEditBill): rp_bk_createbill, rp_bk_processbill
+//   warning rows (RE_Detail2): re_detail_action
+//   attendance and salaries (OA_Checkingin, OA_CreateSalary): oa_checkingin_today,
+//     oa_checkingin_sign, oa_checkingin_pass, oa_checkingin_delete, oa_calcsalary
+//
+// Print and report data: PR_Print asks the builder of a print kind (and report
+// number) for one data set of a print definition; RE_AllReport asks the builder of a
+// report family (and report number) for a report's rows.
+#pragma once
+
+#include "server/core/frame.h"
+#include "server/core/procedures.h"
+#include "server/gate/gate.h"
+
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+namespace vendrel::server::servicerules {
+
+// No rule, print builder or report builder is registered for what a call asks.
+class NoRule : public std::runtime_error {
+public:
+    explicit NoRule(const QString &what) : std::runtime_error(what.toStdString()) {}
+};
+
+// ------------------------------------------------------------------ step rules
+
+void setRule(const QString &name, ProcFn fn);
+bool hasRule(const QString &name);
+// Runs the rule inside the method's transaction exactly as WriteTx::run runs a
+// procedure: "@strMsg" starts as the call's message and becomes it afterwards; a
+// non-zero "@Return" throws Refusal. Throws NoRule when nothing is registered,
+// ParameterError for a value longer than its declared size.
+ProcResult run(WriteTx &tx, const QString &name, const ProcArgs &args);
+
+// ------------------------------------------------------------------ print data
+
+inline constexpr int kAnyReport = -1;
+
+// One data set of a print definition: the print kind, the definition's second flag
+// (the report number of the delivered definitions), the data-set index (0 first),
+// the bill id (0 for a batch), the text key (bill codes or a condition of a batch
+// print; the builder passes a condition through the fragment gate) and the acting
+// operator.
+struct PrintRequest {
+    qint32 kind = 0;
+    qint32 reportNo = 0;
+    qint32 dataSet = 0;
+    qint32 billId = 0;
+    QString text;
+    qint64 operatorId = -1;
+};
+using PrintDataFn = std::function<RowPacket(db::Connection &, const gate::Gate &, const PrintRequest &)>;
+
+// A builder for one report number of a kind, or for every report of the kind.
+void setPrintData(int kind, int reportNo, PrintDataFn fn);
+// The builder for the report number, else the kind's general one; null when none.
+const PrintDataFn *printData(int kind, int reportNo);
+
+// ------------------------------------------------------------------ report data
+
+// The rows of a report: family, number, the two dates ("yyyy-mm-dd"), the two
+// condition texts of the report form (client fragments: the builder passes them
+// through the fragment gate with its own aliases); for the sales report of one
+// product (family 1, number 23) the four integers instead.
+struct ReportRequest {
+    qint32 family = 0;
+    qint32 number = 0;
+    QString dateFrom, dateTo, condition1, condition2;
+    bool byProduct = false;
+    qint32 year = 0, goodsId = 0, goodsTypeId = 0, departmentId = 0;
+    qint64 operatorId = -1;
+};
+using ReportFn = std::function<RowPacket(db::Connection &, const gate::Gate &, const ReportRequest &)>;
+
+void setReport(int family, int number, ReportFn fn);
+const ReportFn *report(int family, int number);
+
+// ------------------------------------------------------------------ registration
+
+struct RuleRegistrar {
+    RuleRegistrar(const char *name, ProcFn fn) { setRule(QString::fromLatin1(name), std::move(fn)); }
+};
+struct PrintDataRegistrar {
+    PrintDataRegistrar(int kind, int reportNo, PrintDataFn fn) { setPrintData(kind, reportNo, std::move(fn)); }
+};
+struct ReportRegistrar {
+    ReportRegistrar(int family, int number, ReportFn fn) { setReport(family, number, std::move(fn)); }
+};
+
+#define VENDREL_SERVICE_RULE(name)                                                                      \
+    static int vendrel_rule_##name(::vendrel::server::ProcCall &p);                                       \
+    static const ::vendrel::server::servicerules::RuleRegistrar vendrel_rule_reg_##name(#name,           \
+                                                                                       vendrel_rule_##name); \
+    static int vendrel_rule_##name(::vendrel::server::ProcCall &p)
+
+// Puts a rule (or builder) in place while it lives and brings back what was there
+// before; for tests, which plug in small rules of their own.
+class ScopedRule {
+public:
+    ScopedRule(const QString &name, ProcFn fn);
+    ~ScopedRule();
+    ScopedRule(const ScopedRule &) = delete;
+    ScopedRule &operator=(const ScopedRule &) = delete;
+
+private:
+    QString m_name;
+    ProcFn m_previous;
+};
+
+class ScopedPrintData {
+public:
+    ScopedPrintData(int kind, int reportNo, PrintDataFn fn);
+    ~ScopedPrintData();
+    ScopedPrintData(const ScopedPrintData &) = delete;
+    ScopedPrintData &operator=(const ScopedPrintData &) = delete;
+
+private:
+    int m_kind, m_report;
+    PrintDataFn m_previous;
+};
+
+class ScopedReport {
+public:
+    ScopedReport(int family, int number, ReportFn fn);
+    ~ScopedReport();
+    ScopedReport(const ScopedReport &) = delete;
+    ScopedReport &operator=(const ScopedReport &) = delete;
+
+private:
+    int m_family, m_number;
+    ReportFn m_previous;
+};
+
+} // namespace vendrel::server::servicerules

@@ -1,0 +1,143 @@
+// OA_MyQuery: runs a saved statement of the user-defined statistics. The statement is
+// client-written SQL, so it runs only after the checks of office_userquery.h and
+// then only read-only: on SQLite on a connection of its own with query_only and an
+// authorizer that allows nothing but reads of tables the deny list does not hide; on
+// PostgreSQL inside a read-only transaction. Both with a time limit and a row cap.
+#include "office_userquery.h"
+
+#include "server/core/frame.h"
+#include "server/core/gatecache.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+qint64 envNumber(const char *name, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+// The most rows a saved statement may answer (VENDREL_MYQUERY_MAX_ROWS, default
+// 10000); more fails the call rather than showing a cut-off result.
+qint64 maxRows() { return envNumber("VENDREL_MYQUERY_MAX_ROWS", 10000); }
+// How long a saved statement may run (VENDREL_MYQUERY_TIMEOUT_MS, default 10 s).
+qint64 timeLimitMs() { return envNumber("VENDREL_MYQUERY_TIMEOUT_MS", 10000); }
+
+struct SqliteGuard {
+    const gate::Catalogue *catalogue = nullptr;
+    QElapsedTimer clock;
+    qint64 limitMs = 0;
+};
+
+int authorize(void *data, int action, const char *a, const char *b, const char *, const char *)
+{
+    const auto *g = static_cast<const SqliteGuard *>(data);
+    switch (action) {
+    case SQLITE_SELECT: return SQLITE_OK;
+    case SQLITE_READ: {
+        const QString table = QString::fromUtf8(a ? a : ""), column = QString::fromUtf8(b ? b : "");
+        if (g->catalogue->isTableDenied(table) || (!column.isEmpty() && g->catalogue->isColumnDenied(table, column)))
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    }
+    case SQLITE_FUNCTION: {
+        const QByteArray fn = QByteArray(b ? b : "").toLower();
+        if (fn == "load_extension" || fn == "readfile" || fn == "writefile" || fn == "fts3_tokenizer" ||
+            fn == "edit")
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    }
+    default: return SQLITE_DENY;
+    }
+}
+
+int progress(void *data)
+{
+    const auto *g = static_cast<const SqliteGuard *>(data);
+    return g->clock.elapsed() > g->limitMs ? 1 : 0;
+}
+
+RowPacket runSqlite(db::Connection &acc, const gate::Gate &g, const QString &sql, const QVariantList &params, qint64 fetch)
+{
+    auto ro = db::Connection::open(acc.settings(), db::uniqueConnectionName(QStringLiteral("myquery")));
+    ro->exec(QStringLiteral("pragma query_only = 1"));
+    const QVariant h = ro->raw().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("the read-only connection cannot be guarded");
+    sqlite3 *s = *static_cast<sqlite3 *const *>(h.constData());
+    if (!s)
+        throw std::runtime_error("the read-only connection cannot be guarded");
+    SqliteGuard guard;
+    guard.catalogue = &g.catalogue();
+    guard.limitMs = timeLimitMs();
+    guard.clock.start();
+    sqlite3_set_authorizer(s, authorize, &guard);
+    sqlite3_progress_handler(s, 10000, progress, &guard);
+    struct Reset {
+        sqlite3 *s;
+        ~Reset()
+        {
+            sqlite3_progress_handler(s, 0, nullptr, nullptr);
+            sqlite3_set_authorizer(s, nullptr, nullptr);
+        }
+    } reset{s};
+    return ro->query(sql, params, fetch);
+}
+
+RowPacket runPostgres(db::Connection &acc, const QString &sql, const QVariantList &params, qint64 fetch)
+{
+    acc.begin();
+    try {
+        acc.exec(QStringLiteral("set transaction read only"));
+        acc.exec(QStringLiteral("set local statement_timeout = %1").arg(timeLimitMs()));
+        RowPacket rows = acc.query(sql, params, fetch);
+        acc.rollback();
+        return rows;
+    } catch (...) {
+        acc.rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+// OA_MyQuery: [0] the saved statement's id (myqueryid); the rows go to the provider
+// "DSPClt". Result 0..2, left empty.
+VENDREL_METHOD(OA_MyQuery)
+{
+    const Request r = c.request(0);
+    const qint32 id = r.integer(0);
+    Result res(2);
+    const qint32 st = runQuery(c, QuerySpec{10044, QString()}, [&](db::Connection &acc) {
+        const RowPacket saved = acc.query(QStringLiteral("select mysql from oa_myquery where myqueryid = ?"), {id}, 1);
+        if (saved.rows.isEmpty())
+            throw std::runtime_error(QStringLiteral("no saved statement %1").arg(id).toStdString());
+        auto g = gatecache::forConnection(acc);
+        office::UserQuery q;
+        try {
+            q = office::checkUserQuery(*g, saved.rows.first().value(0).toString());
+        } catch (const FragmentRefused &e) {
+            throw FragmentRefused(QStringLiteral("OA_MyQuery: ") + e.text());
+        }
+        const qint64 cap = maxRows();
+        const bool topWithin = q.top >= 0 && q.top <= cap;
+        const qint64 fetch = topWithin ? q.top : cap + 1;
+        const QString sql = q.sql + acc.dialect().limit(fetch);
+        RowPacket rows = acc.dialect().isPostgres() ? runPostgres(acc, sql, q.params, fetch)
+                                                     : runSqlite(acc, *g, sql, q.params, fetch);
+        if (!topWithin && rows.rows.size() > cap)
+            throw std::runtime_error(
+                QStringLiteral("OA_MyQuery: the statement answers more than %1 rows").arg(cap).toStdString());
+        return rows;
+    });
+    c.answer(1, res);
+    return st;
+}

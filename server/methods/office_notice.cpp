@@ -1,0 +1,178 @@
+// Internal notices between operators (OA_OPnotice) and the outgoing SMS queue
+// (OA_Mysms).
+#include "service_common.h"
+
+#include "server/core/admission.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::service;
+
+namespace {
+
+const QString kSendFailed = QStringLiteral("发送消息失败！");
+const QString kSmsFailed = QStringLiteral("发送短信失败！");
+
+// After a call met a lost database connection: tests the system database and the
+// connection's account set and opens again whichever does not answer. Nothing here
+// fails the caller; a database still down is found again by the next call.
+void recoverConnections(CallContext &c)
+{
+    try {
+        if (!c.app.system().ping())
+            c.app.resetSystemConnection();
+    } catch (...) {
+        c.app.resetSystemConnection();
+    }
+    try {
+        if (!c.session.hasAccount())
+            return;
+        db::Connection &acc = c.session.account();
+        if (acc.ping())
+            return;
+        const db::ConnectionSettings settings = acc.settings();
+        const int id = c.session.accountId();
+        const QString name = c.session.accountDbName();
+        // Only give up the old connection once a new one answers.
+        auto probe = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("probe")));
+        if (!probe->ping())
+            return;
+        probe.reset();
+        c.session.openAccount(settings, id, name);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+// OA_OPnotice: vMaster [0] action (0 send, 1 mark read, 2 fetch the next unread
+// notice), [1] operator (the sender, or the reader; the session's operator acts),
+// [2] title and [3] content (quotes doubled by the client), [4] number n of vDetail
+// elements, [5] notice id; vDetail the receivers (for 1 and 2 the operator himself,
+// whom the session decides). The first refused receiver rolls the whole call back.
+// Result 0..7: for action 2 [0] title, [1] content, [2] sender id, [3] sender name,
+// [4] time of sending, [5] notice id; [6] the message ("发送消息失败！" for a failed
+// send; a fetch with nothing waiting fails with an empty message and no log line).
+VENDREL_METHOD(OA_OPnotice)
+{
+    const Request m = c.request(0);
+    const qint32 action = m.integer(0);
+    (void)m.integer(1);
+    QString title = unquoteSql(m.text(2)), content = unquoteSql(m.text(3));
+    const qint32 n = m.integer(4);
+    qint64 noticeId = m.integer(5);
+    const qint64 op = actingOperator(c.session);
+    qint64 senderId = op;
+    QString sender, sendDate;
+    bool lost = false;
+    WriteSpec spec{10022, action == 0 ? kSendFailed : QString(), QString()};
+    spec.keepMessage = action != 0;
+    const qint32 st = runWrite(c, spec, [&](WriteTx &tx) {
+        try {
+            const Request receivers = optionalArray(c, 1);
+            for (int i = 0; i < n; ++i) {
+                qint64 receiver = receivers.integer(i);
+                if (action != 0)
+                    receiver = op;
+                const ProcResult r = tx.run(QStringLiteral("oa_opnotice"),
+                                            ProcArgs()
+                                                .integer(QStringLiteral("@iFlag"), action)
+                                                .integer(QStringLiteral("@senderid"), senderId)
+                                                .text(QStringLiteral("@sender"), sender, 50)
+                                                .text(QStringLiteral("@senddate"), sendDate, 50)
+                                                .integer(QStringLiteral("@recerid"), receiver)
+                                                .text(QStringLiteral("@title"), title, 50)
+                                                .text(QStringLiteral("@content"), content, 500)
+                                                .integer(QStringLiteral("@iTbid"), noticeId));
+                if (action == 2) {
+                    title = inout(r, QStringLiteral("@title"), title).toString();
+                    content = inout(r, QStringLiteral("@content"), content).toString();
+                    senderId = inout(r, QStringLiteral("@senderid"), senderId).toLongLong();
+                    sender = inout(r, QStringLiteral("@sender"), sender).toString();
+                    sendDate = inout(r, QStringLiteral("@senddate"), sendDate).toString();
+                    noticeId = inout(r, QStringLiteral("@iTbid"), noticeId).toLongLong();
+                }
+            }
+        } catch (const db::DbError &e) {
+            lost = e.connectionLost();
+            throw;
+        }
+    });
+    if (lost)
+        recoverConnections(c);
+    Result res(7);
+    if (action == 2) {
+        res.set(0, title);
+        res.set(1, content);
+        res.set(2, senderId);
+        res.set(3, sender);
+        res.set(4, sendDate);
+        res.set(5, noticeId);
+    }
+    res.set(6, st == S_OK_ ? c.message : (action == 0 ? kSendFailed : QString()));
+    c.answer(2, res);
+    return st;
+}
+
+namespace {
+
+// The pieces of one text message each: 70 UTF-16 units, the last one shorter; a
+// piece never ends between the two halves of a surrogate pair.
+QStringList smsPieces(const QString &text)
+{
+    constexpr int kPiece = 70;
+    QStringList out;
+    int pos = 0;
+    while (pos < text.size()) {
+        int len = std::min<int>(kPiece, int(text.size()) - pos);
+        if (pos + len < text.size() && text.at(pos + len - 1).isHighSurrogate() && len > 1)
+            --len;
+        out << text.mid(pos, len);
+        pos += len;
+    }
+    return out;
+}
+
+} // namespace
+
+// OA_Mysms: vMaster [0] queue action (only 0, queue a new message, comes from a
+// client; the SMS agent reports its results on its own connection), [1] row id,
+// [2] number n of vDetail numbers, [3] the text, [4] operator (the session's operator
+// acts), [5] message kind; vDetail the numbers. Queues one row per number and piece,
+// number by number, in one transaction. Result 0..1: [0] message.
+VENDREL_METHOD(OA_Mysms)
+{
+    const Request m = c.request(0);
+    const qint32 flag = m.integer(0), rowId = m.integer(1), n = m.integer(2);
+    const QString text = m.text(3);
+    (void)m.integer(4);
+    const qint32 kind = m.integer(5);
+    const qint64 op = actingOperator(c.session);
+    Result res(1);
+    if (flag != 0) {
+        logRefused(c, 10037, QStringLiteral("queue action %1 refused").arg(flag));
+        res.set(0, kSmsFailed);
+        c.answer(2, res);
+        return E_FAIL_;
+    }
+    const QStringList pieces = smsPieces(text);
+    const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
+        if (pieces.isEmpty())
+            return;
+        const Request numbers = optionalArray(c, 1);
+        for (int i = 0; i < n; ++i) {
+            const QString number = numbers.text(i);
+            for (const QString &piece : pieces)
+                tx.run(QStringLiteral("oa_mysms"), ProcArgs()
+                                                      .integer(QStringLiteral("@iFlag"), flag)
+                                                      .integer(QStringLiteral("@iTbid"), rowId)
+                                                      .text(QStringLiteral("@strNo"), number, 20)
+                                                      .text(QStringLiteral("@strContent"), piece, 500)
+                                                      .integer(QStringLiteral("@billtype"), kind)
+                                                      .integer(QStringLiteral("@iOperatorid"), op));
+        }
+    });
+    res.set(0, c.message);
+    c.answer(2, res);
+    return st;
+}

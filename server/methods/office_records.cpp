@@ -1,0 +1,151 @@
+// Attendance (OA_Checkingin), the month's salaries (OA_CreateSalary) and shared
+// documents (OA_ShareDoc).
+#include "service_common.h"
+
+#include "server/core/admission.h"
+#include "server/core/storage.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::service;
+
+// OA_Checkingin: [0] action: 0 prepare the day; 1 sign on (0) or off (1) [1] for the
+// staff member [2] with his attendance password [3]; 2 approve the absence row [1]
+// with the kind [2], the deduction [3], the remark [4] and the operator [5]; 3 delete
+// the absence row [1] by the operator [2]. The session's operator acts. Result 0..1:
+// [0] message. The log line of a failure never holds request values.
+VENDREL_METHOD(OA_Checkingin)
+{
+    const Request r = c.request(0);
+    const qint32 action = r.integer(0);
+    const qint64 op = actingOperator(c.session);
+    QString rule, defaultText;
+    ProcArgs args;
+    switch (action) {
+    case 0: rule = QStringLiteral("oa_checkingin_today"); break;
+    case 1:
+        rule = QStringLiteral("oa_checkingin_sign");
+        defaultText = QStringLiteral("考勤签到失败！");
+        args.integer(QStringLiteral("@iFlag"), r.integer(1))
+            .integer(QStringLiteral("@staffid"), r.integer(2))
+            .text(QStringLiteral("@strPWD"), unquoteSql(r.text(3)), 50);
+        break;
+    case 2:
+        rule = QStringLiteral("oa_checkingin_pass");
+        defaultText = QStringLiteral("缺勤审核失败！");
+        args.integer(QStringLiteral("@iTbid"), r.integer(1))
+            .integer(QStringLiteral("@absenceid"), r.integer(2))
+            .real(QStringLiteral("@dAmount"), r.real(3))
+            .text(QStringLiteral("@strBZ"), r.text(4), 100);
+        (void)r.integer(5);
+        args.integer(QStringLiteral("@iOperatorid"), op);
+        break;
+    case 3:
+        rule = QStringLiteral("oa_checkingin_delete");
+        defaultText = QStringLiteral("缺勤删除失败！");
+        args.integer(QStringLiteral("@iTbid"), r.integer(1));
+        (void)r.integer(2);
+        args.integer(QStringLiteral("@iOperatorid"), op);
+        break;
+    default: break;
+    }
+    Result res(1);
+    if (rule.isEmpty()) {
+        logRefused(c, 10027, QStringLiteral("unknown action %1 refused").arg(action));
+        c.answer(1, res);
+        return E_FAIL_;
+    }
+    const qint32 st = runWrite(c, WriteSpec{10027, defaultText, QString()},
+                               [&](WriteTx &tx) { servicerules::run(tx, rule, args); });
+    res.set(0, action == 0 ? QString() : c.message);
+    c.answer(1, res);
+    return st;
+}
+
+// OA_CreateSalary(iYear, iMonth): computes the salary rows of the month. Status only.
+VENDREL_METHOD(OA_CreateSalary)
+{
+    const qint32 year = c.intArg(0), month = c.intArg(1);
+    return runWrite(c, WriteSpec{10028, QString(), QString()}, [&](WriteTx &tx) {
+        servicerules::run(tx, QStringLiteral("oa_calcsalary"),
+                          ProcArgs().integer(QStringLiteral("@iYear"), year).integer(QStringLiteral("@iMonth"), month));
+    });
+}
+
+namespace {
+
+// The name part of a file name as the client sends it: a drive or folder in front
+// of it is dropped.
+QString bareFileName(const QString &name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), std::max(name.lastIndexOf(QLatin1Char('\\')),
+                                                                                 name.lastIndexOf(QLatin1Char(':'))));
+    return name.mid(cut + 1);
+}
+
+} // namespace
+
+// OA_ShareDoc: [0] action (0 add, 1 change, 2 delete), [1] column list (add), [2]
+// value list (add) or SET list (change), [3] the file's name (add and delete), [4] the
+// document id (0 when adding); vDoc the file's bytes (add). The file is kept under
+// the document's id in the account set's shared-document folder, where AA_ViewPic
+// finds it; files change only after the commit. Result 0..2: [0] message ("保存失败！"
+// or "删除失败！" on any failure), [1] the document id (0 on failure).
+VENDREL_METHOD(OA_ShareDoc)
+{
+    const Request r = c.request(0);
+    const qint32 action = r.integer(0);
+    const QString columns = r.text(1), values = r.text(2);
+    const QString fileName = bareFileName(r.text(3));
+    const qint32 docId = r.integer(4);
+    const QString defaultText = action == 0 || action == 1 ? QStringLiteral("保存失败！") : QStringLiteral("删除失败！");
+    Result res(2);
+    res.set(1, QStringLiteral("0"));
+    QByteArray bytes;
+    if (action == 0) {
+        bytes = c.bytesArg(1);
+        QString why;
+        if (!storage::isSafeFileName(fileName))
+            why = QStringLiteral("file name refused");
+        else if (bytes.size() > storage::maxFileBytes())
+            why = QStringLiteral("document larger than %1 bytes refused").arg(storage::maxFileBytes());
+        if (!why.isEmpty()) {
+            logRefused(c, 10029, why);
+            res.set(0, defaultText);
+            c.answer(2, res);
+            return E_FAIL_;
+        }
+    }
+    storage::FileChanges files;
+    qint64 id = docId;
+    const qint32 st = runWrite(c, WriteSpec{10029, defaultText, QString()}, [&](WriteTx &tx) {
+        const ProcResult out = tx.run(QStringLiteral("oa_sharedoc_edit"),
+                                      ProcArgs()
+                                          .integer(QStringLiteral("@iFlag"), action)
+                                          .text(QStringLiteral("@strFldName"), columns, 500)
+                                          .text(QStringLiteral("@strFldContent"), values, 2000)
+                                          .integer(QStringLiteral("@iTbid"), docId));
+        id = inout(out, QStringLiteral("@iTbid"), docId).toLongLong();
+        if (action == 0) {
+            // The row shows the name the file was sent under.
+            tx.db().exec(QStringLiteral("update oa_sharedoc set filename = ? where sharedocid = ?"), {fileName, id});
+            const QString folder = storage::folder(c.app, c.session, tx.db(), storage::SharedDocument);
+            files.write(storage::documentPath(folder, id), bytes);
+        } else if (action == 2) {
+            const QString folder = storage::folder(c.app, c.session, tx.db(), storage::SharedDocument);
+            files.remove(storage::documentPath(folder, docId));
+        }
+    });
+    if (st == S_OK_) {
+        QStringList failures;
+        if (!files.commit(&failures))
+            logRefused(c, 10029, QStringLiteral("document file not changed: ") + failures.join(QLatin1Char(',')));
+        res.set(0, QString());
+        res.set(1, id);
+    } else {
+        files.discard();
+        res.set(0, defaultText);
+    }
+    c.answer(2, res);
+    return st;
+}

@@ -1,0 +1,35 @@
+// The saved statements of the user-defined statistics: client-written SQL that may
+// run only as one read-only select over the business tables.
+//
+// Accepted form (SQL Server's dialect as the client writes it):
+//   select [distinct] [top n] item {, item}
+//   from table [[as] alias] { [left [outer] | inner] join table [[as] alias] on condition }
+//   [where condition] [group by value {, value}] [order by column [asc|desc] {, ...}]
+// An item is *, alias.*, a value or count(*) / count|sum|avg|min|max(value), with an
+// optional name (value [as] name, or name = value). Every table, column, condition
+// and value passes the fragment gate (names resolved against the account set's
+// catalogue and deny list, literals bound as parameters, functions translated for
+// the backend); * stands for the columns the deny list does not hide. Anything else
+// (union, having, subqueries in the select list, aggregates inside expressions,
+// comments, several statements) is refused.
+#pragma once
+
+#include "server/gate/gate.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace vendrel::server::office {
+
+struct UserQuery {
+    QString sql;          // rendered for the connection's backend, "?" for parameters
+    QVariantList params;
+    QStringList tables;   // the tables the statement reads
+    qint64 top = -1;      // "top n" of the statement, -1 without
+};
+
+// Throws FragmentRefused with a short reason (never the client's whole text).
+UserQuery checkUserQuery(const gate::Gate &g, const QString &text);
+
+} // namespace vendrel::server::office

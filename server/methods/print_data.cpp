@@ -1,0 +1,131 @@
+// Print and report data: one data set of a print definition (PR_Print), the rows of a
+// report (RE_AllReport) and the actions on a row of the service-plan warning report
+// (RE_Detail2). The data sets come from the builders each business area registers
+// (server/core/servicerules.h); the courier waybills are built here.
+#include "service_common.h"
+
+#include "server/core/admission.h"
+#include "server/core/gatecache.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::service;
+
+// PR_Print: [0] print kind, [1] the definition's second flag (report number), [2]
+// data-set index, [3] bill id, [4] text key, [5] operator (the session's operator
+// acts). The rows go to the provider "DSPClt"; status only.
+VENDREL_METHOD(PR_Print)
+{
+    const Request r = c.request(0);
+    servicerules::PrintRequest q;
+    q.kind = r.integer(0);
+    q.reportNo = r.integer(1);
+    q.dataSet = r.integer(2);
+    q.billId = r.integer(3);
+    q.text = r.text(4);
+    (void)r.integer(5);
+    q.operatorId = actingOperator(c.session);
+    return runQuery(c, QuerySpec{10032, QString()}, [&](db::Connection &db) {
+        const servicerules::PrintDataFn *fn = servicerules::printData(q.kind, q.reportNo);
+        if (!fn)
+            throw servicerules::NoRule(
+                QStringLiteral("PR_Print: no print data for kind %1, report %2").arg(q.kind).arg(q.reportNo));
+        auto g = gatecache::forConnection(db);
+        try {
+            return (*fn)(db, *g, q);
+        } catch (const FragmentRefused &e) {
+            throw FragmentRefused(QStringLiteral("PR_Print: ") + e.text());
+        }
+    });
+}
+
+// RE_AllReport: [0] report family, [1] report number, [2] date from, [3] date to,
+// [4] and [5] the report form's conditions; for the sales report of one product
+// (family 1, number 23) [2] year, [3] goods, [4] goods type, [5] department (0 all).
+// The service-plan warnings (10) and the welcome page's reminder counts (100) read
+// nothing after [1]. The rows go to the provider "DSPClt"; status only.
+VENDREL_METHOD(RE_AllReport)
+{
+    const Request r = c.request(0);
+    servicerules::ReportRequest q;
+    q.family = r.integer(0);
+    q.number = r.integer(1);
+    if (q.family == 1 && q.number == 23) {
+        q.byProduct = true;
+        q.year = r.integer(2);
+        q.goodsId = r.integer(3);
+        q.goodsTypeId = r.integer(4);
+        q.departmentId = r.integer(5);
+    } else if (q.family != 10 && q.family != 100) {
+        q.dateFrom = r.text(2);
+        q.dateTo = r.text(3);
+        q.condition1 = r.text(4);
+        q.condition2 = r.text(5);
+    }
+    q.operatorId = actingOperator(c.session);
+    return runQuery(c, QuerySpec{10033, CallContext::context(r, {0, 1}, QStringLiteral("-"))}, [&](db::Connection &db) {
+        const servicerules::ReportFn *fn = servicerules::report(q.family, q.number);
+        if (!fn)
+            throw servicerules::NoRule(
+                QStringLiteral("RE_AllReport: no report %1 of family %2").arg(q.number).arg(q.family));
+        auto g = gatecache::forConnection(db);
+        try {
+            return (*fn)(db, *g, q);
+        } catch (const FragmentRefused &e) {
+            throw FragmentRefused(QStringLiteral("RE_AllReport: ") + e.text());
+        }
+    });
+}
+
+// RE_Detail2: [0] action on a warning row (0 end it, 1 turn it into a job, 2 into a
+// repair, 3 into an installation registration), [1] the row's id, [2] operator (the
+// session's operator acts), [3] column list and [4] value list of the record to
+// create. Result 0..1: [0] the rule's message as it came back (no default text).
+VENDREL_METHOD(RE_Detail2)
+{
+    const Request r = c.request(0);
+    const qint32 action = r.integer(0), rowId = r.integer(1);
+    (void)r.integer(2);
+    const QString columns = r.text(3), values = r.text(4);
+    WriteSpec spec{10045, QString(), QString()};
+    spec.keepMessage = true;
+    const qint32 st = runWrite(c, spec, [&](WriteTx &tx) {
+        servicerules::run(tx, QStringLiteral("re_detail_action"),
+                          ProcArgs()
+                              .integer(QStringLiteral("@iFlag1"), action)
+                              .integer(QStringLiteral("@iTbid1"), rowId)
+                              .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session))
+                              .text(QStringLiteral("@strFldName"), columns, 500)
+                              .text(QStringLiteral("@strFldContent"), values, 4000));
+    });
+    Result res(1);
+    res.set(0, c.message);
+    c.answer(1, res);
+    return st;
+}
+
+namespace {
+
+// Courier waybills (print kind 10, report numbers 1000 to 1013): the one data set is
+// the waybill row whose id the print gets as its bill id, with every column the deny
+// list does not hide and the operator's name.
+RowPacket waybill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    if (q.dataSet != 0)
+        throw servicerules::NoRule(QStringLiteral("a waybill has one data set, not %1").arg(q.dataSet + 1));
+    const gate::Catalogue::Table *t = g.catalogue().table(QStringLiteral("aa_expressprint"));
+    if (!t)
+        throw servicerules::NoRule(QStringLiteral("no waybill table"));
+    QStringList columns;
+    for (int i = 0; i < t->columns.size(); ++i)
+        if (!t->deniedColumns.value(i))
+            columns << QStringLiteral("a.") + db.dialect().quoteIdent(t->columns[i].name);
+    return db.query(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
+                        QStringLiteral(", b.name as by_op from aa_expressprint a left join aa_staff b on b.staffid = a.opid "
+                                       "where a.expressprintid = ?"),
+                    {q.billId});
+}
+
+const servicerules::PrintDataRegistrar waybills(10, servicerules::kAnyReport, waybill);
+
+} // namespace

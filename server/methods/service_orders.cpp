@@ -1,0 +1,217 @@
+// Service orders: creating a batch of installation or repair orders (and an
+// operator's tool bar) (ISRP_CreateBill), moving one order a step (ISRP_EditBill) and
+// settling several orders of one customer together (ISRP_Charge). What a step means
+// is the rule of the order kind's area (server/core/servicerules.h); these methods
+// fix the order of the calls, what travels from one call to the next and the answers.
+#include "service_common.h"
+
+#include "server/core/admission.h"
+
+#include <QDate>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::service;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kChargeFailed = QStringLiteral("结算失败！");
+
+struct OrderRules {
+    const char *create; // null: the kind has no creation here
+    const char *change;
+    const char *step;
+};
+
+// Rules by order kind: 0 installation, 1 repair, 2 engineering.
+const OrderRules *orderRules(qint32 kind)
+{
+    static const OrderRules kinds[] = {
+        {"is_createbill", "is_editbill", "is_processbill"},
+        {"rp_createbill", "rp_editbill", "rp_processbill"},
+        {nullptr, "ep_editbill2", "ep_processbill2"},
+    };
+    return kind >= 0 && kind <= 2 ? &kinds[kind] : nullptr;
+}
+
+ProcArgs createArgs(qint64 op, const QString &columns, const QString &values, const QString &code, qint64 id)
+{
+    return ProcArgs()
+        .integer(QStringLiteral("@iOperatorid"), op)
+        .text(QStringLiteral("@strFldName"), columns, 500)
+        .text(QStringLiteral("@strFldContent"), values, 2000)
+        .text(QStringLiteral("@strBillid"), code, 50)
+        .integer(QStringLiteral("@iTbid"), id);
+}
+
+ProcArgs changeArgs(qint32 action, qint64 orderId, const QString &set)
+{
+    return ProcArgs()
+        .integer(QStringLiteral("@iFlag"), action)
+        .integer(QStringLiteral("@iTbid"), orderId)
+        .text(QStringLiteral("@strFldContent"), set, 2000);
+}
+
+ProcArgs stepArgs(qint32 action, qint64 id, qint64 op)
+{
+    return ProcArgs()
+        .integer(QStringLiteral("@iFlag"), action)
+        .integer(QStringLiteral("@iTbid"), id)
+        .integer(QStringLiteral("@iOperatorid"), op);
+}
+
+} // namespace
+
+// ISRP_CreateBill: header [0] kind (0 installation orders, 1 repair orders, 2 the
+// operator's tool bar), [1] row count n, [2] operator (the session's operator acts);
+// vDetail1/vDetail2 the column and value list of each row. Each row's code and id go
+// into the next row's call. Result 0..3: [0] message, [1] the last row's code, [2] its
+// id ("0" on failure and when no row ran).
+VENDREL_METHOD(ISRP_CreateBill)
+{
+    const Request h = c.request(0);
+    const qint32 kind = h.integer(0);
+    const qint32 n = h.integer(1);
+    (void)h.integer(2);
+    const qint64 op = actingOperator(c.session);
+    const QString context = CallContext::context(h, {0}, QString());
+    Result res(3);
+    res.set(2, QStringLiteral("0"));
+    if (kind < 0 || kind > 2) {
+        logRefused(c, 10016, QStringLiteral("unknown kind %1 refused").arg(kind), context);
+        res.set(0, kSaveFailed);
+        c.answer(3, res);
+        return E_FAIL_;
+    }
+    QString code;
+    qint64 id = 1;
+    int ran = 0;
+    const qint32 st = runWrite(c, WriteSpec{10016, kSaveFailed, context}, [&](WriteTx &tx) {
+        const Request columns = optionalArray(c, 1), values = optionalArray(c, 2);
+        if (kind == 2)
+            tx.run(QStringLiteral("aa_toolsbarconfig"), createArgs(op, QString(), QString(), QString(), 0));
+        for (int i = 0; i < n; ++i) {
+            const ProcArgs args = createArgs(op, columns.text(i), values.text(i), code, id);
+            const ProcResult r = kind == 2 ? tx.run(QStringLiteral("aa_toolsbarconfig"), args)
+                                           : servicerules::run(tx, QString::fromLatin1(orderRules(kind)->create), args);
+            code = inout(r, QStringLiteral("@strBillid"), code).toString();
+            id = inout(r, QStringLiteral("@iTbid"), id).toLongLong();
+            ++ran;
+        }
+    });
+    if (st == S_OK_) {
+        res.set(0, QString());
+        if (ran > 0) {
+            res.set(1, code);
+            res.set(2, id);
+        }
+    } else {
+        // These procedures carry no message of their own.
+        res.set(0, kSaveFailed);
+    }
+    c.answer(3, res);
+    return st;
+}
+
+// ISRP_EditBill: [0] order kind, [1] mode (0 or 1 step only, otherwise change
+// first), [2] order id, [3] SET list of the change, [4] operator (the session's
+// operator acts), [5] action code, passed unchanged to the kind's rules. The change
+// rule gets the operator id as its incoming message. Result 0..1: [0] message.
+VENDREL_METHOD(ISRP_EditBill)
+{
+    const Request r = c.request(0);
+    const qint32 kind = r.integer(0), mode = r.integer(1), orderId = r.integer(2);
+    const QString set = r.text(3);
+    (void)r.integer(4);
+    const qint32 action = r.integer(5);
+    const qint64 op = actingOperator(c.session);
+    const QString context = CallContext::context(r, {0, 1, 5}, QStringLiteral("---"));
+    Result res(1);
+    const OrderRules *rules = orderRules(kind);
+    if (!rules) {
+        logRefused(c, 10018, QStringLiteral("unknown order kind %1 refused").arg(kind), context);
+        res.set(0, kSaveFailed);
+        c.answer(1, res);
+        return E_FAIL_;
+    }
+    const qint32 st = runWrite(c, WriteSpec{10018, kSaveFailed, context}, [&](WriteTx &tx) {
+        if (mode != 0 && mode != 1) {
+            c.message = QString::number(op);
+            servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set));
+        }
+        c.message.clear();
+        servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, orderId, op));
+    });
+    res.set(0, c.message);
+    c.answer(1, res);
+    return st;
+}
+
+// ISRP_Charge: header [0] order kind, [1] number of orders n, [2] operator (the
+// session's operator acts), [3] action code; vMaster2 the orders: kinds 0 and 1 two
+// strings each (SET list, order id), kind 2 three (SET list, order id, value list of
+// the settlement record). Opens a settlement batch, tags every order with it and
+// lets the step rule close the batch. Result 0..2: [0] message, [1] batch id ("0" on
+// failure).
+VENDREL_METHOD(ISRP_Charge)
+{
+    const Request h = c.request(0);
+    const qint32 kind = h.integer(0), n = h.integer(1);
+    (void)h.integer(2);
+    const qint32 action = h.integer(3);
+    const qint64 op = actingOperator(c.session);
+    const QString context = CallContext::context(h, {0, 3}, QStringLiteral("---"));
+    Result res(2);
+    res.set(1, QStringLiteral("0"));
+    const OrderRules *rules = orderRules(kind);
+    if (!rules) {
+        logRefused(c, 10019, QStringLiteral("unknown order kind %1 refused").arg(kind), context);
+        res.set(0, kChargeFailed);
+        c.answer(2, res);
+        return E_FAIL_;
+    }
+    qint64 batch = 0;
+    const qint32 st = runWrite(c, WriteSpec{10019, kChargeFailed, context}, [&](WriteTx &tx) {
+        const Request rows = optionalArray(c, 1);
+        // The batch must exist before any order is tagged with it.
+        const ProcResult b = servicerules::run(tx, QStringLiteral("aa_createbatchcharge"),
+                                               ProcArgs().integer(QStringLiteral("@iTbid"), 0));
+        batch = inout(b, QStringLiteral("@iTbid"), 0).toLongLong();
+        if (batch <= 0)
+            throw std::runtime_error("the settlement batch was given no id");
+        const QString tag = QStringLiteral(",batchchargeid=") + QString::number(batch);
+        for (int i = 0; i < n; ++i) {
+            if (kind == 2) {
+                const QString set = rows.text(3 * i);
+                const qint32 orderId = rows.integer(3 * i + 1);
+                const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+                const QString values = rows.text(3 * i + 2) + QStringLiteral(",'") + today + QStringLiteral("',") +
+                                       QString::number(batch);
+                tx.run(QStringLiteral("aa_insert1"),
+                       ProcArgs()
+                           .text(QStringLiteral("@strTbName"), QStringLiteral("ep_engineeringsettlement"), 50)
+                           .text(QStringLiteral("@strFldName"),
+                                 QStringLiteral("invoiceid,invoiceno,chargetypeid,chargedate,customerotheramount,"
+                                                "customerpayamount,customerdiscamount,engineeringid,opid,billdate,"
+                                                "batchchargeid"),
+                                 500)
+                           .text(QStringLiteral("@strFldContent"), values, 4000)
+                           .text(QStringLiteral("@strCondition"), QStringLiteral("engineeringsettlementid<0"), 500)
+                           .text(QStringLiteral("@strRepeat"), QString(), 50)
+                           .text(QStringLiteral("@strTbid"), QStringLiteral("engineeringsettlementid"), 50));
+                servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set + tag));
+            } else {
+                const QString set = rows.text(2 * i);
+                const qint32 orderId = rows.integer(2 * i + 1);
+                servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set + tag));
+            }
+        }
+        servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, batch, op));
+    });
+    res.set(0, c.message);
+    if (st == S_OK_)
+        res.set(1, batch);
+    c.answer(2, res);
+    return st;
+}

@@ -1,0 +1,114 @@
+// The registry of business rules, print builders and report builders declared in
+// server/core/servicerules.h.
+#include "server/core/servicerules.h"
+
+#include "common/text.h"
+#include "server/core/session.h"
+
+#include <QHash>
+#include <QPair>
+
+namespace vendrel::server::servicerules {
+
+namespace {
+
+// Registration happens at start-up and in tests, calls on the executor thread; the
+// maps are never touched from two threads at once.
+QHash<QString, ProcFn> &rules()
+{
+    static QHash<QString, ProcFn> r;
+    return r;
+}
+
+using Key = QPair<int, int>;
+QHash<Key, PrintDataFn> &prints()
+{
+    static QHash<Key, PrintDataFn> p;
+    return p;
+}
+
+QHash<Key, ReportFn> &reports()
+{
+    static QHash<Key, ReportFn> r;
+    return r;
+}
+
+template <typename Map, typename K, typename Fn>
+void put(Map &m, const K &key, Fn fn)
+{
+    if (fn)
+        m.insert(key, std::move(fn));
+    else
+        m.remove(key);
+}
+
+} // namespace
+
+void setRule(const QString &name, ProcFn fn) { put(rules(), name.toLower(), std::move(fn)); }
+
+bool hasRule(const QString &name) { return rules().contains(name.toLower()); }
+
+ProcResult run(WriteTx &tx, const QString &name, const ProcArgs &args)
+{
+    auto it = rules().constFind(name.toLower());
+    if (it == rules().constEnd())
+        throw NoRule(QStringLiteral("no business rule registered for %1").arg(name));
+    for (const auto &p : args.params()) {
+        if (p.type == ParamType::String && p.size > 0 && textWidth(p.value.toString()) > p.size)
+            throw ParameterError(QStringLiteral("%1: the value is longer than %2 bytes").arg(p.name).arg(p.size));
+    }
+    CallContext &c = tx.call();
+    const ProcFn fn = *it; // the rule may register others while it runs
+    ProcCall call(tx.db(), args, c.message, &c.session, &c.app);
+    ProcResult r;
+    r.ret = fn(call);
+    r.message = truncateText(call.message, 200);
+    r.outputs = call.outputs();
+    r.rows = std::move(call.rows);
+    c.message = r.message;
+    if (r.ret != 0)
+        throw Refusal();
+    return r;
+}
+
+void setPrintData(int kind, int reportNo, PrintDataFn fn) { put(prints(), Key(kind, reportNo), std::move(fn)); }
+
+const PrintDataFn *printData(int kind, int reportNo)
+{
+    auto it = prints().constFind(Key(kind, reportNo));
+    if (it == prints().constEnd())
+        it = prints().constFind(Key(kind, kAnyReport));
+    return it == prints().constEnd() ? nullptr : &*it;
+}
+
+void setReport(int family, int number, ReportFn fn) { put(reports(), Key(family, number), std::move(fn)); }
+
+const ReportFn *report(int family, int number)
+{
+    auto it = reports().constFind(Key(family, number));
+    if (it == reports().constEnd())
+        it = reports().constFind(Key(family, kAnyReport));
+    return it == reports().constEnd() ? nullptr : &*it;
+}
+
+ScopedRule::ScopedRule(const QString &name, ProcFn fn) : m_name(name.toLower()), m_previous(rules().value(m_name))
+{
+    setRule(m_name, std::move(fn));
+}
+ScopedRule::~ScopedRule() { setRule(m_name, std::move(m_previous)); }
+
+ScopedPrintData::ScopedPrintData(int kind, int reportNo, PrintDataFn fn)
+    : m_kind(kind), m_report(reportNo), m_previous(prints().value(Key(kind, reportNo)))
+{
+    setPrintData(kind, reportNo, std::move(fn));
+}
+ScopedPrintData::~ScopedPrintData() { setPrintData(m_kind, m_report, std::move(m_previous)); }
+
+ScopedReport::ScopedReport(int family, int number, ReportFn fn)
+    : m_family(family), m_number(number), m_previous(reports().value(Key(family, number)))
+{
+    setReport(family, number, std::move(fn));
+}
+ScopedReport::~ScopedReport() { setReport(m_family, m_number, std::move(m_previous)); }
+
+} // namespace vendrel::server::servicerules

@@ -1,0 +1,150 @@
+// Office procedures: internal notices, the SMS queue and shared-document rows.
+#include "server/core/gatecache.h"
+#include "server/core/procedures.h"
+
+#include <QDateTime>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+QString dateTimeText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return v.toString();
+}
+
+} // namespace
+
+// oa_opnotice, by @iFlag:
+//   0 send: the notice @title/@content from @senderid to @recerid is stored twice,
+//     as the receiver's unread copy (flag 1) and as the sender's copy (flag 0), both
+//     with the time of sending. A receiver who is not a staff member is refused.
+//   1 mark read: the received copy @iTbid of @recerid gets state 1 and the time of
+//     reading; a notice that is not @recerid's own received copy is refused.
+//   2 fetch: the oldest unread received copy of @recerid comes back in @title,
+//     @content, @senderid, @sender (the sender's name), @senddate
+//     ("yyyy-mm-dd hh:mm:ss") and @iTbid; refused when none is waiting.
+// Any other flag is refused.
+VENDREL_PROCEDURE(oa_opnotice)
+{
+    const qint64 flag = p.integer(QStringLiteral("@iFlag"));
+    const qint64 receiver = p.integer(QStringLiteral("@recerid"));
+    if (flag == 0) {
+        const qint64 sender = p.integer(QStringLiteral("@senderid"));
+        if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {receiver}).toLongLong() == 0)
+            return 1;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString title = p.text(QStringLiteral("@title")), content = p.text(QStringLiteral("@content"));
+        const qint64 id = p.db.insert(QStringLiteral("insert into oa_notice (flag, senderid, recerid, title, content, "
+                                                     "senddate, state) values (1, ?, ?, ?, ?, ?, 0)"),
+                                      {sender, receiver, title, content, now}, QStringLiteral("noticeid"));
+        p.db.exec(QStringLiteral("insert into oa_notice (flag, senderid, recerid, title, content, senddate, state) "
+                                 "values (0, ?, ?, ?, ?, ?, 0)"),
+                  {sender, receiver, title, content, now});
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    }
+    if (flag == 1) {
+        const int n = p.db.exec(QStringLiteral("update oa_notice set state = 1, recdate = ? "
+                                               "where noticeid = ? and recerid = ? and flag = 1"),
+                                {QDateTime::currentDateTime(), p.integer(QStringLiteral("@iTbid")), receiver});
+        return n > 0 ? 0 : 1;
+    }
+    if (flag == 2) {
+        const RowPacket rows = p.db.query(
+            QStringLiteral("select a.noticeid, a.title, a.content, a.senderid, b.name, a.senddate from oa_notice a "
+                           "left join aa_staff b on b.staffid = a.senderid "
+                           "where a.recerid = ? and a.flag = 1 and a.state = 0 order by a.senddate, a.noticeid"),
+            {receiver}, 1);
+        if (rows.rows.isEmpty())
+            return 1;
+        const auto &r = rows.rows.first();
+        p.out(QStringLiteral("@iTbid"), r.value(0).toLongLong());
+        p.out(QStringLiteral("@title"), r.value(1).toString());
+        p.out(QStringLiteral("@content"), r.value(2).toString());
+        p.out(QStringLiteral("@senderid"), r.value(3).toLongLong());
+        p.out(QStringLiteral("@sender"), r.value(4).toString());
+        p.out(QStringLiteral("@senddate"), dateTimeText(r.value(5)));
+        return 0;
+    }
+    return 1;
+}
+
+// oa_mysms, by @iFlag:
+//   0 queue: one waiting row (billstate 0, sendtimes 0) for the number @strNo with the
+//     text @strContent, the kind @billtype, the operator and the time of queuing.
+//   1 the row @iTbid was sent (billstate 1, senddate now), with the channel @billtype.
+//   2 sending the row @iTbid failed: billstate 2 (tried again), one more attempt.
+//   3 sending failed for the last time: billstate 4, one more attempt.
+//   4 a received message from @strNo: a row of its own with billstate 3.
+// Any other flag is refused. What the SMS agent reports for a row that no longer
+// exists changes nothing.
+VENDREL_PROCEDURE(oa_mysms)
+{
+    const qint64 flag = p.integer(QStringLiteral("@iFlag"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    switch (flag) {
+    case 0:
+        p.db.exec(QStringLiteral("insert into oa_sms (mobile, content, billstate, sendtimes, billtype, opid, createdate) "
+                                 "values (?, ?, 0, 0, ?, ?, ?)"),
+                  {p.text(QStringLiteral("@strNo")), p.text(QStringLiteral("@strContent")),
+                   p.integer(QStringLiteral("@billtype")), p.integer(QStringLiteral("@iOperatorid")), now});
+        return 0;
+    case 1:
+        p.db.exec(QStringLiteral("update oa_sms set billstate = 1, senddate = ?, billtype = ? where smsid = ?"),
+                  {now, p.integer(QStringLiteral("@billtype")), id});
+        return 0;
+    case 2:
+    case 3:
+        p.db.exec(QStringLiteral("update oa_sms set billstate = ?, sendtimes = sendtimes + 1, billtype = ? where smsid = ?"),
+                  {flag == 2 ? 2 : 4, p.integer(QStringLiteral("@billtype")), id});
+        return 0;
+    case 4:
+        p.db.exec(QStringLiteral("insert into oa_sms (mobile, content, billstate, sendtimes, billtype, opid, createdate, "
+                                 "recdate) values (?, ?, 3, 0, ?, 0, ?, ?)"),
+                  {p.text(QStringLiteral("@strNo")), p.text(QStringLiteral("@strContent")),
+                   p.integer(QStringLiteral("@billtype")), now, now});
+        return 0;
+    default:
+        return p.refuse(QStringLiteral("发送短信失败！"));
+    }
+}
+
+// oa_sharedoc_edit, by @iFlag: 0 adds a document row from the column list
+// @strFldName and value list @strFldContent and answers its id in @iTbid; 1 applies
+// the SET list @strFldContent to the row @iTbid (refused when there is no such row);
+// 2 deletes the row @iTbid. Client texts pass the fragment gate. Any other flag is
+// refused.
+VENDREL_PROCEDURE(oa_sharedoc_edit)
+{
+    const qint64 flag = p.integer(QStringLiteral("@iFlag"));
+    const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    const QString table = QStringLiteral("oa_sharedoc");
+    if (flag == 0) {
+        auto g = gatecache::forConnection(p.db);
+        const gate::Fragment row = gatecache::require(
+            g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
+            "column or value list");
+        p.out(QStringLiteral("@iTbid"),
+              p.db.insert(QStringLiteral("insert into oa_sharedoc ") + row.sql, row.params, QStringLiteral("sharedocid")));
+        return 0;
+    }
+    if (flag == 1) {
+        auto g = gatecache::forConnection(p.db);
+        const gate::Fragment set = gatecache::require(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
+        if (set.isEmpty())
+            throw FragmentRefused(QStringLiteral("SET list refused: empty"));
+        const int n = p.db.exec(QStringLiteral("update oa_sharedoc set ") + set.sql + QStringLiteral(" where sharedocid = ?"),
+                                set.params + QVariantList{id});
+        return n > 0 ? 0 : 1;
+    }
+    if (flag == 2) {
+        p.db.exec(QStringLiteral("delete from oa_sharedoc where sharedocid = ?"), {id});
+        return 0;
+    }
+    return 1;
+}

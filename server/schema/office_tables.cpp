@@ -1,0 +1,50 @@
+// Office tables of an account set: internal notices between operators, the outgoing
+// and incoming SMS queue, the columns of shared documents, and the saved statements of
+// the user-defined statistics.
+#include "server/core/schema.h"
+
+using vendrel::db::Connection;
+
+// One row per receiver copy (flag 1) and one per sender copy (flag 0) of a notice.
+VENDREL_SCHEMA_STEP(acc_0500_office_notices, AccountSet, "0500-office-notices")
+{
+    const auto &d = db.dialect();
+    db.exec(QStringLiteral("create table oa_notice (noticeid %1, flag integer not null default 0, senderid integer, "
+                           "recerid integer, title varchar(50), content varchar(500), senddate %2, recdate %2, "
+                           "state integer not null default 0)")
+                .arg(d.idColumn(), d.dateTime()));
+    db.exec(QStringLiteral("create index oa_notice_recer on oa_notice (recerid, flag, state)"));
+    db.exec(QStringLiteral("create index oa_notice_sender on oa_notice (senderid, flag)"));
+}
+
+// The SMS queue: billstate 0 waiting, 1 sent, 2 failed (tried again), 3 received,
+// 4 given up; sendtimes counts the failed attempts; billtype the channel.
+VENDREL_SCHEMA_STEP(acc_0501_office_sms, AccountSet, "0501-office-sms")
+{
+    const auto &d = db.dialect();
+    db.exec(QStringLiteral("create table oa_sms (smsid %1, mobile varchar(20), content varchar(500), "
+                           "billstate integer not null default 0, sendtimes integer not null default 0, "
+                           "billtype integer not null default 0, opid integer, createdate %2, senddate %2, recdate %2)")
+                .arg(d.idColumn(), d.dateTime()));
+    db.exec(QStringLiteral("create index oa_sms_state on oa_sms (billstate, createdate)"));
+}
+
+// What the shared-document form writes besides the file name.
+VENDREL_SCHEMA_STEP(acc_0502_office_sharedoc, AccountSet, "0502-office-sharedoc-columns")
+{
+    const auto &d = db.dialect();
+    db.exec(QStringLiteral("alter table oa_sharedoc add column opdate %1").arg(d.dateTime()));
+    for (const char *c : {"filetype varchar(50)", "filesize varchar(50)", "sharename varchar(50)",
+                          "shareuser varchar(500)"})
+        db.exec(QStringLiteral("alter table oa_sharedoc add column ") + QString::fromLatin1(c));
+}
+
+// Saved statements of the user-defined statistics.
+VENDREL_SCHEMA_STEP(acc_0503_office_myquery, AccountSet, "0503-office-myquery")
+{
+    const auto &d = db.dialect();
+    db.exec(QStringLiteral("create table oa_myquery (myqueryid %1, name varchar(50) not null, namecode varchar(50), "
+                           "mysql varchar(2000))")
+                .arg(d.idColumn()));
+    db.exec(QStringLiteral("create index oa_myquery_name on oa_myquery (name)"));
+}
