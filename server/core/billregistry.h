@@ -1,0 +1,136 @@
+// Which stored procedure saves, audits, un-audits or deletes a bill of a given
+// business area (bill family) and kind, and the shared pieces that those procedures
+// use to write a bill's header and detail rows from the client's fragments.
+//
+// A family has one procedure per step, named after its area (ss_createbill,
+// ss_editbill, ss_passbill, ss_nopassbill, ss_deletebill ...). A business area may
+// register its own procedure for one kind of its family; that procedure then takes
+// the place of the family's for that kind and step:
+//
+//   bills::registerKind(bills::Sales, 1, bills::Step::Create, "ss_sale_create");
+//
+// Bill methods ask procedureFor(family, kind, step) and call what it names with the
+// step's parameters (see bill_save.cpp); a family without a procedure for a step
+// answers an empty name and the method refuses the request.
+//
+// The operation log (xt_updatelog) files an entry under the log kind of the bill's
+// family and kind (logKind()); callers outside the bill families pass the log kind
+// itself as the first flag.
+#pragma once
+
+#include "server/core/gatecache.h"
+#include "server/core/procedures.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace vendrel::server::bills {
+
+// The business areas as the bill save numbers them.
+enum Family {
+    Purchasing = 0,
+    Sales = 1,
+    Stock = 2,
+    Cash = 3,
+    Delivery = 4,
+    Visits = 5,
+    Jobs = 6,
+    Engineering = 7,
+    Promotion = 8,
+    Contracts = 9,
+    Settings = 100,
+};
+
+enum class Step { Create, Edit, Audit, Unaudit, Delete };
+
+// The kind of stock bills that carry serial numbers, and its serial procedure.
+inline constexpr int kSerialKind = 9;
+inline const QString kSerialProcedure = QStringLiteral("st_editsn");
+
+bool knownFamily(int family);
+// The procedure of a step; empty when the family has none (or is unknown).
+QString procedureFor(int family, int kind, Step step);
+// A procedure of one kind in place of the family's (procName must be registered in
+// the procedure registry when it is called). Replaces an earlier registration.
+void registerKind(int family, int kind, Step step, const QString &procName);
+// Forgets every registration of one kind.
+void unregisterKind(int family, int kind);
+
+// The save family of the un-audit and delete requests, which number the areas their
+// own way (0 purchasing, 1 sales, 2 stock, 3 cash, 4 engineering, 5 promotion plans,
+// 6 contracts); nothing for any other number.
+std::optional<int> familyOfUnauditArea(int area);
+
+// The operation-log kind of a bill (the logflag its log window lists).
+int logKind(int family, int kind);
+void setLogKind(int family, int kind, int logKind);
+
+// The discount authoriser that this save's caller proved (a single-use approval of
+// the session), 0 when none. Procedures of the sales family read it; the bill save
+// sets it for the duration of the call.
+qint64 authoriser(const ProcCall &p);
+void setAuthoriser(Session &s, qint64 staffId);
+void clearAuthoriser(Session &s);
+
+// ---------------------------------------------------------------- writing a bill
+
+// A reason a bill procedure refuses (answered in "@strMsg"). Thrown by the helpers
+// below; guarded() turns it into the procedure's refusal.
+class BillRefused : public std::runtime_error {
+public:
+    explicit BillRefused(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Refusal codes of row procedures: 1 asks the client for a discount authoriser
+// ("E_Accredit"), so every other refusal of a row answers 2.
+inline constexpr int kNeedsAuthoriser = 1;
+inline constexpr int kRefused = 2;
+
+// Runs a procedure body; a BillRefused becomes the refusal kRefused with its text.
+int guarded(ProcCall &p, const std::function<int()> &body);
+
+// A bill's tables as its procedures write them.
+struct BillTables {
+    QString header;      // "ac_cash"
+    QString headerKey;   // "cashid"; also the column that links a detail row to it
+    QString detail;      // "ac_cashdetail"; empty when the bill has no rows
+    QString detailKey;   // "cashdetailid"
+    // Header columns that only the server writes (besides the key and opid): the
+    // state, the code, the auditor ...
+    QStringList serverColumns;
+    // Detail columns that only the server writes (besides the detail key and link).
+    QStringList serverDetailColumns;
+};
+
+// Inserts the header from @strFldName/@strFldContent (through the fragment gate),
+// then sets opid to the acting operator and the server's own columns to the given
+// values. Answers the new id. A list that names the key or one of serverColumns is
+// refused like any hostile fragment (FragmentRefused).
+qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns = {}, const QVariantList &values = {});
+// Applies the SET list @strFldContent to the header row @iTbid; answers false when
+// there is no such row.
+bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraCondition = {},
+                  const QVariantList &extraParams = {});
+// Detail rows of bill @iTbid: @strFldName/@strFldContent (the link column and the
+// bill id last, as the bill save appends them) for an insert; the SET list
+// @strFldContent and the row condition @strCondition for a change; the row
+// condition for a delete. A row of another bill counts as missing (BillRefused).
+qint64 insertDetail(ProcCall &p, const BillTables &t);
+void updateDetail(ProcCall &p, const BillTables &t);
+void deleteDetail(ProcCall &p, const BillTables &t);
+// The row id of a row condition "<key>=<id>" (the only form a bill row condition
+// takes); throws FragmentRefused for anything else.
+qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, const QString &condition);
+
+// The bill code of the numbering series `series` for the acting operator (runs
+// xt_createbillid inside the caller's transaction); BillRefused when there is none.
+QString drawBillCode(ProcCall &p, int series);
+
+} // namespace vendrel::server::bills

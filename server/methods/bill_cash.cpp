@@ -1,0 +1,123 @@
+// Cash bill pairs (AC_EditBill), opening balances (AC_StartBalance) and bad-debt
+// write-offs (AA_BaddebtAnnul).
+#include "data_common.h"
+
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+
+// AC_EditBill: the two cash bills of an offsetting ([0] 0) or an account transfer
+// ([0] 1) in one transaction: [1] the key column of the rows, [2]/[3] the first
+// bill's (the receipt's) column and value lists, [4]/[5] the second's (the
+// payment's), [6]/[7] their row counts, [8] operator, [9] audit flag. vDetail holds
+// the inserted rows of both bills, the first bill's first. The order of the calls:
+// create bill 1, its rows, audit it, create bill 2, its rows, audit it; the second
+// create learns the first bill's code and id. Result 0..3: [0] message, [1] "",
+// [2] "0".
+VENDREL_METHOD(AC_EditBill)
+{
+    const Request r = c.request(0);
+    (void)r.integer(0);
+    const QString key = r.text(1);
+    const QString columns[2] = {r.text(2), r.text(4)};
+    const QString values[2] = {r.text(3), r.text(5)};
+    const qint32 rows[2] = {r.integer(6), r.integer(7)};
+    (void)r.integer(8);
+    const qint32 audit = r.integer(9);
+    if (rows[0] < 0 || rows[1] < 0)
+        throw MalformedRequest(QStringLiteral("negative row count"));
+    Result res(3);
+    const qint64 op = actingOperator(c.session);
+    const QString context = CallContext::context(r, {0}, QString());
+    const QString defaultText = audit != 0 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
+    const qint32 st = runWrite(c, WriteSpec{10015, defaultText, context}, data::naming(c, [&](WriteTx &tx) {
+        const Request detail = rows[0] + rows[1] > 0 ? c.request(1) : Request();
+        QString code;
+        qint64 id = 0;
+        int cursor = 0;
+        for (int b = 0; b < 2; ++b) {
+            const ProcResult out =
+                tx.run(bills::procedureFor(bills::Cash, b, bills::Step::Create),
+                       ProcArgs()
+                           .integer(QStringLiteral("@iFlag"), b)
+                           .integer(QStringLiteral("@iOperatorid"), op)
+                           .text(QStringLiteral("@strFldName"), columns[b], 500)
+                           .text(QStringLiteral("@strFldContent"), values[b], 2000)
+                           .text(QStringLiteral("@strBillid"), code, 50)
+                           .integer(QStringLiteral("@iTbid"), id));
+            code = out.output(QStringLiteral("@strBillid")).toString();
+            id = out.output(QStringLiteral("@iTbid")).toLongLong();
+            const QString edit = bills::procedureFor(bills::Cash, b, bills::Step::Edit);
+            for (int i = 0; i < rows[b]; ++i, cursor += 5)
+                tx.run(edit, ProcArgs()
+                                 .integer(QStringLiteral("@iFlag1"), b)
+                                 .integer(QStringLiteral("@iFlag2"), 1)
+                                 .integer(QStringLiteral("@iTbid"), id)
+                                 .text(QStringLiteral("@strFldName"), detail.text(cursor) + QLatin1Char(',') + key, 500)
+                                 .text(QStringLiteral("@strFldContent"),
+                                       detail.text(cursor + 1) + QLatin1Char(',') + QString::number(id), 2000)
+                                 .text(QStringLiteral("@strCondition"), QString(), 50)
+                                 .integer(QStringLiteral("@iOperatorid"), op));
+            if (audit != 0)
+                tx.run(bills::procedureFor(bills::Cash, b, bills::Step::Audit),
+                       ProcArgs()
+                           .integer(QStringLiteral("@iFlag"), b)
+                           .integer(QStringLiteral("@iTbid"), id)
+                           .integer(QStringLiteral("@iOperatorid"), op));
+        }
+    }));
+    res.set(0, c.message);
+    res.set(1, QString());
+    res.set(2, QStringLiteral("0"));
+    c.answer(2, res);
+    return st;
+}
+
+// AC_StartBalance: [1] 0 stores, 1 initialises the opening balances; [2] the row
+// count n; [3] operator. vDetail1..3 hold per row the partner id, the opening
+// receivable and the opening payable. All rows or none; status only.
+VENDREL_METHOD(AC_StartBalance)
+{
+    const Request r = c.request(0);
+    const qint32 action = r.integer(1), n = r.integer(2);
+    (void)r.integer(3);
+    if (n < 0)
+        throw MalformedRequest(QStringLiteral("negative row count"));
+    const qint64 op = actingOperator(c.session);
+    return runWrite(c, WriteSpec{10026, QString(), QString()}, [&](WriteTx &tx) {
+        if (n == 0)
+            return;
+        const Request ids = c.request(1), ar = c.request(2), ap = c.request(3);
+        for (int i = 0; i < n; ++i)
+            tx.runUnchecked(QStringLiteral("ac_startbalance"), ProcArgs()
+                                                                   .integer(QStringLiteral("@iFlag"), action)
+                                                                   .integer(QStringLiteral("@iTbid"), ids.integer(i))
+                                                                   .real(QStringLiteral("@startar"), ar.real(i))
+                                                                   .real(QStringLiteral("@startap"), ap.real(i))
+                                                                   .integer(QStringLiteral("@iOperatorid"), op));
+    });
+}
+
+// AA_BaddebtAnnul: [0] 0 write off, 1 take back; [1] 0 receivable, 1 payable; [2]
+// the open item. Result 0..1: [0] the procedure's message as it gave it (no default
+// text).
+VENDREL_METHOD(AA_BaddebtAnnul)
+{
+    const Request r = c.request(0);
+    const qint32 action = r.integer(0), side = r.integer(1), id = r.integer(2);
+    Result res(1);
+    WriteSpec spec{10042, QString(), QString()};
+    spec.keepMessage = true;
+    const qint32 st = runWrite(c, spec, [&](WriteTx &tx) {
+        tx.run(QStringLiteral("ac_baddebtannul"), ProcArgs()
+                                                      .integer(QStringLiteral("@iFlag1"), action)
+                                                      .integer(QStringLiteral("@iFlag2"), side)
+                                                      .integer(QStringLiteral("@iTbid"), id));
+    });
+    res.set(0, c.message);
+    c.answer(1, res);
+    return st;
+}

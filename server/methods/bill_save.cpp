@@ -1,0 +1,363 @@
+// The bill save (AA_EditBill), the contract save with its document (AA_EditBillDoc)
+// and the un-audit and delete of bills (AA_NoPassDelBill). The methods know no
+// table: the procedures come from the bill registry by family, kind and step, and
+// the client's fragments reach the database only through those procedures, which
+// pass them through the fragment gate.
+//
+// One save, in one transaction: the header (create or change), the deleted, the
+// inserted and the changed detail rows (stock serial-number bills with their serial
+// rows), the change-log entry of a changed bill, the entry of a sales discount
+// authoriser, the audit, and for a contract its document. The first refusal or error
+// rolls back everything; a document file is put in place only after the commit.
+#include "data_common.h"
+
+#include "common/changelists.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/storage.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kAuditFailed = QStringLiteral("审核失败！");
+const QString kAccredit = QStringLiteral("E_Accredit");
+
+// A request the clients never send (an unknown family, a step the family lacks):
+// refused before any work, with one error-log line naming the reason.
+void logRejected(CallContext &c, int code, const QString &reason, const QString &context)
+{
+    c.app.errorLog().write(code, QString::fromLatin1(c.info.name) + QStringLiteral(": ") + reason, context);
+}
+
+bool isNonZeroInteger(const QString &s)
+{
+    bool ok = false;
+    const qint64 v = s.trimmed().toLongLong(&ok);
+    return ok && v != 0;
+}
+
+QString quotedLiteral(const QString &s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// Pieces of a comma-separated list; empty pieces are skipped, pieces are not trimmed.
+QStringList pieces(const QString &list)
+{
+    QStringList out;
+    for (const QString &p : list.split(QLatin1Char(',')))
+        if (!p.isEmpty())
+            out << p;
+    return out;
+}
+
+qint64 integerPiece(const QString &s, const char *what)
+{
+    bool ok = false;
+    const qint64 v = s.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw std::runtime_error(std::string(what) + " is not an integer");
+    return v;
+}
+
+struct Header {
+    qint32 family = 0, kind = 0, mode = 0, billId = 0;
+    QString key, columns, values;
+    qint32 inserted = 0, updated = 0, deleted = 0, audit = 0;
+    qint32 authoriser = 0;
+    QString document;
+};
+
+// The save shared by AA_EditBill (document false) and AA_EditBillDoc.
+qint32 saveBill(CallContext &c, bool document)
+{
+    const Request r = c.request(0);
+    Header h;
+    h.family = r.integer(0);
+    h.kind = r.integer(1);
+    h.mode = r.integer(2);
+    if (h.mode != 1 && h.mode != 2)
+        h.mode = 0;
+    h.billId = r.integer(3);
+    h.key = r.text(4);
+    h.columns = r.text(5);
+    h.values = r.text(6);
+    h.inserted = r.integer(7);
+    h.updated = r.integer(8);
+    h.deleted = r.integer(9);
+    (void)r.integer(10); // the operator named by the client: the session's operator acts
+    h.audit = r.integer(11);
+    if (document)
+        h.document = r.text(12);
+    else if (h.family == bills::Sales && h.mode == 1)
+        h.authoriser = r.integer(12);
+
+    // AA_EditBillDoc numbers contracts 0; everything else names no family there.
+    const int family = document ? (h.family == 0 ? int(bills::Contracts) : -1) : h.family;
+    const int code = document ? 10041 : 10011;
+    const QString context = CallContext::context(r, {0, 2}, QStringLiteral("---"));
+    const int resultArg = document ? 5 : 4;
+    Result res(document ? 2 : 3);
+    const QString defaultText = h.audit != 0 ? kAuditFailed : kSaveFailed;
+    const bool serial = !document && family == bills::Stock && h.kind == bills::kSerialKind;
+    const bool settings = family == bills::Settings;
+
+    const QString createProc = bills::procedureFor(family, h.kind, bills::Step::Create);
+    const QString editProc = bills::procedureFor(family, h.kind, bills::Step::Edit);
+    const QString auditProc = bills::procedureFor(family, h.kind, bills::Step::Audit);
+    QString rejected;
+    if (!bills::knownFamily(family))
+        rejected = QStringLiteral("unknown bill family %1").arg(h.family);
+    else if (h.inserted < 0 || h.updated < 0 || h.deleted < 0)
+        rejected = QStringLiteral("negative row count");
+    else if (h.mode == 1 && createProc.isEmpty())
+        rejected = QStringLiteral("family %1 creates no bills").arg(family);
+    else if (h.audit != 0 && auditProc.isEmpty())
+        rejected = QStringLiteral("family %1 has no audit").arg(family);
+    else if ((h.mode == 2 || h.updated > 0 || (!settings && (h.inserted > 0 || h.deleted > 0))) && editProc.isEmpty())
+        rejected = QStringLiteral("family %1 has no change procedure").arg(family);
+    if (!rejected.isEmpty()) {
+        logRejected(c, code, rejected, context);
+        c.message = defaultText;
+        res.set(0, c.message);
+        res.set(2, h.mode == 1 ? 0 : h.billId);
+        c.answer(resultArg, res);
+        return E_FAIL_;
+    }
+
+    // A discount authoriser counts only when this session's caller proved him with
+    // XT_DiscAccredit just before; the approval is used up by the save.
+    std::optional<DiscountApproval> approval;
+    qint64 authoriser = 0;
+    if (h.authoriser > 0) {
+        approval = takeDiscountApproval(c.session, h.authoriser);
+        if (approval)
+            authoriser = h.authoriser;
+    }
+    bills::setAuthoriser(c.session, authoriser);
+
+    const qint64 op = actingOperator(c.session);
+    qint64 billId = h.billId;
+    QString billCode;
+    QString accredit;
+    storage::FileChanges files;
+
+    // The change procedure of the family with the parameters of one step.
+    auto editArgs = [&](int flag1, int flag2, const QString &names, const QString &content, const QString &condition) {
+        ProcArgs a;
+        a.integer(QStringLiteral("@iFlag1"), flag1)
+            .integer(QStringLiteral("@iFlag2"), flag2)
+            .integer(QStringLiteral("@iTbid"), billId)
+            .text(QStringLiteral("@strFldName"), names, 500)
+            .text(QStringLiteral("@strFldContent"), content, 2000)
+            .text(QStringLiteral("@strCondition"), condition, 50)
+            .integer(QStringLiteral("@iOperatorid"), op);
+        if (serial)
+            a.integer(QStringLiteral("@insnid"), -1);
+        return a;
+    };
+    // A row procedure: "@Return" 1 for an inserted or changed row asks for a
+    // discount authoriser (E_Accredit) and fails the save like any refusal.
+    auto runRow = [&](WriteTx &tx, const ProcArgs &a, bool mayAskAuthoriser) {
+        ProcResult out = tx.runUnchecked(editProc, a);
+        c.message = out.message;
+        if (out.ret == bills::kNeedsAuthoriser && mayAskAuthoriser && !document)
+            accredit = kAccredit;
+        if (out.ret != 0)
+            throw Refusal();
+        return out;
+    };
+    auto serialRow = [&](WriteTx &tx, int flag2, const QString &names, const QString &content, const QString &condition) {
+        tx.run(bills::kSerialProcedure, ProcArgs()
+                                            .integer(QStringLiteral("@iFlag1"), h.kind)
+                                            .integer(QStringLiteral("@iFlag2"), flag2)
+                                            .integer(QStringLiteral("@iTbid"), billId)
+                                            .text(QStringLiteral("@strFldName"), names, 500)
+                                            .text(QStringLiteral("@strFldContent"), content, 2000)
+                                            .text(QStringLiteral("@strCondition"), condition, 50)
+                                            .integer(QStringLiteral("@iOperatorid"), op)
+                                            .integer(QStringLiteral("@insnid"), 0));
+    };
+
+    WriteSpec spec{code, QString(), context};
+    spec.keepMessage = true;
+    const qint32 st = runWrite(c, spec, data::naming(c, [&](WriteTx &tx) {
+        QString changes;
+        if (h.mode == 1) {
+            const ProcResult out = tx.run(createProc, ProcArgs()
+                                                          .integer(QStringLiteral("@iFlag"), h.kind)
+                                                          .integer(QStringLiteral("@iOperatorid"), op)
+                                                          .text(QStringLiteral("@strFldName"), h.columns, 500)
+                                                          .text(QStringLiteral("@strFldContent"), h.values, 2000)
+                                                          .text(QStringLiteral("@strBillid"), QString(), 50)
+                                                          .integer(QStringLiteral("@iTbid"), h.billId));
+            billCode = out.output(QStringLiteral("@strBillid")).toString();
+            billId = out.output(QStringLiteral("@iTbid")).toLongLong();
+        } else if (h.mode == 2) {
+            tx.run(editProc, editArgs(h.kind, 0, QString(), h.values, QString()));
+            changes += settings ? QStringLiteral("【修改】基本设置、") : QStringLiteral("【修改】主信息、");
+        }
+
+        // Settings carry only changed rows (the bill-number rules).
+        if (h.deleted > 0 && !settings) {
+            const auto rows = parseDeleted(c.request(3).elements(), h.deleted);
+            if (!rows)
+                throw std::runtime_error("the deleted rows are fewer than their count");
+            for (const DeletedRow &d : *rows)
+                runRow(tx, editArgs(h.kind, 3, QString(), QString(), d.condition), false);
+            if (h.mode != 1)
+                changes += QStringLiteral("【删除】明细、");
+        }
+        if (h.inserted > 0 && !settings) {
+            const auto rows = parseInserted(c.request(1).elements(), h.inserted);
+            if (!rows)
+                throw std::runtime_error("the inserted rows are fewer than their count");
+            for (const InsertedRow &row : *rows) {
+                const ProcResult out = runRow(tx,
+                                              editArgs(h.kind, 1, row.columns + QLatin1Char(',') + h.key,
+                                                       row.values + QLatin1Char(',') + QString::number(billId), QString()),
+                                              true);
+                if (serial) {
+                    const qint64 detailId = out.output(QStringLiteral("@insnid")).toLongLong();
+                    for (const QString &sn : pieces(row.extra))
+                        serialRow(tx, 1, QStringLiteral("sn2,ingoodssn1detailid"),
+                                  quotedLiteral(sn) + QLatin1Char(',') + QString::number(detailId), QString());
+                }
+            }
+            if (h.mode != 1)
+                changes += QStringLiteral("【新增】明细、");
+        }
+        if (h.updated > 0) {
+            const auto rows = parseUpdated(c.request(2).elements(), h.updated);
+            if (!rows)
+                throw std::runtime_error("the changed rows are fewer than their count");
+            for (const UpdatedRow &row : *rows) {
+                QString set = row.setList;
+                if (serial)
+                    set += QStringLiteral(",outgoodssnid=") + QString::number(billId);
+                runRow(tx, editArgs(settings ? 1 : h.kind, 2, QString(), set, row.condition), true);
+                if (serial) {
+                    const QStringList out = pieces(row.keyId);
+                    if (!out.isEmpty()) {
+                        const qint64 outDetail = integerPiece(row.keyZero, "the serial bill's detail row");
+                        for (const QString &sn : out)
+                            serialRow(tx, 2, QString(), QStringLiteral("outgoodssn1detailid=%1").arg(outDetail),
+                                      QStringLiteral("goodssn2detailid=%1").arg(integerPiece(sn, "a serial row id")));
+                    }
+                }
+            }
+            if (h.mode != 1)
+                changes += settings ? QStringLiteral("【修改】自定义编号、") : QStringLiteral("【修改】明细、");
+        }
+
+        if (!changes.isEmpty()) {
+            changes.chop(1); // the last "、"
+            tx.runUnchecked(QStringLiteral("xt_updatelog"), ProcArgs()
+                                                                .integer(QStringLiteral("@iFlag1"), family)
+                                                                .integer(QStringLiteral("@iFlag2"), h.kind)
+                                                                .integer(QStringLiteral("@iTbid"), billId)
+                                                                .integer(QStringLiteral("@iOperatorid"), op)
+                                                                .text(QStringLiteral("@strContent"), changes, 200));
+        }
+        if (authoriser > 0)
+            tx.runUnchecked(QStringLiteral("xt_updatelog"), ProcArgs()
+                                                                .integer(QStringLiteral("@iFlag1"), family)
+                                                                .integer(QStringLiteral("@iFlag2"), h.kind)
+                                                                .integer(QStringLiteral("@iTbid"), billId)
+                                                                .integer(QStringLiteral("@iOperatorid"), authoriser)
+                                                                .text(QStringLiteral("@strContent"),
+                                                                      QStringLiteral("销售折扣授权"), 200));
+        if (h.audit != 0) {
+            c.message.clear();
+            tx.run(auditProc, ProcArgs()
+                                  .integer(QStringLiteral("@iFlag"), h.kind)
+                                  .integer(QStringLiteral("@iTbid"), billId)
+                                  .integer(QStringLiteral("@iOperatorid"), op));
+        }
+        if (document && !h.document.isEmpty()) {
+            // The document lies under the contract's id in the contract-document
+            // folder; the name the client sent is kept in the contract's row.
+            QString name = h.document;
+            name = name.mid(std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))) + 1);
+            if (!storage::isSafeFileName(name))
+                throw storage::StorageError(QStringLiteral("document name refused"));
+            const QByteArray bytes = c.bytesArg(4);
+            if (c.args.value(4).typeId() != QMetaType::QByteArray)
+                throw storage::StorageError(QStringLiteral("no document content"));
+            const QString folder = storage::folder(c.app, c.session, tx.db(), storage::ContractDocument);
+            files.write(storage::documentPath(folder, billId), bytes);
+        }
+    }));
+    bills::clearAuthoriser(c.session);
+
+    if (st == S_OK_) {
+        QStringList failures;
+        if (!files.commit(&failures))
+            logRejected(c, code, QStringLiteral("document file not stored: ") + failures.join(QLatin1Char(',')), context);
+    } else {
+        files.discard();
+        if (approval)
+            recordDiscountApproval(c.session, *approval); // not used up by a failed save
+        if (c.message.isEmpty() || isNonZeroInteger(c.message))
+            c.message = defaultText;
+    }
+    res.set(0, c.message);
+    res.set(1, st == S_OK_ ? billCode : QString());
+    res.set(2, st != S_OK_ && h.mode == 1 ? 0 : billId);
+    if (!document)
+        res.set(3, accredit);
+    c.answer(resultArg, res);
+    return st;
+}
+
+} // namespace
+
+// AA_EditBill: vMaster (the bill header), vDetailInsert, vDetailUpdate,
+// vDetailDelete; result 0..3: [0] message, [1] new bill code, [2] bill id, [3]
+// "E_Accredit" when a row asked for a discount authoriser.
+VENDREL_METHOD(AA_EditBill) { return saveBill(c, false); }
+
+// AA_EditBillDoc: AA_EditBill for contracts ([0] 0) with [12] the document's file
+// name and vTempDoc its bytes; result 0..2.
+VENDREL_METHOD(AA_EditBillDoc) { return saveBill(c, true); }
+
+// AA_NoPassDelBill: [0] area (0 purchasing, 1 sales, 2 stock, 3 cash, 4 engineering,
+// 5 promotion plans, 6 contracts), [1] 0 un-audit or 1 delete (promotion plans and
+// contracts tell their action by the kind), [2] kind, [3] bill id, [4] operator.
+// Result 0..1: [0] message.
+VENDREL_METHOD(AA_NoPassDelBill)
+{
+    const Request r = c.request(0);
+    const qint32 area = r.integer(0), operation = r.integer(1), kind = r.integer(2), id = r.integer(3);
+    (void)r.integer(4);
+    Result res(1);
+    const QString defaultText = operation == 0 ? QStringLiteral("反审核失败！") : QStringLiteral("删除失败！");
+    const QString context = CallContext::context(r, {0, 1}, QStringLiteral("---"));
+    const std::optional<int> family = bills::familyOfUnauditArea(area);
+    const bool oneProcedure = family && (*family == bills::Promotion || *family == bills::Contracts);
+    QString proc;
+    if (family && (oneProcedure || operation == 0 || operation == 1))
+        proc = bills::procedureFor(*family, oneProcedure ? 0 : kind,
+                                   operation == 0 ? bills::Step::Unaudit : bills::Step::Delete);
+    if (proc.isEmpty()) {
+        logRejected(c, 10010, QStringLiteral("no procedure for area %1 operation %2").arg(area).arg(operation), context);
+        res.set(0, defaultText);
+        c.answer(1, res);
+        return E_FAIL_;
+    }
+    const qint32 st = runWrite(c, WriteSpec{10010, defaultText, context}, data::naming(c, [&](WriteTx &tx) {
+                                   tx.run(proc, ProcArgs()
+                                                    .integer(QStringLiteral("@iFlag"), kind)
+                                                    .integer(QStringLiteral("@iTbid"), id)
+                                                    .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session)));
+                               }));
+    res.set(0, c.message);
+    c.answer(1, res);
+    return st;
+}

@@ -1,0 +1,246 @@
+// Cash bills (receipts and payments with their settlement rows), their audit,
+// un-audit and delete; opening balances of trading partners; bad-debt write-offs.
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/session.h"
+
+#include <QDateTime>
+#include <cmath>
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+
+namespace {
+
+const bills::BillTables &cashTables()
+{
+    static const bills::BillTables t{
+        QStringLiteral("ac_cash"),
+        QStringLiteral("cashid"),
+        QStringLiteral("ac_cashdetail"),
+        QStringLiteral("cashdetailid"),
+        {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("pairid"), QStringLiteral("empid"),
+         QStringLiteral("empdate"), QStringLiteral("createdate")},
+        {},
+    };
+    return t;
+}
+
+// Cash kinds handled here: 0 receipt, 1 payment (the bill's billtype). Rebate bills
+// (kind 2) have procedures of their own.
+void requireCashKind(qint64 kind)
+{
+    if (kind != 0 && kind != 1)
+        throw std::runtime_error(QStringLiteral("cash bill kind %1 has no procedure here").arg(kind).toStdString());
+}
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+// The state of bill @iTbid of kind kind; BillRefused when there is none.
+int cashState(ProcCall &p, qint64 id, qint64 kind)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select billstate from ac_cash where cashid = ? and billtype = ?"), {id, kind});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
+    return r.rows.first().value(0).toInt();
+}
+
+double money(const QVariant &v) { return std::round(v.toDouble() * 100.0) / 100.0; }
+
+// Settles (sign 1) or unsettles (sign -1) the open items of a bill's rows.
+void settle(ProcCall &p, qint64 cashId, int sign)
+{
+    const RowPacket rows = p.db.query(QStringLiteral("select d.counteractid, d.amount, c.totalamount, c.referamount "
+                                                     "from ac_cashdetail d left join ac_counteract c on "
+                                                     "c.counteractid = d.counteractid where d.cashid = ? "
+                                                     "order by d.cashdetailid"),
+                                      {cashId});
+    for (const auto &r : rows.rows) {
+        if (r.value(0).isNull())
+            continue;
+        if (r.value(2).isNull())
+            throw bills::BillRefused(QStringLiteral("结算的往来单据不存在！"));
+        const double amount = money(r.value(1));
+        const double total = money(r.value(2)), settled = money(r.value(3));
+        const double now = settled + sign * amount;
+        if (sign > 0 && std::abs(total) + 0.005 < std::abs(now))
+            throw bills::BillRefused(QStringLiteral("本次结算金额超过未结金额！"));
+        p.db.exec(QStringLiteral("update ac_counteract set referamount = ? where counteractid = ?"),
+                  {std::round(now * 100.0) / 100.0, r.value(0)});
+    }
+}
+
+} // namespace
+
+// ac_createbill: a new cash bill of kind @iFlag (0 receipt, 1 payment) from the
+// header lists @strFldName/@strFldContent; the value list's billtype must be the
+// kind. The bill gets the next code of its numbering series (11 receipts, 12
+// payments), the acting operator as opid and the state "not audited". When @iTbid
+// names a bill (the first bill of an offsetting or a transfer, created by the same
+// call), the two bills are paired: each names the other in pairid; that bill must be
+// unaudited, unpaired and of the other kind. Answers @strBillid and @iTbid.
+VENDREL_PROCEDURE(ac_createbill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 kind = p.integer(QStringLiteral("@iFlag"));
+        requireCashKind(kind);
+        const qint64 first = p.integer(QStringLiteral("@iTbid"));
+        if (first > 0) {
+            const RowPacket f = p.db.query(
+                QStringLiteral("select billtype, billstate, pairid from ac_cash where cashid = ?"), {first});
+            if (f.rows.isEmpty() || f.rows.first().value(0).toLongLong() == kind || f.rows.first().value(1).toInt() != 0 ||
+                f.rows.first().value(2).toLongLong() > 0)
+                throw bills::BillRefused(QStringLiteral("对应的单据不存在或已审核！"));
+        }
+        const QString code = bills::drawBillCode(p, kind == 0 ? 11 : 12);
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const qint64 id = bills::insertHeader(p, cashTables(),
+                                              {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("createdate")},
+                                              {code, 0, now});
+        if (p.db.scalar(QStringLiteral("select billtype from ac_cash where cashid = ?"), {id}).toLongLong() != kind)
+            throw bills::BillRefused(QStringLiteral("单据类型错误！"));
+        if (first > 0) {
+            p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {first, id});
+            p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {id, first});
+        }
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// ac_editbill: changes cash bill @iTbid of kind @iFlag1 while it is not audited:
+// @iFlag2 0 the header's SET list, 1 a new settlement row (counteractid, amount),
+// 2 a changed row, 3 a deleted row (rows named by "cashdetailid=<id>"). Rows of
+// another bill are not found.
+VENDREL_PROCEDURE(ac_editbill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 kind = p.integer(QStringLiteral("@iFlag1"));
+        requireCashKind(kind);
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (cashState(p, id, kind) != 0)
+            throw bills::BillRefused(QStringLiteral("单据已审核，不能修改！"));
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0: bills::updateHeader(p, cashTables()); break;
+        case 1: bills::insertDetail(p, cashTables()); break;
+        case 2: bills::updateDetail(p, cashTables()); break;
+        case 3: bills::deleteDetail(p, cashTables()); break;
+        default: throw bills::BillRefused(QStringLiteral("操作类型错误！"));
+        }
+        return 0;
+    });
+}
+
+// ac_passbill: audits cash bill @iTbid of kind @iFlag: its rows settle their open
+// items (an item is never settled beyond its total); the bill records its auditor
+// and time. Refuses an audited bill.
+VENDREL_PROCEDURE(ac_passbill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 kind = p.integer(QStringLiteral("@iFlag"));
+        requireCashKind(kind);
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (cashState(p, id, kind) != 0)
+            throw bills::BillRefused(QStringLiteral("单据已审核！"));
+        settle(p, id, 1);
+        p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
+                  {actingOp(p), QDateTime::currentDateTime(), id});
+        return 0;
+    });
+}
+
+// ac_nopassbill: takes the audit of cash bill @iTbid of kind @iFlag back: its rows'
+// settlements are undone. Refuses a bill that is not audited.
+VENDREL_PROCEDURE(ac_nopassbill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 kind = p.integer(QStringLiteral("@iFlag"));
+        requireCashKind(kind);
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (cashState(p, id, kind) != 1)
+            throw bills::BillRefused(QStringLiteral("单据未审核！"));
+        settle(p, id, -1);
+        p.db.exec(QStringLiteral("update ac_cash set billstate = 0, empid = null, empdate = null where cashid = ?"), {id});
+        return 0;
+    });
+}
+
+// ac_deletebill: deletes cash bill @iTbid of kind @iFlag with its rows, and the other
+// bill of its pair with it (a pair exists whole or not at all). Refuses when either
+// bill is audited.
+VENDREL_PROCEDURE(ac_deletebill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 kind = p.integer(QStringLiteral("@iFlag"));
+        requireCashKind(kind);
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (cashState(p, id, kind) != 0)
+            throw bills::BillRefused(QStringLiteral("单据已审核，不能删除！"));
+        QVariantList ids{id};
+        const qint64 pair = p.db.scalar(QStringLiteral("select pairid from ac_cash where cashid = ?"), {id}).toLongLong();
+        if (pair > 0) {
+            const QVariant st = p.db.scalar(QStringLiteral("select billstate from ac_cash where cashid = ?"), {pair});
+            if (st.isValid() && !st.isNull()) {
+                if (st.toInt() != 0)
+                    throw bills::BillRefused(QStringLiteral("对应的单据已审核，不能删除！"));
+                ids << pair;
+            }
+        }
+        for (const QVariant &b : ids) {
+            p.db.exec(QStringLiteral("delete from ac_cashdetail where cashid = ?"), {b});
+            p.db.exec(QStringLiteral("delete from ac_cash where cashid = ?"), {b});
+        }
+        return 0;
+    });
+}
+
+// ac_startbalance: the opening receivable @startar and payable @startap of partner
+// @iTbid. @iFlag 0 stores them; 1 stores them and initialises the partner, after
+// which its opening balances no longer change. A partner that is unknown or already
+// initialised fails the call (this procedure answers no refusal of its own).
+VENDREL_PROCEDURE(ac_startbalance)
+{
+    const qint64 flag = p.integer(QStringLiteral("@iFlag"));
+    if (flag != 0 && flag != 1)
+        throw std::runtime_error(QStringLiteral("opening balance action %1 unknown").arg(flag).toStdString());
+    const qint64 partner = p.integer(QStringLiteral("@iTbid"));
+    const int n = p.db.exec(QStringLiteral("update aa_company set startar = ?, startap = ?, startstate = ? "
+                                           "where companyid = ? and startstate = 0"),
+                            {money(p.real(QStringLiteral("@startar"))), money(p.real(QStringLiteral("@startap"))), flag,
+                             partner});
+    if (n == 0)
+        throw std::runtime_error(
+            QStringLiteral("partner %1 is unknown or its opening balances are initialised").arg(partner).toStdString());
+    return 0;
+}
+
+// ac_baddebtannul: @iFlag1 0 writes open item @iTbid off as a bad debt, 1 takes the
+// write-off back; @iFlag2 is the item's side (0 receivable, 1 payable). Refuses an
+// item of the other side or unknown, a second write-off or undo, and the write-off of
+// a settled item.
+VENDREL_PROCEDURE(ac_baddebtannul)
+{
+    const qint64 action = p.integer(QStringLiteral("@iFlag1"));
+    const RowPacket r = p.db.query(QStringLiteral("select baddebt, totalamount, referamount from ac_counteract "
+                                                  "where counteractid = ? and billtype = ?"),
+                                   {p.integer(QStringLiteral("@iTbid")), p.integer(QStringLiteral("@iFlag2"))});
+    if (r.rows.isEmpty())
+        return p.refuse(QStringLiteral("往来单据不存在！"));
+    const int bad = r.rows.first().value(0).toInt();
+    if (action == 0) {
+        if (bad != 0)
+            return p.refuse(QStringLiteral("该单据已注销！"));
+        if (std::abs(money(r.rows.first().value(1))) <= std::abs(money(r.rows.first().value(2))))
+            return p.refuse(QStringLiteral("该单据已结清，不能注销！"));
+    } else if (action == 1) {
+        if (bad == 0)
+            return p.refuse(QStringLiteral("该单据未注销！"));
+    } else {
+        return p.refuse(QStringLiteral("操作类型错误！"));
+    }
+    p.db.exec(QStringLiteral("update ac_counteract set baddebt = ? where counteractid = ?"),
+              {action == 0 ? 1 : 0, p.integer(QStringLiteral("@iTbid"))});
+    return 0;
+}

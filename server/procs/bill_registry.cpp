@@ -1,0 +1,298 @@
+// The bill procedure registry and the shared writing of bill headers and rows
+// (declared in server/core/billregistry.h).
+#include "server/core/billregistry.h"
+
+#include "server/core/admission.h"
+#include "server/core/session.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <mutex>
+
+namespace vendrel::server::bills {
+
+namespace {
+
+struct FamilyProcs {
+    const char *create, *edit, *audit, *unaudit, *remove;
+};
+
+// The procedures of each family; null where the family has no such step.
+const QHash<int, FamilyProcs> &families()
+{
+    static const QHash<int, FamilyProcs> t = {
+        {Purchasing, {"pp_createbill", "pp_editbill", "pp_passbill", "pp_nopassbill", "pp_deletebill"}},
+        {Sales, {"ss_createbill", "ss_editbill", "ss_passbill", "ss_nopassbill", "ss_deletebill"}},
+        {Stock, {"st_createbill", "st_editbill", "st_passbill", "st_nopassbill", "st_deletebill"}},
+        {Cash, {"ac_createbill", "ac_editbill", "ac_passbill", "ac_nopassbill", "ac_deletebill"}},
+        {Delivery, {"ex_createbill", "ex_editbill", "ex_processbill", nullptr, nullptr}},
+        {Visits, {"vi_createbill", "vi_editbill", nullptr, nullptr, nullptr}},
+        {Jobs, {"oa_job_createbill", "oa_job_editbill", "oa_job_processbill", nullptr, nullptr}},
+        {Engineering, {"ep_createbill", "ep_editbill", "ep_passbill", "ep_nopassbill", "ep_deletebill"}},
+        // Promotion plans and contracts are audited, un-audited and deleted by one
+        // procedure each, told apart by its kind flag.
+        {Promotion, {"sp_createbill", "sp_editbill", "sp_noinpassbill", "sp_noinpassbill", "sp_noinpassbill"}},
+        {Contracts, {"oa_createbill", "oa_editbill", "oa_noinpassbill", "oa_noinpassbill", "oa_noinpassbill"}},
+        {Settings, {nullptr, "xt_editbill", nullptr, nullptr, nullptr}},
+    };
+    return t;
+}
+
+const char *familyProc(const FamilyProcs &f, Step s)
+{
+    switch (s) {
+    case Step::Create: return f.create;
+    case Step::Edit: return f.edit;
+    case Step::Audit: return f.audit;
+    case Step::Unaudit: return f.unaudit;
+    case Step::Delete: return f.remove;
+    }
+    return nullptr;
+}
+
+quint64 kindKey(int family, int kind) { return (quint64(quint32(family)) << 32) | quint32(kind); }
+
+struct Registry {
+    std::mutex mutex;
+    QHash<quint64, QHash<int, QString>> kinds; // (family, kind) -> step -> procedure
+    QHash<quint64, int> logKinds;              // (family, kind) -> log kind
+    QHash<int, int> familyLogKinds;            // family -> log kind of every kind
+};
+
+Registry &registry()
+{
+    static Registry *r = [] {
+        auto *reg = new Registry;
+        // The log kinds that the bill lists show their operation logs under.
+        const QList<std::tuple<int, int, int>> kinds = {
+            {Purchasing, 0, 1}, {Purchasing, 1, 2}, {Sales, 0, 3},  {Sales, 1, 4},   {Sales, 2, 7},
+            {Stock, 0, 8},      {Stock, 1, 9},      {Stock, 2, 12}, {Stock, 3, 13},  {Stock, 4, 14},
+            {Stock, 5, 16},     {Stock, 6, 8},      {Stock, 7, 18}, {Stock, 8, 20},  {Stock, 10, 27},
+            {Stock, 11, 28},    {Stock, 12, 32},    {Cash, 0, 5},   {Cash, 1, 5},    {Cash, 2, 24},
+        };
+        for (const auto &[f, k, l] : kinds)
+            reg->logKinds.insert(kindKey(f, k), l);
+        reg->familyLogKinds = {{Delivery, 6}, {Jobs, 19}, {Engineering, 29}, {Promotion, 30}, {Contracts, 31}};
+        return reg;
+    }();
+    return *r;
+}
+
+const QString kAuthoriserKey = QStringLiteral("bills.authoriser");
+
+} // namespace
+
+bool knownFamily(int family) { return families().contains(family); }
+
+QString procedureFor(int family, int kind, Step step)
+{
+    {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.kinds.constFind(kindKey(family, kind));
+        if (it != r.kinds.constEnd()) {
+            const QString own = it->value(int(step));
+            if (!own.isEmpty())
+                return own;
+        }
+    }
+    auto f = families().constFind(family);
+    if (f == families().constEnd())
+        return {};
+    const char *name = familyProc(*f, step);
+    return name ? QString::fromLatin1(name) : QString();
+}
+
+void registerKind(int family, int kind, Step step, const QString &procName)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.kinds[kindKey(family, kind)].insert(int(step), procName);
+}
+
+void unregisterKind(int family, int kind)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.kinds.remove(kindKey(family, kind));
+}
+
+std::optional<int> familyOfUnauditArea(int area)
+{
+    static const int map[] = {Purchasing, Sales, Stock, Cash, Engineering, Promotion, Contracts};
+    if (area < 0 || area >= int(std::size(map)))
+        return std::nullopt;
+    return map[area];
+}
+
+int logKind(int family, int kind)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.logKinds.constFind(kindKey(family, kind));
+    if (it != r.logKinds.constEnd())
+        return *it;
+    return r.familyLogKinds.value(family, 0);
+}
+
+void setLogKind(int family, int kind, int log)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.logKinds.insert(kindKey(family, kind), log);
+}
+
+qint64 authoriser(const ProcCall &p)
+{
+    return p.session ? p.session->values.value(kAuthoriserKey).toLongLong() : 0;
+}
+
+void setAuthoriser(Session &s, qint64 staffId) { s.values.insert(kAuthoriserKey, staffId); }
+void clearAuthoriser(Session &s) { s.values.remove(kAuthoriserKey); }
+
+// ---------------------------------------------------------------- writing a bill
+
+int guarded(ProcCall &p, const std::function<int()> &body)
+{
+    try {
+        return body();
+    } catch (const BillRefused &e) {
+        return p.refuse(e.text(), kRefused);
+    }
+}
+
+namespace {
+
+gate::Fragment need(gate::Fragment f, const char *what) { return gatecache::require(std::move(f), what); }
+
+bool namesAny(const QStringList &names, const QStringList &forbidden)
+{
+    for (const QString &n : names)
+        for (const QString &f : forbidden)
+            if (n.compare(f, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+} // namespace
+
+qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, const QString &condition)
+{
+    gate::ConditionOptions o;
+    o.allowEmpty = false;
+    o.leadingAnd = false;
+    need(g.tableCondition(table, condition, o), "row condition");
+    static const QRegularExpression form(QStringLiteral("^\\s*(?:([A-Za-z_][A-Za-z0-9_]*)\\.)?([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(\\d{1,18})\\s*$"));
+    const auto m = form.match(condition);
+    if (!m.hasMatch() || m.captured(2).compare(key, Qt::CaseInsensitive) != 0 ||
+        (!m.captured(1).isEmpty() && m.captured(1).compare(table, Qt::CaseInsensitive) != 0))
+        throw FragmentRefused(QStringLiteral("row condition refused: not a condition on the row key"));
+    return m.captured(3).toLongLong();
+}
+
+qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values)
+{
+    auto g = gatecache::forConnection(p.db);
+    const gate::Fragment row =
+        need(g->insertRow(t.header, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
+             "header column or value list");
+    if (namesAny(row.names, QStringList(t.serverColumns) << t.headerKey << columns))
+        throw FragmentRefused(QStringLiteral("header column list refused: it names a column the server writes"));
+    const QString table = p.dialect().quoteIdent(t.header);
+    const qint64 id = p.db.insert(QStringLiteral("insert into ") + table + QLatin1Char(' ') + row.sql, row.params, t.headerKey);
+    QString set = QStringLiteral("opid = ?");
+    QVariantList params{actingOp(p)};
+    for (int i = 0; i < columns.size(); ++i) {
+        set += QStringLiteral(", ") + p.dialect().quoteIdent(columns[i]) + QStringLiteral(" = ?");
+        params << values.value(i);
+    }
+    params << id;
+    p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(table, set, t.headerKey), params);
+    return id;
+}
+
+bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraCondition, const QVariantList &extraParams)
+{
+    const QString text = p.text(QStringLiteral("@strFldContent"));
+    if (text.trimmed().isEmpty())
+        return true;
+    auto g = gatecache::forConnection(p.db);
+    const gate::Fragment set = need(g->setList(t.header, text), "header SET list");
+    if (namesAny(set.names, QStringList(t.serverColumns) << t.headerKey << QStringLiteral("opid")))
+        throw FragmentRefused(QStringLiteral("header SET list refused: it names a column the server writes"));
+    QString sql = QStringLiteral("update %1 set %2 where %3 = ?").arg(p.dialect().quoteIdent(t.header), set.sql, t.headerKey);
+    QVariantList params = set.params;
+    params << p.integer(QStringLiteral("@iTbid"));
+    if (!extraCondition.isEmpty()) {
+        sql += QStringLiteral(" and (") + extraCondition + QLatin1Char(')');
+        params += extraParams;
+    }
+    return p.db.exec(sql, params) > 0;
+}
+
+qint64 insertDetail(ProcCall &p, const BillTables &t)
+{
+    auto g = gatecache::forConnection(p.db);
+    const qint64 bill = p.integer(QStringLiteral("@iTbid"));
+    const gate::Fragment row =
+        need(g->insertRow(t.detail, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
+             "row column or value list");
+    // The bill save appends the link column and the bill id; the client's own part
+    // names neither, nor the row key or a column the server keeps.
+    const QStringList own = row.names.mid(0, row.names.size() - 1);
+    if (row.names.isEmpty() || row.names.last().compare(t.headerKey, Qt::CaseInsensitive) != 0 ||
+        namesAny(own, QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey) || row.params.isEmpty() ||
+        row.params.last().toLongLong() != bill)
+        throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
+    return p.db.insert(QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QLatin1Char(' ') + row.sql,
+                       row.params, t.detailKey);
+}
+
+void updateDetail(ProcCall &p, const BillTables &t)
+{
+    auto g = gatecache::forConnection(p.db);
+    const QString text = p.text(QStringLiteral("@strFldContent"));
+    const gate::Fragment set = text.trimmed().isEmpty() ? gate::Fragment{true} : need(g->setList(t.detail, text), "row SET list");
+    const qint64 id = rowIdOf(*g, t.detail, t.detailKey, p.text(QStringLiteral("@strCondition")));
+    if (namesAny(set.names, QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey))
+        throw FragmentRefused(QStringLiteral("row SET list refused: it names a column the server writes"));
+    const QString table = p.dialect().quoteIdent(t.detail);
+    const qint64 bill = p.integer(QStringLiteral("@iTbid"));
+    if (set.isEmpty()) {
+        if (!p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ? and %3 = ?").arg(table, t.detailKey, t.headerKey),
+                         {id, bill}).toLongLong())
+            throw BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
+        return;
+    }
+    if (p.db.exec(QStringLiteral("update %1 set %2 where %3 = ? and %4 = ?").arg(table, set.sql, t.detailKey, t.headerKey),
+                  set.params + QVariantList{id, bill}) == 0)
+        throw BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
+}
+
+void deleteDetail(ProcCall &p, const BillTables &t)
+{
+    auto g = gatecache::forConnection(p.db);
+    const qint64 id = rowIdOf(*g, t.detail, t.detailKey, p.text(QStringLiteral("@strCondition")));
+    if (p.db.exec(QStringLiteral("delete from %1 where %2 = ? and %3 = ?")
+                      .arg(p.dialect().quoteIdent(t.detail), t.detailKey, t.headerKey),
+                  {id, p.integer(QStringLiteral("@iTbid"))}) == 0)
+        throw BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
+}
+
+QString drawBillCode(ProcCall &p, int series)
+{
+    const ProcResult r = callProcedure(QStringLiteral("xt_createbillid"), p.db,
+                                       ProcArgs()
+                                           .integer(QStringLiteral("@iBillid"), series)
+                                           .integer(QStringLiteral("@iPost"), 1)
+                                           .integer(QStringLiteral("@iOperatorid"), actingOp(p)),
+                                       QString(), p.session, p.app);
+    if (r.ret != 0)
+        throw BillRefused(r.message.isEmpty() ? QStringLiteral("自动创建编号失败！") : r.message);
+    return r.output(QStringLiteral("@strBillid")).toString();
+}
+
+} // namespace vendrel::server::bills

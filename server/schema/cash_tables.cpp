@@ -1,0 +1,59 @@
+// Cash bills and their settlement rows; the bad-debt mark of open items; the
+// opening receivables and payables of trading partners.
+#include "server/core/schema.h"
+
+#include <QStringList>
+
+using vendrel::db::Connection;
+
+namespace {
+
+QString typed(const Connection &db, QString sql)
+{
+    const auto &d = db.dialect();
+    sql.replace(QStringLiteral("{id}"), d.idColumn());
+    sql.replace(QStringLiteral("{dt}"), d.dateTime());
+    sql.replace(QStringLiteral("{money}"), d.decimal(18, 2));
+    return sql;
+}
+
+} // namespace
+
+// A cash bill is a receipt (billtype 0) or a payment (1); the two bills of an
+// offsetting or an account transfer name each other in pairid. Settlement rows
+// settle open items (ac_counteract) when the bill is audited.
+VENDREL_SCHEMA_STEP(acc_0400_cash_bills, AccountSet, "0400-cash-bills")
+{
+    for (const char *s : {
+             "create table ac_cash (cashid {id}, billcode varchar(50), billdate {dt}, "
+             "billtype integer not null default 0, chargetype integer not null default 0, companyid integer, "
+             "chargeaccountid integer, chargetypeid integer, chargeitemid integer, invoiceid integer, "
+             "invoiceno varchar(50), checkno varchar(50), docno varchar(50), departmentid integer, salesmanid integer, "
+             "aramount {money} not null default 0, discamount {money} not null default 0, "
+             "factaramount {money} not null default 0, apamount {money} not null default 0, "
+             "factapamount {money} not null default 0, hedgingflag integer not null default 0, pairid integer, "
+             "billstate integer not null default 0, opid integer, createdate {dt}, empid integer, empdate {dt}, "
+             "remark varchar(100))",
+             "create index ac_cash_billcode on ac_cash (billcode)",
+             "create index ac_cash_billdate on ac_cash (billdate)",
+             "create index ac_cash_company on ac_cash (companyid)",
+             "create table ac_cashdetail (cashdetailid {id}, cashid integer not null, counteractid integer, "
+             "amount {money} not null default 0)",
+             "create index ac_cashdetail_cash on ac_cashdetail (cashid)",
+             "create index ac_cashdetail_counteract on ac_cashdetail (counteractid)",
+         })
+        db.exec(typed(db, QString::fromLatin1(s)));
+}
+
+// Open items written off as bad debts; partners' opening balances (startstate 1
+// once they are initialised and can no longer change).
+VENDREL_SCHEMA_STEP(acc_0401_cash_balances, AccountSet, "0401-cash-balances")
+{
+    for (const char *s : {
+             "alter table ac_counteract add column baddebt integer not null default 0",
+             "alter table aa_company add column startar {money} not null default 0",
+             "alter table aa_company add column startap {money} not null default 0",
+             "alter table aa_company add column startstate integer not null default 0",
+         })
+        db.exec(typed(db, QString::fromLatin1(s)));
+}
