@@ -43,7 +43,7 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
             return out;
         }
     }
-    if (m_interception) {
+    if (m_interception && m_app.serviceStarted()) { // a stopped service answers the login dialog nothing either
         if (auto status = m_interception(s, dispid, args)) {
             out.status = *status;
             s.lastStatus = out.status;

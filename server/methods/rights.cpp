@@ -24,7 +24,9 @@ VENDREL_METHOD(XT_DiscAccredit)
     const qint64 staffId = r.integer(0);
     QString typed = r.text(1);
     typed.replace(QLatin1String("''"), QLatin1String("'"));
-    Result res(2);
+    // [3]: the authoriser's explicit administrator flag ("1"/"0"), beside the role
+    // text, so that the client never has to guess it from the role's name.
+    Result res(3);
     c.message.clear();
     qint32 status = S_OK_;
     try {
@@ -35,6 +37,7 @@ VENDREL_METHOD(XT_DiscAccredit)
             const OperatorRights rights = buildRightsTexts(c.account(), staffId);
             res.set(0, rights.role);
             res.set(1, rights.codes);
+            res.set(3, rights.administrator ? QStringLiteral("1") : QStringLiteral("0"));
             recordDiscountApproval(c.session, DiscountApproval{staffId, rights.role, rights.codes, rights.administrator,
                                                                QDateTime::currentDateTime()});
         }

@@ -101,7 +101,7 @@ TEST_P(RightsTest, DiscountAuthorisationAnswersRightsAndLeavesOneApproval)
     join(ann, addGroup("A", {"2702502", "0100102"}));
     Answer a = accredit(ann, "it''s");
     EXPECT_EQ(a.o.status, S_OK_);
-    EXPECT_EQ(a.result, QStringList({"A", "2702502-0100102", ""}));
+    EXPECT_EQ(a.result, QStringList({"A", "2702502-0100102", "", "0"}));
     // The approval is for this authoriser, once.
     EXPECT_FALSE(takeDiscountApproval(fx->session(), ann + 1)) << "another authoriser's id was honoured";
     a = accredit(ann, "it''s");
@@ -114,20 +114,20 @@ TEST_P(RightsTest, DiscountAuthorisationAnswersRightsAndLeavesOneApproval)
     // Wrong password: the message, empty texts, no approval.
     a = accredit(ann, "its");
     EXPECT_EQ(a.o.status, E_FAIL_);
-    EXPECT_EQ(a.result, QStringList({"", "", QStringLiteral("该用户姓名或密码错误，请重新输入！")}));
+    EXPECT_EQ(a.result, QStringList({"", "", QStringLiteral("该用户姓名或密码错误，请重新输入！"), ""}));
     EXPECT_FALSE(takeDiscountApproval(fx->session(), ann));
 
     // No password: any text; no group: both texts empty.
     const qint64 bob = addStaff("bob", QVariant());
     a = accredit(bob, "anything");
     EXPECT_EQ(a.o.status, S_OK_);
-    EXPECT_EQ(a.result, QStringList({"", "", ""}));
+    EXPECT_EQ(a.result, QStringList({"", "", "", "0"}));
     // Without any administrator the authoriser still has only his own rights.
     acc().exec("delete from aa_staffauthority where authorityid=?", {adminGroup});
-    EXPECT_EQ(accredit(ann, "it''s").result, QStringList({"A", "2702502-0100102", ""}));
+    EXPECT_EQ(accredit(ann, "it''s").result, QStringList({"A", "2702502-0100102", "", "0"}));
     // An administrator authoriser.
     join(bob, adminGroup);
-    EXPECT_EQ(accredit(bob, "x").result, QStringList({QStringLiteral("系统管理员"), "", ""}));
+    EXPECT_EQ(accredit(bob, "x").result, QStringList({QStringLiteral("系统管理员"), "", "", "1"}));
     EXPECT_TRUE(takeDiscountApproval(fx->session(), bob)->holds("2702502"));
 }
 
