@@ -8,6 +8,7 @@
 #include "common/protocol.h"
 #include "platform/db/database.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -412,4 +413,21 @@ TEST(ExpressHistory, ListsTheShipmentsWaybillsAndExportsOnlyWithTheRight)
 
     dlg.exportRows();
     EXPECT_EQ(dialogs.texts(), QStringList{"您没有此项权限，请联系管理员！"});
+}
+
+TEST(ExpressDialog, LeavingTheReceiverBoxFillsTheAddress)
+{
+    Fixture f;
+    TForm_PR_Express dlg;
+    dlg.setReceivers(packet({"linkman", "backdetailid", "adr", "phone"},
+                            {{QStringLiteral("张三"), qint64(501), QStringLiteral("一号路"), QStringLiteral("111")}}));
+    dlg.show();
+    if (!QTest::qWaitForWindowActive(&dlg))
+        GTEST_SKIP() << "no active window on this platform";
+    dlg.receiverPerson()->setFocus();
+    QTest::keyClick(dlg.receiverPerson(), Qt::Key_Return); // moves on to the post code
+    EXPECT_EQ(QApplication::focusWidget(), dlg.receiverZip());
+    EXPECT_EQ(dlg.receiverAdr()->text(), QStringLiteral("一号路"));
+    EXPECT_EQ(dlg.receiverPhone()->text(), QStringLiteral("111"));
+    dlg.reject();
 }
