@@ -57,6 +57,13 @@ public:
     // ---- connection
     // Time-outs of new connections (ms).
     void setTimeouts(int connectMs, int callMs);
+    // The open connection (null when there is none), for the print library, which
+    // makes its own calls on it.
+    std::shared_ptr<net::SocketConnection> connection() const
+    {
+        std::lock_guard lock(m_connMutex);
+        return m_conn;
+    }
     bool connected() const;
     // Closes the connection and releases AppSrvDisp (a fresh, unconnected session).
     void disconnect();
