@@ -124,8 +124,11 @@ TEST(MainWindow, NavigationPageIsNeverClosedOrMinimised)
     w.ActivateOrCloseTab(1, QStringLiteral("业务导航"));
     QTest::mouseDClick(w.tabStrip(), Qt::LeftButton, {}, w.tabStrip()->tabRect(0).center());
     w.CloseActiveChild();
-    QApplication::processEvents();
+    // Even its own window's close button leaves it open.
+    w.mdiArea()->subWindowList().first()->close();
+    MainFixture::settle();
     EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")});
+    EXPECT_EQ(f.tabs(), QStringList{QStringLiteral("业务导航")});
 
     w.runCommand(QStringLiteral("N34"));
     w.runCommand(QStringLiteral("N58"));
