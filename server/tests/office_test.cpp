@@ -1,0 +1,402 @@
+// The office methods on both backends: internal notices end to end (send, fetch,
+// mark read, a refused receiver, a lost connection), the SMS queue's pieces and rows,
+// shared documents with their files, attendance and salary through rules of the
+// tests, and saved user statements (what runs, what is refused, the row cap).
+#include "common/protocol.h"
+#include "server/core/servicerules.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::ServerFixture;
+
+namespace {
+
+QVariantList texts(const QStringList &l)
+{
+    QVariantList out;
+    for (const auto &s : l)
+        out << s;
+    return out;
+}
+
+class OfficeTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        fx = ServerFixture::create(GetParam(), &why);
+        if (!fx)
+            GTEST_SKIP() << why.toStdString();
+        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
+        for (const char *name : {"张三", "李四"})
+            fx->account().exec(QStringLiteral("insert into aa_staff (tablecode, name, loginpwd) values ('x', ?, 'secret')"),
+                               {QString::fromUtf8(name)});
+    }
+    void TearDown() override
+    {
+        qunsetenv("VENDREL_STORAGE_ROOT");
+        qunsetenv("VENDREL_MYQUERY_MAX_ROWS");
+    }
+    struct Answer {
+        qint32 status = 0;
+        bool fault = false;
+        QStringList result;
+        QVariantList args;
+    };
+    Answer call(int dispid, QVariantList args)
+    {
+        Answer a;
+        const auto o = fx->call(dispid, args);
+        a.status = o.status;
+        a.fault = o.fault;
+        for (const auto &v : args.last().toList())
+            a.result << v.toString();
+        a.args = args;
+        return a;
+    }
+    qint64 count(const QString &sql) { return fx->account().scalar(sql).toLongLong(); }
+    int logLines() { return int(fx->errorLogLines().size()); }
+    Answer notice(int action, const QString &title, const QString &content, const QStringList &receivers, int id = 0)
+    {
+        return call(OA_OPnotice, {texts({QString::number(action), "1", title, content,
+                                         QString::number(receivers.size()), QString::number(id), ""}),
+                                  texts(receivers), QVariant()});
+    }
+
+    std::unique_ptr<ServerFixture> fx;
+};
+
+TEST_P(OfficeTest, NoticesAreSentFetchedAndMarkedRead)
+{
+    // The client doubles quotes for SQL literals; the notice keeps the text as typed.
+    Answer a = notice(0, "it''s", "周会''改到三点", {"2", "1", "3"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(a.result.size(), 8);
+    EXPECT_EQ(a.result[6], QString());
+    EXPECT_EQ(count("select count(*) from oa_notice where flag = 1"), 3);
+    EXPECT_EQ(count("select count(*) from oa_notice where flag = 0 and senderid = 1"), 3);
+
+    // The session's operator (1) fetches his notice, whatever id the request names.
+    a = call(OA_OPnotice, {texts({"2", "2", "", "", "1", "0", ""}), texts({"2"}), QVariant()});
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(a.result[0], QStringLiteral("it's"));
+    EXPECT_EQ(a.result[1], QStringLiteral("周会'改到三点"));
+    EXPECT_EQ(a.result[2], QStringLiteral("1"));
+    EXPECT_EQ(a.result[3], QStringLiteral("系统管理员"));
+    EXPECT_EQ(a.result[4].size(), 19) << a.result[4].toStdString();
+    EXPECT_EQ(a.result[6], QString());
+    const QString id = a.result[5];
+
+    a = notice(1, "", "", {"1"}, id.toInt());
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_notice where state = 1 and recdate is not null"), 1);
+
+    // Nothing waiting: failure with an empty message and no log line.
+    const int lines = logLines();
+    a = notice(2, "", "", {"1"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[6], QString());
+    EXPECT_EQ(logLines(), lines);
+    // Another operator's notice cannot be marked read by this one.
+    const QString other = QString::number(count("select noticeid from oa_notice where recerid = 2 and flag = 1"));
+    a = notice(1, "", "", {"1"}, other.toInt());
+    EXPECT_EQ(a.status, E_FAIL_);
+
+    // n = 0 runs nothing and succeeds.
+    a = notice(0, "t", "c", {});
+    EXPECT_EQ(a.status, S_OK_);
+}
+
+TEST_P(OfficeTest, ARefusedReceiverSendsToNobody)
+{
+    const qint64 before = count("select count(*) from oa_notice");
+    for (const QStringList &receivers : {QStringList{"2", "999", "3"}, QStringList{"2", "3", "999"}}) {
+        const Answer a = notice(0, "t", "c", receivers);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[6], QStringLiteral("发送消息失败！"));
+        EXPECT_EQ(count("select count(*) from oa_notice"), before);
+    }
+    // A title longer than its column is a failure, logged.
+    const int lines = logLines();
+    const Answer a = notice(0, QString(40, QChar(0x4E00)), "c", {"2"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(logLines(), lines + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10022")));
+}
+
+TEST_P(OfficeTest, ALostAccountConnectionIsOpenedAgain)
+{
+    notice(0, "t", "c", {"1"});
+    // The next call meets a connection that went away underneath.
+    auto &reg = ProcedureRegistry::instance();
+    const ProcFn original = *reg.find(QStringLiteral("oa_opnotice"));
+    reg.add(QStringLiteral("oa_opnotice"), [](ProcCall &p) -> int {
+        p.db.raw().close();
+        throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("连接失败"));
+    });
+    const int lines = logLines();
+    Answer a = notice(2, "", "", {"1"});
+    reg.add(QStringLiteral("oa_opnotice"), original);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(logLines(), lines + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10022")));
+    ASSERT_TRUE(fx->session().hasAccount());
+    EXPECT_TRUE(fx->account().ping());
+    a = notice(2, "", "", {"1"});
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(a.result[0], QStringLiteral("t"));
+}
+
+TEST_P(OfficeTest, SmsTextsAreQueuedInPiecesPerNumber)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    struct Case {
+        QString text;
+        QStringList numbers;
+        QList<int> pieces; // lengths per number, in order
+    };
+    const QList<Case> cases = {
+        {QString(70, QLatin1Char('a')), {"13800000001", "13800000002"}, {70}},
+        {QString(71, QLatin1Char('b')), {"13800000001", "13800000002"}, {70, 1}},
+        {QString(150, QLatin1Char('c')), {"13800000003"}, {70, 70, 10}},
+        {QString(70, QChar(0x77ED)), {"13800000004"}, {70}},
+        {QString(69, QLatin1Char('d')) + emoji + QStringLiteral("e"), {"13800000005"}, {69, 3}},
+        {QString(), {"13800000006"}, {}},
+    };
+    for (const Case &cs : cases) {
+        fx->account().exec(QStringLiteral("delete from oa_sms"));
+        const Answer a = call(OA_Mysms, {texts({"0", "0", QString::number(cs.numbers.size()), cs.text, "99", "0"}),
+                                         texts(cs.numbers), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket rows = fx->account().query(
+            QStringLiteral("select mobile, content, billstate, sendtimes, opid, createdate from oa_sms order by smsid"));
+        ASSERT_EQ(rows.rows.size(), cs.numbers.size() * cs.pieces.size()) << cs.text.size();
+        QString joined;
+        for (int i = 0; i < rows.rows.size(); ++i) {
+            const auto &r = rows.rows[i];
+            EXPECT_EQ(r[0].toString(), cs.numbers[i / cs.pieces.size()]);
+            EXPECT_EQ(r[1].toString().size(), cs.pieces[i % cs.pieces.size()]);
+            EXPECT_EQ(r[2].toInt(), 0);
+            EXPECT_EQ(r[3].toInt(), 0);
+            EXPECT_EQ(r[4].toInt(), 1) << "the session's operator queues";
+            EXPECT_FALSE(r[5].isNull());
+            if (i < cs.pieces.size())
+                joined += r[1].toString();
+        }
+        if (!cs.pieces.isEmpty())
+            EXPECT_EQ(joined, cs.text);
+    }
+}
+
+TEST_P(OfficeTest, SmsQueueFailuresQueueNothing)
+{
+    fx->account().exec(QStringLiteral("delete from oa_sms"));
+    const int lines = logLines();
+    Answer a = call(OA_Mysms, {texts({"0", "0", "3", "hello", "1", "0"}), texts({"1", "2"}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("发送短信失败！"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+    ASSERT_EQ(logLines(), lines + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10037")));
+    // The agent's result flags do not come from clients.
+    a = call(OA_Mysms, {texts({"1", "5", "1", "x", "1", "0"}), texts({"1"}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    // A number longer than its column refuses the whole call.
+    a = call(OA_Mysms, {texts({"0", "0", "2", "hi", "1", "0"}), texts({"1", QString(30, QLatin1Char('9'))}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+}
+
+TEST_P(OfficeTest, SharedDocumentsKeepTheirFiles)
+{
+    const QByteArray bytes(10240, 'x');
+    const QString columns = QStringLiteral("opid,opdate,filename,filetype,filesize,sharename,shareuser,remark");
+    const QString values = QStringLiteral("1,'2013-11-13 09:30:00','REPORT.DOC','.DOC','10K','周报','',''");
+    Answer a = call(OA_ShareDoc, {texts({"0", columns, values, "C:\\docs\\REPORT.DOC", "0"}), QVariant(bytes), QVariant()});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString id = a.result[1];
+    EXPECT_GT(id.toInt(), 0);
+    EXPECT_EQ(fx->account().scalar(QStringLiteral("select filename from oa_sharedoc where sharedocid = ?"), {id}).toString(),
+              QStringLiteral("REPORT.DOC"));
+    // Read back as a document of kind 4.
+    Answer v = call(AA_ViewPic, {texts({"4", id}), QVariant(), QVariant()});
+    ASSERT_EQ(v.status, S_OK_);
+    EXPECT_EQ(v.result[0], QStringLiteral("1"));
+    EXPECT_EQ(v.args[1].toByteArray(), bytes);
+
+    // A second document of the same name keeps its own file.
+    a = call(OA_ShareDoc, {texts({"0", columns, values, "REPORT.DOC", "0"}), QVariant(QByteArray("other")), QVariant()});
+    ASSERT_EQ(a.status, S_OK_);
+    v = call(AA_ViewPic, {texts({"4", id}), QVariant(), QVariant()});
+    EXPECT_EQ(v.args[1].toByteArray(), bytes);
+
+    // Change touches the row only.
+    a = call(OA_ShareDoc, {texts({"1", "", "remark='新版'", "", id}), QVariant(QByteArray()), QVariant()});
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(fx->account().scalar(QStringLiteral("select remark from oa_sharedoc where sharedocid = ?"), {id}).toString(),
+              QStringLiteral("新版"));
+
+    // Delete removes row and file.
+    a = call(OA_ShareDoc, {texts({"2", "", "", "REPORT.DOC", id}), QVariant(), QVariant()});
+    EXPECT_EQ(a.status, S_OK_);
+    v = call(AA_ViewPic, {texts({"4", id}), QVariant(), QVariant()});
+    EXPECT_EQ(v.result[0], QStringLiteral("0"));
+
+    // Refused: a bad name, a SET list the gate refuses; answers carry id 0.
+    a = call(OA_ShareDoc, {texts({"0", columns, values, "..", "0"}), QVariant(bytes), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("保存失败！"));
+    a = call(OA_ShareDoc, {texts({"1", "", "remark=(select loginpwd from aa_staff)", "", "1"}), QVariant(), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result, (QStringList{"保存失败！", "0", ""}));
+    a = call(OA_ShareDoc, {texts({"3", "", "", "", "1"}), QVariant(), QVariant()});
+    EXPECT_EQ(a.result[0], QStringLiteral("删除失败！"));
+}
+
+TEST_P(OfficeTest, AttendanceAndSalaryGoThroughTheirRules)
+{
+    QStringList seen;
+    int answer = 0;
+    QString message;
+    auto record = [&](ProcCall &p) {
+        QStringList parts;
+        for (const char *k : {"@iFlag", "@staffid", "@strPWD", "@iTbid", "@absenceid", "@dAmount", "@strBZ", "@iOperatorid",
+                              "@iYear", "@iMonth"})
+            if (p.has(QString::fromLatin1(k)))
+                parts << p.text(QString::fromLatin1(k));
+        seen << parts.join(QLatin1Char(','));
+        p.db.exec(QStringLiteral("insert into oa_notice (title) values ('mark')"));
+        p.message = message;
+        return answer;
+    };
+    servicerules::ScopedRule sign(QStringLiteral("oa_checkingin_sign"), record),
+        pass(QStringLiteral("oa_checkingin_pass"), record), del(QStringLiteral("oa_checkingin_delete"), record),
+        today(QStringLiteral("oa_checkingin_today"), record), salary(QStringLiteral("oa_calcsalary"), record);
+
+    Answer a = call(OA_Checkingin, {texts({"1", "0", "12", "pa''ss"}), QVariant()});
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(seen.last(), QStringLiteral("0,12,pa'ss"));
+    a = call(OA_Checkingin, {texts({"2", "301", "4", "50.5", "病假", "7"}), QVariant()});
+    EXPECT_EQ(seen.last(), QStringLiteral("301,4,50.5,病假,1"));
+
+    answer = 1;
+    const qint64 marks = count("select count(*) from oa_notice where title = 'mark'");
+    const struct {
+        QStringList request;
+        QString text;
+    } refused[] = {{{"1", "0", "12", "x"}, "考勤签到失败！"},
+                   {{"2", "301", "4", "1", "", "7"}, "缺勤审核失败！"},
+                   {{"3", "301", "7"}, "缺勤删除失败！"},
+                   {{"0", "0", "0", ""}, ""}};
+    const int lines = logLines();
+    for (const auto &r : refused) {
+        a = call(OA_Checkingin, {texts(r.request), QVariant()});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], r.text);
+    }
+    message = QStringLiteral("密码错误！");
+    a = call(OA_Checkingin, {texts({"1", "0", "12", "x"}), QVariant()});
+    EXPECT_EQ(a.result[0], QStringLiteral("密码错误！"));
+    EXPECT_EQ(count("select count(*) from oa_notice where title = 'mark'"), marks) << "refusals are rolled back";
+    EXPECT_EQ(logLines(), lines) << "refusals are not logged";
+
+    // An unknown action runs nothing.
+    seen.clear();
+    a = call(OA_Checkingin, {texts({"5"}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_TRUE(seen.isEmpty());
+
+    answer = 0;
+    QVariantList args{2013, 11};
+    EXPECT_EQ(fx->call(OA_CreateSalary, args).status, S_OK_);
+    EXPECT_EQ(seen.last(), QStringLiteral("2013,11"));
+    answer = 1;
+    EXPECT_EQ(fx->call(OA_CreateSalary, args).status, E_FAIL_);
+}
+
+TEST_P(OfficeTest, SavedStatementsRunReadOnlyThroughTheGate)
+{
+    auto &db = fx->account();
+    auto save = [&](const QString &sql) {
+        return QString::number(db.insert(QStringLiteral("insert into oa_myquery (name, mysql) values ('q', ?)"), {sql},
+                                         QStringLiteral("myqueryid")));
+    };
+    auto run = [&](const QString &sql) { return call(OA_MyQuery, {texts({save(sql), "0", "211", "1", ""}), QVariant()}); };
+
+    struct Accepted {
+        const char *sql;
+        int rows;
+        int columns;
+    };
+    const Accepted accepted[] = {
+        {"select a.name, a.staffid from aa_staff a where a.name like '%三%'", 1, 2},
+        {"select count(*) as 人数, max(staffid) top_id from aa_staff", 1, 2},
+        {"select a.name 姓名, count(b.noticeid) n from aa_staff a left join oa_notice b on b.recerid = a.staffid "
+         "group by a.name order by 2 desc, 姓名",
+         3, 2},
+        {"select top 2 name from aa_staff order by staffid", 2, 1},
+        {"select distinct useflag from aa_staff", 1, 1},
+        {"select 名称 = a.name, convert(varchar(10), getdate(), 23) as 今天 from aa_staff a where a.staffid = 1", 1, 2},
+    };
+    for (const auto &c : accepted) {
+        const Answer a = run(QString::fromUtf8(c.sql));
+        ASSERT_EQ(a.status, S_OK_) << c.sql << "\n" << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(a.result.size(), 3);
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows) << c.sql;
+        EXPECT_EQ(fx->session().queryClt.fields.size(), c.columns) << c.sql;
+    }
+    // * leaves the hidden columns out.
+    Answer a = run(QStringLiteral("select * from aa_staff"));
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.fieldIndex(QStringLiteral("loginpwd")), -1);
+    EXPECT_GE(fx->session().queryClt.fieldIndex(QStringLiteral("name")), 0);
+
+    const char *refused[] = {
+        "select loginpwd from aa_staff",
+        "select * from xt_authority",
+        "select name from aa_staff; delete from aa_staff",
+        "delete from aa_staff",
+        "update aa_staff set name = 'x'",
+        "select name from aa_staff -- note",
+        "select name from aa_staff union select title from oa_notice",
+        "select name from aa_staff a, oa_notice b",
+        "select name from sqlite_master",
+        "select name from nosuchtable",
+        "select name from aa_staff group by name having count(*) > 1",
+        "select (select loginpwd from aa_staff b) from aa_staff a",
+        "select name into t2 from aa_staff",
+        "pragma table_info(aa_staff)",
+    };
+    for (const char *sql : refused) {
+        const int lines = logLines();
+        const qint64 staff = count("select count(*) from aa_staff");
+        a = run(QString::fromUtf8(sql));
+        EXPECT_EQ(a.status, E_FAIL_) << sql;
+        EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+        EXPECT_EQ(logLines(), lines + 1) << sql;
+        EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10044"))) << sql;
+        EXPECT_FALSE(fx->errorLogLines().last().contains(QStringLiteral("secret")));
+        EXPECT_EQ(count("select count(*) from aa_staff"), staff);
+    }
+    // An unknown id fails the same way.
+    a = call(OA_MyQuery, {texts({"9999"}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+
+    // More rows than the cap: no cut-off result.
+    qputenv("VENDREL_MYQUERY_MAX_ROWS", "2");
+    a = run(QStringLiteral("select name from aa_staff"));
+    EXPECT_EQ(a.status, E_FAIL_);
+    a = run(QStringLiteral("select top 2 name from aa_staff"));
+    EXPECT_EQ(a.status, S_OK_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OfficeTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
