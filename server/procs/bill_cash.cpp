@@ -79,7 +79,7 @@ void settle(ProcCall &p, qint64 cashId, int sign)
 // payments), the acting operator as opid and the state "not audited". When @iTbid
 // names a bill (the first bill of an offsetting or a transfer, created by the same
 // call), the two bills are paired: each names the other in pairid; that bill must be
-// unaudited, unpaired and of the other kind. Answers @strBillid and @iTbid.
+// unpaired and of the other kind. Answers @strBillid and @iTbid.
 VENDREL_PROCEDURE(ac_createbill)
 {
     return bills::guarded(p, [&] {
@@ -88,10 +88,9 @@ VENDREL_PROCEDURE(ac_createbill)
         const qint64 first = p.integer(QStringLiteral("@iTbid"));
         if (first > 0) {
             const RowPacket f = p.db.query(
-                QStringLiteral("select billtype, billstate, pairid from ac_cash where cashid = ?"), {first});
-            if (f.rows.isEmpty() || f.rows.first().value(0).toLongLong() == kind || f.rows.first().value(1).toInt() != 0 ||
-                f.rows.first().value(2).toLongLong() > 0)
-                throw bills::BillRefused(QStringLiteral("对应的单据不存在或已审核！"));
+                QStringLiteral("select billtype, pairid from ac_cash where cashid = ?"), {first});
+            if (f.rows.isEmpty() || f.rows.first().value(0).toLongLong() == kind || f.rows.first().value(1).toLongLong() > 0)
+                throw bills::BillRefused(QStringLiteral("对应的单据不存在！"));
         }
         const QString code = bills::drawBillCode(p, kind == 0 ? 11 : 12);
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -1,0 +1,189 @@
+// Cash bills on both backends with the real cash procedures: a receipt settling an
+// open item through the bill save, its un-audit and delete; bill pairs of offsetting
+// and transfers; opening balances all or none; bad-debt write-offs.
+#include "bill_fixture.h"
+
+using namespace billtest;
+
+namespace {
+
+class BillCashTest : public BillFixture {
+protected:
+    qint64 partner()
+    {
+        return fx->account().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {},
+                                    QStringLiteral("companyid"));
+    }
+    // An open item of the partner: side 0 receivable, 1 payable.
+    qint64 openItem(qint64 company, int side, double total)
+    {
+        return fx->account().insert("insert into ac_counteract (billtype, companyid, totalamount, referamount) "
+                                    "values (?, ?, ?, 0)",
+                                    {side, company, total}, QStringLiteral("counteractid"));
+    }
+    double settled(qint64 item)
+    {
+        return fx->account().scalar("select referamount from ac_counteract where counteractid = ?", {item}).toDouble();
+    }
+    static QStringList cashRow(qint64 item, const QString &amount)
+    {
+        return {QStringLiteral("counteractid,amount"), QStringLiteral("%1,%2").arg(item).arg(amount),
+                QStringLiteral("cashdetailid=0"), QString(), QStringLiteral("cashdetailid")};
+    }
+    static QStringList cashHeader(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins,
+                                  int audit)
+    {
+        return {"3", QString::number(kind), QString::number(mode), QString::number(id), "cashid", cols, vals,
+                QString::number(ins), "0", "0", "12", QString::number(audit), ""};
+    }
+};
+
+TEST_P(BillCashTest, ReceiptSettlesAndUnsettlesItsOpenItem)
+{
+    const qint64 c = partner();
+    const qint64 item = openItem(c, 0, 500);
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid");
+    Answer a = save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-20',300,300,12,%1").arg(c), 1, 1),
+                    cashRow(item, "300"));
+    ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    EXPECT_TRUE(a.result[1].startsWith(QStringLiteral("SK"))) << a.result[1].toStdString();
+    EXPECT_DOUBLE_EQ(settled(item), 300);
+    EXPECT_EQ(count("select billstate from ac_cash where cashid = ?", {id}), 1);
+    EXPECT_EQ(count("select opid from ac_cash where cashid = ?", {id}), 1);
+
+    // A second receipt over the rest of the item is refused at its audit, whole.
+    a = save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-21',300,300,12,%1").arg(c), 1, 1),
+             cashRow(item, "300"));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("本次结算金额超过未结金额！"));
+    EXPECT_EQ(count("select count(*) from ac_cash"), 1);
+
+    // An audited bill cannot change; un-audit gives the item back, then delete.
+    a = save(cashHeader(0, 2, id, "", "remark='x'", 0, 0));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("单据已审核，不能修改！"));
+    a = simple(AA_NoPassDelBill, {"3", "1", "0", QString::number(id), "12"});
+    EXPECT_EQ(a.result[0], QStringLiteral("单据已审核，不能删除！"));
+    a = simple(AA_NoPassDelBill, {"3", "0", "0", QString::number(id), "12"});
+    ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+    EXPECT_DOUBLE_EQ(settled(item), 0);
+    a = simple(AA_NoPassDelBill, {"3", "0", "1", QString::number(id), "12"});
+    EXPECT_EQ(a.status, E_FAIL_) << "a receipt is no payment";
+    a = simple(AA_NoPassDelBill, {"3", "1", "0", QString::number(id), "12"});
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    EXPECT_EQ(count("select count(*) from ac_cashdetail"), 0);
+}
+
+TEST_P(BillCashTest, PairOfBillsIsSavedWholeOrNotAtAll)
+{
+    const qint64 c = partner();
+    const qint64 r1 = openItem(c, 0, 100), r2 = openItem(c, 0, 200), p1 = openItem(c, 1, 300);
+    const QString rc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,hedgingflag");
+    const QString pc = QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,companyid,hedgingflag");
+    const QString rv = QStringLiteral("0,0,'2013-11-20',300,300,12,%1,1").arg(c);
+    const QString pv = QStringLiteral("1,3,'2013-11-20',300,300,12,%1,1").arg(c);
+    auto pair = [&](int kind, const QString &payAmount, int audit) {
+        const QStringList detail = cashRow(r1, "100") + cashRow(r2, "200") + cashRow(p1, payAmount);
+        return call(AC_EditBill,
+                    {texts({QString::number(kind), "cashid", rc, rv, pc, pv, "2", "1", "12", QString::number(audit), ""}),
+                     texts(QStringList(detail) << QString()), QVariant()},
+                    2);
+    };
+    // The payment over-settles its item: its audit refuses, and the receipt goes too.
+    Answer a = pair(0, "301", 1);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result, QStringList({QStringLiteral("本次结算金额超过未结金额！"), QString(), QStringLiteral("0"), QString()}));
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    EXPECT_DOUBLE_EQ(settled(r1), 0);
+
+    a = pair(1, "300", 1);
+    ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(a.result, QStringList({QString(), QString(), QStringLiteral("0"), QString()}));
+    const RowPacket bills = fx->account().query("select cashid, billtype, pairid, billstate from ac_cash order by cashid");
+    ASSERT_EQ(bills.rows.size(), 2);
+    EXPECT_EQ(bills.rows[0].value(2).toLongLong(), bills.rows[1].value(0).toLongLong());
+    EXPECT_EQ(bills.rows[1].value(2).toLongLong(), bills.rows[0].value(0).toLongLong());
+    EXPECT_EQ(count("select count(*) from ac_cashdetail where cashid = ?", {bills.rows[1].value(0)}), 1);
+    EXPECT_DOUBLE_EQ(settled(p1), 300) << "the second bill's row comes from elements 10 and 11";
+
+    // Un-audit both, then deleting one deletes the pair.
+    for (const auto &b : bills.rows)
+        ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "0", b.value(1).toString(), b.value(0).toString(), "12"}).status, S_OK_);
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "1", "0", bills.rows[0].value(0).toString(), "12"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+
+    // Without rows and without audit, both bills are created unaudited.
+    a = call(AC_EditBill, {texts({"0", "cashid", rc, rv, pc, pv, "0", "0", "12", "0", ""}), texts({QString()}), QVariant()}, 2);
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 0"), 2);
+}
+
+TEST_P(BillCashTest, OpeningBalancesAllOrNone)
+{
+    QStringList ids;
+    for (int i = 0; i < 5; ++i)
+        ids << QString::number(partner());
+    auto send = [&](int action, const QStringList &who, const QStringList &ar, const QStringList &ap) {
+        return call(AC_StartBalance,
+                    {texts({"9", QString::number(action), QString::number(who.size()), "12"}), texts(who), texts(ar),
+                     texts(ap)},
+                    -1);
+    };
+    Answer a = send(0, ids.mid(0, 3), {"10.5", "20", "0"}, {"1", "2", "3.25"});
+    ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+    EXPECT_DOUBLE_EQ(fx->account().scalar("select startar from aa_company where companyid = ?", {ids[0]}).toDouble(), 10.5);
+    EXPECT_DOUBLE_EQ(fx->account().scalar("select startap from aa_company where companyid = ?", {ids[2]}).toDouble(), 3.25);
+    // Initialise the third partner; a later save that includes it changes nobody.
+    ASSERT_EQ(send(1, {ids[2]}, {"7"}, {"8"}).status, S_OK_);
+    const int before = logLines();
+    a = send(0, ids, {"1", "1", "1", "1", "1"}, {"1", "1", "1", "1", "1"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(logLines(), before + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10026")));
+    EXPECT_EQ(count("select count(*) from aa_company where startar = 1"), 0);
+    // Arrays shorter than the count: nothing saved.
+    a = send(0, ids.mid(0, 2), {"5"}, {"5", "5"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_company where startar = 5"), 0);
+    // No rows: an empty success.
+    EXPECT_EQ(send(0, {}, {}, {}).status, S_OK_);
+}
+
+TEST_P(BillCashTest, BadDebtWriteOffAndUndo)
+{
+    const qint64 c = partner();
+    const qint64 payable = openItem(c, 1, 80);
+    const QString id = QString::number(payable);
+    struct Case {
+        QStringList request;
+        qint32 status;
+        const char *message;
+        int baddebt;
+    };
+    const Case cases[] = {
+        {{"0", "0", id}, E_FAIL_, "往来单据不存在！", 0},      // the item is a payable
+        {{"0", "1", id}, S_OK_, "", 1},                        // written off
+        {{"0", "1", id}, E_FAIL_, "该单据已注销！", 1},
+        {{"1", "1", id}, S_OK_, "", 0},                        // taken back
+        {{"1", "1", id}, E_FAIL_, "该单据未注销！", 0},
+        {{"0", "1", "999999"}, E_FAIL_, "往来单据不存在！", 0},
+    };
+    const int before = logLines();
+    for (const Case &k : cases) {
+        const Answer a = simple(AA_BaddebtAnnul, k.request);
+        EXPECT_EQ(a.status, k.status) << k.request.join(',').toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message)) << k.request.join(',').toStdString();
+        EXPECT_EQ(count("select baddebt from ac_counteract where counteractid = ?", {payable}), k.baddebt);
+    }
+    EXPECT_EQ(logLines(), before) << "refusals write no log line";
+    // A settled item cannot be written off.
+    fx->account().exec("update ac_counteract set referamount = totalamount where counteractid = ?", {payable});
+    EXPECT_EQ(simple(AA_BaddebtAnnul, {"0", "1", id}).result.value(0), QStringLiteral("该单据已结清，不能注销！"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

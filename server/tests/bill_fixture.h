@@ -1,0 +1,247 @@
+// Shared pieces of the bill method tests: a server fixture on one backend with two
+// small test bill tables (tb_bill, tb_billrow), test procedures registered as the
+// test kind kTestKind of several families, and a record of the calls they received.
+//
+// The test procedures write through the same helpers as the real bill procedures.
+// Row goods texts steer them: "REFUSE" refuses the row (code 2, text "行被拒绝"),
+// "REFUSE0" refuses with an empty text, "ACCREDIT" asks for a discount authoriser
+// unless the save carries a proven one, "SLOW" takes 20 ms. A header name "NOAUDIT"
+// makes the audit refuse with "不能审核", "NOAUDIT0" with an empty text.
+#pragma once
+
+#include "common/protocol.h"
+#include "server/core/billregistry.h"
+#include "server/core/gatecache.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace billtest {
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+using vendrel::server::testing::ServerFixture;
+
+inline constexpr int kTestKind = 90;
+
+// Calls the test procedures received, in order: "name flag1/flag2 tbid | fld | content | cond".
+inline QStringList &calls()
+{
+    static QStringList c;
+    return c;
+}
+
+inline const bills::BillTables &testTables()
+{
+    static const bills::BillTables t{QStringLiteral("tb_bill"), QStringLiteral("tbid"), QStringLiteral("tb_billrow"),
+                                     QStringLiteral("tbrowid"), {QStringLiteral("billcode"), QStringLiteral("billstate")}, {}};
+    return t;
+}
+
+inline QString opt(const ProcCall &p, const char *name)
+{
+    const QString n = QString::fromLatin1(name);
+    return p.has(n) ? p.in(n).toString() : QStringLiteral("-");
+}
+
+inline void record(const ProcCall &p, const char *proc)
+{
+    calls() << QStringLiteral("%1 %2/%3 %4 | %5 | %6 | %7")
+                   .arg(QString::fromLatin1(proc), opt(p, "@iFlag1") == QLatin1String("-") ? opt(p, "@iFlag") : opt(p, "@iFlag1"),
+                        opt(p, "@iFlag2"), opt(p, "@iTbid"), opt(p, "@strFldName"), opt(p, "@strFldContent"),
+                        opt(p, "@strCondition"));
+}
+
+inline int testCreate(ProcCall &p)
+{
+    record(p, "create");
+    return bills::guarded(p, [&] {
+        const qint64 id = bills::insertHeader(p, testTables(), {QStringLiteral("billstate")}, {0});
+        const QString code = QStringLiteral("TB-%1").arg(id);
+        p.db.exec(QStringLiteral("update tb_bill set billcode = ? where tbid = ?"), {code, id});
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+inline int testEdit(ProcCall &p)
+{
+    record(p, "edit");
+    return bills::guarded(p, [&] {
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0: bills::updateHeader(p, testTables()); return 0;
+        case 1: {
+            const qint64 row = bills::insertDetail(p, testTables());
+            const QString goods = p.db.scalar(QStringLiteral("select goods from tb_billrow where tbrowid = ?"), {row}).toString();
+            if (goods == QLatin1String("REFUSE"))
+                throw bills::BillRefused(QStringLiteral("行被拒绝"));
+            if (goods == QLatin1String("REFUSE0"))
+                throw bills::BillRefused(QString());
+            if (goods == QLatin1String("ACCREDIT") && bills::authoriser(p) <= 0)
+                return bills::kNeedsAuthoriser;
+            if (goods == QLatin1String("SLOW"))
+                QThread::msleep(20);
+            if (p.has(QStringLiteral("@insnid")))
+                p.out(QStringLiteral("@insnid"), row);
+            p.message = QStringLiteral("行%1").arg(row);
+            return 0;
+        }
+        case 2: bills::updateDetail(p, testTables()); return 0;
+        case 3: bills::deleteDetail(p, testTables()); return 0;
+        }
+        return 9;
+    });
+}
+
+inline int testAudit(ProcCall &p)
+{
+    record(p, "audit");
+    const QString name =
+        p.db.scalar(QStringLiteral("select name from tb_bill where tbid = ?"), {p.integer(QStringLiteral("@iTbid"))}).toString();
+    if (name == QLatin1String("NOAUDIT"))
+        return p.refuse(QStringLiteral("不能审核"));
+    if (name == QLatin1String("NOAUDIT0"))
+        return p.refuse(QString());
+    p.db.exec(QStringLiteral("update tb_bill set billstate = 1 where tbid = ?"), {p.integer(QStringLiteral("@iTbid"))});
+    p.message = QStringLiteral("审核通过");
+    return 0;
+}
+
+inline int testUnaudit(ProcCall &p)
+{
+    record(p, "unaudit");
+    if (p.integer(QStringLiteral("@iTbid")) == 404)
+        return p.refuse(QString());
+    p.message = QStringLiteral("已反审核");
+    return 0;
+}
+
+inline int testSerial(ProcCall &p)
+{
+    record(p, "serial");
+    return 0;
+}
+
+// Registers the test procedures once per process, and the test kind of the given
+// families.
+inline void registerTestKinds()
+{
+    static const bool once = [] {
+        auto &reg = ProcedureRegistry::instance();
+        reg.add(QStringLiteral("test_bill_create"), testCreate);
+        reg.add(QStringLiteral("test_bill_edit"), testEdit);
+        reg.add(QStringLiteral("test_bill_audit"), testAudit);
+        reg.add(QStringLiteral("test_bill_unaudit"), testUnaudit);
+        return true;
+    }();
+    (void)once;
+    for (int family : {int(bills::Purchasing), int(bills::Sales), int(bills::Contracts)}) {
+        bills::registerKind(family, kTestKind, bills::Step::Create, QStringLiteral("test_bill_create"));
+        bills::registerKind(family, kTestKind, bills::Step::Edit, QStringLiteral("test_bill_edit"));
+        bills::registerKind(family, kTestKind, bills::Step::Audit, QStringLiteral("test_bill_audit"));
+        bills::registerKind(family, kTestKind, bills::Step::Unaudit, QStringLiteral("test_bill_unaudit"));
+        bills::registerKind(family, kTestKind, bills::Step::Delete, QStringLiteral("test_bill_unaudit"));
+    }
+    bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Create, QStringLiteral("test_bill_create"));
+    bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Edit, QStringLiteral("test_bill_edit"));
+    bills::setLogKind(bills::Purchasing, kTestKind, 77);
+}
+
+inline void unregisterTestKinds()
+{
+    for (int family : {int(bills::Purchasing), int(bills::Sales), int(bills::Contracts)})
+        bills::unregisterKind(family, kTestKind);
+    bills::unregisterKind(bills::Stock, bills::kSerialKind);
+}
+
+inline QVariantList texts(const QStringList &l)
+{
+    QVariantList out;
+    for (const auto &s : l)
+        out << s;
+    return out;
+}
+
+// The header of a bill save: family, kind, mode, id, key, columns, values, counts,
+// operator 57 (the session's operator 1 acts), audit, and [12].
+inline QStringList header(int family, int kind, int mode, qint64 id, const QString &columns, const QString &values,
+                          int ins, int upd, int del, int audit, const QString &twelve = QString())
+{
+    return {QString::number(family), QString::number(kind), QString::number(mode), QString::number(id),
+            QStringLiteral("tbid"), columns, values, QString::number(ins), QString::number(upd), QString::number(del),
+            QStringLiteral("57"), QString::number(audit), twelve};
+}
+
+// Five strings per inserted row, as the client's change lists carry them.
+inline QStringList insertedRow(const QString &columns, const QString &values, const QString &extra = QString())
+{
+    return {columns, values, QStringLiteral("tbrowid=0"), extra, QStringLiteral("tbrowid")};
+}
+inline QStringList updatedRow(const QString &set, qint64 id, const QString &serials = QString(), const QString &outRow = QString())
+{
+    return {set, serials.isNull() ? QStringLiteral("tbrowid=%1").arg(id) : serials,
+            outRow.isNull() ? QStringLiteral("tbrowid=0") : outRow, QStringLiteral("tbrowid=%1").arg(id)};
+}
+
+class BillFixture : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        fx = ServerFixture::create(GetParam(), &why);
+        if (!fx)
+            GTEST_SKIP() << why.toStdString();
+        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
+        const auto &d = fx->account().dialect();
+        fx->account().exec(QStringLiteral("create table tb_bill (tbid %1, billcode varchar(50), name varchar(50), "
+                                          "amount %2, billstate integer not null default 0, opid integer)")
+                               .arg(d.idColumn(), d.decimal(18, 2)));
+        fx->account().exec(QStringLiteral("create table tb_billrow (tbrowid %1, tbid integer not null, goods varchar(50), "
+                                          "qty integer, outgoodssnid integer)")
+                               .arg(d.idColumn()));
+        gatecache::invalidateAll();
+        registerTestKinds();
+        calls().clear();
+    }
+    void TearDown() override
+    {
+        unregisterTestKinds();
+        qunsetenv("VENDREL_STORAGE_ROOT");
+    }
+
+    struct Answer {
+        qint32 status = 0;
+        bool fault = false;
+        QStringList result;
+    };
+    Answer call(int dispid, QVariantList args, int resultArg)
+    {
+        Answer a;
+        const auto o = fx->call(dispid, args);
+        a.status = o.status;
+        a.fault = o.fault;
+        if (resultArg >= 0)
+            for (const auto &v : args[resultArg].toList())
+                a.result << v.toString();
+        return a;
+    }
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return call(AA_EditBill, {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()),
+                                  QVariant()},
+                    4);
+    }
+    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}, 1); }
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return fx->account().scalar(sql, params).toLongLong(); }
+    int logLines() { return int(fx->errorLogLines().size()); }
+    QString dump() { return fx->errorLogLines().join(QLatin1Char('\n')); }
+
+    std::unique_ptr<ServerFixture> fx;
+};
+
+} // namespace billtest
