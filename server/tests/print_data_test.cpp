@@ -1,0 +1,196 @@
+// Print and report data on both backends: dispatch of PR_Print and RE_AllReport to
+// the registered builders, their failures and log lines, the courier waybill data
+// set the waybill templates read, and the warning-row action of RE_Detail2.
+#include "common/protocol.h"
+#include "server/core/servicerules.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::ServerFixture;
+
+namespace {
+
+QVariantList texts(const QStringList &l)
+{
+    QVariantList out;
+    for (const auto &s : l)
+        out << s;
+    return out;
+}
+
+RowPacket oneRow(const QString &field, const QVariant &value)
+{
+    RowPacket p;
+    p.fields.append(FieldDesc{field, FieldType::String, 0});
+    p.rows.append({value});
+    return p;
+}
+
+class PrintDataTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        fx = ServerFixture::create(GetParam(), &why);
+        if (!fx)
+            GTEST_SKIP() << why.toStdString();
+    }
+    qint32 call(int dispid, const QStringList &request)
+    {
+        QVariantList args{texts(request)};
+        const auto o = fx->call(dispid, args);
+        EXPECT_FALSE(o.fault) << o.faultText.toStdString();
+        return o.status;
+    }
+    QString lastLog() { return fx->errorLogLines().value(fx->errorLogLines().size() - 1); }
+
+    std::unique_ptr<ServerFixture> fx;
+};
+
+TEST_P(PrintDataTest, PrintAsksTheBuilderOfItsKindAndReport)
+{
+    servicerules::PrintRequest seen;
+    servicerules::ScopedPrintData repair(4, servicerules::kAnyReport,
+                                         [&](db::Connection &, const gate::Gate &, const servicerules::PrintRequest &q) {
+                                             seen = q;
+                                             return oneRow(QStringLiteral("billcode"), QStringLiteral("WX001"));
+                                         });
+    servicerules::ScopedPrintData voucher(4, 500, [](db::Connection &, const gate::Gate &, const servicerules::PrintRequest &) {
+        return oneRow(QStringLiteral("kind"), QStringLiteral("voucher"));
+    });
+    EXPECT_EQ(call(PR_Print, {"4", "2", "0", "15", "A'B", "7", ""}), S_OK_);
+    EXPECT_EQ(seen.reportNo, 2);
+    EXPECT_EQ(seen.dataSet, 0);
+    EXPECT_EQ(seen.billId, 15);
+    EXPECT_EQ(seen.text, QStringLiteral("A'B")) << "the text reaches the builder as the client sent it";
+    EXPECT_EQ(seen.operatorId, 1) << "the session's operator, not the one the request names";
+    ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+    EXPECT_EQ(fx->session().queryClt.rows[0][0].toString(), QStringLiteral("WX001"));
+    // A report number with a builder of its own.
+    EXPECT_EQ(call(PR_Print, {"4", "500", "0", "15", "", "1"}), S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows[0][0].toString(), QStringLiteral("voucher"));
+
+    // Kind 9 has no data: failure, the rows of the last call are gone, one 10032 line.
+    const int lines = int(fx->errorLogLines().size());
+    EXPECT_EQ(call(PR_Print, {"9", "1", "0", "15", "", "1"}), E_FAIL_);
+    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    ASSERT_EQ(fx->errorLogLines().size(), lines + 1);
+    EXPECT_TRUE(lastLog().contains(QStringLiteral("错误代码：10032")));
+    EXPECT_FALSE(lastLog().contains(QStringLiteral("标准信息")));
+    // Too few elements: a fault, nothing logged.
+    QVariantList args{texts({"4", "2"})};
+    EXPECT_TRUE(fx->call(PR_Print, args).fault);
+    EXPECT_EQ(fx->errorLogLines().size(), lines + 1);
+}
+
+TEST_P(PrintDataTest, WaybillDataSetHoldsTheAddressBlocks)
+{
+    // As the waybill dialog stores a waybill, then prints it with its id.
+    QVariantList insert{texts({"aa_expressprint",
+                               "recid,backid,opid,billdate,collectionprovince,collectionadr,collectionlinkman,mailingphone",
+                               "1003,60,1,'2013-11-13','广东','天河路1号','王五','020-1234'", "expressprintid<0", "",
+                               "expressprintid"}),
+                        QVariant()};
+    ASSERT_EQ(fx->call(AA_Insert1, insert).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString id = insert[1].toList().value(1).toString();
+    ASSERT_EQ(call(PR_Print, {"10", "1003", "0", id, "", "1", ""}), S_OK_) << lastLog().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.value(0, QStringLiteral("collectionadr")).toString(), QStringLiteral("天河路1号"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("collectionlinkman")).toString(), QStringLiteral("王五"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("mailingphone")).toString(), QStringLiteral("020-1234"));
+    EXPECT_TRUE(rows.value(0, QStringLiteral("billdate")).toString().startsWith(QStringLiteral("2013-11-13")));
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_op")).toString(), QStringLiteral("系统管理员"));
+    for (const char *f : {"collectioncountry", "collectioncity", "collectiondistrict", "collectionzip", "collectionphone",
+                          "mailingcountry", "mailingprovince", "mailingcity", "mailingdistrict", "mailingadr",
+                          "mailinglinkman", "mailingzip"})
+        EXPECT_GE(rows.fieldIndex(QString::fromLatin1(f)), 0) << f;
+    // A waybill has one data set only.
+    EXPECT_EQ(call(PR_Print, {"10", "1003", "1", id, "", "1", ""}), E_FAIL_);
+}
+
+TEST_P(PrintDataTest, ReportsDispatchByFamilyAndNumber)
+{
+    servicerules::ReportRequest seen;
+    auto keep = [&](const QString &which) {
+        return [&seen, which](db::Connection &, const gate::Gate &, const servicerules::ReportRequest &q) {
+            seen = q;
+            return oneRow(QStringLiteral("which"), which);
+        };
+    };
+    servicerules::ScopedReport purchaseTotals(0, 0, keep(QStringLiteral("totals"))),
+        purchase(0, servicerules::kAnyReport, keep(QStringLiteral("purchase"))),
+        sales(1, servicerules::kAnyReport, keep(QStringLiteral("sales"))),
+        welcome(100, servicerules::kAnyReport, keep(QStringLiteral("welcome")));
+    auto which = [&] { return fx->session().queryClt.rows.value(0).value(0).toString(); };
+
+    EXPECT_EQ(call(RE_AllReport, {"0", "0", "2013-01-01", "2013-01-31", "", ""}), S_OK_);
+    EXPECT_EQ(which(), QStringLiteral("totals"));
+    EXPECT_EQ(call(RE_AllReport, {"0", "3", "2013-01-01", "2013-01-31", " a.name like '%x%'", ""}), S_OK_);
+    EXPECT_EQ(which(), QStringLiteral("purchase"));
+    EXPECT_EQ(seen.number, 3);
+    EXPECT_EQ(seen.condition1, QStringLiteral(" a.name like '%x%'"));
+    EXPECT_EQ(seen.dateTo, QStringLiteral("2013-01-31"));
+
+    EXPECT_EQ(call(RE_AllReport, {"1", "23", "2013", "501", "12", "0"}), S_OK_);
+    EXPECT_TRUE(seen.byProduct);
+    EXPECT_EQ(seen.year, 2013);
+    EXPECT_EQ(seen.goodsId, 501);
+    EXPECT_EQ(seen.goodsTypeId, 12);
+    EXPECT_EQ(seen.departmentId, 0);
+    QVariantList malformed{texts({"1", "23", "2013", "x", "12", "0"})};
+    EXPECT_TRUE(fx->call(RE_AllReport, malformed).fault);
+
+    // The welcome page's counts read nothing after the number.
+    EXPECT_EQ(call(RE_AllReport, {"100", "0"}), S_OK_);
+    EXPECT_EQ(which(), QStringLiteral("welcome"));
+
+    // A family without builder: failure and a line naming family and number.
+    const int lines = int(fx->errorLogLines().size());
+    EXPECT_EQ(call(RE_AllReport, {"12", "4", "", "", "", ""}), E_FAIL_);
+    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    ASSERT_EQ(fx->errorLogLines().size(), lines + 1);
+    EXPECT_TRUE(lastLog().contains(QStringLiteral("错误代码：10033")));
+    EXPECT_TRUE(lastLog().contains(QStringLiteral("\t标准信息：12-4\t")));
+}
+
+TEST_P(PrintDataTest, WarningRowActionAnswersTheRulesMessage)
+{
+    int answer = 1;
+    QString message;
+    QStringList seen;
+    servicerules::ScopedRule action(QStringLiteral("re_detail_action"), [&](ProcCall &p) {
+        seen << QStringLiteral("%1,%2,%3,%4").arg(p.text(QStringLiteral("@iFlag1")), p.text(QStringLiteral("@iTbid1")),
+                                                  p.text(QStringLiteral("@iOperatorid")),
+                                                  p.text(QStringLiteral("@strFldName")));
+        p.message = message;
+        return answer;
+    });
+    auto run = [&](const QStringList &req, QStringList *result) {
+        QVariantList args{texts(req), QVariant()};
+        const auto o = fx->call(RE_Detail2, args);
+        for (const auto &v : args[1].toList())
+            *result << v.toString();
+        return o.status;
+    };
+    const int lines = int(fx->errorLogLines().size());
+    QStringList result;
+    EXPECT_EQ(run({"0", "31", "7", "", ""}, &result), E_FAIL_);
+    EXPECT_EQ(result, (QStringList{"", ""})) << "no default text";
+    EXPECT_EQ(fx->errorLogLines().size(), lines);
+    EXPECT_EQ(seen.last(), QStringLiteral("0,31,1,"));
+
+    answer = 0;
+    message = QStringLiteral("已转维修登记");
+    result.clear();
+    EXPECT_EQ(run({"2", "31", "7", "customerid,trouble", "3,'不制冷'"}, &result), S_OK_);
+    EXPECT_EQ(result[0], QStringLiteral("已转维修登记"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PrintDataTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
