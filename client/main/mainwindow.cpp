@@ -291,10 +291,10 @@ void TForm_main::buildMenus()
         case MenuKind::Command: {
             QAction *a = m_menus.value(e.parent)->addAction(e.caption);
             a->setObjectName(e.name);
-            if (!e.shortcut.isEmpty()) {
+            // The keys work in the main window and its children; a hidden item's key
+            // does nothing.
+            if (!e.shortcut.isEmpty())
                 a->setShortcut(e.shortcut);
-                a->setShortcutContext(Qt::ApplicationShortcut);
-            }
             const QString name = e.name;
             connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
             m_items.insert(e.name, a);
