@@ -21,7 +21,9 @@
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -76,6 +78,23 @@ void setAuthoriser(Session &s, qint64 staffId);
 void clearAuthoriser(Session &s);
 
 // ---------------------------------------------------------------- writing a bill
+
+// The fragment gate of the connection a bill method works on, read once for the
+// whole call: the schema does not change inside the call's transaction. A method
+// holds one CallScope while its procedures run; without one, every helper call asks
+// the gate cache.
+class CallScope {
+public:
+    explicit CallScope(db::Connection &db);
+    ~CallScope();
+    CallScope(const CallScope &) = delete;
+    CallScope &operator=(const CallScope &) = delete;
+};
+std::shared_ptr<const gate::Gate> gateOf(db::Connection &db);
+// Values a procedure remembers for the rest of the call (a bill's state checked by
+// its first row, for its next rows); empty outside a CallScope. A procedure that
+// changes what it remembered removes it.
+QHash<QString, QVariant> &callMemo();
 
 // A reason a bill procedure refuses (answered in "@strMsg"). Thrown by the helpers
 // below; guarded() turns it into the procedure's refusal.

@@ -34,6 +34,7 @@ VENDREL_METHOD(AC_EditBill)
     const QString context = CallContext::context(r, {0}, QString());
     const QString defaultText = audit != 0 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
     const qint32 st = runWrite(c, WriteSpec{10015, defaultText, context}, data::naming(c, [&](WriteTx &tx) {
+        const bills::CallScope scope(tx.db());
         const Request detail = rows[0] + rows[1] > 0 ? c.request(1) : Request();
         QString code;
         qint64 id = 0;

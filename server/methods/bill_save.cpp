@@ -188,6 +188,7 @@ qint32 saveBill(CallContext &c, bool document)
     WriteSpec spec{code, QString(), context};
     spec.keepMessage = true;
     const qint32 st = runWrite(c, spec, data::naming(c, [&](WriteTx &tx) {
+        const bills::CallScope scope(tx.db());
         QString changes;
         if (h.mode == 1) {
             const ProcResult out = tx.run(createProc, ProcArgs()

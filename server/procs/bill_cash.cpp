@@ -37,13 +37,29 @@ void requireCashKind(qint64 kind)
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 
-// The state of bill @iTbid of kind kind; BillRefused when there is none.
+QString memoKey(qint64 id) { return QStringLiteral("ac_cash.state:%1").arg(id); }
+
+// The state of bill @iTbid of kind kind; BillRefused when there is none. Remembered
+// for the rest of the call (the rows of one bill ask once).
 int cashState(ProcCall &p, qint64 id, qint64 kind)
 {
+    auto &memo = bills::callMemo();
+    const QString key = memoKey(id) + QStringLiteral(":%1").arg(kind);
+    if (auto it = memo.constFind(key); it != memo.constEnd())
+        return it->toInt();
     const RowPacket r = p.db.query(QStringLiteral("select billstate from ac_cash where cashid = ? and billtype = ?"), {id, kind});
     if (r.rows.isEmpty())
         throw bills::BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
-    return r.rows.first().value(0).toInt();
+    const int state = r.rows.first().value(0).toInt();
+    memo.insert(key, state);
+    return state;
+}
+
+void forgetState(qint64 id)
+{
+    auto &memo = bills::callMemo();
+    for (auto it = memo.begin(); it != memo.end();)
+        it = it.key().startsWith(memoKey(id) + QLatin1Char(':')) ? memo.erase(it) : std::next(it);
 }
 
 double money(const QVariant &v) { return std::round(v.toDouble() * 100.0) / 100.0; }
@@ -51,15 +67,16 @@ double money(const QVariant &v) { return std::round(v.toDouble() * 100.0) / 100.
 // Settles (sign 1) or unsettles (sign -1) the open items of a bill's rows.
 void settle(ProcCall &p, qint64 cashId, int sign)
 {
-    const RowPacket rows = p.db.query(QStringLiteral("select d.counteractid, d.amount, c.totalamount, c.referamount "
+    const RowPacket rows = p.db.query(QStringLiteral("select d.counteractid, sum(d.amount), max(c.totalamount), "
+                                                     "max(c.referamount), count(c.counteractid) "
                                                      "from ac_cashdetail d left join ac_counteract c on "
                                                      "c.counteractid = d.counteractid where d.cashid = ? "
-                                                     "order by d.cashdetailid"),
+                                                     "group by d.counteractid order by d.counteractid"),
                                       {cashId});
     for (const auto &r : rows.rows) {
         if (r.value(0).isNull())
             continue;
-        if (r.value(2).isNull())
+        if (r.value(4).toLongLong() == 0)
             throw bills::BillRefused(QStringLiteral("结算的往来单据不存在！"));
         const double amount = money(r.value(1));
         const double total = money(r.value(2)), settled = money(r.value(3));
@@ -146,6 +163,7 @@ VENDREL_PROCEDURE(ac_passbill)
         settle(p, id, 1);
         p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
                   {actingOp(p), QDateTime::currentDateTime(), id});
+        forgetState(id);
         return 0;
     });
 }
@@ -162,6 +180,7 @@ VENDREL_PROCEDURE(ac_nopassbill)
             throw bills::BillRefused(QStringLiteral("单据未审核！"));
         settle(p, id, -1);
         p.db.exec(QStringLiteral("update ac_cash set billstate = 0, empid = null, empdate = null where cashid = ?"), {id});
+        forgetState(id);
         return 0;
     });
 }
@@ -190,6 +209,7 @@ VENDREL_PROCEDURE(ac_deletebill)
         for (const QVariant &b : ids) {
             p.db.exec(QStringLiteral("delete from ac_cashdetail where cashid = ?"), {b});
             p.db.exec(QStringLiteral("delete from ac_cash where cashid = ?"), {b});
+            forgetState(b.toLongLong());
         }
         return 0;
     });

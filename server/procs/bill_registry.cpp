@@ -166,6 +166,13 @@ namespace {
 
 gate::Fragment need(gate::Fragment f, const char *what) { return gatecache::require(std::move(f), what); }
 
+struct ScopedGate {
+    db::Connection *db = nullptr;
+    std::shared_ptr<const gate::Gate> gate;
+    QHash<QString, QVariant> memo;
+};
+thread_local ScopedGate t_scope;
+
 bool namesAny(const QStringList &names, const QStringList &forbidden)
 {
     for (const QString &n : names)
@@ -178,6 +185,28 @@ bool namesAny(const QStringList &names, const QStringList &forbidden)
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 
 } // namespace
+
+CallScope::CallScope(db::Connection &db) { t_scope = ScopedGate{&db, nullptr, {}}; }
+
+QHash<QString, QVariant> &callMemo()
+{
+    static thread_local QHash<QString, QVariant> none;
+    if (!t_scope.db) {
+        none.clear();
+        return none;
+    }
+    return t_scope.memo;
+}
+CallScope::~CallScope() { t_scope = ScopedGate{}; }
+
+std::shared_ptr<const gate::Gate> gateOf(db::Connection &db)
+{
+    if (t_scope.db != &db)
+        return gatecache::forConnection(db);
+    if (!t_scope.gate)
+        t_scope.gate = gatecache::forConnection(db);
+    return t_scope.gate;
+}
 
 qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, const QString &condition)
 {
@@ -195,7 +224,7 @@ qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, co
 
 qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values)
 {
-    auto g = gatecache::forConnection(p.db);
+    auto g = gateOf(p.db);
     const gate::Fragment row =
         need(g->insertRow(t.header, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
              "header column or value list");
@@ -219,7 +248,7 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
     const QString text = p.text(QStringLiteral("@strFldContent"));
     if (text.trimmed().isEmpty())
         return true;
-    auto g = gatecache::forConnection(p.db);
+    auto g = gateOf(p.db);
     const gate::Fragment set = need(g->setList(t.header, text), "header SET list");
     if (namesAny(set.names, QStringList(t.serverColumns) << t.headerKey << QStringLiteral("opid")))
         throw FragmentRefused(QStringLiteral("header SET list refused: it names a column the server writes"));
@@ -235,7 +264,7 @@ bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraConditio
 
 qint64 insertDetail(ProcCall &p, const BillTables &t)
 {
-    auto g = gatecache::forConnection(p.db);
+    auto g = gateOf(p.db);
     const qint64 bill = p.integer(QStringLiteral("@iTbid"));
     const gate::Fragment row =
         need(g->insertRow(t.detail, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
@@ -253,7 +282,7 @@ qint64 insertDetail(ProcCall &p, const BillTables &t)
 
 void updateDetail(ProcCall &p, const BillTables &t)
 {
-    auto g = gatecache::forConnection(p.db);
+    auto g = gateOf(p.db);
     const QString text = p.text(QStringLiteral("@strFldContent"));
     const gate::Fragment set = text.trimmed().isEmpty() ? gate::Fragment{true} : need(g->setList(t.detail, text), "row SET list");
     const qint64 id = rowIdOf(*g, t.detail, t.detailKey, p.text(QStringLiteral("@strCondition")));
@@ -274,7 +303,7 @@ void updateDetail(ProcCall &p, const BillTables &t)
 
 void deleteDetail(ProcCall &p, const BillTables &t)
 {
-    auto g = gatecache::forConnection(p.db);
+    auto g = gateOf(p.db);
     const qint64 id = rowIdOf(*g, t.detail, t.detailKey, p.text(QStringLiteral("@strCondition")));
     if (p.db.exec(QStringLiteral("delete from %1 where %2 = ? and %3 = ?")
                       .arg(p.dialect().quoteIdent(t.detail), t.detailKey, t.headerKey),

@@ -35,7 +35,7 @@ VENDREL_PROCEDURE(xt_editbill)
         }
         if (step != 2)
             throw bills::BillRefused(QStringLiteral("基本设置不能新增或删除明细！"));
-        auto g = gatecache::forConnection(p.db);
+        auto g = bills::gateOf(p.db);
         const QString table = QStringLiteral("xt_billconfig"), key = QStringLiteral("billconfigid");
         const qint64 id = bills::rowIdOf(*g, table, key, p.text(QStringLiteral("@strCondition")));
         const QString text = p.text(QStringLiteral("@strFldContent"));

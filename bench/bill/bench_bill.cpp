@@ -1,0 +1,142 @@
+// The bill save end to end over loopback: a cash receipt (AA_EditBill, family 3)
+// with 1, 50 and 500 settlement rows, created and audited in one call, beside the
+// same header and row inserts done directly on the database in one transaction.
+// Prints p50/p99 of both and their ratio. SQLite, a fresh account set per run.
+//
+//   bench_bill [repetitions]      repetitions defaults to 30
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/frame.h"
+#include "server/core/schema.h"
+#include "server/core/serverhost.h"
+#include "server/core/session.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Figures {
+    double p50ms, p99ms;
+};
+
+Figures measure(int n, const std::function<void()> &fn)
+{
+    for (int i = 0; i < std::max(1, n / 10); ++i)
+        fn();
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        const auto t = Clock::now();
+        fn();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))]};
+}
+
+const QString kDb = QStringLiteral("BenchBill");
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int reps = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
+    QTemporaryDir home;
+    ServerOptions opt;
+    opt.home = home.path();
+    opt.dbServer.backend = db::Backend::SQLite;
+    opt.dbServer.path = home.path() + QStringLiteral("/data");
+    QDir().mkpath(opt.dbServer.path);
+    AppServer server(opt);
+    server.prepareSystemDatabase();
+    db::createDatabase(opt.dbServer, kDb);
+    const db::ConnectionSettings acc = server.databaseSettings(kDb);
+    auto bare = db::Connection::open(acc, QStringLiteral("bench-bare"));
+    const SchemaReport rep = applySchema(*bare, SchemaTarget::AccountSet);
+    if (!rep.ok()) {
+        std::fprintf(stderr, "schema: %s\n", qPrintable(rep.error));
+        return 1;
+    }
+    // One large open receivable that every receipt settles a little of.
+    const qint64 company = bare->insert(QStringLiteral("insert into aa_company (name, customer) values ('客户', 1)"), {},
+                                        QStringLiteral("companyid"));
+    const qint64 item = bare->insert(QStringLiteral("insert into ac_counteract (billtype, companyid, totalamount) "
+                                                    "values (0, ?, 1000000000)"),
+                                     {company}, QStringLiteral("counteractid"));
+
+    MethodRegistry::instance().replace(AA_CheckConn, [&](CallContext &c) {
+        if (!c.session.hasAccount()) {
+            c.session.openAccount(acc, 1, kDb);
+            c.session.stage = Session::Stage::OperatorIn;
+            c.session.operatorId = 1;
+        }
+        return S_OK_;
+    });
+    vendrel::testing::ServerThread srv([&] { return std::make_unique<ServerHost>(server); });
+    net::SocketConnection conn;
+    net::SocketConnection::Options o;
+    o.port = srv.port();
+    QString err;
+    if (!conn.open(o, &err)) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
+        return 1;
+    }
+    QVariantList none;
+    qint32 st = 0;
+    conn.invoke(AA_CheckConn, none, &st, &err);
+
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid");
+    std::printf("bench_bill: cash receipt created and audited with its rows, AA_EditBill over loopback TCP, SQLite\n");
+    std::printf("%-8s %10s %10s | %10s %10s | %6s\n", "rows", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
+    for (int n : {1, 50, 500}) {
+        QVariantList rows;
+        for (int i = 0; i < n; ++i)
+            rows << QStringLiteral("counteractid,amount") << QStringLiteral("%1,1").arg(item)
+                 << QStringLiteral("cashdetailid=0") << QString() << QStringLiteral("cashdetailid");
+        rows << QString();
+        const QVariantList head{QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                                QStringLiteral("cashid"), cols,
+                                QStringLiteral("0,0,'2013-11-20',%1,%1,1,%2").arg(n).arg(company), QString::number(n),
+                                QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),
+                                QString()};
+        bool failed = false;
+        const Figures e2e = measure(reps, [&] {
+            QVariantList args{head, rows, QVariantList{QString()}, QVariantList{QString()}, QVariant()};
+            qint32 s = 0;
+            conn.invoke(AA_EditBill, args, &s, &err);
+            failed = failed || s != S_OK_;
+        });
+        if (failed)
+            std::fprintf(stderr, "a save failed: see %s/ErrorLog\n", qPrintable(home.path()));
+        // The same rows written directly: header, rows, settlement, audit, one commit.
+        const Figures b = measure(reps, [&] {
+            bare->begin();
+            const qint64 id = bare->insert(
+                QStringLiteral("insert into ac_cash (billcode, billtype, chargetype, billdate, aramount, factaramount, "
+                               "opid, companyid) values ('SK', 0, 0, '2013-11-20 00:00:00', ?, ?, 1, ?)"),
+                {n, n, company}, QStringLiteral("cashid"));
+            for (int i = 0; i < n; ++i)
+                bare->insert(QStringLiteral("insert into ac_cashdetail (counteractid, amount, cashid) values (?, 1, ?)"),
+                             {item, id}, QStringLiteral("cashdetailid"));
+            bare->exec(QStringLiteral("update ac_counteract set referamount = referamount + ? where counteractid = ?"),
+                       {n, item});
+            bare->exec(QStringLiteral("update ac_cash set billstate = 1 where cashid = ?"), {id});
+            bare->commit();
+        });
+        std::printf("%-8d %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", n, e2e.p50ms, e2e.p99ms, b.p50ms, b.p99ms,
+                    b.p50ms > 0 ? e2e.p50ms / b.p50ms : 0.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
