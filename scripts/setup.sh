@@ -20,6 +20,9 @@ fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vendrel-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Hits across clones in other folders (CI builds a fresh clone elsewhere).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build="${VENDREL_BUILD_DIR:-$root/build}"
 # Configure every time (cheap when nothing changed) so that a cached option from an
 # earlier partial build never leaves part of the system out.
