@@ -1,4 +1,3 @@
-# >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 # vendrel_add_gtest(<name> SOURCES ... LIBS ... [GUI] [LABELS ...])
 # One test executable; every TEST() in it becomes its own CTest case. The test main
 # creates a QCoreApplication (a QApplication with GUI) before the tests run.

@@ -1,4 +1,3 @@
-// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // Change lists of a detail grid, as a bill save sends them: three arrays of strings
 // (inserted, updated, deleted rows), the row counts travelling beside them.
 //   inserted row: 5 strings  column list, value list, "<key>=0", extra, key name

@@ -1,4 +1,3 @@
-// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // The business protocol between VendrelClt / VendrelPrint and VendrelSrv:
 // the server object's identity, the 50 methods by DISPID and the provider names.
 #pragma once

@@ -1,4 +1,3 @@
-// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // A rows packet: what a provider ("DSPClt"/"DSPSrv") hands to the client, the rows
 // of the connection's last read with a description of each field.
 #pragma once

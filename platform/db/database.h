@@ -1,4 +1,3 @@
-// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // Database access for the server and the local settings files: one class over Qt SQL
 // that speaks SQLite (embedded) and PostgreSQL (multi-machine) with one dialect helper.
 // A Connection belongs to the thread that opened it.

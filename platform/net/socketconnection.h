@@ -1,4 +1,3 @@
-// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // The client side of the wire: one TCP connection to VendrelSrv with the server
 // object created on it. Calls are blocking with a timeout; one call at a time (a
 // mutex guards the socket), so the connection may be shared with a worker thread.

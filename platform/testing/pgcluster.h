@@ -1,4 +1,3 @@
-// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // A throwaway PostgreSQL cluster for tests: initdb in a temporary folder, loopback
 // only, a free port, run as the "postgres" user when the tests run as root.
 // When VENDREL_TEST_PG=host:port:user is set (test.sh starts one cluster for the

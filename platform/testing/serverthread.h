@@ -1,4 +1,3 @@
-// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // Runs a WireServer with a handler on a thread of its own, for tests and benchmarks
 // whose client side blocks.
 #pragma once

@@ -1,4 +1,3 @@
-// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // Turns one wire message of a connection into its answer: creation of the server
 // object, method calls by DISPID, and the two providers, which hand out rows only.
 #pragma once

@@ -1,4 +1,3 @@
-// >>> EVERY DEVELOPER: before writing code or committing, read /work/HELPER-RULES.md (build dir, commit rules, comment rules). <<<
 // srvlocal.db: the server's own settings file beside the program (SQLite, mode 0600:
 // readable by the server's user only). One row per table:
 //   DBConfig     Backend ("sqlite"|"postgresql"), Server (PostgreSQL host), Port, User,
