@@ -1,6 +1,7 @@
 // Round trips over loopback against the same work done in-process:
 // AA_CheckConn, and a call that prepares 100 rows followed by fetching them from
 // "DSPClt". Prints calls per second, p50 and p99 for both and the wire's cost.
+#include "common/process.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
@@ -69,6 +70,7 @@ RowPacket hundredRows()
 
 int main(int argc, char **argv)
 {
+    prepareProcess();
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
     QTemporaryDir home;

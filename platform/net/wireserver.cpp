@@ -1,5 +1,7 @@
 #include "wireserver.h"
 
+#include <algorithm>
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -53,7 +55,7 @@ QList<WireServer::ConnectionInfo> WireServer::connections() const
 {
     QList<ConnectionInfo> out;
     for (const Conn *c : m_conns)
-        out.append({c->id, c->address, c->port, c->lastActivity});
+        out.append({c->id, c->address, c->port, c->lastActivity.toLocalTime()});
     std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
     return out;
 }
@@ -65,7 +67,7 @@ void WireServer::onNewConnection()
         c->id = m_nextId++;
         c->socket = s;
         c->reader = wire::FrameReader(m_limits);
-        c->lastActivity = QDateTime::currentDateTime();
+        c->lastActivity = QDateTime::currentDateTimeUtc();
         c->address = s->peerAddress().toString();
         c->port = s->peerPort();
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -89,10 +91,12 @@ void WireServer::onReadyRead(quint64 id)
     // floods the connection is held back by TCP instead of by our memory.
     const qint64 cap = m_limits.maxFrame + 4;
     if (c->reader.buffered() < cap) {
-        const QByteArray data = c->socket->read(cap - c->reader.buffered());
+        // Ask for what has arrived, not for the cap: read(n) reserves n bytes first.
+        const qint64 want = std::min<qint64>(cap - c->reader.buffered(), c->socket->bytesAvailable());
+        const QByteArray data = c->socket->read(want);
         c->reader.append(data);
     }
-    c->lastActivity = QDateTime::currentDateTime();
+    c->lastActivity = QDateTime::currentDateTimeUtc();
     pump(*c);
 }
 
@@ -145,7 +149,7 @@ void WireServer::deliver(quint64 id, const QCborValue &answer, bool closeAfter, 
     if (!c)
         return;
     c->busy = false;
-    c->lastActivity = QDateTime::currentDateTime();
+    c->lastActivity = QDateTime::currentDateTimeUtc();
     c->socket->write(wire::encodeFrame(answer));
     c->socket->flush();
     if (closeAfter) {
@@ -170,7 +174,7 @@ void WireServer::onDisconnected(quint64 id)
 
 void WireServer::sweepIdle()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<QPointer<QTcpSocket>> idle;
     for (Conn *c : std::as_const(m_conns)) {
         if (!c->busy && !c->closing && c->lastActivity.msecsTo(now) > m_idleMs) {

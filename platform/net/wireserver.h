@@ -59,7 +59,7 @@ private:
         wire::FrameReader reader;
         bool busy = false;
         bool closing = false;
-        QDateTime lastActivity;
+        QDateTime lastActivity; // UTC: local-time conversion is too dear for every frame
         QString address;
         quint16 port = 0;
     };
