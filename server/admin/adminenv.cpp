@@ -19,19 +19,7 @@ AdminEnv AdminEnv::fromApp(AppServer &app)
 
 db::ConnectionSettings AdminEnv::accountSettings(const QString &dbName) const
 {
-    db::ConnectionSettings s = db::forDatabase(server, dbName);
-    if (server.backend == db::Backend::PostgreSQL && !home.isEmpty()) {
-        try {
-            LocalConfig local(home);
-            if (auto l = local.accountLogin(dbName)) {
-                s.user = l->user;
-                s.password = l->password;
-            }
-        } catch (const db::DbError &) {
-            // No settings file: the server login.
-        }
-    }
-    return s;
+    return accountDatabaseSettings(server, home, dbName);
 }
 
 std::unique_ptr<db::Connection> AdminEnv::openSystem() const

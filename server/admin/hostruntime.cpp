@@ -91,7 +91,10 @@ bool HostRuntime::openCore()
             local.saveDbConfig(*dbc);
         }
         opt.dbServer = local.serverLogin(*dbc);
-        opt.port = quint16(local.srvConfig().port);
+        const SrvConfig srv = local.srvConfig();
+        opt.port = quint16(srv.port);
+        opt.storageRoot = srv.storageRoot;
+        opt.storageMaxBytes = srv.storageMaxBytes;
     } catch (const db::DbError &e) {
         m_failure = Failure::Settings;
         m_error = QStringLiteral("cannot read %1/srvlocal.db: %2").arg(m_options.home, e.text());

@@ -1,5 +1,6 @@
 #include "appserver.h"
 
+#include "localconfig.h"
 #include "schema.h"
 
 #include <QThread>
@@ -15,7 +16,11 @@ AppServer::~AppServer() = default;
 
 db::ConnectionSettings AppServer::databaseSettings(const QString &dbName) const
 {
-    return db::forDatabase(m_options.dbServer, dbName);
+    // The system database always goes with the server login; an account set with a
+    // login of its own ("修改帐号") is reached with it, as the administration does.
+    if (dbName == m_options.systemDbName)
+        return db::forDatabase(m_options.dbServer, dbName);
+    return accountDatabaseSettings(m_options.dbServer, m_options.home, dbName);
 }
 
 db::Connection &AppServer::system()

@@ -20,6 +20,12 @@ struct ServerOptions {
     QString systemDbName = QStringLiteral("Vendrel_System");
     quint16 port = 3002;
     int idleTimeoutMs = 5 * 60 * 1000;
+    // Pictures and documents (see storage.h): the storage root (empty: <home>/files; a
+    // relative folder lies under home) and the largest file accepted (0: 64 MiB). The
+    // environment variables VENDREL_STORAGE_ROOT and VENDREL_STORAGE_MAX_BYTES override
+    // both.
+    QString storageRoot;
+    qint64 storageMaxBytes = 0;
 };
 
 class AppServer {
@@ -36,7 +42,8 @@ public:
     // Creates the system database and brings its schema up to date. Throws db::DbError
     // with the failing step's text.
     void prepareSystemDatabase();
-    // Settings of one account-set database on the configured server.
+    // Settings of one account-set database on the configured server, with the set's
+    // own login when srvlocal.db in home keeps one (PostgreSQL).
     db::ConnectionSettings databaseSettings(const QString &dbName) const;
     // Drops the cached system connection (after a failure or a change of settings).
     void resetSystemConnection();

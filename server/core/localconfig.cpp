@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+#include <algorithm>
 #include <mutex>
 #include <sodium.h>
 
@@ -88,6 +90,14 @@ LocalConfig::LocalConfig(const QString &home) : m_home(home), m_path(home + QStr
                               "UserID varchar(100), AuthCode varchar(100))"));
     m_db->exec(QStringLiteral("create table if not exists AccountLogin (databasename varchar(100) primary key, "
                               "User varchar(100), PWD varchar(200))"));
+    // Columns that later versions added to SrvConfig.
+    QStringList have;
+    for (const auto &r : m_db->query(QStringLiteral("select name from pragma_table_info('SrvConfig')")).rows)
+        have << r.value(0).toString().toLower();
+    if (!have.contains(QStringLiteral("storageroot")))
+        m_db->exec(QStringLiteral("alter table SrvConfig add column StorageRoot varchar(1000)"));
+    if (!have.contains(QStringLiteral("storagemaxbytes")))
+        m_db->exec(QStringLiteral("alter table SrvConfig add column StorageMaxBytes integer"));
 }
 
 LocalConfig::~LocalConfig() = default;
@@ -111,7 +121,8 @@ std::optional<DbConfig> LocalConfig::dbConfig()
 
 SrvConfig LocalConfig::srvConfig()
 {
-    const RowPacket p = m_db->query(QStringLiteral("select iPort, SrvPwd, UserID, AuthCode from SrvConfig"), {}, 1);
+    const RowPacket p = m_db->query(
+        QStringLiteral("select iPort, SrvPwd, UserID, AuthCode, StorageRoot, StorageMaxBytes from SrvConfig"), {}, 1);
     SrvConfig c;
     if (p.rows.isEmpty())
         return c;
@@ -121,6 +132,8 @@ SrvConfig LocalConfig::srvConfig()
     c.connectionPasswordHash = r[1].toString();
     c.userId = r[2].toString();
     c.authCode = r[3].toString();
+    c.storageRoot = r[4].toString();
+    c.storageMaxBytes = r[5].isNull() ? 0 : std::max<qint64>(0, r[5].toLongLong());
     if (!c.connectionPasswordHash.isEmpty() && !looksHashed(c.connectionPasswordHash)) {
         c.connectionPasswordHash = hashConnectionPassword(c.connectionPasswordHash);
         writeSrvConfig(c);
@@ -159,8 +172,10 @@ void LocalConfig::writeSrvConfig(const SrvConfig &c)
     m_db->begin();
     try {
         m_db->exec(QStringLiteral("delete from SrvConfig"));
-        m_db->exec(QStringLiteral("insert into SrvConfig (iPort, SrvPwd, UserID, AuthCode) values (?, ?, ?, ?)"),
-                   {c.port, c.connectionPasswordHash, c.userId, c.authCode});
+        m_db->exec(QStringLiteral("insert into SrvConfig (iPort, SrvPwd, UserID, AuthCode, StorageRoot, StorageMaxBytes) "
+                                  "values (?, ?, ?, ?, ?, ?)"),
+                   {c.port, c.connectionPasswordHash, c.userId, c.authCode, c.storageRoot,
+                    c.storageMaxBytes > 0 ? QVariant(c.storageMaxBytes) : QVariant()});
         m_db->commit();
     } catch (...) {
         m_db->rollback();
@@ -219,6 +234,25 @@ void LocalConfig::removeAccountLogin(const QString &dbName)
 }
 
 void LocalConfig::clearAccountLogins() { m_db->exec(QStringLiteral("delete from AccountLogin")); }
+
+db::ConnectionSettings accountDatabaseSettings(const db::ConnectionSettings &server, const QString &home,
+                                               const QString &dbName)
+{
+    db::ConnectionSettings s = db::forDatabase(server, dbName);
+    if (server.backend != db::Backend::PostgreSQL || home.isEmpty() ||
+        !QFile::exists(QDir(home).filePath(QStringLiteral("srvlocal.db"))))
+        return s;
+    try {
+        LocalConfig local(home);
+        if (auto l = local.accountLogin(dbName)) {
+            s.user = l->user;
+            s.password = l->password;
+        }
+    } catch (const db::DbError &) {
+        // An unreadable settings file: the server login.
+    }
+    return s;
+}
 
 db::ConnectionSettings LocalConfig::serverLogin(const DbConfig &c) const
 {

@@ -3,7 +3,9 @@
 //   DBConfig     Backend ("sqlite"|"postgresql"), Server (PostgreSQL host), Port, User,
 //                PWD, DataDir (SQLite data folder; empty = <home>/data)
 //   SrvConfig    iPort (3002 when the table is empty), SrvPwd (the connection password
-//                as a salted slow hash; empty = no password), UserID, AuthCode
+//                as a salted slow hash; empty = no password), UserID, AuthCode,
+//                StorageRoot (pictures and documents; empty = <home>/files),
+//                StorageMaxBytes (largest stored file; empty or 0 = 64 MiB)
 //   AccountLogin one row per account set reached with a login of its own
 //                (databasename, User, PWD); sets without a row use DBConfig's login.
 // config.ini beside it holds the window and network preferences (see HostPrefs).
@@ -32,6 +34,8 @@ struct SrvConfig {
     QString connectionPasswordHash;
     QString userId;   // identity at the address service; empty = service off
     QString authCode; // its verification code
+    QString storageRoot;         // ServerOptions::storageRoot
+    qint64 storageMaxBytes = 0;  // ServerOptions::storageMaxBytes
     bool hasRow = false;
     // Whether a client's connection password matches (constant time).
     bool acceptsConnectionPassword(const QString &offered) const;
@@ -47,6 +51,12 @@ bool connectionPasswordMatches(const QString &stored, const QString &offered);
 // and after the port dialog saved (the connection check reads it on every call).
 void setActiveConnectionPassword(const QString &storedHash);
 bool activeConnectionPasswordMatches(const QString &offered);
+
+// The login of one account-set database: the server login, with the set's own user
+// and password when <home>/srvlocal.db keeps one (PostgreSQL; SQLite sets have no
+// login). A missing or unreadable settings file leaves the server login.
+db::ConnectionSettings accountDatabaseSettings(const db::ConnectionSettings &server, const QString &home,
+                                               const QString &dbName);
 
 class LocalConfig {
 public:

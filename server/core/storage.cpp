@@ -24,18 +24,43 @@ bool validKind(int kind) { return kind >= RepairPicture && kind <= ContractDocum
 
 QString root(const AppServer &app)
 {
+    const QDir home(app.options().home);
     QString r = QProcessEnvironment::systemEnvironment().value(QStringLiteral("VENDREL_STORAGE_ROOT"));
     if (r.isEmpty())
-        r = QDir(app.options().home).filePath(QStringLiteral("storage"));
-    return QDir::cleanPath(QDir(r).absolutePath());
+        r = app.options().storageRoot.trimmed();
+    if (r.isEmpty()) {
+        r = home.filePath(QStringLiteral("files"));
+        // Servers set up before the setting existed keep their files where they are.
+        const QString older = home.filePath(QStringLiteral("storage"));
+        if (!QFileInfo::exists(r) && QFileInfo(older).isDir())
+            r = older;
+    }
+    return QDir::cleanPath(home.absoluteFilePath(r));
 }
 
-qint64 maxFileBytes()
+namespace {
+constexpr qint64 kDefaultMaxBytes = qint64(64) * 1024 * 1024;
+
+qint64 environmentMaxBytes()
 {
     bool ok = false;
     const qint64 n =
         QProcessEnvironment::systemEnvironment().value(QStringLiteral("VENDREL_STORAGE_MAX_BYTES")).toLongLong(&ok);
-    return ok && n > 0 ? n : qint64(64) * 1024 * 1024;
+    return ok && n > 0 ? n : 0;
+}
+} // namespace
+
+qint64 maxFileBytes(const AppServer &app)
+{
+    if (const qint64 n = environmentMaxBytes())
+        return n;
+    return app.options().storageMaxBytes > 0 ? app.options().storageMaxBytes : kDefaultMaxBytes;
+}
+
+qint64 maxFileBytes()
+{
+    const qint64 n = environmentMaxBytes();
+    return n > 0 ? n : kDefaultMaxBytes;
 }
 
 bool isSafeFileName(const QString &name)
@@ -85,12 +110,15 @@ QString folder(const AppServer &app, const Session &s, db::Connection &db, int k
 QString picturePath(const QString &folder, qint64 picId) { return folder + QStringLiteral("/%1.jpg").arg(picId); }
 QString documentPath(const QString &folder, qint64 rowId) { return folder + QStringLiteral("/%1").arg(rowId); }
 
+FileChanges::FileChanges(const AppServer &app) : m_maxBytes(maxFileBytes(app)) {}
+
 FileChanges::~FileChanges() { discard(); }
 
 void FileChanges::write(const QString &path, const QByteArray &bytes)
 {
-    if (bytes.size() > maxFileBytes())
-        throw StorageError(QStringLiteral("file larger than %1 bytes").arg(maxFileBytes()));
+    const qint64 cap = m_maxBytes > 0 ? m_maxBytes : maxFileBytes();
+    if (bytes.size() > cap)
+        throw StorageError(QStringLiteral("file larger than %1 bytes").arg(cap));
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw StorageError(QStringLiteral("cannot create the storage folder"));

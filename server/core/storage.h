@@ -1,6 +1,8 @@
 // Where pictures and documents of the account sets lie: one storage root for the
-// server (the setting VENDREL_STORAGE_ROOT, else <server home>/storage), one folder
-// per account set below it and one subfolder per kind of file. The folder settings
+// server (ServerOptions::storageRoot, overridden by the environment variable
+// VENDREL_STORAGE_ROOT; by default <server home>/files, or <server home>/storage
+// when only that older folder exists), one folder per account set below it and one
+// subfolder per kind of file. The folder settings
 // of an account set's settings row are taken only as a plain subfolder name; any
 // other text falls back to the kind's default folder. Every path is checked to stay
 // under the root.
@@ -38,7 +40,10 @@ public:
 
 // The storage root of the server (absolute, without a trailing separator).
 QString root(const AppServer &app);
-// The largest file accepted (VENDREL_STORAGE_MAX_BYTES, default 64 MiB).
+// The largest file accepted: VENDREL_STORAGE_MAX_BYTES, else the server's setting
+// ServerOptions::storageMaxBytes, else 64 MiB.
+qint64 maxFileBytes(const AppServer &app);
+// The same without a server at hand: the environment variable, else 64 MiB.
 qint64 maxFileBytes();
 
 // A bare file name: not empty, no separators, not "." or "..", no control
@@ -59,7 +64,9 @@ bool underRoot(const AppServer &app, const QString &path);
 // File work that belongs to one database transaction.
 class FileChanges {
 public:
+    // Files of at most maxFileBytes() (FileChanges()) or maxFileBytes(app).
     FileChanges() = default;
+    explicit FileChanges(const AppServer &app);
     FileChanges(const FileChanges &) = delete;
     FileChanges &operator=(const FileChanges &) = delete;
     ~FileChanges(); // discards what was not committed
@@ -82,6 +89,7 @@ private:
         QString temp; // empty for a delete
     };
     std::vector<Op> m_ops;
+    qint64 m_maxBytes = 0; // 0: maxFileBytes()
 };
 
 } // namespace storage

@@ -123,7 +123,7 @@ VENDREL_METHOD(AA_ViewPic)
             QFile f(path);
             if (!f.exists())
                 continue;
-            if (f.size() > storage::maxFileBytes() || !f.open(QIODevice::ReadOnly))
+            if (f.size() > storage::maxFileBytes(c.app) || !f.open(QIODevice::ReadOnly))
                 throw storage::StorageError(QStringLiteral("the stored file cannot be read"));
             const QByteArray bytes = f.readAll();
             if (f.error() != QFileDevice::NoError)
@@ -161,7 +161,7 @@ VENDREL_METHOD(AA_EditPic)
         return E_FAIL_;
     }
     const QByteArray bytes = action <= 1 ? c.bytesArg(1) : QByteArray();
-    storage::FileChanges files;
+    storage::FileChanges files(c.app);
     const qint32 st = runWrite(c, WriteSpec{10021, defaultText, QString()}, [&](WriteTx &tx) {
         const QString folder = storage::folder(c.app, c.session, tx.db(), kind);
         QList<qint64> all;
@@ -269,7 +269,7 @@ VENDREL_METHOD(AA_InitData)
         return E_FAIL_;
     }
     // Order pictures go with the cleared orders; their files are removed after the commit.
-    storage::FileChanges files;
+    storage::FileChanges files(c.app);
     const qint32 st = runWrite(c, WriteSpec{10031, QString(), QString()}, [&](WriteTx &tx) {
         if (flag < 0 || flag > 4)
             throw std::invalid_argument(QStringLiteral("AA_InitData: no maintenance task %1").arg(flag).toStdString());

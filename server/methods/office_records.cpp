@@ -107,8 +107,8 @@ VENDREL_METHOD(OA_ShareDoc)
         QString why;
         if (!storage::isSafeFileName(fileName))
             why = QStringLiteral("file name refused");
-        else if (bytes.size() > storage::maxFileBytes())
-            why = QStringLiteral("document larger than %1 bytes refused").arg(storage::maxFileBytes());
+        else if (bytes.size() > storage::maxFileBytes(c.app))
+            why = QStringLiteral("document larger than %1 bytes refused").arg(storage::maxFileBytes(c.app));
         if (!why.isEmpty()) {
             logRefused(c, 10029, why);
             res.set(0, defaultText);
@@ -116,7 +116,7 @@ VENDREL_METHOD(OA_ShareDoc)
             return E_FAIL_;
         }
     }
-    storage::FileChanges files;
+    storage::FileChanges files(c.app);
     qint64 id = docId;
     const qint32 st = runWrite(c, WriteSpec{10029, defaultText, QString()}, [&](WriteTx &tx) {
         const ProcResult out = tx.run(QStringLiteral("oa_sharedoc_edit"),
