@@ -63,4 +63,23 @@ gate::Fragment require(gate::Fragment f, const char *what)
     return f;
 }
 
+std::shared_ptr<const gate::Gate> withGrants(const std::shared_ptr<const gate::Gate> &base, unsigned grants)
+{
+    if (grants == NoGrant || !base)
+        return base;
+    gate::Catalogue cat = base->catalogue();
+    if (grants & RightsGroups) {
+        cat.allowTable(QStringLiteral("xt_authority"));
+        // Whether a group is the administrators' stays with the server.
+        cat.denyColumn(QStringLiteral("xt_authority"), QStringLiteral("sysflag"));
+    }
+    if (grants & StaffRights)
+        cat.allowTable(QStringLiteral("aa_staffauthority"));
+    if (grants & MemberLogin) {
+        cat.allowColumn(QStringLiteral("xt_accountset"), QStringLiteral("memberuser"));
+        cat.allowColumn(QStringLiteral("xt_accountset"), QStringLiteral("memberpwd"));
+    }
+    return std::make_shared<const gate::Gate>(cat, base->dialect(), base->limits());
+}
+
 } // namespace vendrel::server::gatecache

@@ -33,5 +33,20 @@ void invalidateAll();
 // The fragment or a FragmentRefused naming what it was ("table name", "condition"...).
 gate::Fragment require(gate::Fragment f, const char *what);
 
+// Exceptions to the deny list that a method grants an administrator's call, so that
+// the editors of rights and of the member-portal login can write their rows through
+// the generic row procedures. Password columns stay denied.
+enum Grant : unsigned {
+    NoGrant = 0,
+    RightsGroups = 1, // xt_authority (not its sysflag): the rights-group editor
+    StaffRights = 2,  // aa_staffauthority: the staff editor's group memberships
+    MemberLogin = 4,  // xt_accountset.memberuser and memberpwd, in SET lists only
+};
+// The procedure parameter that carries a method's grants.
+inline const QString kGrantParam = QStringLiteral("@iGrant");
+
+// The base gate with the grants applied (the base itself for NoGrant).
+std::shared_ptr<const gate::Gate> withGrants(const std::shared_ptr<const gate::Gate> &base, unsigned grants);
+
 } // namespace gatecache
 } // namespace vendrel::server

@@ -114,6 +114,9 @@ void Catalogue::applyDefaultDeny()
     // Storage folders of pictures and documents.
     for (const char *c : {"repairpic", "installpic", "goodspic", "staffpic", "sharedoc", "contractdoc"})
         denyColumn(QStringLiteral("xt_accountset"), QString::fromLatin1(c));
+    // The member-portal login of the settings row (its password is denied above):
+    // written only by an administrator's membership dialog.
+    denyColumn(QStringLiteral("xt_accountset"), QStringLiteral("memberuser"));
 }
 
 QList<DbFunction> Catalogue::knownDatabaseFunctions()

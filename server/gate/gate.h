@@ -90,7 +90,7 @@ public:
 
     // The default deny list: rights tables, system-database tables, the schema-step
     // table, SQLite/PostgreSQL internals, password/token/secret columns, and the
-    // storage-folder settings of xt_accountset.
+    // storage-folder settings and the member-portal login of xt_accountset.
     void applyDefaultDeny();
     // Functions of the account-set databases that client fragments call.
     static QList<DbFunction> knownDatabaseFunctions();

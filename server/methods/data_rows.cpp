@@ -16,8 +16,10 @@ namespace {
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kNumberingFailed = QStringLiteral("自动创建编号失败，请手动输入编号！");
 
+// The row procedures' arguments; grants are the exceptions to the deny list that
+// the method allows an administrator (gatecache::Grant), none for anyone else.
 ProcArgs insertArgs(const QString &table, const QString &columns, const QString &values, const QString &dupCondition,
-                    const QString &caption, const QString &key)
+                    const QString &caption, const QString &key, unsigned grants = gatecache::NoGrant)
 {
     return ProcArgs()
         .text(QStringLiteral("@strTbName"), table, 50)
@@ -25,23 +27,33 @@ ProcArgs insertArgs(const QString &table, const QString &columns, const QString 
         .text(QStringLiteral("@strFldContent"), values, 4000)
         .text(QStringLiteral("@strCondition"), dupCondition, 500)
         .text(QStringLiteral("@strRepeat"), caption, 50)
-        .text(QStringLiteral("@strTbid"), key, 50);
+        .text(QStringLiteral("@strTbid"), key, 50)
+        .integer(gatecache::kGrantParam, grants);
 }
 
 ProcArgs updateArgs(const QString &table, const QString &set, int setSize, const QString &own, const QString &dup,
-                    const QString &condition)
+                    const QString &condition, unsigned grants = gatecache::NoGrant)
 {
     return ProcArgs()
         .text(QStringLiteral("@strTbName"), table, 50)
         .text(QStringLiteral("@strFldContent"), set, setSize)
         .text(QStringLiteral("@strCheckid"), own, 100)
         .text(QStringLiteral("@strCheckFld"), dup, 100)
-        .text(QStringLiteral("@strCondition"), condition, 1000);
+        .text(QStringLiteral("@strCondition"), condition, 1000)
+        .integer(gatecache::kGrantParam, grants);
 }
 
-ProcArgs deleteArgs(const QString &table, const QString &condition)
+ProcArgs deleteArgs(const QString &table, const QString &condition, unsigned grants = gatecache::NoGrant)
 {
-    return ProcArgs().text(QStringLiteral("@strTbName"), table, 50).text(QStringLiteral("@strCondition"), condition, 1000);
+    return ProcArgs()
+        .text(QStringLiteral("@strTbName"), table, 50)
+        .text(QStringLiteral("@strCondition"), condition, 1000)
+        .integer(gatecache::kGrantParam, grants);
+}
+
+unsigned administratorGrants(const CallContext &c, unsigned grants)
+{
+    return c.session.isAdministrator ? grants : unsigned(gatecache::NoGrant);
 }
 
 // Draws a code of a numbering series inside the call's transaction; a refusal
@@ -72,6 +84,7 @@ QString quoted(const QString &code)
 
 // AA_Insert1: [0] table, [1] columns, [2] values, [3] duplicate condition, [4] its
 // caption, [5] key column. Result 0..2: [0] message, [1] the new key ("0" on failure).
+// An administrator also adds rights groups.
 VENDREL_METHOD(AA_Insert1)
 {
     const Request r = c.request(0);
@@ -81,8 +94,10 @@ VENDREL_METHOD(AA_Insert1)
     Result res(2);
     qint64 id = 0;
     const qint32 st = runWrite(c, WriteSpec{10001, kSaveFailed, QString()}, naming(c, [&](WriteTx &tx) {
-                                   const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
-                                                                 insertArgs(e[0], e[1], e[2], e[3], e[4], e[5]));
+                                   const ProcResult out = tx.run(
+                                       QStringLiteral("aa_insert1"),
+                                       insertArgs(e[0], e[1], e[2], e[3], e[4], e[5],
+                                                  administratorGrants(c, gatecache::RightsGroups)));
                                    id = out.output(QStringLiteral("@iTbid")).toLongLong();
                                }));
     res.set(0, c.message);
@@ -94,6 +109,7 @@ VENDREL_METHOD(AA_Insert1)
 // AA_Update1: [0] table, [1] SET list, [2] own-row condition, [3] duplicate
 // condition, [4] update condition, [5] log flag; with [5] = 1 also [6] log kind,
 // [7] operator (the session's operator is written), [8] record id, [9] log text.
+// An administrator also renames rights groups and sets the member-portal login.
 VENDREL_METHOD(AA_Update1)
 {
     const Request r = c.request(0);
@@ -111,7 +127,10 @@ VENDREL_METHOD(AA_Update1)
     }
     Result res(1);
     const qint32 st = runWrite(c, WriteSpec{10003, kSaveFailed, QString()}, naming(c, [&](WriteTx &tx) {
-                                   tx.run(QStringLiteral("aa_update1"), updateArgs(e[0], e[1], 4000, e[2], e[3], e[4]));
+                                   tx.run(QStringLiteral("aa_update1"),
+                                          updateArgs(e[0], e[1], 4000, e[2], e[3], e[4],
+                                                     administratorGrants(c, gatecache::RightsGroups |
+                                                                                gatecache::MemberLogin)));
                                    if (logged)
                                        tx.runUnchecked(QStringLiteral("xt_insertlog"),
                                                        ProcArgs()
@@ -125,14 +144,16 @@ VENDREL_METHOD(AA_Update1)
     return st;
 }
 
-// AA_Delete1: [0] table, [1] condition of the rows to delete.
+// AA_Delete1: [0] table, [1] condition of the rows to delete. An administrator also
+// deletes rights groups.
 VENDREL_METHOD(AA_Delete1)
 {
     const Request r = c.request(0);
     const QString table = r.text(0), condition = r.text(1);
     Result res(1);
     const qint32 st = runWrite(c, WriteSpec{10004, QStringLiteral("删除失败！"), QString()}, naming(c, [&](WriteTx &tx) {
-                                   tx.run(QStringLiteral("aa_delete1"), deleteArgs(table, condition));
+                                   tx.run(QStringLiteral("aa_delete1"),
+                                          deleteArgs(table, condition, administratorGrants(c, gatecache::RightsGroups)));
                                }));
     res.set(0, c.message);
     c.answer(1, res);
@@ -269,7 +290,8 @@ struct PictureFailure {};
 // AA_MutliTB: a master row with the rows of its detail tables in one transaction:
 // new (numbering, master insert, detail inserts) or changed (master update, then per
 // detail table its deletes, inserts and updates), and an optional picture. Result
-// 0..4: [0] message, [1] master id, [2] drawn code, [3] picture id.
+// 0..4: [0] message, [1] master id, [2] drawn code, [3] picture id. An
+// administrator's detail rows may be group memberships (aa_staffauthority).
 VENDREL_METHOD(AA_MutliTB)
 {
     const qint32 updateFlag = c.intArg(0);
@@ -279,7 +301,7 @@ VENDREL_METHOD(AA_MutliTB)
     QString code;
     qint64 picId = 0;
     bool pictureFailed = false;
-    storage::FileChanges files;
+    storage::FileChanges files(c.app);
 
     WriteSpec spec{10007, kSaveFailed, QString()};
     spec.keepMessage = true; // a refusal answers the procedure's text, even an empty one
@@ -311,6 +333,8 @@ VENDREL_METHOD(AA_MutliTB)
             }
 
             const qint32 tables = c.intArg(7);
+            // An administrator's staff editor also keeps the group memberships.
+            const unsigned detailGrants = administratorGrants(c, gatecache::StaffRights);
             if (tables > 0) {
                 const Request names = c.request(8);
                 const Request insCount = c.request(9);
@@ -328,7 +352,7 @@ VENDREL_METHOD(AA_MutliTB)
                             tx.run(QStringLiteral("aa_insert1"),
                                    insertArgs(table, ins.text(ii) + QLatin1Char(',') + link,
                                               ins.text(ii + 1) + QLatin1Char(',') + QString::number(masterId),
-                                              key + QStringLiteral("=0"), ins.text(ii + 3), key));
+                                              key + QStringLiteral("=0"), ins.text(ii + 3), key, detailGrants));
                         }
                     };
                     if (updateFlag == 0) {
@@ -337,12 +361,12 @@ VENDREL_METHOD(AA_MutliTB)
                     }
                     const Request delCount = c.request(13), del = c.request(14);
                     for (qint32 k = 0, n = delCount.integer(t); k < n; ++k, ++di)
-                        tx.run(QStringLiteral("aa_delete1"), deleteArgs(table, del.text(di)));
+                        tx.run(QStringLiteral("aa_delete1"), deleteArgs(table, del.text(di), detailGrants));
                     insertRows();
                     const Request updCount = c.request(11), upd = c.request(12);
                     for (qint32 k = 0, n = updCount.integer(t); k < n; ++k, ui += 4)
                         tx.run(QStringLiteral("aa_update1"), updateArgs(table, upd.text(ui), 2000, upd.text(ui + 1),
-                                                                        upd.text(ui + 2), upd.text(ui + 3)));
+                                                                        upd.text(ui + 2), upd.text(ui + 3), detailGrants));
                 }
             }
 

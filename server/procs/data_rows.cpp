@@ -5,6 +5,7 @@
 // line.
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
+#include "server/core/session.h"
 #include "server/queries/catalogue.h"
 
 #include <QDateTime>
@@ -20,6 +21,28 @@ QString tableOf(const gate::Gate &g, const QString &text)
 {
     return need(g.tableName(text), "table name").names.value(0);
 }
+
+// The gate of a row procedure: the account set's, with the exceptions to the deny
+// list that the calling method granted (gatecache::Grant, limited by mask) when the
+// calling session is an administrator's.
+std::shared_ptr<const gate::Gate> rowGate(ProcCall &p, unsigned mask = ~0u)
+{
+    auto g = gatecache::forConnection(p.db);
+    const unsigned grants = p.has(gatecache::kGrantParam) ? unsigned(p.integer(gatecache::kGrantParam)) & mask : 0u;
+    if (grants != gatecache::NoGrant && p.session && p.session->isAdministrator)
+        return gatecache::withGrants(g, grants);
+    return g;
+}
+
+// Tables whose rows only an administrator writes through the generic row procedures:
+// the saved statements of the user-defined statistics, which later run as SQL.
+bool administratorsOnly(const ProcCall &p, const QString &table)
+{
+    return table.compare(QStringLiteral("oa_myquery"), Qt::CaseInsensitive) == 0 && p.session &&
+           !p.session->isAdministrator;
+}
+
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 
 // A condition on one table that must select some rows but not every row of a table
 // holding more than one: an empty condition, or one that matches the whole table,
@@ -73,11 +96,14 @@ QString duplicateMessage(const QString &caption)
 // aa_insert1: inserts one row into @strTbName: columns @strFldName, values
 // @strFldContent (one literal per column). Refuses when the duplicate condition
 // @strCondition finds a row ("【caption】已存在" with the caption @strRepeat). Answers
-// the new value of the key column @strTbid in @iTbid.
+// the new value of the key column @strTbid in @iTbid. Saved user statements
+// (oa_myquery) are written by administrators only.
 VENDREL_PROCEDURE(aa_insert1)
 {
-    auto g = gatecache::forConnection(p.db);
+    auto g = rowGate(p);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
+    if (administratorsOnly(p, table))
+        return p.refuse(kNoRight);
     const QString key = need(g->keyColumn(table, p.text(QStringLiteral("@strTbid"))), "key column").names.value(0);
     const gate::Fragment row =
         need(g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
@@ -94,12 +120,16 @@ VENDREL_PROCEDURE(aa_insert1)
 // aa_update1: applies the SET list @strFldContent to the rows of @strTbName that
 // @strCondition selects. Refuses when the duplicate condition @strCheckFld finds a
 // row other than the own row (@strCheckid). The condition must select some rows,
-// never the whole table.
+// never the whole table. A granted member-portal login may be assigned, never
+// named in the conditions. Saved user statements are written by administrators only.
 VENDREL_PROCEDURE(aa_update1)
 {
-    auto g = gatecache::forConnection(p.db);
-    const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
-    const gate::Fragment set = need(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
+    auto setGate = rowGate(p);
+    auto g = rowGate(p, ~unsigned(gatecache::MemberLogin));
+    const QString table = tableOf(*setGate, p.text(QStringLiteral("@strTbName")));
+    if (administratorsOnly(p, table))
+        return p.refuse(kNoRight);
+    const gate::Fragment set = need(setGate->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
     if (set.isEmpty())
         throw FragmentRefused(QStringLiteral("SET list refused: empty"));
     const gate::Fragment where = narrowCondition(p.db, *g, table, p.text(QStringLiteral("@strCondition")), "update condition");
@@ -112,12 +142,22 @@ VENDREL_PROCEDURE(aa_update1)
 }
 
 // aa_delete1: deletes the rows of @strTbName that @strCondition selects; the
-// condition must select some rows, never the whole table.
+// condition must select some rows, never the whole table. The administrators' rights
+// group is never deleted here; saved user statements are deleted by administrators
+// only.
 VENDREL_PROCEDURE(aa_delete1)
 {
-    auto g = gatecache::forConnection(p.db);
+    auto g = rowGate(p);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
+    if (administratorsOnly(p, table))
+        return p.refuse(kNoRight);
     const gate::Fragment where = narrowCondition(p.db, *g, table, p.text(QStringLiteral("@strCondition")), "delete condition");
+    if (table.compare(QStringLiteral("xt_authority"), Qt::CaseInsensitive) == 0 &&
+        p.db.scalar(QStringLiteral("select count(*) from xt_authority where sysflag = 1 and (") + where.sql +
+                        QLatin1Char(')'),
+                    where.params)
+                .toLongLong() > 0)
+        throw FragmentRefused(QStringLiteral("delete condition refused: it selects the administrators' group"));
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
               where.params);
     return 0;
@@ -126,16 +166,18 @@ VENDREL_PROCEDURE(aa_delete1)
 // aa_querytable: runs the numbered query @iQueryNo of the query catalogue with the
 // client's condition @strCondition; @iFlag 1 answers page @iPage (page size: the
 // settings' pagecount), 0 all rows. Answers the rows, @iPageCount and @iCounts. An
-// unknown query number is an error.
+// unknown query number is an error. Entries limited to the operator's own rows
+// answer those of the session's operator.
 VENDREL_PROCEDURE(aa_querytable)
 {
     const int number = int(p.integer(QStringLiteral("@iQueryNo")));
-    const queries::Entry *e = queries::Catalogue::instance().find(number);
-    if (!e)
+    const queries::Entry *found = queries::Catalogue::instance().find(number);
+    if (!found)
         throw std::runtime_error(QStringLiteral("no query number %1").arg(number).toStdString());
+    const queries::Entry e = queries::forOperator(*found, p.session ? p.session->operatorId : -1);
     auto g = gatecache::forConnection(p.db);
     const bool paged = p.integer(QStringLiteral("@iFlag")) != 0;
-    queries::Page page = queries::run(p.db, *g, *e, paged, int(p.integer(QStringLiteral("@iMode"))),
+    queries::Page page = queries::run(p.db, *g, e, paged, int(p.integer(QStringLiteral("@iMode"))),
                                       int(p.integer(QStringLiteral("@iPage"))), p.text(QStringLiteral("@strCondition")),
                                       paged ? queries::pageSize(p.db) : 0);
     p.rows = std::move(page.rows);

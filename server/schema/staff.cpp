@@ -54,6 +54,12 @@ VENDREL_SCHEMA_STEP(acc_0101_staff_admin, AccountSet, "0101-staff-admin")
     db.exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) values (?, ?)"), {staff, group});
 }
 
+// The rights-group editor writes a group's pinyin initials beside its name.
+VENDREL_SCHEMA_STEP(acc_0103_authority_namecode, AccountSet, "0103-staff-authority-namecode")
+{
+    db.exec(QStringLiteral("alter table xt_authority add column namecode varchar(50)"));
+}
+
 // The operation log of the account set (what xt_insertlog and xt_updatelog write).
 VENDREL_SCHEMA_STEP(acc_0102_oplog, AccountSet, "0102-oplog")
 {

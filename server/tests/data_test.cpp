@@ -117,7 +117,7 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
         {AA_Delete1, {"aa_staffauthority", "staffid=1"}, "删除失败！", "table name refused"},
         {AA_Update1, {"aa_worktype", "name='x'", "", "worktypeid<0", "", "0"}, "保存失败！", "update condition refused"},
         {AA_Update1, {"aa_staff", "loginpwd=''", "staffid=1", "staffid<0", "staffid=1", "0"}, "保存失败！", "SET list refused"},
-        {AA_Insert1, {"xt_authority", "name,sysflag", "'x',1", "", "", "authorityid"}, "保存失败！", "table name refused"},
+        {AA_Insert1, {"xt_authority", "name,sysflag", "'x',1", "", "", "authorityid"}, "保存失败！", "denied column 'sysflag'"},
         {AA_Insert1, {"aa_worktype", "name", "(select name from aa_staff)", "", "", "worktypeid"}, "保存失败！", "refused"},
     };
     for (const Case &c : cases) {

@@ -27,7 +27,7 @@ TEST(GateCatalogue, DefaultDenyList)
     EXPECT_FALSE(c.isTableDenied(QStringLiteral("aa_staff")));
     for (const char *col : {"loginpwd", "checkinginpwd", "memberpwd", "srvpwd", "password", "sessiontoken", "apisecret", "srvuser"})
         EXPECT_TRUE(c.isColumnDenied(QStringLiteral("aa_staff"), QString::fromLatin1(col))) << col;
-    for (const char *col : {"repairpic", "installpic", "goodspic", "staffpic", "sharedoc", "contractdoc"})
+    for (const char *col : {"repairpic", "installpic", "goodspic", "staffpic", "sharedoc", "contractdoc", "memberuser"})
         EXPECT_TRUE(c.isColumnDenied(QStringLiteral("xt_accountset"), QString::fromLatin1(col))) << col;
     EXPECT_FALSE(c.isColumnDenied(QStringLiteral("xt_accountset"), QStringLiteral("hidezerostock")));
     EXPECT_FALSE(c.isColumnDenied(QStringLiteral("aa_pic"), QStringLiteral("goodspic"))); // only the settings row's folders
