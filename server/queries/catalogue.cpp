@@ -66,6 +66,18 @@ QString expandStars(const Entry &e, const gate::Catalogue &cat)
 
 } // namespace
 
+Entry forOperator(const Entry &e, qint64 operatorId)
+{
+    if (e.operatorWhere.isEmpty())
+        return e;
+    Entry out = e;
+    QString own = e.operatorWhere;
+    own.replace(QStringLiteral("{op}"), QString::number(operatorId > 0 ? operatorId : -1));
+    out.where = e.where.isEmpty() ? own : QStringLiteral("(") + e.where + QStringLiteral(") and (") + own + QLatin1Char(')');
+    out.operatorWhere.clear();
+    return out;
+}
+
 Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &condition)
 {
     gate::Scope scope;

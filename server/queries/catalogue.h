@@ -37,6 +37,10 @@ struct Entry {
     QString select;          // portable SQL select list
     QString from;            // from clause, tables with their aliases
     QString where;           // fixed condition; may be empty
+    // A further fixed condition limiting the rows to the calling operator's own, with
+    // "{op}" standing for the operator bound to the session (no operator: no rows).
+    // Names alias a only. Empty: every operator sees every row.
+    QString operatorWhere;
     QList<Alias> aliases;    // what the client's condition may name
     QString orderBy;         // sort order; ends with a unique key so that pages are stable
     // Tables other than a are joined on their keys: a left join never changes the
@@ -67,6 +71,10 @@ private:
 struct Registrar {
     Registrar(std::initializer_list<Entry> entries);
 };
+
+// The entry as it runs for an operator: operatorWhere joined to where with the
+// operator's id (an integer of the server, never client text).
+Entry forOperator(const Entry &e, qint64 operatorId);
 
 // Builds the statement of an entry for a client condition. Throws FragmentRefused
 // (server/core/gatecache.h) when the gate refuses the condition.

@@ -6,9 +6,12 @@ namespace {
 
 using vendrel::server::queries::Registrar;
 
-// The settings row: every visible setting, and the member-portal login that the
-// membership dialog shows. Storage folders stay on the server.
-const QString kSettings = QStringLiteral("a.*, a.memberpwd");
+// The settings row: every visible setting and the member-portal login's name.
+// Storage folders stay on the server; the portal password is answered only as a
+// mask ("******" when one is stored, else empty) under its own column name.
+const QString kSettings = QStringLiteral(
+    "a.*, a.memberuser, "
+    "case when a.memberpwd is null or a.memberpwd = '' then '' else '******' end as memberpwd");
 
 const Registrar reg({
     {.number = 47,

@@ -48,3 +48,10 @@ VENDREL_SCHEMA_STEP(acc_0503_office_myquery, AccountSet, "0503-office-myquery")
                 .arg(d.idColumn()));
     db.exec(QStringLiteral("create index oa_myquery_name on oa_myquery (name)"));
 }
+
+// The SMS list names the customer or staff member behind each mobile number.
+VENDREL_SCHEMA_STEP(acc_0504_office_mobile_index, AccountSet, "0504-office-mobile-index")
+{
+    db.exec(QStringLiteral("create index aa_company_mobile on aa_company (mobile)"));
+    db.exec(QStringLiteral("create index aa_staff_mobile on aa_staff (mobile)"));
+}

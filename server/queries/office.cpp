@@ -1,0 +1,54 @@
+// Numbered queries of the office lists: internal notices, shared documents, the SMS
+// queue and the saved statements of the user-defined statistics.
+#include "catalogue.h"
+
+namespace {
+
+using vendrel::server::queries::Registrar;
+
+const Registrar reg({
+    // Internal notices: an operator sees the copies addressed to him (flag 1) and the
+    // sender copies of what he sent (flag 0), never other operators' notices.
+    {.number = 117,
+     .select = "a.*, s.name as by_sender, r.name as by_recer",
+     .from = "oa_notice a left join aa_staff s on s.staffid = a.senderid left join aa_staff r on r.staffid = a.recerid",
+     .operatorWhere = "(a.flag = 1 and a.recerid = {op}) or (a.flag = 0 and a.senderid = {op})",
+     .aliases = {{"a", "oa_notice"}},
+     .orderBy = "a.senddate desc, a.noticeid desc",
+     .columns = {"noticeid", "flag", "state", "senderid", "recerid", "title", "content", "senddate", "recdate",
+                 "by_sender", "by_recer"}},
+    // Shared documents with the uploader (b), whose name and initials the search names.
+    {.number = 128,
+     .select = "a.*, b.name as by_op",
+     .from = "oa_sharedoc a left join aa_staff b on b.staffid = a.opid",
+     .aliases = {{"a", "oa_sharedoc"}, {"b", "aa_staff"}},
+     .orderBy = "a.opdate desc, a.sharedocid desc",
+     .columns = {"sharedocid", "opid", "opdate", "filename", "filetype", "filesize", "sharename", "shareuser", "remark",
+                 "by_op"}},
+    // The SMS queue: the channel of a message that went through one (billtype 0 the
+    // modem, 1 the web gateway), the state as text, the queuing operator and the
+    // customer or staff member whose mobile number it is.
+    {.number = 161,
+     .select = "a.*, "
+               "case when a.billstate = 0 then '' when a.billtype = 1 then '短信网关' else '短信猫' end as by_billtype, "
+               "case a.billstate when 0 then '待发送' when 1 then '已发送' when 2 then '发送失败' "
+               "when 3 then '已接收' when 4 then '放弃发送' else '' end as by_billstate, "
+               "o.name as by_op, "
+               "coalesce((select min(c.name) from aa_company c where c.mobile = a.mobile), "
+               "(select min(m.name) from aa_staff m where m.mobile = a.mobile), '') as by_mobilename",
+     .from = "oa_sms a left join aa_staff o on o.staffid = a.opid",
+     .aliases = {{"a", "oa_sms"}},
+     .orderBy = "a.createdate desc, a.smsid desc",
+     .columns = {"smsid", "mobile", "content", "billstate", "sendtimes", "opid", "createdate", "senddate", "recdate",
+                 "by_billtype", "by_billstate", "by_op", "by_mobilename"}},
+    // Saved statements of the user-defined statistics, by name.
+    {.number = 211,
+     .select = "a.*",
+     .from = "oa_myquery a",
+     .aliases = {{"a", "oa_myquery"}},
+     .orderBy = "a.name, a.myqueryid",
+     .paged = false,
+     .columns = {"myqueryid", "name", "namecode", "mysql"}},
+});
+
+} // namespace
