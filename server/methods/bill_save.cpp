@@ -146,7 +146,7 @@ qint32 saveBill(CallContext &c, bool document)
     qint64 billId = h.billId;
     QString billCode;
     QString accredit;
-    storage::FileChanges files;
+    storage::FileChanges files(c.app);
 
     // The change procedure of the family with the parameters of one step.
     auto editArgs = [&](int flag1, int flag2, const QString &names, const QString &content, const QString &condition) {
