@@ -4,6 +4,7 @@
 // Prints p50/p99 of both and their ratio. SQLite, a fresh account set per run.
 //
 //   bench_bill [repetitions]      repetitions defaults to 30
+#include "bench/benchutil.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
@@ -22,27 +23,11 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Figures {
-    double p50ms, p99ms;
-};
-
-Figures measure(int n, const std::function<void()> &fn)
-{
-    for (int i = 0; i < std::max(1, n / 10); ++i)
-        fn();
-    std::vector<double> ms;
-    for (int i = 0; i < n; ++i) {
-        const auto t = Clock::now();
-        fn();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))]};
-}
+using vendrel::bench::Figures;
+using vendrel::bench::measure;
 
 const QString kDb = QStringLiteral("BenchBill");
 
@@ -134,8 +119,8 @@ int main(int argc, char **argv)
             bare->exec(QStringLiteral("update ac_cash set billstate = 1 where cashid = ?"), {id});
             bare->commit();
         });
-        std::printf("%-8d %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", n, e2e.p50ms, e2e.p99ms, b.p50ms, b.p99ms,
-                    b.p50ms > 0 ? e2e.p50ms / b.p50ms : 0.0);
+        std::printf("%-8d %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", n, e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(),
+                    b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0);
         std::fflush(stdout);
     }
     return 0;

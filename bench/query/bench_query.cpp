@@ -6,6 +6,7 @@
 //
 //   bench_query [rows]          rows defaults to 1000000; the account set is built
 //                               once and kept under <build>/bench-cache.
+#include "bench/benchutil.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
@@ -28,27 +29,11 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Figures {
-    double p50ms, p99ms;
-};
-
-Figures measure(int n, const std::function<void()> &fn)
-{
-    for (int i = 0; i < std::max(1, n / 10); ++i)
-        fn();
-    std::vector<double> ms;
-    for (int i = 0; i < n; ++i) {
-        const auto t = Clock::now();
-        fn();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))]};
-}
+using vendrel::bench::Figures;
+using vendrel::bench::measure;
 
 const QString kDb = QStringLiteral("BenchQuery");
 
@@ -182,7 +167,7 @@ int main(int argc, char **argv)
                 (void)queries::run(*bare, *gate, *entry, true, 0, int(page), c.condition, 100);
             });
             std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows)\n", c.name, qPrintable(label),
-                        e2e.p50ms, e2e.p99ms, b.p50ms, b.p99ms, b.p50ms > 0 ? e2e.p50ms / b.p50ms : 0.0, got);
+                        e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got);
             std::fflush(stdout);
         }
     }

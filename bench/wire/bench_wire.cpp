@@ -1,6 +1,7 @@
 // Round trips over loopback against the same work done in-process:
 // AA_CheckConn, and a call that prepares 100 rows followed by fetching them from
 // "DSPClt". Prints calls per second, p50 and p99 for both and the wire's cost.
+#include "bench/benchutil.h"
 #include "common/process.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
@@ -22,30 +23,11 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Figures {
-    double perSecond, p50us, p99us;
-};
-
-Figures measure(int n, const std::function<void()> &fn)
-{
-    for (int i = 0; i < n / 10; ++i)
-        fn(); // warm up
-    std::vector<double> us;
-    us.reserve(n);
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i) {
-        const auto t = Clock::now();
-        fn();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
-    }
-    const double total = std::chrono::duration<double>(Clock::now() - start).count();
-    std::sort(us.begin(), us.end());
-    return {n / total, us[n / 2], us[std::min<size_t>(n - 1, size_t(n * 0.99))]};
-}
+using vendrel::bench::Figures;
+using vendrel::bench::measure;
 
 void print(const char *what, const Figures &wire, const Figures &local)
 {

@@ -1,0 +1,38 @@
+// Shared by the benchmarks: time a piece of work many times and take percentiles.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace vendrel::bench {
+
+struct Figures {
+    double perSecond = 0; // runs per second over the whole measurement
+    double p50us = 0, p99us = 0;
+    double p50ms() const { return p50us / 1000; }
+    double p99ms() const { return p99us / 1000; }
+};
+
+// Runs fn n/10 times to warm up, then n times, timing each run.
+inline Figures measure(int n, const std::function<void()> &fn)
+{
+    using Clock = std::chrono::steady_clock;
+    n = std::max(1, n);
+    for (int i = 0; i < std::max(1, n / 10); ++i)
+        fn();
+    std::vector<double> us;
+    us.reserve(size_t(n));
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        const auto t = Clock::now();
+        fn();
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+    }
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(us.begin(), us.end());
+    return {total > 0 ? n / total : 0, us[us.size() / 2], us[std::min(us.size() - 1, size_t(us.size() * 0.99))]};
+}
+
+} // namespace vendrel::bench
