@@ -122,6 +122,8 @@ public:
 private:
     int parseOr();
     int parseAnd();
+    // A chain "x <kw> x <kw> x" of one boolean operator as one node of that kind.
+    int parseChain(Kw keyword, NK kind, int (Parser::*operand)());
     int parseNot();
     int parsePredicate();
     int parseAdditive();

@@ -363,43 +363,28 @@ int Parser::parseCondition(bool leadingAnd)
 
 int Parser::parseExpression() { return parseAdditive(); }
 
-int Parser::parseOr()
+int Parser::parseChain(Kw keyword, NK kind, int (Parser::*operand)())
 {
     const int startTok = m_i;
     QVarLengthArray<int, 16> items;
-    items.append(parseAnd());
-    while (atKw(KwOr)) {
+    items.append((this->*operand)());
+    while (atKw(keyword)) {
         next();
-        items.append(parseAnd());
+        items.append((this->*operand)());
     }
     if (items.size() == 1)
         return items[0];
     Node n;
-    n.kind = NK::Or;
+    n.kind = kind;
     n.tok = startTok;
     n.list = makeList(items);
     n.count = int(items.size());
     return makeNode(n);
 }
 
-int Parser::parseAnd()
-{
-    const int startTok = m_i;
-    QVarLengthArray<int, 16> items;
-    items.append(parseNot());
-    while (atKw(KwAnd)) {
-        next();
-        items.append(parseNot());
-    }
-    if (items.size() == 1)
-        return items[0];
-    Node n;
-    n.kind = NK::And;
-    n.tok = startTok;
-    n.list = makeList(items);
-    n.count = int(items.size());
-    return makeNode(n);
-}
+int Parser::parseOr() { return parseChain(KwOr, NK::Or, &Parser::parseAnd); }
+
+int Parser::parseAnd() { return parseChain(KwAnd, NK::And, &Parser::parseNot); }
 
 int Parser::parseNot()
 {
