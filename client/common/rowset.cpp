@@ -904,26 +904,7 @@ void RowSet::acceptChanges()
     if (m_changeOrder.isEmpty() && !m_status.contains(RowStatus::Discarded))
         return;
     beginReset();
-    const int cur = m_current >= 0 ? m_view[m_current] : -1;
-    QVector<int> remap(m_rows.size(), -1);
-    QVector<QVector<QVariant>> rows;
-    rows.reserve(m_rows.size());
-    for (int sr = 0; sr < m_rows.size(); ++sr) {
-        const RowStatus s = m_status[sr];
-        if (s == RowStatus::Deleted || s == RowStatus::Discarded)
-            continue;
-        remap[sr] = int(rows.size());
-        rows.append(std::move(m_rows[sr]));
-    }
-    m_rows = std::move(rows);
-    m_status = QVector<RowStatus>(m_rows.size(), RowStatus::Unchanged);
-    m_original.clear();
-    m_changeOrder.clear();
-    m_keys->text.clear();
-    m_keys->field = -1;
-    rebuildView();
-    const int nc = cur >= 0 ? remap[cur] : -1;
-    m_current = nc >= 0 ? rowOfStorage(nc) : (m_view.isEmpty() ? -1 : 0);
+    settleChanges(RowStatus::Deleted);
     endReset();
 }
 
@@ -932,15 +913,21 @@ void RowSet::cancelChanges()
     if (m_changeOrder.isEmpty() && !m_status.contains(RowStatus::Discarded))
         return;
     beginReset();
-    const int cur = m_current >= 0 ? m_view[m_current] : -1;
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it)
         m_rows[it.key()] = it.value();
+    settleChanges(RowStatus::Inserted);
+    endReset();
+}
+
+void RowSet::settleChanges(RowStatus drop)
+{
+    const int cur = m_current >= 0 ? m_view[m_current] : -1;
     QVector<int> remap(m_rows.size(), -1);
     QVector<QVector<QVariant>> rows;
     rows.reserve(m_rows.size());
     for (int sr = 0; sr < m_rows.size(); ++sr) {
         const RowStatus s = m_status[sr];
-        if (s == RowStatus::Inserted || s == RowStatus::Discarded)
+        if (s == drop || s == RowStatus::Discarded)
             continue;
         remap[sr] = int(rows.size());
         rows.append(std::move(m_rows[sr]));
@@ -954,7 +941,6 @@ void RowSet::cancelChanges()
     rebuildView();
     const int nc = cur >= 0 ? remap[cur] : -1;
     m_current = nc >= 0 ? rowOfStorage(nc) : (m_view.isEmpty() ? -1 : 0);
-    endReset();
 }
 
 } // namespace vendrel::client

@@ -160,6 +160,9 @@ signals:
     void currentChanged(int row);
 
 private:
+    // Drops the rows whose status is `drop` (and discarded ones), marks the rest
+    // unchanged and forgets the change log; the current row stays when it is kept.
+    void settleChanges(RowStatus drop);
     struct Calc {
         FieldDesc desc;
         Calculator fn;
