@@ -280,8 +280,14 @@ Fragment Gate::tableCondition(const QString &table, QStringView text, ConditionO
     return guarded(text, m_limits, [&](Fragment &f) {
         const Catalogue::Table *t = requireTable(m_cat, table);
         Fragment inner = condition(text, {Relation{QString(), t->name}}, options);
-        if (!inner)
-            refuse(inner.reason);
+        if (!inner) {
+            // Some lists send their row condition as they wrote it for the list's
+            // query, with the main table's alias "a": accept that alias for the table.
+            Fragment aliased = condition(text, {Relation{QStringLiteral("a"), t->name, {}, true}}, options);
+            if (!aliased)
+                refuse(inner.reason);
+            inner = aliased;
+        }
         f = inner;
     });
 }

@@ -119,6 +119,9 @@ struct Relation {
     QString alias;
     QString table;
     QList<Column> extraColumns = {};
+    // The fragment may write the alias, but the statement names the table itself
+    // (single-table updates and deletes): columns render qualified by the table.
+    bool qualifyByTable = false;
 };
 using Scope = QList<Relation>;
 

@@ -314,7 +314,7 @@ void Renderer::addScope(const Scope &scope)
         r.extra = &rel.extraColumns;
         const QString alias = rel.alias.toLower();
         r.exposed = alias.isEmpty() ? r.tableLower : alias;
-        r.qual = renderIdent(m_d, alias.isEmpty() ? r.table->name : alias);
+        r.qual = renderIdent(m_d, alias.isEmpty() || (rel.qualifyByTable && r.table) ? r.table->name : alias);
         addRelation(r);
     }
 }

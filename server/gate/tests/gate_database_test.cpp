@@ -330,6 +330,14 @@ TEST_P(GateDatabase, DeleteWithATableCondition)
     const Fragment none = g.tableCondition(QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid<0"));
     ASSERT_TRUE(none.ok);
     EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from ss_saledetail where ") + none.sql, none.params).toInt(), 0);
+    // A list's condition written with its main table's alias "a" names that table;
+    // any other alias stays unknown.
+    const int before = conn->scalar(QStringLiteral("select count(*) from ss_saledetail")).toInt();
+    const Fragment aliased = g.tableCondition(QStringLiteral("ss_saledetail"), QStringLiteral(" and a.saledetailid=21"));
+    ASSERT_TRUE(aliased.ok) << aliased.reason.toStdString();
+    EXPECT_EQ(conn->exec(QStringLiteral("delete from ") + t.sql + QStringLiteral(" where ") + aliased.sql, aliased.params), 1);
+    EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from ss_saledetail")).toInt(), before - 1);
+    EXPECT_FALSE(g.tableCondition(QStringLiteral("ss_saledetail"), QStringLiteral("b.saledetailid=11")).ok);
 }
 
 TEST_P(GateDatabase, OrderByRuns)

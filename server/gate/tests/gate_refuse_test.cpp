@@ -61,7 +61,7 @@ const Refused kRefused[] = {
     {"cols:ss_sale", "billcode,(select 1)", "expected a name"},
     {"key:ss_sale", "nosuch", "unknown column 'nosuch'"},
     {"key:ss_sale", "saleid,billcode", "more than one key column"},
-    {"tc:rp_repair", "a.repairid=1", "unknown alias 'a'"},
+    {"tc:rp_repair", "x.repairid=1", "unknown alias 'x'"},
     {"set:rp_repair", "nosuch=1", "unknown column 'nosuch'"},
     {"set:rp_repair", "sn1=x.sn1", "unknown alias 'x'"},
     // The deny list.
