@@ -5,6 +5,7 @@
 #include "common/protocol.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
+#include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDate>
@@ -14,26 +15,16 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::ServerFixture;
+using vendrel::server::testing::texts;
 
 namespace {
 
-QVariantList texts(const QStringList &l)
-{
-    QVariantList out;
-    for (const auto &s : l)
-        out << s;
-    return out;
-}
-
-class DataTest : public ::testing::TestWithParam<db::Backend> {
+class DataTest : public MethodTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        QString why;
-        fx = ServerFixture::create(GetParam(), &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
         qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
     }
     void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
@@ -63,7 +54,6 @@ protected:
     }
     int logLines() { return int(fx->errorLogLines().size()); }
 
-    std::unique_ptr<ServerFixture> fx;
 };
 
 TEST_P(DataTest, InsertUpdateDeleteRows)

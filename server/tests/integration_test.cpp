@@ -7,6 +7,7 @@
 #include "server/core/localconfig.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
+#include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDateTime>
@@ -18,28 +19,18 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::ServerFixture;
+using vendrel::server::testing::texts;
 
 namespace {
 
-QVariantList texts(const QStringList &l)
-{
-    QVariantList out;
-    for (const auto &s : l)
-        out << s;
-    return out;
-}
-
 const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 
-class IntegrationTest : public ::testing::TestWithParam<db::Backend> {
+class IntegrationTest : public MethodTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        QString why;
-        fx = ServerFixture::create(GetParam(), &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
         // Staff 2 is an ordinary operator with a mobile number.
         clerk = fx->account().insert(QStringLiteral("insert into aa_staff (tablecode, name, namecode, mobile, loginflag) "
                                                     "values ('0002', '张三', 'ZS', '13800000002', 1)"),
@@ -87,7 +78,6 @@ protected:
         fx->session().isAdministrator = false;
     }
 
-    std::unique_ptr<ServerFixture> fx;
     qint64 clerk = 0;
 };
 

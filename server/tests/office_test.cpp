@@ -4,6 +4,7 @@
 // tests, and saved user statements (what runs, what is refused, the row cap).
 #include "common/protocol.h"
 #include "server/core/servicerules.h"
+#include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDir>
@@ -13,26 +14,16 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::ServerFixture;
+using vendrel::server::testing::texts;
 
 namespace {
 
-QVariantList texts(const QStringList &l)
-{
-    QVariantList out;
-    for (const auto &s : l)
-        out << s;
-    return out;
-}
-
-class OfficeTest : public ::testing::TestWithParam<db::Backend> {
+class OfficeTest : public MethodTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        QString why;
-        fx = ServerFixture::create(GetParam(), &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
         qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
         for (const char *name : {"张三", "李四"})
             fx->account().exec(QStringLiteral("insert into aa_staff (tablecode, name, loginpwd) values ('x', ?, 'secret')"),
@@ -69,7 +60,6 @@ protected:
                                   texts(receivers), QVariant()});
     }
 
-    std::unique_ptr<ServerFixture> fx;
 };
 
 TEST_P(OfficeTest, NoticesAreSentFetchedAndMarkedRead)

@@ -3,23 +3,18 @@
 // set the waybill templates read, and the warning-row action of RE_Detail2.
 #include "common/protocol.h"
 #include "server/core/servicerules.h"
+#include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::ServerFixture;
+using vendrel::server::testing::texts;
 
 namespace {
-
-QVariantList texts(const QStringList &l)
-{
-    QVariantList out;
-    for (const auto &s : l)
-        out << s;
-    return out;
-}
 
 RowPacket oneRow(const QString &field, const QVariant &value)
 {
@@ -29,15 +24,8 @@ RowPacket oneRow(const QString &field, const QVariant &value)
     return p;
 }
 
-class PrintDataTest : public ::testing::TestWithParam<db::Backend> {
+class PrintDataTest : public MethodTest {
 protected:
-    void SetUp() override
-    {
-        QString why;
-        fx = ServerFixture::create(GetParam(), &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
-    }
     qint32 call(int dispid, const QStringList &request)
     {
         QVariantList args{texts(request)};
@@ -46,8 +34,6 @@ protected:
         return o.status;
     }
     QString lastLog() { return fx->errorLogLines().value(fx->errorLogLines().size() - 1); }
-
-    std::unique_ptr<ServerFixture> fx;
 };
 
 TEST_P(PrintDataTest, PrintAsksTheBuilderOfItsKindAndReport)

@@ -5,6 +5,7 @@
 #include "common/protocol.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
+#include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDate>
@@ -14,26 +15,16 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::ServerFixture;
+using vendrel::server::testing::texts;
 
 namespace {
 
-QVariantList texts(const QStringList &l)
-{
-    QVariantList out;
-    for (const auto &s : l)
-        out << s;
-    return out;
-}
-
-class ServiceTest : public ::testing::TestWithParam<db::Backend> {
+class ServiceTest : public MethodTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        QString why;
-        fx = ServerFixture::create(GetParam(), &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
         fx->account().exec(QStringLiteral("create table t_calls (id %1, what varchar(500))")
                                .arg(fx->account().dialect().idColumn()));
     }
@@ -80,7 +71,6 @@ protected:
         return r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString();
     }
 
-    std::unique_ptr<ServerFixture> fx;
     std::vector<std::unique_ptr<servicerules::ScopedRule>> rules;
     QStringList calls;
 };
