@@ -4,6 +4,23 @@
 
 namespace vendrel::server {
 
+QString typedSql(const db::Connection &db, QString sql)
+{
+    const auto &d = db.dialect();
+    sql.replace(QStringLiteral("{id}"), d.idColumn());
+    sql.replace(QStringLiteral("{dt}"), d.dateTime());
+    sql.replace(QStringLiteral("{money}"), d.decimal(18, 2));
+    sql.replace(QStringLiteral("{qty}"), d.decimal(18, 4));
+    sql.replace(QStringLiteral("{real}"), d.real());
+    return sql;
+}
+
+void execTypedSql(db::Connection &db, const QStringList &statements)
+{
+    for (const QString &s : statements)
+        db.exec(typedSql(db, s));
+}
+
 SchemaRegistry &SchemaRegistry::instance()
 {
     static SchemaRegistry r;

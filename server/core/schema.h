@@ -48,6 +48,13 @@ struct SchemaRegistrar {
         id, ::vendrel::server::SchemaTarget::target, vendrel_schema_##ident);                              \
     static void vendrel_schema_##ident(::vendrel::db::Connection &db)
 
+// DDL written once for both backends: {id} (key given by the database), {dt}
+// (date-time), {money} (numeric 18,2), {qty} (numeric 18,4) and {real} become the
+// connection's types.
+QString typedSql(const db::Connection &db, QString sql);
+// Runs each statement through typedSql, in order.
+void execTypedSql(db::Connection &db, const QStringList &statements);
+
 struct SchemaReport {
     QStringList applied;
     QString failedStep; // empty when every step ran

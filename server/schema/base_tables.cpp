@@ -11,23 +11,6 @@ using vendrel::db::Connection;
 
 namespace {
 
-QString typed(const Connection &db, QString sql)
-{
-    const auto &d = db.dialect();
-    sql.replace(QStringLiteral("{id}"), d.idColumn());
-    sql.replace(QStringLiteral("{dt}"), d.dateTime());
-    sql.replace(QStringLiteral("{money}"), d.decimal(18, 2));
-    sql.replace(QStringLiteral("{qty}"), d.decimal(18, 4));
-    sql.replace(QStringLiteral("{real}"), d.real());
-    return sql;
-}
-
-void run(Connection &db, const QStringList &statements)
-{
-    for (const QString &s : statements)
-        db.exec(typed(db, s));
-}
-
 // A classification tree: nodes with their parent (-1 at the top), their own code
 // and the path code that every node of a subtree begins with.
 QString treeTable(const QString &table, const QString &key)
@@ -57,7 +40,7 @@ VENDREL_SCHEMA_STEP(acc_0300_settings, AccountSet, "0300-base-settings")
     for (const QString &c : ints)
         db.exec(QStringLiteral("alter table xt_accountset add column %1 integer not null default 0").arg(c));
     for (const char *c : {"purchaserate", "salerate", "pausecoefficient"})
-        db.exec(typed(db, QStringLiteral("alter table xt_accountset add column %1 {qty} not null default 0")
+        db.exec(vendrel::server::typedSql(db, QStringLiteral("alter table xt_accountset add column %1 {qty} not null default 0")
                               .arg(QString::fromLatin1(c))));
     for (const char *c : {"saleremark", "installremark", "repairremark"})
         db.exec(QStringLiteral("alter table xt_accountset add column %1 varchar(500)").arg(QString::fromLatin1(c)));
@@ -76,7 +59,7 @@ VENDREL_SCHEMA_STEP(acc_0301_trees, AccountSet, "0301-base-trees")
         {"aa_goodstype", "goodstypeid"},       {"aa_servicetype", "servicetypeid"},
         {"oa_studytype", "studytypeid"},       {"st_assetstype", "assetstypeid"}};
     for (const auto &[table, key] : trees) {
-        db.exec(typed(db, treeTable(table, key)));
+        db.exec(vendrel::server::typedSql(db, treeTable(table, key)));
         db.exec(QStringLiteral("create index %1_levelcode on %1 (levelcode)").arg(table));
         db.exec(QStringLiteral("create index %1_parent on %1 (parentid)").arg(table));
     }
@@ -84,7 +67,7 @@ VENDREL_SCHEMA_STEP(acc_0301_trees, AccountSet, "0301-base-trees")
 
 VENDREL_SCHEMA_STEP(acc_0302_records, AccountSet, "0302-base-records")
 {
-    run(db, {
+    vendrel::server::execTypedSql(db, {
         // Customers, manufacturers, shops and logistics companies share one table;
         // the flags say which roles a row plays.
         "create table aa_company (companyid {id}, tablecode varchar(50), name varchar(100) not null, "

@@ -7,20 +7,6 @@
 
 using vendrel::db::Connection;
 
-namespace {
-
-QString typed(const Connection &db, QString sql)
-{
-    const auto &d = db.dialect();
-    sql.replace(QStringLiteral("{id}"), d.idColumn());
-    sql.replace(QStringLiteral("{dt}"), d.dateTime());
-    sql.replace(QStringLiteral("{money}"), d.decimal(18, 2));
-    sql.replace(QStringLiteral("{qty}"), d.decimal(18, 4));
-    return sql;
-}
-
-} // namespace
-
 // Contracts: period of validity and kind on the header; one row per goods item or
 // customer device with its service terms (servicetype 0 all free, 1 materials free,
 // 2 service free).
@@ -40,7 +26,7 @@ VENDREL_SCHEMA_STEP(acc_0410_bill_contract_terms, AccountSet, "0410-bill-contrac
              "create index oa_draftcontractdetail_device on oa_draftcontractdetail (devicedetailid)",
              "create index if not exists aa_devicedetail_sn1 on aa_devicedetail (sn1)",
          })
-        db.exec(typed(db, QString::fromLatin1(s)));
+        db.exec(vendrel::server::typedSql(db, QString::fromLatin1(s)));
 }
 
 // Promotion plans: by goods (promotiontype 0, rows in sp_promotionplandetail) or by
@@ -60,5 +46,5 @@ VENDREL_SCHEMA_STEP(acc_0411_bill_promotion_plans, AccountSet, "0411-bill-promot
              "create index sp_promotionplandetail_plan on sp_promotionplandetail (promotionplanid)",
              "create index sp_promotionplandetail_goods on sp_promotionplandetail (goodsid)",
          })
-        db.exec(typed(db, QString::fromLatin1(s)));
+        db.exec(vendrel::server::typedSql(db, QString::fromLatin1(s)));
 }

@@ -6,19 +6,6 @@
 
 using vendrel::db::Connection;
 
-namespace {
-
-QString typed(const Connection &db, QString sql)
-{
-    const auto &d = db.dialect();
-    sql.replace(QStringLiteral("{id}"), d.idColumn());
-    sql.replace(QStringLiteral("{dt}"), d.dateTime());
-    sql.replace(QStringLiteral("{money}"), d.decimal(18, 2));
-    return sql;
-}
-
-} // namespace
-
 // A cash bill is a receipt (billtype 0) or a payment (1); the two bills of an
 // offsetting or an account transfer name each other in pairid. Settlement rows
 // settle open items (ac_counteract) when the bill is audited.
@@ -42,7 +29,7 @@ VENDREL_SCHEMA_STEP(acc_0400_cash_bills, AccountSet, "0400-cash-bills")
              "create index ac_cashdetail_cash on ac_cashdetail (cashid)",
              "create index ac_cashdetail_counteract on ac_cashdetail (counteractid)",
          })
-        db.exec(typed(db, QString::fromLatin1(s)));
+        db.exec(vendrel::server::typedSql(db, QString::fromLatin1(s)));
 }
 
 // Open items written off as bad debts; partners' opening balances (startstate 1
@@ -55,5 +42,5 @@ VENDREL_SCHEMA_STEP(acc_0401_cash_balances, AccountSet, "0401-cash-balances")
              "alter table aa_company add column startap {money} not null default 0",
              "alter table aa_company add column startstate integer not null default 0",
          })
-        db.exec(typed(db, QString::fromLatin1(s)));
+        db.exec(vendrel::server::typedSql(db, QString::fromLatin1(s)));
 }

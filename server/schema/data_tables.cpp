@@ -10,31 +10,11 @@
 
 using vendrel::db::Connection;
 
-namespace {
-
-QString typed(const Connection &db, QString sql)
-{
-    const auto &d = db.dialect();
-    sql.replace(QStringLiteral("{id}"), d.idColumn());
-    sql.replace(QStringLiteral("{dt}"), d.dateTime());
-    sql.replace(QStringLiteral("{money}"), d.decimal(18, 2));
-    sql.replace(QStringLiteral("{qty}"), d.decimal(18, 4));
-    return sql;
-}
-
-void run(Connection &db, const QStringList &statements)
-{
-    for (const QString &s : statements)
-        db.exec(typed(db, s));
-}
-
-} // namespace
-
 // Bill-number rules, one row per bill kind or numbering series (the key is the kind),
 // and the last running number per kind, date part and department.
 VENDREL_SCHEMA_STEP(acc_0320_numbering, AccountSet, "0320-data-numbering")
 {
-    run(db, {
+    vendrel::server::execTypedSql(db, {
         "create table xt_billconfig (billconfigid integer primary key, billtype varchar(50) not null, "
         "billmark varchar(10), codetype varchar(10) not null default '年月日', separator varchar(1), "
         "startno varchar(10) not null default '0001', example varchar(50), "
@@ -69,7 +49,7 @@ VENDREL_SCHEMA_STEP(acc_0320_numbering, AccountSet, "0320-data-numbering")
 // administrators define and assign.
 VENDREL_SCHEMA_STEP(acc_0321_operator_settings, AccountSet, "0321-data-operator-settings")
 {
-    run(db, {
+    vendrel::server::execTypedSql(db, {
         "create table aa_opcustomquery (opcustomqueryid {id}, opid integer not null, formname varchar(50) not null, "
         "indexid integer not null default 0)",
         "create unique index aa_opcustomquery_key on aa_opcustomquery (opid, formname)",
@@ -95,7 +75,7 @@ VENDREL_SCHEMA_STEP(acc_0321_operator_settings, AccountSet, "0321-data-operator-
 // (stored under their row id, shown by filename).
 VENDREL_SCHEMA_STEP(acc_0322_files, AccountSet, "0322-data-files")
 {
-    run(db, {
+    vendrel::server::execTypedSql(db, {
         "create table aa_pic (picid {id}, name varchar(50), repairid integer, installid integer, goodsid integer, "
         "staffid integer, opid integer, createdate {dt})",
         "create index aa_pic_repair on aa_pic (repairid)",
@@ -113,7 +93,7 @@ VENDREL_SCHEMA_STEP(acc_0322_files, AccountSet, "0322-data-files")
 // The member-points ledger.
 VENDREL_SCHEMA_STEP(acc_0323_points, AccountSet, "0323-data-points")
 {
-    run(db, {
+    vendrel::server::execTypedSql(db, {
         "create table aa_integraldetail (integraldetailid {id}, companyid integer not null, flag integer not null, "
         "referbilltype integer not null default 0, referbillid integer not null default 0, qty {qty} not null, "
         "billcode varchar(50), billdate {dt}, opid integer, createdate {dt})",
@@ -134,12 +114,12 @@ VENDREL_SCHEMA_STEP(acc_0330_orders, AccountSet, "0330-data-orders")
         "remark varchar(500))");
     for (const auto &[table, key] : QList<QPair<QString, QString>>{
              {"rp_repair", "repairid"}, {"is_install", "installid"}, {"ex_express", "expressid"}}) {
-        db.exec(typed(db, order.arg(table, key)));
+        db.exec(vendrel::server::typedSql(db, order.arg(table, key)));
         db.exec(QStringLiteral("create index %1_billcode on %1 (billcode)").arg(table));
         db.exec(QStringLiteral("create index %1_billdate on %1 (billdate)").arg(table));
         db.exec(QStringLiteral("create index %1_customer on %1 (customerid)").arg(table));
     }
-    run(db, {
+    vendrel::server::execTypedSql(db, {
         "create table ac_counteract (counteractid {id}, billtype integer not null default 0, "
         "chargetype integer not null default 0, billcode varchar(50), billdate {dt}, billstate integer not null default 0, "
         "companyid integer, referbillid integer, totalamount {money} not null default 0, "
