@@ -420,7 +420,7 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
         if (st.operatorLoggedIn) {
             st.setWelcomeTexts();
             QWidget *w = createMainWindow(s, files);
-            w->show();
+            w->showMaximized(); // the main window starts maximised
             if (mainWindow)
                 *mainWindow = w;
             return StartupEnd::MainWindow;

@@ -216,7 +216,9 @@ void TForm_main::buildStatusBar()
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         m_panels[i]->setTextFormat(Qt::PlainText);
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
-        m_panels[i]->setFixedWidth(widths[i]);
+        // The widths were chosen for a narrower font: a panel may grow to its text
+        // (the clock with the lunar date is the longest) but never shrinks below them.
+        m_panels[i]->setMinimumWidth(widths[i]);
         lay->addWidget(m_panels[i]);
     }
     lay->addStretch(1);
@@ -224,7 +226,8 @@ void TForm_main::buildStatusBar()
     statusBar()->addWidget(panel, 1);
     auto *hint = new QWidget(this);
     hint->setObjectName(QStringLiteral("Panel_Hint1"));
-    hint->setFixedWidth(275);
+    // The hint gives way first when the window is narrow, so the panels never overlap.
+    hint->setMaximumWidth(275);
     auto *hl = new QHBoxLayout(hint);
     hl->setContentsMargins(0, 0, 0, 0);
     m_weather = new QToolButton(hint);
