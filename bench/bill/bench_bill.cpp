@@ -4,6 +4,7 @@
 // Prints p50/p99 of both and their ratio. SQLite, a fresh account set per run.
 //
 //   bench_bill [repetitions]      repetitions defaults to 30
+#include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
@@ -60,26 +61,13 @@ int main(int argc, char **argv)
                                                     "values (0, ?, 1000000000)"),
                                      {company}, QStringLiteral("counteractid"));
 
-    MethodRegistry::instance().replace(AA_CheckConn, [&](CallContext &c) {
-        if (!c.session.hasAccount()) {
-            c.session.openAccount(acc, 1, kDb);
-            c.session.stage = Session::Stage::OperatorIn;
-            c.session.operatorId = 1;
-        }
-        return S_OK_;
-    });
-    vendrel::testing::ServerThread srv([&] { return std::make_unique<ServerHost>(server); });
     net::SocketConnection conn;
-    net::SocketConnection::Options o;
-    o.port = srv.port();
     QString err;
-    if (!conn.open(o, &err)) {
+    const auto srv = vendrel::bench::serveLoggedIn(server, acc, kDb, conn, &err);
+    if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
     }
-    QVariantList none;
-    qint32 st = 0;
-    conn.invoke(AA_CheckConn, none, &st, &err);
 
     const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid");
     std::printf("bench_bill: cash receipt created and audited with its rows, AA_EditBill over loopback TCP, SQLite\n");

@@ -6,6 +6,7 @@
 //
 //   bench_query [rows]          rows defaults to 1000000; the account set is built
 //                               once and kept under <build>/bench-cache.
+#include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
@@ -105,26 +106,13 @@ int main(int argc, char **argv)
     }
 
     // The bench's connection opens the account set with its first check.
-    MethodRegistry::instance().replace(AA_CheckConn, [&](CallContext &c) {
-        if (!c.session.hasAccount()) {
-            c.session.openAccount(accSettings, 1, kDb);
-            c.session.stage = Session::Stage::OperatorIn;
-            c.session.operatorId = 1;
-        }
-        return S_OK_;
-    });
-    vendrel::testing::ServerThread srv([&] { return std::make_unique<ServerHost>(server); });
     net::SocketConnection conn;
-    net::SocketConnection::Options o;
-    o.port = srv.port();
     QString err;
-    if (!conn.open(o, &err)) {
+    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
+    if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
     }
-    QVariantList none;
-    qint32 st = 0;
-    conn.invoke(AA_CheckConn, none, &st, &err);
 
     auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
     auto gate = gatecache::forConnection(*bare);

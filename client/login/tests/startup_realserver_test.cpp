@@ -6,9 +6,6 @@
 #include "client/login/tests/dialogdriver.h"
 #include "common/protocol.h"
 #include "platform/testing/serverthread.h"
-#include "server/core/admission.h"
-#include "server/core/passwords.h"
-#include "server/core/serverhost.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QComboBox>
@@ -33,18 +30,9 @@ TEST(StartupRealServer, LoginLockUnlockAndExit)
     auto fx = ServerFixture::create(db::Backend::SQLite, fo, &why);
     ASSERT_TRUE(fx) << why.toStdString();
     server::AppServer &app = fx->app();
-    {
-        auto acc = db::Connection::open(app.databaseSettings(fx->accountDbName()), db::uniqueConnectionName("srt"));
-        acc->exec("update xt_accountset set versionno=93");
-        acc->exec("update aa_staff set loginpwd=? where staffid=1", {server::passwords::hash("pw1")});
-    }
-    app.system().exec("insert into xt_sysinfo (accountname, databasename) values (?, ?)",
-                      {QStringLiteral("演示帐套"), fx->accountDbName()});
-    vendrel::testing::ServerThread srv([&] {
-        auto h = std::make_unique<server::ServerHost>(app);
-        server::installLoginAdmission(h->dispatcher());
-        return h;
-    });
+    fx->prepareForLogin(QStringLiteral("pw1"));
+    const auto host = fx->startHost();
+    vendrel::testing::ServerThread &srv = *host;
 
     QTemporaryDir dir;
     LocalFiles files(dir.path() + "/clt", dir.path() + "/secrets");

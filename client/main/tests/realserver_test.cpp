@@ -10,9 +10,6 @@
 #include "common/protocol.h"
 #include "mainfixture.h"
 #include "platform/testing/serverthread.h"
-#include "server/core/admission.h"
-#include "server/core/passwords.h"
-#include "server/core/serverhost.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QToolBar>
@@ -30,19 +27,9 @@ TEST(MainWindowRealServer, OpensAfterARealLogin)
     o.operatorIn = false;
     auto fx = ServerFixture::create(db::Backend::SQLite, o, &why);
     ASSERT_TRUE(fx) << why.toStdString();
-    server::AppServer &app = fx->app();
-    {
-        auto acc = db::Connection::open(app.databaseSettings(fx->accountDbName()), db::uniqueConnectionName("cmw"));
-        acc->exec("update xt_accountset set versionno=93");
-        acc->exec("update aa_staff set loginpwd=? where staffid=1", {server::passwords::hash("pw")});
-    }
-    app.system().exec("insert into xt_sysinfo (accountname, databasename) values (?, ?)",
-                      {QStringLiteral("演示帐套"), fx->accountDbName()});
-    vendrel::testing::ServerThread srv([&] {
-        auto h = std::make_unique<server::ServerHost>(app);
-        server::installLoginAdmission(h->dispatcher());
-        return h;
-    });
+    fx->prepareForLogin(QStringLiteral("pw"));
+    const auto host = fx->startHost();
+    vendrel::testing::ServerThread &srv = *host;
 
     QTemporaryDir dir;
     LocalFiles files(dir.path(), dir.filePath(QStringLiteral("secrets")));

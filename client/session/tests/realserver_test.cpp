@@ -4,8 +4,6 @@
 #include "client/session/netutil.h"
 #include "common/protocol.h"
 #include "platform/testing/serverthread.h"
-#include "server/core/admission.h"
-#include "server/core/passwords.h"
 #include "server/core/serverhost.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -76,20 +74,8 @@ TEST(RealServer, LoginResumeAfterRestartAndLogout)
     auto fx = ServerFixture::create(db::Backend::SQLite, o, &why);
     ASSERT_TRUE(fx) << why.toStdString();
     server::AppServer &app = fx->app();
-    {
-        auto acc = db::Connection::open(app.databaseSettings(fx->accountDbName()), db::uniqueConnectionName("crs"));
-        acc->exec("update xt_accountset set versionno=93");
-        acc->exec("update aa_staff set loginpwd=? where staffid=1", {server::passwords::hash("it's")});
-    }
-    app.system().exec("insert into xt_sysinfo (accountname, databasename) values (?, ?)",
-                      {QStringLiteral("演示帐套"), fx->accountDbName()});
-    auto startServer = [&] {
-        return std::make_unique<vendrel::testing::ServerThread>([&] {
-            auto h = std::make_unique<server::ServerHost>(app);
-            server::installLoginAdmission(h->dispatcher());
-            return h;
-        });
-    };
+    fx->prepareForLogin(QStringLiteral("it's"));
+    auto startServer = [&] { return fx->startHost(); };
     auto srv = startServer();
 
     ClientSession s;

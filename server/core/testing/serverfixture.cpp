@@ -1,6 +1,11 @@
 #include "serverfixture.h"
 
+#include "common/protocol.h"
 #include "platform/testing/pgcluster.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/admission.h"
+#include "server/core/passwords.h"
+#include "server/core/serverhost.h"
 #include "server/core/schema.h"
 
 #include <QFile>
@@ -77,6 +82,27 @@ ServerFixture::~ServerFixture()
             }
         }
     }
+}
+
+void ServerFixture::prepareForLogin(const QString &adminPassword, const QString &accountName)
+{
+    {
+        auto acc = db::Connection::open(m_app->databaseSettings(m_accountDb), db::uniqueConnectionName("fxl"));
+        acc->exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+        acc->exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=1"), {passwords::hash(adminPassword)});
+    }
+    m_app->system().exec(QStringLiteral("insert into xt_sysinfo (accountname, databasename) values (?, ?)"),
+                         {accountName, m_accountDb});
+}
+
+std::unique_ptr<vendrel::testing::ServerThread> ServerFixture::startHost()
+{
+    AppServer &app = *m_app;
+    return std::make_unique<vendrel::testing::ServerThread>([&app] {
+        auto h = std::make_unique<ServerHost>(app);
+        installLoginAdmission(h->dispatcher());
+        return h;
+    });
 }
 
 std::unique_ptr<Session> ServerFixture::newSession()

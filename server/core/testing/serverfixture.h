@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace vendrel::testing {
+class ServerThread;
+}
+
 namespace vendrel::server::testing {
 
 class ServerFixture {
@@ -30,6 +34,13 @@ public:
     db::Connection &account() { return m_session->account(); }
     QString accountDbName() const { return m_accountDb; }
     QString home() const { return m_home.path(); }
+
+    // Readies the account set for a client's whole login: listed in xt_sysinfo under
+    // accountName, at the current schema version, the first administrator's password
+    // set to adminPassword.
+    void prepareForLogin(const QString &adminPassword, const QString &accountName = QStringLiteral("演示帐套"));
+    // This server on a loopback port of a thread of its own, login stages enforced.
+    std::unique_ptr<vendrel::testing::ServerThread> startHost();
 
     // A second connection's session on the same server (not logged in).
     std::unique_ptr<Session> newSession();

@@ -1,0 +1,43 @@
+// Shared by the server benchmarks: the server on a loopback port of its own thread,
+// and a client connection whose session is already logged into an account set.
+#pragma once
+
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/frame.h"
+#include "server/core/serverhost.h"
+
+#include <memory>
+
+namespace vendrel::bench {
+
+// Serves `server` and connects `conn`; the connection's first check opens the account
+// set `dbName` (at `account`) as operator 1, as a finished login would. Null (with
+// the reason) when the connection fails.
+inline std::unique_ptr<vendrel::testing::ServerThread> serveLoggedIn(server::AppServer &server,
+                                                                   const db::ConnectionSettings &account,
+                                                                   const QString &dbName, net::SocketConnection &conn,
+                                                                   QString *err)
+{
+    server::MethodRegistry::instance().replace(AA_CheckConn, [account, dbName](server::CallContext &c) {
+        if (!c.session.hasAccount()) {
+            c.session.openAccount(account, 1, dbName);
+            c.session.stage = server::Session::Stage::OperatorIn;
+            c.session.operatorId = 1;
+        }
+        return S_OK_;
+    });
+    auto srv = std::make_unique<vendrel::testing::ServerThread>(
+        [&server] { return std::make_unique<server::ServerHost>(server); });
+    net::SocketConnection::Options o;
+    o.port = srv->port();
+    if (!conn.open(o, err))
+        return nullptr;
+    QVariantList none;
+    qint32 st = 0;
+    conn.invoke(AA_CheckConn, none, &st, err);
+    return srv;
+}
+
+} // namespace vendrel::bench
