@@ -9,6 +9,7 @@ namespace {
 
 // Areas that offer the same operations share one list; the list is named after the
 // first of them.
+// clang-format off
 constexpr QStringView kOperations01[] = {
     u"浏览", u"新增", u"修改", u"删除", u"导出", u"隐藏",
 };
@@ -256,6 +257,7 @@ constexpr Area kAreas[] = {
     {u"工程审核", kItems31, kOperations31},
     {u"工程查询", kItems32, kOperations32},
 };
+// clang-format on
 
 int digitsAt(QStringView code, int from, int count)
 {
@@ -267,10 +269,7 @@ int digitsAt(QStringView code, int from, int count)
 
 } // namespace
 
-std::span<const Area> areas()
-{
-    return kAreas;
-}
+std::span<const Area> areas() { return kAreas; }
 
 QString codeOf(const Cell &cell)
 {
@@ -298,9 +297,6 @@ std::optional<Cell> cellOf(QStringView code)
     return cell;
 }
 
-bool isKnown(QStringView code)
-{
-    return cellOf(code).has_value();
-}
+bool isKnown(QStringView code) { return cellOf(code).has_value(); }
 
 } // namespace vendrel::rightcodes

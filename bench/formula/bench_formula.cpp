@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -65,10 +66,24 @@ std::vector<double> orderValues(formula::Kind kind, int orders, std::mt19937 &rn
         for (size_t n = 0; n < vars.size(); ++n) {
             const bool isCount = vars[n].caption == u"派工单数量" || vars[n].caption == u"回访单数量";
             v[size_t(o) * vars.size() + n] = vars[n].sense != formula::Sense::Figure ? count(rng) % 2
-                                             : isCount                                ? count(rng)
-                                                                                      : figure(rng);
+                                             : isCount                               ? count(rng)
+                                                                                     : figure(rng);
         }
     return v;
+}
+
+template <typename Fn> double millisecondsOf(Fn fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// p50 and p99 of a list of times.
+std::pair<double, double> percentiles(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))]};
 }
 
 double sink = 0; // keeps the measured loops from being optimised away
@@ -82,8 +97,7 @@ struct Row {
 // Times the compiled formula and byHand (the same formula written in C++ over a value
 // vector, its positions resolved once, inlined as compiled code would be) over kOrders
 // orders of the row's kind.
-template <typename ByHand>
-void compare(const Row &r, int reps, std::mt19937 &rng, ByHand byHand)
+template <typename ByHand> void compare(const Row &r, int reps, std::mt19937 &rng, ByHand byHand)
 {
     const formula::Compilation compiled = formula::compile(QString::fromUtf16(r.text), r.kind);
     if (!compiled)
@@ -119,8 +133,10 @@ void inMemory(int reps)
         const formula::Kind k = formula::Kind::Repair;
         const size_t maker = slot(k, u"制单人"), out = slot(k, u"保外单"), total = slot(k, u"业务总额"),
                      tech = slot(k, u"技术员"), fee = slot(k, u"服务费用"), cost = slot(k, u"配件成本");
-        compare({"repair", k, u"<制单人>*<保外单>*<业务总额>*0.05+<技术员>*[<服务费用>-{<配件成本>*1.1}]*0.2"}, reps, rng,
-                [=](const double *v) { return v[maker] * v[out] * v[total] * 0.05 + v[tech] * (v[fee] - v[cost] * 1.1) * 0.2; });
+        compare({"repair", k, u"<制单人>*<保外单>*<业务总额>*0.05+<技术员>*[<服务费用>-{<配件成本>*1.1}]*0.2"}, reps,
+                rng, [=](const double *v) {
+                    return v[maker] * v[out] * v[total] * 0.05 + v[tech] * (v[fee] - v[cost] * 1.1) * 0.2;
+                });
     }
     {
         const formula::Kind k = formula::Kind::Installation;
@@ -142,10 +158,9 @@ void inMemory(int reps)
         const formula::Kind k = formula::Kind::Engineering;
         const size_t tech = slot(k, u"技术员"), build = slot(k, u"施工金额"), gross = slot(k, u"施工毛利"),
                      extra = slot(k, u"额外成本"), orders = slot(k, u"派工单数量");
-        compare({"engineering", k, u"<技术员>*[<施工金额>*0.03+{<施工毛利>-<额外成本>}/<派工单数量>]"}, reps, rng,
-                [=](const double *v) {
-                    return v[tech] * (v[build] * 0.03 + quotient(v[gross] - v[extra], v[orders]));
-                });
+        compare(
+            {"engineering", k, u"<技术员>*[<施工金额>*0.03+{<施工毛利>-<额外成本>}/<派工单数量>]"}, reps, rng,
+            [=](const double *v) { return v[tech] * (v[build] * 0.03 + quotient(v[gross] - v[extra], v[orders])); });
     }
 }
 
@@ -166,8 +181,9 @@ void fromDatabase(int reps)
                  {o, flag(rng), flag(rng), flag(rng), cents(rng) / 100.0, cents(rng) / 100.0, cents(rng) / 100.0});
     db->commit();
 
-    const QString select = QStringLiteral("select makerflag, outflag, technicianflag, totalamount, servicefee, partcost "
-                                          "from bench_orderfigures");
+    const QString select =
+        QStringLiteral("select makerflag, outflag, technicianflag, totalamount, servicefee, partcost "
+                       "from bench_orderfigures");
     const formula::Kind kind = formula::Kind::Repair;
     const formula::Compilation compiled = formula::compile(
         QStringLiteral("<制单人>*<保外单>*<业务总额>*0.05+<技术员>*[<服务费用>-{<配件成本>*1.1}]*0.2"), kind);
@@ -178,15 +194,15 @@ void fromDatabase(int reps)
                             slot(kind, u"业务总额"), slot(kind, u"服务费用"), slot(kind, u"配件成本")};
 
     double bareSum = 0, evaluatedSum = 0;
-    const Figures bare = measure(reps, [&] {
+    std::vector<double> values(formula::variables(kind).size());
+    auto selectAlone = [&] {
         const RowPacket rows = db->query(select);
         double sum = 0;
         for (const auto &row : rows.rows)
             sum += row[3].toDouble();
         bareSum = sum;
-    });
-    std::vector<double> values(formula::variables(kind).size());
-    const Figures evaluated = measure(reps, [&] {
+    };
+    auto selectAndEvaluate = [&] {
         const RowPacket rows = db->query(select);
         double sum = 0;
         for (const auto &row : rows.rows) {
@@ -195,12 +211,21 @@ void fromDatabase(int reps)
             sum += compiled.program->evaluate(values);
         }
         evaluatedSum = sum;
-    });
+    };
+    // Taken in turns, so that other work on the machine weighs on both alike.
+    selectAlone();
+    selectAndEvaluate();
+    std::vector<double> bareMs, evaluatedMs;
+    for (int r = 0; r < reps; ++r) {
+        bareMs.push_back(millisecondsOf(selectAlone));
+        evaluatedMs.push_back(millisecondsOf(selectAndEvaluate));
+    }
+    const auto bare = percentiles(bareMs), evaluated = percentiles(evaluatedMs);
     sink += bareSum + evaluatedSum;
     std::printf("\n%-30s %10s %10s\n", "100,000 order rows (SQLite)", "p50", "p99");
-    std::printf("%-30s %8.2fms %8.2fms\n", "select", bare.p50ms(), bare.p99ms());
-    std::printf("%-30s %8.2fms %8.2fms  %5.2fx the select\n", "select and evaluate", evaluated.p50ms(),
-                evaluated.p99ms(), bare.p50ms() > 0 ? evaluated.p50ms() / bare.p50ms() : 0.0);
+    std::printf("%-30s %8.2fms %8.2fms\n", "select", bare.first, bare.second);
+    std::printf("%-30s %8.2fms %8.2fms  %5.2fx the select\n", "select and evaluate", evaluated.first, evaluated.second,
+                bare.first > 0 ? evaluated.first / bare.first : 0.0);
 }
 
 } // namespace
@@ -213,6 +238,6 @@ int main(int argc, char **argv)
                 "select and evaluate at most 1.2x the select)\n",
                 kOrders, reps);
     inMemory(reps);
-    fromDatabase(std::max(3, reps / 3));
+    fromDatabase(std::max(5, reps / 2));
     return sink == 0.5 ? 1 : 0;
 }

@@ -11,15 +11,9 @@ using rightcodes::Cell;
 
 namespace {
 
-QString itemCaption(const Cell &c)
-{
-    return rightcodes::areas()[c.area - 1].items[c.item - 1].toString();
-}
+QString itemCaption(const Cell &c) { return rightcodes::areas()[c.area - 1].items[c.item - 1].toString(); }
 
-QString operationCaption(const Cell &c)
-{
-    return rightcodes::areas()[c.area - 1].operations[c.column - 1].toString();
-}
+QString operationCaption(const Cell &c) { return rightcodes::areas()[c.area - 1].operations[c.column - 1].toString(); }
 
 TEST(RightCodes, CodesNameTheirCellsAndOthersNameNone)
 {
@@ -30,7 +24,7 @@ TEST(RightCodes, CodesNameTheirCellsAndOthersNameNone)
         const char *operation = "";
     };
     const Case cases[] = {
-        {"0100102", Cell{1, 1, 1}, "基础信息", "浏览"}, // the first code
+        {"0100102", Cell{1, 1, 1}, "基础信息", "浏览"},  // the first code
         {"3200108", Cell{32, 1, 7}, "工程查询", "隐藏"}, // the last
         {"2200204", Cell{22, 2, 3}, "产品目录", "修改"},
         {"3000120", Cell{30, 1, 19}, "工程施工", "反确认完工"},
@@ -81,17 +75,18 @@ TEST(RightCodes, CodesNameTheirCellsAndOthersNameNone)
         EXPECT_EQ(operationCaption(*cell), QString::fromUtf8(c.operation));
     }
     for (const Cell &outside : {Cell{0, 1, 1}, Cell{33, 1, 1}, Cell{4, 10, 1}, Cell{30, 1, 23}, Cell{1, 1, 0}})
-        EXPECT_EQ(rightcodes::codeOf(outside), QString()) << outside.area << "/" << outside.item << "/" << outside.column;
+        EXPECT_EQ(rightcodes::codeOf(outside), QString())
+            << outside.area << "/" << outside.item << "/" << outside.column;
 }
 
 TEST(RightCodes, TheTableHas32Areas248ItemsAnd1415Codes)
 {
     const auto areas = rightcodes::areas();
     ASSERT_EQ(areas.size(), 32u);
-    const int items[] = {21, 8, 4, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    const int items[] = {21, 8, 4, 9, 1, 1,  1,  1,  1,  1,  1,  1, 1, 1, 1, 1,
                          1,  1, 1, 1, 1, 32, 11, 31, 70, 14, 26, 1, 1, 1, 1, 1};
-    const int operations[] = {6, 6, 8, 9, 5, 6, 12, 6, 4, 16, 14, 8, 7, 4, 17, 7,
-                              15, 8, 7, 8, 4, 9, 10, 9, 3, 1, 1, 5, 9, 22, 10, 7};
+    const int operations[] = {6,  6, 8, 9, 5, 6, 12, 6, 4, 16, 14, 8, 7, 4,  17, 7,
+                              15, 8, 7, 8, 4, 9, 10, 9, 3, 1,  1,  5, 9, 22, 10, 7};
     int itemCount = 0, operationCount = 0;
     QSet<QString> codes;
     for (int a = 1; a <= 32; ++a) {
@@ -120,7 +115,9 @@ TEST(RightCodes, TheTableHas32Areas248ItemsAnd1415Codes)
         const QString last = area.operations.back().toString();
         if (a == 23)
             EXPECT_EQ(area.operations[8], u"隐藏");
-        EXPECT_EQ(last, a == 23 ? QStringLiteral("注销撤销") : a == 27 ? QStringLiteral("限制") : QStringLiteral("隐藏"));
+        EXPECT_EQ(last, a == 23   ? QStringLiteral("注销撤销")
+                        : a == 27 ? QStringLiteral("限制")
+                                  : QStringLiteral("隐藏"));
     }
     EXPECT_EQ(itemCount, 248);
     EXPECT_EQ(operationCount, 263);

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -63,14 +64,14 @@ constexpr SharedVariable kSharedVariables[] = {
 
 // The variables of the engineering formula, in button order.
 constexpr Variable kEngineeringVariables[] = {
-    {u"制单人", Sense::Role},       {u"派工人", Sense::Role},       {u"技术员", Sense::Role},
-    {u"业务员", Sense::Role},       {u"业务总额", Sense::Figure},   {u"合同金额", Sense::Figure},
-    {u"施工金额", Sense::Figure},   {u"业务毛利", Sense::Figure},   {u"合同毛利", Sense::Figure},
-    {u"施工毛利", Sense::Figure},   {u"工单类别", Sense::Figure},   {u"服务项目", Sense::Figure},
-    {u"服务费用", Sense::Figure},   {u"设备费用", Sense::Figure},   {u"配件费用", Sense::Figure},
-    {u"设备成本", Sense::Figure},   {u"配件成本", Sense::Figure},   {u"设备明细", Sense::Figure},
-    {u"产品明细", Sense::Figure},   {u"其它费用", Sense::Figure},   {u"派工单数量", Sense::Figure},
-    {u"技术等级", Sense::Figure},   {u"额外成本", Sense::Figure},
+    {u"制单人", Sense::Role},     {u"派工人", Sense::Role},     {u"技术员", Sense::Role},
+    {u"业务员", Sense::Role},     {u"业务总额", Sense::Figure}, {u"合同金额", Sense::Figure},
+    {u"施工金额", Sense::Figure}, {u"业务毛利", Sense::Figure}, {u"合同毛利", Sense::Figure},
+    {u"施工毛利", Sense::Figure}, {u"工单类别", Sense::Figure}, {u"服务项目", Sense::Figure},
+    {u"服务费用", Sense::Figure}, {u"设备费用", Sense::Figure}, {u"配件费用", Sense::Figure},
+    {u"设备成本", Sense::Figure}, {u"配件成本", Sense::Figure}, {u"设备明细", Sense::Figure},
+    {u"产品明细", Sense::Figure}, {u"其它费用", Sense::Figure}, {u"派工单数量", Sense::Figure},
+    {u"技术等级", Sense::Figure}, {u"额外成本", Sense::Figure},
 };
 
 constexpr int kKinds = int(Kind::Arithmetic) + 1;
@@ -112,10 +113,14 @@ inline double quotient(double a, double b)
 inline double apply(char op, double a, double b)
 {
     switch (op) {
-    case '+': return a + b;
-    case '-': return a - b;
-    case '*': return a * b;
-    default: return quotient(a, b);
+    case '+':
+        return a + b;
+    case '-':
+        return a - b;
+    case '*':
+        return a * b;
+    default:
+        return quotient(a, b);
     }
 }
 
@@ -126,7 +131,9 @@ inline bool isClosing(QChar c) { return c == QLatin1Char(')') || c == QLatin1Cha
 
 inline QChar closerOf(QChar opening)
 {
-    return opening == QLatin1Char('(') ? QLatin1Char(')') : opening == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('}');
+    return opening == QLatin1Char('(')   ? QLatin1Char(')')
+           : opening == QLatin1Char('[') ? QLatin1Char(']')
+                                         : QLatin1Char('}');
 }
 
 struct Failed {
@@ -138,14 +145,18 @@ struct Failed {
 // The instruction set: an accumulator, a stack for pending left operands, and each
 // binary operation with its right operand as a constant (K), a variable (V) or the
 // accumulator over the stack's top (S). KSub, VSub, KDiv and VDiv take the constant or
-// variable as the left operand and the accumulator as the right one.
+// variable as the left operand and the accumulator as the right one. End closes every
+// program.
+// clang-format off
 enum class Program::Op : unsigned char {
     LoadK, LoadV, Push, Neg,
     AddK, AddV, AddS,
     SubK, SubV, SubS, KSub, VSub,
     MulK, MulV, MulS,
     DivK, DivV, DivS, KDiv, VDiv,
+    End,
 };
+// clang-format on
 
 namespace {
 
@@ -177,6 +188,7 @@ public:
         if (i < m_end)
             fail(isClosing(s[i]) ? Fault::MismatchedBracket : operatorDueFault(s[i]), i);
         load(result);
+        put(Op::End);
         m_program.m_kind = m_kind;
         m_program.m_width = variables(m_kind).size();
         return std::move(m_program);
@@ -221,10 +233,18 @@ private:
     {
         const bool k = right.tag == Tag::Constant;
         switch (op) {
-        case '+': put(k ? Op::AddK : Op::AddV, right.index, right.constant); break;
-        case '-': put(k ? Op::SubK : Op::SubV, right.index, right.constant); break;
-        case '*': put(k ? Op::MulK : Op::MulV, right.index, right.constant); break;
-        default: put(k ? Op::DivK : Op::DivV, right.index, right.constant); break;
+        case '+':
+            put(k ? Op::AddK : Op::AddV, right.index, right.constant);
+            break;
+        case '-':
+            put(k ? Op::SubK : Op::SubV, right.index, right.constant);
+            break;
+        case '*':
+            put(k ? Op::MulK : Op::MulV, right.index, right.constant);
+            break;
+        default:
+            put(k ? Op::DivK : Op::DivV, right.index, right.constant);
+            break;
         }
     }
 
@@ -233,10 +253,18 @@ private:
     {
         const bool k = left.tag == Tag::Constant;
         switch (op) {
-        case '+': put(k ? Op::AddK : Op::AddV, left.index, left.constant); break;
-        case '-': put(k ? Op::KSub : Op::VSub, left.index, left.constant); break;
-        case '*': put(k ? Op::MulK : Op::MulV, left.index, left.constant); break;
-        default: put(k ? Op::KDiv : Op::VDiv, left.index, left.constant); break;
+        case '+':
+            put(k ? Op::AddK : Op::AddV, left.index, left.constant);
+            break;
+        case '-':
+            put(k ? Op::KSub : Op::VSub, left.index, left.constant);
+            break;
+        case '*':
+            put(k ? Op::MulK : Op::MulV, left.index, left.constant);
+            break;
+        default:
+            put(k ? Op::KDiv : Op::VDiv, left.index, left.constant);
+            break;
         }
     }
 
@@ -244,16 +272,23 @@ private:
     void emitWithStack(char op)
     {
         switch (op) {
-        case '+': put(Op::AddS); break;
-        case '-': put(Op::SubS); break;
-        case '*': put(Op::MulS); break;
-        default: put(Op::DivS); break;
+        case '+':
+            put(Op::AddS);
+            break;
+        case '-':
+            put(Op::SubS);
+            break;
+        case '*':
+            put(Op::MulS);
+            break;
+        default:
+            put(Op::DivS);
+            break;
         }
     }
 
     // Joins left and the operand that readRight() reads with op, written at opAt.
-    template <typename ReadRight>
-    Operand combine(char op, const Operand &left, qsizetype opAt, ReadRight readRight)
+    template <typename ReadRight> Operand combine(char op, const Operand &left, qsizetype opAt, ReadRight readRight)
     {
         if (left.tag == Tag::Accumulator) {
             // The right operand may need the accumulator: keep the left one on the stack,
@@ -480,11 +515,9 @@ QString describe(const Error &e)
 
 Compilation compile(const QString &text, Kind kind)
 {
+    if (int(kind) < 0 || int(kind) >= kKinds)
+        throw std::invalid_argument("formula: no such kind");
     Compilation out;
-    if (int(kind) < 0 || int(kind) >= kKinds) {
-        out.error = {Fault::UnknownVariable, 0};
-        return out;
-    }
     try {
         out.program = Compiler(text, kind).run();
     } catch (const Failed &f) {
@@ -501,30 +534,41 @@ double Program::evaluate(std::span<const double> values) const
     double stack[kStackSize];
     int sp = 0;
     double acc = 0;
-    for (const Instruction &in : m_code) {
-        switch (in.op) {
-        case Op::LoadK: acc = in.constant; break;
-        case Op::LoadV: acc = x[in.index]; break;
-        case Op::Push: stack[sp++] = acc; break;
-        case Op::Neg: acc = -acc; break;
-        case Op::AddK: acc += in.constant; break;
-        case Op::AddV: acc += x[in.index]; break;
-        case Op::AddS: acc = stack[--sp] + acc; break;
-        case Op::SubK: acc -= in.constant; break;
-        case Op::SubV: acc -= x[in.index]; break;
-        case Op::SubS: acc = stack[--sp] - acc; break;
-        case Op::KSub: acc = in.constant - acc; break;
-        case Op::VSub: acc = x[in.index] - acc; break;
-        case Op::MulK: acc *= in.constant; break;
-        case Op::MulV: acc *= x[in.index]; break;
-        case Op::MulS: acc = stack[--sp] * acc; break;
-        case Op::DivK: acc = quotient(acc, in.constant); break;
-        case Op::DivV: acc = quotient(acc, x[in.index]); break;
-        case Op::DivS: acc = quotient(stack[--sp], acc); break;
-        case Op::KDiv: acc = quotient(in.constant, acc); break;
-        case Op::VDiv: acc = quotient(x[in.index], acc); break;
-        }
-    }
+    // clang-format off
+    // Direct threading (a GCC and Clang extension): each handler jumps to the next
+    // instruction's handler itself, which keeps short formulas within a few times the
+    // cost of the same arithmetic compiled.
+    static const void *const handlers[] = {
+        &&LoadK, &&LoadV, &&Push, &&Neg, &&AddK, &&AddV, &&AddS, &&SubK, &&SubV, &&SubS, &&KSub, &&VSub,
+        &&MulK,  &&MulV,  &&MulS, &&DivK, &&DivV, &&DivS, &&KDiv, &&VDiv, &&End,
+    };
+    static_assert(std::size(handlers) == size_t(Op::End) + 1, "one handler per operation, in their order");
+    const Instruction *in = m_code.data();
+#define NEXT goto *handlers[int((++in)->op)]
+    goto *handlers[int(in->op)];
+LoadK: acc = in->constant; NEXT;
+LoadV: acc = x[in->index]; NEXT;
+Push: stack[sp++] = acc; NEXT;
+Neg: acc = -acc; NEXT;
+AddK: acc += in->constant; NEXT;
+AddV: acc += x[in->index]; NEXT;
+AddS: acc = stack[--sp] + acc; NEXT;
+SubK: acc -= in->constant; NEXT;
+SubV: acc -= x[in->index]; NEXT;
+SubS: acc = stack[--sp] - acc; NEXT;
+KSub: acc = in->constant - acc; NEXT;
+VSub: acc = x[in->index] - acc; NEXT;
+MulK: acc *= in->constant; NEXT;
+MulV: acc *= x[in->index]; NEXT;
+MulS: acc = stack[--sp] * acc; NEXT;
+DivK: acc = quotient(acc, in->constant); NEXT;
+DivV: acc = quotient(acc, x[in->index]); NEXT;
+DivS: acc = quotient(stack[--sp], acc); NEXT;
+KDiv: acc = quotient(in->constant, acc); NEXT;
+VDiv: acc = quotient(x[in->index], acc); NEXT;
+#undef NEXT
+End:
+    // clang-format on
     if (!std::isfinite(acc))
         throw EvaluationError("formula: the result is not finite");
     return acc;

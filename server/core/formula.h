@@ -100,6 +100,7 @@ public:
 
 private:
     friend class Compiler;
+    Program() = default; // only compile() makes programs
     enum class Op : unsigned char;
     struct Instruction {
         Op op;
@@ -117,6 +118,7 @@ struct Compilation {
     explicit operator bool() const { return program.has_value(); }
 };
 
+// Throws std::invalid_argument for a kind outside the enumeration.
 Compilation compile(const QString &text, Kind kind);
 
 } // namespace vendrel::server::formula

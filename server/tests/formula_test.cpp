@@ -5,8 +5,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <map>
 #include <random>
@@ -225,8 +225,7 @@ TEST(Formula, ANonFiniteResultIsAnErrorEvenBehindADivision)
         double value;
     };
     for (const Case &c : {Case{"<业务总额>*<业务总额>", 1e200}, Case{"1/(<业务总额>*<业务总额>)", 1e200},
-                          Case{"<业务总额>*0", inf}, Case{"<业务总额>/0", inf},
-                          Case{"<业务总额>", std::nan("")}}) {
+                          Case{"<业务总额>*0", inf}, Case{"<业务总额>/0", inf}, Case{"<业务总额>", std::nan("")}}) {
         SCOPED_TRACE(c.text);
         const Compilation p = compile(QString::fromUtf8(c.text), Kind::Repair);
         ASSERT_TRUE(p);
@@ -244,9 +243,10 @@ double quotient(double a, double b) { return b == 0 ? 0 : a / b; }
 // unary minus, the three brackets, zero divisors.
 TEST(Formula, AgreesWithTheSameArithmeticWrittenInCpp)
 {
-    const QString text = QStringLiteral("<业务总额>*0.05-(<配件成本>+<服务费用>)/[<派工单数量>-2]+{3-<超期天>*2}*-<回访奖惩>"
-                                        "+2/{<技术等级>-1}-<业绩点>/{1+<里程补贴>}-<保外单>*(<保外金额>-<其它费用>*0.3)/7"
-                                        "-<技术员>/(<派工单数量>-<回访单数量>)+<业务毛利>-<额外成本>*<派工单数量>+0.5");
+    const QString text =
+        QStringLiteral("<业务总额>*0.05-(<配件成本>+<服务费用>)/[<派工单数量>-2]+{3-<超期天>*2}*-<回访奖惩>"
+                       "+2/{<技术等级>-1}-<业绩点>/{1+<里程补贴>}-<保外单>*(<保外金额>-<其它费用>*0.3)/7"
+                       "-<技术员>/(<派工单数量>-<回访单数量>)+<业务毛利>-<额外成本>*<派工单数量>+0.5");
     const Compilation p = compile(text, Kind::Repair);
     ASSERT_TRUE(p) << describe(p.error).toStdString();
     auto at = [](const std::vector<double> &v, const char16_t *caption) {
@@ -261,14 +261,13 @@ TEST(Formula, AgreesWithTheSameArithmeticWrittenInCpp)
             v[n] = variables(Kind::Repair)[n].sense == Sense::Figure ? figure(rng) : double(small(rng) % 2);
         for (const char16_t *count : {u"派工单数量", u"回访单数量", u"技术等级"})
             v[size_t(*variableIndex(Kind::Repair, count))] = small(rng);
-        const double expected =
-            at(v, u"业务总额") * 0.05 -
-            quotient(at(v, u"配件成本") + at(v, u"服务费用"), at(v, u"派工单数量") - 2) +
-            (3 - at(v, u"超期天") * 2) * -at(v, u"回访奖惩") + quotient(2, at(v, u"技术等级") - 1) -
-            quotient(at(v, u"业绩点"), 1 + at(v, u"里程补贴")) -
-            quotient(at(v, u"保外单") * (at(v, u"保外金额") - at(v, u"其它费用") * 0.3), 7) -
-            quotient(at(v, u"技术员"), at(v, u"派工单数量") - at(v, u"回访单数量")) + at(v, u"业务毛利") -
-            at(v, u"额外成本") * at(v, u"派工单数量") + 0.5;
+        const double expected = at(v, u"业务总额") * 0.05 -
+                                quotient(at(v, u"配件成本") + at(v, u"服务费用"), at(v, u"派工单数量") - 2) +
+                                (3 - at(v, u"超期天") * 2) * -at(v, u"回访奖惩") + quotient(2, at(v, u"技术等级") - 1) -
+                                quotient(at(v, u"业绩点"), 1 + at(v, u"里程补贴")) -
+                                quotient(at(v, u"保外单") * (at(v, u"保外金额") - at(v, u"其它费用") * 0.3), 7) -
+                                quotient(at(v, u"技术员"), at(v, u"派工单数量") - at(v, u"回访单数量")) +
+                                at(v, u"业务毛利") - at(v, u"额外成本") * at(v, u"派工单数量") + 0.5;
         EXPECT_DOUBLE_EQ(p.program->evaluate(v), expected) << "round " << round;
     }
 }
