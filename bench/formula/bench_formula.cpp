@@ -238,6 +238,6 @@ int main(int argc, char **argv)
                 "select and evaluate at most 1.2x the select)\n",
                 kOrders, reps);
     inMemory(reps);
-    fromDatabase(std::max(5, reps / 2));
+    fromDatabase(reps);
     return sink == 0.5 ? 1 : 0;
 }
