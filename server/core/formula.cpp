@@ -228,64 +228,40 @@ private:
 
     static Operand accumulator() { return {}; }
 
-    // acc := acc op leaf
+    // The instructions of each operator: with a constant or variable on the right
+    // (acc := acc op leaf), with the stack's top on the left (acc := pop op acc), and
+    // with a constant or variable on the left (acc := leaf op acc).
+    struct Operator {
+        char symbol;
+        Op rightK, rightV, stack, leftK, leftV;
+    };
+    static constexpr Operator kOperators[] = {
+        {'+', Op::AddK, Op::AddV, Op::AddS, Op::AddK, Op::AddV},
+        {'-', Op::SubK, Op::SubV, Op::SubS, Op::KSub, Op::VSub},
+        {'*', Op::MulK, Op::MulV, Op::MulS, Op::MulK, Op::MulV},
+        {'/', Op::DivK, Op::DivV, Op::DivS, Op::KDiv, Op::VDiv},
+    };
+    static const Operator &instructionsOf(char symbol)
+    {
+        for (const Operator &o : kOperators)
+            if (o.symbol == symbol)
+                return o;
+        throw std::logic_error("formula: no such operator");
+    }
+
     void emitWithRight(char op, const Operand &right)
     {
-        const bool k = right.tag == Tag::Constant;
-        switch (op) {
-        case '+':
-            put(k ? Op::AddK : Op::AddV, right.index, right.constant);
-            break;
-        case '-':
-            put(k ? Op::SubK : Op::SubV, right.index, right.constant);
-            break;
-        case '*':
-            put(k ? Op::MulK : Op::MulV, right.index, right.constant);
-            break;
-        default:
-            put(k ? Op::DivK : Op::DivV, right.index, right.constant);
-            break;
-        }
+        const Operator &o = instructionsOf(op);
+        put(right.tag == Tag::Constant ? o.rightK : o.rightV, right.index, right.constant);
     }
 
-    // acc := leaf op acc
     void emitWithLeft(char op, const Operand &left)
     {
-        const bool k = left.tag == Tag::Constant;
-        switch (op) {
-        case '+':
-            put(k ? Op::AddK : Op::AddV, left.index, left.constant);
-            break;
-        case '-':
-            put(k ? Op::KSub : Op::VSub, left.index, left.constant);
-            break;
-        case '*':
-            put(k ? Op::MulK : Op::MulV, left.index, left.constant);
-            break;
-        default:
-            put(k ? Op::KDiv : Op::VDiv, left.index, left.constant);
-            break;
-        }
+        const Operator &o = instructionsOf(op);
+        put(left.tag == Tag::Constant ? o.leftK : o.leftV, left.index, left.constant);
     }
 
-    // acc := pop op acc
-    void emitWithStack(char op)
-    {
-        switch (op) {
-        case '+':
-            put(Op::AddS);
-            break;
-        case '-':
-            put(Op::SubS);
-            break;
-        case '*':
-            put(Op::MulS);
-            break;
-        default:
-            put(Op::DivS);
-            break;
-        }
-    }
+    void emitWithStack(char op) { put(instructionsOf(op).stack); }
 
     // Joins left and the operand that readRight() reads with op, written at opAt.
     template <typename ReadRight> Operand combine(char op, const Operand &left, qsizetype opAt, ReadRight readRight)
@@ -322,26 +298,25 @@ private:
         return accumulator();
     }
 
-    Operand expr()
+    // operand { (first|second) operand }, joined from the left.
+    template <typename ReadOperand> Operand chain(char first, char second, ReadOperand readOperand)
     {
-        Operand v = term();
-        while (at('+') || at('-')) {
+        Operand v = readOperand();
+        while (at(first) || at(second)) {
             const char op = char(s[i].unicode());
             const qsizetype opAt = i++;
-            v = combine(op, v, opAt, [this] { return term(); });
+            v = combine(op, v, opAt, readOperand);
         }
         return v;
     }
 
+    Operand expr()
+    {
+        return chain('+', '-', [this] { return term(); });
+    }
     Operand term()
     {
-        Operand v = unary();
-        while (at('*') || at('/')) {
-            const char op = char(s[i].unicode());
-            const qsizetype opAt = i++;
-            v = combine(op, v, opAt, [this] { return unary(); });
-        }
-        return v;
+        return chain('*', '/', [this] { return unary(); });
     }
 
     // Signs are counted rather than recursed into, so that a long run of them costs no stack.
