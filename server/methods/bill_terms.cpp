@@ -2,15 +2,21 @@
 // (AA_ContractType) and the promotion terms of a goods item (AA_Authorization).
 #include "data_common.h"
 
+#include "common/text.h"
+#include "server/core/formula.h"
+
 using namespace vendrel;
 using namespace vendrel::server;
 
 // AA_CheckFormula: [0] a commission formula with its variables replaced by numbers.
-// The status is the verdict; no result array, no transaction.
+// The status is the verdict; no result array, no transaction. A refused formula, a
+// text too long for any formula among them, writes no log line.
 VENDREL_METHOD(AA_CheckFormula)
 {
     const Request r = c.request(0);
     const QString formula = r.text(0);
+    if (textWidth(formula) > formula::kMaxBytes)
+        return E_FAIL_;
     try {
         const ProcResult out = callProcedure(QStringLiteral("aa_checkformula"), c.account(),
                                              ProcArgs().text(QStringLiteral("@strFormula"), formula, 1000), QString(),

@@ -1,66 +1,39 @@
 // The formula check (no SQL: the formula is read by the server's own parser), the
 // contract type of a machine and the promotion terms of a goods item, on both
-// backends.
+// backends. The formula language itself: formula_test.cpp.
 #include "bill_fixture.h"
-
-#include "server/procs/bill_formula.h"
 
 using namespace billtest;
 
 namespace {
 
-TEST(BillFormula, ValidAndInvalidFormulas)
-{
-    struct Case {
-        const char *formula;
-        bool valid;
-        double value;
-    };
-    const Case cases[] = {
-        {"0.1*0.1*0.05", true, 0.0005},
-        {"(0.1+0.1)*2", true, 0.4},
-        {"-0.1+3", true, 2.9},
-        {"- -2", true, 2},
-        {"<业务总额>*<制单人>*0.05", true, 0.0005},
-        {".5+5.", true, 5.5},
-        {"  1 + 2 ", true, 3},
-        {"0.1*", false, 0},
-        {"", false, 0},
-        {"(0.1", false, 0},
-        {"0.1)", false, 0},
-        {"[0.1]+1", false, 0},
-        {"{1}", false, 0},
-        {"1/0", false, 0},
-        {"0.1/(0.1-0.1)", false, 0},
-        {"1e5", false, 0},
-        {"1..2", false, 0},
-        {"1 2", false, 0},
-        {"<未知>*1", false, 0},
-        {"0.1;select 1", false, 0},
-        {"%", false, 0},
-    };
-    for (const Case &c : cases) {
-        const auto v = server::formula::evaluate(QString::fromUtf8(c.formula));
-        EXPECT_EQ(v.has_value(), c.valid) << c.formula;
-        if (v && c.valid)
-            EXPECT_NEAR(*v, c.value, 1e-9) << c.formula;
-    }
-    // Deep nesting and long chains are answered, not crashed on.
-    EXPECT_FALSE(server::formula::evaluate(QString(5000, QLatin1Char('(')) + QStringLiteral("1") + QString(5000, QLatin1Char(')'))));
-    EXPECT_FALSE(server::formula::evaluate(QString(5000, QLatin1Char('-')) + QStringLiteral("1")));
-}
-
 class BillTermsTest : public BillFixture {};
 
-TEST_P(BillTermsTest, CheckFormulaAnswersByStatus)
+// The formula editor sends its text with every variable replaced by 0.1.
+TEST_P(BillTermsTest, CheckFormulaAnswersByStatusWithoutLogLines)
 {
+    struct Case {
+        QString formula;
+        qint32 status;
+    };
+    const Case cases[] = {
+        {QStringLiteral("[0.1*{0.1+2}]"), S_OK_},
+        {QStringLiteral("0.1*0.1*0.1*0.05"), S_OK_},
+        {QStringLiteral("-0.1*0.05/(0.1-0.1)"), S_OK_},
+        {QStringLiteral(" 0.1+1\r\n"), S_OK_},
+        {QStringLiteral("0.1*"), E_FAIL_},
+        {QStringLiteral("(0.1+2]"), E_FAIL_},
+        {QStringLiteral("0.1 *2"), E_FAIL_},
+        {QStringLiteral("0.1*<业务总额>"), E_FAIL_},
+        {QStringLiteral("1;select 1"), E_FAIL_},
+        {QString(), E_FAIL_},
+        {QString(501, QLatin1Char('1')), E_FAIL_},
+        {QString(1001, QLatin1Char('1')), E_FAIL_},
+    };
     const int before = logLines();
-    EXPECT_EQ(call(AA_CheckFormula, {texts({"0.1*(0.1+2)", ""})}, -1).status, S_OK_);
-    EXPECT_EQ(call(AA_CheckFormula, {texts({"0.1*", ""})}, -1).status, E_FAIL_);
-    EXPECT_EQ(logLines(), before) << "an invalid formula is no error";
-    // A formula longer than its parameter fails with a log line.
-    EXPECT_EQ(call(AA_CheckFormula, {texts({QString(1001, QLatin1Char('1'))})}, -1).status, E_FAIL_);
-    EXPECT_EQ(logLines(), before + 1);
+    for (const Case &c : cases)
+        EXPECT_EQ(call(AA_CheckFormula, {texts({c.formula, QString()})}, -1).status, c.status) << c.formula.left(40).toStdString();
+    EXPECT_EQ(logLines(), before) << dump().toStdString();
 }
 
 TEST_P(BillTermsTest, ContractTypeOfAMachine)
