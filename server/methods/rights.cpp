@@ -39,7 +39,7 @@ VENDREL_METHOD(XT_DiscAccredit)
             res.set(1, rights.codes);
             res.set(3, rights.administrator ? QStringLiteral("1") : QStringLiteral("0"));
             recordDiscountApproval(c.session, DiscountApproval{staffId, rights.role, rights.codes, rights.administrator,
-                                                               QDateTime::currentDateTime()});
+                                                               c.now()});
         }
     } catch (const std::exception &e) {
         logFailure(c, 10039, e, QString());

@@ -9,6 +9,7 @@
 #include "server/core/testing/serverfixture.h"
 #include "server/core/upgrade.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -95,12 +96,17 @@ protected:
     {
         return m_app->system().scalar(QStringLiteral("select versionno from xt_sysinfo where sysinfoid=?"), {id}).toInt();
     }
+    // The error log of every day.
     QStringList logLines()
     {
-        QFile f(m_app->errorLog().fileFor(QDate::currentDate()));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList all;
+        const QDir dir(m_app->errorLog().folder());
+        for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                all << QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        }
+        return all;
     }
 
     QTemporaryDir m_home;
