@@ -6,6 +6,8 @@
 #include "server/admin/loginlog.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -128,6 +130,36 @@ TEST_F(UiTest, LoginLogMarksLoginsThatNeverEnded)
     questions.clear();
     w.clearLog(); // empty: no question
     EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(UiTest, WindowsAndTheBackupScheduleOutliveADatabaseThatIsGone)
+{
+    window->toggleService();
+    const AdminEnv env = window->runtime().adminEnv();
+    ASSERT_TRUE(QDir(home.filePath(QStringLiteral("data"))).removeRecursively());
+
+    AccountSetWindow sets(env);
+    EXPECT_EQ(sets.grid->rowCount(), 0);
+    LoginLogWindow log(env);
+    EXPECT_EQ(log.grid->rowCount(), 0);
+    QueryDebuggerWindow debugger(env);
+    EXPECT_EQ(debugger.setBox->count(), 0);
+    window->runtime().scheduler().reload();
+    ASSERT_EQ(messages.size(), 3);
+    for (const QString &m : std::as_const(messages))
+        EXPECT_TRUE(m.startsWith(kDatabaseFailed)) << m.toStdString();
+
+    QStringList lines;
+    const QDir dir(window->runtime().app().errorLog().folder());
+    for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            lines << QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    const QStringList codes = {"20006", "20006", "20006", "20004"};
+    ASSERT_EQ(lines.size(), codes.size()) << lines.join('\n').toStdString();
+    for (int i = 0; i < codes.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("错误代码：") + codes[i])) << lines[i].toStdString();
 }
 
 } // namespace
