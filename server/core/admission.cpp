@@ -421,11 +421,6 @@ PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &type
     return out;
 }
 
-bool checkOperatorPassword(Session &s, qint64 staffId, const QString &typed, int logCode)
-{
-    return checkOperatorLogin(s, staffId, typed, logCode).accepted();
-}
-
 // ---------------------------------------------------------------- the last administrator
 
 bool decidesAdministrators(const QString &table)

@@ -215,8 +215,6 @@ struct PasswordCheck {
 // and one error-log line with logCode is written. Failures count on the connection
 // (countFailedCheck) and may set the session's answer delay. Throws db::DbError.
 PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &typed, int logCode);
-// The same as a yes or no (discount approvals).
-bool checkOperatorPassword(Session &s, qint64 staffId, const QString &typed, int logCode = 10039);
 
 // Binds an operator to the session (stage OperatorIn) and forgets it again.
 void bindOperator(Session &s, qint64 staffId, const QString &name, bool administrator, const QString &loginToken);
