@@ -74,18 +74,7 @@ protected:
 
     std::unique_ptr<db::Connection> account(int id) { return m_admin->env().openAccount(m_admin->find(id)->dbName); }
 
-    // The error log of every day.
-    QString logText()
-    {
-        QString all;
-        const QDir dir(m_app->errorLog().folder());
-        for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                all += QString::fromUtf8(f.readAll());
-        }
-        return all;
-    }
+    QString logText() { return vendrel::server::testing::errorLogLines(m_app->errorLog()).join(QLatin1Char('\n')); }
 
     QTemporaryDir m_home;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
@@ -472,16 +461,7 @@ TEST_P(LostDatabaseTest, TheBackupTimerOutlivesItsDatabase)
         own->stop();
     else
         ASSERT_TRUE(QDir(opt.dbServer.path).removeRecursively());
-    const auto lines = [&] {
-        QStringList all;
-        const QDir dir(app.errorLog().folder());
-        for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                all << QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        }
-        return all;
-    };
+    const auto lines = [&] { return vendrel::server::testing::errorLogLines(app.errorLog()); };
     const qsizetype before = lines().size();
     clock->set(QDateTime(QDate(2026, 3, 1), QTime(0, 1)));
     sched.runDue();

@@ -826,25 +826,30 @@ TEST(Passwords, HashesVerifyAndOldValues)
     EXPECT_EQ(passwords::digest("a").size(), 48);
 }
 
+namespace {
+// A server without a session of its own, its account set ready for a client's whole
+// login (the administrator's password "adm").
+std::unique_ptr<ServerFixture> wireServer(QString *why)
+{
+    ServerFixture::Options o;
+    o.openAccount = false;
+    o.operatorIn = false;
+    auto fx = ServerFixture::create(db::Backend::SQLite, o, why);
+    if (fx)
+        fx->prepareForLogin(QStringLiteral("adm"));
+    return fx;
+}
+} // namespace
+
 // A whole client login over the wire: check, account-set list, account set, operator
 // list, login, rows of a served call, lock and unlock, logout; then a new connection
 // resumes.
 TEST(LoginWire, AClientLogsInWorksAndResumes)
 {
     QString why;
-    ServerFixture::Options o;
-    o.openAccount = false;
-    o.operatorIn = false;
-    auto fx = ServerFixture::create(db::Backend::SQLite, o, &why);
+    auto fx = wireServer(&why);
     ASSERT_TRUE(fx) << why.toStdString();
     AppServer &app = fx->app();
-    {
-        auto acc = db::Connection::open(app.databaseSettings(fx->accountDbName()), db::uniqueConnectionName("lw"));
-        acc->exec("update xt_accountset set versionno=93");
-        acc->exec("update aa_staff set loginpwd=? where staffid=1", {passwords::hash("adm")});
-    }
-    app.system().exec("insert into xt_sysinfo (accountname, databasename) values (?, ?)",
-                      {QStringLiteral("演示帐套"), fx->accountDbName()});
     vendrel::testing::ServerThread srv([&] {
         auto h = std::make_unique<ServerHost>(app);
         installLoginAdmission(h->dispatcher());
@@ -913,12 +918,8 @@ TEST(LoginWire, AClientLogsInWorksAndResumes)
 TEST(LoginWire, ASlowedDownAnswerLeavesOtherClientsServed)
 {
     QString why;
-    ServerFixture::Options o;
-    o.openAccount = false;
-    o.operatorIn = false;
-    auto fx = ServerFixture::create(db::Backend::SQLite, o, &why);
+    auto fx = wireServer(&why);
     ASSERT_TRUE(fx) << why.toStdString();
-    fx->prepareForLogin(QStringLiteral("adm"));
     fx->clock().set(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 30)));
     installLoginAdmission(fx->dispatcher());
     AppServer &app = fx->app();

@@ -9,7 +9,6 @@
 #include "server/core/testing/serverfixture.h"
 #include "server/core/upgrade.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -96,18 +95,7 @@ protected:
     {
         return m_app->system().scalar(QStringLiteral("select versionno from xt_sysinfo where sysinfoid=?"), {id}).toInt();
     }
-    // The error log of every day.
-    QStringList logLines()
-    {
-        QStringList all;
-        const QDir dir(m_app->errorLog().folder());
-        for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                all << QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        }
-        return all;
-    }
+    QStringList logLines() { return vendrel::server::testing::errorLogLines(m_app->errorLog()); }
 
     QTemporaryDir m_home;
     QString m_tag;

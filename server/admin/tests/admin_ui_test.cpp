@@ -4,10 +4,10 @@
 #include "server/admin/ui/mainwindow.h"
 #include "server/admin/ui/windows.h"
 #include "server/admin/loginlog.h"
+#include "server/core/testing/serverfixture.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -149,13 +149,7 @@ TEST_F(UiTest, WindowsAndTheBackupScheduleOutliveADatabaseThatIsGone)
     for (const QString &m : std::as_const(messages))
         EXPECT_TRUE(m.startsWith(kDatabaseFailed)) << m.toStdString();
 
-    QStringList lines;
-    const QDir dir(window->runtime().app().errorLog().folder());
-    for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            lines << QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
+    const QStringList lines = vendrel::server::testing::errorLogLines(window->runtime().app().errorLog());
     const QStringList codes = {"20006", "20006", "20006", "20004"};
     ASSERT_EQ(lines.size(), codes.size()) << lines.join('\n').toStdString();
     for (int i = 0; i < codes.size(); ++i)

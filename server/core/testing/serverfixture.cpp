@@ -114,10 +114,12 @@ std::unique_ptr<Session> ServerFixture::newSession()
     return s;
 }
 
-QStringList ServerFixture::errorLogLines() const
+QStringList ServerFixture::errorLogLines() const { return testing::errorLogLines(m_app->errorLog()); }
+
+QStringList errorLogLines(const ErrorLog &log)
 {
     QStringList lines;
-    const QDir dir(m_app->errorLog().folder());
+    const QDir dir(log.folder());
     for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::ReadOnly))

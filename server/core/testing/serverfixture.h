@@ -64,6 +64,9 @@ private:
     quint64 m_nextSession = 1;
 };
 
+// Every line of an error log, of every day, oldest day first.
+QStringList errorLogLines(const ErrorLog &log);
+
 // Both backends, for INSTANTIATE_TEST_SUITE_P.
 std::string backendName(db::Backend b);
 
