@@ -218,8 +218,8 @@ qint64 LoginThrottle::delayFor(int failures)
     return std::min(kFirstDelayMs << std::min(failures - kFreeFailures - 1, 20), kMaxDelayMs);
 }
 
-LoginThrottle::Verdict LoginThrottle::beforeOperatorCheck(const QString &accountSet, qint64 staffId, const QString &peer,
-                                                           qint64 now) const
+LoginThrottle::Verdict LoginThrottle::beforeOperatorCheck(const QString &accountSet, qint64 staffId,
+                                                          const QString &peer, qint64 now) const
 {
     std::lock_guard lock(m_mutex);
     Verdict v;
@@ -358,8 +358,7 @@ bool mayLogIn(db::Connection &acc, qint64 staffId)
     return acc.scalar(QStringLiteral("select count(*) from aa_staff where staffid=? and coalesce(useflag,0)=0 "
                                      "and coalesce(loginflag,0)<>0"),
                       {staffId})
-               .toLongLong()
-           > 0;
+               .toLongLong() > 0;
 }
 
 bool administratorBootstrapOpen(db::Connection &acc)
@@ -383,18 +382,20 @@ PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &type
         out.outcome = PasswordCheck::Outcome::TooManyFailures;
         out.retryAfterMs = v.refusedForMs;
         countFailedCheck(s);
-        s.app.errorLog().write(logCode, QStringLiteral("login refused after repeated failures: operator %1 of account set "
-                                                       "%2 from %3, for %4 ms more")
-                                            .arg(staffId)
-                                            .arg(set, s.peerAddress.left(64))
-                                            .arg(v.refusedForMs));
+        s.app.errorLog().write(logCode,
+                               QStringLiteral("login refused after repeated failures: operator %1 of account set "
+                                              "%2 from %3, for %4 ms more")
+                                   .arg(staffId)
+                                   .arg(set, s.peerAddress.left(64))
+                                   .arg(v.refusedForMs));
         return out;
     }
     db::Connection &acc = s.account();
-    const RowPacket row = acc.query(QStringLiteral("select loginpwd, case when loginpwd is null then 1 else 0 end as nopwd "
-                                                   "from aa_staff where staffid=? and coalesce(useflag,0)=0 "
-                                                   "and coalesce(loginflag,0)<>0"),
-                                    {staffId});
+    const RowPacket row =
+        acc.query(QStringLiteral("select loginpwd, case when loginpwd is null then 1 else 0 end as nopwd "
+                                 "from aa_staff where staffid=? and coalesce(useflag,0)=0 "
+                                 "and coalesce(loginflag,0)<>0"),
+                  {staffId});
     bool accepted = false;
     if (row.rows.isEmpty()) {
         // No such operator, or one who may not log in: the same time and answer as a
@@ -432,10 +433,11 @@ bool decidesAdministrators(const QString &table)
 
 qint64 activeAdministrators(db::Connection &acc)
 {
-    return acc.scalar(QStringLiteral("select count(distinct a.staffid) from aa_staff a "
-                                     "join aa_staffauthority b on b.staffid=a.staffid "
-                                     "join xt_authority c on c.authorityid=b.authorityid "
-                                     "where c.sysflag=1 and coalesce(a.useflag,0)=0 and coalesce(a.loginflag,0)<>0"))
+    return acc
+        .scalar(QStringLiteral("select count(distinct a.staffid) from aa_staff a "
+                               "join aa_staffauthority b on b.staffid=a.staffid "
+                               "join xt_authority c on c.authorityid=b.authorityid "
+                               "where c.sysflag=1 and coalesce(a.useflag,0)=0 and coalesce(a.loginflag,0)<>0"))
         .toLongLong();
 }
 

@@ -96,10 +96,10 @@ public:
         bool refused() const { return refusedForMs > 0; }
     };
     struct Limits {
-        FailurePolicy pairs;      // (account set, operator, address)
-        FailurePolicy operators;  // (account set, operator), for the delay only
-        FailurePolicy addresses;  // connection passwords, for the delay only
-        FailurePolicy resumes;    // resume secrets by address
+        FailurePolicy pairs;     // (account set, operator, address)
+        FailurePolicy operators; // (account set, operator), for the delay only
+        FailurePolicy addresses; // connection passwords, for the delay only
+        FailurePolicy resumes;   // resume secrets by address
     };
     LoginThrottle();
     explicit LoginThrottle(const Limits &limits);

@@ -57,9 +57,6 @@ void ManualClock::set(const QDateTime &t)
     m_now = t;
 }
 
-void ManualClock::advance(qint64 ms)
-{
-    set(now().addMSecs(std::max<qint64>(0, ms)));
-}
+void ManualClock::advance(qint64 ms) { set(now().addMSecs(std::max<qint64>(0, ms))); }
 
 } // namespace vendrel::server

@@ -87,9 +87,8 @@ void ServerHost::answerAt(qint64 due, Reply reply, const QCborValue &answer, boo
         reply(answer, closeAfter);
         return;
     }
-    QTimer::singleShot(std::chrono::milliseconds(left), m_worker, [this, due, reply, answer, closeAfter] {
-        answerAt(due, reply, answer, closeAfter);
-    });
+    QTimer::singleShot(std::chrono::milliseconds(left), m_worker,
+                       [this, due, reply, answer, closeAfter] { answerAt(due, reply, answer, closeAfter); });
 }
 
 void ServerHost::connectionClosed(quint64 id) { delete m_sessions.take(id); }

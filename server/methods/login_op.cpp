@@ -169,17 +169,19 @@ std::optional<LoginOp::OpenRecord> LoginOp::openRecord(const QString &token)
 
 void LoginOp::closeRecord(const OpenRecord &rec)
 {
-    sys().exec(QStringLiteral("update xt_log set logouttime=?, loginstate=0 where logid=?"), {c.app.clock().nowSeconds(), rec.logId});
+    sys().exec(QStringLiteral("update xt_log set logouttime=?, loginstate=0 where logid=?"),
+               {c.app.clock().nowSeconds(), rec.logId});
 }
 
 QString LoginOp::insertRecord(qint64 staffId, const QString &token)
 {
     const QString secret = passwords::randomToken();
-    sys().exec(QStringLiteral("insert into xt_log (machinename, machineip, connectport, username, logintime, accounname, "
-                              "guid, staffid, sysinfoid, peeraddress, resumekey) values (?,?,?,?,?,?,?,?,?,?,?)"),
-               {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), r.text(6).left(50), c.app.clock().nowSeconds(),
-                r.text(9).left(50), token.left(50), staffId, s.accountId(), s.peerAddress.left(64),
-                passwords::digest(secret)});
+    sys().exec(
+        QStringLiteral("insert into xt_log (machinename, machineip, connectport, username, logintime, accounname, "
+                       "guid, staffid, sysinfoid, peeraddress, resumekey) values (?,?,?,?,?,?,?,?,?,?,?)"),
+        {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), r.text(6).left(50),
+         c.app.clock().nowSeconds(), r.text(9).left(50), token.left(50), staffId, s.accountId(), s.peerAddress.left(64),
+         passwords::digest(secret)});
     return secret;
 }
 

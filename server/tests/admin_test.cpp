@@ -279,8 +279,8 @@ TEST(BackupSchedule, TheNextRunIsTheNextTimeOfDayAfterNow)
         {QTime(0, 1), QDateTime(d, QTime(0, 0, 59)), QDateTime(d, QTime(0, 1))},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(nextRun(c.at, c.now), c.next) << c.at.toString().toStdString() << " at "
-                                               << c.now.toString().toStdString();
+        EXPECT_EQ(nextRun(c.at, c.now), c.next)
+            << c.at.toString().toStdString() << " at " << c.now.toString().toStdString();
 }
 
 TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
@@ -431,7 +431,8 @@ TEST_P(LostDatabaseTest, TheBackupTimerOutlivesItsDatabase)
     opt.clock = clock;
     opt.systemDbName = QStringLiteral("lost_sys");
     std::unique_ptr<vendrel::testing::PgCluster> own;
-    const QString pgDir = QDir::tempPath() + QStringLiteral("/vendrel-lostpg-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString pgDir =
+        QDir::tempPath() + QStringLiteral("/vendrel-lostpg-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (GetParam() == db::Backend::PostgreSQL) {
         QString err;
         own = vendrel::testing::PgCluster::start(pgDir, &err);
@@ -450,7 +451,8 @@ TEST_P(LostDatabaseTest, TheBackupTimerOutlivesItsDatabase)
     const auto made = admin.create({QStringLiteral("将失"), QStringLiteral("lost_set"), QStringLiteral("系统管理员"),
                                     QStringLiteral("pw"), QStringLiteral("pw")});
     ASSERT_TRUE(made.result.ok) << made.result.message.toStdString();
-    ASSERT_TRUE(saveSchedule(env, made.id, QTime(0, 1), home.filePath(QStringLiteral("bak/")), QTime(), QString()).saved);
+    ASSERT_TRUE(
+        saveSchedule(env, made.id, QTime(0, 1), home.filePath(QStringLiteral("bak/")), QTime(), QString()).saved);
     BackupScheduler sched(env);
     sched.reload();
     ASSERT_EQ(sched.armedCount(), 1);

@@ -16,8 +16,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -143,7 +143,8 @@ TEST(ErrorLog, LinesAreWholeOneCrLfEachAndFilesAreDaily)
     log.write(10003, QStringLiteral("after midnight"));
     QFile next(log.fileFor(QDate(2026, 12, 17)));
     ASSERT_TRUE(next.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(next.readAll()).endsWith(QStringLiteral("after midnight\t时间：2026-12-17 00:00:00\r\n")));
+    EXPECT_TRUE(
+        QString::fromUtf8(next.readAll()).endsWith(QStringLiteral("after midnight\t时间：2026-12-17 00:00:00\r\n")));
 
     QFile f(log.fileFor(QDate(2026, 12, 16)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -149,7 +149,9 @@ TEST_P(HostAppTest, StartsInOrderWithAFirstAccountSetAndItsAdministrator)
     ASSERT_TRUE(again.start()) << again.error().toStdString();
     EXPECT_FALSE(again.firstSet().created);
     EXPECT_TRUE(again.upgradeReport().ok());
-    EXPECT_EQ(again.adminEnv().openAccount(m_sample)->scalar(QStringLiteral("select count(*) from aa_staff where loginstate<>0"))
+    EXPECT_EQ(again.adminEnv()
+                  .openAccount(m_sample)
+                  ->scalar(QStringLiteral("select count(*) from aa_staff where loginstate<>0"))
                   .toInt(),
               0);
 }

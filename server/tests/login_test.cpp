@@ -20,8 +20,8 @@
 #include <QUuid>
 #include <atomic>
 #include <functional>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -665,7 +665,8 @@ TEST_P(LoginTest, ConnectionPasswordFailuresCountOnlyWhenTheServerHasOne)
 
 TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
 {
-    const qint64 boss = acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
+    const qint64 boss =
+        acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
     acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), boss});
     // An ordinary clerk in an ordinary group beside him.
     join(addStaff("clerk", passwords::hash("c")), addGroup("A", 0));
@@ -798,7 +799,8 @@ TEST(LoginThrottle, AddressesAreCountedByIpv4OrTheIpv6Prefix)
 
 TEST(LoginThrottle, DelaysGrowBeyondTheFreeFailuresAndAreCapped)
 {
-    const QList<QPair<int, qint64>> cases = {{0, 0}, {5, 0}, {6, 250}, {7, 500}, {8, 1000}, {9, 2000}, {10, 4000}, {50, 4000}};
+    const QList<QPair<int, qint64>> cases = {{0, 0},    {5, 0},    {6, 250},   {7, 500},
+                                             {8, 1000}, {9, 2000}, {10, 4000}, {50, 4000}};
     for (const auto &[failures, ms] : cases)
         EXPECT_EQ(LoginThrottle::delayFor(failures), ms) << failures;
     const QList<QPair<qint64, QString>> texts = {{1, "1"}, {1000, "1"}, {1001, "2"}, {300000, "300"}};
@@ -969,7 +971,8 @@ TEST(LoginWire, ASlowedDownAnswerLeavesOtherClientsServed)
     });
     // The login is done (its record written); its answer waits for the clock.
     auto recorded = [&] {
-        auto sys = db::Connection::open(app.databaseSettings(app.options().systemDbName), db::uniqueConnectionName("lwq"));
+        auto sys =
+            db::Connection::open(app.databaseSettings(app.options().systemDbName), db::uniqueConnectionName("lwq"));
         return sys->scalar("select count(*) from xt_log where guid='{SLOW}'").toInt() == 1;
     };
     QDeadlineTimer deadline(60000);

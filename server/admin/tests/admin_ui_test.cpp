@@ -1,9 +1,9 @@
 // The server program's windows, offscreen: the refusals while the service runs, the
 // stop and exit rules, account-set creation typed in Chinese, the query debugger's
 // confirmation before a write, and the login log's marking of abnormal ends.
+#include "server/admin/loginlog.h"
 #include "server/admin/ui/mainwindow.h"
 #include "server/admin/ui/windows.h"
-#include "server/admin/loginlog.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QComboBox>

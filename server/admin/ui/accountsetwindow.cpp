@@ -160,8 +160,10 @@ void AccountSetWindow::backupNow()
     const int id = currentId();
     if (!id)
         return;
-    const QString file = Prompts::file(this, QStringLiteral("手动备份"), AccountSetAdmin::proposedBackupName(m_rows[grid->currentRow()], m_admin.env().now().date()),
-                                       QStringLiteral("*.bak (*.bak *.BAK)"), true);
+    const QString file =
+        Prompts::file(this, QStringLiteral("手动备份"),
+                      AccountSetAdmin::proposedBackupName(m_rows[grid->currentRow()], m_admin.env().now().date()),
+                      QStringLiteral("*.bak (*.bak *.BAK)"), true);
     if (file.isEmpty())
         return;
     AdminResult r;
