@@ -71,7 +71,7 @@ public:
     AdminResult synchroniseLogins();
 
     // The proposed file name of "backup now": <accountname>_<yyyy-mm-dd>.bak.
-    static QString proposedBackupName(const AccountSetRow &r, const QDate &day = QDate::currentDate());
+    static QString proposedBackupName(const AccountSetRow &r, const QDate &day);
 
 private:
     void stampCurrentSchema(int id, const QString &dbName);

@@ -14,6 +14,7 @@ AdminEnv AdminEnv::fromApp(AppServer &app)
     e.systemDbName = app.options().systemDbName;
     e.home = app.options().home;
     e.log = &app.errorLog();
+    e.clock = app.sharedClock();
     return e;
 }
 
@@ -22,16 +23,25 @@ db::ConnectionSettings AdminEnv::accountSettings(const QString &dbName) const
     return accountDatabaseSettings(server, home, dbName);
 }
 
+namespace {
+std::unique_ptr<db::Connection> openExisting(const db::ConnectionSettings &s, const QString &name)
+{
+    if (s.backend == db::Backend::SQLite && !QFile::exists(s.path))
+        throw db::DbError(db::DbError::Kind::Connection, QStringLiteral("database file %1 is missing").arg(s.path));
+    return db::Connection::open(s, db::uniqueConnectionName(name));
+}
+} // namespace
+
 std::unique_ptr<db::Connection> AdminEnv::openSystem() const
 {
-    return db::Connection::open(db::forDatabase(server, systemDbName), db::uniqueConnectionName(QStringLiteral("admsys")));
+    return openExisting(db::forDatabase(server, systemDbName), QStringLiteral("admsys"));
 }
 
 std::unique_ptr<db::Connection> AdminEnv::openAccount(const QString &dbName) const
 {
     if (!db::isSafeDatabaseName(dbName))
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
-    return db::Connection::open(accountSettings(dbName), db::uniqueConnectionName(QStringLiteral("admacc")));
+    return openExisting(accountSettings(dbName), QStringLiteral("admacc"));
 }
 
 bool AdminEnv::databaseExists(const QString &dbName) const
@@ -55,6 +65,19 @@ QString errorText(const std::exception &e)
 {
     const auto *dbe = dynamic_cast<const db::DbError *>(&e);
     return dbe ? dbe->text() : QString::fromUtf8(e.what());
+}
+
+AdminResult guarded(ErrorLog *log, int code, const QString &where, const std::function<void()> &step)
+{
+    try {
+        step();
+        return AdminResult::success({});
+    } catch (const std::exception &e) {
+        const QString text = errorText(e);
+        if (log)
+            log->write(code, text, QStringLiteral("\t定位：") + where);
+        return AdminResult::failure(text);
+    }
 }
 
 } // namespace vendrel::server::admin

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "platform/db/database.h"
+#include "server/core/clock.h"
 #include "server/core/errorlog.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace vendrel::server {
@@ -22,11 +24,15 @@ struct AdminEnv {
     QString systemDbName = QStringLiteral("Vendrel_System");
     QString home;
     ErrorLog *log = nullptr;
+    std::shared_ptr<const Clock> clock; // null: the machine's
 
     static AdminEnv fromApp(AppServer &app);
 
+    QDateTime now() const { return clockOrSystem(clock)->now(); }
+
     // One account set's database, with the set's own login when srvlocal.db has one.
     db::ConnectionSettings accountSettings(const QString &dbName) const;
+    // Throw db::DbError; a missing SQLite file is an error, never a new empty database.
     std::unique_ptr<db::Connection> openSystem() const;
     std::unique_ptr<db::Connection> openAccount(const QString &dbName) const;
     // Whether the database is there (SQLite file, PostgreSQL database).
@@ -44,5 +50,19 @@ struct AdminResult {
 };
 
 QString errorText(const std::exception &e);
+
+// Runs one step of a window command or a timer that touches a database. An exception
+// never leaves it (it would end the server): it is written to the error log as one
+// line (code, its text, "\t定位：" + where) and answered as a failure with its text.
+AdminResult guarded(ErrorLog *log, int code, const QString &where, const std::function<void()> &step);
+inline AdminResult guarded(const AdminEnv &env, int code, const QString &where, const std::function<void()> &step)
+{
+    return guarded(env.log, code, where, step);
+}
+
+// Error-log codes of the administration: a daily backup or its schedule, and a
+// window of the server program that could not reach a database.
+inline constexpr int kBackupErrorCode = 20004;
+inline constexpr int kWindowErrorCode = 20006;
 
 } // namespace vendrel::server::admin

@@ -65,6 +65,23 @@ FirstSet ensureFirstAccountSet(const AdminEnv &env, const QString &adminPassword
     return f;
 }
 
+int resetStaffLoginStates(const AdminEnv &env)
+{
+    QList<AccountSetRow> sets;
+    int failed = 0;
+    auto reset = [&](const QString &where, const std::function<void()> &step) {
+        if (!guarded(env, 20003, where, step).ok)
+            ++failed;
+    };
+    reset(QStringLiteral("aa_staff.loginstate"), [&] { sets = AccountSetAdmin(env).list(true); });
+    for (const AccountSetRow &row : std::as_const(sets))
+        reset(QStringLiteral("aa_staff.loginstate\t帐套名称：") + row.name, [&] {
+            auto acc = env.openAccount(row.dbName);
+            acc->exec(QStringLiteral("update aa_staff set loginstate=0 where loginstate<>0"));
+        });
+    return failed;
+}
+
 HostRuntime::HostRuntime(Options o, QObject *parent)
     : QObject(parent), m_options(std::move(o)), m_http(std::make_unique<QtHttpSender>())
 {
@@ -82,6 +99,7 @@ bool HostRuntime::openCore()
     ServerOptions opt;
     opt.home = m_options.home;
     opt.systemDbName = m_options.systemDbName;
+    opt.clock = m_options.clock;
     try {
         LocalConfig local(m_options.home);
         std::optional<DbConfig> dbc = local.dbConfig();
@@ -150,22 +168,24 @@ bool HostRuntime::start()
     m_firstSet = ensureFirstAccountSet(env, m_options.adminPassword, m_options.firstSetDbName);
 
     step(QStringLiteral("upgrade"));
-    {
-        auto sys = env.openSystem();
+    std::unique_ptr<db::Connection> sys;
+    try {
+        sys = env.openSystem();
         UpgradeEnv u;
         u.system = sys.get();
         u.settingsFor = [env](const QString &dbName) { return env.accountSettings(dbName); };
         u.log = &m_app->errorLog();
         u.targetVersion = kSchemaVersion;
         u.progress = [this](const QString &id) { emit progress(QStringLiteral("正在升级数据(%1)...").arg(id)); };
-        try {
-            m_upgrade = upgradeAccountSets(u);
-        } catch (const std::exception &e) {
-            m_app->errorLog().write(30001, errorText(e));
-        }
-        step(QStringLiteral("reset-login-states"));
-        resetLoginStates(*sys, m_app->errorLog());
+        m_upgrade = upgradeAccountSets(u);
+    } catch (const std::exception &e) {
+        m_app->errorLog().write(30001, errorText(e));
     }
+    step(QStringLiteral("reset-login-states"));
+    if (sys)
+        resetLoginStates(*sys, m_app->errorLog());
+    sys.reset();
+    resetStaffLoginStates(env);
 
     if (m_options.checkUpdates && prefs().autoUpdate != 0) {
         step(QStringLiteral("update-check"));
@@ -182,11 +202,7 @@ bool HostRuntime::start()
     step(QStringLiteral("service"));
     m_scheduler = std::make_unique<BackupScheduler>(env);
     connect(m_scheduler.get(), &BackupScheduler::backupFinished, this, &HostRuntime::backupFinished);
-    try {
-        m_scheduler->reload();
-    } catch (const std::exception &e) {
-        m_app->errorLog().write(20004, errorText(e));
-    }
+    m_scheduler->reload();
     m_daily.start();
     m_app->setServiceStarted(true);
     emit serviceChanged(true);

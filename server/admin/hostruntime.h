@@ -4,7 +4,7 @@
 //   2. the system database (created and brought up to date)
 //   3. the first account set when the system lists none, with its administrator
 //   4. the schema upgrade of every account set in use
-//   5. the clean-up of the login log
+//   5. the clean-up of the login log and of the operators' logged-on marks
 //   6. the address refresh (loads the connection password into memory)
 //   7. the socket port, with the stopped-service gate in front of every call
 //   8. the backup schedule and the daily address refresh; the service starts
@@ -56,6 +56,11 @@ FirstSet ensureFirstAccountSet(const AdminEnv &env, const QString &adminPassword
                                const QString &dbName = QStringLiteral("Sample"));
 QString generatePassword();
 
+// Marks every operator of every account set in use as logged off (aa_staff.loginstate):
+// nobody is logged on before the port opens. A set that cannot be reached is logged
+// (20003) and the others go on; answers the number of sets that failed.
+int resetStaffLoginStates(const AdminEnv &env);
+
 class HostRuntime : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +76,8 @@ public:
         // admission, which runs behind the stopped-service gate.
         std::function<void(Dispatcher &)> installLoginGate;
         Dispatcher::Admission loginAdmission;
+        // The server's clock (null: the machine's).
+        std::shared_ptr<const Clock> clock;
     };
     enum class Failure { None, Settings, SystemDatabase, Port };
 

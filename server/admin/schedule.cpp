@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace vendrel::server::admin {
 
@@ -38,7 +39,7 @@ ScheduleSave saveSchedule(const AdminEnv &env, int id, const QTime &time, const 
     }
     try {
         auto sys = env.openSystem();
-        const QString at = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd ")) + time.toString(fmt);
+        const QString at = env.now().date().toString(QStringLiteral("yyyy-MM-dd ")) + time.toString(fmt);
         if (sys->exec(QStringLiteral("update xt_sysinfo set bakdate=?, bakpath=? where sysinfoid=?"),
                       {folder.isEmpty() ? QVariant() : QVariant(at), folder, id}) != 1) {
             s.result = AdminResult::failure(QStringLiteral("设置失败！"));
@@ -66,60 +67,75 @@ QDateTime nextRun(const QTime &at, const QDateTime &now)
     return t;
 }
 
-BackupScheduler::BackupScheduler(AdminEnv env, QObject *parent)
-    : QObject(parent), m_env(std::move(env)), m_now([] { return QDateTime::currentDateTime(); })
+BackupScheduler::BackupScheduler(AdminEnv env, QObject *parent) : QObject(parent), m_env(std::move(env))
 {
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &BackupScheduler::runDue);
 }
 
 void BackupScheduler::reload()
 {
-    for (QTimer *t : std::as_const(m_timers)) {
-        t->stop();
-        t->deleteLater();
-    }
-    m_timers.clear();
-    m_next.clear();
-    AccountSetAdmin admin(m_env);
-    for (const AccountSetRow &r : admin.list(true))
-        if (!r.backupPath.isEmpty() && r.backupTime.isValid())
-            arm(r.id, r.backupTime);
+    QMap<int, Plan> plans;
+    const AdminResult r = guarded(m_env, kBackupErrorCode, QStringLiteral("自动备份"), [&] {
+        AccountSetAdmin admin(m_env);
+        const QDateTime now = m_env.now();
+        for (const AccountSetRow &row : admin.list(true))
+            if (!row.backupPath.isEmpty() && row.backupTime.isValid())
+                plans.insert(row.id, Plan{row.backupTime, nextRun(row.backupTime, now)});
+    });
+    if (r.ok)
+        m_plans = plans;
+    armTimer();
 }
 
-void BackupScheduler::arm(int id, const QTime &at)
+void BackupScheduler::runDue()
 {
-    const QDateTime next = nextRun(at, m_now());
-    auto *t = new QTimer(this);
-    t->setSingleShot(true);
-    t->setTimerType(Qt::VeryCoarseTimer);
-    // Long waits are cut in hours so that a changed clock is caught up with.
-    const qint64 ms = std::max<qint64>(0, m_now().msecsTo(next));
-    t->setInterval(int(std::min<qint64>(ms, 3600 * 1000)));
-    connect(t, &QTimer::timeout, this, [this, id, at] {
-        if (m_now() >= m_next.value(id).addMSecs(-1000)) {
-            const AdminResult r = runBackup(id);
-            emit backupFinished(id, r.ok, r.message);
-        }
-        if (QTimer *old = m_timers.take(id))
-            old->deleteLater();
-        arm(id, at);
-    });
-    m_timers.insert(id, t);
-    m_next.insert(id, next);
-    t->start();
+    // A coarse timer may wake up to a second early.
+    const QDateTime now = m_env.now();
+    const QList<int> ids = m_plans.keys();
+    for (int id : ids) {
+        const Plan plan = m_plans.value(id);
+        if (plan.next > now.addMSecs(1000))
+            continue;
+        const AdminResult r = runBackup(id);
+        if (m_plans.contains(id))
+            m_plans[id].next = nextRun(plan.at, std::max(now, plan.next));
+        emit backupFinished(id, r.ok, r.message);
+    }
+    armTimer();
+}
+
+void BackupScheduler::armTimer()
+{
+    m_timer.stop();
+    if (m_plans.isEmpty())
+        return;
+    QDateTime first;
+    for (const Plan &p : std::as_const(m_plans))
+        if (!first.isValid() || p.next < first)
+            first = p.next;
+    const qint64 ms = std::clamp<qint64>(m_env.now().msecsTo(first), 0, 3600 * 1000);
+    m_timer.start(int(ms));
 }
 
 AdminResult BackupScheduler::runBackup(int id)
 {
-    AccountSetAdmin admin(m_env);
-    const auto row = admin.find(id);
-    if (!row || row->disabled || row->backupPath.isEmpty())
-        return AdminResult::failure(QStringLiteral("备份失败！"));
-    QDir().mkpath(row->backupPath);
-    const QString file = scheduledBackupFile(row->backupPath, row->dbName, m_now().date());
-    const AdminResult r = admin.backup(id, file);
-    if (!r.ok && m_env.log)
-        m_env.log->write(20004, r.message.section(QLatin1Char('\n'), 1),
-                         QStringLiteral("\t定位：自动备份\t帐套名称：%1\t文件：%2").arg(row->name, file));
+    AdminResult r = AdminResult::failure(QStringLiteral("备份失败！"));
+    const AdminResult g = guarded(m_env, kBackupErrorCode, QStringLiteral("自动备份"), [&] {
+        AccountSetAdmin admin(m_env);
+        const auto row = admin.find(id);
+        if (!row || row->disabled || row->backupPath.isEmpty())
+            return;
+        QDir().mkpath(row->backupPath);
+        const QString file = scheduledBackupFile(row->backupPath, row->dbName, m_env.now().date());
+        r = admin.backup(id, file);
+        if (!r.ok && m_env.log)
+            m_env.log->write(kBackupErrorCode, r.message.section(QLatin1Char('\n'), 1),
+                             QStringLiteral("\t定位：自动备份\t帐套名称：%1\t文件：%2").arg(row->name, file));
+    });
+    if (!g.ok)
+        r = AdminResult::failure(QStringLiteral("备份失败！\n") + g.message);
     return r;
 }
 

@@ -5,7 +5,7 @@
 
 #include "accountsets.h"
 
-#include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QTimer>
 
@@ -31,29 +31,38 @@ QString scheduledBackupFile(const QString &folder, const QString &dbName, const 
 // The next run after now at the time of day at.
 QDateTime nextRun(const QTime &at, const QDateTime &now);
 
+// Runs the daily backups inside the server, by the clock of its environment. One
+// coarse timer wakes the scheduler at the next run, at least once an hour so that a
+// changed clock is caught up with; runDue() is the work of a wake-up. A database
+// that cannot be reached is logged (kBackupErrorCode) and never ends the server: the
+// schedule read before stays armed, and a failed backup runs again the next day.
 class BackupScheduler : public QObject {
     Q_OBJECT
 public:
     explicit BackupScheduler(AdminEnv env, QObject *parent = nullptr);
 
-    // Reads the schedule of every set in use and (re)arms one timer per set.
+    // Reads the schedule of every set in use and arms one run per set.
     void reload();
-    // Runs one set's daily backup now (what its timer does).
+    // Backs up every set whose run is due by the clock, arms each for its next day,
+    // and sets the timer for the next run.
+    void runDue();
+    // Runs one set's daily backup now.
     AdminResult runBackup(int id);
-    int armedCount() const { return int(m_timers.size()); }
-    QDateTime nextRunOf(int id) const { return m_next.value(id); }
-    // For tests: the clock.
-    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    int armedCount() const { return int(m_plans.size()); }
+    QDateTime nextRunOf(int id) const { return m_plans.value(id).next; }
 
 signals:
     void backupFinished(int id, bool ok, const QString &message);
 
 private:
-    void arm(int id, const QTime &at);
+    struct Plan {
+        QTime at;
+        QDateTime next;
+    };
+    void armTimer();
     AdminEnv m_env;
-    std::function<QDateTime()> m_now;
-    QHash<int, QTimer *> m_timers;
-    QHash<int, QDateTime> m_next;
+    QTimer m_timer;
+    QMap<int, Plan> m_plans;
 };
 
 } // namespace vendrel::server::admin

@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QHostAddress>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace vendrel::server {
 
@@ -42,7 +44,7 @@ QString defaultFailureText(int dispid)
 // Per-server state of the login stages.
 struct LoginState {
     QString home;
-    FailureThrottle throttle;
+    LoginThrottle throttle;
 };
 
 std::mutex g_statesMutex;
@@ -126,42 +128,179 @@ void installLoginAdmission(Dispatcher &d)
 
 // ---------------------------------------------------------------- repeated failures
 
-qint64 FailureThrottle::now() const { return m_now ? m_now() : QDateTime::currentMSecsSinceEpoch(); }
-
-bool FailureThrottle::blocked(const QString &key) const
+bool FailureTable::forgotten(const Entry &e, qint64 now) const
 {
-    std::lock_guard lock(m_mutex);
-    auto it = m_entries.constFind(key);
-    return it != m_entries.constEnd() && it->until > now();
+    return e.until <= now && now - e.lastFailure >= m_p.forgetMs;
 }
 
-void FailureThrottle::failed(const QString &key)
+qint64 FailureTable::blockedFor(const QString &key, qint64 now) const
 {
-    std::lock_guard lock(m_mutex);
-    if (m_entries.size() > 100000)
-        m_entries.clear(); // bounded memory under a flood of distinct keys
-    Entry &e = m_entries[key];
+    auto it = m_entries.constFind(key);
+    return it == m_entries.constEnd() ? 0 : std::max<qint64>(0, it->until - now);
+}
+
+int FailureTable::failures(const QString &key, qint64 now) const
+{
+    auto it = m_entries.constFind(key);
+    return it == m_entries.constEnd() || forgotten(*it, now) ? 0 : it->failures;
+}
+
+int FailureTable::failed(const QString &key, qint64 now)
+{
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        if (m_entries.size() >= m_p.capacity)
+            makeRoom(now);
+        it = m_entries.insert(key, Entry{});
+    } else if (forgotten(*it, now)) {
+        *it = Entry{};
+    }
+    Entry &e = *it;
     ++e.failures;
-    if (e.failures >= kFreeFailures) {
-        const int extra = std::min(e.failures - kFreeFailures, 20);
-        e.until = now() + std::min(kFirstBlockMs << extra, kMaxBlockMs);
+    e.lastFailure = now;
+    if (e.failures >= m_p.freeFailures) {
+        const int doublings = std::min(e.failures - m_p.freeFailures, 30);
+        e.until = now + std::min(m_p.firstBlockMs << doublings, m_p.maxBlockMs);
+    }
+    return e.failures;
+}
+
+void FailureTable::makeRoom(qint64 now)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();)
+        it = forgotten(*it, now) ? m_entries.erase(it) : std::next(it);
+    // Down to nine tenths, so that a flood of new keys sorts the table once per
+    // tenth of its size; unblocked keys go first, oldest failure first.
+    const qsizetype keep = std::max<qsizetype>(1, m_p.capacity * 9 / 10);
+    if (m_entries.size() < m_p.capacity)
+        return;
+    struct Victim {
+        bool blocked;
+        qint64 lastFailure;
+        QString key;
+    };
+    std::vector<Victim> all;
+    all.reserve(size_t(m_entries.size()));
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        all.push_back({it->until > now, it->lastFailure, it.key()});
+    std::sort(all.begin(), all.end(), [](const Victim &a, const Victim &b) {
+        return a.blocked != b.blocked ? !a.blocked : a.lastFailure < b.lastFailure;
+    });
+    for (const Victim &v : all) {
+        if (m_entries.size() <= keep)
+            break;
+        m_entries.remove(v.key);
     }
 }
 
-void FailureThrottle::succeeded(const QString &key)
+namespace {
+QString operatorKey(const QString &accountSet, qint64 staffId)
+{
+    return accountSet + QLatin1Char('|') + QString::number(staffId);
+}
+QString pairKey(const QString &accountSet, qint64 staffId, const QString &peer)
+{
+    return operatorKey(accountSet, staffId) + QLatin1Char('|') + throttleAddress(peer);
+}
+} // namespace
+
+LoginThrottle::LoginThrottle() : LoginThrottle(Limits{}) {}
+
+LoginThrottle::LoginThrottle(const Limits &limits)
+    : m_pairs(limits.pairs), m_operators(limits.operators), m_addresses(limits.addresses), m_resumes(limits.resumes)
+{
+}
+
+qint64 LoginThrottle::delayFor(int failures)
+{
+    if (failures <= kFreeFailures)
+        return 0;
+    return std::min(kFirstDelayMs << std::min(failures - kFreeFailures - 1, 20), kMaxDelayMs);
+}
+
+LoginThrottle::Verdict LoginThrottle::beforeOperatorCheck(const QString &accountSet, qint64 staffId,
+                                                          const QString &peer, qint64 now) const
 {
     std::lock_guard lock(m_mutex);
-    m_entries.remove(key);
+    Verdict v;
+    v.refusedForMs = m_pairs.blockedFor(pairKey(accountSet, staffId, peer), now);
+    if (!v.refused())
+        v.delayMs = delayFor(m_operators.failures(operatorKey(accountSet, staffId), now));
+    return v;
 }
 
-FailureThrottle &loginThrottle(AppServer &app) { return stateOf(app).throttle; }
-
-QString operatorKey(const Session &s, qint64 staffId)
+qint64 LoginThrottle::operatorFailed(const QString &accountSet, qint64 staffId, const QString &peer, qint64 now)
 {
-    return QStringLiteral("op:%1:%2").arg(s.accountDbName()).arg(staffId);
+    std::lock_guard lock(m_mutex);
+    m_pairs.failed(pairKey(accountSet, staffId, peer), now);
+    return delayFor(m_operators.failed(operatorKey(accountSet, staffId), now));
 }
 
-QString peerKey(const Session &s) { return QStringLiteral("peer:") + s.peerAddress; }
+void LoginThrottle::operatorPassed(const QString &accountSet, qint64 staffId, const QString &peer)
+{
+    // Only the pair: the failures from elsewhere keep slowing the guesser down.
+    std::lock_guard lock(m_mutex);
+    m_pairs.clear(pairKey(accountSet, staffId, peer));
+}
+
+LoginThrottle::Verdict LoginThrottle::beforeResume(const QString &peer, qint64 now) const
+{
+    std::lock_guard lock(m_mutex);
+    return Verdict{m_resumes.blockedFor(throttleAddress(peer), now), 0};
+}
+
+void LoginThrottle::resumeFailed(const QString &peer, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    m_resumes.failed(throttleAddress(peer), now);
+}
+
+void LoginThrottle::resumePassed(const QString &peer)
+{
+    std::lock_guard lock(m_mutex);
+    m_resumes.clear(throttleAddress(peer));
+}
+
+qint64 LoginThrottle::connectionPasswordFailed(const QString &peer, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    return delayFor(m_addresses.failed(throttleAddress(peer), now));
+}
+
+void LoginThrottle::connectionPasswordPassed(const QString &peer)
+{
+    std::lock_guard lock(m_mutex);
+    m_addresses.clear(throttleAddress(peer));
+}
+
+QString throttleAddress(const QString &peer)
+{
+    const QHostAddress a(peer);
+    if (a.isNull())
+        return peer;
+    bool v4 = false;
+    const quint32 ip4 = a.toIPv4Address(&v4);
+    if (v4)
+        return QHostAddress(ip4).toString();
+    Q_IPV6ADDR ip6 = a.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        ip6[i] = 0;
+    return QHostAddress(ip6).toString() + QStringLiteral("/64");
+}
+
+LoginThrottle &loginThrottle(AppServer &app) { return stateOf(app).throttle; }
+
+void countFailedCheck(Session &s)
+{
+    if (++s.loginFailures >= kFailuresPerConnection)
+        s.closeAfterAnswer = true;
+}
+
+QString tooManyFailuresText(qint64 retryAfterMs)
+{
+    const qint64 secs = std::max<qint64>(1, (retryAfterMs + 999) / 1000);
+    return QStringLiteral("登录失败次数过多，请%1秒后再试！").arg(secs);
+}
 
 bool isLoopback(const Session &s)
 {
@@ -214,39 +353,100 @@ bool anyAdministrator(db::Connection &acc)
            > 0;
 }
 
-bool checkOperatorPassword(Session &s, qint64 staffId, const QString &typed)
+bool mayLogIn(db::Connection &acc, qint64 staffId)
 {
-    FailureThrottle &throttle = loginThrottle(s.app);
-    const QString opKey = operatorKey(s, staffId);
-    const QString pKey = peerKey(s);
-    if (throttle.blocked(opKey) || throttle.blocked(pKey))
-        return false;
+    return acc.scalar(QStringLiteral("select count(*) from aa_staff where staffid=? and coalesce(useflag,0)=0 "
+                                     "and coalesce(loginflag,0)<>0"),
+                      {staffId})
+               .toLongLong() > 0;
+}
+
+bool administratorBootstrapOpen(db::Connection &acc)
+{
+    return acc.scalar(QStringLiteral("select count(*) from xt_adminbootstrap where state=1")).toLongLong() > 0;
+}
+
+void closeAdministratorBootstrap(db::Connection &acc)
+{
+    acc.exec(QStringLiteral("update xt_adminbootstrap set state=0 where state<>0"));
+}
+
+PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &typed, int logCode)
+{
+    LoginThrottle &throttle = loginThrottle(s.app);
+    const QString set = s.accountDbName();
+    const qint64 now = s.app.clock().steadyMs();
+    PasswordCheck out;
+    const LoginThrottle::Verdict v = throttle.beforeOperatorCheck(set, staffId, s.peerAddress, now);
+    if (v.refused()) {
+        out.outcome = PasswordCheck::Outcome::TooManyFailures;
+        out.retryAfterMs = v.refusedForMs;
+        countFailedCheck(s);
+        s.app.errorLog().write(logCode,
+                               QStringLiteral("login refused after repeated failures: operator %1 of account set "
+                                              "%2 from %3, for %4 ms more")
+                                   .arg(staffId)
+                                   .arg(set, s.peerAddress.left(64))
+                                   .arg(v.refusedForMs));
+        return out;
+    }
     db::Connection &acc = s.account();
-    const RowPacket row = acc.query(QStringLiteral("select loginpwd, case when loginpwd is null then 1 else 0 end "
-                                                   "as nopwd from aa_staff where staffid=?"),
-                                    {staffId});
+    const RowPacket row =
+        acc.query(QStringLiteral("select loginpwd, case when loginpwd is null then 1 else 0 end as nopwd "
+                                 "from aa_staff where staffid=? and coalesce(useflag,0)=0 "
+                                 "and coalesce(loginflag,0)<>0"),
+                  {staffId});
     bool accepted = false;
     if (row.rows.isEmpty()) {
+        // No such operator, or one who may not log in: the same time and answer as a
+        // wrong password.
         passwords::verifyDummy(typed);
     } else {
         const QVariant stored = row.rows[0][1].toInt() == 1 ? QVariant() : QVariant(row.rows[0][0].toString());
-        const passwords::Verdict v = passwords::verify(stored, typed);
-        accepted = v.ok;
-        if (accepted && v.noPassword && !isLoopback(s) && buildRightsTexts(acc, staffId).administrator)
+        const passwords::Verdict pv = passwords::verify(stored, typed);
+        accepted = pv.ok;
+        if (accepted && pv.noPassword && !isLoopback(s) && buildRightsTexts(acc, staffId).administrator)
             accepted = false;
-        if (accepted && v.needsRehash)
+        if (accepted && pv.needsRehash)
             acc.exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=? and loginpwd=?"),
                      {passwords::hash(typed), staffId, stored});
     }
     if (!accepted) {
-        throttle.failed(opKey);
-        throttle.failed(pKey);
-        return false;
+        s.answerDelayMs = std::max(v.delayMs, throttle.operatorFailed(set, staffId, s.peerAddress, now));
+        countFailedCheck(s);
+        return out;
     }
-    throttle.succeeded(opKey);
-    throttle.succeeded(pKey);
-    return true;
+    s.answerDelayMs = v.delayMs;
+    throttle.operatorPassed(set, staffId, s.peerAddress);
+    out.outcome = PasswordCheck::Outcome::Accepted;
+    return out;
 }
+
+// ---------------------------------------------------------------- the last administrator
+
+bool decidesAdministrators(const QString &table)
+{
+    static const QStringList tables = {QStringLiteral("aa_staff"), QStringLiteral("aa_staffauthority"),
+                                       QStringLiteral("xt_authority")};
+    return tables.contains(table.trimmed(), Qt::CaseInsensitive);
+}
+
+qint64 activeAdministrators(db::Connection &acc)
+{
+    return acc
+        .scalar(QStringLiteral("select count(distinct a.staffid) from aa_staff a "
+                               "join aa_staffauthority b on b.staffid=a.staffid "
+                               "join xt_authority c on c.authorityid=b.authorityid "
+                               "where c.sysflag=1 and coalesce(a.useflag,0)=0 and coalesce(a.loginflag,0)<>0"))
+        .toLongLong();
+}
+
+AdministratorWatch::AdministratorWatch(db::Connection &acc, const QString &table)
+    : m_acc(acc), m_watching(decidesAdministrators(table) && activeAdministrators(acc) > 0)
+{
+}
+
+bool AdministratorWatch::wouldLeaveNoAdministrator() const { return m_watching && activeAdministrators(m_acc) == 0; }
 
 namespace {
 const QString kTokenKey = QStringLiteral("login.token");
@@ -311,7 +511,7 @@ std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoris
     s.values.erase(it); // single use, whatever the outcome
     if (a.authoriserId != authoriserId)
         return std::nullopt;
-    if (!a.at.isValid() || a.at.secsTo(QDateTime::currentDateTime()) > kApprovalValiditySecs)
+    if (!a.at.isValid() || a.at.secsTo(s.app.clock().now()) > kApprovalValiditySecs)
         return std::nullopt;
     return a;
 }

@@ -33,36 +33,111 @@ inline constexpr int kLoginStaffQuery = 35;
 
 // ---------------------------------------------------------------- repeated failures
 
-// Counts consecutive failures per key (an operator, a peer address). After
-// kFreeFailures failures a key is blocked for a while that doubles with every further
-// failure, up to kMaxBlockMs; a success clears the key.
-class FailureThrottle {
-public:
-    static constexpr int kFreeFailures = 5;
-    static constexpr qint64 kFirstBlockMs = 1000;
-    static constexpr qint64 kMaxBlockMs = 5 * 60 * 1000;
+// Failure counts by key, in a table of bounded size. A key is blocked after
+// freeFailures failures for firstBlockMs, doubling with every further failure up to
+// maxBlockMs. A key that holds no block and has not failed for forgetMs is forgotten.
+// A full table first drops forgotten keys, then the least recently failed keys that
+// hold no block, and blocked keys only when nothing else is left: never all at once.
+// Times are steady milliseconds. Not thread-safe (LoginThrottle guards it).
+struct FailurePolicy {
+    int freeFailures = 5;
+    qint64 firstBlockMs = 1000;
+    qint64 maxBlockMs = 5 * 60 * 1000;
+    qint64 forgetMs = 15 * 60 * 1000;
+    int capacity = 20000;
+};
 
-    bool blocked(const QString &key) const;
-    void failed(const QString &key);
-    void succeeded(const QString &key);
-    // For tests: the clock in milliseconds.
-    void setClock(std::function<qint64()> now) { m_now = std::move(now); }
+class FailureTable {
+public:
+    using Policy = FailurePolicy;
+    explicit FailureTable(const Policy &p) : m_p(p) {}
+
+    // Milliseconds left of the key's block at now (0: not blocked).
+    qint64 blockedFor(const QString &key, qint64 now) const;
+    // The key's failures that still count at now.
+    int failures(const QString &key, qint64 now) const;
+    // Counts one failure at now and answers the key's failures.
+    int failed(const QString &key, qint64 now);
+    void clear(const QString &key) { m_entries.remove(key); }
+    int size() const { return int(m_entries.size()); }
 
 private:
     struct Entry {
         int failures = 0;
+        qint64 lastFailure = 0;
         qint64 until = 0;
     };
-    qint64 now() const;
-    mutable std::mutex m_mutex;
+    bool forgotten(const Entry &e, qint64 now) const;
+    void makeRoom(qint64 now);
+    Policy m_p;
     QHash<QString, Entry> m_entries;
-    std::function<qint64()> m_now;
 };
 
-FailureThrottle &loginThrottle(AppServer &app);
-// Throttle keys.
-QString operatorKey(const Session &s, qint64 staffId);
-QString peerKey(const Session &s);
+// The slowing down of login attempts, one per server.
+// - Operator passwords count per (account set, operator, address): after the free
+//   failures only that pair is refused for a while, without a check. The operator's
+//   failures from every address together slow down each further check of his
+//   password, wherever it comes from, by a delay that grows and is capped at
+//   kMaxDelayMs: a guesser elsewhere never locks him out.
+// - Connection passwords count per address, only while the server has one: a right
+//   one always passes; wrong ones beyond the free failures are answered late.
+// - Resume secrets count per address like operator passwords.
+// An address is the peer's IPv4 address, or the /64 prefix of an IPv6 one. Times are
+// steady milliseconds of the server's clock. Thread-safe.
+class LoginThrottle {
+public:
+    static constexpr int kFreeFailures = 5;
+    static constexpr qint64 kFirstDelayMs = 250;
+    static constexpr qint64 kMaxDelayMs = 4000;
+
+    struct Verdict {
+        qint64 refusedForMs = 0; // > 0: refused without a check; may try again after this
+        qint64 delayMs = 0;      // answer no sooner than this
+        bool refused() const { return refusedForMs > 0; }
+    };
+    struct Limits {
+        FailurePolicy pairs;     // (account set, operator, address)
+        FailurePolicy operators; // (account set, operator), for the delay only
+        FailurePolicy addresses; // connection passwords, for the delay only
+        FailurePolicy resumes;   // resume secrets by address
+    };
+    LoginThrottle();
+    explicit LoginThrottle(const Limits &limits);
+
+    Verdict beforeOperatorCheck(const QString &accountSet, qint64 staffId, const QString &peer, qint64 now) const;
+    // Answers the delay of the failed check's answer.
+    qint64 operatorFailed(const QString &accountSet, qint64 staffId, const QString &peer, qint64 now);
+    void operatorPassed(const QString &accountSet, qint64 staffId, const QString &peer);
+
+    Verdict beforeResume(const QString &peer, qint64 now) const;
+    void resumeFailed(const QString &peer, qint64 now);
+    void resumePassed(const QString &peer);
+
+    // Answers the delay of the failed check's answer.
+    qint64 connectionPasswordFailed(const QString &peer, qint64 now);
+    void connectionPasswordPassed(const QString &peer);
+
+    // The delay that failures beyond the free ones earn.
+    static qint64 delayFor(int failures);
+
+private:
+    mutable std::mutex m_mutex;
+    FailureTable m_pairs, m_operators, m_addresses, m_resumes;
+};
+
+// The address a peer is counted under: IPv4 as it is (also when seen through an IPv6
+// socket), IPv6 by its /64 prefix.
+QString throttleAddress(const QString &peer);
+
+LoginThrottle &loginThrottle(AppServer &app);
+
+// Failed checks a connection may make before it is closed.
+inline constexpr int kFailuresPerConnection = 5;
+// Counts a failed check of the session's connection; the fifth closes it after its answer.
+void countFailedCheck(Session &s);
+
+// "Too many failures" with the seconds to wait.
+QString tooManyFailuresText(qint64 retryAfterMs);
 
 // The connection comes from this machine.
 bool isLoopback(const Session &s);
@@ -81,13 +156,65 @@ OperatorRights buildRightsTexts(db::Connection &acc, qint64 staffId);
 // Whether any staff member belongs to a group with sysflag 1.
 bool anyAdministrator(db::Connection &acc);
 
+// ---------------------------------------------------------------- the last administrator
+
+// The refusal of a write that would leave an account set without an administrator.
+inline const QString kLastAdministratorText = QStringLiteral("不能删除、停用或取消登录最后一个系统管理员！");
+
+// Whether writes to the table can change who is an active administrator (aa_staff,
+// aa_staffauthority, xt_authority).
+bool decidesAdministrators(const QString &table);
+// Staff who may log in and belong to a group with sysflag 1.
+qint64 activeAdministrators(db::Connection &acc);
+
+// The rule that an account set keeps at least one active administrator, for every
+// write to the staff and rights tables. Made before the write's statements, asked
+// after them inside the same transaction; refuse the write when it answers true:
+//
+//   const AdministratorWatch watch(p.db, table);
+//   p.db.exec(...);
+//   if (watch.wouldLeaveNoAdministrator())
+//       return p.refuse(kLastAdministratorText);
+//
+// A write to another table costs nothing; a set that had no active administrator
+// before the write is not held to the rule.
+class AdministratorWatch {
+public:
+    AdministratorWatch(db::Connection &acc, const QString &table);
+    bool wouldLeaveNoAdministrator() const;
+
+private:
+    db::Connection &m_acc;
+    bool m_watching = false;
+};
+
+// Staff who may log in: useflag 0 and loginflag set.
+bool mayLogIn(db::Connection &acc, qint64 staffId);
+
+// The first-administrator bootstrap of an account set, recorded once when the set is
+// made: open only for a set made without an administrator, closed for good at the
+// first login that finds one. No later emptiness of the staff or rights tables opens
+// it again.
+bool administratorBootstrapOpen(db::Connection &acc);
+void closeAdministratorBootstrap(db::Connection &acc);
+
+// What a password check answers.
+struct PasswordCheck {
+    enum class Outcome { Accepted, Wrong, TooManyFailures };
+    Outcome outcome = Outcome::Wrong;
+    qint64 retryAfterMs = 0; // TooManyFailures: how long the pair stays refused
+    bool accepted() const { return outcome == Outcome::Accepted; }
+};
+
 // The password check of an operator on the session's account set: typed is the
 // password as typed (quotes not doubled). A null stored password accepts anything,
 // the empty one only the empty text; an administrator without a password passes
-// only from the server machine. Old clear passwords become hashes when they pass.
-// While the operator or the peer address is blocked by repeated failures the answer
-// is false without a check. Throws db::DbError.
-bool checkOperatorPassword(Session &s, qint64 staffId, const QString &typed);
+// only from the server machine; an operator who may not log in fails like an unknown
+// one. Old clear passwords become hashes when they pass. While the (account set,
+// operator, address) pair is blocked the answer is TooManyFailures without a check,
+// and one error-log line with logCode is written. Failures count on the connection
+// (countFailedCheck) and may set the session's answer delay. Throws db::DbError.
+PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &typed, int logCode);
 
 // Binds an operator to the session (stage OperatorIn) and forgets it again.
 void bindOperator(Session &s, qint64 staffId, const QString &name, bool administrator, const QString &loginToken);

@@ -8,7 +8,8 @@
 namespace vendrel::server {
 
 AppServer::AppServer(ServerOptions options)
-    : m_options(std::move(options)), m_log(m_options.home + QStringLiteral("/ErrorLog"))
+    : m_options(std::move(options)), m_clock(clockOrSystem(m_options.clock)),
+      m_log(m_options.home + QStringLiteral("/ErrorLog"), m_clock)
 {
 }
 

@@ -3,6 +3,7 @@
 // time on one executor thread, which owns every database connection it opens.
 #pragma once
 
+#include "clock.h"
 #include "errorlog.h"
 #include "platform/db/database.h"
 
@@ -26,6 +27,8 @@ struct ServerOptions {
     // both.
     QString storageRoot;
     qint64 storageMaxBytes = 0;
+    // The clock every time-dependent part of the server reads (null: the machine's).
+    std::shared_ptr<const Clock> clock;
 };
 
 class AppServer {
@@ -35,6 +38,8 @@ public:
 
     const ServerOptions &options() const { return m_options; }
     ErrorLog &errorLog() { return m_log; }
+    const Clock &clock() const { return *m_clock; }
+    std::shared_ptr<const Clock> sharedClock() const { return m_clock; }
 
     // The system database on the calling thread's connection (opened on first use,
     // reopened when it was lost). Throws db::DbError.
@@ -60,6 +65,7 @@ public:
 
 private:
     ServerOptions m_options;
+    std::shared_ptr<const Clock> m_clock;
     ErrorLog m_log;
     std::unique_ptr<db::Connection> m_system;
     std::atomic<int> m_clients{0};

@@ -24,6 +24,7 @@ int resultArg(const MethodInfo &m)
 Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &args)
 {
     Outcome out;
+    s.answerDelayMs = 0;
     const MethodInfo *m = methodInfo(dispid);
     if (!m) {
         out.fault = true;
@@ -115,6 +116,7 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
         QVariantList args = wire::cborToVariants(a.at(2).toArray());
         const qint64 dispid = a.at(1).toInteger();
         const Outcome o = invoke(s, dispid >= kFirstDispid && dispid <= kLastDispid ? int(dispid) : -1, args);
+        *closeAfter = s.closeAfterAnswer;
         if (o.fault)
             return wire::faultMessage(o.faultText);
         return QCborArray{int(MsgType::Invoke), o.status, wire::variantsToCbor(args)};

@@ -15,7 +15,10 @@ QString oneLine(QString s)
 }
 } // namespace
 
-ErrorLog::ErrorLog(QString folder) : m_folder(std::move(folder)) {}
+ErrorLog::ErrorLog(QString folder, std::shared_ptr<const Clock> clock)
+    : m_folder(std::move(folder)), m_clock(clockOrSystem(std::move(clock)))
+{
+}
 
 QString ErrorLog::line(int code, const QString &message, const QString &context, const QDateTime &at)
 {
@@ -34,7 +37,7 @@ void ErrorLog::write(const QString &text, const QDate &day)
     const QByteArray bytes = text.toUtf8();
     std::lock_guard lock(m_mutex);
     QDir().mkpath(m_folder);
-    QFile f(fileFor(day));
+    QFile f(fileFor(day.isValid() ? day : m_clock->now().date()));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     f.write(bytes);
@@ -42,7 +45,8 @@ void ErrorLog::write(const QString &text, const QDate &day)
 
 void ErrorLog::write(int code, const QString &message, const QString &context)
 {
-    write(line(code, message, context));
+    const QDateTime at = m_clock->now();
+    write(line(code, message, context, at), at.date());
 }
 
 } // namespace vendrel::server

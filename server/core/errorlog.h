@@ -3,15 +3,19 @@
 // administration task. Refusals of procedures are never logged. Written only.
 #pragma once
 
+#include "clock.h"
+
 #include <QDateTime>
 #include <QString>
+#include <memory>
 #include <mutex>
 
 namespace vendrel::server {
 
 class ErrorLog {
 public:
-    explicit ErrorLog(QString folder);
+    // Lines are dated by the clock (null: the machine's).
+    explicit ErrorLog(QString folder, std::shared_ptr<const Clock> clock = {});
     QString folder() const { return m_folder; }
 
     // Builds a complete line: "错误代码：<code>\t错误信息：<message><context>\t时间：<time>\r\n".
@@ -20,16 +24,17 @@ public:
     static QString line(int code, const QString &message, const QString &context = {},
                         const QDateTime &at = QDateTime::currentDateTime());
 
-    // Appends a line to today's file (created with its folder when missing). Lines
-    // from several threads never interleave. A line that cannot be written is lost;
-    // the caller's outcome never depends on it.
-    void write(const QString &line, const QDate &day = QDate::currentDate());
+    // Appends a line to the file of the day (today by the clock when null), created
+    // with its folder when missing. Lines from several threads never interleave. A
+    // line that cannot be written is lost; the caller's outcome never depends on it.
+    void write(const QString &line, const QDate &day = QDate());
     void write(int code, const QString &message, const QString &context = {});
 
     QString fileFor(const QDate &day) const;
 
 private:
     QString m_folder;
+    std::shared_ptr<const Clock> m_clock;
     std::mutex m_mutex;
 };
 

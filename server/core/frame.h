@@ -90,6 +90,8 @@ public:
 
     db::Connection &account() { return session.account(); }
     db::Connection &system() { return app.system(); }
+    // The time by the server's clock.
+    QDateTime now() const { return app.clock().now(); }
 
     // Error-log context "\t标准信息：" + the given request elements as integers joined
     // by sep (elements that are not numbers are written as they are).

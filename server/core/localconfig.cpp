@@ -71,6 +71,12 @@ bool activeConnectionPasswordMatches(const QString &offered)
     return connectionPasswordMatches(h, offered);
 }
 
+bool activeConnectionPasswordSet()
+{
+    std::lock_guard lock(g_activeMutex);
+    return !g_activeHash.isEmpty();
+}
+
 LocalConfig::LocalConfig(const QString &home) : m_home(home), m_path(home + QStringLiteral("/srvlocal.db"))
 {
     QDir().mkpath(home);

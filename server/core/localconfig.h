@@ -51,6 +51,8 @@ bool connectionPasswordMatches(const QString &stored, const QString &offered);
 // and after the port dialog saved (the connection check reads it on every call).
 void setActiveConnectionPassword(const QString &storedHash);
 bool activeConnectionPasswordMatches(const QString &offered);
+// Whether the running server has a connection password at all.
+bool activeConnectionPasswordSet();
 
 // The login of one account-set database: the server login, with the set's own user
 // and password when <home>/srvlocal.db keeps one (PostgreSQL; SQLite sets have no

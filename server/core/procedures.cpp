@@ -1,5 +1,6 @@
 #include "procedures.h"
 
+#include "appserver.h"
 #include "common/text.h"
 
 namespace vendrel::server {
@@ -34,6 +35,8 @@ ProcCall::ProcCall(db::Connection &d, const ProcArgs &args, QString msg, Session
     for (const auto &p : args.params())
         m_inputs.insert(p.name, p.value);
 }
+
+QDateTime ProcCall::now() const { return app ? app->clock().now() : systemClock()->now(); }
 
 bool ProcCall::has(const QString &name) const { return m_inputs.contains(name); }
 

@@ -10,6 +10,7 @@
 #include "common/rowpacket.h"
 #include "platform/db/database.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -55,6 +56,8 @@ public:
     const db::Dialect &dialect() const { return db.dialect(); }
     Session *session; // the calling connection (null for administration tasks)
     AppServer *app;
+    // The time by the server's clock (the machine's when there is no server).
+    QDateTime now() const;
 
     bool has(const QString &name) const;
     QVariant in(const QString &name) const; // throws std::invalid_argument when missing

@@ -2,6 +2,10 @@
 
 #include "session.h"
 
+#include <QTimer>
+#include <chrono>
+#include <utility>
+
 namespace vendrel::server {
 
 ServerHost::ServerHost(AppServer &app, QObject *parent) : QObject(parent), m_app(app), m_dispatcher(app)
@@ -66,7 +70,25 @@ void ServerHost::message(quint64 id, const QCborValue &msg, Reply reply)
     }
     bool closeAfter = false;
     const QCborValue answer = m_dispatcher.handle(*s, msg, &closeAfter);
+    // A slowed-down login answers later without holding this thread; the connection
+    // takes no further message until then.
+    if (const qint64 delay = std::exchange(s->answerDelayMs, 0); delay > 0) {
+        answerAt(m_app.clock().steadyMs() + delay, std::move(reply), answer, closeAfter);
+        return;
+    }
     reply(answer, closeAfter);
+}
+
+void ServerHost::answerAt(qint64 due, Reply reply, const QCborValue &answer, bool closeAfter)
+{
+    // Due by the server's clock: a timer wakes when it should be due and looks again.
+    const qint64 left = due - m_app.clock().steadyMs();
+    if (left <= 0) {
+        reply(answer, closeAfter);
+        return;
+    }
+    QTimer::singleShot(std::chrono::milliseconds(left), m_worker,
+                       [this, due, reply, answer, closeAfter] { answerAt(due, reply, answer, closeAfter); });
 }
 
 void ServerHost::connectionClosed(quint64 id) { delete m_sessions.take(id); }

@@ -40,6 +40,8 @@ public:
     void connectionClosed(quint64 id) override;
 
 private:
+    // Sends the answer once the server's clock reaches due (steady milliseconds).
+    void answerAt(qint64 due, Reply reply, const QCborValue &answer, bool closeAfter);
     AppServer &m_app;
     Dispatcher m_dispatcher;
     net::WireServer *m_wire = nullptr;

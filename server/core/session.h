@@ -51,6 +51,15 @@ public:
     qint64 operatorId = -1;
     QString operatorName;
     bool isAdministrator = false;
+    // Failed password and resume checks on this connection (it is closed after the
+    // fifth, see admission.h).
+    int loginFailures = 0;
+
+    // How the transport answers the current call: no sooner than answerDelayMs after
+    // it ended (a deferred answer, never a wait on a thread; reset for every call),
+    // and whether the connection is closed once the answer is sent.
+    qint64 answerDelayMs = 0;
+    bool closeAfterAnswer = false;
 
     // Small per-connection values of later subsystems, by name.
     QHash<QString, QVariant> values;

@@ -13,23 +13,23 @@ using namespace vendrel::server;
 // XT_CheckSrvState: [0] the connection password the client holds. Answers [0] 1 while
 // the service is started, [1] 1 when the password is the server's, [2] the server
 // version; status 0. The session remembers the outcome: a wrong password leaves it
-// nothing but this call. Repeated wrong passwords from one address are not compared
-// for a while (answered 0).
+// nothing but this call. The right password always passes. While the server has a
+// connection password, wrong ones count against the peer's address (answered later
+// and later beyond the free failures) and against the connection (closed after the
+// fifth); a server without one counts nothing.
 VENDREL_METHOD(XT_CheckSrvState)
 {
     const Request r = c.request(0);
     const QString typed = r.text(0);
     Result res(2);
     res.set(0, c.app.serviceStarted() ? 1 : 0);
-    FailureThrottle &throttle = loginThrottle(c.app);
-    const QString key = QStringLiteral("conn:") + c.session.peerAddress;
-    bool ok = false;
-    if (!throttle.blocked(key)) {
-        ok = activeConnectionPasswordMatches(typed);
-        if (ok)
-            throttle.succeeded(key);
-        else
-            throttle.failed(key);
+    LoginThrottle &throttle = loginThrottle(c.app);
+    const bool ok = activeConnectionPasswordMatches(typed);
+    if (ok) {
+        throttle.connectionPasswordPassed(c.session.peerAddress);
+    } else if (activeConnectionPasswordSet()) {
+        c.session.answerDelayMs = throttle.connectionPasswordFailed(c.session.peerAddress, c.app.clock().steadyMs());
+        countFailedCheck(c.session);
     }
     res.set(1, ok ? 1 : 0);
     res.set(2, kServerVersion);

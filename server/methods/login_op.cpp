@@ -16,10 +16,13 @@
 // the login record (login and change).
 //
 // The operator who passes is bound to the connection; everything after the login is
-// done in his name. Passwords are compared against their stored hashes (old clear
-// values are replaced by a hash at the first successful login); repeated failures
-// for one operator or from one address are refused for a while without a check. The
-// "no administrator yet" login is served only from the server machine itself.
+// done in his name. Operators who may not log in (useflag set, loginflag 0) are
+// refused at login, change, unlock and resume as if unknown. Passwords are compared
+// against their stored hashes (old clear values are replaced by a hash at the first
+// successful login). Repeated failures refuse that operator from that address for a
+// while, with a text that says when to try again, and slow down his other addresses
+// (see LoginThrottle). The "no administrator yet" login is served only while the
+// account set's bootstrap is open, and only from the server machine itself.
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/passwords.h"
@@ -53,12 +56,6 @@ QString defaultText(int action)
     return QStringLiteral("注销错误！");
 }
 
-QDateTime nowSeconds()
-{
-    const QDateTime t = QDateTime::currentDateTime();
-    return t.addMSecs(-t.time().msec());
-}
-
 class LoginOp {
 public:
     LoginOp(CallContext &c, const Request &r) : c(c), s(c.session), r(r) {}
@@ -76,8 +73,9 @@ private:
     db::Connection &sys() { return c.system(); }
     // Throws Stop when the password does not pass.
     void checkPassword(qint64 staffId);
-    // Throws Stop when no administrator exists; binds the bootstrap administrator
-    // when the call comes from the server machine.
+    // Throws Stop while the account set's bootstrap is open and no administrator
+    // exists; binds the bootstrap administrator when the call comes from the server
+    // machine.
     void checkAdministrator(qint64 staffId);
     void answerRights(qint64 staffId);
     struct OpenRecord {
@@ -102,13 +100,21 @@ void LoginOp::checkPassword(qint64 staffId)
 {
     QString typed = r.text(3);
     typed.replace(QLatin1String("''"), QLatin1String("'"));
-    if (!checkOperatorPassword(s, staffId, typed))
+    const PasswordCheck check = checkOperatorLogin(s, staffId, typed, 10024);
+    if (check.outcome == PasswordCheck::Outcome::TooManyFailures)
+        throw Stop{OtherError, tooManyFailuresText(check.retryAfterMs)};
+    if (!check.accepted())
         throw Stop{WrongPassword, kWrongPassword};
 }
 
 void LoginOp::checkAdministrator(qint64 staffId)
 {
-    if (anyAdministrator(acc()))
+    if (anyAdministrator(acc())) {
+        closeAdministratorBootstrap(acc());
+        return;
+    }
+    // A set that had its administrator grants nothing when its tables empty later.
+    if (!administratorBootstrapOpen(acc()))
         return;
     if (!isLoopback(s))
         throw Stop{OtherError, kNoAdministratorRemote};
@@ -163,17 +169,19 @@ std::optional<LoginOp::OpenRecord> LoginOp::openRecord(const QString &token)
 
 void LoginOp::closeRecord(const OpenRecord &rec)
 {
-    sys().exec(QStringLiteral("update xt_log set logouttime=?, loginstate=0 where logid=?"), {nowSeconds(), rec.logId});
+    sys().exec(QStringLiteral("update xt_log set logouttime=?, loginstate=0 where logid=?"),
+               {c.app.clock().nowSeconds(), rec.logId});
 }
 
 QString LoginOp::insertRecord(qint64 staffId, const QString &token)
 {
     const QString secret = passwords::randomToken();
-    sys().exec(QStringLiteral("insert into xt_log (machinename, machineip, connectport, username, logintime, accounname, "
-                              "guid, staffid, sysinfoid, peeraddress, resumekey) values (?,?,?,?,?,?,?,?,?,?,?)"),
-               {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), r.text(6).left(50), nowSeconds(),
-                r.text(9).left(50), token.left(50), staffId, s.accountId(), s.peerAddress.left(64),
-                passwords::digest(secret)});
+    sys().exec(
+        QStringLiteral("insert into xt_log (machinename, machineip, connectport, username, logintime, accounname, "
+                       "guid, staffid, sysinfoid, peeraddress, resumekey) values (?,?,?,?,?,?,?,?,?,?,?)"),
+        {r.text(4).left(50), r.text(5).left(20), int(c.app.options().port), r.text(6).left(50),
+         c.app.clock().nowSeconds(), r.text(9).left(50), token.left(50), staffId, s.accountId(), s.peerAddress.left(64),
+         passwords::digest(secret)});
     return secret;
 }
 
@@ -246,17 +254,26 @@ void LoginOp::resume()
     const qint64 op = r.integer(1);
     const QString token = r.text(7);
     const QString secret = r.text(8);
-    FailureThrottle &throttle = loginThrottle(c.app);
-    const QString pKey = peerKey(s);
-    if (throttle.blocked(pKey))
-        throw Stop{WrongPassword, kWrongPassword};
+    LoginThrottle &throttle = loginThrottle(c.app);
+    const qint64 now = c.app.clock().steadyMs();
+    if (const LoginThrottle::Verdict v = throttle.beforeResume(s.peerAddress, now); v.refused()) {
+        countFailedCheck(s);
+        c.app.errorLog().write(10024, QStringLiteral("resume refused after repeated failures from %1, for %2 ms more")
+                                          .arg(s.peerAddress.left(64))
+                                          .arg(v.refusedForMs));
+        throw Stop{OtherError, tooManyFailuresText(v.refusedForMs)};
+    }
     const std::optional<OpenRecord> rec = openRecord(token);
     if (!rec || rec->staffId != op || rec->resumeKey.isEmpty() || secret.isEmpty()
         || !passwords::equalConstantTime(rec->resumeKey, passwords::digest(secret))) {
-        throttle.failed(pKey);
+        throttle.resumeFailed(s.peerAddress, now);
+        countFailedCheck(s);
         throw Stop{WrongPassword, kWrongPassword};
     }
-    throttle.succeeded(pKey);
+    throttle.resumePassed(s.peerAddress);
+    // An operator disabled since his login does not come back.
+    if (!mayLogIn(acc(), op))
+        throw Stop{WrongPassword, kWrongPassword};
     answerRights(op);
     bindOperator(s, op, staffName(op), rights.administrator, token);
 }

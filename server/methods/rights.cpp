@@ -30,8 +30,11 @@ VENDREL_METHOD(XT_DiscAccredit)
     c.message.clear();
     qint32 status = S_OK_;
     try {
-        if (!checkOperatorPassword(c.session, staffId, typed)) {
-            c.message = QStringLiteral("该用户姓名或密码错误，请重新输入！");
+        const PasswordCheck check = checkOperatorLogin(c.session, staffId, typed, 10039);
+        if (!check.accepted()) {
+            c.message = check.outcome == PasswordCheck::Outcome::TooManyFailures
+                            ? tooManyFailuresText(check.retryAfterMs)
+                            : QStringLiteral("该用户姓名或密码错误，请重新输入！");
             status = E_FAIL_;
         } else {
             const OperatorRights rights = buildRightsTexts(c.account(), staffId);
@@ -39,7 +42,7 @@ VENDREL_METHOD(XT_DiscAccredit)
             res.set(1, rights.codes);
             res.set(3, rights.administrator ? QStringLiteral("1") : QStringLiteral("0"));
             recordDiscountApproval(c.session, DiscountApproval{staffId, rights.role, rights.codes, rights.administrator,
-                                                               QDateTime::currentDateTime()});
+                                                               c.now()});
         }
     } catch (const std::exception &e) {
         logFailure(c, 10039, e, QString());

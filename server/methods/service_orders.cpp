@@ -185,7 +185,7 @@ VENDREL_METHOD(ISRP_Charge)
             if (kind == 2) {
                 const QString set = rows.text(3 * i);
                 const qint32 orderId = rows.integer(3 * i + 1);
-                const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+                const QString today = c.now().date().toString(QStringLiteral("yyyy-MM-dd"));
                 const QString values = rows.text(3 * i + 2) + QStringLiteral(",'") + today + QStringLiteral("',") +
                                        QString::number(batch);
                 tx.run(QStringLiteral("aa_insert1"),

@@ -110,7 +110,7 @@ VENDREL_PROCEDURE(ac_createbill)
                 throw bills::BillRefused(QStringLiteral("对应的单据不存在！"));
         }
         const QString code = bills::drawBillCode(p, kind == 0 ? 11 : 12);
-        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QString now = p.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         const qint64 id = bills::insertHeader(p, cashTables(),
                                               {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("createdate")},
                                               {code, 0, now});
@@ -162,7 +162,7 @@ VENDREL_PROCEDURE(ac_passbill)
             throw bills::BillRefused(QStringLiteral("单据已审核！"));
         settle(p, id, 1);
         p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
-                  {actingOp(p), QDateTime::currentDateTime(), id});
+                  {actingOp(p), p.now(), id});
         forgetState(id);
         return 0;
     });

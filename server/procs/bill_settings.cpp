@@ -64,6 +64,6 @@ VENDREL_PROCEDURE(xt_updatelog)
     const qint64 kind = bills::knownFamily(int(f1)) ? bills::logKind(int(f1), int(f2)) : f1;
     p.db.exec(QStringLiteral("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, ?, ?, ?, ?)"),
               {p.integer(QStringLiteral("@iTbid")), kind, p.integer(QStringLiteral("@iOperatorid")),
-               QDateTime::currentDateTime(), p.text(QStringLiteral("@strContent"))});
+               p.now(), p.text(QStringLiteral("@strContent"))});
     return 0;
 }

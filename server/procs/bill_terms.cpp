@@ -24,15 +24,14 @@ VENDREL_PROCEDURE(aa_contracttype)
     const QString sn = p.text(QStringLiteral("@SN1")).trimmed();
     int type = kNoContract;
     if (!sn.isEmpty()) {
-        const QString now = p.dialect().now();
+        const QDateTime now = p.now();
         const RowPacket r = p.db.query(
             QStringLiteral("select d.servicetype from oa_draftcontractdetail d "
                            "join oa_draftcontract c on c.draftcontractid = d.draftcontractid "
                            "join aa_devicedetail m on m.devicedetailid = d.devicedetailid "
-                           "where m.sn1 = ? and c.billstate = 1 and c.startdate <= %1 and c.enddate >= %1 "
-                           "order by c.enddate desc, c.draftcontractid desc")
-                .arg(now),
-            {sn}, 1);
+                           "where m.sn1 = ? and c.billstate = 1 and c.startdate <= ? and c.enddate >= ? "
+                           "order by c.enddate desc, c.draftcontractid desc"),
+            {sn, now, now}, 1);
         if (!r.rows.isEmpty())
             type = r.rows.first().value(0).toInt();
     }
@@ -50,19 +49,18 @@ VENDREL_PROCEDURE(aa_authorization)
 {
     const qint64 goods = p.integer(QStringLiteral("@iGoodsid"));
     const qint64 department = p.integer(QStringLiteral("@iDepartment"));
-    const QString now = p.dialect().now();
+    const QDateTime now = p.now();
     const RowPacket r = p.db.query(
         QStringLiteral("select a.billtype, coalesce(b.price, a.price), coalesce(b.disc, a.disc), a.remark "
                        "from sp_promotionplan a "
                        "left join sp_promotionplandetail b on a.promotiontype = 0 and b.promotionplanid = a.promotionplanid "
                        "and b.goodsid = ? "
-                       "where a.billstate = 1 and a.useflag = 0 and a.startdate <= %1 and a.enddate >= %1 "
+                       "where a.billstate = 1 and a.useflag = 0 and a.startdate <= ? and a.enddate >= ? "
                        "and (a.departmentid is null or a.departmentid = 0 or a.departmentid = ?) "
                        "and ((a.promotiontype = 0 and b.promotionplandetailid is not null) or "
                        "(a.promotiontype = 1 and a.brandid = (select g.brandid from aa_goods g where g.goodsid = ?))) "
-                       "order by a.startdate desc, a.promotionplanid desc")
-            .arg(now),
-        {goods, department, goods}, 1);
+                       "order by a.startdate desc, a.promotionplanid desc"),
+        {goods, now, now, department, goods}, 1);
     double price = kNoTerm, disc = kNoTerm;
     if (!r.rows.isEmpty()) {
         const auto &row = r.rows.first();

@@ -72,7 +72,7 @@ VENDREL_PROCEDURE(xt_createbillid)
             departmentCode = d.rows.first().value(1).toString().trimmed();
         }
     }
-    const QString dp = datePart(codetype, sep, QDate::currentDate());
+    const QString dp = datePart(codetype, sep, p.now().date());
     const QVariantList key{kind, dp, department};
     const qint64 start = std::max(1, startno.toInt());
     qint64 number = start;
@@ -440,7 +440,7 @@ VENDREL_PROCEDURE(aa_initgoodsmodal)
 // (initializationdate) when it is not today yet.
 VENDREL_PROCEDURE(aa_updatedate)
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = p.now().date().toString(QStringLiteral("yyyy-MM-dd"));
     p.db.exec(QStringLiteral("update xt_accountset set initializationdate = ? where initializationdate is null or "
                              "initializationdate <> ?"),
               {today, today});

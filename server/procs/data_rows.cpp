@@ -3,6 +3,7 @@
 // fragment gate of the account set's database; a refused fragment throws
 // FragmentRefused, which fails the calling method with its default text and a log
 // line.
+#include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
@@ -122,6 +123,7 @@ VENDREL_PROCEDURE(aa_insert1)
 // row other than the own row (@strCheckid). The condition must select some rows,
 // never the whole table. A granted member-portal login may be assigned, never
 // named in the conditions. Saved user statements are written by administrators only.
+// A change that leaves the account set without an active administrator is refused.
 VENDREL_PROCEDURE(aa_update1)
 {
     auto setGate = rowGate(p);
@@ -135,16 +137,19 @@ VENDREL_PROCEDURE(aa_update1)
     const gate::Fragment where = narrowCondition(p.db, *g, table, p.text(QStringLiteral("@strCondition")), "update condition");
     if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")), p.text(QStringLiteral("@strCheckid"))))
         return p.refuse(QStringLiteral("记录重复，请重新输入！"));
+    const AdministratorWatch watch(p.db, table);
     p.db.exec(QStringLiteral("update ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" set ") + set.sql +
                   QStringLiteral(" where ") + where.sql,
               set.params + where.params);
+    if (watch.wouldLeaveNoAdministrator())
+        return p.refuse(kLastAdministratorText);
     return 0;
 }
 
 // aa_delete1: deletes the rows of @strTbName that @strCondition selects; the
 // condition must select some rows, never the whole table. The administrators' rights
-// group is never deleted here; saved user statements are deleted by administrators
-// only.
+// group is never deleted here, nor the last active administrator; saved user
+// statements are deleted by administrators only.
 VENDREL_PROCEDURE(aa_delete1)
 {
     auto g = rowGate(p);
@@ -158,8 +163,11 @@ VENDREL_PROCEDURE(aa_delete1)
                     where.params)
                 .toLongLong() > 0)
         throw FragmentRefused(QStringLiteral("delete condition refused: it selects the administrators' group"));
+    const AdministratorWatch watch(p.db, table);
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
               where.params);
+    if (watch.wouldLeaveNoAdministrator())
+        return p.refuse(kLastAdministratorText);
     return 0;
 }
 

@@ -13,7 +13,7 @@ using vendrel::server::ProcedureRegistry;
 void writeEntry(ProcCall &p, qint64 kind, qint64 record, qint64 op, const QString &text)
 {
     p.db.exec(QStringLiteral("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, ?, ?, ?, ?)"),
-              {record, kind, op, QDateTime::currentDateTime(), text});
+              {record, kind, op, p.now(), text});
 }
 
 // xt_insertlog: an entry of kind @iFlag for record @iTbid by operator @iOperatorid

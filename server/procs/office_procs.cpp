@@ -36,7 +36,7 @@ VENDREL_PROCEDURE(oa_opnotice)
         const qint64 sender = p.integer(QStringLiteral("@senderid"));
         if (p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {receiver}).toLongLong() == 0)
             return 1;
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = p.now();
         const QString title = p.text(QStringLiteral("@title")), content = p.text(QStringLiteral("@content"));
         const qint64 id = p.db.insert(QStringLiteral("insert into oa_notice (flag, senderid, recerid, title, content, "
                                                      "senddate, state) values (1, ?, ?, ?, ?, ?, 0)"),
@@ -50,7 +50,7 @@ VENDREL_PROCEDURE(oa_opnotice)
     if (flag == 1) {
         const int n = p.db.exec(QStringLiteral("update oa_notice set state = 1, recdate = ? "
                                                "where noticeid = ? and recerid = ? and flag = 1"),
-                                {QDateTime::currentDateTime(), p.integer(QStringLiteral("@iTbid")), receiver});
+                                {p.now(), p.integer(QStringLiteral("@iTbid")), receiver});
         return n > 0 ? 0 : 1;
     }
     if (flag == 2) {
@@ -85,7 +85,7 @@ VENDREL_PROCEDURE(oa_opnotice)
 VENDREL_PROCEDURE(oa_mysms)
 {
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = p.now();
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
     switch (flag) {
     case 0:

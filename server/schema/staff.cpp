@@ -54,6 +54,20 @@ VENDREL_SCHEMA_STEP(acc_0101_staff_admin, AccountSet, "0101-staff-admin")
     db.exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) values (?, ?)"), {staff, group});
 }
 
+// The first-administrator bootstrap, recorded once: open only for a set that has no
+// administrator when this step runs (the steps above give every new set one), closed
+// by the first login that finds an administrator. Only the server writes it.
+VENDREL_SCHEMA_STEP(acc_0104_admin_bootstrap, AccountSet, "0104-staff-admin-bootstrap")
+{
+    db.exec(vendrel::server::typedSql(db, QStringLiteral("create table xt_adminbootstrap (state integer not null, "
+                                                         "recordedat {dt})")));
+    const qint64 admins = db.scalar(QStringLiteral("select count(*) from aa_staffauthority a join xt_authority b "
+                                                   "on b.authorityid=a.authorityid where b.sysflag=1"))
+                              .toLongLong();
+    db.exec(QStringLiteral("insert into xt_adminbootstrap (state, recordedat) values (?, %1)").arg(db.dialect().now()),
+            {admins > 0 ? 0 : 1});
+}
+
 // The rights-group editor writes a group's pinyin initials beside its name.
 VENDREL_SCHEMA_STEP(acc_0103_authority_namecode, AccountSet, "0103-staff-authority-namecode")
 {

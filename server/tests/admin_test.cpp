@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -43,6 +42,7 @@ protected:
             GTEST_SKIP() << why.toStdString();
         m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
         opt.systemDbName = QStringLiteral("asys_") + m_tag;
+        opt.clock = m_clock;
         m_app = std::make_unique<AppServer>(opt);
         m_app->prepareSystemDatabase();
         m_app->resetSystemConnection();
@@ -74,13 +74,10 @@ protected:
 
     std::unique_ptr<db::Connection> account(int id) { return m_admin->env().openAccount(m_admin->find(id)->dbName); }
 
-    QString logText()
-    {
-        QFile f(m_app->errorLog().fileFor(QDate::currentDate()));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
+    QString logText() { return vendrel::server::testing::errorLogLines(m_app->errorLog()).join(QLatin1Char('\n')); }
 
     QTemporaryDir m_home;
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     QString m_tag;
     std::unique_ptr<AppServer> m_app;
     std::unique_ptr<AccountSetAdmin> m_admin;
@@ -267,11 +264,32 @@ TEST_P(AdminTest, ShrinkAndAttach)
     EXPECT_EQ(m_admin->attach(id).message, QStringLiteral("数据库已存在，无需再附加！"));
 }
 
+TEST(BackupSchedule, TheNextRunIsTheNextTimeOfDayAfterNow)
+{
+    const QDate d(2026, 2, 28);
+    struct Case {
+        QTime at;
+        QDateTime now, next;
+    };
+    const Case cases[] = {
+        {QTime(0, 1), QDateTime(d, QTime(23, 59)), QDateTime(d.addDays(1), QTime(0, 1))},
+        {QTime(23, 59), QDateTime(d, QTime(23, 59)), QDateTime(d.addDays(1), QTime(23, 59))},
+        {QTime(23, 59), QDateTime(d, QTime(0, 1)), QDateTime(d, QTime(23, 59))},
+        {QTime(0, 1), QDateTime(d, QTime(0, 1)), QDateTime(d.addDays(1), QTime(0, 1))},
+        {QTime(0, 1), QDateTime(d, QTime(0, 0, 59)), QDateTime(d, QTime(0, 1))},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(nextRun(c.at, c.now), c.next)
+            << c.at.toString().toStdString() << " at " << c.now.toString().toStdString();
+}
+
 TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
 {
     const int id = create(QStringLiteral("定时"), QStringLiteral("Sch"));
     const AdminEnv env = m_admin->env();
     const QString folder = m_home.filePath(QStringLiteral("auto/"));
+    const QDate day(2026, 2, 28);
+    m_clock->set(QDateTime(day, QTime(23, 59)));
 
     // Unchanged: nothing stored.
     ScheduleSave s = saveSchedule(env, id, QTime(0, 0), QString(), QTime(0, 0), QString());
@@ -283,8 +301,8 @@ TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
     ASSERT_TRUE(checkChosenFolder(QStringLiteral("/srv/bak"), &norm).ok);
     EXPECT_EQ(norm, QStringLiteral("/srv/bak/"));
 
-    const QDateTime soon = QDateTime::currentDateTime().addSecs(2);
-    s = saveSchedule(env, id, soon.time(), folder, QTime(0, 0), QString());
+    // Daily at 00:01, set at 23:59: the first run is two minutes away, the next day.
+    s = saveSchedule(env, id, QTime(0, 1), folder, QTime(0, 0), QString());
     ASSERT_TRUE(s.saved) << s.result.message.toStdString();
     EXPECT_EQ(s.result.message, QStringLiteral("设置成功！"));
     EXPECT_EQ(m_admin->find(id)->backupPath, folder);
@@ -292,26 +310,32 @@ TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
     BackupScheduler sched(env);
     sched.reload();
     EXPECT_EQ(sched.armedCount(), 1);
-    bool done = false, ok = false;
-    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool k, const QString &) {
-        done = true;
-        ok = k;
-    });
-    QElapsedTimer t;
-    t.start();
-    while (!done && t.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    ASSERT_TRUE(done);
-    if (!ok && GetParam() == db::Backend::PostgreSQL && findPgTool(QStringLiteral("pg_dump")).isEmpty())
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(day.addDays(1), QTime(0, 1)));
+    QList<bool> finished;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool ok, const QString &) { finished << ok; });
+    m_clock->set(QDateTime(day.addDays(1), QTime(0, 0, 58)));
+    sched.runDue();
+    EXPECT_TRUE(finished.isEmpty()) << "ran before its time";
+    m_clock->set(QDateTime(day.addDays(1), QTime(0, 1)));
+    sched.runDue();
+    ASSERT_EQ(finished.size(), 1);
+    if (!finished[0] && GetParam() == db::Backend::PostgreSQL && findPgTool(QStringLiteral("pg_dump")).isEmpty())
         GTEST_SKIP() << "pg_dump missing";
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, m_admin->find(id)->dbName, QDate::currentDate())));
-    // Armed again for the next day.
-    EXPECT_EQ(sched.armedCount(), 1);
-    EXPECT_GT(sched.nextRunOf(id), QDateTime::currentDateTime().addSecs(23 * 3600));
+    EXPECT_TRUE(finished[0]) << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, m_admin->find(id)->dbName, day.addDays(1))));
+    // Armed again for the next day, and not run twice.
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(day.addDays(2), QTime(0, 1)));
+    sched.runDue();
+    EXPECT_EQ(finished.size(), 1);
+
+    // Moved to 23:59 at 00:01: the same day.
+    s = saveSchedule(env, id, QTime(23, 59), folder, QTime(0, 1), folder);
+    ASSERT_TRUE(s.saved);
+    sched.reload();
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(day.addDays(1), QTime(23, 59)));
 
     // An empty folder switches the daily backup off.
-    s = saveSchedule(env, id, QTime(3, 0), QString(), soon.time(), folder);
+    s = saveSchedule(env, id, QTime(3, 0), QString(), QTime(23, 59), folder);
     ASSERT_TRUE(s.saved);
     sched.reload();
     EXPECT_EQ(sched.armedCount(), 0);
@@ -392,6 +416,70 @@ TEST_P(AdminTest, StoppedServiceServesOnlyTheConnectionChecks)
     fx->call(OA_OPnotice, notice2);
     EXPECT_EQ(innerCalls, 2);
 }
+
+// The database under the backup timer goes away: the SQLite data folder is removed,
+// the PostgreSQL server (one of this test's own) is stopped. The timer's work logs
+// and returns; the schedule stays armed, also when it cannot be read again.
+class LostDatabaseTest : public ::testing::TestWithParam<db::Backend> {};
+
+TEST_P(LostDatabaseTest, TheBackupTimerOutlivesItsDatabase)
+{
+    QTemporaryDir home;
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 2, 28), QTime(23, 59)));
+    ServerOptions opt;
+    opt.home = home.path();
+    opt.clock = clock;
+    opt.systemDbName = QStringLiteral("lost_sys");
+    std::unique_ptr<vendrel::testing::PgCluster> own;
+    const QString pgDir =
+        QDir::tempPath() + QStringLiteral("/vendrel-lostpg-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    if (GetParam() == db::Backend::PostgreSQL) {
+        QString err;
+        own = vendrel::testing::PgCluster::start(pgDir, &err);
+        if (!own)
+            GTEST_SKIP() << err.toStdString();
+        opt.dbServer = own->serverSettings();
+    } else {
+        opt.dbServer.backend = db::Backend::SQLite;
+        opt.dbServer.path = home.filePath(QStringLiteral("data"));
+    }
+    AppServer app(opt);
+    app.prepareSystemDatabase();
+    app.resetSystemConnection();
+    const AdminEnv env = AdminEnv::fromApp(app);
+    AccountSetAdmin admin(env);
+    const auto made = admin.create({QStringLiteral("将失"), QStringLiteral("lost_set"), QStringLiteral("系统管理员"),
+                                    QStringLiteral("pw"), QStringLiteral("pw")});
+    ASSERT_TRUE(made.result.ok) << made.result.message.toStdString();
+    ASSERT_TRUE(
+        saveSchedule(env, made.id, QTime(0, 1), home.filePath(QStringLiteral("bak/")), QTime(), QString()).saved);
+    BackupScheduler sched(env);
+    sched.reload();
+    ASSERT_EQ(sched.armedCount(), 1);
+    QList<bool> finished;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool ok, const QString &) { finished << ok; });
+
+    if (own)
+        own->stop();
+    else
+        ASSERT_TRUE(QDir(opt.dbServer.path).removeRecursively());
+    const auto lines = [&] { return vendrel::server::testing::errorLogLines(app.errorLog()); };
+    const qsizetype before = lines().size();
+    clock->set(QDateTime(QDate(2026, 3, 1), QTime(0, 1)));
+    sched.runDue();
+    ASSERT_EQ(finished, QList<bool>{false});
+    ASSERT_EQ(lines().size(), before + 1);
+    EXPECT_TRUE(lines().last().startsWith(QStringLiteral("错误代码：20004"))) << lines().last().toStdString();
+    EXPECT_EQ(sched.nextRunOf(made.id), QDateTime(QDate(2026, 3, 2), QTime(0, 1)));
+    sched.reload();
+    EXPECT_EQ(sched.armedCount(), 1) << "the schedule read before stays";
+    EXPECT_EQ(lines().size(), before + 2);
+    if (own)
+        QDir(pgDir).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LostDatabaseTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, AdminTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });

@@ -1,7 +1,9 @@
 // A server process killed (SIGKILL) in the middle of a long bill save leaves the
 // account set with the whole bill or none of it, on both backends, and the database
 // goes on serving. The save runs in a child process: this test executable started
-// again with the child test below, which finds its database in the environment.
+// again with the child test below, which finds its database in the environment. The
+// child holds its save in the middle and says so; the kill follows that word, never
+// a guess at how long a save takes.
 #include "bill_fixture.h"
 
 #include "server/core/appserver.h"
@@ -22,8 +24,8 @@ namespace {
 const char *const kChildEnv = "VENDREL_BILL_CRASH_CHILD";
 constexpr int kRows = 200;
 
-// The child: one save of kRows slow rows (20 ms each) on the database named in the
-// environment, announced on stdout before it starts.
+// The child: one save of kRows rows on the database named in the environment,
+// announced on stdout before it starts; the row in the middle holds the save.
 TEST(BillCrashChild, SaveSlowly)
 {
     const QStringList env = qEnvironmentVariable(kChildEnv).split(QLatin1Char('\n'));
@@ -49,7 +51,7 @@ TEST(BillCrashChild, SaveSlowly)
     registerTestKinds();
     QStringList rows;
     for (int i = 0; i < kRows; ++i)
-        rows << insertedRow("goods,qty", QStringLiteral("'SLOW',%1").arg(i));
+        rows << insertedRow("goods,qty", QStringLiteral("'%1',%2").arg(i == kRows / 2 ? "HOLD" : "G").arg(i));
     QVariantList args{texts(header(bills::Purchasing, kTestKind, 1, 0, "name", "'长单'", kRows, 0, 0, 0)),
                       texts(rows << QString()), texts({QString()}), texts({QString()}), QVariant()};
     std::printf("SAVING\n");
@@ -77,12 +79,11 @@ TEST_P(BillCrashTest, KilledMidSaveLeavesTheWholeBillOrNone)
     QByteArray out;
     QElapsedTimer t;
     t.start();
-    while (!out.contains("SAVING") && t.elapsed() < 20000 && child.state() == QProcess::Running) {
+    while (!out.contains("HOLDING") && t.elapsed() < 120000 && child.state() == QProcess::Running) {
         child.waitForReadyRead(200);
         out += child.readAllStandardOutput();
     }
-    ASSERT_TRUE(out.contains("SAVING")) << out.toStdString() << child.readAllStandardError().toStdString();
-    QThread::msleep(1000); // well inside the save of about four seconds
+    ASSERT_TRUE(out.contains("HOLDING")) << out.toStdString() << child.readAllStandardError().toStdString();
     ASSERT_EQ(child.state(), QProcess::Running) << "the save ended before the kill";
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(10000);

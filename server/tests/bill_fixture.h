@@ -5,7 +5,8 @@
 // The test procedures write through the same helpers as the real bill procedures.
 // Row goods texts steer them: "REFUSE" refuses the row (code 2, text "行被拒绝"),
 // "REFUSE0" refuses with an empty text, "ACCREDIT" asks for a discount authoriser
-// unless the save carries a proven one, "SLOW" takes 20 ms. A header name "NOAUDIT"
+// unless the save carries a proven one, "HOLD" says "HOLDING" on stdout and waits for
+// a line on stdin (a save held in the middle, for the kill test). A header name "NOAUDIT"
 // makes the audit refuse with "不能审核", "NOAUDIT0" with an empty text.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QStringList>
 #include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace billtest {
@@ -84,8 +86,12 @@ inline int testEdit(ProcCall &p)
                 throw bills::BillRefused(QString());
             if (goods == QLatin1String("ACCREDIT") && bills::authoriser(p) <= 0)
                 return bills::kNeedsAuthoriser;
-            if (goods == QLatin1String("SLOW"))
-                QThread::msleep(20);
+            if (goods == QLatin1String("HOLD")) {
+                std::printf("HOLDING\n");
+                std::fflush(stdout);
+                char line[8];
+                (void)std::fgets(line, sizeof line, stdin);
+            }
             if (p.has(QStringLiteral("@insnid")))
                 p.out(QStringLiteral("@insnid"), row);
             p.message = QStringLiteral("行%1").arg(row);

@@ -119,11 +119,11 @@ TEST_P(BillSaveTest, DiscountAuthoriserOnlyWithTheSessionsApproval)
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result[3], QStringLiteral("E_Accredit"));
     // The approval of another authoriser does not serve either.
-    recordDiscountApproval(fx->session(), DiscountApproval{58, {}, {}, false, QDateTime::currentDateTime()});
+    recordDiscountApproval(fx->session(), DiscountApproval{58, {}, {}, false, fx->clock().now()});
     a = save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, "57"), row);
     EXPECT_EQ(a.result[3], QStringLiteral("E_Accredit"));
     // The proven authoriser: saved, and logged under his id.
-    recordDiscountApproval(fx->session(), DiscountApproval{57, {}, {}, false, QDateTime::currentDateTime()});
+    recordDiscountApproval(fx->session(), DiscountApproval{57, {}, {}, false, fx->clock().now()});
     a = save(header(bills::Sales, kTestKind, 1, 0, "name", "'售'", 1, 0, 0, 0, "57"), row);
     ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
     EXPECT_EQ(a.result[3], QString());

@@ -42,9 +42,11 @@ TEST_P(BillTermsTest, ContractTypeOfAMachine)
     const qint64 device = db.insert("insert into aa_devicedetail (customerid, sn1) values (1, 'SN-1')", {},
                                     QStringLiteral("devicedetailid"));
     db.insert("insert into aa_devicedetail (customerid, sn1) values (1, 'SN-2')", {}, QStringLiteral("devicedetailid"));
-    const QString past = QDateTime::currentDateTime().addDays(-30).toString("yyyy-MM-dd hh:mm:ss");
-    const QString future = QDateTime::currentDateTime().addDays(30).toString("yyyy-MM-dd hh:mm:ss");
-    const QString expired = QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd hh:mm:ss");
+    const QDateTime now(QDate(2026, 3, 1), QTime(0, 1));
+    fx->clock().set(now);
+    const QString past = now.addDays(-30).toString("yyyy-MM-dd hh:mm:ss");
+    const QString future = now.addDays(30).toString("yyyy-MM-dd hh:mm:ss");
+    const QString expired = now.addSecs(-1).toString("yyyy-MM-dd hh:mm:ss");
     auto contract = [&](int state, const QString &end, int type, qint64 dev) {
         const qint64 id = db.insert("insert into oa_draftcontract (billstate, startdate, enddate) values (?, ?, ?)",
                                     {state, past, end}, QStringLiteral("draftcontractid"));
@@ -73,8 +75,10 @@ TEST_P(BillTermsTest, PromotionTermsOfAGoodsItem)
     db::Connection &db = fx->account();
     const qint64 goods = db.insert("insert into aa_goods (name, brandid) values ('空调', 7)", {}, QStringLiteral("goodsid"));
     const qint64 other = db.insert("insert into aa_goods (name, brandid) values ('冰箱', 8)", {}, QStringLiteral("goodsid"));
-    const QString start = QDateTime::currentDateTime().addDays(-2).toString("yyyy-MM-dd hh:mm:ss");
-    const QString end = QDateTime::currentDateTime().addDays(2).toString("yyyy-MM-dd hh:mm:ss");
+    const QDateTime now(QDate(2026, 2, 28), QTime(23, 59));
+    fx->clock().set(now);
+    const QString start = now.addDays(-2).toString("yyyy-MM-dd hh:mm:ss");
+    const QString end = now.addDays(2).toString("yyyy-MM-dd hh:mm:ss");
     // By goods and unit price, for department 3.
     const qint64 plan = db.insert("insert into sp_promotionplan (billtype, promotiontype, startdate, enddate, "
                                   "departmentid, billstate) values (0, 0, ?, ?, 3, 1)",

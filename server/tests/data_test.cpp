@@ -167,15 +167,18 @@ TEST_P(DataTest, TreeNodesKeepTheirPathCodes)
 
 TEST_P(DataTest, BillNumbersAndNumberedInserts)
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    fx->clock().set(QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)));
     Answer a = simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-    EXPECT_EQ(a.result[0], "WX" + today + "0001");
+    EXPECT_EQ(a.result[0], "WX202602280001");
     a = simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""});
-    EXPECT_EQ(a.result[0], "WX" + today + "0002");
+    EXPECT_EQ(a.result[0], "WX202602280002");
+    // The next day starts its own numbers.
+    fx->clock().advance(1000);
+    EXPECT_EQ(simple(XT_CreateBill, {"0", "22", "0", "1", "0", ""}).result[0], "WX202603010001");
     fx->account().exec("update xt_billconfig set separator='-', codetype='年月', startno='001' where billconfigid=10");
     a = simple(XT_CreateBill, {"0", "10", "0", "1", "0", ""});
-    EXPECT_EQ(a.result[0], "XS-" + QDate::currentDate().toString("yyyy-MM") + "-001");
+    EXPECT_EQ(a.result[0], "XS-2026-03-001");
     const int before = logLines();
     a = simple(XT_CreateBill, {"0", "999", "0", "1", "0", ""});
     EXPECT_EQ(a.status, E_FAIL_);
@@ -392,6 +395,7 @@ TEST_P(DataTest, PricesAndSerialRows)
 
 TEST_P(DataTest, CompanyRecordAndMaintenance)
 {
+    fx->clock().set(QDateTime(QDate(2026, 3, 1), QTime(0, 1)));
     auto &sys = fx->app().system();
     Answer a = simple(Srv_update1, {"phone='0755-1',fax='0755-2'"});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
@@ -429,8 +433,7 @@ TEST_P(DataTest, CompanyRecordAndMaintenance)
     a = simple(AA_UpdateDate, {"0", "7"});
     EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result, QStringList({"", ""}));
-    EXPECT_EQ(db.scalar("select initializationdate from xt_accountset").toString(),
-              QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(db.scalar("select initializationdate from xt_accountset").toString(), "2026-03-01");
     const int before2 = logLines();
     a = simple(AA_UpdateDate, {"1", "7"});
     EXPECT_EQ(a.status, E_FAIL_);

@@ -13,9 +13,12 @@
 
 #include <QCborArray>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace vendrel;
@@ -65,12 +68,20 @@ TEST(ServerHost, CallsOverTheWireAndTheClientCount)
     ASSERT_TRUE(fx) << why.toStdString();
     AppServer &app = fx->app();
     const int base = app.clientCount();
+    // Waits for the count to reach n, told by the server's count observer.
+    std::mutex m;
+    std::condition_variable changed;
+    app.setClientCountObserver([&](int) {
+        std::lock_guard lock(m);
+        changed.notify_all();
+    });
+    const auto unobserve = qScopeGuard([&] { app.setClientCountObserver({}); });
     vendrel::testing::ServerThread srv([&] { return std::make_unique<ServerHost>(app); });
     ASSERT_NE(srv.port(), 0);
 
     auto waitFor = [&](int n) {
-        for (int i = 0; i < 100 && app.clientCount() != n; ++i)
-            QThread::msleep(20);
+        std::unique_lock lock(m);
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return app.clientCount() == n; });
         return app.clientCount();
     };
     {
@@ -103,14 +114,17 @@ TEST(ServerHost, CallsOverTheWireAndTheClientCount)
         ASSERT_TRUE(clients[0]->providerNames(&names, &err));
         EXPECT_EQ(names, QStringList({"DSPClt", "DSPSrv"}));
     }
-    // Closed connections lower the count at once.
+    // Closed connections lower the count.
     EXPECT_EQ(waitFor(base), base);
 }
 
 TEST(ErrorLog, LinesAreWholeOneCrLfEachAndFilesAreDaily)
 {
     QTemporaryDir home;
-    ErrorLog log(home.path() + "/ErrorLog");
+    // A day that ends while the lines are written: each line goes to the file of the
+    // day its clock reads.
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59)));
+    ErrorLog log(home.path() + "/ErrorLog", clock);
     const QDateTime at(QDate(2026, 12, 16), QTime(9, 5, 7));
     const QString line = ErrorLog::line(10002, "bad\r\nthing\n", QString::fromUtf8("\t标准信息：0-31"), at);
     EXPECT_EQ(line, QString::fromUtf8("错误代码：10002\t错误信息：bad thing \t标准信息：0-31\t时间：2026-12-16 09:05:07\r\n"));
@@ -125,8 +139,14 @@ TEST(ErrorLog, LinesAreWholeOneCrLfEachAndFilesAreDaily)
     for (auto &t : ts)
         t.join();
     log.write(ErrorLog::line(1, "yesterday"), QDate(2026, 12, 15));
+    clock->advance(1000);
+    log.write(10003, QStringLiteral("after midnight"));
+    QFile next(log.fileFor(QDate(2026, 12, 17)));
+    ASSERT_TRUE(next.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(next.readAll()).endsWith(QStringLiteral("after midnight\t时间：2026-12-17 00:00:00\r\n")));
 
-    QFile f(log.fileFor(QDate::currentDate()));
+    QFile f(log.fileFor(QDate(2026, 12, 16)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray all = f.readAll();
     const QList<QByteArray> lines = all.split('\n');

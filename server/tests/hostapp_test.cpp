@@ -140,13 +140,20 @@ TEST_P(HostAppTest, StartsInOrderWithAFirstAccountSetAndItsAdministrator)
         EXPECT_EQ(notice[2].toList().value(0).toString(), kServiceStoppedText);
     }
     ASSERT_TRUE(rt.setServiceStarted(true, &refusal));
+    // An operator whose client died stays marked as logged on until the next start.
+    rt.adminEnv().openAccount(m_sample)->exec(QStringLiteral("update aa_staff set loginstate=1"));
     rt.stop();
 
-    // A second start finds the set in place and creates nothing.
+    // A second start finds the set in place, creates nothing and marks everyone off.
     HostRuntime again(options());
     ASSERT_TRUE(again.start()) << again.error().toStdString();
     EXPECT_FALSE(again.firstSet().created);
     EXPECT_TRUE(again.upgradeReport().ok());
+    EXPECT_EQ(again.adminEnv()
+                  .openAccount(m_sample)
+                  ->scalar(QStringLiteral("select count(*) from aa_staff where loginstate<>0"))
+                  .toInt(),
+              0);
 }
 
 TEST_P(HostAppTest, GeneratedPasswordAndBusyPort)

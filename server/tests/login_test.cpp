@@ -1,7 +1,9 @@
 // Logins over the method calls: the connection check, the account-set login, the
 // operator login with change, unlock, logout and resume, the login stages of a
-// connection, password hashes and the slowing down of repeated failures; on both
-// backends. One wire-level walk through a whole client login at the end.
+// connection, password hashes, disabled operators, the administrator bootstrap and
+// the last administrator, and the slowing down of repeated failures on the server's
+// clock; on both backends. Wire-level walks at the end: a whole client login, and a
+// slowed-down answer that leaves other clients served.
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
@@ -13,8 +15,13 @@
 #include "server/core/serverhost.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QUuid>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -389,7 +396,9 @@ TEST_P(LoginTest, OldClearPasswordsBecomeHashesAtTheNextLogin)
 
 TEST_P(LoginTest, NoAdministratorBootstrapOnlyFromTheServerMachine)
 {
+    // A set made without an administrator: its bootstrap is open.
     acc->exec("delete from aa_staffauthority");
+    acc->exec("update xt_adminbootstrap set state=1");
     const qint64 ann = addStaff("ann", passwords::hash("pw"));
     // From elsewhere: refused, nothing bound.
     auto remote = entered(QStringLiteral("192.168.7.20"));
@@ -409,6 +418,63 @@ TEST_P(LoginTest, NoAdministratorBootstrapOnlyFromTheServerMachine)
     EXPECT_TRUE(local->isAdministrator);
     EXPECT_EQ(openRecords("{BOOT}"), 0);
     EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {ann}).toInt(), 0);
+
+    // Once an administrator exists the bootstrap closes for good: emptying the rights
+    // tables again makes the next local login an ordinary one.
+    join(ann, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
+    ASSERT_EQ(login(*entered(), ann, "pw").result.value(0), "0");
+    acc->exec("delete from aa_staffauthority");
+    acc->exec("delete from aa_staff where staffid<>?", {ann});
+    auto later = entered();
+    r = login(*later, ann, "pw");
+    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.result.mid(0, 4), QStringList({"0", "", "", ""}));
+    EXPECT_EQ(r.result.value(6), "0");
+    EXPECT_FALSE(later->isAdministrator);
+}
+
+TEST_P(LoginTest, ANewAccountSetRecordsItsBootstrapClosed)
+{
+    // The schema gives every new set its administrator, so nothing is left to grant.
+    EXPECT_FALSE(administratorBootstrapOpen(*acc));
+    acc->exec("delete from aa_staff");
+    const qint64 ann = addStaff("ann", passwords::hash("pw"));
+    const Answer r = login(*entered(), ann, "pw");
+    EXPECT_EQ(r.result.value(0), "0");
+    EXPECT_EQ(r.result.value(6), "0");
+}
+
+TEST_P(LoginTest, DisabledOperatorsAreRefusedAtLoginChangeUnlockAndResume)
+{
+    struct Case {
+        const char *what;
+        int useflag, loginflag;
+    };
+    const Case cases[] = {{"left (useflag 1)", 1, 1}, {"no login (loginflag 0)", 0, 0}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const qint64 ann = addStaff(QStringLiteral("ann-%1").arg(k.useflag), passwords::hash("a"));
+        const qint64 bob = addStaff(QStringLiteral("bob-%1").arg(k.useflag), passwords::hash("b"));
+        const QString a = QString::number(ann), b = QString::number(bob);
+        const QString token = QStringLiteral("{D%1}").arg(k.useflag);
+        auto s = entered();
+        const Answer in = login(*s, ann, "a", token);
+        ASSERT_EQ(in.o.status, S_OK_);
+        const QString secret = in.result.value(7);
+
+        acc->exec("update aa_staff set useflag=?, loginflag=? where staffid=?", {k.useflag, k.loginflag, ann});
+        EXPECT_EQ(login(*entered(), ann, "a").result.mid(0, 2), QStringList({"2", kWrong}));
+        EXPECT_EQ(op(*entered(), {"3", a, "0", "a", "", "", "", token, "", ""}).result.value(0), "2");
+        EXPECT_EQ(op(*entered(), {"4", a, "0", "", "", "", "", token, secret, ""}).result.value(0), "2");
+        auto c = entered();
+        ASSERT_EQ(login(*c, bob, "b").o.status, S_OK_);
+        EXPECT_EQ(op(*c, {"2", b, a, "a", "pc", "ip", "ann", "", "{X}", "set"}).result.value(0), "2");
+        EXPECT_EQ(c->operatorId, bob);
+        // The refusals of Ann leave Bob alone.
+        auto again = entered();
+        EXPECT_EQ(login(*again, bob, "b").result.value(0), "0");
+        EXPECT_EQ(again->answerDelayMs, 0);
+    }
 }
 
 TEST_P(LoginTest, AnAdministratorWithoutPasswordComesOnlyFromTheServerMachine)
@@ -491,49 +557,255 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
     EXPECT_EQ(r.result.value(0), "0");
 }
 
-TEST_P(LoginTest, RepeatedFailuresAreRefusedForAWhile)
+TEST_P(LoginTest, OneBadClientBehindANatAddressLocksOutOnlyItsOwnOperator)
 {
+    fx->clock().set(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59)));
     const qint64 ann = addStaff("ann", passwords::hash("right"));
-    auto s = entered(QStringLiteral("10.9.9.9"));
-    for (int i = 0; i < FailureThrottle::kFreeFailures; ++i)
-        EXPECT_EQ(login(*s, ann, "wrong").result.value(0), "2");
-    // The right password is refused too while the block lasts, from any address.
-    EXPECT_EQ(login(*entered(QStringLiteral("10.8.8.8")), ann, "right").result.value(0), "2");
-    // Another operator from the blocked address is refused as well.
     const qint64 bob = addStaff("bob", passwords::hash("b"));
-    EXPECT_EQ(login(*s, bob, "b").result.value(0), "2");
-    EXPECT_EQ(login(*entered(QStringLiteral("10.8.8.8")), bob, "b").result.value(0), "0");
+    const QString nat = QStringLiteral("10.9.9.9");
+    // Ann's client at the site keeps sending a wrong password.
+    auto bad = entered(nat);
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        EXPECT_EQ(login(*bad, ann, "wrong").result.value(0), "2");
+    EXPECT_TRUE(bad->closeAfterAnswer) << "the connection goes after its fifth failure";
+
+    // Ann from the site: refused without a check, with when to try again; one log line.
+    const int lines = int(fx->errorLogLines().size());
+    Answer r = login(*entered(nat), ann, "right");
+    EXPECT_EQ(r.o.status, E_FAIL_);
+    EXPECT_EQ(r.result.mid(0, 2), QStringList({"3", QStringLiteral("登录失败次数过多，请1秒后再试！")}));
+    ASSERT_EQ(fx->errorLogLines().size(), lines + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().startsWith(QStringLiteral("错误代码：10024")));
+
+    // Everyone else at the site, and Ann elsewhere, log in as usual.
+    auto good = entered(nat);
+    r = login(*good, bob, "b");
+    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(good->answerDelayMs, 0);
+    EXPECT_EQ(login(*entered(QStringLiteral("10.8.8.8")), ann, "right").result.value(0), "0");
+
+    // After the block (across midnight) Ann logs in from the site again, which clears it.
+    fx->clock().advance(999);
+    EXPECT_EQ(login(*entered(nat), ann, "right").result.value(0), "3");
+    fx->clock().advance(1);
+    EXPECT_EQ(login(*entered(nat), ann, "right").result.value(0), "0");
+    EXPECT_EQ(login(*entered(nat), ann, "wrong").result.value(0), "2");
+    EXPECT_EQ(login(*entered(nat), ann, "right").result.value(0), "0");
+}
+
+TEST_P(LoginTest, AGuesserElsewhereSlowsAnOperatorDownButNeverLocksHimOut)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(0, 1)));
+    const qint64 admin = addStaff("boss", passwords::hash("pw"));
+    join(admin, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
+    const QString guesser = QStringLiteral("203.0.113.5");
+    int failures = 0;
+    auto guess = [&] {
+        auto g = entered(guesser);
+        Answer r = login(*g, admin, QStringLiteral("guess%1").arg(failures));
+        if (r.result.value(0) == "2") {
+            ++failures;
+            EXPECT_EQ(g->answerDelayMs, LoginThrottle::delayFor(failures)) << failures;
+        }
+        return r;
+    };
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        guess();
+    // The guesser's own address is blocked; each block ends and doubles.
+    EXPECT_EQ(guess().result.value(0), "3");
+    for (qint64 block = 1000; failures < 10; block *= 2) {
+        fx->clock().advance(block);
+        EXPECT_EQ(guess().result.value(0), "2");
+    }
+    // The administrator himself: served, only later (capped), from his address.
+    for (const char *peer : {"10.0.0.2", "2001:db8:7:7::20"}) {
+        SCOPED_TRACE(peer);
+        auto s = entered(QString::fromLatin1(peer));
+        EXPECT_EQ(login(*s, admin, "pw").result.value(0), "0");
+        EXPECT_EQ(s->answerDelayMs, LoginThrottle::kMaxDelayMs);
+    }
+    // Quiet for a quarter of an hour: forgotten.
+    fx->clock().advance(15 * 60 * 1000);
+    auto s = entered(QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(login(*s, admin, "pw").result.value(0), "0");
+    EXPECT_EQ(s->answerDelayMs, 0);
+}
+
+TEST_P(LoginTest, ConnectionPasswordFailuresCountOnlyWhenTheServerHasOne)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 1), QTime(23, 59)));
+    const QString peer = QStringLiteral("198.51.100.7");
+    // No connection password: a client that sends one is not guessing.
+    for (int i = 0; i < 8; ++i) {
+        auto s = session(peer);
+        EXPECT_EQ(check(*s, QStringLiteral("old")).result.value(1), "0");
+        EXPECT_EQ(s->answerDelayMs, 0);
+        EXPECT_EQ(s->loginFailures, 0);
+    }
+
+    setActiveConnectionPassword(hashConnectionPassword(QStringLiteral("conn")));
+    auto one = session(peer);
+    for (int i = 1; i <= kFailuresPerConnection; ++i) {
+        EXPECT_EQ(check(*one, QStringLiteral("nope")).result.value(1), "0");
+        EXPECT_EQ(one->closeAfterAnswer, i == kFailuresPerConnection) << i;
+    }
+    // Beyond the free failures wrong ones are answered later, the right one at once.
+    auto s = session(peer);
+    check(*s, QStringLiteral("nope"));
+    EXPECT_EQ(s->answerDelayMs, LoginThrottle::delayFor(LoginThrottle::kFreeFailures + 1));
+    EXPECT_EQ(check(*s, QStringLiteral("conn")).result.value(1), "1");
+    EXPECT_EQ(s->answerDelayMs, 0);
+    EXPECT_EQ(account(*s, setId).o.status, S_OK_);
+    // The right one cleared the address.
+    auto t = session(peer);
+    check(*t, QStringLiteral("nope"));
+    EXPECT_EQ(t->answerDelayMs, 0);
+    setActiveConnectionPassword(QString());
+}
+
+TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
+{
+    const qint64 boss =
+        acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
+    acc->exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("pw"), boss});
+    // An ordinary clerk in an ordinary group beside him.
+    join(addStaff("clerk", passwords::hash("c")), addGroup("A", 0));
+    auto s = entered();
+    ASSERT_EQ(login(*s, boss, "pw").o.status, S_OK_);
+    const QString id = QString::number(boss);
+    auto update = [&](const QString &table, const QString &set, const QString &where) {
+        return call(*s, AA_Update1, {QVariantList{table, set, where, "", where, "0"}, {}});
+    };
+    auto remove = [&](const QString &table, const QString &where) {
+        return call(*s, AA_Delete1, {QVariantList{table, where}, {}});
+    };
+    // The staff editor's save that drops one of his rights groups.
+    const QString membership =
+        acc->scalar("select staffauthorityid from aa_staffauthority where staffid=?", {boss}).toString();
+    auto dropGroup = [&] {
+        const QVariantList master{"aa_staff", "", "staffid=" + id, "staffid<0", "staffid=" + id, "staffid", id, ""};
+        return call(*s, AA_MutliTB,
+                    {1, 0, QVariantList{"", "", "", "", "", ""}, QVariant(QByteArray()), QVariantList{"0", "0", "1"},
+                     QVariantList{}, master, 1, QVariantList{"aa_staffauthority"}, QVariantList{"0"}, QVariantList{},
+                     QVariantList{"0"}, QVariantList{}, QVariantList{"1"},
+                     QVariantList{"staffauthorityid=" + membership}, QVariant()},
+                    15);
+    };
+    struct Case {
+        const char *what;
+        std::function<Answer()> write;
+        bool ruleAnswers; // refused by this rule (else earlier, by the gate)
+    };
+    const Case cases[] = {
+        {"delete his staff row", [&] { return remove("aa_staff", "staffid=" + id); }, true},
+        {"disable him", [&] { return update("aa_staff", "useflag=1", "staffid=" + id); }, true},
+        {"take his login", [&] { return update("aa_staff", "loginflag=0", "staffid=" + id); }, true},
+        {"drop his group in the staff editor", dropGroup, true},
+        {"make his group ordinary", [&] { return update("xt_authority", "sysflag=0", "sysflag=1"); }, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const Answer a = k.write();
+        EXPECT_EQ(a.o.status, E_FAIL_);
+        if (k.ruleAnswers)
+            EXPECT_EQ(a.result.value(0), kLastAdministratorText);
+        EXPECT_EQ(activeAdministrators(*acc), 1);
+    }
+    // With a second administrator the first may go.
+    const qint64 second = addStaff("second", passwords::hash("2"));
+    join(second, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
+    EXPECT_EQ(update("aa_staff", "useflag=1", "staffid=" + id).o.status, S_OK_);
+    EXPECT_EQ(activeAdministrators(*acc), 1);
+    EXPECT_EQ(remove("aa_staff", "staffid=" + QString::number(second)).result.value(0), kLastAdministratorText);
+    // Writes that leave an administrator are not held up.
+    EXPECT_EQ(update("aa_staff", "phone='1'", "staffid=" + QString::number(second)).o.status, S_OK_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 
-TEST(FailureThrottle, BlocksAfterTheFreeFailuresForADoublingWhile)
+TEST(FailureTable, BlocksAfterTheFreeFailuresForADoublingWhileAndForgets)
 {
-    FailureThrottle t;
+    FailurePolicy p;
+    FailureTable t(p);
     qint64 now = 1000000;
-    t.setClock([&] { return now; });
-    for (int i = 0; i < FailureThrottle::kFreeFailures - 1; ++i) {
-        t.failed("k");
-        EXPECT_FALSE(t.blocked("k"));
+    for (int i = 0; i < p.freeFailures - 1; ++i) {
+        t.failed("k", now);
+        EXPECT_EQ(t.blockedFor("k", now), 0);
     }
-    t.failed("k");
-    EXPECT_TRUE(t.blocked("k"));
-    EXPECT_FALSE(t.blocked("other"));
-    now += FailureThrottle::kFirstBlockMs;
-    EXPECT_FALSE(t.blocked("k"));
-    t.failed("k");
-    now += FailureThrottle::kFirstBlockMs;
-    EXPECT_TRUE(t.blocked("k")) << "the second block is not longer";
-    now += FailureThrottle::kFirstBlockMs;
-    EXPECT_FALSE(t.blocked("k"));
+    t.failed("k", now);
+    EXPECT_EQ(t.blockedFor("k", now), p.firstBlockMs);
+    EXPECT_EQ(t.blockedFor("other", now), 0);
+    now += p.firstBlockMs;
+    EXPECT_EQ(t.blockedFor("k", now), 0);
+    t.failed("k", now);
+    EXPECT_EQ(t.blockedFor("k", now), 2 * p.firstBlockMs);
     for (int i = 0; i < 40; ++i)
-        t.failed("k");
-    now += FailureThrottle::kMaxBlockMs;
-    EXPECT_FALSE(t.blocked("k")) << "blocks are capped";
-    t.succeeded("k");
-    t.failed("k");
-    EXPECT_FALSE(t.blocked("k"));
+        t.failed("k", now);
+    EXPECT_EQ(t.blockedFor("k", now), p.maxBlockMs) << "blocks are capped";
+    // Quiet for forgetMs after the block: the count starts again.
+    now += p.maxBlockMs + p.forgetMs;
+    EXPECT_EQ(t.failures("k", now), 0);
+    t.failed("k", now);
+    EXPECT_EQ(t.blockedFor("k", now), 0);
+    t.clear("k");
+    EXPECT_EQ(t.failures("k", now), 0);
+}
+
+TEST(FailureTable, AFullTableDropsForgottenAndUnblockedKeysBeforeAnyBlock)
+{
+    FailurePolicy p;
+    p.capacity = 50;
+    FailureTable t(p);
+    const qint64 start = 0;
+    for (const char *k : {"blocked-1", "blocked-2", "blocked-3"})
+        for (int i = 0; i < p.freeFailures; ++i)
+            t.failed(QString::fromLatin1(k), start);
+    // A flood of cheap failures from distinct keys.
+    for (int i = 0; i < 100000; ++i)
+        t.failed(QStringLiteral("flood-%1").arg(i), start + 1);
+    EXPECT_LE(t.size(), p.capacity);
+    for (const char *k : {"blocked-1", "blocked-2", "blocked-3"})
+        EXPECT_GT(t.blockedFor(QString::fromLatin1(k), start + 1), 0) << k;
+    EXPECT_EQ(t.failures("flood-99999", start + 1), 1) << "the newest keys stay";
+}
+
+TEST(LoginThrottle, AddressesAreCountedByIpv4OrTheIpv6Prefix)
+{
+    struct Case {
+        const char *a, *b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"10.1.2.3", "10.1.2.3", true},
+        {"10.1.2.3", "::ffff:10.1.2.3", true},
+        {"10.1.2.3", "10.1.2.4", false},
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2:bbbb:cccc:dddd:9", true},
+        {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(throttleAddress(QString::fromLatin1(k.a)) == throttleAddress(QString::fromLatin1(k.b)), k.same)
+            << k.a << " / " << k.b;
+    EXPECT_EQ(throttleAddress("2001:db8:1:2:aaaa::1"), "2001:db8:1:2::/64");
+
+    // Two hosts of one /64 share a lock.
+    LoginThrottle t;
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        t.operatorFailed("set", 7, "2001:db8:1:2::a", 0);
+    EXPECT_TRUE(t.beforeOperatorCheck("set", 7, "2001:db8:1:2::b", 0).refused());
+    EXPECT_FALSE(t.beforeOperatorCheck("set", 7, "2001:db8:1:3::b", 0).refused());
+    EXPECT_FALSE(t.beforeOperatorCheck("other", 7, "2001:db8:1:2::b", 0).refused());
+}
+
+TEST(LoginThrottle, DelaysGrowBeyondTheFreeFailuresAndAreCapped)
+{
+    const QList<QPair<int, qint64>> cases = {{0, 0},    {5, 0},    {6, 250},   {7, 500},
+                                             {8, 1000}, {9, 2000}, {10, 4000}, {50, 4000}};
+    for (const auto &[failures, ms] : cases)
+        EXPECT_EQ(LoginThrottle::delayFor(failures), ms) << failures;
+    const QList<QPair<qint64, QString>> texts = {{1, "1"}, {1000, "1"}, {1001, "2"}, {300000, "300"}};
+    for (const auto &[ms, secs] : texts)
+        EXPECT_EQ(tooManyFailuresText(ms), QStringLiteral("登录失败次数过多，请%1秒后再试！").arg(secs));
 }
 
 TEST(Passwords, HashesVerifyAndOldValues)
@@ -556,25 +828,30 @@ TEST(Passwords, HashesVerifyAndOldValues)
     EXPECT_EQ(passwords::digest("a").size(), 48);
 }
 
+namespace {
+// A server without a session of its own, its account set ready for a client's whole
+// login (the administrator's password "adm").
+std::unique_ptr<ServerFixture> wireServer(QString *why)
+{
+    ServerFixture::Options o;
+    o.openAccount = false;
+    o.operatorIn = false;
+    auto fx = ServerFixture::create(db::Backend::SQLite, o, why);
+    if (fx)
+        fx->prepareForLogin(QStringLiteral("adm"));
+    return fx;
+}
+} // namespace
+
 // A whole client login over the wire: check, account-set list, account set, operator
 // list, login, rows of a served call, lock and unlock, logout; then a new connection
 // resumes.
 TEST(LoginWire, AClientLogsInWorksAndResumes)
 {
     QString why;
-    ServerFixture::Options o;
-    o.openAccount = false;
-    o.operatorIn = false;
-    auto fx = ServerFixture::create(db::Backend::SQLite, o, &why);
+    auto fx = wireServer(&why);
     ASSERT_TRUE(fx) << why.toStdString();
     AppServer &app = fx->app();
-    {
-        auto acc = db::Connection::open(app.databaseSettings(fx->accountDbName()), db::uniqueConnectionName("lw"));
-        acc->exec("update xt_accountset set versionno=93");
-        acc->exec("update aa_staff set loginpwd=? where staffid=1", {passwords::hash("adm")});
-    }
-    app.system().exec("insert into xt_sysinfo (accountname, databasename) values (?, ?)",
-                      {QStringLiteral("演示帐套"), fx->accountDbName()});
     vendrel::testing::ServerThread srv([&] {
         auto h = std::make_unique<ServerHost>(app);
         installLoginAdmission(h->dispatcher());
@@ -635,4 +912,92 @@ TEST(LoginWire, AClientLogsInWorksAndResumes)
                   .toInt(),
               1);
     srv.stop();
+}
+
+// A slowed-down login is answered when the server's clock says so, without holding
+// up the server: other connections are served meanwhile. A connection that fails five
+// checks is closed.
+TEST(LoginWire, ASlowedDownAnswerLeavesOtherClientsServed)
+{
+    QString why;
+    auto fx = wireServer(&why);
+    ASSERT_TRUE(fx) << why.toStdString();
+    fx->clock().set(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 30)));
+    installLoginAdmission(fx->dispatcher());
+    AppServer &app = fx->app();
+    {
+        auto acc = db::Connection::open(app.databaseSettings(fx->accountDbName()), db::uniqueConnectionName("lws"));
+        acc->exec("insert into aa_staff (tablecode, name, loginpwd, loginflag) values ('9', 'ann', ?, 1)",
+                  {passwords::hash("a")});
+    }
+    // Wrong guesses at the administrator from many addresses: every answer about him
+    // now waits the longest delay.
+    for (int i = 0; i < 10; ++i) {
+        Session s(app, 1000 + i, QStringLiteral("203.0.113.%1").arg(i + 1), 5000);
+        s.objectCreated = true;
+        QVariantList a{QVariantList{""}, QVariant()};
+        fx->dispatcher().invoke(s, XT_CheckSrvState, a);
+        a = {qint64(0), QVariant()};
+        ASSERT_EQ(fx->dispatcher().invoke(s, XT_LoginAccount, a).status, S_OK_);
+        a = {QVariantList{"1", "1", "0", "guess", "", "", "", "", "", ""}, QVariant()};
+        fx->dispatcher().invoke(s, XT_LoginOP, a);
+    }
+    auto srv = fx->startHost();
+    net::SocketConnection::Options co;
+    co.port = srv->port();
+    auto enter = [&](net::SocketConnection &c) {
+        QString err;
+        qint32 st = -1;
+        if (!c.open(co, &err))
+            return false;
+        QVariantList a{QVariantList{""}, QVariant()};
+        c.invoke(XT_CheckSrvState, a, &st, &err);
+        a = {qint64(0), QVariant()};
+        return c.invoke(XT_LoginAccount, a, &st, &err) == net::SocketConnection::CallResult::Ok && st == S_OK_;
+    };
+    auto loginArgs = [](const QString &op, const QString &pw, const QString &token) {
+        return QVariantList{QVariantList{"1", op, "0", pw, "pc", "10.0.0.1", "x", token, "", ""}, QVariant()};
+    };
+
+    net::SocketConnection admin;
+    ASSERT_TRUE(enter(admin));
+    std::atomic<bool> answered{false};
+    qint32 adminStatus = -1;
+    std::thread waiting([&] {
+        QVariantList a = loginArgs("1", "adm", "{SLOW}");
+        QString err;
+        admin.invoke(XT_LoginOP, a, &adminStatus, &err);
+        answered = true;
+    });
+    // The login is done (its record written); its answer waits for the clock.
+    auto recorded = [&] {
+        auto sys =
+            db::Connection::open(app.databaseSettings(app.options().systemDbName), db::uniqueConnectionName("lwq"));
+        return sys->scalar("select count(*) from xt_log where guid='{SLOW}'").toInt() == 1;
+    };
+    QDeadlineTimer deadline(60000);
+    while (!recorded() && !deadline.hasExpired())
+        QThread::msleep(5); // a condition polled, not a time waited for
+    ASSERT_TRUE(recorded());
+
+    // Meanwhile another client is served; one that fails five checks is sent away.
+    net::SocketConnection other;
+    ASSERT_TRUE(enter(other));
+    QString err;
+    for (int i = 0; i < kFailuresPerConnection; ++i) {
+        qint32 st = -1;
+        QVariantList a = loginArgs("2", "wrong", "");
+        ASSERT_EQ(other.invoke(XT_LoginOP, a, &st, &err), net::SocketConnection::CallResult::Ok) << i;
+        EXPECT_EQ(texts(a[1]).value(0), "2");
+    }
+    QVariantList none;
+    qint32 st = -1;
+    EXPECT_EQ(other.invoke(AA_CheckConn, none, &st, &err), net::SocketConnection::CallResult::TransportError);
+    EXPECT_FALSE(answered) << "answered before its time";
+
+    fx->clock().advance(LoginThrottle::kMaxDelayMs);
+    waiting.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(adminStatus, S_OK_);
+    srv->stop();
 }

@@ -261,6 +261,7 @@ TEST_P(ServiceTest, ChargeTagsEveryOrderWithTheBatchAndStepsTheBatch)
 
 TEST_P(ServiceTest, EngineeringChargeInsertsSettlementRecordsDatedByTheServer)
 {
+    fx->clock().set(QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)));
     auto &db = fx->account();
     const auto &d = db.dialect();
     db.exec(QStringLiteral("create table ep_engineeringsettlement (engineeringsettlementid %1, invoiceid integer, "
@@ -283,7 +284,8 @@ TEST_P(ServiceTest, EngineeringChargeInsertsSettlementRecordsDatedByTheServer)
     const RowPacket r = db.query(QStringLiteral("select batchchargeid, billdate, engineeringid from ep_engineeringsettlement"));
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.rows[0][0].toInt(), 7);
-    EXPECT_TRUE(r.rows[0][1].toString().startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    EXPECT_TRUE(r.rows[0][1].toString().startsWith(QStringLiteral("2026-02-28")))
+        << r.rows[0][1].toString().toStdString();
     EXPECT_EQ(r.rows[0][2].toInt(), 12);
 
     // A refused change after its record was inserted takes the record with it.

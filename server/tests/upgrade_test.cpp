@@ -95,13 +95,7 @@ protected:
     {
         return m_app->system().scalar(QStringLiteral("select versionno from xt_sysinfo where sysinfoid=?"), {id}).toInt();
     }
-    QStringList logLines()
-    {
-        QFile f(m_app->errorLog().fileFor(QDate::currentDate()));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
+    QStringList logLines() { return vendrel::server::testing::errorLogLines(m_app->errorLog()); }
 
     QTemporaryDir m_home;
     QString m_tag;

@@ -1,11 +1,13 @@
 // The server program's windows, offscreen: the refusals while the service runs, the
 // stop and exit rules, account-set creation typed in Chinese, the query debugger's
 // confirmation before a write, and the login log's marking of abnormal ends.
+#include "server/admin/loginlog.h"
 #include "server/admin/ui/mainwindow.h"
 #include "server/admin/ui/windows.h"
-#include "server/admin/loginlog.h"
+#include "server/core/testing/serverfixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -128,6 +130,30 @@ TEST_F(UiTest, LoginLogMarksLoginsThatNeverEnded)
     questions.clear();
     w.clearLog(); // empty: no question
     EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(UiTest, WindowsAndTheBackupScheduleOutliveADatabaseThatIsGone)
+{
+    window->toggleService();
+    const AdminEnv env = window->runtime().adminEnv();
+    ASSERT_TRUE(QDir(home.filePath(QStringLiteral("data"))).removeRecursively());
+
+    AccountSetWindow sets(env);
+    EXPECT_EQ(sets.grid->rowCount(), 0);
+    LoginLogWindow log(env);
+    EXPECT_EQ(log.grid->rowCount(), 0);
+    QueryDebuggerWindow debugger(env);
+    EXPECT_EQ(debugger.setBox->count(), 0);
+    window->runtime().scheduler().reload();
+    ASSERT_EQ(messages.size(), 3);
+    for (const QString &m : std::as_const(messages))
+        EXPECT_TRUE(m.startsWith(kDatabaseFailed)) << m.toStdString();
+
+    const QStringList lines = vendrel::server::testing::errorLogLines(window->runtime().app().errorLog());
+    const QStringList codes = {"20006", "20006", "20006", "20004"};
+    ASSERT_EQ(lines.size(), codes.size()) << lines.join('\n').toStdString();
+    for (int i = 0; i < codes.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("错误代码：") + codes[i])) << lines[i].toStdString();
 }
 
 } // namespace

@@ -70,7 +70,8 @@ AccountSetWindow::AccountSetWindow(AdminEnv env, QWidget *parent) : QDialog(pare
 
 void AccountSetWindow::reload()
 {
-    m_rows = m_admin.list();
+    if (!attempt(this, m_admin.env(), windowTitle(), [this] { m_rows = m_admin.list(); }))
+        return;
     grid->setRowCount(int(m_rows.size()));
     for (int r = 0; r < m_rows.size(); ++r) {
         const AccountSetRow &a = m_rows[r];
@@ -109,7 +110,9 @@ void AccountSetWindow::deleteSet()
     const int id = currentId();
     if (!id || !ask(this, QStringLiteral("是否确定删除帐套？删除后将不能恢复！")))
         return;
-    const AdminResult r = m_admin.remove(id);
+    AdminResult r;
+    if (!attempt(this, m_admin.env(), windowTitle(), [&] { r = m_admin.remove(id); }))
+        return;
     info(this, r.message);
     if (r.ok)
         reload();
@@ -145,7 +148,9 @@ void AccountSetWindow::setDisabled(bool disabled)
     if (!ask(this, disabled ? QStringLiteral("是否确定停用帐套？") : QStringLiteral("是否确定启用帐套？")))
         return;
     const int keep = grid->currentRow();
-    info(this, m_admin.setDisabled(id, disabled).message);
+    AdminResult r;
+    if (attempt(this, m_admin.env(), windowTitle(), [&] { r = m_admin.setDisabled(id, disabled); }))
+        info(this, r.message);
     reload();
     grid->selectRow(keep);
 }
@@ -155,11 +160,15 @@ void AccountSetWindow::backupNow()
     const int id = currentId();
     if (!id)
         return;
-    const QString file = Prompts::file(this, QStringLiteral("手动备份"), AccountSetAdmin::proposedBackupName(m_rows[grid->currentRow()]),
-                                       QStringLiteral("*.bak (*.bak *.BAK)"), true);
+    const QString file =
+        Prompts::file(this, QStringLiteral("手动备份"),
+                      AccountSetAdmin::proposedBackupName(m_rows[grid->currentRow()], m_admin.env().now().date()),
+                      QStringLiteral("*.bak (*.bak *.BAK)"), true);
     if (file.isEmpty())
         return;
-    info(this, m_admin.backup(id, file).message);
+    AdminResult r;
+    if (attempt(this, m_admin.env(), windowTitle(), [&] { r = m_admin.backup(id, file); }))
+        info(this, r.message);
 }
 
 void AccountSetWindow::schedule()
@@ -181,7 +190,9 @@ void AccountSetWindow::restore()
     const QString file = Prompts::file(this, QStringLiteral("数据恢复"), QString(), QStringLiteral("*.bak (*.bak *.BAK)"), false);
     if (file.isEmpty())
         return;
-    info(this, m_admin.restore(id, file).message);
+    AdminResult r;
+    if (attempt(this, m_admin.env(), windowTitle(), [&] { r = m_admin.restore(id, file); }))
+        info(this, r.message);
     reload();
 }
 
@@ -190,7 +201,9 @@ void AccountSetWindow::shrink()
     const int id = currentId();
     if (!id || !ask(this, QStringLiteral("是否确定压缩该帐套日志？")))
         return;
-    info(this, m_admin.shrink(id).message);
+    AdminResult r;
+    if (attempt(this, m_admin.env(), windowTitle(), [&] { r = m_admin.shrink(id); }))
+        info(this, r.message);
 }
 
 void AccountSetWindow::attach()
@@ -198,7 +211,9 @@ void AccountSetWindow::attach()
     const int id = currentId();
     if (!id)
         return;
-    info(this, m_admin.attach(id).message);
+    AdminResult r;
+    if (attempt(this, m_admin.env(), windowTitle(), [&] { r = m_admin.attach(id); }))
+        info(this, r.message);
 }
 
 } // namespace vendrel::server::admin::ui

@@ -45,6 +45,24 @@ void info(QWidget *w, const QString &text, const QString &caption)
 
 bool ask(QWidget *w, const QString &text, const QString &caption) { return Prompts::ask(w, caption, text); }
 
+bool attempt(QWidget *w, ErrorLog *log, const QString &where, const std::function<void()> &step)
+{
+    const AdminResult r = guarded(log, kWindowErrorCode, where, step);
+    if (!r.ok)
+        info(w, kDatabaseFailed + r.message);
+    return r.ok;
+}
+
+namespace {
+// The settings dialogs know only the settings file; the server's error log lies in
+// the same folder.
+bool attemptSettings(QWidget *w, LocalConfig &local, const std::function<void()> &step)
+{
+    ErrorLog log(local.home() + QStringLiteral("/ErrorLog"));
+    return attempt(w, &log, w->windowTitle(), step);
+}
+} // namespace
+
 namespace {
 QLineEdit *box(bool masked = false)
 {
@@ -120,7 +138,11 @@ ChangeLoginDialog::ChangeLoginDialog(AccountSetAdmin &admin, int sysinfoId, QWid
 
 void ChangeLoginDialog::accept()
 {
-    const AdminResult r = m_admin.changeLogin(m_id, loginBox->text(), login2Box->text(), pwBox->text(), pw2Box->text());
+    AdminResult r;
+    if (!attempt(this, m_admin.env(), windowTitle(), [&] {
+            r = m_admin.changeLogin(m_id, loginBox->text(), login2Box->text(), pwBox->text(), pw2Box->text());
+        }))
+        return;
     if (!r.ok) {
         info(this, r.message);
         return;
@@ -137,9 +159,12 @@ CopyDataDialog::CopyDataDialog(AccountSetAdmin &admin, QWidget *parent) : QDialo
     targetBox->setMaxVisibleItems(20);
     for (QComboBox *c : {sourceBox, targetBox}) {
         c->addItem(QString(), 0);
-        for (const AccountSetRow &r : m_admin.list(true))
-            c->addItem(r.name, r.id);
     }
+    attempt(this, m_admin.env(), windowTitle(), [this] {
+        for (const AccountSetRow &r : m_admin.list(true))
+            for (QComboBox *c : {sourceBox, targetBox})
+                c->addItem(r.name, r.id);
+    });
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("将源帐套基础数据："), sourceBox);
     form->addRow(QStringLiteral("复制到目标帐套："), targetBox);
@@ -154,7 +179,9 @@ void CopyDataDialog::accept()
     if (src > 0 && dst > 0 && src != dst
         && !ask(this, QStringLiteral("是否确定复制帐套基础数据？复制前，系统将自动【清空目标帐套】的【所有数据】！")))
         return;
-    const AdminResult r = m_admin.copyBasicData(src, dst);
+    AdminResult r;
+    if (!attempt(this, m_admin.env(), windowTitle(), [&] { r = m_admin.copyBasicData(src, dst); }))
+        return;
     info(this, r.message);
     if (r.ok)
         QDialog::accept();
@@ -219,7 +246,8 @@ DbConfigDialog::DbConfigDialog(LocalConfig &local, const QString &systemDbName, 
     : QDialog(parent), m_local(local), m_systemDbName(systemDbName)
 {
     setWindowTitle(QStringLiteral("数据库配置"));
-    const DbForm f = currentDbForm(local);
+    DbForm f;
+    attemptSettings(this, local, [&] { f = currentDbForm(local); });
     sqliteChoice = new QRadioButton(QStringLiteral("嵌入式数据库（本机数据文件夹）"));
     pgChoice = new QRadioButton(QStringLiteral("PostgreSQL 数据库服务器"));
     (f.backend == db::Backend::PostgreSQL ? pgChoice : sqliteChoice)->setChecked(true);
@@ -257,9 +285,12 @@ void DbConfigDialog::accept()
     waitNote->show();
     setEnabled(false);
     QApplication::processEvents();
-    const DbSave s = saveDbSettings(m_local, f, m_systemDbName);
+    DbSave s;
+    const bool ran = attemptSettings(this, m_local, [&] { s = saveDbSettings(m_local, f, m_systemDbName); });
     setEnabled(true);
     waitNote->hide();
+    if (!ran)
+        return;
     if (!s.saved) {
         info(this, s.result.message);
         QLineEdit *focus = s.focus == DbSave::Focus::Host ? hostBox
@@ -277,7 +308,8 @@ void DbConfigDialog::accept()
 PortDialog::PortDialog(LocalConfig &local, QWidget *parent) : QDialog(parent), m_local(local)
 {
     setWindowTitle(QStringLiteral("端口设置"));
-    const SrvConfig c = local.srvConfig();
+    SrvConfig c;
+    attemptSettings(this, local, [&] { c = local.srvConfig(); });
     auto *form = new QFormLayout;
     auto *portRow = new QHBoxLayout;
     portRow->addWidget(portBox = box());
@@ -297,7 +329,9 @@ void PortDialog::accept()
 {
     PortForm f{portBox->text(), pwBox->text(), pw2Box->text()};
     f.clearPassword = clearBox->isChecked();
-    const PortSave s = savePortSettings(m_local, f);
+    PortSave s;
+    if (!attemptSettings(this, m_local, [&] { s = savePortSettings(m_local, f); }))
+        return;
     if (!s.saved) {
         info(this, s.result.message);
         (s.focus == PortSave::Focus::Port ? portBox : pwBox)->setFocus();
@@ -311,7 +345,8 @@ AddressServiceDialog::AddressServiceDialog(LocalConfig &local, const HostPrefs &
     : QDialog(parent), m_local(local)
 {
     setWindowTitle(QStringLiteral("动态IP解析服务"));
-    const SrvConfig c = local.srvConfig();
+    SrvConfig c;
+    attemptSettings(this, local, [&] { c = local.srvConfig(); });
     auto *group = new QGroupBox(QStringLiteral("提示"));
     auto *gl = new QVBoxLayout(group);
     gl->addWidget(new QLabel(QStringLiteral("对于没有自己的固定IP(一般宽带用户都是动态分配的)需采用远程\n"
@@ -347,7 +382,9 @@ AddressServiceDialog::AddressServiceDialog(LocalConfig &local, const HostPrefs &
 
 void AddressServiceDialog::enableService()
 {
-    const AddressSave s = enableAddressService(m_local, idBox->text(), codeBox->text());
+    AddressSave s;
+    if (!attemptSettings(this, m_local, [&] { s = enableAddressService(m_local, idBox->text(), codeBox->text()); }))
+        return;
     if (!s.saved) {
         info(this, s.result.message);
         idBox->setFocus();
@@ -361,7 +398,8 @@ void AddressServiceDialog::disableService()
 {
     if (!ask(this, QStringLiteral("是否确定取消动态IP解析服务？")))
         return;
-    m_saved = disableAddressService(m_local).saved;
+    if (!attemptSettings(this, m_local, [this] { m_saved = disableAddressService(m_local).saved; }))
+        return;
     accept();
 }
 

@@ -39,8 +39,9 @@ LoginLogWindow::LoginLogWindow(AdminEnv env, QWidget *parent) : QDialog(parent),
 
 void LoginLogWindow::reload()
 {
-    auto sys = m_env.openSystem();
-    const QList<LoginLogRow> rows = loadLoginLog(*sys);
+    QList<LoginLogRow> rows;
+    if (!attempt(this, m_env, windowTitle(), [&] { rows = loadLoginLog(*m_env.openSystem()); }))
+        return;
     grid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const LoginLogRow &l = rows[r];
@@ -61,9 +62,8 @@ void LoginLogWindow::clearLog()
 {
     if (grid->rowCount() == 0 || !Prompts::ask(this, QStringLiteral("请确认"), QStringLiteral("确定清空全部日志吗？")))
         return;
-    auto sys = m_env.openSystem();
-    clearLoginLog(*sys);
-    reload();
+    if (attempt(this, m_env, windowTitle(), [this] { clearLoginLog(*m_env.openSystem()); }))
+        reload();
 }
 
 } // namespace vendrel::server::admin::ui

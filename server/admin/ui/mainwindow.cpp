@@ -149,8 +149,12 @@ bool MainWindow::startServer()
         if (m_runtime.start())
             break;
         if (m_runtime.failure() == HostRuntime::Failure::SystemDatabase) {
-            LocalConfig local(m_runtime.app().options().home);
-            DbConfigDialog d(local, m_runtime.app().options().systemDbName, this);
+            std::optional<LocalConfig> local;
+            if (!openSettings(local)) {
+                m_exitCode = 1;
+                return false;
+            }
+            DbConfigDialog d(*local, m_runtime.app().options().systemDbName, this);
             d.exec();
             if (!d.saved()) {
                 m_exitCode = 1;
@@ -234,11 +238,19 @@ void MainWindow::openPortSettings()
 {
     if (refusedWhileStarted())
         return;
-    LocalConfig local(m_runtime.app().options().home);
-    PortDialog d(local, this);
+    std::optional<LocalConfig> local;
+    if (!openSettings(local))
+        return;
+    PortDialog d(*local, this);
     d.exec();
     if (d.saved())
         m_runtime.refreshAddress();
+}
+
+bool MainWindow::openSettings(std::optional<LocalConfig> &local)
+{
+    return attempt(this, &m_runtime.app().errorLog(), QStringLiteral("srvlocal.db"),
+                   [&] { local.emplace(m_runtime.app().options().home); });
 }
 
 void MainWindow::openQueryDebugger()
@@ -253,8 +265,10 @@ void MainWindow::openDbConfig()
 {
     if (refusedWhileStarted())
         return;
-    LocalConfig local(m_runtime.app().options().home);
-    DbConfigDialog d(local, m_runtime.app().options().systemDbName, this);
+    std::optional<LocalConfig> local;
+    if (!openSettings(local))
+        return;
+    DbConfigDialog d(*local, m_runtime.app().options().systemDbName, this);
     d.exec();
     if (!d.saved())
         return;
@@ -270,8 +284,10 @@ void MainWindow::openAddressService()
 {
     if (refusedWhileStarted())
         return;
-    LocalConfig local(m_runtime.app().options().home);
-    AddressServiceDialog d(local, m_runtime.prefs(), this);
+    std::optional<LocalConfig> local;
+    if (!openSettings(local))
+        return;
+    AddressServiceDialog d(*local, m_runtime.prefs(), this);
     d.exec();
     if (d.saved())
         m_runtime.refreshAddress();

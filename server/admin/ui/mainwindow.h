@@ -4,9 +4,11 @@
 #pragma once
 
 #include "server/admin/hostruntime.h"
+#include "server/core/localconfig.h"
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -50,6 +52,8 @@ protected:
 
 private:
     bool refusedWhileStarted();
+    // The settings file, or false after the failure was logged and shown.
+    bool openSettings(std::optional<LocalConfig> &local);
     void showService(bool started);
     void showAddress(const AddressStatus &s);
     void balloon(const QString &text, int ms);

@@ -17,7 +17,7 @@
 
 namespace vendrel::server::admin::ui {
 
-QueryDebuggerWindow::QueryDebuggerWindow(AdminEnv env, QWidget *parent) : QDialog(parent), m_debugger(std::move(env))
+QueryDebuggerWindow::QueryDebuggerWindow(AdminEnv env, QWidget *parent) : QDialog(parent), m_debugger(env)
 {
     setWindowTitle(QStringLiteral("查询调试器"));
     resize(900, 600);
@@ -60,8 +60,10 @@ QueryDebuggerWindow::QueryDebuggerWindow(AdminEnv env, QWidget *parent) : QDialo
     bar->addAction(QStringLiteral("运行(F5)"), QKeySequence(Qt::Key_F5), this, &QueryDebuggerWindow::runBatch);
     setBox = new QComboBox;
     setBox->setMaxVisibleItems(20);
-    for (const auto &s : m_debugger.accountSets())
-        setBox->addItem(s.second, s.first);
+    attempt(this, env, windowTitle(), [this] {
+        for (const auto &s : m_debugger.accountSets())
+            setBox->addItem(s.second, s.first);
+    });
     bar->addSeparator();
     bar->addWidget(setBox);
     addActions(bar->actions());

@@ -8,6 +8,7 @@
 #include "server/core/serverhost.h"
 #include "server/core/schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUuid>
 
@@ -29,6 +30,7 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
     }
     ServerOptions opt;
     opt.home = f->m_home.path();
+    opt.clock = f->m_clock;
     if (!vendrel::testing::freshServer(b, &opt.dbServer, why))
         return nullptr;
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -112,12 +114,17 @@ std::unique_ptr<Session> ServerFixture::newSession()
     return s;
 }
 
-QStringList ServerFixture::errorLogLines() const
+QStringList ServerFixture::errorLogLines() const { return testing::errorLogLines(m_app->errorLog()); }
+
+QStringList errorLogLines(const ErrorLog &log)
 {
-    QFile f(m_app->errorLog().fileFor(QDate::currentDate()));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList lines;
+    const QDir dir(log.folder());
+    for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            lines << QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
     return lines;
 }
 

@@ -1,10 +1,12 @@
 // A whole server in-process for tests: a fresh server-level login on the chosen
 // backend, the system database prepared, one account-set database with the full
 // schema, and one connection's Session with that account set open. Calls go through
-// the Dispatcher exactly as they come off the wire, without sockets.
+// the Dispatcher exactly as they come off the wire, without sockets. The server's
+// clock follows the machine's until a test sets it (clock()).
 #pragma once
 
 #include "server/core/appserver.h"
+#include "server/core/clock.h"
 #include "server/core/dispatcher.h"
 #include "server/core/session.h"
 
@@ -31,6 +33,7 @@ public:
     AppServer &app() { return *m_app; }
     Session &session() { return *m_session; }
     Dispatcher &dispatcher() { return *m_dispatcher; }
+    ManualClock &clock() { return *m_clock; }
     db::Connection &account() { return m_session->account(); }
     QString accountDbName() const { return m_accountDb; }
     QString home() const { return m_home.path(); }
@@ -46,7 +49,7 @@ public:
     std::unique_ptr<Session> newSession();
 
     Dispatcher::Outcome call(int dispid, QVariantList &args) { return m_dispatcher->invoke(*m_session, dispid, args); }
-    // The lines of today's error log.
+    // The lines of the error log, of every day.
     QStringList errorLogLines() const;
 
 private:
@@ -54,11 +57,15 @@ private:
     QTemporaryDir m_home;
     db::Backend m_backend = db::Backend::SQLite;
     QString m_accountDb;
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     std::unique_ptr<AppServer> m_app;
     std::unique_ptr<Dispatcher> m_dispatcher;
     std::unique_ptr<Session> m_session;
     quint64 m_nextSession = 1;
 };
+
+// Every line of an error log, of every day, oldest day first.
+QStringList errorLogLines(const ErrorLog &log);
 
 // Both backends, for INSTANTIATE_TEST_SUITE_P.
 std::string backendName(db::Backend b);
