@@ -4,6 +4,7 @@
 // database, the login log learns which operator, account set and peer a login
 // record belongs to.
 #include "server/core/schema.h"
+#include "server/core/tableregistry.h"
 
 using vendrel::db::Connection;
 
@@ -80,3 +81,57 @@ VENDREL_SCHEMA_STEP(sys_0100_login_log, System, "0100-login-log")
     db.exec(QStringLiteral("alter table xt_log add column peeraddress varchar(64)"));
     db.exec(QStringLiteral("alter table xt_log add column resumekey varchar(64)"));
 }
+
+// Staff and rights through the generic methods: staff rows by the staff directory's
+// codes (an administrator's row only by administrators); rights groups and
+// memberships by administrators only. The administrators' group and group 1 are
+// never changed or deleted, and no write leaves the account set without an
+// administrator who may log in.
+namespace {
+
+using vendrel::server::tables::kAdministrators;
+using vendrel::server::tables::Registrar;
+
+const QString kLastAdministrator = QStringLiteral("至少要保留一个可以登录的系统管理员！");
+
+QString administratorRemains(Connection &db)
+{
+    const qint64 n = db.scalar(QStringLiteral(
+                                   "select count(*) from aa_staff s where s.useflag = 0 and s.loginflag <> 0 and "
+                                   "exists (select 1 from aa_staffauthority a join xt_authority g on "
+                                   "g.authorityid = a.authorityid where a.staffid = s.staffid and g.sysflag = 1)"))
+                         .toLongLong();
+    return n > 0 ? QString() : kLastAdministrator;
+}
+
+const QString kAdministratorStaff = QStringLiteral(
+    "exists (select 1 from aa_staffauthority sa join xt_authority sg on sg.authorityid = sa.authorityid "
+    "where sa.staffid = aa_staff.staffid and sg.sysflag = 1)");
+
+const Registrar staffRules({
+    {.table = "aa_staff",
+     .add = {"0101703"},
+     .change = {"0101704"},
+     .remove = {"0101705"},
+     .administratorRows = kAdministratorStaff,
+     .serverColumns = {"loginstate"},
+     .flags = {"useflag", "loginflag", "technician", "salesman", "qc", "visit", "sign", "checkingin"},
+     .invariant = administratorRemains},
+    {.table = "aa_staffauthority",
+     .add = {kAdministrators},
+     .change = {kAdministrators},
+     .remove = {kAdministrators},
+     .liftTableDeny = true,
+     .invariant = administratorRemains},
+    {.table = "xt_authority",
+     .add = {kAdministrators},
+     .change = {kAdministrators},
+     .remove = {kAdministrators},
+     .systemRows = "sysflag = 1 or authorityid = 1",
+     .serverColumns = {"sysflag"},
+     .unique = {{"name"}},
+     .liftTableDeny = true,
+     .invariant = administratorRemains},
+});
+
+} // namespace
