@@ -4,10 +4,11 @@
 // FragmentRefused, which fails the calling method with its default text and a log
 // line. Which tables they write, and how, is the table registry's to say
 // (server/core/tableregistry.h): each procedure asks it before and after its write.
+#include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
-#include "server/core/tableregistry.h"
 #include "server/core/session.h"
+#include "server/core/tableregistry.h"
 #include "server/queries/catalogue.h"
 
 #include <QDateTime>
@@ -148,18 +149,43 @@ VENDREL_PROCEDURE(aa_delete1)
     return 0;
 }
 
+namespace {
+
+// The operator a numbered query runs for, as its data scopes need him: read only
+// when the entry declares scopes.
+queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
+{
+    queries::Viewer v;
+    v.operatorId = p.session ? actingOperator(*p.session) : -1;
+    if (e.scopes.isEmpty())
+        return v;
+    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    v.administrator = who.administrator;
+    if (v.administrator)
+        return v;
+    v.ownBusiness = who.codes.contains(QStringLiteral("2700202"));
+    v.ownTechnician = who.codes.contains(QStringLiteral("2700302"));
+    const QVariantList op{v.operatorId};
+    v.departments = p.db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), op).toLongLong() > 0;
+    v.stores = p.db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), op).toLongLong() > 0;
+    return v;
+}
+
+} // namespace
+
 // aa_querytable: runs the numbered query @iQueryNo of the query catalogue with the
 // client's condition @strCondition; @iFlag 1 answers page @iPage (page size: the
 // settings' pagecount), 0 all rows. Answers the rows, @iPageCount and @iCounts. An
 // unknown query number is an error. Entries limited to the operator's own rows
-// answer those of the session's operator.
+// answer those of the session's operator; entries with data scopes add the first
+// scope that applies to him.
 VENDREL_PROCEDURE(aa_querytable)
 {
     const int number = int(p.integer(QStringLiteral("@iQueryNo")));
     const queries::Entry *found = queries::Catalogue::instance().find(number);
     if (!found)
         throw std::runtime_error(QStringLiteral("no query number %1").arg(number).toStdString());
-    const queries::Entry e = queries::forOperator(*found, p.session ? p.session->operatorId : -1);
+    const queries::Entry e = queries::forOperator(*found, viewerOf(p, *found));
     auto g = gatecache::forConnection(p.db);
     const bool paged = p.integer(QStringLiteral("@iFlag")) != 0;
     queries::Page page = queries::run(p.db, *g, e, paged, int(p.integer(QStringLiteral("@iMode"))),
