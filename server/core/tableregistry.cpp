@@ -74,6 +74,8 @@ void Registry::add(const Rule &r) { m_rules.insert(lower(r.table), r); }
 
 void Registry::add(const BillRule &r) { m_bills.insert(billKey(r.family, r.kind), r); }
 
+void Registry::remove(const QString &table) { m_rules.remove(lower(table)); }
+
 void Registry::removeBill(int family, int kind) { m_bills.remove(billKey(family, kind)); }
 
 const Rule *Registry::find(const QString &table) const
@@ -215,15 +217,15 @@ const Rule &require(ProcCall &p, const QString &table, Op op)
     return *r;
 }
 
-QString keyColumn(db::Connection &db, const QString &table)
+QString keyColumn(const gate::Gate &g, const QString &table)
 {
-    const gate::Catalogue::Table *t = gatecache::forConnection(db)->catalogue().table(table);
+    const gate::Catalogue::Table *t = g.catalogue().table(table);
     return t && !t->columns.isEmpty() ? t->columns.first().name : QString();
 }
 
-std::shared_ptr<const gate::Gate> gateFor(db::Connection &db, const Rule &r, bool withColumns)
+std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Rule &r,
+                                          bool withColumns)
 {
-    auto base = gatecache::forConnection(db);
     if (!r.liftTableDeny && (!withColumns || r.liftColumns.isEmpty()))
         return base;
     gate::Catalogue cat = base->catalogue();
@@ -237,9 +239,9 @@ std::shared_ptr<const gate::Gate> gateFor(db::Connection &db, const Rule &r, boo
 
 namespace {
 
-void refuseServerColumns(ProcCall &p, const Rule &r, const QStringList &names, const char *what)
+void refuseServerColumns(const gate::Gate &g, const Rule &r, const QStringList &names, const char *what)
 {
-    const QString key = keyColumn(p.db, r.table);
+    const QString key = keyColumn(g, r.table);
     for (const QString &n : names)
         if (n.compare(key, Qt::CaseInsensitive) == 0 || contains(r.serverColumns, n) ||
             (!r.writable.isEmpty() && !contains(r.writable, n) && !contains(r.stamps, n) && !contains(r.dropped, n)))
@@ -320,10 +322,10 @@ QString stampMarker(ProcCall &p, const QString &column, const QVariant &v)
 }
 
 // The stamps of a rule that the table has (a stamp of a later schema is skipped).
-QStringList presentStamps(ProcCall &p, const Rule &r)
+QStringList presentStamps(const gate::Gate &g, const Rule &r)
 {
     QStringList out;
-    const gate::Catalogue::Table *t = gatecache::forConnection(p.db)->catalogue().table(r.table);
+    const gate::Catalogue::Table *t = g.catalogue().table(r.table);
     for (const QString &s : r.stamps)
         if (t && t->column(s.toLower()))
             out << s;
@@ -332,10 +334,10 @@ QStringList presentStamps(ProcCall &p, const Rule &r)
 
 } // namespace
 
-gate::Fragment insertColumns(ProcCall &p, const Rule &r, const gate::Fragment &row)
+gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row)
 {
-    refuseServerColumns(p, r, row.names, "column list");
-    const QStringList stamps = presentStamps(p, r);
+    refuseServerColumns(g, r, row.names, "column list");
+    const QStringList stamps = presentStamps(g, r);
     bool drops = false;
     for (const QString &n : row.names)
         drops = drops || contains(r.dropped, n);
@@ -377,10 +379,10 @@ gate::Fragment insertColumns(ProcCall &p, const Rule &r, const gate::Fragment &r
     return out;
 }
 
-gate::Fragment setColumns(ProcCall &p, const Rule &r, const gate::Fragment &set)
+gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set)
 {
-    refuseServerColumns(p, r, set.names, "SET list");
-    const QStringList stamps = presentStamps(p, r);
+    refuseServerColumns(g, r, set.names, "SET list");
+    const QStringList stamps = presentStamps(g, r);
     bool drops = false;
     for (const QString &n : set.names)
         drops = drops || contains(r.dropped, n);

@@ -95,7 +95,8 @@ public:
     static Registry &instance();
     void add(const Rule &r);   // a later rule of the same table replaces the earlier one
     void add(const BillRule &r);
-    // Forgets the rule of one bill family and kind (a kind registered for a while).
+    // Forgets the rule of a table, of one bill family and kind (registered for a while).
+    void remove(const QString &table);
     void removeBill(int family, int kind);
     const Rule *find(const QString &table) const; // null when undeclared
     const BillRule *findBill(int family, int kind) const;
@@ -142,20 +143,21 @@ bool allows(const QStringList &who, const Operator &op);
 
 // The key of a table: its first column, as every schema step writes it (empty for an
 // unknown table).
-QString keyColumn(db::Connection &db, const QString &table);
+QString keyColumn(const gate::Gate &g, const QString &table);
 
 // The rule of a table that a generic procedure writes; WriteRefused when the table is
 // undeclared or the acting operator may not do op there.
 const Rule &require(ProcCall &p, const QString &table, Op op);
-// The gate for a write under a rule: the account set's, with the deny-list entries the
-// rule lifts (columns only when withColumns; conditions never name them).
-std::shared_ptr<const gate::Gate> gateFor(db::Connection &db, const Rule &r, bool withColumns);
+// The gate for a write under a rule: the account set's (base), with the deny-list
+// entries the rule lifts (columns only when withColumns; conditions never name them).
+std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Rule &r,
+                                          bool withColumns);
 // WriteRefused when a column or SET list names a server column; returns the
 // fragment without the rule's dropped columns and with its stamps filled by the
 // server instead of the client (insertRow and setList fragments). A SET list left
 // with nothing to assign comes back empty.
-gate::Fragment insertColumns(ProcCall &p, const Rule &r, const gate::Fragment &row);
-gate::Fragment setColumns(ProcCall &p, const Rule &r, const gate::Fragment &set);
+gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row);
+gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set);
 // The condition of an update or delete as the rules allow it: WriteRefused when it
 // is empty or always true (unless a whole-table delete is allowed), or when it
 // selects a system row or, for a non-administrator, an administrators' row. The

@@ -37,7 +37,7 @@ gate::Fragment rowCondition(const gate::Gate &g, const QString &table, const QSt
 QString keyOf(ProcCall &p, const gate::Gate &g, const QString &table, const QString &text)
 {
     const QString key = need(g.keyColumn(table, text), "key column").names.value(0);
-    if (key.compare(tables::keyColumn(p.db, table), Qt::CaseInsensitive) != 0)
+    if (key.compare(tables::keyColumn(g, table), Qt::CaseInsensitive) != 0)
         throw FragmentRefused(QStringLiteral("key column refused: not the key of the table"));
     return key;
 }
@@ -77,12 +77,13 @@ QString duplicateMessage(const QString &caption)
 VENDREL_PROCEDURE(aa_insert1)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
-    auto g = tables::gateFor(p.db, rule, true);
-    auto cond = tables::gateFor(p.db, rule, false);
+    const auto base = gatecache::forConnection(p.db);
+    auto g = tables::gateFor(base, rule, true);
+    auto cond = tables::gateFor(base, rule, false);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
     const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
     const gate::Fragment row = tables::insertColumns(
-        p, rule,
+        p, *g, rule,
         need(g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
              "column or value list"));
     const QString duplicate = duplicateMessage(p.text(QStringLiteral("@strRepeat")));
@@ -105,20 +106,21 @@ VENDREL_PROCEDURE(aa_insert1)
 VENDREL_PROCEDURE(aa_update1)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
-    auto setGate = tables::gateFor(p.db, rule, true);
-    auto g = tables::gateFor(p.db, rule, false);
+    const auto base = gatecache::forConnection(p.db);
+    auto setGate = tables::gateFor(base, rule, true);
+    auto g = tables::gateFor(base, rule, false);
     const QString table = tableOf(*setGate, p.text(QStringLiteral("@strTbName")));
     const gate::Fragment given = need(setGate->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
     if (given.isEmpty())
         throw FragmentRefused(QStringLiteral("SET list refused: empty"));
-    const gate::Fragment set = tables::setColumns(p, rule, given);
+    const gate::Fragment set = tables::setColumns(p, *setGate, rule, given);
     const gate::Fragment where = tables::boundCondition(
         p, rule, tables::Op::Change, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition"));
     const QString duplicate = QStringLiteral("记录重复，请重新输入！");
     if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")), p.text(QStringLiteral("@strCheckid"))))
         return p.refuse(duplicate);
     const QString t = p.db.dialect().quoteIdent(table);
-    const QString key = tables::keyColumn(p.db, table);
+    const QString key = tables::keyColumn(*g, table);
     QVariantList keys;
     if (tables::namesUnique(rule, given.names))
         for (const auto &r : p.db.query(QStringLiteral("select %1 from %2 where %3").arg(key, t, where.sql), where.params).rows)
@@ -138,7 +140,7 @@ VENDREL_PROCEDURE(aa_update1)
 VENDREL_PROCEDURE(aa_delete1)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
-    auto g = tables::gateFor(p.db, rule, false);
+    auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
     const gate::Fragment where = tables::boundCondition(
         p, rule, tables::Op::Delete, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition"));
@@ -242,7 +244,7 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
 VENDREL_PROCEDURE(aa_inserttree)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
-    auto g = tables::gateFor(p.db, rule, true);
+    auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
     const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
     const QStringList cols = {QStringLiteral("name"), QStringLiteral("namecode"), QStringLiteral("tablecode"),
@@ -273,11 +275,11 @@ VENDREL_PROCEDURE(aa_inserttree)
 VENDREL_PROCEDURE(aa_updatetree)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
-    auto g = tables::gateFor(p.db, rule, true);
+    auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
     const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
     const gate::Fragment set =
-        tables::setColumns(p, rule, need(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list"));
+        tables::setColumns(p, *g, rule, need(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list"));
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
     const QString oldLevel =
         p.db.scalar(QStringLiteral("select levelcode from %1 where %2 = ?").arg(table, key), {id}).toString();
@@ -328,7 +330,7 @@ VENDREL_PROCEDURE(aa_updatetree)
 VENDREL_PROCEDURE(aa_deletetree)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
-    auto g = tables::gateFor(p.db, rule, false);
+    auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
     gate::Fragment everything;
     everything.ok = true;

@@ -271,6 +271,9 @@ TEST_P(ServiceTest, EngineeringChargeInsertsSettlementRecordsDatedByTheServer)
                 .arg(d.idColumn(), d.dateTime(), d.decimal(18, 2)));
     gatecache::invalidateAll();
     tables::Registry::instance().add(tables::Rule{.table = "ep_engineeringsettlement", .add = {tables::kAnyOperator}});
+    const std::shared_ptr<void> undeclare(nullptr, [](void *) {
+        tables::Registry::instance().remove(QStringLiteral("ep_engineeringsettlement"));
+    });
     rule(QStringLiteral("aa_createbatchcharge"), [](ProcCall &p) {
         p.out(QStringLiteral("@iTbid"), 7);
         return 0;

@@ -76,7 +76,7 @@ TEST_P(TablesTest, RegistryNamesTablesAndColumnsThatExist)
     ASSERT_FALSE(rules.isEmpty());
     for (const tables::Rule &r : rules) {
         SCOPED_TRACE(r.table.toStdString());
-        const QString key = tables::keyColumn(acc(), r.table);
+        const QString key = tables::keyColumn(*gatecache::forConnection(acc()), r.table);
         ASSERT_FALSE(key.isEmpty()) << "no such table";
         QStringList columns = r.serverColumns + r.writable + r.stamps + r.dropped + r.flags + r.liftColumns;
         for (const QStringList &u : r.unique)
