@@ -303,22 +303,26 @@ bool itemsOf(const QStringList &names, const QStringList &pieces, const QVariant
     return next == params.size();
 }
 
+// A stamp that records the acting operator; any other stamp records the time.
+bool operatorStamp(const QString &column)
+{
+    return column.compare(QStringLiteral("opid"), Qt::CaseInsensitive) == 0 ||
+           column.compare(QStringLiteral("updateopid"), Qt::CaseInsensitive) == 0;
+}
+
 QVariant stampValue(ProcCall &p, const QString &column)
 {
-    if (column.compare(QStringLiteral("opid"), Qt::CaseInsensitive) == 0 ||
-        column.compare(QStringLiteral("updateopid"), Qt::CaseInsensitive) == 0)
+    if (operatorStamp(column))
         return p.session ? QVariant(actingOperator(*p.session)) : QVariant();
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// The stamp's parameter as the gate would bind it for the column's type.
-QString stampMarker(ProcCall &p, const QString &column, const QVariant &v)
+// The stamp's parameter as the gate would bind it.
+QString stampMarker(ProcCall &p, const QString &column)
 {
     if (!p.db.dialect().isPostgres())
         return QStringLiteral("?");
-    const bool isOperator = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
-    Q_UNUSED(column);
-    return isOperator ? QStringLiteral("cast(? as bigint)") : QStringLiteral("cast(? as timestamp)");
+    return operatorStamp(column) ? QStringLiteral("cast(? as bigint)") : QStringLiteral("cast(? as timestamp)");
 }
 
 // The stamps of a rule that the table has (a stamp of a later schema is skipped).
@@ -332,16 +336,25 @@ QStringList presentStamps(const gate::Gate &g, const Rule &r)
     return out;
 }
 
+// Whether a list must be rebuilt: the server stamps some columns, or the list names
+// columns that are dropped.
+bool rewrites(const Rule &r, const QStringList &stamps, const QStringList &names)
+{
+    if (!stamps.isEmpty())
+        return true;
+    for (const QString &n : names)
+        if (contains(r.dropped, n))
+            return true;
+    return false;
+}
+
 } // namespace
 
 gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row)
 {
     refuseServerColumns(g, r, row.names, "column list");
     const QStringList stamps = presentStamps(g, r);
-    bool drops = false;
-    for (const QString &n : row.names)
-        drops = drops || contains(r.dropped, n);
-    if (stamps.isEmpty() && !drops)
+    if (!rewrites(r, stamps, row.names))
         return row;
     // "(c1, c2) values (v1, v2)": both lists without the client's stamps, then the
     // server's.
@@ -367,7 +380,7 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
     for (const QString &s : stamps) {
         const QVariant v = stampValue(p, s);
         cols << p.db.dialect().quoteIdent(s);
-        vals << stampMarker(p, s, v);
+        vals << stampMarker(p, s);
         names << s;
         params << v;
     }
@@ -383,10 +396,7 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 {
     refuseServerColumns(g, r, set.names, "SET list");
     const QStringList stamps = presentStamps(g, r);
-    bool drops = false;
-    for (const QString &n : set.names)
-        drops = drops || contains(r.dropped, n);
-    if (stamps.isEmpty() && !drops)
+    if (!rewrites(r, stamps, set.names))
         return set;
     QList<Item> items;
     if (!itemsOf(set.names, splitTopLevel(set.sql), set.params, &items))
@@ -407,7 +417,7 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
     }
     for (const QString &s : stamps) {
         const QVariant v = stampValue(p, s);
-        parts << p.db.dialect().quoteIdent(s) + QStringLiteral(" = ") + stampMarker(p, s, v);
+        parts << p.db.dialect().quoteIdent(s) + QStringLiteral(" = ") + stampMarker(p, s);
         names << s;
         params << v;
     }
