@@ -30,9 +30,12 @@ bool contains(const QStringList &list, const QString &name)
 const char *opName(Op op)
 {
     switch (op) {
-    case Op::Add: return "add";
-    case Op::Change: return "change";
-    case Op::Delete: return "delete";
+    case Op::Add:
+        return "add";
+    case Op::Change:
+        return "change";
+    case Op::Delete:
+        return "delete";
     }
     return "";
 }
@@ -40,9 +43,12 @@ const char *opName(Op op)
 const QStringList &whoFor(const Rule &r, Op op)
 {
     switch (op) {
-    case Op::Add: return r.add;
-    case Op::Change: return r.change;
-    case Op::Delete: return r.remove;
+    case Op::Add:
+        return r.add;
+    case Op::Change:
+        return r.change;
+    case Op::Delete:
+        return r.remove;
     }
     return r.add;
 }
@@ -212,7 +218,8 @@ const Rule &require(ProcCall &p, const QString &table, Op op)
     }
     const Operator who = operatorOf(p.session, p.db);
     if (!allows(whoFor(*r, op), who))
-        refuse(QStringLiteral("operator %1 may not %2 rows of %3").arg(who.id).arg(QLatin1String(opName(op)), r->table));
+        refuse(
+            QStringLiteral("operator %1 may not %2 rows of %3").arg(who.id).arg(QLatin1String(opName(op)), r->table));
     noteInvariant(p, *r);
     return *r;
 }
@@ -245,7 +252,8 @@ void refuseServerColumns(const gate::Gate &g, const Rule &r, const QStringList &
     for (const QString &n : names)
         if (n.compare(key, Qt::CaseInsensitive) == 0 || contains(r.serverColumns, n) ||
             (!r.writable.isEmpty() && !contains(r.writable, n) && !contains(r.stamps, n) && !contains(r.dropped, n)))
-            refuse(QStringLiteral("%1 refused: column '%2' is kept by the server").arg(QLatin1String(what), n.left(40)));
+            refuse(
+                QStringLiteral("%1 refused: column '%2' is kept by the server").arg(QLatin1String(what), n.left(40)));
 }
 
 // The pieces of a rendered list "x, f(y, z), 'a,b'" at its top-level commas.
@@ -541,11 +549,26 @@ QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops)
         const QStringList *list = nullptr;
         const char *name = "";
         switch (op) {
-        case BillOp::Add: list = &r->add; name = "add"; break;
-        case BillOp::Change: list = &r->change; name = "change"; break;
-        case BillOp::Delete: list = &r->remove; name = "delete"; break;
-        case BillOp::Audit: list = &r->audit; name = "audit"; break;
-        case BillOp::Unaudit: list = &r->unaudit; name = "un-audit"; break;
+        case BillOp::Add:
+            list = &r->add;
+            name = "add";
+            break;
+        case BillOp::Change:
+            list = &r->change;
+            name = "change";
+            break;
+        case BillOp::Delete:
+            list = &r->remove;
+            name = "delete";
+            break;
+        case BillOp::Audit:
+            list = &r->audit;
+            name = "audit";
+            break;
+        case BillOp::Unaudit:
+            list = &r->unaudit;
+            name = "un-audit";
+            break;
         }
         if (!allows(*list, who))
             return QStringLiteral("operator %1 may not %2 bills of family %3 kind %4")

@@ -93,7 +93,7 @@ enum class BillOp { Add, Change, Delete, Audit, Unaudit };
 class Registry {
 public:
     static Registry &instance();
-    void add(const Rule &r);   // a later rule of the same table replaces the earlier one
+    void add(const Rule &r); // a later rule of the same table replaces the earlier one
     void add(const BillRule &r);
     // Forgets the rule of a table, of one bill family and kind (registered for a while).
     void remove(const QString &table);
@@ -104,8 +104,8 @@ public:
     QList<BillRule> billRules() const;
 
 private:
-    QHash<QString, Rule> m_rules;                // lower-case table name
-    QHash<quint64, BillRule> m_bills;            // (family, kind)
+    QHash<QString, Rule> m_rules;     // lower-case table name
+    QHash<quint64, BillRule> m_bills; // (family, kind)
 };
 
 struct Registrar {

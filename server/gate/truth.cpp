@@ -48,13 +48,20 @@ Truth fromBool(bool b) { return b ? Truth::True : Truth::False; }
 Truth holds(int op, int order)
 {
     switch (op) {
-    case OpEq: return fromBool(order == 0);
-    case OpNe: return fromBool(order != 0);
-    case OpLt: return fromBool(order < 0);
-    case OpGt: return fromBool(order > 0);
-    case OpLe: return fromBool(order <= 0);
-    case OpGe: return fromBool(order >= 0);
-    default: return Truth::Unknown;
+    case OpEq:
+        return fromBool(order == 0);
+    case OpNe:
+        return fromBool(order != 0);
+    case OpLt:
+        return fromBool(order < 0);
+    case OpGt:
+        return fromBool(order > 0);
+    case OpLe:
+        return fromBool(order <= 0);
+    case OpGe:
+        return fromBool(order >= 0);
+    default:
+        return Truth::Unknown;
     }
 }
 

@@ -47,9 +47,10 @@ protected:
     {
         static int n = 0;
         const QString name = QStringLiteral("职员%1").arg(++n);
-        const qint64 staff = acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)",
-                                          {name, name}, "staffid");
-        const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
+        const qint64 staff =
+            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
+        const qint64 group =
+            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
         for (const QString &c : codes)
             acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
         acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
@@ -82,7 +83,8 @@ TEST_P(TablesTest, RegistryNamesTablesAndColumnsThatExist)
         for (const QStringList &u : r.unique)
             columns += u;
         for (const QString &c : columns)
-            EXPECT_NO_THROW(acc().scalar(QStringLiteral("select count(%1) from %2").arg(c, r.table))) << c.toStdString();
+            EXPECT_NO_THROW(acc().scalar(QStringLiteral("select count(%1) from %2").arg(c, r.table)))
+                << c.toStdString();
         for (const QString &rows : {r.systemRows, r.administratorRows, r.ownRows})
             if (!rows.isEmpty())
                 EXPECT_NO_THROW(acc().scalar(QStringLiteral("select count(*) from %1 where %2")
@@ -115,22 +117,42 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
         const char *logged; // the log line's reason for a refusal; null: no line
     };
     const Case cases[] = {
-        {nobody, AA_Insert1, {"aa_worktype", "name", "'安装'", "", "", "worktypeid"}, false, "may not add rows of aa_worktype"},
+        {nobody,
+         AA_Insert1,
+         {"aa_worktype", "name", "'安装'", "", "", "worktypeid"},
+         false,
+         "may not add rows of aa_worktype"},
         {adder, AA_Insert1, {"aa_worktype", "name", "'安装'", "", "", "worktypeid"}, true, nullptr},
         {adder, AA_Update1, {"aa_worktype", "name='维修'", "", "", "worktypeid=" + wt, "0"}, false, "may not change"},
         {changer, AA_Update1, {"aa_worktype", "name='维修'", "", "", "worktypeid=" + wt, "0"}, true, nullptr},
         {changer, AA_Delete1, {"aa_worktype", "worktypeid=" + wt}, false, "may not delete"},
         {admin, AA_Delete1, {"aa_worktype", "worktypeid=" + wt}, true, nullptr},
         // Undeclared tables: refused to everyone.
-        {admin, AA_Insert1, {"xt_oplog", "opcontent", "'伪造'", "", "", "oplogid"}, false, "not written by generic methods"},
+        {admin,
+         AA_Insert1,
+         {"xt_oplog", "opcontent", "'伪造'", "", "", "oplogid"},
+         false,
+         "not written by generic methods"},
         {admin, AA_Delete1, {"xt_billconfig", "billconfigid=10"}, false, "not written by generic methods"},
         {nobody, AA_Update1, {"xt_accountset", "versionno=9", "", "", "accountsetid>0", "0"}, false, "may not change"},
         // Server columns and system rows: refused to administrators too.
-        {admin, AA_Update1, {"xt_accountset", "versionno=9", "", "", "accountsetid>0", "0"}, false, "kept by the server"},
+        {admin,
+         AA_Update1,
+         {"xt_accountset", "versionno=9", "", "", "accountsetid>0", "0"},
+         false,
+         "kept by the server"},
         {admin, AA_Update1, {"aa_staff", "loginstate=1", "", "", "staffid=" + staff, "0"}, false, "kept by the server"},
-        {admin, AA_Insert1, {"aa_worktype", "worktypeid,name", "99,'x'", "", "", "worktypeid"}, false, "kept by the server"},
+        {admin,
+         AA_Insert1,
+         {"aa_worktype", "worktypeid,name", "99,'x'", "", "", "worktypeid"},
+         false,
+         "kept by the server"},
         {admin, AA_Delete1, {"aa_company", "companyid=1"}, false, "system row of aa_company"},
-        {admin, AA_Update1, {"xt_authority", "name='x'", "", "", "authorityid=1", "0"}, false, "system row of xt_authority"},
+        {admin,
+         AA_Update1,
+         {"xt_authority", "name='x'", "", "", "authorityid=1", "0"},
+         false,
+         "system row of xt_authority"},
         // An administrator's staff row: administrators only; the last one stays.
         {changer, AA_Update1, {"aa_staff", "useflag=1", "", "", "staffid=1", "0"}, false, "administrators' row"},
         {changer, AA_Update1, {"aa_staff", "phone='1'", "", "", "staffid=" + staff, "0"}, true, nullptr},
@@ -187,8 +209,9 @@ TEST_P(TablesTest, ChangedRightsCountAtOnce)
     EXPECT_EQ(simple(AA_Insert1, insert).status, E_FAIL_);
     auto edit = [&](const QString &grant, const QString &revoke) {
         actAs(1, true);
-        QVariantList args{texts({QString::number(group), grant.isEmpty() ? "0" : "1", revoke.isEmpty() ? "0" : "1", "1"}),
-                          texts({grant}), texts({revoke}), QVariant()};
+        QVariantList args{
+            texts({QString::number(group), grant.isEmpty() ? "0" : "1", revoke.isEmpty() ? "0" : "1", "1"}),
+            texts({grant}), texts({revoke}), QVariant()};
         ASSERT_EQ(fx->call(XT_Authority2, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         actAs(clerk);
     };
@@ -206,12 +229,13 @@ TEST_P(TablesTest, FlagsAreStoredAsZeroOrOne)
     const struct {
         const char *literal;
         int stored;
-    } cases[] = {{"-1", 1}, {"1", 1}, {"2", 1}, {"'true'", 1}, {"'True'", 1}, {"'-1'", 1},
-                 {"0", 0},  {"'0'", 0}, {"''", 0}, {"'false'", 0}};
+    } cases[] = {{"-1", 1},   {"1", 1}, {"2", 1},   {"'true'", 1}, {"'True'", 1},
+                 {"'-1'", 1}, {"0", 0}, {"'0'", 0}, {"''", 0},     {"'false'", 0}};
     int n = 0;
     for (const auto &c : cases) {
         const QString name = QStringLiteral("'类别%1'").arg(++n);
-        const Answer a = simple(AA_Insert1, {"aa_worktype", "name,useflag", name + "," + c.literal, "", "", "worktypeid"});
+        const Answer a =
+            simple(AA_Insert1, {"aa_worktype", "name,useflag", name + "," + c.literal, "", "", "worktypeid"});
         ASSERT_EQ(a.status, S_OK_) << c.literal << fx->errorLogLines().join('\n').toStdString();
         EXPECT_EQ(count("select useflag from aa_worktype where worktypeid = ?", {a.result[1]}), c.stored) << c.literal;
     }
@@ -252,7 +276,7 @@ TEST_P(TablesTest, AlwaysTrueConditionsAreRefusedOrdinaryOnesRun)
         {"not 1=0", false},
         {"name like '%'", false},
         {"null is null", false},
-        {"1", false},      // a bare constant: no condition at all
+        {"1", false}, // a bare constant: no condition at all
         {"'x'", false},
         {"brandid>0", true}, // every row, by the data
         {"useflag=0", true},
@@ -266,9 +290,10 @@ TEST_P(TablesTest, AlwaysTrueConditionsAreRefusedOrdinaryOnesRun)
             brands();
             const std::string what = std::string(dispid == AA_Update1 ? "update " : "delete ") + c.condition;
             const int before = logLines();
-            const Answer a = dispid == AA_Update1
-                                 ? simple(AA_Update1, {"aa_brand", "useflag=1", "", "", QString::fromUtf8(c.condition), "0"})
-                                 : simple(AA_Delete1, {"aa_brand", QString::fromUtf8(c.condition)});
+            const Answer a =
+                dispid == AA_Update1
+                    ? simple(AA_Update1, {"aa_brand", "useflag=1", "", "", QString::fromUtf8(c.condition), "0"})
+                    : simple(AA_Delete1, {"aa_brand", QString::fromUtf8(c.condition)});
             if (c.runs) {
                 EXPECT_EQ(a.status, S_OK_) << what << fx->errorLogLines().join('\n').toStdString();
                 EXPECT_EQ(dispid == AA_Update1 ? count("select count(*) from aa_brand where useflag = 1")
@@ -306,7 +331,8 @@ TEST_P(TablesTest, StampsOwnRowsAndUniqueRules)
     const qint64 other = operatorWith({});
     for (const auto &[flag, sender, receiver] : {std::tuple{1, other, clerk}, std::tuple{0, clerk, other},
                                                  std::tuple{1, clerk, other}, std::tuple{0, other, clerk}})
-        acc().exec("insert into oa_notice (flag, senderid, recerid, title) values (?, ?, ?, 't')", {flag, sender, receiver});
+        acc().exec("insert into oa_notice (flag, senderid, recerid, title) values (?, ?, ?, 't')",
+                   {flag, sender, receiver});
     EXPECT_EQ(simple(AA_Delete1, {"oa_notice", "noticeid>0"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from oa_notice"), 2);
     EXPECT_EQ(count("select count(*) from oa_notice where (flag = 1 and recerid = ?) or (flag = 0 and senderid = ?)",
