@@ -424,13 +424,6 @@ PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &type
 
 // ---------------------------------------------------------------- the last administrator
 
-bool decidesAdministrators(const QString &table)
-{
-    static const QStringList tables = {QStringLiteral("aa_staff"), QStringLiteral("aa_staffauthority"),
-                                       QStringLiteral("xt_authority")};
-    return tables.contains(table.trimmed(), Qt::CaseInsensitive);
-}
-
 qint64 activeAdministrators(db::Connection &acc)
 {
     return acc
@@ -440,13 +433,6 @@ qint64 activeAdministrators(db::Connection &acc)
                                "where c.sysflag=1 and coalesce(a.useflag,0)=0 and coalesce(a.loginflag,0)<>0"))
         .toLongLong();
 }
-
-AdministratorWatch::AdministratorWatch(db::Connection &acc, const QString &table)
-    : m_acc(acc), m_watching(decidesAdministrators(table) && activeAdministrators(acc) > 0)
-{
-}
-
-bool AdministratorWatch::wouldLeaveNoAdministrator() const { return m_watching && activeAdministrators(m_acc) == 0; }
 
 namespace {
 const QString kTokenKey = QStringLiteral("login.token");

@@ -161,32 +161,11 @@ bool anyAdministrator(db::Connection &acc);
 // The refusal of a write that would leave an account set without an administrator.
 inline const QString kLastAdministratorText = QStringLiteral("不能删除、停用或取消登录最后一个系统管理员！");
 
-// Whether writes to the table can change who is an active administrator (aa_staff,
-// aa_staffauthority, xt_authority).
-bool decidesAdministrators(const QString &table);
 // Staff who may log in and belong to a group with sysflag 1.
 qint64 activeAdministrators(db::Connection &acc);
 
-// The rule that an account set keeps at least one active administrator, for every
-// write to the staff and rights tables. Made before the write's statements, asked
-// after them inside the same transaction; refuse the write when it answers true:
-//
-//   const AdministratorWatch watch(p.db, table);
-//   p.db.exec(...);
-//   if (watch.wouldLeaveNoAdministrator())
-//       return p.refuse(kLastAdministratorText);
-//
-// A write to another table costs nothing; a set that had no active administrator
-// before the write is not held to the rule.
-class AdministratorWatch {
-public:
-    AdministratorWatch(db::Connection &acc, const QString &table);
-    bool wouldLeaveNoAdministrator() const;
-
-private:
-    db::Connection &m_acc;
-    bool m_watching = false;
-};
+// The table registry holds every write to the staff and rights tables to the rule
+// that an account set keeps at least one active administrator (server/schema/staff.cpp).
 
 // Staff who may log in: useflag 0 and loginflag set.
 bool mayLogIn(db::Connection &acc, qint64 staffId);

@@ -1,5 +1,7 @@
 #include "gatecache.h"
 
+#include "server/core/tableregistry.h"
+
 #include <QHash>
 #include <mutex>
 
@@ -32,6 +34,24 @@ qint64 stepCount(db::Connection &db)
     }
 }
 
+// The catalogue with the registry's flag columns marked.
+gate::Catalogue withFlags(gate::Catalogue cat)
+{
+    for (const tables::Rule &r : tables::Registry::instance().rules()) {
+        const gate::Catalogue::Table *t = r.flags.isEmpty() ? nullptr : cat.table(r.table);
+        if (!t)
+            continue;
+        const QString name = t->name;
+        QList<gate::Column> cols = t->columns;
+        for (gate::Column &c : cols)
+            for (const QString &f : r.flags)
+                if (c.name.compare(f, Qt::CaseInsensitive) == 0)
+                    c.flag = true;
+        cat.addTable(name, cols);
+    }
+    return cat;
+}
+
 } // namespace
 
 std::shared_ptr<const gate::Gate> forConnection(db::Connection &db)
@@ -44,7 +64,7 @@ std::shared_ptr<const gate::Gate> forConnection(db::Connection &db)
         if (it != g_cache.constEnd() && it->steps == steps && it->gate)
             return it->gate;
     }
-    auto g = std::make_shared<const gate::Gate>(gate::Catalogue::fromConnection(db), db.dialect());
+    auto g = std::make_shared<const gate::Gate>(withFlags(gate::Catalogue::fromConnection(db)), db.dialect());
     std::lock_guard lock(g_mutex);
     g_cache.insert(key, Entry{steps, g});
     return g;
@@ -61,25 +81,6 @@ gate::Fragment require(gate::Fragment f, const char *what)
     if (!f)
         throw FragmentRefused(QStringLiteral("%1 refused: %2").arg(QString::fromLatin1(what), f.reason));
     return f;
-}
-
-std::shared_ptr<const gate::Gate> withGrants(const std::shared_ptr<const gate::Gate> &base, unsigned grants)
-{
-    if (grants == NoGrant || !base)
-        return base;
-    gate::Catalogue cat = base->catalogue();
-    if (grants & RightsGroups) {
-        cat.allowTable(QStringLiteral("xt_authority"));
-        // Whether a group is the administrators' stays with the server.
-        cat.denyColumn(QStringLiteral("xt_authority"), QStringLiteral("sysflag"));
-    }
-    if (grants & StaffRights)
-        cat.allowTable(QStringLiteral("aa_staffauthority"));
-    if (grants & MemberLogin) {
-        cat.allowColumn(QStringLiteral("xt_accountset"), QStringLiteral("memberuser"));
-        cat.allowColumn(QStringLiteral("xt_accountset"), QStringLiteral("memberpwd"));
-    }
-    return std::make_shared<const gate::Gate>(cat, base->dialect(), base->limits());
 }
 
 } // namespace vendrel::server::gatecache

@@ -160,6 +160,9 @@ QString renderIdent(const db::Dialect &d, const QString &name);
 
 // ------------------------------------------------------------------ renderer
 
+// What a condition is whatever the row: always true, never true, or it depends.
+enum class Truth { Unknown, True, False };
+
 struct RelInfo {
     QString exposed;                  // lower-case name the fragment qualifies with
     QString qual;                     // rendered qualifier ("" for unqualified rendering)
@@ -192,6 +195,9 @@ public:
     // Final text: parameter markers replaced by "?", params in order.
     void finish(const QString &sql, Fragment &out) const;
 
+    // Whether a predicate holds whatever the row (after analysis; truth.cpp).
+    Truth truth(int n) const;
+
     const Column *columnOf(int n) const { return m_colInfo.value(n); }
     T typeOf(int n) const { return m_types.at(n); }
     bool isLiteral(int n) const;
@@ -218,6 +224,7 @@ private:
     QString genAgainst(int n, T domain);
     QString param(const QVariant &v, T t);
     QString litText(int n, bool *isString, bool *negative) const;
+    QString genFlag(int n, const Column &col, T ct);
 
     const Catalogue &m_cat;
     const db::Dialect &m_d;

@@ -261,6 +261,7 @@ Fragment Gate::condition(QStringView text, const Scope &scope, ConditionOptions 
         if (isBlankText(text)) {
             if (!options.allowEmpty)
                 refuse(QStringLiteral("empty condition"));
+            f.alwaysTrue = true;
             return;
         }
         Lexed lx;
@@ -272,6 +273,7 @@ Fragment Gate::condition(QStringView text, const Scope &scope, ConditionOptions 
         r.addScope(scope);
         r.requirePred(root);
         r.finish(r.gen(root), f);
+        f.alwaysTrue = r.truth(root) == Truth::True;
     });
 }
 

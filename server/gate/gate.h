@@ -36,6 +36,9 @@ struct Column {
     ValueType type = ValueType::Unknown;
     int size = 0;   // Text: maximum characters (0: no limit known)
     int scale = -1; // Decimal: places after the point (-1: not known)
+    // A 0/1 flag stored in an integer column: a value or SET list stores -1, any other
+    // non-zero number and 'true' as 1, 0 and 'false' as 0, as a bit column would.
+    bool flag = false;
 };
 
 // A function of the account-set database that client fragments may call, such as
@@ -145,6 +148,9 @@ struct Fragment {
     QStringList names;     // table name / column names / SET targets / key column, as
                            // the catalogue spells them
     QString reason;        // why it was refused (only when !ok)
+    // A condition that selects every row whatever the data: empty, or true by its
+    // form alone (1=1, 'a'='a', x=x, ... or 1=1). Only condition and tableCondition set it.
+    bool alwaysTrue = false;
 
     explicit operator bool() const { return ok; }
     bool isEmpty() const { return sql.isEmpty(); }

@@ -1259,7 +1259,7 @@ QString Renderer::genAssign(int n, const Column &col)
                 refuseAt(QStringLiteral("text too long for column '%1' (%2 characters, at most %3)")
                              .arg(shortName(col.name)).arg(len).arg(col.size), pos);
         }
-        s = gen(n, ct);
+        s = (col.flag || ct == T::Bool) ? genFlag(n, col, ct) : gen(n, ct);
     } else {
         s = gen(n);
         if (isNumeric(ct)) {
@@ -1288,6 +1288,33 @@ QString Renderer::genAssign(int n, const Column &col)
     if (!m_pg && ct == T::Dec && col.scale >= 0)
         s = QStringLiteral("round(") + s + QStringLiteral(", ") + QString::number(col.scale) + QLatin1Char(')');
     return s;
+}
+
+// A literal written to a flag as a bit column stores it: any non-zero number and
+// 'true' are 1, zero, '' and 'false' are 0.
+QString Renderer::genFlag(int n, const Column &col, T ct)
+{
+    int core = n;
+    while (m_ast.nodes[core].kind == NK::Paren)
+        core = m_ast.nodes[core].a;
+    const Node &x = m_ast.nodes[core];
+    const Token &tk = m_lx.toks[x.kind == NK::Neg ? m_ast.nodes[x.a].tok : x.tok];
+    bool on = false;
+    if (tk.kind == Tk::String) {
+        const QString v = m_lx.strings[tk.str].trimmed().toLower();
+        bool ok = true;
+        if (v == QLatin1String("true"))
+            on = true;
+        else if (v == QLatin1String("false") || v.isEmpty())
+            on = false;
+        else
+            on = v.toDouble(&ok) != 0;
+        if (!ok)
+            refuseAt(QStringLiteral("text literal is not a flag value for column '%1'").arg(shortName(col.name)), tk.pos);
+    } else {
+        on = m_text.mid(tk.pos, tk.len).toString().toDouble() != 0;
+    }
+    return param(on ? 1 : 0, ct == T::Bool ? T::Bool : T::Int);
 }
 
 void Renderer::finish(const QString &sql, Fragment &out) const

@@ -15,10 +15,12 @@
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/storage.h"
+#include "server/core/tableregistry.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
+namespace tables = vendrel::server::tables;
 
 namespace {
 
@@ -122,6 +124,9 @@ qint32 saveBill(CallContext &c, bool document)
         rejected = QStringLiteral("family %1 has no audit").arg(family);
     else if ((h.mode == 2 || h.updated > 0 || (!settings && (h.inserted > 0 || h.deleted > 0))) && editProc.isEmpty())
         rejected = QStringLiteral("family %1 has no change procedure").arg(family);
+    else
+        rejected = tables::billSaveRefusal(c.session, family, h.kind, h.mode,
+                                           h.updated > 0 || h.inserted > 0 || h.deleted > 0, h.audit != 0);
     if (!rejected.isEmpty()) {
         logRejected(c, code, rejected, context);
         c.message = defaultText;
@@ -346,8 +351,12 @@ VENDREL_METHOD(AA_NoPassDelBill)
     if (family && (oneProcedure || operation == 0 || operation == 1))
         proc = bills::procedureFor(*family, oneProcedure ? 0 : kind,
                                    operation == 0 ? bills::Step::Unaudit : bills::Step::Delete);
-    if (proc.isEmpty()) {
-        logRejected(c, 10010, QStringLiteral("no procedure for area %1 operation %2").arg(area).arg(operation), context);
+    const QString refused =
+        proc.isEmpty() ? QStringLiteral("no procedure for area %1 operation %2").arg(area).arg(operation)
+                       : tables::billRefusal(c.session, *family, oneProcedure ? 0 : kind,
+                                             {operation == 0 ? tables::BillOp::Unaudit : tables::BillOp::Delete});
+    if (!refused.isEmpty()) {
+        logRejected(c, 10010, refused, context);
         res.set(0, defaultText);
         c.answer(1, res);
         return E_FAIL_;

@@ -6,20 +6,21 @@
 
 #include "server/core/admission.h"
 #include "server/core/storage.h"
+#include "server/core/tableregistry.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::data::naming;
+namespace tables = vendrel::server::tables;
 
 namespace {
 
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kNumberingFailed = QStringLiteral("自动创建编号失败，请手动输入编号！");
 
-// The row procedures' arguments; grants are the exceptions to the deny list that
-// the method allows an administrator (gatecache::Grant), none for anyone else.
+// The row procedures' arguments.
 ProcArgs insertArgs(const QString &table, const QString &columns, const QString &values, const QString &dupCondition,
-                    const QString &caption, const QString &key, unsigned grants = gatecache::NoGrant)
+                    const QString &caption, const QString &key)
 {
     return ProcArgs()
         .text(QStringLiteral("@strTbName"), table, 50)
@@ -27,33 +28,39 @@ ProcArgs insertArgs(const QString &table, const QString &columns, const QString 
         .text(QStringLiteral("@strFldContent"), values, 4000)
         .text(QStringLiteral("@strCondition"), dupCondition, 500)
         .text(QStringLiteral("@strRepeat"), caption, 50)
-        .text(QStringLiteral("@strTbid"), key, 50)
-        .integer(gatecache::kGrantParam, grants);
+        .text(QStringLiteral("@strTbid"), key, 50);
 }
 
 ProcArgs updateArgs(const QString &table, const QString &set, int setSize, const QString &own, const QString &dup,
-                    const QString &condition, unsigned grants = gatecache::NoGrant)
+                    const QString &condition)
 {
     return ProcArgs()
         .text(QStringLiteral("@strTbName"), table, 50)
         .text(QStringLiteral("@strFldContent"), set, setSize)
         .text(QStringLiteral("@strCheckid"), own, 100)
         .text(QStringLiteral("@strCheckFld"), dup, 100)
-        .text(QStringLiteral("@strCondition"), condition, 1000)
-        .integer(gatecache::kGrantParam, grants);
+        .text(QStringLiteral("@strCondition"), condition, 1000);
 }
 
-ProcArgs deleteArgs(const QString &table, const QString &condition, unsigned grants = gatecache::NoGrant)
+ProcArgs deleteArgs(const QString &table, const QString &condition)
 {
     return ProcArgs()
         .text(QStringLiteral("@strTbName"), table, 50)
-        .text(QStringLiteral("@strCondition"), condition, 1000)
-        .integer(gatecache::kGrantParam, grants);
+        .text(QStringLiteral("@strCondition"), condition, 1000);
 }
 
-unsigned administratorGrants(const CallContext &c, unsigned grants)
+// The body of a generic write: the table registry's rules of every table it writes
+// hold after its last write, or the call is refused with the rule's text.
+std::function<void(WriteTx &)> ruled(CallContext &c, std::function<void(WriteTx &)> body)
 {
-    return c.session.isAdministrator ? grants : unsigned(gatecache::NoGrant);
+    return naming(c, [&c, body = std::move(body)](WriteTx &tx) {
+        tables::WriteScope scope;
+        body(tx);
+        if (const QString why = scope.finish(tx.db()); !why.isEmpty()) {
+            c.message = why;
+            throw Refusal();
+        }
+    });
 }
 
 // Draws a code of a numbering series inside the call's transaction; a refusal
@@ -84,7 +91,7 @@ QString quoted(const QString &code)
 
 // AA_Insert1: [0] table, [1] columns, [2] values, [3] duplicate condition, [4] its
 // caption, [5] key column. Result 0..2: [0] message, [1] the new key ("0" on failure).
-// An administrator also adds rights groups.
+// What a table takes from whom is the table registry's (server/core/tableregistry.h).
 VENDREL_METHOD(AA_Insert1)
 {
     const Request r = c.request(0);
@@ -93,11 +100,10 @@ VENDREL_METHOD(AA_Insert1)
         e[i] = r.text(i);
     Result res(2);
     qint64 id = 0;
-    const qint32 st = runWrite(c, WriteSpec{10001, kSaveFailed, QString()}, naming(c, [&](WriteTx &tx) {
+    const qint32 st = runWrite(c, WriteSpec{10001, kSaveFailed, QString()}, ruled(c, [&](WriteTx &tx) {
                                    const ProcResult out = tx.run(
                                        QStringLiteral("aa_insert1"),
-                                       insertArgs(e[0], e[1], e[2], e[3], e[4], e[5],
-                                                  administratorGrants(c, gatecache::RightsGroups)));
+                                       insertArgs(e[0], e[1], e[2], e[3], e[4], e[5]));
                                    id = out.output(QStringLiteral("@iTbid")).toLongLong();
                                }));
     res.set(0, c.message);
@@ -109,7 +115,6 @@ VENDREL_METHOD(AA_Insert1)
 // AA_Update1: [0] table, [1] SET list, [2] own-row condition, [3] duplicate
 // condition, [4] update condition, [5] log flag; with [5] = 1 also [6] log kind,
 // [7] operator (the session's operator is written), [8] record id, [9] log text.
-// An administrator also renames rights groups and sets the member-portal login.
 VENDREL_METHOD(AA_Update1)
 {
     const Request r = c.request(0);
@@ -126,11 +131,9 @@ VENDREL_METHOD(AA_Update1)
         text = r.text(9);
     }
     Result res(1);
-    const qint32 st = runWrite(c, WriteSpec{10003, kSaveFailed, QString()}, naming(c, [&](WriteTx &tx) {
+    const qint32 st = runWrite(c, WriteSpec{10003, kSaveFailed, QString()}, ruled(c, [&](WriteTx &tx) {
                                    tx.run(QStringLiteral("aa_update1"),
-                                          updateArgs(e[0], e[1], 4000, e[2], e[3], e[4],
-                                                     administratorGrants(c, gatecache::RightsGroups |
-                                                                                gatecache::MemberLogin)));
+                                          updateArgs(e[0], e[1], 4000, e[2], e[3], e[4]));
                                    if (logged)
                                        tx.runUnchecked(QStringLiteral("xt_insertlog"),
                                                        ProcArgs()
@@ -144,16 +147,15 @@ VENDREL_METHOD(AA_Update1)
     return st;
 }
 
-// AA_Delete1: [0] table, [1] condition of the rows to delete. An administrator also
-// deletes rights groups.
+// AA_Delete1: [0] table, [1] condition of the rows to delete.
 VENDREL_METHOD(AA_Delete1)
 {
     const Request r = c.request(0);
     const QString table = r.text(0), condition = r.text(1);
     Result res(1);
-    const qint32 st = runWrite(c, WriteSpec{10004, QStringLiteral("删除失败！"), QString()}, naming(c, [&](WriteTx &tx) {
+    const qint32 st = runWrite(c, WriteSpec{10004, QStringLiteral("删除失败！"), QString()}, ruled(c, [&](WriteTx &tx) {
                                    tx.run(QStringLiteral("aa_delete1"),
-                                          deleteArgs(table, condition, administratorGrants(c, gatecache::RightsGroups)));
+                                          deleteArgs(table, condition));
                                }));
     res.set(0, c.message);
     c.answer(1, res);
@@ -234,7 +236,7 @@ VENDREL_METHOD(AA_Tree1)
         args.text(QStringLiteral("@strTbName"), r.text(0), 50);
     }
     const qint32 st = runWrite(c, WriteSpec{10004, defaultText, QString()},
-                               naming(c, [&](WriteTx &tx) { tx.run(proc, args); }));
+                               ruled(c, [&](WriteTx &tx) { tx.run(proc, args); }));
     res.set(0, c.message);
     c.answer(4, res);
     return st;
@@ -255,7 +257,7 @@ VENDREL_METHOD(AA_Insert2)
     Result res(3);
     qint64 id = 0;
     QString code;
-    const qint32 st = runWrite(c, WriteSpec{10005, kSaveFailed, QString()}, naming(c, [&](WriteTx &tx) {
+    const qint32 st = runWrite(c, WriteSpec{10005, kSaveFailed, QString()}, ruled(c, [&](WriteTx &tx) {
                                    QString values = e[2];
                                    if (draw) {
                                        code = drawCode(c, tx, series);
@@ -290,8 +292,7 @@ struct PictureFailure {};
 // AA_MutliTB: a master row with the rows of its detail tables in one transaction:
 // new (numbering, master insert, detail inserts) or changed (master update, then per
 // detail table its deletes, inserts and updates), and an optional picture. Result
-// 0..4: [0] message, [1] master id, [2] drawn code, [3] picture id. An
-// administrator's detail rows may be group memberships (aa_staffauthority).
+// 0..4: [0] message, [1] master id, [2] drawn code, [3] picture id.
 VENDREL_METHOD(AA_MutliTB)
 {
     const qint32 updateFlag = c.intArg(0);
@@ -306,7 +307,7 @@ VENDREL_METHOD(AA_MutliTB)
     WriteSpec spec{10007, kSaveFailed, QString()};
     spec.keepMessage = true; // a refusal answers the procedure's text, even an empty one
     bool refused = false;
-    const qint32 st = runWrite(c, spec, naming(c, [&](WriteTx &tx) {
+    const qint32 st = runWrite(c, spec, ruled(c, [&](WriteTx &tx) {
         try {
             QString masterKey;
             QString detailLinkValue;
@@ -333,8 +334,6 @@ VENDREL_METHOD(AA_MutliTB)
             }
 
             const qint32 tables = c.intArg(7);
-            // An administrator's staff editor also keeps the group memberships.
-            const unsigned detailGrants = administratorGrants(c, gatecache::StaffRights);
             if (tables > 0) {
                 const Request names = c.request(8);
                 const Request insCount = c.request(9);
@@ -352,7 +351,7 @@ VENDREL_METHOD(AA_MutliTB)
                             tx.run(QStringLiteral("aa_insert1"),
                                    insertArgs(table, ins.text(ii) + QLatin1Char(',') + link,
                                               ins.text(ii + 1) + QLatin1Char(',') + QString::number(masterId),
-                                              key + QStringLiteral("=0"), ins.text(ii + 3), key, detailGrants));
+                                              key + QStringLiteral("=0"), ins.text(ii + 3), key));
                         }
                     };
                     if (updateFlag == 0) {
@@ -361,12 +360,12 @@ VENDREL_METHOD(AA_MutliTB)
                     }
                     const Request delCount = c.request(13), del = c.request(14);
                     for (qint32 k = 0, n = delCount.integer(t); k < n; ++k, ++di)
-                        tx.run(QStringLiteral("aa_delete1"), deleteArgs(table, del.text(di), detailGrants));
+                        tx.run(QStringLiteral("aa_delete1"), deleteArgs(table, del.text(di)));
                     insertRows();
                     const Request updCount = c.request(11), upd = c.request(12);
                     for (qint32 k = 0, n = updCount.integer(t); k < n; ++k, ui += 4)
                         tx.run(QStringLiteral("aa_update1"), updateArgs(table, upd.text(ui), 2000, upd.text(ui + 1),
-                                                                        upd.text(ui + 2), upd.text(ui + 3), detailGrants));
+                                                                        upd.text(ui + 2), upd.text(ui + 3)));
                 }
             }
 

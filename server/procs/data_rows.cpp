@@ -2,11 +2,13 @@
 // client sent (table, columns, values, SET lists, conditions, key columns) passes the
 // fragment gate of the account set's database; a refused fragment throws
 // FragmentRefused, which fails the calling method with its default text and a log
-// line.
+// line. Which tables they write, and how, is the table registry's to say
+// (server/core/tableregistry.h): each procedure asks it before and after its write.
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
+#include "server/core/tableregistry.h"
 #include "server/queries/catalogue.h"
 
 #include <QDateTime>
@@ -23,48 +25,21 @@ QString tableOf(const gate::Gate &g, const QString &text)
     return need(g.tableName(text), "table name").names.value(0);
 }
 
-// The gate of a row procedure: the account set's, with the exceptions to the deny
-// list that the calling method granted (gatecache::Grant, limited by mask) when the
-// calling session is an administrator's.
-std::shared_ptr<const gate::Gate> rowGate(ProcCall &p, unsigned mask = ~0u)
+// The condition of an update or delete on one table: empty and always-true
+// conditions are told apart by the table rules (tables::boundCondition), so the
+// gate accepts them here.
+gate::Fragment rowCondition(const gate::Gate &g, const QString &table, const QString &text, const char *what)
 {
-    auto g = gatecache::forConnection(p.db);
-    const unsigned grants = p.has(gatecache::kGrantParam) ? unsigned(p.integer(gatecache::kGrantParam)) & mask : 0u;
-    if (grants != gatecache::NoGrant && p.session && p.session->isAdministrator)
-        return gatecache::withGrants(g, grants);
-    return g;
+    return need(g.tableCondition(table, text), what);
 }
 
-// Tables whose rows only an administrator writes through the generic row procedures:
-// the saved statements of the user-defined statistics, which later run as SQL.
-bool administratorsOnly(const ProcCall &p, const QString &table)
+// The real key of a table, which the client's key column must name.
+QString keyOf(ProcCall &p, const gate::Gate &g, const QString &table, const QString &text)
 {
-    return table.compare(QStringLiteral("oa_myquery"), Qt::CaseInsensitive) == 0 && p.session &&
-           !p.session->isAdministrator;
-}
-
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
-
-// A condition on one table that must select some rows but not every row of a table
-// holding more than one: an empty condition, or one that matches the whole table,
-// is refused (an update or delete of everything is never what a generic call means).
-gate::Fragment narrowCondition(db::Connection &db, const gate::Gate &g, const QString &table, const QString &text,
-                               const char *what)
-{
-    gate::ConditionOptions o;
-    o.allowEmpty = false;
-    gate::Fragment w = need(g.tableCondition(table, text, o), what);
-    if (w.isEmpty())
-        throw FragmentRefused(QStringLiteral("%1 refused: empty").arg(QString::fromLatin1(what)));
-    const QString t = db.dialect().quoteIdent(table);
-    const qint64 total = db.scalar(QStringLiteral("select count(*) from ") + t).toLongLong();
-    if (total > 1) {
-        const qint64 hit = db.scalar(QStringLiteral("select count(*) from ") + t + QStringLiteral(" where ") + w.sql,
-                                     w.params).toLongLong();
-        if (hit == total)
-            throw FragmentRefused(QStringLiteral("%1 refused: it selects every row").arg(QString::fromLatin1(what)));
-    }
-    return w;
+    const QString key = need(g.keyColumn(table, text), "key column").names.value(0);
+    if (key.compare(tables::keyColumn(g, table), Qt::CaseInsensitive) != 0)
+        throw FragmentRefused(QStringLiteral("key column refused: not the key of the table"));
+    return key;
 }
 
 // Whether a duplicate condition finds a row (an empty condition asks for no check).
@@ -96,93 +71,123 @@ QString duplicateMessage(const QString &caption)
 
 // aa_insert1: inserts one row into @strTbName: columns @strFldName, values
 // @strFldContent (one literal per column). Refuses when the duplicate condition
-// @strCondition finds a row ("【caption】已存在" with the caption @strRepeat). Answers
-// the new value of the key column @strTbid in @iTbid. Saved user statements
-// (oa_myquery) are written by administrators only.
+// @strCondition finds a row ("【caption】已存在" with the caption @strRepeat), or when a
+// unique rule of the table clashes. Answers the new value of the key column @strTbid
+// in @iTbid.
 VENDREL_PROCEDURE(aa_insert1)
 {
-    auto g = rowGate(p);
+    const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
+    const auto base = gatecache::forConnection(p.db);
+    auto g = tables::gateFor(base, rule, true);
+    auto cond = tables::gateFor(base, rule, false);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
-    if (administratorsOnly(p, table))
-        return p.refuse(kNoRight);
-    const QString key = need(g->keyColumn(table, p.text(QStringLiteral("@strTbid"))), "key column").names.value(0);
-    const gate::Fragment row =
+    const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
+    const gate::Fragment row = tables::insertColumns(
+        p, *g, rule,
         need(g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
-             "column or value list");
-    if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCondition"))))
-        return p.refuse(duplicateMessage(p.text(QStringLiteral("@strRepeat"))));
+             "column or value list"));
+    const QString duplicate = duplicateMessage(p.text(QStringLiteral("@strRepeat")));
+    if (duplicateFound(p.db, *cond, table, p.text(QStringLiteral("@strCondition"))))
+        return p.refuse(duplicate);
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + p.db.dialect().quoteIdent(table) +
                                       QLatin1Char(' ') + row.sql,
                                   row.params, key);
+    if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, duplicate); !why.isEmpty())
+        return p.refuse(why);
     p.out(QStringLiteral("@iTbid"), id);
     return 0;
 }
 
 // aa_update1: applies the SET list @strFldContent to the rows of @strTbName that
 // @strCondition selects. Refuses when the duplicate condition @strCheckFld finds a
-// row other than the own row (@strCheckid). The condition must select some rows,
-// never the whole table. A granted member-portal login may be assigned, never
-// named in the conditions. Saved user statements are written by administrators only.
-// A change that leaves the account set without an active administrator is refused.
+// row other than the own row (@strCheckid), or a unique rule clashes afterwards. The
+// condition must bound the rows (neither empty nor true whatever the row); lifted
+// columns (the member-portal login) may be assigned, never named in the conditions.
 VENDREL_PROCEDURE(aa_update1)
 {
-    auto setGate = rowGate(p);
-    auto g = rowGate(p, ~unsigned(gatecache::MemberLogin));
+    const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
+    const auto base = gatecache::forConnection(p.db);
+    auto setGate = tables::gateFor(base, rule, true);
+    auto g = tables::gateFor(base, rule, false);
     const QString table = tableOf(*setGate, p.text(QStringLiteral("@strTbName")));
-    if (administratorsOnly(p, table))
-        return p.refuse(kNoRight);
-    const gate::Fragment set = need(setGate->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
-    if (set.isEmpty())
+    const gate::Fragment given = need(setGate->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
+    if (given.isEmpty())
         throw FragmentRefused(QStringLiteral("SET list refused: empty"));
-    const gate::Fragment where = narrowCondition(p.db, *g, table, p.text(QStringLiteral("@strCondition")), "update condition");
+    const gate::Fragment set = tables::setColumns(p, *setGate, rule, given);
+    const gate::Fragment where = tables::boundCondition(
+        p, rule, tables::Op::Change, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition"));
+    const QString duplicate = QStringLiteral("记录重复，请重新输入！");
     if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")), p.text(QStringLiteral("@strCheckid"))))
-        return p.refuse(QStringLiteral("记录重复，请重新输入！"));
-    const AdministratorWatch watch(p.db, table);
-    p.db.exec(QStringLiteral("update ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" set ") + set.sql +
-                  QStringLiteral(" where ") + where.sql,
+        return p.refuse(duplicate);
+    const QString t = p.db.dialect().quoteIdent(table);
+    const QString key = tables::keyColumn(*g, table);
+    QVariantList keys;
+    if (tables::namesUnique(rule, given.names))
+        for (const auto &r : p.db.query(QStringLiteral("select %1 from %2 where %3").arg(key, t, where.sql), where.params).rows)
+            keys << r.value(0);
+    if (set.isEmpty())
+        return 0; // nothing the client may write was in the list
+    p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql + QStringLiteral(" where ") + where.sql,
               set.params + where.params);
-    if (watch.wouldLeaveNoAdministrator())
-        return p.refuse(kLastAdministratorText);
+    if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())
+        return p.refuse(why);
     return 0;
 }
 
-// aa_delete1: deletes the rows of @strTbName that @strCondition selects; the
-// condition must select some rows, never the whole table. The administrators' rights
-// group is never deleted here, nor the last active administrator; saved user
-// statements are deleted by administrators only.
+// aa_delete1: deletes the rows of @strTbName that @strCondition selects. The
+// condition must bound the rows, unless the table may be emptied as a whole (the
+// catalogue lists' 全部删除); system rows are never deleted.
 VENDREL_PROCEDURE(aa_delete1)
 {
-    auto g = rowGate(p);
+    const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
+    auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
-    if (administratorsOnly(p, table))
-        return p.refuse(kNoRight);
-    const gate::Fragment where = narrowCondition(p.db, *g, table, p.text(QStringLiteral("@strCondition")), "delete condition");
-    if (table.compare(QStringLiteral("xt_authority"), Qt::CaseInsensitive) == 0 &&
-        p.db.scalar(QStringLiteral("select count(*) from xt_authority where sysflag = 1 and (") + where.sql +
-                        QLatin1Char(')'),
-                    where.params)
-                .toLongLong() > 0)
-        throw FragmentRefused(QStringLiteral("delete condition refused: it selects the administrators' group"));
-    const AdministratorWatch watch(p.db, table);
+    const gate::Fragment where = tables::boundCondition(
+        p, rule, tables::Op::Delete, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition"));
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
               where.params);
-    if (watch.wouldLeaveNoAdministrator())
-        return p.refuse(kLastAdministratorText);
+    if (const QString why = tables::afterWrite(p, rule, tables::Op::Delete, QString(), {}, QString()); !why.isEmpty())
+        return p.refuse(why);
     return 0;
 }
+
+namespace {
+
+// The operator a numbered query runs for, as its data scopes need him: read only
+// when the entry declares scopes.
+queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
+{
+    queries::Viewer v;
+    v.operatorId = p.session ? actingOperator(*p.session) : -1;
+    if (e.scopes.isEmpty())
+        return v;
+    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    v.administrator = who.administrator;
+    if (v.administrator)
+        return v;
+    v.ownBusiness = who.codes.contains(QStringLiteral("2700202"));
+    v.ownTechnician = who.codes.contains(QStringLiteral("2700302"));
+    const QVariantList op{v.operatorId};
+    v.departments = p.db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), op).toLongLong() > 0;
+    v.stores = p.db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), op).toLongLong() > 0;
+    return v;
+}
+
+} // namespace
 
 // aa_querytable: runs the numbered query @iQueryNo of the query catalogue with the
 // client's condition @strCondition; @iFlag 1 answers page @iPage (page size: the
 // settings' pagecount), 0 all rows. Answers the rows, @iPageCount and @iCounts. An
 // unknown query number is an error. Entries limited to the operator's own rows
-// answer those of the session's operator.
+// answer those of the session's operator; entries with data scopes add the first
+// scope that applies to him.
 VENDREL_PROCEDURE(aa_querytable)
 {
     const int number = int(p.integer(QStringLiteral("@iQueryNo")));
     const queries::Entry *found = queries::Catalogue::instance().find(number);
     if (!found)
         throw std::runtime_error(QStringLiteral("no query number %1").arg(number).toStdString());
-    const queries::Entry e = queries::forOperator(*found, p.session ? p.session->operatorId : -1);
+    const queries::Entry e = queries::forOperator(*found, viewerOf(p, *found));
     auto g = gatecache::forConnection(p.db);
     const bool paged = p.integer(QStringLiteral("@iFlag")) != 0;
     queries::Page page = queries::run(p.db, *g, e, paged, int(p.integer(QStringLiteral("@iMode"))),
@@ -238,9 +243,10 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
 // digits among its siblings.
 VENDREL_PROCEDURE(aa_inserttree)
 {
-    auto g = gatecache::forConnection(p.db);
+    const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
+    auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
-    const QString key = need(g->keyColumn(table, p.text(QStringLiteral("@strTbid"))), "key column").names.value(0);
+    const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
     const QStringList cols = {QStringLiteral("name"), QStringLiteral("namecode"), QStringLiteral("tablecode"),
                               QStringLiteral("parentid")};
     const gate::Fragment values = need(g->valueList(table, cols, p.text(QStringLiteral("@strFldContent"))), "value list");
@@ -253,9 +259,12 @@ VENDREL_PROCEDURE(aa_inserttree)
     } catch (const std::invalid_argument &) {
         return p.refuse(QStringLiteral("上级类别不存在！"));
     }
-    p.db.insert(QStringLiteral("insert into %1 (name, namecode, tablecode, parentid, levelcode) values (%2, ?)")
-                    .arg(table, values.sql),
-                values.params + QVariantList{level}, key);
+    const qint64 id = p.db.insert(QStringLiteral("insert into %1 (name, namecode, tablecode, parentid, levelcode) values (%2, ?)")
+                                      .arg(table, values.sql),
+                                  values.params + QVariantList{level}, key);
+    const QString duplicate = QStringLiteral("该编号已经存在，请重新输入！");
+    if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, duplicate); !why.isEmpty())
+        return p.refuse(why);
     return 0;
 }
 
@@ -265,10 +274,12 @@ VENDREL_PROCEDURE(aa_inserttree)
 // the path codes of its whole subtree follow.
 VENDREL_PROCEDURE(aa_updatetree)
 {
-    auto g = gatecache::forConnection(p.db);
+    const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
+    auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
-    const QString key = need(g->keyColumn(table, p.text(QStringLiteral("@strTbid"))), "key column").names.value(0);
-    const gate::Fragment set = need(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
+    const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
+    const gate::Fragment set =
+        tables::setColumns(p, *g, rule, need(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list"));
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
     const QString oldLevel =
         p.db.scalar(QStringLiteral("select levelcode from %1 where %2 = ?").arg(table, key), {id}).toString();
@@ -314,11 +325,16 @@ VENDREL_PROCEDURE(aa_updatetree)
     return 0;
 }
 
-// aa_deletetree: removes every node of the tree @strTbName.
+// aa_deletetree: removes every node of the tree @strTbName (a tree that may be
+// cleared as a whole).
 VENDREL_PROCEDURE(aa_deletetree)
 {
-    auto g = gatecache::forConnection(p.db);
+    const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
+    auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
-    p.db.exec(QStringLiteral("delete from ") + table);
+    gate::Fragment everything;
+    everything.ok = true;
+    tables::boundCondition(p, rule, tables::Op::Delete, everything);
+    p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table));
     return 0;
 }

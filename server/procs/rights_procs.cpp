@@ -1,5 +1,6 @@
 // Procedures of the rights groups.
 #include "server/core/procedures.h"
+#include "server/core/tableregistry.h"
 
 #include <QRegularExpression>
 
@@ -32,6 +33,7 @@ VENDREL_PROCEDURE(xt_authorityedit)
     } else {
         p.db.exec(QStringLiteral("delete from xt_authoritydetail where authorityid=? and tablecode=?"), {group, code});
     }
+    vendrel::server::tables::rightsChanged();
     return 0;
 }
 
@@ -50,5 +52,6 @@ VENDREL_PROCEDURE(xt_authoritycopy)
     p.db.exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) select ?, tablecode from "
                              "xt_authoritydetail where authorityid=? order by authoritydetailid"),
               {to, from});
+    vendrel::server::tables::rightsChanged();
     return 0;
 }

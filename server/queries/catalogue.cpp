@@ -66,16 +66,58 @@ QString expandStars(const Entry &e, const gate::Catalogue &cat)
 
 } // namespace
 
-Entry forOperator(const Entry &e, qint64 operatorId)
+bool Viewer::has(ScopeKind k) const
 {
-    if (e.operatorWhere.isEmpty())
+    if (administrator)
+        return false;
+    switch (k) {
+    case ScopeKind::OwnBusiness: return ownBusiness;
+    case ScopeKind::OwnTechnician: return ownTechnician;
+    case ScopeKind::Departments: return departments;
+    case ScopeKind::Stores: return stores;
+    }
+    return false;
+}
+
+namespace {
+
+QString withOperator(QString condition, qint64 operatorId)
+{
+    condition.replace(QStringLiteral("{op}"), QString::number(operatorId > 0 ? operatorId : -1));
+    return condition;
+}
+
+void addWhere(Entry &e, const QString &condition)
+{
+    e.where = e.where.isEmpty() ? condition : QStringLiteral("(") + e.where + QStringLiteral(") and (") + condition + QLatin1Char(')');
+}
+
+} // namespace
+
+Entry forOperator(const Entry &e, const Viewer &viewer)
+{
+    if (e.operatorWhere.isEmpty() && e.scopes.isEmpty())
         return e;
     Entry out = e;
-    QString own = e.operatorWhere;
-    own.replace(QStringLiteral("{op}"), QString::number(operatorId > 0 ? operatorId : -1));
-    out.where = e.where.isEmpty() ? own : QStringLiteral("(") + e.where + QStringLiteral(") and (") + own + QLatin1Char(')');
+    if (!e.operatorWhere.isEmpty())
+        addWhere(out, withOperator(e.operatorWhere, viewer.operatorId));
+    for (const DataScope &s : e.scopes) {
+        if (viewer.has(s.kind)) {
+            addWhere(out, withOperator(s.where, viewer.operatorId));
+            break;
+        }
+    }
     out.operatorWhere.clear();
+    out.scopes.clear();
     return out;
+}
+
+Entry forOperator(const Entry &e, qint64 operatorId)
+{
+    Viewer v;
+    v.operatorId = operatorId;
+    v.administrator = true; // no scope: the operator's own rows only
+    return forOperator(e, v);
 }
 
 Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &condition)

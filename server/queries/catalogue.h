@@ -12,6 +12,13 @@
 //        .aliases = {{"a", "aa_worktype"}}, .orderBy = "a.worktypeid"},
 //   });
 //
+// A list that the Parts restrict to the operator's own rows, departments or stores
+// declares its scopes; the server adds them from the session:
+//
+//       .scopes = {{ScopeKind::OwnBusiness, "a.salesmanid = {op}"},
+//                  {ScopeKind::Departments, "exists (select 1 from aa_staffdepartment s "
+//                                           "where s.departmentid = a.departmentid and s.staffid = {op})"}},
+//
 // In the select list "x.*" stands for every column of alias x's table that the
 // gate's deny list does not hide (password and secret columns never leave).
 #pragma once
@@ -32,22 +39,53 @@ struct Alias {
     QString table;
 };
 
+// The data scopes the server adds to a numbered query for the operator of the
+// session, from the restriction codes of area 27 and his assignments; never for an
+// administrator, never taken from the client's condition.
+enum class ScopeKind {
+    OwnBusiness,   // holds 2700202 (查看其他业务员业务): his own bills and orders only
+    OwnTechnician, // holds 2700302 (查看其他技术员业务): his own work as technician only
+    Departments,   // bound to departments (aa_staffdepartment): those departments' rows
+    Stores,        // bound to stores (aa_staffstore): those stores' rows
+};
+// One scope of an entry: its kind and the condition it adds, over the entry's aliases,
+// with "{op}" standing for the operator's id.
+struct DataScope {
+    ScopeKind kind = ScopeKind::OwnBusiness;
+    QString where;
+};
+
+// What the server knows of the operator a numbered query runs for.
+struct Viewer {
+    qint64 operatorId = -1;
+    bool administrator = false;
+    bool ownBusiness = false;   // holds 2700202
+    bool ownTechnician = false; // holds 2700302
+    bool departments = false;   // has department assignments
+    bool stores = false;        // has store assignments
+    bool has(ScopeKind k) const;
+};
+
 struct Entry {
     int number = 0;
-    QString select;          // portable SQL select list
-    QString from;            // from clause, tables with their aliases
-    QString where;           // fixed condition; may be empty
+    QString select{};          // portable SQL select list
+    QString from{};            // from clause, tables with their aliases
+    QString where{};           // fixed condition; may be empty
     // A further fixed condition limiting the rows to the calling operator's own, with
     // "{op}" standing for the operator bound to the session (no operator: no rows).
     // Names alias a only. Empty: every operator sees every row.
-    QString operatorWhere;
-    QList<Alias> aliases;    // what the client's condition may name
-    QString orderBy;         // sort order; ends with a unique key so that pages are stable
+    QString operatorWhere{};
+    // Data scopes in order of precedence: the first one that applies to the operator is
+    // added to the fixed condition (an order list: his own orders under 2700202, else
+    // his departments' orders). Empty: no scope.
+    QList<DataScope> scopes{};
+    QList<Alias> aliases{};    // what the client's condition may name
+    QString orderBy{};         // sort order; ends with a unique key so that pages are stable
     // Tables other than a are joined on their keys: a left join never changes the
     // number of rows (the record count may then read the main table alone).
     bool paged = true;       // false: every request answers all rows
-    QString mode1Select;     // further select items of mode 1 (the pickers' display columns)
-    QStringList columns;     // columns the client reads from the rows (checked by the tests)
+    QString mode1Select{};     // further select items of mode 1 (the pickers' display columns)
+    QStringList columns{};     // columns the client reads from the rows (checked by the tests)
 };
 
 // The statement of one request, ready to run.
@@ -72,8 +110,10 @@ struct Registrar {
     Registrar(std::initializer_list<Entry> entries);
 };
 
-// The entry as it runs for an operator: operatorWhere joined to where with the
-// operator's id (an integer of the server, never client text).
+// The entry as it runs for an operator: operatorWhere and the first data scope that
+// applies joined to where with the operator's id (an integer of the server, never
+// client text).
+Entry forOperator(const Entry &e, const Viewer &viewer);
 Entry forOperator(const Entry &e, qint64 operatorId);
 
 // Builds the statement of an entry for a client condition. Throws FragmentRefused

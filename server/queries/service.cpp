@@ -7,6 +7,7 @@ namespace {
 
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
+using vendrel::server::queries::ScopeKind;
 
 // A service order with its customer (b), model (c), staff (d) and operator names.
 Entry order(int number, const char *table, const char *key)
@@ -26,6 +27,10 @@ Entry order(int number, const char *table, const char *key)
     e.orderBy = QStringLiteral("a.billdate desc, a.") + k + QStringLiteral(" desc");
     e.columns = {k, QStringLiteral("billcode"), QStringLiteral("billdate"), QStringLiteral("providerid"),
                  QStringLiteral("sn1"), QStringLiteral("sn2"), QStringLiteral("by_customer")};
+    // An operator bound to departments sees their orders (the own-orders scope of
+    // 2700202 comes with the orders' salesman column, which their areas add).
+    e.scopes = {{ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
+                                                        "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
     return e;
 }
 

@@ -1,5 +1,7 @@
 // The account-set database's own record: its schema version (one row).
+#include "server/core/billregistry.h"
 #include "server/core/schema.h"
+#include "server/core/tableregistry.h"
 
 VENDREL_SCHEMA_STEP(acc_0001_accountset, AccountSet, "0001-accountset")
 {
@@ -7,3 +9,21 @@ VENDREL_SCHEMA_STEP(acc_0001_accountset, AccountSet, "0001-accountset")
                 .arg(db.dialect().idColumn()));
     db.exec(QStringLiteral("insert into xt_accountset (versionno) values (0)"));
 }
+
+// The settings row: administrators change it (the membership dialog also writes the
+// member-portal login, which the gate otherwise hides); its schema version is the
+// server's. The settings "bill" (settings and bill-number rules) is an administrator's.
+namespace {
+
+using vendrel::server::tables::BillRule;
+using vendrel::server::tables::kAdministrators;
+using vendrel::server::tables::Registrar;
+
+const Registrar settingsRules({
+    {.table = "xt_accountset", .change = {kAdministrators}, .serverColumns = {"versionno"},
+     .liftColumns = {"memberuser", "memberpwd"}},
+});
+
+const Registrar settingsBill({BillRule{.family = vendrel::server::bills::Settings, .change = {kAdministrators}}});
+
+} // namespace

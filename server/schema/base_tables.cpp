@@ -4,6 +4,7 @@
 // Tables are written once in portable SQL; the few types that differ between the
 // backends come from the dialect ({id}, {dt}, {money}, {qty}).
 #include "server/core/schema.h"
+#include "server/core/tableregistry.h"
 
 #include <QStringList>
 
@@ -123,3 +124,82 @@ VENDREL_SCHEMA_STEP(acc_0302_records, AccountSet, "0302-base-records")
         "create index aa_devicedetail_customer on aa_devicedetail (customerid)",
     });
 }
+
+// Who writes the basic records through the generic methods: the catalogue, tree and
+// directory forms with the right codes of their items (base data area 01, customers
+// and partners area 02, goods area 22, knowledge base area 24), the editors' detail
+// grids with the codes of their editor.
+namespace {
+
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::Rule;
+
+// A classification tree: the server keeps the path codes and moves nodes itself.
+Rule treeRule(const char *table, const char *item)
+{
+    const QString i = QString::fromLatin1(item);
+    return {.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
+            .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .wholeTableDelete = true};
+}
+
+// A catalogue of the base-data area: a list with 全部删除 and a unique name.
+Rule catalogueRule(const char *table, const char *item, bool uniqueName = true)
+{
+    const QString i = QString::fromLatin1(item);
+    Rule r{.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
+           .flags = {"useflag"}, .wholeTableDelete = true};
+    if (uniqueName)
+        r.unique = {{"name"}};
+    return r;
+}
+
+const Registrar baseRules({
+    treeRule("aa_customertype", "02001"),
+    treeRule("aa_providertype", "02004"),
+    treeRule("aa_goodstype", "22001"),
+    treeRule("aa_servicetype", "01012"),
+    treeRule("oa_studytype", "24019"),
+    treeRule("st_assetstype", "22025"),
+    catalogueRule("aa_worktype", "01011"),
+    catalogueRule("aa_repairtype", "01006"),
+    catalogueRule("aa_repairmodal", "01007", false),
+    catalogueRule("aa_store", "01005"),
+    // Customers, manufacturers and shops, logistics companies: one table, three
+    // directories. Company 1 is the walk-in customer; balances and points are the
+    // server's.
+    {.table = "aa_company",
+     .add = {"0200203", "0200503", "0200703"},
+     .change = {"0200204", "0200504", "0200704"},
+     .remove = {"0200205", "0200505", "0200705"},
+     .systemRows = "companyid = 1",
+     .serverColumns = {"integral", "startar", "startap", "startstate"},
+     .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag"}},
+    {.table = "aa_goodsunit", .add = {"0100103"}, .change = {"0100104"}, .remove = {"0100105"},
+     .flags = {"useflag"}, .unique = {{"name"}}},
+    {.table = "aa_goods", .add = {"2200203"}, .change = {"2200204"}, .remove = {"2200205"},
+     .flags = {"snflag", "useflag"}, .unique = {{"tablecode"}}},
+    // The goods editor's store grid: limits and places; the stock and its cost are the
+    // stock bills' (the grid sends them along).
+    {.table = "aa_partstore", .add = {"2200203", "2200204"}, .change = {"2200203", "2200204"},
+     .remove = {"2200203", "2200204"}, .dropped = {"stock", "costprice"}},
+    {.table = "aa_storearea", .add = {"0100503", "0100504"}, .change = {"0100503", "0100504"},
+     .remove = {"0100503", "0100504"}, .flags = {"useflag"}},
+    {.table = "aa_department", .add = {"0101603"}, .change = {"0101604"}, .remove = {"0101605"},
+     .flags = {"useflag"}, .unique = {{"name"}}},
+    // The staff editor's departments and stores.
+    {.table = "aa_staffdepartment", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
+     .remove = {"0101703", "0101704"}},
+    {.table = "aa_staffstore", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
+     .remove = {"0101703", "0101704"}},
+    {.table = "aa_brand", .add = {"0101803"}, .change = {"0101804"}, .remove = {"0101805"}, .flags = {"useflag"},
+     .unique = {{"name"}}},
+    // Machine files: their own directory, and the customer editor's device grid.
+    {.table = "aa_devicedetail",
+     .add = {"0200303", "0200203", "0200204"},
+     .change = {"0200304", "0200204"},
+     .remove = {"0200305", "0200204"},
+     .stamps = {"updateopid", "updatedate"},
+     .flags = {"useflag"}},
+});
+
+} // namespace

@@ -1,6 +1,8 @@
 // Cash bills and their settlement rows; the bad-debt mark of open items; the
 // opening receivables and payables of trading partners.
 #include "server/core/schema.h"
+#include "server/core/billregistry.h"
+#include "server/core/tableregistry.h"
 
 #include <QStringList>
 
@@ -44,3 +46,21 @@ VENDREL_SCHEMA_STEP(acc_0401_cash_balances, AccountSet, "0401-cash-balances")
          })
         db.exec(vendrel::server::typedSql(db, QString::fromLatin1(s)));
 }
+
+// Cash bills: receipts (kind 0, 收款开单 2300103 ...) and payments (kind 1, 付款开单
+// 2300203 ...): add, change, delete, audit and un-audit by the codes of their item.
+namespace {
+
+using vendrel::server::tables::BillRule;
+using vendrel::server::tables::Registrar;
+
+BillRule cashBill(int kind, const char *item)
+{
+    const QString i = QString::fromLatin1(item);
+    return {.family = vendrel::server::bills::Cash, .kind = kind, .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
+            .audit = {i + "07"}, .unaudit = {i + "08"}};
+}
+
+const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002")});
+
+} // namespace

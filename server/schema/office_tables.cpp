@@ -2,6 +2,7 @@
 // and incoming SMS queue, the columns of shared documents, and the saved statements of
 // the user-defined statistics.
 #include "server/core/schema.h"
+#include "server/core/tableregistry.h"
 
 using vendrel::db::Connection;
 
@@ -55,3 +56,21 @@ VENDREL_SCHEMA_STEP(acc_0504_office_mobile_index, AccountSet, "0504-office-mobil
     db.exec(QStringLiteral("create index aa_company_mobile on aa_company (mobile)"));
     db.exec(QStringLiteral("create index aa_staff_mobile on aa_staff (mobile)"));
 }
+
+// Internal notices are deleted by their owners (the copies addressed to them and the
+// sender copies of what they sent); SMS rows are resent (2401404) and deleted
+// (2401405); saved statements of the user statistics are an administrator's.
+namespace {
+
+using vendrel::server::tables::kAdministrators;
+using vendrel::server::tables::Registrar;
+
+const Registrar officeRules({
+    {.table = "oa_notice", .remove = {"2402202"},
+     .ownRows = "(flag = 1 and recerid = {op}) or (flag = 0 and senderid = {op})"},
+    {.table = "oa_sms", .change = {"2401404"}, .remove = {"2401405"}, .writable = {"billstate", "sendtimes"}},
+    {.table = "oa_myquery", .add = {kAdministrators}, .change = {kAdministrators}, .remove = {kAdministrators},
+     .unique = {{"name"}}},
+});
+
+} // namespace

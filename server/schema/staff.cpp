@@ -3,7 +3,9 @@
 // administrator; the operation log that the log procedures write. In the system
 // database, the login log learns which operator, account set and peer a login
 // record belongs to.
+#include "server/core/admission.h"
 #include "server/core/schema.h"
+#include "server/core/tableregistry.h"
 
 using vendrel::db::Connection;
 
@@ -94,3 +96,50 @@ VENDREL_SCHEMA_STEP(sys_0100_login_log, System, "0100-login-log")
     db.exec(QStringLiteral("alter table xt_log add column peeraddress varchar(64)"));
     db.exec(QStringLiteral("alter table xt_log add column resumekey varchar(64)"));
 }
+
+// Staff and rights through the generic methods: staff rows by the staff directory's
+// codes (an administrator's row only by administrators); rights groups and
+// memberships by administrators only. The administrators' group and group 1 are
+// never changed or deleted, and no write leaves the account set without an
+// administrator who may log in.
+namespace {
+
+using vendrel::server::tables::kAdministrators;
+using vendrel::server::tables::Registrar;
+
+QString administratorRemains(Connection &db)
+{
+    return vendrel::server::activeAdministrators(db) > 0 ? QString() : vendrel::server::kLastAdministratorText;
+}
+
+const QString kAdministratorStaff = QStringLiteral(
+    "exists (select 1 from aa_staffauthority sa join xt_authority sg on sg.authorityid = sa.authorityid "
+    "where sa.staffid = aa_staff.staffid and sg.sysflag = 1)");
+
+const Registrar staffRules({
+    {.table = "aa_staff",
+     .add = {"0101703"},
+     .change = {"0101704"},
+     .remove = {"0101705"},
+     .administratorRows = kAdministratorStaff,
+     .serverColumns = {"loginstate"},
+     .flags = {"useflag", "loginflag", "technician", "salesman", "qc", "visit", "sign", "checkingin"},
+     .invariant = administratorRemains},
+    {.table = "aa_staffauthority",
+     .add = {kAdministrators},
+     .change = {kAdministrators},
+     .remove = {kAdministrators},
+     .liftTableDeny = true,
+     .invariant = administratorRemains},
+    {.table = "xt_authority",
+     .add = {kAdministrators},
+     .change = {kAdministrators},
+     .remove = {kAdministrators},
+     .systemRows = "sysflag = 1 or authorityid = 1",
+     .serverColumns = {"sysflag"},
+     .unique = {{"name"}},
+     .liftTableDeny = true,
+     .invariant = administratorRemains},
+});
+
+} // namespace

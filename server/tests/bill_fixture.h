@@ -13,6 +13,7 @@
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
+#include "server/core/tableregistry.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ namespace billtest {
 using namespace vendrel;
 using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
+namespace tables = vendrel::server::tables;
 using vendrel::server::testing::ServerFixture;
 
 inline constexpr int kTestKind = 90;
@@ -133,6 +135,13 @@ inline int testSerial(ProcCall &p)
     return 0;
 }
 
+// The families and kinds that the test procedures save.
+inline QList<std::pair<int, int>> testBillKinds()
+{
+    return {{bills::Purchasing, kTestKind}, {bills::Sales, kTestKind}, {bills::Contracts, kTestKind},
+            {bills::Contracts, 0}, {bills::Stock, bills::kSerialKind}};
+}
+
 // Registers the test procedures once per process, and the test kind of the given
 // families.
 inline void registerTestKinds()
@@ -156,10 +165,16 @@ inline void registerTestKinds()
     bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Create, QStringLiteral("test_bill_create"));
     bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Edit, QStringLiteral("test_bill_edit"));
     bills::setLogKind(bills::Purchasing, kTestKind, 77);
+    // Any operator may save the test bills (the rights of real bills have tests of their own).
+    const QStringList anyone = {tables::kAnyOperator};
+    for (auto [family, kind] : testBillKinds())
+        tables::Registry::instance().add(tables::BillRule{family, kind, anyone, anyone, anyone, anyone, anyone});
 }
 
 inline void unregisterTestKinds()
 {
+    for (auto [family, kind] : testBillKinds())
+        tables::Registry::instance().removeBill(family, kind);
     for (int family : {int(bills::Purchasing), int(bills::Sales), int(bills::Contracts)})
         bills::unregisterKind(family, kTestKind);
     bills::unregisterKind(bills::Stock, bills::kSerialKind);

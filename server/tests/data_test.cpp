@@ -94,20 +94,22 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
 {
     for (int i = 0; i < 3; ++i)
         simple(AA_Insert1, {"aa_worktype", "name", QStringLiteral("'w%1'").arg(i), "", "", "worktypeid"});
+    for (int i = 0; i < 2; ++i)
+        simple(AA_Insert1, {"aa_brand", "name", QStringLiteral("'b%1'").arg(i), "", "", "brandid"});
     struct Case {
         int dispid;
         QStringList request;
         QString text;
         QString reason;
     } cases[] = {
-        {AA_Delete1, {"aa_worktype", ""}, "删除失败！", "AA_Delete1: delete condition refused"},
-        {AA_Delete1, {"aa_worktype", "1=1"}, "删除失败！", "every row"},
-        {AA_Delete1, {"aa_worktype", "worktypeid>0"}, "删除失败！", "every row"},
+        {AA_Delete1, {"aa_brand", ""}, "删除失败！", "AA_Delete1: delete condition refused"},
+        {AA_Delete1, {"aa_brand", "1=1"}, "删除失败！", "every row"},
         {AA_Delete1, {"aa_worktype", "worktypeid=1; delete from aa_staff"}, "删除失败！", "delete condition refused"},
-        {AA_Delete1, {"aa_staffauthority", "staffid=1"}, "删除失败！", "table name refused"},
+        {AA_Delete1, {"xt_authoritydetail", "authorityid=1"}, "删除失败！", "not written by generic methods"},
         {AA_Update1, {"aa_worktype", "name='x'", "", "worktypeid<0", "", "0"}, "保存失败！", "update condition refused"},
         {AA_Update1, {"aa_staff", "loginpwd=''", "staffid=1", "staffid<0", "staffid=1", "0"}, "保存失败！", "SET list refused"},
-        {AA_Insert1, {"xt_authority", "name,sysflag", "'x',1", "", "", "authorityid"}, "保存失败！", "denied column 'sysflag'"},
+        {AA_Insert1, {"xt_authority", "name,sysflag", "'x',1", "", "", "authorityid"}, "保存失败！",
+         "column 'sysflag' is kept by the server"},
         {AA_Insert1, {"aa_worktype", "name", "(select name from aa_staff)", "", "", "worktypeid"}, "保存失败！", "refused"},
     };
     for (const Case &c : cases) {
@@ -120,6 +122,7 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
         EXPECT_TRUE(lines.last().contains(c.reason)) << lines.last().toStdString();
     }
     EXPECT_EQ(count("select count(*) from aa_worktype"), 3);
+    EXPECT_EQ(count("select count(*) from aa_brand"), 2);
     EXPECT_EQ(count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"),
               count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"));
     EXPECT_EQ(count("select count(*) from xt_authority"), 1);
@@ -222,7 +225,7 @@ TEST_P(DataTest, MultiTableSaveWithPicture)
     // New goods with two stock rows and a picture.
     Answer a = save(0, 0, {"2", "0", "0", "0", "front.jpg", "1"},
                     {"aa_goods", "name,namecode", "'空调A','KTA'", "name='空调A'", "名称", "goodsid"}, {},
-                    {"aa_partstore"}, {"2"}, {"storeid,stock", "1,5", "", "", "partstoreid", "storeid,stock", "2,3", "", "", "partstoreid"},
+                    {"aa_partstore"}, {"2"}, {"storeid,maxstock", "1,5", "", "", "partstoreid", "storeid,maxstock", "2,3", "", "", "partstoreid"},
                     {}, {}, {}, {});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     ASSERT_EQ(a.result.size(), 5);
@@ -245,21 +248,21 @@ TEST_P(DataTest, MultiTableSaveWithPicture)
              {"aa_goods", "name='空调B'", QStringLiteral("goodsid=%1").arg(goods), "goodsid<0", QStringLiteral("goodsid=%1").arg(goods),
               "goodsid", QString::number(goods)},
              {"aa_partstore"}, {"0"}, {}, {"1"},
-             {"stock=9", QStringLiteral("partstoreid=%1").arg(row1), "partstoreid<0", QStringLiteral("partstoreid=%1").arg(row1)},
+             {"maxstock=9", QStringLiteral("partstoreid=%1").arg(row1), "partstoreid<0", QStringLiteral("partstoreid=%1").arg(row1)},
              {"1"}, {QStringLiteral("goodsid=%1 and storeid=2").arg(goods)});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(a.result[1], QString::number(goods));
     EXPECT_EQ(a.result[3], QStringLiteral("0"));
     EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {goods}), 1);
-    EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row1}), 9);
+    EXPECT_EQ(count("select maxstock from aa_partstore where partstoreid=?", {row1}), 9);
     EXPECT_EQ(fx->account().scalar("select name from aa_goods where goodsid=?", {goods}).toString(), QStringLiteral("空调B"));
 
     a = save(1, 0, {"", "", "", "", "", ""}, {}, {"aa_goods", "", "", "", "", "goodsid", QString::number(goods)},
-             {"aa_partstore"}, {"1"}, {"storeid,stock", "'x',1", "", "", "partstoreid"}, {"1"},
-             {"stock=1", QStringLiteral("partstoreid=%1").arg(row1), "partstoreid<0", QStringLiteral("partstoreid=%1").arg(row1)},
+             {"aa_partstore"}, {"1"}, {"storeid,maxstock", "'x',1", "", "", "partstoreid"}, {"1"},
+             {"maxstock=1", QStringLiteral("partstoreid=%1").arg(row1), "partstoreid<0", QStringLiteral("partstoreid=%1").arg(row1)},
              {"0"}, {});
     EXPECT_EQ(a.status, E_FAIL_);
-    EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row1}), 9);
+    EXPECT_EQ(count("select maxstock from aa_partstore where partstoreid=?", {row1}), 9);
 
     // A picture step that fails rolls back the save, answers the picture text and keeps no file.
     a = save(0, 0, {"7", "0", "0", "0", "x.jpg", "1"}, {"aa_goods", "name", "'空调C'", "", "", "goodsid"}, {}, {}, {}, {},

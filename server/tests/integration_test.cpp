@@ -25,8 +25,6 @@ using vendrel::server::testing::texts;
 
 namespace {
 
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
-
 class IntegrationTest : public MethodTest {
 protected:
     void prepare() override
@@ -109,25 +107,23 @@ TEST_P(IntegrationTest, RightsGroupsMembershipsAndMemberLoginAreWrittenByAdminis
     EXPECT_EQ(fx->account().scalar("select memberuser from xt_accountset").toString(), QStringLiteral("会员A"));
 
     // What stays refused for an administrator too: the administrators' flag and group,
-    // passwords, the portal password in a condition, memberships outside the staff
-    // editor.
+    // passwords, the portal password in a condition, the groups' right codes (only the
+    // rights procedures write them).
     struct Refused {
         int dispid;
         QStringList request;
         const char *reason;
     } adminRefused[] = {
         {AA_Update1, {"xt_authority", "sysflag=1", "authorityid=" + group, "authorityid<0", "authorityid=" + group, "0"},
-         "denied column 'sysflag'"},
-        {AA_Delete1, {"xt_authority", QStringLiteral("authorityid=%1").arg(adminGroup)}, "administrators' group"},
+         "column 'sysflag' is kept by the server"},
+        {AA_Delete1, {"xt_authority", QStringLiteral("authorityid=%1").arg(adminGroup)}, "system row of xt_authority"},
         {AA_Update1, {"aa_staff", "loginpwd=''", "staffid=1", "staffid<0", "staffid=1", "0"}, "denied column 'loginpwd'"},
         {AA_Update1, {"aa_staff", "checkinginpwd='1'", "staffid=1", "staffid<0", "staffid=1", "0"},
          "denied column 'checkinginpwd'"},
         {AA_Update1, {"xt_accountset", "memberuser='x'", "accountsetid>0", "accountsetid<0", "memberpwd='p''w 1'", "0"},
          "denied column 'memberpwd'"},
-        {AA_Insert1, {"aa_staffauthority", "staffid,authorityid", "1," + group, "", "", "staffauthorityid"},
-         "denied table 'aa_staffauthority'"},
         {AA_Insert1, {"xt_authoritydetail", "authorityid,tablecode", group + ",'0101001'", "", "", "authoritydetailid"},
-         "denied table 'xt_authoritydetail'"},
+         "table 'xt_authoritydetail' is not written by generic methods"},
     };
     for (const Refused &r : adminRefused) {
         const int before = int(fx->errorLogLines().size());
@@ -156,7 +152,7 @@ TEST_P(IntegrationTest, RightsGroupsMembershipsAndMemberLoginAreWrittenByAdminis
         EXPECT_EQ(simple(r.dispid, r.request).status, E_FAIL_) << r.request.join('|').toStdString();
         const QStringList lines = fx->errorLogLines();
         ASSERT_EQ(lines.size(), before + 1) << r.request.join('|').toStdString();
-        EXPECT_TRUE(lines.last().contains(QStringLiteral("denied"))) << lines.last().toStdString();
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("may not"))) << lines.last().toStdString();
     }
     a = staffSave("0102", group);
     EXPECT_EQ(a.status, E_FAIL_);
@@ -165,10 +161,10 @@ TEST_P(IntegrationTest, RightsGroupsMembershipsAndMemberLoginAreWrittenByAdminis
     EXPECT_EQ(fx->account().scalar("select name from xt_authority where authorityid=" + group).toString(),
               QStringLiteral("维修一组"));
     EXPECT_EQ(fx->account().scalar("select memberuser from xt_accountset").toString(), QStringLiteral("会员A"));
-    // Other settings stay the clerk's to change.
+    // The other settings are the administrators' too.
     EXPECT_EQ(simple(AA_Update1, {"xt_accountset", "hidezerostock=1", "accountsetid>0", "accountsetid<0", "accountsetid>0", "0"})
                   .status,
-              S_OK_);
+              E_FAIL_);
 
     // Back as administrator, the group goes.
     fx->session().isAdministrator = true;
@@ -213,10 +209,13 @@ TEST_P(IntegrationTest, SavedStatementsAreWrittenByAdministratorsOnly)
         {"oa_myquery", "myqueryid=" + id},
     };
     const int methods[] = {AA_Insert1, AA_Update1, AA_Delete1};
+    const QString texts[] = {QStringLiteral("保存失败！"), QStringLiteral("保存失败！"), QStringLiteral("删除失败！")};
     for (int i = 0; i < 3; ++i) {
+        const int before = int(fx->errorLogLines().size());
         a = simple(methods[i], writes[i]);
         EXPECT_EQ(a.status, E_FAIL_) << i;
-        EXPECT_EQ(a.result[0], kNoRight) << i;
+        EXPECT_EQ(a.result[0], texts[i]) << i;
+        EXPECT_EQ(fx->errorLogLines().size(), before + 1) << i;
     }
     EXPECT_EQ(count("select count(*) from oa_myquery"), 1);
     EXPECT_EQ(fx->account().scalar("select mysql from oa_myquery").toString(), QStringLiteral("select name from aa_store"));

@@ -5,6 +5,7 @@
 #include "common/protocol.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
+#include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -270,6 +271,10 @@ TEST_P(ServiceTest, EngineeringChargeInsertsSettlementRecordsDatedByTheServer)
                            "billdate %2, batchchargeid integer)")
                 .arg(d.idColumn(), d.dateTime(), d.decimal(18, 2)));
     gatecache::invalidateAll();
+    tables::Registry::instance().add(tables::Rule{.table = "ep_engineeringsettlement", .add = {tables::kAnyOperator}});
+    const std::shared_ptr<void> undeclare(nullptr, [](void *) {
+        tables::Registry::instance().remove(QStringLiteral("ep_engineeringsettlement"));
+    });
     rule(QStringLiteral("aa_createbatchcharge"), [](ProcCall &p) {
         p.out(QStringLiteral("@iTbid"), 7);
         return 0;

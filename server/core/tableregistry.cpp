@@ -1,0 +1,595 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The table registry and the checks of the generic writes (declared in
+// server/core/tableregistry.h).
+#include "server/core/tableregistry.h"
+
+#include "server/core/admission.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <atomic>
+
+namespace vendrel::server::tables {
+
+namespace {
+
+QString lower(const QString &s) { return s.toLower(); }
+
+quint64 billKey(int family, int kind) { return (quint64(quint32(family)) << 32) | quint32(kind); }
+
+bool contains(const QStringList &list, const QString &name)
+{
+    for (const QString &s : list)
+        if (s.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+const char *opName(Op op)
+{
+    switch (op) {
+    case Op::Add:
+        return "add";
+    case Op::Change:
+        return "change";
+    case Op::Delete:
+        return "delete";
+    }
+    return "";
+}
+
+const QStringList &whoFor(const Rule &r, Op op)
+{
+    switch (op) {
+    case Op::Add:
+        return r.add;
+    case Op::Change:
+        return r.change;
+    case Op::Delete:
+        return r.remove;
+    }
+    return r.add;
+}
+
+[[noreturn]] void refuse(const QString &why) { throw WriteRefused(why); }
+
+// ---------------------------------------------------------------- the operator cache
+
+std::atomic<quint64> g_rightsGeneration{1};
+const QString kOperatorKey = QStringLiteral("tables.operator");
+
+struct CachedOperator {
+    qint64 id = -1;
+    quint64 generation = 0;
+    QSet<QString> codes;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- registry
+
+Registry &Registry::instance()
+{
+    static Registry r;
+    return r;
+}
+
+void Registry::add(const Rule &r) { m_rules.insert(lower(r.table), r); }
+
+void Registry::add(const BillRule &r) { m_bills.insert(billKey(r.family, r.kind), r); }
+
+void Registry::remove(const QString &table) { m_rules.remove(lower(table)); }
+
+void Registry::removeBill(int family, int kind) { m_bills.remove(billKey(family, kind)); }
+
+const Rule *Registry::find(const QString &table) const
+{
+    auto it = m_rules.constFind(lower(table.trimmed()));
+    return it == m_rules.constEnd() ? nullptr : &*it;
+}
+
+const BillRule *Registry::findBill(int family, int kind) const
+{
+    auto it = m_bills.constFind(billKey(family, kind));
+    if (it == m_bills.constEnd())
+        it = m_bills.constFind(billKey(family, kAnyKind));
+    return it == m_bills.constEnd() ? nullptr : &*it;
+}
+
+QList<Rule> Registry::rules() const { return m_rules.values(); }
+
+QList<BillRule> Registry::billRules() const { return m_bills.values(); }
+
+Registrar::Registrar(std::initializer_list<Rule> rules)
+{
+    for (const Rule &r : rules)
+        Registry::instance().add(r);
+}
+
+Registrar::Registrar(std::initializer_list<BillRule> rules)
+{
+    for (const BillRule &r : rules)
+        Registry::instance().add(r);
+}
+
+// ---------------------------------------------------------------- operators
+
+Operator operatorOf(Session *s, db::Connection &db)
+{
+    Operator op;
+    if (!s) {
+        op.administrator = true;
+        return op;
+    }
+    op.id = actingOperator(*s);
+    op.administrator = op.id > 0 && s->isAdministrator;
+    if (op.administrator || op.id <= 0)
+        return op;
+    const quint64 generation = g_rightsGeneration.load();
+    const auto it = s->values.constFind(kOperatorKey);
+    if (it != s->values.constEnd()) {
+        const auto cached = it->value<CachedOperator>();
+        if (cached.id == op.id && cached.generation == generation) {
+            op.codes = cached.codes;
+            return op;
+        }
+    }
+    const OperatorRights rights = buildRightsTexts(db, op.id);
+    for (const QString &code : rights.codes.split(QLatin1Char('-'), Qt::SkipEmptyParts))
+        op.codes.insert(code);
+    s->values.insert(kOperatorKey, QVariant::fromValue(CachedOperator{op.id, generation, op.codes}));
+    return op;
+}
+
+void rightsChanged() { g_rightsGeneration.fetch_add(1); }
+
+bool allows(const QStringList &who, const Operator &op)
+{
+    for (const QString &w : who) {
+        if (op.administrator)
+            return true;
+        if (w == kAdministrators)
+            continue;
+        if (w == kAnyOperator) {
+            if (op.id > 0)
+                return true;
+        } else if (w.startsWith(QLatin1Char('!'))) {
+            if (op.id > 0 && !op.codes.contains(w.mid(1)))
+                return true;
+        } else if (op.codes.contains(w)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- one write call
+
+namespace {
+
+// The invariants of the tables a call writes: whether each held before the call's
+// first write of its table, checked again when the call finishes (WriteScope) or, with
+// no scope, right after the write.
+using Pending = WriteScope::Pending;
+thread_local QList<Pending> *t_pending = nullptr;
+
+void noteInvariant(ProcCall &p, const Rule &r)
+{
+    if (!r.invariant)
+        return;
+    if (t_pending) {
+        for (const Pending &x : *t_pending)
+            if (x.invariant == r.invariant)
+                return;
+        t_pending->append({r.invariant, r.invariant(p.db).isEmpty()});
+    }
+}
+
+} // namespace
+
+WriteScope::WriteScope() : m_outer(t_pending) { t_pending = &m_pending; }
+
+WriteScope::~WriteScope() { t_pending = m_outer; }
+
+QString WriteScope::finish(db::Connection &db)
+{
+    for (const Pending &x : std::as_const(m_pending)) {
+        if (!x.heldBefore)
+            continue;
+        const QString why = x.invariant(db);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------- generic writes
+
+const Rule &require(ProcCall &p, const QString &table, Op op)
+{
+    const Rule *r = Registry::instance().find(table);
+    if (!r) {
+        static const QRegularExpression plain(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]{0,49}\\s*$"));
+        refuse(plain.match(table).hasMatch()
+                   ? QStringLiteral("table '%1' is not written by generic methods").arg(table.trimmed().toLower())
+                   : QStringLiteral("table name refused: not a table name"));
+    }
+    const Operator who = operatorOf(p.session, p.db);
+    if (!allows(whoFor(*r, op), who))
+        refuse(
+            QStringLiteral("operator %1 may not %2 rows of %3").arg(who.id).arg(QLatin1String(opName(op)), r->table));
+    noteInvariant(p, *r);
+    return *r;
+}
+
+QString keyColumn(const gate::Gate &g, const QString &table)
+{
+    const gate::Catalogue::Table *t = g.catalogue().table(table);
+    return t && !t->columns.isEmpty() ? t->columns.first().name : QString();
+}
+
+std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Rule &r,
+                                          bool withColumns)
+{
+    if (!r.liftTableDeny && (!withColumns || r.liftColumns.isEmpty()))
+        return base;
+    gate::Catalogue cat = base->catalogue();
+    if (r.liftTableDeny)
+        cat.allowTable(r.table);
+    if (withColumns)
+        for (const QString &c : r.liftColumns)
+            cat.allowColumn(r.table, c);
+    return std::make_shared<const gate::Gate>(cat, base->dialect(), base->limits());
+}
+
+namespace {
+
+void refuseServerColumns(const gate::Gate &g, const Rule &r, const QStringList &names, const char *what)
+{
+    const QString key = keyColumn(g, r.table);
+    for (const QString &n : names)
+        if (n.compare(key, Qt::CaseInsensitive) == 0 || contains(r.serverColumns, n) ||
+            (!r.writable.isEmpty() && !contains(r.writable, n) && !contains(r.stamps, n) && !contains(r.dropped, n)))
+            refuse(
+                QStringLiteral("%1 refused: column '%2' is kept by the server").arg(QLatin1String(what), n.left(40)));
+}
+
+// The pieces of a rendered list "x, f(y, z), 'a,b'" at its top-level commas.
+QStringList splitTopLevel(const QString &sql)
+{
+    QStringList out;
+    int depth = 0;
+    bool quoted = false, dquoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (quoted) {
+            quoted = c != QLatin1Char('\'');
+        } else if (dquoted) {
+            dquoted = c != QLatin1Char('"');
+        } else if (c == QLatin1Char('\'')) {
+            quoted = true;
+        } else if (c == QLatin1Char('"')) {
+            dquoted = true;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            out << sql.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    out << sql.mid(start).trimmed();
+    return out;
+}
+
+// One rendered item with the parameters of its "?" markers.
+struct Item {
+    QString name, sql;
+    QVariantList params;
+};
+
+// Pairs the names of a fragment with its rendered items and their parameters;
+// false when the counts do not match (then nothing is rewritten).
+bool itemsOf(const QStringList &names, const QStringList &pieces, const QVariantList &params, QList<Item> *out)
+{
+    if (names.size() != pieces.size())
+        return false;
+    qsizetype next = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        Item it{names[i], pieces[i], {}};
+        const qsizetype n = pieces[i].count(QLatin1Char('?'));
+        if (next + n > params.size())
+            return false;
+        it.params = params.mid(next, n);
+        next += n;
+        out->append(it);
+    }
+    return next == params.size();
+}
+
+// A stamp that records the acting operator; any other stamp records the time.
+bool operatorStamp(const QString &column)
+{
+    return column.compare(QStringLiteral("opid"), Qt::CaseInsensitive) == 0 ||
+           column.compare(QStringLiteral("updateopid"), Qt::CaseInsensitive) == 0;
+}
+
+QVariant stampValue(ProcCall &p, const QString &column)
+{
+    if (operatorStamp(column))
+        return p.session ? QVariant(actingOperator(*p.session)) : QVariant();
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The stamp's parameter as the gate would bind it.
+QString stampMarker(ProcCall &p, const QString &column)
+{
+    if (!p.db.dialect().isPostgres())
+        return QStringLiteral("?");
+    return operatorStamp(column) ? QStringLiteral("cast(? as bigint)") : QStringLiteral("cast(? as timestamp)");
+}
+
+// The stamps of a rule that the table has (a stamp of a later schema is skipped).
+QStringList presentStamps(const gate::Gate &g, const Rule &r)
+{
+    QStringList out;
+    const gate::Catalogue::Table *t = g.catalogue().table(r.table);
+    for (const QString &s : r.stamps)
+        if (t && t->column(s.toLower()))
+            out << s;
+    return out;
+}
+
+// Whether a list must be rebuilt: the server stamps some columns, or the list names
+// columns that are dropped.
+bool rewrites(const Rule &r, const QStringList &stamps, const QStringList &names)
+{
+    if (!stamps.isEmpty())
+        return true;
+    for (const QString &n : names)
+        if (contains(r.dropped, n))
+            return true;
+    return false;
+}
+
+} // namespace
+
+gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row)
+{
+    refuseServerColumns(g, r, row.names, "column list");
+    const QStringList stamps = presentStamps(g, r);
+    if (!rewrites(r, stamps, row.names))
+        return row;
+    // "(c1, c2) values (v1, v2)": both lists without the client's stamps, then the
+    // server's.
+    const qsizetype mid = row.sql.indexOf(QStringLiteral(") values ("));
+    if (!row.sql.startsWith(QLatin1Char('(')) || mid < 0 || !row.sql.endsWith(QLatin1Char(')')))
+        throw std::runtime_error("unexpected insert row form");
+    QList<Item> items;
+    if (!itemsOf(row.names, splitTopLevel(row.sql.mid(mid + 10, row.sql.size() - mid - 11)), row.params, &items))
+        throw std::runtime_error("unexpected insert row form");
+    const QStringList columnTexts = splitTopLevel(row.sql.mid(1, mid - 1));
+    QStringList cols, vals, names;
+    QVariantList params;
+    for (int i = 0; i < items.size(); ++i) {
+        if (contains(stamps, items[i].name) || contains(r.dropped, items[i].name))
+            continue;
+        cols << columnTexts.value(i);
+        vals << items[i].sql;
+        names << items[i].name;
+        params += items[i].params;
+    }
+    if (cols.isEmpty())
+        refuse(QStringLiteral("column list refused: nothing in it that a client writes"));
+    for (const QString &s : stamps) {
+        const QVariant v = stampValue(p, s);
+        cols << p.db.dialect().quoteIdent(s);
+        vals << stampMarker(p, s);
+        names << s;
+        params << v;
+    }
+    gate::Fragment out = row;
+    out.sql = QLatin1Char('(') + cols.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
+              vals.join(QStringLiteral(", ")) + QLatin1Char(')');
+    out.names = names;
+    out.params = params;
+    return out;
+}
+
+gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set)
+{
+    refuseServerColumns(g, r, set.names, "SET list");
+    const QStringList stamps = presentStamps(g, r);
+    if (!rewrites(r, stamps, set.names))
+        return set;
+    QList<Item> items;
+    if (!itemsOf(set.names, splitTopLevel(set.sql), set.params, &items))
+        throw std::runtime_error("unexpected SET list form");
+    QStringList parts, names;
+    QVariantList params;
+    for (const Item &it : items) {
+        if (contains(stamps, it.name) || contains(r.dropped, it.name))
+            continue;
+        parts << it.sql;
+        names << it.name;
+        params += it.params;
+    }
+    if (parts.isEmpty()) {
+        gate::Fragment nothing;
+        nothing.ok = true;
+        return nothing;
+    }
+    for (const QString &s : stamps) {
+        const QVariant v = stampValue(p, s);
+        parts << p.db.dialect().quoteIdent(s) + QStringLiteral(" = ") + stampMarker(p, s);
+        names << s;
+        params << v;
+    }
+    gate::Fragment out = set;
+    out.sql = parts.join(QStringLiteral(", "));
+    out.names = names;
+    out.params = params;
+    return out;
+}
+
+namespace {
+
+QString withOperator(const QString &condition, const Operator &who)
+{
+    QString c = condition;
+    c.replace(QStringLiteral("{op}"), QString::number(who.id > 0 ? who.id : -1));
+    return c;
+}
+
+// Whether rows that `where` selects also meet `rows` (a server condition).
+bool selectsAny(db::Connection &db, const QString &table, const gate::Fragment &where, const QString &rows)
+{
+    QString sql = QStringLiteral("select count(*) from %1 where (%2)").arg(db.dialect().quoteIdent(table), rows);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" and (") + where.sql + QLatin1Char(')');
+    return db.scalar(sql, where.params).toLongLong() > 0;
+}
+
+} // namespace
+
+gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fragment &where)
+{
+    const char *what = op == Op::Delete ? "delete condition" : "update condition";
+    if (where.isEmpty() || where.alwaysTrue) {
+        if (!(op == Op::Delete && r.wholeTableDelete))
+            refuse(QStringLiteral("%1 refused: it selects every row").arg(QLatin1String(what)));
+    }
+    const Operator who = operatorOf(p.session, p.db);
+    if (!r.systemRows.isEmpty() && selectsAny(p.db, r.table, where, r.systemRows))
+        refuse(QStringLiteral("%1 refused: it selects a system row of %2").arg(QLatin1String(what), r.table));
+    if (!who.administrator && !r.administratorRows.isEmpty() && selectsAny(p.db, r.table, where, r.administratorRows))
+        refuse(QStringLiteral("%1 refused: it selects an administrators' row of %2").arg(QLatin1String(what), r.table));
+    gate::Fragment out = where;
+    QStringList parts;
+    if (!where.isEmpty())
+        parts << QLatin1Char('(') + where.sql + QLatin1Char(')');
+    if (!r.ownRows.isEmpty())
+        parts << QLatin1Char('(') + withOperator(r.ownRows, who) + QLatin1Char(')');
+    out.sql = parts.isEmpty() ? QStringLiteral("1 = 1") : parts.join(QStringLiteral(" and "));
+    return out;
+}
+
+QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const QVariantList &keys,
+                   const QString &duplicateText)
+{
+    db::Connection &db = p.db;
+    const QString table = db.dialect().quoteIdent(r.table);
+    if (!keys.isEmpty() && !key.isEmpty()) {
+        QStringList marks;
+        for (int i = 0; i < keys.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString keyIn = QStringLiteral("a.%1 in (%2)").arg(key, marks.join(QLatin1Char(',')));
+        if (op == Op::Add) {
+            const Operator who = operatorOf(p.session, db);
+            QStringList guarded;
+            if (!r.systemRows.isEmpty())
+                guarded << r.systemRows;
+            if (!who.administrator && !r.administratorRows.isEmpty())
+                guarded << r.administratorRows;
+            for (const QString &rows : guarded)
+                if (db.scalar(QStringLiteral("select count(*) from %1 where %1.%2 in (%3) and (%4)")
+                                  .arg(table, key, marks.join(QLatin1Char(',')), rows),
+                              keys)
+                        .toLongLong() > 0)
+                    refuse(QStringLiteral("new row refused: it would be a protected row of %1").arg(r.table));
+        }
+        for (const QStringList &cols : r.unique) {
+            QStringList same;
+            for (const QString &c : cols)
+                same << QStringLiteral("b.%1 = a.%1").arg(c);
+            const QString sql = QStringLiteral("select count(*) from %1 a where %2 and exists (select 1 from %1 b "
+                                               "where b.%3 <> a.%3 and %4)")
+                                    .arg(table, keyIn, key, same.join(QStringLiteral(" and ")));
+            if (db.scalar(sql, keys).toLongLong() > 0)
+                return duplicateText;
+        }
+    }
+    if (r.table.startsWith(QStringLiteral("xt_authority")) || r.table == QStringLiteral("aa_staffauthority"))
+        rightsChanged();
+    if (r.invariant && !t_pending) {
+        const QString why = r.invariant(db);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
+bool namesUnique(const Rule &r, const QStringList &names)
+{
+    for (const QStringList &cols : r.unique)
+        for (const QString &c : cols)
+            if (contains(names, c))
+                return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- bills
+
+QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops)
+{
+    const BillRule *r = Registry::instance().findBill(family, kind);
+    if (!r)
+        return QStringLiteral("bill family %1 kind %2 is not declared").arg(family).arg(kind);
+    Operator who;
+    try {
+        who = operatorOf(&s, s.account());
+    } catch (const std::exception &e) {
+        return QStringLiteral("the operator's rights could not be read: ") + QString::fromUtf8(e.what()).left(100);
+    }
+    for (BillOp op : ops) {
+        const QStringList *list = nullptr;
+        const char *name = "";
+        switch (op) {
+        case BillOp::Add:
+            list = &r->add;
+            name = "add";
+            break;
+        case BillOp::Change:
+            list = &r->change;
+            name = "change";
+            break;
+        case BillOp::Delete:
+            list = &r->remove;
+            name = "delete";
+            break;
+        case BillOp::Audit:
+            list = &r->audit;
+            name = "audit";
+            break;
+        case BillOp::Unaudit:
+            list = &r->unaudit;
+            name = "un-audit";
+            break;
+        }
+        if (!allows(*list, who))
+            return QStringLiteral("operator %1 may not %2 bills of family %3 kind %4")
+                .arg(who.id)
+                .arg(QLatin1String(name))
+                .arg(family)
+                .arg(kind);
+    }
+    return QString();
+}
+
+QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsChanged, bool audit)
+{
+    QList<BillOp> ops;
+    if (mode == 1)
+        ops << BillOp::Add;
+    else if (mode == 2 || rowsChanged)
+        ops << BillOp::Change;
+    if (audit)
+        ops << BillOp::Audit;
+    return billRefusal(s, family, kind, ops);
+}
+
+} // namespace vendrel::server::tables

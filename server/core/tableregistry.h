@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tables that the generic write methods may write (AA_Insert1, AA_Insert2,
+// AA_Update1, AA_Delete1, AA_Tree1, AA_MutliTB) and the bills that the bill methods
+// save, each declared with who may add, change and delete its rows and what no
+// client writes. What is not declared is not written: a table without a rule, an
+// operation without a right, a bill family without a rule are all refused.
+//
+// An area declares its tables beside its schema steps:
+//
+//   static const vendrel::server::tables::Registrar reg({
+//       {.table = "aa_worktype", .add = {"0101103"}, .change = {"0101104"}, .remove = {"0101105"},
+//        .flags = {"useflag"}, .unique = {{"name"}}, .wholeTableDelete = true},
+//   });
+//
+// Who may do an operation is a list; any one entry lets the operator through:
+//   "0101103"   holders of that right code (and administrators),
+//   "!2700602"  operators who do not hold that restriction (and administrators),
+//   kAnyOperator, kAdministrators;
+//   an empty list: nobody, administrators included.
+// Administrators pass every right test, never the system-row, own-row or
+// server-column tests.
+#pragma once
+
+#include "server/core/gatecache.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+
+namespace vendrel::server {
+class Session;
+class ProcCall;
+class CallContext;
+} // namespace vendrel::server
+
+namespace vendrel::server::tables {
+
+inline const QString kAnyOperator = QStringLiteral("*");
+inline const QString kAdministrators = QStringLiteral("admin");
+
+enum class Op { Add, Change, Delete };
+
+struct Rule {
+    QString table{};
+    QStringList add{}, change{}, remove{}; // who may insert, update, delete rows (see the file's head)
+    // Rows that no generic write changes or deletes, administrators' included: a
+    // condition over the table's columns, unqualified or qualified by the table's name.
+    QString systemRows{};
+    // Rows that only administrators change or delete (the administrators' staff rows).
+    QString administratorRows{};
+    // Rows a write may touch at all, for everyone: "{op}" stands for the acting
+    // operator (an operator deletes his own copies of internal notices).
+    QString ownRows{};
+    // Columns no client names in a column or SET list; the table's key always is one.
+    QStringList serverColumns{};
+    // When not empty, the only columns a client writes (a list that changes two
+    // columns of a row the server keeps otherwise).
+    QStringList writable{};
+    // Columns the server fills on every insert and change: what a client sends for
+    // them is dropped ("opid"/"updateopid": the acting operator; any other: now).
+    QStringList stamps{};
+    // Columns the server keeps whose values a client's lists carry along (a grid sends
+    // every column of its rows): dropped without a word.
+    QStringList dropped{};
+    // 0/1 flags: -1, 1, any other non-zero number and 'true' are stored as 1.
+    QStringList flags{};
+    // Column sets whose values no two rows share (nulls never clash).
+    QList<QStringList> unique{};
+    // An empty or always-true delete condition empties the table (the catalogue
+    // lists' 全部删除, clearing a classification tree), for holders of the delete right.
+    bool wholeTableDelete = false;
+    // Entries of the fragment gate's deny list that a writer who passed the right
+    // test may name: the table itself, and columns in column and SET lists only.
+    bool liftTableDeny = false;
+    QStringList liftColumns{};
+    // What must hold after a write of this table, checked at the end of the write in
+    // the same transaction: an empty answer holds, a text is the refusal.
+    QString (*invariant)(db::Connection &) = nullptr;
+};
+
+// The bills that a bill family saves, un-audits and deletes; kind kAnyKind covers
+// every kind of the family without a rule of its own.
+inline constexpr int kAnyKind = -1;
+struct BillRule {
+    int family = 0;
+    int kind = kAnyKind;
+    QStringList add{}, change{}, remove{}, audit{}, unaudit{};
+};
+enum class BillOp { Add, Change, Delete, Audit, Unaudit };
+
+class Registry {
+public:
+    static Registry &instance();
+    void add(const Rule &r); // a later rule of the same table replaces the earlier one
+    void add(const BillRule &r);
+    // Forgets the rule of a table, of one bill family and kind (registered for a while).
+    void remove(const QString &table);
+    void removeBill(int family, int kind);
+    const Rule *find(const QString &table) const; // null when undeclared
+    const BillRule *findBill(int family, int kind) const;
+    QList<Rule> rules() const;
+    QList<BillRule> billRules() const;
+
+private:
+    QHash<QString, Rule> m_rules;     // lower-case table name
+    QHash<quint64, BillRule> m_bills; // (family, kind)
+};
+
+struct Registrar {
+    Registrar(std::initializer_list<Rule> rules);
+    Registrar(std::initializer_list<BillRule> rules);
+};
+
+// A write that the tables' rules refuse: the method fails with its default text and
+// one error-log line naming the reason (never the client's text).
+class WriteRefused : public FragmentRefused {
+public:
+    using FragmentRefused::FragmentRefused;
+};
+
+// ---------------------------------------------------------------- operators
+
+// The acting operator as the rules see him: administrators, or his right codes.
+struct Operator {
+    qint64 id = -1;
+    bool administrator = false;
+    QSet<QString> codes;
+    bool holds(const QString &code) const { return administrator || codes.contains(code); }
+};
+// The session's operator with his codes, read once per login and again after a
+// change of any rights group (a null session is the server's own work: an
+// administrator). Throws db::DbError.
+Operator operatorOf(Session *s, db::Connection &db);
+// Tells the cached operators that rights groups or memberships changed.
+void rightsChanged();
+
+// Whether the operator passes a list of who may do an operation.
+bool allows(const QStringList &who, const Operator &op);
+
+// ---------------------------------------------------------------- generic writes
+
+// The key of a table: its first column, as every schema step writes it (empty for an
+// unknown table).
+QString keyColumn(const gate::Gate &g, const QString &table);
+
+// The rule of a table that a generic procedure writes; WriteRefused when the table is
+// undeclared or the acting operator may not do op there.
+const Rule &require(ProcCall &p, const QString &table, Op op);
+// The gate for a write under a rule: the account set's (base), with the deny-list
+// entries the rule lifts (columns only when withColumns; conditions never name them).
+std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Rule &r,
+                                          bool withColumns);
+// WriteRefused when a column or SET list names a server column; returns the
+// fragment without the rule's dropped columns and with its stamps filled by the
+// server instead of the client (insertRow and setList fragments). A SET list left
+// with nothing to assign comes back empty.
+gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row);
+gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set);
+// The condition of an update or delete as the rules allow it: WriteRefused when it
+// is empty or always true (unless a whole-table delete is allowed), or when it
+// selects a system row or, for a non-administrator, an administrators' row. The
+// rule's own-row condition is added. Answers the SQL and its parameters.
+gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fragment &where);
+// Whether a column or SET list names a column of a unique rule.
+bool namesUnique(const Rule &r, const QStringList &names);
+// Checks the rows a write left, keyed by the values keys of column key: a new row
+// must not be a protected row (WriteRefused), and no unique rule may clash
+// (answers duplicateText); without a WriteScope the rule's invariant is checked too
+// (answers its text). Empty: the write stands.
+QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const QVariantList &keys,
+                   const QString &duplicateText);
+
+// One write call of a method: the invariants of the tables it writes are checked
+// once, by finish(), after its last write (a staff save may remove a membership and
+// add another); an invariant that did not hold before the call is not held against
+// it. Lives on the stack of the method's write body.
+class WriteScope {
+public:
+    WriteScope();
+    ~WriteScope();
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+    // The refusal text of the first invariant that this call broke; empty when none.
+    QString finish(db::Connection &db);
+
+    struct Pending {
+        QString (*invariant)(db::Connection &) = nullptr;
+        bool heldBefore = true;
+    };
+
+private:
+    QList<Pending> m_pending;
+    QList<Pending> *m_outer = nullptr;
+};
+
+// ---------------------------------------------------------------- bills
+
+// The reason a bill operation is refused (an undeclared family, a missing right),
+// empty when it may go ahead. Never throws: an unreadable rights table is a refusal.
+QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops);
+// The same for one bill save: a new bill (mode 1) is added, a changed header (mode
+// 2) or changed rows of an existing bill change it, and an audit flag audits it.
+QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsChanged, bool audit);
+
+} // namespace vendrel::server::tables

@@ -1,0 +1,436 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The table registry on both backends: every declared table and column exists; who
+// may write which table through the generic methods (rights, system rows, server
+// columns, undeclared tables, the last administrator); flags stored as 0/1; stamps
+// and own rows; conditions that bound nothing against ordinary ones that happen to
+// select every row; bill rights; the data scopes of numbered queries.
+#include "common/protocol.h"
+#include "server/core/admission.h"
+#include "server/core/tableregistry.h"
+#include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kDeleteFailed = QStringLiteral("删除失败！");
+const QString kLastAdministrator = vendrel::server::kLastAdministratorText;
+
+class TablesTest : public MethodTest {
+protected:
+    struct Answer {
+        qint32 status = 0;
+        QStringList result;
+    };
+    Answer simple(int dispid, const QStringList &request)
+    {
+        QVariantList args{texts(request), QVariant()};
+        Answer a;
+        a.status = fx->call(dispid, args).status;
+        for (const auto &v : args[1].toList())
+            a.result << v.toString();
+        return a;
+    }
+    db::Connection &acc() { return fx->account(); }
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
+    int logLines() { return int(fx->errorLogLines().size()); }
+
+    // A staff member who may log in, in a new group holding codes.
+    qint64 operatorWith(const QStringList &codes)
+    {
+        static int n = 0;
+        const QString name = QStringLiteral("职员%1").arg(++n);
+        const qint64 staff =
+            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
+        const qint64 group =
+            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
+        for (const QString &c : codes)
+            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
+        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
+        return staff;
+    }
+    void actAs(qint64 staff, bool administrator = false)
+    {
+        fx->session().operatorId = staff;
+        fx->session().isAdministrator = administrator;
+    }
+};
+
+// What the registry names exists in the account-set database of both backends, and
+// every right code is one of the rights editor's codes.
+TEST_P(TablesTest, RegistryNamesTablesAndColumnsThatExist)
+{
+    static const QRegularExpression code(QStringLiteral("^!?(0[1-9]|[12][0-9]|3[0-2])[0-9]{3}(0[2-9]|1[0-9]|2[0-3])$"));
+    auto checkCodes = [&](const QString &what, const QStringList &who) {
+        for (const QString &w : who)
+            EXPECT_TRUE(w == tables::kAnyOperator || w == tables::kAdministrators || code.match(w).hasMatch())
+                << what.toStdString() << ": " << w.toStdString();
+    };
+    const QList<tables::Rule> rules = tables::Registry::instance().rules();
+    ASSERT_FALSE(rules.isEmpty());
+    for (const tables::Rule &r : rules) {
+        SCOPED_TRACE(r.table.toStdString());
+        const QString key = tables::keyColumn(*gatecache::forConnection(acc()), r.table);
+        ASSERT_FALSE(key.isEmpty()) << "no such table";
+        QStringList columns = r.serverColumns + r.writable + r.stamps + r.dropped + r.flags + r.liftColumns;
+        for (const QStringList &u : r.unique)
+            columns += u;
+        for (const QString &c : columns)
+            EXPECT_NO_THROW(acc().scalar(QStringLiteral("select count(%1) from %2").arg(c, r.table)))
+                << c.toStdString();
+        for (const QString &rows : {r.systemRows, r.administratorRows, r.ownRows})
+            if (!rows.isEmpty())
+                EXPECT_NO_THROW(acc().scalar(QStringLiteral("select count(*) from %1 where %2")
+                                                 .arg(r.table, QString(rows).replace(QStringLiteral("{op}"), "1"))))
+                    << rows.toStdString();
+        checkCodes(r.table, r.add + r.change + r.remove);
+    }
+    for (const tables::BillRule &b : tables::Registry::instance().billRules())
+        checkCodes(QStringLiteral("bill family %1").arg(b.family), b.add + b.change + b.remove + b.audit + b.unaudit);
+}
+
+// (operator, method, table) -> allowed or refused; a refusal answers the method's
+// default text with one log line (the last administrator: its own text, no line), and
+// nothing is written.
+TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
+{
+    const qint64 nobody = operatorWith({});
+    const qint64 adder = operatorWith({"0101103"});
+    const qint64 changer = operatorWith({"0101104", "0101704"});
+    const qint64 restricted = operatorWith({"2700602"});
+    const qint64 admin = 1;
+    const qint64 w = acc().insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    acc().exec("insert into aa_company (companyid, name) values (1, '散客')");
+    const QString wt = QString::number(w), staff = QString::number(nobody);
+    struct Case {
+        qint64 op;
+        int dispid;
+        QStringList request;
+        bool allowed;
+        const char *logged; // the log line's reason for a refusal; null: no line
+    };
+    const Case cases[] = {
+        {nobody,
+         AA_Insert1,
+         {"aa_worktype", "name", "'安装'", "", "", "worktypeid"},
+         false,
+         "may not add rows of aa_worktype"},
+        {adder, AA_Insert1, {"aa_worktype", "name", "'安装'", "", "", "worktypeid"}, true, nullptr},
+        {adder, AA_Update1, {"aa_worktype", "name='维修'", "", "", "worktypeid=" + wt, "0"}, false, "may not change"},
+        {changer, AA_Update1, {"aa_worktype", "name='维修'", "", "", "worktypeid=" + wt, "0"}, true, nullptr},
+        {changer, AA_Delete1, {"aa_worktype", "worktypeid=" + wt}, false, "may not delete"},
+        {admin, AA_Delete1, {"aa_worktype", "worktypeid=" + wt}, true, nullptr},
+        // Undeclared tables: refused to everyone.
+        {admin,
+         AA_Insert1,
+         {"xt_oplog", "opcontent", "'伪造'", "", "", "oplogid"},
+         false,
+         "not written by generic methods"},
+        {admin, AA_Delete1, {"xt_billconfig", "billconfigid=10"}, false, "not written by generic methods"},
+        {nobody, AA_Update1, {"xt_accountset", "versionno=9", "", "", "accountsetid>0", "0"}, false, "may not change"},
+        // Server columns and system rows: refused to administrators too.
+        {admin,
+         AA_Update1,
+         {"xt_accountset", "versionno=9", "", "", "accountsetid>0", "0"},
+         false,
+         "kept by the server"},
+        {admin, AA_Update1, {"aa_staff", "loginstate=1", "", "", "staffid=" + staff, "0"}, false, "kept by the server"},
+        {admin,
+         AA_Insert1,
+         {"aa_worktype", "worktypeid,name", "99,'x'", "", "", "worktypeid"},
+         false,
+         "kept by the server"},
+        {admin, AA_Delete1, {"aa_company", "companyid=1"}, false, "system row of aa_company"},
+        {admin,
+         AA_Update1,
+         {"xt_authority", "name='x'", "", "", "authorityid=1", "0"},
+         false,
+         "system row of xt_authority"},
+        // An administrator's staff row: administrators only; the last one stays.
+        {changer, AA_Update1, {"aa_staff", "useflag=1", "", "", "staffid=1", "0"}, false, "administrators' row"},
+        {changer, AA_Update1, {"aa_staff", "phone='1'", "", "", "staffid=" + staff, "0"}, true, nullptr},
+        {admin, AA_Update1, {"aa_staff", "phone='1'", "", "", "staffid=1", "0"}, true, nullptr},
+        {admin, AA_Update1, {"aa_staff", "useflag=1", "", "", "staffid=1", "0"}, false, nullptr},
+        {admin, AA_Update1, {"aa_staff", "loginflag=0", "", "", "staffid=1", "0"}, false, nullptr},
+        {admin, AA_Delete1, {"aa_staff", "staffid=1"}, false, nullptr},
+        {admin, AA_Delete1, {"aa_staffauthority", "staffid=1"}, false, nullptr},
+        // Grid layouts: everyone but holders of the restriction.
+        {nobody, AA_Insert1, {"xt_grid", "formid,name", "1,'布局'", "", "", "gridid"}, true, nullptr},
+        {restricted, AA_Insert1, {"xt_grid", "formid,name", "2,'布局'", "", "", "gridid"}, false, "may not add"},
+    };
+    for (const Case &c : cases) {
+        const std::string what = QStringLiteral("operator %1: %2").arg(c.op).arg(c.request.join('|')).toStdString();
+        actAs(c.op, c.op == admin);
+        const int before = logLines();
+        const Answer a = simple(c.dispid, c.request);
+        const QStringList lines = fx->errorLogLines();
+        if (c.allowed) {
+            EXPECT_EQ(a.status, S_OK_) << what << lines.join('\n').toStdString();
+            EXPECT_EQ(lines.size(), before) << what;
+            continue;
+        }
+        EXPECT_EQ(a.status, E_FAIL_) << what;
+        if (c.logged) {
+            EXPECT_EQ(a.result.value(0), c.dispid == AA_Delete1 ? kDeleteFailed : kSaveFailed) << what;
+            ASSERT_EQ(lines.size(), before + 1) << what;
+            EXPECT_TRUE(lines.last().contains(QString::fromLatin1(c.logged))) << what << lines.last().toStdString();
+        } else {
+            EXPECT_EQ(a.result.value(0), kLastAdministrator) << what;
+            EXPECT_EQ(lines.size(), before) << what;
+        }
+    }
+    EXPECT_EQ(count("select count(*) from aa_worktype"), 1) << "one insert, one delete";
+    EXPECT_EQ(count("select count(*) from aa_staff where staffid = 1 and useflag = 0 and loginflag = 1"), 1);
+    EXPECT_EQ(count("select count(*) from aa_staffauthority where staffid = 1"), 1);
+    EXPECT_EQ(count("select count(*) from xt_oplog"), 0);
+    EXPECT_EQ(count("select count(*) from xt_grid"), 1);
+
+    // A second administrator lets the first one go.
+    actAs(admin, true);
+    const qint64 adminGroup = count("select authorityid from xt_authority where sysflag = 1");
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {changer, adminGroup});
+    EXPECT_EQ(simple(AA_Update1, {"aa_staff", "useflag=1", "", "", "staffid=1", "0"}).status, S_OK_);
+}
+
+// A right granted or revoked through the rights editor counts from the next call.
+TEST_P(TablesTest, ChangedRightsCountAtOnce)
+{
+    const qint64 clerk = operatorWith({});
+    const qint64 group = count("select authorityid from aa_staffauthority where staffid = ?", {clerk});
+    const QStringList insert = {"aa_brand", "name", "'海尔'", "", "", "brandid"};
+    actAs(clerk);
+    EXPECT_EQ(simple(AA_Insert1, insert).status, E_FAIL_);
+    auto edit = [&](const QString &grant, const QString &revoke) {
+        actAs(1, true);
+        QVariantList args{
+            texts({QString::number(group), grant.isEmpty() ? "0" : "1", revoke.isEmpty() ? "0" : "1", "1"}),
+            texts({grant}), texts({revoke}), QVariant()};
+        ASSERT_EQ(fx->call(XT_Authority2, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        actAs(clerk);
+    };
+    edit("0101803", QString());
+    EXPECT_EQ(simple(AA_Insert1, insert).status, S_OK_);
+    edit(QString(), "0101803");
+    EXPECT_EQ(simple(AA_Insert1, {"aa_brand", "name", "'美的'", "", "", "brandid"}).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_brand"), 1);
+}
+
+// -1, 1, any non-zero number and 'true' are stored as 1, so useflag=1 finds them on
+// both backends; 0, '' and 'false' as 0.
+TEST_P(TablesTest, FlagsAreStoredAsZeroOrOne)
+{
+    const struct {
+        const char *literal;
+        int stored;
+    } cases[] = {{"-1", 1},   {"1", 1}, {"2", 1},   {"'true'", 1}, {"'True'", 1},
+                 {"'-1'", 1}, {"0", 0}, {"'0'", 0}, {"''", 0},     {"'false'", 0}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("'类别%1'").arg(++n);
+        const Answer a =
+            simple(AA_Insert1, {"aa_worktype", "name,useflag", name + "," + c.literal, "", "", "worktypeid"});
+        ASSERT_EQ(a.status, S_OK_) << c.literal << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select useflag from aa_worktype where worktypeid = ?", {a.result[1]}), c.stored) << c.literal;
+    }
+    EXPECT_EQ(count("select count(*) from aa_worktype where useflag = 1"), 6);
+    // SET lists alike, and the bill-style "-1" of a ticked box.
+    ASSERT_EQ(simple(AA_Update1, {"aa_worktype", "useflag=-1", "", "", "useflag=0", "0"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_worktype where useflag = 1"), 10);
+    EXPECT_EQ(simple(AA_Update1, {"aa_worktype", "useflag='yes'", "", "", "useflag=1", "0"}).status, E_FAIL_);
+    // A column that is no flag keeps its number.
+    const Answer a = simple(AA_Insert1, {"aa_store", "name,typeflag", "'三仓',-1", "", "", "storeid"});
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(count("select typeflag from aa_store where storeid = ?", {a.result[1]}), -1);
+}
+
+// Update and delete refuse a condition that bounds nothing by its form; a condition on
+// real columns runs, whatever it selects. The catalogue lists' 全部删除 empties its
+// table with an empty condition.
+TEST_P(TablesTest, AlwaysTrueConditionsAreRefusedOrdinaryOnesRun)
+{
+    auto brands = [&] {
+        acc().exec("delete from aa_brand");
+        acc().exec("insert into aa_brand (name) values ('甲')");
+        acc().exec("insert into aa_brand (name) values ('乙')");
+    };
+    const struct {
+        const char *condition;
+        bool runs;
+    } cases[] = {
+        {"", false},
+        {"  ", false},
+        {"1=1", false},
+        {"'a'='a'", false},
+        {"2>1", false},
+        {"brandid=brandid", false},
+        {"a.brandid = brandid", false},
+        {"name='无' or 1=1", false},
+        {"(1=1) and (2=2)", false},
+        {"not 1=0", false},
+        {"name like '%'", false},
+        {"null is null", false},
+        {"1", false}, // a bare constant: no condition at all
+        {"'x'", false},
+        {"brandid>0", true}, // every row, by the data
+        {"useflag=0", true},
+        {"name is not null", true},
+        {"brandid=brandid and brandid>0", true},
+        {"1=1 and brandid>0", true},
+        {"1=0 or brandid>0", true},
+    };
+    for (const auto &c : cases) {
+        for (int dispid : {AA_Update1, AA_Delete1}) {
+            brands();
+            const std::string what = std::string(dispid == AA_Update1 ? "update " : "delete ") + c.condition;
+            const int before = logLines();
+            const Answer a =
+                dispid == AA_Update1
+                    ? simple(AA_Update1, {"aa_brand", "useflag=1", "", "", QString::fromUtf8(c.condition), "0"})
+                    : simple(AA_Delete1, {"aa_brand", QString::fromUtf8(c.condition)});
+            if (c.runs) {
+                EXPECT_EQ(a.status, S_OK_) << what << fx->errorLogLines().join('\n').toStdString();
+                EXPECT_EQ(dispid == AA_Update1 ? count("select count(*) from aa_brand where useflag = 1")
+                                               : count("select count(*) from aa_brand"),
+                          dispid == AA_Update1 ? 2 : 0)
+                    << what;
+            } else {
+                EXPECT_EQ(a.status, E_FAIL_) << what;
+                EXPECT_EQ(logLines(), before + 1) << what;
+                EXPECT_EQ(count("select count(*) from aa_brand where useflag = 0"), 2) << what;
+            }
+        }
+    }
+    // 全部删除 of a catalogue list; an always-true change of it stays refused.
+    for (int i = 0; i < 3; ++i)
+        acc().exec("insert into aa_worktype (name) values (?)", {QStringLiteral("类别%1").arg(i)});
+    EXPECT_EQ(simple(AA_Update1, {"aa_worktype", "useflag=1", "", "", "", "0"}).status, E_FAIL_);
+    EXPECT_EQ(simple(AA_Delete1, {"aa_worktype", ""}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_worktype"), 0);
+}
+
+// Stamps are the server's whatever the client sends; own rows bound everyone's deletes;
+// unique rules hold against a client that skips the duplicate test.
+TEST_P(TablesTest, StampsOwnRowsAndUniqueRules)
+{
+    const qint64 clerk = operatorWith({"0200303", "2402202"});
+    actAs(clerk);
+    const Answer a = simple(AA_Insert1, {"aa_devicedetail", "customerid,sn1,updateopid,updatedate",
+                                         "7,'SN1',999,'2001-01-01 00:00:00'", "", "", "devicedetailid"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select updateopid from aa_devicedetail where devicedetailid = ?", {a.result[1]}), clerk);
+    EXPECT_FALSE(acc().scalar("select updatedate from aa_devicedetail").toString().startsWith(QStringLiteral("2001")));
+
+    // Notices: the clerk's own copies go, another operator's stay, whatever he names.
+    const qint64 other = operatorWith({});
+    for (const auto &[flag, sender, receiver] : {std::tuple{1, other, clerk}, std::tuple{0, clerk, other},
+                                                 std::tuple{1, clerk, other}, std::tuple{0, other, clerk}})
+        acc().exec("insert into oa_notice (flag, senderid, recerid, title) values (?, ?, ?, 't')",
+                   {flag, sender, receiver});
+    EXPECT_EQ(simple(AA_Delete1, {"oa_notice", "noticeid>0"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_notice"), 2);
+    EXPECT_EQ(count("select count(*) from oa_notice where (flag = 1 and recerid = ?) or (flag = 0 and senderid = ?)",
+                    {clerk, clerk}),
+              0);
+
+    // A unique name without the client's duplicate test.
+    actAs(1, true);
+    ASSERT_EQ(simple(AA_Insert1, {"aa_department", "name", "'售后部'", "", "", "departmentid"}).status, S_OK_);
+    const Answer dup = simple(AA_Insert1, {"aa_department", "name", "'售后部'", "", "", "departmentid"});
+    EXPECT_EQ(dup.status, E_FAIL_);
+    EXPECT_EQ(dup.result.value(0), QStringLiteral("记录重复！"));
+    ASSERT_EQ(simple(AA_Insert1, {"aa_department", "name", "'销售部'", "", "", "departmentid"}).status, S_OK_);
+    EXPECT_EQ(simple(AA_Update1, {"aa_department", "name='售后部'", "", "", "name='销售部'", "0"}).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_department where name = '销售部'"), 1);
+}
+
+// Bill saves and un-audits by the rights of their family and kind: a receipt needs the
+// receipt codes, an undeclared family nobody's.
+TEST_P(TablesTest, BillRightsFollowFamilyAndKind)
+{
+    const qint64 clerk = operatorWith({"2300203"});
+    actAs(clerk);
+    auto save = [&](int kind) {
+        QVariantList args{texts({"3", QString::number(kind), "1", "0", "cashid", "billtype,billdate",
+                                 QStringLiteral("%1,'2024-01-05'").arg(kind), "0", "0", "0", "1", "0"}),
+                          texts({""}), texts({""}), texts({""}), QVariant()};
+        return fx->call(AA_EditBill, args).status;
+    };
+    const int before = logLines();
+    EXPECT_EQ(save(0), E_FAIL_) << "a receipt needs 2300103";
+    EXPECT_EQ(logLines(), before + 1);
+    EXPECT_EQ(save(1), S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash"), 1);
+    const QString id = acc().scalar("select cashid from ac_cash").toString();
+    QVariantList unaudit{texts({"3", "1", "1", id, "1"}), QVariant()};
+    EXPECT_EQ(fx->call(AA_NoPassDelBill, unaudit).status, E_FAIL_) << "deleting needs 2300205";
+    EXPECT_EQ(count("select count(*) from ac_cash"), 1);
+}
+
+// A numbered query with data scopes answers a restricted operator only his scope,
+// whatever condition he sends; administrators and unbound operators see every row.
+TEST_P(TablesTest, DataScopesAreAddedFromTheSession)
+{
+    const qint64 bound = operatorWith({});
+    const qint64 free = operatorWith({});
+    const qint64 d1 = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 d2 = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, d1});
+    for (qint64 d : {d1, d1, d2})
+        acc().exec("insert into rp_repair (billcode, departmentid) values ('WX', ?)", {d});
+    auto rows = [&](qint64 op, const QString &condition) {
+        actAs(op, op == 1);
+        QVariantList args{texts({"0", "0", "89", "1", condition}), QVariant()};
+        EXPECT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    EXPECT_EQ(rows(bound, QString()), 2);
+    EXPECT_EQ(rows(bound, QStringLiteral(" 1=1 or a.departmentid=%1").arg(d2)), 2);
+    EXPECT_EQ(rows(bound, QStringLiteral(" and a.departmentid=%1").arg(d2)), 0);
+    EXPECT_EQ(rows(free, QString()), 3);
+    EXPECT_EQ(rows(1, QString()), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TablesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+// Which declared scope an operator gets: the first that applies, none for an
+// administrator; the operator's id is the server's.
+TEST(DataScope, FirstScopeThatAppliesIsAdded)
+{
+    queries::Entry e;
+    e.where = QStringLiteral("a.billstate = 0");
+    e.scopes = {{queries::ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
+                {queries::ScopeKind::Departments, QStringLiteral("a.departmentid in (select 1)")},
+                {queries::ScopeKind::Stores, QStringLiteral("a.storeid = {op}")}};
+    const struct {
+        bool administrator, own, departments, stores;
+        const char *where;
+    } cases[] = {
+        {true, true, true, true, "a.billstate = 0"},
+        {false, true, true, false, "(a.billstate = 0) and (a.salesmanid = 7)"},
+        {false, false, true, true, "(a.billstate = 0) and (a.departmentid in (select 1))"},
+        {false, false, false, true, "(a.billstate = 0) and (a.storeid = 7)"},
+        {false, false, false, false, "a.billstate = 0"},
+    };
+    for (const auto &c : cases) {
+        queries::Viewer v;
+        v.operatorId = 7;
+        v.administrator = c.administrator;
+        v.ownBusiness = c.own;
+        v.departments = c.departments;
+        v.stores = c.stores;
+        const queries::Entry out = queries::forOperator(e, v);
+        EXPECT_EQ(out.where, QString::fromLatin1(c.where));
+        EXPECT_TRUE(out.scopes.isEmpty());
+    }
+}
+
+} // namespace
