@@ -3,6 +3,7 @@
 // wire as the window sends them.
 #include "client/main/mainwindow.h"
 #include "client/main/navigationpage.h"
+#include "client/main/notices.h"
 #include "client/main/sessionsettings.h"
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
@@ -19,55 +20,117 @@ using namespace vendrel;
 using namespace vendrel::client;
 using vendrel::server::testing::ServerFixture;
 
+namespace {
+
+// A client logged in as operator 1 (administrator) at a real server on loopback.
+struct RealLogin {
+    std::unique_ptr<ServerFixture> fx;
+    std::unique_ptr<vendrel::testing::ServerThread> host;
+    QTemporaryDir dir;
+    std::unique_ptr<LocalFiles> files;
+    ClientSession s;
+    ClientSession::AccountAnswer account;
+    QString why;
+
+    bool start()
+    {
+        ServerFixture::Options o;
+        o.openAccount = false;
+        o.operatorIn = false;
+        fx = ServerFixture::create(db::Backend::SQLite, o, &why);
+        if (!fx)
+            return false;
+        fx->prepareForLogin(QStringLiteral("pw"));
+        host = fx->startHost();
+        files = std::make_unique<LocalFiles>(dir.path(), dir.filePath(QStringLiteral("secrets")));
+        files->open();
+        auto &st = s.state();
+        st.programFolder = dir.path();
+        st.serverAddress = QStringLiteral("127.0.0.1");
+        st.serverPort = host->port();
+        s.setTimeouts(2000, 10000);
+        if (s.connectAndCheck(&why) != ClientSession::ConnectOutcome::Ok)
+            return false;
+        account = s.loginAccount(0);
+        if (account.status != S_OK_)
+            return why = account.message, false;
+        st.accountSetName = account.name;
+        st.op.sessionToken = NewLoginToken();
+        const auto a =
+            s.loginOperator(s.loginRequest(LoginAction::Login, 1, QStringLiteral("pw"), QStringLiteral("x"), {}));
+        if (a.status != S_OK_)
+            return why = a.message, false;
+        st.op.staffId = 1;
+        st.op.name = QStringLiteral("管理员");
+        st.op.roleText = a.roleText;
+        st.op.rightCodes = a.rightCodes;
+        st.op.administrator = a.administrator;
+        st.op.resumeSecret = a.resumeSecret;
+        st.serverConnected = true;
+        st.mainWindowUp = true;
+        return true;
+    }
+    std::unique_ptr<db::Connection> accountDb()
+    {
+        return db::Connection::open(fx->app().databaseSettings(fx->accountDbName()),
+                                    db::uniqueConnectionName(QStringLiteral("rl")));
+    }
+    std::unique_ptr<TForm_main> open()
+    {
+        TForm_main::Options opt;
+        opt.showLoadingWindow = false;
+        auto w = std::make_unique<TForm_main>(s, *files, opt);
+        w->show();
+        return w;
+    }
+};
+
+} // namespace
+
 TEST(MainWindowRealServer, OpensAfterARealLogin)
 {
-    QString why;
-    ServerFixture::Options o;
-    o.openAccount = false;
-    o.operatorIn = false;
-    auto fx = ServerFixture::create(db::Backend::SQLite, o, &why);
-    ASSERT_TRUE(fx) << why.toStdString();
-    fx->prepareForLogin(QStringLiteral("pw"));
-    const auto host = fx->startHost();
-    vendrel::testing::ServerThread &srv = *host;
-
-    QTemporaryDir dir;
-    LocalFiles files(dir.path(), dir.filePath(QStringLiteral("secrets")));
-    ClientSession s;
-    auto &st = s.state();
-    st.programFolder = dir.path();
-    st.serverAddress = QStringLiteral("127.0.0.1");
-    st.serverPort = srv.port();
-    s.setTimeouts(2000, 10000);
-    ASSERT_EQ(s.connectAndCheck(&why), ClientSession::ConnectOutcome::Ok) << why.toStdString();
-    const auto acc = s.loginAccount(0);
-    ASSERT_EQ(acc.status, S_OK_) << acc.message.toStdString();
-    st.accountSetName = acc.name;
-    st.op.sessionToken = NewLoginToken();
-    const auto a = s.loginOperator(s.loginRequest(LoginAction::Login, 1, QStringLiteral("pw"), QStringLiteral("x"), {}));
-    ASSERT_EQ(a.status, S_OK_) << a.message.toStdString();
-    st.op.staffId = 1;
-    st.op.name = QStringLiteral("管理员");
-    st.op.roleText = a.roleText;
-    st.op.rightCodes = a.rightCodes;
-    st.op.administrator = a.administrator;
-    st.op.resumeSecret = a.resumeSecret;
-
+    RealLogin r;
+    ASSERT_TRUE(r.start()) << r.why.toStdString();
     vendrel::client::testing::Messages msgs;
-    TForm_main::Options opt;
-    opt.showLoadingWindow = false;
     {
-        TForm_main w(s, files, opt);
-        w.show();
+        auto w = r.open();
         // The settings row and the company record were read; nothing was shown.
         EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(w.statusText(1), QStringLiteral("帐套：") + acc.name);
-        ASSERT_NE(w.navigationPage(), nullptr);
-        EXPECT_TRUE(w.itemVisible(QStringLiteral("N225")));
+        EXPECT_EQ(w->statusText(1), QStringLiteral("帐套：") + r.account.name);
+        ASSERT_NE(w->navigationPage(), nullptr);
+        EXPECT_TRUE(w->itemVisible(QStringLiteral("N225")));
         // No message waits: the poll is silent.
-        w.MailTMTimer();
+        w->MailTMTimer();
         EXPECT_TRUE(msgs.texts().isEmpty());
-        EXPECT_EQ(s.checkConnection(), true);
+        EXPECT_EQ(r.s.checkConnection(), true);
     }
-    s.logout();
+    r.s.logout();
+}
+
+TEST(MainWindowRealServer, ANoticeIsShownOnceAndMarkedRead)
+{
+    RealLogin r;
+    ASSERT_TRUE(r.start()) << r.why.toStdString();
+    vendrel::client::testing::Messages msgs;
+    auto w = r.open();
+    QVariantList request{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("盘点"), QStringLiteral("下午三点"),
+                         QStringLiteral("1"), QStringLiteral("0")};
+    QVariantList send{QVariant(request), QVariant(QVariantList{QStringLiteral("1")}), QVariant()};
+    ASSERT_EQ(r.s.call(OA_OPnotice, send), CallStatus::Ok);
+    auto db = r.accountDb();
+    auto unread = [&] {
+        return db->scalar(QStringLiteral("select count(*) from oa_notice where recerid=1 and flag=1 and state=0"))
+            .toInt();
+    };
+    ASSERT_EQ(unread(), 1);
+
+    w->MailTMTimer();
+    QWidget *prompt = w->notices()->openPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(unread(), 0) << "marked read when it opened";
+    for (int i = 0; i < 3; ++i)
+        w->MailTMTimer();
+    EXPECT_EQ(w->notices()->openPrompt(), prompt);
+    EXPECT_EQ(w->notices()->queued(), 0);
+    EXPECT_TRUE(msgs.texts().isEmpty());
 }
