@@ -1,7 +1,9 @@
 // VendrelClt: one client per computer, the start-up from the local settings to the
 // main window, and the message loop until the main window closes.
 #include "common/process.h"
+#include "client/common/gridexport.h"
 #include "client/common/messages.h"
+#include "client/common/uihelpers.h"
 #include "client/login/shell.h"
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
@@ -17,7 +19,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VendrelClt"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    QApplication::setApplicationVersion(QStringLiteral(VENDREL_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own buttons and dialogs (also those of the print library) speak Chinese.
+    InstallChineseTranslations();
 
     SingleInstance instance(qEnvironmentVariable("VENDREL_CLIENT_LOCK"));
     if (!instance.acquire()) {
@@ -31,6 +36,7 @@ int main(int argc, char **argv)
     if (folder.isEmpty())
         folder = QApplication::applicationDirPath();
     LocalFiles files(folder);
+    exportFolder() = folder;
     ClientSession session;
 
     QWidget *main = nullptr;
