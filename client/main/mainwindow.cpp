@@ -509,18 +509,20 @@ void TForm_main::FormShow()
 
 void TForm_main::closeEvent(QCloseEvent *e)
 {
-    if (!ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this)) {
+    // The child windows close while the operator is still logged in, so that what a
+    // form saves on close (its search mode, a draft) reaches the server.
+    const auto closeChildren = [this] {
+        const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        for (int i = subs.size() - 1; i >= 0; --i)
+            if (subs[i]->windowTitle() != kNavigationCaption)
+                subs[i]->close();
+    };
+    if (!ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this, closeChildren)) {
         e->ignore();
         return;
     }
     stopTimers(true);
     m_notices->reset();
-    if (!m_s.state().connectionLost) {
-        const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
-        for (int i = subs.size() - 1; i >= 0; --i)
-            if (subs[i]->windowTitle() != kNavigationCaption)
-                subs[i]->close();
-    }
     if (m_navigationPage)
         m_navigationPage->allowClose();
     e->accept();
@@ -908,15 +910,20 @@ void TForm_main::changeAccountSet(bool serverSettings)
 {
     if (!onlyNavigationOpen())
         return;
-    const CommandResult r =
-        serverSettings ? ChangeServerSettings(m_s, m_files, this) : ChangeAccountSet(m_s, m_files, this);
-    if (r == CommandResult::Unchanged)
-        return;
-    tearDownLogin();
-    if (r == CommandResult::Ended) {
+    // Once the user said yes the frame of the old login goes before the logout and
+    // before the dialogs of the new one.
+    const auto tearDown = [this] {
+        m_confirmOnClose = false;
+        tearDownLogin();
         m_panels[1]->setText(QStringLiteral("帐套："));
         m_panels[2]->setText(QStringLiteral("操作员："));
         m_panels[3]->setText(QStringLiteral("权限："));
+    };
+    const CommandResult r = serverSettings ? ChangeServerSettings(m_s, m_files, this, tearDown)
+                                           : ChangeAccountSet(m_s, m_files, this, tearDown);
+    if (r == CommandResult::Unchanged)
+        return;
+    if (r == CommandResult::Ended) {
         m_confirmOnClose = false;
         close();
         return;

@@ -1,6 +1,8 @@
 // The main window over a real login to the server core on loopback: the settings and
 // company reads, the tool bar query, the notice poll and the reminders go over the
 // wire as the window sends them.
+#include "client/common/queryhelpers.h"
+#include "client/login/dialogs.h"
 #include "client/main/mainwindow.h"
 #include "client/main/navigationpage.h"
 #include "client/main/notices.h"
@@ -13,6 +15,11 @@
 #include "platform/testing/serverthread.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -133,4 +140,92 @@ TEST(MainWindowRealServer, ANoticeIsShownOnceAndMarkedRead)
     EXPECT_EQ(w->notices()->openPrompt(), prompt);
     EXPECT_EQ(w->notices()->queued(), 0);
     EXPECT_TRUE(msgs.texts().isEmpty());
+}
+
+namespace {
+// A list form that remembers its search mode when it closes, as list forms do.
+class SavingChild : public QWidget {
+public:
+    using QWidget::QWidget;
+    static inline int saved = -1;
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        saved = LoadOrSaveSearchMode(1, QStringLiteral("测试列表"), 3);
+        QWidget::closeEvent(e);
+    }
+};
+
+// Calls `handle` with the modal dialog of type T once it shows.
+template <typename T>
+struct WhenShown {
+    QTimer poll;
+    explicit WhenShown(std::function<void(T *)> handle)
+    {
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this, handle] {
+            auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            poll.stop();
+            handle(d);
+        });
+        poll.start();
+    }
+};
+} // namespace
+
+TEST(MainWindowRealServer, AtExitChildWindowsCloseWhileTheOperatorIsStillIn)
+{
+    RealLogin r;
+    ASSERT_TRUE(r.start()) << r.why.toStdString();
+    vendrel::client::testing::Messages msgs; // the exit question: yes
+    auto w = r.open();
+    SavingChild::saved = -1;
+    w->ShowChild(new SavingChild, QStringLiteral("测试列表"));
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 2);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(SavingChild::saved, 3) << "the save on close reached the server";
+    auto db = r.accountDb();
+    EXPECT_EQ(db->scalar(QStringLiteral("select indexid from aa_opcustomquery where opid=1 and formname=?"),
+                         {QStringLiteral("测试列表")})
+                  .toInt(),
+              3);
+    EXPECT_EQ(db->scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt(), 0)
+        << "logged out after the children";
+}
+
+TEST(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDialog)
+{
+    RealLogin r;
+    ASSERT_TRUE(r.start()) << r.why.toStdString();
+    vendrel::client::testing::Messages msgs; // the question: yes
+    auto w = r.open();
+    ASSERT_NE(w->navigationPage(), nullptr);
+    auto db = r.accountDb();
+    struct Seen {
+        int children = -1, tabs = -1, loginState = -1;
+        bool navigationPage = true, toolBarShown = true;
+        QString operatorPanel;
+    } seen;
+    WhenShown<AccountLoginDialog> cancel([&](AccountLoginDialog *d) {
+        seen.children = int(w->mdiArea()->subWindowList().size());
+        seen.tabs = w->tabStrip()->count();
+        seen.navigationPage = w->navigationPage() != nullptr;
+        seen.toolBarShown = w->toolBar()->isVisible();
+        seen.operatorPanel = w->statusText(2);
+        seen.loginState = db->scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt();
+        d->cancelButton()->click();
+    });
+    w->runCommand(QStringLiteral("N227"));
+    EXPECT_EQ(seen.children, 0);
+    EXPECT_EQ(seen.tabs, 0);
+    EXPECT_FALSE(seen.navigationPage);
+    EXPECT_FALSE(seen.toolBarShown);
+    EXPECT_EQ(seen.operatorPanel, QStringLiteral("操作员："));
+    EXPECT_EQ(seen.loginState, 0) << "logged out before the dialog";
+    // Cancelled: the window closes without the exit question.
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("是否确定更换帐套？更换前将自动关闭当前帐套！")});
 }
