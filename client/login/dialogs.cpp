@@ -630,13 +630,17 @@ bool ReconnectDialog::attempt(bool *reported)
             *reported = true;
             return false;
         }
-        // The operator's login goes on on the new connection: no new login.
+        // The operator's login goes on on the new connection: no new login. When it
+        // cannot be continued, the operator logs in again.
         if (st.operatorLoggedIn && st.op.staffId > 0 && !st.op.sessionToken.isEmpty()) {
             const auto r = m_s.resume();
             if (r.status != S_OK_) {
-                ShowMessage(this, r.message);
-                *reported = true;
-                return false;
+                const bool again = shellHooks().loginAgain && shellHooks().loginAgain();
+                if (!again) {
+                    ShowMessage(this, r.message);
+                    *reported = true;
+                    return false;
+                }
             }
         }
     } catch (const ServerCallError &) {

@@ -21,6 +21,9 @@ struct ShellHooks {
     std::function<void(bool withShow)> startTimers;
     // Ends the program (the reconnect dialog's exits). Default: leave the event loops.
     std::function<void()> endApplication;
+    // After a reconnect whose login could not be continued: the operator logs in
+    // again (the unlock dialog); true when he did. Unset: the reconnect fails.
+    std::function<bool()> loginAgain;
 };
 ShellHooks &shellHooks();
 void stopMainTimers(bool withShow = false);

@@ -6,6 +6,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
+#include "client/login/dialogs.h"
 #include "client/login/idlelock.h"
 #include "client/login/shell.h"
 #include "client/session/clientsession.h"
@@ -171,6 +172,11 @@ TForm_main::TForm_main(ClientSession &session, LocalFiles &files, Options option
     auto &hooks = shellHooks();
     hooks.stopTimers = [this](bool withShow) { stopTimers(withShow); };
     hooks.startTimers = [this](bool withShow) { startTimers(withShow); };
+    hooks.loginAgain = [this] { return loginAgain(); };
+    // A call that finds the server gone offers the reconnect (when the window's calls
+    // go to the session).
+    if (!m_opt.server)
+        m_s.connectionBroken = [this](ClientSession &) { connectionBroken(); };
 }
 
 TForm_main::~TForm_main()
@@ -178,6 +184,18 @@ TForm_main::~TForm_main()
     auto &hooks = shellHooks();
     hooks.stopTimers = nullptr;
     hooks.startTimers = nullptr;
+    hooks.loginAgain = nullptr;
+    if (!m_opt.server)
+        m_s.connectionBroken = nullptr;
+    // The child windows go while the window is whole (their tabs follow them out),
+    // also those closed and waiting for their deferred delete.
+    QList<QPointer<QMdiSubWindow>> subs;
+    for (QMdiSubWindow *sub : m_mdi->findChildren<QMdiSubWindow *>(Qt::FindDirectChildrenOnly))
+        subs.append(sub);
+    for (QMdiSubWindow *sub : m_mdi->viewport()->findChildren<QMdiSubWindow *>(Qt::FindDirectChildrenOnly))
+        subs.append(sub);
+    for (const QPointer<QMdiSubWindow> &sub : subs)
+        delete sub.data();
     stopTimers(true);
     DestroyCurrentBalloonTip();
     if (mainPtr() == this)
@@ -507,6 +525,26 @@ void TForm_main::FormShow()
     setWelcomeButton();
 }
 
+void TForm_main::connectionBroken()
+{
+    if (m_replacingLogin > 0 || !m_s.state().operatorLoggedIn)
+        return;
+    // The failed call answers its own failure afterwards; with the connection back the
+    // operator repeats the command. The dialog ends the program when it cannot connect.
+    CheckServerConnection(m_s, true, this);
+    syncContext();
+}
+
+bool TForm_main::loginAgain()
+{
+    ++m_replacingLogin;
+    UserLoginDialog d(m_s, m_files, UserLoginDialog::Unlock, this);
+    d.exec();
+    --m_replacingLogin;
+    syncContext();
+    return d.result() == QDialog::Accepted;
+}
+
 void TForm_main::closeEvent(QCloseEvent *e)
 {
     // The child windows close while the operator is still logged in, so that what a
@@ -517,7 +555,10 @@ void TForm_main::closeEvent(QCloseEvent *e)
             if (subs[i]->windowTitle() != kNavigationCaption)
                 subs[i]->close();
     };
-    if (!ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this, closeChildren)) {
+    ++m_replacingLogin;
+    const bool leave = ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this, closeChildren);
+    --m_replacingLogin;
+    if (!leave) {
         e->ignore();
         return;
     }
@@ -892,7 +933,9 @@ void TForm_main::changeOperator()
     if (!onlyNavigationOpen())
         return;
     tearDownLogin();
+    ++m_replacingLogin;
     m_confirmOnClose = ChangeOperator(m_s, m_files, this);
+    --m_replacingLogin;
     if (!m_confirmOnClose) {
         close();
         return;
@@ -919,8 +962,10 @@ void TForm_main::changeAccountSet(bool serverSettings)
         m_panels[2]->setText(QStringLiteral("操作员："));
         m_panels[3]->setText(QStringLiteral("权限："));
     };
+    ++m_replacingLogin;
     const CommandResult r = serverSettings ? ChangeServerSettings(m_s, m_files, this, tearDown)
                                            : ChangeAccountSet(m_s, m_files, this, tearDown);
+    --m_replacingLogin;
     if (r == CommandResult::Unchanged)
         return;
     if (r == CommandResult::Ended) {
@@ -941,7 +986,9 @@ void TForm_main::changeAccountSet(bool serverSettings)
 void TForm_main::lockClient()
 {
     m_notices->reset();
+    ++m_replacingLogin;
     m_confirmOnClose = LockClient(m_s, m_files, this);
+    --m_replacingLogin;
     if (!m_confirmOnClose)
         close();
     else

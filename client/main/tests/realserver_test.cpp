@@ -16,7 +16,9 @@
 #include "server/core/testing/serverfixture.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -228,4 +230,61 @@ TEST(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDialo
     // Cancelled: the window closes without the exit question.
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("是否确定更换帐套？更换前将自动关闭当前帐套！")});
+}
+
+// The server restarts under a logged-in client: the next command that calls it finds
+// the connection gone and offers the reconnect dialog, which continues the login (or,
+// when the login cannot be continued, lets the operator log in again); the command
+// repeated then runs.
+TEST(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedCommandRuns)
+{
+    for (const bool resumable : {true, false}) {
+        SCOPED_TRACE(resumable ? "login continued" : "logged in again");
+        RealLogin r;
+        ASSERT_TRUE(r.start()) << r.why.toStdString();
+        vendrel::client::testing::Messages msgs;
+        auto w = r.open();
+
+        r.host.reset();
+        r.host = r.fx->startHost(); // here on a port of its own
+        r.s.state().serverPort = r.host->port();
+        if (!resumable)
+            r.fx->app().system().exec(QStringLiteral("update xt_log set resumekey=null"));
+
+        int reconnects = 0, logins = 0;
+        bool busy = false;
+        QPointer<QWidget> counted;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (busy || !m || !m->isVisible() || m == counted)
+                return;
+            busy = true;
+            counted = m;
+            if (auto *d = qobject_cast<ReconnectDialog *>(m)) {
+                ++reconnects;
+                // The countdown runs out: the automatic attempt.
+                QMetaObject::invokeMethod(
+                    d, [d] { for (int i = 0; i < 66 && d->isVisible(); ++i) d->tick(); }, Qt::QueuedConnection);
+            } else if (auto *u = qobject_cast<UserLoginDialog *>(m)) {
+                ++logins;
+                u->passwordEdit()->setText(QStringLiteral("pw"));
+                u->okButton()->click();
+            }
+            busy = false;
+        });
+        poll.start();
+
+        w->runCommand(QStringLiteral("N69")); // 初始化首拼码: the call meets the closed connection
+        EXPECT_EQ(reconnects, 1);
+        EXPECT_EQ(logins, resumable ? 0 : 1);
+        EXPECT_FALSE(r.s.state().connectionLost);
+        EXPECT_TRUE(r.s.checkConnection());
+        EXPECT_EQ(msgs.last(), QStringLiteral("初始化失败！")) << "the command itself did not run";
+
+        w->runCommand(QStringLiteral("N69"));
+        EXPECT_EQ(msgs.last(), QStringLiteral("初始化成功！"));
+        EXPECT_EQ(reconnects, 1);
+    }
 }
