@@ -156,6 +156,7 @@ TForm_main::TForm_main(ClientSession &session, LocalFiles &files, Options option
     connect(&m_mailTM, &QTimer::timeout, this, &TForm_main::MailTMTimer);
     connect(&m_telTM, &QTimer::timeout, this, &TForm_main::TelTMTimer);
     m_idle = new IdleWatcher(this);
+    m_idle->setDesktopIdleTime(SessionIdleTime());
     connect(m_idle, &IdleWatcher::idleLimitReached, this, [this] {
         if (m_idle->lockTimer()->isActive())
             lockClient();
