@@ -5,6 +5,7 @@
 #include "client/common/messages.h"
 #include "client/common/uihelpers.h"
 #include "client/login/shell.h"
+#include "client/main/program.h"
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
 #include "client/session/singleinstance.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
 
     // The local files live beside the program unless VENDREL_CLIENT_HOME names
     // another folder (one program, several configurations).
+    RegisterClientProgram();
     QString folder = qEnvironmentVariable("VENDREL_CLIENT_HOME");
     if (folder.isEmpty())
         folder = QApplication::applicationDirPath();

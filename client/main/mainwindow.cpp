@@ -17,6 +17,7 @@
 #include "membership.h"
 #include "navigationpage.h"
 #include "notices.h"
+#include "printing.h"
 #include "sessionsettings.h"
 
 #include <QApplication>
@@ -520,6 +521,7 @@ void TForm_main::FormShow()
 
     m_device = ReadDeviceSettings(m_files.ini());
     LoadSettings();
+    PublishPrintHost(m_s);
     OpenNavigationPage();
     m_s.state().setWelcomeTexts();
     BuildToolbar();
@@ -565,6 +567,7 @@ void TForm_main::closeEvent(QCloseEvent *e)
     }
     stopTimers(true);
     m_notices->reset();
+    ClearPrintHost();
     if (m_navigationPage)
         m_navigationPage->allowClose();
     e->accept();
@@ -927,6 +930,7 @@ void TForm_main::tearDownLogin()
     stopTimers(false);
     m_poller.reset();
     m_deviceImpl.reset();
+    ClearPrintHost();
 }
 
 void TForm_main::changeOperator()
@@ -942,6 +946,7 @@ void TForm_main::changeOperator()
         return;
     }
     syncContext();
+    PublishPrintHost(m_s);
     OpenNavigationPage();
     BuildToolbar();
     m_s.state().setWelcomeTexts();
@@ -976,6 +981,7 @@ void TForm_main::changeAccountSet(bool serverSettings)
     }
     syncContext();
     LoadSettings();
+    PublishPrintHost(m_s);
     OpenNavigationPage();
     BuildToolbar();
     m_s.state().setWelcomeTexts();
