@@ -13,6 +13,7 @@
 #include "server/core/testing/serverfixture.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace vendrel::client::testing {
@@ -28,6 +29,8 @@ struct RealLogin {
     ClientSession s;
     ClientSession::AccountAnswer account;
     QString why;
+    // Runs on the prepared account set before the client logs in.
+    std::function<void()> beforeLogin;
 
     bool start()
     {
@@ -38,6 +41,8 @@ struct RealLogin {
         if (!fx)
             return false;
         fx->prepareForLogin(QStringLiteral("pw"));
+        if (beforeLogin)
+            beforeLogin();
         host = fx->startHost();
         files = std::make_unique<LocalFiles>(dir.path(), dir.filePath(QStringLiteral("secrets")));
         files->open();
@@ -63,6 +68,8 @@ struct RealLogin {
         st.op.rightCodes = a.rightCodes;
         st.op.administrator = a.administrator;
         st.op.resumeSecret = a.resumeSecret;
+        st.op.defaultProvinceId = a.provinceId;
+        st.op.defaultCityId = a.cityId;
         st.serverConnected = true;
         st.mainWindowUp = true;
         return true;
