@@ -761,6 +761,8 @@ void TForm_main::CloseActiveChild()
 
 void TForm_main::OpenNavigationPage()
 {
+    // The page offers only the steps whose commands this login's menus show.
+    ApplyMenuRights();
     if (!FindOrActivateChild(kNavigationCaption)) {
         auto *page = new TForm_Welcome(this);
         m_navigationPage = page;
@@ -769,7 +771,6 @@ void TForm_main::OpenNavigationPage()
     m_idle->lockTimer()->start();
     m_mailTM.start();
     startCallerDevice();
-    ApplyMenuRights();
     m_showTM.start();
 }
 
