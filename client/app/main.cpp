@@ -17,6 +17,10 @@ using namespace vendrel::client;
 int main(int argc, char **argv)
 {
     vendrel::prepareProcess();
+    // Local times (every date-time of a rows packet) are converted without glibc
+    // looking at /etc/localtime again for each one.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VendrelClt"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
