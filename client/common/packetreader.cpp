@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "packetreader.h"
 
+#include "common/wire.h"
+
 #include <QCborStreamReader>
+#include <QCborValue>
 #include <QDateTime>
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <vector>
 
 namespace vendrel::client {
@@ -107,16 +108,8 @@ private:
     {
         if (r.isUnsignedInteger() || r.isNegativeInteger())
             return integer();
-        if (r.isFloat16() || r.isFloat() || r.isDouble()) {
-            const double d = floating();
-            if (std::isnan(d))
-                return def;
-            if (d >= 9.2e18)
-                return std::numeric_limits<qint64>::max();
-            if (d <= -9.2e18)
-                return std::numeric_limits<qint64>::min();
-            return qint64(d);
-        }
+        if (r.isFloat16() || r.isFloat() || r.isDouble())
+            return wire::toInt64(QCborValue(floating()), def);
         skip();
         return def;
     }

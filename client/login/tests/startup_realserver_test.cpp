@@ -23,13 +23,21 @@ using vendrel::testing::as;
 using vendrel::testing::MessageRecorder;
 using vendrel::testing::ModalDriver;
 
+namespace {
+// A server on SQLite whose account set waits for a client's whole login.
+std::unique_ptr<ServerFixture> loginServer(QString *why)
+{
+    ServerFixture::Options o;
+    o.openAccount = false;
+    o.operatorIn = false;
+    return ServerFixture::create(db::Backend::SQLite, o, why);
+}
+} // namespace
+
 TEST(StartupRealServer, LoginLockUnlockAndExit)
 {
     QString why;
-    ServerFixture::Options fo;
-    fo.openAccount = false;
-    fo.operatorIn = false;
-    auto fx = ServerFixture::create(db::Backend::SQLite, fo, &why);
+    auto fx = loginServer(&why);
     ASSERT_TRUE(fx) << why.toStdString();
     server::AppServer &app = fx->app();
     fx->prepareForLogin(QStringLiteral("pw1"));
@@ -98,10 +106,7 @@ TEST(StartupRealServer, LoginLockUnlockAndExit)
 TEST(StartupRealServer, SettingsAreSavedWithThePasswordTheServerAccepts)
 {
     QString why;
-    ServerFixture::Options fo;
-    fo.openAccount = false;
-    fo.operatorIn = false;
-    auto fx = ServerFixture::create(db::Backend::SQLite, fo, &why);
+    auto fx = loginServer(&why);
     ASSERT_TRUE(fx) << why.toStdString();
     const auto host = fx->startHost();
     struct Case {
@@ -147,10 +152,7 @@ TEST(StartupRealServer, SettingsAreSavedWithThePasswordTheServerAccepts)
 TEST(StartupRealServer, OperatorBoxPreselectsTheRememberedElseTheOnlyOperator)
 {
     QString why;
-    ServerFixture::Options fo;
-    fo.openAccount = false;
-    fo.operatorIn = false;
-    auto fx = ServerFixture::create(db::Backend::SQLite, fo, &why);
+    auto fx = loginServer(&why);
     ASSERT_TRUE(fx) << why.toStdString();
     fx->prepareForLogin(QStringLiteral("pw"));
     const auto host = fx->startHost();
