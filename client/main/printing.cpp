@@ -35,35 +35,33 @@ RowPacket receiverRows(const QVariantList &rows)
 
 void RegisterPrintForms()
 {
-    FormRegistry::registerForm(QStringLiteral("TForm_PR_PrintConfig"),
-                               [](const FormRequest &, QWidget *owner) -> QWidget * {
-                                   return new TForm_PR_PrintConfig(owner);
-                               });
-    FormRegistry::registerForm(QStringLiteral("TForm_PR_PrintConfig2"),
-                               [](const FormRequest &, QWidget *owner) -> QWidget * {
-                                   return new TForm_PR_PrintConfig2(owner);
-                               });
-    FormRegistry::registerForm(QStringLiteral("TForm_PR_Express"), [](const FormRequest &r, QWidget *owner) -> QWidget * {
-        auto *d = new TForm_PR_Express(owner);
-        d->setBackId(r.args.value(QStringLiteral("backid")).toLongLong());
-        if (r.args.contains(QStringLiteral("receivers")))
-            d->setReceivers(receiverRows(r.args.value(QStringLiteral("receivers")).toList()));
-        return d;
-    });
+    FormRegistry::registerForm(
+        QStringLiteral("TForm_PR_PrintConfig"),
+        [](const FormRequest &, QWidget *owner) -> QWidget * { return new TForm_PR_PrintConfig(owner); });
+    FormRegistry::registerForm(
+        QStringLiteral("TForm_PR_PrintConfig2"),
+        [](const FormRequest &, QWidget *owner) -> QWidget * { return new TForm_PR_PrintConfig2(owner); });
+    FormRegistry::registerForm(
+        QStringLiteral("TForm_PR_Express"), [](const FormRequest &r, QWidget *owner) -> QWidget * {
+            auto *d = new TForm_PR_Express(owner);
+            d->setBackId(r.args.value(QStringLiteral("backid")).toLongLong());
+            if (r.args.contains(QStringLiteral("receivers")))
+                d->setReceivers(receiverRows(r.args.value(QStringLiteral("receivers")).toList()));
+            return d;
+        });
     FormRegistry::registerForm(QStringLiteral("TForm_PR_Express_Query1"),
                                [](const FormRequest &r, QWidget *owner) -> QWidget * {
                                    auto *d = new TForm_PR_Express_Query1(owner);
                                    d->setBackId(r.args.value(QStringLiteral("backid")).toLongLong());
                                    return d;
                                });
-    FormRegistry::registerForm(QStringLiteral("TForm_PR_GroupCondition"),
-                               [](const FormRequest &, QWidget *owner) -> QWidget * {
-                                   auto *d = new TForm_PR_GroupCondition(owner);
-                                   // The opener reads the condition without the dialog's header.
-                                   QObject::connect(d, &QDialog::finished, d,
-                                                    [d] { d->setProperty("condition", d->condition()); });
-                                   return d;
-                               });
+    FormRegistry::registerForm(
+        QStringLiteral("TForm_PR_GroupCondition"), [](const FormRequest &, QWidget *owner) -> QWidget * {
+            auto *d = new TForm_PR_GroupCondition(owner);
+            // The opener reads the condition without the dialog's header.
+            QObject::connect(d, &QDialog::finished, d, [d] { d->setProperty("condition", d->condition()); });
+            return d;
+        });
 }
 
 void PublishPrintHost(ClientSession &session)

@@ -18,10 +18,7 @@ const QColor kBoxBottom(206, 219, 239);
 const QColor kHub(255, 243, 205);
 const QColor kHover(217, 83, 25);
 
-WorkflowStep step(const char *code, double x, double y)
-{
-    return {QString::fromLatin1(code), QPointF(x, y)};
-}
+WorkflowStep step(const char *code, double x, double y) { return {QString::fromLatin1(code), QPointF(x, y)}; }
 WorkflowStep lookup(const char *code, double x, double y)
 {
     WorkflowStep s = step(code, x, y);
@@ -56,7 +53,7 @@ QVector<Workflow> makeWorkflows()
     all[2].steps = {step("#WXDJ", 0.0, 0.3),   step("#WXDD", 0.33, 0.3), step("#WXZJ", 0.67, 0.3),
                     step("#WXJS", 1.0, 0.3),   step("#WXSH", 1.0, 0.75), step("#FCSXCL", 0.5, 0.75),
                     lookup("#WXCX", 0.0, 0.75)};
-    all[2].arrows = {arrow("#WXDJ", "#WXDD"), arrow("#WXDD", "#WXZJ"),     arrow("#WXZJ", "#WXJS"),
+    all[2].arrows = {arrow("#WXDJ", "#WXDD"), arrow("#WXDD", "#WXZJ"),   arrow("#WXZJ", "#WXJS"),
                      arrow("#WXJS", "#WXSH"), arrow("#WXDD", "#FCSXCL"), arrow("#FCSXCL", "#WXZJ")};
     // Installation: registered, dispatched, settled, audited.
     all[3].steps = {step("#AZDJ", 0.0, 0.35), step("#AZDD", 0.33, 0.35), step("#AZJS", 0.67, 0.35),
@@ -72,14 +69,13 @@ QVector<Workflow> makeWorkflows()
     all[5].arrows = {arrow("#CGDD", "#CGKD"), arrow("#CGKD", "#PSGL")};
     // Sales: the order, sold retail or wholesale; goods delivered and installed, dealers
     // reconciled.
-    all[6].steps = {step("#XSDD", 0.0, 0.4),  step("#LSKD", 0.33, 0.15), step("#PFKD", 0.33, 0.65),
-                    step("#PSGL", 0.67, 0.15), step("#AZGL", 1.0, 0.15), step("#DZKD", 0.67, 0.65),
+    all[6].steps = {step("#XSDD", 0.0, 0.4),   step("#LSKD", 0.33, 0.15), step("#PFKD", 0.33, 0.65),
+                    step("#PSGL", 0.67, 0.15), step("#AZGL", 1.0, 0.15),  step("#DZKD", 0.67, 0.65),
                     lookup("#XSCX", 0.0, 0.95)};
     all[6].arrows = {arrow("#XSDD", "#LSKD"), arrow("#XSDD", "#PFKD"), arrow("#LSKD", "#PSGL"),
                      arrow("#PFKD", "#PSGL"), arrow("#PSGL", "#AZGL"), arrow("#PFKD", "#DZKD")};
     // Stock: every bill changes the stock in the middle.
-    all[7] = ring("#ZKC", {"#QTCRK", "#DBGL", "#PDGL", "#CZGL", "#BFFX", "#CBTJ", "#FPHX", "#QJSQ", "#LYGL",
-                           "#XLHLR"});
+    all[7] = ring("#ZKC", {"#QTCRK", "#DBGL", "#PDGL", "#CZGL", "#BFFX", "#CBTJ", "#FPHX", "#QJSQ", "#LYGL", "#XLHLR"});
     // Accounts: every bill shows in the receipts and payments in the middle.
     all[8] = ring("#SFKCX", {"#SKKD", "#YHZZ", "#FKKD", "#YSYFDC"});
     return all;
@@ -97,7 +93,8 @@ QPointF borderPoint(const QRectF &r, bool ellipse, const QPointF &towards)
     if (ellipse)
         t = 1.0 / std::sqrt((d.x() / hw) * (d.x() / hw) + (d.y() / hh) * (d.y() / hh));
     else
-        t = std::min(qFuzzyIsNull(d.x()) ? 1e9 : hw / std::fabs(d.x()), qFuzzyIsNull(d.y()) ? 1e9 : hh / std::fabs(d.y()));
+        t = std::min(qFuzzyIsNull(d.x()) ? 1e9 : hw / std::fabs(d.x()),
+                     qFuzzyIsNull(d.y()) ? 1e9 : hh / std::fabs(d.y()));
     return c + d * t;
 }
 

@@ -18,10 +18,10 @@
 namespace vendrel::client {
 
 struct WorkflowStep {
-    QString code;         // the anchor of the step, "#WXDJ"
-    QPointF at;           // centre in the diagram, both coordinates from 0 to 1
-    bool hub = false;     // the centre the other steps lead to (drawn as an ellipse)
-    bool lookup = false;  // a query over the whole flow: drawn apart, no arrows
+    QString code;        // the anchor of the step, "#WXDJ"
+    QPointF at;          // centre in the diagram, both coordinates from 0 to 1
+    bool hub = false;    // the centre the other steps lead to (drawn as an ellipse)
+    bool lookup = false; // a query over the whole flow: drawn apart, no arrows
 };
 
 struct WorkflowArrow {
@@ -64,8 +64,8 @@ public:
     // caption: the caption of a step's code; shown: whether a step is offered;
     // activate: runs a step's code when it is clicked.
     WorkflowDiagram(const Workflow &flow, const std::function<QString(const QString &)> &caption,
-                    const std::function<bool(const QString &)> &shown,
-                    std::function<void(const QString &)> activate, QWidget *parent = nullptr);
+                    const std::function<bool(const QString &)> &shown, std::function<void(const QString &)> activate,
+                    QWidget *parent = nullptr);
     QSize minimumSizeHint() const override;
 
 protected:

@@ -10,7 +10,9 @@ void applyButtonTexts(QMessageBox &box)
     static const struct {
         QMessageBox::StandardButton button;
         const char16_t *text;
-    } texts[] = {{QMessageBox::Yes, u"是(&Y)"}, {QMessageBox::No, u"否(&N)"}, {QMessageBox::Ok, u"确定"},
+    } texts[] = {{QMessageBox::Yes, u"是(&Y)"},
+                 {QMessageBox::No, u"否(&N)"},
+                 {QMessageBox::Ok, u"确定"},
                  {QMessageBox::Cancel, u"取消"}};
     for (const auto &t : texts)
         if (QAbstractButton *b = box.button(t.button))

@@ -55,9 +55,9 @@ QCborArray fieldsOf(std::initializer_list<std::pair<const char *, FieldType>> fi
 TEST(ReadRowPacket, GivesTheCellsOfThePacketsOwnReader)
 {
     RowPacket p;
-    p.fields = {{"id", FieldType::Integer, 0},     {"name", FieldType::String, 50},   {"price", FieldType::Decimal, 0},
-                {"rate", FieldType::Float, 0},     {"billdate", FieldType::DateTime, 0}, {"day", FieldType::Date, 0},
-                {"done", FieldType::Boolean, 0},   {"photo", FieldType::Bytes, 0}};
+    p.fields = {{"id", FieldType::Integer, 0},   {"name", FieldType::String, 50},      {"price", FieldType::Decimal, 0},
+                {"rate", FieldType::Float, 0},   {"billdate", FieldType::DateTime, 0}, {"day", FieldType::Date, 0},
+                {"done", FieldType::Boolean, 0}, {"photo", FieldType::Bytes, 0}};
     p.rows.append({qint64(1), QStringLiteral("冰箱"), 12.5, 0.25, QDateTime(QDate(2013, 11, 13), QTime(9, 30, 5)),
                    QDate(2013, 11, 13), true, QByteArray("\x01\x02", 2)});
     p.rows.append({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
@@ -66,20 +66,21 @@ TEST(ReadRowPacket, GivesTheCellsOfThePacketsOwnReader)
     expectSame(p.toCbor().toCbor(), "every field type, nulls and empties");
 
     // Cells of another type than their field, as a server or an older packet may send.
-    const QCborArray odd{fieldsOf({{"i", FieldType::Integer},
-                                   {"s", FieldType::String},
-                                   {"f", FieldType::Float},
-                                   {"b", FieldType::Boolean},
-                                   {"dt", FieldType::DateTime},
-                                   {"d", FieldType::Date}}),
-                         QCborArray{
-                             QCborArray{2.9, 42, 3, 1, "2013-11-13", "2013-11-13 08:00:00"},
-                             QCborArray{"7", 1.5, "x", 0, "2013-11-13T08:00:00", "not a date"},
-                             QCborArray{true, true, false, "yes", "2013-11-13 08:00:00.250", 20131113},
-                             QCborArray{-1e30, QByteArray("ab"), QCborValue(), 2.0, "2013-02-30 08:00:00", "2013-02-30"},
-                             QCborArray{QCborValue(QCborValue::Undefined), QCborArray{1}, 1e300, -3, "2013-11-13 25:61:00",
-                                        "2013-11-13x"},
-                         }};
+    const QCborArray odd{
+        fieldsOf({{"i", FieldType::Integer},
+                  {"s", FieldType::String},
+                  {"f", FieldType::Float},
+                  {"b", FieldType::Boolean},
+                  {"dt", FieldType::DateTime},
+                  {"d", FieldType::Date}}),
+        QCborArray{
+            QCborArray{2.9, 42, 3, 1, "2013-11-13", "2013-11-13 08:00:00"},
+            QCborArray{"7", 1.5, "x", 0, "2013-11-13T08:00:00", "not a date"},
+            QCborArray{true, true, false, "yes", "2013-11-13 08:00:00.250", 20131113},
+            QCborArray{-1e30, QByteArray("ab"), QCborValue(), 2.0, "2013-02-30 08:00:00", "2013-02-30"},
+            QCborArray{QCborValue(QCborValue::Undefined), QCborArray{1}, 1e300, -3, "2013-11-13 25:61:00",
+                       "2013-11-13x"},
+        }};
     expectSame(QCborValue(odd).toCbor(), "cells of other types");
 }
 

@@ -8,8 +8,8 @@
 #include "client/main/program.h"
 #include "client/print/expressdialog.h"
 #include "client/print/printreport.h"
-#include "print/lib/printconfig.h"
 #include "mainfixture.h"
+#include "print/lib/printconfig.h"
 #include "reallogin.h"
 
 #include <QApplication>
@@ -19,11 +19,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
