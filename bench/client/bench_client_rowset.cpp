@@ -1,11 +1,14 @@
 // bench_client_rowset [rows] [repeats]: a rows packet of 100,000 sales rows (Chinese
-// goods names) decoded from CBOR, loaded into the client row set under a data grid,
-// sorted by the text column (pinyin collation), its footer summed, and exported to
-// .xlsx. Prints p50/p99/max of each step in milliseconds beside the targets:
-// load under 150 ms, sort under 100 ms, export under 3 s.
+// goods names) read from its CBOR bytes straight into the rows (ReadRowPacket),
+// loaded into the client row set under a data grid, sorted by the text column (pinyin
+// collation), its footer summed, and exported to .xlsx. Prints p50/p99/max of each
+// step in milliseconds beside the targets: decode and load together under 60 ms, load
+// under 150 ms, sort under 100 ms, export under 3 s. The decode through a tree of CBOR
+// values (RowPacket::fromCbor) is measured beside it for comparison.
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/gridsort.h"
+#include "client/common/packetreader.h"
 #include "client/common/rowset.h"
 
 #include <QApplication>
@@ -89,8 +92,10 @@ int main(int argc, char **argv)
     std::printf("rows %d, packet %.1f MB as CBOR, %d repeats%s\n", n, double(cbor.size()) / 1e6, repeats,
                 tzWasUnset ? " (TZ was unset: set to :/etc/localtime)" : "");
 
-    Stats decode{"decode packet (CBOR -> RowPacket)", 0, {}};
+    Stats treeDecode{"decode via CBOR tree (comparison)", 0, {}};
+    Stats decode{"decode packet (stream -> rows)", 0, {}};
     Stats load{"load into row set + grid model", 150, {}};
+    Stats decodeLoad{"decode + load, 100,000 rows", 60, {}};
     Stats sortAsc{"sort by text column (pinyin)", 100, {}};
     Stats sortDesc{"sort again, descending", 100, {}};
     Stats sortNum{"sort by number column", 100, {}};
@@ -115,8 +120,15 @@ int main(int argc, char **argv)
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer t;
         t.start();
-        auto p = RowPacket::fromCbor(QCborValue::fromCbor(cbor));
-        decode.ms.push_back(msSince(t));
+        if (!RowPacket::fromCbor(QCborValue::fromCbor(cbor))) {
+            std::fprintf(stderr, "packet did not decode\n");
+            return 1;
+        }
+        treeDecode.ms.push_back(msSince(t));
+        t.restart();
+        auto p = ReadRowPacket(cbor);
+        const double decoded = msSince(t);
+        decode.ms.push_back(decoded);
         if (!p) {
             std::fprintf(stderr, "packet did not decode\n");
             return 1;
@@ -124,6 +136,7 @@ int main(int argc, char **argv)
         t.restart();
         rs.load(std::move(*p));
         load.ms.push_back(msSince(t));
+        decodeLoad.ms.push_back(decoded + load.ms.back());
 
         t.restart();
         rs.sortBy(2, Qt::AscendingOrder);
@@ -162,8 +175,10 @@ int main(int argc, char **argv)
                         QFileInfo(r.path).size());
     }
 
+    treeDecode.print();
     decode.print();
     load.print();
+    decodeLoad.print();
     sortAsc.print();
     sortDesc.print();
     sortNum.print();

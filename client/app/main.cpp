@@ -1,8 +1,11 @@
 // VendrelClt: one client per computer, the start-up from the local settings to the
 // main window, and the message loop until the main window closes.
 #include "common/process.h"
+#include "client/common/gridexport.h"
 #include "client/common/messages.h"
+#include "client/common/uihelpers.h"
 #include "client/login/shell.h"
+#include "client/main/program.h"
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
 #include "client/session/singleinstance.h"
@@ -14,10 +17,17 @@ using namespace vendrel::client;
 int main(int argc, char **argv)
 {
     vendrel::prepareProcess();
+    // Local times (every date-time of a rows packet) are converted without glibc
+    // looking at /etc/localtime again for each one.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VendrelClt"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    QApplication::setApplicationVersion(QStringLiteral(VENDREL_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own buttons and dialogs (also those of the print library) speak Chinese.
+    InstallChineseTranslations();
 
     SingleInstance instance(qEnvironmentVariable("VENDREL_CLIENT_LOCK"));
     if (!instance.acquire()) {
@@ -27,10 +37,12 @@ int main(int argc, char **argv)
 
     // The local files live beside the program unless VENDREL_CLIENT_HOME names
     // another folder (one program, several configurations).
+    RegisterClientProgram();
     QString folder = qEnvironmentVariable("VENDREL_CLIENT_HOME");
     if (folder.isEmpty())
         folder = QApplication::applicationDirPath();
     LocalFiles files(folder);
+    exportFolder() = folder;
     ClientSession session;
 
     QWidget *main = nullptr;

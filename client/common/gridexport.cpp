@@ -80,6 +80,23 @@ QString oneLine(QString s)
 
 // ---------------------------------------------------------------- CSV
 
+// Spreadsheets skip leading blanks and line breaks before they decide whether a cell
+// is a formula, so the first other character counts; a leading tab or CR alone is
+// guarded as well, as some programs strip it before they look.
+bool looksLikeFormula(QStringView t)
+{
+    if (t.isEmpty())
+        return false;
+    if (t.front() == u'\t' || t.front() == u'\r')
+        return true;
+    for (const QChar c : t) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
+            continue;
+        return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+    }
+    return false;
+}
+
 bool writeCsv(DataGrid *grid, const QVector<Column> &cols, const QString &path, ProgressRun *progress,
               QString *error)
 {
@@ -100,8 +117,7 @@ bool writeCsv(DataGrid *grid, const QVector<Column> &cols, const QString &path, 
         for (const Column &c : cols) {
             QString t = m->cellText(r, c.index);
             // A text that a spreadsheet would read as a formula stays text.
-            if (isText(c.type) && !t.isEmpty() &&
-                (t[0] == u'=' || t[0] == u'+' || t[0] == u'-' || t[0] == u'@' || t[0] == u'\t'))
+            if (isText(c.type) && looksLikeFormula(t))
                 t.prepend(QLatin1Char('\''));
             t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             line += QLatin1Char('"') + t + QStringLiteral("\",");

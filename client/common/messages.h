@@ -26,4 +26,7 @@ void ShowMessage(QWidget *parent, const QString &text, const QString &caption = 
 // Yes/no question: caption "询问", question icon; true for yes.
 bool AskYesNo(QWidget *parent, const QString &text, const QString &caption = kCaptionAsk);
 
+// The system's own button texts: 是(&Y), 否(&N), 确定, 取消 (whatever translation is loaded).
+void ApplyButtonTexts(QMessageBox &box);
+
 } // namespace vendrel::client

@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
@@ -13,8 +15,25 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
+#include <QTranslator>
 
 namespace vendrel::client {
+
+QTranslator *InstallChineseTranslations()
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    // "qt" gathers the catalogues of the modules (qtbase, qtserialport ...).
+    auto *t = new QTranslator(app);
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(t);
+    return t;
+}
 
 QPoint PopupBelowControl(QWidget *control, QMenu *menu)
 {

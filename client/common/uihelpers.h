@@ -13,8 +13,14 @@ class QMenu;
 class QProgressBar;
 class QLabel;
 class QTimer;
+class QTranslator;
 
 namespace vendrel::client {
+
+// Loads Qt's own Chinese translations (standard buttons, file and print dialogs) into
+// the application and answers the translator (owned by the application); null when
+// they are not installed (qt6-translations-l10n).
+QTranslator *InstallChineseTranslations();
 
 // Pops the menu up with its top-left corner under the control's bottom-left corner;
 // answers that point (global coordinates).

@@ -254,14 +254,15 @@ void UserLoginDialog::fill()
     m_remember->show();
     const qint64 user = m_files.rememberedUser();
     fillStaff(m_s, m_combo);
-    const int idx = m_combo->findData(user);
-    m_combo->setCurrentIndex(idx >= 0 ? idx : 0);
-    if (user != 0 && idx > 0) {
-        m_remember->setChecked(true);
+    const int remembered = user != 0 ? m_combo->findData(user) : -1;
+    // The remembered operator, else the only one the list offers (after its empty item).
+    const int preselected = remembered > 0 ? remembered : m_combo->count() == 2 ? 1 : 0;
+    m_combo->setCurrentIndex(preselected);
+    m_remember->setChecked(remembered > 0);
+    if (preselected > 0)
         m_pwd->setFocus();
-    } else {
+    else
         m_combo->setFocus();
-    }
 }
 
 bool UserLoginDialog::eventFilter(QObject *o, QEvent *e)
@@ -509,8 +510,8 @@ void SrvConfigDialog::save()
     };
     if (m_addr->text().trimmed().isEmpty())
         return stop(m_addr, QStringLiteral("请重新输入服务器地址！"));
-    if (m_pwd->text().isEmpty())
-        return stop(m_pwd, QStringLiteral("请重新输入服务器密码！"));
+    // An empty password is not refused here: the server decides, and one that keeps
+    // no connection password accepts it.
     bool ok = false;
     const int port = m_port->text().trimmed().toInt(&ok);
     if (!ok || port < 1 || port > 65535)
@@ -528,8 +529,15 @@ void SrvConfigDialog::save()
     }
     st.serverAddress = ResolveHostToIp(m_addr->text().trimmed());
     st.connectionPassword = m_pwd->text();
-    if (!ConnectAndCheckServer(m_s, this))
+    const auto outcome = m_s.connectAndCheck();
+    if (outcome == ClientSession::ConnectOutcome::BadPassword && m_pwd->text().isEmpty())
+        return stop(m_pwd, QStringLiteral("请重新输入服务器密码！"));
+    if (outcome != ClientSession::ConnectOutcome::Ok) {
+        ShowMessage(this, ClientSession::connectMessage(outcome));
+        if (outcome == ClientSession::ConnectOutcome::BadPassword)
+            m_pwd->setFocus();
         return;
+    }
     try {
         SrvConfigRow row;
         row.srvAdr = m_addr->text().trimmed();
@@ -622,13 +630,17 @@ bool ReconnectDialog::attempt(bool *reported)
             *reported = true;
             return false;
         }
-        // The operator's login goes on on the new connection: no new login.
+        // The operator's login goes on on the new connection: no new login. When it
+        // cannot be continued, the operator logs in again.
         if (st.operatorLoggedIn && st.op.staffId > 0 && !st.op.sessionToken.isEmpty()) {
             const auto r = m_s.resume();
             if (r.status != S_OK_) {
-                ShowMessage(this, r.message);
-                *reported = true;
-                return false;
+                const bool again = shellHooks().loginAgain && shellHooks().loginAgain();
+                if (!again) {
+                    ShowMessage(this, r.message);
+                    *reported = true;
+                    return false;
+                }
             }
         }
     } catch (const ServerCallError &) {

@@ -226,7 +226,8 @@ bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files)
 
 // ---------------------------------------------------------------- commands
 
-bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget *parent)
+bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget *parent,
+                      const std::function<void()> &closeChildren)
 {
     auto &st = s.state();
     stopMainTimers();
@@ -237,6 +238,8 @@ bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget
     CheckServerConnection(s, false, parent);
     if (st.connectionLost)
         return true;
+    if (closeChildren)
+        closeChildren();
     if (st.accountSetLoggedIn && st.operatorLoggedIn)
         s.logout();
     s.disconnect();
@@ -293,20 +296,26 @@ void leaveLogin(ClientSession &s)
 }
 } // namespace
 
-CommandResult ChangeAccountSet(ClientSession &s, LocalFiles &files, QWidget *mainWindow)
+CommandResult ChangeAccountSet(ClientSession &s, LocalFiles &files, QWidget *mainWindow,
+                               const std::function<void()> &tearDown)
 {
     if (!AskYesNo(mainWindow, QStringLiteral("是否确定更换帐套？更换前将自动关闭当前帐套！")))
         return CommandResult::Unchanged;
+    if (tearDown)
+        tearDown();
     leaveLogin(s);
     AccountLoginDialog a(s, files, mainWindow);
     a.exec();
     return loginAgain(s, files, mainWindow);
 }
 
-CommandResult ChangeServerSettings(ClientSession &s, LocalFiles &files, QWidget *mainWindow, const HttpPoster &post)
+CommandResult ChangeServerSettings(ClientSession &s, LocalFiles &files, QWidget *mainWindow,
+                                   const std::function<void()> &tearDown, const HttpPoster &post)
 {
     if (!AskYesNo(mainWindow, QStringLiteral("是否确定更改服务器配置？更换前将自动关闭当前帐套！")))
         return CommandResult::Unchanged;
+    if (tearDown)
+        tearDown();
     leaveLogin(s);
     s.state().serverConnected = false;
     {

@@ -21,6 +21,9 @@ struct ShellHooks {
     std::function<void(bool withShow)> startTimers;
     // Ends the program (the reconnect dialog's exits). Default: leave the event loops.
     std::function<void()> endApplication;
+    // After a reconnect whose login could not be continued: the operator logs in
+    // again (the unlock dialog); true when he did. Unset: the reconnect fails.
+    std::function<bool()> loginAgain;
 };
 ShellHooks &shellHooks();
 void stopMainTimers(bool withShow = false);
@@ -49,20 +52,26 @@ bool CheckServerConnection(ClientSession &s, bool showDialog, QWidget *parent = 
 // Enters the account set remembered in config.ini when the server can tell which one
 // is meant; false when the account-set dialog must be shown.
 bool LoginAccountAtStartup(ClientSession &s, LocalFiles &files);
-// Main window closing: asks (when confirm), logs out, cleans Tmp. False: stay.
-bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget *parent);
+// Main window closing: asks (when confirm), closes the child windows through
+// closeChildren while the operator is still logged in and connected (so that a form
+// saving on close still reaches the server), logs out, cleans Tmp. False: stay. With
+// the connection lost nothing is closed one by one and no call is made.
+bool ConfirmAndLogout(ClientSession &s, LocalFiles &files, bool confirm, QWidget *parent,
+                      const std::function<void()> &closeChildren = {});
 // Commands of the main window: change of operator and lock. Answer ContinueSession.
 bool ChangeOperator(ClientSession &s, LocalFiles &files, QWidget *mainWindow);
 bool LockClient(ClientSession &s, LocalFiles &files, QWidget *mainWindow);
 // Change of account set and of server settings from the main menu (after the main
-// window has made sure only its navigation page is open): ask, log out, run the
-// dialogs again. Unchanged: the user said no. Renewed: an operator is in again (the
-// caller rebuilds its frame). Ended: a dialog was cancelled; the caller closes
-// without asking.
+// window has made sure only its navigation page is open): ask; on yes let the main
+// window tear its frame down (navigation page, tabs, tool bar, notice pop-up), log
+// out, run the dialogs again. Unchanged: the user said no (nothing was torn down).
+// Renewed: an operator is in again (the caller rebuilds its frame). Ended: a dialog
+// was cancelled; the caller closes without asking.
 enum class CommandResult { Unchanged, Renewed, Ended };
-CommandResult ChangeAccountSet(ClientSession &s, LocalFiles &files, QWidget *mainWindow);
+CommandResult ChangeAccountSet(ClientSession &s, LocalFiles &files, QWidget *mainWindow,
+                               const std::function<void()> &tearDown = {});
 CommandResult ChangeServerSettings(ClientSession &s, LocalFiles &files, QWidget *mainWindow,
-                                   const HttpPoster &post = HttpPostForm);
+                                   const std::function<void()> &tearDown = {}, const HttpPoster &post = HttpPostForm);
 
 // Start-up from the settings file to the main window.
 struct StartupOptions {

@@ -1,6 +1,10 @@
 // The clock line of the main window's status bar: the date, the weekday and the
-// Chinese lunar date ("癸巳(蛇)年十月十一"), computed with ICU's Chinese calendar, so
-// any date from 1901 to 2099 (and beyond) has its lunar text.
+// Chinese lunar date ("癸巳(蛇)年十月十一"). The calendar is computed by its rules from
+// the moments of the new moons and of the Sun's principal terms, both to well under a
+// minute, in China's time (Beijing's local mean time before 1929): a month begins on
+// the day of its new moon, the month holding the winter solstice is the eleventh, and
+// in a year of thirteen months the first month without a principal term is the leap
+// month. Any date from 1901 to 2099 (and beyond) has its lunar text.
 #pragma once
 
 #include <QDate>
@@ -16,7 +20,7 @@ struct LunarDate {
     bool valid() const { return cycleYear > 0; }
 };
 
-// The lunar date of a Gregorian date; invalid when the date is invalid or ICU fails.
+// The lunar date of a Gregorian date; invalid when the date is invalid.
 LunarDate ToLunar(const QDate &date);
 
 // "庚辰(龙)年正月初一": stem and branch of the year, the animal, the month (with "闰"

@@ -6,6 +6,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
+#include "client/login/dialogs.h"
 #include "client/login/idlelock.h"
 #include "client/login/shell.h"
 #include "client/session/clientsession.h"
@@ -16,6 +17,7 @@
 #include "membership.h"
 #include "navigationpage.h"
 #include "notices.h"
+#include "printing.h"
 #include "sessionsettings.h"
 
 #include <QApplication>
@@ -155,6 +157,7 @@ TForm_main::TForm_main(ClientSession &session, LocalFiles &files, Options option
     connect(&m_mailTM, &QTimer::timeout, this, &TForm_main::MailTMTimer);
     connect(&m_telTM, &QTimer::timeout, this, &TForm_main::TelTMTimer);
     m_idle = new IdleWatcher(this);
+    m_idle->setDesktopIdleTime(SessionIdleTime());
     connect(m_idle, &IdleWatcher::idleLimitReached, this, [this] {
         if (m_idle->lockTimer()->isActive())
             lockClient();
@@ -171,6 +174,11 @@ TForm_main::TForm_main(ClientSession &session, LocalFiles &files, Options option
     auto &hooks = shellHooks();
     hooks.stopTimers = [this](bool withShow) { stopTimers(withShow); };
     hooks.startTimers = [this](bool withShow) { startTimers(withShow); };
+    hooks.loginAgain = [this] { return loginAgain(); };
+    // A call that finds the server gone offers the reconnect (when the window's calls
+    // go to the session).
+    if (!m_opt.server)
+        m_s.connectionBroken = [this](ClientSession &) { connectionBroken(); };
 }
 
 TForm_main::~TForm_main()
@@ -178,6 +186,18 @@ TForm_main::~TForm_main()
     auto &hooks = shellHooks();
     hooks.stopTimers = nullptr;
     hooks.startTimers = nullptr;
+    hooks.loginAgain = nullptr;
+    if (!m_opt.server)
+        m_s.connectionBroken = nullptr;
+    // The child windows go while the window is whole (their tabs follow them out),
+    // also those closed and waiting for their deferred delete.
+    QList<QPointer<QMdiSubWindow>> subs;
+    for (QMdiSubWindow *sub : m_mdi->findChildren<QMdiSubWindow *>(Qt::FindDirectChildrenOnly))
+        subs.append(sub);
+    for (QMdiSubWindow *sub : m_mdi->viewport()->findChildren<QMdiSubWindow *>(Qt::FindDirectChildrenOnly))
+        subs.append(sub);
+    for (const QPointer<QMdiSubWindow> &sub : subs)
+        delete sub.data();
     stopTimers(true);
     DestroyCurrentBalloonTip();
     if (mainPtr() == this)
@@ -501,26 +521,53 @@ void TForm_main::FormShow()
 
     m_device = ReadDeviceSettings(m_files.ini());
     LoadSettings();
+    PublishPrintHost(m_s);
     OpenNavigationPage();
     m_s.state().setWelcomeTexts();
     BuildToolbar();
     setWelcomeButton();
 }
 
+void TForm_main::connectionBroken()
+{
+    if (m_replacingLogin > 0 || !m_s.state().operatorLoggedIn)
+        return;
+    // The failed call answers its own failure afterwards; with the connection back the
+    // operator repeats the command. The dialog ends the program when it cannot connect.
+    CheckServerConnection(m_s, true, this);
+    syncContext();
+}
+
+bool TForm_main::loginAgain()
+{
+    ++m_replacingLogin;
+    UserLoginDialog d(m_s, m_files, UserLoginDialog::Unlock, this);
+    d.exec();
+    --m_replacingLogin;
+    syncContext();
+    return d.result() == QDialog::Accepted;
+}
+
 void TForm_main::closeEvent(QCloseEvent *e)
 {
-    if (!ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this)) {
+    // The child windows close while the operator is still logged in, so that what a
+    // form saves on close (its search mode, a draft) reaches the server.
+    const auto closeChildren = [this] {
+        const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        for (int i = subs.size() - 1; i >= 0; --i)
+            if (subs[i]->windowTitle() != kNavigationCaption)
+                subs[i]->close();
+    };
+    ++m_replacingLogin;
+    const bool leave = ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this, closeChildren);
+    --m_replacingLogin;
+    if (!leave) {
         e->ignore();
         return;
     }
     stopTimers(true);
     m_notices->reset();
-    if (!m_s.state().connectionLost) {
-        const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
-        for (int i = subs.size() - 1; i >= 0; --i)
-            if (subs[i]->windowTitle() != kNavigationCaption)
-                subs[i]->close();
-    }
+    ClearPrintHost();
     if (m_navigationPage)
         m_navigationPage->allowClose();
     e->accept();
@@ -714,6 +761,8 @@ void TForm_main::CloseActiveChild()
 
 void TForm_main::OpenNavigationPage()
 {
+    // The page offers only the steps whose commands this login's menus show.
+    ApplyMenuRights();
     if (!FindOrActivateChild(kNavigationCaption)) {
         auto *page = new TForm_Welcome(this);
         m_navigationPage = page;
@@ -722,7 +771,6 @@ void TForm_main::OpenNavigationPage()
     m_idle->lockTimer()->start();
     m_mailTM.start();
     startCallerDevice();
-    ApplyMenuRights();
     m_showTM.start();
 }
 
@@ -883,6 +931,7 @@ void TForm_main::tearDownLogin()
     stopTimers(false);
     m_poller.reset();
     m_deviceImpl.reset();
+    ClearPrintHost();
 }
 
 void TForm_main::changeOperator()
@@ -890,12 +939,15 @@ void TForm_main::changeOperator()
     if (!onlyNavigationOpen())
         return;
     tearDownLogin();
+    ++m_replacingLogin;
     m_confirmOnClose = ChangeOperator(m_s, m_files, this);
+    --m_replacingLogin;
     if (!m_confirmOnClose) {
         close();
         return;
     }
     syncContext();
+    PublishPrintHost(m_s);
     OpenNavigationPage();
     BuildToolbar();
     m_s.state().setWelcomeTexts();
@@ -908,21 +960,29 @@ void TForm_main::changeAccountSet(bool serverSettings)
 {
     if (!onlyNavigationOpen())
         return;
-    const CommandResult r =
-        serverSettings ? ChangeServerSettings(m_s, m_files, this) : ChangeAccountSet(m_s, m_files, this);
-    if (r == CommandResult::Unchanged)
-        return;
-    tearDownLogin();
-    if (r == CommandResult::Ended) {
+    // Once the user said yes the frame of the old login goes before the logout and
+    // before the dialogs of the new one.
+    const auto tearDown = [this] {
+        m_confirmOnClose = false;
+        tearDownLogin();
         m_panels[1]->setText(QStringLiteral("帐套："));
         m_panels[2]->setText(QStringLiteral("操作员："));
         m_panels[3]->setText(QStringLiteral("权限："));
+    };
+    ++m_replacingLogin;
+    const CommandResult r = serverSettings ? ChangeServerSettings(m_s, m_files, this, tearDown)
+                                           : ChangeAccountSet(m_s, m_files, this, tearDown);
+    --m_replacingLogin;
+    if (r == CommandResult::Unchanged)
+        return;
+    if (r == CommandResult::Ended) {
         m_confirmOnClose = false;
         close();
         return;
     }
     syncContext();
     LoadSettings();
+    PublishPrintHost(m_s);
     OpenNavigationPage();
     BuildToolbar();
     m_s.state().setWelcomeTexts();
@@ -934,7 +994,9 @@ void TForm_main::changeAccountSet(bool serverSettings)
 void TForm_main::lockClient()
 {
     m_notices->reset();
+    ++m_replacingLogin;
     m_confirmOnClose = LockClient(m_s, m_files, this);
+    --m_replacingLogin;
     if (!m_confirmOnClose)
         close();
     else

@@ -143,6 +143,8 @@ private:
     void placeCloseButton();
     void startCallerDevice();
     void tearDownLogin();
+    void connectionBroken();
+    bool loginAgain();
     bool onlyNavigationOpen();
     bool checkCommand(const MenuEntry &e);
     void runPattern(const MenuEntry &e);
@@ -191,6 +193,9 @@ private:
     QPointer<TForm_Welcome> m_navigationPage;
     QPointer<QWidget> m_signWindow; // 考勤签到
     bool m_confirmOnClose = true;
+    // Set while a login is being replaced or the window closes: a call that finds the
+    // connection broken then offers no reconnect (those flows connect anew themselves).
+    int m_replacingLogin = 0;
     bool m_shown = false;
     bool m_syncing = false;
     bool m_autoRefresh = false;

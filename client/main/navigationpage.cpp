@@ -8,6 +8,7 @@
 #include "formregistry.h"
 #include "mainwindow.h"
 #include "weblinks.h"
+#include "workflowdiagram.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -264,37 +264,35 @@ QWidget *TForm_Welcome::buildSection(int section)
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("sub%1").arg(section));
     auto *row = new QHBoxLayout(page);
-    auto *flow = new QGridLayout;
     auto *reports = new QVBoxLayout;
     reports->addWidget(new QLabel(QStringLiteral("相关报表"), page));
-    int step = 0;
     for (const CodeLink &c : kCodes) {
-        if (c.section != section)
+        if (c.section != section || !c.text)
             continue;
         const QString code = QString::fromLatin1(c.code);
-        const QString item = QString::fromLatin1(c.item);
-        if (c.text) {
-            auto *link = new QLabel(page);
-            link->setObjectName(code.mid(1));
-            link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#666\">· %2</a>").arg(code, u16(c.text)));
-            connect(link, &QLabel::linkActivated, this, [this](const QString &cd) { activateCode(cd); });
-            reports->addWidget(link);
-        } else {
-            const MenuEntry *e = menuEntry(item);
-            auto *b = new QPushButton(e ? e->caption : item, page);
-            b->setObjectName(code.mid(1));
-            b->setMinimumSize(110, 40);
-            connect(b, &QPushButton::clicked, this, [this, code] { activateCode(code); });
-            flow->addWidget(b, step / 4, step % 4);
-            ++step;
-        }
+        auto *link = new QLabel(page);
+        link->setObjectName(code.mid(1));
+        link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#666\">· %2</a>").arg(code, u16(c.text)));
+        connect(link, &QLabel::linkActivated, this, [this](const QString &cd) { activateCode(cd); });
+        reports->addWidget(link);
     }
     reports->addStretch(1);
-    auto *flowBox = new QVBoxLayout;
-    flowBox->addStretch(1);
-    flowBox->addLayout(flow);
-    flowBox->addStretch(2);
-    row->addLayout(flowBox, 1);
+    // The steps of the work, each under its menu command's caption; a step the
+    // operator's menus do not show is left out.
+    const auto itemOf = [section](const QString &code) {
+        for (const CodeLink &c : kCodes)
+            if (c.section == section && code == QLatin1String(c.code))
+                return QString::fromLatin1(c.item);
+        return QString();
+    };
+    const auto caption = [itemOf](const QString &code) {
+        const MenuEntry *e = menuEntry(itemOf(code));
+        return e ? e->caption : code.mid(1);
+    };
+    const auto shown = [this, itemOf](const QString &code) { return !m_main || m_main->itemVisible(itemOf(code)); };
+    auto *flow = new WorkflowDiagram(SectionWorkflow(section), caption, shown,
+                                     [this](const QString &code) { activateCode(code); }, page);
+    row->addWidget(flow, 1);
     row->addLayout(reports);
     return page;
 }

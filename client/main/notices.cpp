@@ -42,7 +42,8 @@ NoticePrompt::NoticePrompt(const Notice &n, QWidget *parent)
     m_content->setReadOnly(true);
     m_content->setPlainText(n.content);
     m_content->setFocusPolicy(Qt::ClickFocus);
-    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    auto *close = new QPushButton(QStringLiteral("我知道啦"), this);
+    close->setObjectName(QStringLiteral("BtnKnown"));
     close->setFocusPolicy(Qt::ClickFocus);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     lay->addWidget(m_title);
@@ -80,8 +81,37 @@ bool NoticeCenter::poll()
     return true;
 }
 
+bool NoticeCenter::pending(qint64 noticeId) const
+{
+    if (noticeId == 0)
+        return false;
+    if (m_open && m_openId == noticeId)
+        return true;
+    for (const Notice &q : m_queue)
+        if (q.id == noticeId)
+            return true;
+    return false;
+}
+
+void NoticeCenter::markRead(qint64 noticeId)
+{
+    ClientContext &ctx = clientContext();
+    if (!ctx.server || noticeId == 0)
+        return;
+    const QString me = QString::number(ctx.currentStaffId());
+    QVariantList request{QStringLiteral("1"), me, QString(), QString(), QStringLiteral("1"), QString::number(noticeId)};
+    QVariantList recipients{me};
+    QVariantList args{QVariant(request), QVariant(recipients), QVariant()};
+    QString err;
+    // A failure leaves the message unread: the poll brings it again once its pop-up
+    // has closed.
+    ctx.lastSrvResult = statusCode(ctx.server->call(OA_OPnotice, args, &err));
+}
+
 void NoticeCenter::deliver(const Notice &n)
 {
+    if (pending(n.id))
+        return;
     m_queue.enqueue(n);
     if (!m_open)
         showNext();
@@ -90,6 +120,7 @@ void NoticeCenter::deliver(const Notice &n)
 void NoticeCenter::reset()
 {
     m_queue.clear();
+    m_openId = 0;
     if (QWidget *w = m_open.data()) {
         m_open.clear();
         w->close();
@@ -121,10 +152,12 @@ void NoticeCenter::showNext()
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     m_open = w;
+    m_openId = n.id;
     // The next waiting message shows when this one has gone.
     connect(w, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { showNext(); }, Qt::QueuedConnection); });
     w->move(position);
     w->show();
+    markRead(n.id);
     emit shown(w);
 
     if (focus) {

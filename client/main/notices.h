@@ -1,7 +1,9 @@
 // Internal messages for the operator: the main window asks the server every 30 s
 // (OA_OPnotice, mode 2) for the next message and pops it up in the lower right corner
 // of the screen without taking the keyboard focus. One pop-up is open at a time;
-// messages that arrive meanwhile wait in a queue and show one after the other.
+// messages that arrive meanwhile wait in a queue and show one after the other. A
+// message is marked read (mode 1) when its pop-up opens, and a message that is open
+// or waiting is never queued again (the server answers it until it is marked read).
 #pragma once
 
 #include <QObject>
@@ -49,7 +51,8 @@ public:
     // MailTMTimer: asks for the next message; a failure or an empty mailbox is
     // silent. Answers whether a message came.
     bool poll();
-    // A message from the server: shown now when no pop-up is open, else queued.
+    // A message from the server: shown now when no pop-up is open, else queued;
+    // dropped when the same message is open or waiting already.
     void deliver(const Notice &n);
     // Re-login tear-down: closes the open pop-up and drops the waiting messages.
     void reset();
@@ -70,8 +73,12 @@ signals:
 
 private:
     void showNext();
+    bool pending(qint64 noticeId) const;
+    // OA_OPnotice mode 1 for the operator's own received message.
+    void markRead(qint64 noticeId);
     QQueue<Notice> m_queue;
     QPointer<QWidget> m_open;
+    qint64 m_openId = 0;
 };
 
 // The screen position of the pop-up: 302 pixels from the right edge, 201 above the

@@ -1,9 +1,15 @@
-// Linked into VendrelClt: makes TForm_main the window the client opens after login.
-#include "mainwindow.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "program.h"
 
-namespace {
-const bool registered = [] {
-    vendrel::client::RegisterMainWindow();
-    return true;
-}();
-} // namespace
+#include "mainwindow.h"
+#include "printing.h"
+
+namespace vendrel::client {
+
+void RegisterClientProgram()
+{
+    RegisterMainWindow();
+    RegisterPrintForms();
+}
+
+} // namespace vendrel::client

@@ -3,6 +3,9 @@
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace vendrel::client {
 
 namespace {
@@ -60,7 +63,19 @@ CallStatus ClientSession::call(int dispid, QVariantList &args, QString *error)
     }
     if (error)
         *error = err;
+    reportBroken();
     return CallStatus::Broken;
+}
+
+void ClientSession::reportBroken()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!connectionBroken || m_reportingBroken || !app || QThread::currentThread() != app->thread())
+        return;
+    m_state.connectionLost = true;
+    m_reportingBroken = true;
+    connectionBroken(*this);
+    m_reportingBroken = false;
 }
 
 bool ClientSession::fetch(const QString &provider, RowPacket *out, QString *error)
@@ -80,6 +95,9 @@ bool ClientSession::fetch(const QString &provider, RowPacket *out, QString *erro
     if (!c->getRecords(provider, &p, &err)) {
         if (error)
             *error = err;
+        // A transport failure leaves the connection closed; a refused read keeps it.
+        if (!c->connected())
+            reportBroken();
         return false;
     }
     *out = std::move(p);

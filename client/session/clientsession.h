@@ -143,9 +143,15 @@ public:
     // Shown by CheckServerConnection(true) when the connection is lost; answers
     // whether the connection came back. Installed by the login dialogs.
     std::function<bool(ClientSession &)> reconnectUi;
+    // Told on the main thread when a call or a fetch finds the open connection broken
+    // (the server went away); connectionLost is set before. The main window offers
+    // the reconnect here. Calls that fail while it runs do not call it again.
+    std::function<void(ClientSession &)> connectionBroken;
 
 private:
+    void reportBroken();
     ClientState m_state;
+    bool m_reportingBroken = false;
     AppSrvDisp m_disp;
     mutable std::mutex m_connMutex; // guards m_conn (the pointer, not the calls)
     std::shared_ptr<net::SocketConnection> m_conn;

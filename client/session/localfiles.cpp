@@ -35,14 +35,6 @@ void LocalFiles::open()
     m_config->exec(QStringLiteral("create table if not exists SrvConfig (SrvAdr varchar(255), iPort integer, "
                                   "ConnPwd varchar(255), bIPService integer, UserID varchar(100), "
                                   "AuthCode varchar(100))"));
-    // The other local files: their areas add their tables.
-    for (const QString &p : {cityDbPath(), phoneDbPath(), printDbPath()}) {
-        if (QFile::exists(p))
-            continue;
-        db::ConnectionSettings o;
-        o.path = p;
-        db::Connection::open(o, db::uniqueConnectionName(QStringLiteral("localdb")));
-    }
 }
 
 std::optional<SrvConfigRow> LocalFiles::readSrvConfig()

@@ -1,8 +1,9 @@
-// The client's files beside the program: config.db (table SrvConfig: where the server
-// is), city.db, phone.db and print.db (opened here, filled by their own areas),
-// config.ini (sections Other and Device) and the Tmp folder. The connection password
-// and the directory service's verification code are kept out of both: they live in a
-// secrets file of the user's own (mode 0600, see SecretStore).
+// The client's files in its home folder: config.db (table SrvConfig: where the server
+// is), config.ini (sections Other and Device) and the Tmp folder. Only these are made
+// here: the reference data beside the program (city.db, print.mdb) ships with it.
+// The connection password and the directory service's verification code are kept out
+// of both files: they live in a secrets file of the user's own (mode 0600, see
+// SecretStore).
 #pragma once
 
 #include <QSettings>
@@ -36,13 +37,10 @@ public:
 
     QString programFolder() const { return m_folder; }
     QString configDbPath() const { return m_folder + QStringLiteral("/config.db"); }
-    QString cityDbPath() const { return m_folder + QStringLiteral("/city.db"); }
-    QString phoneDbPath() const { return m_folder + QStringLiteral("/phone.db"); }
-    QString printDbPath() const { return m_folder + QStringLiteral("/print.db"); }
     QString iniPath() const { return m_folder + QStringLiteral("/config.ini"); }
     QString tmpFolder() const { return m_folder + QStringLiteral("/Tmp"); }
 
-    // Creates config.db with SrvConfig and the other local files when missing.
+    // Creates config.db with SrvConfig and the Tmp folder when missing.
     // Throws db::DbError.
     void open();
 

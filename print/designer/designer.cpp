@@ -2,6 +2,7 @@
 
 #include "print/engine/barcode.h"
 #include "print/engine/layout.h"
+#include "print/engine/messagebox.h"
 #include "print/engine/preview.h"
 #include "print/engine/render.h"
 
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -277,14 +277,14 @@ DesignerDialog::DesignerDialog(const QString &path, const ReportTemplate &t, con
     bar->addAction(QStringLiteral("保存"), this, [this] {
         QString err;
         if (!save(&err))
-            QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("保存失败！") + err);
+            report::showInformation(this, QStringLiteral("保存失败！") + err);
     })->setShortcut(QKeySequence::Save);
     bar->addAction(QStringLiteral("预览"), this, &DesignerDialog::preview);
     bar->addSeparator();
     auto addObj = [this](ObjectType type, double w, double h) {
         const int band = m_selBand >= 0 ? m_selBand : (m_t.bands.isEmpty() ? -1 : 0);
         if (band < 0) {
-            QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请先添加带区！"));
+            report::showInformation(this, QStringLiteral("请先添加带区！"));
             return;
         }
         addObject(band, type, QRectF(0, 0, w, h));
@@ -662,7 +662,7 @@ void DesignerDialog::preview()
     QString err;
     auto laid = layoutReport(m_t, m_data ? *m_data : empty, {}, &err);
     if (!laid) {
-        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("报表模板有误：") + err);
+        report::showInformation(this, QStringLiteral("报表模板有误：") + err);
         return;
     }
     PreviewDialog dlg(*laid, m_t.name, this);
@@ -672,14 +672,14 @@ void DesignerDialog::preview()
 void DesignerDialog::reject()
 {
     if (m_modified) {
-        const auto answer = QMessageBox::question(this, QStringLiteral("询问"), QStringLiteral("报表已修改，是否保存？"),
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const auto answer = report::askQuestion(this, QStringLiteral("报表已修改，是否保存？"),
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return;
         if (answer == QMessageBox::Yes) {
             QString err;
             if (!save(&err)) {
-                QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("保存失败！") + err);
+                report::showInformation(this, QStringLiteral("保存失败！") + err);
                 return;
             }
         }
@@ -695,7 +695,7 @@ void DesignerDialog::pickImage(bool background)
         return;
     QImage img(file);
     if (img.isNull()) {
-        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("图片无法读取！"));
+        report::showInformation(this, QStringLiteral("图片无法读取！"));
         return;
     }
     QByteArray png;

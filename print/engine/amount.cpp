@@ -18,14 +18,31 @@ QString unitOf(int p)
     return QString::fromUtf16(units[p]);
 }
 
+// Decimal text with 15 significant digits, as the general format writes it: fixed
+// notation from 0.00001 up to 15 integer digits, an exponent outside that range.
+// (printf's %g turns to an exponent already below 0.0001, which would leave amounts
+// from 0.00001 up to 0.0001 without a text.)
+QString decimalText(double amount)
+{
+    const double a = std::fabs(amount);
+    if (a < 1e-5 || a >= 1e-4)
+        return QString::number(amount, 'g', 15);
+    // Five leading zeros after the point, then the 15 significant digits.
+    QString t = QString::number(amount, 'f', 19);
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    return t;
+}
+
 } // namespace
 
 QString amountToCapitals(double amount)
 {
     if (!std::isfinite(amount))
         return {};
-    // Decimal text with 15 significant digits and no exponent where that is possible.
-    const QString text = QString::number(amount, 'g', 15);
+    const QString text = decimalText(amount);
     if (text.isEmpty() || text.size() > 30)
         return {};
 

@@ -1,12 +1,12 @@
 #include "preview.h"
 
+#include "messagebox.h"
 #include "render.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
@@ -126,7 +126,7 @@ bool PreviewDialog::printReport()
     QString err;
     if (!printPages(m_report, printer, &err)) {
         m_error = err;
-        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("打印失败：") + err);
+        report::showInformation(this, QStringLiteral("打印失败：") + err);
         return false;
     }
     m_printed = true;
@@ -141,7 +141,7 @@ bool PreviewDialog::exportPdf()
         return false;
     QString err;
     if (!report::exportPdf(m_report, path, m_title, &err)) {
-        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("导出失败：") + err);
+        report::showInformation(this, QStringLiteral("导出失败：") + err);
         return false;
     }
     return true;
@@ -155,7 +155,7 @@ bool PreviewDialog::exportImages()
         return false;
     QString err;
     if (!report::exportImages(m_report, path, 200, nullptr, &err)) {
-        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("导出失败：") + err);
+        report::showInformation(this, QStringLiteral("导出失败：") + err);
         return false;
     }
     return true;

@@ -4,10 +4,10 @@
 #include "print/lib/wiresource.h"
 
 #include "platform/net/socketconnection.h"
+#include "print/engine/messagebox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QMutex>
 #include <cstring>
 
@@ -86,7 +86,7 @@ VENDREL_EXPORT int32_t Print1(void *application, void *connection, const char *c
         quiet = st.quiet;
     }
     if (!quiet && interactive() && outcome.status != PrintStatus::Ok && !outcome.message.isEmpty())
-        QMessageBox::information(QApplication::activeWindow(), QStringLiteral("提示"), outcome.message);
+        vendrel::report::showInformation(QApplication::activeWindow(), outcome.message);
     return int32_t(outcome.status);
 }
 

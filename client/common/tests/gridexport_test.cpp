@@ -188,3 +188,38 @@ TEST(ExportGridToExcel, EmptyGridDoesNothing)
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(QDir(f.dir.path()).isEmpty());
 }
+
+TEST(ExportGridToExcel, CsvGuardsEveryTextASpreadsheetWouldReadAsAFormula)
+{
+    struct Case {
+        const char *memo;
+        const char *written;
+    } const cases[] = {
+        {"=1+2", "'=1+2"},
+        {"+86 138", "'+86 138"},
+        {"-5", "'-5"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"  =1+2", "'  =1+2"},
+        {"\t=cmd", "'\t=cmd"},
+        {"\r\n@x", "'  @x"},
+        {" \n -1", "'   -1"},
+        {"\tplain", "'\tplain"},
+        {"a=b", "a=b"},
+        {"  plain", "  plain"},
+        {"备注-1", "备注-1"},
+        {"", ""},
+    };
+    Fixture f(rows(int(std::size(cases))));
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        f.rs.setValue(i, u"memo", QString::fromUtf8(cases[i].memo));
+    ExportOptions o = f.options();
+    o.forceCsv = true;
+    const ExportResult r = ExportGridToExcel(&f.grid, o);
+    ASSERT_TRUE(r.ok);
+    const QStringList lines = QString::fromUtf8(readBytes(r.path).mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), int(std::size(cases)) + 2);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString expected = QLatin1Char('"') + QString::fromUtf8(cases[i].written) + QStringLiteral("\",");
+        EXPECT_TRUE(lines[i + 1].endsWith(expected)) << cases[i].memo << " -> " << lines[i + 1].toStdString();
+    }
+}

@@ -86,3 +86,17 @@ TEST(GetNameCode, Level2Characters)
     ASSERT_EQ(chars.size(), initials.size());
     EXPECT_EQ(GetNameCode(chars), initials);
 }
+
+// Entries that a faulty source table had wrong (one run of three shifted by one place).
+TEST(GetNameCode, Level2EntriesOnceCopiedWrong)
+{
+    struct Case {
+        const char *character;
+        const char *initial;
+    } const cases[] = {
+        {"袤", "M"}, {"亵", "X"}, {"脔", "L"}, {"埤", "P"}, {"苎", "Z"}, {"摺", "Z"}, {"猹", "C"}, {"沔", "M"},
+        {"绨", "T"}, {"珏", "J"}, {"慝", "T"}, {"蚵", "K"}, {"笈", "J"}, {"笄", "J"}, {"霰", "X"}, {"鲷", "D"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GetNameCode(QString::fromUtf8(c.character)), QString::fromUtf8(c.initial)) << c.character;
+}

@@ -556,3 +556,27 @@ TEST(IdleWatcher, LocksAfterTheIdleLimitOnly)
     w.check();
     EXPECT_EQ(spy.count(), 1);
 }
+
+TEST(IdleWatcher, TheDesktopSessionsIdleTimeCountsWhereItIsKnown)
+{
+    struct Case {
+        qint64 ownMs;                  // since this program's last input
+        std::optional<qint64> desktop; // the session's idle time, none when unknown
+        bool locks;
+    } const cases[] = {
+        {600 * 1000, 20 * 1000, false},   // working in another program
+        {600 * 1000, 300 * 1000, true},   // nobody at the desktop
+        {20 * 1000, 600 * 1000, false},   // input in this program always counts
+        {600 * 1000, std::nullopt, true}, // no session source: this program's input
+        {200 * 1000, std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        IdleWatcher w;
+        QSignalSpy spy(&w, &IdleWatcher::idleLimitReached);
+        w.setIdleMinutes(5);
+        w.setDesktopIdleTime([&c] { return c.desktop; });
+        w.setLastInputAgo(c.ownMs);
+        w.check();
+        EXPECT_EQ(spy.count(), c.locks ? 1 : 0) << c.ownMs << " " << c.desktop.value_or(-1);
+    }
+}

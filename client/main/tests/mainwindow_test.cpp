@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -370,16 +371,22 @@ TEST(MainWindow, ClockRollsOverAtMidnight)
     EXPECT_EQ(w.welcomeButton()->text(), QStringLiteral("欢迎使用"));
 }
 
-TEST(MainWindow, NoticesPopOneAtATimeAndQueue)
+TEST(MainWindow, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
 {
     MainFixture f;
-    QVector<QVariantList> answers = {
-        {QStringLiteral("第一条"), QStringLiteral("<b>内容</b>"), QStringLiteral("3"), QStringLiteral("王五"),
-         QStringLiteral("2013-11-13 08:00:00"), QStringLiteral("11")},
-        {QStringLiteral("第二条"), QStringLiteral("内容2"), QStringLiteral("3"), QStringLiteral("王五"),
-         QStringLiteral("2013-11-13 08:01:00"), QStringLiteral("12")},
-    };
+    const QVariantList first{QStringLiteral("第一条"), QStringLiteral("<b>内容</b>"), QStringLiteral("3"),
+                             QStringLiteral("王五"), QStringLiteral("2013-11-13 08:00:00"), QStringLiteral("11")};
+    const QVariantList second{QStringLiteral("第二条"), QStringLiteral("内容2"), QStringLiteral("3"),
+                              QStringLiteral("王五"), QStringLiteral("2013-11-13 08:01:00"), QStringLiteral("12")};
+    // The first comes twice: the server answers it until its mark reaches the server.
+    QVector<QVariantList> answers = {first, first, second};
+    QStringList marked;
     f.server.handlers[OA_OPnotice] = [&](QVariantList &args) {
+        const QVariantList request = args[0].toList();
+        if (request.value(0).toString() == QLatin1String("1")) {
+            marked << request.value(5).toString();
+            return CallStatus::Ok;
+        }
         if (answers.isEmpty()) {
             args[2] = QVariantList{QString()};
             return CallStatus::Refused;
@@ -389,27 +396,33 @@ TEST(MainWindow, NoticesPopOneAtATimeAndQueue)
     };
     TForm_main &w = f.open();
     w.MailTMTimer();
-    EXPECT_EQ(f.server.lastRequest(OA_OPnotice, 0),
-              (QStringList{QStringLiteral("2"), QStringLiteral("7"), QString(), QString(), QStringLiteral("1"),
-                           QStringLiteral("0")}));
-    EXPECT_EQ(f.server.lastRequest(OA_OPnotice, 1), QStringList{QStringLiteral("7")});
-    auto *first = qobject_cast<NoticePrompt *>(w.notices()->openPrompt());
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->notice().title, QStringLiteral("第一条"));
+    auto *shown = qobject_cast<NoticePrompt *>(w.notices()->openPrompt());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->notice().title, QStringLiteral("第一条"));
     // The content is shown as it is, never as mark-up.
-    EXPECT_EQ(first->contentView()->toPlainText(), QStringLiteral("<b>内容</b>"));
+    EXPECT_EQ(shown->contentView()->toPlainText(), QStringLiteral("<b>内容</b>"));
+    // Opened is read: mode 1 for the operator's own copy.
+    EXPECT_EQ(marked, QStringList{QStringLiteral("11")});
+    EXPECT_EQ(f.server.lastRequest(OA_OPnotice, 0),
+              (QStringList{QStringLiteral("1"), QStringLiteral("7"), QString(), QString(), QStringLiteral("1"),
+                           QStringLiteral("11")}));
+    EXPECT_EQ(f.server.lastRequest(OA_OPnotice, 1), QStringList{QStringLiteral("7")});
+
+    w.MailTMTimer(); // the same message again: not queued
+    EXPECT_EQ(w.notices()->openPrompt(), shown);
+    EXPECT_EQ(w.notices()->queued(), 0);
     w.MailTMTimer();
-    EXPECT_EQ(w.notices()->openPrompt(), first);
     EXPECT_EQ(w.notices()->queued(), 1);
     // A failed poll shows nothing and asks nothing.
     w.MailTMTimer();
     EXPECT_TRUE(f.msgs.shown.isEmpty());
-    first->close();
+    shown->findChild<QPushButton *>(QStringLiteral("BtnKnown"))->click();
     MainFixture::settle();
-    auto *second = qobject_cast<NoticePrompt *>(w.notices()->openPrompt());
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->notice().title, QStringLiteral("第二条"));
+    auto *next = qobject_cast<NoticePrompt *>(w.notices()->openPrompt());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->notice().title, QStringLiteral("第二条"));
     EXPECT_EQ(w.notices()->queued(), 0);
+    EXPECT_EQ(marked, (QStringList{QStringLiteral("11"), QStringLiteral("12")}));
 }
 
 TEST(MainWindow, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)

@@ -1,4 +1,5 @@
 #include "client/main/navigationpage.h"
+#include "client/main/workflowdiagram.h"
 #include "mainfixture.h"
 
 #include <gtest/gtest.h>
@@ -155,3 +156,88 @@ TEST(Navigation, ReminderListNotBuiltSaysSo)
 }
 
 } // namespace
+
+TEST(Navigation, ArrowsThroughALeftOutStepJoinItsNeighbours)
+{
+    const Workflow &repair = SectionWorkflow(2);
+    auto all = [&] {
+        QSet<QString> s;
+        for (const WorkflowStep &st : repair.steps)
+            s.insert(st.code);
+        return s;
+    };
+    struct Case {
+        QStringList leftOut;
+        QVector<WorkflowArrow> arrows;
+    } const cases[] = {
+        {{},
+         {{"#WXDJ", "#WXDD"}, {"#WXDD", "#WXZJ"}, {"#WXDD", "#FCSXCL"}, {"#WXZJ", "#WXJS"}, {"#WXJS", "#WXSH"},
+          {"#FCSXCL", "#WXZJ"}}},
+        // Dispatch left out: registration leads on to the check and to the factory.
+        {{"#WXDD"},
+         {{"#WXDJ", "#WXZJ"}, {"#WXDJ", "#FCSXCL"}, {"#WXZJ", "#WXJS"}, {"#WXJS", "#WXSH"}, {"#FCSXCL", "#WXZJ"}}},
+        // The factory left out: its way joins the direct one, once.
+        {{"#FCSXCL"}, {{"#WXDJ", "#WXDD"}, {"#WXDD", "#WXZJ"}, {"#WXZJ", "#WXJS"}, {"#WXJS", "#WXSH"}}},
+        // Two in a row left out.
+        {{"#WXZJ", "#WXJS"}, {{"#WXDJ", "#WXDD"}, {"#WXDD", "#WXSH"}, {"#WXDD", "#FCSXCL"}, {"#FCSXCL", "#WXSH"}}},
+    };
+    for (const Case &c : cases) {
+        QSet<QString> shown = all();
+        for (const QString &code : c.leftOut)
+            shown.remove(code);
+        QVector<WorkflowArrow> got = ShownArrows(repair, shown);
+        auto key = [](const WorkflowArrow &a) { return a.from + a.to; };
+        std::sort(got.begin(), got.end(), [&](const auto &x, const auto &y) { return key(x) < key(y); });
+        QVector<WorkflowArrow> want = c.arrows;
+        std::sort(want.begin(), want.end(), [&](const auto &x, const auto &y) { return key(x) < key(y); });
+        EXPECT_EQ(got, want) << c.leftOut.join(',').toStdString();
+    }
+}
+
+TEST(Navigation, WorkflowStepsFollowTheMenusAndRunTheirCommands)
+{
+    struct Case {
+        QStringList codes;
+        bool admin;
+        QStringList shown, leftOut;
+    } const cases[] = {
+        {{}, true, {"WXDJ", "WXDD", "WXZJ", "WXJS", "WXSH", "WXCX", "FCSXCL"}, {}},
+        // 1400105 hides 维修登记; 1500102 lets the operator dispatch.
+        {{QStringLiteral("1400105"), QStringLiteral("1500102")}, false, {"WXDD", "WXZJ"}, {"WXDJ"}},
+    };
+    for (const Case &c : cases) {
+        MainFixture f;
+        f.child(QStringLiteral("TForm_RP_Control"));
+        f.rights(c.codes, c.admin);
+        TForm_main &w = f.open();
+        QWidget *repair = w.navigationPage()->findChild<QWidget *>(QStringLiteral("sub2"));
+        ASSERT_NE(repair, nullptr);
+        for (const QString &code : c.shown)
+            EXPECT_NE(repair->findChild<WorkflowStepButton *>(code), nullptr) << code.toStdString();
+        for (const QString &code : c.leftOut)
+            EXPECT_EQ(repair->findChild<WorkflowStepButton *>(code), nullptr) << code.toStdString();
+        repair->findChild<WorkflowStepButton *>(QStringLiteral("WXDD"))->click();
+        EXPECT_TRUE(f.children().contains(QStringLiteral("维修调度")));
+        EXPECT_EQ(repair->findChild<WorkflowStepButton *>(QStringLiteral("WXDD"))->text(), QStringLiteral("维修调度"));
+    }
+}
+
+TEST(Navigation, TheDiagramScalesWithItsWindowAndKeepsEveryStepInside)
+{
+    WorkflowDiagram d(
+        SectionWorkflow(7), [](const QString &code) { return code.mid(1); }, [](const QString &) { return true; },
+        [](const QString &) {});
+    int smallWidth = 0;
+    for (const QSize size : {QSize(480, 260), QSize(1200, 700)}) {
+        d.resize(size);
+        d.show();
+        const auto steps = d.findChildren<WorkflowStepButton *>();
+        ASSERT_EQ(steps.size(), 11);
+        for (const WorkflowStepButton *s : steps)
+            EXPECT_TRUE(d.rect().contains(s->geometry())) << s->objectName().toStdString();
+        const int width = d.findChild<WorkflowStepButton *>(QStringLiteral("DBGL"))->width();
+        EXPECT_GT(width, smallWidth);
+        smallWidth = width;
+        EXPECT_FALSE(d.grab().isNull());
+    }
+}

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -430,4 +431,45 @@ TEST(ExpressDialog, LeavingTheReceiverBoxFillsTheAddress)
     EXPECT_EQ(dlg.receiverAdr()->text(), QStringLiteral("一号路"));
     EXPECT_EQ(dlg.receiverPhone()->text(), QStringLiteral("111"));
     dlg.reject();
+}
+
+// The divisions shipped in city.db: every province, the work region preselected, and
+// the grouping levels that municipalities and province-governed counties hang from.
+TEST(ExpressDialog, TheShippedDivisionsFillTheListsAndPreselectTheWorkRegion)
+{
+    Server server;
+    ScopedCalls scoped{&server.calls};
+    PrintFolder folder;
+    ScopedDialogs dialogs;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(folder.path()).filePath(QStringLiteral("city.db"))));
+    printHost().workRegion = [] { return std::pair<int, int>{330000, 330100}; };
+    TForm_PR_Express dlg;
+    dlg.prepare();
+    EXPECT_EQ(dlg.senderProvince()->count(), 35) << "34 divisions of the first level and the empty entry";
+    EXPECT_EQ(dlg.senderProvince()->currentText(), QStringLiteral("浙江省"));
+    EXPECT_EQ(dlg.senderCity()->currentText(), QStringLiteral("杭州市"));
+    EXPECT_EQ(dlg.senderDistrict()->count(), 14);
+    EXPECT_GE(dlg.senderDistrict()->findText(QStringLiteral("西湖区")), 1);
+
+    struct Case {
+        const char *province, *city;
+        int counties; // entries below the city, the empty one not counted
+        const char *county;
+    } const cases[] = {
+        {"北京市", "市辖区", 16, "东城区"},
+        {"重庆市", "县", 12, "城口县"},
+        {"海南省", "省直辖县级行政区划", 15, "琼海市"},
+        {"新疆维吾尔自治区", "自治区直辖县级行政区划", 11, "石河子市"},
+        {"广东省", "东莞市", 0, nullptr},
+    };
+    QComboBox *prov = dlg.receiverProvince(), *city = dlg.receiverCity(), *county = dlg.receiverDistrict();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.province);
+        prov->setCurrentIndex(prov->findText(QString::fromUtf8(c.province)));
+        city->setCurrentIndex(city->findText(QString::fromUtf8(c.city)));
+        ASSERT_GT(city->currentIndex(), 0);
+        EXPECT_EQ(county->count() - 1, c.counties);
+        if (c.county)
+            EXPECT_GT(county->findText(QString::fromUtf8(c.county)), 0);
+    }
 }

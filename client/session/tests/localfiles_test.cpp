@@ -39,7 +39,9 @@ TEST(LocalFiles, SrvConfigPortRulesAndSecretsStayOutOfTheSharedFiles)
         LocalFiles f(dir.path() + "/clt", secrets);
         f.open();
         EXPECT_TRUE(QFile::exists(f.configDbPath()));
-        EXPECT_TRUE(QFile::exists(f.cityDbPath()));
+        // Only what the client reads and writes itself: no empty reference files.
+        for (const char *name : {"city.db", "phone.db", "print.db"})
+            EXPECT_FALSE(QFile::exists(dir.path() + "/clt/" + name)) << name;
         EXPECT_TRUE(QDir(f.tmpFolder()).exists());
         // An empty table gets one row with port 3002.
         EXPECT_FALSE(f.readSrvConfig().has_value());

@@ -50,9 +50,15 @@ TEST(AmountToCapitals, TableOfAmounts)
         {-12.5, "负壹拾贰圆伍角"},
         {-0.5, "负伍角"},
         {-100000000, "负壹亿圆整"},
+        // below a cent: cut to nothing, as for 0
+        {0.0001, "零圆整"},
+        {0.00005, "零圆整"},
+        {0.00001, "零圆整"},
+        {0.009, "零圆整"},
         // beyond what 15 digits can write
         {1e15, ""},
         {0.000001, ""},
+        {0.0000099, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(amountToCapitals(c.amount).toStdString(), std::string(c.text)) << "amount " << c.amount;

@@ -1,0 +1,181 @@
+// The program's own registration (what main() calls) against a real login: every menu
+// command whose form the build contains opens that form, so that no form can be built
+// and left unreachable.
+#include "client/login/shell.h"
+#include "client/main/formregistry.h"
+#include "client/main/mainwindow.h"
+#include "client/main/menutable.h"
+#include "client/main/program.h"
+#include "client/print/expressdialog.h"
+#include "client/print/printreport.h"
+#include "mainfixture.h"
+#include "print/lib/printconfig.h"
+#include "reallogin.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using vendrel::client::testing::RealLogin;
+
+namespace vendrel::client::testing {
+extern const char *const kBuiltForms[];
+}
+
+namespace {
+
+bool isForm(const QWidget *w, const QString &formClass)
+{
+    return w && (w->objectName() == formClass ||
+                 QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1) == formClass);
+}
+
+QSet<QString> builtForms()
+{
+    QSet<QString> s;
+    for (const char *const *f = vendrel::client::testing::kBuiltForms; *f; ++f)
+        s.insert(QString::fromLatin1(*f));
+    return s;
+}
+
+} // namespace
+
+TEST(ClientProgram, EveryMenuCommandWhoseFormIsBuiltOpensIt)
+{
+    RegisterClientProgram();
+    RealLogin r;
+    ASSERT_TRUE(r.start()) << r.why.toStdString();
+    vendrel::client::testing::Messages msgs;
+    printHost().dataFolder = r.dir.path(); // print.mdb of the test's own
+    std::unique_ptr<QWidget> main(createMainWindow(r.s, *r.files));
+    auto *w = qobject_cast<TForm_main *>(main.get());
+    ASSERT_NE(w, nullptr) << "the program opens its main window";
+    w->show();
+
+    const QSet<QString> built = builtForms();
+    ASSERT_TRUE(built.contains(QStringLiteral("TForm_PR_PrintConfig")));
+    int opened = 0;
+    for (const MenuEntry &e : menuTable()) {
+        if (e.kind != MenuKind::Command || e.form.isEmpty())
+            continue;
+        SCOPED_TRACE((e.name + QLatin1Char(' ') + e.caption + QLatin1Char(' ') + e.form).toStdString());
+        const bool registered = FormRegistry::has(e.name, e.form);
+        if (built.contains(e.form))
+            EXPECT_TRUE(registered) << "built but unreachable";
+        if (!registered)
+            continue;
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            seen = seen || isForm(d, e.form);
+            d->done(QDialog::Rejected);
+        });
+        poll.start();
+        w->runCommand(e.name);
+        poll.stop();
+        for (QMdiSubWindow *sub : w->mdiArea()->subWindowList())
+            if (isForm(sub->widget(), e.form)) {
+                seen = true;
+                delete sub;
+            }
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && isForm(top, e.form)) {
+                seen = true;
+                top->close();
+            }
+        EXPECT_TRUE(seen) << "the command opened its form";
+        opened += seen ? 1 : 0;
+    }
+    EXPECT_GE(opened, 4) << "报表配置, 快递单设置, 升级日志, 关于";
+    EXPECT_FALSE(msgs.texts().contains(NotAvailableText(QStringLiteral("报表配置"))));
+    w->close();
+    printHost().dataFolder.clear();
+}
+
+// As the return-to-factory forms will: the waybill dialog through the registry, after
+// a real login whose work region preselects the sender; recorded on the server and
+// printed by the print library through the program's print host.
+TEST(ClientProgram, AWaybillIsRecordedAndPrintedThroughTheProgramsPrintHost)
+{
+    RegisterClientProgram();
+    RealLogin r;
+    r.beforeLogin = [&r] {
+        r.accountDb()->exec(QStringLiteral("update aa_staff set workproid=330000, workcityid=330100 where staffid=1"));
+    };
+    ASSERT_TRUE(r.start()) << r.why.toStdString();
+    vendrel::client::testing::Messages msgs;
+
+    // The program's folder: print definitions, the delivered templates, the divisions.
+    QTemporaryDir folder;
+    QString err;
+    ASSERT_TRUE(print::PrintConfigStore::open(folder.path(), &err)) << err.toStdString();
+    const QDir templates(QStringLiteral(VENDREL_TEMPLATES_DIR));
+    QDir().mkpath(folder.filePath(QStringLiteral("Print")));
+    for (const QString &f : templates.entryList({QStringLiteral("*.json")}, QDir::Files))
+        QFile::copy(templates.filePath(f), folder.filePath(QStringLiteral("Print/") + f));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VENDREL_CITY_DB), folder.filePath(QStringLiteral("city.db"))));
+    PrintHost &host = printHost();
+    host.libraryFolder = QStringLiteral(VENDREL_PRINT_LIBRARY_DIR);
+    host.dataFolder = folder.path();
+    host.outputFile = folder.filePath(QStringLiteral("waybill.pdf"));
+
+    std::unique_ptr<QWidget> main(createMainWindow(r.s, *r.files));
+    main->show();
+    ASSERT_TRUE(bool(host.connection)) << "the login published the print host";
+
+    FormRequest req;
+    req.formClass = QStringLiteral("TForm_PR_Express");
+    req.args = {{QStringLiteral("backid"), 60}};
+    FormFactory make = FormRegistry::find(QString(), req.formClass);
+    ASSERT_TRUE(bool(make));
+    std::unique_ptr<QWidget> form(make(req, main.get()));
+    auto *dlg = qobject_cast<TForm_PR_Express *>(form.get());
+    ASSERT_NE(dlg, nullptr);
+    dlg->prepare();
+    EXPECT_EQ(dlg->senderProvince()->currentText(), QStringLiteral("浙江省"));
+    EXPECT_EQ(dlg->senderCity()->currentText(), QStringLiteral("杭州市"));
+    EXPECT_GT(dlg->senderDistrict()->count(), 1);
+
+    dlg->templateBox()->setCurrentIndex(3);
+    dlg->receiverProvince()->setCurrentIndex(dlg->receiverProvince()->findText(QStringLiteral("广东省")));
+    dlg->receiverAdr()->setText(QStringLiteral("天河路1号"));
+    dlg->receiverPhone()->setText(QStringLiteral("020-1234"));
+    ASSERT_TRUE(dlg->confirm()) << msgs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(r.accountDb()
+                  ->scalar(QStringLiteral("select collectionadr from aa_expressprint where expressprintid=?"),
+                           {dlg->savedId()})
+                  .toString(),
+              QStringLiteral("天河路1号"));
+    ASSERT_GT(QFileInfo(host.outputFile).size(), 0) << "printed";
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {host.outputFile, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("天河路1号")));
+    }
+
+    form.reset();
+    main->close();
+    EXPECT_FALSE(bool(host.connection)) << "cleared when the login ended";
+    host.libraryFolder.clear();
+    host.dataFolder.clear();
+    host.outputFile.clear();
+}

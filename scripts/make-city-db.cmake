@@ -1,0 +1,73 @@
+# Builds the client's city.db (table District: id, name, level, upid) from the
+# administrative divisions committed in client/print/regions:
+#   cmake -DSOURCE=divisions.tsv -DPARENTS=parents.tsv -DOUTPUT=city.db -DSQLITE3=sqlite3 -P make-city-db.cmake
+# A division's id is its GB/T 2260 code. Level 1: provinces (xx0000); level 2: cities
+# and the grouping codes of PARENTS (xxyy00); level 3: counties and districts, under
+# the xxyy00 code of their first four digits. A county without such a parent stops
+# the build, so that no list is ever cut short silently.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var SOURCE PARENTS OUTPUT SQLITE3)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "make-city-db: ${var} is not set")
+  endif()
+endforeach()
+
+set(codes "")
+set(sql "begin;\ncreate table District (id integer primary key, name varchar(50) not null, level integer not null, upid integer not null);\n")
+foreach(file IN ITEMS "${SOURCE}" "${PARENTS}")
+  file(STRINGS "${file}" lines ENCODING UTF-8)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^#" OR line STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([1-9][0-9])([0-9][0-9])([0-9][0-9])\t([^\t]+)$")
+      message(FATAL_ERROR "make-city-db: ${file}: not a division: ${line}")
+    endif()
+    set(province "${CMAKE_MATCH_1}")
+    set(city "${CMAKE_MATCH_2}")
+    set(county "${CMAKE_MATCH_3}")
+    set(name "${CMAKE_MATCH_4}")
+    set(code "${province}${city}${county}")
+    if(code IN_LIST codes)
+      message(FATAL_ERROR "make-city-db: ${code} is listed twice")
+    endif()
+    list(APPEND codes "${code}")
+    if(city STREQUAL "00" AND county STREQUAL "00")
+      set(level 1)
+      set(up 0)
+    elseif(county STREQUAL "00")
+      set(level 2)
+      set(up "${province}0000")
+    else()
+      set(level 3)
+      set(up "${province}${city}00")
+    endif()
+    string(REPLACE "'" "''" name "${name}")
+    string(APPEND sql "insert into District values (${code}, '${name}', ${level}, ${up});\n")
+    list(APPEND ups "${up}")
+  endforeach()
+endforeach()
+
+list(REMOVE_DUPLICATES ups)
+foreach(up IN LISTS ups)
+  if(NOT up STREQUAL "0" AND NOT up IN_LIST codes)
+    message(FATAL_ERROR "make-city-db: ${up} is named as a parent but not listed")
+  endif()
+endforeach()
+string(APPEND sql "create index District_up on District (level, upid);\ncommit;\n")
+
+# Written beside the target and moved into place, so that a failed run leaves no
+# half-filled file for the client to read.
+set(temp "${OUTPUT}.part")
+file(REMOVE "${temp}" "${temp}.sql")
+file(WRITE "${temp}.sql" "${sql}")
+execute_process(COMMAND "${SQLITE3}" "${temp}" INPUT_FILE "${temp}.sql" RESULT_VARIABLE rc ERROR_VARIABLE err)
+file(REMOVE "${temp}.sql")
+if(NOT rc EQUAL 0)
+  file(REMOVE "${temp}")
+  message(FATAL_ERROR "make-city-db: sqlite3 failed: ${err}")
+endif()
+file(RENAME "${temp}" "${OUTPUT}")
+list(LENGTH codes count)
+message(STATUS "city.db: ${count} divisions")
