@@ -2,6 +2,7 @@
 // un-audit and delete; opening balances of trading partners; bad-debt write-offs.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/reminders.h"
 #include "server/core/session.h"
 
 #include <QDateTime>
@@ -10,8 +11,23 @@
 using namespace vendrel;
 using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
+namespace reminders = vendrel::server::reminders;
 
 namespace {
+
+const QString kPartnerGone = QStringLiteral("往来单位（%1）不存在，请刷新后重试！");
+const QString kBalanceInitialised = QStringLiteral("往来单位【%1】的期初已初始化，不能修改！");
+
+// Reminder counts (docs/reminders.md): open items of each side, not audited and not
+// wholly settled, whose reminder date has passed or comes within the days ahead.
+const reminders::CountRegistrar receivDue("ReceivDue",
+                                          "select count(*) from ac_counteract a where a.billtype = 0 "
+                                          "and a.billstate = 0 and a.totalamount > a.referamount "
+                                          "and a.warndate is not null and {date:a.warndate} <= {ahead:chargeahead}");
+const reminders::CountRegistrar payDue("PayDue",
+                                       "select count(*) from ac_counteract a where a.billtype = 1 "
+                                       "and a.billstate = 0 and a.totalamount > a.referamount "
+                                       "and a.warndate is not null and {date:a.warndate} <= {ahead:chargeahead}");
 
 const bills::BillTables &cashTables()
 {

@@ -70,4 +70,5 @@ TEST(MainWindowRealServer, OpensAfterARealLogin)
         EXPECT_EQ(s.checkConnection(), true);
     }
     s.logout();
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
 }
