@@ -233,21 +233,29 @@ VENDREL_PROCEDURE(ac_deletebill)
 
 // ac_startbalance: the opening receivable @startar and payable @startap of partner
 // @iTbid. @iFlag 0 stores them; 1 stores them and initialises the partner, after
-// which its opening balances no longer change. A partner that is unknown or already
-// initialised fails the call (this procedure answers no refusal of its own).
+// which its opening balances no longer change. The opening-balance grid sends all its
+// rows at every save, so an initialised partner whose amounts are the stored ones is
+// passed over; one whose amounts differ is refused by name, as is a partner that is
+// gone, and the method then writes nothing of the call.
 VENDREL_PROCEDURE(ac_startbalance)
 {
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
     if (flag != 0 && flag != 1)
         throw std::runtime_error(QStringLiteral("opening balance action %1 unknown").arg(flag).toStdString());
     const qint64 partner = p.integer(QStringLiteral("@iTbid"));
-    const int n = p.db.exec(QStringLiteral("update aa_company set startar = ?, startap = ?, startstate = ? "
-                                           "where companyid = ? and startstate = 0"),
-                            {money(p.real(QStringLiteral("@startar"))), money(p.real(QStringLiteral("@startap"))), flag,
-                             partner});
-    if (n == 0)
-        throw std::runtime_error(
-            QStringLiteral("partner %1 is unknown or its opening balances are initialised").arg(partner).toStdString());
+    const double ar = money(p.real(QStringLiteral("@startar"))), ap = money(p.real(QStringLiteral("@startap")));
+    const RowPacket r = p.db.query(
+        QStringLiteral("select name, startar, startap, startstate from aa_company where companyid = ?"), {partner});
+    if (r.rows.isEmpty())
+        return p.refuse(kPartnerGone.arg(partner));
+    const QVector<QVariant> &row = r.rows.first();
+    if (row.value(3).toInt() != 0) {
+        if (money(row.value(1)) == ar && money(row.value(2)) == ap)
+            return 0;
+        return p.refuse(kBalanceInitialised.arg(row.value(0).toString()));
+    }
+    p.db.exec(QStringLiteral("update aa_company set startar = ?, startap = ?, startstate = ? where companyid = ?"),
+              {ar, ap, flag, partner});
     return 0;
 }
 
