@@ -1,6 +1,6 @@
 // Office tables of an account set: internal notices between operators, the outgoing
-// and incoming SMS queue, the columns of shared documents, and the saved statements of
-// the user-defined statistics.
+// and incoming SMS queue, the columns of shared documents, the saved statements of
+// the user-defined statistics, and the record of telephone calls.
 #include "server/core/schema.h"
 
 using vendrel::db::Connection;
@@ -54,4 +54,19 @@ VENDREL_SCHEMA_STEP(acc_0504_office_mobile_index, AccountSet, "0504-office-mobil
 {
     db.exec(QStringLiteral("create index aa_company_mobile on aa_company (mobile)"));
     db.exec(QStringLiteral("create index aa_staff_mobile on aa_staff (mobile)"));
+}
+
+// Telephone calls the caller-ID device reports: the main window inserts the call
+// (time, number, 1-based line, billtype 0 incoming or 1 outgoing, recording path,
+// operator); the incoming-call desk completes it (customer, contact, call type) and
+// sets billstate from 0 open to 1 finished.
+VENDREL_SCHEMA_STEP(acc_0505_office_teldetail, AccountSet, "0505-office-teldetail")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table oa_teldetail (teldetailid {id}, billdate {dt}, telno varchar(50), tellineno integer, "
+        "billtype integer not null default 0, recordfile varchar(300), opid integer, "
+        "billstate integer not null default 0, customerid integer, linkman varchar(50), teltypeid integer)",
+        "create index oa_teldetail_billdate on oa_teldetail (billdate)",
+        "create index oa_teldetail_telno on oa_teldetail (telno)",
+    });
 }
