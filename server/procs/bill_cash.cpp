@@ -53,14 +53,15 @@ void requireCashKind(qint64 kind)
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 
-QString memoKey(qint64 id) { return QStringLiteral("ac_cash.state:%1").arg(id); }
+QString memoKey(qint64 id) { return QStringLiteral("ac_cash.state:") + QString::number(id); }
+QString stateKey(qint64 id, qint64 kind) { return memoKey(id) + QLatin1Char(':') + QString::number(kind); }
 
 // The state of bill @iTbid of kind kind; BillRefused when there is none. Remembered
 // for the rest of the call (the rows of one bill ask once).
 int cashState(ProcCall &p, qint64 id, qint64 kind)
 {
     auto &memo = bills::callMemo();
-    const QString key = memoKey(id) + QStringLiteral(":%1").arg(kind);
+    const QString key = stateKey(id, kind);
     if (auto it = memo.constFind(key); it != memo.constEnd())
         return it->toInt();
     const RowPacket r = p.db.query(QStringLiteral("select billstate from ac_cash where cashid = ? and billtype = ?"), {id, kind});
@@ -129,9 +130,11 @@ VENDREL_PROCEDURE(ac_createbill)
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         const qint64 id = bills::insertHeader(p, cashTables(),
                                               {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("createdate")},
-                                              {code, 0, now});
-        if (p.db.scalar(QStringLiteral("select billtype from ac_cash where cashid = ?"), {id}).toLongLong() != kind)
+                                              {code, 0, now}, QStringLiteral("billtype = ?"), {kind});
+        if (id == 0)
             throw bills::BillRefused(QStringLiteral("单据类型错误！"));
+        // The bill's rows, saved next in the same call, need not read its state.
+        bills::callMemo().insert(stateKey(id, kind), 0);
         if (first > 0) {
             p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {first, id});
             p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {id, first});
