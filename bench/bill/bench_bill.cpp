@@ -7,6 +7,7 @@
 //   bench_bill [repetitions [rows ...]]   repetitions defaults to 30, rows to 1 50 500
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
+#include "common/process.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
@@ -64,6 +65,7 @@ std::pair<Figures, Figures> measureAlternately(int n, const std::function<void()
 
 int main(int argc, char **argv)
 {
+    vendrel::prepareProcess(); // as the server program does
     QCoreApplication app(argc, argv);
     const int reps = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
     QTemporaryDir home;
