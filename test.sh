@@ -6,6 +6,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/setup.sh"
 build="$root/build"
+# A build that works here only because something outside packages.txt is installed
+# would fail on a fresh machine: name the missing package now.
+"$root/scripts/check-packages.sh" --cache "$build/CMakeCache.txt"
 
 pgdir="$(mktemp -d /tmp/vendrel-test-pg.XXXXXX)"
 cleanup() { "$build/bin/vendrel_pgcluster" stop "$pgdir/cluster" >/dev/null 2>&1 || true; rm -rf "$pgdir"; }

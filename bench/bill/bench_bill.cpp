@@ -1,11 +1,13 @@
 // The bill save end to end over loopback: a cash receipt (AA_EditBill, family 3)
 // with 1, 50 and 500 settlement rows, created and audited in one call, beside the
-// same header and row inserts done directly on the database in one transaction.
-// Prints p50/p99 of both and their ratio. SQLite, a fresh account set per run.
+// same header and row inserts done directly on the database in one transaction,
+// the two timed alternately. Prints p50/p99 of both and their ratio. SQLite, a fresh
+// account set per run.
 //
-//   bench_bill [repetitions]      repetitions defaults to 30
+//   bench_bill [repetitions [rows ...]]   repetitions defaults to 30, rows to 1 50 500
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
+#include "common/process.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
@@ -28,14 +30,42 @@ using namespace vendrel::server;
 namespace {
 
 using vendrel::bench::Figures;
-using vendrel::bench::measure;
 
 const QString kDb = QStringLiteral("BenchBill");
+
+// Times a and b alternately, n runs each after n/10 of each to warm up, so that both
+// see the same load of a shared machine.
+std::pair<Figures, Figures> measureAlternately(int n, const std::function<void()> &a, const std::function<void()> &b)
+{
+    std::vector<double> ta, tb;
+    auto timed = [](const std::function<void()> &fn) {
+        const auto t = std::chrono::steady_clock::now();
+        fn();
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
+    };
+    for (int i = 0; i < std::max(1, n / 10); ++i) {
+        a();
+        b();
+    }
+    for (int i = 0; i < n; ++i) {
+        ta.push_back(timed(a));
+        tb.push_back(timed(b));
+    }
+    auto figures = [](std::vector<double> &us) {
+        std::sort(us.begin(), us.end());
+        Figures f;
+        f.p50us = us[us.size() / 2];
+        f.p99us = us[std::min(us.size() - 1, size_t(us.size() * 0.99))];
+        return f;
+    };
+    return {figures(ta), figures(tb)};
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    vendrel::prepareProcess(); // as the server program does
     QCoreApplication app(argc, argv);
     const int reps = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
     QTemporaryDir home;
@@ -72,7 +102,12 @@ int main(int argc, char **argv)
     const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid");
     std::printf("bench_bill: cash receipt created and audited with its rows, AA_EditBill over loopback TCP, SQLite\n");
     std::printf("%-8s %10s %10s | %10s %10s | %6s\n", "rows", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
-    for (int n : {1, 50, 500}) {
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::max(1, atoi(argv[i])));
+    if (sizes.empty())
+        sizes = {1, 50, 500};
+    for (int n : sizes) {
         QVariantList rows;
         for (int i = 0; i < n; ++i)
             rows << QStringLiteral("counteractid,amount") << QStringLiteral("%1,1").arg(item)
@@ -84,16 +119,14 @@ int main(int argc, char **argv)
                                 QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),
                                 QString()};
         bool failed = false;
-        const Figures e2e = measure(reps, [&] {
+        const auto save = [&] {
             QVariantList args{head, rows, QVariantList{QString()}, QVariantList{QString()}, QVariant()};
             qint32 s = 0;
             conn.invoke(AA_EditBill, args, &s, &err);
             failed = failed || s != S_OK_;
-        });
-        if (failed)
-            std::fprintf(stderr, "a save failed: see %s/ErrorLog\n", qPrintable(home.path()));
+        };
         // The same rows written directly: header, rows, settlement, audit, one commit.
-        const Figures b = measure(reps, [&] {
+        const auto direct = [&] {
             bare->begin();
             const qint64 id = bare->insert(
                 QStringLiteral("insert into ac_cash (billcode, billtype, chargetype, billdate, aramount, factaramount, "
@@ -106,7 +139,10 @@ int main(int argc, char **argv)
                        {n, item});
             bare->exec(QStringLiteral("update ac_cash set billstate = 1 where cashid = ?"), {id});
             bare->commit();
-        });
+        };
+        const auto [e2e, b] = measureAlternately(reps, save, direct);
+        if (failed)
+            std::fprintf(stderr, "a save failed: see %s/ErrorLog\n", qPrintable(home.path()));
         std::printf("%-8d %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", n, e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(),
                     b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0);
         std::fflush(stdout);

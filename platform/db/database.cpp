@@ -286,6 +286,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
 
 Connection::~Connection()
 {
+    m_statements.clear(); // before the database they were prepared on
     if (m_db) {
         if (m_inTx)
             m_db->rollback();
@@ -358,23 +359,96 @@ QVariant Connection::bindable(const QVariant &v) const
     }
 }
 
-void Connection::prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
+namespace {
+
+// Whether a statement may stay prepared: its result columns must not depend on the
+// tables' columns ("select *"), since a prepared statement keeps the column layout it
+// was prepared with (a changed layout crashes Qt's SQLite driver and makes
+// PostgreSQL refuse the plan).
+bool keepsItsColumns(const QString &sql)
 {
-    q.setForwardOnly(true);
-    if (params.isEmpty()) {
-        if (!q.exec(sql))
-            fail(q, sql);
-        return;
-    }
-    if (!q.prepare(sql))
-        fail(q, sql);
-    for (const auto &p : params)
-        q.addBindValue(bindable(p));
-    if (!q.exec())
-        fail(q, sql);
+    if (!sql.contains(QLatin1Char('*')))
+        return true;
+    QString rest = sql;
+    rest.remove(QStringLiteral("count(*)"), Qt::CaseInsensitive);
+    return !rest.contains(QLatin1Char('*'));
 }
 
-void Connection::fail(const QSqlQuery &q, const QString &sql)
+} // namespace
+
+// One run of a statement: a statement with parameters comes prepared from the
+// connection's cache and is reset when the run ends, so that no read stays open
+// between calls; one without runs once as it is. A cached statement that fails is
+// dropped, so that the next run prepares it afresh (a table changed under it).
+class Connection::Run {
+public:
+    Run(Connection &c, const QString &sql, const QVariantList &params)
+    {
+        if (params.isEmpty() || !keepsItsColumns(sql)) {
+            m_local = std::make_unique<QSqlQuery>(*c.m_db);
+            m_local->setForwardOnly(true);
+            const bool ok = params.isEmpty() ? m_local->exec(sql) : m_local->prepare(sql);
+            if (!ok)
+                c.fail(*m_local);
+            for (int i = 0; i < params.size(); ++i)
+                m_local->bindValue(i, c.bindable(params[i]));
+            if (!params.isEmpty() && !m_local->exec())
+                c.fail(*m_local);
+            m_q = m_local.get();
+            return;
+        }
+        m_q = c.cachedStatement(sql);
+        for (int i = 0; i < params.size(); ++i)
+            m_q->bindValue(i, c.bindable(params[i]));
+        if (!m_q->exec()) {
+            const DbError e = c.errorOf(*m_q);
+            c.forgetStatement(sql);
+            throw e;
+        }
+        m_cached = true;
+    }
+    ~Run()
+    {
+        if (m_cached)
+            m_q->finish();
+    }
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+    QSqlQuery &q() { return *m_q; }
+
+private:
+    QSqlQuery *m_q = nullptr;
+    std::unique_ptr<QSqlQuery> m_local;
+    bool m_cached = false;
+};
+
+QSqlQuery *Connection::cachedStatement(const QString &sql)
+{
+    ++m_uses;
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end()) {
+        it->second.lastUse = m_uses;
+        return it->second.query.get();
+    }
+    if (int(m_statements.size()) >= kCachedStatements) {
+        auto oldest = m_statements.begin();
+        for (auto i = m_statements.begin(); i != m_statements.end(); ++i)
+            if (i->second.lastUse < oldest->second.lastUse)
+                oldest = i;
+        m_statements.erase(oldest);
+    }
+    auto q = std::make_unique<QSqlQuery>(*m_db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        fail(*q);
+    QSqlQuery *out = q.get();
+    m_statements.emplace(sql, Cached{std::move(q), m_uses});
+    return out;
+}
+
+void Connection::forgetStatement(const QString &sql) { m_statements.erase(sql); }
+
+DbError Connection::errorOf(const QSqlQuery &q)
 {
     const QSqlError e = q.lastError();
     DbError::Kind k = kindOf(e);
@@ -389,21 +463,19 @@ void Connection::fail(const QSqlQuery &q, const QString &sql)
         else if (!m_inTx && !ping())
             k = DbError::Kind::Connection;
     }
-    Q_UNUSED(sql);
-    throw DbError(k, errorText(e));
+    return DbError(k, errorText(e));
 }
 
 int Connection::exec(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(*m_db);
-    prepareAndRun(q, sql, params);
-    return q.numRowsAffected();
+    Run run(*this, sql, params);
+    return run.q().numRowsAffected();
 }
 
 RowPacket Connection::query(const QString &sql, const QVariantList &params, qint64 maxRows)
 {
-    QSqlQuery q(*m_db);
-    prepareAndRun(q, sql, params);
+    Run run(*this, sql, params);
+    QSqlQuery &q = run.q();
     RowPacket p;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
@@ -447,30 +519,28 @@ RowPacket Connection::query(const QString &sql, const QVariantList &params, qint
         p.rows.append(std::move(row));
     }
     if (q.lastError().isValid())
-        fail(q, sql);
+        fail(q);
     return p;
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(*m_db);
-    prepareAndRun(q, sql, params);
-    if (q.next())
-        return q.value(0);
+    Run run(*this, sql, params);
+    if (run.q().next())
+        return run.q().value(0);
     return {};
 }
 
 qint64 Connection::insert(const QString &sql, const QVariantList &params, const QString &idColumn)
 {
-    QSqlQuery q(*m_db);
     if (m_dialect.isPostgres()) {
-        prepareAndRun(q, sql + m_dialect.insertReturning(idColumn), params);
-        if (!q.next())
+        Run run(*this, sql + m_dialect.insertReturning(idColumn), params);
+        if (!run.q().next())
             throw DbError(DbError::Kind::Statement, QStringLiteral("insert answered no key"));
-        return q.value(0).toLongLong();
+        return run.q().value(0).toLongLong();
     }
-    prepareAndRun(q, sql, params);
-    return q.lastInsertId().toLongLong();
+    Run run(*this, sql, params);
+    return run.q().lastInsertId().toLongLong();
 }
 
 void Connection::execScript(const QString &script)

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 class QSqlDatabase;
 class QSqlQuery;
@@ -113,16 +114,29 @@ public:
     // Values as the backend stores them (dates as text on SQLite, C-locale numbers).
     QVariant bindable(const QVariant &v) const;
 
+    // Statements with parameters stay prepared for their next run, up to this many
+    // per connection (the least recently used goes first).
+    static constexpr int kCachedStatements = 128;
+
 private:
+    class Run;
     Connection() = default;
-    void prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params);
-    [[noreturn]] void fail(const QSqlQuery &q, const QString &sql);
+    QSqlQuery *cachedStatement(const QString &sql);
+    void forgetStatement(const QString &sql);
+    DbError errorOf(const QSqlQuery &q);
+    [[noreturn]] void fail(const QSqlQuery &q) { throw errorOf(q); }
 
     ConnectionSettings m_settings;
     Dialect m_dialect;
     QString m_name;
     std::unique_ptr<QSqlDatabase> m_db;
     bool m_inTx = false;
+    struct Cached {
+        std::unique_ptr<QSqlQuery> query;
+        quint64 lastUse = 0;
+    };
+    std::unordered_map<QString, Cached> m_statements;
+    quint64 m_uses = 0;
 };
 
 // A server-level login (SQLite: path is the data folder; PostgreSQL: host and user)

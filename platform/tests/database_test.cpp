@@ -86,6 +86,38 @@ TEST_P(DatabaseTest, RollbackUndoesEverythingAndErrorsAreStatementErrors)
     EXPECT_TRUE(conn->ping());
 }
 
+// Statements with parameters stay prepared between runs: a run leaves no read open
+// (another connection's commit is seen at the next run), a statement whose table
+// changed under it is prepared afresh, and more statements than the cache holds run.
+TEST_P(DatabaseTest, PreparedStatementsSeeOtherWritersAndSchemaChanges)
+{
+    auto other = Connection::open(settings, uniqueConnectionName("dbt2"));
+    const QString count = QStringLiteral("select count(*) from goods where fQty >= ?");
+    EXPECT_EQ(conn->scalar(count, {0}).toInt(), 0);
+    other->exec("insert into goods (strName, fQty) values (?, ?)", {QString("a"), 1});
+    EXPECT_EQ(conn->scalar(count, {0}).toInt(), 1) << "the first run left its read open";
+    conn->begin();
+    conn->exec("insert into goods (strName, fQty) values (?, ?)", {QString("b"), 2});
+    EXPECT_EQ(conn->scalar(count, {0}).toInt(), 2);
+    conn->commit();
+    EXPECT_EQ(other->scalar(count, {0}).toInt(), 2);
+
+    const QString all = QStringLiteral("select * from goods where iid > ?");
+    const QString some = QStringLiteral("select strName, fQty from goods where iid > ?");
+    EXPECT_EQ(conn->query(all, {0}).fields.size(), 5);
+    EXPECT_EQ(conn->query(some, {0}).rows.size(), 2);
+    other->exec("alter table goods add column remark varchar(20)");
+    EXPECT_EQ(conn->query(all, {0}).fields.size(), 6);
+    EXPECT_EQ(conn->query(some, {0}).rows.size(), 2);
+    other->exec("insert into goods (strName, fQty, remark) values (?, ?, ?)", {QString("c"), 0, QString("r")});
+    EXPECT_EQ(conn->query(all, {0}).value(2, "remark").toString(), QStringLiteral("r"));
+
+    for (int i = 0; i < Connection::kCachedStatements + 20; ++i)
+        EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) + %1 from goods where fQty >= ?").arg(i), {0}).toInt(),
+                  i + 3);
+    EXPECT_EQ(conn->scalar(count, {2}).toInt(), 1);
+}
+
 TEST_P(DatabaseTest, DialectExpressionsAgreeAcrossBackends)
 {
     const Dialect &d = conn->dialect();

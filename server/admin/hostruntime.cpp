@@ -1,7 +1,9 @@
 #include "hostruntime.h"
 
+#include "accountsets.h"
 #include "common/protocol.h"
 #include "server/core/localconfig.h"
+#include "server/core/storage.h"
 
 #include <QDir>
 #include <sodium.h>
@@ -37,6 +39,29 @@ QString generatePassword()
         out += QLatin1Char(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
     return out;
 }
+
+namespace {
+
+// Owner-only modes for the server's data: the embedded databases, pictures and
+// documents, the error log and the account sets' backups. New files get them from the
+// program's umask; this also closes what an older version or a restore left open.
+void restrictServerFiles(AppServer &app, const AdminEnv &env)
+{
+    const ServerOptions &o = app.options();
+    if (o.dbServer.backend == db::Backend::SQLite)
+        restrictTree(o.dbServer.path);
+    restrictTree(storage::root(app));
+    restrictTree(QDir(o.home).filePath(QStringLiteral("ErrorLog")));
+    try {
+        for (const AccountSetRow &r : AccountSetAdmin(env).list())
+            restrictBackupFolder(r.backupPath);
+    } catch (const std::exception &e) {
+        // The list was read a moment ago; the backups are restricted at the next start.
+        app.errorLog().write(20004, errorText(e));
+    }
+}
+
+} // namespace
 
 FirstSet ensureFirstAccountSet(const AdminEnv &env, const QString &adminPassword, const QString &dbName)
 {
@@ -163,6 +188,7 @@ bool HostRuntime::start()
         return false;
     step(QStringLiteral("system-database"));
     const AdminEnv env = adminEnv();
+    restrictServerFiles(*m_app, env);
 
     step(QStringLiteral("first-account-set"));
     m_firstSet = ensureFirstAccountSet(env, m_options.adminPassword, m_options.firstSetDbName);

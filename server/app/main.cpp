@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vendrel;
@@ -82,6 +83,9 @@ bool registrationSwitch(int argc, char **argv)
 int main(int argc, char **argv)
 {
     vendrel::prepareProcess();
+    // The databases hold password hashes and the whole business: whatever the server
+    // creates (databases, backups, pictures, logs) is for its own user only.
+    ::umask(077);
     if (registrationSwitch(argc, argv))
         return 0;
     const bool headless = wantsHeadless(argc, argv);
@@ -99,7 +103,8 @@ int main(int argc, char **argv)
     cli.addHelpOption();
     cli.addOption({QStringLiteral("headless"), QStringLiteral("Run without a window.")});
     cli.addOption({QStringLiteral("home"), QStringLiteral("The server's folder (settings, ErrorLog, data)."), QStringLiteral("dir")});
-    cli.addOption({QStringLiteral("port"), QStringLiteral("TCP port (default: srvlocal.db, else 3002)."), QStringLiteral("port")});
+    cli.addOption({QStringLiteral("port"), QStringLiteral("TCP port (default: srvlocal.db, else 3002; 0: any free port)."),
+                   QStringLiteral("port")});
     cli.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on (default: all)."), QStringLiteral("address")});
     cli.addOption({QStringLiteral("admin-password-file"),
                    QStringLiteral("File holding the first administrator's password for the account set created on the first "
@@ -122,8 +127,8 @@ int main(int argc, char **argv)
     if (cli.isSet(QStringLiteral("port"))) {
         bool ok = false;
         const uint p = cli.value(QStringLiteral("port")).toUInt(&ok);
-        if (!ok || p < 1 || p > 65535) {
-            std::fprintf(stderr, "VendrelSrv: --port must be 1-65535\n");
+        if (!ok || p > 65535) {
+            std::fprintf(stderr, "VendrelSrv: --port must be 0-65535\n");
             return 1;
         }
         opt.port = quint16(p);

@@ -128,11 +128,14 @@ struct BillTables {
     QStringList serverDetailColumns;
 };
 
-// Inserts the header from @strFldName/@strFldContent (through the fragment gate),
-// then sets opid to the acting operator and the server's own columns to the given
-// values. Answers the new id. A list that names the key or one of serverColumns is
-// refused like any hostile fragment (FragmentRefused).
-qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns = {}, const QVariantList &values = {});
+// Inserts the header from @strFldName/@strFldContent (through the fragment gate)
+// with the server's own columns set to the given values, then sets opid to the acting
+// operator. Answers the new id, or 0 when the new row does not meet the condition
+// mustHold (written over the header's columns, with its parameters); the caller then
+// refuses. A list that names the key or one of serverColumns is refused like any
+// hostile fragment (FragmentRefused).
+qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns = {}, const QVariantList &values = {},
+                    const QString &mustHold = {}, const QVariantList &mustHoldParams = {});
 // Applies the SET list @strFldContent to the header row @iTbid; answers false when
 // there is no such row.
 bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraCondition = {},

@@ -1,5 +1,6 @@
 #include "gatecache.h"
 
+#include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
 #include <QHash>
@@ -52,11 +53,29 @@ gate::Catalogue withFlags(gate::Catalogue cat)
     return cat;
 }
 
+// The schema generation at which each database's steps were last counted.
+QHash<QString, quint64> g_counted;
+
+// The cached gate when no schema step ran in this process since the database's steps
+// were last counted: then nothing needs to be read to find it.
+std::shared_ptr<const gate::Gate> unchangedGate(const QString &key)
+{
+    const quint64 generation = schemaGeneration();
+    std::lock_guard lock(g_mutex);
+    auto it = g_cache.constFind(key);
+    if (it != g_cache.constEnd() && it->gate && g_counted.value(key, ~quint64(0)) == generation)
+        return it->gate;
+    g_counted.insert(key, generation); // counted now, below
+    return nullptr;
+}
+
 } // namespace
 
 std::shared_ptr<const gate::Gate> forConnection(db::Connection &db)
 {
     const QString key = keyOf(db);
+    if (auto known = unchangedGate(key))
+        return known;
     const qint64 steps = stepCount(db);
     {
         std::lock_guard lock(g_mutex);
@@ -74,6 +93,7 @@ void invalidateAll()
 {
     std::lock_guard lock(g_mutex);
     g_cache.clear();
+    g_counted.clear();
 }
 
 gate::Fragment require(gate::Fragment f, const char *what)

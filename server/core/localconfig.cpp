@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <mutex>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vendrel::server {
 
@@ -274,6 +277,62 @@ db::ConnectionSettings LocalConfig::serverLogin(const DbConfig &c) const
         s.database = QStringLiteral("postgres");
     }
     return s;
+}
+
+namespace {
+
+enum class Entry { Other, File, Folder, SharedFolder };
+
+// Takes group and other bits off one entry of ours; says what the entry is.
+Entry restrictEntry(const QString &path, int *changed)
+{
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path);
+    if (::lstat(p.constData(), &st) != 0 || st.st_uid != ::geteuid())
+        return Entry::Other;
+    const bool folder = S_ISDIR(st.st_mode);
+    if (folder && (st.st_mode & S_ISVTX))
+        return Entry::SharedFolder;
+    if (!folder && !S_ISREG(st.st_mode))
+        return Entry::Other;
+    const mode_t wanted = folder ? 0700 : 0600;
+    if ((st.st_mode & 07777) != wanted && ::chmod(p.constData(), wanted) == 0)
+        ++*changed;
+    return folder ? Entry::Folder : Entry::File;
+}
+
+void restrictBelow(const QString &path, int *changed)
+{
+    if (restrictEntry(path, changed) != Entry::Folder)
+        return;
+    const QStringList names =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        restrictBelow(path + QLatin1Char('/') + name, changed);
+}
+
+} // namespace
+
+int restrictTree(const QString &path)
+{
+    int changed = 0;
+    if (!path.isEmpty())
+        restrictBelow(QDir::cleanPath(path), &changed);
+    return changed;
+}
+
+int restrictBackupFolder(const QString &path)
+{
+    int changed = 0;
+    if (path.isEmpty())
+        return 0;
+    const QString folder = QDir::cleanPath(path);
+    // Backups of ours are restricted also in a folder that is not (or is shared).
+    if (restrictEntry(folder, &changed) == Entry::Other && !QFileInfo(folder).isDir())
+        return changed;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.bak")}, QDir::Files | QDir::Hidden))
+        restrictEntry(folder + QLatin1Char('/') + name, &changed);
+    return changed;
 }
 
 } // namespace vendrel::server

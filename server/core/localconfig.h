@@ -103,4 +103,14 @@ private:
     std::unique_ptr<db::Connection> m_db;
 };
 
+// Owner-only modes for what the server keeps (databases, pictures and documents, the
+// error log): folders 0700 and files 0600, down the whole tree, also where an older
+// version or a restore left them open to others. Only entries owned by the server's
+// user change; symbolic links are not followed, and a shared folder (sticky bit, as
+// /tmp) is neither changed nor entered. Answers how many entries changed.
+int restrictTree(const QString &path);
+// A backup folder the administrator chose: the folder itself and the backups in it
+// (files ending ".bak"), not whatever else it holds.
+int restrictBackupFolder(const QString &path);
+
 } // namespace vendrel::server

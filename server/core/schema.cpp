@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include <atomic>
+
 #include <algorithm>
 
 namespace vendrel::server {
@@ -48,6 +50,13 @@ void ensureLog(db::Connection &db)
 }
 } // namespace
 
+namespace {
+std::atomic<quint64> g_generation{0};
+} // namespace
+
+quint64 schemaGeneration() { return g_generation.load(); }
+void noteSchemaChange() { ++g_generation; }
+
 QStringList appliedSteps(db::Connection &db)
 {
     ensureLog(db);
@@ -71,6 +80,7 @@ SchemaReport applySchema(db::Connection &db, SchemaTarget t, const SchemaRegistr
             db.exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(db.dialect().now()),
                     {s->id});
             db.commit();
+            noteSchemaChange();
             rep.applied << s->id;
         } catch (const std::exception &e) {
             db.rollback();

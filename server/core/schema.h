@@ -69,4 +69,9 @@ SchemaReport applySchema(db::Connection &db, SchemaTarget t, const SchemaRegistr
 // Ids of the steps already recorded on this database.
 QStringList appliedSteps(db::Connection &db);
 
+// Counts the schema steps this process has applied to any database. Caches built
+// from a database's tables (the fragment gate) read them again when it moves.
+quint64 schemaGeneration();
+void noteSchemaChange();
+
 } // namespace vendrel::server

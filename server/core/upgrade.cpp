@@ -84,6 +84,7 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
                 acc->exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(acc->dialect().now()),
                           {s->id});
                 acc->commit();
+                noteSchemaChange();
                 su.applied << s->id;
             } catch (const std::exception &e) {
                 acc->rollback();

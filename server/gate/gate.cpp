@@ -65,7 +65,9 @@ const Column &requireColumn(const Catalogue &cat, const Catalogue::Table *t, con
     const Column *c = t->column(name.toLower());
     if (!c)
         refuseAt(QStringLiteral("unknown column '%1'").arg(name.toLower().left(40)), pos);
-    if (cat.isColumnDenied(t->name, c->name))
+    // The table keeps the deny list's answer for each of its columns.
+    const qsizetype at = c - t->columns.constData();
+    if (at < t->deniedColumns.size() ? t->deniedColumns.at(at) : cat.isColumnDenied(t->name, c->name))
         refuseAt(QStringLiteral("denied column '%1'").arg(c->name.toLower().left(40)), pos);
     return *c;
 }

@@ -79,7 +79,8 @@ VENDREL_METHOD(AC_EditBill)
 
 // AC_StartBalance: [1] 0 stores, 1 initialises the opening balances; [2] the row
 // count n; [3] operator. vDetail1..3 hold per row the partner id, the opening
-// receivable and the opening payable. All rows or none; status only.
+// receivable and the opening payable. All rows or none: a row the procedure refuses
+// (a changed initialised partner) leaves every partner as it was; status only.
 VENDREL_METHOD(AC_StartBalance)
 {
     const Request r = c.request(0);
@@ -93,12 +94,12 @@ VENDREL_METHOD(AC_StartBalance)
             return;
         const Request ids = c.request(1), ar = c.request(2), ap = c.request(3);
         for (int i = 0; i < n; ++i)
-            tx.runUnchecked(QStringLiteral("ac_startbalance"), ProcArgs()
-                                                                   .integer(QStringLiteral("@iFlag"), action)
-                                                                   .integer(QStringLiteral("@iTbid"), ids.integer(i))
-                                                                   .real(QStringLiteral("@startar"), ar.real(i))
-                                                                   .real(QStringLiteral("@startap"), ap.real(i))
-                                                                   .integer(QStringLiteral("@iOperatorid"), op));
+            tx.run(QStringLiteral("ac_startbalance"), ProcArgs()
+                                                          .integer(QStringLiteral("@iFlag"), action)
+                                                          .integer(QStringLiteral("@iTbid"), ids.integer(i))
+                                                          .real(QStringLiteral("@startar"), ar.real(i))
+                                                          .real(QStringLiteral("@startap"), ap.real(i))
+                                                          .integer(QStringLiteral("@iOperatorid"), op));
     });
 }
 

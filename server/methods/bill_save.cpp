@@ -151,7 +151,10 @@ qint32 saveBill(CallContext &c, bool document)
     qint64 billId = h.billId;
     QString billCode;
     QString accredit;
-    storage::FileChanges files(c.app);
+    // Only a contract's document writes a file; the size limit is read only then.
+    std::optional<storage::FileChanges> files;
+    if (document)
+        files.emplace(c.app);
 
     // The change procedure of the family with the parameters of one step.
     auto editArgs = [&](int flag1, int flag2, const QString &names, const QString &content, const QString &condition) {
@@ -297,17 +300,18 @@ qint32 saveBill(CallContext &c, bool document)
             if (c.args.value(4).typeId() != QMetaType::QByteArray)
                 throw storage::StorageError(QStringLiteral("no document content"));
             const QString folder = storage::folder(c.app, c.session, tx.db(), storage::ContractDocument);
-            files.write(storage::documentPath(folder, billId), bytes);
+            files->write(storage::documentPath(folder, billId), bytes);
         }
     }));
     bills::clearAuthoriser(c.session);
 
     if (st == S_OK_) {
         QStringList failures;
-        if (!files.commit(&failures))
+        if (files && !files->commit(&failures))
             logRejected(c, code, QStringLiteral("document file not stored: ") + failures.join(QLatin1Char(',')), context);
     } else {
-        files.discard();
+        if (files)
+            files->discard();
         if (approval)
             recordDiscountApproval(c.session, *approval); // not used up by a failed save
         if (c.message.isEmpty() || isNonZeroInteger(c.message))

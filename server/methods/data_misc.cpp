@@ -42,6 +42,24 @@ VENDREL_METHOD(XT_SearchSet)
     return st;
 }
 
+namespace {
+
+// The serial-number layouts of stock (mode 2) and engineering documents (other
+// modes) are procedures of those areas. Until an area registers its procedure the
+// call fails with one log line saying so: an empty success would hand the forms a
+// layout without their fields.
+void requireSerialProcedure(const QString &proc, qint32 mode)
+{
+    if (!ProcedureRegistry::instance().find(proc))
+        throw std::runtime_error(QStringLiteral("AA_GetPrice mode %1: serial-number rows are not available yet "
+                                                "(no procedure %2 registered)")
+                                     .arg(mode)
+                                     .arg(proc)
+                                     .toStdString());
+}
+
+} // namespace
+
 // AA_GetPrice: [0] mode, [1]..[5] the lookup's arguments, [6] operator (the
 // session's operator is used). The rows go to the provider "DSPClt"; status only.
 VENDREL_METHOD(AA_GetPrice)
@@ -64,8 +82,12 @@ VENDREL_METHOD(AA_GetPrice)
     case 3: proc = QStringLiteral("aa_getprice3"); break;
     default: proc = QStringLiteral("tt_ep_goodssn_create"); args.integer(QStringLiteral("@i1"), a[1]); break;
     }
-    return runQuery(c, QuerySpec{10013, QString()},
-                    [&](db::Connection &db) { return queryProcedure(c, db, proc, args); });
+    const bool serial = a[0] == 2 || a[0] > 3 || a[0] < 0;
+    return runQuery(c, QuerySpec{10013, QString()}, [&](db::Connection &db) {
+        if (serial)
+            requireSerialProcedure(proc, a[0]);
+        return queryProcedure(c, db, proc, args);
+    });
 }
 
 // AA_Insert3: one entry of a customer's points: [0] kind (0 add, 1 take off),

@@ -2,6 +2,7 @@
 // un-audit and delete; opening balances of trading partners; bad-debt write-offs.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/reminders.h"
 #include "server/core/session.h"
 
 #include <QDateTime>
@@ -10,8 +11,23 @@
 using namespace vendrel;
 using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
+namespace reminders = vendrel::server::reminders;
 
 namespace {
+
+const QString kPartnerGone = QStringLiteral("往来单位（%1）不存在，请刷新后重试！");
+const QString kBalanceInitialised = QStringLiteral("往来单位【%1】的期初已初始化，不能修改！");
+
+// Reminder counts (docs/reminders.md): open items of each side, not audited and not
+// wholly settled, whose reminder date has passed or comes within the days ahead.
+const reminders::CountRegistrar receivDue("ReceivDue",
+                                          "select count(*) from ac_counteract a where a.billtype = 0 "
+                                          "and a.billstate = 0 and a.totalamount > a.referamount "
+                                          "and a.warndate is not null and {date:a.warndate} <= {ahead:chargeahead}");
+const reminders::CountRegistrar payDue("PayDue",
+                                       "select count(*) from ac_counteract a where a.billtype = 1 "
+                                       "and a.billstate = 0 and a.totalamount > a.referamount "
+                                       "and a.warndate is not null and {date:a.warndate} <= {ahead:chargeahead}");
 
 const bills::BillTables &cashTables()
 {
@@ -37,14 +53,15 @@ void requireCashKind(qint64 kind)
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 
-QString memoKey(qint64 id) { return QStringLiteral("ac_cash.state:%1").arg(id); }
+QString memoKey(qint64 id) { return QStringLiteral("ac_cash.state:") + QString::number(id); }
+QString stateKey(qint64 id, qint64 kind) { return memoKey(id) + QLatin1Char(':') + QString::number(kind); }
 
 // The state of bill @iTbid of kind kind; BillRefused when there is none. Remembered
 // for the rest of the call (the rows of one bill ask once).
 int cashState(ProcCall &p, qint64 id, qint64 kind)
 {
     auto &memo = bills::callMemo();
-    const QString key = memoKey(id) + QStringLiteral(":%1").arg(kind);
+    const QString key = stateKey(id, kind);
     if (auto it = memo.constFind(key); it != memo.constEnd())
         return it->toInt();
     const RowPacket r = p.db.query(QStringLiteral("select billstate from ac_cash where cashid = ? and billtype = ?"), {id, kind});
@@ -113,9 +130,11 @@ VENDREL_PROCEDURE(ac_createbill)
         const QString now = p.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         const qint64 id = bills::insertHeader(p, cashTables(),
                                               {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("createdate")},
-                                              {code, 0, now});
-        if (p.db.scalar(QStringLiteral("select billtype from ac_cash where cashid = ?"), {id}).toLongLong() != kind)
+                                              {code, 0, now}, QStringLiteral("billtype = ?"), {kind});
+        if (id == 0)
             throw bills::BillRefused(QStringLiteral("单据类型错误！"));
+        // The bill's rows, saved next in the same call, need not read its state.
+        bills::callMemo().insert(stateKey(id, kind), 0);
         if (first > 0) {
             p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {first, id});
             p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {id, first});
@@ -217,21 +236,29 @@ VENDREL_PROCEDURE(ac_deletebill)
 
 // ac_startbalance: the opening receivable @startar and payable @startap of partner
 // @iTbid. @iFlag 0 stores them; 1 stores them and initialises the partner, after
-// which its opening balances no longer change. A partner that is unknown or already
-// initialised fails the call (this procedure answers no refusal of its own).
+// which its opening balances no longer change. The opening-balance grid sends all its
+// rows at every save, so an initialised partner whose amounts are the stored ones is
+// passed over; one whose amounts differ is refused by name, as is a partner that is
+// gone, and the method then writes nothing of the call.
 VENDREL_PROCEDURE(ac_startbalance)
 {
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
     if (flag != 0 && flag != 1)
         throw std::runtime_error(QStringLiteral("opening balance action %1 unknown").arg(flag).toStdString());
     const qint64 partner = p.integer(QStringLiteral("@iTbid"));
-    const int n = p.db.exec(QStringLiteral("update aa_company set startar = ?, startap = ?, startstate = ? "
-                                           "where companyid = ? and startstate = 0"),
-                            {money(p.real(QStringLiteral("@startar"))), money(p.real(QStringLiteral("@startap"))), flag,
-                             partner});
-    if (n == 0)
-        throw std::runtime_error(
-            QStringLiteral("partner %1 is unknown or its opening balances are initialised").arg(partner).toStdString());
+    const double ar = money(p.real(QStringLiteral("@startar"))), ap = money(p.real(QStringLiteral("@startap")));
+    const RowPacket r = p.db.query(
+        QStringLiteral("select name, startar, startap, startstate from aa_company where companyid = ?"), {partner});
+    if (r.rows.isEmpty())
+        return p.refuse(kPartnerGone.arg(partner));
+    const QVector<QVariant> &row = r.rows.first();
+    if (row.value(3).toInt() != 0) {
+        if (money(row.value(1)) == ar && money(row.value(2)) == ap)
+            return 0;
+        return p.refuse(kBalanceInitialised.arg(row.value(0).toString()));
+    }
+    p.db.exec(QStringLiteral("update aa_company set startar = ?, startap = ?, startstate = ? where companyid = ?"),
+              {ar, ap, flag, partner});
     return 0;
 }
 

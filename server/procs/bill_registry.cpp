@@ -170,6 +170,9 @@ struct ScopedGate {
     db::Connection *db = nullptr;
     std::shared_ptr<const gate::Gate> gate;
     QHash<QString, QVariant> memo;
+    // Column lists of detail rows already checked in this call, by table and text:
+    // the rows of one bill send the same list, so it is parsed and checked once.
+    QHash<QString, gate::Fragment> detailColumns;
 };
 thread_local ScopedGate t_scope;
 
@@ -222,25 +225,36 @@ qint64 rowIdOf(const gate::Gate &g, const QString &table, const QString &key, co
     return m.captured(3).toLongLong();
 }
 
-qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values)
+qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns, const QVariantList &values,
+                    const QString &mustHold, const QVariantList &mustHoldParams)
 {
     auto g = gateOf(p.db);
-    const gate::Fragment row =
-        need(g->insertRow(t.header, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
-             "header column or value list");
-    if (namesAny(row.names, QStringList(t.serverColumns) << t.headerKey << columns))
+    const gate::Fragment cols = need(g->columnList(t.header, p.text(QStringLiteral("@strFldName"))), "header column list");
+    if (cols.names.isEmpty())
+        throw FragmentRefused(QStringLiteral("header column list refused: no columns to insert"));
+    if (namesAny(cols.names, QStringList(t.serverColumns) << t.headerKey << columns))
         throw FragmentRefused(QStringLiteral("header column list refused: it names a column the server writes"));
+    const gate::Fragment vals =
+        need(g->valueList(t.header, cols.names, p.text(QStringLiteral("@strFldContent"))), "header value list");
+    // The server's own columns go into the insert, after the client's.
     const QString table = p.dialect().quoteIdent(t.header);
-    const qint64 id = p.db.insert(QStringLiteral("insert into ") + table + QLatin1Char(' ') + row.sql, row.params, t.headerKey);
-    QString set = QStringLiteral("opid = ?");
-    QVariantList params{actingOp(p)};
+    QString names = cols.sql, marks = vals.sql;
+    QVariantList params = vals.params;
     for (int i = 0; i < columns.size(); ++i) {
-        set += QStringLiteral(", ") + p.dialect().quoteIdent(columns[i]) + QStringLiteral(" = ?");
+        names += QStringLiteral(", ") + p.dialect().quoteIdent(columns[i]);
+        marks += QStringLiteral(", ?");
         params << values.value(i);
     }
-    params << id;
-    p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(table, set, t.headerKey), params);
-    return id;
+    const qint64 id =
+        p.db.insert(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names, marks), params, t.headerKey);
+    // The acting operator, also over an opid the client sent, and the caller's check.
+    QString sql = QStringLiteral("update %1 set opid = ? where %2 = ?").arg(table, t.headerKey);
+    QVariantList update{actingOp(p), id};
+    if (!mustHold.isEmpty()) {
+        sql += QStringLiteral(" and (") + mustHold + QLatin1Char(')');
+        update += mustHoldParams;
+    }
+    return p.db.exec(sql, update) > 0 ? id : 0;
 }
 
 bool updateHeader(ProcCall &p, const BillTables &t, const QString &extraCondition, const QVariantList &extraParams)
@@ -266,18 +280,31 @@ qint64 insertDetail(ProcCall &p, const BillTables &t)
 {
     auto g = gateOf(p.db);
     const qint64 bill = p.integer(QStringLiteral("@iTbid"));
-    const gate::Fragment row =
-        need(g->insertRow(t.detail, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
-             "row column or value list");
-    // The bill save appends the link column and the bill id; the client's own part
-    // names neither, nor the row key or a column the server keeps.
-    const QStringList own = row.names.mid(0, row.names.size() - 1);
-    if (row.names.isEmpty() || row.names.last().compare(t.headerKey, Qt::CaseInsensitive) != 0 ||
-        namesAny(own, QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey) || row.params.isEmpty() ||
-        row.params.last().toLongLong() != bill)
+    const QString columnsText = p.text(QStringLiteral("@strFldName"));
+    const QString memoKey = t.detail + QLatin1Char('\x1f') + columnsText;
+    const bool scoped = t_scope.db == &p.db;
+    gate::Fragment cols;
+    if (auto it = t_scope.detailColumns.constFind(memoKey); scoped && it != t_scope.detailColumns.constEnd()) {
+        cols = *it;
+    } else {
+        cols = need(g->columnList(t.detail, columnsText), "row column list");
+        // The bill save appends the link column; the client's own part names neither
+        // it, nor the row key or a column the server keeps.
+        const QStringList own = cols.names.mid(0, cols.names.size() - 1);
+        if (cols.names.isEmpty() || cols.names.last().compare(t.headerKey, Qt::CaseInsensitive) != 0 ||
+            namesAny(own, QStringList(t.serverDetailColumns) << t.headerKey << t.detailKey))
+            throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
+        cols.sql = QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") + cols.sql +
+                   QStringLiteral(") values (");
+        if (scoped)
+            t_scope.detailColumns.insert(memoKey, cols);
+    }
+    const gate::Fragment vals =
+        need(g->valueList(t.detail, cols.names, p.text(QStringLiteral("@strFldContent"))), "row value list");
+    // ... and the bill id the save appended is this bill's.
+    if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
-    return p.db.insert(QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QLatin1Char(' ') + row.sql,
-                       row.params, t.detailKey);
+    return p.db.insert(cols.sql + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
 }
 
 void updateDetail(ProcCall &p, const BillTables &t)

@@ -159,25 +159,6 @@ VENDREL_PROCEDURE(aa_getprice3)
     return 0;
 }
 
-namespace {
-
-// The serial-number rows prepared for a document: none until the serial-number
-// tables of the stock and engineering areas exist; the row set keeps its fields.
-int serialRows(ProcCall &p)
-{
-    p.rows = RowPacket{};
-    p.rows.fields = {{QStringLiteral("goodssnid"), FieldType::Integer, 0},
-                     {QStringLiteral("goodsid"), FieldType::Integer, 0},
-                     {QStringLiteral("sn"), FieldType::String, 50},
-                     {QStringLiteral("selectflag"), FieldType::Boolean, 0}};
-    return 0;
-}
-
-} // namespace
-
-VENDREL_PROCEDURE(tt_st_goodssn_create) { return serialRows(p); }
-VENDREL_PROCEDURE(tt_ep_goodssn_create) { return serialRows(p); }
-
 // ------------------------------------------------------------------ member points
 
 // aa_createintegraldetail: one entry of customer @icompanyid's points ledger; @iFlag

@@ -1,6 +1,6 @@
 // Office tables of an account set: internal notices between operators, the outgoing
-// and incoming SMS queue, the columns of shared documents, and the saved statements of
-// the user-defined statistics.
+// and incoming SMS queue, the columns of shared documents, the saved statements of
+// the user-defined statistics, and the record of telephone calls.
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -57,12 +57,28 @@ VENDREL_SCHEMA_STEP(acc_0504_office_mobile_index, AccountSet, "0504-office-mobil
     db.exec(QStringLiteral("create index aa_staff_mobile on aa_staff (mobile)"));
 }
 
+// Telephone calls the caller-ID device reports: the main window inserts the call
+// (time, number, 1-based line, billtype 0 incoming or 1 outgoing, recording path,
+// operator); the incoming-call desk completes it (customer, contact, call type) and
+// sets billstate from 0 open to 1 finished.
+VENDREL_SCHEMA_STEP(acc_0505_office_teldetail, AccountSet, "0505-office-teldetail")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table oa_teldetail (teldetailid {id}, billdate {dt}, telno varchar(50), tellineno integer, "
+        "billtype integer not null default 0, recordfile varchar(300), opid integer, "
+        "billstate integer not null default 0, customerid integer, linkman varchar(50), teltypeid integer)",
+        "create index oa_teldetail_billdate on oa_teldetail (billdate)",
+        "create index oa_teldetail_telno on oa_teldetail (telno)",
+    });
+}
+
 // Internal notices are deleted by their owners (the copies addressed to them and the
 // sender copies of what they sent); SMS rows are resent (2401404) and deleted
 // (2401405); saved statements of the user statistics are an administrator's.
 namespace {
 
 using vendrel::server::tables::kAdministrators;
+using vendrel::server::tables::kAnyOperator;
 using vendrel::server::tables::Registrar;
 
 const Registrar officeRules({
@@ -71,6 +87,11 @@ const Registrar officeRules({
     {.table = "oa_sms", .change = {"2401404"}, .remove = {"2401405"}, .writable = {"billstate", "sendtimes"}},
     {.table = "oa_myquery", .add = {kAdministrators}, .change = {kAdministrators}, .remove = {kAdministrators},
      .unique = {{"name"}}},
+    // Any operator records a call and completes it at the desk; nobody deletes one.
+    {.table = "oa_teldetail", .add = {kAnyOperator}, .change = {kAnyOperator},
+     .writable = {"billdate", "telno", "tellineno", "billtype", "recordfile", "opid", "billstate", "customerid",
+                  "linkman", "teltypeid"},
+     .stamps = {"opid"}},
 });
 
 } // namespace

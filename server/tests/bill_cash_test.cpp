@@ -135,14 +135,36 @@ TEST_P(BillCashTest, OpeningBalancesAllOrNone)
     ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
     EXPECT_DOUBLE_EQ(fx->account().scalar("select startar from aa_company where companyid = ?", {ids[0]}).toDouble(), 10.5);
     EXPECT_DOUBLE_EQ(fx->account().scalar("select startap from aa_company where companyid = ?", {ids[2]}).toDouble(), 3.25);
-    // Initialise the third partner; a later save that includes it changes nobody.
+    // Initialise the third partner. The grid sends every row again at its next save:
+    // the initialised partner with its stored amounts is passed over, the others saved.
     ASSERT_EQ(send(1, {ids[2]}, {"7"}, {"8"}).status, S_OK_);
+    fx->account().exec("update aa_company set name = '初始化单位' where companyid = ?", {ids[2]});
     const int before = logLines();
-    a = send(0, ids, {"1", "1", "1", "1", "1"}, {"1", "1", "1", "1", "1"});
-    EXPECT_EQ(a.status, E_FAIL_);
-    EXPECT_EQ(logLines(), before + 1);
-    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10026")));
-    EXPECT_EQ(count("select count(*) from aa_company where startar = 1"), 0);
+    a = send(0, ids, {"1", "1", "7", "1", "1"}, {"1", "1", "8.00", "1", "1"});
+    ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_company where startar = 1 and startap = 1 and startstate = 0"), 4);
+    EXPECT_EQ(count("select count(*) from aa_company where startar = 7 and startap = 8 and startstate = 1"), 1);
+    // A changed amount of the initialised partner refuses the whole grid, unlogged.
+    for (const auto &[ar, ap] : {std::pair{"7.5", "8"}, {"7", "0"}}) {
+        a = send(1, ids, {"2", "2", ar, "2", "2"}, {"2", "2", ap, "2", "2"});
+        EXPECT_EQ(a.status, E_FAIL_) << ar << "/" << ap;
+        EXPECT_EQ(count("select count(*) from aa_company where startar = 2 or startstate = 1"), 1);
+    }
+    EXPECT_EQ(logLines(), before) << dump().toStdString();
+    // The refusal names the partner; a partner that is gone is refused by its id.
+    auto refusal = [&](qint64 partner, double ar, double ap) {
+        const ProcResult r = callProcedure(QStringLiteral("ac_startbalance"), fx->account(),
+                                           ProcArgs()
+                                               .integer(QStringLiteral("@iFlag"), 0)
+                                               .integer(QStringLiteral("@iTbid"), partner)
+                                               .real(QStringLiteral("@startar"), ar)
+                                               .real(QStringLiteral("@startap"), ap)
+                                               .integer(QStringLiteral("@iOperatorid"), 12),
+                                           QString(), nullptr, nullptr);
+        return r.ret != 0 ? r.message : QString();
+    };
+    EXPECT_EQ(refusal(ids[2].toLongLong(), 9, 8), QStringLiteral("往来单位【初始化单位】的期初已初始化，不能修改！"));
+    EXPECT_EQ(refusal(99999, 1, 1), QStringLiteral("往来单位（99999）不存在，请刷新后重试！"));
     // Arrays shorter than the count: nothing saved.
     a = send(0, ids.mid(0, 2), {"5"}, {"5", "5"});
     EXPECT_EQ(a.status, E_FAIL_);

@@ -391,8 +391,16 @@ TEST_P(DataTest, PricesAndSerialRows)
     EXPECT_EQ(fx->session().queryClt.value(0, "price").toDouble(), 2800.0);
     ASSERT_EQ(price({"3", "9", "9", "9", "9", "9", "9", ""}).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
-    ASSERT_EQ(price({"7", "1", "0", "0", "0", "0", "1", ""}).status, S_OK_);
-    EXPECT_GE(fx->session().queryClt.fieldIndex("sn"), 0);
+    // Serial-number rows of stock and engineering documents come with those areas:
+    // until then a failure with one line naming the missing procedure, no empty rows.
+    for (const auto &[mode, proc] : {std::pair{"2", "tt_st_goodssn_create"}, {"7", "tt_ep_goodssn_create"}}) {
+        const int lines = int(fx->errorLogLines().size());
+        EXPECT_EQ(price({mode, "1", "0", "0", "0", "0", "1", ""}).status, E_FAIL_) << mode;
+        EXPECT_TRUE(fx->session().queryClt.fields.isEmpty());
+        ASSERT_EQ(fx->errorLogLines().size(), lines + 1);
+        EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10013")));
+        EXPECT_TRUE(fx->errorLogLines().last().contains(QString::fromLatin1(proc)));
+    }
     EXPECT_TRUE(price({"1", "0"}).fault);
 }
 

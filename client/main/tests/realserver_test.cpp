@@ -46,6 +46,7 @@ TEST(MainWindowRealServer, OpensAfterARealLogin)
         EXPECT_EQ(r.s.checkConnection(), true);
     }
     r.s.logout();
+    EXPECT_TRUE(r.fx->errorLogLines().isEmpty()) << r.fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(MainWindowRealServer, ANoticeIsShownOnceAndMarkedRead)

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reminder row of the navigation page (RE_AllReport family 100) and the registry
+// of its counts declared in server/core/reminders.h.
+#include "server/core/reminders.h"
+
+#include "server/core/servicerules.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <stdexcept>
+
+namespace vendrel::server::reminders {
+
+namespace {
+
+// Registration happens at start-up, the row is built on the executor thread.
+QHash<QString, QString> &counts()
+{
+    static QHash<QString, QString> c;
+    return c;
+}
+
+const QRegularExpression &placeholder()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\{([a-z]+)(?::([^{}:]*))?(?::([^{}:]*))?\})"));
+    return re;
+}
+
+bool isName(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+bool isColumnRef(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^([a-z_][a-z0-9_]*\.)?[a-z_][a-z0-9_]*$)"));
+    return re.match(s).hasMatch();
+}
+
+// Why a placeholder is malformed; empty when it is sound.
+QString placeholderFault(const QRegularExpressionMatch &m)
+{
+    const QString kind = m.captured(1), a = m.captured(2), b = m.captured(3);
+    if (kind == QLatin1String("today"))
+        return a.isEmpty() && b.isEmpty() ? QString() : QStringLiteral("{today} takes nothing");
+    if (kind == QLatin1String("ahead"))
+        return isName(a) && b.isEmpty() ? QString() : QStringLiteral("{ahead:setting} needs a setting");
+    if (kind == QLatin1String("date"))
+        return isColumnRef(a) && b.isEmpty() ? QString() : QStringLiteral("{date:expr} needs a column");
+    if (kind == QLatin1String("birthday"))
+        return isColumnRef(a) && isName(b) ? QString() : QStringLiteral("{birthday:expr:setting} needs both");
+    return QStringLiteral("unknown placeholder {%1}").arg(kind);
+}
+
+// Fills the placeholders of the counts for one day; the settings row is read once.
+class Filler {
+public:
+    Filler(db::Connection &db, const QDate &today) : m_db(db), m_today(today) {}
+
+    QString expand(const QString &sql, QVariantList *params)
+    {
+        QString out;
+        qsizetype from = 0;
+        auto it = placeholder().globalMatch(sql);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            out += sql.mid(from, m.capturedStart() - from);
+            out += fill(m.captured(1), m.captured(2), m.captured(3), params);
+            from = m.capturedEnd();
+        }
+        return out + sql.mid(from);
+    }
+
+private:
+    QString fill(const QString &kind, const QString &a, const QString &b, QVariantList *params)
+    {
+        const db::Dialect &d = m_db.dialect();
+        if (kind == QLatin1String("today")) {
+            *params << m_today.toString(Qt::ISODate);
+            return QStringLiteral("?");
+        }
+        if (kind == QLatin1String("ahead")) {
+            *params << m_today.addDays(setting(a)).toString(Qt::ISODate);
+            return QStringLiteral("?");
+        }
+        if (kind == QLatin1String("date"))
+            return d.formatDate(a, 23);
+        return birthday(a, setting(b), params);
+    }
+
+    // The month-days of the window, listed: exact on both backends, and the window is
+    // a few days in practice.
+    QString birthday(const QString &expr, int ahead, QVariantList *params)
+    {
+        if (ahead >= 365)
+            return QStringLiteral("(%1 is not null)").arg(expr);
+        QSet<QString> days;
+        for (int i = 0; i <= ahead; ++i) {
+            const QDate day = m_today.addDays(i);
+            days.insert(day.toString(QStringLiteral("MM-dd")));
+            if (day.month() == 2 && day.day() == 28 && !QDate::isLeapYear(day.year()))
+                days.insert(QStringLiteral("02-29"));
+        }
+        QStringList marks;
+        QStringList sorted(days.begin(), days.end());
+        sorted.sort();
+        for (const QString &md : sorted) {
+            *params << md;
+            marks << QStringLiteral("?");
+        }
+        const db::Dialect &d = m_db.dialect();
+        return QStringLiteral("(%1 in (%2))")
+            .arg(d.substring(d.formatDate(expr, 23), QStringLiteral("6"), QStringLiteral("5")),
+                 marks.join(QLatin1Char(',')));
+    }
+
+    int setting(const QString &name)
+    {
+        auto it = m_settings.constFind(name);
+        if (it == m_settings.constEnd()) {
+            const int days = m_db.scalar(QStringLiteral("select %1 from xt_accountset").arg(name)).toInt();
+            it = m_settings.insert(name, std::max(0, days));
+        }
+        return *it;
+    }
+
+    db::Connection &m_db;
+    QDate m_today;
+    QHash<QString, int> m_settings;
+};
+
+RowPacket reminderReport(db::Connection &db, const gate::Gate &, const servicerules::ReportRequest &)
+{
+    return countRow(db, QDate::currentDate());
+}
+
+const servicerules::ReportRegistrar report100(100, 0, reminderReport);
+
+} // namespace
+
+const QStringList &columns()
+{
+    static const QStringList c = {
+        QStringLiteral("TodayBookingMaint"),  QStringLiteral("ExtendMaint"),         QStringLiteral("TodayBookingInstall"),
+        QStringLiteral("ExtendInstall"),      QStringLiteral("TodayBookingExp"),     QStringLiteral("ExtendBookingInstall"),
+        QStringLiteral("ExtendBookingMaint"), QStringLiteral("WarningServiceParts"), QStringLiteral("PurOrdersDue"),
+        QStringLiteral("SalesOrdersDue"),     QStringLiteral("SaleOrderIn"),         QStringLiteral("LessStore"),
+        QStringLiteral("MoreStore"),          QStringLiteral("ReceivDue"),           QStringLiteral("PayDue"),
+        QStringLiteral("FacWarExpair"),       QStringLiteral("SrvWarExpair"),        QStringLiteral("StaffBirthday"),
+        QStringLiteral("CustomerBirthday"),   QStringLiteral("PromotionalVisitDue")};
+    return c;
+}
+
+void setCount(const QString &column, const QString &sql)
+{
+    if (!columns().contains(column))
+        throw std::logic_error("no reminder column " + column.toStdString());
+    auto it = placeholder().globalMatch(sql);
+    while (it.hasNext()) {
+        const QString fault = placeholderFault(it.next());
+        if (!fault.isEmpty())
+            throw std::logic_error(column.toStdString() + ": " + fault.toStdString());
+    }
+    if (sql.isEmpty())
+        counts().remove(column);
+    else
+        counts().insert(column, sql);
+}
+
+QString count(const QString &column) { return counts().value(column); }
+
+RowPacket countRow(db::Connection &db, const QDate &today)
+{
+    Filler filler(db, today);
+    RowPacket p;
+    QVector<QVariant> row;
+    for (const QString &column : columns()) {
+        p.fields.append(FieldDesc{column, FieldType::Integer, 0});
+        const QString sql = counts().value(column);
+        if (sql.isEmpty()) {
+            row.append(qint64(0));
+            continue;
+        }
+        QVariantList params;
+        const QString text = filler.expand(sql, &params);
+        row.append(db.scalar(text, params).toLongLong());
+    }
+    p.rows.append(row);
+    return p;
+}
+
+} // namespace vendrel::server::reminders

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record of telephone calls on both backends: the main window's insert of a
+// reported call through AA_Insert1 and the incoming-call desk's write-back through
+// AA_Update1, as the client sends them.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class CallRecordTest : public MethodTest {
+protected:
+    struct Answer {
+        qint32 status = 0;
+        QStringList result;
+    };
+    Answer call(int dispid, const QStringList &request)
+    {
+        QVariantList args{texts(request), QVariant()};
+        const auto o = fx->call(dispid, args);
+        EXPECT_FALSE(o.fault) << o.faultText.toStdString();
+        Answer a;
+        a.status = o.status;
+        for (const QVariant &v : args[1].toList())
+            a.result << v.toString();
+        return a;
+    }
+};
+
+TEST_P(CallRecordTest, ReportedCallIsStoredAndTheDeskCompletesIt)
+{
+    const Answer in = call(AA_Insert1, {"oa_teldetail", "billdate,telno,tellineno,billtype,recordfile,opid",
+                                        "'2013-11-20 09:15:02','020-8888''01',2,0,'D:\\rec\\20131120\\0.wav',1",
+                                        "teldetailid<0", "", "teldetailid"});
+    ASSERT_EQ(in.status, S_OK_) << in.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+    const qint64 id = in.result.value(1).toLongLong();
+    ASSERT_GT(id, 0);
+
+    const Answer desk = call(AA_Update1, {"oa_teldetail", " customerid=5,billstate=1,linkman='王''五',teltypeid=3",
+                                          QStringLiteral("teldetailid=%1").arg(id), "teldetailid<0",
+                                          QStringLiteral("teldetailid=%1").arg(id), "0", ""});
+    ASSERT_EQ(desk.status, S_OK_) << desk.result.join('|').toStdString();
+
+    const RowPacket row = fx->account().query(
+        "select telno, tellineno, billtype, recordfile, opid, billstate, customerid, linkman, teltypeid, "
+        "billdate from oa_teldetail where teldetailid = ?",
+        {id});
+    ASSERT_EQ(row.rows.size(), 1);
+    EXPECT_EQ(row.value(0, "telno").toString(), QStringLiteral("020-8888'01"));
+    EXPECT_EQ(row.value(0, "tellineno").toInt(), 2);
+    EXPECT_EQ(row.value(0, "billtype").toInt(), 0);
+    EXPECT_EQ(row.value(0, "recordfile").toString(), QStringLiteral("D:\\rec\\20131120\\0.wav"));
+    EXPECT_EQ(row.value(0, "opid").toInt(), 1);
+    EXPECT_EQ(row.value(0, "billstate").toInt(), 1);
+    EXPECT_EQ(row.value(0, "customerid").toInt(), 5);
+    EXPECT_EQ(row.value(0, "linkman").toString(), QStringLiteral("王'五"));
+    EXPECT_EQ(row.value(0, "teltypeid").toInt(), 3);
+    EXPECT_TRUE(row.value(0, "billdate").toString().startsWith(QStringLiteral("2013-11-20")));
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CallRecordTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

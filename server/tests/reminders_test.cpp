@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The navigation page's reminder row on both backends: its twenty integer columns
+// through RE_AllReport, the stock counts, the dated counts (birthdays, warranties,
+// receivables and payables) on given days, and a first login over the wire that
+// leaves the error log empty.
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/reminders.h"
+#include "server/core/testing/methodtest.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QStringList kColumns = {
+    "TodayBookingMaint", "ExtendMaint",    "TodayBookingInstall", "ExtendInstall", "TodayBookingExp",
+    "ExtendBookingInstall", "ExtendBookingMaint", "WarningServiceParts", "PurOrdersDue", "SalesOrdersDue",
+    "SaleOrderIn",       "LessStore",      "MoreStore",           "ReceivDue",     "PayDue",
+    "FacWarExpair",      "SrvWarExpair",   "StaffBirthday",       "CustomerBirthday", "PromotionalVisitDue"};
+
+QDateTime at(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
+
+class ReminderTest : public MethodTest {
+protected:
+    db::Connection &acc() { return fx->account(); }
+    qint64 add(const QString &sql, const QVariantList &values, const QString &key)
+    {
+        return acc().insert(sql, values, key);
+    }
+    qint64 store(int useflag)
+    {
+        return add("insert into aa_store (name, useflag) values ('库', ?)", {useflag}, "storeid");
+    }
+    qint64 goods(int useflag)
+    {
+        return add("insert into aa_goods (name, useflag) values ('货', ?)", {useflag}, "goodsid");
+    }
+    void stock(qint64 goodsId, qint64 storeId, double qty, double min, double max)
+    {
+        acc().exec("insert into aa_partstore (goodsid, storeid, stock, minstock, maxstock) values (?, ?, ?, ?, ?)",
+                   {goodsId, storeId, qty, min, max});
+    }
+    qint64 value(const RowPacket &p, const QString &column) { return p.value(0, column).toLongLong(); }
+};
+
+TEST_P(ReminderTest, RowHasTheTwentyIntegerColumnsAndCountsStockOutsideItsLimits)
+{
+    const qint64 inUse = store(0), closed = store(1);
+    const qint64 g1 = goods(0), g2 = goods(1), g3 = goods(0), g4 = goods(0), g5 = goods(0);
+    stock(g1, inUse, 2, 5, 10);  // below its minimum
+    stock(g1, closed, 1, 5, 10); // a store out of use
+    stock(g2, inUse, 1, 5, 10);  // goods out of use
+    stock(g3, inUse, 20, 0, 10); // above its maximum
+    stock(g4, inUse, 0, 0, 0);   // no limits
+    stock(g5, inUse, 5, 5, 5);   // at both limits
+
+    QVariantList args{texts({"100", "0", "", "", "", "", ""})};
+    const auto o = fx->call(RE_AllReport, args);
+    ASSERT_FALSE(o.fault) << o.faultText.toStdString();
+    ASSERT_EQ(o.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket &row = fx->session().queryClt;
+    ASSERT_EQ(row.rows.size(), 1);
+    ASSERT_EQ(row.fields.size(), kColumns.size());
+    for (int i = 0; i < kColumns.size(); ++i) {
+        SCOPED_TRACE(kColumns[i].toStdString());
+        EXPECT_EQ(row.fields[i].name, kColumns[i]);
+        EXPECT_EQ(row.fields[i].type, FieldType::Integer);
+        const qint64 expected = kColumns[i] == QLatin1String("LessStore") || kColumns[i] == QLatin1String("MoreStore");
+        EXPECT_EQ(row.rows[0][i].toLongLong(), expected);
+    }
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
+// Birthdays, warranty ends and reminder dates against the day and the days-ahead
+// settings: the year's end, 29 February, and both ends of each window.
+TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
+{
+    const char *staff = "insert into aa_staff (tablecode, name, birthday, useflag) values ('s', 's', ?, ?)";
+    for (const auto &[born, useflag] : {std::pair{at(1980, 1, 2), 0}, {at(1975, 12, 30), 0}, {at(1990, 1, 2), 1},
+                                        {at(1988, 2, 29), 0}})
+        add(staff, {born, useflag}, "staffid");
+    add("insert into aa_staff (tablecode, name) values ('s', 'no birthday')", {}, "staffid");
+    const char *company = "insert into aa_company (name, customer, birthday) values ('c', ?, ?)";
+    ASSERT_EQ(add(company, {1, at(1970, 1, 2)}, "companyid"), 1) << "the walk-in customer";
+    add(company, {1, at(1985, 1, 2)}, "companyid");
+    add(company, {0, at(1985, 1, 2)}, "companyid"); // a manufacturer
+    add(company, {1, at(1992, 2, 29)}, "companyid");
+
+    const char *device = "insert into aa_devicedetail (customerid, devicestate, useflag, providerenddate, repairenddate) "
+                         "values (2, ?, ?, ?, ?)";
+    const QVariant none;
+    for (const auto &[state, useflag, provider, repair] :
+         {std::tuple{1, 0, QVariant(at(2024, 1, 10)), none}, {1, 0, QVariant(at(2023, 6, 1)), none},
+          {2, 0, none, QVariant(at(2024, 1, 5))}, {1, 1, QVariant(at(2023, 6, 1)), none},
+          {0, 0, QVariant(at(2023, 6, 1)), QVariant(at(2023, 6, 1))}, {1, 0, none, none}})
+        add(device, {state, useflag, provider, repair}, "devicedetailid");
+
+    const char *item = "insert into ac_counteract (billtype, billstate, companyid, totalamount, referamount, warndate) "
+                       "values (?, ?, 2, ?, ?, ?)";
+    for (const auto &[side, state, total, settled, warn] :
+         {std::tuple{0, 0, 100.0, 0.0, QVariant(at(2024, 1, 3))}, {0, 0, 100.0, 100.0, QVariant(at(2023, 1, 1))},
+          {0, 1, 100.0, 0.0, QVariant(at(2023, 1, 1))}, {1, 0, 50.0, 10.0, QVariant(at(2023, 12, 1))},
+          {0, 0, 100.0, 0.0, none}})
+        add(item, {side, state, total, settled, warn}, "counteractid");
+
+    struct Case {
+        QDate today;
+        int birthdayAhead, providerAhead, repairAhead, chargeAhead;
+        int staffBirthday, customerBirthday, facWar, srvWar, receivable, payable;
+    };
+    const Case cases[] = {
+        {QDate(2023, 12, 30), 5, 0, 0, 0, 2, 1, 1, 0, 0, 1}, // birthdays over the year's end
+        {QDate(2023, 12, 30), 0, 0, 0, 0, 1, 0, 1, 0, 0, 1},
+        {QDate(2024, 1, 2), 0, 8, 3, 1, 1, 1, 2, 1, 1, 1},   // each window's last day counts
+        {QDate(2024, 1, 2), 0, 7, 2, 0, 1, 1, 1, 0, 0, 1},   // and the day after does not
+        {QDate(2023, 2, 28), 0, 0, 0, 0, 1, 1, 0, 0, 0, 0},  // 29 February on the 28th of a common year
+        {QDate(2024, 2, 28), 0, 0, 0, 0, 0, 0, 2, 1, 1, 1},  // but not in a leap year
+        {QDate(2024, 2, 29), 0, 0, 0, 0, 1, 1, 2, 1, 1, 1},
+        {QDate(2024, 3, 1), 400, 0, 0, 0, 3, 2, 2, 1, 1, 1}, // a year or more: every birthday
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " birthdays ahead " +
+                     std::to_string(c.birthdayAhead));
+        acc().exec("update xt_accountset set birthdayahead = ?, providerahead = ?, repairahead = ?, chargeahead = ?",
+                   {c.birthdayAhead, c.providerAhead, c.repairAhead, c.chargeAhead});
+        const RowPacket row = reminders::countRow(acc(), c.today);
+        EXPECT_EQ(value(row, "StaffBirthday"), c.staffBirthday);
+        EXPECT_EQ(value(row, "CustomerBirthday"), c.customerBirthday);
+        EXPECT_EQ(value(row, "FacWarExpair"), c.facWar);
+        EXPECT_EQ(value(row, "SrvWarExpair"), c.srvWar);
+        EXPECT_EQ(value(row, "ReceivDue"), c.receivable);
+        EXPECT_EQ(value(row, "PayDue"), c.payable);
+    }
+}
+
+TEST(ReminderRegistry, RefusesUnknownColumnsAndPlaceholders)
+{
+    EXPECT_THROW(reminders::setCount("LowStock", "select 0"), std::logic_error);
+    for (const char *sql : {"select {tomorrow}", "select {ahead}", "select {date:a.x; drop}",
+                            "select {birthday:a.birthday}"})
+        EXPECT_THROW(reminders::setCount("PromotionalVisitDue", sql), std::logic_error) << sql;
+    EXPECT_TRUE(reminders::count("PromotionalVisitDue").isEmpty()) << "nothing was registered";
+}
+
+// The client's first steps over the wire: connection check, account set, operator,
+// then the navigation page's reminder row. None of it writes an error line.
+TEST_P(ReminderTest, FirstLoginLeavesTheErrorLogEmpty)
+{
+    fx->prepareForLogin(QStringLiteral("pw"));
+    const auto host = fx->startHost();
+    net::SocketConnection::Options co;
+    co.port = host->port();
+    net::SocketConnection c;
+    QString why;
+    ASSERT_TRUE(c.open(co, &why)) << why.toStdString();
+    auto call = [&](int dispid, QVariantList args) {
+        qint32 st = -1;
+        QString err;
+        EXPECT_EQ(c.invoke(dispid, args, &st, &err), net::SocketConnection::CallResult::Ok) << err.toStdString();
+        return st;
+    };
+    EXPECT_EQ(call(XT_CheckSrvState, {QVariantList{""}, QVariant()}), S_OK_);
+    EXPECT_EQ(call(XT_LoginSrv, {qint64(0)}), S_OK_);
+    RowPacket rows;
+    ASSERT_TRUE(c.getRecords("DSPSrv", &rows, &why)) << why.toStdString();
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(call(XT_LoginAccount, {rows.rows[0][0].toLongLong(), QVariant()}), S_OK_);
+    EXPECT_EQ(call(XT_LoginOP, {QVariantList{"1", "1", "0", "pw", "pc", "10.0.0.1", QStringLiteral("系统管理员"), "{F1}",
+                                             "", QStringLiteral("演示帐套")},
+                                QVariant()}),
+              S_OK_);
+    EXPECT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}), S_OK_);
+    ASSERT_TRUE(c.getRecords("DSPClt", &rows, &why)) << why.toStdString();
+    EXPECT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.fields.size(), kColumns.size());
+    c.close();
+    host->stop();
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReminderTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
