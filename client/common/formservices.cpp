@@ -95,9 +95,9 @@ QString GetExistingDirectory(QWidget *parent, const QString &caption, const QStr
     return chooseFile(parent, FileDialogKind::Folder, caption, dir, {});
 }
 
-UrlOpener setUrlOpener(UrlOpener opener) { return swapIn(urlOpener(), std::move(opener)); }
+UrlOpener setDesktopUrlOpener(UrlOpener opener) { return swapIn(urlOpener(), std::move(opener)); }
 
-bool OpenUrl(const QUrl &url)
+bool OpenDesktopUrl(const QUrl &url)
 {
     if (urlOpener())
         return urlOpener()(url);

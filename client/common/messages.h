@@ -54,10 +54,11 @@ QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &
 QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir = {}, const QString &filter = {});
 QString GetExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = {});
 
-// Opens a web address or a file with the desktop's program for it.
+// Opens a web address or a file with the desktop's program for it (client/main's
+// web links keep an opener of their own for the provider's addresses).
 using UrlOpener = std::function<bool(const QUrl &url)>;
-UrlOpener setUrlOpener(UrlOpener opener);
-bool OpenUrl(const QUrl &url);
+UrlOpener setDesktopUrlOpener(UrlOpener opener);
+bool OpenDesktopUrl(const QUrl &url);
 
 // The modeless progress window of a batch: made when the batch starts, stepped once
 // per row, gone when the object goes.

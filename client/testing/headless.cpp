@@ -57,7 +57,7 @@ Headless::Headless()
         files.pop_front();
         return f;
     });
-    m_oldUrls = setUrlOpener([this](const QUrl &u) {
+    m_oldUrls = setDesktopUrlOpener([this](const QUrl &u) {
         opened << u;
         return true;
     });
@@ -72,7 +72,7 @@ Headless::~Headless()
     setMessageHandler(m_oldMessages);
     setDialogRunner(m_oldRunner);
     setFileDialogHandler(m_oldFiles);
-    setUrlOpener(m_oldUrls);
+    setDesktopUrlOpener(m_oldUrls);
     setProgressFactory(m_oldProgress);
 }
 
