@@ -196,6 +196,7 @@ struct PagedListDecl {
     QString rightItem;
     QVector<Column> columns;
     RowTest redText;
+    RowTest keptRow;         // never deleted, passed over by batch deletes (the walk-in customer)
     QVector<SearchMode> searchModes;
     int treeKind = 0;        // 0: no class tree
     QString treeKey;         // the tree's id column ("customertypeid")

@@ -114,7 +114,7 @@ QVariantList insertRequest(const EditorDecl &e, const QString &table, const QStr
     for (int i = 0; i < e.fields.size(); ++i) {
         const EditorField &f = e.fields[i];
         const QString t = values.value(i);
-        if (f.omitWhenEmpty && t.trimmed().isEmpty())
+        if ((f.omitWhenEmpty && t.trimmed().isEmpty()) || f.readOnly)
             continue;
         cols << f.field;
         vals << sqlValue(f, t);
@@ -455,7 +455,7 @@ void RecordEditor::loadDetails()
 {
     for (int i = 0; i < m_decl.details.size(); ++i) {
         const DetailDecl &d = m_decl.details[i];
-        const QString cond = d.link + QLatin1Char('=') + QString::number(m_id);
+        const QString cond = QStringLiteral("a.") + d.link + QLatin1Char('=') + QString::number(m_id);
         OpenQuery(*m_detailRows[i], queryRequest(0, 0, d.query, 1, cond));
         if (!m_detailRows[i]->isActive())
             m_detailRows[i]->setFields({});

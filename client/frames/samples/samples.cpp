@@ -2,7 +2,9 @@
 // The sample forms of the frames' tests, one per frame.
 #include "client/frames/samples/samples.h"
 
+#include "client/common/rowset.h"
 #include "client/frames/cataloguelist.h"
+#include "client/frames/pagedlist.h"
 
 namespace vendrel::client::frames::samples {
 namespace {
@@ -43,6 +45,70 @@ const CatalogueRegistrar groups({
                           {.field = "namecode", .derivedFrom = "name"},
                           {.field = "remark", .label = "备注：", .maxBytes = 100}},
                .afterInsert = AfterInsert::NewMode},
+    .testOnly = true,
+});
+
+// 客户目录 as a paged directory over the customers with their class tree; the editor
+// saves a customer with his machines in one call and draws his code from a
+// numbering series.
+const PagedListRegistrar customers({
+    .formClass = "TSample_Customers",
+    .caption = "客户目录",
+    .query = kCustomersQuery,
+    .condition = " (a.customer=1 and a.companyid>1)",
+    .searchSuffix = " and a.customer=1 and a.companyid>1",
+    .table = "aa_company",
+    .key = "companyid",
+    .rightItem = "02002",
+    .columns = {{.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
+                {.field = "tablecode", .title = "编号", .width = 100},
+                {.field = "name", .title = "简称", .width = 100},
+                {.field = "by_customertype", .title = "客户类别", .width = 80},
+                {.field = "linkman", .title = "联系人", .width = 80},
+                {.field = "phone", .title = "常用电话", .width = 80},
+                {.field = "adr", .title = "地址", .width = 120},
+                {.field = "integral", .title = "积分余额", .width = 60, .display = Display::Number},
+                {.field = "useflag", .title = "停用标志", .width = 55, .display = Display::Check}},
+    .redText = flagSet("useflag"),
+    .keptRow = [](const RowSet &rows, int row) { return rows.value(row, u"companyid").toLongLong() == 1; },
+    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%'"},
+                    {.caption = "按名称查询", .condition = " (a.name like '%%1%' or a.namecode like '%%1%')"},
+                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%'"},
+                    {.caption = "按积分余额查询(大于)", .condition = " a.integral>=%1", .number = true,
+                     .notNumberText = "积分余额应为数字，请重新输入！"},
+                    {.caption = "显示全部"}},
+    .treeKind = 26,
+    .treeKey = "customertypeid",
+    .treeLevelcode = "e.levelcode",
+    .editor = {.formClass = "TSample_Customer_Edit",
+               .caption = "客户资料",
+               .fields = {{.field = "tablecode", .label = "编号：", .readOnly = true},
+                          {.field = "name", .label = "简称：", .maxBytes = 100, .required = true, .unique = true},
+                          {.field = "namecode", .derivedFrom = "name"},
+                          {.field = "linkman", .label = "联系人：", .maxBytes = 50},
+                          {.field = "phone", .label = "常用电话：", .maxBytes = 50},
+                          {.field = "adr", .label = "地址：", .maxBytes = 200, .page = 1},
+                          {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check}},
+               .pages = {"基本资料", "联系地址"},
+               .afterInsert = AfterInsert::NewMode,
+               .save = SaveMethod::MultiTable,
+               .numberingSeries = 3,
+               .codeField = "tablecode",
+               .insertValues = {{.field = "customer", .value = "1"}},
+               .details = {{.table = "aa_devicedetail",
+                            .key = "devicedetailid",
+                            .link = "customerid",
+                            .query = 74,
+                            .columns = {{.field = "sn1", .title = "序列号1", .width = 120, .editable = true},
+                                        {.field = "sn2", .title = "序列号2", .width = 120, .editable = true},
+                                        {.field = "linkman", .title = "联系人", .width = 80, .editable = true}},
+                            .title = "客户机器",
+                            .validateRow = [](const RowSet &rows, int row, QString *field) {
+                                *field = "sn1";
+                                return rows.value(row, u"sn1").toString().isEmpty() ? QString("序列号1不能为空！")
+                                                                                    : QString();
+                            }}},
+               .size = {520, 360}},
     .testOnly = true,
 });
 
