@@ -5,6 +5,9 @@
 #include "client/common/rowset.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+
+#include <QFormLayout>
 
 namespace vendrel::client::frames::samples {
 namespace {
@@ -111,6 +114,46 @@ const PagedListRegistrar customers({
                .size = {520, 360}},
     .testOnly = true,
 });
+
+// An entry form with the three drop-down pickers: goods by code and name, staff by
+// name, and the goods classes as a tree.
+class PickerHost : public FrameWindow {
+public:
+    explicit PickerHost(QWidget *owner) : FrameWindow(owner)
+    {
+        setObjectName("TSample_Pickers");
+        setWindowTitle("选择");
+        auto *form = new QFormLayout(this);
+        auto add = [this, form](const QString &name, const QString &label, const PickerProfile &p) {
+            auto *c = new PickerCombo(p, this);
+            c->setObjectName(name);
+            form->addRow(label, c);
+        };
+        PickerProfile goods = PickerProfile::twoColumn(kGoodsQuery, "goodsid", "该产品不存在，请重新选择！");
+        goods.searchCondition = " (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%')";
+        goods.baseCondition = " a.useflag=0";
+        add("goods", "产品：", goods);
+        add("staff", "员工：", PickerProfile::oneColumn(35, "staffid", "该员工不存在，请重新选择！"));
+        add("goodstype", "类别：", PickerProfile::tree(28, "goodstypeid", "该类别不存在，请重新选择！"));
+        addStandardCommand(cmd::close, [this] { close(); }, false);
+        resize(360, 200);
+    }
+};
+
+const struct PickerRegistrar {
+    PickerRegistrar()
+    {
+        registerDeclaredForm({.formClass = "TSample_Pickers",
+                              .frame = "picker",
+                              .caption = "选择",
+                              .query = kGoodsQuery,
+                              .columns = {"goodsid", "tablecode", "name", "namecode"},
+                              .testOnly = true,
+                              .factory = [](const FormRequest &, QWidget *owner) -> QWidget * {
+                                  return new PickerHost(owner);
+                              }});
+    }
+} pickers;
 
 } // namespace
 } // namespace vendrel::client::frames::samples
