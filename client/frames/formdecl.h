@@ -213,4 +213,69 @@ struct PagedListDecl {
     bool testOnly = false;
 };
 
+// ---------------------------------------------------------------- choosers
+
+// A chooser dialog: the rows of a query to pick one (or, with multi, the marked ones),
+// narrowed by a fuzzy search, with 新增 and 修改 on the spot into its own rows when an
+// editor is declared.
+struct ChooserDecl {
+    QString formClass;
+    QString caption;
+    int query = 0;
+    QString condition;
+    QString searchCondition; // over the quoted text ("%1"); empty: no search box
+    QString key;
+    QVector<Column> columns;
+    bool multi = false;
+    QString markField = QStringLiteral("selectflag");
+    QString table;           // written by the on-the-spot editor
+    QString rightItem;
+    EditorDecl editor;       // no fields: no 新增 / 修改
+    QString emptyChoiceText = QStringLiteral("请先选择记录！");
+    QSize size{520, 400};
+    bool testOnly = false;
+};
+
+// ---------------------------------------------------------------- bills and desks
+
+// A bill form: header fields, one detail grid, and save, audit, un-audit, delete and
+// print through the bill methods of a bill family and kind.
+struct BillDecl {
+    QString formClass;
+    QString caption;
+    int family = 0;           // of the bill methods (3 cash ...)
+    int kind = 0;
+    int area = -1;            // AA_NoPassDelBill's numbering (4 engineering ...); -1: the family
+    QString table;            // header table
+    QString key;              // header key
+    int query = 0;            // the header row of one bill: query with "a." + key + "=" + id
+    QString codeField = QStringLiteral("billcode");
+    QString stateField = QStringLiteral("billstate"); // not 0: audited, read-only
+    QVector<EditorField> header;
+    QVector<FixedValue> insertValues; // fixed columns of a new bill's header
+    DetailDecl detail;
+    QString rightItem;        // add "03", change "04", delete "05"
+    QString auditRight;
+    QString unauditRight;
+    std::function<void(qint64 billId, QWidget *parent)> print; // none: no 打印
+    bool testOnly = false;
+};
+
+// A query desk: the bills of a kind by today, this month, a date range or a state,
+// or by an advanced (group) condition, opening the bill form on a double click.
+struct DeskDecl {
+    QString formClass;
+    QString caption;
+    int query = 0;
+    QString key;
+    QString dateField = QStringLiteral("a.billdate");
+    QString stateField = QStringLiteral("a.billstate");
+    QVector<Choice> states;
+    QVector<Column> columns;
+    QString billClass;        // the bill form opened for a row (args: billId)
+    // The advanced query: a condition built by a dialog (empty: cancelled).
+    std::function<QString(QWidget *parent)> groupCondition;
+    bool testOnly = false;
+};
+
 } // namespace vendrel::client::frames

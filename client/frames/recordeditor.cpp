@@ -8,6 +8,8 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QCheckBox>
@@ -40,47 +42,6 @@ bool isNumeric(FieldKind k)
 }
 
 QString fieldCaption(const EditorField &f) { return f.caption.isEmpty() ? captionOfLabel(f.label) : f.caption; }
-
-// The text a control shows for a value of the list's row.
-QString textOfValue(const EditorField &f, const QVariant &v)
-{
-    switch (f.kind) {
-    case FieldKind::Number:
-        return v.isNull() ? QString() : numberText(v.toDouble());
-    case FieldKind::Integer:
-    case FieldKind::Choice:
-        return v.isNull() ? QString() : QString::number(v.toLongLong());
-    case FieldKind::Check:
-        return v.toLongLong() != 0 || v.toString() == QLatin1String("true") ? QStringLiteral("-1")
-                                                                             : QStringLiteral("0");
-    case FieldKind::Date:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case FieldKind::Text:
-    case FieldKind::Memo:
-        break;
-    }
-    return v.toString();
-}
-
-// The value a save writes into the list's row.
-QVariant rowValueOf(const EditorField &f, const QString &text)
-{
-    switch (f.kind) {
-    case FieldKind::Number:
-        return text.isEmpty() ? QVariant() : QVariant(QLocale::c().toDouble(text.trimmed()));
-    case FieldKind::Integer:
-    case FieldKind::Choice:
-        return text.isEmpty() ? QVariant() : QVariant(text.toLongLong());
-    case FieldKind::Check:
-        return text == QLatin1String("0") ? 0 : 1;
-    case FieldKind::Date:
-        return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    case FieldKind::Text:
-    case FieldKind::Memo:
-        break;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -228,50 +189,8 @@ void RecordEditor::build()
         outer->addLayout(forms[0]);
     }
     for (const EditorField &f : m_decl.fields) {
-        QWidget *c = nullptr;
         QWidget *parent = forms.value(f.page, forms[0])->parentWidget();
-        if (!parent)
-            parent = this;
-        switch (f.kind) {
-        case FieldKind::Text:
-        case FieldKind::Number:
-        case FieldKind::Integer: {
-            auto *e = new QLineEdit(parent);
-            if (f.normalise)
-                connect(e, &QLineEdit::editingFinished, this, [e] {
-                    double v = 0;
-                    if (toNumber(e->text(), &v))
-                        e->setText(numberText(v));
-                });
-            c = e;
-            break;
-        }
-        case FieldKind::Memo:
-            c = new QPlainTextEdit(parent);
-            break;
-        case FieldKind::Check:
-            c = new QCheckBox(captionOfLabel(f.label), parent);
-            break;
-        case FieldKind::Choice: {
-            auto *cb = new QComboBox(parent);
-            cb->setEditable(false);
-            for (const Choice &ch : f.choices)
-                cb->addItem(ch.text, ch.value);
-            c = cb;
-            break;
-        }
-        case FieldKind::Date: {
-            auto *d = new QDateEdit(parent);
-            d->setCalendarPopup(true);
-            d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            c = d;
-            break;
-        }
-        }
-        if (!f.derivedFrom.isEmpty()) {
-            delete c;
-            c = nullptr;
-        }
+        QWidget *c = makeFieldControl(f, parent ? parent : this);
         m_controls << c;
         if (!c)
             continue;
@@ -285,30 +204,9 @@ void RecordEditor::build()
             form->addRow(f.label, c);
     }
     for (const DetailDecl &d : m_decl.details) {
-        auto *rows = new RowSet(this);
-        auto *grid = new DataGrid(m_pages);
-        grid->setObjectName(d.table);
-        grid->setRowSet(rows);
-        grid->setColumns(gridColumns(d.columns));
-        grid->setEditable(true);
-        grid->setTitleClickSort(false);
+        auto *grid = new DetailGrid(d, m_pages);
         m_pages->addTab(grid, d.title.isEmpty() ? d.table : d.title);
-        auto *menu = new QMenu(grid);
-        menu->setObjectName(d.table + QStringLiteral("Popup"));
-        QAction *add = menu->addAction(QStringLiteral("增加明细"));
-        add->setObjectName(d.table + QStringLiteral("AddRow"));
-        connect(add, &QAction::triggered, this, [rows] { rows->appendRow(); });
-        QAction *del = menu->addAction(QStringLiteral("删除明细"));
-        del->setObjectName(d.table + QStringLiteral("DeleteRow"));
-        connect(del, &QAction::triggered, this, [rows] {
-            if (rows->currentRow() >= 0)
-                rows->deleteRow(rows->currentRow());
-        });
-        grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid->view(), &QWidget::customContextMenuRequested, this,
-                [menu, grid](const QPoint &p) { menu->popup(grid->view()->viewport()->mapToGlobal(p)); });
-        m_detailRows << rows;
-        m_detailGrids << grid;
+        m_details << grid;
     }
 
     auto *nav = new QHBoxLayout;
@@ -366,21 +264,8 @@ void RecordEditor::showEvent(QShowEvent *e)
 QStringList RecordEditor::values() const
 {
     QStringList out;
-    for (int i = 0; i < m_decl.fields.size(); ++i) {
-        QWidget *c = control(i);
-        QString t;
-        if (auto *e = qobject_cast<QLineEdit *>(c))
-            t = e->text();
-        else if (auto *m = qobject_cast<QPlainTextEdit *>(c))
-            t = m->toPlainText();
-        else if (auto *b = qobject_cast<QCheckBox *>(c))
-            t = b->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
-        else if (auto *cb = qobject_cast<QComboBox *>(c))
-            t = cb->currentIndex() < 0 ? QString() : QString::number(cb->currentData().toInt());
-        else if (auto *d = qobject_cast<QDateEdit *>(c))
-            t = d->date().toString(QStringLiteral("yyyy-MM-dd"));
-        out << t;
-    }
+    for (int i = 0; i < m_decl.fields.size(); ++i)
+        out << controlText(control(i));
     return withDerived(m_decl.fields, out);
 }
 
@@ -388,23 +273,13 @@ QString RecordEditor::value(const QString &field) const { return values().value(
 
 void RecordEditor::setValue(const QString &field, const QString &text)
 {
-    QWidget *c = control(fieldIndex(field));
-    if (auto *e = qobject_cast<QLineEdit *>(c))
-        e->setText(text);
-    else if (auto *m = qobject_cast<QPlainTextEdit *>(c))
-        m->setPlainText(text);
-    else if (auto *b = qobject_cast<QCheckBox *>(c))
-        b->setChecked(text != QLatin1String("0") && !text.isEmpty());
-    else if (auto *cb = qobject_cast<QComboBox *>(c))
-        cb->setCurrentIndex(text.isEmpty() ? -1 : cb->findData(text.toInt()));
-    else if (auto *d = qobject_cast<QDateEdit *>(c))
-        d->setDate(text.isEmpty() ? QDate::currentDate() : QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
+    setControlText(control(fieldIndex(field)), text);
 }
 
 bool RecordEditor::detailsChanged() const
 {
-    for (const RowSet *r : m_detailRows)
-        if (r->hasChanges())
+    for (const DetailGrid *g : m_details)
+        if (g->hasChanges())
             return true;
     return false;
 }
@@ -453,13 +328,8 @@ void RecordEditor::showRecord(int mode)
 
 void RecordEditor::loadDetails()
 {
-    for (int i = 0; i < m_decl.details.size(); ++i) {
-        const DetailDecl &d = m_decl.details[i];
-        const QString cond = QStringLiteral("a.") + d.link + QLatin1Char('=') + QString::number(m_id);
-        OpenQuery(*m_detailRows[i], queryRequest(0, 0, d.query, 1, cond));
-        if (!m_detailRows[i]->isActive())
-            m_detailRows[i]->setFields({});
-    }
+    for (DetailGrid *g : m_details)
+        g->load(m_id);
 }
 
 void RecordEditor::focusField(int field)
@@ -555,34 +425,14 @@ bool RecordEditor::saveRecord(int mode)
     }
     // Detail rows: rows the user added and left empty are dropped, then each changed
     // row must pass its check.
-    for (int t = 0; t < m_detailRows.size(); ++t) {
-        RowSet &rows = *m_detailRows[t];
-        const DetailDecl &d = m_decl.details[t];
-        for (int r = rows.rowCount() - 1; r >= 0; --r) {
-            if (rows.status(rows.storageRow(r)) != RowStatus::Inserted)
-                continue;
-            bool empty = true;
-            for (const Column &c : d.columns)
-                if (c.editable && rows.fieldIndex(c.field) >= 0 && !rows.value(r, c.field).toString().isEmpty())
-                    empty = false;
-            if (empty)
-                rows.deleteRow(r);
-        }
-        if (!d.validateRow)
+    for (DetailGrid *g : m_details) {
+        g->dropEmptyRows();
+        const QString msg = g->validate();
+        if (msg.isEmpty())
             continue;
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            const RowStatus s = rows.status(rows.storageRow(r));
-            if (s != RowStatus::Inserted && s != RowStatus::Modified)
-                continue;
-            QString field;
-            const QString msg = d.validateRow(rows, r, &field);
-            if (msg.isEmpty())
-                continue;
-            ShowMessage(this, msg);
-            m_pages->setCurrentWidget(m_detailGrids[t]);
-            rows.setCurrentRow(r);
-            return false;
-        }
+        ShowMessage(this, msg);
+        m_pages->setCurrentWidget(g);
+        return false;
     }
 
     qint64 newId = 0;
@@ -660,9 +510,9 @@ bool RecordEditor::sendMultiTable(int mode, const QStringList &now, qint64 *newI
 {
     ClearBatch();
     QStringList tables, insCounts, updCounts, delCounts;
-    for (int t = 0; t < m_detailRows.size(); ++t) {
-        BuildDetailChangeLists(*m_detailRows[t], m_decl.details[t].key);
-        tables << m_decl.details[t].table;
+    for (const DetailGrid *g : m_details) {
+        g->buildChangeLists();
+        tables << g->declaration().table;
         insCounts << QString::number(detailBatch().insertCount);
         updCounts << QString::number(detailBatch().updateCount);
         delCounts << QString::number(detailBatch().deleteCount);
@@ -687,8 +537,8 @@ bool RecordEditor::sendMultiTable(int mode, const QStringList &now, qint64 *newI
     *code = a.text(2);
     if (!reportWrite(this, a, kSaveFailed))
         return false;
-    for (RowSet *r : m_detailRows)
-        r->acceptChanges();
+    for (DetailGrid *g : m_details)
+        g->acceptChanges();
     return true;
 }
 

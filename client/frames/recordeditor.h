@@ -30,6 +30,8 @@ class DataGrid;
 
 namespace vendrel::client::frames {
 
+class DetailGrid;
+
 // ---------------------------------------------------------------- requests (no widgets)
 
 // The value form of a field's text: quoted texts and dates, numbers and flags as they
@@ -116,8 +118,7 @@ private:
     QPushButton *m_saveNew = nullptr;
     QPushButton *m_saveExit = nullptr;
     QPushButton *m_cancelExit = nullptr;
-    QVector<RowSet *> m_detailRows;
-    QVector<DataGrid *> m_detailGrids;
+    QVector<DetailGrid *> m_details;
 };
 
 } // namespace vendrel::client::frames

@@ -3,7 +3,10 @@
 #include "client/frames/samples/samples.h"
 
 #include "client/common/rowset.h"
+#include "client/frames/billform.h"
 #include "client/frames/cataloguelist.h"
+#include "client/frames/chooser.h"
+#include "client/frames/querydesk.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 
@@ -139,6 +142,70 @@ public:
         resize(360, 200);
     }
 };
+
+// A multi-pick chooser of work-order categories with 新增 and 修改 on the spot.
+const ChooserRegistrar worktypeChooser({
+    .formClass = "TSample_WorktypeChooser",
+    .caption = "选择工单类别",
+    .query = 20,
+    .condition = " a.useflag=0",
+    .searchCondition = " (a.name like '%%1%' or a.namecode like '%%1%')",
+    .key = "worktypeid",
+    .columns = {{.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check},
+                {.field = "name", .title = "类别", .width = 200}},
+    .multi = true,
+    .table = "aa_worktype",
+    .rightItem = "01011",
+    .editor = {.formClass = "TSample_WorktypeChooser_Edit",
+               .fields = {{.field = "name", .label = "类别：", .maxBytes = 50, .required = true, .unique = true},
+                          {.field = "namecode", .derivedFrom = "name"}}},
+    .testOnly = true,
+});
+
+// A cash receipt as a bill: the partner, date and amounts in the header, the open
+// items it settles in the rows.
+const BillRegistrar cashReceipt({
+    .formClass = "TSample_CashBill",
+    .caption = "收款单",
+    .family = 3,
+    .kind = 0,
+    .table = "ac_cash",
+    .key = "cashid",
+    .query = kCashBillsQuery,
+    .header = {{.field = "billdate", .label = "日期：", .kind = FieldKind::Date},
+               {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Integer, .required = true},
+               {.field = "aramount", .label = "应收金额：", .kind = FieldKind::Number, .initial = "0"},
+               {.field = "factaramount", .label = "实收金额：", .kind = FieldKind::Number, .initial = "0"},
+               {.field = "remark", .label = "备注：", .maxBytes = 100}},
+    .insertValues = {{.field = "billtype", .value = "0"}, {.field = "chargetype", .value = "0"}},
+    .detail = {.table = "ac_cashdetail",
+               .key = "cashdetailid",
+               .link = "cashid",
+               .query = kCashRowsQuery,
+               .columns = {{.field = "counteractid", .title = "往来单据", .width = 80, .editable = true},
+                           {.field = "amount", .title = "结算金额", .width = 90, .footer = FooterKind::Sum,
+                            .editable = true}},
+               .validateRow = [](const RowSet &rows, int row, QString *field) {
+                   *field = "amount";
+                   return rows.value(row, u"amount").toDouble() > 0 ? QString() : QString("结算金额应大于0！");
+               }},
+    .testOnly = true,
+});
+
+// The desk of the cash receipts.
+const DeskRegistrar cashDesk({
+    .formClass = "TSample_CashDesk",
+    .caption = "收款单查询",
+    .query = kCashBillsQuery,
+    .key = "cashid",
+    .states = {{.text = "未审核", .value = 0}, {.text = "已审核", .value = 1}},
+    .columns = {{.field = "billcode", .title = "单号", .width = 120},
+                {.field = "billdate", .title = "日期", .width = 90, .display = Display::Date},
+                {.field = "by_company", .title = "往来单位", .width = 150},
+                {.field = "factaramount", .title = "实收金额", .width = 90, .display = Display::Number}},
+    .billClass = "TSample_CashBill",
+    .testOnly = true,
+});
 
 const struct PickerRegistrar {
     PickerRegistrar()
