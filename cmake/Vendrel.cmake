@@ -44,3 +44,13 @@ function(vendrel_add_form_area name)
     vendrel_add_gtest(${name}_tests GUI SOURCES ${A_TESTS} LIBS ${name} vendrel_client_testing)
   endif()
 endfunction()
+
+# vendrel_link_form_areas(<target>): links every form area added so far into the
+# target. Called deferred to the end of the top directory, so that the form walker
+# takes in the areas added after it.
+function(vendrel_link_form_areas target)
+  get_property(areas GLOBAL PROPERTY VENDREL_FORM_AREAS)
+  if(areas)
+    target_link_libraries(${target} PRIVATE ${areas})
+  endif()
+endfunction()

@@ -138,7 +138,10 @@ QAction *FrameWindow::addCommand(const QString &name, const QString &caption, co
         a->setShortcut(shortcut);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    // The form walker reads "bound": a command without a handler is a declaration fault.
+    a->setProperty("bound", bool(run));
+    if (run)
+        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     addAction(a);
     if (inPopup)
         m_popup->addAction(a);

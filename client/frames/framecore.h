@@ -145,6 +145,7 @@ struct FormInfo {
     QVector<EditorField> fields; // written into table
     QString rightItem;    // add/change/delete/export codes derive from it
     QVariantMap args;     // the arguments the walker opens it with
+    QString reachedFrom;  // forms opened by another form, not by a menu entry: which
     bool testOnly = false;
     FormFactory factory;
 };
