@@ -235,18 +235,11 @@ bool BillForm::canClose()
     }
 }
 
-namespace {
-std::deque<BillDecl> &declarations()
-{
-    static std::deque<BillDecl> d;
-    return d;
-}
-} // namespace
-
 BillRegistrar::BillRegistrar(BillDecl decl)
 {
-    declarations().push_back(std::move(decl));
-    const BillDecl *d = &declarations().back();
+    static std::deque<BillDecl> kept;
+    kept.push_back(std::move(decl));
+    const BillDecl *d = &kept.back();
     FormInfo info;
     info.formClass = d->formClass;
     info.frame = QStringLiteral("bill");

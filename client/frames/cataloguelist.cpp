@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <deque>
 
 namespace vendrel::client::frames {
 
@@ -202,33 +201,6 @@ void CatalogueList::exportRows()
 
 // ---------------------------------------------------------------- registration
 
-namespace {
-std::deque<CatalogueDecl> &declarations()
-{
-    static std::deque<CatalogueDecl> d;
-    return d;
-}
-} // namespace
-
-CatalogueRegistrar::CatalogueRegistrar(CatalogueDecl decl)
-{
-    declarations().push_back(std::move(decl));
-    const CatalogueDecl *d = &declarations().back();
-    FormInfo info;
-    info.formClass = d->formClass;
-    info.frame = QStringLiteral("catalogue");
-    info.caption = d->caption;
-    info.query = d->query;
-    info.condition = d->condition;
-    for (const Column &c : d->columns)
-        info.columns << c.field;
-    info.table = d->table;
-    info.key = d->key;
-    info.fields = d->editor.fields;
-    info.rightItem = d->rightItem;
-    info.testOnly = d->testOnly;
-    info.factory = [d](const FormRequest &, QWidget *owner) -> QWidget * { return new CatalogueList(*d, owner); };
-    registerDeclaredForm(info);
-}
+CatalogueRegistrar::CatalogueRegistrar(CatalogueDecl decl) { registerFrame<CatalogueList>(std::move(decl), QStringLiteral("catalogue")); }
 
 } // namespace vendrel::client::frames

@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <deque>
 
 namespace vendrel::client::frames {
 
@@ -152,34 +151,6 @@ void ChooserDialog::openEditor(int mode)
     RunDialog(&editor);
 }
 
-namespace {
-std::deque<ChooserDecl> &declarations()
-{
-    static std::deque<ChooserDecl> d;
-    return d;
-}
-} // namespace
-
-ChooserRegistrar::ChooserRegistrar(ChooserDecl decl)
-{
-    declarations().push_back(std::move(decl));
-    const ChooserDecl *d = &declarations().back();
-    FormInfo info;
-    info.formClass = d->formClass;
-    info.frame = QStringLiteral("chooser");
-    info.caption = d->caption;
-    info.query = d->query;
-    info.condition = d->condition;
-    for (const Column &c : d->columns)
-        if (!d->multi || c.field != d->markField)
-            info.columns << c.field;
-    info.table = d->table;
-    info.key = d->key;
-    info.fields = d->editor.fields;
-    info.rightItem = d->rightItem;
-    info.testOnly = d->testOnly;
-    info.factory = [d](const FormRequest &, QWidget *owner) -> QWidget * { return new ChooserDialog(*d, owner); };
-    registerDeclaredForm(info);
-}
+ChooserRegistrar::ChooserRegistrar(ChooserDecl decl) { registerFrame<ChooserDialog>(std::move(decl), QStringLiteral("chooser")); }
 
 } // namespace vendrel::client::frames

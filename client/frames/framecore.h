@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <deque>
 #include <functional>
 
 class QAction;
@@ -159,5 +160,48 @@ public:
 
 // Registers a declared form with FormRegistry and the walker's catalogue.
 void registerDeclaredForm(const FormInfo &info);
+
+// What the walker reads of a list-like declaration (catalogue, paged list, chooser,
+// desk): its query, shown columns (without the client's mark column), table, key,
+// editor fields and rights.
+template <typename Decl>
+FormInfo formInfoOf(const Decl &d, const QString &frame)
+{
+    FormInfo info;
+    info.formClass = d.formClass;
+    info.frame = frame;
+    info.caption = d.caption;
+    info.query = d.query;
+    if constexpr (requires { d.condition; })
+        info.condition = d.condition;
+    for (const Column &c : d.columns) {
+        if constexpr (requires { d.markField; })
+            if (c.field == d.markField)
+                continue;
+        info.columns << c.field;
+    }
+    if constexpr (requires { d.table; })
+        info.table = d.table;
+    info.key = d.key;
+    if constexpr (requires { d.editor; })
+        info.fields = d.editor.fields;
+    if constexpr (requires { d.rightItem; })
+        info.rightItem = d.rightItem;
+    info.testOnly = d.testOnly;
+    return info;
+}
+
+// Keeps a declaration for the program's life and registers the frame that shows it
+// (made as Frame(declaration, owner)).
+template <typename Frame, typename Decl>
+void registerFrame(Decl decl, const QString &frame)
+{
+    static std::deque<Decl> kept; // addresses stay valid as declarations are added
+    kept.push_back(std::move(decl));
+    const Decl *d = &kept.back();
+    FormInfo info = formInfoOf(*d, frame);
+    info.factory = [d](const FormRequest &, QWidget *owner) -> QWidget * { return new Frame(*d, owner); };
+    registerDeclaredForm(info);
+}
 
 } // namespace vendrel::client::frames

@@ -28,7 +28,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <deque>
 
 namespace vendrel::client::frames {
 
@@ -497,34 +496,6 @@ void PagedList::openEditor(int mode)
 
 // ---------------------------------------------------------------- registration
 
-namespace {
-std::deque<PagedListDecl> &declarations()
-{
-    static std::deque<PagedListDecl> d;
-    return d;
-}
-} // namespace
-
-PagedListRegistrar::PagedListRegistrar(PagedListDecl decl)
-{
-    declarations().push_back(std::move(decl));
-    const PagedListDecl *d = &declarations().back();
-    FormInfo info;
-    info.formClass = d->formClass;
-    info.frame = QStringLiteral("paged");
-    info.caption = d->caption;
-    info.query = d->query;
-    info.condition = d->condition;
-    for (const Column &c : d->columns)
-        if (c.field != d->markField)
-            info.columns << c.field;
-    info.table = d->table;
-    info.key = d->key;
-    info.fields = d->editor.fields;
-    info.rightItem = d->rightItem;
-    info.testOnly = d->testOnly;
-    info.factory = [d](const FormRequest &, QWidget *owner) -> QWidget * { return new PagedList(*d, owner); };
-    registerDeclaredForm(info);
-}
+PagedListRegistrar::PagedListRegistrar(PagedListDecl decl) { registerFrame<PagedList>(std::move(decl), QStringLiteral("paged")); }
 
 } // namespace vendrel::client::frames

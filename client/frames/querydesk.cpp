@@ -14,7 +14,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <deque>
 
 namespace vendrel::client::frames {
 
@@ -189,29 +188,6 @@ void QueryDesk::openBill(qint64 id)
         runQuery(m_condition);
 }
 
-namespace {
-std::deque<DeskDecl> &declarations()
-{
-    static std::deque<DeskDecl> d;
-    return d;
-}
-} // namespace
-
-DeskRegistrar::DeskRegistrar(DeskDecl decl)
-{
-    declarations().push_back(std::move(decl));
-    const DeskDecl *d = &declarations().back();
-    FormInfo info;
-    info.formClass = d->formClass;
-    info.frame = QStringLiteral("desk");
-    info.caption = d->caption;
-    info.query = d->query;
-    for (const Column &c : d->columns)
-        info.columns << c.field;
-    info.key = d->key;
-    info.testOnly = d->testOnly;
-    info.factory = [d](const FormRequest &, QWidget *owner) -> QWidget * { return new QueryDesk(*d, owner); };
-    registerDeclaredForm(info);
-}
+DeskRegistrar::DeskRegistrar(DeskDecl decl) { registerFrame<QueryDesk>(std::move(decl), QStringLiteral("desk")); }
 
 } // namespace vendrel::client::frames
