@@ -50,7 +50,7 @@ public:
             if (error)
                 *error = err;
             return r == net::SocketConnection::CallResult::Fault ? client::CallStatus::Fault
-                                                                   : client::CallStatus::Broken;
+                                                                 : client::CallStatus::Broken;
         }
         return st == S_OK_ ? client::CallStatus::Ok : client::CallStatus::Refused;
     }
@@ -78,14 +78,17 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
     db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
     db.begin();
     for (int i = 1; i <= 20; ++i)
-        db.exec(QStringLiteral("insert into aa_customertype (name, tablecode, levelcode, parentid) values (?, ?, ?, -1)"),
-                {QStringLiteral("类别%1").arg(i), QStringLiteral("T%1").arg(i), QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'))});
+        db.exec(
+            QStringLiteral("insert into aa_customertype (name, tablecode, levelcode, parentid) values (?, ?, ?, -1)"),
+            {QStringLiteral("类别%1").arg(i), QStringLiteral("T%1").arg(i),
+             QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'))});
     for (qint64 i = 1; i <= customers; ++i) {
-        db.exec(QStringLiteral("insert into aa_company (tablecode, name, namecode, customer, customertypeid, phone, adr) "
-                               "values (?, ?, ?, 1, ?, ?, ?)"),
-                {QStringLiteral("C%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i),
-                 QStringLiteral("KH%1").arg(i), int(1 + i % 20), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
-                 QStringLiteral("深圳市南山区科技园%1号").arg(i % 5000)});
+        db.exec(
+            QStringLiteral("insert into aa_company (tablecode, name, namecode, customer, customertypeid, phone, adr) "
+                           "values (?, ?, ?, 1, ?, ?, ?)"),
+            {QStringLiteral("C%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i),
+             QStringLiteral("KH%1").arg(i), int(1 + i % 20), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
+             QStringLiteral("深圳市南山区科技园%1号").arg(i % 5000)});
         if (i % 100000 == 0) {
             db.commit();
             db.begin();
@@ -119,7 +122,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
     const qint64 goods = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 100000;
-    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/frames-%1-%2").arg(customers).arg(goods);
+    const QString cache =
+        QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/frames-%1-%2").arg(customers).arg(goods);
     QDir().mkpath(cache);
     ServerOptions opt;
     opt.home = cache;
@@ -169,28 +173,33 @@ int main(int argc, char **argv)
     req.formClass = QStringLiteral("TSample_Customers");
 
     // Opening the directory: the form, its class tree and its first page.
-    report("paged list: open", measure(n, [&] {
-               std::unique_ptr<QWidget> w(factory(req, nullptr));
-               w->show();
-           }),
+    report("paged list: open",
+           measure(n,
+                   [&] {
+                       std::unique_ptr<QWidget> w(factory(req, nullptr));
+                       w->show();
+                   }),
            measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, 1, base, pageSize); }));
 
     std::unique_ptr<QWidget> w(factory(req, nullptr));
     w->show();
     auto *paged = static_cast<client::frames::PagedList *>(w.get());
     int page = 1;
-    report("paged list: next page", measure(n, [&] {
-               paged->page(client::frames::Paging::Action::Next);
-               ++page;
-           }),
+    report("paged list: next page",
+           measure(n,
+                   [&] {
+                       paged->page(client::frames::Paging::Action::Next);
+                       ++page;
+                   }),
            measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, page, base, pageSize); }));
 
     auto *mode = paged->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     auto *text = paged->findChild<QLineEdit *>(QStringLiteral("Edit1"));
     mode->setCurrentIndex(1);
     text->setText(QStringLiteral("KH12345"));
-    const QString searched = QStringLiteral(" (a.name like '%KH12345%' or a.namecode like '%KH12345%') and a.customer=1 "
-                                            "and a.companyid>1");
+    const QString searched =
+        QStringLiteral(" (a.name like '%KH12345%' or a.namecode like '%KH12345%') and a.customer=1 "
+                       "and a.companyid>1");
     report("paged list: search namecode", measure(n, [&] { paged->search(); }),
            measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, 1, searched, pageSize); }));
 
@@ -204,11 +213,13 @@ int main(int argc, char **argv)
     const QString typed = QStringLiteral("KT4321");
     const QString cond = QStringLiteral(" a.useflag=0 and (a.name like '%KT4321%' or a.namecode like '%KT4321%' or "
                                         "a.tablecode like '%KT4321%')");
-    report("picker: one keystroke", measure(n, [&] {
-               picker->lineEdit()->setText(typed);
-               emit picker->lineEdit()->textEdited(typed);
-               QCoreApplication::processEvents();
-           }),
+    report("picker: one keystroke",
+           measure(n,
+                   [&] {
+                       picker->lineEdit()->setText(typed);
+                       emit picker->lineEdit()->textEdited(typed);
+                       QCoreApplication::processEvents();
+                   }),
            measure(n, [&] { (void)queries::run(*bare, *gate, *goodsEntry, false, 0, 1, cond, 0); }));
     std::printf("picker rows: %d\n", picker->rows().rowCount());
     std::printf("targets: list page and picker answer under 50 ms p50, under 2x the bare statement\n");

@@ -33,8 +33,7 @@ ProgressFactory &progressFactory()
     return f;
 }
 
-template <typename T>
-T swapIn(T &slot, T value)
+template <typename T> T swapIn(T &slot, T value)
 {
     T old = std::move(slot);
     slot = std::move(value);

@@ -60,8 +60,7 @@ BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int
     return o;
 }
 
-BatchResultDialog::BatchResultDialog(Use use, const QStringList &succeeded, const QStringList &failed,
-                                     QWidget *owner)
+BatchResultDialog::BatchResultDialog(Use use, const QStringList &succeeded, const QStringList &failed, QWidget *owner)
     : QDialog(owner), m_use(use)
 {
     setObjectName(QStringLiteral("TForm_AA_ShowBillInfo"));

@@ -30,8 +30,8 @@ QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId,
     return requestOf({QString::number(b.family), QString::number(b.kind), QString::number(headerMode),
                       QString::number(billId), b.key, columns, values, QString::number(inserts),
                       QString::number(updates), QString::number(deletes),
-                      QString::number(clientContext().currentStaffId()), audit ? QStringLiteral("1") : QStringLiteral("0"),
-                      QString()});
+                      QString::number(clientContext().currentStaffId()),
+                      audit ? QStringLiteral("1") : QStringLiteral("0"), QString()});
 }
 
 BillForm::BillForm(const BillDecl &decl, qint64 billId, QWidget *owner)
@@ -56,12 +56,12 @@ BillForm::BillForm(const BillDecl &decl, qint64 billId, QWidget *owner)
             deleteBill();
     });
     if (decl.print)
-        addCommand(QStringLiteral("print"), QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                   [this] {
-                       if (m_id > 0)
-                           m_decl.print(m_id, this);
-                   });
-    addStandardCommand(cmd::close, [this] { close(); }, false);
+        addCommand(QStringLiteral("print"), QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+            if (m_id > 0)
+                m_decl.print(m_id, this);
+        });
+    addStandardCommand(
+        cmd::close, [this] { close(); }, false);
 
     auto *lay = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -180,7 +180,8 @@ bool BillForm::save(bool audit)
                                         b.updateCount, b.deleteCount, audit);
     QVariant ins = requestArray(b.insertStrings()), upd = requestArray(b.updateStrings()),
              del = requestArray(b.deleteStrings());
-    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+    const WriteAnswer a =
+        callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
     ClearBatch();
     if (!reportWrite(this, a, kSaveFailed))
         return false;
@@ -194,8 +195,9 @@ bool BillForm::save(bool audit)
 bool BillForm::billCall(int op)
 {
     const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
-        QVariant in = requestOf({QString::number(m_decl.area >= 0 ? m_decl.area : m_decl.family), QString::number(op), QString::number(m_decl.kind),
-                                 QString::number(m_id), QString::number(clientContext().currentStaffId())});
+        QVariant in = requestOf({QString::number(m_decl.area >= 0 ? m_decl.area : m_decl.family), QString::number(op),
+                                 QString::number(m_decl.kind), QString::number(m_id),
+                                 QString::number(clientContext().currentStaffId())});
         return d.AA_NoPassDelBill(in, res);
     });
     return reportWrite(this, a, op == 1 ? kDeleteFailed : kSaveFailed);

@@ -47,7 +47,8 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
         addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
     addPopupSeparator();
     addStandardCommand(cmd::refresh, [this] { refreshList(); });
-    addStandardCommand(cmd::close, [this] { close(); }, false);
+    addStandardCommand(
+        cmd::close, [this] { close(); }, false);
     setCommandEnabled(cmd::add, HasRight(m_rights.add) || m_rights.add.isEmpty());
     setCommandEnabled(cmd::edit, HasRight(m_rights.change) || m_rights.change.isEmpty());
     setCommandEnabled(cmd::remove, HasRight(m_rights.remove) || m_rights.remove.isEmpty());
@@ -201,6 +202,9 @@ void CatalogueList::exportRows()
 
 // ---------------------------------------------------------------- registration
 
-CatalogueRegistrar::CatalogueRegistrar(CatalogueDecl decl) { registerFrame<CatalogueList>(std::move(decl), QStringLiteral("catalogue")); }
+CatalogueRegistrar::CatalogueRegistrar(CatalogueDecl decl)
+{
+    registerFrame<CatalogueList>(std::move(decl), QStringLiteral("catalogue"));
+}
 
 } // namespace vendrel::client::frames

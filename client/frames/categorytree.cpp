@@ -65,8 +65,8 @@ QString treeSetList(const QString &name, bool nameChanged, const QString &code)
 {
     QString set;
     if (nameChanged)
-        set = QStringLiteral("name=") + SqlLiteral(name) + QStringLiteral(",namecode=") + SqlLiteral(GetNameCode(name)) +
-              QLatin1Char(',');
+        set = QStringLiteral("name=") + SqlLiteral(name) + QStringLiteral(",namecode=") +
+              SqlLiteral(GetNameCode(name)) + QLatin1Char(',');
     return set + QStringLiteral("tablecode=") + SqlLiteral(code);
 }
 
@@ -126,8 +126,8 @@ TreeNodeEditor::TreeNodeEditor(const TreeKindInfo &kind, Mode mode, const Node &
         m_cancelled = true;
         close();
     });
-    for (QWidget *w : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_code),
-                       static_cast<QWidget *>(m_parent)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_code), static_cast<QWidget *>(m_parent)})
         w->installEventFilter(this);
 }
 
@@ -156,8 +156,8 @@ void TreeNodeEditor::loadParents()
     m_parent->clear();
     m_parent->addItem(QString(), qint64(-1));
     RowSet rows;
-    OpenQuery(rows, queryRequest(0, 1, m_kind.kind, 1, m_mode == Modify ? parentChoicesCondition(m_node.levelcode)
-                                                                        : QString()));
+    OpenQuery(rows, queryRequest(0, 1, m_kind.kind, 1,
+                                 m_mode == Modify ? parentChoicesCondition(m_node.levelcode) : QString()));
     for (int r = 0; r < rows.rowCount(); ++r) {
         const qint64 id = rows.value(r, m_kind.key).toLongLong();
         if (m_mode == Modify && id == m_node.id)
@@ -293,8 +293,10 @@ CategoryTreeForm::CategoryTreeForm(const TreeKindInfo &kind, bool pickMode, QWid
     addStandardCommand(cmd::refresh, [this] { reload(); });
     addCommand(QStringLiteral("expandAll"), QStringLiteral("展开全部"), {}, [this] { m_tree->expandAll(); });
     addCommand(QStringLiteral("collapseAll"), QStringLiteral("只显示第一级"), {}, [this] { m_tree->collapseAll(); });
-    addStandardCommand(cmd::close, [this] { close(); }, false);
-    addCommand(QStringLiteral("startUpdate"), QStringLiteral("开始更新"), {}, [this] { pick(); }, false);
+    addStandardCommand(
+        cmd::close, [this] { close(); }, false);
+    addCommand(
+        QStringLiteral("startUpdate"), QStringLiteral("开始更新"), {}, [this] { pick(); }, false);
     for (const auto &[name, right] :
          {std::pair{QStringLiteral("addSibling"), m_rights.add}, std::pair{QStringLiteral("addChild"), m_rights.add},
           std::pair{cmd::edit, m_rights.change}, std::pair{cmd::remove, m_rights.remove},
@@ -313,7 +315,8 @@ CategoryTreeForm::CategoryTreeForm(const TreeKindInfo &kind, bool pickMode, QWid
     tool(QStringLiteral("addChild"), QStringLiteral("ToolButton2"), QStringLiteral("新增下级"));
     tool(cmd::edit, QStringLiteral("ToolButton3"), QStringLiteral("修改"));
     tool(cmd::remove, QStringLiteral("ToolButton4"), QStringLiteral("删除"));
-    QToolButton *start = tool(QStringLiteral("startUpdate"), QStringLiteral("SpeedButton1"), QStringLiteral("开始更新"));
+    QToolButton *start =
+        tool(QStringLiteral("startUpdate"), QStringLiteral("SpeedButton1"), QStringLiteral("开始更新"));
     start->setVisible(false);
     bar->addStretch();
     tool(cmd::close, QStringLiteral("ToolButton5"), QStringLiteral("退出"));

@@ -53,7 +53,8 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
         });
     }
     addStandardCommand(cmd::refresh, [this] { load(); });
-    addStandardCommand(cmd::close, [this] { close(); }, false);
+    addStandardCommand(
+        cmd::close, [this] { close(); }, false);
 
     auto *lay = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -151,6 +152,9 @@ void ChooserDialog::openEditor(int mode)
     RunDialog(&editor);
 }
 
-ChooserRegistrar::ChooserRegistrar(ChooserDecl decl) { registerFrame<ChooserDialog>(std::move(decl), QStringLiteral("chooser")); }
+ChooserRegistrar::ChooserRegistrar(ChooserDecl decl)
+{
+    registerFrame<ChooserDialog>(std::move(decl), QStringLiteral("chooser"));
+}
 
 } // namespace vendrel::client::frames

@@ -98,7 +98,7 @@ QString textOfValue(const EditorField &f, const QVariant &v)
         return v.isNull() ? QString() : QString::number(v.toLongLong());
     case FieldKind::Check:
         return v.toLongLong() != 0 || v.toString() == QLatin1String("true") ? QStringLiteral("-1")
-                                                                             : QStringLiteral("0");
+                                                                            : QStringLiteral("0");
     case FieldKind::Date:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case FieldKind::Text:

@@ -75,21 +75,21 @@ struct Choice {
 };
 
 struct EditorField {
-    QString field;             // column of the table written
-    QString label;             // "类别："
+    QString field; // column of the table written
+    QString label; // "类别："
     FieldKind kind = FieldKind::Text;
-    QString caption;           // its name in messages; the label without "：" when empty
-    int maxBytes = 0;          // in the system code page (ASCII 1, others 2); 0: no limit
-    bool required = false;     // "…不能为空！"
-    bool blankIsEmpty = false; // a text of blanks counts as empty
-    bool unique = false;       // the duplicate condition of a save ("name='…'")
-    QString derivedFrom;       // no control: GetNameCode of that field, saved with it
-    QVector<Choice> choices;   // Choice: the items in order
-    QString initial;           // shown for a new record ("0"; a choice's text)
+    QString caption;            // its name in messages; the label without "：" when empty
+    int maxBytes = 0;           // in the system code page (ASCII 1, others 2); 0: no limit
+    bool required = false;      // "…不能为空！"
+    bool blankIsEmpty = false;  // a text of blanks counts as empty
+    bool unique = false;        // the duplicate condition of a save ("name='…'")
+    QString derivedFrom;        // no control: GetNameCode of that field, saved with it
+    QVector<Choice> choices;    // Choice: the items in order
+    QString initial;            // shown for a new record ("0"; a choice's text)
     bool omitWhenEmpty = false; // an insert leaves the column out while the box is empty
-    bool normalise = false;    // Number: rewritten in its general form on leaving the box
+    bool normalise = false;     // Number: rewritten in its general form on leaving the box
     bool readOnly = false;
-    int page = 0;              // the editor's tab page (pages named in EditorDecl)
+    int page = 0;                                  // the editor's tab page (pages named in EditorDecl)
     QString emptyText, tooLongText, notNumberText; // own messages instead of caption + "…"
 };
 
@@ -105,12 +105,12 @@ enum class AfterInsert { KeepMode, NewMode };
 
 // A detail grid of an editor saved through AA_MutliTB (the change lists of its rows).
 struct DetailDecl {
-    QString table;  // "aa_devicedetail"
-    QString key;    // its key column, the row set's first field
-    QString link;   // the column naming the record ("customerid")
-    int query = 0;  // the rows of one record: query with link + "=" + id
+    QString table; // "aa_devicedetail"
+    QString key;   // its key column, the row set's first field
+    QString link;  // the column naming the record ("customerid")
+    int query = 0; // the rows of one record: query with link + "=" + id
     QVector<Column> columns;
-    QString title;  // tab caption
+    QString title; // tab caption
     // The row's message when it cannot be saved (empty: fine); the column to focus.
     std::function<QString(const RowSet &rows, int row, QString *field)> validateRow;
 };
@@ -122,10 +122,10 @@ struct FixedValue {
 };
 
 struct EditorDecl {
-    QString formClass;  // "TForm_AA_Worktype_Edit"
-    QString caption;    // the list's caption when empty
+    QString formClass; // "TForm_AA_Worktype_Edit"
+    QString caption;   // the list's caption when empty
     QVector<EditorField> fields;
-    QStringList pages;  // tab captions; no tabs when empty
+    QStringList pages; // tab captions; no tabs when empty
     AfterInsert afterInsert = AfterInsert::KeepMode;
     SaveMethod save = SaveMethod::Insert1;
     int numberingSeries = 0; // Insert2: the series whose code the server draws
@@ -142,10 +142,10 @@ struct EditorDecl {
 
 // A command the declaration adds to a frame's popup menu (and tool bar).
 struct Command {
-    QString name;     // object name of its action
-    QString caption;  // "历史业务"
+    QString name;    // object name of its action
+    QString caption; // "历史业务"
     QKeySequence shortcut;
-    QString right;    // the right tested before it runs; empty: none
+    QString right;        // the right tested before it runs; empty: none
     bool needsRow = true; // does nothing on an empty list (tested before the right)
     std::function<void(FrameWindow &form)> run;
 };
@@ -164,13 +164,13 @@ struct CatalogueDecl {
     QString rightItem;
     QVector<Column> columns;
     RowTest redText;
-    QString systemFlag; // column of rows the system needs: red, never deleted, kept by 全部删除
+    QString systemFlag;         // column of rows the system needs: red, never deleted, kept by 全部删除
     QString deleteAllCondition; // with systemFlag: "(sysflag=0 or sysflag is null)" unless given
     int layoutForm = 0;         // LoadGridColumns form number; 0: the declared columns only
     QSize minimumSize{430, 500};
     QVector<Command> commands;
     EditorDecl editor;
-    bool child = false;  // shown as a child window of the main window instead of modally
+    bool child = false;    // shown as a child window of the main window instead of modally
     bool testOnly = false; // a sample of the frames' own tests
 };
 
@@ -188,27 +188,27 @@ struct PagedListDecl {
     QString formClass;
     QString caption;
     int query = 0;
-    QString condition;       // the list's own condition at opening and for the tree root
-    QString searchSuffix;    // appended to every search (" and a.customer=1 and a.companyid>1")
+    QString condition;    // the list's own condition at opening and for the tree root
+    QString searchSuffix; // appended to every search (" and a.customer=1 and a.companyid>1")
     QString table;
     QString key;
     QString codeField = QStringLiteral("tablecode"); // names a row in batch results
     QString rightItem;
     QVector<Column> columns;
     RowTest redText;
-    RowTest keptRow;         // never deleted, passed over by batch deletes (the walk-in customer)
+    RowTest keptRow; // never deleted, passed over by batch deletes (the walk-in customer)
     QVector<SearchMode> searchModes;
-    int treeKind = 0;        // 0: no class tree
-    QString treeKey;         // the tree's id column ("customertypeid")
-    QString treeLevelcode;   // the class's levelcode in the list query ("e.levelcode")
+    int treeKind = 0;      // 0: no class tree
+    QString treeKey;       // the tree's id column ("customertypeid")
+    QString treeLevelcode; // the class's levelcode in the list query ("e.levelcode")
     QString treeCaption = QStringLiteral("类别");
     QString markField = QStringLiteral("selectflag"); // empty: no marks
     int layoutForm = 0;
     QSize minimumSize{835, 500};
     bool refreshRelocates = true; // 刷新 returns to the row that was current
     QVector<Command> commands;
-    EditorDecl editor;       // the record editor of 新增 and 修改
-    QString editorClass;     // or a registered form opened in its place
+    EditorDecl editor;   // the record editor of 新增 and 修改
+    QString editorClass; // or a registered form opened in its place
     bool child = true;
     bool testOnly = false;
 };
@@ -228,9 +228,9 @@ struct ChooserDecl {
     QVector<Column> columns;
     bool multi = false;
     QString markField = QStringLiteral("selectflag");
-    QString table;           // written by the on-the-spot editor
+    QString table; // written by the on-the-spot editor
     QString rightItem;
-    EditorDecl editor;       // no fields: no 新增 / 修改
+    EditorDecl editor; // no fields: no 新增 / 修改
     QString emptyChoiceText = QStringLiteral("请先选择记录！");
     QSize size{520, 400};
     bool testOnly = false;
@@ -243,18 +243,18 @@ struct ChooserDecl {
 struct BillDecl {
     QString formClass;
     QString caption;
-    int family = 0;           // of the bill methods (3 cash ...)
+    int family = 0; // of the bill methods (3 cash ...)
     int kind = 0;
-    int area = -1;            // AA_NoPassDelBill's numbering (4 engineering ...); -1: the family
-    QString table;            // header table
-    QString key;              // header key
-    int query = 0;            // the header row of one bill: query with "a." + key + "=" + id
+    int area = -1; // AA_NoPassDelBill's numbering (4 engineering ...); -1: the family
+    QString table; // header table
+    QString key;   // header key
+    int query = 0; // the header row of one bill: query with "a." + key + "=" + id
     QString codeField = QStringLiteral("billcode");
     QString stateField = QStringLiteral("billstate"); // not 0: audited, read-only
     QVector<EditorField> header;
     QVector<FixedValue> insertValues; // fixed columns of a new bill's header
     DetailDecl detail;
-    QString rightItem;        // add "03", change "04", delete "05"
+    QString rightItem; // add "03", change "04", delete "05"
     QString auditRight;
     QString unauditRight;
     std::function<void(qint64 billId, QWidget *parent)> print; // none: no 打印
@@ -272,7 +272,7 @@ struct DeskDecl {
     QString stateField = QStringLiteral("a.billstate");
     QVector<Choice> states;
     QVector<Column> columns;
-    QString billClass;        // the bill form opened for a row (args: billId)
+    QString billClass; // the bill form opened for a row (args: billId)
     // The advanced query: a condition built by a dialog (empty: cancelled).
     std::function<QString(QWidget *parent)> groupCondition;
     bool testOnly = false;

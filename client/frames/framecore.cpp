@@ -181,10 +181,7 @@ QToolButton *FrameWindow::commandButton(const QString &name, const QString &obje
     return b;
 }
 
-bool FrameWindow::allowed(const QString &right)
-{
-    return right.isEmpty() || CheckRight(right, this);
-}
+bool FrameWindow::allowed(const QString &right) { return right.isEmpty() || CheckRight(right, this); }
 
 void FrameWindow::runDeclared(const Command &c, bool listEmpty)
 {

@@ -136,17 +136,17 @@ private:
 // What the form walker knows of a declared form.
 struct FormInfo {
     QString formClass;
-    QString frame;        // "catalogue", "paged", "tree", "chooser", "bill", "desk", "editor"
+    QString frame; // "catalogue", "paged", "tree", "chooser", "bill", "desk", "editor"
     QString caption;
     int query = 0;
     QString condition;
-    QStringList columns;  // fields the rows must hold
-    QString table;        // written by the form (empty: none)
+    QStringList columns; // fields the rows must hold
+    QString table;       // written by the form (empty: none)
     QString key;
     QVector<EditorField> fields; // written into table
-    QString rightItem;    // add/change/delete/export codes derive from it
-    QVariantMap args;     // the arguments the walker opens it with
-    QString reachedFrom;  // forms opened by another form, not by a menu entry: which
+    QString rightItem;           // add/change/delete/export codes derive from it
+    QVariantMap args;            // the arguments the walker opens it with
+    QString reachedFrom;         // forms opened by another form, not by a menu entry: which
     bool testOnly = false;
     FormFactory factory;
 };
@@ -164,8 +164,7 @@ void registerDeclaredForm(const FormInfo &info);
 // What the walker reads of a list-like declaration (catalogue, paged list, chooser,
 // desk): its query, shown columns (without the client's mark column), table, key,
 // editor fields and rights.
-template <typename Decl>
-FormInfo formInfoOf(const Decl &d, const QString &frame)
+template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame)
 {
     FormInfo info;
     info.formClass = d.formClass;
@@ -193,8 +192,7 @@ FormInfo formInfoOf(const Decl &d, const QString &frame)
 
 // Keeps a declaration for the program's life and registers the frame that shows it
 // (made as Frame(declaration, owner)).
-template <typename Frame, typename Decl>
-void registerFrame(Decl decl, const QString &frame)
+template <typename Frame, typename Decl> void registerFrame(Decl decl, const QString &frame)
 {
     static std::deque<Decl> kept; // addresses stay valid as declarations are added
     kept.push_back(std::move(decl));

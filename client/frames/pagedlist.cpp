@@ -136,16 +136,23 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             OpenDesktopUrl(QUrl::fromLocalFile(r.path));
     });
     addStandardCommand(cmd::refresh, [this] { refresh(); });
-    addStandardCommand(cmd::close, [this] { close(); }, false);
-    addCommand(QStringLiteral("first"), QStringLiteral("首页"), {}, [this] { page(Paging::Action::First); }, false);
-    addCommand(QStringLiteral("prior"), QStringLiteral("上一页"), {}, [this] { page(Paging::Action::Prior); }, false);
-    addCommand(QStringLiteral("next"), QStringLiteral("下一页"), {}, [this] { page(Paging::Action::Next); }, false);
-    addCommand(QStringLiteral("last"), QStringLiteral("尾页"), {}, [this] { page(Paging::Action::Last); }, false);
-    addCommand(QStringLiteral("all"), QStringLiteral("全部"), {}, [this] { page(Paging::Action::All); }, false);
-    addCommand(QStringLiteral("search"), QStringLiteral("查询"), {}, [this] { search(); }, false);
-    for (const auto &[name, right] : {std::pair{cmd::add, m_rights.add}, std::pair{cmd::edit, m_rights.change},
-                                      std::pair{cmd::remove, m_rights.remove},
-                                      std::pair{cmd::exportRows, m_rights.exportRows}})
+    addStandardCommand(
+        cmd::close, [this] { close(); }, false);
+    addCommand(
+        QStringLiteral("first"), QStringLiteral("首页"), {}, [this] { page(Paging::Action::First); }, false);
+    addCommand(
+        QStringLiteral("prior"), QStringLiteral("上一页"), {}, [this] { page(Paging::Action::Prior); }, false);
+    addCommand(
+        QStringLiteral("next"), QStringLiteral("下一页"), {}, [this] { page(Paging::Action::Next); }, false);
+    addCommand(
+        QStringLiteral("last"), QStringLiteral("尾页"), {}, [this] { page(Paging::Action::Last); }, false);
+    addCommand(
+        QStringLiteral("all"), QStringLiteral("全部"), {}, [this] { page(Paging::Action::All); }, false);
+    addCommand(
+        QStringLiteral("search"), QStringLiteral("查询"), {}, [this] { search(); }, false);
+    for (const auto &[name, right] :
+         {std::pair{cmd::add, m_rights.add}, std::pair{cmd::edit, m_rights.change},
+          std::pair{cmd::remove, m_rights.remove}, std::pair{cmd::exportRows, m_rights.exportRows}})
         setCommandEnabled(name, right.isEmpty() || HasRight(right));
 
     if (!decl.markField.isEmpty())
@@ -158,9 +165,8 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     m_grid->setToolTip(kGridHint);
     m_markColumn = decl.markField.isEmpty() ? -1 : m_grid->findColumn(decl.markField);
     m_grid->setFrozenColumns(qMin(3, int(decl.columns.size())));
-    RowStyle::install(m_grid, decl.redText, [this](int row) {
-        return row >= 0 && row < m_rows->rowCount() && isMarked(row);
-    });
+    RowStyle::install(m_grid, decl.redText,
+                      [this](int row) { return row >= 0 && row < m_rows->rowCount() && isMarked(row); });
     m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { popup()->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
@@ -197,9 +203,9 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     auto *bottom = new QHBoxLayout;
     m_panels->setObjectName(QStringLiteral("StatusBar1"));
     bottom->addWidget(m_panels, 1);
-    for (const auto &[name, object] : {std::pair{"first", "SpBtFirst"}, std::pair{"prior", "SpBtPrior"},
-                                       std::pair{"next", "SpBtNext"}, std::pair{"last", "SpBtLast"},
-                                       std::pair{"all", "SpBtAll"}})
+    for (const auto &[name, object] :
+         {std::pair{"first", "SpBtFirst"}, std::pair{"prior", "SpBtPrior"}, std::pair{"next", "SpBtNext"},
+          std::pair{"last", "SpBtLast"}, std::pair{"all", "SpBtAll"}})
         bottom->addWidget(commandButton(QString::fromLatin1(name), QString::fromLatin1(object), this));
     lay->addLayout(bottom);
     updatePagingButtons();
@@ -292,8 +298,9 @@ void PagedList::openPage()
     m_grid->clearSortIndicator();
     m_marks.clear();
     m_rows->disableControls();
-    const int pages = RunPagedQuery(queryRequest(m_paging.pagingOn ? 1 : 0, 0, m_decl.query, m_paging.page, m_condition),
-                                    m_panels, m_paging.pagingOn ? 1 : 0, m_paging.page, m_rows);
+    const int pages =
+        RunPagedQuery(queryRequest(m_paging.pagingOn ? 1 : 0, 0, m_decl.query, m_paging.page, m_condition), m_panels,
+                      m_paging.pagingOn ? 1 : 0, m_paging.page, m_rows);
     m_rows->enableControls();
     m_paging.answered(pages);
     updatePagingButtons();
@@ -458,9 +465,7 @@ void PagedList::deleteRecords()
     step.raisedLine = [this](int row) { return QLatin1Char('(') + rowCode(row) + QStringLiteral(")删除失败！"); };
     const BatchOutcome o = runBatch(
         this, *m_rows,
-        [this](int storage) {
-            return m_marks.contains(keyOf(storage)) && !keeps(m_rows->rowOfStorage(storage));
-        },
+        [this](int storage) { return m_marks.contains(keyOf(storage)) && !keeps(m_rows->rowOfStorage(storage)); },
         step);
     QSet<QString> present;
     for (int r = 0; r < m_rows->rowCount(); ++r)
@@ -496,6 +501,9 @@ void PagedList::openEditor(int mode)
 
 // ---------------------------------------------------------------- registration
 
-PagedListRegistrar::PagedListRegistrar(PagedListDecl decl) { registerFrame<PagedList>(std::move(decl), QStringLiteral("paged")); }
+PagedListRegistrar::PagedListRegistrar(PagedListDecl decl)
+{
+    registerFrame<PagedList>(std::move(decl), QStringLiteral("paged"));
+}
 
 } // namespace vendrel::client::frames

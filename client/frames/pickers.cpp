@@ -30,8 +30,8 @@ PickerProfile PickerProfile::oneColumn(int query, const QString &idField, const 
     return p;
 }
 
-PickerProfile PickerProfile::twoColumn(int query, const QString &idField, const QString &notFound,
-                                       const QString &first, int firstWidth, const QString &second, int secondWidth)
+PickerProfile PickerProfile::twoColumn(int query, const QString &idField, const QString &notFound, const QString &first,
+                                       int firstWidth, const QString &second, int secondWidth)
 {
     PickerProfile p = oneColumn(query, idField, notFound);
     p.columns = {{.field = first, .width = firstWidth}, {.field = second, .width = secondWidth}};

@@ -32,13 +32,13 @@ class DataGrid;
 namespace vendrel::client::frames {
 
 struct PickerProfile {
-    int query = 0;                  // query number (a tree: its tree kind)
-    QString idField;                // the chosen row's id column
+    int query = 0;                              // query number (a tree: its tree kind)
+    QString idField;                            // the chosen row's id column
     QString textField = QStringLiteral("name"); // shown in the box after a pick
     QVector<Column> columns;
-    QString baseCondition;          // the list with nothing typed or chosen
+    QString baseCondition; // the list with nothing typed or chosen
     QString searchCondition = QStringLiteral(" (name like '%%1%' or namecode like '%%1%')");
-    QString notFoundText;           // "该类别不存在，请重新选择！"
+    QString notFoundText; // "该类别不存在，请重新选择！"
     QSize size{180, 100};
 
     static PickerProfile oneColumn(int query, const QString &idField, const QString &notFound);

@@ -42,8 +42,7 @@ QString monthCondition(const QString &dateField, const QDate &today)
 
 QueryDesk::QueryDesk(const DeskDecl &decl, QWidget *owner)
     : FrameWindow(owner), m_decl(decl), m_rows(new RowSet(this)), m_grid(new DataGrid(this)),
-      m_tabs(new QTabWidget(this)), m_from(new QDateEdit(this)), m_to(new QDateEdit(this)),
-      m_state(new QComboBox(this))
+      m_tabs(new QTabWidget(this)), m_from(new QDateEdit(this)), m_to(new QDateEdit(this)), m_state(new QComboBox(this))
 {
     setObjectName(decl.formClass);
     setWindowTitle(decl.caption);
@@ -62,9 +61,10 @@ QueryDesk::QueryDesk(const DeskDecl &decl, QWidget *owner)
     });
     setCommandEnabled(QStringLiteral("advanced"), bool(decl.groupCondition));
     addStandardCommand(cmd::refresh, [this] { runQuery(m_condition); });
-    addStandardCommand(cmd::close, [this] { close(); }, false);
-    addCommand(QStringLiteral("search"), QStringLiteral("查询"), {}, [this] { showTab(m_tabs->currentIndex()); },
-               false);
+    addStandardCommand(
+        cmd::close, [this] { close(); }, false);
+    addCommand(
+        QStringLiteral("search"), QStringLiteral("查询"), {}, [this] { showTab(m_tabs->currentIndex()); }, false);
 
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
     m_from->setObjectName(QStringLiteral("dateFrom"));

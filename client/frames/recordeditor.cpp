@@ -525,9 +525,10 @@ bool RecordEditor::sendMultiTable(int mode, const QStringList &now, qint64 *newI
     const QString own = m_list.key + QLatin1Char('=') + QString::number(m_id);
     update = requestOf({m_list.table, set, own, duplicateCondition(m_decl, m_list.key, now, m_remembered), own,
                         m_list.key, QString::number(m_id)});
-    QVariant names = requestArray(tables), ic = requestArray(insCounts), ins = requestArray(detailBatch().insertStrings()),
-             uc = requestArray(updCounts), upd = requestArray(detailBatch().updateStrings()),
-             dc = requestArray(delCounts), del = requestArray(detailBatch().deleteStrings());
+    QVariant names = requestArray(tables), ic = requestArray(insCounts),
+             ins = requestArray(detailBatch().insertStrings()), uc = requestArray(updCounts),
+             upd = requestArray(detailBatch().updateStrings()), dc = requestArray(delCounts),
+             del = requestArray(detailBatch().deleteStrings());
     const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
         return d.AA_MutliTB(mode == 0 ? 0 : 1, set.isEmpty() ? 0 : 1, pic, picData, create, master, update,
                             int(tables.size()), names, ic, ins, uc, upd, dc, del, res);

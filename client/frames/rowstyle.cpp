@@ -37,7 +37,9 @@ void RowStyle::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &
     else if (red)
         option->palette.setColor(QPalette::Text, Qt::red);
     option->palette.setColor(QPalette::Highlight, DataGrid::selectionColour());
-    option->palette.setColor(QPalette::HighlightedText, marked ? QColor(Qt::cyan) : red ? QColor(Qt::red) : QColor(Qt::white));
+    option->palette.setColor(QPalette::HighlightedText, marked ? QColor(Qt::cyan)
+                                                        : red  ? QColor(Qt::red)
+                                                               : QColor(Qt::white));
     if (red && !marked)
         option->palette.setColor(QPalette::Text, Qt::red);
 }

@@ -49,14 +49,14 @@ Headless::Headless()
             d->hide();
         return result;
     });
-    m_oldFiles = setFileDialogHandler([this](QWidget *, FileDialogKind, const QString &, const QString &,
-                                             const QString &) {
-        if (files.empty())
-            return QString();
-        QString f = files.front();
-        files.pop_front();
-        return f;
-    });
+    m_oldFiles =
+        setFileDialogHandler([this](QWidget *, FileDialogKind, const QString &, const QString &, const QString &) {
+            if (files.empty())
+                return QString();
+            QString f = files.front();
+            files.pop_front();
+            return f;
+        });
     m_oldUrls = setDesktopUrlOpener([this](const QUrl &u) {
         opened << u;
         return true;

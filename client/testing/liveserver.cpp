@@ -68,17 +68,16 @@ qint64 LiveServer::addOperator(const QString &name, const QString &password, con
                                 {name + QStringLiteral("组")}, QStringLiteral("authorityid"));
     for (const QString &code : rightCodes)
         exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)"), {group, code});
-    const qint64 staff = insert(QStringLiteral("insert into aa_staff (tablecode, name, namecode, loginflag, useflag, "
-                                               "loginpwd) values (?, ?, ?, 1, 0, ?)"),
-                                {QStringLiteral("T%1").arg(group), name, QStringLiteral("CZY"),
-                                 server::passwords::hash(password)},
-                                QStringLiteral("staffid"));
+    const qint64 staff =
+        insert(QStringLiteral("insert into aa_staff (tablecode, name, namecode, loginflag, useflag, "
+                              "loginpwd) values (?, ?, ?, 1, 0, ?)"),
+               {QStringLiteral("T%1").arg(group), name, QStringLiteral("CZY"), server::passwords::hash(password)},
+               QStringLiteral("staffid"));
     exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) values (?, ?)"), {staff, group});
     return staff;
 }
 
-std::unique_ptr<ClientSession> LiveServer::login(qint64 staffId, const QString &password, QString *why,
-                                                 bool publish)
+std::unique_ptr<ClientSession> LiveServer::login(qint64 staffId, const QString &password, QString *why, bool publish)
 {
     auto s = std::make_unique<ClientSession>();
     ClientState &st = s->state();
@@ -93,9 +92,8 @@ std::unique_ptr<ClientSession> LiveServer::login(qint64 staffId, const QString &
         return nullptr;
     }
     st.accountSetName = acc.name;
-    const QString name = account()
-                             .scalar(QStringLiteral("select name from aa_staff where staffid=?"), {staffId})
-                             .toString();
+    const QString name =
+        account().scalar(QStringLiteral("select name from aa_staff where staffid=?"), {staffId}).toString();
     st.op.sessionToken = NewLoginToken();
     const auto a = s->loginOperator(s->loginRequest(LoginAction::Login, staffId, password, name, {}));
     if (a.status != S_OK_) {

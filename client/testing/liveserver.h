@@ -54,8 +54,7 @@ public:
 
     // A session connected, logged in to the account set and as the operator; null
     // with the reason on failure. publish: the session becomes clientContext()'s.
-    std::unique_ptr<ClientSession> login(qint64 staffId, const QString &password, QString *why,
-                                         bool publish = true);
+    std::unique_ptr<ClientSession> login(qint64 staffId, const QString &password, QString *why, bool publish = true);
     std::unique_ptr<ClientSession> loginAdministrator(QString *why, bool publish = true)
     {
         return login(kAdministrator, kAdminPassword, why, publish);
@@ -91,7 +90,7 @@ std::string backendTestName(const ::testing::TestParamInfo<db::Backend> &info);
 
 } // namespace vendrel::client::testing
 
-#define VENDREL_LIVE_BACKENDS(Suite)                                                                                  \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                                         \
-                             ::testing::Values(::vendrel::db::Backend::SQLite, ::vendrel::db::Backend::PostgreSQL),  \
+#define VENDREL_LIVE_BACKENDS(Suite)                                                                                   \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                                          \
+                             ::testing::Values(::vendrel::db::Backend::SQLite, ::vendrel::db::Backend::PostgreSQL),    \
                              ::vendrel::client::testing::backendTestName)

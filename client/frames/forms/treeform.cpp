@@ -8,7 +8,6 @@
 
 namespace vendrel::client::frames {
 
-
 namespace {
 const struct TreeFormRegistrar {
     TreeFormRegistrar()
@@ -22,7 +21,8 @@ const struct TreeFormRegistrar {
                         QStringLiteral("levelcode"), QStringLiteral("tablecode")};
         info.table = QStringLiteral("aa_customertype");
         info.key = QStringLiteral("customertypeid");
-        info.fields = {{.field = QStringLiteral("name"), .maxBytes = 50}, {.field = QStringLiteral("tablecode"), .maxBytes = 50}};
+        info.fields = {{.field = QStringLiteral("name"), .maxBytes = 50},
+                       {.field = QStringLiteral("tablecode"), .maxBytes = 50}};
         info.rightItem = QStringLiteral("02001");
         info.args = {{QStringLiteral("pickMode"), 0}, {QStringLiteral("treeKind"), 26}};
         info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {

@@ -6,9 +6,9 @@
 #include "client/frames/billform.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/chooser.h"
-#include "client/frames/querydesk.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
 
 #include <QFormLayout>
 
@@ -29,7 +29,11 @@ const CatalogueRegistrar worktypes({
                 {.field = "remark", .title = "备注", .width = 120}},
     .redText = flagSet("useflag"),
     .editor = {.formClass = "TSample_Worktype_Edit",
-               .fields = {{.field = "name", .label = "类别：", .maxBytes = 50, .required = true, .unique = true,
+               .fields = {{.field = "name",
+                           .label = "类别：",
+                           .maxBytes = 50,
+                           .required = true,
+                           .unique = true,
                            .tooLongText = "类别内容太长，请重新输入！"},
                           {.field = "namecode", .derivedFrom = "name"},
                           {.field = "remark", .label = "备注：", .maxBytes = 100},
@@ -57,66 +61,71 @@ const CatalogueRegistrar groups({
 // 客户目录 as a paged directory over the customers with their class tree; the editor
 // saves a customer with his machines in one call and draws his code from a
 // numbering series.
-const PagedListRegistrar customers({
-    .formClass = "TSample_Customers",
-    .caption = "客户目录",
-    .query = kCustomersQuery,
-    .condition = " (a.customer=1 and a.companyid>1)",
-    .searchSuffix = " and a.customer=1 and a.companyid>1",
-    .table = "aa_company",
-    .key = "companyid",
-    .rightItem = "02002",
-    .columns = {{.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
-                {.field = "tablecode", .title = "编号", .width = 100},
-                {.field = "name", .title = "简称", .width = 100},
-                {.field = "by_customertype", .title = "客户类别", .width = 80},
-                {.field = "linkman", .title = "联系人", .width = 80},
-                {.field = "phone", .title = "常用电话", .width = 80},
-                {.field = "adr", .title = "地址", .width = 120},
-                {.field = "integral", .title = "积分余额", .width = 60, .display = Display::Number},
-                {.field = "useflag", .title = "停用标志", .width = 55, .display = Display::Check}},
-    .redText = flagSet("useflag"),
-    .keptRow = [](const RowSet &rows, int row) { return rows.value(row, u"companyid").toLongLong() == 1; },
-    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%'"},
-                    {.caption = "按名称查询", .condition = " (a.name like '%%1%' or a.namecode like '%%1%')"},
-                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%'"},
-                    {.caption = "按积分余额查询(大于)", .condition = " a.integral>=%1", .number = true,
-                     .notNumberText = "积分余额应为数字，请重新输入！"},
-                    {.caption = "显示全部"}},
-    .treeKind = 26,
-    .treeKey = "customertypeid",
-    .treeLevelcode = "e.levelcode",
-    .editor = {.formClass = "TSample_Customer_Edit",
-               .caption = "客户资料",
-               .fields = {{.field = "tablecode", .label = "编号：", .readOnly = true},
-                          {.field = "name", .label = "简称：", .maxBytes = 100, .required = true, .unique = true},
-                          {.field = "namecode", .derivedFrom = "name"},
-                          {.field = "linkman", .label = "联系人：", .maxBytes = 50},
-                          {.field = "phone", .label = "常用电话：", .maxBytes = 50},
-                          {.field = "adr", .label = "地址：", .maxBytes = 200, .page = 1},
-                          {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check}},
-               .pages = {"基本资料", "联系地址"},
-               .afterInsert = AfterInsert::NewMode,
-               .save = SaveMethod::MultiTable,
-               .numberingSeries = 3,
-               .codeField = "tablecode",
-               .insertValues = {{.field = "customer", .value = "1"}},
-               .details = {{.table = "aa_devicedetail",
-                            .key = "devicedetailid",
-                            .link = "customerid",
-                            .query = 74,
-                            .columns = {{.field = "sn1", .title = "序列号1", .width = 120, .editable = true},
-                                        {.field = "sn2", .title = "序列号2", .width = 120, .editable = true},
-                                        {.field = "linkman", .title = "联系人", .width = 80, .editable = true}},
-                            .title = "客户机器",
-                            .validateRow = [](const RowSet &rows, int row, QString *field) {
-                                *field = "sn1";
-                                return rows.value(row, u"sn1").toString().isEmpty() ? QString("序列号1不能为空！")
-                                                                                    : QString();
-                            }}},
-               .size = {520, 360}},
-    .testOnly = true,
-});
+const PagedListRegistrar
+    customers({
+        .formClass = "TSample_Customers",
+        .caption = "客户目录",
+        .query = kCustomersQuery,
+        .condition = " (a.customer=1 and a.companyid>1)",
+        .searchSuffix = " and a.customer=1 and a.companyid>1",
+        .table = "aa_company",
+        .key = "companyid",
+        .rightItem = "02002",
+        .columns = {{.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
+                    {.field = "tablecode", .title = "编号", .width = 100},
+                    {.field = "name", .title = "简称", .width = 100},
+                    {.field = "by_customertype", .title = "客户类别", .width = 80},
+                    {.field = "linkman", .title = "联系人", .width = 80},
+                    {.field = "phone", .title = "常用电话", .width = 80},
+                    {.field = "adr", .title = "地址", .width = 120},
+                    {.field = "integral", .title = "积分余额", .width = 60, .display = Display::Number},
+                    {.field = "useflag", .title = "停用标志", .width = 55, .display = Display::Check}},
+        .redText = flagSet("useflag"),
+        .keptRow = [](const RowSet &rows, int row) { return rows.value(row, u"companyid").toLongLong() == 1; },
+        .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%'"},
+                        {.caption = "按名称查询", .condition = " (a.name like '%%1%' or a.namecode like '%%1%')"},
+                        {.caption = "按常用电话查询", .condition = " a.phone like '%%1%'"},
+                        {.caption = "按积分余额查询(大于)",
+                         .condition = " a.integral>=%1",
+                         .number = true,
+                         .notNumberText = "积分余额应为数字，请重新输入！"},
+                        {.caption = "显示全部"}},
+        .treeKind = 26,
+        .treeKey = "customertypeid",
+        .treeLevelcode = "e.levelcode",
+        .editor = {.formClass = "TSample_Customer_Edit",
+                   .caption = "客户资料",
+                   .fields = {{.field = "tablecode", .label = "编号：", .readOnly = true},
+                              {.field = "name", .label = "简称：", .maxBytes = 100, .required = true, .unique = true},
+                              {.field = "namecode", .derivedFrom = "name"},
+                              {.field = "linkman", .label = "联系人：", .maxBytes = 50},
+                              {.field = "phone", .label = "常用电话：", .maxBytes = 50},
+                              {.field = "adr", .label = "地址：", .maxBytes = 200, .page = 1},
+                              {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check}},
+                   .pages = {"基本资料", "联系地址"},
+                   .afterInsert = AfterInsert::NewMode,
+                   .save = SaveMethod::MultiTable,
+                   .numberingSeries = 3,
+                   .codeField = "tablecode",
+                   .insertValues = {{.field = "customer", .value = "1"}},
+                   .details = {{.table = "aa_devicedetail",
+                                .key = "devicedetailid",
+                                .link = "customerid",
+                                .query = 74,
+                                .columns = {{.field = "sn1", .title = "序列号1", .width = 120, .editable = true},
+                                            {.field = "sn2", .title = "序列号2", .width = 120, .editable = true},
+                                            {.field = "linkman", .title = "联系人", .width = 80, .editable = true}},
+                                .title = "客户机器",
+                                .validateRow =
+                                    [](const RowSet &rows, int row, QString *field) {
+                                        *field = "sn1";
+                                        return rows.value(row, u"sn1").toString().isEmpty()
+                                                   ? QString("序列号1不能为空！")
+                                                   : QString();
+                                    }}},
+                   .size = {520, 360}},
+        .testOnly = true,
+    });
 
 // An entry form with the three drop-down pickers: goods by code and name, staff by
 // name, and the goods classes as a tree.
@@ -138,7 +147,8 @@ public:
         add("goods", "产品：", goods);
         add("staff", "员工：", PickerProfile::oneColumn(35, "staffid", "该员工不存在，请重新选择！"));
         add("goodstype", "类别：", PickerProfile::tree(28, "goodstypeid", "该类别不存在，请重新选择！"));
-        addStandardCommand(cmd::close, [this] { close(); }, false);
+        addStandardCommand(
+            cmd::close, [this] { close(); }, false);
         resize(360, 200);
     }
 };
@@ -182,13 +192,14 @@ const BillRegistrar cashReceipt({
                .key = "cashdetailid",
                .link = "cashid",
                .query = kCashRowsQuery,
-               .columns = {{.field = "counteractid", .title = "往来单据", .width = 80, .editable = true},
-                           {.field = "amount", .title = "结算金额", .width = 90, .footer = FooterKind::Sum,
-                            .editable = true}},
-               .validateRow = [](const RowSet &rows, int row, QString *field) {
-                   *field = "amount";
-                   return rows.value(row, u"amount").toDouble() > 0 ? QString() : QString("结算金额应大于0！");
-               }},
+               .columns =
+                   {{.field = "counteractid", .title = "往来单据", .width = 80, .editable = true},
+                    {.field = "amount", .title = "结算金额", .width = 90, .footer = FooterKind::Sum, .editable = true}},
+               .validateRow =
+                   [](const RowSet &rows, int row, QString *field) {
+                       *field = "amount";
+                       return rows.value(row, u"amount").toDouble() > 0 ? QString() : QString("结算金额应大于0！");
+                   }},
     .testOnly = true,
 });
 
@@ -210,15 +221,14 @@ const DeskRegistrar cashDesk({
 const struct PickerRegistrar {
     PickerRegistrar()
     {
-        registerDeclaredForm({.formClass = "TSample_Pickers",
-                              .frame = "picker",
-                              .caption = "选择",
-                              .query = kGoodsQuery,
-                              .columns = {"goodsid", "tablecode", "name", "namecode"},
-                              .testOnly = true,
-                              .factory = [](const FormRequest &, QWidget *owner) -> QWidget * {
-                                  return new PickerHost(owner);
-                              }});
+        registerDeclaredForm(
+            {.formClass = "TSample_Pickers",
+             .frame = "picker",
+             .caption = "选择",
+             .query = kGoodsQuery,
+             .columns = {"goodsid", "tablecode", "name", "namecode"},
+             .testOnly = true,
+             .factory = [](const FormRequest &, QWidget *owner) -> QWidget * { return new PickerHost(owner); }});
     }
 } pickers;
 

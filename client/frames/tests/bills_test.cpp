@@ -56,8 +56,8 @@ TEST_P(BillFrames, ChooserPicksMarkedRowsAndAddsOnTheSpot)
     c->setMark(2, true);
     trigger(c.get(), "confirm");
     EXPECT_TRUE(c->confirmed());
-    EXPECT_EQ(c->chosenIds(), (QList<qint64>{1, server->scalar("select worktypeid from aa_worktype where name='安装'")
-                                                     .toLongLong()}));
+    EXPECT_EQ(c->chosenIds(),
+              (QList<qint64>{1, server->scalar("select worktypeid from aa_worktype where name='安装'").toLongLong()}));
 }
 
 TEST_P(BillFrames, BillIsSavedWithItsRowsAuditedUnauditedAndDeleted)
@@ -121,9 +121,9 @@ TEST(QueryDeskConditions, TabsCoverTheirDays)
 TEST_P(BillFrames, DeskListsByDateAndStateAndOpensTheBill)
 {
     deskToday() = [] { return QDate(2013, 11, 20); };
-    for (const auto &[code, date, state] : {std::tuple{"SK1", "2013-11-20 09:00:00", 0},
-                                            std::tuple{"SK2", "2013-11-05 10:00:00", 1},
-                                            std::tuple{"SK3", "2013-10-01 08:00:00", 0}})
+    for (const auto &[code, date, state] :
+         {std::tuple{"SK1", "2013-11-20 09:00:00", 0}, std::tuple{"SK2", "2013-11-05 10:00:00", 1},
+          std::tuple{"SK3", "2013-10-01 08:00:00", 0}})
         server->exec("insert into ac_cash (billcode, billdate, billstate) values (?, ?, ?)",
                      {QString(code), QDateTime::fromString(date, "yyyy-MM-dd HH:mm:ss"), state});
     auto desk = open<QueryDesk>("TSample_CashDesk");

@@ -122,6 +122,8 @@ TEST_P(CatalogueFrame, RefusedSavesKeepTheInputAndTheList)
         type(d, "name", "上门");
         press(d, "saveNew");
         seen << text(d, "name");
+        // A refused save puts the focus back into the field the server refused.
+        EXPECT_EQ(d->focusWidget(), d->findChild<QLineEdit *>("name"));
         d->findChild<QPushButton *>("cancelExit")->click();
         return d->result();
     });

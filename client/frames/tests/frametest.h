@@ -19,8 +19,7 @@ using namespace vendrel::client;
 using namespace vendrel::client::frames;
 
 // The registered form, shown (it loads in its show event).
-template <typename T>
-std::unique_ptr<T> open(const QString &formClass, const QVariantMap &args = {})
+template <typename T> std::unique_ptr<T> open(const QString &formClass, const QVariantMap &args = {})
 {
     FormFactory f = FormRegistry::find(QString(), formClass);
     if (!f)

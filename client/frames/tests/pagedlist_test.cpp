@@ -43,14 +43,12 @@ protected:
     void customers(int n, qint64 cls = 0, const QString &prefix = "C")
     {
         for (int i = 0; i < n; ++i)
-            server->exec("insert into aa_company (tablecode, name, customer, customertypeid, phone) values (?, ?, 1, ?, ?)",
-                         {QString("%1%2").arg(prefix).arg(i, 3, 10, QChar('0')), QString("%1客户%2").arg(prefix).arg(i),
-                          cls ? QVariant(cls) : QVariant(), QString("1380000%1").arg(i, 4, 10, QChar('0'))});
+            server->exec(
+                "insert into aa_company (tablecode, name, customer, customertypeid, phone) values (?, ?, 1, ?, ?)",
+                {QString("%1%2").arg(prefix).arg(i, 3, 10, QChar('0')), QString("%1客户%2").arg(prefix).arg(i),
+                 cls ? QVariant(cls) : QVariant(), QString("1380000%1").arg(i, 4, 10, QChar('0'))});
     }
-    static QString panel(PagedList &l, int i)
-    {
-        return l.findChild<StatusPanels *>("StatusBar1")->panelText(i);
-    }
+    static QString panel(PagedList &l, int i) { return l.findChild<StatusPanels *>("StatusBar1")->panelText(i); }
     static QStringList codes(PagedList &l)
     {
         QStringList out;
@@ -105,7 +103,9 @@ TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
         QString condition; // sent, empty: nothing sent
         QStringList codes;
     } cases[] = {
-        {1, "O'Neil", " (a.name like '%O''Neil%' or a.namecode like '%O''Neil%') and a.customer=1 and a.companyid>1",
+        {1,
+         "O'Neil",
+         " (a.name like '%O''Neil%' or a.namecode like '%O''Neil%') and a.customer=1 and a.companyid>1",
          {"X1"}},
         {0, "C00", " a.tablecode like '%C00%' and a.customer=1 and a.companyid>1", {"C000", "C001", "C002"}},
         {3, "100", " a.integral>=100 and a.customer=1 and a.companyid>1", {"X1"}},
@@ -248,7 +248,8 @@ TEST_P(PagedListFrame, EditorSavesTheRecordWithItsRowsAndADrawnCode)
     const QString code = list->rows().fieldValue(u"tablecode").toString();
     EXPECT_FALSE(code.isEmpty());
     const qint64 id = list->rows().fieldValue(u"companyid").toLongLong();
-    EXPECT_EQ(server->scalar("select tablecode from aa_company where companyid=? and customer=1", {id}).toString(), code);
+    EXPECT_EQ(server->scalar("select tablecode from aa_company where companyid=? and customer=1", {id}).toString(),
+              code);
     EXPECT_EQ(server->scalar("select count(*) from aa_devicedetail where customerid=?", {id}).toInt(), 1);
     EXPECT_EQ(server->scalar("select sn1 from aa_devicedetail where customerid=?", {id}).toString(), "S-1");
 }

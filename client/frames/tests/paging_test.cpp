@@ -12,8 +12,8 @@ namespace {
 // "F P N L A": enabled buttons as letters, "-" for disabled.
 std::string buttons(const Paging &p)
 {
-    return std::string() + (p.first ? 'F' : '-') + (p.prior ? 'P' : '-') + (p.next ? 'N' : '-') +
-           (p.last ? 'L' : '-') + (p.all ? 'A' : '-');
+    return std::string() + (p.first ? 'F' : '-') + (p.prior ? 'P' : '-') + (p.next ? 'N' : '-') + (p.last ? 'L' : '-') +
+           (p.all ? 'A' : '-');
 }
 } // namespace
 
@@ -37,13 +37,10 @@ TEST(Paging, ButtonsFollowThePageAndThePageCount)
         int pageAfter;
         std::string state; // after the answer (same page count)
     } cases[] = {
-        {1, 3, A::Next, true, 2, "FPNLA"},
-        {2, 3, A::Next, true, 3, "FP--A"},
-        {3, 3, A::Next, false, 3, "FP--A"}, // the last page asks nothing
-        {2, 3, A::Prior, true, 1, "--NLA"},
-        {1, 3, A::Prior, false, 1, "--NLA"}, // page 1 asks nothing
-        {2, 3, A::First, true, 1, "--NLA"},
-        {1, 3, A::Last, true, 3, "FP--A"},
+        {1, 3, A::Next, true, 2, "FPNLA"},  {2, 3, A::Next, true, 3, "FP--A"},
+        {3, 3, A::Next, false, 3, "FP--A"},                                      // the last page asks nothing
+        {2, 3, A::Prior, true, 1, "--NLA"}, {1, 3, A::Prior, false, 1, "--NLA"}, // page 1 asks nothing
+        {2, 3, A::First, true, 1, "--NLA"}, {1, 3, A::Last, true, 3, "FP--A"},
         {1, 1, A::Last, true, 1, "-----"},
     };
     for (const Case &c : cases) {

@@ -122,8 +122,10 @@ TEST_P(PickerFrame, NothingFoundAndLeavingWithoutAChoice)
 
 TEST_P(PickerFrame, TreeProfileSearchesCodesAndPaths)
 {
-    server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('家电', 'JD', 'A', '01', -1)");
-    server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('空调', 'KT', 'B', '0101', 1)");
+    server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('家电', 'JD', 'A', "
+                 "'01', -1)");
+    server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('空调', 'KT', 'B', "
+                 "'0101', 1)");
     auto *types = host->findChild<PickerCombo *>("goodstype");
     types->setFocus();
     types->lineEdit()->setText("0101");

@@ -12,11 +12,18 @@ namespace {
 
 EditorDecl worktypeEditor()
 {
-    return {.fields = {{.field = "name", .label = "类别：", .maxBytes = 50, .required = true, .unique = true,
+    return {.fields = {{.field = "name",
+                        .label = "类别：",
+                        .maxBytes = 50,
+                        .required = true,
+                        .unique = true,
                         .tooLongText = "类别内容太长，请重新输入！"},
                        {.field = "namecode", .derivedFrom = "name"},
-                       {.field = "dispatchamount", .label = "提成金额：", .kind = FieldKind::Number,
-                        .initial = "0", .omitWhenEmpty = true},
+                       {.field = "dispatchamount",
+                        .label = "提成金额：",
+                        .kind = FieldKind::Number,
+                        .initial = "0",
+                        .omitWhenEmpty = true},
                        {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check}}};
 }
 

@@ -164,8 +164,7 @@ TEST_P(TreeFrame, NodeEditorChecksAndAsksBeforeClosing)
         return d->result();
     });
     trigger(f.get(), "addChild");
-    EXPECT_EQ(h.texts().mid(0, 3),
-              (QStringList{"名称不能为空！", "名称太长，请重新输入！", "编号不能为空！"}));
+    EXPECT_EQ(h.texts().mid(0, 3), (QStringList{"名称不能为空！", "名称太长，请重新输入！", "编号不能为空！"}));
     EXPECT_NE(find(*f, "冰箱"), nullptr) << "the tree reloads after a save";
     EXPECT_EQ(find(*f, "冰柜"), nullptr);
 }
