@@ -70,9 +70,7 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
     m_grid->setColumns(gridColumns(decl.columns));
     m_grid->setTitleClickSort(false);
     m_grid->setToolTip(kGridHint);
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { popup()->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
+    attachPopup(m_grid->view());
     connect(m_grid->view(), &QAbstractItemView::pressed, this, [this] { m_cellClicked = true; });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
         if (m_cellClicked)
@@ -120,9 +118,7 @@ void CatalogueList::refreshList()
 
 void CatalogueList::openEditor(int mode)
 {
-    ListBinding b{m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption};
-    RecordEditor editor(m_decl.editor, b, mode, this);
-    RunDialog(&editor);
+    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
 }
 
 void CatalogueList::addRecord()
@@ -192,12 +188,7 @@ void CatalogueList::exportRows()
 {
     if (!allowed(m_rights.exportRows))
         return;
-    ExportOptions o;
-    o.openAfter = false;
-    o.showProgress = false;
-    const ExportResult r = ExportGridToExcel(m_grid, o);
-    if (r.ok)
-        OpenDesktopUrl(QUrl::fromLocalFile(r.path));
+    exportGrid(m_grid);
 }
 
 // ---------------------------------------------------------------- registration

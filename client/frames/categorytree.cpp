@@ -322,9 +322,7 @@ CategoryTreeForm::CategoryTreeForm(const TreeKindInfo &kind, bool pickMode, QWid
     tool(cmd::close, QStringLiteral("ToolButton5"), QStringLiteral("退出"));
     lay->addLayout(bar);
     lay->addWidget(m_tree);
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_tree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { popup()->popup(m_tree->viewport()->mapToGlobal(p)); });
+    attachPopup(m_tree);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (m_pickMode)
             pick();

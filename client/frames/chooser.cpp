@@ -83,9 +83,7 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
         if (!m_decl.multi)
             confirm();
     });
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { popup()->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
+    attachPopup(m_grid->view());
     resize(decl.size);
 }
 
@@ -147,9 +145,7 @@ void ChooserDialog::confirm()
 
 void ChooserDialog::openEditor(int mode)
 {
-    ListBinding b{m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption};
-    RecordEditor editor(m_decl.editor, b, mode, this);
-    RunDialog(&editor);
+    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
 }
 
 ChooserRegistrar::ChooserRegistrar(ChooserDecl decl)

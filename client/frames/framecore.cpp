@@ -2,16 +2,19 @@
 #include "client/frames/framecore.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/gridexport.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/session/appsrvdisp.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QToolButton>
+#include <QUrl>
 
 namespace vendrel::client::frames {
 
@@ -179,6 +182,23 @@ QToolButton *FrameWindow::commandButton(const QString &name, const QString &obje
     if (QAction *a = command(name))
         b->setDefaultAction(a);
     return b;
+}
+
+void FrameWindow::attachPopup(QAbstractScrollArea *view)
+{
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint &p) { m_popup->popup(view->viewport()->mapToGlobal(p)); });
+}
+
+void FrameWindow::exportGrid(DataGrid *grid)
+{
+    ExportOptions o;
+    o.openAfter = false;
+    o.showProgress = false;
+    const ExportResult r = ExportGridToExcel(grid, o);
+    if (r.ok)
+        OpenDesktopUrl(QUrl::fromLocalFile(r.path));
 }
 
 bool FrameWindow::allowed(const QString &right) { return right.isEmpty() || CheckRight(right, this); }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 
+class QAbstractScrollArea;
 class QAction;
 class QMenu;
 class QToolButton;
@@ -110,6 +111,11 @@ public:
     QMenu *popup() const { return m_popup; }
     // A flat button for the command, named objectName (e.g. "SpBtAdd").
     QToolButton *commandButton(const QString &name, const QString &objectName, QWidget *parent);
+
+    // The popup menu on a right click in the view (a grid's or a tree's).
+    void attachPopup(QAbstractScrollArea *view);
+    // 导出Excel of a grid: the workbook written, then opened with the desktop's program.
+    static void exportGrid(DataGrid *grid);
 
     // Runs a declared command: the empty-list test, the right, then the command.
     void runDeclared(const Command &c, bool listEmpty);

@@ -128,12 +128,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     addStandardCommand(cmd::exportRows, [this] {
         if (!allowed(m_rights.exportRows))
             return;
-        ExportOptions o;
-        o.openAfter = false;
-        o.showProgress = false;
-        const ExportResult r = ExportGridToExcel(m_grid, o);
-        if (r.ok)
-            OpenDesktopUrl(QUrl::fromLocalFile(r.path));
+        exportGrid(m_grid);
     });
     addStandardCommand(cmd::refresh, [this] { refresh(); });
     addStandardCommand(
@@ -167,9 +162,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     m_grid->setFrozenColumns(qMin(3, int(decl.columns.size())));
     RowStyle::install(m_grid, decl.redText,
                       [this](int row) { return row >= 0 && row < m_rows->rowCount() && isMarked(row); });
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { popup()->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
+    attachPopup(m_grid->view());
     connect(m_grid->view(), &QAbstractItemView::pressed, this, [this](const QModelIndex &i) {
         m_cellClicked = true;
         if (i.column() == m_markColumn && m_markColumn >= 0 && !m_rows->isEmpty())
@@ -494,9 +487,7 @@ void PagedList::openEditor(int mode)
         delete w;
         return;
     }
-    ListBinding b{m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption};
-    RecordEditor editor(m_decl.editor, b, mode, this);
-    RunDialog(&editor);
+    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
 }
 
 // ---------------------------------------------------------------- registration

@@ -162,6 +162,12 @@ RecordEditor::RecordEditor(const EditorDecl &decl, const ListBinding &list, int 
     build();
 }
 
+void RecordEditor::run(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner)
+{
+    RecordEditor editor(decl, list, editMode, owner);
+    RunDialog(&editor);
+}
+
 int RecordEditor::fieldIndex(const QString &field) const
 {
     for (int i = 0; i < m_decl.fields.size(); ++i)

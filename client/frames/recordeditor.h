@@ -70,6 +70,8 @@ class RecordEditor : public FrameWindow {
     Q_OBJECT
 public:
     RecordEditor(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner);
+    // Opens an editor on the list (mode 0 new, 1 its current row) and runs it modally.
+    static void run(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner);
 
     int editMode() const { return m_editMode; }
     qint64 recordId() const { return m_id; }

@@ -8,8 +8,6 @@
 #include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/querydesk.h"
-#include "client/testing/scriptedcalls.h"
-#include "common/protocol.h"
 #include "frametest.h"
 
 #include <QComboBox>
@@ -18,9 +16,6 @@
 
 using namespace vendrel;
 using namespace frametest;
-using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
-using vendrel::client::testing::ScriptedCalls;
 
 namespace {
 class BillFrames : public LiveServerTest {

@@ -7,8 +7,6 @@
 #include "client/common/textutil.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/recordeditor.h"
-#include "client/testing/scriptedcalls.h"
-#include "common/protocol.h"
 #include "frametest.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -16,9 +14,6 @@
 
 using namespace vendrel;
 using namespace frametest;
-using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
-using vendrel::client::testing::ScriptedCalls;
 
 namespace {
 

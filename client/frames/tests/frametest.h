@@ -6,6 +6,8 @@
 #include "client/frames/framecore.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
+#include "common/protocol.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +19,18 @@ namespace frametest {
 
 using namespace vendrel::client;
 using namespace vendrel::client::frames;
+using vendrel::client::testing::Headless;
+using vendrel::client::testing::LiveServerTest;
+using vendrel::client::testing::ScriptedCalls;
+
+// The texts of a request array.
+inline QStringList texts(const QVariantList &l)
+{
+    QStringList out;
+    for (const QVariant &v : l)
+        out << v.toString();
+    return out;
+}
 
 // The registered form, shown (it loads in its show event).
 template <typename T> std::unique_ptr<T> open(const QString &formClass, const QVariantMap &args = {})

@@ -7,8 +7,6 @@
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
-#include "client/testing/scriptedcalls.h"
-#include "common/protocol.h"
 #include "frametest.h"
 
 #include <QComboBox>
@@ -18,9 +16,6 @@
 
 using namespace vendrel;
 using namespace frametest;
-using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
-using vendrel::client::testing::ScriptedCalls;
 
 namespace {
 

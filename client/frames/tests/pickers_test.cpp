@@ -6,8 +6,6 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/pickers.h"
-#include "client/testing/scriptedcalls.h"
-#include "common/protocol.h"
 #include "frametest.h"
 
 #include <QApplication>
@@ -16,9 +14,6 @@
 
 using namespace vendrel;
 using namespace frametest;
-using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
-using vendrel::client::testing::ScriptedCalls;
 
 namespace {
 

@@ -2,11 +2,11 @@
 // The record editor's requests and checks without widgets: the exact texts the server
 // receives for inserts and updates, and the order of the field checks.
 #include "client/frames/recordeditor.h"
+#include "frametest.h"
 
 #include <gtest/gtest.h>
 
-using namespace vendrel::client;
-using namespace vendrel::client::frames;
+using namespace frametest;
 
 namespace {
 
@@ -25,14 +25,6 @@ EditorDecl worktypeEditor()
                         .initial = "0",
                         .omitWhenEmpty = true},
                        {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check}}};
-}
-
-QStringList texts(const QVariantList &l)
-{
-    QStringList out;
-    for (const QVariant &v : l)
-        out << v.toString();
-    return out;
 }
 
 } // namespace

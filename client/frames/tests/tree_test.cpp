@@ -3,8 +3,6 @@
 // node, moving a node (its own subtree is never offered as parent; the path codes of
 // the subtree follow), deletes, picking, and rights.
 #include "client/frames/categorytree.h"
-#include "client/testing/scriptedcalls.h"
-#include "common/protocol.h"
 #include "frametest.h"
 
 #include <QComboBox>
@@ -13,19 +11,6 @@
 
 using namespace vendrel;
 using namespace frametest;
-using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
-using vendrel::client::testing::ScriptedCalls;
-
-namespace {
-QStringList texts(const QVariantList &l)
-{
-    QStringList out;
-    for (const QVariant &v : l)
-        out << v.toString();
-    return out;
-}
-} // namespace
 
 TEST(TreeRequests, InsertAndUpdateTexts)
 {
