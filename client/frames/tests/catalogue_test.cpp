@@ -229,3 +229,35 @@ TEST_P(CatalogueFrame, EmptyListIgnoresRowCommands)
 }
 
 VENDREL_LIVE_BACKENDS(CatalogueFrame);
+
+// 保存新增 in a dialog opened for 修改 inserts a new row; the dialog then stays in its
+// mode (the catalogues) or turns to new-record mode (the dictionaries).
+TEST_P(CatalogueFrame, SaveNewKeepsOrResetsTheEditModeAsDeclared)
+{
+    seed({"上门"});
+    server->exec("insert into xt_authority (name, sysflag) values ('甲组', 0)");
+    struct Case {
+        const char *form;
+        int rowOfEdit;
+        int modeAfter;
+    } cases[] = {{"TSample_Worktype", 0, 1}, {"TSample_Groups", 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto list = open<CatalogueList>(c.form);
+        ASSERT_TRUE(list);
+        const int before = list->rows().rowCount();
+        list->rows().setCurrentRow(c.rowOfEdit);
+        int mode = -1;
+        h.drivers.push_back([&](QDialog *d) {
+            type(d, "name", "新的一行");
+            press(d, "saveNew");
+            mode = qobject_cast<RecordEditor *>(d)->editMode();
+            d->findChild<QPushButton *>("cancelExit")->click();
+            return d->result();
+        });
+        trigger(list.get(), cmd::edit);
+        EXPECT_EQ(mode, c.modeAfter);
+        EXPECT_EQ(list->rows().rowCount(), before + 1);
+        EXPECT_EQ(list->rows().fieldValue(u"name").toString(), "新的一行");
+    }
+}

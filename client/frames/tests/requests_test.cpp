@@ -4,6 +4,9 @@
 #include "client/frames/recordeditor.h"
 #include "frametest.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -91,4 +94,38 @@ TEST(EditorRequests, BytesCountAsTheSystemCodePage)
     EXPECT_EQ(codePageBytes("abc"), 3);
     EXPECT_EQ(codePageBytes("上门a"), 5);
     EXPECT_EQ(codePageBytes(""), 0);
+}
+
+// The editor's controls without a server: number boxes rewrite their text in the
+// general form on leaving, Enter moves to the next field and from the last field to
+// the first enabled button, and a refused field's page is shown.
+TEST(EditorControls, NumbersNormaliseEnterMovesOnAndTheRefusedPageIsShown)
+{
+    EditorDecl e{.fields = {{.field = "name", .label = "名称：", .maxBytes = 10, .required = true},
+                            {.field = "amount", .label = "金额：", .kind = FieldKind::Number, .normalise = true},
+                            {.field = "remark", .label = "备注：", .maxBytes = 10, .required = true, .page = 1}},
+                 .pages = {"基本", "其它"}};
+    RecordEditor ed(e, ListBinding{}, 0, nullptr);
+    ed.show();
+    auto *amount = ed.findChild<QLineEdit *>("amount");
+    amount->setText("1.50");
+    emit amount->editingFinished();
+    EXPECT_EQ(amount->text(), "1.5");
+
+    auto *name = ed.findChild<QLineEdit *>("name");
+    name->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(name, &enter);
+    EXPECT_EQ(ed.focusWidget(), amount);
+    auto *remark = ed.findChild<QLineEdit *>("remark");
+    QApplication::sendEvent(remark, &enter);
+    // No rights: 保存新增 and 保存退出 are disabled, 取消退出 takes the focus.
+    EXPECT_EQ(ed.focusWidget(), ed.findChild<QPushButton *>("cancelExit"));
+
+    Headless h;
+    name->setText("x");
+    ed.saveRecord(0);
+    EXPECT_EQ(h.last(), "备注不能为空！");
+    EXPECT_EQ(ed.findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
+    EXPECT_EQ(ed.focusWidget(), remark);
 }
