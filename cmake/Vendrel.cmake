@@ -22,3 +22,35 @@ endfunction()
 function(vendrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
+
+# vendrel_add_form_area(<name> SOURCES ... [TESTS ...] [LIBS ...] [TEST_ONLY])
+# The forms of one client area: an object library of self-registering declarations
+# (so none is dropped at link time) with the frames linked. It joins the program
+# (unless TEST_ONLY, the frames' own samples) and the form walker; TESTS, when given,
+# become the test executable <name>_tests over a real server.
+function(vendrel_add_form_area name)
+  cmake_parse_arguments(A "TEST_ONLY" "" "SOURCES;TESTS;LIBS" ${ARGN})
+  if(A_TEST_ONLY AND NOT VENDREL_BUILD_TESTS)
+    return()
+  endif()
+  add_library(${name} OBJECT ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC vendrel_client_frames ${A_LIBS})
+  vendrel_warnings(${name})
+  if(NOT A_TEST_ONLY AND TARGET VendrelClt)
+    target_link_libraries(VendrelClt PRIVATE ${name})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VENDREL_FORM_AREAS ${name})
+  if(A_TESTS AND VENDREL_BUILD_TESTS)
+    vendrel_add_gtest(${name}_tests GUI SOURCES ${A_TESTS} LIBS ${name} vendrel_client_testing)
+  endif()
+endfunction()
+
+# vendrel_link_form_areas(<target>): links every form area added so far into the
+# target. Called deferred to the end of the top directory, so that the form walker
+# takes in the areas added after it.
+function(vendrel_link_form_areas target)
+  get_property(areas GLOBAL PROPERTY VENDREL_FORM_AREAS)
+  if(areas)
+    target_link_libraries(${target} PRIVATE ${areas})
+  endif()
+endfunction()

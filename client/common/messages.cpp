@@ -52,4 +52,10 @@ bool AskYesNo(QWidget *parent, const QString &text, const QString &caption)
            QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text, const QString &caption)
+{
+    return show(parent, QMessageBox::Question, caption, text,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
+
 } // namespace vendrel::client

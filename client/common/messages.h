@@ -6,6 +6,10 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QDialog;
+class QUrl;
 
 namespace vendrel::client {
 
@@ -28,5 +32,48 @@ bool AskYesNo(QWidget *parent, const QString &text, const QString &caption = kCa
 
 // The system's own button texts: 是(&Y), 否(&N), 确定, 取消 (whatever translation is loaded).
 void ApplyButtonTexts(QMessageBox &box);
+
+// ---- The further services of the forms, each replaceable so that every flow runs
+// headless in tests without a nested event loop (formservices.cpp).
+
+// Yes/no/cancel question ("当前数据已更改，是否保存？"): caption "询问", question icon;
+// answers QMessageBox::Yes, No or Cancel.
+QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text,
+                                           const QString &caption = kCaptionAsk);
+
+// The modal run of a form's own dialog (an editor opened from its list, a chooser):
+// exec() unless a runner is installed. A test's runner drives the dialog (fills its
+// controls, presses its buttons) and answers its result code.
+using DialogRunner = std::function<int(QDialog *dialog)>;
+DialogRunner setDialogRunner(DialogRunner runner);
+int RunDialog(QDialog *dialog);
+
+// File and folder choosers; an empty answer means cancelled.
+enum class FileDialogKind { Open, Save, Folder };
+using FileDialogHandler = std::function<QString(QWidget *parent, FileDialogKind kind, const QString &caption,
+                                                const QString &dir, const QString &filter)>;
+FileDialogHandler setFileDialogHandler(FileDialogHandler handler);
+QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &dir = {}, const QString &filter = {});
+QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir = {}, const QString &filter = {});
+QString GetExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = {});
+
+// Opens a web address or a file with the desktop's program for it (client/main's
+// web links keep an opener of their own for the provider's addresses).
+using UrlOpener = std::function<bool(const QUrl &url)>;
+UrlOpener setDesktopUrlOpener(UrlOpener opener);
+bool OpenDesktopUrl(const QUrl &url);
+
+// The modeless progress window of a batch: made when the batch starts, stepped once
+// per row, gone when the object goes.
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void step(int by = 1) = 0;
+    virtual void setCaption(const QString &caption) = 0;
+};
+using ProgressFactory =
+    std::function<std::unique_ptr<ProgressSink>(QWidget *owner, int maximum, const QString &caption)>;
+ProgressFactory setProgressFactory(ProgressFactory factory);
+std::unique_ptr<ProgressSink> StartProgress(QWidget *owner, int maximum, const QString &caption);
 
 } // namespace vendrel::client

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frames end to end over loopback TCP on SQLite: the sample customer directory (a
+// declared paged list, 100 rows a page) over 1,000,000 customers — opening it, the
+// next page, a search by name code — and the sample goods picker answering a
+// keystroke over 100,000 goods; each beside the same statement run bare on the
+// database. Prints p50/p99 and the ratio; targets: under 50 ms p50 and under 2x.
+//
+//   bench_frames [customers] [goods]   defaults 1000000 and 100000; the account set is
+//                                      built once under <build>/bench-cache.
+#include "bench/benchserver.h"
+#include "bench/benchutil.h"
+#include "client/common/clientcontext.h"
+#include "client/common/messages.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/samples/samples.h"
+#include "client/main/formregistry.h"
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "server/core/gatecache.h"
+#include "server/core/schema.h"
+#include "server/queries/catalogue.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <cstdio>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::bench::Figures;
+using vendrel::bench::measure;
+
+namespace {
+
+const QString kDb = QStringLiteral("BenchFrames");
+
+// The client's face of the server over the bench's logged-in connection.
+class WireCalls : public client::ServerCalls {
+public:
+    explicit WireCalls(net::SocketConnection &c) : m_c(c) {}
+    client::CallStatus call(int dispid, QVariantList &args, QString *error) override
+    {
+        qint32 st = 0;
+        QString err;
+        const auto r = m_c.invoke(dispid, args, &st, &err);
+        if (r != net::SocketConnection::CallResult::Ok) {
+            if (error)
+                *error = err;
+            return r == net::SocketConnection::CallResult::Fault ? client::CallStatus::Fault
+                                                                 : client::CallStatus::Broken;
+        }
+        return st == S_OK_ ? client::CallStatus::Ok : client::CallStatus::Refused;
+    }
+    bool fetch(const QString &provider, RowPacket *out, QString *error) override
+    {
+        QString err;
+        const bool ok = m_c.getRecords(provider, out, &err);
+        if (error)
+            *error = err;
+        return ok;
+    }
+
+private:
+    net::SocketConnection &m_c;
+};
+
+void build(db::Connection &db, qint64 customers, qint64 goods)
+{
+    std::printf("building %lld customers and %lld goods (once)...\n", static_cast<long long>(customers),
+                static_cast<long long>(goods));
+    std::fflush(stdout);
+    const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
+    if (!rep.ok())
+        throw std::runtime_error(rep.error.toStdString());
+    db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
+    db.begin();
+    for (int i = 1; i <= 20; ++i)
+        db.exec(
+            QStringLiteral("insert into aa_customertype (name, tablecode, levelcode, parentid) values (?, ?, ?, -1)"),
+            {QStringLiteral("类别%1").arg(i), QStringLiteral("T%1").arg(i),
+             QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'))});
+    for (qint64 i = 1; i <= customers; ++i) {
+        db.exec(
+            QStringLiteral("insert into aa_company (tablecode, name, namecode, customer, customertypeid, phone, adr) "
+                           "values (?, ?, ?, 1, ?, ?, ?)"),
+            {QStringLiteral("C%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i),
+             QStringLiteral("KH%1").arg(i), int(1 + i % 20), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
+             QStringLiteral("深圳市南山区科技园%1号").arg(i % 5000)});
+        if (i % 100000 == 0) {
+            db.commit();
+            db.begin();
+            std::printf("  %lld\n", static_cast<long long>(i));
+            std::fflush(stdout);
+        }
+    }
+    for (qint64 i = 1; i <= goods; ++i)
+        db.exec(QStringLiteral("insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)"),
+                {QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("空调%1").arg(i),
+                 QStringLiteral("KT%1").arg(i)});
+    db.exec(QStringLiteral("create table bench_marker (customers integer, goods integer)"));
+    db.exec(QStringLiteral("insert into bench_marker values (?, ?)"), {customers, goods});
+    db.commit();
+    db.exec(QStringLiteral("analyze"));
+}
+
+void report(const char *name, const Figures &e2e, const Figures &bare)
+{
+    std::printf("%-28s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", name, e2e.p50ms(), e2e.p99ms(), bare.p50ms(),
+                bare.p99ms(), bare.p50ms() > 0 ? e2e.p50ms() / bare.p50ms() : 0.0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
+    const qint64 goods = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 100000;
+    const QString cache =
+        QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/frames-%1-%2").arg(customers).arg(goods);
+    QDir().mkpath(cache);
+    ServerOptions opt;
+    opt.home = cache;
+    opt.dbServer.backend = db::Backend::SQLite;
+    opt.dbServer.path = cache + QStringLiteral("/data");
+    QDir().mkpath(opt.dbServer.path);
+    AppServer server(opt);
+    server.prepareSystemDatabase();
+    db::createDatabase(opt.dbServer, kDb);
+    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
+    {
+        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
+        bool ready = false;
+        try {
+            ready = db->scalar(QStringLiteral("select customers from bench_marker")).toLongLong() == customers;
+        } catch (const db::DbError &) {
+        }
+        if (!ready)
+            build(*db, customers, goods);
+    }
+    net::SocketConnection conn;
+    QString err;
+    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
+    if (!srv) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
+        return 1;
+    }
+    WireCalls calls(conn);
+    client::clientContext().server = &calls;
+    client::clientContext().setOperator({1, QStringLiteral("系统管理员"), QString(), true});
+    client::setMessageHandler([](QWidget *, QMessageBox::Icon, const QString &, const QString &,
+                                 QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+
+    auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
+    auto gate = gatecache::forConnection(*bare);
+    const queries::Entry *list = queries::Catalogue::instance().find(client::frames::samples::kCustomersQuery);
+    const queries::Entry *goodsEntry = queries::Catalogue::instance().find(client::frames::samples::kGoodsQuery);
+    const int pageSize = 100;
+    const QString base = QStringLiteral(" (a.customer=1 and a.companyid>1)");
+
+    std::printf("bench_frames: %lld customers, %lld goods, SQLite, loopback TCP, through the frames\n",
+                static_cast<long long>(customers), static_cast<long long>(goods));
+    std::printf("%-28s %10s %10s | %10s %10s | %6s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
+    const int n = 30;
+    client::FormFactory factory = client::FormRegistry::find(QString(), QStringLiteral("TSample_Customers"));
+    client::FormRequest req;
+    req.formClass = QStringLiteral("TSample_Customers");
+
+    // Opening the directory: the form, its class tree and its first page.
+    report("paged list: open",
+           measure(n,
+                   [&] {
+                       std::unique_ptr<QWidget> w(factory(req, nullptr));
+                       w->show();
+                   }),
+           measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, 1, base, pageSize); }));
+
+    std::unique_ptr<QWidget> w(factory(req, nullptr));
+    w->show();
+    auto *paged = static_cast<client::frames::PagedList *>(w.get());
+    int page = 1;
+    report("paged list: next page",
+           measure(n,
+                   [&] {
+                       paged->page(client::frames::Paging::Action::Next);
+                       ++page;
+                   }),
+           measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, page, base, pageSize); }));
+
+    auto *mode = paged->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    auto *text = paged->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    mode->setCurrentIndex(1);
+    text->setText(QStringLiteral("KH12345"));
+    const QString searched =
+        QStringLiteral(" (a.name like '%KH12345%' or a.namecode like '%KH12345%') and a.customer=1 "
+                       "and a.companyid>1");
+    report("paged list: search namecode", measure(n, [&] { paged->search(); }),
+           measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, 1, searched, pageSize); }));
+
+    // A picker keystroke: the search of the typed text and the frame's rows.
+    client::frames::PickerCombo::defaultSearchDelay() = 0;
+    client::FormRequest pr;
+    pr.formClass = QStringLiteral("TSample_Pickers");
+    std::unique_ptr<QWidget> host(client::FormRegistry::find(QString(), pr.formClass)(pr, nullptr));
+    host->show();
+    auto *picker = host->findChild<client::frames::PickerCombo *>(QStringLiteral("goods"));
+    const QString typed = QStringLiteral("KT4321");
+    const QString cond = QStringLiteral(" a.useflag=0 and (a.name like '%KT4321%' or a.namecode like '%KT4321%' or "
+                                        "a.tablecode like '%KT4321%')");
+    report("picker: one keystroke",
+           measure(n,
+                   [&] {
+                       picker->lineEdit()->setText(typed);
+                       emit picker->lineEdit()->textEdited(typed);
+                       QCoreApplication::processEvents();
+                   }),
+           measure(n, [&] { (void)queries::run(*bare, *gate, *goodsEntry, false, 0, 1, cond, 0); }));
+    std::printf("picker rows: %d\n", picker->rows().rowCount());
+    std::printf("targets: list page and picker answer under 50 ms p50, under 2x the bare statement\n");
+    host.reset();
+    w.reset();
+    client::clientContext().server = nullptr;
+    return 0;
+}

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/batch.h"
+
+#include "client/common/messages.h"
+#include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vendrel::client::frames {
+
+namespace {
+const QString kLabel = QStringLiteral("以下为<b><font color=red>%1</font></b>的%2：");
+}
+
+BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int storageRow)> &selected,
+                      const BatchStep &step, const std::function<void(int storageRow)> &unmark)
+{
+    BatchOutcome o;
+    const int current = rows.currentRow() >= 0 ? rows.storageRow(rows.currentRow()) : -1;
+    auto progress = StartProgress(owner, rows.rowCount(), kProgressProcessing);
+    rows.disableControls();
+    int r = 0;
+    while (r < rows.rowCount()) {
+        const int storage = rows.storageRow(r);
+        ++o.visited;
+        bool removed = false;
+        if (selected(storage)) {
+            rows.setCurrentRow(r);
+            const WriteAnswer a = step.send(r);
+            if (a.ok) {
+                o.succeeded << step.successLine(r);
+                if (step.after == AfterSuccess::Remove) {
+                    rows.deleteRow(r);
+                    rows.acceptChanges();
+                    removed = true;
+                } else if (step.after == AfterSuccess::Unmark && unmark) {
+                    unmark(storage);
+                }
+            } else if (a.raised) {
+                o.failed << step.raisedLine(r);
+            } else {
+                o.failed << step.failureLine(r, a.message);
+            }
+        }
+        progress->step();
+        if (!removed)
+            ++r;
+    }
+    rows.enableControls();
+    const int back = step.returnToCurrent && current >= 0 ? rows.rowOfStorage(current) : -1;
+    if (back >= 0)
+        rows.setCurrentRow(back);
+    else
+        rows.first();
+    return o;
+}
+
+BatchResultDialog::BatchResultDialog(Use use, const QStringList &succeeded, const QStringList &failed, QWidget *owner)
+    : QDialog(owner), m_use(use)
+{
+    setObjectName(QStringLiteral("TForm_AA_ShowBillInfo"));
+    setWindowTitle(use == Use::Report ? kCaptionInfo : QStringLiteral("是否继续当前操作？"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto *lay = new QVBoxLayout(this);
+    auto memo = [this, lay](const QString &name, const QStringList &lines, QLabel **label, const QString &what) {
+        *label = new QLabel(kLabel.arg(what, QStringLiteral("单据")), this);
+        lay->addWidget(*label);
+        auto *m = new QPlainTextEdit(this);
+        m->setObjectName(name);
+        m->setReadOnly(true);
+        m->setPlainText(lines.join(QStringLiteral("\r\n")));
+        lay->addWidget(m);
+    };
+    memo(QStringLiteral("Memo1"), succeeded, &m_okLabel, QStringLiteral("成功"));
+    memo(QStringLiteral("Memo2"), failed, &m_failLabel, QStringLiteral("失败"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_yes = new QPushButton(QStringLiteral("是(&O)"), this);
+    m_yes->setObjectName(QStringLiteral("BitBtn1"));
+    m_no = new QPushButton(use == Use::Report ? QStringLiteral("退出(&C)") : QStringLiteral("否(&C)"), this);
+    m_no->setObjectName(QStringLiteral("BitBtn3"));
+    m_yes->setVisible(use == Use::Question);
+    buttons->addWidget(m_yes);
+    buttons->addWidget(m_no);
+    lay->addLayout(buttons);
+    connect(m_yes, &QPushButton::clicked, this, [this] { finish(true); });
+    connect(m_no, &QPushButton::clicked, this, [this] { finish(false); });
+}
+
+void BatchResultDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_use == Use::Question) {
+        m_yes->setFocus();
+        return;
+    }
+    m_no->setFocus();
+    m_okLabel->setText(kLabel.arg(QStringLiteral("成功"), QStringLiteral("记录")));
+    m_failLabel->setText(kLabel.arg(QStringLiteral("失败"), QStringLiteral("记录")));
+}
+
+void BatchResultDialog::finish(bool confirmed)
+{
+    m_confirmed = confirmed;
+    m_byButton = true;
+    if (confirmed)
+        accept();
+    else
+        QDialog::reject();
+}
+
+void BatchResultDialog::reject()
+{
+    // Only the buttons close the dialog.
+    if (m_byButton)
+        QDialog::reject();
+}
+
+bool showBatchResult(BatchResultDialog::Use use, const BatchOutcome &o, QWidget *owner)
+{
+    BatchResultDialog d(use, o.succeeded, o.failed, owner);
+    RunDialog(&d);
+    return d.confirmed();
+}
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Batch runs over the marked rows of a list and the result dialog that reports them.
+//
+// runBatch walks the list from its first row with the progress window stepped once per
+// row visited; every selected row gets one server call. A success adds its line to the
+// success list and then removes the row, clears its mark or leaves it; a refusal adds
+// the server's message, a call that raised the step's failure text; the run never
+// stops early. Afterwards the list returns to its first row (or the row that was
+// current).
+//
+// BatchResultDialog (TForm_AA_ShowBillInfo): the succeeded and the failed lines, closed
+// only by its buttons; as a question "是(&O)"/"否(&C)", as a report "退出(&C)" alone.
+#pragma once
+
+#include "client/frames/framecore.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vendrel::client {
+class RowSet;
+}
+
+namespace vendrel::client::frames {
+
+inline const QString kAskDeleteMarked = QStringLiteral("您当前选中%1条记录，是否确定删除？");
+
+enum class AfterSuccess { Remove, Unmark, Keep };
+
+struct BatchStep {
+    // The server call for one row (a view row of the list).
+    std::function<WriteAnswer(int row)> send;
+    std::function<QString(int row)> successLine;
+    std::function<QString(int row, const QString &message)> failureLine;
+    std::function<QString(int row)> raisedLine;
+    AfterSuccess after = AfterSuccess::Remove;
+    bool returnToCurrent = false; // else the first row
+};
+
+struct BatchOutcome {
+    QStringList succeeded;
+    QStringList failed;
+    int visited = 0;
+};
+
+// selected(storageRow): whether the row takes part; unmark(storageRow) clears its mark.
+BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int storageRow)> &selected,
+                      const BatchStep &step, const std::function<void(int storageRow)> &unmark = {});
+
+class BatchResultDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Use { Question, Report };
+    BatchResultDialog(Use use, const QStringList &succeeded, const QStringList &failed, QWidget *owner);
+    bool confirmed() const { return m_confirmed; }
+    void reject() override; // Esc and the close box do not close it
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void finish(bool confirmed);
+    Use m_use;
+    bool m_confirmed = false;
+    bool m_byButton = false;
+    QLabel *m_okLabel;
+    QLabel *m_failLabel;
+    QPushButton *m_yes;
+    QPushButton *m_no;
+};
+
+// Shows the result dialog; answers its Confirmed.
+bool showBatchResult(BatchResultDialog::Use use, const BatchOutcome &o, QWidget *owner);
+
+} // namespace vendrel::client::frames

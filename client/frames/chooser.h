@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chooser dialog frame: single pick (a double click or 确定 on the current row) or
+// multi pick (the marked rows); Confirmed only with a non-empty list; 新增 and 修改 on
+// the spot write into the chooser's own rows through the record editor.
+#pragma once
+
+#include "client/frames/framecore.h"
+
+#include <QSet>
+
+class QLineEdit;
+
+namespace vendrel::client {
+class RowSet;
+class DataGrid;
+} // namespace vendrel::client
+
+namespace vendrel::client::frames {
+
+class ChooserDialog : public FrameWindow {
+    Q_OBJECT
+public:
+    ChooserDialog(const ChooserDecl &decl, QWidget *owner);
+
+    bool confirmed() const { return m_confirmed; }
+    QList<qint64> chosenIds() const { return m_chosen; }
+    RowSet &rows() { return *m_rows; }
+    void setMark(int row, bool on);
+
+    void load();
+    void confirm();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QString keyOf(int row) const;
+    void openEditor(int mode);
+
+    ChooserDecl m_decl;
+    Rights m_rights;
+    RowSet *m_rows;
+    DataGrid *m_grid;
+    QLineEdit *m_search = nullptr;
+    QSet<QString> m_marks;
+    QList<qint64> m_chosen;
+    bool m_confirmed = false;
+    bool m_loaded = false;
+};
+
+struct ChooserRegistrar {
+    explicit ChooserRegistrar(ChooserDecl decl);
+};
+
+} // namespace vendrel::client::frames

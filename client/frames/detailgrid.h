@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The detail grid: the editable rows of a bill or record over a RowSet with its change
+// log. Rows the user added and left empty are never sent (the insert guard), every
+// changed row passes the declaration's row check before a save, footers sum their
+// columns, and the pending changes become the three change lists of the bill methods.
+#pragma once
+
+#include "client/frames/formdecl.h"
+
+#include <QWidget>
+
+namespace vendrel::client {
+class RowSet;
+class DataGrid;
+} // namespace vendrel::client
+
+namespace vendrel::client::frames {
+
+class DetailGrid : public QWidget {
+    Q_OBJECT
+public:
+    DetailGrid(const DetailDecl &decl, QWidget *parent);
+
+    RowSet &rows() { return *m_rows; }
+    DataGrid *grid() const { return m_grid; }
+    const DetailDecl &declaration() const { return m_decl; }
+
+    // The rows of one record (link = id); an empty open set when none or on failure.
+    void load(qint64 id);
+    int appendRow();
+    void deleteCurrentRow();
+    bool hasChanges() const;
+    // Drops inserted rows whose editable cells are all empty.
+    void dropEmptyRows();
+    // The first changed row that fails its check: its message (empty when all pass);
+    // that row becomes current.
+    QString validate();
+    // Appends this grid's change lists to detailBatch() (BuildDetailChangeLists).
+    void buildChangeLists() const;
+    void acceptChanges();
+    void setEditable(bool on);
+
+private:
+    DetailDecl m_decl;
+    RowSet *m_rows;
+    DataGrid *m_grid;
+};
+
+} // namespace vendrel::client::frames

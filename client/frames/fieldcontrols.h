@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The controls of declared fields (line edit, memo, check box, fixed list, date) and
+// their values as texts: what a control shows, what a save sends and what goes back
+// into a list's row. Shared by the record editor and the bill form.
+#pragma once
+
+#include "client/frames/formdecl.h"
+
+#include <QVariant>
+
+class QWidget;
+
+namespace vendrel::client::frames {
+
+// The control of a field, named after it (null for a derived field).
+QWidget *makeFieldControl(const EditorField &f, QWidget *parent);
+// A control's value as text: a check box "-1" or "0", a list its item's value, a
+// date "yyyy-MM-dd".
+QString controlText(const QWidget *control);
+void setControlText(QWidget *control, const QString &text);
+// The text a control shows for a value of a row.
+QString textOfValue(const EditorField &f, const QVariant &v);
+// The value a save writes back into a row.
+QVariant rowValueOf(const EditorField &f, const QString &text);
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Forms as declarations: the plain structs with which an area declares a list, an
+// editor, a paged directory, a picker, a chooser or a bill, each field with a default
+// so that a declaration names only what differs. The frames (cataloguelist.h,
+// recordeditor.h, pagedlist.h ...) read a declaration and do the rest with the
+// system's own captions, shortcuts, messages and button rules.
+//
+// Names are the data's: fields carry column names, rights the 7-digit codes' first
+// five digits (the "item", e.g. "01011": browse 0101102 ... export 0101106).
+#pragma once
+
+#include "client/common/rowsetmodel.h"
+
+#include <QKeySequence>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+namespace vendrel::client {
+class RowSet;
+}
+
+namespace vendrel::client::frames {
+
+class FrameWindow;
+class RecordEditor;
+
+// ---------------------------------------------------------------- rights
+
+// The right codes of one rights item: item + "02" browse, "03" add, "04" change,
+// "05" delete (also delete all), "06" export. An empty item guards nothing.
+struct Rights {
+    QString browse, add, change, remove, exportRows;
+    static Rights item(const QString &item);
+};
+
+// ---------------------------------------------------------------- list columns
+
+enum class Display { Text, Check, Number, Date, DateTime };
+
+struct Column {
+    QString field;
+    QString title; // the field name when empty
+    int width = 80;
+    Display display = Display::Text;
+    int decimals = -1;
+    bool sortable = true; // the title sorts the rows (SortGridByColumn)
+    FooterKind footer = FooterKind::None;
+    bool editable = false; // detail grids: the user edits the cell
+};
+
+// True for a row written in red (a disabled record, a system row).
+using RowTest = std::function<bool(const RowSet &rows, int row)>;
+// A row whose integer flag column is not 0.
+RowTest flagSet(const QString &field);
+
+// ---------------------------------------------------------------- editor fields
+
+enum class FieldKind {
+    Text,    // line edit
+    Number,  // line edit that must convert to a decimal number
+    Integer, // line edit that must convert to a whole number
+    Check,   // check box; sent as -1 ticked, 0 not
+    Choice,  // drop-down list of fixed items that cannot be typed into
+    Date,    // date edit, sent as 'yyyy-mm-dd'
+    Memo,    // multi-line text
+};
+
+struct Choice {
+    QString text;
+    int value = 0;
+};
+
+struct EditorField {
+    QString field; // column of the table written
+    QString label; // "类别："
+    FieldKind kind = FieldKind::Text;
+    QString caption;            // its name in messages; the label without "：" when empty
+    int maxBytes = 0;           // in the system code page (ASCII 1, others 2); 0: no limit
+    bool required = false;      // "…不能为空！"
+    bool blankIsEmpty = false;  // a text of blanks counts as empty
+    bool unique = false;        // the duplicate condition of a save ("name='…'")
+    QString derivedFrom;        // no control: GetNameCode of that field, saved with it
+    QVector<Choice> choices;    // Choice: the items in order
+    QString initial;            // shown for a new record ("0"; a choice's text)
+    bool omitWhenEmpty = false; // an insert leaves the column out while the box is empty
+    bool normalise = false;     // Number: rewritten in its general form on leaving the box
+    bool readOnly = false;
+    int page = 0;                                  // the editor's tab page (pages named in EditorDecl)
+    QString emptyText, tooLongText, notNumberText; // own messages instead of caption + "…"
+};
+
+// How a save writes the record.
+enum class SaveMethod {
+    Insert1,   // AA_Insert1 / AA_Update1
+    Insert2,   // AA_Insert2: the server draws the record's code of a numbering series
+    MultiTable // AA_MutliTB: the record with the rows of its detail grids in one call
+};
+
+// What 保存新增 leaves: the dialog's mode as it was (KeepMode) or new-record mode.
+enum class AfterInsert { KeepMode, NewMode };
+
+// A detail grid of an editor saved through AA_MutliTB (the change lists of its rows).
+struct DetailDecl {
+    QString table; // "aa_devicedetail"
+    QString key;   // its key column, the row set's first field
+    QString link;  // the column naming the record ("customerid")
+    int query = 0; // the rows of one record: query with link + "=" + id
+    QVector<Column> columns;
+    QString title; // tab caption
+    // The row's message when it cannot be saved (empty: fine); the column to focus.
+    std::function<QString(const RowSet &rows, int row, QString *field)> validateRow;
+};
+
+// A fixed column of every insert ("customer", "1").
+struct FixedValue {
+    QString field;
+    QString value; // as SQL value form
+};
+
+struct EditorDecl {
+    QString formClass; // "TForm_AA_Worktype_Edit"
+    QString caption;   // the list's caption when empty
+    QVector<EditorField> fields;
+    QStringList pages; // tab captions; no tabs when empty
+    AfterInsert afterInsert = AfterInsert::KeepMode;
+    SaveMethod save = SaveMethod::Insert1;
+    int numberingSeries = 0; // Insert2: the series whose code the server draws
+    QString codeField;       // Insert2: the column that receives the drawn code
+    QVector<FixedValue> insertValues;
+    QVector<DetailDecl> details;
+    // A check of the whole record before it is sent: the message (empty: fine) and the
+    // field to focus.
+    std::function<QString(const RecordEditor &editor, QString *field)> beforeSave;
+    QSize size{347, 194};
+};
+
+// ---------------------------------------------------------------- commands
+
+// A command the declaration adds to a frame's popup menu (and tool bar).
+struct Command {
+    QString name;    // object name of its action
+    QString caption; // "历史业务"
+    QKeySequence shortcut;
+    QString right;        // the right tested before it runs; empty: none
+    bool needsRow = true; // does nothing on an empty list (tested before the right)
+    std::function<void(FrameWindow &form)> run;
+};
+
+// ---------------------------------------------------------------- the lists
+
+// A catalogue or dictionary list with its record editor (the whole table, read-only
+// grid, 新增 修改 删除 全部删除 导出Excel 刷新 退出).
+struct CatalogueDecl {
+    QString formClass; // "TForm_AA_Worktype"
+    QString caption;   // "工单类别"
+    int query = 0;
+    QString condition; // of the list query
+    QString table;
+    QString key;
+    QString rightItem;
+    QVector<Column> columns;
+    RowTest redText;
+    QString systemFlag;         // column of rows the system needs: red, never deleted, kept by 全部删除
+    QString deleteAllCondition; // with systemFlag: "(sysflag=0 or sysflag is null)" unless given
+    int layoutForm = 0;         // LoadGridColumns form number; 0: the declared columns only
+    QSize minimumSize{430, 500};
+    QVector<Command> commands;
+    EditorDecl editor;
+    bool child = false;    // shown as a child window of the main window instead of modally
+    bool testOnly = false; // a sample of the frames' own tests
+};
+
+// One search mode of a paged list: the condition over the quoted text (every "%1"
+// stands for it). An empty condition is "显示全部".
+struct SearchMode {
+    QString caption;
+    QString condition;
+    bool number = false;   // the text must convert to a number
+    QString notNumberText; // message when it does not
+};
+
+// A paged directory (首页 上一页 下一页 尾页 全部, search modes, class tree, marks).
+struct PagedListDecl {
+    QString formClass;
+    QString caption;
+    int query = 0;
+    QString condition;    // the list's own condition at opening and for the tree root
+    QString searchSuffix; // appended to every search (" and a.customer=1 and a.companyid>1")
+    QString table;
+    QString key;
+    QString codeField = QStringLiteral("tablecode"); // names a row in batch results
+    QString rightItem;
+    QVector<Column> columns;
+    RowTest redText;
+    RowTest keptRow; // never deleted, passed over by batch deletes (the walk-in customer)
+    QVector<SearchMode> searchModes;
+    int treeKind = 0;      // 0: no class tree
+    QString treeKey;       // the tree's id column ("customertypeid")
+    QString treeLevelcode; // the class's levelcode in the list query ("e.levelcode")
+    QString treeCaption = QStringLiteral("类别");
+    QString markField = QStringLiteral("selectflag"); // empty: no marks
+    int layoutForm = 0;
+    QSize minimumSize{835, 500};
+    bool refreshRelocates = true; // 刷新 returns to the row that was current
+    QVector<Command> commands;
+    EditorDecl editor;   // the record editor of 新增 and 修改
+    QString editorClass; // or a registered form opened in its place
+    bool child = true;
+    bool testOnly = false;
+};
+
+// ---------------------------------------------------------------- choosers
+
+// A chooser dialog: the rows of a query to pick one (or, with multi, the marked ones),
+// narrowed by a fuzzy search, with 新增 and 修改 on the spot into its own rows when an
+// editor is declared.
+struct ChooserDecl {
+    QString formClass;
+    QString caption;
+    int query = 0;
+    QString condition;
+    QString searchCondition; // over the quoted text ("%1"); empty: no search box
+    QString key;
+    QVector<Column> columns;
+    bool multi = false;
+    QString markField = QStringLiteral("selectflag");
+    QString table; // written by the on-the-spot editor
+    QString rightItem;
+    EditorDecl editor; // no fields: no 新增 / 修改
+    QString emptyChoiceText = QStringLiteral("请先选择记录！");
+    QSize size{520, 400};
+    bool testOnly = false;
+};
+
+// ---------------------------------------------------------------- bills and desks
+
+// A bill form: header fields, one detail grid, and save, audit, un-audit, delete and
+// print through the bill methods of a bill family and kind.
+struct BillDecl {
+    QString formClass;
+    QString caption;
+    int family = 0; // of the bill methods (3 cash ...)
+    int kind = 0;
+    int area = -1; // AA_NoPassDelBill's numbering (4 engineering ...); -1: the family
+    QString table; // header table
+    QString key;   // header key
+    int query = 0; // the header row of one bill: query with "a." + key + "=" + id
+    QString codeField = QStringLiteral("billcode");
+    QString stateField = QStringLiteral("billstate"); // not 0: audited, read-only
+    QVector<EditorField> header;
+    QVector<FixedValue> insertValues; // fixed columns of a new bill's header
+    DetailDecl detail;
+    QString rightItem; // add "03", change "04", delete "05"
+    QString auditRight;
+    QString unauditRight;
+    std::function<void(qint64 billId, QWidget *parent)> print; // none: no 打印
+    bool testOnly = false;
+};
+
+// A query desk: the bills of a kind by today, this month, a date range or a state,
+// or by an advanced (group) condition, opening the bill form on a double click.
+struct DeskDecl {
+    QString formClass;
+    QString caption;
+    int query = 0;
+    QString key;
+    QString dateField = QStringLiteral("a.billdate");
+    QString stateField = QStringLiteral("a.billstate");
+    QVector<Choice> states;
+    QVector<Column> columns;
+    QString billClass; // the bill form opened for a row (args: billId)
+    // The advanced query: a condition built by a dialog (empty: cancelled).
+    std::function<QString(QWidget *parent)> groupCondition;
+    bool testOnly = false;
+};
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/framecore.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/gridexport.h"
+#include "client/common/messages.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QToolButton>
+#include <QUrl>
+
+namespace vendrel::client::frames {
+
+Rights Rights::item(const QString &item)
+{
+    if (item.isEmpty())
+        return {};
+    return {item + QStringLiteral("02"), item + QStringLiteral("03"), item + QStringLiteral("04"),
+            item + QStringLiteral("05"), item + QStringLiteral("06")};
+}
+
+RowTest flagSet(const QString &field)
+{
+    return [field](const RowSet &rows, int row) {
+        const int f = rows.fieldIndex(field);
+        return f >= 0 && rows.value(row, f).toLongLong() != 0;
+    };
+}
+
+const StandardCommand &standardCommand(const QString &name)
+{
+    static const QVector<StandardCommand> table = {
+        {cmd::add, QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {cmd::edit, QStringLiteral("修改"), QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {cmd::remove, QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {cmd::removeAll, QStringLiteral("全部删除"), QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+        {cmd::exportRows, QStringLiteral("导出Excel"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {cmd::refresh, QStringLiteral("刷新"), QKeySequence(Qt::Key_F5)},
+        {cmd::close, QStringLiteral("退出"), QKeySequence(Qt::Key_Escape)},
+        {cmd::markAll, QStringLiteral("全部选中"), {}},
+        {cmd::clearMarks, QStringLiteral("全部取消"), {}},
+    };
+    static const StandardCommand none;
+    for (const StandardCommand &c : table)
+        if (c.name == name)
+            return c;
+    return none;
+}
+
+int codePageBytes(const QString &text)
+{
+    int n = 0;
+    for (const uint cp : text.toUcs4())
+        n += cp < 0x80 ? 1 : 2;
+    return n;
+}
+
+bool toNumber(const QString &text, double *out)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (ok && out)
+        *out = v;
+    return ok && !text.trimmed().isEmpty();
+}
+
+QString numberText(double v) { return QString::number(v, 'g', 15); }
+
+QString captionOfLabel(const QString &label)
+{
+    QString c = label;
+    while (c.endsWith(QChar(0xFF1A)) || c.endsWith(QLatin1Char(':')))
+        c.chop(1);
+    return c;
+}
+
+QVector<GridColumn> gridColumns(const QVector<Column> &columns)
+{
+    QVector<GridColumn> out;
+    for (const Column &c : columns) {
+        GridColumn g = GridColumn::of(c.field, c.title, c.width);
+        g.decimals = c.decimals;
+        g.footer = c.footer;
+        g.readOnly = !c.editable;
+        if (c.display == Display::DateTime)
+            g.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        out << g;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- server calls
+
+QString WriteAnswer::text(int i) const { return resultText(result, i); }
+qint64 WriteAnswer::number(int i) const { return resultInt(result, i); }
+
+WriteAnswer callServer(const std::function<qint32(AppSrvDisp &disp, QVariant &result)> &call)
+{
+    WriteAnswer a;
+    AppSrvDisp disp(clientContext().server);
+    try {
+        const qint32 st = call(disp, a.result);
+        a.ok = st == 0;
+        a.message = resultText(a.result, 0);
+    } catch (const ServerCallError &) {
+        // No answer: nothing was written; the caller shows its own failure text.
+        a.raised = true;
+    }
+    return a;
+}
+
+bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedText)
+{
+    if (a.ok)
+        return true;
+    ShowMessage(parent, a.raised ? raisedText : a.message);
+    return false;
+}
+
+// ---------------------------------------------------------------- FrameWindow
+
+FrameWindow::FrameWindow(QWidget *owner) : QDialog(owner), m_popup(new QMenu(this))
+{
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+QAction *FrameWindow::addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut,
+                                 std::function<void()> run, bool inPopup)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty() && shortcut != QKeySequence(Qt::Key_Escape)) {
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    // The form walker reads "bound": a command without a handler is a declaration fault.
+    a->setProperty("bound", bool(run));
+    if (run)
+        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    addAction(a);
+    if (inPopup)
+        m_popup->addAction(a);
+    return a;
+}
+
+QAction *FrameWindow::addStandardCommand(const QString &name, std::function<void()> run, bool inPopup)
+{
+    const StandardCommand &c = standardCommand(name);
+    return addCommand(name, c.caption, c.shortcut, std::move(run), inPopup);
+}
+
+void FrameWindow::addPopupSeparator() { m_popup->addSeparator(); }
+
+QAction *FrameWindow::command(const QString &name) const
+{
+    for (QAction *a : actions())
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+void FrameWindow::setCommandEnabled(const QString &name, bool on)
+{
+    if (QAction *a = command(name))
+        a->setEnabled(on);
+}
+
+QToolButton *FrameWindow::commandButton(const QString &name, const QString &objectName, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (QAction *a = command(name))
+        b->setDefaultAction(a);
+    return b;
+}
+
+void FrameWindow::attachPopup(QAbstractScrollArea *view)
+{
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint &p) { m_popup->popup(view->viewport()->mapToGlobal(p)); });
+}
+
+void FrameWindow::exportGrid(DataGrid *grid)
+{
+    ExportOptions o;
+    o.openAfter = false;
+    o.showProgress = false;
+    const ExportResult r = ExportGridToExcel(grid, o);
+    if (r.ok)
+        OpenDesktopUrl(QUrl::fromLocalFile(r.path));
+}
+
+bool FrameWindow::allowed(const QString &right) { return right.isEmpty() || CheckRight(right, this); }
+
+void FrameWindow::runDeclared(const Command &c, bool listEmpty)
+{
+    if (c.needsRow && listEmpty)
+        return;
+    if (!allowed(c.right))
+        return;
+    if (c.run)
+        c.run(*this);
+}
+
+void FrameWindow::reject()
+{
+    if (m_closed || !canClose())
+        return;
+    m_closed = true;
+    closing();
+    QDialog::reject();
+    m_closed = false;
+}
+
+void FrameWindow::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- FormCatalogue
+
+namespace {
+QVector<FormInfo> &catalogue()
+{
+    static QVector<FormInfo> forms;
+    return forms;
+}
+} // namespace
+
+void FormCatalogue::add(const FormInfo &info)
+{
+    for (FormInfo &f : catalogue())
+        if (f.formClass == info.formClass) {
+            f = info;
+            return;
+        }
+    catalogue().append(info);
+}
+
+const QVector<FormInfo> &FormCatalogue::all() { return catalogue(); }
+
+const FormInfo *FormCatalogue::find(const QString &formClass)
+{
+    for (const FormInfo &f : catalogue())
+        if (f.formClass == formClass)
+            return &f;
+    return nullptr;
+}
+
+void registerDeclaredForm(const FormInfo &info)
+{
+    FormCatalogue::add(info);
+    FormRegistry::registerForm(info.formClass, info.factory);
+}
+
+} // namespace vendrel::client::frames

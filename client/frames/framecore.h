@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What every frame shares: the window base (commands as actions with their captions
+// and shortcuts, buttons and popup entries bound to them, Esc and the close test),
+// the standard commands of the lists, the byte length of the system code page, the
+// rights of a declaration, and the catalogue of declared forms that the form walker
+// opens one by one.
+#pragma once
+
+#include "client/frames/formdecl.h"
+#include "client/main/formregistry.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <deque>
+#include <functional>
+
+class QAbstractScrollArea;
+class QAction;
+class QMenu;
+class QToolButton;
+class QBoxLayout;
+
+namespace vendrel::client {
+class AppSrvDisp;
+class DataGrid;
+} // namespace vendrel::client
+
+namespace vendrel::client::frames {
+
+// ---------------------------------------------------------------- texts
+
+inline const QString kAskDelete = QStringLiteral("是否确定删除数据？");
+inline const QString kAskDeleteAll = QStringLiteral("是否确定删除所有数据？");
+inline const QString kAskSaveChanges = QStringLiteral("当前数据已更改，是否保存？");
+inline const QString kSystemRow = QStringLiteral("系统默认数据，不能删除！");
+inline const QString kDeleteFailed = QStringLiteral("删除失败！");
+inline const QString kSaveFailed = QStringLiteral("保存失败！");
+inline const QString kGridHint = QStringLiteral("单击右键操作");
+
+// ---------------------------------------------------------------- standard commands
+
+// The commands every list frame brings, by object name of their action.
+struct StandardCommand {
+    QString name;
+    QString caption;
+    QKeySequence shortcut;
+};
+namespace cmd {
+inline const QString add = QStringLiteral("add");
+inline const QString edit = QStringLiteral("edit");
+inline const QString remove = QStringLiteral("delete");
+inline const QString removeAll = QStringLiteral("deleteAll");
+inline const QString exportRows = QStringLiteral("export");
+inline const QString refresh = QStringLiteral("refresh");
+inline const QString close = QStringLiteral("close");
+inline const QString markAll = QStringLiteral("markAll");
+inline const QString clearMarks = QStringLiteral("clearMarks");
+} // namespace cmd
+const StandardCommand &standardCommand(const QString &name);
+
+// ---------------------------------------------------------------- helpers
+
+// The length of a text in the system code page: ASCII characters 1 byte, every other
+// character 2.
+int codePageBytes(const QString &text);
+// A decimal number in the client's number format (C locale); false for an empty text.
+bool toNumber(const QString &text, double *out = nullptr);
+// The general form of a number (up to 15 significant digits).
+QString numberText(double v);
+// The label without its colon: "类别：" -> "类别".
+QString captionOfLabel(const QString &label);
+
+// The column list of a declaration's grid.
+QVector<GridColumn> gridColumns(const QVector<Column> &columns);
+
+// ---------------------------------------------------------------- server calls
+
+// The answer of one write: ok (status 0), or the server's message (element 0 of the
+// result, possibly empty), or no answer at all (the call raised: connection lost).
+struct WriteAnswer {
+    bool ok = false;
+    bool raised = false;
+    QString message;
+    QVariant result;
+    QString text(int i) const;
+    qint64 number(int i) const;
+};
+// Calls through clientContext().server; the call fills `result`.
+WriteAnswer callServer(const std::function<qint32(AppSrvDisp &disp, QVariant &result)> &call);
+// Shows the outcome of a failed write: the server's message, or `raisedText` when the
+// call raised. Answers ok.
+bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedText);
+
+// ---------------------------------------------------------------- the window base
+
+// A frame's window: a dialog when run modally, a child window of the main window
+// otherwise. Commands are actions (object name = command name) in the window and in
+// its popup menu; buttons are bound to the actions, so disabling a command disables
+// its button. Esc and 退出 close the window through canClose().
+class FrameWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrameWindow(QWidget *owner);
+
+    QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut,
+                        std::function<void()> run, bool inPopup = true);
+    QAction *addStandardCommand(const QString &name, std::function<void()> run, bool inPopup = true);
+    void addPopupSeparator();
+    QAction *command(const QString &name) const;
+    void setCommandEnabled(const QString &name, bool on);
+    QMenu *popup() const { return m_popup; }
+    // A flat button for the command, named objectName (e.g. "SpBtAdd").
+    QToolButton *commandButton(const QString &name, const QString &objectName, QWidget *parent);
+
+    // The popup menu on a right click in the view (a grid's or a tree's).
+    void attachPopup(QAbstractScrollArea *view);
+    // 导出Excel of a grid: the workbook written, then opened with the desktop's program.
+    static void exportGrid(DataGrid *grid);
+
+    // Runs a declared command: the empty-list test, the right, then the command.
+    void runDeclared(const Command &c, bool listEmpty);
+
+    void reject() override;
+
+protected:
+    // False keeps the window open (a pending change the user did not give up).
+    virtual bool canClose() { return true; }
+    // Runs once when the window really closes.
+    virtual void closing() {}
+    void keyPressEvent(QKeyEvent *e) override;
+
+    // The right check of a command: false (with the refusal shown) when not held.
+    bool allowed(const QString &right);
+
+private:
+    QMenu *m_popup;
+    bool m_closed = false;
+};
+
+// ---------------------------------------------------------------- declared forms
+
+// What the form walker knows of a declared form.
+struct FormInfo {
+    QString formClass;
+    QString frame; // "catalogue", "paged", "tree", "chooser", "bill", "desk", "editor"
+    QString caption;
+    int query = 0;
+    QString condition;
+    QStringList columns; // fields the rows must hold
+    QString table;       // written by the form (empty: none)
+    QString key;
+    QVector<EditorField> fields; // written into table
+    QString rightItem;           // add/change/delete/export codes derive from it
+    QVariantMap args;            // the arguments the walker opens it with
+    QString reachedFrom;         // forms opened by another form, not by a menu entry: which
+    bool testOnly = false;
+    FormFactory factory;
+};
+
+class FormCatalogue {
+public:
+    static void add(const FormInfo &info);
+    static const QVector<FormInfo> &all();
+    static const FormInfo *find(const QString &formClass);
+};
+
+// Registers a declared form with FormRegistry and the walker's catalogue.
+void registerDeclaredForm(const FormInfo &info);
+
+// What the walker reads of a list-like declaration (catalogue, paged list, chooser,
+// desk): its query, shown columns (without the client's mark column), table, key,
+// editor fields and rights.
+template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame)
+{
+    FormInfo info;
+    info.formClass = d.formClass;
+    info.frame = frame;
+    info.caption = d.caption;
+    info.query = d.query;
+    if constexpr (requires { d.condition; })
+        info.condition = d.condition;
+    for (const Column &c : d.columns) {
+        if constexpr (requires { d.markField; })
+            if (c.field == d.markField)
+                continue;
+        info.columns << c.field;
+    }
+    if constexpr (requires { d.table; })
+        info.table = d.table;
+    info.key = d.key;
+    if constexpr (requires { d.editor; })
+        info.fields = d.editor.fields;
+    if constexpr (requires { d.rightItem; })
+        info.rightItem = d.rightItem;
+    info.testOnly = d.testOnly;
+    return info;
+}
+
+// Keeps a declaration for the program's life and registers the frame that shows it
+// (made as Frame(declaration, owner)).
+template <typename Frame, typename Decl> void registerFrame(Decl decl, const QString &frame)
+{
+    static std::deque<Decl> kept; // addresses stay valid as declarations are added
+    kept.push_back(std::move(decl));
+    const Decl *d = &kept.back();
+    FormInfo info = formInfoOf(*d, frame);
+    info.factory = [d](const FormRequest &, QWidget *owner) -> QWidget * { return new Frame(*d, owner); };
+    registerDeclaredForm(info);
+}
+
+} // namespace vendrel::client::frames

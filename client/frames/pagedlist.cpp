@@ -1,0 +1,500 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/pagedlist.h"
+
+#include "client/common/datagrid.h"
+#include "client/common/gridexport.h"
+#include "client/common/gridlayout.h"
+#include "client/common/gridsort.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/statuspanels.h"
+#include "client/common/textutil.h"
+#include "client/frames/batch.h"
+#include "client/frames/recordeditor.h"
+#include "client/frames/rowstyle.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vendrel::client::frames {
+
+// ---------------------------------------------------------------- Paging
+
+bool Paging::press(Action a)
+{
+    switch (a) {
+    case Action::First:
+        page = 1;
+        pagingOn = true;
+        first = prior = false;
+        if (page < pageCount)
+            next = last = true;
+        return true;
+    case Action::Prior:
+        pagingOn = true;
+        --page;
+        if (page <= 1)
+            first = prior = false;
+        if (page < 1) {
+            page = 1;
+            return false;
+        }
+        if (page < pageCount)
+            next = last = true;
+        return true;
+    case Action::Next:
+        pagingOn = true;
+        ++page;
+        if (page >= pageCount)
+            next = last = false;
+        if (pageCount < page) {
+            page = pageCount;
+            return false;
+        }
+        if (page > 1)
+            first = prior = true;
+        return true;
+    case Action::Last:
+        pagingOn = true;
+        page = pageCount;
+        next = last = false;
+        if (page > 1)
+            first = prior = true;
+        return true;
+    case Action::All:
+        page = 1;
+        pagingOn = false;
+        return true;
+    }
+    return false;
+}
+
+void Paging::answered(int pages)
+{
+    pageCount = pages;
+    if (page == 1) {
+        next = last = all = pages != 0 && pages != 1;
+        first = prior = false;
+    }
+    if (!pagingOn)
+        first = prior = next = last = false;
+}
+
+// ---------------------------------------------------------------- PagedList
+
+namespace {
+const QString kTreeRoot = QStringLiteral("全部");
+const QString kEmptyCondition = QStringLiteral(" 1=1");
+} // namespace
+
+PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
+    : FrameWindow(owner), m_decl(decl), m_rights(Rights::item(decl.rightItem)), m_rows(new RowSet(this)),
+      m_grid(new DataGrid(this)), m_panels(new StatusPanels(3, this, 105))
+{
+    setObjectName(decl.formClass);
+    setWindowTitle(decl.caption);
+    setMinimumSize(decl.minimumSize);
+    m_condition = decl.condition;
+
+    addStandardCommand(cmd::add, [this] {
+        if (allowed(m_rights.add))
+            openEditor(0);
+    });
+    addStandardCommand(cmd::edit, [this] {
+        if (!m_rows->isEmpty() && allowed(m_rights.change))
+            openEditor(1);
+    });
+    addStandardCommand(cmd::remove, [this] { deleteRecords(); });
+    addPopupSeparator();
+    for (const Command &c : decl.commands)
+        addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
+    if (!decl.markField.isEmpty()) {
+        addStandardCommand(cmd::markAll, [this] { markAll(true); });
+        addStandardCommand(cmd::clearMarks, [this] { markAll(false); });
+    }
+    addStandardCommand(cmd::exportRows, [this] {
+        if (!allowed(m_rights.exportRows))
+            return;
+        exportGrid(m_grid);
+    });
+    addStandardCommand(cmd::refresh, [this] { refresh(); });
+    addStandardCommand(
+        cmd::close, [this] { close(); }, false);
+    addCommand(
+        QStringLiteral("first"), QStringLiteral("首页"), {}, [this] { page(Paging::Action::First); }, false);
+    addCommand(
+        QStringLiteral("prior"), QStringLiteral("上一页"), {}, [this] { page(Paging::Action::Prior); }, false);
+    addCommand(
+        QStringLiteral("next"), QStringLiteral("下一页"), {}, [this] { page(Paging::Action::Next); }, false);
+    addCommand(
+        QStringLiteral("last"), QStringLiteral("尾页"), {}, [this] { page(Paging::Action::Last); }, false);
+    addCommand(
+        QStringLiteral("all"), QStringLiteral("全部"), {}, [this] { page(Paging::Action::All); }, false);
+    addCommand(
+        QStringLiteral("search"), QStringLiteral("查询"), {}, [this] { search(); }, false);
+    for (const auto &[name, right] :
+         {std::pair{cmd::add, m_rights.add}, std::pair{cmd::edit, m_rights.change},
+          std::pair{cmd::remove, m_rights.remove}, std::pair{cmd::exportRows, m_rights.exportRows}})
+        setCommandEnabled(name, right.isEmpty() || HasRight(right));
+
+    if (!decl.markField.isEmpty())
+        m_rows->addCalculatedField({decl.markField, FieldType::Boolean},
+                                   [this](const RowSet &, int storage) { return m_marks.contains(keyOf(storage)); });
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setRowSet(m_rows);
+    m_grid->setColumns(gridColumns(decl.columns));
+    m_grid->setTitleClickSort(false);
+    m_grid->setToolTip(kGridHint);
+    m_markColumn = decl.markField.isEmpty() ? -1 : m_grid->findColumn(decl.markField);
+    m_grid->setFrozenColumns(qMin(3, int(decl.columns.size())));
+    RowStyle::install(m_grid, decl.redText,
+                      [this](int row) { return row >= 0 && row < m_rows->rowCount() && isMarked(row); });
+    attachPopup(m_grid->view());
+    connect(m_grid->view(), &QAbstractItemView::pressed, this, [this](const QModelIndex &i) {
+        m_cellClicked = true;
+        if (i.column() == m_markColumn && m_markColumn >= 0 && !m_rows->isEmpty())
+            setMark(i.row(), !isMarked(i.row()));
+    });
+    connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (m_cellClicked && !m_rows->isEmpty() && allowed(m_rights.change))
+            openEditor(1);
+    });
+    connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
+        m_cellClicked = false;
+        if (c >= 0 && c < m_decl.columns.size() && m_decl.columns[c].sortable)
+            SortGridByColumn(m_grid, c);
+    });
+    if (decl.layoutForm > 0)
+        LoadGridColumns(m_grid, decl.layoutForm);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    buildTop();
+    auto *split = new QSplitter(this);
+    if (decl.treeKind > 0) {
+        buildTree();
+        split->addWidget(m_tree->parentWidget()->parentWidget());
+    }
+    split->addWidget(m_grid);
+    split->setStretchFactor(split->count() - 1, 1);
+    lay->addWidget(findChild<QWidget *>(QStringLiteral("Panel1")));
+    lay->addWidget(split, 1);
+    auto *bottom = new QHBoxLayout;
+    m_panels->setObjectName(QStringLiteral("StatusBar1"));
+    bottom->addWidget(m_panels, 1);
+    for (const auto &[name, object] :
+         {std::pair{"first", "SpBtFirst"}, std::pair{"prior", "SpBtPrior"}, std::pair{"next", "SpBtNext"},
+          std::pair{"last", "SpBtLast"}, std::pair{"all", "SpBtAll"}})
+        bottom->addWidget(commandButton(QString::fromLatin1(name), QString::fromLatin1(object), this));
+    lay->addLayout(bottom);
+    updatePagingButtons();
+    resize(decl.minimumSize);
+}
+
+void PagedList::buildTop()
+{
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("Panel1"));
+    auto *bar = new QHBoxLayout(top);
+    bar->setContentsMargins(2, 2, 2, 2);
+    if (!m_decl.searchModes.isEmpty()) {
+        m_mode = new QComboBox(top);
+        m_mode->setObjectName(QStringLiteral("ComboBox1"));
+        for (const SearchMode &m : m_decl.searchModes)
+            m_mode->addItem(m.caption);
+        m_mode->setMaxVisibleItems(int(m_decl.searchModes.size()));
+        m_text = new QLineEdit(top);
+        m_text->setObjectName(QStringLiteral("Edit1"));
+        bar->addWidget(m_mode);
+        bar->addWidget(m_text);
+        bar->addWidget(commandButton(QStringLiteral("search"), QStringLiteral("SpeedButton3"), top));
+        connect(m_text, &QLineEdit::returnPressed, this, [this] { search(); });
+        connect(m_mode, &QComboBox::activated, this, [this](int i) { modeChanged(i); });
+        m_mode->installEventFilter(this);
+    }
+    bar->addStretch();
+    bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
+    bar->addWidget(commandButton(cmd::edit, QStringLiteral("SpBtEdit"), top));
+    bar->addWidget(commandButton(cmd::remove, QStringLiteral("SpBtDelete"), top));
+    bar->addWidget(commandButton(cmd::close, QStringLiteral("SpBtClose"), top));
+}
+
+void PagedList::buildTree()
+{
+    auto *pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    auto *sheet = new QWidget(pages);
+    sheet->setObjectName(QStringLiteral("TabSheet1"));
+    auto *l = new QVBoxLayout(sheet);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_tree = new QTreeWidget(sheet);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setHeaderHidden(true);
+    l->addWidget(m_tree);
+    pages->addTab(sheet, m_decl.treeCaption);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this] { treeClicked(); });
+}
+
+void PagedList::showEvent(QShowEvent *e)
+{
+    FrameWindow::showEvent(e);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (m_tree)
+        FillCategoryTree(true, m_tree, m_decl.treeKind, m_decl.treeKey);
+    m_paging.restart();
+    m_condition = m_decl.condition;
+    openPage();
+    if (m_mode) {
+        const int mode = LoadOrSaveSearchMode(0, m_decl.caption, 0);
+        m_mode->setCurrentIndex(mode >= 0 && mode < m_mode->count() ? mode : 0);
+        m_text->setFocus();
+    }
+}
+
+bool PagedList::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_mode && e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            m_text->setFocus();
+            return true;
+        }
+    }
+    return FrameWindow::eventFilter(o, e);
+}
+
+void PagedList::closing()
+{
+    if (m_mode && m_loaded)
+        LoadOrSaveSearchMode(1, m_decl.caption, m_mode->currentIndex());
+}
+
+void PagedList::openPage()
+{
+    ClearGridSort(*m_rows);
+    m_grid->clearSortIndicator();
+    m_marks.clear();
+    m_rows->disableControls();
+    const int pages =
+        RunPagedQuery(queryRequest(m_paging.pagingOn ? 1 : 0, 0, m_decl.query, m_paging.page, m_condition), m_panels,
+                      m_paging.pagingOn ? 1 : 0, m_paging.page, m_rows);
+    m_rows->enableControls();
+    m_paging.answered(pages);
+    updatePagingButtons();
+}
+
+void PagedList::updatePagingButtons()
+{
+    setCommandEnabled(QStringLiteral("first"), m_paging.first);
+    setCommandEnabled(QStringLiteral("prior"), m_paging.prior);
+    setCommandEnabled(QStringLiteral("next"), m_paging.next);
+    setCommandEnabled(QStringLiteral("last"), m_paging.last);
+    setCommandEnabled(QStringLiteral("all"), m_paging.all);
+}
+
+void PagedList::page(Paging::Action a)
+{
+    const bool request = m_paging.press(a);
+    if (request)
+        openPage();
+    if (a == Paging::Action::All)
+        m_paging.first = m_paging.prior = m_paging.next = m_paging.last = false;
+    updatePagingButtons();
+}
+
+QString PagedList::treePart() const
+{
+    if (!m_tree || !m_tree->currentItem())
+        return {};
+    const CategoryNodeData node = CategoryNode(m_tree->currentItem());
+    if (node.id == -1 && m_tree->indexOfTopLevelItem(m_tree->currentItem()) == 0)
+        return {};
+    return m_decl.treeLevelcode + QStringLiteral(" like '") + QuoteSql(node.levelcode) + QStringLiteral("%'");
+}
+
+void PagedList::search()
+{
+    const QString t = m_text ? QuoteSql(m_text->text()) : QString();
+    const int mode = m_mode ? m_mode->currentIndex() : -1;
+    QString cond;
+    if (t.isEmpty()) {
+        cond = kEmptyCondition;
+    } else {
+        if (mode < 0 || mode >= m_decl.searchModes.size())
+            return;
+        const SearchMode &m = m_decl.searchModes[mode];
+        if (m.condition.isEmpty())
+            return; // 显示全部 with a text does nothing
+        if (m.number && !toNumber(t)) {
+            ShowMessage(this, m.notNumberText);
+            m_text->setFocus();
+            return;
+        }
+        cond = QString(m.condition).replace(QStringLiteral("%1"), t);
+    }
+    const QString tree = treePart();
+    if (!tree.isEmpty())
+        cond += QStringLiteral(" and ") + tree;
+    m_condition = cond + m_decl.searchSuffix;
+    m_paging.restart();
+    openPage();
+}
+
+void PagedList::treeClicked()
+{
+    if (!m_tree->currentItem())
+        return;
+    const QString tree = treePart();
+    const QString base = m_decl.condition.trimmed();
+    if (tree.isEmpty())
+        m_condition = m_decl.condition;
+    else if (base.isEmpty())
+        m_condition = QLatin1Char(' ') + tree;
+    else
+        m_condition = QStringLiteral(" (") + base + QStringLiteral(" and ") + tree + QLatin1Char(')');
+    m_paging.restart();
+    openPage();
+}
+
+void PagedList::modeChanged(int index)
+{
+    if (index >= 0 && index < m_decl.searchModes.size() && m_decl.searchModes[index].condition.isEmpty()) {
+        if (m_tree && m_tree->currentItem())
+            treeClicked();
+        else {
+            m_condition = m_decl.condition;
+            m_paging.restart();
+            openPage();
+        }
+    }
+    if (m_text)
+        m_text->setFocus();
+}
+
+void PagedList::refresh()
+{
+    const QVariant key = m_rows->isEmpty() ? QVariant(0) : m_rows->fieldValue(m_decl.key);
+    openPage();
+    if (m_decl.refreshRelocates && !m_rows->isEmpty() && m_rows->fieldValue(m_decl.key) != key)
+        m_rows->locate(m_decl.key, key);
+}
+
+QString PagedList::keyOf(int storageRow) const
+{
+    const int f = m_rows->fieldIndex(m_decl.key);
+    return f < 0 ? QString() : m_rows->storageValue(storageRow, f).toString();
+}
+
+bool PagedList::isMarked(int row) const { return m_marks.contains(keyOf(m_rows->storageRow(row))); }
+
+void PagedList::setMark(int row, bool on)
+{
+    const QString key = keyOf(m_rows->storageRow(row));
+    if (on)
+        m_marks.insert(key);
+    else
+        m_marks.remove(key);
+    m_grid->view()->viewport()->update();
+}
+
+void PagedList::markAll(bool on)
+{
+    if (m_rows->isEmpty())
+        return;
+    for (int r = 0; r < m_rows->rowCount(); ++r)
+        setMark(r, on);
+}
+
+QString PagedList::rowCode(int row) const { return m_rows->value(row, m_decl.codeField).toString(); }
+
+bool PagedList::keeps(int row) const { return m_decl.keptRow && m_decl.keptRow(*m_rows, row); }
+
+void PagedList::deleteRecords()
+{
+    if (m_rows->isEmpty() || !allowed(m_rights.remove))
+        return;
+    const int n = markedCount();
+    if (n <= 1 && keeps(m_rows->currentRow()))
+        return;
+    if (!AskYesNo(this, n >= 2 ? kAskDeleteMarked.arg(n) : kAskDelete))
+        return;
+    auto send = [this](int row) {
+        const QString cond = m_decl.key + QLatin1Char('=') + m_rows->value(row, m_decl.key).toString();
+        return callServer([&](AppSrvDisp &d, QVariant &res) {
+            QVariant in = requestOf({m_decl.table, cond});
+            return d.AA_Delete1(in, res);
+        });
+    };
+    if (n == 0) {
+        const int row = m_rows->currentRow();
+        if (!reportWrite(this, send(row), kDeleteFailed))
+            return;
+        m_rows->deleteRow(row);
+        m_rows->acceptChanges();
+        return;
+    }
+    BatchStep step;
+    step.send = send;
+    step.successLine = [this](int row) { return rowCode(row); };
+    step.failureLine = [this](int row, const QString &msg) {
+        return QLatin1Char('(') + rowCode(row) + QLatin1Char(')') + msg;
+    };
+    step.raisedLine = [this](int row) { return QLatin1Char('(') + rowCode(row) + QStringLiteral(")删除失败！"); };
+    const BatchOutcome o = runBatch(
+        this, *m_rows,
+        [this](int storage) { return m_marks.contains(keyOf(storage)) && !keeps(m_rows->rowOfStorage(storage)); },
+        step);
+    QSet<QString> present;
+    for (int r = 0; r < m_rows->rowCount(); ++r)
+        present.insert(keyOf(m_rows->storageRow(r)));
+    m_marks.intersect(present);
+    m_grid->view()->viewport()->update();
+    if (!o.failed.isEmpty())
+        showBatchResult(BatchResultDialog::Use::Report, o, this);
+}
+
+void PagedList::openEditor(int mode)
+{
+    if (!m_decl.editorClass.isEmpty()) {
+        FormFactory f = FormRegistry::find(QString(), m_decl.editorClass);
+        if (!f) {
+            ShowMessage(this, NotAvailableText(m_decl.caption));
+            return;
+        }
+        FormRequest r;
+        r.formClass = m_decl.editorClass;
+        r.args = {{QStringLiteral("editMode"), mode},
+                  {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}};
+        QWidget *w = f(r, this);
+        if (auto *d = qobject_cast<QDialog *>(w))
+            RunDialog(d);
+        delete w;
+        return;
+    }
+    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
+}
+
+// ---------------------------------------------------------------- registration
+
+PagedListRegistrar::PagedListRegistrar(PagedListDecl decl)
+{
+    registerFrame<PagedList>(std::move(decl), QStringLiteral("paged"));
+}
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The paged list frame (the directories of customers, devices, logistics companies
+// ...): one page of the list query at a time with 首页 上一页 下一页 尾页 全部 and the
+// status panels "总记录：" "总页数：" "当前页：", a search box with the declared search
+// modes (the mode is remembered per operator and caption through XT_SearchSet), a
+// class tree that narrows the list to a subtree by the levelcode prefix, marks for the
+// batch actions (select all, clear, batch delete with a progress window and the result
+// dialog), and 刷新 that returns to the row that was current.
+//
+// The list's data scope (own records, departments, stores) is the server's: the frame
+// sends the list's condition only.
+#pragma once
+
+#include "client/frames/framecore.h"
+
+#include <QSet>
+
+class QComboBox;
+class QLineEdit;
+class QTreeWidget;
+
+namespace vendrel::client {
+class RowSet;
+class DataGrid;
+class StatusPanels;
+} // namespace vendrel::client
+
+namespace vendrel::client::frames {
+
+// The paging buttons' state (no widgets): which buttons are enabled, the page asked
+// for and whether pages are asked for at all.
+struct Paging {
+    enum class Action { First, Prior, Next, Last, All };
+    int page = 1;
+    int pageCount = 0;
+    bool pagingOn = true;
+    bool first = false, prior = false, next = false, last = false, all = false;
+
+    // The button's steps; answers whether a request follows.
+    bool press(Action a);
+    // The answer of a request arrived with its page count.
+    void answered(int pages);
+    // A new search or class: page 1 of paged requests.
+    void restart()
+    {
+        page = 1;
+        pagingOn = true;
+    }
+};
+
+class PagedList : public FrameWindow {
+    Q_OBJECT
+public:
+    PagedList(const PagedListDecl &decl, QWidget *owner);
+
+    RowSet &rows() { return *m_rows; }
+    const Paging &paging() const { return m_paging; }
+    QString listCondition() const { return m_condition; }
+    const PagedListDecl &declaration() const { return m_decl; }
+    bool isMarked(int row) const;
+    int markedCount() const { return int(m_marks.size()); }
+
+    void openPage();
+    void page(Paging::Action a);
+    void search();
+    void refresh();
+    void setMark(int row, bool on);
+    void markAll(bool on);
+    void deleteRecords();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closing() override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void buildTop();
+    void buildTree();
+    void updatePagingButtons();
+    void treeClicked();
+    void modeChanged(int index);
+    QString treePart() const;
+    void openEditor(int mode);
+    QString rowCode(int row) const;
+    bool keeps(int row) const;
+
+    PagedListDecl m_decl;
+    Rights m_rights;
+    RowSet *m_rows;
+    DataGrid *m_grid;
+    StatusPanels *m_panels;
+    QComboBox *m_mode = nullptr;
+    QLineEdit *m_text = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    Paging m_paging;
+    QString m_condition;
+    QSet<QString> m_marks; // keys of the marked rows
+    QString keyOf(int storageRow) const;
+    int m_markColumn = -1;
+    bool m_cellClicked = false;
+    bool m_loaded = false;
+};
+
+struct PagedListRegistrar {
+    explicit PagedListRegistrar(PagedListDecl decl);
+};
+
+} // namespace vendrel::client::frames

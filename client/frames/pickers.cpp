@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/pickers.h"
+
+#include "client/common/datagrid.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/framecore.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vendrel::client::frames {
+
+PickerProfile PickerProfile::oneColumn(int query, const QString &idField, const QString &notFound)
+{
+    PickerProfile p;
+    p.query = query;
+    p.idField = idField;
+    p.notFoundText = notFound;
+    p.columns = {{.field = QStringLiteral("name"), .width = 176}};
+    return p;
+}
+
+PickerProfile PickerProfile::twoColumn(int query, const QString &idField, const QString &notFound, const QString &first,
+                                       int firstWidth, const QString &second, int secondWidth)
+{
+    PickerProfile p = oneColumn(query, idField, notFound);
+    p.columns = {{.field = first, .width = firstWidth}, {.field = second, .width = secondWidth}};
+    return p;
+}
+
+PickerProfile PickerProfile::tree(int treeKind, const QString &idField, const QString &notFound)
+{
+    PickerProfile p = oneColumn(treeKind, idField, notFound);
+    p.columns = {{.field = QStringLiteral("name"), .width = 100},
+                 {.field = QStringLiteral("tablecode"), .width = 40},
+                 {.field = QStringLiteral("levelcode"), .width = 120}};
+    p.searchCondition = QStringLiteral(" (name like '%%1%' or levelcode like '%%1%' or tablecode like '%%1%' or "
+                                       "namecode like '%%1%')");
+    p.size = {240, 120};
+    return p;
+}
+
+QString pickerCondition(const PickerProfile &p, const QString &typed)
+{
+    if (typed.isEmpty())
+        return p.baseCondition;
+    QString c = QString(p.searchCondition).replace(QStringLiteral("%1"), QuoteSql(typed));
+    if (!p.baseCondition.trimmed().isEmpty())
+        c = p.baseCondition + QStringLiteral(" and") + c;
+    return c;
+}
+
+QString chosenCondition(const PickerProfile &p, qint64 id)
+{
+    QString c = QStringLiteral("(") + p.idField + QLatin1Char('=') + QString::number(id) + QLatin1Char(')');
+    if (!p.baseCondition.trimmed().isEmpty())
+        c = p.baseCondition + QStringLiteral(" and ") + c;
+    return c;
+}
+
+int &PickerCombo::defaultSearchDelay()
+{
+    static int ms = 150;
+    return ms;
+}
+
+PickerCombo::PickerCombo(const PickerProfile &profile, QWidget *parent)
+    : QComboBox(parent), m_profile(profile), m_rows(new RowSet(this)), m_timer(new QTimer(this))
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(defaultSearchDelay());
+    connect(m_timer, &QTimer::timeout, this, [this] { runSearch(); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &t) { typed(t); });
+    lineEdit()->installEventFilter(this);
+}
+
+PickerCombo::~PickerCombo()
+{
+    qApp->removeEventFilter(this);
+    delete m_frame;
+}
+
+void PickerCombo::setSearchDelay(int ms) { m_timer->setInterval(ms); }
+
+void PickerCombo::setChosen(qint64 id, const QString &text)
+{
+    m_chosen = id;
+    m_settingText = true;
+    setEditText(text);
+    m_settingText = false;
+}
+
+bool PickerCombo::frameVisible() const { return m_frame && m_frame->isVisible(); }
+
+QWidget *PickerCombo::frame() const { return m_frame; }
+
+void PickerCombo::place()
+{
+    QWidget *host = window();
+    if (!m_frame) {
+        auto *f = new QFrame(host);
+        f->setObjectName(objectName() + QStringLiteral("Frame"));
+        f->setFrameShape(QFrame::Box);
+        auto *l = new QVBoxLayout(f);
+        l->setContentsMargins(1, 1, 1, 1);
+        m_grid = new DataGrid(f);
+        m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+        m_grid->setRowSet(m_rows);
+        m_grid->setColumns(gridColumns(m_profile.columns));
+        m_grid->setTitleClickSort(false);
+        m_grid->view()->horizontalHeader()->hide();
+        m_grid->view()->setFocusPolicy(Qt::NoFocus);
+        m_grid->setFocusPolicy(Qt::NoFocus);
+        connect(m_grid->view(), &QAbstractItemView::clicked, this, [this] { pick(); });
+        l->addWidget(m_grid);
+        m_frame = f;
+    }
+    const QPoint at = mapTo(host, QPoint(0, height() - 1));
+    m_frame->setGeometry(at.x(), at.y(), width() + 1, m_profile.size.height());
+    if (!m_frame->isVisible()) {
+        m_frame->show();
+        m_frame->raise();
+        qApp->installEventFilter(this);
+    }
+}
+
+void PickerCombo::hideFrame()
+{
+    if (m_frame)
+        m_frame->hide();
+    qApp->removeEventFilter(this);
+}
+
+void PickerCombo::showPopup()
+{
+    if (frameVisible()) {
+        hideFrame(); // a second drop-down closes the list
+        return;
+    }
+    query(m_chosen != 0 ? chosenCondition(m_profile, m_chosen) : m_profile.baseCondition);
+    place();
+    lineEdit()->end(false);
+}
+
+void PickerCombo::hidePopup() { hideFrame(); }
+
+void PickerCombo::query(const QString &condition)
+{
+    m_busy = true;
+    m_rows->disableControls();
+    OpenQuery(*m_rows, queryRequest(0, 0, m_profile.query, 1, condition));
+    m_rows->enableControls();
+    m_busy = false;
+}
+
+void PickerCombo::typed(const QString &text)
+{
+    if (m_settingText)
+        return;
+    m_chosen = 0; // typed text is never a choice until a row is picked
+    m_row.clear();
+    place();
+    if (text.isEmpty()) {
+        m_timer->stop();
+        query(m_profile.baseCondition);
+        return;
+    }
+    m_timer->start();
+}
+
+void PickerCombo::runSearch()
+{
+    if (m_busy) {
+        m_pending = true;
+        return;
+    }
+    do {
+        m_pending = false;
+        query(pickerCondition(m_profile, currentText()));
+    } while (m_pending);
+}
+
+void PickerCombo::pick()
+{
+    if (m_timer->isActive()) {
+        m_timer->stop();
+        runSearch();
+    }
+    if (m_rows->isEmpty() || m_rows->currentRow() < 0) {
+        ShowMessage(window(), m_profile.notFoundText);
+        setFocus();
+        return;
+    }
+    m_row.clear();
+    for (int f = 0; f < m_rows->fieldCount(); ++f)
+        m_row.insert(m_rows->field(f).name, m_rows->value(m_rows->currentRow(), f));
+    setChosen(m_rows->fieldValue(m_profile.idField).toLongLong(), m_rows->fieldValue(m_profile.textField).toString());
+    hideFrame();
+    emit picked(m_chosen);
+    focusNextChild();
+}
+
+void PickerCombo::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (frameVisible()) {
+            if (e->key() == Qt::Key_Down)
+                m_rows->next();
+            else
+                m_rows->prior();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (frameVisible())
+            pick();
+        else
+            focusNextChild();
+        return;
+    case Qt::Key_Escape:
+        if (frameVisible()) {
+            hideFrame();
+            return;
+        }
+        break;
+    case Qt::Key_Tab:
+        hideFrame();
+        break;
+    default:
+        break;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void PickerCombo::focusOutEvent(QFocusEvent *e)
+{
+    QComboBox::focusOutEvent(e);
+    if (e->reason() == Qt::PopupFocusReason)
+        return;
+    hideFrame();
+    if (m_chosen == 0)
+        setChosen(0, QString());
+}
+
+bool PickerCombo::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == lineEdit() && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        switch (k->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            keyPressEvent(k);
+            return true;
+        default:
+            break;
+        }
+    }
+    // A click outside the frame and this box hides the frame; the click goes on.
+    if (e->type() == QEvent::MouseButtonPress && frameVisible()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && !m_frame->isAncestorOf(w) && w != m_frame && w != this && !isAncestorOf(w))
+            hideFrame();
+    }
+    return QComboBox::eventFilter(o, e);
+}
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Drop-down pickers: a combo box of an entry form whose list is a small grid of rows
+// from the server, searched as the user types. One profile per use says the query,
+// the id column, the columns shown, the base and search conditions and the message
+// when nothing fits; three ready profiles cover the one-column, two-column and tree
+// frames.
+//
+// Behaviour of a PickerCombo:
+// - its drop-down (showPopup) opens the frame, a second one closes it without a query;
+//   with a row chosen the frame lists that row only, else the base condition's rows;
+// - typing resets the chosen id to 0 and searches after a short pause (one request at
+//   a time; a keystroke during a request searches again when it is answered);
+// - Up/Down move in the visible frame; Enter or a click picks, Enter with the frame
+//   hidden moves on; Esc and Tab hide the frame; a click anywhere else hides it;
+// - a pick with no row shows the profile's message; leaving with no choice clears the
+//   text.
+#pragma once
+
+#include "client/frames/formdecl.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QVariant>
+
+class QTimer;
+
+namespace vendrel::client {
+class RowSet;
+class DataGrid;
+} // namespace vendrel::client
+
+namespace vendrel::client::frames {
+
+struct PickerProfile {
+    int query = 0;                              // query number (a tree: its tree kind)
+    QString idField;                            // the chosen row's id column
+    QString textField = QStringLiteral("name"); // shown in the box after a pick
+    QVector<Column> columns;
+    QString baseCondition; // the list with nothing typed or chosen
+    QString searchCondition = QStringLiteral(" (name like '%%1%' or namecode like '%%1%')");
+    QString notFoundText; // "该类别不存在，请重新选择！"
+    QSize size{180, 100};
+
+    static PickerProfile oneColumn(int query, const QString &idField, const QString &notFound);
+    static PickerProfile twoColumn(int query, const QString &idField, const QString &notFound,
+                                   const QString &first = QStringLiteral("tablecode"), int firstWidth = 60,
+                                   const QString &second = QStringLiteral("name"), int secondWidth = 100);
+    static PickerProfile tree(int treeKind, const QString &idField, const QString &notFound);
+};
+
+// The search condition of a profile for a typed text (quoted here), or the base
+// condition for an empty text.
+QString pickerCondition(const PickerProfile &p, const QString &typed);
+// The condition that lists the chosen row only.
+QString chosenCondition(const PickerProfile &p, qint64 id);
+
+class PickerCombo : public QComboBox {
+    Q_OBJECT
+public:
+    PickerCombo(const PickerProfile &profile, QWidget *parent = nullptr);
+    ~PickerCombo() override;
+
+    qint64 chosenId() const { return m_chosen; }
+    // Sets the chosen row as a loaded record does (id and its text).
+    void setChosen(qint64 id, const QString &text);
+    // The row last picked (its columns), empty when none.
+    QVariantMap chosenRow() const { return m_row; }
+    bool frameVisible() const;
+    QWidget *frame() const;
+    RowSet &rows() { return *m_rows; }
+    // The pause between a keystroke and its search (ms).
+    void setSearchDelay(int ms);
+    static int &defaultSearchDelay();
+
+    void showPopup() override;
+    void hidePopup() override;
+    void pick();
+
+signals:
+    void picked(qint64 id);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void typed(const QString &text);
+    void runSearch();
+    void query(const QString &condition);
+    void place();
+    void hideFrame();
+
+    PickerProfile m_profile;
+    qint64 m_chosen = 0;
+    QVariantMap m_row;
+    RowSet *m_rows;
+    QPointer<QWidget> m_frame;
+    DataGrid *m_grid = nullptr;
+    QTimer *m_timer;
+    bool m_busy = false;
+    bool m_pending = false;
+    bool m_settingText = false;
+};
+
+} // namespace vendrel::client::frames

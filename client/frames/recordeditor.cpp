@@ -1,0 +1,570 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/recordeditor.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/detaillists.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/fieldcontrols.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vendrel::client::frames {
+
+namespace {
+
+const QString kPrior = QStringLiteral("前一记录(&B)");
+const QString kNext = QStringLiteral("后一记录(&N)");
+const QString kSaveNew = QStringLiteral("保存新增(&S)");
+const QString kSaveExit = QStringLiteral("保存退出(&A)");
+const QString kCancelExit = QStringLiteral("取消退出(&C)");
+
+bool isNumeric(FieldKind k)
+{
+    return k == FieldKind::Number || k == FieldKind::Integer || k == FieldKind::Check || k == FieldKind::Choice;
+}
+
+QString fieldCaption(const EditorField &f) { return f.caption.isEmpty() ? captionOfLabel(f.label) : f.caption; }
+
+} // namespace
+
+// ---------------------------------------------------------------- requests
+
+QString sqlValue(const EditorField &f, const QString &text)
+{
+    if (isNumeric(f.kind))
+        return text.trimmed().isEmpty() ? QStringLiteral("null") : text.trimmed();
+    return SqlLiteral(text);
+}
+
+QStringList withDerived(const QVector<EditorField> &fields, QStringList values)
+{
+    while (values.size() < fields.size())
+        values << QString();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].derivedFrom.isEmpty())
+            continue;
+        for (int j = 0; j < fields.size(); ++j)
+            if (fields[j].field == fields[i].derivedFrom)
+                values[i] = GetNameCode(values[j]);
+    }
+    return values;
+}
+
+QVariantList insertRequest(const EditorDecl &e, const QString &table, const QString &key, const QStringList &values)
+{
+    QStringList cols, vals;
+    QString dup, dupCaption;
+    for (int i = 0; i < e.fields.size(); ++i) {
+        const EditorField &f = e.fields[i];
+        const QString t = values.value(i);
+        if ((f.omitWhenEmpty && t.trimmed().isEmpty()) || f.readOnly)
+            continue;
+        cols << f.field;
+        vals << sqlValue(f, t);
+        if (f.unique && dup.isEmpty()) {
+            dup = f.field + QLatin1Char('=') + sqlValue(f, t);
+            dupCaption = fieldCaption(f);
+        }
+    }
+    for (const FixedValue &v : e.insertValues) {
+        cols << v.field;
+        vals << v.value;
+    }
+    // The code drawn by the server is appended to the values as the last column.
+    if (e.numberingSeries > 0 && !e.codeField.isEmpty())
+        cols << e.codeField;
+    return requestOf({table, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), dup, dupCaption, key});
+}
+
+QString setList(const EditorDecl &e, const QStringList &now, const QStringList &remembered)
+{
+    QStringList parts;
+    for (int i = 0; i < e.fields.size(); ++i) {
+        const EditorField &f = e.fields[i];
+        if (f.readOnly || now.value(i) == remembered.value(i))
+            continue;
+        parts << f.field + QLatin1Char('=') + sqlValue(f, now.value(i));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+QString duplicateCondition(const EditorDecl &e, const QString &key, const QStringList &now,
+                           const QStringList &remembered)
+{
+    for (int i = 0; i < e.fields.size(); ++i) {
+        const EditorField &f = e.fields[i];
+        if (f.unique && now.value(i) != remembered.value(i))
+            return f.field + QLatin1Char('=') + sqlValue(f, now.value(i));
+    }
+    return key + QStringLiteral("<0");
+}
+
+QVariantList updateRequest(const EditorDecl &e, const QString &table, const QString &key, qint64 id,
+                           const QStringList &now, const QStringList &remembered)
+{
+    const QString own = key + QLatin1Char('=') + QString::number(id);
+    return requestOf({table, setList(e, now, remembered), own, duplicateCondition(e, key, now, remembered), own,
+                      QStringLiteral("0")});
+}
+
+QString checkFields(const EditorDecl &e, const QStringList &values, int *field)
+{
+    for (int i = 0; i < e.fields.size(); ++i) {
+        const EditorField &f = e.fields[i];
+        if (!f.derivedFrom.isEmpty() || f.readOnly)
+            continue;
+        const QString t = values.value(i);
+        const QString caption = fieldCaption(f);
+        *field = i;
+        const bool empty = f.blankIsEmpty ? t.trimmed().isEmpty() : t.isEmpty();
+        if (f.required && empty)
+            return f.emptyText.isEmpty() ? caption + QStringLiteral("不能为空！") : f.emptyText;
+        if (f.maxBytes > 0 && codePageBytes(t) > f.maxBytes)
+            return f.tooLongText.isEmpty() ? caption + QStringLiteral("太长，请重新输入！") : f.tooLongText;
+        if ((f.kind == FieldKind::Number || f.kind == FieldKind::Integer) && !(f.omitWhenEmpty && t.isEmpty())) {
+            double v = 0;
+            const bool ok = toNumber(t, &v) && (f.kind == FieldKind::Number || v == double(qint64(v)));
+            if (!ok)
+                return f.notNumberText.isEmpty() ? caption + QStringLiteral("应为数字，请重新输入！") : f.notNumberText;
+        }
+    }
+    *field = -1;
+    return {};
+}
+
+// ---------------------------------------------------------------- the editor
+
+RecordEditor::RecordEditor(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner)
+    : FrameWindow(owner), m_decl(decl), m_list(list), m_editMode(editMode)
+{
+    setObjectName(decl.formClass.isEmpty() ? QStringLiteral("RecordEditor") : decl.formClass);
+    setWindowTitle(decl.caption.isEmpty() ? list.caption : decl.caption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    build();
+}
+
+void RecordEditor::run(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner)
+{
+    RecordEditor editor(decl, list, editMode, owner);
+    RunDialog(&editor);
+}
+
+int RecordEditor::fieldIndex(const QString &field) const
+{
+    for (int i = 0; i < m_decl.fields.size(); ++i)
+        if (m_decl.fields[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void RecordEditor::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    QVector<QFormLayout *> forms;
+    if (!m_decl.pages.isEmpty() || !m_decl.details.isEmpty()) {
+        m_pages = new QTabWidget(this);
+        m_pages->setObjectName(QStringLiteral("PageControl1"));
+        outer->addWidget(m_pages);
+        const QStringList pages = m_decl.pages.isEmpty() ? QStringList{QString()} : m_decl.pages;
+        for (const QString &p : pages) {
+            auto *w = new QWidget(m_pages);
+            forms << new QFormLayout(w);
+            m_pages->addTab(w, p.isEmpty() ? windowTitle() : p);
+        }
+    } else {
+        forms << new QFormLayout;
+        outer->addLayout(forms[0]);
+    }
+    for (const EditorField &f : m_decl.fields) {
+        QWidget *parent = forms.value(f.page, forms[0])->parentWidget();
+        QWidget *c = makeFieldControl(f, parent ? parent : this);
+        m_controls << c;
+        if (!c)
+            continue;
+        c->setObjectName(f.field);
+        c->setEnabled(!f.readOnly);
+        c->installEventFilter(this);
+        QFormLayout *form = forms.value(f.page, forms[0]);
+        if (f.kind == FieldKind::Check)
+            form->addRow(QString(), c);
+        else
+            form->addRow(f.label, c);
+    }
+    for (const DetailDecl &d : m_decl.details) {
+        auto *grid = new DetailGrid(d, m_pages);
+        m_pages->addTab(grid, d.title.isEmpty() ? d.table : d.title);
+        m_details << grid;
+    }
+
+    auto *nav = new QHBoxLayout;
+    auto navButton = [this, nav](const QString &name, const QString &caption, bool forward) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setFlat(true);
+        b->setStyleSheet(QStringLiteral("color: blue"));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, forward] { step(forward); });
+        nav->addWidget(b);
+    };
+    navButton(QStringLiteral("prior"), kPrior, false);
+    navButton(QStringLiteral("next"), kNext, true);
+    nav->addStretch();
+    outer->addLayout(nav);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto button = [this, buttons](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    m_saveNew = button(QStringLiteral("saveNew"), kSaveNew);
+    m_saveExit = button(QStringLiteral("saveExit"), kSaveExit);
+    m_cancelExit = button(QStringLiteral("cancelExit"), kCancelExit);
+    outer->addLayout(buttons);
+    connect(m_saveNew, &QPushButton::clicked, this, [this] { saveRecord(0); });
+    connect(m_saveExit, &QPushButton::clicked, this, [this] {
+        if (saveRecord(m_editMode))
+            close();
+    });
+    connect(m_cancelExit, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        close();
+    });
+    resize(m_decl.size);
+}
+
+void RecordEditor::showEvent(QShowEvent *e)
+{
+    FrameWindow::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_saveNew->setEnabled(HasRight(m_list.rights.add));
+    m_saveExit->setEnabled(HasRight(m_list.rights.change));
+    showRecord(m_editMode != 0 ? 1 : 0);
+    m_cancelled = false;
+}
+
+QStringList RecordEditor::values() const
+{
+    QStringList out;
+    for (int i = 0; i < m_decl.fields.size(); ++i)
+        out << controlText(control(i));
+    return withDerived(m_decl.fields, out);
+}
+
+QString RecordEditor::value(const QString &field) const { return values().value(fieldIndex(field)); }
+
+void RecordEditor::setValue(const QString &field, const QString &text)
+{
+    setControlText(control(fieldIndex(field)), text);
+}
+
+bool RecordEditor::detailsChanged() const
+{
+    for (const DetailGrid *g : m_details)
+        if (g->hasChanges())
+            return true;
+    return false;
+}
+
+bool RecordEditor::isChanged() const { return values() != m_remembered || detailsChanged(); }
+
+void RecordEditor::showRecord(int mode)
+{
+    RowSet *rows = m_list.rows;
+    const bool haveRow = rows && rows->currentRow() >= 0;
+    if (mode == 1 && haveRow) {
+        for (int i = 0; i < m_decl.fields.size(); ++i) {
+            const EditorField &f = m_decl.fields[i];
+            if (!control(i))
+                continue;
+            const int col = rows->fieldIndex(f.field);
+            setValue(f.field, col >= 0 ? textOfValue(f, rows->value(rows->currentRow(), col)) : f.initial);
+        }
+    }
+    if ((mode == 1 || mode == 2) && haveRow) {
+        m_id = rows->fieldValue(m_list.key).toLongLong();
+        m_remembered = values();
+        loadDetails();
+    }
+    if (mode == 0) {
+        for (int i = 0; i < m_decl.fields.size(); ++i) {
+            const EditorField &f = m_decl.fields[i];
+            if (!control(i))
+                continue;
+            if (f.kind == FieldKind::Choice) {
+                auto *cb = qobject_cast<QComboBox *>(control(i));
+                const int at = f.initial.isEmpty() ? 0 : cb->findText(f.initial);
+                cb->setCurrentIndex(f.choices.isEmpty() ? -1 : qMax(0, at));
+            } else {
+                setValue(f.field, f.initial);
+            }
+        }
+        m_remembered = values();
+        const qint64 keep = m_id;
+        m_id = 0;
+        loadDetails();
+        m_id = keep; // the record id is left as it was
+    }
+    focusField(0);
+}
+
+void RecordEditor::loadDetails()
+{
+    for (DetailGrid *g : m_details)
+        g->load(m_id);
+}
+
+void RecordEditor::focusField(int field)
+{
+    for (int i = qMax(0, field); i < m_controls.size(); ++i) {
+        QWidget *c = m_controls[i];
+        if (!c || !c->isEnabled())
+            continue;
+        if (m_pages && m_decl.fields[i].page < m_pages->count())
+            m_pages->setCurrentIndex(m_decl.fields[i].page);
+        c->setFocus();
+        if (auto *e = qobject_cast<QLineEdit *>(c))
+            e->end(false);
+        return;
+    }
+}
+
+void RecordEditor::focusNextAfter(QWidget *w)
+{
+    const int i = int(m_controls.indexOf(w));
+    for (int j = i + 1; j < m_controls.size(); ++j)
+        if (m_controls[j] && m_controls[j]->isEnabled()) {
+            focusField(j);
+            return;
+        }
+    for (QPushButton *b : {m_saveNew, m_saveExit, m_cancelExit})
+        if (b->isEnabled()) {
+            b->setFocus();
+            return;
+        }
+}
+
+bool RecordEditor::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        auto *w = qobject_cast<QWidget *>(o);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && w && m_controls.contains(w) &&
+            !qobject_cast<QPlainTextEdit *>(w)) {
+            focusNextAfter(w);
+            return true;
+        }
+    }
+    return FrameWindow::eventFilter(o, e);
+}
+
+bool RecordEditor::confirmClose()
+{
+    if (m_cancelled || !isChanged())
+        return true;
+    QPushButton *modeButton = m_editMode == 1 ? m_saveExit : m_saveNew;
+    if (!modeButton->isEnabled())
+        return true;
+    switch (AskYesNoCancel(this, kAskSaveChanges)) {
+    case QMessageBox::Yes:
+        return saveRecord(m_editMode);
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RecordEditor::canClose() { return confirmClose(); }
+
+void RecordEditor::step(bool forward)
+{
+    RowSet *rows = m_list.rows;
+    if (!rows || rows->isEmpty())
+        return;
+    if (!confirmClose())
+        return;
+    m_editMode = 1;
+    const int row = qBound(0, rows->currentRow() + (forward ? 1 : -1), rows->rowCount() - 1);
+    rows->setCurrentRow(row);
+    showRecord(1);
+}
+
+bool RecordEditor::saveRecord(int mode)
+{
+    const QStringList now = values();
+    int bad = -1;
+    QString why = checkFields(m_decl, now, &bad);
+    if (why.isEmpty() && m_decl.beforeSave) {
+        QString field;
+        why = m_decl.beforeSave(*this, &field);
+        bad = fieldIndex(field);
+    }
+    if (!why.isEmpty()) {
+        ShowMessage(this, why);
+        focusField(qMax(0, bad));
+        return false;
+    }
+    // Detail rows: rows the user added and left empty are dropped, then each changed
+    // row must pass its check.
+    for (DetailGrid *g : m_details) {
+        g->dropEmptyRows();
+        const QString msg = g->validate();
+        if (msg.isEmpty())
+            continue;
+        ShowMessage(this, msg);
+        m_pages->setCurrentWidget(g);
+        return false;
+    }
+
+    qint64 newId = 0;
+    QString code;
+    bool ok = false;
+    if (mode == 1) {
+        if (m_list.rows && m_list.rows->currentRow() >= 0)
+            m_id = m_list.rows->fieldValue(m_list.key).toLongLong();
+        if (now == m_remembered && !detailsChanged())
+            return true;
+        ok = m_decl.save == SaveMethod::MultiTable ? sendMultiTable(1, now, &newId, &code) : sendUpdate(now);
+        newId = m_id;
+    } else {
+        ok = m_decl.save == SaveMethod::MultiTable ? sendMultiTable(0, now, &newId, &code)
+                                                   : sendInsert(now, &newId, &code);
+    }
+    if (!ok) {
+        int focus = 0;
+        for (int i = 0; i < m_decl.fields.size(); ++i)
+            if (m_decl.fields[i].unique && control(i)) {
+                focus = i;
+                break;
+            }
+        focusField(focus);
+        return false;
+    }
+    m_id = newId;
+    writeBack(mode, now, code);
+    if (mode == 1) {
+        showRecord(2);
+    } else {
+        showRecord(0);
+        if (m_decl.afterInsert == AfterInsert::NewMode)
+            m_editMode = 0;
+    }
+    m_saved = true;
+    setProperty("saved", true);
+    return true;
+}
+
+bool RecordEditor::sendInsert(const QStringList &now, qint64 *newId, QString *code)
+{
+    QVariantList req = insertRequest(m_decl, m_list.table, m_list.key, now);
+    WriteAnswer a;
+    if (m_decl.save == SaveMethod::Insert2) {
+        req.removeLast();
+        req << QStringLiteral("1") << QString::number(m_decl.numberingSeries)
+            << QString::number(clientContext().currentStaffId()) << QString();
+        a = callServer([&](AppSrvDisp &d, QVariant &res) {
+            QVariant in = req;
+            return d.AA_Insert2(in, res);
+        });
+        *code = a.text(2);
+    } else {
+        a = callServer([&](AppSrvDisp &d, QVariant &res) {
+            QVariant in = req;
+            return d.AA_Insert1(in, res);
+        });
+    }
+    *newId = a.number(1);
+    return reportWrite(this, a, kSaveFailed);
+}
+
+bool RecordEditor::sendUpdate(const QStringList &now)
+{
+    const QVariantList req = updateRequest(m_decl, m_list.table, m_list.key, m_id, now, m_remembered);
+    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        QVariant in = req;
+        return d.AA_Update1(in, res);
+    });
+    return reportWrite(this, a, kSaveFailed);
+}
+
+bool RecordEditor::sendMultiTable(int mode, const QStringList &now, qint64 *newId, QString *code)
+{
+    ClearBatch();
+    QStringList tables, insCounts, updCounts, delCounts;
+    for (const DetailGrid *g : m_details) {
+        g->buildChangeLists();
+        tables << g->declaration().table;
+        insCounts << QString::number(detailBatch().insertCount);
+        updCounts << QString::number(detailBatch().updateCount);
+        delCounts << QString::number(detailBatch().deleteCount);
+    }
+    const QString set = mode == 1 ? setList(m_decl, now, m_remembered) : QString();
+    QVariant pic = requestArray(6), picData, create, master, update;
+    create = requestOf({m_decl.numberingSeries > 0 ? QStringLiteral("1") : QStringLiteral("0"),
+                        QString::number(m_decl.numberingSeries), QString::number(clientContext().currentStaffId())});
+    master = insertRequest(m_decl, m_list.table, m_list.key, now);
+    const QString own = m_list.key + QLatin1Char('=') + QString::number(m_id);
+    update = requestOf({m_list.table, set, own, duplicateCondition(m_decl, m_list.key, now, m_remembered), own,
+                        m_list.key, QString::number(m_id)});
+    QVariant names = requestArray(tables), ic = requestArray(insCounts),
+             ins = requestArray(detailBatch().insertStrings()), uc = requestArray(updCounts),
+             upd = requestArray(detailBatch().updateStrings()), dc = requestArray(delCounts),
+             del = requestArray(detailBatch().deleteStrings());
+    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        return d.AA_MutliTB(mode == 0 ? 0 : 1, set.isEmpty() ? 0 : 1, pic, picData, create, master, update,
+                            int(tables.size()), names, ic, ins, uc, upd, dc, del, res);
+    });
+    ClearBatch();
+    *newId = a.number(1);
+    *code = a.text(2);
+    if (!reportWrite(this, a, kSaveFailed))
+        return false;
+    for (DetailGrid *g : m_details)
+        g->acceptChanges();
+    return true;
+}
+
+void RecordEditor::writeBack(int mode, const QStringList &now, const QString &code)
+{
+    RowSet *rows = m_list.rows;
+    if (!rows || !rows->isActive())
+        return;
+    int row = rows->currentRow();
+    if (mode == 0 || row < 0)
+        row = rows->appendRow();
+    rows->setValue(row, m_list.key, m_id);
+    for (int i = 0; i < m_decl.fields.size(); ++i)
+        rows->setValue(row, m_decl.fields[i].field, rowValueOf(m_decl.fields[i], now.value(i)));
+    if (!code.isEmpty() && !m_decl.codeField.isEmpty())
+        rows->setValue(row, m_decl.codeField, code);
+    // The server holds the row already: the list keeps it as loaded.
+    rows->acceptChanges();
+    rows->setCurrentRow(rows->rowOfStorage(rows->storageRow(row)));
+}
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record editor frame: one record of a list in the declared fields, stepping to
+// the list's previous and next rows, saving a new record or only the changed fields
+// of an existing one, and writing every save straight into the list's rows (the list
+// is never reloaded after a save).
+//
+// Rules of the frame:
+// - 保存新增 is enabled by the add right and always inserts; 保存退出 is enabled by the
+//   change right and saves in the dialog's mode, then closes; 取消退出 closes without
+//   the question.
+// - The dialog counts as changed when a control no longer shows its remembered value;
+//   every close and every step asks "当前数据已更改，是否保存？" (Yes/No/Cancel) unless
+//   the save button of the mode is disabled (the change is then dropped).
+// - An update sends only the changed fields; nothing changed means nothing sent.
+#pragma once
+
+#include "client/frames/framecore.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+class QLabel;
+class QTabWidget;
+class QPushButton;
+
+namespace vendrel::client {
+class RowSet;
+class DataGrid;
+} // namespace vendrel::client
+
+namespace vendrel::client::frames {
+
+class DetailGrid;
+
+// ---------------------------------------------------------------- requests (no widgets)
+
+// The value form of a field's text: quoted texts and dates, numbers and flags as they
+// stand, an empty number as null.
+QString sqlValue(const EditorField &f, const QString &text);
+// Derived fields (name codes) filled from their sources.
+QStringList withDerived(const QVector<EditorField> &fields, QStringList values);
+// AA_Insert1 [0] table, [1] columns, [2] values, [3] duplicate condition, [4] its
+// caption, [5] key (array 0..6). Insert2 also names the code column last.
+QVariantList insertRequest(const EditorDecl &e, const QString &table, const QString &key, const QStringList &values);
+// The SET list of the fields whose text changed (with their derived fields); empty
+// when nothing changed.
+QString setList(const EditorDecl &e, const QStringList &now, const QStringList &remembered);
+// The duplicate condition: the unique field when it changed, else key + "<0".
+QString duplicateCondition(const EditorDecl &e, const QString &key, const QStringList &now,
+                           const QStringList &remembered);
+// AA_Update1 [0] table, [1] SET list, [2] own row, [3] duplicate condition, [4] rows to
+// update, [5] "0" (no operation log) (array 0..6).
+QVariantList updateRequest(const EditorDecl &e, const QString &table, const QString &key, qint64 id,
+                           const QStringList &now, const QStringList &remembered);
+// The first field whose text a save refuses: its message, or empty when all pass.
+QString checkFields(const EditorDecl &e, const QStringList &values, int *field);
+
+// ---------------------------------------------------------------- the editor
+
+// The list an editor works on: its rows (current row = the record), table and key.
+struct ListBinding {
+    RowSet *rows = nullptr;
+    QString table;
+    QString key;
+    Rights rights;
+    QString caption;
+};
+
+class RecordEditor : public FrameWindow {
+    Q_OBJECT
+public:
+    RecordEditor(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner);
+    // Opens an editor on the list (mode 0 new, 1 its current row) and runs it modally.
+    static void run(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner);
+
+    int editMode() const { return m_editMode; }
+    qint64 recordId() const { return m_id; }
+    const EditorDecl &declaration() const { return m_decl; }
+    // The controls' values in field order (derived fields computed).
+    QStringList values() const;
+    QString value(const QString &field) const;
+    void setValue(const QString &field, const QString &text);
+    bool isChanged() const;
+    bool saved() const { return m_saved; }
+
+    // The frame's steps (also reached through the buttons).
+    bool saveRecord(int mode);
+    void step(bool forward);
+
+protected:
+    bool canClose() override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void build();
+    void showRecord(int mode);
+    void loadDetails();
+    void focusField(int field);
+    void focusNextAfter(QWidget *w);
+    bool confirmClose();
+    bool sendInsert(const QStringList &now, qint64 *newId, QString *code);
+    bool sendUpdate(const QStringList &now);
+    bool sendMultiTable(int mode, const QStringList &now, qint64 *newId, QString *code);
+    void writeBack(int mode, const QStringList &now, const QString &code);
+    QWidget *control(int field) const { return m_controls.value(field); }
+    int fieldIndex(const QString &field) const;
+    bool detailsChanged() const;
+
+    EditorDecl m_decl;
+    ListBinding m_list;
+    int m_editMode;
+    qint64 m_id = 0;
+    QStringList m_remembered;
+    bool m_cancelled = false;
+    bool m_saved = false;
+    bool m_shown = false;
+    QVector<QWidget *> m_controls; // per field; null for derived fields
+    QTabWidget *m_pages = nullptr;
+    QPushButton *m_saveNew = nullptr;
+    QPushButton *m_saveExit = nullptr;
+    QPushButton *m_cancelExit = nullptr;
+    QVector<DetailGrid *> m_details;
+};
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/rowstyle.h"
+
+#include "client/common/datagrid.h"
+
+#include <QTableView>
+
+namespace vendrel::client::frames {
+
+RowStyle::RowStyle(DataGrid *grid, RowTest red, std::function<bool(int row)> marked)
+    : QStyledItemDelegate(grid), m_grid(grid), m_red(std::move(red)), m_marked(std::move(marked))
+{
+}
+
+RowStyle *RowStyle::install(DataGrid *grid, RowTest red, std::function<bool(int row)> marked)
+{
+    auto *s = new RowStyle(grid, std::move(red), std::move(marked));
+    grid->view()->setItemDelegate(s);
+    return s;
+}
+
+bool RowStyle::isRed(int row) const
+{
+    const RowSet *rows = m_grid->rowSet();
+    return m_red && rows && row >= 0 && row < rows->rowCount() && m_red(*rows, row);
+}
+
+bool RowStyle::isMarked(int row) const { return m_marked && m_marked(row); }
+
+void RowStyle::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const bool marked = isMarked(index.row());
+    const bool red = isRed(index.row());
+    if (marked)
+        option->backgroundBrush = QColor(Qt::cyan);
+    else if (red)
+        option->palette.setColor(QPalette::Text, Qt::red);
+    option->palette.setColor(QPalette::Highlight, DataGrid::selectionColour());
+    option->palette.setColor(QPalette::HighlightedText, marked ? QColor(Qt::cyan)
+                                                        : red  ? QColor(Qt::red)
+                                                               : QColor(Qt::white));
+    if (red && !marked)
+        option->palette.setColor(QPalette::Text, Qt::red);
+}
+
+} // namespace vendrel::client::frames

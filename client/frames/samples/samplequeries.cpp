@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Numbered queries that only the frames' sample forms read (numbers from 9000 on, which
+// the server's own catalogue never uses): rights groups with their system flag, a
+// paged customer list with its class, goods with their class, cash bills and their
+// rows. They are registered into the in-process server of the tests and benchmarks.
+#include "client/frames/samples/samples.h"
+
+#include "server/queries/catalogue.h"
+
+namespace {
+
+const vendrel::server::queries::Registrar reg({
+    {.number = vendrel::client::frames::samples::kGroupsQuery,
+     .select = "a.authorityid, a.name, a.namecode, a.sysflag, a.remark",
+     .from = "xt_authority a",
+     .aliases = {{"a", "xt_authority"}},
+     .orderBy = "a.authorityid",
+     .paged = false},
+    {.number = vendrel::client::frames::samples::kCustomersQuery,
+     .select = "a.*, e.name as by_customertype",
+     .from = "aa_company a left join aa_customertype e on e.customertypeid = a.customertypeid",
+     .aliases = {{"a", "aa_company"}, {"e", "aa_customertype"}},
+     .orderBy = "a.companyid"},
+    {.number = vendrel::client::frames::samples::kGoodsQuery,
+     .select = "a.*, t.name as by_goodstype",
+     .from = "aa_goods a left join aa_goodstype t on t.goodstypeid = a.goodstypeid",
+     .aliases = {{"a", "aa_goods"}, {"t", "aa_goodstype"}},
+     .orderBy = "a.goodsid",
+     .paged = false},
+    {.number = vendrel::client::frames::samples::kCashBillsQuery,
+     .select = "a.*, b.name as by_company",
+     .from = "ac_cash a left join aa_company b on b.companyid = a.companyid",
+     .aliases = {{"a", "ac_cash"}, {"b", "aa_company"}},
+     .orderBy = "a.billdate, a.cashid",
+     .paged = false},
+    {.number = vendrel::client::frames::samples::kCashRowsQuery,
+     .select = "a.cashdetailid, a.cashid, a.counteractid, a.amount",
+     .from = "ac_cashdetail a",
+     .aliases = {{"a", "ac_cashdetail"}},
+     .orderBy = "a.cashdetailid",
+     .paged = false},
+});
+
+} // namespace

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sample forms of the frames' tests: one small form per frame over tables the
+// server has today, registered under test-only form classes ("TSample_…").
+#pragma once
+
+namespace vendrel::client::frames::samples {
+
+constexpr int kGroupsQuery = 9001;
+constexpr int kCustomersQuery = 9031;
+constexpr int kGoodsQuery = 9028;
+constexpr int kCashBillsQuery = 9040;
+constexpr int kCashRowsQuery = 9041;
+
+} // namespace vendrel::client::frames::samples

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Choosers, the bill form and the query desk through a real server: single and multi
+// pick, add on the spot; a cash receipt saved with its rows (an empty row never sent,
+// a bad row refused), nothing sent when nothing changed, audited read-only, un-audited
+// and deleted; the desk's tabs on an injected date.
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/chooser.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/querydesk.h"
+#include "frametest.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+
+using namespace vendrel;
+using namespace frametest;
+
+namespace {
+class BillFrames : public LiveServerTest {
+protected:
+    Headless h;
+};
+} // namespace
+
+TEST_P(BillFrames, ChooserPicksMarkedRowsAndAddsOnTheSpot)
+{
+    auto empty = open<ChooserDialog>("TSample_WorktypeChooser");
+    ASSERT_TRUE(empty);
+    trigger(empty.get(), "confirm");
+    EXPECT_FALSE(empty->confirmed()) << "an empty list confirms nothing";
+    empty.reset();
+
+    for (const char *n : {"上门", "送修", "停用的"})
+        server->exec("insert into aa_worktype (name, useflag) values (?, ?)",
+                     {QString::fromUtf8(n), QString::fromUtf8(n) == "停用的" ? 1 : 0});
+    auto c = open<ChooserDialog>("TSample_WorktypeChooser");
+    ASSERT_EQ(c->rows().rowCount(), 2);
+    trigger(c.get(), "confirm");
+    EXPECT_EQ(h.last(), "请先选择记录！");
+    EXPECT_FALSE(c->confirmed());
+    h.drivers.push_back([](QDialog *d) {
+        type(d, "name", "安装");
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(c.get(), cmd::add);
+    ASSERT_EQ(c->rows().rowCount(), 3);
+    c->setMark(0, true);
+    c->setMark(2, true);
+    trigger(c.get(), "confirm");
+    EXPECT_TRUE(c->confirmed());
+    EXPECT_EQ(c->chosenIds(),
+              (QList<qint64>{1, server->scalar("select worktypeid from aa_worktype where name='安装'").toLongLong()}));
+}
+
+TEST_P(BillFrames, BillIsSavedWithItsRowsAuditedUnauditedAndDeleted)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 item = server->insert("insert into ac_counteract (billtype, companyid, totalamount, referamount) "
+                                       "values (0, ?, 500, 0)",
+                                       {partner}, "counteractid");
+    auto bill = open<BillForm>("TSample_CashBill");
+    ASSERT_TRUE(bill);
+    bill->findChild<QDateEdit *>("billdate")->setDate(QDate(2013, 11, 20));
+    type(bill.get(), "companyid", QString::number(partner));
+    type(bill.get(), "aramount", "300");
+    type(bill.get(), "factaramount", "300");
+    RowSet &rows = bill->detail().rows();
+    rows.appendRow(); // left empty: never sent
+    const int r = rows.appendRow();
+    rows.setValue(r, u"counteractid", item);
+    rows.setValue(r, u"amount", 0);
+    ScriptedCalls calls(*session);
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.last(), "结算金额应大于0！");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    rows.setValue(rows.rowCount() - 1, u"amount", 300);
+    trigger(bill.get(), "save");
+    ASSERT_EQ(calls.count(AA_EditBill), 1) << h.texts().join('|').toStdString();
+    ASSERT_GT(bill->billId(), 0) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(bill->billCode().startsWith("SK")) << bill->billCode().toStdString();
+    EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail where cashid=?", {bill->billId()}).toInt(), 1);
+    EXPECT_EQ(bill->detail().rows().rowCount(), 1);
+
+    trigger(bill.get(), "save");
+    EXPECT_EQ(calls.count(AA_EditBill), 1) << "nothing changed, nothing sent";
+
+    trigger(bill.get(), "audit");
+    EXPECT_TRUE(bill->audited()) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(server->scalar("select referamount from ac_counteract where counteractid=?", {item}).toDouble(),
+                     300);
+    EXPECT_FALSE(enabled(bill.get(), "save"));
+    EXPECT_FALSE(enabled(bill.get(), cmd::remove));
+    EXPECT_FALSE(bill->findChild<QLineEdit *>("remark")->isEnabled());
+    trigger(bill.get(), "unaudit");
+    EXPECT_FALSE(bill->audited());
+    const qint64 id = bill->billId();
+    trigger(bill.get(), cmd::remove);
+    EXPECT_EQ(h.last(), "是否确定删除当前单据？");
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash where cashid=?", {id}).toInt(), 0);
+    EXPECT_EQ(bill->billId(), 0);
+}
+
+TEST(QueryDeskConditions, TabsCoverTheirDays)
+{
+    const QDate d(2013, 11, 20);
+    EXPECT_EQ(todayCondition("a.billdate", d), " a.billdate>='2013-11-20' and a.billdate<'2013-11-21'");
+    EXPECT_EQ(monthCondition("a.billdate", d), " a.billdate>='2013-11-01' and a.billdate<'2013-12-01'");
+    EXPECT_EQ(monthCondition("a.billdate", QDate(2013, 12, 31)),
+              " a.billdate>='2013-12-01' and a.billdate<'2014-01-01'");
+}
+
+TEST_P(BillFrames, DeskListsByDateAndStateAndOpensTheBill)
+{
+    deskToday() = [] { return QDate(2013, 11, 20); };
+    for (const auto &[code, date, state] :
+         {std::tuple{"SK1", "2013-11-20 09:00:00", 0}, std::tuple{"SK2", "2013-11-05 10:00:00", 1},
+          std::tuple{"SK3", "2013-10-01 08:00:00", 0}})
+        server->exec("insert into ac_cash (billcode, billdate, billstate) values (?, ?, ?)",
+                     {QString(code), QDateTime::fromString(date, "yyyy-MM-dd HH:mm:ss"), state});
+    auto desk = open<QueryDesk>("TSample_CashDesk");
+    ASSERT_TRUE(desk);
+    auto codes = [&] {
+        QStringList out;
+        for (int r = 0; r < desk->rows().rowCount(); ++r)
+            out << desk->rows().value(r, u"billcode").toString();
+        return out;
+    };
+    EXPECT_EQ(codes(), QStringList{"SK1"});
+    desk->showTab(QueryDesk::Month);
+    EXPECT_EQ(codes(), (QStringList{"SK2", "SK1"}));
+    desk->findChild<QDateEdit *>("dateFrom")->setDate(QDate(2013, 10, 1));
+    desk->findChild<QDateEdit *>("dateTo")->setDate(QDate(2013, 11, 5));
+    desk->showTab(QueryDesk::Range);
+    EXPECT_EQ(codes(), (QStringList{"SK3", "SK2"}));
+    desk->findChild<QComboBox *>("state")->setCurrentIndex(1);
+    desk->showTab(QueryDesk::State);
+    EXPECT_EQ(codes(), QStringList{"SK2"});
+    h.drivers.push_back([](QDialog *d) {
+        d->close();
+        return d->result();
+    });
+    trigger(desk.get(), cmd::edit);
+    EXPECT_EQ(h.dialogsRun, QStringList{"TSample_CashBill"});
+    deskToday() = [] { return QDate::currentDate(); };
+}
+
+VENDREL_LIVE_BACKENDS(BillFrames);

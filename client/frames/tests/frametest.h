@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shared steps of the frames' tests: open a registered form offscreen, reach its
+// commands and controls by object name, fill an editor.
+#pragma once
+
+#include "client/frames/framecore.h"
+#include "client/testing/headless.h"
+#include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
+#include "common/protocol.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+namespace frametest {
+
+using namespace vendrel::client;
+using namespace vendrel::client::frames;
+using vendrel::client::testing::Headless;
+using vendrel::client::testing::LiveServerTest;
+using vendrel::client::testing::ScriptedCalls;
+
+// The texts of a request array.
+inline QStringList texts(const QVariantList &l)
+{
+    QStringList out;
+    for (const QVariant &v : l)
+        out << v.toString();
+    return out;
+}
+
+// The registered form, shown (it loads in its show event).
+template <typename T> std::unique_ptr<T> open(const QString &formClass, const QVariantMap &args = {})
+{
+    FormFactory f = FormRegistry::find(QString(), formClass);
+    if (!f)
+        return nullptr;
+    FormRequest r;
+    r.formClass = formClass;
+    r.args = args;
+    std::unique_ptr<T> w(qobject_cast<T *>(f(r, nullptr)));
+    if (w)
+        w->show();
+    return w;
+}
+
+inline void trigger(QWidget *form, const QString &command)
+{
+    auto *a = form->findChild<QAction *>(command);
+    ASSERT_NE(a, nullptr) << command.toStdString();
+    a->trigger();
+}
+
+inline bool enabled(QWidget *form, const QString &command)
+{
+    auto *a = form->findChild<QAction *>(command);
+    return a && a->isEnabled();
+}
+
+inline void type(QWidget *form, const QString &field, const QString &text)
+{
+    auto *e = form->findChild<QLineEdit *>(field);
+    ASSERT_NE(e, nullptr) << field.toStdString();
+    e->setText(text);
+}
+
+inline QString text(QWidget *form, const QString &field)
+{
+    auto *e = form->findChild<QLineEdit *>(field);
+    return e ? e->text() : QStringLiteral("<none>");
+}
+
+inline void tick(QWidget *form, const QString &field, bool on)
+{
+    auto *b = form->findChild<QCheckBox *>(field);
+    ASSERT_NE(b, nullptr) << field.toStdString();
+    b->setChecked(on);
+}
+
+inline void press(QWidget *form, const QString &button)
+{
+    auto *b = form->findChild<QPushButton *>(button);
+    ASSERT_NE(b, nullptr) << button.toStdString();
+    ASSERT_TRUE(b->isEnabled()) << button.toStdString();
+    b->click();
+}
+
+} // namespace frametest

@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The paged list through a real server: pages and status panels, search modes, the
+// class tree by levelcode prefix, the remembered search mode, marks and a batch delete
+// with refusals, refresh that relocates, and the editor that saves a record with its
+// detail rows and a drawn code in one call.
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/common/statuspanels.h"
+#include "client/frames/pagedlist.h"
+#include "frametest.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+using namespace vendrel;
+using namespace frametest;
+
+namespace {
+
+class PagedListFrame : public LiveServerTest {
+protected:
+    void SetUp() override
+    {
+        LiveServerTest::SetUp();
+        if (!server)
+            return;
+        server->exec("update xt_accountset set pagecount=5");
+        // The walk-in customer (companyid 1) is never listed.
+        server->exec("insert into aa_company (tablecode, name, customer) values ('0000', '临时客户', 1)");
+    }
+    qint64 customerClass(const QString &name, const QString &levelcode, qint64 parent = -1)
+    {
+        return server->insert("insert into aa_customertype (name, tablecode, levelcode, parentid) values (?, ?, ?, ?)",
+                              {name, levelcode, levelcode, parent}, "customertypeid");
+    }
+    void customers(int n, qint64 cls = 0, const QString &prefix = "C")
+    {
+        for (int i = 0; i < n; ++i)
+            server->exec(
+                "insert into aa_company (tablecode, name, customer, customertypeid, phone) values (?, ?, 1, ?, ?)",
+                {QString("%1%2").arg(prefix).arg(i, 3, 10, QChar('0')), QString("%1客户%2").arg(prefix).arg(i),
+                 cls ? QVariant(cls) : QVariant(), QString("1380000%1").arg(i, 4, 10, QChar('0'))});
+    }
+    static QString panel(PagedList &l, int i) { return l.findChild<StatusPanels *>("StatusBar1")->panelText(i); }
+    static QStringList codes(PagedList &l)
+    {
+        QStringList out;
+        for (int r = 0; r < l.rows().rowCount(); ++r)
+            out << l.rows().value(r, u"tablecode").toString();
+        return out;
+    }
+    static void searchFor(PagedList &l, int mode, const QString &text)
+    {
+        l.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(mode);
+        l.findChild<QLineEdit *>("Edit1")->setText(text);
+        trigger(&l, "search");
+    }
+    Headless h;
+};
+
+} // namespace
+
+TEST_P(PagedListFrame, PagesThroughTheListWithItsPanels)
+{
+    customers(12);
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->rows().rowCount(), 5);
+    EXPECT_EQ(panel(*list, 0), "总记录：12");
+    EXPECT_EQ(panel(*list, 1), "总页数：3");
+    EXPECT_EQ(panel(*list, 2), "当前页：1");
+    EXPECT_FALSE(enabled(list.get(), "prior"));
+    trigger(list.get(), "last");
+    EXPECT_EQ(codes(*list), (QStringList{"C010", "C011"}));
+    EXPECT_EQ(panel(*list, 2), "当前页：3");
+    EXPECT_FALSE(enabled(list.get(), "next"));
+    trigger(list.get(), "prior");
+    EXPECT_EQ(codes(*list).first(), "C005");
+    trigger(list.get(), "all");
+    EXPECT_EQ(list->rows().rowCount(), 12);
+    for (const char *b : {"first", "prior", "next", "last", "all"})
+        EXPECT_FALSE(enabled(list.get(), b)) << b;
+    EXPECT_EQ(panel(*list, 1), "总页数：1");
+}
+
+TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
+{
+    customers(3);
+    server->exec("insert into aa_company (tablecode, name, customer, integral) values ('X1', 'O''Neil', 1, 150)");
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    ScriptedCalls calls(*session);
+    struct Case {
+        int mode;
+        QString text;
+        QString condition; // sent, empty: nothing sent
+        QStringList codes;
+    } cases[] = {
+        {1,
+         "O'Neil",
+         " (a.name like '%O''Neil%' or a.namecode like '%O''Neil%') and a.customer=1 and a.companyid>1",
+         {"X1"}},
+        {0, "C00", " a.tablecode like '%C00%' and a.customer=1 and a.companyid>1", {"C000", "C001", "C002"}},
+        {3, "100", " a.integral>=100 and a.customer=1 and a.companyid>1", {"X1"}},
+        {2, "", " 1=1 and a.customer=1 and a.companyid>1", {"C000", "C001", "C002", "X1"}},
+        {3, "abc", "", {}},
+        {4, "abc", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        calls.clear();
+        h.clear();
+        const QStringList before = codes(*list);
+        searchFor(*list, c.mode, c.text);
+        if (c.condition.isEmpty()) {
+            EXPECT_EQ(calls.count(AA_Query), 0);
+            EXPECT_EQ(codes(*list), before);
+            continue;
+        }
+        ASSERT_EQ(calls.count(AA_Query), 1);
+        EXPECT_EQ(calls.lastRequest(AA_Query).value(4), c.condition);
+        EXPECT_EQ(codes(*list), c.codes);
+    }
+    // The number mode with a text that is no number said so.
+    searchFor(*list, 3, "abc");
+    EXPECT_EQ(h.last(), "积分余额应为数字，请重新输入！");
+}
+
+TEST_P(PagedListFrame, ClassTreeNarrowsToTheSubtreeByPrefix)
+{
+    const qint64 a = customerClass("家电", "01");
+    const qint64 a1 = customerClass("冰箱", "0101", a);
+    const qint64 b = customerClass("其他", "02");
+    customers(2, a, "A");
+    customers(1, a1, "B");
+    customers(2, b, "Z");
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    auto *tree = list->findChild<QTreeWidget *>("TreeView1");
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    ASSERT_EQ(root->text(0), "全部");
+    QTreeWidgetItem *appliances = root->child(0);
+    ASSERT_EQ(appliances->text(0), "家电");
+    tree->setCurrentItem(appliances);
+    emit tree->itemClicked(appliances, 0);
+    EXPECT_EQ(codes(*list), (QStringList{"A000", "A001", "B000"}));
+    EXPECT_EQ(list->listCondition(), " ((a.customer=1 and a.companyid>1) and e.levelcode like '01%')");
+    // A search keeps the class.
+    searchFor(*list, 0, "B");
+    EXPECT_EQ(codes(*list), QStringList{"B000"});
+    tree->setCurrentItem(root);
+    emit tree->itemClicked(root, 0);
+    EXPECT_EQ(list->rows().rowCount(), 5);
+}
+
+TEST_P(PagedListFrame, RemembersTheSearchModeOfTheOperator)
+{
+    {
+        auto list = open<PagedList>("TSample_Customers");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->findChild<QComboBox *>("ComboBox1")->currentIndex(), 0);
+        list->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(2);
+        list->close();
+    }
+    auto again = open<PagedList>("TSample_Customers");
+    EXPECT_EQ(again->findChild<QComboBox *>("ComboBox1")->currentIndex(), 2);
+}
+
+TEST_P(PagedListFrame, BatchDeleteVisitsEveryMarkedRowAndReportsRefusals)
+{
+    customers(5);
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    for (int r : {0, 2, 3})
+        list->setMark(r, true);
+    ScriptedCalls calls(*session);
+    calls.refuse(AA_Delete1, "该客户已有业务，不能删除！");
+    bool reported = false;
+    h.drivers.push_back([&](QDialog *d) {
+        reported = true;
+        EXPECT_EQ(d->objectName(), "TForm_AA_ShowBillInfo");
+        EXPECT_EQ(d->findChild<QPlainTextEdit *>("Memo1")->toPlainText(), "C002\nC003");
+        EXPECT_EQ(d->findChild<QPlainTextEdit *>("Memo2")->toPlainText(), "(C000)该客户已有业务，不能删除！");
+        EXPECT_FALSE(d->findChild<QPushButton *>("BitBtn1")->isVisible());
+        d->reject(); // Esc does not close it
+        EXPECT_TRUE(d->isVisible());
+        press(d, "BitBtn3");
+        return d->result();
+    });
+    trigger(list.get(), cmd::remove);
+    ASSERT_FALSE(h.shown.isEmpty());
+    EXPECT_EQ(h.shown[0].text, "您当前选中3条记录，是否确定删除？");
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(codes(*list), (QStringList{"C000", "C001", "C004"}));
+    EXPECT_EQ(calls.count(AA_Delete1), 3);
+    ASSERT_EQ(h.progress.size(), 1);
+    EXPECT_EQ(h.progress[0].steps, 5);
+    EXPECT_EQ(server->scalar("select count(*) from aa_company").toInt(), 4); // with the walk-in customer
+}
+
+TEST_P(PagedListFrame, RefreshReturnsToTheCurrentRowAndMarksAllFollowsTheList)
+{
+    customers(4);
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    list->rows().setCurrentRow(2);
+    trigger(list.get(), cmd::markAll);
+    EXPECT_EQ(list->markedCount(), 4);
+    trigger(list.get(), cmd::clearMarks);
+    EXPECT_EQ(list->markedCount(), 0);
+    server->exec("delete from aa_company where tablecode='C000'");
+    trigger(list.get(), cmd::refresh);
+    EXPECT_EQ(list->rows().rowCount(), 3);
+    EXPECT_EQ(list->rows().fieldValue(u"tablecode").toString(), "C002");
+}
+
+TEST_P(PagedListFrame, EditorSavesTheRecordWithItsRowsAndADrawnCode)
+{
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    h.drivers.push_back([&](QDialog *d) -> int {
+        type(d, "name", "新客户");
+        auto *grid = d->findChild<DataGrid *>("aa_devicedetail");
+        RowSet &rows = *grid->rowSet();
+        rows.appendRow(); // left empty: never sent
+        const int r = rows.appendRow();
+        rows.setValue(r, u"sn2", "S-2");
+        press(d, "saveNew");
+        EXPECT_EQ(h.last(), "序列号1不能为空！");
+        EXPECT_EQ(rows.rowCount(), 1) << "the empty row was dropped";
+        rows.setValue(0, u"sn1", "S-1");
+        press(d, "saveNew");
+        EXPECT_EQ(text(d, "name"), QString()) << "the editor is empty again";
+        d->findChild<QPushButton *>("cancelExit")->click();
+        return d->result();
+    });
+    trigger(list.get(), cmd::add);
+    EXPECT_EQ(h.texts(), QStringList{"序列号1不能为空！"});
+    ASSERT_EQ(list->rows().rowCount(), 1);
+    const QString code = list->rows().fieldValue(u"tablecode").toString();
+    EXPECT_FALSE(code.isEmpty());
+    const qint64 id = list->rows().fieldValue(u"companyid").toLongLong();
+    EXPECT_EQ(server->scalar("select tablecode from aa_company where companyid=? and customer=1", {id}).toString(),
+              code);
+    EXPECT_EQ(server->scalar("select count(*) from aa_devicedetail where customerid=?", {id}).toInt(), 1);
+    EXPECT_EQ(server->scalar("select sn1 from aa_devicedetail where customerid=?", {id}).toString(), "S-1");
+}
+
+TEST_P(PagedListFrame, OperatorWithoutTheAddRightSeesItDisabled)
+{
+    loginOperator({"0200202", "0200204"});
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(enabled(list.get(), cmd::add));
+    EXPECT_TRUE(enabled(list.get(), cmd::edit));
+    EXPECT_FALSE(enabled(list.get(), cmd::remove));
+}
+
+VENDREL_LIVE_BACKENDS(PagedListFrame);

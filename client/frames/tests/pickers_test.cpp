@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The drop-down pickers through a real server: the keyboard flow (type, Down, Enter),
+// the chosen id reset by typing, the chosen row listed alone, a second drop-down, the
+// not-found message, leaving without a choice, Esc, an outside click, and the typed
+// apostrophe.
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/pickers.h"
+#include "frametest.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace vendrel;
+using namespace frametest;
+
+namespace {
+
+class PickerFrame : public LiveServerTest {
+protected:
+    void SetUp() override
+    {
+        LiveServerTest::SetUp();
+        if (!server)
+            return;
+        PickerCombo::defaultSearchDelay() = 0;
+        for (const char *g : {"G01|冰箱", "G02|冰柜", "G03|洗衣机", "G04|O'Brien"}) {
+            const QStringList p = QString::fromUtf8(g).split('|');
+            server->exec("insert into aa_goods (tablecode, name, namecode, useflag) values (?, ?, ?, 0)",
+                         {p[0], p[1], GetNameCode(p[1])});
+        }
+        host = open<FrameWindow>("TSample_Pickers");
+        ASSERT_TRUE(host);
+        goods = host->findChild<PickerCombo *>("goods");
+        ASSERT_NE(goods, nullptr);
+        goods->setFocus();
+    }
+    void TearDown() override
+    {
+        host.reset();
+        LiveServerTest::TearDown();
+    }
+    // Types into the box as the user does and waits for the search's answer.
+    void typeText(const QString &t)
+    {
+        goods->lineEdit()->setText(t);
+        emit goods->lineEdit()->textEdited(t);
+        QTRY_VERIFY_WITH_TIMEOUT(goods->frameVisible(), 10000);
+        QApplication::processEvents();
+    }
+    void key(int k) { QTest::keyClick(goods->lineEdit(), Qt::Key(k)); }
+    QStringList listed()
+    {
+        QStringList out;
+        for (int r = 0; r < goods->rows().rowCount(); ++r)
+            out << goods->rows().value(r, u"tablecode").toString();
+        return out;
+    }
+
+    Headless h;
+    std::unique_ptr<FrameWindow> host;
+    PickerCombo *goods = nullptr;
+};
+
+} // namespace
+
+TEST_P(PickerFrame, TypingSearchesAndTheKeysPick)
+{
+    typeText("冰");
+    EXPECT_EQ(listed(), (QStringList{"G01", "G02"}));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(goods->frameVisible());
+    EXPECT_EQ(goods->currentText(), "冰柜");
+    const qint64 id = goods->chosenId();
+    EXPECT_EQ(id, server->scalar("select goodsid from aa_goods where tablecode='G02'").toLongLong());
+    EXPECT_EQ(goods->chosenRow().value("tablecode").toString(), "G02");
+
+    // The drop-down of a chosen row lists it alone; a second one closes without a query.
+    ScriptedCalls calls(*session);
+    goods->showPopup();
+    EXPECT_EQ(listed(), QStringList{"G02"});
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(4), QString(" a.useflag=0 and (goodsid=%1)").arg(id));
+    goods->showPopup();
+    EXPECT_FALSE(goods->frameVisible());
+    EXPECT_EQ(calls.count(AA_Query), 1);
+
+    // Typing makes the text no choice until a row is picked.
+    typeText("洗");
+    EXPECT_EQ(goods->chosenId(), 0);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(goods->frameVisible());
+    EXPECT_EQ(goods->currentText(), "洗");
+}
+
+TEST_P(PickerFrame, NothingFoundAndLeavingWithoutAChoice)
+{
+    ScriptedCalls calls(*session);
+    typeText("O'B");
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(4),
+              " a.useflag=0 and (a.name like '%O''B%' or a.namecode like '%O''B%' or a.tablecode like '%O''B%')");
+    EXPECT_EQ(listed(), QStringList{"G04"});
+    typeText("没有这个");
+    EXPECT_TRUE(listed().isEmpty());
+    key(Qt::Key_Return);
+    EXPECT_EQ(h.last(), "该产品不存在，请重新选择！");
+    EXPECT_EQ(goods->chosenId(), 0);
+    // A click elsewhere hides the frame; leaving the box with no choice clears it.
+    auto *staff = host->findChild<PickerCombo *>("staff");
+    QTest::mouseClick(staff, Qt::LeftButton);
+    EXPECT_FALSE(goods->frameVisible());
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(goods, &out);
+    EXPECT_EQ(goods->currentText(), QString());
+}
+
+TEST_P(PickerFrame, TreeProfileSearchesCodesAndPaths)
+{
+    server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('家电', 'JD', 'A', "
+                 "'01', -1)");
+    server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('空调', 'KT', 'B', "
+                 "'0101', 1)");
+    auto *types = host->findChild<PickerCombo *>("goodstype");
+    types->setFocus();
+    types->lineEdit()->setText("0101");
+    emit types->lineEdit()->textEdited("0101");
+    QTRY_COMPARE_WITH_TIMEOUT(types->rows().rowCount(), 1, 10000);
+    types->pick();
+    EXPECT_EQ(types->currentText(), "空调");
+    EXPECT_GT(types->chosenId(), 0);
+}
+
+VENDREL_LIVE_BACKENDS(PickerFrame);

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record editor's requests and checks without widgets: the exact texts the server
+// receives for inserts and updates, and the order of the field checks.
+#include "client/frames/recordeditor.h"
+#include "frametest.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace frametest;
+
+namespace {
+
+EditorDecl worktypeEditor()
+{
+    return {.fields = {{.field = "name",
+                        .label = "类别：",
+                        .maxBytes = 50,
+                        .required = true,
+                        .unique = true,
+                        .tooLongText = "类别内容太长，请重新输入！"},
+                       {.field = "namecode", .derivedFrom = "name"},
+                       {.field = "dispatchamount",
+                        .label = "提成金额：",
+                        .kind = FieldKind::Number,
+                        .initial = "0",
+                        .omitWhenEmpty = true},
+                       {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check}}};
+}
+
+} // namespace
+
+TEST(EditorRequests, InsertNamesEveryFieldWithQuotesDoubledAndTheDuplicateCheck)
+{
+    const EditorDecl e = worktypeEditor();
+    const QStringList v = withDerived(e.fields, {"O'Neil上门", "", "12.5", "-1"});
+    EXPECT_EQ(texts(insertRequest(e, "aa_worktype", "worktypeid", v)),
+              (QStringList{"aa_worktype", "name,namecode,dispatchamount,useflag", "'O''Neil上门','O''NeilSM',12.5,-1",
+                           "name='O''Neil上门'", "类别", "worktypeid", ""}));
+    // An empty amount is left out of the insert.
+    const QStringList noAmount = withDerived(e.fields, {"A", "", "", "0"});
+    EXPECT_EQ(texts(insertRequest(e, "aa_worktype", "worktypeid", noAmount))[1], "name,namecode,useflag");
+}
+
+TEST(EditorRequests, UpdateSendsOnlyWhatChanged)
+{
+    const EditorDecl e = worktypeEditor();
+    const QStringList was = withDerived(e.fields, {"上门", "", "0", "0"});
+    struct Case {
+        QStringList now;
+        QString set;
+        QString duplicate;
+    } cases[] = {
+        {{"上门", "", "0", "-1"}, "useflag=-1", "worktypeid<0"},
+        {{"上门", "", "3", "0"}, "dispatchamount=3", "worktypeid<0"},
+        {{"It's", "", "0", "0"}, "name='It''s',namecode='It''s'", "name='It''s'"},
+        {{"上门", "", "0", "0"}, "", "worktypeid<0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.now.join('|').toStdString());
+        const QStringList now = withDerived(e.fields, c.now);
+        const QStringList req = texts(updateRequest(e, "aa_worktype", "worktypeid", 7, now, was));
+        EXPECT_EQ(req, (QStringList{"aa_worktype", c.set, "worktypeid=7", c.duplicate, "worktypeid=7", "0", ""}));
+    }
+}
+
+TEST(EditorRequests, ChecksRunInFieldOrderWithTheirMessages)
+{
+    const EditorDecl e = worktypeEditor();
+    const QString fifty = QString(25, QChar(0x4E0A));
+    struct Case {
+        QStringList values;
+        QString message;
+        int field;
+    } cases[] = {
+        {{"", "", "x", "0"}, "类别不能为空！", 0},
+        {{fifty, "", "1", "0"}, "", -1},
+        {{fifty + "a", "", "1", "0"}, "类别内容太长，请重新输入！", 0},
+        {{" ", "", "abc", "0"}, "提成金额应为数字，请重新输入！", 2},
+        {{"a", "", "", "0"}, "", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.values.join('|').toStdString());
+        int field = 99;
+        EXPECT_EQ(checkFields(e, c.values, &field), c.message);
+        EXPECT_EQ(field, c.field);
+    }
+}
+
+TEST(EditorRequests, BytesCountAsTheSystemCodePage)
+{
+    EXPECT_EQ(codePageBytes("abc"), 3);
+    EXPECT_EQ(codePageBytes("上门a"), 5);
+    EXPECT_EQ(codePageBytes(""), 0);
+}
+
+// The editor's controls without a server: number boxes rewrite their text in the
+// general form on leaving, Enter moves to the next field and from the last field to
+// the first enabled button, and a refused field's page is shown.
+TEST(EditorControls, NumbersNormaliseEnterMovesOnAndTheRefusedPageIsShown)
+{
+    EditorDecl e{.fields = {{.field = "name", .label = "名称：", .maxBytes = 10, .required = true},
+                            {.field = "amount", .label = "金额：", .kind = FieldKind::Number, .normalise = true},
+                            {.field = "remark", .label = "备注：", .maxBytes = 10, .required = true, .page = 1}},
+                 .pages = {"基本", "其它"}};
+    RecordEditor ed(e, ListBinding{}, 0, nullptr);
+    ed.show();
+    auto *amount = ed.findChild<QLineEdit *>("amount");
+    amount->setText("1.50");
+    emit amount->editingFinished();
+    EXPECT_EQ(amount->text(), "1.5");
+
+    auto *name = ed.findChild<QLineEdit *>("name");
+    name->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(name, &enter);
+    EXPECT_EQ(ed.focusWidget(), amount);
+    auto *remark = ed.findChild<QLineEdit *>("remark");
+    QApplication::sendEvent(remark, &enter);
+    // No rights: 保存新增 and 保存退出 are disabled, 取消退出 takes the focus.
+    EXPECT_EQ(ed.focusWidget(), ed.findChild<QPushButton *>("cancelExit"));
+
+    Headless h;
+    name->setText("x");
+    ed.saveRecord(0);
+    EXPECT_EQ(h.last(), "备注不能为空！");
+    EXPECT_EQ(ed.findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
+    EXPECT_EQ(ed.focusWidget(), remark);
+}

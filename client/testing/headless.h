@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Headless answers for a test's scope: every message box is recorded and answered
+// from a queue (Yes or Ok when the queue is empty), every modal dialog a form runs is
+// handed to the next scripted driver (without one it is shown and closed), file
+// choosers answer queued paths, opened URLs and progress windows are recorded.
+// Installed by the constructor, the previous handlers come back in the destructor.
+#pragma once
+
+#include "client/common/messages.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVector>
+#include <deque>
+#include <functional>
+
+class QDialog;
+
+namespace vendrel::client::testing {
+
+class Headless {
+public:
+    struct Shown {
+        QMessageBox::Icon icon;
+        QString caption;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+    struct Progress {
+        int maximum = 0;
+        QString caption;
+        int steps = 0;
+        bool finished = false;
+    };
+    using Driver = std::function<int(QDialog *dialog)>;
+
+    Headless();
+    ~Headless();
+    Headless(const Headless &) = delete;
+    Headless &operator=(const Headless &) = delete;
+
+    QVector<Shown> shown;
+    std::deque<QMessageBox::StandardButton> answers; // to questions, in order
+    std::deque<Driver> drivers;                      // to modal dialogs, in order
+    QStringList dialogsRun;                          // object names of the dialogs run
+    std::deque<QString> files;                       // answers of file and folder choosers
+    QVector<QUrl> opened;
+    QVector<Progress> progress;
+
+    QStringList texts() const;
+    QString last() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    void clear();
+
+private:
+    MessageHandler m_oldMessages;
+    DialogRunner m_oldRunner;
+    FileDialogHandler m_oldFiles;
+    UrlOpener m_oldUrls;
+    ProgressFactory m_oldProgress;
+};
+
+} // namespace vendrel::client::testing

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/testing/liveserver.h"
+
+#include "client/common/clientcontext.h"
+#include "client/login/shell.h"
+#include "client/session/netutil.h"
+#include "common/protocol.h"
+#include "platform/testing/serverthread.h"
+#include "server/core/passwords.h"
+#include "server/core/testing/serverfixture.h"
+
+namespace vendrel::client::testing {
+
+std::unique_ptr<LiveServer> LiveServer::start(db::Backend backend, QString *why)
+{
+    server::testing::ServerFixture::Options o;
+    o.openAccount = false;
+    o.operatorIn = false;
+    auto fx = server::testing::ServerFixture::create(backend, o, why);
+    if (!fx)
+        return nullptr;
+    std::unique_ptr<LiveServer> s(new LiveServer);
+    s->m_backend = backend;
+    s->m_fx = std::move(fx);
+    s->m_fx->prepareForLogin(kAdminPassword);
+    s->m_host = s->m_fx->startHost();
+    if (s->port() == 0) {
+        *why = QStringLiteral("the server could not listen on loopback");
+        return nullptr;
+    }
+    return s;
+}
+
+LiveServer::~LiveServer()
+{
+    m_host.reset();
+    m_account.reset();
+}
+
+quint16 LiveServer::port() const { return m_host ? m_host->port() : 0; }
+
+void LiveServer::restart()
+{
+    m_host.reset();
+    m_host = m_fx->startHost();
+}
+
+db::Connection &LiveServer::account()
+{
+    if (!m_account)
+        m_account = db::Connection::open(m_fx->app().databaseSettings(m_fx->accountDbName()),
+                                         db::uniqueConnectionName("livetest"));
+    return *m_account;
+}
+
+void LiveServer::exec(const QString &sql, const QVariantList &params) { account().exec(sql, params); }
+
+QVariant LiveServer::scalar(const QString &sql, const QVariantList &params) { return account().scalar(sql, params); }
+
+qint64 LiveServer::insert(const QString &sql, const QVariantList &params, const QString &keyColumn)
+{
+    return account().insert(sql, params, keyColumn);
+}
+
+qint64 LiveServer::addOperator(const QString &name, const QString &password, const QStringList &rightCodes)
+{
+    const qint64 group = insert(QStringLiteral("insert into xt_authority (name, sysflag) values (?, 0)"),
+                                {name + QStringLiteral("组")}, QStringLiteral("authorityid"));
+    for (const QString &code : rightCodes)
+        exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)"), {group, code});
+    const qint64 staff =
+        insert(QStringLiteral("insert into aa_staff (tablecode, name, namecode, loginflag, useflag, "
+                              "loginpwd) values (?, ?, ?, 1, 0, ?)"),
+               {QStringLiteral("T%1").arg(group), name, QStringLiteral("CZY"), server::passwords::hash(password)},
+               QStringLiteral("staffid"));
+    exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) values (?, ?)"), {staff, group});
+    return staff;
+}
+
+std::unique_ptr<ClientSession> LiveServer::login(qint64 staffId, const QString &password, QString *why, bool publish)
+{
+    auto s = std::make_unique<ClientSession>();
+    ClientState &st = s->state();
+    st.serverAddress = QStringLiteral("127.0.0.1");
+    st.serverPort = port();
+    s->setTimeouts(5000, 60000);
+    if (s->connectAndCheck(why) != ClientSession::ConnectOutcome::Ok)
+        return nullptr;
+    const auto acc = s->loginAccount(0);
+    if (acc.status != S_OK_) {
+        *why = QStringLiteral("account set: ") + acc.message;
+        return nullptr;
+    }
+    st.accountSetName = acc.name;
+    const QString name =
+        account().scalar(QStringLiteral("select name from aa_staff where staffid=?"), {staffId}).toString();
+    st.op.sessionToken = NewLoginToken();
+    const auto a = s->loginOperator(s->loginRequest(LoginAction::Login, staffId, password, name, {}));
+    if (a.status != S_OK_) {
+        *why = QStringLiteral("operator: ") + a.message;
+        return nullptr;
+    }
+    st.op.staffId = staffId;
+    st.op.name = name;
+    st.op.roleText = a.roleText;
+    st.op.rightCodes = a.rightCodes;
+    st.op.administrator = a.administrator;
+    st.op.resumeSecret = a.resumeSecret;
+    if (publish)
+        PublishSession(*s);
+    return s;
+}
+
+void LiveServerTest::SetUp()
+{
+    QString why;
+    server = LiveServer::start(GetParam(), &why);
+    if (!server)
+        GTEST_SKIP() << why.toStdString();
+    session = server->loginAdministrator(&why);
+    ASSERT_TRUE(session) << why.toStdString();
+}
+
+void LiveServerTest::TearDown()
+{
+    if (session)
+        session->logout();
+    session.reset();
+    clientContext().server = nullptr;
+    clientContext().clearOperator();
+    server.reset();
+}
+
+void LiveServerTest::loginOperator(const QStringList &rightCodes, const QString &name)
+{
+    const QString pw = QStringLiteral("op-pw");
+    const qint64 id = server->addOperator(name, pw, rightCodes);
+    if (session)
+        session->logout();
+    QString why;
+    session = server->login(id, pw, &why);
+    ASSERT_TRUE(session) << why.toStdString();
+}
+
+std::string backendTestName(const ::testing::TestParamInfo<db::Backend> &info)
+{
+    return info.param == db::Backend::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+} // namespace vendrel::client::testing

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A real server for client tests: a fresh account set on SQLite or PostgreSQL, the
+// server core listening on a loopback port of its own thread, and client sessions
+// logged in over the wire as the administrator or as an operator with given right
+// codes, published to clientContext() as the login shell does.
+//
+//   class ListTest : public LiveServerTest {};
+//   TEST_P(ListTest, Opens) { server->exec("insert into aa_worktype (name) values ('x')"); ... }
+//   VENDREL_LIVE_BACKENDS(ListTest);
+#pragma once
+
+#include "client/session/clientsession.h"
+#include "platform/db/database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vendrel::server::testing {
+class ServerFixture;
+}
+namespace vendrel::testing {
+class ServerThread;
+}
+
+namespace vendrel::client::testing {
+
+class LiveServer {
+public:
+    static inline const QString kAdminPassword = QStringLiteral("admin-pw");
+    static constexpr qint64 kAdministrator = 1;
+
+    // Null (with the reason) when the backend is not available here.
+    static std::unique_ptr<LiveServer> start(db::Backend backend, QString *why);
+    ~LiveServer();
+    LiveServer(const LiveServer &) = delete;
+    LiveServer &operator=(const LiveServer &) = delete;
+
+    db::Backend backend() const { return m_backend; }
+    quint16 port() const;
+    server::testing::ServerFixture &fixture() { return *m_fx; }
+
+    // Seeding and reading the account set directly (a connection of the test's thread).
+    db::Connection &account();
+    void exec(const QString &sql, const QVariantList &params = {});
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    qint64 insert(const QString &sql, const QVariantList &params, const QString &keyColumn);
+
+    // A new operator who may log in with the password, in a rights group of his own
+    // holding exactly these right codes; answers his staff id.
+    qint64 addOperator(const QString &name, const QString &password, const QStringList &rightCodes);
+
+    // A session connected, logged in to the account set and as the operator; null
+    // with the reason on failure. publish: the session becomes clientContext()'s.
+    std::unique_ptr<ClientSession> login(qint64 staffId, const QString &password, QString *why, bool publish = true);
+    std::unique_ptr<ClientSession> loginAdministrator(QString *why, bool publish = true)
+    {
+        return login(kAdministrator, kAdminPassword, why, publish);
+    }
+
+    // Stops and starts the listening side again (on a new port): the clients'
+    // connections break.
+    void restart();
+
+private:
+    LiveServer() = default;
+    db::Backend m_backend = db::Backend::SQLite;
+    std::unique_ptr<server::testing::ServerFixture> m_fx;
+    std::unique_ptr<vendrel::testing::ServerThread> m_host;
+    std::unique_ptr<db::Connection> m_account;
+};
+
+// Base of the client tests over a real server: SetUp starts the server on the
+// parameter's backend (or skips) and logs the administrator in; TearDown logs out
+// and clears clientContext().
+class LiveServerTest : public ::testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Replaces the published session by one of an operator with these right codes.
+    void loginOperator(const QStringList &rightCodes, const QString &name = QStringLiteral("操作员"));
+
+    std::unique_ptr<LiveServer> server;
+    std::unique_ptr<ClientSession> session;
+};
+
+std::string backendTestName(const ::testing::TestParamInfo<db::Backend> &info);
+
+} // namespace vendrel::client::testing
+
+#define VENDREL_LIVE_BACKENDS(Suite)                                                                                   \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                                          \
+                             ::testing::Values(::vendrel::db::Backend::SQLite, ::vendrel::db::Backend::PostgreSQL),    \
+                             ::vendrel::client::testing::backendTestName)

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one scripted double of the client tests: it stands between the forms and a real
+// server (clientContext().server) and passes every call on, except those the test
+// scripted to misbehave: a refusal with a message of the test's choice, or a
+// connection that is gone. Every call is recorded with its arguments and outcome.
+#pragma once
+
+#include "client/common/servercalls.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace vendrel::client::testing {
+
+class ScriptedCalls : public ServerCalls {
+public:
+    // inner: the real session. The double is installed as clientContext().server
+    // until it goes.
+    explicit ScriptedCalls(ServerCalls &inner);
+    ~ScriptedCalls() override;
+    ScriptedCalls(const ScriptedCalls &) = delete;
+    ScriptedCalls &operator=(const ScriptedCalls &) = delete;
+
+    // The next `times` calls of the method answer a failure status with the message
+    // in element 0 of their result argument (the last one), without reaching the server.
+    void refuse(int dispid, const QString &message, int times = 1);
+    // The next `times` calls of the method find the connection gone.
+    void breakOn(int dispid, int times = 1);
+    // Every call and fetch from now on (until false) finds the connection gone.
+    void breakConnection(bool broken = true) { m_broken = broken; }
+
+    CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) override;
+    bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) override;
+
+    struct Call {
+        int dispid;
+        QVariantList args; // as sent
+        CallStatus status;
+    };
+    QVector<Call> calls;
+    int count(int dispid) const;
+    // Element texts of argument `arg` of the last call of the method (empty when none).
+    QStringList lastRequest(int dispid, int arg = 0) const;
+    void clear() { calls.clear(); }
+
+private:
+    struct Script {
+        int times = 0;
+        bool broken = false;
+        QString message;
+    };
+    ServerCalls &m_inner;
+    ServerCalls *m_previous;
+    QHash<int, Script> m_scripts;
+    bool m_broken = false;
+};
+
+} // namespace vendrel::client::testing
