@@ -126,8 +126,11 @@ void LiveServerTest::TearDown()
     if (session)
         session->logout();
     session.reset();
-    clientContext().server = nullptr;
-    clientContext().clearOperator();
+    ClientContext &ctx = clientContext();
+    ctx.server = nullptr;
+    ctx.clearOperator();
+    for (RowSet *shared : {&ctx.cltCDS1, &ctx.cltCDS2, &ctx.cltCDS3, &ctx.cltCDS4, &ctx.cltCDSTree})
+        shared->close();
     server.reset();
 }
 

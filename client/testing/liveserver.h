@@ -74,7 +74,7 @@ private:
 
 // Base of the client tests over a real server: SetUp starts the server on the
 // parameter's backend (or skips) and logs the administrator in; TearDown logs out
-// and clears clientContext().
+// and clears clientContext() (its session, operator and shared row sets).
 class LiveServerTest : public ::testing::TestWithParam<db::Backend> {
 protected:
     void SetUp() override;

@@ -19,28 +19,44 @@ ScriptedCalls::~ScriptedCalls()
 
 void ScriptedCalls::refuse(int dispid, const QString &message, int times)
 {
-    m_scripts[dispid] = Script{times, false, message};
+    m_scripts[dispid] = Script{times, Outcome::Refuse, message, {}, {}};
 }
 
-void ScriptedCalls::breakOn(int dispid, int times) { m_scripts[dispid] = Script{times, true, {}}; }
+void ScriptedCalls::answer(int dispid, const QVariantList &result, int times)
+{
+    m_scripts[dispid] = Script{times, Outcome::Answer, {}, result, {}};
+}
+
+void ScriptedCalls::answer(int dispid, const QVariantList &result, const RowPacket &rows, int times)
+{
+    m_scripts[dispid] = Script{times, Outcome::Answer, {}, result, rows};
+}
+
+void ScriptedCalls::breakOn(int dispid, int times) { m_scripts[dispid] = Script{times, Outcome::Break, {}, {}, {}}; }
 
 CallStatus ScriptedCalls::call(int dispid, QVariantList &args, QString *error)
 {
     const QVariantList sent = args;
-    CallStatus st;
     auto it = m_scripts.find(dispid);
-    if (m_broken || (it != m_scripts.end() && it->times > 0 && it->broken)) {
-        if (!m_broken)
-            --it->times;
+    const Script *script = it != m_scripts.end() && it->times > 0 ? &*it : nullptr;
+    if (script && !m_broken)
+        --it->times;
+    CallStatus st;
+    if (m_broken || (script && script->outcome == Outcome::Break)) {
         if (error)
             *error = QStringLiteral("connection lost");
         st = CallStatus::Broken;
-    } else if (it != m_scripts.end() && it->times > 0) {
-        --it->times;
+    } else if (script && script->outcome == Outcome::Refuse) {
         if (!args.isEmpty())
-            args.last() = QVariantList{it->message, QString()};
+            args.last() = QVariantList{script->message, QString()};
         st = CallStatus::Refused;
+    } else if (script) {
+        if (!args.isEmpty())
+            args.last() = script->result;
+        m_scriptedRows = script->rows;
+        st = CallStatus::Ok;
     } else {
+        m_scriptedRows.reset();
         st = m_inner.call(dispid, args, error);
     }
     calls.append({dispid, sent, st});
@@ -49,10 +65,17 @@ CallStatus ScriptedCalls::call(int dispid, QVariantList &args, QString *error)
 
 bool ScriptedCalls::fetch(const QString &provider, RowPacket *out, QString *error)
 {
-    if (m_broken) {
+    ++fetches;
+    if (m_broken || m_failingFetches > 0) {
+        if (!m_broken)
+            --m_failingFetches;
         if (error)
-            *error = QStringLiteral("connection lost");
+            *error = m_broken ? QStringLiteral("connection lost") : QStringLiteral("no rows");
         return false;
+    }
+    if (m_scriptedRows) {
+        *out = *m_scriptedRows;
+        return true;
     }
     return m_inner.fetch(provider, out, error);
 }
@@ -63,6 +86,15 @@ int ScriptedCalls::count(int dispid) const
     for (const Call &c : calls)
         n += c.dispid == dispid;
     return n;
+}
+
+QVector<int> ScriptedCalls::queryNumbers() const
+{
+    QVector<int> out;
+    for (const Call &c : calls)
+        if (c.dispid == AA_Query)
+            out << c.args.value(0).toList().value(2).toString().toInt();
+    return out;
 }
 
 QStringList ScriptedCalls::lastRequest(int dispid, int arg) const

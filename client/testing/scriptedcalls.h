@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one scripted double of the client tests: it stands between the forms and a real
 // server (clientContext().server) and passes every call on, except those the test
-// scripted to misbehave: a refusal with a message of the test's choice, or a
-// connection that is gone. Every call is recorded with its arguments and outcome.
+// scripted to misbehave: a refusal with a message of the test's choice, an answer the
+// server would not give (unreadable results, rows of another server version), a fetch
+// that fails, or a connection that is gone. Every call is recorded with its arguments
+// and outcome, every fetch counted.
 #pragma once
 
 #include "client/common/servercalls.h"
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 namespace vendrel::client::testing {
 
@@ -26,8 +29,15 @@ public:
     // The next `times` calls of the method answer a failure status with the message
     // in element 0 of their result argument (the last one), without reaching the server.
     void refuse(int dispid, const QString &message, int times = 1);
+    // The next `times` calls of the method answer success with `result` as their
+    // result argument (the last one), without reaching the server; with rows, the
+    // fetch after such a call answers them.
+    void answer(int dispid, const QVariantList &result, int times = 1);
+    void answer(int dispid, const QVariantList &result, const RowPacket &rows, int times = 1);
     // The next `times` calls of the method find the connection gone.
     void breakOn(int dispid, int times = 1);
+    // The next `times` fetches fail (the connection stays).
+    void failFetch(int times = 1) { m_failingFetches = times; }
     // Every call and fetch from now on (until false) finds the connection gone.
     void breakConnection(bool broken = true) { m_broken = broken; }
 
@@ -40,20 +50,32 @@ public:
         CallStatus status;
     };
     QVector<Call> calls;
+    int fetches = 0;
     int count(int dispid) const;
+    // The query numbers of the AA_Query calls, in order.
+    QVector<int> queryNumbers() const;
     // Element texts of argument `arg` of the last call of the method (empty when none).
     QStringList lastRequest(int dispid, int arg = 0) const;
-    void clear() { calls.clear(); }
+    void clear()
+    {
+        calls.clear();
+        fetches = 0;
+    }
 
 private:
+    enum class Outcome { Refuse, Break, Answer };
     struct Script {
         int times = 0;
-        bool broken = false;
+        Outcome outcome = Outcome::Refuse;
         QString message;
+        QVariantList result;
+        std::optional<RowPacket> rows;
     };
     ServerCalls &m_inner;
     ServerCalls *m_previous;
     QHash<int, Script> m_scripts;
+    std::optional<RowPacket> m_scriptedRows; // answered by the next fetch
+    int m_failingFetches = 0;
     bool m_broken = false;
 };
 
