@@ -17,7 +17,6 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
-#include <QUuid>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -59,34 +58,15 @@ protected:
     void TearDown() override
     {
         acc.reset();
-        for (const QString &name : extraDbs) {
-            try {
-                if (GetParam() == db::Backend::PostgreSQL)
-                    db::dropDatabase(fx->app().options().dbServer, name);
-            } catch (...) {
-            }
-        }
         MethodTest::TearDown();
     }
 
     db::Connection &sys() { return fx->app().system(); }
-
     int addSet(const QString &name, const QString &dbName, int useflag = 0)
     {
-        return int(sys().insert(QStringLiteral("insert into xt_sysinfo (accountname, databasename, useflag) values (?,?,?)"),
-                                {name, dbName, useflag}, QStringLiteral("sysinfoid")));
+        return fx->listAccountSet(name, dbName, useflag);
     }
-    // A second account-set database with the full schema at the given version.
-    QString makeDatabase(int version)
-    {
-        const QString name = QStringLiteral("vacc2_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-        db::createDatabase(fx->app().options().dbServer, name);
-        extraDbs << name;
-        auto c = db::Connection::open(fx->app().databaseSettings(name), db::uniqueConnectionName("lt2"));
-        EXPECT_TRUE(applySchema(*c, SchemaTarget::AccountSet).ok());
-        c->exec(QStringLiteral("update xt_accountset set versionno=?"), {version});
-        return name;
-    }
+    QString makeDatabase(int version) { return fx->createAccountDatabase(version); }
 
     qint64 addStaff(const QString &name, const QVariant &pwd, int loginflag = 1)
     {
@@ -149,7 +129,6 @@ protected:
     std::unique_ptr<db::Connection> acc;
     int setId = 0;
     quint64 nextSession = 100;
-    QStringList extraDbs;
 };
 
 } // namespace
