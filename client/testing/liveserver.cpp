@@ -25,6 +25,7 @@ std::unique_ptr<LiveServer> LiveServer::start(db::Backend backend, QString *why)
     s->m_fx = std::move(fx);
     s->m_fx->prepareForLogin(kAdminPassword);
     s->m_host = s->m_fx->startHost();
+    s->m_port = s->port();
     if (s->port() == 0) {
         *why = QStringLiteral("the server could not listen on loopback");
         return nullptr;
@@ -50,7 +51,10 @@ void LiveServer::stop() { m_host.reset(); }
 void LiveServer::restart()
 {
     m_host.reset();
-    m_host = m_fx->startHost();
+    m_host = m_fx->startHost(m_port);
+    if (m_host->port() == 0)
+        m_host = m_fx->startHost();
+    m_port = m_host->port();
 }
 
 db::Connection &LiveServer::system()

@@ -81,8 +81,9 @@ public:
 
     // Stops the listening side: the clients' connections break, new ones are refused.
     void stop();
-    // Stops and starts the listening side again (on a new port): the clients'
-    // connections break.
+    // Stops (when running) and starts the listening side again, on the port it had
+    // when that is still free (else on a new one: read port() again). The clients'
+    // connections break. May be called from another thread while the test waits.
     void restart();
 
 private:
@@ -90,6 +91,7 @@ private:
     db::Backend m_backend = db::Backend::SQLite;
     std::unique_ptr<server::testing::ServerFixture> m_fx;
     std::unique_ptr<vendrel::testing::ServerThread> m_host;
+    quint16 m_port = 0;
     std::unique_ptr<db::Connection> m_account;
     std::unique_ptr<db::Connection> m_system;
     bool m_connectionPassword = false;

@@ -99,14 +99,16 @@ void ServerFixture::prepareForLogin(const QString &adminPassword, const QString 
                          {accountName, m_accountDb});
 }
 
-std::unique_ptr<vendrel::testing::ServerThread> ServerFixture::startHost()
+std::unique_ptr<vendrel::testing::ServerThread> ServerFixture::startHost(quint16 port)
 {
     AppServer &app = *m_app;
-    return std::make_unique<vendrel::testing::ServerThread>([&app] {
-        auto h = std::make_unique<ServerHost>(app);
-        installLoginAdmission(h->dispatcher());
-        return h;
-    });
+    return std::make_unique<vendrel::testing::ServerThread>(
+        [&app] {
+            auto h = std::make_unique<ServerHost>(app);
+            installLoginAdmission(h->dispatcher());
+            return h;
+        },
+        wire::Limits{}, 0, port);
 }
 
 std::unique_ptr<Session> ServerFixture::newSession()

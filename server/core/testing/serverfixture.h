@@ -42,8 +42,9 @@ public:
     // accountName, at the current schema version, the first administrator's password
     // set to adminPassword.
     void prepareForLogin(const QString &adminPassword, const QString &accountName = QStringLiteral("演示帐套"));
-    // This server on a loopback port of a thread of its own, login stages enforced.
-    std::unique_ptr<vendrel::testing::ServerThread> startHost();
+    // This server on a loopback port (any free one by default) of a thread of its own,
+    // login stages enforced.
+    std::unique_ptr<vendrel::testing::ServerThread> startHost(quint16 port = 0);
 
     // A second connection's session on the same server (not logged in).
     std::unique_ptr<Session> newSession();
