@@ -78,7 +78,7 @@ struct WireServer::Conn {
     qint64 bodyLength = -1; // -1: the prefix is not complete
     QByteArray body;
     qint64 frameStartedAt = -1; // when its first byte was read; -1: no frame under way
-    qint64 charged = 0;         // its bytes charged to the request budget
+    qint64 charged = 0;         // the room it holds in the request budget
     qint64 waitingSince = -1;   // waiting for the budget since
     qint64 stalledSince = -1;   // unsent answers have not moved since; -1: none unsent
 };
@@ -101,6 +101,7 @@ WireServer::WireServer(WireHandler *handler, wire::Limits limits, QObject *paren
             return;
         // Out of descriptors (or memory): wait a moment rather than spin on accept.
         m_server->pauseAccepting();
+        emit acceptingPaused(m_server->errorString());
         QTimer::singleShot(std::max(1, m_serving.acceptPauseMs), this, [this] { m_server->resumeAccepting(); });
     });
     connect(m_sweepTimer, &QTimer::timeout, this, &WireServer::sweep);
@@ -266,46 +267,50 @@ bool WireServer::readHeader(Conn &c)
     }
     c.bodyLength = len;
     // Address space only: pages are taken as the bytes arrive.
-    c.body.reserve(qsizetype(len));
+    c.body.reserve(qsizetype(std::min<qint64>(len, kFreeFrameBytes)));
     return true;
 }
 
-// Reads what is there of the body, within the request budget; false when nothing
-// more can be done now.
+// Reads what is there of the body; false when nothing more can be done now. Beyond
+// its first kFreeFrameBytes a frame reads only once the rest of its length is
+// reserved in the request budget (a frame alone may take more than the budget); while
+// it waits it holds nothing and its time does not count against its rate.
 bool WireServer::readBody(Conn &c)
 {
-    qint64 take = std::min<qint64>(c.bodyLength - c.body.size(), c.socket->bytesAvailable());
-    if (c.bodyLength == c.body.size())
+    if (c.body.size() == c.bodyLength)
         return true;
+    qint64 take = std::min<qint64>(c.bodyLength - c.body.size(), c.socket->bytesAvailable());
     if (take <= 0)
         return false;
-    qint64 charge = std::max<qint64>(0, c.body.size() + take - kFreeFrameBytes) - c.charged;
-    if (m_serving.requestBudget > 0 && charge > 0 && m_charged + charge > m_serving.requestBudget) {
-        const qint64 room = std::max<qint64>(0, m_serving.requestBudget - m_charged);
-        take -= charge - room;
-        charge = room;
-        if (take <= 0) {
-            if (c.waitingSince < 0)
-                c.waitingSince = now();
-            m_budgetWaiters.insert(c.id);
-            return false;
+    const qint64 need = std::max<qint64>(0, c.bodyLength - kFreeFrameBytes);
+    if (m_serving.requestBudget > 0 && c.charged < need && c.body.size() + take > kFreeFrameBytes) {
+        if (m_charged > 0 && m_charged + need > m_serving.requestBudget) {
+            take = kFreeFrameBytes - c.body.size();
+            if (take <= 0) {
+                if (c.waitingSince < 0)
+                    c.waitingSince = now();
+                m_budgetWaiters.insert(c.id);
+                return false;
+            }
+        } else {
+            c.charged = need;
+            m_charged += need;
+            if (c.waitingSince >= 0) {
+                // Time spent waiting for the budget is ours, not the client's.
+                if (c.frameStartedAt >= 0)
+                    c.frameStartedAt += now() - c.waitingSince;
+                c.waitingSince = -1;
+                m_budgetWaiters.remove(c.id);
+            }
         }
     }
-    if (c.waitingSince >= 0) {
-        // Time spent waiting for the budget is ours, not the client's.
-        if (c.frameStartedAt >= 0)
-            c.frameStartedAt += now() - c.waitingSince;
-        c.waitingSince = -1;
-        m_budgetWaiters.remove(c.id);
-    }
     const qsizetype old = c.body.size();
+    if (old + take > c.body.capacity())
+        c.body.reserve(qsizetype(c.bodyLength)); // once the frame may have it all
     c.body.resize(old + qsizetype(take));
     const qint64 got = c.socket->read(c.body.data() + old, take);
     c.body.resize(old + qsizetype(std::max<qint64>(0, got)));
     c.lastActiveAt = now();
-    const qint64 charged = std::max<qint64>(0, c.body.size() - kFreeFrameBytes) - c.charged;
-    c.charged += charged;
-    m_charged += charged;
     return got > 0;
 }
 

@@ -57,7 +57,7 @@ struct ServingLimits {
     int openingMs = 0;            // time from connecting until trusted; then the connection closes
     qint64 maxUnsent = 256 * 1024; // no further request is read while more answer bytes wait to be sent
     int sendTimeoutMs = 60 * 1000; // a connection whose unsent answers do not move for this long is closed
-    qint64 requestBudget = 0;     // request bytes held over all connections beyond kFreeFrameBytes each
+    qint64 requestBudget = 0;     // frame bytes beyond kFreeFrameBytes each, reserved over all connections
     int frameBytesPerSecond = 0;  // an unfinished frame must average this rate after frameGraceMs
     int frameGraceMs = 10 * 1000;
     int maxConnections = 0;       // in all
@@ -65,8 +65,8 @@ struct ServingLimits {
     int acceptPauseMs = 200;      // after accept failed for want of descriptors
 };
 
-// Bytes of each frame that do not count against the request budget, so that small
-// requests are always read.
+// Bytes of each frame that need no room in the request budget, so that small requests
+// are always read.
 inline constexpr qint64 kFreeFrameBytes = 64 * 1024;
 
 class WireServer : public QObject {
@@ -95,11 +95,14 @@ public:
     void sweep();
     QList<ConnectionInfo> connections() const;
     int connectionCount() const { return int(m_conns.size()); }
-    // Request bytes charged to the budget now.
+    // Frame bytes reserved in the request budget now.
     qint64 budgetInUse() const { return m_charged; }
 
 signals:
     void connectionsChanged(int count);
+    // Accepting failed (why: the system's reason, as running out of descriptors) and
+    // pauses for ServingLimits::acceptPauseMs.
+    void acceptingPaused(const QString &why);
 
 private:
     struct Conn;

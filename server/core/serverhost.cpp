@@ -43,7 +43,7 @@ net::ServingLimits ServerHost::servingLimits() const
     net::ServingLimits l;
     l.openingFrame = o.loginFrameBytes;
     l.openingMs = o.loginTimeoutMs;
-    l.requestBudget = 256ll * 1024 * 1024;
+    l.requestBudget = 128ll * 1024 * 1024; // two frames of the largest size
     l.frameBytesPerSecond = 8 * 1024;
     l.frameGraceMs = 10 * 1000;
     // Room for the log, the settings and every worker's database connections (three
@@ -70,6 +70,14 @@ bool ServerHost::listen(const QHostAddress &address, quint16 port, QString *erro
             m_wire = new net::WireServer(this);
             m_wire->setIdleTimeout(m_app.options().idleTimeoutMs);
             m_wire->setServingLimits(servingLimits());
+            connect(m_wire, &net::WireServer::acceptingPaused, m_wire, [this](const QString &why) {
+                // One line a minute at most: a server out of descriptors pauses often.
+                if (m_pauseLogged.isValid() && m_pauseLogged.elapsed() < 60 * 1000)
+                    return;
+                m_pauseLogged.start();
+                m_app.errorLog().write(20006, QStringLiteral("accepting connections paused: ") + why,
+                                       QStringLiteral("\t定位：网络"));
+            });
         }
         ok = m_wire->listen(address, port, error);
         if (ok)

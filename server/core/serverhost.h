@@ -11,6 +11,7 @@
 #include "platform/net/wireserver.h"
 #include "workerpool.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <atomic>
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<QThread> m_network;
     net::WireServer *m_wire = nullptr; // lives on m_network
     quint16 m_port = 0;
+    QElapsedTimer m_pauseLogged; // on the network thread
     std::mutex m_linksMutex;
     QHash<quint64, std::shared_ptr<Link>> m_links;
 };
