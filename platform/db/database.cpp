@@ -351,7 +351,8 @@ void Connection::watchStatements()
             sqlite3_busy_handler(static_cast<sqlite3 *>(m_sqlite), &Connection::busy, this);
         return;
     }
-    if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0)
+    // Qt names the handle after libpq's struct.
+    if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
         if (PGconn *pg = *static_cast<PGconn *const *>(h.constData()))
             m_pgCancel = PQgetCancel(pg);
 }
