@@ -120,10 +120,13 @@ WireServer::~WireServer()
         delete c;
     }
     m_conns.clear();
+    forgetGone();
 }
 
 bool WireServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
+    // Clients that arrive together wait in the kernel rather than retry a second later.
+    m_server->setListenBacklogSize(1024);
     if (!m_server->listen(address, port)) {
         if (error)
             *error = m_server->errorString();
@@ -371,6 +374,8 @@ void WireServer::deliver(quint64 id, const QCborValue &answer, bool closeAfter)
     c->lastActivity = QDateTime::currentDateTimeUtc();
     c->socket->write(wire::encodeFrame(answer));
     c->socket->flush();
+    if (c->closing)
+        return; // the client went away as we wrote
     if (c->socket->bytesToWrite() > 0 && c->stalledSince < 0)
         c->stalledSince = now();
     if (closeAfter) {
@@ -414,13 +419,25 @@ void WireServer::onDisconnected(quint64 id)
     Conn *c = m_conns.take(id);
     if (!c)
         return;
+    c->closing = true;
     releaseCharge(*c);
     if (--m_perAddress[c->addressKey] <= 0)
         m_perAddress.remove(c->addressKey);
     c->socket->deleteLater();
-    delete c;
+    // A socket may say it is gone in the middle of our own write or read: whoever is
+    // in the middle still holds c, so it goes only once they are done.
+    m_gone.push_back(c);
+    if (m_gone.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { forgetGone(); }, Qt::QueuedConnection);
     m_handler->connectionClosed(id);
     emit connectionsChanged(int(m_conns.size()));
+}
+
+void WireServer::forgetGone()
+{
+    for (Conn *c : m_gone)
+        delete c;
+    m_gone.clear();
 }
 
 // ---------------------------------------------------------------- deadlines

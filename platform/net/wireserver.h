@@ -20,6 +20,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -118,6 +119,7 @@ private:
     void deliver(quint64 id, const QCborValue &answer, bool closeAfter);
     void onBytesWritten(quint64 id);
     void onDisconnected(quint64 id);
+    void forgetGone();
     void releaseCharge(Conn &c);
     bool isTrusted(Conn &c);
     bool answersDrained(const Conn &c) const;
@@ -133,6 +135,7 @@ private:
     int m_idleMs = 5 * 60 * 1000;
     quint64 m_nextId = 1;
     QHash<quint64, Conn *> m_conns;
+    std::vector<Conn *> m_gone; // closed, deleted once nobody is in the middle of them
     QHash<QString, int> m_perAddress;
     qint64 m_charged = 0;
     QSet<quint64> m_budgetWaiters;
