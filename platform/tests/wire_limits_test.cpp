@@ -232,6 +232,32 @@ TEST(WireLimits, AClientThatNeverReadsIsHeldBackAndThenCutOff)
     ::close(fd);
 }
 
+TEST(WireLimits, ClientsThatLeaveInTheMiddleOfTheirAnswersLeaveTheServerServing)
+{
+    FakeClock clock;
+    Served srv = serve(ServingLimits{}, clock, 64 * 1024);
+    QByteArray requests;
+    for (int i = 0; i < 200; ++i)
+        requests += wire::encodeFrame(QCborArray{4, QStringLiteral("DSPClt")});
+    for (int round = 0; round < 20; ++round) {
+        const int fd = rawConnect(srv.thread->port());
+        ASSERT_GE(fd, 0);
+        sendSome(fd, requests);
+        const int before = srv.handler->calls.load();
+        waitFor([&] { return srv.handler->calls.load() > before + 10; }, 5000);
+        ::close(fd);
+    }
+    SocketConnection c;
+    SocketConnection::Options o;
+    o.port = srv.thread->port();
+    QString err;
+    ASSERT_TRUE(c.open(o, &err)) << err.toStdString();
+    QVariantList args{1};
+    qint32 status = -1;
+    EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    EXPECT_TRUE(waitFor([&] { return srv.thread->connectionCount() == 1; }));
+}
+
 TEST(WireLimits, UnfinishedFramesShareABudgetAndSlowOnesAreClosed)
 {
     FakeClock clock;
