@@ -4,6 +4,7 @@
 // a logged-in one pipelining 13-byte row requests, 16 unfinished 60 MiB frames and a
 // flood of connections that never log in. Prints the process's resident memory and
 // descriptors after each, and how long an honest call takes meanwhile.
+#include "bench/benchserver.h"
 #include "common/process.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
@@ -118,11 +119,7 @@ int main(int argc, char **argv)
     setrlimit(RLIMIT_NOFILE, &r);
 
     QTemporaryDir home;
-    ServerOptions opt;
-    opt.home = home.path();
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = home.path() + QStringLiteral("/data");
-    AppServer server(opt);
+    AppServer server(vendrel::bench::embeddedServer(home.path()));
     server.prepareSystemDatabase();
     // The connection check logs the operator in, as a finished login would; a read
     // method leaves 100 rows for the provider.
@@ -158,47 +155,37 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "connect: %s\n", qPrintable(err));
         return 1;
     }
-    const auto frame = [](const QCborValue &v) { return wire::encodeFrame(v); };
 
-    {
-        // Before login: the account-set list asked for 300,000 times, never read.
+    const auto frame = [](const QCborValue &v) { return wire::encodeFrame(v); };
+    const QByteArray hello = frame(QCborArray{1, QString::fromLatin1(kProgId)});
+    const QByteArray logIn = frame(QCborArray{2, int(AA_CheckConn), QCborArray{}});
+    // The opening calls, then 300,000 13-byte requests for the rows of provider, never read.
+    const auto neverRead = [&](const char *what, const QByteArray &opening, const char *provider) {
         const Baseline b;
         const int fd = rawConnect(port);
-        QByteArray req = frame(QCborArray{1, QString::fromLatin1(kProgId)});
-        req += frame(QCborArray{2, int(XT_CheckSrvState), QCborArray{QCborArray{QString()}, QCborValue()}});
-        req += frame(QCborArray{2, int(XT_LoginSrv), QCborArray{0}});
-        const QByteArray ask = frame(QCborArray{4, QString::fromLatin1(kProviderSrv)});
+        QByteArray req = hello + opening;
+        const QByteArray ask = frame(QCborArray{4, QString::fromLatin1(provider)});
         for (int i = 0; i < 300000; ++i)
             req += ask;
         const qint64 sent = pour(fd, req, 3000);
-        report("before login, never reading", b, honest,
-               QStringLiteral("%1 of %2 KiB taken").arg(sent / 1024).arg(req.size() / 1024));
+        report(what, b, honest, QStringLiteral("%1 of %2 KiB taken").arg(sent / 1024).arg(req.size() / 1024));
         ::close(fd);
-    }
-    {
-        // Logged in: 100 rows, then 300,000 13-byte requests for them, never read.
-        const Baseline b;
-        const int fd = rawConnect(port);
-        QByteArray req = frame(QCborArray{1, QString::fromLatin1(kProgId)});
-        req += frame(QCborArray{2, int(AA_CheckConn), QCborArray{}});
-        req += frame(QCborArray{2, int(AA_GetPrice), QCborArray{QCborArray{QStringLiteral("1")}}});
-        const QByteArray ask = frame(QCborArray{4, QString::fromLatin1(kProviderClt)});
-        for (int i = 0; i < 300000; ++i)
-            req += ask;
-        const qint64 sent = pour(fd, req, 3000);
-        report("logged in, pipelining row requests", b, honest,
-               QStringLiteral("%1 of %2 KiB taken").arg(sent / 1024).arg(req.size() / 1024));
-        ::close(fd);
-    }
+    };
+    // Before login: the account-set list.
+    neverRead("before login, never reading",
+              frame(QCborArray{2, int(XT_CheckSrvState), QCborArray{QCborArray{QString()}, QCborValue()}})
+                  + frame(QCborArray{2, int(XT_LoginSrv), QCborArray{0}}),
+              kProviderSrv);
+    // Logged in: 100 rows.
+    neverRead("logged in, pipelining row requests",
+              logIn + frame(QCborArray{2, int(AA_GetPrice), QCborArray{QCborArray{QStringLiteral("1")}}}), kProviderClt);
     {
         // Logged in: 16 frames announcing 60 MiB each, sent as far as the server takes them.
         const Baseline b;
         std::vector<int> fds;
-        QByteArray head = frame(QCborArray{1, QString::fromLatin1(kProgId)});
-        head += frame(QCborArray{2, int(AA_CheckConn), QCborArray{}});
         QByteArray len(4, Qt::Uninitialized);
         qToBigEndian<quint32>(60u * 1024 * 1024, len.data());
-        const QByteArray body = head + len + QByteArray(60 * 1024 * 1024 - 1, 'x');
+        const QByteArray body = hello + logIn + len + QByteArray(60 * 1024 * 1024 - 1, 'x');
         qint64 sent = 0;
         for (int i = 0; i < 16; ++i) {
             fds.push_back(rawConnect(port));

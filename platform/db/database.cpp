@@ -420,36 +420,23 @@ QSqlDatabase &Connection::raw() { return *m_db; }
 
 void Connection::begin()
 {
-    if (m_inTx)
-        throw DbError(DbError::Kind::Transaction, QStringLiteral("a transaction is already open"));
-    if (m_dialect.backend() == Backend::SQLite) {
-        // Take the write lock at once so two writers never deadlock on upgrade.
-        exec(QStringLiteral("begin immediate"));
-    } else {
-        if (m_interrupted.load())
-            throw DbError(DbError::Kind::Statement, kInterruptedText);
-        if (!m_db->transaction()) {
-            const QSqlError e = m_db->lastError();
-            throw DbError(ping() ? DbError::Kind::Transaction : DbError::Kind::Connection, errorText(e));
-        }
-    }
-    m_inTx = true;
-    if (m_settings.exclusiveWrites && m_dialect.isPostgres()) {
-        try {
-            exec(QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kWriteLockKey));
-        } catch (const DbError &) {
-            rollback();
-            throw;
-        }
-    }
+    // SQLite takes the write lock at once so two writers never deadlock on upgrade.
+    startTransaction(QStringLiteral("begin immediate"),
+                     m_settings.exclusiveWrites ? QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kWriteLockKey)
+                                                : QString());
 }
 
 void Connection::beginReadOnly()
 {
+    startTransaction(QStringLiteral("begin"), QStringLiteral("set transaction read only"));
+}
+
+void Connection::startTransaction(const QString &sqliteBegin, const QString &postgresFirst)
+{
     if (m_inTx)
         throw DbError(DbError::Kind::Transaction, QStringLiteral("a transaction is already open"));
     if (m_dialect.backend() == Backend::SQLite) {
-        exec(QStringLiteral("begin"));
+        exec(sqliteBegin);
         m_inTx = true;
         return;
     }
@@ -460,8 +447,10 @@ void Connection::beginReadOnly()
         throw DbError(ping() ? DbError::Kind::Transaction : DbError::Kind::Connection, errorText(e));
     }
     m_inTx = true;
+    if (postgresFirst.isEmpty())
+        return;
     try {
-        exec(QStringLiteral("set transaction read only"));
+        exec(postgresFirst);
     } catch (const DbError &) {
         rollback();
         throw;

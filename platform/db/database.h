@@ -141,6 +141,9 @@ public:
 private:
     class StatementClock;
     Connection() = default;
+    // Opens a transaction: sqliteBegin on SQLite; on PostgreSQL postgresFirst (when
+    // given) as its first statement.
+    void startTransaction(const QString &sqliteBegin, const QString &postgresFirst);
     void prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params);
     [[noreturn]] void fail(const QSqlQuery &q, const QString &sql);
     void watchStatements();

@@ -183,6 +183,24 @@ bool readable(int fd)
     return ::poll(&p, 1, 0) == 1;
 }
 
+// A call on c (opened on port first when it is not open yet): empty when answered,
+// else why not.
+QString honestCall(SocketConnection &c, quint16 port)
+{
+    QString err;
+    if (!c.connected()) {
+        SocketConnection::Options o;
+        o.port = port;
+        if (!c.open(o, &err))
+            return err;
+    }
+    QVariantList args{1};
+    qint32 status = -1;
+    if (c.invoke(AA_CheckConn, args, &status, &err) != SocketConnection::CallResult::Ok)
+        return err.isEmpty() ? QStringLiteral("no answer") : err;
+    return {};
+}
+
 qint64 residentBytes()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -248,13 +266,7 @@ TEST(WireLimits, ClientsThatLeaveInTheMiddleOfTheirAnswersLeaveTheServerServing)
         ::close(fd);
     }
     SocketConnection c;
-    SocketConnection::Options o;
-    o.port = srv.thread->port();
-    QString err;
-    ASSERT_TRUE(c.open(o, &err)) << err.toStdString();
-    QVariantList args{1};
-    qint32 status = -1;
-    EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    EXPECT_EQ(honestCall(c, srv.thread->port()), QString());
     EXPECT_TRUE(waitFor([&] { return srv.thread->connectionCount() == 1; }));
 }
 
@@ -285,13 +297,7 @@ TEST(WireLimits, UnfinishedFramesShareABudgetAndSlowOnesAreClosed)
 
     // Other clients are served meanwhile.
     SocketConnection c;
-    SocketConnection::Options o;
-    o.port = srv.thread->port();
-    QString err;
-    ASSERT_TRUE(c.open(o, &err)) << err.toStdString();
-    QVariantList args{1};
-    qint32 status = -1;
-    EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    EXPECT_EQ(honestCall(c, srv.thread->port()), QString());
 
     // Frames that do not keep up the rate are closed with a fault, two by two as they
     // get their room.
@@ -307,7 +313,7 @@ TEST(WireLimits, UnfinishedFramesShareABudgetAndSlowOnesAreClosed)
         EXPECT_TRUE(e.closed);
         ::close(fd);
     }
-    EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    EXPECT_EQ(honestCall(c, srv.thread->port()), QString());
 }
 
 TEST(WireLimits, ConnectionsBeforeLoginAreCappedSmallAndShortLived)
