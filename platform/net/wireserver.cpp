@@ -269,7 +269,7 @@ bool WireServer::readHeader(Conn &c)
         return false;
     }
     c.bodyLength = len;
-    // Address space only: pages are taken as the bytes arrive.
+    // The free part only; the rest once the frame has its room (readBody).
     c.body.reserve(qsizetype(std::min<qint64>(len, kFreeFrameBytes)));
     return true;
 }
@@ -309,7 +309,7 @@ bool WireServer::readBody(Conn &c)
     }
     const qsizetype old = c.body.size();
     if (old + take > c.body.capacity())
-        c.body.reserve(qsizetype(c.bodyLength)); // once the frame may have it all
+        c.body.reserve(qsizetype(c.bodyLength)); // address space: pages are taken as bytes arrive
     c.body.resize(old + qsizetype(take));
     const qint64 got = c.socket->read(c.body.data() + old, take);
     c.body.resize(old + qsizetype(std::max<qint64>(0, got)));
