@@ -41,7 +41,7 @@ QStringList texts(const QVariant &v)
 
 class LoginTest : public MethodTest {
 protected:
-    ServerFixture::Options options() const override
+    ServerFixture::Options fixtureOptions() const override
     {
         ServerFixture::Options o;
         o.openAccount = false;

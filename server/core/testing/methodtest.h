@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         QString why;
-        fx = ServerFixture::create(GetParam(), options(), &why);
+        fx = ServerFixture::create(GetParam(), fixtureOptions(), &why);
         if (!fx)
             GTEST_SKIP() << why.toStdString();
         prepare();
@@ -44,10 +44,9 @@ protected:
         if (m_filesInHome)
             qunsetenv("VENDREL_STORAGE_ROOT");
     }
-    // What the fixture opens before prepare(): by default the account set with the
-    // administrator logged in.
-    virtual ServerFixture::Options options() const { return {}; }
     virtual void prepare() {}
+    // The server a suite needs, when it differs from the default.
+    virtual ServerFixture::Options fixtureOptions() const { return {}; }
 
     // Stored files go below the fixture's home for this test.
     void keepFilesInHome()
