@@ -123,6 +123,10 @@ public:
     static QString TabCaption(const QString &caption);
     static const QString kNavigationCaption;
 
+    // The commands the window runs itself (menu items marked special), by menu item.
+    using SpecialCommand = void (*)(TForm_main &window, const MenuEntry &e);
+    static const QHash<QString, SpecialCommand> &specialCommands();
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -153,7 +157,21 @@ private:
     bool runModal(const QString &item, const QString &formClass, const QString &caption, const QVariantMap &args,
                   bool *saved = nullptr);
     bool openChild(const QString &item, const QString &formClass, const QString &caption, const QVariantMap &args);
+    void buildChildArea();
+    void buildToolBar();
+    void buildTimers();
+    void readProvider();
+    void joinShell();
     void runSpecial(const MenuEntry &e);
+    void clearData(const MenuEntry &e);
+    void editSettings(const MenuEntry &e);
+    void editToolbar(const MenuEntry &e);
+    void startCalculator();
+    void arrangeMinimised();
+    void closeAllChildren();
+    void minimiseAllChildren();
+    void showNavigationPage();
+    void knowledgeRetrieval(const MenuEntry &e);
     void initData(int kind, const QString &question);
     void importWizard(const MenuEntry &e);
     void changeOperator();

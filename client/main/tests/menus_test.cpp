@@ -38,6 +38,8 @@ TEST(MenuTable, EveryCommandHasARoute)
             continue;
         // A command either runs a routine of the main window or shows a form.
         EXPECT_TRUE(e.special || e.window != WindowKind::None) << e.name.toStdString();
+        // The window runs exactly the commands marked special.
+        EXPECT_EQ(e.special, TForm_main::specialCommands().contains(e.name)) << e.name.toStdString();
         if (e.window != WindowKind::None)
             EXPECT_TRUE(e.form.startsWith(QLatin1String("TForm_"))) << e.name.toStdString();
         if (e.window == WindowKind::Child || e.window == WindowKind::Single)
@@ -45,6 +47,8 @@ TEST(MenuTable, EveryCommandHasARoute)
         if (e.check == CheckKind::Right || e.check == CheckKind::Restriction)
             EXPECT_EQ(e.code.size(), 7) << e.name.toStdString();
     }
+    for (const QString &item : TForm_main::specialCommands().keys())
+        EXPECT_TRUE(names.contains(item)) << item.toStdString();
 }
 
 TEST(MenuTable, MenusHoldTheirCommands)
