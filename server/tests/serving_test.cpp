@@ -5,6 +5,7 @@
 // connection sends large requests; stopping interrupts a running statement; and
 // SIGTERM ends the real program in the middle of one.
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
@@ -50,11 +51,11 @@ const QString kSevenTables = QStringLiteral(
 
 void addStaff(db::Connection &acc, int n)
 {
-    acc.begin();
+    db::Transaction tx(acc);
     for (int i = 0; i < n; ++i)
         acc.exec(QStringLiteral("insert into aa_staff (name, tablecode) values (?, ?)"),
                  {QStringLiteral("员工%1").arg(i), QStringLiteral("S%1").arg(i)});
-    acc.commit();
+    tx.commit();
 }
 
 // The staff list (query 35) under a condition.
