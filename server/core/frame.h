@@ -124,9 +124,12 @@ struct WriteSpec {
     bool keepMessage = false; // no default text on failure
 };
 
-// Steps 4 to 10 of the write pattern; answers the status and leaves the message in
-// c.message. Exceptions of the body are caught here (MalformedRequest too: a request
-// element read inside the protected part fails like any other error).
+// The write pattern: body runs in one transaction on the account set (or the system
+// database), committed when it returns; a rule's refusal or any error rolls it all
+// back, an error with one error-log line. Answers the status and leaves the message in
+// c.message (the default text when a failure left none). Exceptions of the body are
+// caught here (MalformedRequest too: a request element read inside the protected part
+// fails like any other error).
 qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(WriteTx &)> &body);
 
 struct QuerySpec {
