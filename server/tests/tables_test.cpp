@@ -359,6 +359,42 @@ TEST_P(TablesTest, BillRightsFollowFamilyAndKind)
     EXPECT_EQ(count("select count(*) from ac_cash"), 1);
 }
 
+// A cash bill pair adds a receipt and a payment: it needs the add rights of both kinds,
+// and the audit rights when it audits them.
+TEST_P(TablesTest, CashBillPairsNeedTheRightsOfBothBills)
+{
+    const QString cols = QStringLiteral("billtype,billdate");
+    auto pair = [&](int audit) {
+        return call(AC_EditBill,
+                    {texts({"0", "cashid", cols, "0,'2024-01-05'", cols, "1,'2024-01-05'", "0", "0", "1",
+                            QString::number(audit), ""}),
+                     texts({QString()}), QVariant()},
+                    2);
+    };
+    const struct {
+        QStringList codes;
+        int audit;
+        bool saved;
+    } cases[] = {
+        {{"2300203"}, 0, false},                        // the payment's only
+        {{"2300103"}, 0, false},                        // the receipt's only
+        {{"2300103", "2300203"}, 1, false},             // both, but no audit
+        {{"2300103", "2300203"}, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(',').toStdString() + (c.audit ? " audited" : ""));
+        actAs(operatorWith(c.codes));
+        acc().exec("delete from ac_cash");
+        const int before = logLines();
+        const auto o = pair(c.audit);
+        EXPECT_EQ(o.status, c.saved ? S_OK_ : E_FAIL_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select count(*) from ac_cash"), c.saved ? 2 : 0);
+        EXPECT_EQ(logLines(), before + (c.saved ? 0 : 1));
+        if (!c.saved)
+            EXPECT_EQ(o.result.value(0), c.audit ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！"));
+    }
+}
+
 // A numbered query with data scopes answers a restricted operator only his scope,
 // whatever condition he sends; administrators and unbound operators see every row.
 TEST_P(TablesTest, DataScopesAreAddedFromTheSession)
