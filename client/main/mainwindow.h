@@ -84,7 +84,6 @@ public:
     bool itemVisible(const QString &name) const;
     void ApplyMenuRights();
     void BuildToolbar();
-    QToolBar *toolBar() const { return m_toolBar; }
     QFrame *topLine() const { return m_bevel1; }
     // Runs a command of the menu bar by its item name (menu, tool bar and navigation
     // page all come here).
@@ -113,12 +112,7 @@ public:
     CallerIdPoller *callerPoller() const { return m_poller.get(); }
 
     // ---- widgets
-    QMdiArea *mdiArea() const { return m_mdi; }
-    QTabBar *tabStrip() const { return m_tabs; }
     QString statusText(int panel) const;
-    QToolButton *welcomeButton() const { return m_weather; }
-    QString dateLine() const { return m_dateLine; }
-    bool confirmOnClose() const { return m_confirmOnClose; }
 
     static QString TabCaption(const QString &caption);
     static const QString kNavigationCaption;

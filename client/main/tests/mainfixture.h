@@ -28,10 +28,18 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <deque>
 #include <memory>
 
 namespace vendrel::client::testing {
+
+// The main window's controls, by their object names.
+inline QMdiArea *mdiArea(const QWidget &w) { return w.findChild<QMdiArea *>(QStringLiteral("MDIClient")); }
+inline QTabBar *tabStrip(const QWidget &w) { return w.findChild<QTabBar *>(QStringLiteral("PageControlEx")); }
+inline QToolBar *toolBar(const QWidget &w) { return w.findChild<QToolBar *>(QStringLiteral("ToolBar1")); }
+inline QToolButton *welcomeButton(const QWidget &w) { return w.findChild<QToolButton *>(QStringLiteral("SpdWeather")); }
 
 class Messages {
 public:
@@ -265,8 +273,8 @@ struct MainFixture {
     QStringList tabs() const
     {
         QStringList l;
-        for (int i = 0; i < w->tabStrip()->count(); ++i)
-            l << w->tabStrip()->tabText(i);
+        for (int i = 0; i < tabStrip(*w)->count(); ++i)
+            l << tabStrip(*w)->tabText(i);
         return l;
     }
     // Lets closes and deferred deletes run as the event loop would.
@@ -280,7 +288,7 @@ struct MainFixture {
     QStringList children() const
     {
         QStringList l;
-        for (QMdiSubWindow *s : w->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+        for (QMdiSubWindow *s : mdiArea(*w)->subWindowList(QMdiArea::CreationOrder))
             l << s->windowTitle();
         return l;
     }

@@ -41,7 +41,7 @@ TEST_P(MainWindowTest, OpensAfterLoginWithStatusAndNavigationPage)
     EXPECT_TRUE(w.mailTimer()->isActive());
     EXPECT_TRUE(w.lockTimer()->isActive());
     EXPECT_FALSE(w.telTimer()->isActive()); // the device is switched off
-    EXPECT_EQ(w.welcomeButton()->text(), QStringLiteral("欢迎使用"));
+    EXPECT_EQ(welcomeButton(w)->text(), QStringLiteral("欢迎使用"));
     EXPECT_EQ(MainWindow(), &w);
     // The work date is today: no AA_UpdateDate.
     EXPECT_EQ(f.calls.count(AA_UpdateDate), 0);
@@ -64,19 +64,19 @@ TEST_P(MainWindowTest, TabsMirrorChildrenOnePerCaption)
     EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录"), QStringLiteral("产品目录")}));
     EXPECT_EQ(f.tabs(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录") + kSix,
                                      QStringLiteral("产品目录") + kSix}));
-    EXPECT_EQ(w.tabStrip()->currentIndex(), 2);
+    EXPECT_EQ(tabStrip(w)->currentIndex(), 2);
 
     // Selecting a tab brings its child to the front.
-    w.tabStrip()->setCurrentIndex(1);
-    EXPECT_EQ(w.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("客户目录"));
+    tabStrip(w)->setCurrentIndex(1);
+    EXPECT_EQ(mdiArea(w)->currentSubWindow()->windowTitle(), QStringLiteral("客户目录"));
     // Asking again for an open caption selects its tab and child.
     w.runCommand(QStringLiteral("N58"));
-    EXPECT_EQ(w.tabStrip()->currentIndex(), 2);
-    EXPECT_EQ(w.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("产品目录"));
+    EXPECT_EQ(tabStrip(w)->currentIndex(), 2);
+    EXPECT_EQ(mdiArea(w)->currentSubWindow()->windowTitle(), QStringLiteral("产品目录"));
     EXPECT_EQ(TestChild::made, 2);
 
     // Closing a child (however it is closed) removes its tab.
-    w.mdiArea()->currentSubWindow()->widget()->close();
+    mdiArea(w)->currentSubWindow()->widget()->close();
     MainFixture::settle();
     EXPECT_EQ(f.tabs(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录") + kSix}));
     EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录")}));
@@ -92,10 +92,10 @@ TEST_P(MainWindowTest, MinimisedChildComesBackMaximisedFromItsTab)
     f.rights({QStringLiteral("0200202")});
     TForm_main &w = f.open();
     w.runCommand(QStringLiteral("N34"));
-    QMdiSubWindow *sub = w.mdiArea()->currentSubWindow();
+    QMdiSubWindow *sub = mdiArea(w)->currentSubWindow();
     w.ActivateOrCloseTab(1, QStringLiteral("业务导航"));
     sub->showMinimized();
-    w.tabStrip()->setCurrentIndex(1);
+    tabStrip(w)->setCurrentIndex(1);
     EXPECT_TRUE(sub->isMaximized());
 }
 
@@ -108,9 +108,9 @@ TEST_P(MainWindowTest, TabSelectionRefreshesOnlyWhenTheAccountSetSaysSo)
         f.rights({QStringLiteral("0200202")});
         TForm_main &w = f.open();
         w.runCommand(QStringLiteral("N34"));
-        auto *child = static_cast<TestChild *>(w.mdiArea()->currentSubWindow()->widget());
-        w.tabStrip()->setCurrentIndex(0);
-        w.tabStrip()->setCurrentIndex(1);
+        auto *child = static_cast<TestChild *>(mdiArea(w)->currentSubWindow()->widget());
+        tabStrip(w)->setCurrentIndex(0);
+        tabStrip(w)->setCurrentIndex(1);
         w.runCommand(QStringLiteral("N34"));
         EXPECT_EQ(child->refreshed, on ? 2 : 0) << on;
     }
@@ -125,10 +125,10 @@ TEST_P(MainWindowTest, NavigationPageIsNeverClosedOrMinimised)
     TForm_main &w = f.open();
     // Double click on the strip with the navigation page active closes nothing.
     w.ActivateOrCloseTab(1, QStringLiteral("业务导航"));
-    QTest::mouseDClick(w.tabStrip(), Qt::LeftButton, {}, w.tabStrip()->tabRect(0).center());
+    QTest::mouseDClick(tabStrip(w), Qt::LeftButton, {}, tabStrip(w)->tabRect(0).center());
     w.CloseActiveChild();
     // Even its own window's close button leaves it open.
-    w.mdiArea()->subWindowList().first()->close();
+    mdiArea(w)->subWindowList().first()->close();
     MainFixture::settle();
     EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")});
     EXPECT_EQ(f.tabs(), QStringList{QStringLiteral("业务导航")});
@@ -137,13 +137,13 @@ TEST_P(MainWindowTest, NavigationPageIsNeverClosedOrMinimised)
     w.runCommand(QStringLiteral("N58"));
     w.runCommand(QStringLiteral("N100")); // 全部最小化
     int minimised = 0;
-    for (QMdiSubWindow *s : w.mdiArea()->subWindowList())
+    for (QMdiSubWindow *s : mdiArea(w)->subWindowList())
         if (s->isMinimized()) {
             ++minimised;
             EXPECT_NE(s->windowTitle(), QStringLiteral("业务导航"));
         }
     EXPECT_EQ(minimised, 2);
-    EXPECT_EQ(w.tabStrip()->tabText(w.tabStrip()->currentIndex()), QStringLiteral("业务导航"));
+    EXPECT_EQ(tabStrip(w)->tabText(tabStrip(w)->currentIndex()), QStringLiteral("业务导航"));
 
     f.msgs.answers = {false};
     w.runCommand(QStringLiteral("N101")); // 全部关闭, answered No
@@ -376,7 +376,7 @@ TEST_P(MainWindowTest, ClockRollsOverAtMidnight)
     f.clock = QDateTime(QDate(2013, 11, 14), QTime(0, 0, 0));
     w.ShowTMTimer();
     EXPECT_EQ(w.statusText(0), QStringLiteral("现在是：2013-11-14 星期四 癸巳(蛇)年十月十二 00:00:00"));
-    EXPECT_EQ(w.welcomeButton()->text(), QStringLiteral("欢迎使用"));
+    EXPECT_EQ(welcomeButton(w)->text(), QStringLiteral("欢迎使用"));
 }
 
 TEST_P(MainWindowTest, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
@@ -467,8 +467,8 @@ TEST_P(MainWindowTest, CallHandOverOpensTheTargetAndImportsTheCall)
     f.child(QStringLiteral("TForm_RP_Reg"));
     TForm_main &w = f.open();
     w.OpenRegistrationFormForCall(1); // no right is tested here
-    auto *child = static_cast<TestChild *>(w.mdiArea()->currentSubWindow()->widget());
-    EXPECT_EQ(w.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("维修登记"));
+    auto *child = static_cast<TestChild *>(mdiArea(w)->currentSubWindow()->widget());
+    EXPECT_EQ(mdiArea(w)->currentSubWindow()->windowTitle(), QStringLiteral("维修登记"));
     EXPECT_EQ(child->imported, 1);
     w.OpenRegistrationFormForCall(9);
     EXPECT_EQ(f.children().size(), 2);
@@ -482,12 +482,12 @@ TEST_P(MainWindowTest, ToolbarFollowsRowsAndVisibility)
                {1000, 2, "N92", 0}});
     TForm_main &w = f.open();
     QStringList texts;
-    for (QAction *a : w.toolBar()->actions())
+    for (QAction *a : toolBar(w)->actions())
         texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
     // N29 is hidden by 1400105; the separator stays; N7 stays though its menu is
     // hidden; a missing item and a slot out of range make nothing.
     EXPECT_EQ(texts, (QStringList{QStringLiteral("|"), QStringLiteral(" 基础信息 "), QStringLiteral(" 维修调度 ")}));
-    EXPECT_FALSE(w.toolBar()->isHidden());
+    EXPECT_FALSE(toolBar(w)->isHidden());
     EXPECT_TRUE(w.topLine()->isHidden());
 }
 
@@ -495,11 +495,11 @@ TEST_P(MainWindowTest, NoToolbarRowsShowTheTopLine)
 {
     MainFixture f(*server);
     TForm_main &w = f.open();
-    EXPECT_TRUE(w.toolBar()->isHidden());
+    EXPECT_TRUE(toolBar(w)->isHidden());
     EXPECT_FALSE(w.topLine()->isHidden());
     f.calls.refuseQuery(109, QString());
     w.BuildToolbar();
-    EXPECT_TRUE(w.toolBar()->isHidden());
+    EXPECT_TRUE(toolBar(w)->isHidden());
 }
 
 TEST_P(MainWindowTest, WebCommandsOpenOnlyWebAddresses)

@@ -89,7 +89,7 @@ TEST_P(ClientProgram, EveryMenuCommandWhoseFormIsBuiltOpensIt)
         poll.start();
         w->runCommand(e.name);
         poll.stop();
-        for (QMdiSubWindow *sub : w->mdiArea()->subWindowList())
+        for (QMdiSubWindow *sub : mdiArea(*w)->subWindowList())
             if (isForm(sub->widget(), e.form)) {
                 seen = true;
                 delete sub;

@@ -118,7 +118,7 @@ TEST_P(MainWindowRealServer, AtExitChildWindowsCloseWhileTheOperatorIsStillIn)
     auto w = open();
     SavingChild::saved = -1;
     w->ShowChild(new SavingChild, QStringLiteral("测试列表"));
-    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 2);
+    ASSERT_EQ(mdiArea(*w)->subWindowList().size(), 2);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(SavingChild::saved, 3) << "the save on close reached the server";
     db::Connection &db = server->account();
@@ -142,10 +142,10 @@ TEST_P(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDia
         QString operatorPanel;
     } seen;
     WhenShown<AccountLoginDialog> cancel([&](AccountLoginDialog *d) {
-        seen.children = int(w->mdiArea()->subWindowList().size());
-        seen.tabs = w->tabStrip()->count();
+        seen.children = int(mdiArea(*w)->subWindowList().size());
+        seen.tabs = tabStrip(*w)->count();
         seen.navigationPage = w->navigationPage() != nullptr;
-        seen.toolBarShown = w->toolBar()->isVisible();
+        seen.toolBarShown = toolBar(*w)->isVisible();
         seen.operatorPanel = w->statusText(2);
         seen.loginState = db.scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt();
         d->cancelButton()->click();
