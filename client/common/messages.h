@@ -3,6 +3,8 @@
 // client session may install its own message service as the handler.
 #pragma once
 
+#include "platform/widgets/buttontexts.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -31,7 +33,7 @@ void ShowMessage(QWidget *parent, const QString &text, const QString &caption = 
 bool AskYesNo(QWidget *parent, const QString &text, const QString &caption = kCaptionAsk);
 
 // The system's own button texts: 是(&Y), 否(&N), 确定, 取消 (whatever translation is loaded).
-void ApplyButtonTexts(QMessageBox &box);
+inline void ApplyButtonTexts(QMessageBox &box) { widgets::applyButtonTexts(box); }
 
 // ---- The further services of the forms, each replaceable so that every flow runs
 // headless in tests without a nested event loop (formservices.cpp).
