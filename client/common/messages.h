@@ -59,8 +59,8 @@ QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &
 QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir = {}, const QString &filter = {});
 QString GetExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = {});
 
-// Opens a web address or a file with the desktop's program for it (client/main's
-// web links keep an opener of their own for the provider's addresses).
+// Opens a web address or a file with the desktop's program for it; tests replace the
+// opener to record the addresses instead.
 using UrlOpener = std::function<bool(const QUrl &url)>;
 UrlOpener setDesktopUrlOpener(UrlOpener opener);
 bool OpenDesktopUrl(const QUrl &url);

@@ -506,7 +506,7 @@ TEST_P(MainWindowTest, WebCommandsOpenOnlyWebAddresses)
 {
     MainFixture f(*server);
     QStringList opened;
-    UrlOpener old = setUrlOpener([&](const QUrl &u) {
+    UrlOpener old = setDesktopUrlOpener([&](const QUrl &u) {
         opened << u.toString();
         return true;
     });
@@ -517,7 +517,7 @@ TEST_P(MainWindowTest, WebCommandsOpenOnlyWebAddresses)
     w.runCommand(QStringLiteral("N135"));
     w.runCommand(QStringLiteral("N141"));
     w.runCommand(QStringLiteral("N1810"));
-    setUrlOpener(old);
+    setDesktopUrlOpener(old);
     EXPECT_EQ(opened, (QStringList{QStringLiteral("http://www.example.com"),
                                    QStringLiteral("http://www.example.com/bbsxp/Default.asp"),
                                    QStringLiteral("http://www.example.com/production/OnlineHelp/quenlar/")}));

@@ -193,7 +193,7 @@ TEST_P(SettingsTest, MembershipServiceRequestCancelledSendsNothing)
 {
     MainFixture f(*server);
     QStringList opened;
-    UrlOpener old = setUrlOpener([&](const QUrl &u) {
+    UrlOpener old = setDesktopUrlOpener([&](const QUrl &u) {
         opened << u.toString();
         return true;
     });
@@ -209,7 +209,7 @@ TEST_P(SettingsTest, MembershipServiceRequestCancelledSendsNothing)
     // With a member name the portal opens, without the password in its address.
     sessionSettings().memberuser = QStringLiteral("member1");
     w.runCommand(QStringLiteral("N362"));
-    setUrlOpener(old);
+    setDesktopUrlOpener(old);
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://portal.example.com")});
 }
 
