@@ -14,6 +14,10 @@
 #include "stafftest.h"
 
 #include <QDateEdit>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -282,6 +286,67 @@ TEST_P(StaffForms, AChangeSendsOnlyWhatChanged)
     EXPECT_EQ(calls.lastRequest(AA_MutliTB, 6).value(1), "phone='0755-1'");
     EXPECT_EQ(calls.lastRequest(AA_MutliTB, 6).value(3), "staffid<0");
     EXPECT_EQ(list->rows().fieldValue(u"phone").toString(), "0755-1");
+}
+
+// The photo: an undecodable file is refused; a new photo is stored with the record,
+// the same picture imported again is no change, another replaces it, removing it
+// removes the stored one; exporting adds ".jpg" to a name without it.
+TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
+{
+    const qint64 m = member("P1", "郑十");
+    QTemporaryDir dir;
+    auto jpeg = [&](const QString &name, Qt::GlobalColor colour) {
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(img.save(path, "JPG"));
+        return path;
+    };
+    const QString red = jpeg("red.jpg", Qt::red), blue = jpeg("blue.jpg", Qt::blue);
+    QFile bad(dir.filePath("bad.jpg"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "P1"));
+    auto open = [&] {
+        auto e = make<StaffEditor>("TForm_AA_Staff_Edit",
+                                   {{"editMode", 1}, {"listRows", QVariant::fromValue<QObject *>(&list->rows())}});
+        e->show();
+        return e;
+    };
+    auto pictures = [&] { return count("select count(*) from aa_pic where staffid=?", {m}); };
+    auto editor = open();
+    h.files.push_back(bad.fileName());
+    editor->importPhoto();
+    EXPECT_EQ(h.last(), "导入的图片有误，请重新导入！");
+    EXPECT_FALSE(editor->photoChanged());
+    h.files.push_back(red);
+    editor->importPhoto();
+    EXPECT_TRUE(editor->photoChanged());
+    ASSERT_TRUE(editor->saveStaff(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(pictures(), 1);
+    EXPECT_EQ(server->scalar("select name from aa_pic where staffid=?", {m}).toString(), "red.jpg");
+
+    editor = open();
+    EXPECT_FALSE(editor->findChild<QLabel *>("Image1")->pixmap().isNull());
+    h.files.push_back(red);
+    editor->importPhoto();
+    EXPECT_FALSE(editor->photoChanged()) << "the stored picture again";
+    h.files.push_back(blue);
+    editor->importPhoto();
+    EXPECT_TRUE(editor->photoChanged());
+    ASSERT_TRUE(editor->saveStaff(1));
+    EXPECT_EQ(pictures(), 1);
+    h.files.push_back(dir.filePath("copy"));
+    editor->exportPhoto();
+    EXPECT_TRUE(QFile::exists(dir.filePath("copy.jpg")));
+
+    editor = open();
+    editor->removePhoto();
+    EXPECT_TRUE(editor->photoChanged());
+    ASSERT_TRUE(editor->saveStaff(1));
+    EXPECT_EQ(pictures(), 0);
 }
 
 // Closing with a change asks, unless the mode's save button is disabled; 取消退出 never
