@@ -512,21 +512,11 @@ void PagedList::deleteRecords()
 void PagedList::openEditor(int mode)
 {
     if (!m_decl.editorClass.isEmpty()) {
-        FormFactory f = FormRegistry::find(QString(), m_decl.editorClass);
-        if (!f) {
-            ShowMessage(this, NotAvailableText(m_decl.caption));
-            return;
-        }
-        FormRequest r;
-        r.formClass = m_decl.editorClass;
-        r.args = {{QStringLiteral("editMode"), mode},
-                  {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}};
+        QVariantMap args{{QStringLiteral("editMode"), mode},
+                         {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}};
         if (mode == 0)
-            r.args.insert(QStringLiteral("treeNodeId"), selectedNodeId());
-        QWidget *w = f(r, this);
-        if (auto *d = qobject_cast<QDialog *>(w))
-            RunDialog(d);
-        delete w;
+            args.insert(QStringLiteral("treeNodeId"), selectedNodeId());
+        runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
         return;
     }
     RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
