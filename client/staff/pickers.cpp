@@ -249,20 +249,10 @@ private:
 
     void openEditor(int mode)
     {
-        FormFactory f = FormRegistry::find(QString(), m_decl.editorClass);
-        if (!f) {
-            ShowMessage(this, NotAvailableText(m_decl.caption));
-            return;
-        }
-        FormRequest r;
-        r.formClass = m_decl.editorClass;
-        r.args = m_decl.editorArgs;
-        r.args.insert(QStringLiteral("editMode"), mode);
-        r.args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
-        QWidget *w = f(r, this);
-        if (auto *d = qobject_cast<QDialog *>(w))
-            RunDialog(d);
-        delete w;
+        QVariantMap args = m_decl.editorArgs;
+        args.insert(QStringLiteral("editMode"), mode);
+        args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
+        frames::runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
     }
 
     PickerDecl m_decl;

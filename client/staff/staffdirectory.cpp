@@ -61,23 +61,6 @@ const QVector<Column> kColumns = {
     {.field = "remark", .title = "备注", .width = 150},
 };
 
-// Opens an SMS dialog of the service desk with its arguments; until that area is
-// there the operator is told the function is not available yet.
-void openSms(QWidget *parent, const QString &formClass, const QString &caption, const QVariantMap &args)
-{
-    FormFactory f = FormRegistry::find(QString(), formClass);
-    if (!f) {
-        ShowMessage(parent, NotAvailableText(caption));
-        return;
-    }
-    FormRequest r;
-    r.formClass = formClass;
-    r.args = args;
-    std::unique_ptr<QWidget> w(f(r, parent));
-    if (auto *d = qobject_cast<QDialog *>(w.get()))
-        RunDialog(d);
-}
-
 QString operatorName()
 {
     RowSet rows;
@@ -153,19 +136,22 @@ const frames::PagedListRegistrar directory({
                   .run =
                       [](frames::FrameWindow &form) {
                           RowSet &rows = static_cast<frames::PagedList &>(form).rows();
-                          openSms(&form, QStringLiteral("TForm_OA_Sms_Send1"), QStringLiteral("发送短信"),
-                                  {{QStringLiteral("mobile"),
-                                    ExtractMobileNumber(rows.fieldValue(u"phone").toString() + QLatin1Char(',') +
-                                                        rows.fieldValue(u"mobile").toString())}});
+                          frames::runRegisteredForm(&form, QStringLiteral("TForm_OA_Sms_Send1"),
+                                                    {{QStringLiteral("mobile"),
+                                                      ExtractMobileNumber(rows.fieldValue(u"phone").toString() +
+                                                                          QLatin1Char(',') +
+                                                                          rows.fieldValue(u"mobile").toString())}},
+                                                    QStringLiteral("发送短信"));
                       }},
                  {.name = "smsAll",
                   .caption = "群发短信",
                   .run =
                       [](frames::FrameWindow &form) {
                           RowSet &rows = static_cast<frames::PagedList &>(form).rows();
-                          openSms(&form, QStringLiteral("TForm_OA_Sms_Send2"), QStringLiteral("群发短信"),
-                                  {{QStringLiteral("allRows"), 1},
-                                   {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&rows)}});
+                          frames::runRegisteredForm(&form, QStringLiteral("TForm_OA_Sms_Send2"),
+                                                    {{QStringLiteral("allRows"), 1},
+                                                     {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&rows)}},
+                                                    QStringLiteral("群发短信"));
                       }},
                  {.name = "resetPassword", .caption = "初始化登陆密码", .run = resetPassword}},
     .editorClass = "TForm_AA_Staff_Edit",
@@ -189,9 +175,10 @@ public:
                    [this] { exportGrid(m_grid); });
         addCommand(QStringLiteral("sms"), QStringLiteral("短信"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
             if (!m_rows->isEmpty())
-                openSms(this, QStringLiteral("TForm_OA_Sms_Send2"), QStringLiteral("群发短信"),
-                        {{QStringLiteral("allRows"), 1},
-                         {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}});
+                frames::runRegisteredForm(this, QStringLiteral("TForm_OA_Sms_Send2"),
+                                          {{QStringLiteral("allRows"), 1},
+                                           {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}},
+                                          QStringLiteral("群发短信"));
         });
         addStandardCommand(frames::cmd::refresh, [this] { load(); });
         addStandardCommand(

@@ -634,16 +634,7 @@ void StaffEditor::loadLists()
 void StaffEditor::addToList(int i)
 {
     DetailList &l = *m_lists[i];
-    FormFactory f = FormRegistry::find(QString(), l.pickerClass);
-    if (!f) {
-        ShowMessage(this, NotAvailableText(l.pickerCaption));
-        return;
-    }
-    FormRequest r;
-    r.formClass = l.pickerClass;
-    std::unique_ptr<QWidget> picker(f(r, this));
-    if (auto *d = qobject_cast<QDialog *>(picker.get()))
-        RunDialog(d);
+    const std::unique_ptr<QWidget> picker = frames::runRegisteredForm(this, l.pickerClass, {}, l.pickerCaption);
     const QVector<QVariantMap> picked = pickedRows(picker.get(), l.pickerFields, true);
     if (!l.rows->isActive())
         return;

@@ -49,6 +49,15 @@ protected:
         trigger(&l, "search");
     }
     static bool locate(RowSet &rows, const QString &code) { return rows.locate(u"tablecode", code); }
+    // The editor on the list's current row, shown.
+    static std::unique_ptr<StaffEditor> changeEditor(PagedList &list)
+    {
+        auto e = make<StaffEditor>("TForm_AA_Staff_Edit",
+                                   {{"editMode", 1}, {"listRows", QVariant::fromValue<QObject *>(&list.rows())}});
+        if (e)
+            e->show();
+        return e;
+    }
     // A picker dialog driven headless: ticks the rows whose field holds one of the
     // values, then confirms.
     static Headless::Driver tickAndConfirm(const QString &field, const QStringList &values)
@@ -258,10 +267,8 @@ TEST_P(StaffForms, AChangeSendsOnlyWhatChanged)
     auto list = directory();
     ASSERT_TRUE(locate(list->rows(), "C1"));
     ScriptedCalls calls(*clientContext().server);
-    auto editor = make<StaffEditor>("TForm_AA_Staff_Edit",
-                                    {{"editMode", 1}, {"listRows", QVariant::fromValue<QObject *>(&list->rows())}});
+    auto editor = changeEditor(*list);
     ASSERT_TRUE(editor);
-    editor->show();
     EXPECT_EQ(column(editor->list(1), "by_store"), QStringList{"主仓"});
     EXPECT_TRUE(editor->saveStaff(1));
     EXPECT_EQ(calls.count(AA_MutliTB), 0);
@@ -309,12 +316,7 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
     bad.close();
     auto list = directory();
     ASSERT_TRUE(locate(list->rows(), "P1"));
-    auto open = [&] {
-        auto e = make<StaffEditor>("TForm_AA_Staff_Edit",
-                                   {{"editMode", 1}, {"listRows", QVariant::fromValue<QObject *>(&list->rows())}});
-        e->show();
-        return e;
-    };
+    auto open = [&] { return changeEditor(*list); };
     auto pictures = [&] { return count("select count(*) from aa_pic where staffid=?", {m}); };
     auto editor = open();
     h.files.push_back(bad.fileName());
@@ -391,9 +393,7 @@ TEST_P(StaffForms, AFormulaComposedInItsDialogIsSaved)
     member("C1", "周八");
     auto list = directory();
     ASSERT_TRUE(locate(list->rows(), "C1"));
-    auto editor = make<StaffEditor>("TForm_AA_Staff_Edit",
-                                    {{"editMode", 1}, {"listRows", QVariant::fromValue<QObject *>(&list->rows())}});
-    editor->show();
+    auto editor = changeEditor(*list);
     h.drivers.push_back([](QDialog *d) {
         press(d, "SpeedButton19"); // 制单人
         press(d, "SpeedButton24"); // *
@@ -567,9 +567,7 @@ TEST_P(StaffForms, RightsGroupsAndDepartmentsArePickedIntoTheirLists)
     member("C1", "周八");
     auto list = directory();
     ASSERT_TRUE(locate(list->rows(), "C1"));
-    auto editor = make<StaffEditor>("TForm_AA_Staff_Edit",
-                                    {{"editMode", 1}, {"listRows", QVariant::fromValue<QObject *>(&list->rows())}});
-    editor->show();
+    auto editor = changeEditor(*list);
     h.drivers.push_back(tickAndConfirm("name", {"店员组"}));
     editor->addToList(0);
     h.drivers.push_back(tickAndConfirm("name", {"东区"}));
