@@ -224,6 +224,23 @@ const Rule &require(ProcCall &p, const QString &table, Op op)
     return *r;
 }
 
+const Rule &requireChange(ProcCall &p, const QString &table,
+                          const std::function<QStringList(const Rule &)> &setNames)
+{
+    const Rule *r = Registry::instance().find(table);
+    if (r && !r->stateColumns.isEmpty() && allows(r->stateChange, operatorOf(p.session, p.db))) {
+        const QStringList names = setNames(*r);
+        bool stateOnly = !names.isEmpty();
+        for (const QString &n : names)
+            stateOnly = stateOnly && (contains(r->stateColumns, n) || contains(r->stamps, n));
+        if (stateOnly) {
+            noteInvariant(p, *r);
+            return *r;
+        }
+    }
+    return require(p, table, Op::Change);
+}
+
 QString keyColumn(const gate::Gate &g, const QString &table)
 {
     const gate::Catalogue::Table *t = g.catalogue().table(table);
@@ -322,7 +339,7 @@ QVariant stampValue(ProcCall &p, const QString &column)
 {
     if (operatorStamp(column))
         return p.session ? QVariant(actingOperator(*p.session)) : QVariant();
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return p.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // The stamp's parameter as the gate would bind it.
@@ -512,6 +529,13 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
             if (db.scalar(sql, keys).toLongLong() > 0)
                 return duplicateText;
         }
+        for (const UniqueText &u : r.uniqueTexts) {
+            const QString sql = QStringLiteral("select count(*) from %1 a where %2 and trim(a.%3) <> '' and exists "
+                                               "(select 1 from %1 b where b.%3 = a.%3 and b.%4 <> a.%4)")
+                                    .arg(table, keyIn, u.column, key);
+            if (db.scalar(sql, keys).toLongLong() > 0)
+                return u.message.isEmpty() ? duplicateText : u.message;
+        }
     }
     if (r.table.startsWith(QStringLiteral("xt_authority")) || r.table == QStringLiteral("aa_staffauthority"))
         rightsChanged();
@@ -529,7 +553,94 @@ bool namesUnique(const Rule &r, const QStringList &names)
         for (const QString &c : cols)
             if (contains(names, c))
                 return true;
+    for (const UniqueText &u : r.uniqueTexts)
+        if (contains(names, u.column))
+            return true;
     return false;
+}
+
+// ---------------------------------------------------------------- roles
+
+namespace {
+
+QStringList roleFlags(const Rule &r)
+{
+    QStringList out;
+    for (const Role &role : r.roles)
+        out << role.flag;
+    return out;
+}
+
+RolesOfRows readRoles(db::Connection &db, const Rule &r, const QString &key, const QString &where,
+                      const QVariantList &params)
+{
+    RolesOfRows out;
+    const RowPacket rows = db.query(QStringLiteral("select %1, %2 from %3 where %4")
+                                        .arg(key, roleFlags(r).join(QStringLiteral(", ")),
+                                             db.dialect().quoteIdent(r.table), where),
+                                    params);
+    for (const auto &row : rows.rows) {
+        QSet<QString> &plays = out[row.value(0).toLongLong()];
+        for (int i = 0; i < r.roles.size(); ++i)
+            if (row.value(i + 1).toLongLong() != 0)
+                plays.insert(r.roles[i].flag);
+    }
+    return out;
+}
+
+const QStringList &roleList(const Role &role, Op op)
+{
+    return op == Op::Add ? role.add : op == Op::Change ? role.change : role.remove;
+}
+
+} // namespace
+
+RolesOfRows checkRoles(ProcCall &p, const Rule &r, Op op, const QString &key, const gate::Fragment &where)
+{
+    if (r.roles.isEmpty())
+        return {};
+    const Operator who = operatorOf(p.session, p.db);
+    if (who.administrator)
+        return {};
+    const RolesOfRows rows = readRoles(p.db, r, key, where.isEmpty() ? QStringLiteral("1 = 1") : where.sql, where.params);
+    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
+        if (it->isEmpty())
+            continue; // a row in no role: the rule's own lists, already passed
+        bool allowed = false;
+        for (const Role &role : r.roles)
+            allowed = allowed || (it->contains(role.flag) && allows(roleList(role, op), who));
+        if (!allowed)
+            refuse(QStringLiteral("operator %1 may not %2 row %3 of %4 in its roles")
+                       .arg(who.id)
+                       .arg(QLatin1String(opName(op)))
+                       .arg(it.key())
+                       .arg(r.table));
+    }
+    return rows;
+}
+
+void checkNewRoles(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys,
+                   const RolesOfRows &before)
+{
+    if (r.roles.isEmpty() || keys.isEmpty())
+        return;
+    const Operator who = operatorOf(p.session, p.db);
+    if (who.administrator)
+        return;
+    QStringList marks;
+    for (int i = 0; i < keys.size(); ++i)
+        marks << QStringLiteral("?");
+    const RolesOfRows now =
+        readRoles(p.db, r, key, QStringLiteral("%1 in (%2)").arg(key, marks.join(QLatin1Char(','))), keys);
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+        const QSet<QString> had = before.value(it.key());
+        for (const Role &role : r.roles)
+            if (it->contains(role.flag) && !had.contains(role.flag) && !allows(role.add, who))
+                refuse(QStringLiteral("operator %1 may not give row %2 of %3 the role %4")
+                           .arg(who.id)
+                           .arg(it.key())
+                           .arg(r.table, role.flag));
+    }
 }
 
 // ---------------------------------------------------------------- bills

@@ -23,10 +23,12 @@
 
 #include "server/core/gatecache.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 
 namespace vendrel::server {
@@ -41,6 +43,21 @@ inline const QString kAnyOperator = QStringLiteral("*");
 inline const QString kAdministrators = QStringLiteral("admin");
 
 enum class Op { Add, Change, Delete };
+
+// A role that a row plays, told by a 0/1 flag column, with who may add, change and
+// delete rows in that role (a company is a customer, a partner or a logistics
+// company, or several of them at once).
+struct Role {
+    QString flag{};
+    QStringList add{}, change{}, remove{};
+};
+
+// A text column whose non-empty values no two rows share (null, empty and blank texts
+// never clash), with the refusal text of a clash.
+struct UniqueText {
+    QString column{};
+    QString message{};
+};
 
 struct Rule {
     QString table{};
@@ -68,6 +85,16 @@ struct Rule {
     QStringList flags{};
     // Column sets whose values no two rows share (nulls never clash).
     QList<QStringList> unique{};
+    QList<UniqueText> uniqueTexts{};
+    // When declared, the roles a row plays decide beside add/change/remove: a row that
+    // gets a role flag (inserted with it, or changed from 0) needs that role's add
+    // right; a change or delete of a row needs the change or delete right of a role the
+    // row plays (a row that plays none: the lists above).
+    QList<Role> roles{};
+    // A change that assigns only these columns (besides the stamps) needs only
+    // stateChange, not change (a refresh of states that any operator may run).
+    QStringList stateColumns{};
+    QStringList stateChange{};
     // An empty or always-true delete condition empties the table (the catalogue
     // lists' 全部删除, clearing a classification tree), for holders of the delete right.
     bool wholeTableDelete = false;
@@ -148,6 +175,10 @@ QString keyColumn(const gate::Gate &g, const QString &table);
 // The rule of a table that a generic procedure writes; WriteRefused when the table is
 // undeclared or the acting operator may not do op there.
 const Rule &require(ProcCall &p, const QString &table, Op op);
+// The same for a change whose SET list names the columns setNames answers for the
+// rule (asked only when the rule has state columns).
+const Rule &requireChange(ProcCall &p, const QString &table,
+                          const std::function<QStringList(const Rule &)> &setNames);
 // The gate for a write under a rule: the account set's (base), with the deny-list
 // entries the rule lifts (columns only when withColumns; conditions never name them).
 std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Rule &r,
@@ -165,6 +196,18 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fragment &where);
 // Whether a column or SET list names a column of a unique rule.
 bool namesUnique(const Rule &r, const QStringList &names);
+
+// The roles (flag columns of Rule::roles) that each row plays, by key.
+using RolesOfRows = QHash<qint64, QSet<QString>>;
+// Before a change or delete of the rows `where` selects: WriteRefused when the
+// operator holds the change or delete right of no role that one of them plays.
+// Answers the roles they play (empty for a rule without roles or an administrator).
+RolesOfRows checkRoles(ProcCall &p, const Rule &r, Op op, const QString &key, const gate::Fragment &where);
+// After an insert or change of the rows keyed keys: WriteRefused when one of them now
+// plays a role that it did not play before (before: the answer of checkRoles; empty
+// for new rows) and the operator lacks that role's add right.
+void checkNewRoles(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys,
+                   const RolesOfRows &before);
 // Checks the rows a write left, keyed by the values keys of column key: a new row
 // must not be a protected row (WriteRefused), and no unique rule may clash
 // (answers duplicateText); without a WriteScope the rule's invariant is checked too

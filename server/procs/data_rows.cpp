@@ -76,6 +76,7 @@ QString duplicateMessage(const QString &caption)
 // in @iTbid.
 VENDREL_PROCEDURE(aa_insert1)
 {
+    const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
     const auto base = gatecache::forConnection(p.db);
     auto g = tables::gateFor(base, rule, true);
@@ -92,6 +93,7 @@ VENDREL_PROCEDURE(aa_insert1)
     const qint64 id = p.db.insert(QStringLiteral("insert into ") + p.db.dialect().quoteIdent(table) +
                                       QLatin1Char(' ') + row.sql,
                                   row.params, key);
+    tables::checkNewRoles(p, rule, key, {id}, {});
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, duplicate); !why.isEmpty())
         return p.refuse(why);
     p.out(QStringLiteral("@iTbid"), id);
@@ -105,8 +107,16 @@ VENDREL_PROCEDURE(aa_insert1)
 // columns (the member-portal login) may be assigned, never named in the conditions.
 VENDREL_PROCEDURE(aa_update1)
 {
-    const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
+    const gate::ScopedNow now(p.now());
     const auto base = gatecache::forConnection(p.db);
+    const tables::Rule &rule =
+        tables::requireChange(p, p.text(QStringLiteral("@strTbName")), [&](const tables::Rule &r) {
+            auto sg = tables::gateFor(base, r, true);
+            return need(sg->setList(tableOf(*sg, p.text(QStringLiteral("@strTbName"))),
+                                    p.text(QStringLiteral("@strFldContent"))),
+                        "SET list")
+                .names;
+        });
     auto setGate = tables::gateFor(base, rule, true);
     auto g = tables::gateFor(base, rule, false);
     const QString table = tableOf(*setGate, p.text(QStringLiteral("@strTbName")));
@@ -121,6 +131,7 @@ VENDREL_PROCEDURE(aa_update1)
         return p.refuse(duplicate);
     const QString t = p.db.dialect().quoteIdent(table);
     const QString key = tables::keyColumn(*g, table);
+    const tables::RolesOfRows roles = tables::checkRoles(p, rule, tables::Op::Change, key, where);
     QVariantList keys;
     if (tables::namesUnique(rule, given.names))
         for (const auto &r : p.db.query(QStringLiteral("select %1 from %2 where %3").arg(key, t, where.sql), where.params).rows)
@@ -129,6 +140,10 @@ VENDREL_PROCEDURE(aa_update1)
         return 0; // nothing the client may write was in the list
     p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql + QStringLiteral(" where ") + where.sql,
               set.params + where.params);
+    QVariantList changed;
+    for (auto it = roles.constBegin(); it != roles.constEnd(); ++it)
+        changed << it.key();
+    tables::checkNewRoles(p, rule, key, changed, roles);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())
         return p.refuse(why);
     return 0;
@@ -139,11 +154,13 @@ VENDREL_PROCEDURE(aa_update1)
 // catalogue lists' 全部删除); system rows are never deleted.
 VENDREL_PROCEDURE(aa_delete1)
 {
+    const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
     const gate::Fragment where = tables::boundCondition(
         p, rule, tables::Op::Delete, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition"));
+    tables::checkRoles(p, rule, tables::Op::Delete, tables::keyColumn(*g, table), where);
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
               where.params);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Delete, QString(), {}, QString()); !why.isEmpty())
@@ -183,6 +200,7 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 // scope that applies to him.
 VENDREL_PROCEDURE(aa_querytable)
 {
+    const gate::ScopedNow now(p.now());
     const int number = int(p.integer(QStringLiteral("@iQueryNo")));
     const queries::Entry *found = queries::Catalogue::instance().find(number);
     if (!found)
@@ -243,6 +261,7 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
 // digits among its siblings.
 VENDREL_PROCEDURE(aa_inserttree)
 {
+    const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
@@ -274,6 +293,7 @@ VENDREL_PROCEDURE(aa_inserttree)
 // the path codes of its whole subtree follow.
 VENDREL_PROCEDURE(aa_updatetree)
 {
+    const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
