@@ -143,7 +143,14 @@ QString Dialect::addInterval(const QString &unit, const QString &n, const QStrin
                          : u == QLatin1String("hour") || u == QLatin1String("hh") ? QStringLiteral("hours")
                          : u == QLatin1String("minute") || u == QLatin1String("mi") ? QStringLiteral("minutes")
                          : QStringLiteral("days");
-    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S',%1,(%2)||' %3')").arg(expr, n, sqUnit);
+    const QString moved = QStringLiteral("strftime('%Y-%m-%d %H:%M:%S',%1,(%2)||' %3')").arg(expr, n, sqUnit);
+    if (sqUnit != QLatin1String("years") && sqUnit != QLatin1String("months"))
+        return moved;
+    // A day the target month lacks (29 February a year on, 31 March a month on) is
+    // the month's last day, as on PostgreSQL; SQLite would run into the next month.
+    return QStringLiteral("(case when strftime('%d',%1)=strftime('%d',%2) then %1 "
+                          "else strftime('%Y-%m-%d',%1,'start of month','-1 day')||strftime(' %H:%M:%S',%2) end)")
+        .arg(moved, expr);
 }
 
 QString Dialect::dateDiff(const QString &unit, const QString &from, const QString &to) const
