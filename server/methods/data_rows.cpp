@@ -17,15 +17,18 @@ namespace {
 
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kNumberingFailed = QStringLiteral("自动创建编号失败，请手动输入编号！");
+// The value and SET lists of a multi-table save's master row: a whole customer, his
+// contract terms of 4000 bytes besides every other column, fits.
+constexpr int kMasterSetSize = 8000;
 
 // The row procedures' arguments.
 ProcArgs insertArgs(const QString &table, const QString &columns, const QString &values, const QString &dupCondition,
-                    const QString &caption, const QString &key)
+                    const QString &caption, const QString &key, int valuesSize = 4000)
 {
     return ProcArgs()
         .text(QStringLiteral("@strTbName"), table, 50)
         .text(QStringLiteral("@strFldName"), columns, 500)
-        .text(QStringLiteral("@strFldContent"), values, 4000)
+        .text(QStringLiteral("@strFldContent"), values, valuesSize)
         .text(QStringLiteral("@strCondition"), dupCondition, 500)
         .text(QStringLiteral("@strRepeat"), caption, 50)
         .text(QStringLiteral("@strTbid"), key, 50);
@@ -323,14 +326,16 @@ VENDREL_METHOD(AA_MutliTB)
                     values += quoted(code);
                 masterKey = m.text(5);
                 const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
-                                              insertArgs(m.text(0), m.text(1), values, m.text(3), m.text(4), masterKey));
+                                              insertArgs(m.text(0), m.text(1), values, m.text(3), m.text(4), masterKey,
+                                                         kMasterSetSize));
                 masterId = out.output(QStringLiteral("@iTbid")).toLongLong();
             } else {
                 const Request m = c.request(6);
                 masterKey = m.text(5);
                 masterId = m.integer(6);
                 if (updateMaster != 0)
-                    tx.run(QStringLiteral("aa_update1"), updateArgs(m.text(0), m.text(1), 2000, m.text(2), m.text(3), m.text(4)));
+                    tx.run(QStringLiteral("aa_update1"),
+                           updateArgs(m.text(0), m.text(1), kMasterSetSize, m.text(2), m.text(3), m.text(4)));
             }
 
             const qint32 tables = c.intArg(7);
@@ -364,7 +369,7 @@ VENDREL_METHOD(AA_MutliTB)
                     insertRows();
                     const Request updCount = c.request(11), upd = c.request(12);
                     for (qint32 k = 0, n = updCount.integer(t); k < n; ++k, ui += 4)
-                        tx.run(QStringLiteral("aa_update1"), updateArgs(table, upd.text(ui), 2000, upd.text(ui + 1),
+                        tx.run(QStringLiteral("aa_update1"), updateArgs(table, upd.text(ui), 4000, upd.text(ui + 1),
                                                                         upd.text(ui + 2), upd.text(ui + 3)));
                 }
             }
