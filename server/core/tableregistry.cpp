@@ -80,6 +80,17 @@ void Registry::add(const Rule &r) { m_rules.insert(lower(r.table), r); }
 
 void Registry::add(const BillRule &r) { m_bills.insert(billKey(r.family, r.kind), r); }
 
+void Registry::add(const Reference &r) { m_references.append(r); }
+
+QList<Reference> Registry::references(const QString &table) const
+{
+    QList<Reference> out;
+    for (const Reference &r : m_references)
+        if (r.table.compare(table.trimmed(), Qt::CaseInsensitive) == 0)
+            out << r;
+    return out;
+}
+
 void Registry::remove(const QString &table) { m_rules.remove(lower(table)); }
 
 void Registry::removeBill(int family, int kind) { m_bills.remove(billKey(family, kind)); }
@@ -111,6 +122,12 @@ Registrar::Registrar(std::initializer_list<Rule> rules)
 Registrar::Registrar(std::initializer_list<BillRule> rules)
 {
     for (const BillRule &r : rules)
+        Registry::instance().add(r);
+}
+
+ReferenceRegistrar::ReferenceRegistrar(std::initializer_list<Reference> references)
+{
+    for (const Reference &r : references)
         Registry::instance().add(r);
 }
 
@@ -529,13 +546,6 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
             if (db.scalar(sql, keys).toLongLong() > 0)
                 return duplicateText;
         }
-        for (const UniqueText &u : r.uniqueTexts) {
-            const QString sql = QStringLiteral("select count(*) from %1 a where %2 and trim(a.%3) <> '' and exists "
-                                               "(select 1 from %1 b where b.%3 = a.%3 and b.%4 <> a.%4)")
-                                    .arg(table, keyIn, u.column, key);
-            if (db.scalar(sql, keys).toLongLong() > 0)
-                return u.message.isEmpty() ? duplicateText : u.message;
-        }
     }
     if (r.table.startsWith(QStringLiteral("xt_authority")) || r.table == QStringLiteral("aa_staffauthority"))
         rightsChanged();
@@ -553,94 +563,52 @@ bool namesUnique(const Rule &r, const QStringList &names)
         for (const QString &c : cols)
             if (contains(names, c))
                 return true;
-    for (const UniqueText &u : r.uniqueTexts)
-        if (contains(names, u.column))
-            return true;
     return false;
 }
 
-// ---------------------------------------------------------------- roles
-
-namespace {
-
-QStringList roleFlags(const Rule &r)
+QVariantList selectedKeys(db::Connection &db, const QString &table, const QString &key, const gate::Fragment &where)
 {
-    QStringList out;
-    for (const Role &role : r.roles)
-        out << role.flag;
-    return out;
+    QVariantList keys;
+    if (key.isEmpty())
+        return keys;
+    for (const auto &r : db.query(QStringLiteral("select %1 from %2 where %3")
+                                      .arg(key, db.dialect().quoteIdent(table), where.sql),
+                                  where.params)
+                             .rows)
+        keys << r.value(0);
+    return keys;
 }
 
-RolesOfRows readRoles(db::Connection &db, const Rule &r, const QString &key, const QString &where,
-                      const QVariantList &params)
+QString runCheck(ProcCall &p, const Rule &r, RowCheck check, Op op, const QString &key, const QStringList &names,
+                 const QVariantList &keys)
 {
-    RolesOfRows out;
-    const RowPacket rows = db.query(QStringLiteral("select %1, %2 from %3 where %4")
-                                        .arg(key, roleFlags(r).join(QStringLiteral(", ")),
-                                             db.dialect().quoteIdent(r.table), where),
-                                    params);
-    for (const auto &row : rows.rows) {
-        QSet<QString> &plays = out[row.value(0).toLongLong()];
-        for (int i = 0; i < r.roles.size(); ++i)
-            if (row.value(i + 1).toLongLong() != 0)
-                plays.insert(r.roles[i].flag);
-    }
-    return out;
-}
-
-const QStringList &roleList(const Role &role, Op op)
-{
-    return op == Op::Add ? role.add : op == Op::Change ? role.change : role.remove;
-}
-
-} // namespace
-
-RolesOfRows checkRoles(ProcCall &p, const Rule &r, Op op, const QString &key, const gate::Fragment &where)
-{
-    if (r.roles.isEmpty())
-        return {};
+    if (!check)
+        return QString();
     const Operator who = operatorOf(p.session, p.db);
-    if (who.administrator)
-        return {};
-    const RolesOfRows rows = readRoles(p.db, r, key, where.isEmpty() ? QStringLiteral("1 = 1") : where.sql, where.params);
-    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
-        if (it->isEmpty())
-            continue; // a row in no role: the rule's own lists, already passed
-        bool allowed = false;
-        for (const Role &role : r.roles)
-            allowed = allowed || (it->contains(role.flag) && allows(roleList(role, op), who));
-        if (!allowed)
-            refuse(QStringLiteral("operator %1 may not %2 row %3 of %4 in its roles")
-                       .arg(who.id)
-                       .arg(QLatin1String(opName(op)))
-                       .arg(it.key())
-                       .arg(r.table));
-    }
-    return rows;
+    return check(RowWrite{p, r, op, who, key, names, keys});
 }
 
-void checkNewRoles(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys,
-                   const RolesOfRows &before)
+QString referenceRefusal(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys)
 {
-    if (r.roles.isEmpty() || keys.isEmpty())
-        return;
-    const Operator who = operatorOf(p.session, p.db);
-    if (who.administrator)
-        return;
+    const QList<Reference> refs = Registry::instance().references(r.table);
+    if (refs.isEmpty() || keys.isEmpty() || key.isEmpty())
+        return QString();
+    const auto g = gatecache::forConnection(p.db);
     QStringList marks;
     for (int i = 0; i < keys.size(); ++i)
         marks << QStringLiteral("?");
-    const RolesOfRows now =
-        readRoles(p.db, r, key, QStringLiteral("%1 in (%2)").arg(key, marks.join(QLatin1Char(','))), keys);
-    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
-        const QSet<QString> had = before.value(it.key());
-        for (const Role &role : r.roles)
-            if (it->contains(role.flag) && !had.contains(role.flag) && !allows(role.add, who))
-                refuse(QStringLiteral("operator %1 may not give row %2 of %3 the role %4")
-                           .arg(who.id)
-                           .arg(it.key())
-                           .arg(r.table, role.flag));
+    for (const Reference &ref : refs) {
+        // References of tables a later area brings are passed over until it is there.
+        const gate::Catalogue::Table *t = g->catalogue().table(ref.by.toLower());
+        if (!t || !t->column(ref.column.toLower()))
+            continue;
+        const QString sql = QStringLiteral("select count(*) from %1 where %2 in (%3)")
+                                .arg(p.db.dialect().quoteIdent(t->name), ref.column.toLower(),
+                                     marks.join(QLatin1Char(',')));
+        if (p.db.scalar(sql, keys).toLongLong() > 0)
+            return r.referencedText.arg(ref.use);
     }
+    return QString();
 }
 
 // ---------------------------------------------------------------- bills

@@ -23,7 +23,6 @@
 
 #include "server/core/gatecache.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -44,20 +43,24 @@ inline const QString kAdministrators = QStringLiteral("admin");
 
 enum class Op { Add, Change, Delete };
 
-// A role that a row plays, told by a 0/1 flag column, with who may add, change and
-// delete rows in that role (a company is a customer, a partner or a logistics
-// company, or several of them at once).
-struct Role {
-    QString flag{};
-    QStringList add{}, change{}, remove{};
-};
+struct Rule;
+struct Operator;
 
-// A text column whose non-empty values no two rows share (null, empty and blank texts
-// never clash), with the refusal text of a clash.
-struct UniqueText {
-    QString column{};
-    QString message{};
+// One write of a table as the table's own checks see it (Rule::checkBefore and
+// Rule::checkAfter).
+struct RowWrite {
+    ProcCall &p;
+    const Rule &rule;
+    Op op;
+    const Operator &who;
+    QString key;       // the table's key column
+    QStringList names; // the columns the insert or SET list names
+    QVariantList keys; // the rows: inserted, or selected by the condition of a change or delete
 };
+// A table's own check: empty lets the write stand; a text refuses it with that message
+// (a business refusal: no log line). Throwing WriteRefused refuses it with the method's
+// default text and one log line.
+using RowCheck = QString (*)(const RowWrite &w);
 
 struct Rule {
     QString table{};
@@ -85,16 +88,6 @@ struct Rule {
     QStringList flags{};
     // Column sets whose values no two rows share (nulls never clash).
     QList<QStringList> unique{};
-    QList<UniqueText> uniqueTexts{};
-    // When declared, the roles a row plays decide beside add/change/remove: a row that
-    // gets a role flag (inserted with it, or changed from 0) needs that role's add
-    // right; a change or delete of a row needs the change or delete right of a role the
-    // row plays (a row that plays none: the lists above).
-    QList<Role> roles{};
-    // A change that assigns only these columns (besides the stamps) needs only
-    // stateChange, not change (a refresh of states that any operator may run).
-    QStringList stateColumns{};
-    QStringList stateChange{};
     // An empty or always-true delete condition empties the table (the catalogue
     // lists' 全部删除, clearing a classification tree), for holders of the delete right.
     bool wholeTableDelete = false;
@@ -105,6 +98,33 @@ struct Rule {
     // What must hold after a write of this table, checked at the end of the write in
     // the same transaction: an empty answer holds, a text is the refusal.
     QString (*invariant)(db::Connection &) = nullptr;
+    // The table's own checks inside the write's transaction: before a change or delete
+    // (with the rows its condition selects) and after an insert or change (with the
+    // rows written).
+    RowCheck checkBefore = nullptr;
+    RowCheck checkAfter = nullptr;
+    // A change that assigns only these columns (besides the stamps) needs only
+    // stateChange, not change (a refresh of states that any operator may run).
+    QStringList stateColumns{};
+    QStringList stateChange{};
+    // The refusal of a delete of rows still named by another table (see Reference);
+    // "%1" stands for the reference's use.
+    QString referencedText = QStringLiteral("该记录已在【%1】中使用，不能删除！");
+};
+
+// A column of another table that names rows of a table by their key: rows still
+// named there are not deleted. A reference whose table or column the database does
+// not have yet is passed over, so an area declares the references of its tables to
+// others as it adds them.
+//
+//   static const vendrel::server::tables::ReferenceRegistrar refs({
+//       {.table = "aa_staff", .by = "rp_repair", .column = "staffid", .use = "维修单"},
+//   });
+struct Reference {
+    QString table{};  // the referenced table
+    QString by{};     // the referring table
+    QString column{}; // its column holding the referenced key
+    QString use{};    // what the referring rows are, named in the refusal
 };
 
 // The bills that a bill family saves, un-audits and deletes; kind kAnyKind covers
@@ -122,6 +142,7 @@ public:
     static Registry &instance();
     void add(const Rule &r); // a later rule of the same table replaces the earlier one
     void add(const BillRule &r);
+    void add(const Reference &r);
     // Forgets the rule of a table, of one bill family and kind (registered for a while).
     void remove(const QString &table);
     void removeBill(int family, int kind);
@@ -129,15 +150,22 @@ public:
     const BillRule *findBill(int family, int kind) const;
     QList<Rule> rules() const;
     QList<BillRule> billRules() const;
+    // The references to a table, in the order they were declared.
+    QList<Reference> references(const QString &table) const;
 
 private:
     QHash<QString, Rule> m_rules;     // lower-case table name
     QHash<quint64, BillRule> m_bills; // (family, kind)
+    QList<Reference> m_references;
 };
 
 struct Registrar {
     Registrar(std::initializer_list<Rule> rules);
     Registrar(std::initializer_list<BillRule> rules);
+};
+
+struct ReferenceRegistrar {
+    ReferenceRegistrar(std::initializer_list<Reference> references);
 };
 
 // A write that the tables' rules refuse: the method fails with its default text and
@@ -196,18 +224,15 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fragment &where);
 // Whether a column or SET list names a column of a unique rule.
 bool namesUnique(const Rule &r, const QStringList &names);
-
-// The roles (flag columns of Rule::roles) that each row plays, by key.
-using RolesOfRows = QHash<qint64, QSet<QString>>;
-// Before a change or delete of the rows `where` selects: WriteRefused when the
-// operator holds the change or delete right of no role that one of them plays.
-// Answers the roles they play (empty for a rule without roles or an administrator).
-RolesOfRows checkRoles(ProcCall &p, const Rule &r, Op op, const QString &key, const gate::Fragment &where);
-// After an insert or change of the rows keyed keys: WriteRefused when one of them now
-// plays a role that it did not play before (before: the answer of checkRoles; empty
-// for new rows) and the operator lacks that role's add right.
-void checkNewRoles(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys,
-                   const RolesOfRows &before);
+// The keys of the rows of a table that a bound condition selects.
+QVariantList selectedKeys(db::Connection &db, const QString &table, const QString &key, const gate::Fragment &where);
+// The rule's own check of a write (checkBefore or checkAfter; empty when the rule has
+// none): its refusal text, or empty.
+QString runCheck(ProcCall &p, const Rule &r, RowCheck check, Op op, const QString &key, const QStringList &names,
+                 const QVariantList &keys);
+// The refusal of deleting these rows of a table while other tables still name them
+// (Rule::referencedText with the first use found); empty when none is named.
+QString referenceRefusal(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys);
 // Checks the rows a write left, keyed by the values keys of column key: a new row
 // must not be a protected row (WriteRefused), and no unique rule may clash
 // (answers duplicateText); without a WriteScope the rule's invariant is checked too

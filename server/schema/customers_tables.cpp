@@ -147,19 +147,130 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 }
 
 // Who writes companies and devices through the generic methods. A company's roles
-// decide: setting a role flag takes that role's add right (customers 0200203, partners
-// 0200503, logistics companies 0200703), changing or deleting a company the change or
-// delete right of a role it plays. Company 1 is the walk-in customer and stays; points,
-// receivables, payables and the balance are the bills' and the cash methods'. Devices
-// are kept from the device archive (0200303/04/05) and, inside a customer's save, with
-// the customer's rights; a non-empty first serial number belongs to one device only;
-// any operator may move devices to their next warranty state.
+// decide: giving a row a role (a role flag in its column or SET list that it then
+// plays) takes that role's add right (customers 0200203, partners 0200503, logistics
+// companies 0200703); changing or deleting a row takes the change or delete right of
+// a role it plays. Company 1 is the walk-in customer and stays; points, receivables,
+// payables and the balance are the bills' and the cash methods'; a company or device
+// that orders, bills, open items or devices still name stays. Devices are kept from
+// the device archive (0200303/04/05) and, inside a customer's save, with the
+// customer's rights; a non-empty first serial number belongs to one device only; any
+// operator may move devices to their next warranty state.
 namespace {
 
 using vendrel::server::tables::kAnyOperator;
+using vendrel::server::tables::Op;
+using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
+using vendrel::server::tables::WriteRefused;
 
 const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输入！");
+
+struct Role {
+    const char *flag;
+    const char *add, *change, *remove;
+};
+const Role kRoles[] = {{"customer", "0200203", "0200204", "0200205"},
+                       {"provider", "0200503", "0200504", "0200505"},
+                       {"shop", "0200503", "0200504", "0200505"},
+                       {"express", "0200703", "0200704", "0200705"}};
+
+bool holds(const RowWrite &w, const char *code)
+{
+    return w.who.holds(QString::fromLatin1(code));
+}
+
+// Runs sql (with "%1" for a list of markers) over the keys, a few hundred at a time.
+template <typename Fn> void inChunks(const QVariantList &keys, Fn fn)
+{
+    constexpr int kChunk = 500;
+    for (qsizetype at = 0; at < keys.size(); at += kChunk) {
+        const QVariantList part = keys.mid(at, kChunk);
+        fn(QStringLiteral("?,").repeated(part.size()).chopped(1), part);
+    }
+}
+
+// The roles each written company plays, by key.
+QHash<qint64, QList<const Role *>> rolesOf(const RowWrite &w)
+{
+    QHash<qint64, QList<const Role *>> out;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        const vendrel::RowPacket rows = w.p.db.query(
+            QStringLiteral("select companyid, customer, provider, shop, express from aa_company where companyid in (%1)")
+                .arg(marks),
+            part);
+        for (const auto &r : rows.rows) {
+            QList<const Role *> &plays = out[r.value(0).toLongLong()];
+            for (int i = 0; i < 4; ++i)
+                if (r.value(i + 1).toLongLong() != 0)
+                    plays << &kRoles[i];
+        }
+    });
+    return out;
+}
+
+// Before a change or delete: a role of each row whose change or delete right the
+// operator holds (a row in no role: the table's own lists, already passed).
+QString companyBefore(const RowWrite &w)
+{
+    if (w.who.administrator)
+        return QString();
+    const auto roles = rolesOf(w);
+    for (auto it = roles.constBegin(); it != roles.constEnd(); ++it) {
+        bool allowed = it->isEmpty();
+        for (const Role *r : *it)
+            allowed = allowed || holds(w, w.op == Op::Delete ? r->remove : r->change);
+        if (!allowed)
+            throw WriteRefused(QStringLiteral("operator %1 may not %2 company %3 in its roles")
+                                   .arg(w.who.id)
+                                   .arg(w.op == Op::Delete ? QStringLiteral("delete") : QStringLiteral("change"))
+                                   .arg(it.key()));
+    }
+    return QString();
+}
+
+// After an insert or change: every role the list names and the row now plays takes
+// that role's add right.
+QString companyAfter(const RowWrite &w)
+{
+    if (w.who.administrator)
+        return QString();
+    QList<const Role *> named;
+    for (const Role &r : kRoles)
+        if (w.names.contains(QString::fromLatin1(r.flag), Qt::CaseInsensitive))
+            named << &r;
+    if (named.isEmpty())
+        return QString();
+    const auto roles = rolesOf(w);
+    for (auto it = roles.constBegin(); it != roles.constEnd(); ++it)
+        for (const Role *r : named)
+            if (it->contains(r) && !holds(w, r->add))
+                throw WriteRefused(QStringLiteral("operator %1 may not give company %2 the role %3")
+                                       .arg(w.who.id)
+                                       .arg(it.key())
+                                       .arg(QString::fromLatin1(r->flag)));
+    return QString();
+}
+
+// After an insert or change naming sn1: no other device has a written row's non-empty
+// first serial number (blanks count as empty).
+QString deviceAfter(const RowWrite &w)
+{
+    if (!w.names.contains(QStringLiteral("sn1"), Qt::CaseInsensitive))
+        return QString();
+    bool clash = false;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        clash = clash || w.p.db.scalar(QStringLiteral("select count(*) from aa_devicedetail a where a.devicedetailid in "
+                                                      "(%1) and trim(a.sn1) <> '' and exists (select 1 from "
+                                                      "aa_devicedetail b where b.sn1 = a.sn1 and b.devicedetailid <> "
+                                                      "a.devicedetailid)")
+                                           .arg(marks),
+                                       part)
+                                 .toLongLong() > 0;
+    });
+    return clash ? kDuplicateSn1 : QString();
+}
 
 const Registrar customerRules({
     {.table = "aa_company",
@@ -170,20 +281,38 @@ const Registrar customerRules({
      .serverColumns = {"totalintegral", "ar", "ap", "balance", "startar", "startap", "startstate"},
      .stamps = {"updateopid", "updatetime"},
      .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag", "memberflag", "visit"},
-     .roles = {{.flag = "customer", .add = {"0200203"}, .change = {"0200204"}, .remove = {"0200205"}},
-               {.flag = "provider", .add = {"0200503"}, .change = {"0200504"}, .remove = {"0200505"}},
-               {.flag = "shop", .add = {"0200503"}, .change = {"0200504"}, .remove = {"0200505"}},
-               {.flag = "express", .add = {"0200703"}, .change = {"0200704"}, .remove = {"0200705"}}}},
+     .checkBefore = companyBefore,
+     .checkAfter = companyAfter},
     {.table = "aa_devicedetail",
      .add = {"0200303", "0200203", "0200204"},
      .change = {"0200304", "0200204"},
      .remove = {"0200305", "0200204"},
      .stamps = {"updateopid", "updatetime"},
      .flags = {"useflag"},
-     .uniqueTexts = {{.column = "sn1", .message = kDuplicateSn1}},
+     .wholeTableDelete = true,
+     .checkAfter = deviceAfter,
      .stateColumns = {"devicestate"},
-     .stateChange = {kAnyOperator},
-     .wholeTableDelete = true},
+     .stateChange = {kAnyOperator}},
+});
+
+// The rows that keep a company or a device: tables of other areas declare theirs as
+// they come.
+const ReferenceRegistrar customerReferences({
+    {.table = "aa_company", .by = "aa_devicedetail", .column = "customerid", .use = "机器档案"},
+    {.table = "aa_company", .by = "aa_devicedetail", .column = "shopid", .use = "机器档案"},
+    {.table = "aa_company", .by = "rp_repair", .column = "customerid", .use = "维修单"},
+    {.table = "aa_company", .by = "rp_repair", .column = "providerid", .use = "维修单"},
+    {.table = "aa_company", .by = "rp_repair", .column = "shopid", .use = "维修单"},
+    {.table = "aa_company", .by = "is_install", .column = "customerid", .use = "安装单"},
+    {.table = "aa_company", .by = "is_install", .column = "providerid", .use = "安装单"},
+    {.table = "aa_company", .by = "is_install", .column = "shopid", .use = "安装单"},
+    {.table = "aa_company", .by = "ex_express", .column = "customerid", .use = "配送单"},
+    {.table = "aa_company", .by = "ac_counteract", .column = "companyid", .use = "往来单据"},
+    {.table = "aa_company", .by = "ac_cash", .column = "companyid", .use = "收付款单"},
+    {.table = "aa_company", .by = "aa_callconfirm", .column = "customerid", .use = "回访单"},
+    {.table = "aa_company", .by = "aa_integraldetail", .column = "companyid", .use = "积分明细"},
+    {.table = "aa_company", .by = "oa_draftcontract", .column = "customerid", .use = "合同草稿"},
+    {.table = "aa_devicedetail", .by = "oa_draftcontractdetail", .column = "devicedetailid", .use = "合同草稿"},
 });
 
 } // namespace
