@@ -78,6 +78,18 @@ struct Rule {
     // What must hold after a write of this table, checked at the end of the write in
     // the same transaction: an empty answer holds, a text is the refusal.
     QString (*invariant)(db::Connection &) = nullptr;
+    // A table whose SET lists the server reads its own way (the price formulas of the
+    // goods): answers the fragment as Gate::setList would (names: the assigned
+    // columns) or throws WriteRefused. Null: Gate::setList.
+    gate::Fragment (*setReader)(ProcCall &p, const gate::Gate &g, const Rule &r, const QString &text) = nullptr;
+    // Checks the rows an insert or update wrote (their keys), in the same transaction,
+    // and may complete what the server keeps in them: an empty answer holds, a text is
+    // the refusal.
+    QString (*checkRows)(ProcCall &p, Op op, const QVariantList &keys) = nullptr;
+    // Runs before a delete with its bound condition (columns of the table, unqualified
+    // or qualified by its name): a text refuses the delete (a row still in use);
+    // otherwise it may remove what belongs to the rows.
+    QString (*beforeDelete)(ProcCall &p, const gate::Fragment &where) = nullptr;
 };
 
 // The bills that a bill family saves, un-audits and deletes; kind kAnyKind covers

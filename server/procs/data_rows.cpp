@@ -94,6 +94,9 @@ VENDREL_PROCEDURE(aa_insert1)
                                   row.params, key);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, duplicate); !why.isEmpty())
         return p.refuse(why);
+    if (rule.checkRows)
+        if (const QString why = rule.checkRows(p, tables::Op::Add, {id}); !why.isEmpty())
+            return p.refuse(why);
     p.out(QStringLiteral("@iTbid"), id);
     return 0;
 }
@@ -110,7 +113,9 @@ VENDREL_PROCEDURE(aa_update1)
     auto setGate = tables::gateFor(base, rule, true);
     auto g = tables::gateFor(base, rule, false);
     const QString table = tableOf(*setGate, p.text(QStringLiteral("@strTbName")));
-    const gate::Fragment given = need(setGate->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
+    const gate::Fragment given =
+        rule.setReader ? rule.setReader(p, *setGate, rule, p.text(QStringLiteral("@strFldContent")))
+                       : need(setGate->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
     if (given.isEmpty())
         throw FragmentRefused(QStringLiteral("SET list refused: empty"));
     const gate::Fragment set = tables::setColumns(p, *setGate, rule, given);
@@ -122,7 +127,7 @@ VENDREL_PROCEDURE(aa_update1)
     const QString t = p.db.dialect().quoteIdent(table);
     const QString key = tables::keyColumn(*g, table);
     QVariantList keys;
-    if (tables::namesUnique(rule, given.names))
+    if (tables::namesUnique(rule, given.names) || rule.checkRows)
         for (const auto &r : p.db.query(QStringLiteral("select %1 from %2 where %3").arg(key, t, where.sql), where.params).rows)
             keys << r.value(0);
     if (set.isEmpty())
@@ -131,6 +136,9 @@ VENDREL_PROCEDURE(aa_update1)
               set.params + where.params);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())
         return p.refuse(why);
+    if (rule.checkRows && !keys.isEmpty())
+        if (const QString why = rule.checkRows(p, tables::Op::Change, keys); !why.isEmpty())
+            return p.refuse(why);
     return 0;
 }
 
@@ -144,6 +152,9 @@ VENDREL_PROCEDURE(aa_delete1)
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
     const gate::Fragment where = tables::boundCondition(
         p, rule, tables::Op::Delete, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition"));
+    if (rule.beforeDelete)
+        if (const QString why = rule.beforeDelete(p, where); !why.isEmpty())
+            return p.refuse(why);
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
               where.params);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Delete, QString(), {}, QString()); !why.isEmpty())

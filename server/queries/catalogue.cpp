@@ -35,6 +35,8 @@ Registrar::Registrar(std::initializer_list<Entry> entries)
 
 namespace {
 
+QString fromOf(const Entry &e) { return e.fromText ? e.fromText() : e.from; }
+
 // "x.*" -> the visible columns of alias x's table.
 QString expandStars(const Entry &e, const gate::Catalogue &cat)
 {
@@ -124,7 +126,7 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
 {
     gate::Scope scope;
     for (const Alias &a : e.aliases)
-        scope.append(gate::Relation{a.alias, a.table});
+        scope.append(gate::Relation{a.alias, a.table, a.columns});
     const gate::Fragment w = gatecache::require(g.condition(condition, scope), "condition");
 
     QString select = expandStars(e, g.catalogue());
@@ -137,10 +139,11 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
         where = QStringLiteral(" where ") + w.sql;
 
     Statement s;
-    s.select = QStringLiteral("select ") + select + QStringLiteral(" from ") + e.from + where;
+    const QString from = fromOf(e);
+    s.select = QStringLiteral("select ") + select + QStringLiteral(" from ") + from + where;
     if (!e.orderBy.isEmpty())
         s.select += QStringLiteral(" order by ") + e.orderBy;
-    s.count = QStringLiteral("select count(*) from ") + e.from + where;
+    s.count = QStringLiteral("select count(*) from ") + from + where;
     s.params = w.params;
     return s;
 }
@@ -206,7 +209,7 @@ bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, int mode
     QString select = expandStars(e, g.catalogue());
     if (mode == 1 && !e.mode1Select.isEmpty())
         select += QStringLiteral(", ") + e.mode1Select;
-    const QString sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + e.from + QStringLiteral(" where ") +
+    const QString sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + fromOf(e) + QStringLiteral(" where ") +
                         key + QStringLiteral(" in (select k.") + main->columns.first().name + QStringLiteral(" from (") +
                         inner + QStringLiteral(") k) order by ") + e.orderBy;
     *rows = db.query(sql, w.params);
@@ -221,7 +224,8 @@ qint64 mainOnlyCount(db::Connection &db, const gate::Gate &g, const Entry &e, co
 {
     static const QRegularExpression joins(QStringLiteral("\\bjoin\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression leftJoins(QStringLiteral("\\bleft\\s+join\\b"), QRegularExpression::CaseInsensitiveOption);
-    const bool onlyLeft = e.from.count(joins) == e.from.count(leftJoins);
+    const QString from = fromOf(e);
+    const bool onlyLeft = from.count(joins) == from.count(leftJoins);
     const gate::Catalogue::Table *main = e.aliases.isEmpty() ? nullptr : g.catalogue().table(e.aliases.first().table);
     if (onlyLeft && main && onlyMainAlias(e.where) &&
         e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0) {
@@ -241,8 +245,10 @@ qint64 mainOnlyCount(db::Connection &db, const gate::Gate &g, const Entry &e, co
 
 } // namespace
 
-Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
-         const QString &condition, int pageSize)
+namespace {
+
+Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
+             const QString &condition, int pageSize)
 {
     const Statement s = build(e, g, mode, condition);
     Page out;
@@ -263,6 +269,17 @@ Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, in
     if (take > 0 && keyedPage(db, g, e, mode, condition, offset, take, out.recordCount, &out.rows))
         return out;
     out.rows = db.query(s.select + db.dialect().limit(take, offset), s.params);
+    return out;
+}
+
+} // namespace
+
+Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
+         const QString &condition, int pageSize)
+{
+    Page out = runRows(db, g, e, paged, mode, page, condition, pageSize);
+    if (e.completeRows)
+        e.completeRows(db, out.rows);
     return out;
 }
 
