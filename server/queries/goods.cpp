@@ -343,11 +343,13 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
                                                      "b.storeid = a.storeid where b.typeflag = 0 and a.minstock <> 0"))
                                  .rows)
             minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
-    QList<qint64> candidates = used.keys();
-    for (auto it = minimum.constBegin(); it != minimum.constEnd(); ++it)
-        if (!used.contains(it.key()))
-            candidates << it.key();
+    // Short goods hold less than they need: goods with reservations or a minimum, and
+    // goods whose good stock is below zero.
+    QList<qint64> candidates = used.keys() + minimum.keys();
+    for (const auto &r : db.query(QStringLiteral("select goodsid from aa_goods where goodstock < 0")).rows)
+        candidates << r.value(0).toLongLong();
     std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     const QHash<qint64, Decimal> ordered = form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, candidates)
                                                          : QHash<qint64, Decimal>();
 
