@@ -102,6 +102,7 @@ struct Statement {
     QString select;      // "select ... from ... where ... order by ..." without paging
     QString count;       // "select count(*) from ... where ..."
     QVariantList params; // of the condition, for both statements
+    QString from, where; // the from clause, and " where ..." (or empty)
 };
 
 class Catalogue {

@@ -336,20 +336,26 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
     if (!form)
         throw vendrel::server::FragmentRefused(
             QStringLiteral("short-stock report refused: not one of the four forms of its list"));
-    QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved);
+    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved);
     QHash<qint64, Decimal> minimum;
     if (form->minStock)
         for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
-                                                     "b.storeid = a.storeid where b.typeflag = 0 and a.minstock <> 0"))
+                                                     "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
                                  .rows)
             minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
     // Short goods hold less than they need: goods with reservations or a minimum, and
-    // goods whose good stock is below zero.
-    QList<qint64> candidates = used.keys() + minimum.keys();
-    for (const auto &r : db.query(QStringLiteral("select goodsid from aa_goods where goodstock < 0")).rows)
-        candidates << r.value(0).toLongLong();
+    // goods whose good stock is below zero. Goods on order are read for those only.
+    QHash<qint64, Decimal> stockOf;
+    QList<qint64> candidates;
+    for (const auto &r : db.query(QStringLiteral("select goodsid, goodstock from aa_goods")).rows) {
+        const qint64 id = r.value(0).toLongLong();
+        const Decimal stock = Decimal::fromVariant(r.value(1));
+        if (stock < used.value(id) + minimum.value(id)) {
+            stockOf.insert(id, stock);
+            candidates << id;
+        }
+    }
     std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     const QHash<qint64, Decimal> ordered = form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, candidates)
                                                          : QHash<qint64, Decimal>();
 
@@ -367,25 +373,26 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
                                     ? FieldType::Decimal
                                     : FieldType::String,
                                 0};
-    for (qsizetype from = 0; from < candidates.size(); from += 500) {
+    QList<qint64> shortGoods;
+    for (qint64 id : std::as_const(candidates))
+        if (stockOf.value(id) + ordered.value(id) < used.value(id) + minimum.value(id))
+            shortGoods << id;
+    for (qsizetype from = 0; from < shortGoods.size(); from += 500) {
         QStringList ids;
-        for (qint64 id : candidates.mid(from, 500))
+        for (qint64 id : shortGoods.mid(from, 500))
             ids << QString::number(id);
         const RowPacket goods = db.query(
-            QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, a.goodstock, h.name "
+            QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, h.name "
                            "from aa_goods a left join " VENDREL_UNIT_JOIN("c", "a") " left join aa_company h on "
                            "h.companyid = a.providerid where a.goodsid in (%1)")
                 .arg(ids.join(QLatin1Char(','))));
         for (const auto &r : goods.rows) {
             const qint64 id = r.value(0).toLongLong();
-            const Decimal stock = Decimal::fromVariant(r.value(5));
             const Decimal need = used.value(id) + minimum.value(id);
-            const Decimal have = stock + ordered.value(id);
-            if (!(have < need))
-                continue;
-            out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stock.toDouble(),
+            const Decimal have = stockOf.value(id) + ordered.value(id);
+            out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stockOf.value(id).toDouble(),
                              ordered.value(id).toDouble(), used.value(id).toDouble(), minimum.value(id).toDouble(),
-                             (need - have).toDouble(), r.value(6)});
+                             (need - have).toDouble(), r.value(5)});
         }
     }
     std::sort(out.rows.begin(), out.rows.end(), [](const QVector<QVariant> &a, const QVector<QVariant> &b) {

@@ -114,7 +114,9 @@ VENDREL_SCHEMA_STEP(acc_0800_goods_range, AccountSet, "0800-goods-range")
              {"remark", "remark"}},
             {"create unique index aa_goods_tablecode on aa_goods (tablecode)",
              "create index aa_goods_name on aa_goods (name)", "create index aa_goods_type on aa_goods (goodstypeid)",
-             "create index aa_goods_barcode on aa_goods (barcode)"});
+             "create index aa_goods_barcode on aa_goods (barcode)",
+             // Lists of goods in use join it without reading the goods' rows.
+             "create index aa_goods_useflag on aa_goods (useflag)"});
     rebuild(db, QStringLiteral("aa_partstore"), QString::fromLatin1(kPartStore),
             {{"partstoreid", "partstoreid"},
              {"goodsid", "goodsid"},
@@ -125,7 +127,9 @@ VENDREL_SCHEMA_STEP(acc_0800_goods_range, AccountSet, "0800-goods-range")
              {"maxstock", "maxstock"},
              {"costprice", "costprice"}},
             {"create unique index aa_partstore_goods on aa_partstore (goodsid, storeid)",
-             "create index aa_partstore_store on aa_partstore (storeid)"});
+             "create index aa_partstore_store on aa_partstore (storeid)",
+             // The few rows with a minimum stock (short stock, the welcome page's reminder).
+             "create index aa_partstore_minstock on aa_partstore (goodsid) where minstock <> 0"});
     vendrel::server::execTypedSql(db, {
         // The parts a goods is dismantled into (or assembled from), with the rated
         // quantity of each.
