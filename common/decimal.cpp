@@ -99,9 +99,11 @@ Decimal Decimal::fromVariant(const QVariant &v)
         const double d = v.toDouble();
         if (!std::isfinite(d))
             return Decimal();
-        // The shortest text that reads back as the same double: 0.1 stays 0.1.
-        return parse(QString::number(d, 'g', 17).contains(QLatin1Char('e')) ? QString::number(d, 'f', 6)
-                                                                               : QString::number(d, 'g', 15));
+        // A stored figure has at most four places: the nearest unit of the fourth
+        // place is the figure (0.1 held as 0.1000000000000000055 reads 0.1).
+        if (std::fabs(d) < 1e13)
+            return fromUnits(std::llround(d * double(kUnit)));
+        return parse(QString::number(d, 'f', 4));
     }
     default:
         return parse(v.toString());

@@ -343,57 +343,48 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
                                                      "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
                                  .rows)
             minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
-    // Short goods hold less than they need: goods with reservations or a minimum, and
-    // goods whose good stock is below zero. Goods on order are read for those only.
-    QHash<qint64, Decimal> stockOf;
-    QList<qint64> candidates;
-    for (const auto &r : db.query(QStringLiteral("select goodsid, goodstock from aa_goods")).rows) {
-        const qint64 id = r.value(0).toLongLong();
-        const Decimal stock = Decimal::fromVariant(r.value(1));
-        if (stock < used.value(id) + minimum.value(id)) {
-            stockOf.insert(id, stock);
-            candidates << id;
+    const auto names = {"goodsid",   "tablecode",     "name",         "goodsmodal",  "by_goodsunit",
+                        "goodstock", "by_orderstock", "by_usedstock", "by_minstock", "by_shortstock",
+                        "by_goodsprovider"};
+    RowPacket out;
+    out.fields << FieldDesc{QStringLiteral("selectflag"), FieldType::Boolean, 0};
+    for (const char *c : names) {
+        const QString n = QString::fromLatin1(c);
+        const bool text = n == QLatin1String("tablecode") || n == QLatin1String("name") ||
+                          n == QLatin1String("goodsmodal") || n == QLatin1String("by_goodsunit") ||
+                          n == QLatin1String("by_goodsprovider");
+        out.fields << FieldDesc{n, n == QLatin1String("goodsid") ? FieldType::Integer
+                                   : text                        ? FieldType::String
+                                                                 : FieldType::Decimal,
+                                0};
+    }
+    // Short goods hold less than they need (reservations and the minimum) with what
+    // they have (good stock and, counted, goods on order): one pass over the goods.
+    const RowPacket goods = db.query(QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, "
+                                                    "a.goodstock, h.name from aa_goods a left join " VENDREL_UNIT_JOIN("c", "a")
+                                                    " left join aa_company h on h.companyid = a.providerid"));
+    QList<int> candidates;
+    QList<qint64> ids;
+    for (int i = 0; i < goods.rows.size(); ++i) {
+        const qint64 id = goods.rows[i].value(0).toLongLong();
+        if (Decimal::fromVariant(goods.rows[i].value(5)) < used.value(id) + minimum.value(id)) {
+            candidates << i;
+            ids << id;
         }
     }
-    std::sort(candidates.begin(), candidates.end());
-    const QHash<qint64, Decimal> ordered = form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, candidates)
-                                                         : QHash<qint64, Decimal>();
-
-    RowPacket out;
-    const QStringList names = {"goodsid",   "tablecode",     "name",         "goodsmodal",  "by_goodsunit",
-                               "goodstock", "by_orderstock", "by_usedstock", "by_minstock", "by_shortstock",
-                               "by_goodsprovider"};
-    out.fields << FieldDesc{QStringLiteral("selectflag"), FieldType::Boolean, 0};
-    for (const QString &n : names)
-        out.fields << FieldDesc{n,
-                                n == QLatin1String("goodsid") ? FieldType::Integer
-                                : (n.startsWith(QLatin1String("by_")) && n != QLatin1String("by_goodsunit") &&
-                                   n != QLatin1String("by_goodsprovider")) ||
-                                        n == QLatin1String("goodstock")
-                                    ? FieldType::Decimal
-                                    : FieldType::String,
-                                0};
-    QList<qint64> shortGoods;
-    for (qint64 id : std::as_const(candidates))
-        if (stockOf.value(id) + ordered.value(id) < used.value(id) + minimum.value(id))
-            shortGoods << id;
-    for (qsizetype from = 0; from < shortGoods.size(); from += 500) {
-        QStringList ids;
-        for (qint64 id : shortGoods.mid(from, 500))
-            ids << QString::number(id);
-        const RowPacket goods = db.query(
-            QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, h.name "
-                           "from aa_goods a left join " VENDREL_UNIT_JOIN("c", "a") " left join aa_company h on "
-                           "h.companyid = a.providerid where a.goodsid in (%1)")
-                .arg(ids.join(QLatin1Char(','))));
-        for (const auto &r : goods.rows) {
-            const qint64 id = r.value(0).toLongLong();
-            const Decimal need = used.value(id) + minimum.value(id);
-            const Decimal have = stockOf.value(id) + ordered.value(id);
-            out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stockOf.value(id).toDouble(),
-                             ordered.value(id).toDouble(), used.value(id).toDouble(), minimum.value(id).toDouble(),
-                             (need - have).toDouble(), r.value(5)});
-        }
+    const QHash<qint64, Decimal> ordered =
+        form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, ids) : QHash<qint64, Decimal>();
+    for (int i : std::as_const(candidates)) {
+        const auto &r = goods.rows[i];
+        const qint64 id = r.value(0).toLongLong();
+        const Decimal stock = Decimal::fromVariant(r.value(5));
+        const Decimal need = used.value(id) + minimum.value(id);
+        const Decimal have = stock + ordered.value(id);
+        if (!(have < need))
+            continue;
+        out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stock.toDouble(),
+                         ordered.value(id).toDouble(), used.value(id).toDouble(), minimum.value(id).toDouble(),
+                         (need - have).toDouble(), r.value(6)});
     }
     std::sort(out.rows.begin(), out.rows.end(), [](const QVector<QVariant> &a, const QVector<QVariant> &b) {
         const QString ca = a.value(2).toString(), cb = b.value(2).toString();
