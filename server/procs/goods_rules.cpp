@@ -19,7 +19,6 @@
 
 #include "common/decimal.h"
 #include "server/core/gatecache.h"
-#include "server/core/goodsuses.h"
 #include "server/core/openlines.h"
 #include "server/core/procedures.h"
 #include "server/core/stockledger.h"
@@ -42,12 +41,13 @@ const QString kRuleOperator = QStringLiteral("运算符只能是“+”或“*�
 const QString kRuleOperand = QStringLiteral("运算值不能小于0！");
 const QString kRuleFormula = QStringLiteral("调价公式与调价设置不一致！");
 
-// Uses of a goods known to this area; later areas add theirs (server/core/goodsuses.h).
-const goodsuses::Registrar kUses({
-    {.table = "aa_repairmodal", .column = "goodsid", .what = "机器型号"},
-    {.table = "aa_dismountingconfig", .column = "goodsid2", .what = "其他产品的拆装关系"},
-    {.table = "oa_draftcontractdetail", .column = "goodsid", .what = "合同"},
-    {.table = "sp_promotionplandetail", .column = "goodsid", .what = "促销方案"},
+// Uses of a goods known to this area; later areas declare theirs as references to
+// aa_goods (tables::ReferenceRegistrar) beside their tables.
+const tables::ReferenceRegistrar kUses({
+    {.table = "aa_goods", .by = "aa_repairmodal", .column = "goodsid", .use = "机器型号"},
+    {.table = "aa_goods", .by = "aa_dismountingconfig", .column = "goodsid2", .use = "其他产品的拆装关系"},
+    {.table = "aa_goods", .by = "oa_draftcontractdetail", .column = "goodsid", .use = "合同"},
+    {.table = "aa_goods", .by = "sp_promotionplandetail", .column = "goodsid", .use = "促销方案"},
 });
 
 bool listed(const QStringList &list, const QString &name) { return list.contains(name, Qt::CaseInsensitive); }
@@ -158,16 +158,18 @@ gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::
     return out;
 }
 
-QString beforeGoodsDelete(ProcCall &p, const gate::Fragment &where)
+QString beforeGoodsDelete(const tables::RowWrite &w)
 {
-    const RowPacket rows = p.db.query(QStringLiteral("select goodsid, tablecode from aa_goods where ") + where.sql, where.params);
-    if (rows.rows.isEmpty())
+    if (w.op != tables::Op::Delete || w.keys.isEmpty())
         return QString();
+    ProcCall &p = w.p;
     auto g = gatecache::forConnection(p.db);
+    const QList<tables::Reference> refs = tables::Registry::instance().references(QStringLiteral("aa_goods"));
     QList<qint64> ids;
-    for (const auto &r : rows.rows) {
-        const qint64 id = r.value(0).toLongLong();
-        const QString code = r.value(1).toString();
+    for (const QVariant &key : w.keys) {
+        const qint64 id = key.toLongLong();
+        const QString code =
+            p.db.scalar(QStringLiteral("select tablecode from aa_goods where goodsid = ?"), {id}).toString();
         ids << id;
         if (p.db.scalar(QStringLiteral("select count(*) from aa_partstore where goodsid = ? and stock <> 0"), {id}).toLongLong())
             return kHasStock.arg(code);
@@ -175,14 +177,15 @@ QString beforeGoodsDelete(ProcCall &p, const gate::Fragment &where)
             return kHasMovements.arg(code);
         if (const auto open = openlines::firstOpenLine(p.db, id))
             return kOpenLine.arg(code, open->billType.isEmpty() ? QStringLiteral("单据") : open->billType, open->billCode);
-        for (const goodsuses::Use &u : goodsuses::registry()) {
-            if (!g->catalogue().table(u.table))
-                continue; // the area that keeps this table is not in this account set yet
-            QString sql = QStringLiteral("select count(*) from %1 where %2 = ?").arg(u.table, u.column);
-            if (!u.where.isEmpty())
-                sql += QStringLiteral(" and (") + u.where + QLatin1Char(')');
+        for (const tables::Reference &u : refs) {
+            // The area that keeps this table is not in this account set yet.
+            const gate::Catalogue::Table *t = g->catalogue().table(u.by.toLower());
+            if (!t || !t->column(u.column.toLower()))
+                continue;
+            const QString sql = QStringLiteral("select count(*) from %1 where %2 = ?")
+                                    .arg(p.db.dialect().quoteIdent(t->name), u.column.toLower());
             if (p.db.scalar(sql, {id}).toLongLong())
-                return kInUse.arg(code, u.what);
+                return kInUse.arg(code, u.use);
         }
     }
     p.db.exec(QStringLiteral("delete from aa_partstore where goodsid in (%1)").arg(inList(ids)));
@@ -190,18 +193,24 @@ QString beforeGoodsDelete(ProcCall &p, const gate::Fragment &where)
     return QString();
 }
 
-QString beforeStoreRowDelete(ProcCall &p, const gate::Fragment &where)
+QString beforeStoreRowDelete(const tables::RowWrite &w)
 {
-    const RowPacket rows = p.db.query(QStringLiteral("select name from aa_store where storeid in (select storeid from "
-                                                     "aa_partstore where (") +
-                                          where.sql + QStringLiteral(") and stock <> 0)"),
-                                      where.params);
-    return rows.rows.isEmpty() ? QString() : kStoreRowStock.arg(rows.rows.first().value(0).toString());
+    if (w.op != tables::Op::Delete)
+        return QString();
+    for (const QVariant &key : w.keys) {
+        const RowPacket rows = w.p.db.query(QStringLiteral("select b.name from aa_partstore a join aa_store b on "
+                                                           "b.storeid = a.storeid where a.partstoreid = ? and a.stock <> 0"),
+                                            {key});
+        if (!rows.rows.isEmpty())
+            return kStoreRowStock.arg(rows.rows.first().value(0).toString());
+    }
+    return QString();
 }
 
-QString postOpeningStock(ProcCall &p, tables::Op, const QVariantList &keys)
+QString postOpeningStock(const tables::RowWrite &w)
 {
-    for (const QVariant &key : keys) {
+    ProcCall &p = w.p;
+    for (const QVariant &key : w.keys) {
         const RowPacket rows = p.db.query(
             QStringLiteral("select goodsid, storeid, startstock, startcost from aa_partstore where partstoreid = ?"), {key});
         if (rows.rows.isEmpty())
@@ -247,10 +256,11 @@ QString partsHold(db::Connection &db)
     return QString();
 }
 
-QString canonicalPriceRule(ProcCall &p, tables::Op, const QVariantList &keys)
+QString canonicalPriceRule(const tables::RowWrite &w)
 {
+    ProcCall &p = w.p;
     auto g = gatecache::forConnection(p.db);
-    for (const QVariant &key : keys) {
+    for (const QVariant &key : w.keys) {
         const RowPacket rows = p.db.query(QStringLiteral("select pricename1, pricename2, separator, price, formula from "
                                                          "aa_goodsadjustconfig where goodsadjustconfigid = ?"),
                                           {key});

@@ -36,18 +36,19 @@ QString canonicalFormula(const QString &column1, const QString &column2, const Q
 // goods by the server, a null base counting as 0; every other column only as a value,
 // and only for holders of 2200204 (holders of 2200307 alone change prices only).
 gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::Rule &r, const QString &text);
-// aa_goods delete: refused while a goods is used (stock, movements, open bill lines,
-// the registered uses); otherwise its store rows and parts rows go with it.
-QString beforeGoodsDelete(ProcCall &p, const gate::Fragment &where);
-// aa_partstore delete: refused while a row holds stock.
-QString beforeStoreRowDelete(ProcCall &p, const gate::Fragment &where);
-// aa_partstore insert and update: the opening figures (startstock at startcost) are an
+// aa_goods delete (checkBefore): refused while a goods is used (stock, movements, open
+// bill lines, the references to aa_goods), naming the goods and the use; otherwise its
+// store rows and parts rows go with it.
+QString beforeGoodsDelete(const tables::RowWrite &w);
+// aa_partstore delete (checkBefore): refused while a row holds stock.
+QString beforeStoreRowDelete(const tables::RowWrite &w);
+// aa_partstore insert and update (checkAfter): the opening figures (startstock at startcost) are an
 // opening movement of the stock ledger, taken back and posted again when they change.
-QString postOpeningStock(ProcCall &p, tables::Op op, const QVariantList &keys);
+QString postOpeningStock(const tables::RowWrite &w);
 // aa_dismountingconfig: a part is never the goods itself and its quantity is above 0.
 QString partsHold(db::Connection &db);
-// aa_goodsadjustconfig insert and update: the rule's formula must say what its fields
+// aa_goodsadjustconfig insert and update (checkAfter): the rule's formula must say what its fields
 // say; it is stored in its canonical form.
-QString canonicalPriceRule(ProcCall &p, tables::Op op, const QVariantList &keys);
+QString canonicalPriceRule(const tables::RowWrite &w);
 
 } // namespace vendrel::server::goods

@@ -173,7 +173,7 @@ const Registrar goodsRules({
      .flags = {"useflag", "losestock", "dismounting", "pull", "deliver", "install", "qift", "checksn"},
      .unique = {{"tablecode"}},
      .setReader = goods::readGoodsSetList,
-     .beforeDelete = goods::beforeGoodsDelete},
+     .checkBefore = goods::beforeGoodsDelete},
     // The editor's store grid: limits and places; stock and cost are the ledger's, the
     // opening figures go through it as an opening movement.
     {.table = "aa_partstore",
@@ -181,8 +181,8 @@ const Registrar goodsRules({
      .change = {"2200203", "2200204"},
      .remove = {"2200203", "2200204"},
      .serverColumns = {"stock", "costprice", "startstate"},
-     .checkRows = goods::postOpeningStock,
-     .beforeDelete = goods::beforeStoreRowDelete},
+     .checkBefore = goods::beforeStoreRowDelete,
+     .checkAfter = goods::postOpeningStock},
     {.table = "aa_dismountingconfig",
      .add = {"2200203", "2200204"},
      .change = {"2200203", "2200204"},
@@ -195,7 +195,7 @@ const Registrar goodsRules({
      .remove = {"2200307"},
      .flags = {"selectflag"},
      .unique = {{"pricename1"}},
-     .checkRows = goods::canonicalPriceRule},
+     .checkAfter = goods::canonicalPriceRule},
 });
 
 } // namespace
