@@ -3,10 +3,8 @@
 // deletion of marked goods with the server's refusals naming the use, and its rights.
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
-#include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
-#include "client/testing/headless.h"
-#include "client/testing/liveserver.h"
+#include "client/frames/tests/frametest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -40,24 +38,8 @@ protected:
         }
         return server->insert("insert into aa_goods (" + cols + ") values (" + marks + ")", params, "goodsid");
     }
-    std::unique_ptr<PagedList> open()
-    {
-        FormFactory f = FormRegistry::find(QString(), "TForm_AA_GoodsItem");
-        if (!f)
-            return nullptr;
-        FormRequest r;
-        r.formClass = "TForm_AA_GoodsItem";
-        std::unique_ptr<PagedList> list(qobject_cast<PagedList *>(f(r, nullptr)));
-        if (list)
-            list->show();
-        return list;
-    }
-    static void trigger(QWidget *form, const QString &name)
-    {
-        auto *a = form->findChild<QAction *>(name);
-        ASSERT_NE(a, nullptr) << name.toStdString();
-        a->trigger();
-    }
+    static std::unique_ptr<PagedList> open() { return frametest::open<PagedList>("TForm_AA_GoodsItem"); }
+    static void trigger(QWidget *form, const QString &command) { frametest::trigger(form, command); }
     static void search(PagedList &l, int mode, const QString &text)
     {
         l.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(mode);
