@@ -365,7 +365,7 @@ TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
     EXPECT_EQ(points({"1", cust, "1", "0", "500", "", "2024-05-02", "1", ""}).status, E_FAIL_);
     EXPECT_EQ(logLines(), before);
     EXPECT_TRUE(points({"0", cust, "0", "0", "abc", "", "2024-05-02", "1", ""}).fault);
-    EXPECT_EQ(fx->account().scalar("select integral from aa_company").toDouble(), 70.0);
+    EXPECT_EQ(fx->account().scalar("select totalintegral from aa_company").toDouble(), 70.0);
 
     // Column choices: all or nothing; query 147 answers the shown columns.
     auto cols = [&](const QStringList &m, const QStringList &d) { return call(AA_ColConfig, {texts(m), texts(d), QVariant()}, 2); };
