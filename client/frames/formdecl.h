@@ -229,6 +229,8 @@ struct PagedListDecl {
     // Appended to the condition of every load (a narrowing the form adds, such as the
     // operator's departments); the list's condition itself is left as it is.
     std::function<QString()> loadSuffix;
+    // The right of 导出Excel when it is not the item's "06" code (the goods list's 2200209).
+    QString exportRight;
 };
 
 // ---------------------------------------------------------------- choosers

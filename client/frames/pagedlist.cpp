@@ -126,6 +126,8 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     setWindowTitle(decl.caption);
     setMinimumSize(decl.minimumSize);
     m_condition = decl.condition;
+    if (!decl.exportRight.isEmpty())
+        m_rights.exportRows = decl.exportRight;
 
     addStandardCommand(cmd::add, [this] {
         if (allowed(m_rights.add))

@@ -97,6 +97,16 @@ QList<QPair<QString, int>> nameList(QStringView text, const Limits &limits)
 
 } // namespace
 
+namespace {
+thread_local QDateTime t_now;
+} // namespace
+
+ScopedNow::ScopedNow(const QDateTime &now) : m_previous(t_now) { t_now = now; }
+
+ScopedNow::~ScopedNow() { t_now = m_previous; }
+
+QDateTime ScopedNow::current() { return t_now; }
+
 Gate::Gate(const Catalogue &catalogue, const db::Dialect &dialect, Limits limits)
     : m_cat(catalogue), m_dialect(dialect), m_limits(limits)
 {

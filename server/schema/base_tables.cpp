@@ -164,24 +164,9 @@ const Registrar baseRules({
     catalogueRule("aa_repairtype", "01006"),
     catalogueRule("aa_repairmodal", "01007", false),
     catalogueRule("aa_store", "01005"),
-    // Customers, manufacturers and shops, logistics companies: one table, three
-    // directories. Company 1 is the walk-in customer; balances and points are the
-    // server's.
-    {.table = "aa_company",
-     .add = {"0200203", "0200503", "0200703"},
-     .change = {"0200204", "0200504", "0200704"},
-     .remove = {"0200205", "0200505", "0200705"},
-     .systemRows = "companyid = 1",
-     .serverColumns = {"integral", "startar", "startap", "startstate"},
-     .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag"}},
     {.table = "aa_goodsunit", .add = {"0100103"}, .change = {"0100104"}, .remove = {"0100105"},
      .flags = {"useflag"}, .unique = {{"name"}}},
-    {.table = "aa_goods", .add = {"2200203"}, .change = {"2200204"}, .remove = {"2200205"},
-     .flags = {"snflag", "useflag"}, .unique = {{"tablecode"}}},
-    // The goods editor's store grid: limits and places; the stock and its cost are the
-    // stock bills' (the grid sends them along).
-    {.table = "aa_partstore", .add = {"2200203", "2200204"}, .change = {"2200203", "2200204"},
-     .remove = {"2200203", "2200204"}, .dropped = {"stock", "costprice"}},
+    // aa_goods and aa_partstore: server/schema/goods_tables.cpp.
     {.table = "aa_storearea", .add = {"0100503", "0100504"}, .change = {"0100503", "0100504"},
      .remove = {"0100503", "0100504"}, .flags = {"useflag"}},
     {.table = "aa_department", .add = {"0101603"}, .change = {"0101604"}, .remove = {"0101605"},
@@ -189,13 +174,6 @@ const Registrar baseRules({
     // The staff editor's departments and stores: server/schema/staff_tables.cpp.
     {.table = "aa_brand", .add = {"0101803"}, .change = {"0101804"}, .remove = {"0101805"}, .flags = {"useflag"},
      .unique = {{"name"}}},
-    // Machine files: their own directory, and the customer editor's device grid.
-    {.table = "aa_devicedetail",
-     .add = {"0200303", "0200203", "0200204"},
-     .change = {"0200304", "0200204"},
-     .remove = {"0200305", "0200204"},
-     .stamps = {"updateopid", "updatedate"},
-     .flags = {"useflag"}},
 });
 
 } // namespace

@@ -230,8 +230,10 @@ TEST_P(StaffTest, TextsKeepTheirByteLimitsAndDiscountsAreNotNegative)
 // transaction; a refused detail row of the same save rolls that back too.
 TEST_P(StaffTest, LeavingReleasesTheSalesmanInTheSameTransaction)
 {
-    acc().exec("alter table aa_company add column salesmanid integer");
-    gatecache::invalidateAll();
+    if (!acc().columns("aa_company").contains(QStringLiteral("salesmanid"))) {
+        acc().exec("alter table aa_company add column salesmanid integer");
+        gatecache::invalidateAll();
+    }
     const qint64 a = member("S1"), b = member("S2");
     for (qint64 s : {a, a, b})
         acc().exec("insert into aa_company (name, customer, salesmanid) values ('客户', 1, ?)", {s});

@@ -68,6 +68,8 @@ TEST_P(TablesTest, RegistryNamesTablesAndColumnsThatExist)
         QStringList columns = r.serverColumns + r.writable + r.stamps + r.dropped + r.flags + r.liftColumns;
         for (const QStringList &u : r.unique)
             columns += u;
+        columns += r.stateColumns;
+        checkCodes(r.table, r.stateChange);
         for (const QString &c : columns)
             EXPECT_NO_THROW(acc().scalar(QStringLiteral("select count(%1) from %2").arg(c, r.table)))
                 << c.toStdString();
@@ -308,11 +310,11 @@ TEST_P(TablesTest, StampsOwnRowsAndUniqueRules)
 {
     const qint64 clerk = operatorWith({"0200303", "2402202"});
     actAs(clerk);
-    const Answer a = simple(AA_Insert1, {"aa_devicedetail", "customerid,sn1,updateopid,updatedate",
+    const Answer a = simple(AA_Insert1, {"aa_devicedetail", "customerid,sn1,updateopid,updatetime",
                                          "7,'SN1',999,'2001-01-01 00:00:00'", "", "", "devicedetailid"});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(count("select updateopid from aa_devicedetail where devicedetailid = ?", {a.result[1]}), clerk);
-    EXPECT_FALSE(acc().scalar("select updatedate from aa_devicedetail").toString().startsWith(QStringLiteral("2001")));
+    EXPECT_FALSE(acc().scalar("select updatetime from aa_devicedetail").toString().startsWith(QStringLiteral("2001")));
 
     // Notices: the clerk's own copies go, another operator's stay, whatever he names.
     const qint64 other = operatorWith({});
