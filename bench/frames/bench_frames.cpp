@@ -17,6 +17,7 @@
 #include "client/frames/samples/samples.h"
 #include "client/main/formregistry.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/gatecache.h"
 #include "server/core/schema.h"
@@ -76,7 +77,7 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
     if (!rep.ok())
         throw std::runtime_error(rep.error.toStdString());
     db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
-    db.begin();
+    auto tx = std::make_unique<db::Transaction>(db);
     for (int i = 1; i <= 20; ++i)
         db.exec(
             QStringLiteral("insert into aa_customertype (name, tablecode, levelcode, parentid) values (?, ?, ?, -1)"),
@@ -90,8 +91,8 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
              QStringLiteral("KH%1").arg(i), int(1 + i % 20), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
              QStringLiteral("深圳市南山区科技园%1号").arg(i % 5000)});
         if (i % 100000 == 0) {
-            db.commit();
-            db.begin();
+            tx->commit();
+            tx = std::make_unique<db::Transaction>(db);
             std::printf("  %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
@@ -102,7 +103,7 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
                  QStringLiteral("KT%1").arg(i)});
     db.exec(QStringLiteral("create table bench_marker (customers integer, goods integer)"));
     db.exec(QStringLiteral("insert into bench_marker values (?, ?)"), {customers, goods});
-    db.commit();
+    tx->commit();
     db.exec(QStringLiteral("analyze"));
 }
 

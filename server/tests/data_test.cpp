@@ -23,37 +23,7 @@ namespace {
 
 class DataTest : public MethodTest {
 protected:
-    void prepare() override
-    {
-        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
-    }
-    void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
-
-    struct Answer {
-        qint32 status = 0;
-        bool fault = false;
-        QStringList result;
-        QVariantList args;
-    };
-    Answer call(int dispid, QVariantList args, int resultArg)
-    {
-        Answer a;
-        const auto o = fx->call(dispid, args);
-        a.status = o.status;
-        a.fault = o.fault;
-        if (resultArg >= 0)
-            for (const auto &v : args[resultArg].toList())
-                a.result << v.toString();
-        a.args = args;
-        return a;
-    }
-    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}, 1); }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return fx->account().scalar(sql, params).toLongLong();
-    }
-    int logLines() { return int(fx->errorLogLines().size()); }
-
+    void prepare() override { keepFilesInHome(); }
 };
 
 TEST_P(DataTest, InsertUpdateDeleteRows)

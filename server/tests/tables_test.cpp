@@ -26,22 +26,7 @@ const QString kLastAdministrator = vendrel::server::kLastAdministratorText;
 
 class TablesTest : public MethodTest {
 protected:
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-    Answer simple(int dispid, const QStringList &request)
-    {
-        QVariantList args{texts(request), QVariant()};
-        Answer a;
-        a.status = fx->call(dispid, args).status;
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
-    }
     db::Connection &acc() { return fx->account(); }
-    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
-    int logLines() { return int(fx->errorLogLines().size()); }
 
     // A staff member who may log in, in a new group holding codes.
     qint64 operatorWith(const QStringList &codes)
@@ -375,6 +360,42 @@ TEST_P(TablesTest, BillRightsFollowFamilyAndKind)
     QVariantList unaudit{texts({"3", "1", "1", id, "1"}), QVariant()};
     EXPECT_EQ(fx->call(AA_NoPassDelBill, unaudit).status, E_FAIL_) << "deleting needs 2300205";
     EXPECT_EQ(count("select count(*) from ac_cash"), 1);
+}
+
+// A cash bill pair adds a receipt and a payment: it needs the add rights of both kinds,
+// and the audit rights when it audits them.
+TEST_P(TablesTest, CashBillPairsNeedTheRightsOfBothBills)
+{
+    const QString cols = QStringLiteral("billtype,billdate");
+    auto pair = [&](int audit) {
+        return call(AC_EditBill,
+                    {texts({"0", "cashid", cols, "0,'2024-01-05'", cols, "1,'2024-01-05'", "0", "0", "1",
+                            QString::number(audit), ""}),
+                     texts({QString()}), QVariant()},
+                    2);
+    };
+    const struct {
+        QStringList codes;
+        int audit;
+        bool saved;
+    } cases[] = {
+        {{"2300203"}, 0, false},                        // the payment's only
+        {{"2300103"}, 0, false},                        // the receipt's only
+        {{"2300103", "2300203"}, 1, false},             // both, but no audit
+        {{"2300103", "2300203"}, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(',').toStdString() + (c.audit ? " audited" : ""));
+        actAs(operatorWith(c.codes));
+        acc().exec("delete from ac_cash");
+        const int before = logLines();
+        const auto o = pair(c.audit);
+        EXPECT_EQ(o.status, c.saved ? S_OK_ : E_FAIL_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select count(*) from ac_cash"), c.saved ? 2 : 0);
+        EXPECT_EQ(logLines(), before + (c.saved ? 0 : 1));
+        if (!c.saved)
+            EXPECT_EQ(o.result.value(0), c.audit ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！"));
+    }
 }
 
 // A numbered query with data scopes answers a restricted operator only his scope,
