@@ -19,6 +19,7 @@ public:
     ~ServerThread();
     quint16 port() const { return m_port; }
     int connectionCount() const;
+    net::WireHandler *handler() const { return m_handler.get(); }
     // Runs fn on the server thread with the server and waits for it (settings, the
     // clock and the deadlines of the limits tests).
     void withServer(const std::function<void(net::WireServer &)> &fn) const;

@@ -15,8 +15,6 @@
 #include "server/core/serverhost.h"
 #include "server/core/testing/methodtest.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -935,15 +933,11 @@ TEST(LoginWire, ASlowedDownAnswerLeavesOtherClientsServed)
         answered = true;
     });
     // The login is done (its record written); its answer waits for the clock.
-    auto recorded = [&] {
-        auto sys =
-            db::Connection::open(app.databaseSettings(app.options().systemDbName), db::uniqueConnectionName("lwq"));
-        return sys->scalar("select count(*) from xt_log where guid='{SLOW}'").toInt() == 1;
-    };
-    QDeadlineTimer deadline(60000);
-    while (!recorded() && !deadline.hasExpired())
-        QThread::msleep(5); // a condition polled, not a time waited for
-    ASSERT_TRUE(recorded());
+    auto *host = dynamic_cast<ServerHost *>(srv->handler());
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->waitForHeldAnswers(1, 60000));
+    auto sys = db::Connection::open(app.databaseSettings(app.options().systemDbName), db::uniqueConnectionName("lwq"));
+    ASSERT_EQ(sys->scalar("select count(*) from xt_log where guid='{SLOW}'").toInt(), 1);
 
     // Meanwhile another client is served; one that fails five checks is sent away.
     net::SocketConnection other;
