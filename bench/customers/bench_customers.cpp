@@ -91,25 +91,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
-    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/customers-%1").arg(customers);
-    QDir().mkpath(cache);
-
-    ServerOptions opt = vendrel::bench::embeddedServer(cache);
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select rowcount from bench_marker")).toLongLong() == customers;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, customers);
-    }
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("customers-%1").arg(customers))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, customers, [&](db::Connection &db) { build(db, customers); });
 
     net::SocketConnection conn;
     QString err;

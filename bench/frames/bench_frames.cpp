@@ -123,28 +123,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
     const qint64 goods = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 100000;
-    const QString cache =
-        QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/frames-%1-%2").arg(customers).arg(goods);
-    QDir().mkpath(cache);
-    ServerOptions opt;
-    opt.home = cache;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = cache + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select customers from bench_marker")).toLongLong() == customers;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, customers, goods);
-    }
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("frames-%1-%2").arg(customers).arg(goods))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, customers, [&](db::Connection &db) { build(db, customers, goods); });
     net::SocketConnection conn;
     QString err;
     const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
