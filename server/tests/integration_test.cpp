@@ -52,10 +52,6 @@ protected:
                      texts({}), QVariant()},
                     15);
     }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return fx->account().scalar(sql, params).toLongLong();
-    }
     void actAsClerk()
     {
         fx->session().operatorId = clerk;

@@ -30,7 +30,6 @@ QDateTime at(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)
 
 class ReminderTest : public MethodTest {
 protected:
-    db::Connection &acc() { return fx->account(); }
     qint64 add(const QString &sql, const QVariantList &values, const QString &key)
     {
         return acc().insert(sql, values, key);

@@ -23,7 +23,6 @@ protected:
         installLoginAdmission(fx->dispatcher());
         adminGroup = acc().scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
     }
-    db::Connection &acc() { return fx->account(); }
     qint64 addStaff(const QString &name, const QVariant &pwd)
     {
         return acc().insert("insert into aa_staff (tablecode, name, loginpwd, loginflag) values (?, ?, ?, 1)",

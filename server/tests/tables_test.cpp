@@ -26,27 +26,7 @@ const QString kLastAdministrator = vendrel::server::kLastAdministratorText;
 
 class TablesTest : public MethodTest {
 protected:
-    db::Connection &acc() { return fx->account(); }
 
-    // A staff member who may log in, in a new group holding codes.
-    qint64 operatorWith(const QStringList &codes)
-    {
-        static int n = 0;
-        const QString name = QStringLiteral("职员%1").arg(++n);
-        const qint64 staff =
-            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
-        const qint64 group =
-            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
-        for (const QString &c : codes)
-            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
-        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
-        return staff;
-    }
-    void actAs(qint64 staff, bool administrator = false)
-    {
-        fx->session().operatorId = staff;
-        fx->session().isAdministrator = administrator;
-    }
 };
 
 // What the registry names exists in the account-set database of both backends, and

@@ -87,9 +87,31 @@ protected:
     // A method of one request array and one result.
     Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}); }
 
+    db::Connection &acc() { return fx->account(); }
     qint64 count(const QString &sql, const QVariantList &params = {})
     {
         return fx->account().scalar(sql, params).toLongLong();
+    }
+    // A staff member who may log in (code and name `name`, else 职员n), in a rights
+    // group of his own holding codes.
+    qint64 operatorWith(const QStringList &codes, QString name = {})
+    {
+        static int n = 0;
+        if (name.isEmpty())
+            name = QStringLiteral("职员%1").arg(++n);
+        const qint64 staff =
+            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
+        const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
+        for (const QString &c : codes)
+            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
+        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
+        return staff;
+    }
+    // Calls of the fixture's session run as this operator.
+    void actAs(qint64 staff, bool administrator = false)
+    {
+        fx->session().operatorId = staff;
+        fx->session().isAdministrator = administrator;
     }
     int logLines() { return int(fx->errorLogLines().size()); }
 
