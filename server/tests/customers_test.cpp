@@ -22,20 +22,6 @@ const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输�
 
 class CustomersTest : public MethodTest {
 protected:
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-    Answer call(int dispid, QVariantList args, int resultArg)
-    {
-        const auto o = fx->call(dispid, args);
-        Answer a;
-        a.status = o.status;
-        for (const auto &v : args.value(resultArg).toList())
-            a.result << v.toString();
-        return a;
-    }
-    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}, 1); }
     QString text(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toString(); }
     QString log() const { return fx->errorLogLines().join('\n'); }
 

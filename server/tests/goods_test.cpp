@@ -37,19 +37,6 @@ protected:
     }
     void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
 
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-    Answer simple(int dispid, const QStringList &request)
-    {
-        QVariantList args{texts(request), QVariant()};
-        Answer a;
-        a.status = fx->call(dispid, args).status;
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
-    }
     // One goods save as the editor sends it.
     struct Save {
         int updateFlag = 0, updateMaster = 0;

@@ -32,20 +32,6 @@ struct Lists {
 
 class StaffTest : public MethodTest {
 protected:
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-
-    Answer simple(int dispid, const QStringList &request)
-    {
-        QVariantList args{texts(request), QVariant()};
-        Answer a;
-        a.status = fx->call(dispid, args).status;
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
-    }
 
     static Lists storeRow(qint64 store)
     {
