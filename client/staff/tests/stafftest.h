@@ -32,18 +32,7 @@ using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
 using vendrel::client::testing::ScriptedCalls;
 
-// The registered form, not shown yet.
-template <typename T = QWidget> std::unique_ptr<T> make(const QString &formClass, const QVariantMap &args = {})
-{
-    FormFactory f = FormRegistry::find(QString(), formClass);
-    if (!f)
-        return nullptr;
-    FormRequest r;
-    r.formClass = formClass;
-    r.args = args;
-    return std::unique_ptr<T>(qobject_cast<T *>(f(r, nullptr)));
-}
-
+using frametest::make;
 using frametest::trigger;
 using frametest::type;
 
