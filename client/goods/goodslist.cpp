@@ -98,7 +98,7 @@ const frames::PagedListRegistrar goodsList({
                     {.caption = "按默认仓库查询", .condition = " (g.name like '%%1%' or g.namecode like '%%1%')"},
                     {.caption = "按条码查询", .condition = " a.barcode like '%%1%' "},
                     {.caption = "按备注查询", .condition = " a.remark like '%%1%' "},
-                    {.caption = "按名称规格查询", .condition = " a.namecode+dbo.aa_getnamecode(a.goodsmodal) like '%%1%' "},
+                    {.caption = "按名称规格查询", .condition = " a.namecode+a.goodsmodal like '%%1%' "},
                     {.caption = "模糊查询", .condition = fuzzyCondition()},
                     {.caption = "显示全部"}},
     .treeKind = 28,
