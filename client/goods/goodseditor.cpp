@@ -13,6 +13,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/pickers.h"
+#include "client/frames/pictureslot.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QCheckBox>
@@ -42,10 +43,6 @@ using frames::PickerProfile;
 
 namespace {
 
-const QString kImportFailed = QStringLiteral("导入的图片有误，请重新导入！");
-const QString kExportFailed = QStringLiteral("导出的图片有误，请重新导出！");
-const QString kPictureFilter = QStringLiteral("JPEG (*.jpg *.JPG *.jpeg *.JPEG)");
-const QString kDefaultPictureName = QStringLiteral("goods.jpg");
 constexpr int kGoodsPicture = 2;
 constexpr int kGoodsCodes = 8;
 
@@ -581,16 +578,17 @@ QWidget *GoodsEditor::buildPicturePage()
     m_image->setObjectName(QStringLiteral("Image1"));
     m_image->setAlignment(Qt::AlignCenter);
     m_image->setMinimumSize(200, 200);
+    m_picture = std::make_unique<frames::PictureSlot>(kGoodsPicture, m_image, this, QStringLiteral("goods.jpg"));
     v->addWidget(m_image, 1);
     auto *h = new QHBoxLayout;
     for (const auto &[name, caption, slot] :
-         {std::tuple{"SpeedButton5", "导入", &GoodsEditor::importPicture},
-          std::tuple{"SpeedButton6", "删除", &GoodsEditor::removePicture},
-          std::tuple{"SpeedButton7", "导出", &GoodsEditor::exportPicture}}) {
+         {std::tuple{"SpeedButton5", "导入", &frames::PictureSlot::importFile},
+          std::tuple{"SpeedButton6", "删除", &frames::PictureSlot::remove},
+          std::tuple{"SpeedButton7", "导出", &frames::PictureSlot::exportFile}}) {
         auto *b = new QToolButton(page);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromUtf8(caption));
-        connect(b, &QToolButton::clicked, this, slot);
+        connect(b, &QToolButton::clicked, this, [this, s = slot] { (m_picture.get()->*s)(); });
         h->addWidget(b);
     }
     h->addStretch();
@@ -660,7 +658,7 @@ GoodsRecord GoodsEditor::rowRecord(int row, QHash<QString, QString> *lookupTexts
 
 bool GoodsEditor::isChanged() const
 {
-    return !sameGoods(record(), m_snapshot) || m_picChanged || (m_editMode == 1 && m_stores->hasChanges()) ||
+    return !sameGoods(record(), m_snapshot) || m_picture->changed() || (m_editMode == 1 && m_stores->hasChanges()) ||
            m_parts->hasChanges();
 }
 
@@ -693,12 +691,11 @@ void GoodsEditor::showGoods(int mode)
         QHash<QString, QString> texts;
         const GoodsRecord r = rowRecord(m_list->currentRow(), &texts);
         setRecord(r, texts);
-        loadPicture(m_list->fieldValue(u"goodsid").toLongLong());
+        m_picture->load(m_list->fieldValue(u"goodsid").toLongLong());
     }
     if ((mode == 1 || mode == 2) && haveRow) {
         m_goodsId = m_list->fieldValue(u"goodsid").toLongLong();
         m_snapshot = record();
-        m_picChanged = false;
         const QVariant at = m_list->fieldIndex(u"updatetime") >= 0 ? m_list->fieldValue(u"updatetime") : QVariant();
         const QString when = at.typeId() == QMetaType::QDateTime
                                  ? at.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
@@ -716,12 +713,7 @@ void GoodsEditor::showGoods(int mode)
         } else {
             setRecord(blankGoods(m_presetClass), {{QStringLiteral("goodstypeid"), m_presetClassName}});
             m_autoCode->setChecked(true);
-            m_image->clear();
-            m_picBytes.clear();
-            m_shownBytes.clear();
-            m_picName.clear();
-            m_storedPicId = 0;
-            m_picChanged = false;
+            m_picture->clear();
             m_snapshot = record();
         }
         m_goodsId = 0;
@@ -754,40 +746,6 @@ void GoodsEditor::applyAmountOrRate(QComboBox *mode)
             box->setBackgroundRole(open ? QPalette::Base : QPalette::Button);
         }
     }
-}
-
-void GoodsEditor::loadPicture(qint64 goodsId)
-{
-    m_image->clear();
-    m_picBytes.clear();
-    m_shownBytes.clear();
-    m_storedPicId = 0;
-    m_picName.clear();
-    QVariant bytes;
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
-        QVariant in = requestOf({QString::number(kGoodsPicture), QString::number(goodsId)});
-        return d.AA_ViewPic(in, bytes, res);
-    });
-    clientContext().lastSrvResult = a.ok ? 0 : 1;
-    // A picture that cannot be read or decoded leaves the box empty, without a word.
-    if (!a.ok || a.text(0).toInt() == 0)
-        return;
-    m_storedPicId = a.number(1);
-    m_picName = a.text(2);
-    m_picBytes = bytes.toByteArray();
-    setImage(m_picBytes);
-}
-
-void GoodsEditor::setImage(const QByteArray &bytes)
-{
-    QImage img;
-    if (bytes.isEmpty() || !img.loadFromData(bytes, "JPG")) {
-        m_image->clear();
-        m_shownBytes.clear();
-        return;
-    }
-    m_shownBytes = bytes;
-    m_image->setPixmap(QPixmap::fromImage(img).scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void GoodsEditor::loadGrids()
@@ -923,55 +881,6 @@ void GoodsEditor::chooseStorageArea()
     m_stores->setValue(row, u"by_storearea", rows->fieldValue(u"name"));
 }
 
-// ---------------------------------------------------------------- picture
-
-void GoodsEditor::importPicture()
-{
-    const QString path = GetOpenFileName(this, QStringLiteral("导入"), QString(), kPictureFilter);
-    if (path.isEmpty())
-        return;
-    QFile f(path);
-    QImage img;
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    if (bytes.isEmpty() || !img.loadFromData(bytes, "JPG")) {
-        ShowMessage(this, kImportFailed);
-        return;
-    }
-    setImage(bytes);
-    m_picName = QFileInfo(path).fileName();
-    // Another picture over the stored one is a change when its size or its bytes
-    // differ; a picture sharing the stored one's first bytes is still another.
-    m_picChanged = m_storedPicId <= 0 || bytes != m_picBytes;
-}
-
-void GoodsEditor::removePicture()
-{
-    if (m_shownBytes.isEmpty())
-        return;
-    m_image->clear();
-    m_shownBytes.clear();
-    if (m_storedPicId <= 0) {
-        m_picChanged = false;
-        m_picName.clear();
-    } else {
-        m_picChanged = true;
-    }
-}
-
-void GoodsEditor::exportPicture()
-{
-    if (m_shownBytes.isEmpty())
-        return;
-    QString path = GetSaveFileName(this, QStringLiteral("导出"), m_picName, kPictureFilter);
-    if (path.isEmpty())
-        return;
-    if (!path.contains(QLatin1String(".jpg")) && !path.contains(QLatin1String(".JPEG")))
-        path += QStringLiteral(".jpg");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_shownBytes) != m_shownBytes.size())
-        ShowMessage(this, kExportFailed);
-}
-
 // ---------------------------------------------------------------- closing and stepping
 
 bool GoodsEditor::canClose()
@@ -1067,7 +976,7 @@ bool GoodsEditor::saveGoods(int mode)
     if (mode != 0) {
         if (m_list && m_list->currentRow() >= 0)
             m_goodsId = m_list->fieldValue(u"goodsid").toLongLong();
-        if (sameGoods(now, m_snapshot) && !m_picChanged && !m_stores->hasChanges() && !m_parts->hasChanges())
+        if (sameGoods(now, m_snapshot) && !m_picture->changed() && !m_stores->hasChanges() && !m_parts->hasChanges())
             return true;
     }
     QString code;
@@ -1079,10 +988,9 @@ bool GoodsEditor::saveGoods(int mode)
         return false;
     }
     const bool drawn = mode == 0 && now.value(QStringLiteral("tablecode")).isEmpty() && m_autoCode->isChecked();
+    m_picture->saved(mode, picId);
     if (mode == 0) {
         m_goodsId = newId;
-        m_storedPicId = picId;
-        m_picBytes = m_shownBytes;
         if (drawn)
             findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(code);
     }
@@ -1113,35 +1021,21 @@ bool GoodsEditor::sendSave(int mode, const GoodsRecord &r, QString *code, qint64
     }
     const QString op = QString::number(clientContext().currentStaffId());
     const QString stamp = nowText();
-    const bool photo = !m_shownBytes.isEmpty();
-    const QString picName = m_picName.isEmpty() ? kDefaultPictureName : m_picName;
     QVariant picNames, picData, create, master, update, updCounts, updStrings, delCounts, delStrings;
     QString set = mode != 0 ? goodsSetList(r, m_snapshot, stamp, clientContext().currentStaffId()) : QString();
     // A new picture alone still updates the record: its stamps.
-    if (mode != 0 && set.isEmpty() && m_picChanged)
+    const bool pictureChanged = mode != 0 && m_picture->changed();
+    if (set.isEmpty() && pictureChanged)
         set = QStringLiteral("updatetime=") + SqlLiteral(stamp) + QStringLiteral(",updateopid=") + op;
     QStringList insStrings = detailBatch().insertStrings();
+    m_picture->request(mode, m_goodsId, op, &picNames, &picData);
     if (mode == 0) {
-        picNames = requestOf({QString::number(kGoodsPicture), "0", "0", "0", photo ? picName : QString(), op});
-        if (photo)
-            picData = m_shownBytes;
         const bool drawn = r.value(QStringLiteral("tablecode")).isEmpty() && m_autoCode->isChecked();
         create = requestOf({drawn ? "1" : "0", QString::number(kGoodsCodes), op});
         const GoodsLists lists = goodsInsertLists(r, m_autoCode->isChecked(), stamp, clientContext().currentStaffId());
         master = requestOf({"aa_goods", lists.columns, lists.values, goodsDuplicateCondition(r, nullptr), "编号",
                             "goodsid", "0", QString()});
     } else {
-        // A picture shown over none stored is new (0), over a stored one replaces it (1);
-        // none shown over a stored one removes it (2).
-        if (m_picChanged) {
-            const int action = m_storedPicId <= 0 ? 0 : photo ? 1 : 2;
-            picNames = requestOf({QString::number(kGoodsPicture), QString::number(action), QString::number(m_goodsId),
-                                  QString::number(m_storedPicId), picName, op});
-            if (photo)
-                picData = m_shownBytes;
-        } else {
-            picNames = requestOf({"", "", "", "", "", ""});
-        }
         const QString own = QStringLiteral("goodsid=") + QString::number(m_goodsId);
         update = requestOf({"aa_goods", set, own, goodsDuplicateCondition(r, &m_snapshot), own, "goodsid",
                             QString::number(m_goodsId), QString()});
@@ -1152,7 +1046,7 @@ bool GoodsEditor::sendSave(int mode, const GoodsRecord &r, QString *code, qint64
     }
     QVariant names = requestArray({QStringLiteral("aa_partstore"), QStringLiteral("aa_dismountingconfig")}),
              ic = requestArray(ins), is = requestArray(insStrings);
-    const bool master1 = mode != 0 && (!set.isEmpty() || m_picChanged);
+    const bool master1 = mode != 0 && (!set.isEmpty() || pictureChanged);
     const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
         return d.AA_MutliTB(mode == 0 ? 0 : 1, master1 ? 1 : 0, picNames, picData, create, master, update, 2, names,
                             ic, is, updCounts, updStrings, delCounts, delStrings, res);
@@ -1163,10 +1057,6 @@ bool GoodsEditor::sendSave(int mode, const GoodsRecord &r, QString *code, qint64
     *newId = mode == 0 ? a.number(1) : m_goodsId;
     *code = a.text(2);
     *picId = a.number(3);
-    if (mode != 0 && m_picChanged) {
-        m_storedPicId = m_shownBytes.isEmpty() ? 0 : (m_storedPicId > 0 ? m_storedPicId : a.number(3));
-        m_picBytes = m_shownBytes;
-    }
     return true;
 }
 

@@ -22,9 +22,10 @@
 #pragma once
 
 #include "client/frames/framecore.h"
+#include "client/frames/pictureslot.h"
 #include "client/goods/goodsrecord.h"
 
-#include <QByteArray>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -67,10 +68,7 @@ public:
     // The storage place of the current store row through the storage-place picker.
     void chooseStorageArea();
 
-    void importPicture();
-    void removePicture();
-    void exportPicture();
-    bool pictureChanged() const { return m_picChanged; }
+    frames::PictureSlot &picture() { return *m_picture; }
 
 protected:
     bool canClose() override;
@@ -88,8 +86,6 @@ private:
     void showGoods(int mode);
     void setRecord(const GoodsRecord &r, const QHash<QString, QString> &lookupTexts);
     GoodsRecord rowRecord(int row, QHash<QString, QString> *lookupTexts) const;
-    void loadPicture(qint64 goodsId);
-    void setImage(const QByteArray &bytes);
     void loadGrids();
     void applyAmountOrRate(QComboBox *mode);
     void addOnTheFly(frames::PickerCombo &box);
@@ -107,11 +103,7 @@ private:
     bool m_cancelPressed = false;
     bool m_started = false;
 
-    qint64 m_storedPicId = 0;
-    QString m_picName;
-    QByteArray m_picBytes;   // the stored picture as loaded
-    QByteArray m_shownBytes; // what the picture box shows
-    bool m_picChanged = false;
+    std::unique_ptr<frames::PictureSlot> m_picture;
 
     QTabWidget *m_pages = nullptr;
     QPushButton *m_saveNew = nullptr, *m_saveExit = nullptr, *m_cancelExit = nullptr;

@@ -7,6 +7,7 @@
 #include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/pictureslot.h"
 #include "client/goods/goodseditor.h"
 #include "goodstest.h"
 
@@ -196,7 +197,7 @@ TEST_P(GoodsEditorTest, APictureIsStoredReplacedAndRemovedWithTheRecord)
     type(e.get(), "Edit1", "冰箱");
     box(e.get(), "BoxStock1")->setChosen(main, "主仓");
     h.files.push_back(red);
-    e->importPicture();
+    e->picture().importFile();
     EXPECT_FALSE(e->saveGoods(0)) << "the drawn code collides";
     EXPECT_EQ(pictures(), 0);
     type(e.get(), "Edit2", "P1");
@@ -209,16 +210,16 @@ TEST_P(GoodsEditorTest, APictureIsStoredReplacedAndRemovedWithTheRecord)
     e = editor(*list, 1);
     EXPECT_FALSE(e->findChild<QLabel *>("Image1")->pixmap().isNull());
     h.files.push_back(red);
-    e->importPicture();
-    EXPECT_FALSE(e->pictureChanged()) << "the stored picture again";
+    e->picture().importFile();
+    EXPECT_FALSE(e->picture().changed()) << "the stored picture again";
     h.files.push_back(longer);
-    e->importPicture();
-    EXPECT_TRUE(e->pictureChanged()) << "same first bytes, another size";
+    e->picture().importFile();
+    EXPECT_TRUE(e->picture().changed()) << "same first bytes, another size";
     ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 1);
 
-    e->removePicture();
-    EXPECT_TRUE(e->pictureChanged());
+    e->picture().remove();
+    EXPECT_TRUE(e->picture().changed());
     ASSERT_TRUE(e->saveGoods(1));
     EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 0);
 }
