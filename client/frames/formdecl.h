@@ -19,6 +19,8 @@
 #include <QVector>
 #include <functional>
 
+class QBoxLayout;
+
 namespace vendrel::client {
 class RowSet;
 }
@@ -27,6 +29,7 @@ namespace vendrel::client::frames {
 
 class FrameWindow;
 class RecordEditor;
+class PagedList;
 
 // ---------------------------------------------------------------- rights
 
@@ -231,6 +234,16 @@ struct PagedListDecl {
     std::function<QString()> loadSuffix;
     // The right of 导出Excel when it is not the item's "06" code (the goods list's 2200209).
     QString exportRight;
+    // A list that only shows rows (the stock views): no 新增, 修改, 删除.
+    bool recordCommands = true;
+    // The condition of the first load, made when the form is shown (else condition).
+    std::function<QString(PagedList &list)> openingCondition;
+    // Appended to the condition of every search, class click and 显示全部 after the
+    // class piece (a store chosen in a box of the form's own); reload() applies it.
+    std::function<QString(PagedList &list)> conditionSuffix;
+    // Further controls of the top bar after the search box, and what the form adjusts
+    // on its grid when it is built (columns that depend on the account set's settings).
+    std::function<void(PagedList &list, QBoxLayout *bar)> extendTop;
 };
 
 // ---------------------------------------------------------------- choosers

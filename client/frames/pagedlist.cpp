@@ -129,16 +129,18 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     if (!decl.exportRight.isEmpty())
         m_rights.exportRows = decl.exportRight;
 
-    addStandardCommand(cmd::add, [this] {
-        if (allowed(m_rights.add))
-            openEditor(0);
-    });
-    addStandardCommand(cmd::edit, [this] {
-        if (!m_rows->isEmpty() && allowed(m_rights.change))
-            openEditor(1);
-    });
-    addStandardCommand(cmd::remove, [this] { deleteRecords(); });
-    addPopupSeparator();
+    if (decl.recordCommands) {
+        addStandardCommand(cmd::add, [this] {
+            if (allowed(m_rights.add))
+                openEditor(0);
+        });
+        addStandardCommand(cmd::edit, [this] {
+            if (!m_rows->isEmpty() && allowed(m_rights.change))
+                openEditor(1);
+        });
+        addStandardCommand(cmd::remove, [this] { deleteRecords(); });
+        addPopupSeparator();
+    }
     for (const Command &c : decl.commands)
         addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
     if (!decl.markField.isEmpty()) {
@@ -168,7 +170,8 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     for (const auto &[name, right] :
          {std::pair{cmd::add, m_rights.add}, std::pair{cmd::edit, m_rights.change},
           std::pair{cmd::remove, m_rights.remove}, std::pair{cmd::exportRows, m_rights.exportRows}})
-        setCommandEnabled(name, right.isEmpty() || HasRight(right));
+        if (command(name))
+            setCommandEnabled(name, right.isEmpty() || HasRight(right));
 
     if (!decl.markField.isEmpty())
         m_rows->addCalculatedField({decl.markField, FieldType::Boolean},
@@ -189,7 +192,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             setMark(i.row(), !isMarked(i.row()));
     });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (m_cellClicked && !m_rows->isEmpty() && allowed(m_rights.change))
+        if (m_decl.recordCommands && m_cellClicked && !m_rows->isEmpty() && allowed(m_rights.change))
             openEditor(1);
     });
     connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
@@ -250,10 +253,14 @@ void PagedList::buildTop()
         connect(m_mode, &QComboBox::activated, this, [this](int i) { modeChanged(i); });
         m_mode->installEventFilter(this);
     }
+    if (m_decl.extendTop)
+        m_decl.extendTop(*this, bar);
     bar->addStretch();
-    bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
-    bar->addWidget(commandButton(cmd::edit, QStringLiteral("SpBtEdit"), top));
-    bar->addWidget(commandButton(cmd::remove, QStringLiteral("SpBtDelete"), top));
+    if (m_decl.recordCommands) {
+        bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
+        bar->addWidget(commandButton(cmd::edit, QStringLiteral("SpBtEdit"), top));
+        bar->addWidget(commandButton(cmd::remove, QStringLiteral("SpBtDelete"), top));
+    }
     bar->addWidget(commandButton(cmd::close, QStringLiteral("SpBtClose"), top));
 }
 
@@ -285,7 +292,7 @@ void PagedList::showEvent(QShowEvent *e)
     else if (m_tree)
         fillListTree(m_tree, m_decl.listTree);
     m_paging.restart();
-    m_condition = m_decl.condition;
+    m_condition = m_decl.openingCondition ? m_decl.openingCondition(*this) : m_decl.condition;
     openPage();
     if (m_mode) {
         const int mode = LoadOrSaveSearchMode(0, m_decl.caption, 0);
@@ -383,7 +390,7 @@ void PagedList::search()
     const QString tree = treePart();
     if (!tree.isEmpty())
         cond += QStringLiteral(" and ") + tree;
-    m_condition = cond + m_decl.searchSuffix;
+    m_condition = cond + m_decl.searchSuffix + suffix();
     m_paging.restart();
     openPage();
 }
@@ -400,6 +407,7 @@ void PagedList::treeClicked()
         m_condition = QLatin1Char(' ') + tree;
     else
         m_condition = QStringLiteral(" (") + base + QStringLiteral(" and ") + tree + QLatin1Char(')');
+    m_condition += suffix();
     m_paging.restart();
     openPage();
 }
@@ -407,16 +415,23 @@ void PagedList::treeClicked()
 void PagedList::modeChanged(int index)
 {
     if (index >= 0 && index < m_decl.searchModes.size() && m_decl.searchModes[index].condition.isEmpty()) {
-        if (m_tree && m_tree->currentItem())
-            treeClicked();
-        else {
-            m_condition = m_decl.condition;
-            m_paging.restart();
-            openPage();
-        }
+        reload();
     }
     if (m_text)
         m_text->setFocus();
+}
+
+QString PagedList::suffix() { return m_decl.conditionSuffix ? m_decl.conditionSuffix(*this) : QString(); }
+
+void PagedList::reload()
+{
+    if (m_tree && m_tree->currentItem()) {
+        treeClicked();
+        return;
+    }
+    m_condition = m_decl.condition + suffix();
+    m_paging.restart();
+    openPage();
 }
 
 void PagedList::refresh()

@@ -68,6 +68,11 @@ public:
     int markedCount() const { return int(m_marks.size()); }
 
     void openPage();
+    // Page 1 of the list's own condition with the class of the tree and the declared
+    // suffix (a store chosen in a box of the form's own).
+    void reload();
+    DataGrid *grid() const { return m_grid; }
+    QTreeWidget *tree() const { return m_tree; }
     void page(Paging::Action a);
     void search();
     void refresh();
@@ -87,6 +92,7 @@ private:
     void treeClicked();
     void modeChanged(int index);
     QString treePart() const;
+    QString suffix();
     qint64 selectedNodeId() const;
     void openEditor(int mode);
     QString rowCode(int row) const;
