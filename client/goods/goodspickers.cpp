@@ -331,7 +331,7 @@ private:
         }));
         m_stockGrid->setTitleClickSort(false);
         frames::RowStyle::install(m_stockGrid, [](const RowSet &rs, int row) {
-            return rs.value(row, u"by_storetype").toString() == QLatin1String("废品");
+            return rs.value(row, u"by_storetype").toString() == QStringLiteral("废品");
         });
         connect(m_stockGrid->view(), &QAbstractItemView::pressed, this, [this] { m_stockCellClicked = true; });
         connect(m_stockGrid, &DataGrid::titleClicked, this, [this](int c) {

@@ -83,7 +83,7 @@ QString reservingBillForm(int kind, const QString &billType)
     case 1: return QStringLiteral("TForm_PP_Purchase_Edit1");
     case 2: return QStringLiteral("TForm_SS_Order_Edit1");
     case 3:
-        return billType == QLatin1String("零售出库") ? QStringLiteral("TForm_SS_Sale1_Edit1")
+        return billType == QStringLiteral("零售出库") ? QStringLiteral("TForm_SS_Sale1_Edit1")
                                                       : QStringLiteral("TForm_SS_Sale2_Edit1");
     case 4: return QStringLiteral("TForm_ST_Inout_Edit1");
     case 5: return QStringLiteral("TForm_ST_Allot_Edit1");
@@ -355,7 +355,7 @@ const frames::PagedListRegistrar partStock({
                   .run =
                       [](FrameWindow &form) {
                           RowSet &rows = listOf(form).rows();
-                          const bool good = rows.fieldValue(u"by_storetype").toString() == QLatin1String("良品");
+                          const bool good = rows.fieldValue(u"by_storetype").toString() == QStringLiteral("良品");
                           openStockMovements(&form, QStringLiteral(" and a.typeflag=%1 and a.goodsid=%2 and a.storeid=%3")
                                                         .arg(good ? 0 : 1)
                                                         .arg(rows.fieldValue(u"goodsid").toLongLong())
