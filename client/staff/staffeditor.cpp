@@ -444,7 +444,7 @@ QWidget *StaffEditor::buildListPage(int i, QCheckBox *extra)
     l.grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     if (i == 1)
         frames::RowStyle::install(l.grid, [](const RowSet &rs, int row) {
-            return rs.value(row, u"by_storetype").toString() == QLatin1String("废品");
+            return rs.value(row, u"by_storetype").toString() == QStringLiteral("废品");
         });
     v->addWidget(l.grid, 1);
     if (p.hint)
