@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/fieldcontrols.h"
 
+#include "client/common/queryhelpers.h"
 #include "client/frames/framecore.h"
 
 #include <QCheckBox>
@@ -11,6 +12,67 @@
 #include <QPlainTextEdit>
 
 namespace vendrel::client::frames {
+
+namespace {
+
+// A choice whose items come from a numbered query: filled when it is made, or each
+// time its list is opened (the accounts in use at that moment). A refill selects the
+// item of the value shown before, or none when that value is no longer offered.
+class QueryChoice : public QComboBox {
+public:
+    QueryChoice(const EditorField &f, QWidget *parent) : QComboBox(parent), m_field(f)
+    {
+        setEditable(false);
+        if (!f.fillOnDropDown)
+            fill();
+    }
+    void showPopup() override
+    {
+        if (m_field.fillOnDropDown)
+            fill();
+        QComboBox::showPopup();
+    }
+
+private:
+    void fill()
+    {
+        const bool had = currentIndex() >= 0;
+        const qint64 was = had ? currentData().toLongLong() : 0;
+        const QString valueColumn = m_field.valueColumn.isEmpty() ? m_field.field : m_field.valueColumn;
+        FillComboFromQuery(0, this, m_field.query, m_field.queryCondition, m_field.textColumn, valueColumn);
+        setCurrentIndex(had ? indexOfValue(this, was) : -1);
+    }
+    EditorField m_field;
+};
+
+bool repairable(const EditorField &f, const QString &text)
+{
+    double v = 0;
+    return !toNumber(text, &v) || v < 0 || (f.kind == FieldKind::Integer && v != double(qint64(v)));
+}
+
+} // namespace
+
+int indexOfValue(const QWidget *control, qint64 value)
+{
+    auto *cb = qobject_cast<const QComboBox *>(control);
+    if (!cb)
+        return -1;
+    for (int i = 0; i < cb->count(); ++i)
+        if (cb->itemData(i).toLongLong() == value)
+            return i;
+    return -1;
+}
+
+void showOnlyItem(QWidget *control, const QString &text, qint64 value)
+{
+    auto *cb = qobject_cast<QComboBox *>(control);
+    if (!cb)
+        return;
+    cb->clear();
+    cb->addItem(text, QVariant(value));
+    cb->setCurrentIndex(0);
+}
 
 QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
 {
@@ -28,6 +90,11 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
                 if (toNumber(e->text(), &v))
                     e->setText(numberText(v));
             });
+        if (!f.repairOnLeave.isEmpty())
+            QObject::connect(e, &QLineEdit::editingFinished, e, [e, f] {
+                if (repairable(f, e->text()))
+                    e->setText(f.repairOnLeave);
+            });
         c = e;
         break;
     }
@@ -38,6 +105,10 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
         c = new QCheckBox(captionOfLabel(f.label), parent);
         break;
     case FieldKind::Choice: {
+        if (f.query > 0) {
+            c = new QueryChoice(f, parent);
+            break;
+        }
         auto *cb = new QComboBox(parent);
         cb->setEditable(false);
         for (const Choice &ch : f.choices)
@@ -82,7 +153,7 @@ void setControlText(QWidget *c, const QString &text)
     else if (auto *b = qobject_cast<QCheckBox *>(c))
         b->setChecked(text != QLatin1String("0") && !text.isEmpty());
     else if (auto *cb = qobject_cast<QComboBox *>(c))
-        cb->setCurrentIndex(text.isEmpty() ? -1 : cb->findData(text.toInt()));
+        cb->setCurrentIndex(text.isEmpty() ? -1 : indexOfValue(cb, text.toLongLong()));
     else if (auto *d = qobject_cast<QDateEdit *>(c))
         d->setDate(text.isEmpty() ? QDate::currentDate() : QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
 }
@@ -94,8 +165,10 @@ QString textOfValue(const EditorField &f, const QVariant &v)
     case FieldKind::Number:
         return v.isNull() ? QString() : numberText(v.toDouble());
     case FieldKind::Integer:
-    case FieldKind::Choice:
         return v.isNull() ? QString() : QString::number(v.toLongLong());
+    case FieldKind::Choice:
+        // A query's choices carry 0 for "none" (their empty item).
+        return v.isNull() ? (f.query > 0 ? QStringLiteral("0") : QString()) : QString::number(v.toLongLong());
     case FieldKind::Check:
         return v.toLongLong() != 0 || v.toString() == QLatin1String("true") ? QStringLiteral("-1")
                                                                             : QStringLiteral("0");
@@ -112,10 +185,14 @@ QString textOfValue(const EditorField &f, const QVariant &v)
 QVariant rowValueOf(const EditorField &f, const QString &text)
 {
     switch (f.kind) {
-    case FieldKind::Number:
-        return text.isEmpty() ? QVariant() : QVariant(QLocale::c().toDouble(text.trimmed()));
+    case FieldKind::Number: {
+        double v = 0;
+        return toNumber(text, &v) ? QVariant(v) : QVariant();
+    }
     case FieldKind::Integer:
     case FieldKind::Choice:
+        if (f.zeroIsNull && text == QLatin1String("0"))
+            return QVariant();
         return text.isEmpty() ? QVariant() : QVariant(text.toLongLong());
     case FieldKind::Check:
         return text == QLatin1String("0") ? 0 : 1;

@@ -14,6 +14,13 @@ namespace vendrel::client::frames {
 
 // The control of a field, named after it (null for a derived field).
 QWidget *makeFieldControl(const EditorField &f, QWidget *parent);
+// Whether a field's choices come from a numbered query.
+inline bool isQueryChoice(const EditorField &f) { return f.kind == FieldKind::Choice && f.query > 0; }
+// A choice of a query shows only this item (a loaded row's value before the list is
+// opened, or the empty item of a new record).
+void showOnlyItem(QWidget *control, const QString &text, qint64 value);
+// The index of the item carrying a value, -1 when none does.
+int indexOfValue(const QWidget *control, qint64 value);
 // A control's value as text: a check box "-1" or "0", a list its item's value, a
 // date "yyyy-MM-dd".
 QString controlText(const QWidget *control);

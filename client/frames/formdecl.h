@@ -91,13 +91,32 @@ struct EditorField {
     bool readOnly = false;
     int page = 0;                                  // the editor's tab page (pages named in EditorDecl)
     QString emptyText, tooLongText, notNumberText; // own messages instead of caption + "…"
+    // Choice: the items come from a numbered query (an empty item with the value 0
+    // first, then one per row: textColumn as text, valueColumn, the field's own name when
+    // empty, as value), filled when the editor is made or, with fillOnDropDown, each
+    // time the list is opened. A choice filled from a query that shows no item keeps
+    // the value it had.
+    int query = 0;
+    QString queryCondition;
+    QString textColumn = QStringLiteral("name");
+    QString valueColumn;
+    bool fillOnDropDown = false;
+    // The list's column with the text of the field's value ("by_chargeaccount"): written
+    // back after a save; with fillOnDropDown the only item of a loaded row.
+    QString displayField;
+    bool zeroIsNull = false;     // Choice: 0 is no value: left out of an insert, NULL in an update
+    QString insertOmits;         // an insert leaves the column out while its value is this (numbers as numbers)
+    QString notNumberValue;      // Number, Integer: a text that is no number becomes this at save, silently
+    QString repairOnLeave;       // Number, Integer: leaving the box with no valid, non-negative value puts this in
+    bool nonNegative = false;    // Number, Integer: a negative value is refused (notNumberText)
 };
 
 // How a save writes the record.
 enum class SaveMethod {
     Insert1,   // AA_Insert1 / AA_Update1
     Insert2,   // AA_Insert2: the server draws the record's code of a numbering series
-    MultiTable // AA_MutliTB: the record with the rows of its detail grids in one call
+    MultiTable, // AA_MutliTB: the record with the rows of its detail grids in one call
+    CallerRows  // nothing is sent: the record goes into the caller's rows, which the caller saves
 };
 
 // What 保存新增 leaves: the dialog's mode as it was (KeepMode) or new-record mode.
@@ -135,6 +154,8 @@ struct EditorDecl {
     // A check of the whole record before it is sent: the message (empty: fine) and the
     // field to focus.
     std::function<QString(const RecordEditor &editor, QString *field)> beforeSave;
+    // A row shown read-only, both save buttons disabled (a system row).
+    RowTest lockedRow;
     QSize size{347, 194};
 };
 
@@ -152,6 +173,13 @@ struct Command {
 
 // ---------------------------------------------------------------- the lists
 
+// A column the client computes from the other columns of a row (a type's display text).
+struct CalculatedColumn {
+    QString field;
+    FieldType type = FieldType::String;
+    std::function<QVariant(const RowSet &rows, int storageRow)> value;
+};
+
 // A catalogue or dictionary list with its record editor (the whole table, read-only
 // grid, 新增 修改 删除 全部删除 导出Excel 刷新 退出).
 struct CatalogueDecl {
@@ -163,6 +191,7 @@ struct CatalogueDecl {
     QString key;
     QString rightItem;
     QVector<Column> columns;
+    QVector<CalculatedColumn> calculated;
     RowTest redText;
     QString systemFlag;         // column of rows the system needs: red, never deleted, kept by 全部删除
     QString deleteAllCondition; // with systemFlag: "(sysflag=0 or sysflag is null)" unless given
@@ -231,7 +260,11 @@ struct ChooserDecl {
     QString table; // written by the on-the-spot editor
     QString rightItem;
     EditorDecl editor; // no fields: no 新增 / 修改
+    // Shown when 确定 finds nothing marked. Empty: 确定 never refuses; with nothing marked
+    // (or an empty list) the dialog closes handing back no row.
     QString emptyChoiceText = QStringLiteral("请先选择记录！");
+    bool confirmOnDoubleClick = false; // multi: a double click confirms the marked rows
+    bool refreshClearsMarks = false;   // 刷新 drops the marks
     QSize size{520, 400};
     bool testOnly = false;
 };

@@ -43,14 +43,42 @@ bool isNumeric(FieldKind k)
 
 QString fieldCaption(const EditorField &f) { return f.caption.isEmpty() ? captionOfLabel(f.label) : f.caption; }
 
+bool isNumberKind(FieldKind k) { return k == FieldKind::Number || k == FieldKind::Integer; }
+
+// A number as it leaves the client: the parsed value in the C locale; other texts as
+// they stand (the save's checks refuse them).
+QString numberValue(const QString &text)
+{
+    double v = 0;
+    return toNumber(text, &v) ? numberText(v) : text.trimmed();
+}
+
+// Whether a field's value is the one the insert leaves out.
+bool omittedValue(const EditorField &f, const QString &text)
+{
+    if (f.zeroIsNull && text == QLatin1String("0"))
+        return true;
+    if (f.insertOmits.isEmpty())
+        return false;
+    double a = 0, b = 0;
+    if (isNumberKind(f.kind) && toNumber(text, &a) && toNumber(f.insertOmits, &b))
+        return a == b;
+    return text == f.insertOmits;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- requests
 
 QString sqlValue(const EditorField &f, const QString &text)
 {
-    if (isNumeric(f.kind))
-        return text.trimmed().isEmpty() ? QStringLiteral("null") : text.trimmed();
+    if (isNumeric(f.kind)) {
+        if (text.trimmed().isEmpty())
+            return QStringLiteral("null");
+        if (f.zeroIsNull && text.trimmed() == QLatin1String("0"))
+            return QStringLiteral("NULL");
+        return isNumberKind(f.kind) ? numberValue(text) : text.trimmed();
+    }
     return SqlLiteral(text);
 }
 
@@ -75,7 +103,7 @@ QVariantList insertRequest(const EditorDecl &e, const QString &table, const QStr
     for (int i = 0; i < e.fields.size(); ++i) {
         const EditorField &f = e.fields[i];
         const QString t = values.value(i);
-        if ((f.omitWhenEmpty && t.trimmed().isEmpty()) || f.readOnly)
+        if ((f.omitWhenEmpty && t.trimmed().isEmpty()) || f.readOnly || omittedValue(f, t))
             continue;
         cols << f.field;
         vals << sqlValue(f, t);
@@ -134,14 +162,19 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field)
         const QString t = values.value(i);
         const QString caption = fieldCaption(f);
         *field = i;
-        const bool empty = f.blankIsEmpty ? t.trimmed().isEmpty() : t.isEmpty();
+        bool empty = f.blankIsEmpty ? t.trimmed().isEmpty() : t.isEmpty();
+        if (f.query > 0 && f.kind == FieldKind::Choice)
+            empty = empty || t == QLatin1String("0"); // the empty item
         if (f.required && empty)
             return f.emptyText.isEmpty() ? caption + QStringLiteral("不能为空！") : f.emptyText;
         if (f.maxBytes > 0 && codePageBytes(t) > f.maxBytes)
             return f.tooLongText.isEmpty() ? caption + QStringLiteral("太长，请重新输入！") : f.tooLongText;
-        if ((f.kind == FieldKind::Number || f.kind == FieldKind::Integer) && !(f.omitWhenEmpty && t.isEmpty())) {
+        if (isNumberKind(f.kind) && !(f.omitWhenEmpty && t.isEmpty())) {
             double v = 0;
-            const bool ok = toNumber(t, &v) && (f.kind == FieldKind::Number || v == double(qint64(v)));
+            bool ok = toNumber(t, &v);
+            // Whole numbers are stored in 32-bit integer columns.
+            ok = ok && (f.kind == FieldKind::Number || (v == double(qint64(v)) && qAbs(v) <= 2147483647.0));
+            ok = ok && !(f.nonNegative && v < 0);
             if (!ok)
                 return f.notNumberText.isEmpty() ? caption + QStringLiteral("应为数字，请重新输入！") : f.notNumberText;
         }
@@ -261,17 +294,30 @@ void RecordEditor::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
-    m_saveNew->setEnabled(HasRight(m_list.rights.add));
-    m_saveExit->setEnabled(HasRight(m_list.rights.change));
+    m_saveNew->setEnabled(rightsAllow(m_list.rights.add));
+    m_saveExit->setEnabled(rightsAllow(m_list.rights.change));
     showRecord(m_editMode != 0 ? 1 : 0);
     m_cancelled = false;
+}
+
+// An editor of the caller's rows sends nothing: no right guards it.
+bool RecordEditor::rightsAllow(const QString &right) const
+{
+    return m_decl.save == SaveMethod::CallerRows || HasRight(right);
 }
 
 QStringList RecordEditor::values() const
 {
     QStringList out;
-    for (int i = 0; i < m_decl.fields.size(); ++i)
-        out << controlText(control(i));
+    for (int i = 0; i < m_decl.fields.size(); ++i) {
+        const EditorField &f = m_decl.fields[i];
+        QString t = controlText(control(i));
+        if (isNumberKind(f.kind) && toNumber(t))
+            t = numberValue(t); // compared and sent as the number it is
+        else if (isQueryChoice(f) && t.isEmpty() && control(i))
+            t = m_loaded.value(i);
+        out << t;
+    }
     return withDerived(m_decl.fields, out);
 }
 
@@ -292,18 +338,32 @@ bool RecordEditor::detailsChanged() const
 
 bool RecordEditor::isChanged() const { return values() != m_remembered || detailsChanged(); }
 
+void RecordEditor::loadField(int i, const RowSet *rows)
+{
+    const EditorField &f = m_decl.fields[i];
+    const int col = rows->fieldIndex(f.field);
+    const QString text = col >= 0 ? textOfValue(f, rows->value(rows->currentRow(), col)) : f.initial;
+    while (m_loaded.size() <= i)
+        m_loaded << QString();
+    m_loaded[i] = text;
+    if (f.fillOnDropDown) {
+        // Until the list is opened the box holds the row's own value with its text.
+        const int shown = rows->fieldIndex(f.displayField);
+        showOnlyItem(control(i), shown >= 0 ? rows->value(rows->currentRow(), shown).toString() : QString(),
+                     text.toLongLong());
+        return;
+    }
+    setValue(f.field, text);
+}
+
 void RecordEditor::showRecord(int mode)
 {
     RowSet *rows = m_list.rows;
     const bool haveRow = rows && rows->currentRow() >= 0;
     if (mode == 1 && haveRow) {
-        for (int i = 0; i < m_decl.fields.size(); ++i) {
-            const EditorField &f = m_decl.fields[i];
-            if (!control(i))
-                continue;
-            const int col = rows->fieldIndex(f.field);
-            setValue(f.field, col >= 0 ? textOfValue(f, rows->value(rows->currentRow(), col)) : f.initial);
-        }
+        for (int i = 0; i < m_decl.fields.size(); ++i)
+            if (control(i))
+                loadField(i, rows);
     }
     if ((mode == 1 || mode == 2) && haveRow) {
         m_id = rows->fieldValue(m_list.key).toLongLong();
@@ -311,14 +371,18 @@ void RecordEditor::showRecord(int mode)
         loadDetails();
     }
     if (mode == 0) {
+        m_loaded.clear();
         for (int i = 0; i < m_decl.fields.size(); ++i) {
             const EditorField &f = m_decl.fields[i];
+            m_loaded << (isQueryChoice(f) ? QStringLiteral("0") : QString());
             if (!control(i))
                 continue;
-            if (f.kind == FieldKind::Choice) {
+            if (f.fillOnDropDown) {
+                showOnlyItem(control(i), QString(), 0);
+            } else if (f.kind == FieldKind::Choice) {
                 auto *cb = qobject_cast<QComboBox *>(control(i));
                 const int at = f.initial.isEmpty() ? 0 : cb->findText(f.initial);
-                cb->setCurrentIndex(f.choices.isEmpty() ? -1 : qMax(0, at));
+                cb->setCurrentIndex(f.choices.isEmpty() && f.query <= 0 ? -1 : qMax(0, at));
             } else {
                 setValue(f.field, f.initial);
             }
@@ -329,7 +393,33 @@ void RecordEditor::showRecord(int mode)
         loadDetails();
         m_id = keep; // the record id is left as it was
     }
+    applyLock();
     focusField(0);
+}
+
+// A locked row (a system row) is shown read-only with both save buttons disabled;
+// any other row gets its controls back and the buttons by the rights.
+void RecordEditor::applyLock()
+{
+    RowSet *rows = m_list.rows;
+    const bool locked = m_decl.lockedRow && m_editMode != 0 && rows && rows->currentRow() >= 0 &&
+                        m_decl.lockedRow(*rows, rows->currentRow());
+    for (int i = 0; i < m_controls.size(); ++i) {
+        QWidget *c = m_controls[i];
+        if (!c || m_decl.fields[i].readOnly)
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(c)) {
+            e->setReadOnly(locked);
+            e->setBackgroundRole(locked ? QPalette::Button : QPalette::Base);
+            e->setAutoFillBackground(locked);
+        } else {
+            c->setEnabled(!locked);
+        }
+    }
+    if (!m_shown)
+        return;
+    m_saveNew->setEnabled(!locked && rightsAllow(m_list.rights.add));
+    m_saveExit->setEnabled(!locked && rightsAllow(m_list.rights.change));
 }
 
 void RecordEditor::loadDetails()
@@ -416,6 +506,12 @@ void RecordEditor::step(bool forward)
 
 bool RecordEditor::saveRecord(int mode)
 {
+    // Numbers that a field replaces silently when they are none.
+    for (int i = 0; i < m_decl.fields.size(); ++i) {
+        const EditorField &f = m_decl.fields[i];
+        if (!f.notNumberValue.isEmpty() && isNumberKind(f.kind) && !toNumber(controlText(control(i))))
+            setControlText(control(i), f.notNumberValue);
+    }
     const QStringList now = values();
     int bad = -1;
     QString why = checkFields(m_decl, now, &bad);
@@ -444,16 +540,26 @@ bool RecordEditor::saveRecord(int mode)
     qint64 newId = 0;
     QString code;
     bool ok = false;
+    // The caller's rows are written below; nothing goes to the server.
+    auto send = [&](int m) {
+        switch (m_decl.save) {
+        case SaveMethod::CallerRows:
+            return true;
+        case SaveMethod::MultiTable:
+            return sendMultiTable(m, now, &newId, &code);
+        default:
+            return m == 1 ? sendUpdate(now) : sendInsert(now, &newId, &code);
+        }
+    };
     if (mode == 1) {
-        if (m_list.rows && m_list.rows->currentRow() >= 0)
+        if (m_list.rows && m_list.rows->currentRow() >= 0 && !m_list.key.isEmpty())
             m_id = m_list.rows->fieldValue(m_list.key).toLongLong();
         if (now == m_remembered && !detailsChanged())
             return true;
-        ok = m_decl.save == SaveMethod::MultiTable ? sendMultiTable(1, now, &newId, &code) : sendUpdate(now);
+        ok = send(1);
         newId = m_id;
     } else {
-        ok = m_decl.save == SaveMethod::MultiTable ? sendMultiTable(0, now, &newId, &code)
-                                                   : sendInsert(now, &newId, &code);
+        ok = send(0);
     }
     if (!ok) {
         int focus = 0;
@@ -467,6 +573,7 @@ bool RecordEditor::saveRecord(int mode)
     }
     m_id = newId;
     writeBack(mode, now, code);
+    m_loaded = now;
     if (mode == 1) {
         showRecord(2);
     } else {
@@ -557,14 +664,24 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
     int row = rows->currentRow();
     if (mode == 0 || row < 0)
         row = rows->appendRow();
-    rows->setValue(row, m_list.key, m_id);
-    for (int i = 0; i < m_decl.fields.size(); ++i)
-        rows->setValue(row, m_decl.fields[i].field, rowValueOf(m_decl.fields[i], now.value(i)));
+    if (!m_list.key.isEmpty())
+        rows->setValue(row, m_list.key, m_id);
+    for (int i = 0; i < m_decl.fields.size(); ++i) {
+        const EditorField &f = m_decl.fields[i];
+        rows->setValue(row, f.field, rowValueOf(f, now.value(i)));
+        // A choice that shows no item kept its value, and the row keeps its text.
+        auto *cb = qobject_cast<QComboBox *>(control(i));
+        if (!f.displayField.isEmpty() && cb && cb->currentIndex() >= 0)
+            rows->setValue(row, f.displayField, cb->currentText());
+    }
     if (!code.isEmpty() && !m_decl.codeField.isEmpty())
         rows->setValue(row, m_decl.codeField, code);
-    // The server holds the row already: the list keeps it as loaded.
-    rows->acceptChanges();
-    rows->setCurrentRow(rows->rowOfStorage(rows->storageRow(row)));
+    // The server holds the row already: the list keeps it as loaded. The caller's own
+    // rows stay pending: the caller saves them.
+    const int storage = rows->storageRow(row);
+    if (m_decl.save != SaveMethod::CallerRows)
+        rows->acceptChanges();
+    rows->setCurrentRow(rows->rowOfStorage(storage));
 }
 
 } // namespace vendrel::client::frames
