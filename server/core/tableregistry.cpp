@@ -98,6 +98,13 @@ const BillRule *Registry::findBill(int family, int kind) const
     return it == m_bills.constEnd() ? nullptr : &*it;
 }
 
+void Registry::add(const Reference &r) { m_references.insert(lower(r.table), r); }
+
+QList<Reference> Registry::referencesTo(const QString &table) const
+{
+    return m_references.values(lower(table.trimmed()));
+}
+
 QList<Rule> Registry::rules() const { return m_rules.values(); }
 
 QList<BillRule> Registry::billRules() const { return m_bills.values(); }
@@ -111,6 +118,12 @@ Registrar::Registrar(std::initializer_list<Rule> rules)
 Registrar::Registrar(std::initializer_list<BillRule> rules)
 {
     for (const BillRule &r : rules)
+        Registry::instance().add(r);
+}
+
+ReferenceRegistrar::ReferenceRegistrar(std::initializer_list<Reference> references)
+{
+    for (const Reference &r : references)
         Registry::instance().add(r);
 }
 
@@ -519,6 +532,27 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
         const QString why = r.invariant(db);
         if (!why.isEmpty())
             return why;
+    }
+    return QString();
+}
+
+QString referencedRows(ProcCall &p, const gate::Gate &g, const QString &table, const gate::Fragment &where)
+{
+    const QString key = keyColumn(g, table);
+    if (key.isEmpty())
+        return QString();
+    const auto &d = p.db.dialect();
+    const QString t = d.quoteIdent(table);
+    for (const Reference &r : Registry::instance().referencesTo(table)) {
+        const gate::Catalogue::Table *from = g.catalogue().table(r.from.toLower());
+        if (!from || !from->column(r.column.toLower()))
+            continue; // the naming table comes with a later schema
+        const QString sql = QStringLiteral("select count(*) from %1 where (%2) and exists (select 1 from %3 r where "
+                                           "r.%4 = %1.%5)")
+                                .arg(t, where.isEmpty() ? QStringLiteral("1 = 1") : where.sql, d.quoteIdent(r.from),
+                                     d.quoteIdent(r.column), d.quoteIdent(key));
+        if (p.db.scalar(sql, where.params).toLongLong() > 0)
+            return kReferencedText;
     }
     return QString();
 }

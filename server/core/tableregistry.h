@@ -90,11 +90,29 @@ struct BillRule {
 };
 enum class BillOp { Add, Change, Delete, Audit, Unaudit };
 
+// A column of another table that names rows of a declared table by their key: a
+// delete (AA_Delete1, one row or all) of rows still named there is refused with
+// kReferencedText and deletes nothing. Each area declares the references of its
+// tables beside its schema steps; a reference whose table or column does not exist
+// (yet) is skipped.
+//
+//   static const vendrel::server::tables::ReferenceRegistrar refs({
+//       {.table = "aa_brand", .from = "aa_goods", .column = "brandid"},
+//   });
+struct Reference {
+    QString table{};  // the table whose rows are named
+    QString from{};   // the table naming them
+    QString column{}; // its column holding the key of a named row
+};
+inline const QString kReferencedText = QStringLiteral("该数据已被使用，不能删除！");
+
 class Registry {
 public:
     static Registry &instance();
     void add(const Rule &r); // a later rule of the same table replaces the earlier one
     void add(const BillRule &r);
+    void add(const Reference &r);
+    QList<Reference> referencesTo(const QString &table) const;
     // Forgets the rule of a table, of one bill family and kind (registered for a while).
     void remove(const QString &table);
     void removeBill(int family, int kind);
@@ -106,11 +124,16 @@ public:
 private:
     QHash<QString, Rule> m_rules;     // lower-case table name
     QHash<quint64, BillRule> m_bills; // (family, kind)
+    QMultiHash<QString, Reference> m_references; // lower-case name of the named table
 };
 
 struct Registrar {
     Registrar(std::initializer_list<Rule> rules);
     Registrar(std::initializer_list<BillRule> rules);
+};
+
+struct ReferenceRegistrar {
+    ReferenceRegistrar(std::initializer_list<Reference> references);
 };
 
 // A write that the tables' rules refuse: the method fails with its default text and
@@ -163,6 +186,9 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 // selects a system row or, for a non-administrator, an administrators' row. The
 // rule's own-row condition is added. Answers the SQL and its parameters.
 gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fragment &where);
+// kReferencedText when rows of the table that the condition selects are still named
+// by a declared reference; empty when none is.
+QString referencedRows(ProcCall &p, const gate::Gate &g, const QString &table, const gate::Fragment &where);
 // Whether a column or SET list names a column of a unique rule.
 bool namesUnique(const Rule &r, const QStringList &names);
 // Checks the rows a write left, keyed by the values keys of column key: a new row
