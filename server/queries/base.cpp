@@ -58,9 +58,9 @@ const Registrar reg({
      .from = "aa_partstore a join aa_store b on b.storeid = a.storeid "
              "left join aa_storearea c on c.storeareaid = a.storeareaid join aa_goods d on d.goodsid = a.goodsid "
              "left join aa_goodstype e on e.goodstypeid = d.goodstypeid "
-             "left join aa_goodsunit f on f.goodsunitid = d.goodsunitid",
+             "left join aa_unit f on f.unitid = d.unitid",
      .aliases = {{"a", "aa_partstore"}, {"b", "aa_store"}, {"c", "aa_storearea"}, {"d", "aa_goods"},
-                 {"e", "aa_goodstype"}, {"f", "aa_goodsunit"}},
+                 {"e", "aa_goodstype"}, {"f", "aa_unit"}},
      .orderBy = "a.partstoreid",
      .columns = {"partstoreid", "goodsid", "storeid", "stock", "minstock", "maxstock", "by_store", "by_goods"}},
     {.number = 146,

@@ -128,7 +128,8 @@ VENDREL_SCHEMA_STEP(acc_0302_records, AccountSet, "0302-base-records")
 // Who writes the basic records through the generic methods: the catalogue, tree and
 // directory forms with the right codes of their items (base data area 01, customers
 // and partners area 02, goods area 22, knowledge base area 24), the editors' detail
-// grids with the codes of their editor.
+// grids with the codes of their editor. Units, storage places, departments and brands
+// are declared with the lookup tables (lookups_tables.cpp).
 namespace {
 
 using vendrel::server::tables::Registrar;
@@ -174,25 +175,17 @@ const Registrar baseRules({
      .systemRows = "companyid = 1",
      .serverColumns = {"integral", "startar", "startap", "startstate"},
      .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag"}},
-    {.table = "aa_goodsunit", .add = {"0100103"}, .change = {"0100104"}, .remove = {"0100105"},
-     .flags = {"useflag"}, .unique = {{"name"}}},
     {.table = "aa_goods", .add = {"2200203"}, .change = {"2200204"}, .remove = {"2200205"},
      .flags = {"snflag", "useflag"}, .unique = {{"tablecode"}}},
     // The goods editor's store grid: limits and places; the stock and its cost are the
     // stock bills' (the grid sends them along).
     {.table = "aa_partstore", .add = {"2200203", "2200204"}, .change = {"2200203", "2200204"},
      .remove = {"2200203", "2200204"}, .dropped = {"stock", "costprice"}},
-    {.table = "aa_storearea", .add = {"0100503", "0100504"}, .change = {"0100503", "0100504"},
-     .remove = {"0100503", "0100504"}, .flags = {"useflag"}},
-    {.table = "aa_department", .add = {"0101603"}, .change = {"0101604"}, .remove = {"0101605"},
-     .flags = {"useflag"}, .unique = {{"name"}}},
     // The staff editor's departments and stores.
     {.table = "aa_staffdepartment", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
      .remove = {"0101703", "0101704"}},
     {.table = "aa_staffstore", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
      .remove = {"0101703", "0101704"}},
-    {.table = "aa_brand", .add = {"0101803"}, .change = {"0101804"}, .remove = {"0101805"}, .flags = {"useflag"},
-     .unique = {{"name"}}},
     // Machine files: their own directory, and the customer editor's device grid.
     {.table = "aa_devicedetail",
      .add = {"0200303", "0200203", "0200204"},
