@@ -60,6 +60,7 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
     bar->addStretch();
     bar->addWidget(commandButton(cmd::close, QStringLiteral("SpBtClose"), top));
 
+    m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setRowSet(m_rows);
     m_grid->setTitleClickSort(false);
@@ -101,7 +102,7 @@ void CatalogueList::applyDeclaration()
     setCommandEnabled(cmd::exportRows, HasRight(m_rights.exportRows) || m_rights.exportRows.isEmpty());
     m_rows->clearCalculatedFields();
     for (const CalculatedColumn &c : m_decl.calculated)
-        m_rows->addCalculatedField({c.field, c.type}, c.value);
+        m_rows->addCalculatedField({c.field, FieldType::String}, c.value);
     m_grid->setColumns(gridColumns(m_decl.columns));
     if (m_decl.layoutForm > 0)
         LoadGridColumns(m_grid, m_decl.layoutForm);

@@ -15,20 +15,21 @@ namespace vendrel::client::frames {
 
 namespace {
 
-// A choice whose items come from a numbered query: filled when it is made, or each
-// time its list is opened (the accounts in use at that moment). A refill selects the
-// item of the value shown before, or none when that value is no longer offered.
-class QueryChoice : public QComboBox {
+// A list of a numbered query's rows after an empty item with the id 0: filled when it
+// is made, or (lookupOnDropDown) each time it is opened. A refill selects the item of
+// the value shown before, or none when that value is no longer offered.
+class LookupList : public QComboBox {
 public:
-    QueryChoice(const EditorField &f, QWidget *parent) : QComboBox(parent), m_field(f)
+    LookupList(const EditorField &f, QWidget *parent) : QComboBox(parent), m_field(f)
     {
         setEditable(false);
-        if (!f.fillOnDropDown)
+        setMaxVisibleItems(20);
+        if (!f.lookupOnDropDown)
             fill();
     }
     void showPopup() override
     {
-        if (m_field.fillOnDropDown)
+        if (m_field.lookupOnDropDown)
             fill();
         QComboBox::showPopup();
     }
@@ -38,30 +39,29 @@ private:
     {
         const bool had = currentIndex() >= 0;
         const qint64 was = had ? currentData().toLongLong() : 0;
-        const QString valueColumn = m_field.valueColumn.isEmpty() ? m_field.field : m_field.valueColumn;
-        FillComboFromQuery(0, this, m_field.query, m_field.queryCondition, m_field.textColumn, valueColumn);
-        setCurrentIndex(had ? indexOfValue(this, was) : -1);
+        FillComboFromQuery(0, this, m_field.lookupQuery, m_field.lookupCondition, m_field.lookupText,
+                           m_field.lookupId.isEmpty() ? m_field.field : m_field.lookupId);
+        setCurrentIndex(had ? itemOfValue(this, was) : -1);
     }
     EditorField m_field;
 };
 
-bool repairable(const EditorField &f, const QString &text)
-{
-    double v = 0;
-    return !toNumber(text, &v) || v < 0 || (f.kind == FieldKind::Integer && v != double(qint64(v)));
-}
-
 } // namespace
 
-int indexOfValue(const QWidget *control, qint64 value)
+int itemOfValue(const QComboBox *combo, qint64 value)
 {
-    auto *cb = qobject_cast<const QComboBox *>(control);
-    if (!cb)
-        return -1;
-    for (int i = 0; i < cb->count(); ++i)
-        if (cb->itemData(i).toLongLong() == value)
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i).toLongLong() == value)
             return i;
     return -1;
+}
+
+void repairNumber(const EditorField &f, QLineEdit *box)
+{
+    double v = 0;
+    const bool ok = toNumber(box->text(), &v) && (f.kind != FieldKind::Integer || v == double(qint64(v)));
+    if (!ok || v < 0)
+        box->setText(QStringLiteral("0"));
 }
 
 void showOnlyItem(QWidget *control, const QString &text, qint64 value)
@@ -90,11 +90,8 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
                 if (toNumber(e->text(), &v))
                     e->setText(numberText(v));
             });
-        if (!f.repairOnLeave.isEmpty())
-            QObject::connect(e, &QLineEdit::editingFinished, e, [e, f] {
-                if (repairable(f, e->text()))
-                    e->setText(f.repairOnLeave);
-            });
+        if (f.zeroWhenInvalid)
+            QObject::connect(e, &QLineEdit::editingFinished, e, [e, f] { repairNumber(f, e); });
         c = e;
         break;
     }
@@ -105,10 +102,6 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
         c = new QCheckBox(captionOfLabel(f.label), parent);
         break;
     case FieldKind::Choice: {
-        if (f.query > 0) {
-            c = new QueryChoice(f, parent);
-            break;
-        }
         auto *cb = new QComboBox(parent);
         cb->setEditable(false);
         for (const Choice &ch : f.choices)
@@ -123,6 +116,9 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
         c = d;
         break;
     }
+    case FieldKind::Lookup:
+        c = new LookupList(f, parent);
+        break;
     }
     c->setObjectName(f.field);
     c->setEnabled(!f.readOnly);
@@ -153,7 +149,7 @@ void setControlText(QWidget *c, const QString &text)
     else if (auto *b = qobject_cast<QCheckBox *>(c))
         b->setChecked(text != QLatin1String("0") && !text.isEmpty());
     else if (auto *cb = qobject_cast<QComboBox *>(c))
-        cb->setCurrentIndex(text.isEmpty() ? -1 : indexOfValue(cb, text.toLongLong()));
+        cb->setCurrentIndex(text.isEmpty() ? -1 : itemOfValue(cb, text.toLongLong()));
     else if (auto *d = qobject_cast<QDateEdit *>(c))
         d->setDate(text.isEmpty() ? QDate::currentDate() : QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
 }
@@ -164,11 +160,11 @@ QString textOfValue(const EditorField &f, const QVariant &v)
     switch (f.kind) {
     case FieldKind::Number:
         return v.isNull() ? QString() : numberText(v.toDouble());
+    case FieldKind::Lookup:
+        return QString::number(v.isNull() ? 0 : v.toLongLong());
     case FieldKind::Integer:
-        return v.isNull() ? QString() : QString::number(v.toLongLong());
     case FieldKind::Choice:
-        // A query's choices carry 0 for "none" (their empty item).
-        return v.isNull() ? (f.query > 0 ? QStringLiteral("0") : QString()) : QString::number(v.toLongLong());
+        return v.isNull() ? QString() : QString::number(v.toLongLong());
     case FieldKind::Check:
         return v.toLongLong() != 0 || v.toString() == QLatin1String("true") ? QStringLiteral("-1")
                                                                             : QStringLiteral("0");
@@ -189,10 +185,9 @@ QVariant rowValueOf(const EditorField &f, const QString &text)
         double v = 0;
         return toNumber(text, &v) ? QVariant(v) : QVariant();
     }
+    case FieldKind::Lookup:
     case FieldKind::Integer:
     case FieldKind::Choice:
-        if (f.zeroIsNull && text == QLatin1String("0"))
-            return QVariant();
         return text.isEmpty() ? QVariant() : QVariant(text.toLongLong());
     case FieldKind::Check:
         return text == QLatin1String("0") ? 0 : 1;

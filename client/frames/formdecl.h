@@ -57,6 +57,16 @@ using RowTest = std::function<bool(const RowSet &rows, int row)>;
 // A row whose integer flag column is not 0.
 RowTest flagSet(const QString &field);
 
+// A column the client computes for every row as it is loaded or changed ("现金" for a
+// typeflag of 0 ...).
+struct CalculatedColumn {
+    QString field;
+    std::function<QVariant(const RowSet &rows, int storageRow)> value;
+};
+// A text column naming the value of an integer column: texts[value], the last text for
+// any other value.
+CalculatedColumn namedValues(const QString &field, const QString &of, const QStringList &texts);
+
 // ---------------------------------------------------------------- editor fields
 
 enum class FieldKind {
@@ -67,6 +77,7 @@ enum class FieldKind {
     Choice,  // drop-down list of fixed items that cannot be typed into
     Date,    // date edit, sent as 'yyyy-mm-dd'
     Memo,    // multi-line text
+    Lookup,  // drop-down list of a numbered query's rows after an empty item (id 0), filled when the dialog is made
 };
 
 struct Choice {
@@ -91,30 +102,30 @@ struct EditorField {
     bool readOnly = false;
     int page = 0;                                  // the editor's tab page (pages named in EditorDecl)
     QString emptyText, tooLongText, notNumberText; // own messages instead of caption + "…"
-    // Choice: the items come from a numbered query (an empty item with the value 0
-    // first, then one per row: textColumn as text, valueColumn, the field's own name when
-    // empty, as value), filled when the editor is made or, with fillOnDropDown, each
-    // time the list is opened. A choice filled from a query that shows no item keeps
-    // the value it had.
-    int query = 0;
-    QString queryCondition;
-    QString textColumn = QStringLiteral("name");
-    QString valueColumn;
-    bool fillOnDropDown = false;
-    // The list's column with the text of the field's value ("by_chargeaccount"): written
-    // back after a save; with fillOnDropDown the only item of a loaded row.
-    QString displayField;
-    bool zeroIsNull = false;     // Choice: 0 is no value: left out of an insert, NULL in an update
-    QString insertOmits;         // an insert leaves the column out while its value is this (numbers as numbers)
-    QString notNumberValue;      // Number, Integer: a text that is no number becomes this at save, silently
-    QString repairOnLeave;       // Number, Integer: leaving the box with no valid, non-negative value puts this in
-    bool nonNegative = false;    // Number, Integer: a negative value is refused (notNumberText)
+    // Lookup: the list's query, its condition and the text and id columns of its rows
+    // (the id column is the field when empty).
+    int lookupQuery = 0;
+    QString lookupCondition;
+    QString lookupText = QStringLiteral("name");
+    QString lookupId;
+    QString displayField; // Lookup: the row's column showing the chosen item's text ("by_chargeaccount")
+    QString nullText = QStringLiteral("null"); // Lookup, an empty number: what a save sends for none
+    // Number, Integer: leaving the box, a text that is no number (no whole number) or a
+    // negative one becomes "0"; with repairBeforeSave a save applies that first.
+    bool zeroWhenInvalid = false;
+    bool repairBeforeSave = false;
+    // Lookup: filled each time the list is opened instead of when the dialog is made; a
+    // loaded row shows its own value (with displayField's text) until then, and a list
+    // that no longer offers the value shows no item and keeps it.
+    bool lookupOnDropDown = false;
+    QString insertOmits;    // an insert leaves the column out while its value is this (numbers as numbers)
+    QString notNumberValue; // Number, Integer: a text that is no number becomes this at save, silently
 };
 
 // How a save writes the record.
 enum class SaveMethod {
-    Insert1,   // AA_Insert1 / AA_Update1
-    Insert2,   // AA_Insert2: the server draws the record's code of a numbering series
+    Insert1,    // AA_Insert1 / AA_Update1
+    Insert2,    // AA_Insert2: the server draws the record's code of a numbering series
     MultiTable, // AA_MutliTB: the record with the rows of its detail grids in one call
     CallerRows  // nothing is sent: the record goes into the caller's rows, which the caller saves
 };
@@ -173,13 +184,6 @@ struct Command {
 
 // ---------------------------------------------------------------- the lists
 
-// A column the client computes from the other columns of a row (a type's display text).
-struct CalculatedColumn {
-    QString field;
-    FieldType type = FieldType::String;
-    std::function<QVariant(const RowSet &rows, int storageRow)> value;
-};
-
 // A catalogue or dictionary list with its record editor (the whole table, read-only
 // grid, 新增 修改 删除 全部删除 导出Excel 刷新 退出).
 struct CatalogueDecl {
@@ -191,7 +195,6 @@ struct CatalogueDecl {
     QString key;
     QString rightItem;
     QVector<Column> columns;
-    QVector<CalculatedColumn> calculated;
     RowTest redText;
     QString systemFlag;         // column of rows the system needs: red, never deleted, kept by 全部删除
     QString deleteAllCondition; // with systemFlag: "(sysflag=0 or sysflag is null)" unless given
@@ -201,6 +204,7 @@ struct CatalogueDecl {
     EditorDecl editor;
     bool child = false;    // shown as a child window of the main window instead of modally
     bool testOnly = false; // a sample of the frames' own tests
+    QVector<CalculatedColumn> calculated;
 };
 
 // One search mode of a paged list: the condition over the quoted text (every "%1"
@@ -267,6 +271,7 @@ struct ChooserDecl {
     bool refreshClearsMarks = false;   // 刷新 drops the marks
     QSize size{520, 400};
     bool testOnly = false;
+    QString reachedFrom; // the forms that open it
 };
 
 // ---------------------------------------------------------------- bills and desks

@@ -35,6 +35,15 @@ RowTest flagSet(const QString &field)
     };
 }
 
+CalculatedColumn namedValues(const QString &field, const QString &of, const QStringList &texts)
+{
+    return {field, [of, texts](const RowSet &rows, int storage) -> QVariant {
+                const int f = rows.fieldIndex(of);
+                const qint64 v = f < 0 ? 0 : rows.storageValue(storage, f).toLongLong();
+                return v >= 0 && v < texts.size() - 1 ? texts[int(v)] : texts.value(texts.size() - 1);
+            }};
+}
+
 const StandardCommand &standardCommand(const QString &name)
 {
     static const QVector<StandardCommand> table = {
@@ -275,6 +284,12 @@ void registerDeclaredForm(const FormInfo &info)
 {
     FormCatalogue::add(info);
     FormRegistry::registerForm(info.formClass, info.factory);
+}
+
+void setArguments(QObject *window, const QVariantMap &args)
+{
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        window->setProperty(it.key().toUtf8().constData(), it.value());
 }
 
 } // namespace vendrel::client::frames

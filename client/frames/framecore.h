@@ -168,9 +168,11 @@ public:
 
 // Registers a declared form with FormRegistry and the walker's catalogue.
 void registerDeclaredForm(const FormInfo &info);
+// A request's arguments as the window's properties (its public fields).
+void setArguments(QObject *window, const QVariantMap &args);
 
 // What the walker reads of a list-like declaration (catalogue, paged list, chooser,
-// desk): its query, shown columns (without the client's mark column), table, key,
+// desk): its query, shown columns (without the client's mark and calculated columns), table, key,
 // editor fields and rights.
 template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame)
 {
@@ -185,7 +187,13 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
         if constexpr (requires { d.markField; })
             if (c.field == d.markField)
                 continue;
-        info.columns << c.field;
+        // Calculated columns are the client's, not the query's.
+        bool calculated = false;
+        if constexpr (requires { d.calculated; })
+            for (const CalculatedColumn &k : d.calculated)
+                calculated = calculated || k.field == c.field;
+        if (!calculated)
+            info.columns << c.field;
     }
     if constexpr (requires { d.table; })
         info.table = d.table;
@@ -195,6 +203,8 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
     if constexpr (requires { d.rightItem; })
         info.rightItem = d.rightItem;
     info.testOnly = d.testOnly;
+    if constexpr (requires { d.reachedFrom; })
+        info.reachedFrom = d.reachedFrom;
     return info;
 }
 

@@ -45,25 +45,39 @@ QString fieldCaption(const EditorField &f) { return f.caption.isEmpty() ? captio
 
 bool isNumberKind(FieldKind k) { return k == FieldKind::Number || k == FieldKind::Integer; }
 
-// A number as it leaves the client: the parsed value in the C locale; other texts as
-// they stand (the save's checks refuse them).
-QString numberValue(const QString &text)
+bool isPick(FieldKind k) { return k == FieldKind::Lookup; }
+
+// Nothing in the box: blanks, an unticked check box, the empty item of a list.
+bool isEmptyValue(const EditorField &f, const QString &t)
 {
-    double v = 0;
-    return toNumber(text, &v) ? numberText(v) : text.trimmed();
+    if (f.kind == FieldKind::Check)
+        return t.isEmpty() || t == QLatin1String("0");
+    if (isPick(f.kind))
+        return t.isEmpty() || t.toLongLong() == 0;
+    return t.trimmed().isEmpty();
 }
 
-// Whether a field's value is the one the insert leaves out.
-bool omittedValue(const EditorField &f, const QString &text)
+// Whether two values of a field are the same record value: numbers by their value
+// ("1" and "1.00"), a list's item by its id.
+bool sameValue(const EditorField &f, const QString &a, const QString &b)
 {
-    if (f.zeroIsNull && text == QLatin1String("0"))
+    if (isNumberKind(f.kind)) {
+        double x = 0, y = 0;
+        if (toNumber(a, &x) && toNumber(b, &y))
+            return x == y;
+    }
+    if (isPick(f.kind))
+        return a.toLongLong() == b.toLongLong();
+    return a == b;
+}
+
+// Whether an insert leaves a field out: empty where the declaration says so, or the
+// value the table's default stands for.
+bool omittedFromInsert(const EditorField &f, const QString &t)
+{
+    if (f.omitWhenEmpty && isEmptyValue(f, t))
         return true;
-    if (f.insertOmits.isEmpty())
-        return false;
-    double a = 0, b = 0;
-    if (isNumberKind(f.kind) && toNumber(text, &a) && toNumber(f.insertOmits, &b))
-        return a == b;
-    return text == f.insertOmits;
+    return !f.insertOmits.isEmpty() && sameValue(f, t, f.insertOmits);
 }
 
 } // namespace
@@ -72,13 +86,16 @@ bool omittedValue(const EditorField &f, const QString &text)
 
 QString sqlValue(const EditorField &f, const QString &text)
 {
-    if (isNumeric(f.kind)) {
-        if (text.trimmed().isEmpty())
-            return QStringLiteral("null");
-        if (f.zeroIsNull && text.trimmed() == QLatin1String("0"))
-            return QStringLiteral("NULL");
-        return isNumberKind(f.kind) ? numberValue(text) : text.trimmed();
+    if (isPick(f.kind))
+        return isEmptyValue(f, text) ? f.nullText : text.trimmed();
+    if (isNumberKind(f.kind)) {
+        // Numbers leave the client in the C locale, written from their parsed value.
+        double v = 0;
+        if (toNumber(text, &v))
+            return numberText(v);
     }
+    if (isNumeric(f.kind))
+        return text.trimmed().isEmpty() ? f.nullText : text.trimmed();
     return SqlLiteral(text);
 }
 
@@ -103,7 +120,7 @@ QVariantList insertRequest(const EditorDecl &e, const QString &table, const QStr
     for (int i = 0; i < e.fields.size(); ++i) {
         const EditorField &f = e.fields[i];
         const QString t = values.value(i);
-        if ((f.omitWhenEmpty && t.trimmed().isEmpty()) || f.readOnly || omittedValue(f, t))
+        if (f.readOnly || omittedFromInsert(f, t))
             continue;
         cols << f.field;
         vals << sqlValue(f, t);
@@ -127,7 +144,7 @@ QString setList(const EditorDecl &e, const QStringList &now, const QStringList &
     QStringList parts;
     for (int i = 0; i < e.fields.size(); ++i) {
         const EditorField &f = e.fields[i];
-        if (f.readOnly || now.value(i) == remembered.value(i))
+        if (f.readOnly || sameValue(f, now.value(i), remembered.value(i)))
             continue;
         parts << f.field + QLatin1Char('=') + sqlValue(f, now.value(i));
     }
@@ -139,7 +156,7 @@ QString duplicateCondition(const EditorDecl &e, const QString &key, const QStrin
 {
     for (int i = 0; i < e.fields.size(); ++i) {
         const EditorField &f = e.fields[i];
-        if (f.unique && now.value(i) != remembered.value(i))
+        if (f.unique && !sameValue(f, now.value(i), remembered.value(i)))
             return f.field + QLatin1Char('=') + sqlValue(f, now.value(i));
     }
     return key + QStringLiteral("<0");
@@ -162,9 +179,7 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field)
         const QString t = values.value(i);
         const QString caption = fieldCaption(f);
         *field = i;
-        bool empty = f.blankIsEmpty ? t.trimmed().isEmpty() : t.isEmpty();
-        if (f.query > 0 && f.kind == FieldKind::Choice)
-            empty = empty || t == QLatin1String("0"); // the empty item
+        const bool empty = f.blankIsEmpty ? t.trimmed().isEmpty() : t.isEmpty();
         if (f.required && empty)
             return f.emptyText.isEmpty() ? caption + QStringLiteral("不能为空！") : f.emptyText;
         if (f.maxBytes > 0 && codePageBytes(t) > f.maxBytes)
@@ -174,7 +189,6 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field)
             bool ok = toNumber(t, &v);
             // Whole numbers are stored in 32-bit integer columns.
             ok = ok && (f.kind == FieldKind::Number || (v == double(qint64(v)) && qAbs(v) <= 2147483647.0));
-            ok = ok && !(f.nonNegative && v < 0);
             if (!ok)
                 return f.notNumberText.isEmpty() ? caption + QStringLiteral("应为数字，请重新输入！") : f.notNumberText;
         }
@@ -312,9 +326,8 @@ QStringList RecordEditor::values() const
     for (int i = 0; i < m_decl.fields.size(); ++i) {
         const EditorField &f = m_decl.fields[i];
         QString t = controlText(control(i));
-        if (isNumberKind(f.kind) && toNumber(t))
-            t = numberValue(t); // compared and sent as the number it is
-        else if (isQueryChoice(f) && t.isEmpty() && control(i))
+        // A list filled on opening that no longer offers the value keeps it.
+        if (f.lookupOnDropDown && t.isEmpty() && control(i))
             t = m_loaded.value(i);
         out << t;
     }
@@ -336,7 +349,15 @@ bool RecordEditor::detailsChanged() const
     return false;
 }
 
-bool RecordEditor::isChanged() const { return values() != m_remembered || detailsChanged(); }
+bool RecordEditor::changedFrom(const QStringList &now) const
+{
+    for (int i = 0; i < m_decl.fields.size(); ++i)
+        if (!sameValue(m_decl.fields[i], now.value(i), m_remembered.value(i)))
+            return true;
+    return false;
+}
+
+bool RecordEditor::isChanged() const { return changedFrom(values()) || detailsChanged(); }
 
 void RecordEditor::loadField(int i, const RowSet *rows)
 {
@@ -346,7 +367,7 @@ void RecordEditor::loadField(int i, const RowSet *rows)
     while (m_loaded.size() <= i)
         m_loaded << QString();
     m_loaded[i] = text;
-    if (f.fillOnDropDown) {
+    if (f.lookupOnDropDown) {
         // Until the list is opened the box holds the row's own value with its text.
         const int shown = rows->fieldIndex(f.displayField);
         showOnlyItem(control(i), shown >= 0 ? rows->value(rows->currentRow(), shown).toString() : QString(),
@@ -374,17 +395,17 @@ void RecordEditor::showRecord(int mode)
         m_loaded.clear();
         for (int i = 0; i < m_decl.fields.size(); ++i) {
             const EditorField &f = m_decl.fields[i];
-            m_loaded << (isQueryChoice(f) ? QStringLiteral("0") : QString());
+            m_loaded << (isPick(f.kind) ? QStringLiteral("0") : QString());
             if (!control(i))
                 continue;
-            if (f.fillOnDropDown) {
+            if (f.lookupOnDropDown) {
                 showOnlyItem(control(i), QString(), 0);
             } else if (f.kind == FieldKind::Choice) {
                 auto *cb = qobject_cast<QComboBox *>(control(i));
                 const int at = f.initial.isEmpty() ? 0 : cb->findText(f.initial);
-                cb->setCurrentIndex(f.choices.isEmpty() && f.query <= 0 ? -1 : qMax(0, at));
+                cb->setCurrentIndex(f.choices.isEmpty() ? -1 : qMax(0, at));
             } else {
-                setValue(f.field, f.initial);
+                setValue(f.field, isPick(f.kind) && f.initial.isEmpty() ? QStringLiteral("0") : f.initial);
             }
         }
         m_remembered = values();
@@ -506,11 +527,16 @@ void RecordEditor::step(bool forward)
 
 bool RecordEditor::saveRecord(int mode)
 {
-    // Numbers that a field replaces silently when they are none.
+    // Number boxes repaired as when they are left, or silently replaced when no number.
     for (int i = 0; i < m_decl.fields.size(); ++i) {
         const EditorField &f = m_decl.fields[i];
-        if (!f.notNumberValue.isEmpty() && isNumberKind(f.kind) && !toNumber(controlText(control(i))))
-            setControlText(control(i), f.notNumberValue);
+        auto *box = qobject_cast<QLineEdit *>(control(i));
+        if (!box || !isNumberKind(f.kind))
+            continue;
+        if (f.repairBeforeSave)
+            repairNumber(f, box);
+        if (!f.notNumberValue.isEmpty() && !toNumber(box->text()))
+            box->setText(f.notNumberValue);
     }
     const QStringList now = values();
     int bad = -1;
@@ -554,7 +580,7 @@ bool RecordEditor::saveRecord(int mode)
     if (mode == 1) {
         if (m_list.rows && m_list.rows->currentRow() >= 0 && !m_list.key.isEmpty())
             m_id = m_list.rows->fieldValue(m_list.key).toLongLong();
-        if (now == m_remembered && !detailsChanged())
+        if (!changedFrom(now) && !detailsChanged())
             return true;
         ok = send(1);
         newId = m_id;
@@ -668,6 +694,8 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         rows->setValue(row, m_list.key, m_id);
     for (int i = 0; i < m_decl.fields.size(); ++i) {
         const EditorField &f = m_decl.fields[i];
+        if (isPick(f.kind) && now.value(i).isEmpty())
+            continue; // a list without the row's item leaves the row's value
         rows->setValue(row, f.field, rowValueOf(f, now.value(i)));
         // A choice that shows no item kept its value, and the row keeps its text.
         auto *cb = qobject_cast<QComboBox *>(control(i));

@@ -96,6 +96,7 @@ private:
     void build();
     void showRecord(int mode);
     void loadField(int field, const RowSet *rows);
+    bool changedFrom(const QStringList &now) const;
     void applyLock();
     bool rightsAllow(const QString &right) const;
     void loadDetails();
@@ -115,7 +116,7 @@ private:
     int m_editMode;
     qint64 m_id = 0;
     QStringList m_remembered;
-    QStringList m_loaded; // per field: the value a query's choice keeps while it shows no item
+    QStringList m_loaded; // per field: the value a list filled on opening keeps while it shows no item
     bool m_cancelled = false;
     bool m_saved = false;
     bool m_shown = false;

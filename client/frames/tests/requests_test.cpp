@@ -132,24 +132,25 @@ TEST(EditorControls, NumbersNormaliseEnterMovesOnAndTheRefusedPageIsShown)
 }
 
 // Numbers leave the client as parsed values in the C locale (also when typed in the
-// operator's comma locale); a value equal to insertOmits is left out of an insert; a
-// query's choice at 0 means no value; negative and out-of-range numbers are refused
-// where the field says so.
-TEST(EditorRequests, NumbersAndNoValueChoices)
+// operator's comma locale) and are compared as numbers; a value equal to insertOmits
+// is left out of an insert; a list's empty item is no value (nullText); whole numbers
+// must fit the integer columns.
+TEST(EditorRequests, NumbersAndListsWithoutAValue)
 {
     const EditorDecl e{.fields = {{.field = "name", .label = "名称：", .required = true, .unique = true},
                                   {.field = "rate", .label = "比例：", .kind = FieldKind::Number, .insertOmits = "1"},
-                                  {.field = "days", .label = "天数：", .kind = FieldKind::Integer, .nonNegative = true},
+                                  {.field = "days", .label = "天数：", .kind = FieldKind::Integer},
                                   {.field = "accountid",
                                    .label = "账户：",
-                                   .kind = FieldKind::Choice,
-                                   .query = 22,
-                                   .zeroIsNull = true}}};
+                                   .kind = FieldKind::Lookup,
+                                   .omitWhenEmpty = true,
+                                   .lookupQuery = 22,
+                                   .nullText = "NULL"}}};
     EXPECT_EQ(texts(insertRequest(e, "t", "tid", {"a", "1.00", "7", "0"})).mid(1, 2),
               (QStringList{"name,days", "'a',7"}));
     EXPECT_EQ(texts(insertRequest(e, "t", "tid", {"a", "0.80", "0", "5"})).mid(1, 2),
               (QStringList{"name,rate,days,accountid", "'a',0.8,0,5"}));
-    EXPECT_EQ(setList(e, {"a", "1", "7", "0"}, {"a", "1", "7", "5"}), "accountid=NULL");
+    EXPECT_EQ(setList(e, {"a", "1.00", "7", "0"}, {"a", "1", "7", "5"}), "accountid=NULL");
     {
         QLocale::setDefault(QLocale(QLocale::German));
         double v = 0;
@@ -162,8 +163,7 @@ TEST(EditorRequests, NumbersAndNoValueChoices)
     struct Case {
         QStringList values;
         int field;
-    } cases[] = {{{"a", "1", "-1", "0"}, 2}, {{"a", "1", "2147483648", "0"}, 2}, {{"a", "1", "2.5", "0"}, 2},
-                 {{"a", "-0.5", "2147483647", "0"}, -1}};
+    } cases[] = {{{"a", "1", "2147483648", "0"}, 2}, {{"a", "1", "2.5", "0"}, 2}, {{"a", "-0.5", "-3", "0"}, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.values.join('|').toStdString());
         int field = 99;
