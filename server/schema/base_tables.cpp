@@ -181,11 +181,7 @@ const Registrar baseRules({
     // stock bills' (the grid sends them along).
     {.table = "aa_partstore", .add = {"2200203", "2200204"}, .change = {"2200203", "2200204"},
      .remove = {"2200203", "2200204"}, .dropped = {"stock", "costprice"}},
-    // The staff editor's departments and stores.
-    {.table = "aa_staffdepartment", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
-     .remove = {"0101703", "0101704"}},
-    {.table = "aa_staffstore", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
-     .remove = {"0101703", "0101704"}},
+    // The staff editor's departments and stores: server/schema/staff_tables.cpp.
     // Machine files: their own directory, and the customer editor's device grid.
     {.table = "aa_devicedetail",
      .add = {"0200303", "0200203", "0200204"},

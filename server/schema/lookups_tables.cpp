@@ -188,18 +188,18 @@ const Registrar rules({
 // Rows still named elsewhere are not deleted. The areas of the naming tables that come
 // later (customers' areas and sources, freight modes, invoice kinds ...) add theirs.
 const ReferenceRegistrar references({
-    {.table = "aa_chargeaccount", .from = "ac_cash", .column = "chargeaccountid"},
-    {.table = "aa_chargeaccount", .from = "aa_chargetype", .column = "chargeaccountid"},
-    {.table = "aa_chargetype", .from = "ac_cash", .column = "chargetypeid"},
-    {.table = "aa_chargeitem", .from = "ac_cash", .column = "chargeitemid"},
-    {.table = "aa_department", .from = "aa_staffdepartment", .column = "departmentid"},
-    {.table = "aa_department", .from = "aa_staff", .column = "departmentid"},
-    {.table = "aa_dispatchgrade", .from = "aa_staff", .column = "dispatchgradeid"},
-    {.table = "aa_brand", .from = "aa_repairtype", .column = "brandid"},
-    {.table = "aa_brand", .from = "aa_repairmodal", .column = "brandid"},
-    {.table = "aa_brand", .from = "aa_goods", .column = "brandid"},
-    {.table = "aa_unit", .from = "aa_goods", .column = "unitid"},
-    {.table = "aa_storearea", .from = "aa_partstore", .column = "storeareaid"},
+    {.table = "aa_chargeaccount", .by = "ac_cash", .column = "chargeaccountid", .use = "收付款单"},
+    {.table = "aa_chargeaccount", .by = "aa_chargetype", .column = "chargeaccountid", .use = "结算方式"},
+    {.table = "aa_chargetype", .by = "ac_cash", .column = "chargetypeid", .use = "收付款单"},
+    {.table = "aa_chargeitem", .by = "ac_cash", .column = "chargeitemid", .use = "收付款单"},
+    {.table = "aa_department", .by = "aa_staffdepartment", .column = "departmentid", .use = "员工"},
+    {.table = "aa_department", .by = "aa_staff", .column = "departmentid", .use = "员工"},
+    {.table = "aa_dispatchgrade", .by = "aa_staff", .column = "dispatchgradeid", .use = "员工"},
+    {.table = "aa_brand", .by = "aa_repairtype", .column = "brandid", .use = "机器类别"},
+    {.table = "aa_brand", .by = "aa_repairmodal", .column = "brandid", .use = "机器型号"},
+    {.table = "aa_brand", .by = "aa_goods", .column = "brandid", .use = "商品"},
+    {.table = "aa_unit", .by = "aa_goods", .column = "unitid", .use = "商品"},
+    {.table = "aa_storearea", .by = "aa_partstore", .column = "storeareaid", .use = "商品库存"},
 });
 
 } // namespace

@@ -202,17 +202,21 @@ TEST_P(LookupsTest, ReferencedRowsAreNotDeleted)
 {
     struct Case {
         const char *table, *key, *naming; // naming: an insert naming the row, %1 its key
+        const char *use;                  // what the naming rows are, in the refusal
     } cases[] = {
-        {"aa_chargeaccount", "chargeaccountid", "insert into ac_cash (chargeaccountid) values (%1)"},
-        {"aa_chargeaccount", "chargeaccountid", "insert into aa_chargetype (name, chargeaccountid) values ('转账', %1)"},
-        {"aa_chargetype", "chargetypeid", "insert into ac_cash (chargetypeid) values (%1)"},
-        {"aa_chargeitem", "chargeitemid", "insert into ac_cash (chargeitemid) values (%1)"},
-        {"aa_department", "departmentid", "insert into aa_staffdepartment (staffid, departmentid) values (1, %1)"},
-        {"aa_department", "departmentid", "insert into aa_staff (name, departmentid) values ('员工', %1)"},
-        {"aa_dispatchgrade", "dispatchgradeid", "insert into aa_staff (name, dispatchgradeid) values ('员工', %1)"},
-        {"aa_brand", "brandid", "insert into aa_repairmodal (name, brandid) values ('型号', %1)"},
-        {"aa_brand", "brandid", "insert into aa_goods (name, brandid) values ('产品', %1)"},
-        {"aa_unit", "unitid", "insert into aa_goods (name, unitid) values ('产品', %1)"},
+        {"aa_chargeaccount", "chargeaccountid", "insert into ac_cash (chargeaccountid) values (%1)", "收付款单"},
+        {"aa_chargeaccount", "chargeaccountid",
+         "insert into aa_chargetype (name, chargeaccountid) values ('转账', %1)", "结算方式"},
+        {"aa_chargetype", "chargetypeid", "insert into ac_cash (chargetypeid) values (%1)", "收付款单"},
+        {"aa_chargeitem", "chargeitemid", "insert into ac_cash (chargeitemid) values (%1)", "收付款单"},
+        {"aa_department", "departmentid", "insert into aa_staffdepartment (staffid, departmentid) values (1, %1)",
+         "员工"},
+        {"aa_department", "departmentid", "insert into aa_staff (name, departmentid) values ('员工', %1)", "员工"},
+        {"aa_dispatchgrade", "dispatchgradeid", "insert into aa_staff (name, dispatchgradeid) values ('员工', %1)",
+         "员工"},
+        {"aa_brand", "brandid", "insert into aa_repairmodal (name, brandid) values ('型号', %1)", "机器型号"},
+        {"aa_brand", "brandid", "insert into aa_goods (name, brandid) values ('产品', %1)", "商品"},
+        {"aa_unit", "unitid", "insert into aa_goods (name, unitid) values ('产品', %1)", "商品"},
     };
     for (const Case &c : cases) {
         const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
@@ -226,7 +230,8 @@ TEST_P(LookupsTest, ReferencedRowsAreNotDeleted)
         for (const QString &cond : {key + "=" + QString::number(used), QString()}) {
             const Answer a = simple(AA_Delete1, {table, cond});
             EXPECT_EQ(a.status, E_FAIL_) << cond.toStdString();
-            EXPECT_EQ(a.result.value(0), tables::kReferencedText);
+            EXPECT_EQ(a.result.value(0),
+                      QString::fromUtf8("该记录已在【%1】中使用，不能删除！").arg(QString::fromUtf8(c.use)));
         }
         EXPECT_EQ(logLines(), before);
         EXPECT_EQ(count("select count(*) from " + table), 2);
