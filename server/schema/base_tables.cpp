@@ -175,12 +175,7 @@ const Registrar baseRules({
      .systemRows = "companyid = 1",
      .serverColumns = {"integral", "startar", "startap", "startstate"},
      .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag"}},
-    {.table = "aa_goods", .add = {"2200203"}, .change = {"2200204"}, .remove = {"2200205"},
-     .flags = {"snflag", "useflag"}, .unique = {{"tablecode"}}},
-    // The goods editor's store grid: limits and places; the stock and its cost are the
-    // stock bills' (the grid sends them along).
-    {.table = "aa_partstore", .add = {"2200203", "2200204"}, .change = {"2200203", "2200204"},
-     .remove = {"2200203", "2200204"}, .dropped = {"stock", "costprice"}},
+    // aa_goods and aa_partstore: server/schema/goods_tables.cpp.
     // The staff editor's departments and stores: server/schema/staff_tables.cpp.
     // Machine files: their own directory, and the customer editor's device grid.
     {.table = "aa_devicedetail",
