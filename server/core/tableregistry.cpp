@@ -80,6 +80,13 @@ void Registry::add(const Rule &r) { m_rules.insert(lower(r.table), r); }
 
 void Registry::add(const BillRule &r) { m_bills.insert(billKey(r.family, r.kind), r); }
 
+void Registry::add(const Reference &r) { m_references.insert(lower(r.table), r); }
+
+QList<Reference> Registry::referencesTo(const QString &table) const
+{
+    return m_references.values(lower(table.trimmed()));
+}
+
 void Registry::remove(const QString &table) { m_rules.remove(lower(table)); }
 
 void Registry::removeBill(int family, int kind) { m_bills.remove(billKey(family, kind)); }
@@ -111,6 +118,12 @@ Registrar::Registrar(std::initializer_list<Rule> rules)
 Registrar::Registrar(std::initializer_list<BillRule> rules)
 {
     for (const BillRule &r : rules)
+        Registry::instance().add(r);
+}
+
+References::References(std::initializer_list<Reference> references)
+{
+    for (const Reference &r : references)
         Registry::instance().add(r);
 }
 
@@ -403,6 +416,9 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
 gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set)
 {
     refuseServerColumns(g, r, set.names, "SET list");
+    for (const QString &n : set.names)
+        if (contains(r.fixedColumns, n))
+            refuse(QStringLiteral("SET list refused: column '%1' is fixed once the row is saved").arg(n.left(40)));
     const QStringList stamps = presentStamps(g, r);
     if (!rewrites(r, stamps, set.names))
         return set;
@@ -521,6 +537,23 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
             return why;
     }
     return QString();
+}
+
+bool referenced(ProcCall &p, const gate::Gate &g, const QString &table, const gate::Fragment &where)
+{
+    const QString key = keyColumn(g, table);
+    const QString t = p.db.dialect().quoteIdent(table);
+    for (const Reference &ref : Registry::instance().referencesTo(table)) {
+        const gate::Catalogue::Table *by = g.catalogue().table(ref.by.toLower());
+        if (!by || !by->column(ref.column.toLower()))
+            continue;
+        const QString sql = QStringLiteral("select count(*) from %1 where (%2) and exists (select 1 from %3 r where "
+                                           "r.%4 = %1.%5)")
+                                .arg(t, where.sql, p.db.dialect().quoteIdent(by->name), ref.column, key);
+        if (p.db.scalar(sql, where.params).toLongLong() > 0)
+            return true;
+    }
+    return false;
 }
 
 bool namesUnique(const Rule &r, const QStringList &names)

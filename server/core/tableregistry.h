@@ -58,6 +58,8 @@ struct Rule {
     // When not empty, the only columns a client writes (a list that changes two
     // columns of a row the server keeps otherwise).
     QStringList writable{};
+    // Columns an insert sets and no update changes afterwards (a store's goods kind).
+    QStringList fixedColumns{};
     // Columns the server fills on every insert and change: what a client sends for
     // them is dropped ("opid"/"updateopid": the acting operator; any other: now).
     QStringList stamps{};
@@ -80,6 +82,21 @@ struct Rule {
     QString (*invariant)(db::Connection &) = nullptr;
 };
 
+// A column of another table that names rows of a declared table by their key: while
+// a row is named there, no generic delete removes it, and a delete that selects such
+// a row deletes nothing (refused with kReferencedText, no log line). The area of the
+// naming table declares the reference beside its tables:
+//
+//   static const vendrel::server::tables::References refs({
+//       {.table = "aa_repairmodal", .by = "rp_repair", .column = "repairmodalid"},
+//   });
+struct Reference {
+    QString table{};  // the table whose rows are named
+    QString by{};     // the naming table
+    QString column{}; // its column holding the named row's key
+};
+inline const QString kReferencedText = QStringLiteral("该数据已被使用，不能删除！");
+
 // The bills that a bill family saves, un-audits and deletes; kind kAnyKind covers
 // every kind of the family without a rule of its own.
 inline constexpr int kAnyKind = -1;
@@ -95,6 +112,9 @@ public:
     static Registry &instance();
     void add(const Rule &r); // a later rule of the same table replaces the earlier one
     void add(const BillRule &r);
+    void add(const Reference &r);
+    // The references that name rows of a table.
+    QList<Reference> referencesTo(const QString &table) const;
     // Forgets the rule of a table, of one bill family and kind (registered for a while).
     void remove(const QString &table);
     void removeBill(int family, int kind);
@@ -106,11 +126,16 @@ public:
 private:
     QHash<QString, Rule> m_rules;     // lower-case table name
     QHash<quint64, BillRule> m_bills; // (family, kind)
+    QMultiHash<QString, Reference> m_references; // lower-case named table
 };
 
 struct Registrar {
     Registrar(std::initializer_list<Rule> rules);
     Registrar(std::initializer_list<BillRule> rules);
+};
+
+struct References {
+    References(std::initializer_list<Reference> references);
 };
 
 // A write that the tables' rules refuse: the method fails with its default text and
@@ -163,6 +188,10 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 // selects a system row or, for a non-administrator, an administrators' row. The
 // rule's own-row condition is added. Answers the SQL and its parameters.
 gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fragment &where);
+// Whether the rows a delete condition selects (as boundCondition answered it) hold a
+// row that a declared reference names; naming tables that this account set does not
+// have yet are passed over.
+bool referenced(ProcCall &p, const gate::Gate &g, const QString &table, const gate::Fragment &where);
 // Whether a column or SET list names a column of a unique rule.
 bool namesUnique(const Rule &r, const QStringList &names);
 // Checks the rows a write left, keyed by the values keys of column key: a new row

@@ -136,7 +136,8 @@ VENDREL_PROCEDURE(aa_update1)
 
 // aa_delete1: deletes the rows of @strTbName that @strCondition selects. The
 // condition must bound the rows, unless the table may be emptied as a whole (the
-// catalogue lists' 全部删除); system rows are never deleted.
+// catalogue lists' 全部删除); system rows are never deleted, and when a selected row
+// is still named by another table (the registry's references) nothing is deleted.
 VENDREL_PROCEDURE(aa_delete1)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
@@ -144,6 +145,8 @@ VENDREL_PROCEDURE(aa_delete1)
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
     const gate::Fragment where = tables::boundCondition(
         p, rule, tables::Op::Delete, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition"));
+    if (tables::referenced(p, *g, table, where))
+        return p.refuse(tables::kReferencedText);
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
               where.params);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Delete, QString(), {}, QString()); !why.isEmpty())
