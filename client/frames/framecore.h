@@ -174,8 +174,8 @@ void registerDeclaredForm(const FormInfo &info);
 void setArguments(QObject *window, const QVariantMap &args);
 
 // What the walker reads of a list-like declaration (catalogue, paged list, chooser,
-// desk): its query, shown columns (without the client's mark column), table, key,
-// editor fields and rights.
+// desk): its query, shown columns (without the client's mark and calculated columns),
+// table, key, editor fields (without the dialog's own controls) and rights.
 template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame)
 {
     FormInfo info;
@@ -189,7 +189,12 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
         if constexpr (requires { d.markField; })
             if (c.field == d.markField)
                 continue;
-        info.columns << c.field;
+        bool calculated = false; // the client's own columns are no query's
+        if constexpr (requires { d.calculated; })
+            for (const CalculatedColumn &k : d.calculated)
+                calculated = calculated || k.field == c.field;
+        if (!calculated)
+            info.columns << c.field;
     }
     if constexpr (requires { d.table; })
         info.table = d.table;
