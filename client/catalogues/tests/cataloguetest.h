@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -118,6 +119,24 @@ inline bool buttonEnabled(QWidget *form, const QString &button)
 {
     auto *b = form->findChild<QPushButton *>(button);
     return b && b->isEnabled();
+}
+
+// A click on the tree's node of that text ("全部": the root).
+inline void clickNode(QWidget *form, const QString &name)
+{
+    auto *tree = form->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    ASSERT_NE(tree, nullptr);
+    const QList<QTreeWidgetItem *> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty()) << name.toStdString();
+    tree->setCurrentItem(found.first());
+    emit tree->itemClicked(found.first(), 0);
+}
+
+// The text in the search box, then 查询.
+inline void search(QWidget *form, const QString &text)
+{
+    type(form, QStringLiteral("Edit1"), text);
+    trigger(form, QStringLiteral("search"));
 }
 
 class CataloguesTest : public LiveServerTest {
