@@ -9,10 +9,13 @@
 
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
+#include "client/frames/categorytree.h"
+#include "client/frames/pickers.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QToolButton>
 
 using namespace cattest;
 
@@ -392,6 +395,42 @@ TEST_P(Editors, EditorsOpenedByClassWriteIntoTheCallersRows)
     auto d = open("TForm_AA_RepairGoodsModal_Edit", {{"DefaultRepairTypeId", typeId}});
     ASSERT_TRUE(d);
     EXPECT_EQ(text(d.get(), "repairtypeid"), "洗衣机");
+}
+
+// A service item's class comes from the tree form ("..."), is written with its name into
+// the row, and a cleared class is sent as NULL.
+TEST_P(Editors, AServiceItemsClassIsPickedFromTheTree)
+{
+    const qint64 cleaning = serviceClass(QStringLiteral("清洗"), QStringLiteral("001"));
+    const qint64 deep = serviceClass(QStringLiteral("深度清洗"), QStringLiteral("001001"), cleaning);
+    server->exec("insert into aa_service (tablecode, name, servicetypeid) values ('FW1', '清洗', ?)", {cleaning});
+    auto list = open("TForm_AA_Serviceitem");
+    ASSERT_TRUE(list);
+    ScriptedCalls calls(*session);
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(text(d, "servicetypeid"), "清洗");
+        h.drivers.push_back([](QDialog *tree) {
+            clickNode(tree, "深度清洗");
+            qobject_cast<frames::CategoryTreeForm *>(tree)->pick();
+            return tree->result();
+        });
+        d->findChild<QToolButton *>("servicetypeidButton")->click();
+        EXPECT_EQ(text(d, "servicetypeid"), "深度清洗");
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::edit);
+    EXPECT_EQ(lastUpdate(calls, 1), "servicetypeid=" + QString::number(deep));
+    EXPECT_EQ(rowsOf(list.get()).fieldValue(u"by_servicetype").toString(), "深度清洗");
+
+    h.drivers.push_back([&](QDialog *d) {
+        qobject_cast<frames::PickerCombo *>(d->findChild<QComboBox *>("servicetypeid"))->setChosen(0, QString());
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::edit);
+    EXPECT_EQ(lastUpdate(calls, 1), "servicetypeid=NULL");
+    EXPECT_EQ(count("select count(*) from aa_service where servicetypeid is null"), 1);
 }
 
 VENDREL_LIVE_BACKENDS(Editors);
