@@ -120,6 +120,61 @@ Entry forOperator(const Entry &e, qint64 operatorId)
     return forOperator(e, v);
 }
 
+namespace {
+
+// Whether a text names alias x ("x.col" or "\"x\".col").
+bool namesAlias(const QString &sql, const QString &alias)
+{
+    const QRegularExpression re(QStringLiteral("(^|[^A-Za-z0-9_\"])\"?") + QRegularExpression::escape(alias) +
+                                    QStringLiteral("\"?\\s*\\."),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+// The from clause of a record count: the main table with only the left joins that
+// the conditions name (or that a kept join's own condition names). Every other table
+// of an entry is left-joined on its key and never changes the number of rows, so a
+// count need not read it. Any other form of from clause is kept whole.
+QString countFrom(const Entry &e, const QString &conditions)
+{
+    static const QRegularExpression leftJoin(QStringLiteral("\\s+left\\s+join\\s+"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression anyJoin(QStringLiteral("\\bjoin\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression joined(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+on\\s+(.+)$"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const QStringList parts = e.from.split(leftJoin);
+    if (parts.size() < 2 || parts.first().contains(anyJoin))
+        return e.from;
+    struct Join {
+        QString alias, on, text;
+        bool kept = false;
+    };
+    QList<Join> joins;
+    for (int i = 1; i < parts.size(); ++i) {
+        const QRegularExpressionMatch m = joined.match(parts[i].trimmed());
+        if (!m.hasMatch() || m.captured(3).contains(anyJoin))
+            return e.from;
+        joins.append({m.captured(2), m.captured(3), parts[i].trimmed()});
+    }
+    QString needed = conditions + QLatin1Char(' ') + e.where;
+    for (bool more = true; more;) {
+        more = false;
+        for (Join &j : joins)
+            if (!j.kept && namesAlias(needed, j.alias)) {
+                j.kept = more = true;
+                needed += QLatin1Char(' ') + j.on;
+            }
+    }
+    QString from = parts.first().trimmed();
+    for (const Join &j : joins)
+        if (j.kept)
+            from += QStringLiteral(" left join ") + j.text;
+    return from;
+}
+
+} // namespace
+
 Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &condition)
 {
     gate::Scope scope;
@@ -140,7 +195,7 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
     s.select = QStringLiteral("select ") + select + QStringLiteral(" from ") + e.from + where;
     if (!e.orderBy.isEmpty())
         s.select += QStringLiteral(" order by ") + e.orderBy;
-    s.count = QStringLiteral("select count(*) from ") + e.from + where;
+    s.count = QStringLiteral("select count(*) from ") + countFrom(e, where) + where;
     s.params = w.params;
     return s;
 }
@@ -175,9 +230,9 @@ bool onlyMainAlias(const QString &sql)
     return true;
 }
 
-// One page by its keys: when the order and every condition name only the main
-// table, the page's keys are found on the main table alone (walking from whichever
-// end is nearer) and only those rows are joined.
+// One page by its keys: when the order names only the main table, the page's keys are
+// found on the main table alone, or with only the joins that the conditions name
+// (walking from whichever end is nearer), and only those rows are joined.
 bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, int mode, const QString &condition,
                qint64 offset, qint64 take, qint64 total, RowPacket *rows)
 {
@@ -189,19 +244,27 @@ bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, int mode
     const gate::Catalogue::Table *main = g.catalogue().table(e.aliases.first().table);
     if (!main || main->columns.isEmpty() || e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
         return false;
-    const gate::Fragment w = g.condition(condition, {gate::Relation{QStringLiteral("a"), main->name}});
-    if (!w)
-        return false; // names other aliases: the general statement serves
+    gate::Fragment w = g.condition(condition, {gate::Relation{QStringLiteral("a"), main->name}});
+    const bool mainOnly = bool(w);
+    if (!mainOnly) { // names other aliases: their joins serve the keys too
+        gate::Scope scope;
+        for (const Alias &a : e.aliases)
+            scope.append(gate::Relation{a.alias, a.table});
+        w = g.condition(condition, scope);
+        if (!w)
+            return false;
+    }
     const QString key = QStringLiteral("a.") + main->columns.first().name;
     QString where;
     if (!e.where.isEmpty())
         where = QStringLiteral(" where (") + e.where + QLatin1Char(')') + w.andClause();
     else if (!w.isEmpty())
         where = QStringLiteral(" where ") + w.sql;
+    const QString from = mainOnly ? main->name + QStringLiteral(" a") : countFrom(e, where);
     const bool fromEnd = offset > total / 2;
     const qint64 innerOffset = fromEnd ? total - offset - take : offset;
-    const QString inner = QStringLiteral("select ") + key + QStringLiteral(" from ") + main->name + QStringLiteral(" a") +
-                          where + QStringLiteral(" order by ") + (fromEnd ? reversed : e.orderBy) +
+    const QString inner = QStringLiteral("select ") + key + QStringLiteral(" from ") + from + where +
+                          QStringLiteral(" order by ") + (fromEnd ? reversed : e.orderBy) +
                           db.dialect().limit(take, std::max<qint64>(0, innerOffset));
     QString select = expandStars(e, g.catalogue());
     if (mode == 1 && !e.mode1Select.isEmpty())

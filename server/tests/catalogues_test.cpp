@@ -6,7 +6,9 @@
 // the troubles' and service items' series; the numbered queries' display columns.
 #include "common/protocol.h"
 #include "server/core/tableregistry.h"
+#include "server/core/gatecache.h"
 #include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +330,42 @@ TEST_P(CataloguesTest, QueriesAnswerDisplayColumnsAndFalseMarks)
         else
             EXPECT_EQ(v.toString(), c.value);
         EXPECT_FALSE(v.isNull());
+    }
+}
+
+// A page of a list whose condition names a joined table (the models of a brand) is the
+// same slice of the same order as the whole answer, and counted alike, from either end.
+TEST_P(CataloguesTest, PagesOfAConditionOnAJoinedTableAreSlicesOfTheWhole)
+{
+    const qint64 a = acc().insert("insert into aa_brand (name, namecode) values ('格力', 'GL')", {}, "brandid");
+    const qint64 b = acc().insert("insert into aa_brand (name, namecode) values ('美的', 'MD')", {}, "brandid");
+    const qint64 type = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+    for (int i = 0; i < 75; ++i)
+        acc().exec("insert into aa_repairmodal (name, brandid, repairtypeid) values (?, ?, ?)",
+                   {QStringLiteral("M%1").arg(i), i % 3 ? a : b, i % 2 ? QVariant(type) : QVariant()});
+    const queries::Entry *e = queries::Catalogue::instance().find(49);
+    ASSERT_NE(e, nullptr);
+    auto g = gatecache::forConnection(acc());
+    for (const QString &condition : {QStringLiteral(" (c.brandid>0 and (c.name like '%格%' escape '\\'))"),
+                                     QStringLiteral(" b.name = '空调' and c.namecode = 'GL'"), QString()}) {
+        SCOPED_TRACE(condition.toStdString());
+        const queries::Page all = queries::run(acc(), *g, *e, false, 0, 1, condition, 0);
+        const qint64 total = all.recordCount;
+        ASSERT_GT(total, 10);
+        const int size = 7;
+        const qint64 pages = (total + size - 1) / size;
+        for (qint64 page : {qint64(1), qint64(2), pages - 1, pages}) {
+            const queries::Page p = queries::run(acc(), *g, *e, true, 0, int(page), condition, size);
+            EXPECT_EQ(p.recordCount, total);
+            EXPECT_EQ(p.pageCount, pages);
+            QStringList got, want;
+            const int name = p.rows.fieldIndex("name");
+            for (const auto &r : p.rows.rows)
+                got << r.value(name).toString();
+            for (qint64 i = (page - 1) * size; i < std::min(total, page * size); ++i)
+                want << all.rows.rows[int(i)].value(all.rows.fieldIndex("name")).toString();
+            EXPECT_EQ(got, want) << "page " << page;
+        }
     }
 }
 
