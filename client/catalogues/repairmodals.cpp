@@ -160,12 +160,17 @@ QString like(const QString &column, const QString &t)
     return column + QStringLiteral(" like '%") + t + QStringLiteral("%'") + kLikeEscape;
 }
 
-// A search mode over the name and the pinyin initials of one alias's table.
-SearchMode searchMode(const char *caption, const QString &alias)
+// A search mode over the name and the pinyin initials of one alias's table. A brand or
+// machine type is searched among the models that name one ("c.brandid>0 and ..."):
+// the same rows, and the database may then start from the few brands or types.
+SearchMode searchMode(const char *caption, const QString &alias, const QString &key = QString())
 {
+    const QString names = like(alias + ".name", QStringLiteral("%1")) + QStringLiteral(" or ") +
+                          like(alias + ".namecode", QStringLiteral("%1"));
     return {.caption = caption,
-            .condition = QStringLiteral(" (") + like(alias + ".name", QStringLiteral("%1")) + QStringLiteral(" or ") +
-                         like(alias + ".namecode", QStringLiteral("%1")) + QLatin1Char(')')};
+            .condition = key.isEmpty() ? QStringLiteral(" (") + names + QLatin1Char(')')
+                                       : QStringLiteral(" (") + alias + QLatin1Char('.') + key +
+                                             QStringLiteral(">0 and (") + names + QStringLiteral("))")};
 }
 
 const Column kMark = {.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false};
@@ -186,7 +191,8 @@ const PagedListRegistrar models({
                 {.field = "providerdays", .title = "保修期", .width = 70},
                 {.field = "useflag", .title = "停用标志", .width = 60, .display = Display::Check}},
     .redText = flagSet("useflag"),
-    .searchModes = {searchMode("按型号查询", "a"), searchMode("按品牌查询", "c"), searchMode("按类别查询", "b"),
+    .searchModes = {searchMode("按型号查询", "a"), searchMode("按品牌查询", "c", "brandid"),
+                    searchMode("按类别查询", "b", "repairtypeid"),
                     {.caption = "显示全部"}},
     .treeCaption = "机器类别",
     .minimumSize = {650, 500},

@@ -144,8 +144,8 @@ TEST_P(Lists, ModelSearchModes)
         {3, "x", QString(), 3},
         {0, "K'F", " (" + likeAny("K''F", {"a.name", "a.namecode"}) + ")", 1},
         {0, "50%", " (" + likeAny("50\\%", {"a.name", "a.namecode"}) + ")", 1},
-        {1, "_", " (" + likeAny("\\_", {"c.name", "c.namecode"}) + ")", 0},
-        {2, "空", " (" + likeAny("空", {"b.name", "b.namecode"}) + ")", 2},
+        {1, "_", " (c.brandid>0 and (" + likeAny("\\_", {"c.name", "c.namecode"}) + "))", 0},
+        {2, "空", " (b.repairtypeid>0 and (" + likeAny("空", {"b.name", "b.namecode"}) + "))", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in mode " + std::to_string(c.mode));
