@@ -323,6 +323,27 @@ TEST_P(Editors, TheCommissionIsANumberSentAsParsed)
     EXPECT_EQ(calls.lastRequest(AA_Insert1).value(2), "'上门','" + GetNameCode("上门") + "',0,12.5");
 }
 
+// After a successful 保存新增 the dialog enters new records, even when opened for 修改: a
+// following 保存退出 adds another row instead of overwriting the one just added.
+TEST_P(Editors, SaveNewTurnsTheDialogToNewRecords)
+{
+    server->exec("insert into aa_repairmode (name, namecode) values ('上门', 'SM')");
+    auto list = open("TForm_AA_Repairmode");
+    ASSERT_TRUE(list);
+    ScriptedCalls calls(*session);
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "name", "送修");
+        press(d, "saveNew");
+        type(d, "name", "寄修");
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(list.get(), frames::cmd::edit);
+    EXPECT_EQ(calls.count(AA_Insert1), 2);
+    EXPECT_EQ(calls.count(AA_Update1), 0);
+    EXPECT_EQ(column(list.get(), "name"), (QStringList{"上门", "送修", "寄修"}));
+}
+
 // The attribute dialog per kind: its entries, prompt and count line; confirming the
 // empty entry of a brand or machine type asks first.
 TEST_P(Editors, TheAttributeDialogOffersItsKindsEntries)
