@@ -5,12 +5,48 @@
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
+#include "server/core/appserver.h"
 #include "server/core/frame.h"
 #include "server/core/serverhost.h"
 
+#include <QDir>
+#include <functional>
 #include <memory>
 
 namespace vendrel::bench {
+
+// A bench's server and account set on SQLite under `folder`, made once: fill(db) runs
+// unless the first column of the table bench_marker already holds `size` (fill makes
+// that table).
+struct CachedServer {
+    std::unique_ptr<server::AppServer> app;
+    db::ConnectionSettings account;
+};
+
+inline CachedServer cachedServer(const QString &folder, const QString &dbName, qint64 size,
+                                 const std::function<void(db::Connection &)> &fill)
+{
+    QDir().mkpath(folder);
+    server::ServerOptions opt;
+    opt.home = folder;
+    opt.dbServer.backend = db::Backend::SQLite;
+    opt.dbServer.path = folder + QStringLiteral("/data");
+    QDir().mkpath(opt.dbServer.path);
+    CachedServer out;
+    out.app = std::make_unique<server::AppServer>(opt);
+    out.app->prepareSystemDatabase();
+    db::createDatabase(opt.dbServer, dbName);
+    out.account = out.app->databaseSettings(dbName);
+    auto db = db::Connection::open(out.account, QStringLiteral("bench-build"));
+    bool ready = false;
+    try {
+        ready = db->scalar(QStringLiteral("select * from bench_marker")).toLongLong() == size;
+    } catch (const db::DbError &) {
+    }
+    if (!ready)
+        fill(*db);
+    return out;
+}
 
 // Serves `server` and connects `conn`; the connection's first check opens the account
 // set `dbName` (at `account`) as operator 1, as a finished login would. Null (with

@@ -9,6 +9,7 @@
 //
 //   bench_catalogues [models] [marked]   defaults 200000 and 10000; the account set is
 //                                        built once under <build>/bench-cache.
+#include "bench/benchclient.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "client/common/clientcontext.h"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
@@ -40,41 +40,6 @@ namespace {
 
 const QString kDb = QStringLiteral("BenchCatalogues");
 const int kBrands = 200, kTypes = 50;
-
-// The client's face of the server over the bench's logged-in connection; the time of
-// every AA_Update1 is kept.
-class WireCalls : public client::ServerCalls {
-public:
-    explicit WireCalls(net::SocketConnection &c) : m_c(c) {}
-    client::CallStatus call(int dispid, QVariantList &args, QString *error) override
-    {
-        qint32 st = 0;
-        QString err;
-        const auto t = std::chrono::steady_clock::now();
-        const auto r = m_c.invoke(dispid, args, &st, &err);
-        if (dispid == AA_Update1)
-            updates.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count());
-        if (r != net::SocketConnection::CallResult::Ok) {
-            if (error)
-                *error = err;
-            return r == net::SocketConnection::CallResult::Fault ? client::CallStatus::Fault
-                                                                 : client::CallStatus::Broken;
-        }
-        return st == S_OK_ ? client::CallStatus::Ok : client::CallStatus::Refused;
-    }
-    bool fetch(const QString &provider, RowPacket *out, QString *error) override
-    {
-        QString err;
-        const bool ok = m_c.getRecords(provider, out, &err);
-        if (error)
-            *error = err;
-        return ok;
-    }
-    std::vector<double> updates;
-
-private:
-    net::SocketConnection &m_c;
-};
 
 void build(db::Connection &db, qint64 models)
 {
@@ -125,35 +90,23 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 models = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 200000;
     const int marked = int(argc > 2 ? std::clamp<qint64>(atoll(argv[2]), 1, models) : std::min<qint64>(10000, models));
-    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/catalogues-%1").arg(models);
-    QDir().mkpath(cache);
-    ServerOptions opt;
-    opt.home = cache;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = cache + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select models from bench_marker")).toLongLong() == models;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, models);
-    }
+    const vendrel::bench::CachedServer cached =
+        vendrel::bench::cachedServer(QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/catalogues-%1").arg(models),
+                                     kDb, models, [&](db::Connection &db) { build(db, models); });
+    const db::ConnectionSettings &accSettings = cached.account;
     net::SocketConnection conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
+    const auto srv = vendrel::bench::serveLoggedIn(*cached.app, accSettings, kDb, conn, &err);
     if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
     }
-    WireCalls calls(conn);
+    vendrel::bench::WireCalls calls(conn);
+    std::vector<double> updates; // the time of every AA_Update1
+    calls.timed = [&](int dispid, double us) {
+        if (dispid == AA_Update1)
+            updates.push_back(us);
+    };
     client::clientContext().server = &calls;
     client::clientContext().setOperator({1, QStringLiteral("系统管理员"), QString(), true});
     client::setMessageHandler([](QWidget *, QMessageBox::Icon, const QString &, const QString &,
@@ -185,16 +138,15 @@ int main(int argc, char **argv)
     w->show();
     auto *list = static_cast<client::frames::PagedList *>(w.get());
     const int last = int((models + pageSize - 1) / pageSize);
-    report("query 49: last page",
-           measure(n, [&] { list->page(client::frames::Paging::Action::Last); }),
+    report("query 49: last page", measure(n, [&] { list->page(client::frames::Paging::Action::Last); }),
            measure(n, [&] { (void)queries::run(*bare, *gate, *entry, true, 0, last, QString(), pageSize); }));
 
     auto *mode = list->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     auto *text = list->findChild<QLineEdit *>(QStringLiteral("Edit1"));
     mode->setCurrentIndex(1);
     text->setText(QStringLiteral("品牌17"));
-    const QString brandSearch =
-        QStringLiteral(" (c.brandid>0 and (c.name like '%品牌17%' escape '\\' or c.namecode like '%品牌17%' escape '\\'))");
+    const QString brandSearch = QStringLiteral(
+        " (c.brandid>0 and (c.name like '%品牌17%' escape '\\' or c.namecode like '%品牌17%' escape '\\'))");
     report("query 49: brand search", measure(n, [&] { list->search(); }),
            measure(n, [&] { (void)queries::run(*bare, *gate, *entry, true, 0, 1, brandSearch, pageSize); }));
 
@@ -219,11 +171,11 @@ int main(int argc, char **argv)
         d->hide();
         return int(QDialog::Accepted);
     });
-    calls.updates.clear();
+    updates.clear();
     const auto t = std::chrono::steady_clock::now();
     list->findChild<QAction *>(QStringLiteral("updateBrand"))->trigger();
     const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-    const Figures batch = percentiles(calls.updates);
+    const Figures batch = percentiles(updates);
 
     // The same updates run directly, one statement each.
     std::vector<double> direct;
@@ -236,11 +188,11 @@ int main(int argc, char **argv)
     }
     report("更新品牌: one row (AA_Update1)", batch, percentiles(direct));
     double calling = 0;
-    for (double us : calls.updates)
+    for (double us : updates)
         calling += us / 1000;
     std::printf("更新品牌: the calls took %.0f ms of the command's %.0f ms\n", calling, total);
-    std::printf("更新品牌: %zu rows in %.0f ms with the reload of all rows, %.2f ms a row\n", calls.updates.size(),
-                total, calls.updates.empty() ? 0.0 : total / double(calls.updates.size()));
+    std::printf("更新品牌: %zu rows in %.0f ms with the reload of all rows, %.2f ms a row\n", updates.size(), total,
+                updates.empty() ? 0.0 : total / double(updates.size()));
     std::printf("targets: pages under 30 ms p50; the batch under 2 ms a row p50 and under 3x the direct updates\n");
     w.reset();
     client::clientContext().server = nullptr;

@@ -7,6 +7,7 @@
 //
 //   bench_frames [customers] [goods]   defaults 1000000 and 100000; the account set is
 //                                      built once under <build>/bench-cache.
+#include "bench/benchclient.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "client/common/clientcontext.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <cstdio>
 
@@ -36,36 +36,6 @@ using vendrel::bench::measure;
 namespace {
 
 const QString kDb = QStringLiteral("BenchFrames");
-
-// The client's face of the server over the bench's logged-in connection.
-class WireCalls : public client::ServerCalls {
-public:
-    explicit WireCalls(net::SocketConnection &c) : m_c(c) {}
-    client::CallStatus call(int dispid, QVariantList &args, QString *error) override
-    {
-        qint32 st = 0;
-        QString err;
-        const auto r = m_c.invoke(dispid, args, &st, &err);
-        if (r != net::SocketConnection::CallResult::Ok) {
-            if (error)
-                *error = err;
-            return r == net::SocketConnection::CallResult::Fault ? client::CallStatus::Fault
-                                                                 : client::CallStatus::Broken;
-        }
-        return st == S_OK_ ? client::CallStatus::Ok : client::CallStatus::Refused;
-    }
-    bool fetch(const QString &provider, RowPacket *out, QString *error) override
-    {
-        QString err;
-        const bool ok = m_c.getRecords(provider, out, &err);
-        if (error)
-            *error = err;
-        return ok;
-    }
-
-private:
-    net::SocketConnection &m_c;
-};
 
 void build(db::Connection &db, qint64 customers, qint64 goods)
 {
@@ -122,36 +92,18 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
     const qint64 goods = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 100000;
-    const QString cache =
-        QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/frames-%1-%2").arg(customers).arg(goods);
-    QDir().mkpath(cache);
-    ServerOptions opt;
-    opt.home = cache;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = cache + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select customers from bench_marker")).toLongLong() == customers;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, customers, goods);
-    }
+    const vendrel::bench::CachedServer cached = vendrel::bench::cachedServer(
+        QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/frames-%1-%2").arg(customers).arg(goods), kDb, customers,
+        [&](db::Connection &db) { build(db, customers, goods); });
+    const db::ConnectionSettings &accSettings = cached.account;
     net::SocketConnection conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
+    const auto srv = vendrel::bench::serveLoggedIn(*cached.app, accSettings, kDb, conn, &err);
     if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
     }
-    WireCalls calls(conn);
+    vendrel::bench::WireCalls calls(conn);
     client::clientContext().server = &calls;
     client::clientContext().setOperator({1, QStringLiteral("系统管理员"), QString(), true});
     client::setMessageHandler([](QWidget *, QMessageBox::Icon, const QString &, const QString &,

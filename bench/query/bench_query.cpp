@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <chrono>
@@ -82,33 +81,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
-    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/query-%1").arg(rows);
-    QDir().mkpath(cache);
-
-    ServerOptions opt;
-    opt.home = cache;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = cache + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select rowcount from bench_marker")).toLongLong() == rows;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, rows);
-    }
+    const vendrel::bench::CachedServer cached =
+        vendrel::bench::cachedServer(QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/query-%1").arg(rows), kDb,
+                                     rows, [&](db::Connection &db) { build(db, rows); });
+    const db::ConnectionSettings &accSettings = cached.account;
 
     // The bench's connection opens the account set with its first check.
     net::SocketConnection conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
+    const auto srv = vendrel::bench::serveLoggedIn(*cached.app, accSettings, kDb, conn, &err);
     if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
