@@ -11,6 +11,7 @@
 //   loses its mark; with failures the result dialog shows them and nothing is
 //   reloaded, else the list reloads and returns to the row that was current;
 // - typed % and _ match themselves in every search.
+#include "client/catalogues/catalogues.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace vendrel::client;
+using namespace vendrel::client::catalogues;
 using namespace vendrel::client::frames;
 
 const QString kChooseRowsFirst = QStringLiteral("请先选择您要更新的记录！");
@@ -37,7 +39,11 @@ const EditorDecl kModelEditor = {
                 .emptyText = "型号不能为空！",
                 .tooLongText = "型号太长，请重新输入！"},
                {.field = "namecode", .derivedFrom = "name"},
-               {.field = "brandid", .label = "品牌：", .kind = FieldKind::Lookup, .lookupQuery = 4, .displayField = "by_brand"},
+               {.field = "brandid",
+                .label = "品牌：",
+                .kind = FieldKind::Lookup,
+                .lookupQuery = 4,
+                .displayField = "by_brand"},
                {.field = "repairtypeid",
                 .label = "类别：",
                 .kind = FieldKind::Lookup,
@@ -123,8 +129,8 @@ void changeMarked(PagedList &list, const BatchChange &c)
     step.send = [&](int row) {
         const QString own = QStringLiteral("repairmodalid=") + rows.value(row, u"repairmodalid").toString();
         return callServer([&](AppSrvDisp &d, QVariant &res) {
-            QVariant in = requestOf({QStringLiteral("aa_repairmodal"), set, own, QStringLiteral(" repairmodalid<0"), own,
-                                     QStringLiteral("0")});
+            QVariant in = requestOf({QStringLiteral("aa_repairmodal"), set, own, QStringLiteral(" repairmodalid<0"),
+                                     own, QStringLiteral("0")});
             return d.AA_Update1(in, res);
         });
     };
@@ -146,19 +152,12 @@ void changeMarked(PagedList &list, const BatchChange &c)
 
 Command batchCommand(const char *name, const char *caption, const BatchChange &c)
 {
-    return {.name = name,
-            .caption = caption,
-            .right = "0100704",
-            .run = [&c](FrameWindow &f) { changeMarked(static_cast<PagedList &>(f), c); }};
+    return {.name = name, .caption = caption, .right = "0100704", .run = [&c](FrameWindow &f) {
+                changeMarked(static_cast<PagedList &>(f), c);
+            }};
 }
 
 // ---------------------------------------------------------------- the list
-
-// "column like '%text%' escape '\'" over a quoted and escaped text.
-QString like(const QString &column, const QString &t)
-{
-    return column + QStringLiteral(" like '%") + t + QStringLiteral("%'") + kLikeEscape;
-}
 
 // A search mode over the name and the pinyin initials of one alias's table. A brand or
 // machine type is searched among the models that name one ("c.brandid>0 and ..."):
@@ -173,9 +172,10 @@ SearchMode searchMode(const char *caption, const QString &alias, const QString &
                                              QStringLiteral(">0 and (") + names + QStringLiteral("))")};
 }
 
-const Column kMark = {.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false};
+const Column kMark = {
+    .field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false};
 
-const PagedListRegistrar models({
+const PagedListRegistrar models(withMachineTypeTree({
     .formClass = "TForm_AA_RepairGoodsModal",
     .caption = "机器型号",
     .query = 49,
@@ -191,22 +191,17 @@ const PagedListRegistrar models({
                 {.field = "providerdays", .title = "保修期", .width = 70},
                 {.field = "useflag", .title = "停用标志", .width = 60, .display = Display::Check}},
     .redText = flagSet("useflag"),
-    .searchModes = {searchMode("按型号查询", "a"), searchMode("按品牌查询", "c", "brandid"),
+    .searchModes = {searchMode("按型号查询", "a"),
+                    searchMode("按品牌查询", "c", "brandid"),
                     searchMode("按类别查询", "b", "repairtypeid"),
                     {.caption = "显示全部"}},
-    .treeCaption = "机器类别",
     .minimumSize = {650, 500},
     .commands = {batchCommand("updateBrand", "更新品牌", kBrandChange),
                  batchCommand("updateType", "更新类别", kTypeChange)},
     .editor = kModelEditor,
     .child = false,
-    .treeQuery = 48,
-    .treeQueryCondition = " a.useflag=0",
-    .treeIdField = "repairtypeid",
-    .treeIdColumn = "a.repairtypeid",
-    .treeDefault = "repairtypeid",
     .likeEscape = true,
-});
+}));
 
 // ---------------------------------------------------------------- the chooser
 
@@ -226,7 +221,7 @@ QString inUse(const TreeNode *node)
                 : QStringLiteral(" a.useflag=0");
 }
 
-const PagedListRegistrar modelChooser({
+const PagedListRegistrar modelChooser(withMachineTypeTree({
     .formClass = "TForm_AA_RepairGoodsModal_Select1",
     .caption = "选择机器型号",
     .query = 49,
@@ -238,16 +233,10 @@ const PagedListRegistrar modelChooser({
                 {.field = "by_brand", .title = "品牌", .width = 140},
                 {.field = "by_repairtype", .title = "类别", .width = 140}},
     .redText = flagSet("useflag"),
-    .treeCaption = "机器类别",
     .markField = "",
     .refreshRelocates = false,
     .editor = kModelEditor,
     .child = false,
-    .treeQuery = 48,
-    .treeQueryCondition = " a.useflag=0",
-    .treeIdField = "repairtypeid",
-    .treeIdColumn = "a.repairtypeid",
-    .treeDefault = "repairtypeid",
     .searchLabel = "模糊查询：",
     .likeEscape = true,
     .pick = Pick::Single,
@@ -262,13 +251,11 @@ const PagedListRegistrar modelChooser({
     .nodeCondition = [](const PagedList &list, const TreeNode *node) { return inUse(node) + brandPart(list); },
     .searchCondition =
         [](const PagedList &list, const QString &t, const TreeNode *node) {
-            QStringList any;
-            for (const char *c : {"a.name", "a.namecode", "b.name", "b.namecode", "c.name", "c.namecode"})
-                any << like(QString::fromLatin1(c), t);
-            return inUse(node) + QStringLiteral(" and (") + any.join(QStringLiteral(" or ")) + QLatin1Char(')') +
-                   brandPart(list);
+            return inUse(node) + QStringLiteral(" and (") +
+                   likeAny({"a.name", "a.namecode", "b.name", "b.namecode", "c.name", "c.namecode"}, t) +
+                   QLatin1Char(')') + brandPart(list);
         },
     .reachedFrom = "客户机器、产品、固定资产、维修与安装的登记、修改和机器资料",
-});
+}));
 
 } // namespace

@@ -11,6 +11,7 @@
 //   searches alike;
 // - a new item and a changed code are tested for a duplicate code, never the name;
 // - the chooser's conditions always keep the business type and the items in use.
+#include "client/catalogues/catalogues.h"
 #include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/recordeditor.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace vendrel::client;
+using namespace vendrel::client::catalogues;
 using namespace vendrel::client::frames;
 
 EditorField amount(const char *field, const char *label, const char *notNumber, bool quoted = false)
@@ -35,39 +37,35 @@ EditorField amount(const char *field, const char *label, const char *notNumber, 
 const EditorDecl kServiceEditor = {
     .formClass = "TForm_AA_Serviceitem_Edit",
     .caption = "服务项目",
-    .fields = {{.field = "tablecode",
-                .label = "编号：",
-                .maxBytes = 50,
-                .required = true,
-                .blankIsEmpty = true,
-                .unique = true,
-                .omitWhenEmpty = true,
-                .emptyText = "编号不能为空！",
-                .tooLongText = "编号太长，请重新输入！"},
-               {.field = "autonumber", .label = "系统默认编号", .kind = FieldKind::Check, .initial = "-1", .local = true},
-               {.field = "name", .label = "名称：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "名称太长，请重新输入！"},
-               {.field = "namecode", .derivedFrom = "name"},
-               {.field = "typeflag",
-                .label = "业务类型：",
-                .kind = FieldKind::Choice,
-                .choices = {{"安装", 0}, {"维修", 1}, {"不限", 2}},
-                .initial = "安装"},
-               {.field = "servicetypeid",
-                .label = "项目类别：",
-                .kind = FieldKind::Tree,
-                .omitWhenEmpty = true,
-                .treeKind = 29,
-                .displayField = "by_servicetype",
-                .nullText = "NULL"},
-               amount("customeramount", "对客户收费：", "对客户收费应为数字，请重新输入！"),
-               amount("provideramount", "对厂商收费：", "对厂商收费应为数字，请重新输入！"),
-               amount("dispatchamount", "技术员提成：", "技术员提成应为数字，请重新输入！", true),
-               {.field = "remark",
-                .label = "备注：",
-                .maxBytes = 500,
-                .omitWhenEmpty = true,
-                .tooLongText = "备注内容太长，请重新输入！"},
-               {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check, .omitWhenEmpty = true}},
+    .fields = codeFields() +
+              QVector<EditorField>{
+                  {.field = "name",
+                   .label = "名称：",
+                   .maxBytes = 50,
+                   .omitWhenEmpty = true,
+                   .tooLongText = "名称太长，请重新输入！"},
+                  {.field = "namecode", .derivedFrom = "name"},
+                  {.field = "typeflag",
+                   .label = "业务类型：",
+                   .kind = FieldKind::Choice,
+                   .choices = {{"安装", 0}, {"维修", 1}, {"不限", 2}},
+                   .initial = "安装"},
+                  {.field = "servicetypeid",
+                   .label = "项目类别：",
+                   .kind = FieldKind::Tree,
+                   .omitWhenEmpty = true,
+                   .treeKind = 29,
+                   .displayField = "by_servicetype",
+                   .nullText = "NULL"},
+                  amount("customeramount", "对客户收费：", "对客户收费应为数字，请重新输入！"),
+                  amount("provideramount", "对厂商收费：", "对厂商收费应为数字，请重新输入！"),
+                  amount("dispatchamount", "技术员提成：", "技术员提成应为数字，请重新输入！", true),
+                  {.field = "remark",
+                   .label = "备注：",
+                   .maxBytes = 500,
+                   .omitWhenEmpty = true,
+                   .tooLongText = "备注内容太长，请重新输入！"},
+                  {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check, .omitWhenEmpty = true}},
     .afterInsert = AfterInsert::NewMode,
     .save = SaveMethod::Insert2,
     .numberingSeries = 14,
@@ -75,8 +73,8 @@ const EditorDecl kServiceEditor = {
     .size = {407, 339},
     .insertOrder = {"name", "namecode", "tablecode", "customeramount", "provideramount", "dispatchamount",
                     "servicetypeid", "remark", "typeflag", "useflag"},
-    .setOrder = {"name", "tablecode", "customeramount", "provideramount", "dispatchamount", "servicetypeid",
-                 "typeflag", "remark", "useflag"},
+    .setOrder = {"name", "tablecode", "customeramount", "provideramount", "dispatchamount", "servicetypeid", "typeflag",
+                 "remark", "useflag"},
     .updateDuplicates = {"tablecode"},
     .numberingField = "autonumber",
     .enterSkipsChecks = true,
@@ -93,17 +91,9 @@ const EditorRegistrar serviceEditor({.editor = kServiceEditor,
 // 业务类型 of a row: 安装 0, 维修 1, 不限 otherwise.
 const CalculatedColumn kBillType = namedValues("by_billtype", "typeflag", {"安装", "维修", "不限"});
 
-QString like(const char *column, const QString &t)
-{
-    return QString::fromLatin1(column) + QStringLiteral(" like '%") + t + QStringLiteral("%'") + kLikeEscape;
-}
-
 QString anyOf(std::initializer_list<const char *> columns, const QString &t)
 {
-    QStringList any;
-    for (const char *c : columns)
-        any << like(c, t);
-    return QStringLiteral(" and (") + any.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    return QStringLiteral(" and (") + likeAny(columns, t) + QLatin1Char(')');
 }
 
 // The class and its subtree, by the levelcode prefix.

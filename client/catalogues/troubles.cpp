@@ -11,49 +11,41 @@
 //   as they were saved);
 // - a search starts from the tree's selected type and goes to page 1; typed % and _
 //   match themselves.
+#include "client/catalogues/catalogues.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/recordeditor.h"
 
 namespace {
 
+using namespace vendrel::client::catalogues;
 using namespace vendrel::client::frames;
 
 const EditorDecl kTroubleEditor = {
     .formClass = "TForm_AA_Trouble_Edit",
     .caption = "常见故障",
-    .fields = {{.field = "tablecode",
-                .label = "编号：",
-                .maxBytes = 50,
-                .required = true,
-                .blankIsEmpty = true,
-                .unique = true,
-                .omitWhenEmpty = true,
-                .emptyText = "编号不能为空！",
-                .tooLongText = "编号太长，请重新输入！"},
-               {.field = "autonumber", .label = "系统默认编号", .kind = FieldKind::Check, .initial = "-1", .local = true},
-               {.field = "name",
-                .label = "名称：",
-                .maxBytes = 50,
-                .required = true,
-                .emptyText = "故障名称不能为空！",
-                .tooLongText = "故障名称太长，请重新输入！"},
-               {.field = "namecode", .derivedFrom = "name"},
-               {.field = "repairmeasure",
-                .label = "维修措施：",
-                .maxBytes = 100,
-                .omitWhenEmpty = true,
-                .tooLongText = "维修措施太长，请重新输入！"},
-               {.field = "repairtypeid",
-                .label = "修品类别：",
-                .kind = FieldKind::Lookup,
-                .omitWhenEmpty = true,
-                .lookupQuery = 48,
-                .displayField = "by_repairtype"},
-               {.field = "remark",
-                .label = "备注：",
-                .maxBytes = 100,
-                .omitWhenEmpty = true,
-                .tooLongText = "备注内容太长，请重新输入！"}},
+    .fields = codeFields() + QVector<EditorField>{{.field = "name",
+                                                   .label = "名称：",
+                                                   .maxBytes = 50,
+                                                   .required = true,
+                                                   .emptyText = "故障名称不能为空！",
+                                                   .tooLongText = "故障名称太长，请重新输入！"},
+                                                  {.field = "namecode", .derivedFrom = "name"},
+                                                  {.field = "repairmeasure",
+                                                   .label = "维修措施：",
+                                                   .maxBytes = 100,
+                                                   .omitWhenEmpty = true,
+                                                   .tooLongText = "维修措施太长，请重新输入！"},
+                                                  {.field = "repairtypeid",
+                                                   .label = "修品类别：",
+                                                   .kind = FieldKind::Lookup,
+                                                   .omitWhenEmpty = true,
+                                                   .lookupQuery = 48,
+                                                   .displayField = "by_repairtype"},
+                                                  {.field = "remark",
+                                                   .label = "备注：",
+                                                   .maxBytes = 100,
+                                                   .omitWhenEmpty = true,
+                                                   .tooLongText = "备注内容太长，请重新输入！"}},
     .afterInsert = AfterInsert::NewMode,
     .save = SaveMethod::Insert2,
     .numberingSeries = 13,
@@ -79,10 +71,8 @@ const EditorRegistrar troubleEditor({.editor = kTroubleEditor,
 QString searchTroubles(const PagedList &, const QString &t, const TreeNode *node)
 {
     QString cond = node ? QStringLiteral(" a.repairtypeid=") + QString::number(node->id) : QString();
-    QStringList any;
-    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "b.name", "a.repairmeasure", "b.namecode"})
-        any << QString::fromLatin1(c) + QStringLiteral(" like '%") + t + QStringLiteral("%'") + kLikeEscape;
-    cond += (cond.isEmpty() ? QStringLiteral(" (") : QStringLiteral(" and (")) + any.join(QStringLiteral(" or ")) +
+    cond += (cond.isEmpty() ? QStringLiteral(" (") : QStringLiteral(" and (")) +
+            likeAny({"a.name", "a.namecode", "a.tablecode", "b.name", "a.repairmeasure", "b.namecode"}, t) +
             QLatin1Char(')');
     return cond;
 }
@@ -96,7 +86,7 @@ QVector<Column> troubleColumns(int typeWidth, int remarkWidth)
             {.field = "remark", .title = "备注", .width = remarkWidth}};
 }
 
-const PagedListRegistrar troubles({
+const PagedListRegistrar troubles(withMachineTypeTree({
     .formClass = "TForm_AA_Trouble",
     .caption = "常见故障",
     .query = 52,
@@ -104,43 +94,32 @@ const PagedListRegistrar troubles({
     .key = "troubleid",
     .rightItem = "01008",
     .columns = troubleColumns(100, 180),
-    .treeCaption = "机器类别",
     .markField = "",
     .refreshRelocates = false,
     .editor = kTroubleEditor,
     .child = false,
-    .treeQuery = 48,
-    .treeQueryCondition = " a.useflag=0",
-    .treeIdField = "repairtypeid",
-    .treeIdColumn = "a.repairtypeid",
-    .treeDefault = "repairtypeid",
     .searchLabel = "模糊查询：",
     .likeEscape = true,
     .deleteAll = true,
     .searchCondition = searchTroubles,
-});
+}));
 
-const PagedListRegistrar troubleChooser({
+const PagedListRegistrar troubleChooser(withMachineTypeTree({
     .formClass = "TForm_AA_Trouble_Select1",
     .caption = "选择故障与措施",
     .query = 52,
     .table = "aa_trouble",
     .key = "troubleid",
     .rightItem = "01008",
-    .columns = [] {
-        QVector<Column> c = troubleColumns(90, 170);
-        c.prepend({.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check});
-        return c;
-    }(),
-    .treeCaption = "机器类别",
+    .columns =
+        [] {
+            QVector<Column> c = troubleColumns(90, 170);
+            c.prepend({.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check});
+            return c;
+        }(),
     .refreshRelocates = false,
     .editor = kTroubleEditor,
     .child = false,
-    .treeQuery = 48,
-    .treeQueryCondition = " a.useflag=0",
-    .treeIdField = "repairtypeid",
-    .treeIdColumn = "a.repairtypeid",
-    .treeDefault = "repairtypeid",
     .searchLabel = "模糊查询：",
     .likeEscape = true,
     .pick = Pick::Multi,
@@ -152,6 +131,6 @@ const PagedListRegistrar troubleChooser({
         },
     .searchCondition = searchTroubles,
     .reachedFrom = "派工与派工修改（选择检测故障、选择维修措施）、维修机器资料、维修单修改、维修登记（报称故障）",
-});
+}));
 
 } // namespace

@@ -26,8 +26,8 @@ using namespace vendrel::client::frames;
 
 struct Kind {
     QString prompt, caption, clearQuestion;
-    int query = 0;           // 0: the fixed goods attributes
-    QString idField = "";    // of the query's rows
+    int query = 0;        // 0: the fixed goods attributes
+    QString idField = ""; // of the query's rows
 };
 
 const Kind &kindOf(int kind)

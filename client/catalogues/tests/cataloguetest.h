@@ -168,8 +168,9 @@ protected:
     // A class of the service-item tree under a parent (-1: the top).
     qint64 serviceClass(const QString &name, const QString &levelcode, qint64 parent = -1)
     {
-        return add(QStringLiteral("insert into aa_servicetype (name, tablecode, levelcode, parentid) values (?, ?, ?, ?)"),
-                   {name, levelcode, levelcode, parent}, "servicetypeid");
+        return add(
+            QStringLiteral("insert into aa_servicetype (name, tablecode, levelcode, parentid) values (?, ?, ?, ?)"),
+            {name, levelcode, levelcode, parent}, "servicetypeid");
     }
     Headless h;
 };

@@ -30,8 +30,7 @@ TEST_P(Choosers, ModelChooserKeepsTheBrandFilterAndHandsANewModel)
     model(QStringLiteral("BCD-1"), 0, gree);
     model(QStringLiteral("KFR-9"), aircon, gree, 1); // stopped
     ScriptedCalls calls(*session);
-    auto chooser = open("TForm_AA_RepairGoodsModal_Select1",
-                        {{"FilterRepairTypeId", aircon}, {"FilterBrandId", gree}});
+    auto chooser = open("TForm_AA_RepairGoodsModal_Select1", {{"FilterRepairTypeId", aircon}, {"FilterBrandId", gree}});
     ASSERT_TRUE(chooser);
     const QString brandPart = " and a.brandid=" + QString::number(gree);
     EXPECT_EQ(condition(calls), " a.useflag=0 and a.repairtypeid=" + QString::number(aircon) + brandPart);
@@ -112,8 +111,9 @@ TEST_P(Choosers, ServiceChooserOffersTheOrdersBusinessTypeInUse)
     const qint64 cleaning = serviceClass(QStringLiteral("清洗"), QStringLiteral("001"));
     int n = 0;
     for (const auto &[typeflag, useflag] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 0}, std::pair{1, 1}})
-        server->exec("insert into aa_service (tablecode, name, servicetypeid, typeflag, useflag) values (?, ?, ?, ?, ?)",
-                     {QStringLiteral("FW%1").arg(++n), QStringLiteral("项目%1").arg(n), cleaning, typeflag, useflag});
+        server->exec(
+            "insert into aa_service (tablecode, name, servicetypeid, typeflag, useflag) values (?, ?, ?, ?, ?)",
+            {QStringLiteral("FW%1").arg(++n), QStringLiteral("项目%1").arg(n), cleaning, typeflag, useflag});
     auto chooser = open("TForm_AA_ServiceItem_Select1", {{"BillTypeFlag", 1}});
     ASSERT_TRUE(chooser);
     const QStringList offered = {"FW2", "FW3"};

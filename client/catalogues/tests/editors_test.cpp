@@ -54,8 +54,8 @@ TEST_P(Editors, InstallationContentsOf500BytesPassWhole)
                            "name='" + longest + "'", "内容", "installcontentid"}));
     EXPECT_EQ(column(list.get(), "by_repairtype"), (QStringList{"", "空调"}));
 
-    for (const auto &[row, name, refusal] : {std::tuple{1, renamed, QString()},
-                                             std::tuple{0, renamed, QStringLiteral("记录重复，请重新输入！")}}) {
+    for (const auto &[row, name, refusal] :
+         {std::tuple{1, renamed, QString()}, std::tuple{0, renamed, QStringLiteral("记录重复，请重新输入！")}}) {
         h.clear();
         rowsOf(list.get()).setCurrentRow(row);
         h.drivers.push_back([&](QDialog *d) {
@@ -144,8 +144,8 @@ TEST_P(Editors, CodesAreDrawnFromTheSeriesWhenAsked)
     struct Case {
         const char *form, *table, *series, *prefix;
     };
-    for (const Case &c : {Case{"TForm_AA_Trouble", "aa_trouble", "13", "GZ"},
-                          Case{"TForm_AA_Serviceitem", "aa_service", "14", "FW"}}) {
+    for (const Case &c :
+         {Case{"TForm_AA_Trouble", "aa_trouble", "13", "GZ"}, Case{"TForm_AA_Serviceitem", "aa_service", "14", "FW"}}) {
         SCOPED_TRACE(c.form);
         auto list = open(c.form);
         ASSERT_TRUE(list);
@@ -401,8 +401,7 @@ TEST_P(Editors, EditorsOpenedByClassWriteIntoTheCallersRows)
     RowSet rows;
     ASSERT_TRUE(OpenQuery(rows, queryRequest(0, 0, 24, 1, QString())));
     for (int mode : {1, 0}) {
-        auto d = open("TForm_AA_Store_Edit",
-                      {{"EditMode", mode}, {"listRows", QVariant::fromValue<QObject *>(&rows)}});
+        auto d = open("TForm_AA_Store_Edit", {{"EditMode", mode}, {"listRows", QVariant::fromValue<QObject *>(&rows)}});
         ASSERT_TRUE(d);
         type(d.get(), "name", mode == 1 ? "主仓" : "二仓");
         press(d.get(), mode == 1 ? "saveExit" : "saveNew");

@@ -161,8 +161,8 @@ TEST_P(Lists, ModelSearchModes)
     EXPECT_EQ(condition(calls), " a.repairtypeid=" + QString::number(typeId));
     mode->setCurrentIndex(0);
     search(list.get(), "5");
-    EXPECT_EQ(condition(calls), " (" + likeAny("5", {"a.name", "a.namecode"}) + ") and a.repairtypeid=" +
-                                    QString::number(typeId));
+    EXPECT_EQ(condition(calls),
+              " (" + likeAny("5", {"a.name", "a.namecode"}) + ") and a.repairtypeid=" + QString::number(typeId));
     EXPECT_EQ(calls.lastRequest(AA_Query).value(3), "1");
     mode->setCurrentIndex(2);
     list->close();

@@ -16,14 +16,14 @@ using Fill = std::function<void(QDialog *)>;
 
 struct Member {
     QString form, table, key, item;
-    QString seed;                       // one row already there
-    Fill fillNew;                       // a new record whose text holds an apostrophe
-    QString newWhere;                   // finds it in the table
-    Fill fillDuplicate;                 // a new record clashing with the seeded row
-    QString duplicateText;              // the server's refusal
-    Fill changeOne;                     // on the seeded row: one field changed
-    QString set;                        // the SET list it sends
-    bool deleteAll = true;              // the list has 全部删除
+    QString seed;          // one row already there
+    Fill fillNew;          // a new record whose text holds an apostrophe
+    QString newWhere;      // finds it in the table
+    Fill fillDuplicate;    // a new record clashing with the seeded row
+    QString duplicateText; // the server's refusal
+    Fill changeOne;        // on the seeded row: one field changed
+    QString set;           // the SET list it sends
+    bool deleteAll = true; // the list has 全部删除
 };
 
 Fill typed(std::initializer_list<std::pair<const char *, const char *>> fields)
@@ -72,15 +72,16 @@ QVector<Member> members()
         {"TForm_AA_Trouble", "aa_trouble", "troubleid", "01008",
          "insert into aa_trouble (tablecode, name, namecode) values ('GZ0001', '不制冷', 'BZL')",
          typed({{"tablecode", "G'1"}, {"name", "O'Neil"}}), "tablecode='G''1' and name='O''Neil'",
-         typed({{"tablecode", "GZ0001"}, {"name", "漏水"}}), "【编号】已存在，请重新输入！",
-         typed({{"remark", "x"}}), "remark='x'"},
+         typed({{"tablecode", "GZ0001"}, {"name", "漏水"}}), "【编号】已存在，请重新输入！", typed({{"remark", "x"}}),
+         "remark='x'"},
         {"TForm_AA_Serviceitem", "aa_service", "serviceid", "01013",
          "insert into aa_service (tablecode, name, namecode) values ('FW0001', '清洗', 'QX')",
          typed({{"tablecode", "F'1"}, {"name", "O'Neil"}}), "tablecode='F''1' and name='O''Neil' and typeflag=0",
          typed({{"tablecode", "FW0001"}}), "【编号】已存在，请重新输入！", ticked("useflag"), "useflag=-1"},
-        {"TForm_AA_Store", "aa_store", "storeid", "01005", "insert into aa_store (name, namecode) values ('总仓', 'ZC')",
-         typed({{"name", "O'Neil"}}), "name='O''Neil' and typeflag=0 and companyflag=0", typed({{"name", "总仓"}}),
-         "【仓库】已存在，请重新输入！", ticked("useflag"), "useflag=-1"},
+        {"TForm_AA_Store", "aa_store", "storeid", "01005",
+         "insert into aa_store (name, namecode) values ('总仓', 'ZC')", typed({{"name", "O'Neil"}}),
+         "name='O''Neil' and typeflag=0 and companyflag=0", typed({{"name", "总仓"}}), "【仓库】已存在，请重新输入！",
+         ticked("useflag"), "useflag=-1"},
     };
 }
 
