@@ -11,41 +11,43 @@
 
 VENDREL_SCHEMA_STEP(acc_0350_catalogues, AccountSet, "0350-catalogues")
 {
-    vendrel::server::execTypedSql(db, {
-        "alter table aa_worktype add column dispatchamount {money} not null default 0",
-        "alter table aa_repairtype add column brandid integer",
-        "alter table aa_repairtype add column performancepoint {qty} not null default 0",
-        "alter table aa_repairmodal add column providerdays integer not null default 0",
-        "alter table aa_repairmodal add column infoamount {money} not null default 0",
-        "alter table aa_store add column companyflag integer not null default 0",
-        "create table aa_installmode (installmodeid {id}, name varchar(50) not null, namecode varchar(50), "
-        "visit integer not null default 0, defaultflag integer not null default 0)",
-        "create table aa_repairmode (repairmodeid {id}, name varchar(50) not null, namecode varchar(50), "
-        "visit integer not null default 0, delivery integer not null default 0, qc integer not null default 0, "
-        "defaultflag integer not null default 0)",
-        "create table aa_installcontent (installcontentid {id}, name varchar(500) not null, repairtypeid integer)",
-        "create table aa_trouble (troubleid {id}, tablecode varchar(50), name varchar(50) not null, "
-        "namecode varchar(50), repairmeasure varchar(100), repairtypeid integer, remark varchar(100))",
-        "create table aa_service (serviceid {id}, tablecode varchar(50), name varchar(50), namecode varchar(50), "
-        "customeramount {money} not null default 0, provideramount {money} not null default 0, "
-        "dispatchamount {money} not null default 0, remark varchar(500), servicetypeid integer, "
-        "typeflag integer not null default 0, useflag integer not null default 0)",
-        "drop index aa_repairmodal_name",
-        "create unique index aa_worktype_name on aa_worktype (name)",
-        "create unique index aa_installmode_name on aa_installmode (name)",
-        "create unique index aa_repairmode_name on aa_repairmode (name)",
-        "create unique index aa_installcontent_name on aa_installcontent (name)",
-        "create unique index aa_repairtype_name on aa_repairtype (name)",
-        "create unique index aa_repairmodal_name on aa_repairmodal (name)",
-        "create unique index aa_store_name on aa_store (name)",
-        "create unique index aa_trouble_tablecode on aa_trouble (tablecode)",
-        "create unique index aa_service_tablecode on aa_service (tablecode)",
-        "create index aa_repairmodal_type on aa_repairmodal (repairtypeid)",
-        "create index aa_repairmodal_brand on aa_repairmodal (brandid)",
-        "create index aa_trouble_type on aa_trouble (repairtypeid)",
-        "create index aa_installcontent_type on aa_installcontent (repairtypeid)",
-        "create index aa_service_type on aa_service (servicetypeid)",
-    });
+    vendrel::server::execTypedSql(
+        db,
+        {
+            "alter table aa_worktype add column dispatchamount {money} not null default 0",
+            "alter table aa_repairtype add column brandid integer",
+            "alter table aa_repairtype add column performancepoint {qty} not null default 0",
+            "alter table aa_repairmodal add column providerdays integer not null default 0",
+            "alter table aa_repairmodal add column infoamount {money} not null default 0",
+            "alter table aa_store add column companyflag integer not null default 0",
+            "create table aa_installmode (installmodeid {id}, name varchar(50) not null, namecode varchar(50), "
+            "visit integer not null default 0, defaultflag integer not null default 0)",
+            "create table aa_repairmode (repairmodeid {id}, name varchar(50) not null, namecode varchar(50), "
+            "visit integer not null default 0, delivery integer not null default 0, qc integer not null default 0, "
+            "defaultflag integer not null default 0)",
+            "create table aa_installcontent (installcontentid {id}, name varchar(500) not null, repairtypeid integer)",
+            "create table aa_trouble (troubleid {id}, tablecode varchar(50), name varchar(50) not null, "
+            "namecode varchar(50), repairmeasure varchar(100), repairtypeid integer, remark varchar(100))",
+            "create table aa_service (serviceid {id}, tablecode varchar(50), name varchar(50), namecode varchar(50), "
+            "customeramount {money} not null default 0, provideramount {money} not null default 0, "
+            "dispatchamount {money} not null default 0, remark varchar(500), servicetypeid integer, "
+            "typeflag integer not null default 0, useflag integer not null default 0)",
+            "drop index aa_repairmodal_name",
+            "create unique index aa_worktype_name on aa_worktype (name)",
+            "create unique index aa_installmode_name on aa_installmode (name)",
+            "create unique index aa_repairmode_name on aa_repairmode (name)",
+            "create unique index aa_installcontent_name on aa_installcontent (name)",
+            "create unique index aa_repairtype_name on aa_repairtype (name)",
+            "create unique index aa_repairmodal_name on aa_repairmodal (name)",
+            "create unique index aa_store_name on aa_store (name)",
+            "create unique index aa_trouble_tablecode on aa_trouble (tablecode)",
+            "create unique index aa_service_tablecode on aa_service (tablecode)",
+            "create index aa_repairmodal_type on aa_repairmodal (repairtypeid)",
+            "create index aa_repairmodal_brand on aa_repairmodal (brandid)",
+            "create index aa_trouble_type on aa_trouble (repairtypeid)",
+            "create index aa_installcontent_type on aa_installcontent (repairtypeid)",
+            "create index aa_service_type on aa_service (servicetypeid)",
+        });
 }
 
 // Who writes the catalogues through the generic methods: the catalogue forms with

@@ -5,8 +5,8 @@
 // unique names and codes; a store's first attribute stays as saved; codes drawn from
 // the troubles' and service items' series; the numbered queries' display columns.
 #include "common/protocol.h"
-#include "server/core/tableregistry.h"
 #include "server/core/gatecache.h"
+#include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
 
@@ -83,8 +83,8 @@ const Member kMembers[] = {
     {"aa_repairmode", "repairmodeid", "01009", "name,namecode,visit,delivery,defaultflag,qc", "'上门','SM',0,0,0,0",
      "qc=-1"},
     {"aa_installcontent", "installcontentid", "01021", "name,repairtypeid", "'挂机安装',null", "repairtypeid=null"},
-    {"aa_repairtype", "repairtypeid", "01006", "name,performancepoint,namecode,brandid,useflag", "'空调',1.5,'KT',null,'-1'",
-     "performancepoint=2"},
+    {"aa_repairtype", "repairtypeid", "01006", "name,performancepoint,namecode,brandid,useflag",
+     "'空调',1.5,'KT',null,'-1'", "performancepoint=2"},
     {"aa_repairmodal", "repairmodalid", "01007", "name,brandid,repairtypeid,namecode,useflag,providerdays,infoamount",
      "'KFR-35',null,null,'KFR-35',0,365,20", "providerdays=730"},
     {"aa_trouble", "troubleid", "01008", "name,namecode,tablecode", "'不制冷','BZL','GZ9'", "remark='x'"},
@@ -144,7 +144,8 @@ TEST_P(CataloguesTest, RowsStillNamedElsewhereAreNeverDeleted)
         const char *namer; // the statement that names the row, with ? for its key
     };
     const Case cases[] = {
-        {"aa_repairmodal", "repairmodalid", model, "insert into aa_devicedetail (customerid, repairmodalid) values (?, %1)"},
+        {"aa_repairmodal", "repairmodalid", model,
+         "insert into aa_devicedetail (customerid, repairmodalid) values (?, %1)"},
         {"aa_repairmodal", "repairmodalid", model, "insert into rp_repair (customerid, repairmodalid) values (?, %1)"},
         {"aa_repairmodal", "repairmodalid", model, "insert into is_install (customerid, repairmodalid) values (?, %1)"},
         {"aa_repairtype", "repairtypeid", type, nullptr}, // named by the model above
@@ -191,19 +192,19 @@ TEST_P(CataloguesTest, LongestTextsPassTheDuplicateConditionsWhole)
         const Answer a = insert("aa_installcontent", "name,repairtypeid", "'" + q + "',null", "name='" + q + "'",
                                 "内容", "installcontentid");
         ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
-        const Answer again = insert("aa_installcontent", "name,repairtypeid", "'" + q + "',null",
-                                    "name='" + q + "'", "内容", "installcontentid");
+        const Answer again = insert("aa_installcontent", "name,repairtypeid", "'" + q + "',null", "name='" + q + "'",
+                                    "内容", "installcontentid");
         EXPECT_EQ(again.status, E_FAIL_);
         EXPECT_EQ(again.result.value(0), QStringLiteral("【内容】已存在，请重新输入！"));
         EXPECT_EQ(count("select count(*) from aa_installcontent where name = ?", {text}), 1);
     }
     const qint64 id = count("select installcontentid from aa_installcontent where name = ?", {content});
     const QString renamed = QString(249, QChar(0x5185)) + QStringLiteral("x");
-    const Answer r = update("aa_installcontent", "name='" + renamed + "'", QStringLiteral("installcontentid=%1").arg(id),
-                            "name='" + renamed + "'");
+    const Answer r = update("aa_installcontent", "name='" + renamed + "'",
+                            QStringLiteral("installcontentid=%1").arg(id), "name='" + renamed + "'");
     EXPECT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
-    const Answer dup = update("aa_installcontent", "name='" + quoted + "'", QStringLiteral("installcontentid=%1").arg(id),
-                              "name='" + quoted + "'");
+    const Answer dup = update("aa_installcontent", "name='" + quoted + "'",
+                              QStringLiteral("installcontentid=%1").arg(id), "name='" + quoted + "'");
     EXPECT_EQ(dup.status, E_FAIL_);
     EXPECT_EQ(dup.result.value(0), QStringLiteral("记录重复，请重新输入！"));
 
@@ -281,14 +282,14 @@ TEST_P(CataloguesTest, TroublesAndServiceItemsDrawTheirCodes)
 TEST_P(CataloguesTest, QueriesAnswerDisplayColumnsAndFalseMarks)
 {
     const qint64 brand = acc().insert("insert into aa_brand (name, namecode) values ('格力', 'GL')", {}, "brandid");
-    const qint64 type = acc().insert("insert into aa_repairtype (name, brandid, performancepoint) values ('空调', ?, 2.5)",
-                                     {brand}, "repairtypeid");
+    const qint64 type = acc().insert(
+        "insert into aa_repairtype (name, brandid, performancepoint) values ('空调', ?, 2.5)", {brand}, "repairtypeid");
     acc().exec("insert into aa_repairmodal (name, namecode, brandid, repairtypeid) values ('KFR', 'KFR', ?, ?)",
                {brand, type});
     acc().exec("insert into aa_repairmodal (name, namecode) values ('BCD', 'BCD')");
     acc().exec("insert into aa_trouble (tablecode, name) values ('GZ1', '不制冷')");
-    const qint64 cls = acc().insert("insert into aa_servicetype (name, levelcode) values ('清洗', '001')", {},
-                                    "servicetypeid");
+    const qint64 cls =
+        acc().insert("insert into aa_servicetype (name, levelcode) values ('清洗', '001')", {}, "servicetypeid");
     acc().exec("insert into aa_service (tablecode, name, servicetypeid) values ('FW1', '清洗', ?)", {cls});
     acc().exec("insert into aa_installcontent (name, repairtypeid) values ('挂机', ?)", {type});
     acc().exec("insert into aa_store (name) values ('总仓')");
