@@ -15,9 +15,19 @@
 
 namespace vendrel::bench {
 
-// A bench's server and account set on SQLite under `folder`, made once: fill(db) runs
-// unless the first column of the table bench_marker already holds `size` (fill makes
-// that table).
+// A server on the embedded database in home/data.
+inline server::ServerOptions embeddedServer(const QString &home)
+{
+    server::ServerOptions opt;
+    opt.home = home;
+    opt.dbServer.backend = db::Backend::SQLite;
+    opt.dbServer.path = home + QStringLiteral("/data");
+    return opt;
+}
+
+// A bench's server and account set on the embedded database under `folder`, made
+// once: fill(db) runs unless the first column of the table bench_marker already holds
+// `size` (fill makes that table).
 struct CachedServer {
     std::unique_ptr<server::AppServer> app;
     db::ConnectionSettings account;
@@ -26,11 +36,7 @@ struct CachedServer {
 inline CachedServer cachedServer(const QString &folder, const QString &dbName, qint64 size,
                                  const std::function<void(db::Connection &)> &fill)
 {
-    QDir().mkpath(folder);
-    server::ServerOptions opt;
-    opt.home = folder;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = folder + QStringLiteral("/data");
+    const server::ServerOptions opt = embeddedServer(folder);
     QDir().mkpath(opt.dbServer.path);
     CachedServer out;
     out.app = std::make_unique<server::AppServer>(opt);

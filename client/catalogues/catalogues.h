@@ -30,11 +30,11 @@ inline QString likeAny(std::initializer_list<const char *> columns, const QStrin
 // rows ("a.repairtypeid=…"), and 新增 proposes it.
 inline frames::PagedListDecl withMachineTypeTree(frames::PagedListDecl d)
 {
-    d.treeCaption = QStringLiteral("机器类别");
-    d.treeQuery = 48;
-    d.treeQueryCondition = QStringLiteral(" a.useflag=0");
-    d.treeIdField = QStringLiteral("repairtypeid");
-    d.treeIdColumn = QStringLiteral("a.repairtypeid");
+    d.listTree = {.query = 48,
+                  .condition = QStringLiteral(" a.useflag=0"),
+                  .idField = QStringLiteral("repairtypeid"),
+                  .nodeCondition = QStringLiteral("a.repairtypeid=%1"),
+                  .caption = QStringLiteral("机器类别")};
     d.treeDefault = QStringLiteral("repairtypeid");
     return d;
 }

@@ -80,11 +80,15 @@ void Registry::add(const Rule &r) { m_rules.insert(lower(r.table), r); }
 
 void Registry::add(const BillRule &r) { m_bills.insert(billKey(r.family, r.kind), r); }
 
-void Registry::add(const Reference &r) { m_references.insert(lower(r.table), r); }
+void Registry::add(const Reference &r) { m_references.append(r); }
 
-QList<Reference> Registry::referencesTo(const QString &table) const
+QList<Reference> Registry::references(const QString &table) const
 {
-    return m_references.values(lower(table.trimmed()));
+    QList<Reference> out;
+    for (const Reference &r : m_references)
+        if (r.table.compare(table.trimmed(), Qt::CaseInsensitive) == 0)
+            out << r;
+    return out;
 }
 
 void Registry::remove(const QString &table) { m_rules.remove(lower(table)); }
@@ -121,7 +125,7 @@ Registrar::Registrar(std::initializer_list<BillRule> rules)
         Registry::instance().add(r);
 }
 
-References::References(std::initializer_list<Reference> references)
+ReferenceRegistrar::ReferenceRegistrar(std::initializer_list<Reference> references)
 {
     for (const Reference &r : references)
         Registry::instance().add(r);
@@ -539,23 +543,6 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
     return QString();
 }
 
-bool referenced(ProcCall &p, const gate::Gate &g, const QString &table, const gate::Fragment &where)
-{
-    const QString key = keyColumn(g, table);
-    const QString t = p.db.dialect().quoteIdent(table);
-    for (const Reference &ref : Registry::instance().referencesTo(table)) {
-        const gate::Catalogue::Table *by = g.catalogue().table(ref.by.toLower());
-        if (!by || !by->column(ref.column.toLower()))
-            continue;
-        const QString sql = QStringLiteral("select count(*) from %1 where (%2) and exists (select 1 from %3 r where "
-                                           "r.%4 = %1.%5)")
-                                .arg(t, where.sql, p.db.dialect().quoteIdent(by->name), ref.column, key);
-        if (p.db.scalar(sql, where.params).toLongLong() > 0)
-            return true;
-    }
-    return false;
-}
-
 bool namesUnique(const Rule &r, const QStringList &names)
 {
     for (const QStringList &cols : r.unique)
@@ -563,6 +550,57 @@ bool namesUnique(const Rule &r, const QStringList &names)
             if (contains(names, c))
                 return true;
     return false;
+}
+
+QVariantList selectedKeys(db::Connection &db, const QString &table, const QString &key, const gate::Fragment &where)
+{
+    QVariantList keys;
+    if (key.isEmpty())
+        return keys;
+    for (const auto &r : db.query(QStringLiteral("select %1 from %2 where %3")
+                                      .arg(key, db.dialect().quoteIdent(table), where.sql),
+                                  where.params)
+                             .rows)
+        keys << r.value(0);
+    return keys;
+}
+
+QString runCheck(ProcCall &p, const Rule &r, RowCheck check, Op op, const QString &key, const QStringList &names,
+                 const QVariantList &keys)
+{
+    if (!check)
+        return QString();
+    const Operator who = operatorOf(p.session, p.db);
+    return check(RowWrite{p, r, op, who, key, names, keys});
+}
+
+QString referenceRefusal(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys)
+{
+    const QList<Reference> refs = Registry::instance().references(r.table);
+    if (refs.isEmpty() || keys.isEmpty() || key.isEmpty())
+        return QString();
+    const auto g = gatecache::forConnection(p.db);
+    // The keys go in slices: a 全部删除 selects every row of a table, and a statement
+    // takes a few thousand parameters at most (SQLite 32766, PostgreSQL 65535).
+    constexpr qsizetype kSlice = 500;
+    for (const Reference &ref : refs) {
+        // References of tables a later area brings are passed over until it is there.
+        const gate::Catalogue::Table *t = g->catalogue().table(ref.by.toLower());
+        if (!t || !t->column(ref.column.toLower()))
+            continue;
+        for (qsizetype from = 0; from < keys.size(); from += kSlice) {
+            const QVariantList slice = keys.mid(from, kSlice);
+            QStringList marks;
+            for (qsizetype i = 0; i < slice.size(); ++i)
+                marks << QStringLiteral("?");
+            const QString sql = QStringLiteral("select count(*) from %1 where %2 in (%3)")
+                                    .arg(p.db.dialect().quoteIdent(t->name), ref.column.toLower(),
+                                         marks.join(QLatin1Char(',')));
+            if (p.db.scalar(sql, slice).toLongLong() > 0)
+                return r.referencedText.arg(ref.use);
+        }
+    }
+    return QString();
 }
 
 // ---------------------------------------------------------------- bills

@@ -56,7 +56,7 @@ VENDREL_SCHEMA_STEP(acc_0350_catalogues, AccountSet, "0350-catalogues")
 namespace {
 
 using vendrel::server::tables::Reference;
-using vendrel::server::tables::References;
+using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::Rule;
 
@@ -90,16 +90,16 @@ const Registrar rules({
     }(),
 });
 
-const References references({
-    {.table = "aa_repairmodal", .by = "aa_devicedetail", .column = "repairmodalid"},
-    {.table = "aa_repairmodal", .by = "rp_repair", .column = "repairmodalid"},
-    {.table = "aa_repairmodal", .by = "is_install", .column = "repairmodalid"},
-    {.table = "aa_repairmodal", .by = "ex_express", .column = "repairmodalid"},
-    {.table = "aa_repairtype", .by = "aa_repairmodal", .column = "repairtypeid"},
-    {.table = "aa_repairtype", .by = "aa_trouble", .column = "repairtypeid"},
-    {.table = "aa_repairtype", .by = "aa_installcontent", .column = "repairtypeid"},
-    {.table = "aa_store", .by = "aa_partstore", .column = "storeid"},
-    {.table = "aa_store", .by = "aa_staffstore", .column = "storeid"},
+const ReferenceRegistrar references({
+    {.table = "aa_repairmodal", .by = "aa_devicedetail", .column = "repairmodalid", .use = "客户机器"},
+    {.table = "aa_repairmodal", .by = "rp_repair", .column = "repairmodalid", .use = "维修单"},
+    {.table = "aa_repairmodal", .by = "is_install", .column = "repairmodalid", .use = "安装单"},
+    {.table = "aa_repairmodal", .by = "ex_express", .column = "repairmodalid", .use = "配送单"},
+    {.table = "aa_repairtype", .by = "aa_repairmodal", .column = "repairtypeid", .use = "机器型号"},
+    {.table = "aa_repairtype", .by = "aa_trouble", .column = "repairtypeid", .use = "常见故障"},
+    {.table = "aa_repairtype", .by = "aa_installcontent", .column = "repairtypeid", .use = "安装内容"},
+    {.table = "aa_store", .by = "aa_partstore", .column = "storeid", .use = "配件库存"},
+    {.table = "aa_store", .by = "aa_staffstore", .column = "storeid", .use = "职员仓库"},
 });
 
 } // namespace

@@ -142,17 +142,22 @@ TEST_P(CataloguesTest, RowsStillNamedElsewhereAreNeverDeleted)
         const char *table, *key;
         qint64 id;
         const char *namer; // the statement that names the row, with ? for its key
+        const char *use;   // what the naming rows are, in the refusal
     };
     const Case cases[] = {
         {"aa_repairmodal", "repairmodalid", model,
-         "insert into aa_devicedetail (customerid, repairmodalid) values (?, %1)"},
-        {"aa_repairmodal", "repairmodalid", model, "insert into rp_repair (customerid, repairmodalid) values (?, %1)"},
-        {"aa_repairmodal", "repairmodalid", model, "insert into is_install (customerid, repairmodalid) values (?, %1)"},
-        {"aa_repairtype", "repairtypeid", type, nullptr}, // named by the model above
-        {"aa_repairtype", "repairtypeid", spare, "insert into aa_trouble (name, repairtypeid) values (?, %1)"},
-        {"aa_repairtype", "repairtypeid", spare, "insert into aa_installcontent (name, repairtypeid) values (?, %1)"},
-        {"aa_store", "storeid", store, "insert into aa_staffstore (staffid, storeid) values (?, %1)"},
-        {"aa_store", "storeid", store, "insert into aa_partstore (goodsid, storeid) values (?, %1)"},
+         "insert into aa_devicedetail (customerid, repairmodalid) values (?, %1)", "客户机器"},
+        {"aa_repairmodal", "repairmodalid", model, "insert into rp_repair (customerid, repairmodalid) values (?, %1)",
+         "维修单"},
+        {"aa_repairmodal", "repairmodalid", model, "insert into is_install (customerid, repairmodalid) values (?, %1)",
+         "安装单"},
+        {"aa_repairtype", "repairtypeid", type, nullptr, "机器型号"}, // named by the model above
+        {"aa_repairtype", "repairtypeid", spare, "insert into aa_trouble (name, repairtypeid) values (?, %1)",
+         "常见故障"},
+        {"aa_repairtype", "repairtypeid", spare, "insert into aa_installcontent (name, repairtypeid) values (?, %1)",
+         "安装内容"},
+        {"aa_store", "storeid", store, "insert into aa_staffstore (staffid, storeid) values (?, %1)", "职员仓库"},
+        {"aa_store", "storeid", store, "insert into aa_partstore (goodsid, storeid) values (?, %1)", "配件库存"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.table) + " " + (c.namer ? c.namer : "model"));
@@ -162,12 +167,13 @@ TEST_P(CataloguesTest, RowsStillNamedElsewhereAreNeverDeleted)
                                                                                              : QVariant(customer)});
         }
         const qint64 before = count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.table)));
+        const QString refusal = QStringLiteral("该记录已在【%1】中使用，不能删除！").arg(QString::fromUtf8(c.use));
         const Answer one = remove(c.table, QStringLiteral("%1=%2").arg(QLatin1String(c.key)).arg(c.id));
         EXPECT_EQ(one.status, E_FAIL_);
-        EXPECT_EQ(one.result.value(0), tables::kReferencedText);
+        EXPECT_EQ(one.result.value(0), refusal);
         const Answer all = remove(c.table, QString());
         EXPECT_EQ(all.status, E_FAIL_);
-        EXPECT_EQ(all.result.value(0), tables::kReferencedText);
+        EXPECT_EQ(all.result.value(0), refusal);
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.table))), before);
         // Unnamed again: the namer goes, the row may go (put back for the next case).
         if (c.namer) {

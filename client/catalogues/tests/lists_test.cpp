@@ -62,7 +62,7 @@ TEST_P(Lists, ModelBatchDeleteReportsTheRowsItCouldNotDelete)
     });
     trigger(list.get(), frames::cmd::remove);
     EXPECT_EQ(h.texts().value(0), "您当前选中3条记录，是否确定删除？");
-    EXPECT_EQ(failed, "(B)该数据已被使用，不能删除！");
+    EXPECT_EQ(failed, "(B)该记录已在【客户机器】中使用，不能删除！");
     EXPECT_EQ(succeeded, "A\nC");
     EXPECT_EQ(column(list.get(), "name"), (QStringList{"B", "D"}));
     EXPECT_TRUE(paged(list.get())->isMarked(0)) << "a failed row keeps its mark";
