@@ -173,7 +173,8 @@ TEST_P(CataloguesTest, RowsStillNamedElsewhereAreNeverDeleted)
         EXPECT_EQ(one.result.value(0), refusal);
         const Answer all = remove(c.table, QString());
         EXPECT_EQ(all.status, E_FAIL_);
-        EXPECT_EQ(all.result.value(0), refusal);
+        // 全部删除 names the first use it finds, not necessarily this case's.
+        EXPECT_TRUE(all.result.value(0).startsWith(QStringLiteral("该记录已在【"))) << all.result.value(0).toStdString();
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.table))), before);
         // Unnamed again: the namer goes, the row may go (put back for the next case).
         if (c.namer) {

@@ -81,7 +81,7 @@ TEST_P(Choosers, TroubleChooserHandsTheMarkedRows)
     EXPECT_EQ(chooser->findChild<QTreeWidget *>("TreeView1")->currentItem(), nullptr);
     paged(chooser.get())->setMark(1, true);
     trigger(chooser.get(), frames::cmd::refresh);
-    EXPECT_EQ(column(chooser.get(), "selectflag"), (QStringList{"0", "0"})) << "marks are lost on reload";
+    EXPECT_EQ(column(chooser.get(), "selectflag"), (QStringList{"false", "false"})) << "marks are lost on reload";
     clickNode(chooser.get(), "全部");
     EXPECT_EQ(rowsOf(chooser.get()).rowCount(), 3);
 
@@ -123,10 +123,10 @@ TEST_P(Choosers, ServiceChooserOffersTheOrdersBusinessTypeInUse)
     search(chooser.get(), "FW");
     EXPECT_EQ(column(chooser.get(), "tablecode"), offered);
     trigger(chooser.get(), frames::cmd::markAll);
-    EXPECT_EQ(column(chooser.get(), "selectflag"), (QStringList{"1", "1"}));
+    EXPECT_EQ(column(chooser.get(), "selectflag"), (QStringList{"true", "true"}));
     trigger(chooser.get(), "next"); // one page only: nothing sent, marks stay
     trigger(chooser.get(), frames::cmd::refresh);
-    EXPECT_EQ(column(chooser.get(), "selectflag"), (QStringList{"0", "0"}));
+    EXPECT_EQ(column(chooser.get(), "selectflag"), (QStringList{"false", "false"}));
     trigger(chooser.get(), "confirm");
     EXPECT_TRUE(chooser->property("Confirmed").toBool());
 }
