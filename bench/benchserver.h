@@ -2,10 +2,10 @@
 // and a client connection whose session is already logged into an account set.
 #pragma once
 
+#include "bench/benchutil.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
-#include "server/core/appserver.h"
 #include "server/core/frame.h"
 #include "server/core/serverhost.h"
 
@@ -25,33 +25,26 @@ inline server::ServerOptions embeddedServer(const QString &home)
     return opt;
 }
 
-// A bench's server and account set on the embedded database under `folder`, made
-// once: fill(db) runs unless the first column of the table bench_marker already holds
-// `size` (fill makes that table).
-struct CachedServer {
-    std::unique_ptr<server::AppServer> app;
-    db::ConnectionSettings account;
-};
-
-inline CachedServer cachedServer(const QString &folder, const QString &dbName, qint64 size,
-                                 const std::function<void(db::Connection &)> &fill)
+// The account set dbName of `server` (the system database prepared first), built by
+// `build` unless an earlier run left one whose bench_marker starts with `size`; build
+// writes that marker last.
+inline db::ConnectionSettings cachedAccountSet(server::AppServer &server, const QString &dbName, qint64 size,
+                                               const std::function<void(db::Connection &)> &build)
 {
-    const server::ServerOptions opt = embeddedServer(folder);
-    QDir().mkpath(opt.dbServer.path);
-    CachedServer out;
-    out.app = std::make_unique<server::AppServer>(opt);
-    out.app->prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, dbName);
-    out.account = out.app->databaseSettings(dbName);
-    auto db = db::Connection::open(out.account, QStringLiteral("bench-build"));
+    QDir().mkpath(server.options().dbServer.path);
+    server.prepareSystemDatabase();
+    db::createDatabase(server.options().dbServer, dbName);
+    const db::ConnectionSettings account = server.databaseSettings(dbName);
+    auto db = db::Connection::open(account, QStringLiteral("bench-build"));
     bool ready = false;
     try {
-        ready = db->scalar(QStringLiteral("select * from bench_marker")).toLongLong() == size;
+        const RowPacket marker = db->query(QStringLiteral("select * from bench_marker"));
+        ready = !marker.rows.empty() && marker.rows.front().value(0).toLongLong() == size;
     } catch (const db::DbError &) {
     }
     if (!ready)
-        fill(*db);
-    return out;
+        build(*db);
+    return account;
 }
 
 // Serves `server` and connects `conn`; the connection's first check opens the account

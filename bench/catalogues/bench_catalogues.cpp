@@ -90,13 +90,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 models = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 200000;
     const int marked = int(argc > 2 ? std::clamp<qint64>(atoll(argv[2]), 1, models) : std::min<qint64>(10000, models));
-    const vendrel::bench::CachedServer cached =
-        vendrel::bench::cachedServer(QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/catalogues-%1").arg(models),
-                                     kDb, models, [&](db::Connection &db) { build(db, models); });
-    const db::ConnectionSettings &accSettings = cached.account;
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("catalogues-%1").arg(models))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, models, [&](db::Connection &db) { build(db, models); });
     net::SocketConnection conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(*cached.app, accSettings, kDb, conn, &err);
+    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
     if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;

@@ -18,6 +18,7 @@
 #include "client/frames/samples/samples.h"
 #include "client/main/formregistry.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/gatecache.h"
 #include "server/core/schema.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <cstdio>
 
@@ -46,7 +48,7 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
     if (!rep.ok())
         throw std::runtime_error(rep.error.toStdString());
     db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
-    db.begin();
+    auto tx = std::make_unique<db::Transaction>(db);
     for (int i = 1; i <= 20; ++i)
         db.exec(
             QStringLiteral("insert into aa_customertype (name, tablecode, levelcode, parentid) values (?, ?, ?, -1)"),
@@ -60,8 +62,8 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
              QStringLiteral("KH%1").arg(i), int(1 + i % 20), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
              QStringLiteral("深圳市南山区科技园%1号").arg(i % 5000)});
         if (i % 100000 == 0) {
-            db.commit();
-            db.begin();
+            tx->commit();
+            tx = std::make_unique<db::Transaction>(db);
             std::printf("  %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
@@ -72,7 +74,7 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
                  QStringLiteral("KT%1").arg(i)});
     db.exec(QStringLiteral("create table bench_marker (customers integer, goods integer)"));
     db.exec(QStringLiteral("insert into bench_marker values (?, ?)"), {customers, goods});
-    db.commit();
+    tx->commit();
     db.exec(QStringLiteral("analyze"));
 }
 
@@ -92,13 +94,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
     const qint64 goods = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 100000;
-    const vendrel::bench::CachedServer cached = vendrel::bench::cachedServer(
-        QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/frames-%1-%2").arg(customers).arg(goods), kDb, customers,
-        [&](db::Connection &db) { build(db, customers, goods); });
-    const db::ConnectionSettings &accSettings = cached.account;
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("frames-%1-%2").arg(customers).arg(goods))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, customers, [&](db::Connection &db) { build(db, customers, goods); });
     net::SocketConnection conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(*cached.app, accSettings, kDb, conn, &err);
+    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
     if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;

@@ -312,6 +312,8 @@ struct PagedListDecl {
     std::function<QString(const PagedList &list, const TreeNode *node)> nodeCondition;
     std::function<QString(const PagedList &list, const QString &text, const TreeNode *node)> searchCondition;
     QString reachedFrom; // a form no menu entry opens (a chooser): the forms that open it
+    // The right of 导出Excel when it is not the item's "06" code (the goods list's 2200209).
+    QString exportRight;
 };
 
 // ---------------------------------------------------------------- choosers

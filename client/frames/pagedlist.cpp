@@ -128,6 +128,8 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     setWindowTitle(decl.caption);
     setMinimumSize(decl.minimumSize);
     m_condition = decl.condition;
+    if (!decl.exportRight.isEmpty())
+        m_rights.exportRows = decl.exportRight;
     const bool picks = decl.pick != Pick::None;
     const bool edits = !decl.editor.fields.isEmpty() || !decl.editorClass.isEmpty();
 

@@ -241,6 +241,23 @@ const Rule &require(ProcCall &p, const QString &table, Op op)
     return *r;
 }
 
+const Rule &requireChange(ProcCall &p, const QString &table,
+                          const std::function<QStringList(const Rule &)> &setNames)
+{
+    const Rule *r = Registry::instance().find(table);
+    if (r && !r->stateColumns.isEmpty() && allows(r->stateChange, operatorOf(p.session, p.db))) {
+        const QStringList names = setNames(*r);
+        bool stateOnly = !names.isEmpty();
+        for (const QString &n : names)
+            stateOnly = stateOnly && (contains(r->stateColumns, n) || contains(r->stamps, n));
+        if (stateOnly) {
+            noteInvariant(p, *r);
+            return *r;
+        }
+    }
+    return require(p, table, Op::Change);
+}
+
 QString keyColumn(const gate::Gate &g, const QString &table)
 {
     const gate::Catalogue::Table *t = g.catalogue().table(table);
@@ -339,7 +356,7 @@ QVariant stampValue(ProcCall &p, const QString &column)
 {
     if (operatorStamp(column))
         return p.session ? QVariant(actingOperator(*p.session)) : QVariant();
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return p.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // The stamp's parameter as the gate would bind it.

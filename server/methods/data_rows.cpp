@@ -220,10 +220,7 @@ VENDREL_METHOD(AA_Tree1)
     const qint32 flag = c.intArg(0);
     Result res(1);
     if (flag != 0 && flag != 1 && flag != 2) {
-        data::logRefusal(c, 10004, QStringLiteral("unknown flag %1 refused").arg(flag));
-        res.set(0, QStringLiteral("删除失败！"));
-        c.answer(4, res);
-        return E_FAIL_;
+        return refuse(c, res, 4, 10004, QStringLiteral("unknown flag %1 refused").arg(flag), QStringLiteral("删除失败！"));
     }
     const Request r = c.request(flag == 0 ? 1 : flag == 1 ? 2 : 3);
     ProcArgs args;
@@ -475,7 +472,7 @@ VENDREL_METHOD(AA_MutliTB)
     if (st == S_OK_) {
         QStringList failures;
         if (!files.commit(&failures))
-            data::logRefusal(c, 10007, QStringLiteral("picture file not stored: ") + failures.join(QLatin1Char(',')));
+            logRefusal(c, 10007, QStringLiteral("picture file not stored: ") + failures.join(QLatin1Char(',')));
     } else {
         files.discard();
         if (pictureFailed) {

@@ -151,16 +151,6 @@ const Registrar baseRules({
     treeRule("st_assetstype", "22025"),
     // The service catalogues (work types, machine types and models, stores ...):
     // server/schema/catalogues_tables.cpp.
-    // Customers, manufacturers and shops, logistics companies: one table, three
-    // directories. Company 1 is the walk-in customer; balances and points are the
-    // server's.
-    {.table = "aa_company",
-     .add = {"0200203", "0200503", "0200703"},
-     .change = {"0200204", "0200504", "0200704"},
-     .remove = {"0200205", "0200505", "0200705"},
-     .systemRows = "companyid = 1",
-     .serverColumns = {"integral", "startar", "startap", "startstate"},
-     .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag"}},
     {.table = "aa_goodsunit", .add = {"0100103"}, .change = {"0100104"}, .remove = {"0100105"},
      .flags = {"useflag"}, .unique = {{"name"}}},
     // aa_goods and aa_partstore: server/schema/goods_tables.cpp.
@@ -171,13 +161,6 @@ const Registrar baseRules({
     // The staff editor's departments and stores: server/schema/staff_tables.cpp.
     {.table = "aa_brand", .add = {"0101803"}, .change = {"0101804"}, .remove = {"0101805"}, .flags = {"useflag"},
      .unique = {{"name"}}},
-    // Machine files: their own directory, and the customer editor's device grid.
-    {.table = "aa_devicedetail",
-     .add = {"0200303", "0200203", "0200204"},
-     .change = {"0200304", "0200204"},
-     .remove = {"0200305", "0200204"},
-     .stamps = {"updateopid", "updatedate"},
-     .flags = {"useflag"}},
 });
 
 } // namespace

@@ -50,27 +50,6 @@ protected:
     {
         return call(AA_Delete1, {table, condition, QString()});
     }
-    db::Connection &acc() { return fx->account(); }
-    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
-
-    qint64 operatorWith(const QStringList &codes)
-    {
-        static int n = 0;
-        const QString name = QStringLiteral("目录员%1").arg(++n);
-        const qint64 staff =
-            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
-        const qint64 group =
-            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
-        for (const QString &c : codes)
-            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
-        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
-        return staff;
-    }
-    void actAs(qint64 staff, bool administrator = false)
-    {
-        fx->session().operatorId = staff;
-        fx->session().isAdministrator = administrator;
-    }
 };
 
 // One row of every catalogue as its editor inserts it.
