@@ -8,6 +8,7 @@
 namespace {
 
 using vendrel::server::queries::Registrar;
+using vendrel::server::queries::ScopeKind;
 
 const Registrar reg({
     // Brands: every column of aa_brand, so that the brand list reads what its area adds.
@@ -26,6 +27,9 @@ const Registrar reg({
     {.number = 24,
      .select = "a.*, 0 as selectflag",
      .from = "aa_store a",
+     // An operator bound to stores sees only his own; without store rows, every store.
+     .scopes = {{ScopeKind::Stores,
+                 "exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})"}},
      .aliases = {{"a", "aa_store"}},
      .orderBy = "a.storeid",
      .columns = {"storeid", "name", "namecode", "typeflag", "companyflag", "useflag", "remark", "selectflag"}},
