@@ -159,28 +159,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 goods = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 100000;
-    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/goods-%1").arg(goods);
-    QDir().mkpath(cache);
-
-    ServerOptions opt;
-    opt.home = cache;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = cache + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select goodscount from bench_marker")).toLongLong() == goods;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, goods);
-    }
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("goods-%1").arg(goods))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, goods, [&](db::Connection &db) { build(db, goods); });
 
     net::SocketConnection conn;
     QString err;

@@ -77,9 +77,10 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
             SortGridByColumn(m_grid, c);
     });
     // Red rows follow the list shown (a switched window changes its declaration).
-    RowStyle::install(m_grid, [this](const RowSet &r, int row) {
-        return isSystemRow(row) || (m_decl.redText && m_decl.redText(r, row));
-    });
+    RowStyle::install(
+        m_grid,
+        [this](const RowSet &r, int row) { return isSystemRow(row) || (m_decl.redText && m_decl.redText(r, row)); },
+        {}, decl.redRows);
     applyDeclaration();
 
     auto *lay = new QVBoxLayout(this);
@@ -141,7 +142,7 @@ void CatalogueList::refreshList()
 
 void CatalogueList::openEditor(int mode)
 {
-    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
+    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, {}}, mode, this);
 }
 
 void CatalogueList::addRecord()

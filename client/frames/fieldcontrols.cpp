@@ -3,6 +3,7 @@
 
 #include "client/common/queryhelpers.h"
 #include "client/frames/framecore.h"
+#include "client/frames/pickers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,9 +117,17 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
         c = d;
         break;
     }
-    case FieldKind::Lookup:
+    case FieldKind::Lookup: {
         c = new LookupList(f, parent);
         break;
+    }
+    case FieldKind::Tree: {
+        PickerProfile p = PickerProfile::tree(f.treeKind, f.field, QStringLiteral("该类别不存在，请重新选择！"));
+        p.widthTimes = 2;
+        p.size = {0, 100};
+        c = new PickerCombo(p, parent);
+        break;
+    }
     }
     c->setObjectName(f.field);
     c->setEnabled(!f.readOnly);
@@ -127,6 +136,8 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
 
 QString controlText(const QWidget *c)
 {
+    if (auto *p = qobject_cast<const PickerCombo *>(c))
+        return QString::number(p->chosenId());
     if (auto *e = qobject_cast<const QLineEdit *>(c))
         return e->text();
     if (auto *m = qobject_cast<const QPlainTextEdit *>(c))
@@ -148,6 +159,8 @@ void setControlText(QWidget *c, const QString &text)
         m->setPlainText(text);
     else if (auto *b = qobject_cast<QCheckBox *>(c))
         b->setChecked(text != QLatin1String("0") && !text.isEmpty());
+    else if (auto *p = qobject_cast<PickerCombo *>(c))
+        p->setChosen(text.toLongLong(), text.toLongLong() == 0 ? QString() : p->currentText());
     else if (auto *cb = qobject_cast<QComboBox *>(c))
         cb->setCurrentIndex(text.isEmpty() ? -1 : itemOfValue(cb, text.toLongLong()));
     else if (auto *d = qobject_cast<QDateEdit *>(c))
@@ -158,10 +171,11 @@ void setControlText(QWidget *c, const QString &text)
 QString textOfValue(const EditorField &f, const QVariant &v)
 {
     switch (f.kind) {
+    case FieldKind::Lookup:
+    case FieldKind::Tree:
+        return QString::number(v.isNull() ? 0 : v.toLongLong());
     case FieldKind::Number:
         return v.isNull() ? QString() : numberText(v.toDouble());
-    case FieldKind::Lookup:
-        return QString::number(v.isNull() ? 0 : v.toLongLong());
     case FieldKind::Integer:
     case FieldKind::Choice:
         return v.isNull() ? QString() : QString::number(v.toLongLong());
@@ -186,6 +200,7 @@ QVariant rowValueOf(const EditorField &f, const QString &text)
         return toNumber(text, &v) ? QVariant(v) : QVariant();
     }
     case FieldKind::Lookup:
+    case FieldKind::Tree:
     case FieldKind::Integer:
     case FieldKind::Choice:
         return text.isEmpty() ? QVariant() : QVariant(text.toLongLong());

@@ -91,6 +91,18 @@ bool toNumber(const QString &text, double *out)
 
 QString numberText(double v) { return QString::number(v, 'g', 15); }
 
+QString likeText(const QString &typed)
+{
+    QString t;
+    t.reserve(typed.size() + 8);
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            t += QLatin1Char('\\');
+        t += c;
+    }
+    return QuoteSql(t);
+}
+
 QString captionOfLabel(const QString &label)
 {
     QString c = label;

@@ -12,7 +12,6 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::data::logRefusal;
 using vendrel::server::data::naming;
 
 // XT_SearchSet: [0] 0 read, 1 store; [1] operator (the session's operator is used);
@@ -177,11 +176,9 @@ VENDREL_METHOD(AA_EditPic)
     Result res(2);
     qint64 picId = pic;
     if ((kind != 0 && kind != 1) || action < 0 || action > 3) {
-        logRefusal(c, 10021, QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action));
-        res.set(0, defaultText);
         res.set(1, picId);
-        c.answer(2, res);
-        return E_FAIL_;
+        return refuse(c, res, 2, 10021, QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action),
+                      defaultText);
     }
     const QByteArray bytes = action <= 1 ? c.bytesArg(1) : QByteArray();
     storage::FileChanges files(c.app);

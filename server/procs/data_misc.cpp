@@ -167,7 +167,7 @@ VENDREL_PROCEDURE(aa_getprice2)
 VENDREL_PROCEDURE(aa_createintegraldetail)
 {
     const qint64 company = p.integer(QStringLiteral("@icompanyid"));
-    const QVariant balance = p.db.scalar(QStringLiteral("select integral from aa_company where companyid = ?"), {company});
+    const QVariant balance = p.db.scalar(QStringLiteral("select totalintegral from aa_company where companyid = ?"), {company});
     if (!balance.isValid() || (balance.isNull() &&
                                !p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {company}).toLongLong()))
         return p.refuse(QStringLiteral("客户不存在！"));
@@ -184,7 +184,7 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
                   .arg(p.db.dialect().now()),
               {company, flag, p.integer(QStringLiteral("@referbilltype")), p.integer(QStringLiteral("@referbillid")), qty,
                p.text(QStringLiteral("@billcode")), date.startOfDay(), p.integer(QStringLiteral("@iOperatorid"))});
-    p.db.exec(QStringLiteral("update aa_company set integral = integral + ? where companyid = ?"), {change, company});
+    p.db.exec(QStringLiteral("update aa_company set totalintegral = totalintegral + ? where companyid = ?"), {change, company});
     return 0;
 }
 
@@ -363,7 +363,7 @@ VENDREL_PROCEDURE(xt_cleardata)
         p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
     stock::clearAll(p.db);
-    p.db.exec(QStringLiteral("update aa_company set integral = 0"));
+    p.db.exec(QStringLiteral("update aa_company set totalintegral = 0"));
     return 0;
 }
 

@@ -23,37 +23,7 @@ namespace {
 
 class DataTest : public MethodTest {
 protected:
-    void prepare() override
-    {
-        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
-    }
-    void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
-
-    struct Answer {
-        qint32 status = 0;
-        bool fault = false;
-        QStringList result;
-        QVariantList args;
-    };
-    Answer call(int dispid, QVariantList args, int resultArg)
-    {
-        Answer a;
-        const auto o = fx->call(dispid, args);
-        a.status = o.status;
-        a.fault = o.fault;
-        if (resultArg >= 0)
-            for (const auto &v : args[resultArg].toList())
-                a.result << v.toString();
-        a.args = args;
-        return a;
-    }
-    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}, 1); }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return fx->account().scalar(sql, params).toLongLong();
-    }
-    int logLines() { return int(fx->errorLogLines().size()); }
-
+    void prepare() override { keepFilesInHome(); }
 };
 
 TEST_P(DataTest, InsertUpdateDeleteRows)
@@ -365,7 +335,7 @@ TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
     EXPECT_EQ(points({"1", cust, "1", "0", "500", "", "2024-05-02", "1", ""}).status, E_FAIL_);
     EXPECT_EQ(logLines(), before);
     EXPECT_TRUE(points({"0", cust, "0", "0", "abc", "", "2024-05-02", "1", ""}).fault);
-    EXPECT_EQ(fx->account().scalar("select integral from aa_company").toDouble(), 70.0);
+    EXPECT_EQ(fx->account().scalar("select totalintegral from aa_company").toDouble(), 70.0);
 
     // Column choices: all or nothing; query 147 answers the shown columns.
     auto cols = [&](const QStringList &m, const QStringList &d) { return call(AA_ColConfig, {texts(m), texts(d), QVariant()}, 2); };
