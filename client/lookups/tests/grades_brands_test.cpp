@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Technician grades: what a typed ratio sends on insert and update.
+// Technician grades: what a typed ratio sends on insert and update. Brands: the
+// period's leaving rule and the checks of a save reached with the focus still in the
+// box. The brand-type dialog over a test caller's rows.
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/main/formregistry.h"
@@ -23,6 +25,8 @@ protected:
         LookupForms::TearDown();
     }
 };
+
+const QString kPeriodNotWhole = QStringLiteral("维修保内结算周期应为整数，请重新输入！");
 
 } // namespace
 
@@ -88,6 +92,117 @@ TEST_P(GradesBrands, RatiosAreSentAsNumbers)
     }
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from aa_dispatchgrade where dispatchrate2 = 1"), 12);
+}
+
+// Leaving the period box replaces what is no whole number, or a negative one, by "0";
+// a save reached with the focus still in the box refuses both with the message.
+TEST_P(GradesBrands, BrandPeriodLeavingRuleAndSaveWithTheFocusInTheBox)
+{
+    auto list = open<CatalogueList>("TForm_AA_Brand");
+    ASSERT_TRUE(list);
+    h.drivers.push_back([&](QDialog *d) {
+        d->close(); // opened with 新增 and closed untouched: no question
+        return d->result();
+    });
+    trigger(list.get(), cmd::add);
+    EXPECT_TRUE(h.texts().isEmpty());
+
+    ScriptedCalls calls(*session);
+    h.drivers.push_back([&](QDialog *d) {
+        auto *box = d->findChild<QLineEdit *>("chargetimes");
+        EXPECT_EQ(box->text(), "0");
+        const struct {
+            const char *typed, *left;
+        } leaving[] = {{"abc", "0"}, {"-3", "0"}, {"1.5", "0"}, {"", "0"}, {"12", "12"}, {"12abc", "0"}};
+        for (const auto &c : leaving) {
+            box->setText(QString::fromUtf8(c.typed));
+            emit box->editingFinished();
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.left)) << c.typed;
+        }
+        type(d, "name", "海尔");
+        for (const char *typed : {"abc", "-3"}) {
+            box->setText(QString::fromUtf8(typed));
+            press(d, "saveNew");
+            EXPECT_EQ(h.last(), kPeriodNotWhole) << typed;
+            EXPECT_EQ(d->focusWidget(), box);
+        }
+        box->setText("30");
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(list.get(), cmd::add);
+    EXPECT_EQ(h.texts(), (QStringList{kPeriodNotWhole, kPeriodNotWhole}));
+    ASSERT_EQ(calls.count(AA_Insert1), 1);
+    EXPECT_EQ(calls.lastRequest(AA_Insert1).mid(1, 2),
+              (QStringList{"name,chargetimes,namecode", "'海尔',30,'" + GetNameCode("海尔") + "'"}));
+    EXPECT_EQ(names(*list, "chargetimes"), QStringList{"30"});
+}
+
+// The brand-type dialog works on its opener's rows only: it appends and changes them,
+// leaves them pending for the opener's save, and sends nothing.
+TEST_P(GradesBrands, BrandTypeDialogWritesTheCallersRowsOnly)
+{
+    seed("aa_brand", "brandid", "海尔");
+    const qint64 midea = seed("aa_brand", "brandid", "美的");
+    const qint64 washer = seed("aa_repairtype", "repairtypeid", "洗衣机");
+    RowSet rows;
+    rows.setFields({{"brandtypeid", FieldType::Integer},
+                    {"brandid", FieldType::Integer},
+                    {"repairtypeid", FieldType::Integer},
+                    {"remark", FieldType::String},
+                    {"by_brand", FieldType::String},
+                    {"by_repairtype", FieldType::String}});
+    ScriptedCalls calls(*session);
+    auto run = [&](int mode, Headless::Driver driver) {
+        FormRequest r;
+        r.formClass = "TForm_AA_BrandType_Edit1";
+        r.args = {{"listRows", QVariant::fromValue<QObject *>(&rows)}, {"EditMode", mode}};
+        std::unique_ptr<QWidget> w(FormRegistry::find({}, r.formClass)(r, nullptr));
+        auto *d = qobject_cast<QDialog *>(w.get());
+        ASSERT_NE(d, nullptr);
+        h.drivers.push_back(std::move(driver));
+        RunDialog(d);
+    };
+    run(0, [&](QDialog *d) {
+        auto *brand = d->findChild<QComboBox *>("brandid");
+        auto *kind = d->findChild<QComboBox *>("repairtypeid");
+        EXPECT_EQ(brand->count(), 3);
+        EXPECT_EQ(kind->count(), 2);
+        EXPECT_TRUE(d->findChild<QPushButton *>("saveNew")->isEnabled());
+        EXPECT_TRUE(d->findChild<QPushButton *>("saveExit")->isEnabled());
+        press(d, "saveNew");
+        EXPECT_EQ(h.last(), "机器品牌不能为空！");
+        brand->setCurrentIndex(brand->findText("美的"));
+        press(d, "saveNew"); // no category: 0
+        brand->setCurrentIndex(brand->findText("美的"));
+        kind->setCurrentIndex(1);
+        type(d, "remark", "上门");
+        press(d, "saveNew"); // the same brand again
+        EXPECT_EQ(brand->currentIndex(), 0);
+        d->close();
+        return d->result();
+    });
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.value(0, u"brandid").toLongLong(), midea);
+    EXPECT_EQ(rows.value(0, u"repairtypeid").toLongLong(), 0);
+    EXPECT_EQ(rows.value(0, u"by_brand").toString(), "美的");
+    EXPECT_EQ(rows.value(0, u"by_repairtype").toString(), "");
+    EXPECT_EQ(rows.value(1, u"repairtypeid").toLongLong(), washer);
+    EXPECT_EQ(rows.value(1, u"by_repairtype").toString(), "洗衣机");
+    EXPECT_EQ(rows.value(1, u"remark").toString(), "上门");
+
+    rows.setCurrentRow(0);
+    run(1, [&](QDialog *d) {
+        EXPECT_EQ(d->findChild<QComboBox *>("brandid")->currentText(), "美的");
+        type(d, "remark", "保内");
+        press(d, "saveExit");
+        return d->result();
+    });
+    EXPECT_EQ(rows.value(0, u"remark").toString(), "保内");
+    EXPECT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.changes().size(), 2) << "the rows stay pending for the opener's save";
+    EXPECT_TRUE(calls.calls.size() == calls.count(AA_Query)) << "nothing but the two lists went to the server";
+    EXPECT_EQ(count("select count(*) from aa_brand"), 2);
 }
 
 VENDREL_LIVE_BACKENDS(GradesBrands);

@@ -58,6 +58,8 @@ TEST_P(Members, InsertDuplicateLengthsUnchangedAndChangedSavesAndDeletes)
          "chargeaccountid is null"},
         {"TForm_AA_DispatchGrade", "", "aa_dispatchgrade", "dispatchgradeid", "等级", 50, "等级内容太长，请重新输入！",
          [](QDialog *d) { type(d, "dispatchrate", "0.8"); }, "dispatchrate=0.8", "dispatchrate=1 and dispatchrate2=1"},
+        {"TForm_AA_Brand", "", "aa_brand", "brandid", "品牌", 50, "品牌太长，请重新输入！",
+         [](QDialog *d) { type(d, "chargetimes", "15"); }, "chargetimes=15", "chargetimes=0"},
         {"TForm_AA_Department", "", "aa_department", "departmentid", "部门", 50, "部门内容太长，请重新输入！",
          [](QDialog *d) { type(d, "remark", "它's"); }, "remark='它''s'", "billmark=''"},
         {"TForm_AA_BasicInfo", "计量单位", "aa_unit", "unitid", "单位", 50, tooLongLookup},
