@@ -108,7 +108,6 @@ private:
     bool enterStops(int field) const;
     void showRecord(int mode);
     void loadField(int field, const RowSet *rows);
-    bool changedFrom(const QStringList &now) const;
     void applyLock();
     bool rightsAllow(const QString &right) const;
     void loadDetails();

@@ -20,7 +20,7 @@ namespace {
 // A lookup list: key, name and its pinyin initials.
 QString lookupTable(const QString &table, const QString &key, int nameLength = 50)
 {
-    return QStringLiteral("create table %1 (%2 {id}, name varchar(%3) not null, namecode varchar(%3))")
+    return QStringLiteral("create table if not exists %1 (%2 {id}, name varchar(%3) not null, namecode varchar(%3))")
         .arg(table, key)
         .arg(nameLength);
 }
@@ -38,7 +38,7 @@ VENDREL_SCHEMA_STEP(acc_0610_settlement, AccountSet, "0610-lookups-settlement")
         "typeflag integer not null default 0)",
         "create table aa_chargeaccount (chargeaccountid {id}, name varchar(50) not null, namecode varchar(50), "
         "typeflag integer not null default 0, useflag integer not null default 0, amount {money} not null default 0)",
-        "create table aa_chargetype (chargetypeid {id}, name varchar(50) not null, namecode varchar(50), "
+        "create table if not exists aa_chargetype (chargetypeid {id}, name varchar(50) not null, namecode varchar(50), "
         "chargeaccountid integer)",
         "create table aa_dispatchgrade (dispatchgradeid {id}, name varchar(50) not null, namecode varchar(50), "
         "dispatchrate {qty} not null default 1, dispatchrate2 {qty} not null default 1)",
@@ -74,6 +74,9 @@ VENDREL_SCHEMA_STEP(acc_0612_units, AccountSet, "0612-lookups-units")
                                  "coalesce((select max(unitid) from aa_unit), 0) + 1, false)"));
 }
 
+// A database made before these steps may hold aa_area, aa_source, aa_traffic, aa_invoice
+// and aa_chargetype in these same columns already (the customers' step made them then):
+// they are kept as they are.
 // The other lists of the lookup window. aa_inouttype holds the stock-in (typeflag 0)
 // and stock-out (1) types; service progress steps and commission roles have system
 // rows (sysflag 1), seeded by the areas that rely on them.
