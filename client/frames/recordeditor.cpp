@@ -571,8 +571,8 @@ void RecordEditor::applyLock()
             e->setReadOnly(locked);
             e->setBackgroundRole(locked ? QPalette::Button : QPalette::Base);
             e->setAutoFillBackground(locked);
-        } else {
-            c->setEnabled(!locked);
+        } else if (locked || !m_decl.fields[i].lockedWhenSaved) {
+            c->setEnabled(!locked); // a field locked once saved is showRecord's
         }
     }
     if (!m_shown)
@@ -859,9 +859,10 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         if (f.local || (isPick(f.kind) && now.value(i).isEmpty()))
             continue; // a list without the row's item leaves the row's value
         rows->setValue(row, f.field, rowValueOf(f, now.value(i)));
-        // A choice that shows no item kept its value, and the row keeps its text.
+        // A list that shows no item kept its value, and the row keeps its text; a
+        // picker shows the text of its choice.
         auto *cb = qobject_cast<QComboBox *>(control(i));
-        if (!f.displayField.isEmpty() && cb && cb->currentIndex() >= 0)
+        if (!f.displayField.isEmpty() && cb && (cb->currentIndex() >= 0 || qobject_cast<PickerCombo *>(cb)))
             rows->setValue(row, f.displayField, cb->currentText());
     }
     if (!code.isEmpty() && !m_decl.codeField.isEmpty()) {
