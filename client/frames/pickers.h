@@ -42,7 +42,8 @@ struct PickerProfile {
     QString baseCondition; // the list with nothing typed or chosen
     QString searchCondition = QStringLiteral(" (name like '%%1%' or namecode like '%%1%')");
     QString notFoundText; // "该类别不存在，请重新选择！"; empty: a pick on no row hides the frame and moves on
-    QSize size{180, 100};
+    QSize size{180, 100};  // the height of the drop-down frame (its width is the box's)
+    int widthTimes = 1;    // the frame is this many times as wide as the box
     // The id column as the query's conditions name it ("a.companyid"); idField when empty.
     QString idColumn;
     // The text is the value (a producing area): no id, leaving keeps any text, a pick

@@ -371,11 +371,9 @@ const frames::PagedListRegistrar partStock({
                       }},
                  helpCommand()},
     .loadSuffix = hiddenStockRows,
-    .exportRight = "2200409",
-    .recordCommands = false,
     // The first load shows the first company store; the box then offers every store
     // in use with that one chosen.
-    .openingCondition =
+    .opening =
         [](PagedList &list) {
             QComboBox *box = storeBox(list);
             const qint64 first = box->count() > 1 ? ComboItemId(box, 1) : 0;
@@ -385,9 +383,11 @@ const frames::PagedListRegistrar partStock({
             for (int i = 1; i < box->count(); ++i)
                 if (ComboItemId(box, i) == first)
                     box->setCurrentIndex(i);
-            return first > 0 ? QStringLiteral(" b.useflag=0 and a.storeid=") + QString::number(first)
-                             : QStringLiteral(" b.useflag=0");
+            list.setCondition(first > 0 ? QStringLiteral(" b.useflag=0 and a.storeid=") + QString::number(first)
+                                        : QStringLiteral(" b.useflag=0"));
         },
+    .exportRight = "2200409",
+    .recordCommands = false,
     .conditionSuffix =
         [](PagedList &list) {
             const qint64 store = ComboItemId(storeBox(list));
