@@ -24,6 +24,7 @@
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
+#include "client/goods/goodssearch.h"
 #include "client/main/sessionsettings.h"
 #include "client/session/appsrvdisp.h"
 #include "common/protocol.h"
@@ -113,22 +114,10 @@ PagedList &listOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
 
 qint64 currentGoods(FrameWindow &form) { return listOf(form).rows().fieldValue(u"goodsid").toLongLong(); }
 
-QString fuzzy(const QString &goods, const QStringList &names)
-{
-    QString c = QStringLiteral(" (%1.tablecode like '%%1%' or ").arg(goods);
-    c += QStringLiteral(" (%1.name like '%%1%' or %1.fullname like '%%1%' or %1.namecode like '%%1%') or").arg(goods);
-    c += QStringLiteral(" %1.producingarea like '%%1%' or").arg(goods);
-    c += QStringLiteral(" %1.goodsmodal like '%%1%'  or").arg(goods);
-    for (const QString &alias : names)
-        c += QStringLiteral(" (%1.name like '%%1%' or %1.namecode like '%%1%') or").arg(alias);
-    c += QStringLiteral(" %1.barcode like '%%1%' or").arg(goods);
-    c += QStringLiteral(" %1.remark like '%%1%')").arg(goods);
-    return c;
-}
-
 QString namePair(const char *alias)
 {
-    return QStringLiteral(" (%1.name like '%%1%' or %1.namecode like '%%1%')").arg(QString::fromLatin1(alias));
+    const QString a = QString::fromLatin1(alias);
+    return QStringLiteral(" (") + a + QStringLiteral(".name like '%%1%' or ") + a + QStringLiteral(".namecode like '%%1%')");
 }
 
 // What the account set hides on every load of the goods view.
@@ -235,21 +224,7 @@ const frames::PagedListRegistrar totalStock({
                 {.field = "userdef4", .title = "自定义4", .width = 80},
                 {.field = "userdef5", .title = "自定义5", .width = 80},
                 {.field = "remark", .title = "备注", .width = 150}},
-    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%'"},
-                    {.caption = "按原厂编号查询", .condition = " a.providerno like '%%1%'"},
-                    {.caption = "按名称查询",
-                     .condition = " (a.name like '%%1%' or a.namecode like '%%1%' or a.fullname like '%%1%')"},
-                    {.caption = "按产地查询", .condition = " a.producingarea like '%%1%'"},
-                    {.caption = "按规格查询", .condition = " a.goodsmodal like '%%1%'"},
-                    {.caption = "按单位查询", .condition = namePair("c")},
-                    {.caption = "按品牌查询", .condition = namePair("d")},
-                    {.caption = "按默认厂商查询", .condition = namePair("h")},
-                    {.caption = "按默认仓库查询", .condition = namePair("g")},
-                    {.caption = "按条码查询", .condition = " a.barcode like '%%1%' "},
-                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' "},
-                    {.caption = "按名称规格查询", .condition = " a.namecode+a.goodsmodal like '%%1%' "},
-                    {.caption = "模糊查询", .condition = fuzzy("a", {"e", "d", "h", "g"})},
-                    {.caption = "显示全部"}},
+    .searchModes = goodsSearchModes(false),
     .treeKind = 28,
     .treeKey = "goodstypeid",
     .treeLevelcode = "b.levelcode",

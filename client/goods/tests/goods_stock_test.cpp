@@ -193,6 +193,29 @@ TEST_P(GoodsStock, StoreViewStartsOnTheFirstCompanyStore)
     EXPECT_EQ(codes(s->rows(), "by_goodsno"), (QStringList{"G1", "G1", "G2", "G3"}));
 }
 
+// The search modes that reach the names of the lookups (brand, and the fuzzy chain in
+// the total view) find the goods by its brand's name in both views.
+TEST_P(GoodsStock, SearchModesFindGoodsByTheirBrandsName)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+    server->exec("update aa_goods set brandid=? where goodsid=?", {brand, g1});
+    struct Case {
+        QString formClass;
+        int mode;
+        QString field;
+        QStringList found;
+    };
+    for (const Case &c : {Case{"TForm_AA_GoodsItem_TotalStock", 6, "tablecode", {"G1"}},
+                          Case{"TForm_AA_GoodsItem_TotalStock", 12, "tablecode", {"G1"}},
+                          Case{"TForm_AA_GoodsItem_PartStock", 6, "by_goodsno", {"G1"}}}) {
+        auto l = view(c.formClass);
+        l->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(c.mode);
+        type(l.get(), "Edit1", "海尔");
+        trigger(l.get(), "search");
+        EXPECT_EQ(codes(l->rows(), c.field), c.found) << c.formClass.toStdString() << " " << c.mode;
+    }
+}
+
 // The navigation page's minimum/maximum list shows the limit of its mode.
 TEST_P(GoodsStock, MinimumAndMaximumListShowTheirLimit)
 {
