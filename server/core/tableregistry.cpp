@@ -80,6 +80,25 @@ void Registry::add(const Rule &r) { m_rules.insert(lower(r.table), r); }
 
 void Registry::add(const BillRule &r) { m_bills.insert(billKey(r.family, r.kind), r); }
 
+void Registry::add(const Reference &r)
+{
+    for (Reference &x : m_references)
+        if (lower(x.table) == lower(r.table) && lower(x.by) == lower(r.by) && lower(x.column) == lower(r.column)) {
+            x = r;
+            return;
+        }
+    m_references.append(r);
+}
+
+QList<Reference> Registry::referencesTo(const QString &table) const
+{
+    QList<Reference> out;
+    for (const Reference &r : m_references)
+        if (lower(r.table) == lower(table.trimmed()))
+            out << r;
+    return out;
+}
+
 void Registry::remove(const QString &table) { m_rules.remove(lower(table)); }
 
 void Registry::removeBill(int family, int kind) { m_bills.remove(billKey(family, kind)); }
@@ -111,6 +130,12 @@ Registrar::Registrar(std::initializer_list<Rule> rules)
 Registrar::Registrar(std::initializer_list<BillRule> rules)
 {
     for (const BillRule &r : rules)
+        Registry::instance().add(r);
+}
+
+Registrar::Registrar(std::initializer_list<Reference> references)
+{
+    for (const Reference &r : references)
         Registry::instance().add(r);
 }
 
@@ -519,6 +544,34 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
         const QString why = r.invariant(db);
         if (!why.isEmpty())
             return why;
+    }
+    return QString();
+}
+
+QString referenceRefusal(ProcCall &p, const gate::Gate &g, const QString &table, const gate::Fragment &where)
+{
+    const QString key = keyColumn(g, table);
+    if (key.isEmpty())
+        return QString();
+    const db::Dialect &d = p.db.dialect();
+    const QString t = d.quoteIdent(table);
+    const QString cond = where.isEmpty() ? QStringLiteral("1 = 1") : where.sql;
+    // The keys of the rows the delete selects; the condition names the table unaliased.
+    const QString deleted = QStringLiteral("select %1.%2 from %1 where (%3)").arg(t, key, cond);
+    for (const Reference &r : Registry::instance().referencesTo(table)) {
+        const gate::Catalogue::Table *by = g.catalogue().table(lower(r.by));
+        if (!by || !by->column(lower(r.column)))
+            continue; // a table or column of a later schema
+        const QString byKey = keyColumn(g, lower(r.by));
+        QString sql = QStringLiteral("select count(*) from %1 r where r.%2 in (%3)")
+                          .arg(d.quoteIdent(lower(r.by)), lower(r.column), deleted);
+        QVariantList params = where.params;
+        if (lower(r.by) == lower(table)) {
+            sql += QStringLiteral(" and r.%1 not in (%2)").arg(byKey, deleted);
+            params += where.params;
+        }
+        if (p.db.scalar(sql, params).toLongLong() > 0)
+            return r.message.isEmpty() ? kReferencedText : r.message;
     }
     return QString();
 }

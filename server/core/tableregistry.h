@@ -78,6 +78,29 @@ struct Rule {
     // What must hold after a write of this table, checked at the end of the write in
     // the same transaction: an empty answer holds, a text is the refusal.
     QString (*invariant)(db::Connection &) = nullptr;
+    // A classification tree (name, namecode, tablecode, parentid, levelcode): the only
+    // tables AA_Tree1 writes.
+    bool tree = false;
+};
+
+// A column that names rows of a table by their key. A delete through the generic
+// methods (AA_Delete1, the detail rows of AA_MutliTB, AA_Tree1's clearing of a tree)
+// that would leave the column naming a row that is gone is refused with the message,
+// nothing deleted; rows of the naming table deleted by the same statement do not
+// count (a subtree deleted with its root). A reference whose table or column the
+// schema does not have yet is passed over, so an area may declare the references to
+// its tables before the naming tables exist.
+//
+//   static const vendrel::server::tables::Registrar refs({
+//       {.table = "aa_goodstype", .by = "aa_goods", .column = "goodstypeid",
+//        .message = "该类别已被使用，不能删除！"},
+//   });
+inline const QString kReferencedText = QStringLiteral("该记录已被使用，不能删除！");
+struct Reference {
+    QString table{};   // whose rows are named
+    QString by{};      // the naming table (the table itself for a parent column)
+    QString column{};  // the naming column
+    QString message{}; // the refusal; kReferencedText when empty
 };
 
 // The bills that a bill family saves, un-audits and deletes; kind kAnyKind covers
@@ -95,6 +118,7 @@ public:
     static Registry &instance();
     void add(const Rule &r); // a later rule of the same table replaces the earlier one
     void add(const BillRule &r);
+    void add(const Reference &r); // a later reference of the same column replaces the earlier one
     // Forgets the rule of a table, of one bill family and kind (registered for a while).
     void remove(const QString &table);
     void removeBill(int family, int kind);
@@ -102,15 +126,19 @@ public:
     const BillRule *findBill(int family, int kind) const;
     QList<Rule> rules() const;
     QList<BillRule> billRules() const;
+    // The references to a table's rows, in the order they were declared.
+    QList<Reference> referencesTo(const QString &table) const;
 
 private:
     QHash<QString, Rule> m_rules;     // lower-case table name
     QHash<quint64, BillRule> m_bills; // (family, kind)
+    QList<Reference> m_references;
 };
 
 struct Registrar {
     Registrar(std::initializer_list<Rule> rules);
     Registrar(std::initializer_list<BillRule> rules);
+    Registrar(std::initializer_list<Reference> references);
 };
 
 // A write that the tables' rules refuse: the method fails with its default text and
@@ -163,6 +191,10 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 // selects a system row or, for a non-administrator, an administrators' row. The
 // rule's own-row condition is added. Answers the SQL and its parameters.
 gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fragment &where);
+// The refusal of a delete of the rows of table that where (a bound condition over
+// the unaliased table) selects while a declared reference still names one of them;
+// empty when the delete may go ahead.
+QString referenceRefusal(ProcCall &p, const gate::Gate &g, const QString &table, const gate::Fragment &where);
 // Whether a column or SET list names a column of a unique rule.
 bool namesUnique(const Rule &r, const QStringList &names);
 // Checks the rows a write left, keyed by the values keys of column key: a new row

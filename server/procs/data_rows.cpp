@@ -136,7 +136,8 @@ VENDREL_PROCEDURE(aa_update1)
 
 // aa_delete1: deletes the rows of @strTbName that @strCondition selects. The
 // condition must bound the rows, unless the table may be emptied as a whole (the
-// catalogue lists' 全部删除); system rows are never deleted.
+// catalogue lists' 全部删除); system rows are never deleted, nor rows that a declared
+// reference still names (the reference's message, nothing deleted).
 VENDREL_PROCEDURE(aa_delete1)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
@@ -144,6 +145,8 @@ VENDREL_PROCEDURE(aa_delete1)
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
     const gate::Fragment where = tables::boundCondition(
         p, rule, tables::Op::Delete, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition"));
+    if (const QString why = tables::referenceRefusal(p, *g, table, where); !why.isEmpty())
+        return p.refuse(why);
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
               where.params);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Delete, QString(), {}, QString()); !why.isEmpty())
@@ -203,9 +206,11 @@ VENDREL_PROCEDURE(aa_querytable)
 
 namespace {
 
-// A tree table: it has the node columns.
-QString treeTable(const gate::Gate &g, const QString &text)
+// A tree table: declared as a classification tree, with the node columns.
+QString treeTable(const gate::Gate &g, const tables::Rule &rule, const QString &text)
 {
+    if (!rule.tree)
+        throw tables::WriteRefused(QStringLiteral("table '%1' is not a classification tree").arg(rule.table));
     const QString table = tableOf(g, text);
     const gate::Catalogue::Table *t = g.catalogue().table(table);
     for (const char *c : {"name", "namecode", "tablecode", "parentid", "levelcode"})
@@ -245,7 +250,7 @@ VENDREL_PROCEDURE(aa_inserttree)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
-    const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
+    const QString table = treeTable(*g, rule, p.text(QStringLiteral("@strTbName")));
     const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
     const QStringList cols = {QStringLiteral("name"), QStringLiteral("namecode"), QStringLiteral("tablecode"),
                               QStringLiteral("parentid")};
@@ -276,7 +281,7 @@ VENDREL_PROCEDURE(aa_updatetree)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
-    const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
+    const QString table = treeTable(*g, rule, p.text(QStringLiteral("@strTbName")));
     const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
     const gate::Fragment set =
         tables::setColumns(p, *g, rule, need(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list"));
@@ -326,15 +331,17 @@ VENDREL_PROCEDURE(aa_updatetree)
 }
 
 // aa_deletetree: removes every node of the tree @strTbName (a tree that may be
-// cleared as a whole).
+// cleared as a whole); nothing when a record still names one of its classes.
 VENDREL_PROCEDURE(aa_deletetree)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
-    const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
+    const QString table = treeTable(*g, rule, p.text(QStringLiteral("@strTbName")));
     gate::Fragment everything;
     everything.ok = true;
-    tables::boundCondition(p, rule, tables::Op::Delete, everything);
+    const gate::Fragment where = tables::boundCondition(p, rule, tables::Op::Delete, everything);
+    if (const QString why = tables::referenceRefusal(p, *g, table, where); !why.isEmpty())
+        return p.refuse(why);
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table));
     return 0;
 }

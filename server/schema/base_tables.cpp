@@ -139,7 +139,8 @@ Rule treeRule(const char *table, const char *item)
 {
     const QString i = QString::fromLatin1(item);
     return {.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
-            .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .wholeTableDelete = true};
+            .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .wholeTableDelete = true,
+            .tree = true};
 }
 
 // A catalogue of the base-data area: a list with 全部删除 and a unique name.
