@@ -7,14 +7,18 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/recordeditor.h"
+#include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace vendrel::client::frames {
 
@@ -26,7 +30,7 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
     setWindowTitle(decl.caption);
     addCommand(QStringLiteral("confirm"), QStringLiteral("确定"), QKeySequence(Qt::CTRL | Qt::Key_O),
                [this] { confirm(); });
-    if (!decl.editor.fields.isEmpty()) {
+    if (!decl.editor.fields.isEmpty() || !decl.editorClass.isEmpty()) {
         addStandardCommand(cmd::add, [this] {
             if (allowed(m_rights.add))
                 openEditor(0);
@@ -58,33 +62,64 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
 
     auto *lay = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    if (!decl.searchCondition.isEmpty()) {
-        m_search = new QLineEdit(this);
-        m_search->setObjectName(QStringLiteral("Edit1"));
-        connect(m_search, &QLineEdit::returnPressed, this, [this] { load(); });
-        bar->addWidget(m_search);
-    }
-    bar->addStretch();
-    for (const QString &c : {QStringLiteral("confirm"), cmd::add, cmd::edit, cmd::close})
+    for (const QString &c : {QStringLiteral("confirm"), cmd::refresh, cmd::add, cmd::edit})
         if (command(c))
             bar->addWidget(commandButton(c, c + QStringLiteral("Button"), this));
+    bar->addStretch();
+    bar->addWidget(commandButton(cmd::close, cmd::close + QStringLiteral("Button"), this));
     lay->addLayout(bar);
+    if (!decl.searchCondition.isEmpty()) {
+        auto *searchBar = new QHBoxLayout;
+        if (!decl.searchLabel.isEmpty())
+            searchBar->addWidget(new QLabel(decl.searchLabel, this));
+        m_search = new QLineEdit(this);
+        m_search->setObjectName(QStringLiteral("Edit1"));
+        connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
+        searchBar->addWidget(m_search);
+        if (!decl.searchButton.isEmpty()) {
+            auto *find = new QPushButton(decl.searchButton, this);
+            find->setObjectName(QStringLiteral("searchButton"));
+            find->setAutoDefault(false);
+            connect(find, &QPushButton::clicked, this, [this] { search(); });
+            searchBar->addWidget(find);
+        }
+        lay->addLayout(searchBar);
+    }
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    if (decl.prepareRows)
+        decl.prepareRows(*m_rows);
     m_grid->setRowSet(m_rows);
     m_grid->setColumns(gridColumns(decl.columns));
     lay->addWidget(m_grid);
-    RowStyle::install(m_grid, {}, [this](int row) { return m_marks.contains(keyOf(row)); });
+    RowStyle::install(m_grid, decl.redText, [this](int row) { return m_marks.contains(keyOf(row)); });
+    connect(m_grid, &DataGrid::titleClicked, this, [this] { m_armed = false; });
     const int markColumn = decl.multi ? m_grid->findColumn(decl.markField) : -1;
     connect(m_grid->view(), &QAbstractItemView::pressed, this, [this, markColumn](const QModelIndex &i) {
+        m_armed = true;
         if (markColumn >= 0 && i.column() == markColumn)
             setMark(i.row(), !m_marks.contains(keyOf(i.row())));
     });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (!m_decl.multi)
+        if (!m_decl.multi && m_armed)
             confirm();
     });
     attachPopup(m_grid->view());
-    resize(decl.size);
+    if (decl.minimumSize.isValid())
+        setMinimumSize(decl.minimumSize);
+    resize(decl.size.expandedTo(decl.minimumSize));
+}
+
+QVariant ChooserDialog::argument(const QString &name) const
+{
+    const auto it = m_args.constFind(name);
+    return it != m_args.constEnd() ? *it : property(name.toUtf8().constData());
+}
+
+void ChooserDialog::search()
+{
+    load();
+    m_search->setFocus();
+    m_search->end(false);
 }
 
 void ChooserDialog::showEvent(QShowEvent *e)
@@ -98,12 +133,22 @@ void ChooserDialog::showEvent(QShowEvent *e)
 
 void ChooserDialog::load()
 {
+    m_armed = false;
+    m_rows->disableControls();
+    if (m_decl.loadRows) {
+        m_rows->clearSort();
+        if (!m_decl.loadRows(*this, *m_rows))
+            m_rows->close();
+        m_rows->enableControls();
+        return;
+    }
     QString cond = m_decl.condition;
     if (m_search && !m_search->text().isEmpty()) {
         const QString s = QString(m_decl.searchCondition).replace(QStringLiteral("%1"), QuoteSql(m_search->text()));
         cond = cond.trimmed().isEmpty() ? s : cond + QStringLiteral(" and") + s;
     }
-    m_rows->disableControls();
+    if (m_decl.ownStoresOnly)
+        cond = withOwnStores(cond);
     OpenQuery(*m_rows, queryRequest(0, 0, m_decl.query, 1, cond));
     m_rows->enableControls();
 }
@@ -124,8 +169,11 @@ void ChooserDialog::setMark(int row, bool on)
 
 void ChooserDialog::confirm()
 {
-    if (m_rows->isEmpty())
+    if (m_rows->isEmpty()) {
+        if (m_decl.emptyConfirmCloses)
+            close();
         return;
+    }
     m_chosen.clear();
     if (m_decl.multi) {
         for (int r = 0; r < m_rows->rowCount(); ++r)
@@ -137,20 +185,50 @@ void ChooserDialog::confirm()
         }
     } else {
         m_chosen << m_rows->fieldValue(m_decl.key).toLongLong();
+        QVariantMap row;
+        for (int f = 0; f < m_rows->fieldCount(); ++f)
+            row.insert(m_rows->field(f).name, m_rows->value(m_rows->currentRow(), f));
+        setProperty("chosenRow", row);
     }
     m_confirmed = true;
     setProperty("saved", true);
+    setProperty("confirmed", true);
     accept();
 }
 
 void ChooserDialog::openEditor(int mode)
 {
-    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
+    if (m_decl.editorClass.isEmpty()) {
+        RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
+        return;
+    }
+    FormFactory f = FormRegistry::find(QString(), m_decl.editorClass);
+    if (!f) {
+        ShowMessage(this, NotAvailableText(m_decl.caption));
+        return;
+    }
+    FormRequest r;
+    r.formClass = m_decl.editorClass;
+    r.args = m_decl.editorArgs;
+    r.args.insert(QStringLiteral("editMode"), mode);
+    r.args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
+    std::unique_ptr<QWidget> w(f(r, this));
+    if (auto *d = qobject_cast<QDialog *>(w.get()))
+        RunDialog(d);
 }
 
 ChooserRegistrar::ChooserRegistrar(ChooserDecl decl)
 {
-    registerFrame<ChooserDialog>(std::move(decl), QStringLiteral("chooser"));
+    static std::deque<ChooserDecl> kept; // addresses stay valid as declarations are added
+    kept.push_back(std::move(decl));
+    const ChooserDecl *d = &kept.back();
+    FormInfo info = formInfoOf(*d, QStringLiteral("chooser"));
+    info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
+        auto *w = new ChooserDialog(*d, owner);
+        w->setArguments(r.args);
+        return w;
+    };
+    registerDeclaredForm(info);
 }
 
 } // namespace vendrel::client::frames

@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chooser dialog frame: single pick (a double click or 确定 on the current row) or
 // multi pick (the marked rows); Confirmed only with a non-empty list; 新增 and 修改 on
-// the spot write into the chooser's own rows through the record editor.
+// the spot write into the chooser's own rows through the record editor (or a
+// registered editor of another area).
+//
+// A double click chooses only after a click on a cell: a click on a column title
+// sorts and disarms it until the next cell click. The caller's arguments (FormRequest
+// args, or properties set before the dialog is shown) are read by argument(); after
+// a single pick the dialog's properties "confirmed" and "chosenRow" (the current
+// row's columns) hold the result for callers that opened it by its form class.
 #pragma once
 
 #include "client/frames/framecore.h"
 
 #include <QSet>
+#include <QVariantMap>
 
 class QLineEdit;
 
@@ -26,9 +34,13 @@ public:
     QList<qint64> chosenIds() const { return m_chosen; }
     RowSet &rows() { return *m_rows; }
     void setMark(int row, bool on);
+    void setArguments(const QVariantMap &args) { m_args = args; }
+    // A caller's argument: from the request, else a property of that name.
+    QVariant argument(const QString &name) const;
 
     void load();
     void confirm();
+    void search(); // loads with the search text; the caret back at its end
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -44,8 +56,10 @@ private:
     QLineEdit *m_search = nullptr;
     QSet<QString> m_marks;
     QList<qint64> m_chosen;
+    QVariantMap m_args;
     bool m_confirmed = false;
     bool m_loaded = false;
+    bool m_armed = false; // a cell was clicked since the last title click
 };
 
 struct ChooserRegistrar {

@@ -232,6 +232,24 @@ struct ChooserDecl {
     QString rightItem;
     EditorDecl editor; // no fields: no 新增 / 修改
     QString emptyChoiceText = QStringLiteral("请先选择记录！");
+    // 新增 and 修改 through a registered editor of another area in place of a declared
+    // one: opened with the arguments "editMode" (0 new, 1 the current row) and
+    // "listRows" (the chooser's rows, which the editor writes its saves into) besides
+    // editorArgs; without it registered, the "not available yet" text.
+    QString editorClass;
+    QVariantMap editorArgs;
+    RowTest redText;            // rows written in red, also when selected
+    bool ownStoresOnly = false; // the condition through withOwnStores (a store list)
+    QString searchLabel;        // "模糊查询：" before the search box
+    QString searchButton;       // "查询(&F)": a button beside the search box that searches
+    // Rows the dialog fetches itself in place of the numbered query (a price list
+    // through AA_GetPrice): false when the fetch failed (the list stays empty).
+    std::function<bool(FrameWindow &form, RowSet &rows)> loadRows;
+    // Columns computed on the client, added to the rows once.
+    std::function<void(RowSet &rows)> prepareRows;
+    bool emptyConfirmCloses = false; // 确定 on an empty list closes with nothing chosen
+    QSize minimumSize;
+    QString reachedFrom; // the forms that open it (for the walker's coverage)
     QSize size{520, 400};
     bool testOnly = false;
 };

@@ -192,6 +192,8 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
         info.fields = d.editor.fields;
     if constexpr (requires { d.rightItem; })
         info.rightItem = d.rightItem;
+    if constexpr (requires { d.reachedFrom; })
+        info.reachedFrom = d.reachedFrom;
     info.testOnly = d.testOnly;
     return info;
 }
