@@ -133,7 +133,7 @@ Registrar::Registrar(std::initializer_list<BillRule> rules)
         Registry::instance().add(r);
 }
 
-Registrar::Registrar(std::initializer_list<Reference> references)
+References::References(std::initializer_list<Reference> references)
 {
     for (const Reference &r : references)
         Registry::instance().add(r);

@@ -91,11 +91,11 @@ struct Rule {
 // schema does not have yet is passed over, so an area may declare the references to
 // its tables before the naming tables exist.
 //
-//   static const vendrel::server::tables::Registrar refs({
+//   static const vendrel::server::tables::References refs({
 //       {.table = "aa_goodstype", .by = "aa_goods", .column = "goodstypeid",
 //        .message = "该类别已被使用，不能删除！"},
 //   });
-inline const QString kReferencedText = QStringLiteral("该记录已被使用，不能删除！");
+inline const QString kReferencedText = QStringLiteral("该数据已被使用，不能删除！");
 struct Reference {
     QString table{};   // whose rows are named
     QString by{};      // the naming table (the table itself for a parent column)
@@ -138,7 +138,10 @@ private:
 struct Registrar {
     Registrar(std::initializer_list<Rule> rules);
     Registrar(std::initializer_list<BillRule> rules);
-    Registrar(std::initializer_list<Reference> references);
+};
+
+struct References {
+    References(std::initializer_list<Reference> references);
 };
 
 // A write that the tables' rules refuse: the method fails with its default text and

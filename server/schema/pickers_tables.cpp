@@ -17,13 +17,12 @@ VENDREL_SCHEMA_STEP(acc_0620_pickers_company_fullname, AccountSet, "0620-pickers
 // same way beside their tables.
 namespace {
 
-using vendrel::server::tables::Reference;
-using vendrel::server::tables::Registrar;
+using vendrel::server::tables::References;
 
 const QString kHasChildren = QStringLiteral("该类别包含下级分类，请先删除下级分类！");
 const QString kClassInUse = QStringLiteral("该类别已被使用，不能删除！");
 
-const Registrar treeReferences({
+const References treeReferences({
     {.table = "aa_customertype", .by = "aa_customertype", .column = "parentid", .message = kHasChildren},
     {.table = "aa_providertype", .by = "aa_providertype", .column = "parentid", .message = kHasChildren},
     {.table = "aa_goodstype", .by = "aa_goodstype", .column = "parentid", .message = kHasChildren},
