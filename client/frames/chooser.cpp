@@ -109,12 +109,6 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
     resize(decl.size.expandedTo(decl.minimumSize));
 }
 
-QVariant ChooserDialog::argument(const QString &name) const
-{
-    const auto it = m_args.constFind(name);
-    return it != m_args.constEnd() ? *it : property(name.toUtf8().constData());
-}
-
 void ChooserDialog::search()
 {
     load();
@@ -129,6 +123,8 @@ void ChooserDialog::showEvent(QShowEvent *e)
         return;
     m_loaded = true;
     load();
+    if (m_search)
+        m_search->setFocus();
 }
 
 void ChooserDialog::load()
@@ -170,7 +166,7 @@ void ChooserDialog::setMark(int row, bool on)
 void ChooserDialog::confirm()
 {
     if (m_rows->isEmpty()) {
-        if (m_decl.emptyConfirmCloses)
+        if (m_decl.emptyChoiceText.isEmpty()) // never refuses: closes with nothing chosen
             close();
         return;
     }
@@ -219,16 +215,7 @@ void ChooserDialog::openEditor(int mode)
 
 ChooserRegistrar::ChooserRegistrar(ChooserDecl decl)
 {
-    static std::deque<ChooserDecl> kept; // addresses stay valid as declarations are added
-    kept.push_back(std::move(decl));
-    const ChooserDecl *d = &kept.back();
-    FormInfo info = formInfoOf(*d, QStringLiteral("chooser"));
-    info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
-        auto *w = new ChooserDialog(*d, owner);
-        w->setArguments(r.args);
-        return w;
-    };
-    registerDeclaredForm(info);
+    registerFrame<ChooserDialog>(std::move(decl), QStringLiteral("chooser"));
 }
 
 } // namespace vendrel::client::frames

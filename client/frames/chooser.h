@@ -6,15 +6,14 @@
 //
 // A double click chooses only after a click on a cell: a click on a column title
 // sorts and disarms it until the next cell click. The caller's arguments (FormRequest
-// args, or properties set before the dialog is shown) are read by argument(); after
-// a single pick the dialog's properties "confirmed" and "chosenRow" (the current
-// row's columns) hold the result for callers that opened it by its form class.
+// args) are the dialog's properties; after a single pick its properties "confirmed"
+// and "chosenRow" (the current row's columns) hold the result for callers that opened
+// it by its form class.
 #pragma once
 
 #include "client/frames/framecore.h"
 
 #include <QSet>
-#include <QVariantMap>
 
 class QLineEdit;
 
@@ -34,9 +33,6 @@ public:
     QList<qint64> chosenIds() const { return m_chosen; }
     RowSet &rows() { return *m_rows; }
     void setMark(int row, bool on);
-    void setArguments(const QVariantMap &args) { m_args = args; }
-    // A caller's argument: from the request, else a property of that name.
-    QVariant argument(const QString &name) const;
 
     void load();
     void confirm();
@@ -56,7 +52,6 @@ private:
     QLineEdit *m_search = nullptr;
     QSet<QString> m_marks;
     QList<qint64> m_chosen;
-    QVariantMap m_args;
     bool m_confirmed = false;
     bool m_loaded = false;
     bool m_armed = false; // a cell was clicked since the last title click

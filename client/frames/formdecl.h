@@ -25,6 +25,7 @@ class RowSet;
 
 namespace vendrel::client::frames {
 
+class ChooserDialog;
 class FrameWindow;
 class RecordEditor;
 
@@ -231,6 +232,8 @@ struct ChooserDecl {
     QString table; // written by the on-the-spot editor
     QString rightItem;
     EditorDecl editor; // no fields: no 新增 / 修改
+    // Shown when 确定 finds nothing to choose. Empty: 确定 never refuses; on an empty list
+    // the dialog closes with nothing chosen.
     QString emptyChoiceText = QStringLiteral("请先选择记录！");
     // 新增 and 修改 through a registered editor of another area in place of a declared
     // one: opened with the arguments "editMode" (0 new, 1 the current row) and
@@ -244,10 +247,9 @@ struct ChooserDecl {
     QString searchButton;       // "查询(&F)": a button beside the search box that searches
     // Rows the dialog fetches itself in place of the numbered query (a price list
     // through AA_GetPrice): false when the fetch failed (the list stays empty).
-    std::function<bool(FrameWindow &form, RowSet &rows)> loadRows;
+    std::function<bool(ChooserDialog &dialog, RowSet &rows)> loadRows;
     // Columns computed on the client, added to the rows once.
     std::function<void(RowSet &rows)> prepareRows;
-    bool emptyConfirmCloses = false; // 确定 on an empty list closes with nothing chosen
     QSize minimumSize;
     QString reachedFrom; // the forms that open it (for the walker's coverage)
     QSize size{520, 400};

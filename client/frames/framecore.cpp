@@ -268,4 +268,10 @@ void registerDeclaredForm(const FormInfo &info)
     FormRegistry::registerForm(info.formClass, info.factory);
 }
 
+void setArguments(QObject *window, const QVariantMap &args)
+{
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        window->setProperty(it.key().toUtf8().constData(), it.value());
+}
+
 } // namespace vendrel::client::frames

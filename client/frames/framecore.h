@@ -166,6 +166,8 @@ public:
 
 // Registers a declared form with FormRegistry and the walker's catalogue.
 void registerDeclaredForm(const FormInfo &info);
+// A request's arguments as the window's properties (its public fields).
+void setArguments(QObject *window, const QVariantMap &args);
 
 // What the walker reads of a list-like declaration (catalogue, paged list, chooser,
 // desk): its query, shown columns (without the client's mark column), table, key,
@@ -192,21 +194,26 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
         info.fields = d.editor.fields;
     if constexpr (requires { d.rightItem; })
         info.rightItem = d.rightItem;
+    info.testOnly = d.testOnly;
     if constexpr (requires { d.reachedFrom; })
         info.reachedFrom = d.reachedFrom;
-    info.testOnly = d.testOnly;
     return info;
 }
 
 // Keeps a declaration for the program's life and registers the frame that shows it
-// (made as Frame(declaration, owner)).
+// (made as Frame(declaration, owner)). The request's arguments become the window's
+// properties, where a declaration's hooks read its public fields.
 template <typename Frame, typename Decl> void registerFrame(Decl decl, const QString &frame)
 {
     static std::deque<Decl> kept; // addresses stay valid as declarations are added
     kept.push_back(std::move(decl));
     const Decl *d = &kept.back();
     FormInfo info = formInfoOf(*d, frame);
-    info.factory = [d](const FormRequest &, QWidget *owner) -> QWidget * { return new Frame(*d, owner); };
+    info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
+        auto *w = new Frame(*d, owner);
+        setArguments(w, r.args);
+        return w;
+    };
     registerDeclaredForm(info);
 }
 
