@@ -6,8 +6,8 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/frames/recordeditor.h"
 #include "client/frames/pickers.h"
+#include "client/frames/recordeditor.h"
 #include "client/frames/rowstyle.h"
 
 #include <QHBoxLayout>

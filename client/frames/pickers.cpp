@@ -167,7 +167,7 @@ void PickerCombo::place()
         m_grid->view()->setFocusPolicy(Qt::NoFocus);
         m_grid->setFocusPolicy(Qt::NoFocus);
         m_grid->view()->setHorizontalScrollBarPolicy(m_profile.horizontalScroll ? Qt::ScrollBarAsNeeded
-                                                                                 : Qt::ScrollBarAlwaysOff);
+                                                                                : Qt::ScrollBarAlwaysOff);
         if (m_profile.columns.size() == 1)
             m_grid->view()->horizontalHeader()->setStretchLastSection(true);
         if (m_profile.redText)

@@ -24,12 +24,11 @@ void addStoreTexts(RowSet &rows)
         const int f = rs.fieldIndex(u"typeflag");
         return f >= 0 && rs.storageValue(storage, f).toInt() != 0 ? QStringLiteral("废品") : QStringLiteral("良品");
     });
-    rows.addCalculatedField({QStringLiteral("by_companyflag"), FieldType::String, 10},
-                            [](const RowSet &rs, int storage) {
-                                const int f = rs.fieldIndex(u"companyflag");
-                                return f >= 0 && rs.storageValue(storage, f).toInt() != 0 ? QStringLiteral("员工库")
-                                                                                          : QStringLiteral("公司库");
-                            });
+    rows.addCalculatedField({QStringLiteral("by_companyflag"), FieldType::String, 10}, [](const RowSet &rs,
+                                                                                          int storage) {
+        const int f = rs.fieldIndex(u"companyflag");
+        return f >= 0 && rs.storageValue(storage, f).toInt() != 0 ? QStringLiteral("员工库") : QStringLiteral("公司库");
+    });
 }
 
 // A store of waste goods is written in red.

@@ -86,16 +86,16 @@ const struct DialogsRegistrar {
     {
         // Not in the walker's catalogue: the dialog closes only by its buttons, which
         // the walker's close would not press.
-        FormRegistry::registerForm(QStringLiteral("TForm_AA_ShowBillInfo"),
-                                   [](const FormRequest &r, QWidget *owner) -> QWidget * {
-                                       const bool report = r.args.value(QStringLiteral("report")).toBool();
-                                       auto *d = new BatchResultDialog(
-                                           report ? BatchResultDialog::Use::Report : BatchResultDialog::Use::Question,
-                                           r.args.value(QStringLiteral("succeeded")).toStringList(),
-                                           r.args.value(QStringLiteral("failed")).toStringList(), owner);
-                                       d->setProperty("confirmed", false);
-                                       return d;
-                                   });
+        FormRegistry::registerForm(
+            QStringLiteral("TForm_AA_ShowBillInfo"), [](const FormRequest &r, QWidget *owner) -> QWidget * {
+                const bool report = r.args.value(QStringLiteral("report")).toBool();
+                auto *d =
+                    new BatchResultDialog(report ? BatchResultDialog::Use::Report : BatchResultDialog::Use::Question,
+                                          r.args.value(QStringLiteral("succeeded")).toStringList(),
+                                          r.args.value(QStringLiteral("failed")).toStringList(), owner);
+                d->setProperty("confirmed", false);
+                return d;
+            });
 
         FormInfo mode;
         mode.formClass = QStringLiteral("TForm_AA_Servicetype_Select1");

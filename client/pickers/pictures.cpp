@@ -236,10 +236,18 @@ private:
     void page(int which)
     {
         switch (which) {
-        case 0: m_rows->first(); break;
-        case 1: m_rows->prior(); break;
-        case 2: m_rows->next(); break;
-        default: m_rows->last(); break;
+        case 0:
+            m_rows->first();
+            break;
+        case 1:
+            m_rows->prior();
+            break;
+        case 2:
+            m_rows->next();
+            break;
+        default:
+            m_rows->last();
+            break;
         }
         showCounters();
         showCurrent();

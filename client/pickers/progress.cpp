@@ -52,8 +52,8 @@ QVariantList progressDeliveryRequest(qint64 orderId, const QString &set, qint64 
 
 QString orderKeyColumn(int orderKind)
 {
-    static const QString keys[] = {QStringLiteral("expressid"), QStringLiteral("installid"),
-                                   QStringLiteral("repairid"), QStringLiteral("engineeringid")};
+    static const QString keys[] = {QStringLiteral("expressid"), QStringLiteral("installid"), QStringLiteral("repairid"),
+                                   QStringLiteral("engineeringid")};
     return orderKind >= 0 && orderKind <= 3 ? keys[orderKind] : QString();
 }
 
@@ -71,9 +71,8 @@ public:
         : FrameWindow(owner), m_kind(args.value(QStringLiteral("orderKind")).toInt()),
           m_action(args.value(QStringLiteral("progressAction")).toInt()),
           m_rows(qobject_cast<RowSet *>(args.value(QStringLiteral("listRows")).value<QObject *>())),
-          m_plan(new PickerCombo(PickerProfile::oneColumn(kServicePlanQuery, QStringLiteral("serviceplanid"),
-                                                          kPlanNotFound),
-                                 this)),
+          m_plan(new PickerCombo(
+              PickerProfile::oneColumn(kServicePlanQuery, QStringLiteral("serviceplanid"), kPlanNotFound), this)),
           m_remark(new QLineEdit(this))
     {
         setObjectName(QStringLiteral("TForm_AA_Serviceplan_Select1"));

@@ -140,9 +140,9 @@ bool isJpegPicture(const QByteArray &b)
         // Entropy-coded data up to the next marker that is neither a stuffed zero nor
         // a restart marker.
         const qsizetype data = i;
-        while (i + 1 < b.size() && !(quint8(b[i]) == 0xFF && quint8(b[i + 1]) != 0x00 &&
-                                     !(quint8(b[i + 1]) >= 0xD0 && quint8(b[i + 1]) <= 0xD7) &&
-                                     quint8(b[i + 1]) != 0xFF))
+        while (i + 1 < b.size() &&
+               !(quint8(b[i]) == 0xFF && quint8(b[i + 1]) != 0x00 &&
+                 !(quint8(b[i + 1]) >= 0xD0 && quint8(b[i + 1]) <= 0xD7) && quint8(b[i + 1]) != 0xFF))
             ++i;
         if (i + 1 >= b.size() || i == data)
             return false;

@@ -223,7 +223,8 @@ VENDREL_METHOD(AA_EditPic)
             return refuse(QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(kind),
                           kNoRight);
     } catch (const std::exception &e) {
-        return refuse(QStringLiteral("the operator's rights could not be read: ") + QString::fromUtf8(e.what()).left(100),
+        return refuse(QStringLiteral("the operator's rights could not be read: ") +
+                          QString::fromUtf8(e.what()).left(100),
                       defaultText);
     }
     const QByteArray bytes = action <= 1 ? c.bytesArg(1) : QByteArray();

@@ -32,7 +32,7 @@ struct TreeKind {
     const char *item; // add item+"03", modify "04", delete "05"
 };
 const TreeKind kTrees[] = {
-    {"aa_servicetype", "servicetypeid", "01012"}, {"aa_customertype", "customertypeid", "02001"},
+    {"aa_servicetype", "servicetypeid", "01012"},   {"aa_customertype", "customertypeid", "02001"},
     {"aa_providertype", "providertypeid", "02004"}, {"aa_goodstype", "goodstypeid", "22001"},
     {"oa_studytype", "studytypeid", "24019"},       {"st_assetstype", "assetstypeid", "22025"},
 };
@@ -60,16 +60,19 @@ protected:
     // AA_Tree1 with the one array its mode names.
     Answer tree(int mode, const QStringList &request)
     {
-        return call(AA_Tree1, {mode, texts(mode == 0 ? request : QStringList(6)),
-                               texts(mode == 1 ? request : QStringList(8)), texts(mode == 2 ? request : QStringList(2)),
-                               QVariant()});
+        return call(AA_Tree1,
+                    {mode, texts(mode == 0 ? request : QStringList(6)), texts(mode == 1 ? request : QStringList(8)),
+                     texts(mode == 2 ? request : QStringList(2)), QVariant()});
     }
     Answer insertNode(const QString &table, const QString &key, const QString &name, const QString &code,
                       qint64 parent = -1)
     {
-        auto q = [](QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
-        return tree(0, {table, q(name) + QLatin1Char(',') + q(name.left(10)) + QLatin1Char(',') + q(code) +
-                                   QLatin1Char(',') + QString::number(parent),
+        auto q = [](QString s) {
+            return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        };
+        return tree(0, {table,
+                        q(name) + QLatin1Char(',') + q(name.left(10)) + QLatin1Char(',') + q(code) + QLatin1Char(',') +
+                            QString::number(parent),
                         QStringLiteral("tablecode=") + q(code), key, QString::number(parent), ""});
     }
     Answer deleteRows(const QString &table, const QString &condition)
@@ -95,7 +98,8 @@ protected:
         const QString name = QStringLiteral("树员%1").arg(++n);
         const qint64 staff =
             acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
-        const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
+        const qint64 group =
+            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
         for (const QString &c : codes)
             acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
         acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
@@ -279,7 +283,8 @@ TEST_P(PickersServer, OrderPicturesNeedWholeJpegsAndThePictureRight)
             EXPECT_EQ(a.result.value(0), QStringLiteral("图片有误，只能保存JPEG格式的图片！"));
             EXPECT_EQ(logLines(), before + 1);
         }
-        const qint64 first = count(QStringLiteral("select min(picid) from aa_pic where %1=7").arg(QLatin1String(k.owner)));
+        const qint64 first =
+            count(QStringLiteral("select min(picid) from aa_pic where %1=7").arg(QLatin1String(k.owner)));
         a = editPicture({k.kind, "1", "7", QString::number(first), "c.jpg", "1", ""}, QByteArray("\xff\xd8\xff", 3));
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_EQ(acc().scalar("select name from aa_pic where picid=?", {first}).toString(), "a.jpg");

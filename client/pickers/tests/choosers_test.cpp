@@ -100,14 +100,19 @@ TEST(PickerProfiles, ColumnsAreNamedByTheHost)
         bool scroll;
     } cases[] = {
         {"staff", PickerProfile::staff(" a.useflag=0", "x"), {"tablecode:60", "name:100"}, false},
-        {"customers", PickerProfile::companies(CompanyColumns::Customer, " a.customer=1", "x"), {"name:100", "adr:400"},
+        {"customers",
+         PickerProfile::companies(CompanyColumns::Customer, " a.customer=1", "x"),
+         {"name:100", "adr:400"},
          true},
-        {"partners", PickerProfile::companies(CompanyColumns::Partner, " a.provider=1", "x"),
-         {"tablecode:60", "name:300"}, false},
+        {"partners",
+         PickerProfile::companies(CompanyColumns::Partner, " a.provider=1", "x"),
+         {"tablecode:60", "name:300"},
+         false},
         // A customer list whose base condition happens to mention "shop=1" keeps its columns.
         {"customers, shop=1 in a text",
          PickerProfile::companies(CompanyColumns::Customer, " a.customer=1 and a.adr<>'shop=1'", "x"),
-         {"name:100", "adr:400"}, true},
+         {"name:100", "adr:400"},
+         true},
         {"tree", PickerProfile::tree(29, "servicetypeid", "x"), {"name:100", "tablecode:40", "levelcode:120"}, false},
         {"stores", PickerProfile::stores(" a.useflag=0", "x"), {"name:176"}, false},
     };
@@ -216,8 +221,8 @@ TEST_P(Choosers, StoreChooserOwnStoresRedWasteAndAddedRows)
         seen = {{"editMode", e->property("editMode")}};
         auto *rows = qobject_cast<RowSet *>(e->property("listRows").value<QObject *>());
         if (standIn && rows) {
-            const qint64 id = server->insert("insert into aa_store (name, typeflag, useflag) values ('三号库', 0, 0)",
-                                             {}, "storeid");
+            const qint64 id =
+                server->insert("insert into aa_store (name, typeflag, useflag) values ('三号库', 0, 0)", {}, "storeid");
             const int row = rows->appendRow();
             rows->setValue(row, u"storeid", id);
             rows->setValue(row, u"name", "三号库");
@@ -275,14 +280,11 @@ TEST_P(Choosers, PriceChooserSendsItsRequestAndAFailureLeavesNothing)
 {
     const qint64 goods = server->insert("insert into aa_goods (name, saleprice) values ('空调', 3000)", {}, "goodsid");
     ScriptedCalls calls(*session);
-    auto d = open<ChooserDialog>("TForm_AA_Price_Select1", {{"goodsId", goods},
-                                                            {"priceBillKind", 3},
-                                                            {"priceColumn", 1},
-                                                            {"partnerId", 12}});
+    auto d = open<ChooserDialog>("TForm_AA_Price_Select1",
+                                 {{"goodsId", goods}, {"priceBillKind", 3}, {"priceColumn", 1}, {"partnerId", 12}});
     ASSERT_TRUE(d);
-    EXPECT_EQ(calls.lastRequest(AA_GetPrice),
-              (QStringList{"0", "0", "3", "1", QString::number(goods), "12",
-                           QString::number(clientContext().currentStaffId()), ""}));
+    EXPECT_EQ(calls.lastRequest(AA_GetPrice), (QStringList{"0", "0", "3", "1", QString::number(goods), "12",
+                                                           QString::number(clientContext().currentStaffId()), ""}));
     EXPECT_FALSE(d->rows().isEmpty());
     // Refresh after a failure: the list is empty and 确定 closes with nothing chosen.
     calls.refuse(AA_GetPrice, "价格取不到");

@@ -102,8 +102,8 @@ TEST(PictureRequests, PageButtonsAndExportNames)
     const struct {
         QString chosen, written;
     } names[] = {
-        {"/tmp/a.jpg", "/tmp/a.jpg"},   {"/tmp/a.JPG", "/tmp/a.JPG"},  {"/tmp/a.jpeg", "/tmp/a.jpeg"},
-        {"/tmp/a.JPEG", "/tmp/a.JPEG"}, {"/tmp/a", "/tmp/a.jpg"},      {"/tmp/a.jpg.txt", "/tmp/a.jpg.txt.jpg"},
+        {"/tmp/a.jpg", "/tmp/a.jpg"},       {"/tmp/a.JPG", "/tmp/a.JPG"}, {"/tmp/a.jpeg", "/tmp/a.jpeg"},
+        {"/tmp/a.JPEG", "/tmp/a.JPEG"},     {"/tmp/a", "/tmp/a.jpg"},     {"/tmp/a.jpg.txt", "/tmp/a.jpg.txt.jpg"},
         {"/tmp/x.jpgs", "/tmp/x.jpgs.jpg"},
     };
     for (const auto &n : names)

@@ -39,8 +39,10 @@ protected:
         if (!server)
             return;
         seen().clear();
-        desk.setFields({{"repairid", FieldType::Integer}, {"expressid", FieldType::Integer},
-                        {"by_serviceplan", FieldType::String}, {"serviceplanid", FieldType::Integer},
+        desk.setFields({{"repairid", FieldType::Integer},
+                        {"expressid", FieldType::Integer},
+                        {"by_serviceplan", FieldType::String},
+                        {"serviceplanid", FieldType::Integer},
                         {"serviceplanremark", FieldType::String}});
         desk.appendRow({QVariant(41), QVariant(42), QVariant("待上门"), QVariant(3), QVariant("周一")});
         desk.acceptChanges();
@@ -49,10 +51,9 @@ protected:
     // The dialog of a desk, shown; runs a driver and answers what it left.
     std::unique_ptr<QDialog> openDialog(int orderKind, int action)
     {
-        return open<QDialog>("TForm_AA_Serviceplan_Select1",
-                             {{"orderKind", orderKind},
-                              {"progressAction", action},
-                              {"listRows", QVariant::fromValue<QObject *>(&desk)}});
+        return open<QDialog>("TForm_AA_Serviceplan_Select1", {{"orderKind", orderKind},
+                                                              {"progressAction", action},
+                                                              {"listRows", QVariant::fromValue<QObject *>(&desk)}});
     }
     static PickerCombo *plan(QDialog *d) { return d->findChild<PickerCombo *>("ComboBox1"); }
 
@@ -174,8 +175,8 @@ TEST_P(ProgressDialogTest, DeliveryOrdersGoThroughTheBillSave)
     namespace bills = vendrel::server::bills;
     bills::registerKind(bills::Delivery, kDeliveryAction, bills::Step::Edit, "pickers_test_ex_edit");
     bills::registerKind(bills::Delivery, kDeliveryAction, bills::Step::Audit, "pickers_test_ex_step");
-    server::tables::Registry::instance().add(server::tables::BillRule{
-        .family = bills::Delivery, .kind = kDeliveryAction, .change = {"*"}, .audit = {"*"}});
+    server::tables::Registry::instance().add(
+        server::tables::BillRule{.family = bills::Delivery, .kind = kDeliveryAction, .change = {"*"}, .audit = {"*"}});
 
     auto d = openDialog(0, kDeliveryAction);
     ASSERT_TRUE(d);
