@@ -44,6 +44,32 @@ const struct TreeFormRegistrar {
             return f;
         };
         registerDeclaredForm(info);
+
+        // The node editor, opened by the tree form: arguments treeKind, nodeEditMode (0
+        // sibling, 1 child, 2 modify), parentId and parentText, and for a modify nodeId,
+        // name, code and oldLevelcode; property "saved" after a save.
+        FormInfo node;
+        node.formClass = QStringLiteral("TForm_AA_Tree_Edit");
+        node.frame = QStringLiteral("editor");
+        node.caption = QStringLiteral("分类资料");
+        node.args = {{QStringLiteral("treeKind"), 28}, {QStringLiteral("nodeEditMode"), 1}};
+        node.reachedFrom = QStringLiteral("TForm_AA_Tree");
+        node.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
+            const QVariantMap &a = r.args;
+            const TreeKindInfo *k = treeKindInfo(a.value(QStringLiteral("treeKind")).toInt());
+            const int mode = a.value(QStringLiteral("nodeEditMode")).toInt();
+            if (!k || mode < TreeNodeEditor::Sibling || mode > TreeNodeEditor::Modify)
+                return nullptr;
+            TreeNodeEditor::Node n;
+            n.id = a.value(QStringLiteral("nodeId")).toLongLong();
+            n.parentId = a.value(QStringLiteral("parentId"), -1).toLongLong();
+            n.parentText = a.value(QStringLiteral("parentText")).toString();
+            n.name = a.value(QStringLiteral("name")).toString();
+            n.code = a.value(QStringLiteral("code")).toString();
+            n.levelcode = a.value(QStringLiteral("oldLevelcode")).toString();
+            return new TreeNodeEditor(*k, TreeNodeEditor::Mode(mode), n, owner);
+        };
+        registerDeclaredForm(node);
     }
 } treeForm;
 } // namespace
