@@ -207,6 +207,7 @@ void ChooserDialog::openEditor(int mode)
     r.formClass = m_decl.editorClass;
     r.args = m_decl.editorArgs;
     r.args.insert(QStringLiteral("editMode"), mode);
+    r.args.insert(QStringLiteral("EditMode"), mode); // the editors' public field as they name it
     r.args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
     std::unique_ptr<QWidget> w(f(r, this));
     if (auto *d = qobject_cast<QDialog *>(w.get()))

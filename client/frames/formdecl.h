@@ -236,7 +236,7 @@ struct ChooserDecl {
     // the dialog closes with nothing chosen.
     QString emptyChoiceText = QStringLiteral("请先选择记录！");
     // 新增 and 修改 through a registered editor of another area in place of a declared
-    // one: opened with the arguments "editMode" (0 new, 1 the current row) and
+    // one: opened with the arguments "editMode" and "EditMode" (0 new, 1 the current row) and
     // "listRows" (the chooser's rows, which the editor writes its saves into) besides
     // editorArgs; without it registered, the "not available yet" text.
     QString editorClass;
