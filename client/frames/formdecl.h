@@ -248,8 +248,10 @@ struct ChooserDecl {
     // Rows the dialog fetches itself in place of the numbered query (a price list
     // through AA_GetPrice): false when the fetch failed (the list stays empty).
     std::function<bool(ChooserDialog &dialog, RowSet &rows)> loadRows;
-    // Columns computed on the client, added to the rows once.
+    // Columns computed on the client, added to the rows once; clientColumns names them
+    // (no query answers them).
     std::function<void(RowSet &rows)> prepareRows;
+    QStringList clientColumns;
     QSize minimumSize;
     QString reachedFrom; // the forms that open it (for the walker's coverage)
     QSize size{520, 400};

@@ -170,8 +170,8 @@ void registerDeclaredForm(const FormInfo &info);
 void setArguments(QObject *window, const QVariantMap &args);
 
 // What the walker reads of a list-like declaration (catalogue, paged list, chooser,
-// desk): its query, shown columns (without the client's mark column), table, key,
-// editor fields and rights.
+// desk): its query, shown columns (without the client's mark and computed columns),
+// table, key, editor fields and rights.
 template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame)
 {
     FormInfo info;
@@ -184,6 +184,9 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
     for (const Column &c : d.columns) {
         if constexpr (requires { d.markField; })
             if (c.field == d.markField)
+                continue;
+        if constexpr (requires { d.clientColumns; })
+            if (d.clientColumns.contains(c.field))
                 continue;
         info.columns << c.field;
     }

@@ -13,7 +13,6 @@
 #include "client/frames/rowstyle.h"
 #include "client/frames/tests/frametest.h"
 #include "client/login/shell.h"
-#include "server/queries/catalogue.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -37,21 +36,6 @@ QStringList fieldsOf(const PickerProfile &p)
     return out;
 }
 
-// The store and storage-place lists belong to the catalogue areas; until they are
-// registered the tests stand in with the columns the choosers read.
-void standInQuery(int number, const char *from, const char *key)
-{
-    if (server::queries::Catalogue::instance().find(number))
-        return;
-    server::queries::Entry e;
-    e.number = number;
-    e.select = QStringLiteral("a.*");
-    e.from = QString::fromLatin1(from) + QStringLiteral(" a");
-    e.aliases = {{QStringLiteral("a"), QString::fromLatin1(from)}};
-    e.orderBy = QStringLiteral("a.") + QString::fromLatin1(key);
-    server::queries::Catalogue::instance().add(e);
-}
-
 class Choosers : public LiveServerTest {
 protected:
     void SetUp() override
@@ -60,8 +44,6 @@ protected:
         if (!server)
             return;
         PickerCombo::defaultSearchDelay() = 0;
-        standInQuery(kStoresQuery, "aa_store", "storeid");
-        standInQuery(5, "aa_storearea", "storeareaid");
     }
     qint64 store(const QString &name, int typeflag, int useflag)
     {
