@@ -52,6 +52,7 @@ const ChooserRegistrar storeChooser({
     .redText = wasteStore,
     .ownStoresOnly = true,
     .prepareRows = addStoreTexts,
+    .clientColumns = {"by_typeflag", "by_companyflag"},
     .minimumSize = {430, 500},
     .reachedFrom = "the store column of the sales, purchase, stock, assembly, engineering and delivery bills",
     .size = {430, 500},
