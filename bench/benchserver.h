@@ -12,6 +12,16 @@
 
 namespace vendrel::bench {
 
+// A server on the embedded database in home/data.
+inline server::ServerOptions embeddedServer(const QString &home)
+{
+    server::ServerOptions opt;
+    opt.home = home;
+    opt.dbServer.backend = db::Backend::SQLite;
+    opt.dbServer.path = home + QStringLiteral("/data");
+    return opt;
+}
+
 // Serves `server` and connects `conn`; the connection's first check opens the account
 // set `dbName` (at `account`) as operator 1, as a finished login would. Null (with
 // the reason) when the connection fails.

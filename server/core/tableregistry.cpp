@@ -80,21 +80,13 @@ void Registry::add(const Rule &r) { m_rules.insert(lower(r.table), r); }
 
 void Registry::add(const BillRule &r) { m_bills.insert(billKey(r.family, r.kind), r); }
 
-void Registry::add(const Reference &r)
-{
-    for (Reference &x : m_references)
-        if (lower(x.table) == lower(r.table) && lower(x.by) == lower(r.by) && lower(x.column) == lower(r.column)) {
-            x = r;
-            return;
-        }
-    m_references.append(r);
-}
+void Registry::add(const Reference &r) { m_references.append(r); }
 
-QList<Reference> Registry::referencesTo(const QString &table) const
+QList<Reference> Registry::references(const QString &table) const
 {
     QList<Reference> out;
     for (const Reference &r : m_references)
-        if (lower(r.table) == lower(table.trimmed()))
+        if (r.table.compare(table.trimmed(), Qt::CaseInsensitive) == 0)
             out << r;
     return out;
 }
@@ -133,7 +125,7 @@ Registrar::Registrar(std::initializer_list<BillRule> rules)
         Registry::instance().add(r);
 }
 
-References::References(std::initializer_list<Reference> references)
+ReferenceRegistrar::ReferenceRegistrar(std::initializer_list<Reference> references)
 {
     for (const Reference &r : references)
         Registry::instance().add(r);
@@ -548,34 +540,6 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
     return QString();
 }
 
-QString referenceRefusal(ProcCall &p, const gate::Gate &g, const QString &table, const gate::Fragment &where)
-{
-    const QString key = keyColumn(g, table);
-    if (key.isEmpty())
-        return QString();
-    const db::Dialect &d = p.db.dialect();
-    const QString t = d.quoteIdent(table);
-    const QString cond = where.isEmpty() ? QStringLiteral("1 = 1") : where.sql;
-    // The keys of the rows the delete selects; the condition names the table unaliased.
-    const QString deleted = QStringLiteral("select %1.%2 from %1 where (%3)").arg(t, key, cond);
-    for (const Reference &r : Registry::instance().referencesTo(table)) {
-        const gate::Catalogue::Table *by = g.catalogue().table(lower(r.by));
-        if (!by || !by->column(lower(r.column)))
-            continue; // a table or column of a later schema
-        const QString byKey = keyColumn(g, lower(r.by));
-        QString sql = QStringLiteral("select count(*) from %1 r where r.%2 in (%3)")
-                          .arg(d.quoteIdent(lower(r.by)), lower(r.column), deleted);
-        QVariantList params = where.params;
-        if (lower(r.by) == lower(table)) {
-            sql += QStringLiteral(" and r.%1 not in (%2)").arg(byKey, deleted);
-            params += where.params;
-        }
-        if (p.db.scalar(sql, params).toLongLong() > 0)
-            return r.message.isEmpty() ? kReferencedText : r.message;
-    }
-    return QString();
-}
-
 bool namesUnique(const Rule &r, const QStringList &names)
 {
     for (const QStringList &cols : r.unique)
@@ -583,6 +547,55 @@ bool namesUnique(const Rule &r, const QStringList &names)
             if (contains(names, c))
                 return true;
     return false;
+}
+
+QVariantList selectedKeys(db::Connection &db, const QString &table, const QString &key, const gate::Fragment &where)
+{
+    QVariantList keys;
+    if (key.isEmpty())
+        return keys;
+    for (const auto &r : db.query(QStringLiteral("select %1 from %2 where %3")
+                                      .arg(key, db.dialect().quoteIdent(table), where.sql),
+                                  where.params)
+                             .rows)
+        keys << r.value(0);
+    return keys;
+}
+
+QString runCheck(ProcCall &p, const Rule &r, RowCheck check, Op op, const QString &key, const QStringList &names,
+                 const QVariantList &keys)
+{
+    if (!check)
+        return QString();
+    const Operator who = operatorOf(p.session, p.db);
+    return check(RowWrite{p, r, op, who, key, names, keys});
+}
+
+QString referenceRefusal(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys)
+{
+    const QList<Reference> refs = Registry::instance().references(r.table);
+    if (refs.isEmpty() || keys.isEmpty() || key.isEmpty())
+        return QString();
+    const auto g = gatecache::forConnection(p.db);
+    QStringList marks;
+    for (int i = 0; i < keys.size(); ++i)
+        marks << QStringLiteral("?");
+    for (const Reference &ref : refs) {
+        // References of tables a later area brings are passed over until it is there.
+        const gate::Catalogue::Table *t = g->catalogue().table(ref.by.toLower());
+        if (!t || !t->column(ref.column.toLower()))
+            continue;
+        QString sql = QStringLiteral("select count(*) from %1 where %2 in (%3)")
+                          .arg(p.db.dialect().quoteIdent(t->name), ref.column.toLower(), marks.join(QLatin1Char(',')));
+        QVariantList params = keys;
+        if (t->name.compare(r.table, Qt::CaseInsensitive) == 0) { // rows going with the ones they name
+            sql += QStringLiteral(" and %1 not in (%2)").arg(key, marks.join(QLatin1Char(',')));
+            params += keys;
+        }
+        if (p.db.scalar(sql, params).toLongLong() > 0)
+            return r.referencedText.arg(ref.use);
+    }
+    return QString();
 }
 
 // ---------------------------------------------------------------- bills

@@ -140,7 +140,7 @@ Rule treeRule(const char *table, const char *item)
     const QString i = QString::fromLatin1(item);
     return {.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
             .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .wholeTableDelete = true,
-            .tree = true};
+            .referencedText = "%1", .tree = true}; // each reference carries its whole refusal
 }
 
 // A catalogue of the base-data area: a list with 全部删除 and a unique name.
@@ -187,11 +187,7 @@ const Registrar baseRules({
      .remove = {"0100503", "0100504"}, .flags = {"useflag"}},
     {.table = "aa_department", .add = {"0101603"}, .change = {"0101604"}, .remove = {"0101605"},
      .flags = {"useflag"}, .unique = {{"name"}}},
-    // The staff editor's departments and stores.
-    {.table = "aa_staffdepartment", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
-     .remove = {"0101703", "0101704"}},
-    {.table = "aa_staffstore", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
-     .remove = {"0101703", "0101704"}},
+    // The staff editor's departments and stores: server/schema/staff_tables.cpp.
     {.table = "aa_brand", .add = {"0101803"}, .change = {"0101804"}, .remove = {"0101805"}, .flags = {"useflag"},
      .unique = {{"name"}}},
     // Machine files: their own directory, and the customer editor's device grid.

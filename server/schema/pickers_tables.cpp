@@ -17,22 +17,22 @@ VENDREL_SCHEMA_STEP(acc_0620_pickers_company_fullname, AccountSet, "0620-pickers
 // same way beside their tables.
 namespace {
 
-using vendrel::server::tables::References;
+using vendrel::server::tables::ReferenceRegistrar;
 
 const QString kHasChildren = QStringLiteral("该类别包含下级分类，请先删除下级分类！");
 const QString kClassInUse = QStringLiteral("该类别已被使用，不能删除！");
 
-const References treeReferences({
-    {.table = "aa_customertype", .by = "aa_customertype", .column = "parentid", .message = kHasChildren},
-    {.table = "aa_providertype", .by = "aa_providertype", .column = "parentid", .message = kHasChildren},
-    {.table = "aa_goodstype", .by = "aa_goodstype", .column = "parentid", .message = kHasChildren},
-    {.table = "aa_servicetype", .by = "aa_servicetype", .column = "parentid", .message = kHasChildren},
-    {.table = "oa_studytype", .by = "oa_studytype", .column = "parentid", .message = kHasChildren},
-    {.table = "st_assetstype", .by = "st_assetstype", .column = "parentid", .message = kHasChildren},
-    {.table = "aa_customertype", .by = "aa_company", .column = "customertypeid", .message = kClassInUse},
-    {.table = "aa_providertype", .by = "aa_company", .column = "providertypeid", .message = kClassInUse},
-    {.table = "aa_goodstype", .by = "aa_goods", .column = "goodstypeid", .message = kClassInUse},
-    {.table = "aa_servicetype", .by = "aa_service", .column = "servicetypeid", .message = kClassInUse},
+const ReferenceRegistrar treeReferences({
+    {.table = "aa_customertype", .by = "aa_customertype", .column = "parentid", .use = kHasChildren},
+    {.table = "aa_providertype", .by = "aa_providertype", .column = "parentid", .use = kHasChildren},
+    {.table = "aa_goodstype", .by = "aa_goodstype", .column = "parentid", .use = kHasChildren},
+    {.table = "aa_servicetype", .by = "aa_servicetype", .column = "parentid", .use = kHasChildren},
+    {.table = "oa_studytype", .by = "oa_studytype", .column = "parentid", .use = kHasChildren},
+    {.table = "st_assetstype", .by = "st_assetstype", .column = "parentid", .use = kHasChildren},
+    {.table = "aa_customertype", .by = "aa_company", .column = "customertypeid", .use = kClassInUse},
+    {.table = "aa_providertype", .by = "aa_company", .column = "providertypeid", .use = kClassInUse},
+    {.table = "aa_goodstype", .by = "aa_goods", .column = "goodstypeid", .use = kClassInUse},
+    {.table = "aa_servicetype", .by = "aa_service", .column = "servicetypeid", .use = kClassInUse},
 });
 
 } // namespace
