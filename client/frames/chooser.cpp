@@ -198,20 +198,11 @@ void ChooserDialog::openEditor(int mode)
         RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
         return;
     }
-    FormFactory f = FormRegistry::find(QString(), m_decl.editorClass);
-    if (!f) {
-        ShowMessage(this, NotAvailableText(m_decl.caption));
-        return;
-    }
-    FormRequest r;
-    r.formClass = m_decl.editorClass;
-    r.args = m_decl.editorArgs;
-    r.args.insert(QStringLiteral("editMode"), mode);
-    r.args.insert(QStringLiteral("EditMode"), mode); // the editors' public field as they name it
-    r.args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
-    std::unique_ptr<QWidget> w(f(r, this));
-    if (auto *d = qobject_cast<QDialog *>(w.get()))
-        RunDialog(d);
+    QVariantMap args = m_decl.editorArgs;
+    args.insert(QStringLiteral("editMode"), mode);
+    args.insert(QStringLiteral("EditMode"), mode); // the editors' public field as they name it
+    args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
+    runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
 }
 
 ChooserRegistrar::ChooserRegistrar(ChooserDecl decl)
