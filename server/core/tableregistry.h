@@ -97,6 +97,10 @@ struct Rule {
     // What must hold after a write of this table, checked at the end of the write in
     // the same transaction: an empty answer holds, a text is the refusal.
     QString (*invariant)(db::Connection &) = nullptr;
+    // A table whose SET lists the server reads its own way (the price formulas of the
+    // goods): answers the fragment as Gate::setList would (names: the assigned
+    // columns) or throws WriteRefused. Null: Gate::setList.
+    gate::Fragment (*setReader)(ProcCall &p, const gate::Gate &g, const Rule &r, const QString &text) = nullptr;
     // The table's own checks inside the write's transaction: before a change or delete
     // (with the rows its condition selects) and after an insert or change (with the
     // rows written).

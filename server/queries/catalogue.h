@@ -37,6 +37,9 @@ namespace vendrel::server::queries {
 struct Alias {
     QString alias;
     QString table;
+    // A computed relation (a derived table of the from clause) has no table: the
+    // columns a client's condition may name on it.
+    QList<gate::Column> columns{};
 };
 
 // The data scopes the server adds to a numbered query for the operator of the
@@ -86,6 +89,12 @@ struct Entry {
     bool paged = true;       // false: every request answers all rows
     QString mode1Select{};     // further select items of mode 1 (the pickers' display columns)
     QStringList columns{};     // columns the client reads from the rows (checked by the tests)
+    // A from clause made when the query runs (open bill lines that areas register),
+    // in place of from.
+    QString (*fromText)() = nullptr;
+    // Completes the rows of one answer (a page, or all rows) with figures computed for
+    // those rows only; adds its fields also when there are no rows.
+    void (*completeRows)(db::Connection &db, RowPacket &rows) = nullptr;
 };
 
 // The statement of one request, ready to run.
@@ -93,6 +102,7 @@ struct Statement {
     QString select;      // "select ... from ... where ... order by ..." without paging
     QString count;       // "select count(*) from ... where ..."
     QVariantList params; // of the condition, for both statements
+    QString from, where; // the from clause, and " where ..." (or empty)
 };
 
 class Catalogue {
