@@ -2,12 +2,15 @@
 // and a client connection whose session is already logged into an account set.
 #pragma once
 
+#include "bench/benchutil.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/frame.h"
 #include "server/core/serverhost.h"
 
+#include <QDir>
+#include <functional>
 #include <memory>
 
 namespace vendrel::bench {
@@ -20,6 +23,28 @@ inline server::ServerOptions embeddedServer(const QString &home)
     opt.dbServer.backend = db::Backend::SQLite;
     opt.dbServer.path = home + QStringLiteral("/data");
     return opt;
+}
+
+// The account set dbName of `server` (the system database prepared first), built by
+// `build` unless an earlier run left one whose bench_marker starts with `size`; build
+// writes that marker last.
+inline db::ConnectionSettings cachedAccountSet(server::AppServer &server, const QString &dbName, qint64 size,
+                                               const std::function<void(db::Connection &)> &build)
+{
+    QDir().mkpath(server.options().dbServer.path);
+    server.prepareSystemDatabase();
+    db::createDatabase(server.options().dbServer, dbName);
+    const db::ConnectionSettings account = server.databaseSettings(dbName);
+    auto db = db::Connection::open(account, QStringLiteral("bench-build"));
+    bool ready = false;
+    try {
+        const RowPacket marker = db->query(QStringLiteral("select * from bench_marker"));
+        ready = !marker.rows.empty() && marker.rows.front().value(0).toLongLong() == size;
+    } catch (const db::DbError &) {
+    }
+    if (!ready)
+        build(*db);
+    return account;
 }
 
 // Serves `server` and connects `conn`; the connection's first check opens the account

@@ -13,7 +13,6 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::data::logRefusal;
 using vendrel::server::data::naming;
 
 // XT_SearchSet: [0] 0 read, 1 store; [1] operator (the session's operator is used);
@@ -207,35 +206,32 @@ VENDREL_METHOD(AA_EditPic)
     const QString defaultText = QStringLiteral("更新【图片】失败！");
     Result res(2);
     qint64 picId = pic;
-    auto refuse = [&](const QString &reason, const QString &message) {
-        logRefusal(c, 10021, reason);
-        res.set(0, message);
+    auto refused = [&](const QString &reason, const QString &message) {
         res.set(1, picId);
-        c.answer(2, res);
-        return E_FAIL_;
+        return refuse(c, res, 2, 10021, reason, message);
     };
     if ((kind != 0 && kind != 1) || action < 0 || action > 3)
-        return refuse(QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action), defaultText);
+        return refused(QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action), defaultText);
     try {
         const tables::Operator who = tables::operatorOf(&c.session, c.account());
         if (!std::any_of(pictureRights(kind).begin(), pictureRights(kind).end(),
                          [&](const QString &code) { return who.holds(code); }))
-            return refuse(QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(kind),
-                          kNoRight);
+            return refused(QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(kind),
+                           kNoRight);
     } catch (const std::exception &e) {
-        return refuse(QStringLiteral("the operator's rights could not be read: ") +
-                          QString::fromUtf8(e.what()).left(100),
+        return refused(QStringLiteral("the operator's rights could not be read: ") +
+                           QString::fromUtf8(e.what()).left(100),
                       defaultText);
     }
     const QByteArray bytes = action <= 1 ? c.bytesArg(1) : QByteArray();
     if (action <= 1) {
         if (bytes.size() > storage::maxFileBytes(c.app))
-            return refuse(QStringLiteral("picture of %1 bytes refused: above the file limit").arg(bytes.size()),
+            return refused(QStringLiteral("picture of %1 bytes refused: above the file limit").arg(bytes.size()),
                           kPictureTooLarge);
         if (!storage::isJpegPicture(bytes))
-            return refuse(QStringLiteral("picture refused: not a JPEG picture"), kNotJpeg);
+            return refused(QStringLiteral("picture refused: not a JPEG picture"), kNotJpeg);
         if (codePageBytes(name) > 50)
-            return refuse(QStringLiteral("picture name refused: longer than 50 bytes"), kPictureNameTooLong);
+            return refused(QStringLiteral("picture name refused: longer than 50 bytes"), kPictureNameTooLong);
     }
     storage::FileChanges files(c.app);
     const qint32 st = runWrite(c, WriteSpec{10021, defaultText, QString()}, [&](WriteTx &tx) {

@@ -15,23 +15,15 @@ Catalogue &Catalogue::instance()
 
 void Catalogue::add(const Entry &e) { m_entries.insert(e.number, e); }
 
-void Catalogue::addStandIn(const Entry &e) { m_standIns.insert(e.number, e); }
-
 const Entry *Catalogue::find(int number) const
 {
     auto it = m_entries.constFind(number);
-    if (it != m_entries.constEnd())
-        return &*it;
-    it = m_standIns.constFind(number);
-    return it == m_standIns.constEnd() ? nullptr : &*it;
+    return it == m_entries.constEnd() ? nullptr : &*it;
 }
 
 QList<int> Catalogue::numbers() const
 {
     QList<int> n = m_entries.keys();
-    for (int k : m_standIns.keys())
-        if (!m_entries.contains(k))
-            n << k;
     std::sort(n.begin(), n.end());
     return n;
 }

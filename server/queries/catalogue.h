@@ -109,16 +109,11 @@ class Catalogue {
 public:
     static Catalogue &instance();
     void add(const Entry &e); // a later entry of the same number replaces the earlier one
-    // An entry that stands in for a number of another area's list until that area
-    // registers it (a chooser of one area over another area's table): find() answers
-    // it only while no entry of the number was added.
-    void addStandIn(const Entry &e);
     const Entry *find(int number) const;
     QList<int> numbers() const;
 
 private:
     QHash<int, Entry> m_entries;
-    QHash<int, Entry> m_standIns;
 };
 
 struct Registrar {

@@ -35,26 +35,4 @@ const Registrar reg({
      .columns = {"picid", "name", "repairid", "installid"}},
 });
 
-// The store list (24) and the storage places (5) belong to the catalogue and lookup
-// areas; the choosers of this area read them through these stand-ins until those
-// areas register their entries (which then take their place).
-const struct StandIns {
-    StandIns()
-    {
-        auto &c = vendrel::server::queries::Catalogue::instance();
-        c.addStandIn({.number = 24,
-                      .select = "a.*",
-                      .from = "aa_store a",
-                      .aliases = {{"a", "aa_store"}},
-                      .orderBy = "a.storeid",
-                      .columns = {"storeid", "name", "typeflag", "useflag", "remark"}});
-        c.addStandIn({.number = 5,
-                      .select = "a.*",
-                      .from = "aa_storearea a",
-                      .aliases = {{"a", "aa_storearea"}},
-                      .orderBy = "a.storeareaid",
-                      .columns = {"storeareaid", "name"}});
-    }
-} standIns;
-
 } // namespace

@@ -260,7 +260,7 @@ TEST_P(Choosers, StorageAreaSearchNamesAndInitials)
 
 TEST_P(Choosers, PriceChooserSendsItsRequestAndAFailureLeavesNothing)
 {
-    const qint64 goods = server->insert("insert into aa_goods (name, saleprice) values ('空调', 3000)", {}, "goodsid");
+    const qint64 goods = server->insert("insert into aa_goods (name, sprice) values ('空调', 3000)", {}, "goodsid");
     ScriptedCalls calls(*session);
     auto d = open<ChooserDialog>("TForm_AA_Price_Select1",
                                  {{"goodsId", goods}, {"priceBillKind", 3}, {"priceColumn", 1}, {"partnerId", 12}});
