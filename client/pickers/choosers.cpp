@@ -54,8 +54,8 @@ const ChooserRegistrar storeChooser({
     .prepareRows = addStoreTexts,
     .clientColumns = {"by_typeflag", "by_companyflag"},
     .minimumSize = {430, 500},
-    .reachedFrom = "the store column of the sales, purchase, stock, assembly, engineering and delivery bills",
     .size = {430, 500},
+    .reachedFrom = "the store column of the sales, purchase, stock, assembly, engineering and delivery bills",
 });
 
 const ChooserRegistrar storeAreaChooser({
@@ -76,8 +76,8 @@ const ChooserRegistrar storeAreaChooser({
     .searchLabel = "模糊查询：",
     .searchButton = "查询(&F)",
     .minimumSize = {430, 500},
-    .reachedFrom = "the storage-place column of the goods editor's store grid",
     .size = {430, 500},
+    .reachedFrom = "the storage-place column of the goods editor's store grid",
 });
 
 // The price list of a goods item: AA_GetPrice in price mode 0 prepares the rows
@@ -104,8 +104,8 @@ const ChooserRegistrar priceChooser({
     .emptyChoiceText = "",
     .loadRows = loadPrices,
     .minimumSize = {320, 400},
-    .reachedFrom = "the price columns of the purchase, sales and engineering bills and the work-order dispatch",
     .size = {320, 400},
+    .reachedFrom = "the price columns of the purchase, sales and engineering bills and the work-order dispatch",
 });
 
 } // namespace
