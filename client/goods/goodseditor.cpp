@@ -172,17 +172,15 @@ PickerProfile profileOf(const QString &control)
         return p;
     }
     if (control == QLatin1String("ComboBox2")) {
-        PickerProfile p = PickerProfile::twoColumn(44, QStringLiteral("companyid"),
+        PickerProfile p = PickerProfile::companies(frames::CompanyColumns::Partner,
+                                                   QStringLiteral("a.useflag=0 and a.provider=1 and a.companyid>1"),
                                                    QStringLiteral("该默认厂商不存在，请重新选择！"));
         p.idColumn = QStringLiteral("a.companyid");
-        p.baseCondition = QStringLiteral("a.useflag=0 and a.provider=1 and a.companyid>1");
         p.searchCondition = providerSearch();
         return p;
     }
     if (control == QLatin1String("BoxStock1")) {
-        PickerProfile p = PickerProfile::oneColumn(24, QStringLiteral("storeid"), QStringLiteral("该仓库不存在，请重新选择！"));
-        p.baseCondition = QStringLiteral(" useflag=0");
-        return p;
+        return PickerProfile::stores(QStringLiteral(" useflag=0"), QStringLiteral("该仓库不存在，请重新选择！"));
     }
     static const QHash<QString, std::pair<int, QString>> ones = {
         {QStringLiteral("BoxUnit"), {1, QStringLiteral("unitid")}},
