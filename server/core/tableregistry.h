@@ -78,6 +78,13 @@ struct Rule {
     // What must hold after a write of this table, checked at the end of the write in
     // the same transaction: an empty answer holds, a text is the refusal.
     QString (*invariant)(db::Connection &) = nullptr;
+    // What the server writes along with a write of this table, in the same transaction
+    // once the rules above held: rows that belong to new rows (keys: the new keys), or
+    // the removal of rows that a delete left without their owner.
+    void (*follow)(db::Connection &, Op, const QVariantList &keys) = nullptr;
+    // Keys up to this value belong to rows the database was created with (system
+    // rows); new keys are always above it, also after the key counters are reset.
+    qint64 keyFloor = 0;
 };
 
 // The bills that a bill family saves, un-audits and deletes; kind kAnyKind covers
