@@ -15,6 +15,45 @@ AppServer::AppServer(ServerOptions options)
 
 AppServer::~AppServer() = default;
 
+void AppServer::addSession(Session *s)
+{
+    std::lock_guard lock(m_sessionsMutex);
+    m_sessions.append(s);
+}
+
+void AppServer::removeSession(Session *s)
+{
+    std::lock_guard lock(m_sessionsMutex);
+    m_sessions.removeOne(s);
+}
+
+QList<Session *> AppServer::sessions() const
+{
+    std::lock_guard lock(m_sessionsMutex);
+    return m_sessions;
+}
+
+void AppServer::setAccountBackup(AccountBackup fn)
+{
+    std::lock_guard lock(m_backupMutex);
+    m_backup = std::move(fn);
+}
+
+QString AppServer::backupAccount(const QString &dbName, QString *error)
+{
+    AccountBackup fn;
+    {
+        std::lock_guard lock(m_backupMutex);
+        fn = m_backup;
+    }
+    if (!fn) {
+        if (error)
+            *error = QStringLiteral("no backup is installed on this server");
+        return QString();
+    }
+    return fn(dbName, error);
+}
+
 db::ConnectionSettings AppServer::databaseSettings(const QString &dbName) const
 {
     // The system database always goes with the server login; an account set with a

@@ -7,6 +7,7 @@
 #include "errorlog.h"
 #include "platform/db/database.h"
 
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -30,6 +31,8 @@ struct ServerOptions {
     // The clock every time-dependent part of the server reads (null: the machine's).
     std::shared_ptr<const Clock> clock;
 };
+
+class Session;
 
 class AppServer {
 public:
@@ -63,6 +66,20 @@ public:
     bool serviceStarted() const { return m_serviceStarted.load(); }
     void setServiceStarted(bool on) { m_serviceStarted.store(on); }
 
+    // The sessions of the open connections: each registers itself while it lives. Their
+    // login state belongs to the thread that runs the calls; read it there only.
+    void addSession(Session *s);
+    void removeSession(Session *s);
+    QList<Session *> sessions() const;
+
+    // The backup of one account-set database that the host program takes before a task
+    // that cannot be undone (the clearing of the business data): answers the file
+    // written, or an empty text with the reason. Without a backup installed there is
+    // none, and such a task is refused.
+    using AccountBackup = std::function<QString(const QString &dbName, QString *error)>;
+    void setAccountBackup(AccountBackup fn);
+    QString backupAccount(const QString &dbName, QString *error);
+
 private:
     ServerOptions m_options;
     std::shared_ptr<const Clock> m_clock;
@@ -72,6 +89,10 @@ private:
     std::atomic<bool> m_serviceStarted{true};
     std::mutex m_observerMutex;
     std::function<void(int)> m_observer;
+    mutable std::mutex m_sessionsMutex;
+    QList<Session *> m_sessions;
+    std::mutex m_backupMutex;
+    AccountBackup m_backup;
 };
 
 } // namespace vendrel::server

@@ -8,10 +8,12 @@ Session::Session(AppServer &a, quint64 i, QString peer, quint16 port)
     : app(a), id(i), peerAddress(std::move(peer)), peerPort(port)
 {
     app.addClient(+1);
+    app.addSession(this);
 }
 
 Session::~Session()
 {
+    app.removeSession(this);
     closeAccount();
     app.addClient(-1);
 }
