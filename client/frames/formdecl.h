@@ -181,6 +181,9 @@ struct SearchMode {
     QString condition;
     bool number = false;   // the text must convert to a number
     QString notNumberText; // message when it does not
+    // The condition's LIKE patterns end in "escape '\'": a typed %, _ or \ then
+    // matches itself (the frame escapes them before quoting the text).
+    bool escapeLike = false;
 };
 
 // A paged directory (首页 上一页 下一页 尾页 全部, search modes, class tree, marks).
@@ -211,6 +214,8 @@ struct PagedListDecl {
     QString editorClass; // or a registered form opened in its place
     bool child = true;
     bool testOnly = false;
+    bool readOnly = false; // a list that writes nothing: no 新增, 修改, 删除
+    bool modeBox = true;   // false: the first search mode always, no mode box, none remembered
 };
 
 // ---------------------------------------------------------------- choosers
@@ -234,6 +239,7 @@ struct ChooserDecl {
     QString emptyChoiceText = QStringLiteral("请先选择记录！");
     QSize size{520, 400};
     bool testOnly = false;
+    QString reachedFrom; // the form that opens the chooser (for the form walker)
 };
 
 // ---------------------------------------------------------------- bills and desks

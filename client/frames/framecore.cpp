@@ -81,6 +81,18 @@ QString captionOfLabel(const QString &label)
     return c;
 }
 
+QString escapeLike(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 QVector<GridColumn> gridColumns(const QVector<Column> &columns)
 {
     QVector<GridColumn> out;

@@ -69,6 +69,8 @@ bool toNumber(const QString &text, double *out = nullptr);
 QString numberText(double v);
 // The label without its colon: "类别：" -> "类别".
 QString captionOfLabel(const QString &label);
+// A typed text for a LIKE pattern with "escape '\'": \, % and _ escaped.
+QString escapeLike(const QString &text);
 
 // The column list of a declaration's grid.
 QVector<GridColumn> gridColumns(const QVector<Column> &columns);
@@ -192,6 +194,8 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
         info.fields = d.editor.fields;
     if constexpr (requires { d.rightItem; })
         info.rightItem = d.rightItem;
+    if constexpr (requires { d.reachedFrom; })
+        info.reachedFrom = d.reachedFrom;
     info.testOnly = d.testOnly;
     return info;
 }

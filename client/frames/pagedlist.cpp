@@ -109,16 +109,18 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     setMinimumSize(decl.minimumSize);
     m_condition = decl.condition;
 
-    addStandardCommand(cmd::add, [this] {
-        if (allowed(m_rights.add))
-            openEditor(0);
-    });
-    addStandardCommand(cmd::edit, [this] {
-        if (!m_rows->isEmpty() && allowed(m_rights.change))
-            openEditor(1);
-    });
-    addStandardCommand(cmd::remove, [this] { deleteRecords(); });
-    addPopupSeparator();
+    if (!decl.readOnly) {
+        addStandardCommand(cmd::add, [this] {
+            if (allowed(m_rights.add))
+                openEditor(0);
+        });
+        addStandardCommand(cmd::edit, [this] {
+            if (!m_rows->isEmpty() && allowed(m_rights.change))
+                openEditor(1);
+        });
+        addStandardCommand(cmd::remove, [this] { deleteRecords(); });
+        addPopupSeparator();
+    }
     for (const Command &c : decl.commands)
         addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
     if (!decl.markField.isEmpty()) {
@@ -169,7 +171,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             setMark(i.row(), !isMarked(i.row()));
     });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (m_cellClicked && !m_rows->isEmpty() && allowed(m_rights.change))
+        if (!m_decl.readOnly && m_cellClicked && !m_rows->isEmpty() && allowed(m_rights.change))
             openEditor(1);
     });
     connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
@@ -212,24 +214,28 @@ void PagedList::buildTop()
     auto *bar = new QHBoxLayout(top);
     bar->setContentsMargins(2, 2, 2, 2);
     if (!m_decl.searchModes.isEmpty()) {
-        m_mode = new QComboBox(top);
-        m_mode->setObjectName(QStringLiteral("ComboBox1"));
-        for (const SearchMode &m : m_decl.searchModes)
-            m_mode->addItem(m.caption);
-        m_mode->setMaxVisibleItems(int(m_decl.searchModes.size()));
+        if (m_decl.modeBox) {
+            m_mode = new QComboBox(top);
+            m_mode->setObjectName(QStringLiteral("ComboBox1"));
+            for (const SearchMode &m : m_decl.searchModes)
+                m_mode->addItem(m.caption);
+            m_mode->setMaxVisibleItems(int(m_decl.searchModes.size()));
+            bar->addWidget(m_mode);
+            connect(m_mode, &QComboBox::activated, this, [this](int i) { modeChanged(i); });
+            m_mode->installEventFilter(this);
+        }
         m_text = new QLineEdit(top);
         m_text->setObjectName(QStringLiteral("Edit1"));
-        bar->addWidget(m_mode);
         bar->addWidget(m_text);
         bar->addWidget(commandButton(QStringLiteral("search"), QStringLiteral("SpeedButton3"), top));
         connect(m_text, &QLineEdit::returnPressed, this, [this] { search(); });
-        connect(m_mode, &QComboBox::activated, this, [this](int i) { modeChanged(i); });
-        m_mode->installEventFilter(this);
     }
     bar->addStretch();
-    bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
-    bar->addWidget(commandButton(cmd::edit, QStringLiteral("SpBtEdit"), top));
-    bar->addWidget(commandButton(cmd::remove, QStringLiteral("SpBtDelete"), top));
+    if (!m_decl.readOnly) {
+        bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
+        bar->addWidget(commandButton(cmd::edit, QStringLiteral("SpBtEdit"), top));
+        bar->addWidget(commandButton(cmd::remove, QStringLiteral("SpBtDelete"), top));
+    }
     bar->addWidget(commandButton(cmd::close, QStringLiteral("SpBtClose"), top));
 }
 
@@ -263,8 +269,9 @@ void PagedList::showEvent(QShowEvent *e)
     if (m_mode) {
         const int mode = LoadOrSaveSearchMode(0, m_decl.caption, 0);
         m_mode->setCurrentIndex(mode >= 0 && mode < m_mode->count() ? mode : 0);
-        m_text->setFocus();
     }
+    if (m_text)
+        m_text->setFocus();
 }
 
 bool PagedList::eventFilter(QObject *o, QEvent *e)
@@ -330,10 +337,10 @@ QString PagedList::treePart() const
 
 void PagedList::search()
 {
-    const QString t = m_text ? QuoteSql(m_text->text()) : QString();
-    const int mode = m_mode ? m_mode->currentIndex() : -1;
+    const QString typed = m_text ? m_text->text() : QString();
+    const int mode = m_mode ? m_mode->currentIndex() : (m_decl.searchModes.isEmpty() ? -1 : 0);
     QString cond;
-    if (t.isEmpty()) {
+    if (typed.isEmpty()) {
         cond = kEmptyCondition;
     } else {
         if (mode < 0 || mode >= m_decl.searchModes.size())
@@ -341,6 +348,7 @@ void PagedList::search()
         const SearchMode &m = m_decl.searchModes[mode];
         if (m.condition.isEmpty())
             return; // 显示全部 with a text does nothing
+        const QString t = QuoteSql(m.escapeLike ? escapeLike(typed) : typed);
         if (m.number && !toNumber(t)) {
             ShowMessage(this, m.notNumberText);
             m_text->setFocus();
@@ -427,7 +435,7 @@ bool PagedList::keeps(int row) const { return m_decl.keptRow && m_decl.keptRow(*
 
 void PagedList::deleteRecords()
 {
-    if (m_rows->isEmpty() || !allowed(m_rights.remove))
+    if (m_decl.readOnly || m_rows->isEmpty() || !allowed(m_rights.remove))
         return;
     const int n = markedCount();
     if (n <= 1 && keeps(m_rows->currentRow()))
