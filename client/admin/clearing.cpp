@@ -141,10 +141,16 @@ private:
     QLineEdit *m_text;
 };
 
+// The main window's settings; a caller without one may pass the two keys as arguments.
 ProviderSettings providerOf(const FormRequest &r)
 {
     TForm_main *main = r.main ? r.main : MainWindow();
-    return main ? main->providerSettings() : ProviderSettings{};
+    ProviderSettings p = main ? main->providerSettings() : ProviderSettings{};
+    if (r.args.contains(QStringLiteral("searchPage")))
+        p.searchPage = r.args.value(QStringLiteral("searchPage")).toString();
+    if (r.args.contains(QStringLiteral("supportSite")))
+        p.supportSite = r.args.value(QStringLiteral("supportSite")).toString();
+    return p;
 }
 
 const struct ClearingRegistrar {
