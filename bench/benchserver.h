@@ -6,9 +6,13 @@
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/frame.h"
+#include "server/core/schema.h"
 #include "server/core/serverhost.h"
 
+#include <QDir>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace vendrel::bench {
 
@@ -38,6 +42,43 @@ inline std::unique_ptr<vendrel::testing::ServerThread> serveLoggedIn(server::App
     qint32 st = 0;
     conn.invoke(AA_CheckConn, none, &st, err);
     return srv;
+}
+
+// A server over one SQLite account set of `rows` rows kept in `folder` (under the build's
+// bench cache): made with the full schema and filled by `fill` the first time, reused
+// as long as it holds that many rows.
+struct CachedSet {
+    std::unique_ptr<server::AppServer> server;
+    db::ConnectionSettings account;
+};
+inline CachedSet cachedAccountSet(const QString &folder, const QString &dbName, qint64 rows,
+                                  const std::function<void(db::Connection &)> &fill)
+{
+    QDir().mkpath(folder);
+    server::ServerOptions opt;
+    opt.home = folder;
+    opt.dbServer.backend = db::Backend::SQLite;
+    opt.dbServer.path = folder + QStringLiteral("/data");
+    QDir().mkpath(opt.dbServer.path);
+    CachedSet out;
+    out.server = std::make_unique<server::AppServer>(opt);
+    out.server->prepareSystemDatabase();
+    db::createDatabase(opt.dbServer, dbName);
+    out.account = out.server->databaseSettings(dbName);
+    auto db = db::Connection::open(out.account, QStringLiteral("bench-build"));
+    try {
+        if (db->scalar(QStringLiteral("select rowcount from bench_marker")).toLongLong() == rows)
+            return out;
+    } catch (const db::DbError &) {
+    }
+    const server::SchemaReport rep = server::applySchema(*db, server::SchemaTarget::AccountSet);
+    if (!rep.ok())
+        throw std::runtime_error(rep.error.toStdString());
+    fill(*db);
+    db->exec(QStringLiteral("create table bench_marker (rowcount integer)"));
+    db->exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
+    db->exec(QStringLiteral("analyze"));
+    return out;
 }
 
 } // namespace vendrel::bench

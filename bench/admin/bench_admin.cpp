@@ -8,20 +8,19 @@
 //
 //   bench_admin [rows]          rows defaults to 1000000; the account set is built
 //                               once and kept under <build>/bench-cache.
+#include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/frame.h"
 #include "server/core/gatecache.h"
-#include "server/core/schema.h"
 #include "server/core/serverhost.h"
 #include "server/core/session.h"
 #include "server/queries/catalogue.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -35,13 +34,10 @@ using vendrel::bench::measure;
 
 const QString kDb = QStringLiteral("BenchAdmin");
 
-void build(db::Connection &db, qint64 rows)
+void fill(db::Connection &db, qint64 rows)
 {
     std::printf("building %lld operation-log lines (once)...\n", static_cast<long long>(rows));
     std::fflush(stdout);
-    const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
-    if (!rep.ok())
-        throw std::runtime_error(rep.error.toStdString());
     db.exec(QStringLiteral("update xt_accountset set pagecount = 30"));
     db.begin();
     for (int i = 1; i <= 200; ++i)
@@ -62,10 +58,7 @@ void build(db::Connection &db, qint64 rows)
             std::fflush(stdout);
         }
     }
-    db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
-    db.exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
     db.commit();
-    db.exec(QStringLiteral("analyze"));
 }
 
 // The system log's search for a typed text (quotes doubled, LIKE characters escaped).
@@ -83,28 +76,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
-    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/admin-%1").arg(rows);
-    QDir().mkpath(cache);
-
-    ServerOptions opt;
-    opt.home = cache;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = cache + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select rowcount from bench_marker")).toLongLong() == rows;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, rows);
-    }
+    const vendrel::bench::CachedSet set =
+        vendrel::bench::cachedAccountSet(QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/admin-%1").arg(rows), kDb,
+                                         rows, [rows](db::Connection &db) { fill(db, rows); });
+    AppServer &server = *set.server;
+    const db::ConnectionSettings accSettings = set.account;
 
     // The bench's connection opens the account set as the administrator with its first check.
     MethodRegistry::instance().replace(AA_CheckConn, [accSettings](CallContext &c) {

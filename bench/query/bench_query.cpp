@@ -42,9 +42,6 @@ void build(db::Connection &db, qint64 rows)
 {
     std::printf("building %lld repair orders (once)...\n", static_cast<long long>(rows));
     std::fflush(stdout);
-    const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
-    if (!rep.ok())
-        throw std::runtime_error(rep.error.toStdString());
     db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
     auto *rng = QRandomGenerator::global();
     db.begin();
@@ -70,10 +67,7 @@ void build(db::Connection &db, qint64 rows)
             std::fflush(stdout);
         }
     }
-    db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
-    db.exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
     db.commit();
-    db.exec(QStringLiteral("analyze"));
 }
 
 } // namespace
@@ -82,28 +76,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
-    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/query-%1").arg(rows);
-    QDir().mkpath(cache);
-
-    ServerOptions opt;
-    opt.home = cache;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = cache + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select rowcount from bench_marker")).toLongLong() == rows;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, rows);
-    }
+    const vendrel::bench::CachedSet set =
+        vendrel::bench::cachedAccountSet(QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/query-%1").arg(rows), kDb,
+                                         rows, [rows](db::Connection &db) { build(db, rows); });
+    AppServer &server = *set.server;
+    const db::ConnectionSettings accSettings = set.account;
 
     // The bench's connection opens the account set with its first check.
     net::SocketConnection conn;

@@ -4,6 +4,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/main/menutable.h"
+#include "client/main/weblinks.h"
 
 #include <QLocale>
 #include <QUrlQuery>
@@ -368,15 +369,9 @@ BillRuleRow checkBillRule(BillRuleRow r, const QDate &today)
 
 QUrl questionAddress(const QString &searchPage, const QString &text, const QString &supportSite)
 {
-    const QString page = searchPage.trimmed(), site = supportSite.trimmed();
-    if (page.isEmpty() || site.isEmpty())
-        return {};
-    QString base = page;
-    if (!base.contains(QLatin1String("://")))
-        base.prepend(QStringLiteral("http://"));
-    QUrl u(base, QUrl::StrictMode);
-    const QString scheme = u.scheme().toLower();
-    if (!u.isValid() || u.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    const QString site = supportSite.trimmed();
+    QUrl u = WebAddress(searchPage);
+    if (site.isEmpty() || !u.isValid())
         return {};
     QString path = u.path();
     while (path.endsWith(QLatin1Char('/')))

@@ -5,6 +5,7 @@
 // through the configured web-search page, opened by the desktop's URL opener.
 //
 // Hand-written: two small dialogs of one action each.
+#include "client/admin/adminforms.h"
 #include "client/admin/adminlogic.h"
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
@@ -32,14 +33,6 @@ const QString kOthersIn = QStringLiteral("清空数据失败！以下操作员�
 const QString kEmptyQuestion = QStringLiteral("搜索内容不能为空，请重新输入！");
 const QString kNoSearchSite = QStringLiteral("未设置问题查询网址！");
 
-QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 class ClearingDialog : public QDialog {
 public:
     explicit ClearingDialog(QWidget *owner) : QDialog(owner)
@@ -51,15 +44,11 @@ public:
         for (const QString &t : {QStringLiteral("1、请在系统初始化前备份数据！"), QStringLiteral("2、请在系统初始化过程中不要做业务！"),
                                  QStringLiteral("3、系统初始后本帐套的数据将不再存在！")})
             lines->addWidget(new QLabel(t, box));
-        auto *ok = button(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
-        auto *cancel = button(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn2"), this);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
+        auto *ok = dialogButton(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
+        auto *cancel = dialogButton(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn2"), this);
         auto *lay = new QVBoxLayout(this);
         lay->addWidget(box);
-        lay->addLayout(buttons);
+        lay->addLayout(buttonRow({ok, cancel}));
         connect(ok, &QPushButton::clicked, this, [this] { clear(); });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
@@ -103,16 +92,12 @@ public:
         setWindowTitle(QStringLiteral("在线问题查询"));
         m_text = new QLineEdit(searchText, this);
         m_text->setObjectName(QStringLiteral("Edit1"));
-        auto *search = button(QStringLiteral("搜索(&O)"), QStringLiteral("BitBtn1"), this);
-        auto *quit = button(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn2"), this);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(search);
-        buttons->addWidget(quit);
+        auto *search = dialogButton(QStringLiteral("搜索(&O)"), QStringLiteral("BitBtn1"), this);
+        auto *quit = dialogButton(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn2"), this);
         auto *lay = new QVBoxLayout(this);
         lay->addWidget(new QLabel(QStringLiteral("请输入问题关键词：（如：打印设置）"), this));
         lay->addWidget(m_text);
-        lay->addLayout(buttons);
+        lay->addLayout(buttonRow({search, quit}));
         setFixedSize(380, 130);
         connect(m_text, &QLineEdit::returnPressed, this, [this] { searchNow(); });
         connect(search, &QPushButton::clicked, this, [this] { searchNow(); });
@@ -153,31 +138,24 @@ ProviderSettings providerOf(const FormRequest &r)
     return p;
 }
 
-const struct ClearingRegistrar {
-    ClearingRegistrar()
-    {
-        frames::FormInfo init;
-        init.formClass = QStringLiteral("TForm_XT_Init");
-        init.frame = QStringLiteral("editor");
-        init.caption = QStringLiteral("清空数量");
-        init.factory = [](const FormRequest &, QWidget *owner) -> QWidget * { return new ClearingDialog(owner); };
-        frames::registerDeclaredForm(init);
+const bool clearingRegistered = registerForm({.formClass = "TForm_XT_Init", .caption = "清空数量"},
+                                             [](const FormRequest &, QWidget *owner) -> QWidget * {
+                                                 return new ClearingDialog(owner);
+                                             });
 
-        frames::FormInfo search;
-        search.formClass = QStringLiteral("TForm_XT_KnowledgeRetrieval");
-        search.frame = QStringLiteral("editor");
-        search.caption = QStringLiteral("在线问题查询");
-        search.args = {{QStringLiteral("searchText"), QString()}};
-        search.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new QuestionSearch(r.args.value(QStringLiteral("searchText")).toString(), providerOf(r), owner);
-        };
-        frames::registerDeclaredForm(search);
-        sharedWindows().knowledgeRetrieval = [](const QString &searchText) {
-            QuestionSearch d(searchText, providerOf(FormRequest{}), nullptr);
-            RunDialog(&d);
-        };
-    }
-} clearingForms;
+const bool searchRegistered = [] {
+    sharedWindows().knowledgeRetrieval = [](const QString &searchText) {
+        QuestionSearch d(searchText, providerOf(FormRequest{}), nullptr);
+        RunDialog(&d);
+    };
+    return registerForm({.formClass = "TForm_XT_KnowledgeRetrieval",
+                         .caption = "在线问题查询",
+                         .args = {{QStringLiteral("searchText"), QString()}}},
+                        [](const FormRequest &r, QWidget *owner) -> QWidget * {
+                            return new QuestionSearch(r.args.value(QStringLiteral("searchText")).toString(),
+                                                      providerOf(r), owner);
+                        });
+}();
 
 } // namespace
 

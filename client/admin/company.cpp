@@ -4,6 +4,7 @@
 // after a save the client's copies of the company data follow.
 //
 // Hand-written: one record of the system database, which no frame reads.
+#include "client/admin/adminforms.h"
 #include "client/admin/adminlogic.h"
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
@@ -42,23 +43,15 @@ public:
             grid->addWidget(box, i, 1);
             m_boxes << box;
         }
-        auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-        ok->setObjectName(QStringLiteral("BitBtn1"));
-        ok->setAutoDefault(false);
-        auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-        cancel->setObjectName(QStringLiteral("BitBtn2"));
-        cancel->setAutoDefault(false);
+        auto *ok = dialogButton(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
+        auto *cancel = dialogButton(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn2"), this);
         for (int i = 0; i < m_boxes.size(); ++i) {
             QWidget *next = i + 1 < m_boxes.size() ? static_cast<QWidget *>(m_boxes[i + 1]) : ok;
             connect(m_boxes[i], &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
         }
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
         auto *lay = new QVBoxLayout(this);
         lay->addLayout(grid);
-        lay->addLayout(buttons);
+        lay->addLayout(buttonRow({ok, cancel}));
         setFixedSize(420, 360);
         connect(ok, &QPushButton::clicked, this, [this] { save(); });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -133,17 +126,10 @@ private:
     QStringList m_loaded;
 };
 
-const struct CompanyRegistrar {
-    CompanyRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_XT_CompanyInfo");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("公司信息");
-        info.factory = [](const FormRequest &, QWidget *owner) -> QWidget * { return new CompanyDialog(owner); };
-        frames::registerDeclaredForm(info);
-    }
-} companyForm;
+const bool registered = registerForm({.formClass = "TForm_XT_CompanyInfo", .caption = "公司信息"},
+                                     [](const FormRequest &, QWidget *owner) -> QWidget * {
+                                         return new CompanyDialog(owner);
+                                     });
 
 } // namespace
 

@@ -8,6 +8,7 @@
 // operators or moves an assignment to another operator.
 //
 // Hand-written: three related lists with their own writes fit no frame.
+#include "client/admin/adminforms.h"
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
@@ -50,14 +51,6 @@ const QString kRemarkTooLong = QStringLiteral("备注内容太长，请重新输
 const QString kNoOperator = QStringLiteral("操作员不能为空！");
 constexpr qint64 kOwnLayouts = 100;
 
-QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // The fixed-column count as typed: a whole number of at least 0, else 1.
 QString fixedColumns(const QString &text)
 {
@@ -78,19 +71,15 @@ public:
         m_name = edit(QStringLiteral("Edit1"), QString());
         m_fixed = edit(QStringLiteral("Edit2"), QStringLiteral("0"));
         m_remark = edit(QStringLiteral("Edit3"), QString());
-        auto *save = button(QStringLiteral("保存(&S)"), QStringLiteral("BitBtn2"), this);
-        auto *cancel = button(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn3"), this);
+        auto *save = dialogButton(QStringLiteral("保存(&S)"), QStringLiteral("BitBtn2"), this);
+        auto *cancel = dialogButton(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn3"), this);
         auto *lay = new QVBoxLayout(this);
         for (const auto &[label, e] : {std::pair{"布局名称：", m_name}, std::pair{"固定列数：", m_fixed},
                                        std::pair{"备注：", m_remark}}) {
             lay->addWidget(new QLabel(QString::fromUtf8(label), this));
             lay->addWidget(e);
         }
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(save);
-        buttons->addWidget(cancel);
-        lay->addLayout(buttons);
+        lay->addLayout(buttonRow({save, cancel}));
         setFixedSize(347, 198);
         connect(m_name, &QLineEdit::returnPressed, this, [this] { m_fixed->setFocus(); });
         connect(m_fixed, &QLineEdit::returnPressed, this, [this] { m_remark->setFocus(); });
@@ -176,10 +165,10 @@ public:
                 m_staff->addItem(rs.value(r, u"name").toString(), rs.value(r, u"staffid").toLongLong());
             rs.close();
         }
-        m_prior = button(QStringLiteral("前一记录(&B)"), QStringLiteral("SpeedButton1"), this);
-        m_next = button(QStringLiteral("后一记录(&N)"), QStringLiteral("SpeedButton2"), this);
-        m_save = button(QStringLiteral("保存(&S)"), QStringLiteral("BitBtn1"), this);
-        auto *quit = button(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn2"), this);
+        m_prior = dialogButton(QStringLiteral("前一记录(&B)"), QStringLiteral("SpeedButton1"), this);
+        m_next = dialogButton(QStringLiteral("后一记录(&N)"), QStringLiteral("SpeedButton2"), this);
+        m_save = dialogButton(QStringLiteral("保存(&S)"), QStringLiteral("BitBtn1"), this);
+        auto *quit = dialogButton(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn2"), this);
         auto *lay = new QVBoxLayout(this);
         lay->addWidget(new QLabel(QStringLiteral("操作员："), this));
         lay->addWidget(m_staff);
@@ -589,24 +578,16 @@ private:
     bool m_shown = false;
 };
 
-const struct GridConfigRegistrar {
-    GridConfigRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_XT_Gridconfig");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("表格布局");
-        info.query = 142;
-        info.condition = QStringLiteral(" a.gridid<100");
-        info.columns = {QStringLiteral("gridid"), QStringLiteral("formid"), QStringLiteral("formname"),
-                        QStringLiteral("name"), QStringLiteral("fixedcols"), QStringLiteral("remark")};
-        info.args = {{QStringLiteral("selectedWindow"), 1}};
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new GridConfig(r.args.value(QStringLiteral("selectedWindow"), 1).toInt(), owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} gridConfigForm;
+const bool registered = registerForm({.formClass = "TForm_XT_Gridconfig",
+                                      .caption = "表格布局",
+                                      .query = 142,
+                                      .condition = " a.gridid<100",
+                                      .columns = {"gridid", "formid", "formname", "name", "fixedcols", "remark"},
+                                      .args = {{QStringLiteral("selectedWindow"), 1}}},
+                                     [](const FormRequest &r, QWidget *owner) -> QWidget * {
+                                         return new GridConfig(r.args.value(QStringLiteral("selectedWindow"), 1).toInt(),
+                                                               owner);
+                                     });
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // 系统日志, every operation-log line page by page with one search over the bill code,
 // the time, the text and the operator's name and initials; and 操作日志, the lines of
 // one record, which the list forms open for their selected row (ShowOperationLog).
+#include "client/admin/adminforms.h"
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
@@ -102,29 +103,23 @@ private:
     bool m_loaded = false;
 };
 
-const struct OperationLogRegistrar {
-    OperationLogRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_XT_OPlog");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("操作日志");
-        info.query = 47;
-        info.condition = QStringLiteral(" billid=0 and logflag=4");
-        info.columns = {QStringLiteral("by_op"), QStringLiteral("opdate"), QStringLiteral("opcontent")};
-        info.args = {{QStringLiteral("billId"), 0}, {QStringLiteral("logKind"), 4}};
-        info.reachedFrom = QStringLiteral("the 操作日志 entries of the list forms (ShowOperationLog)");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new OperationLog(r.args.value(QStringLiteral("billId")).toLongLong(),
-                                    r.args.value(QStringLiteral("logKind")).toInt(), owner);
-        };
-        frames::registerDeclaredForm(info);
-        sharedWindows().operationLog = [](qint64 recordId, int logKind) {
-            OperationLog w(recordId, logKind, nullptr);
-            RunDialog(&w);
-        };
-    }
-} operationLogForm;
+const bool registered = [] {
+    sharedWindows().operationLog = [](qint64 recordId, int logKind) {
+        OperationLog w(recordId, logKind, nullptr);
+        RunDialog(&w);
+    };
+    return registerForm({.formClass = "TForm_XT_OPlog",
+                         .caption = "操作日志",
+                         .query = 47,
+                         .condition = " billid=0 and logflag=4",
+                         .columns = {"by_op", "opdate", "opcontent"},
+                         .args = {{QStringLiteral("billId"), 0}, {QStringLiteral("logKind"), 4}},
+                         .reachedFrom = "the 操作日志 entries of the list forms (ShowOperationLog)"},
+                        [](const FormRequest &r, QWidget *owner) -> QWidget * {
+                            return new OperationLog(r.args.value(QStringLiteral("billId")).toLongLong(),
+                                                    r.args.value(QStringLiteral("logKind")).toInt(), owner);
+                        });
+}();
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // text, and the reset asks first and needs the old password too.
 //
 // Hand-written: a dialog of three password boxes and one server action.
+#include "client/admin/adminforms.h"
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -52,15 +53,10 @@ public:
             grid->addWidget(new QLabel(labels[i], this), i, 0);
             grid->addWidget(const_cast<QLineEdit *>(boxes[i]), i, 1);
         }
-        auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-        ok->setObjectName(QStringLiteral("BitBtn1"));
-        auto *quit = new QPushButton(QStringLiteral("退出(&C)"), this);
-        quit->setObjectName(QStringLiteral("BitBtn2"));
-        auto *reset = new QPushButton(QStringLiteral("重置密码为空"), this);
-        reset->setObjectName(QStringLiteral("SpeedButton1"));
+        auto *ok = dialogButton(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
+        auto *quit = dialogButton(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn2"), this);
+        auto *reset = dialogButton(QStringLiteral("重置密码为空"), QStringLiteral("SpeedButton1"), this);
         reset->setFlat(true);
-        for (QPushButton *b : {ok, quit, reset})
-            b->setAutoDefault(false);
         connect(m_name, &QLineEdit::returnPressed, m_old, [this] { m_old->setFocus(); });
         connect(m_old, &QLineEdit::returnPressed, m_new, [this] { m_new->setFocus(); });
         connect(m_new, &QLineEdit::returnPressed, m_repeat, [this] { m_repeat->setFocus(); });
@@ -145,17 +141,10 @@ private:
     QLineEdit *m_repeat;
 };
 
-const struct PasswordRegistrar {
-    PasswordRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_XT_UserChangePWD");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("更改登录密码");
-        info.factory = [](const FormRequest &, QWidget *owner) -> QWidget * { return new PasswordDialog(owner); };
-        frames::registerDeclaredForm(info);
-    }
-} passwordForm;
+const bool registered = registerForm({.formClass = "TForm_XT_UserChangePWD", .caption = "更改登录密码"},
+                                     [](const FormRequest &, QWidget *owner) -> QWidget * {
+                                         return new PasswordDialog(owner);
+                                     });
 
 } // namespace
 

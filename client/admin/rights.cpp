@@ -6,6 +6,7 @@
 // Hand-written: three panes over a store of marks fit no frame. Only the cells that
 // changed are saved, through XT_Authority2 as two ascending lists of codes; a code the
 // group holds outside the table of right codes is never shown, sent or lost.
+#include "client/admin/adminforms.h"
 #include "client/admin/adminlogic.h"
 #include "client/common/clientcontext.h"
 #include "client/common/detaillists.h"
@@ -60,14 +61,6 @@ const QString kCopied = QStringLiteral("复制成功！");
 const QString kCopyFailed = QStringLiteral("复制失败！");
 constexpr int kNameBytes = 50;
 
-QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // ---------------------------------------------------------------- name dialog
 
 // TForm_XT_Authority_Edit1 "编辑权限": a group's name, saved by the dialog itself.
@@ -80,18 +73,14 @@ public:
         setWindowTitle(QStringLiteral("编辑权限"));
         m_edit = new QLineEdit(groupName, this);
         m_edit->setObjectName(QStringLiteral("Edit1"));
-        auto *ok = button(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
-        auto *quit = button(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn2"), this);
+        auto *ok = dialogButton(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
+        auto *quit = dialogButton(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn2"), this);
         auto *lay = new QVBoxLayout(this);
         auto *row = new QHBoxLayout;
         row->addWidget(new QLabel(QStringLiteral("名称："), this));
         row->addWidget(m_edit);
         lay->addLayout(row);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(quit);
-        lay->addLayout(buttons);
+        lay->addLayout(buttonRow({ok, quit}));
         setFixedSize(300, 110);
         connect(m_edit, &QLineEdit::returnPressed, ok, [ok] { ok->setFocus(); });
         connect(ok, &QPushButton::clicked, this, [this] {
@@ -208,18 +197,14 @@ public:
             FillComboFromQuery(0, c, 129, QStringLiteral(" authorityid>1"), QStringLiteral("name"),
                                QStringLiteral("authorityid"));
         }
-        auto *ok = button(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
-        auto *quit = button(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn2"), this);
+        auto *ok = dialogButton(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
+        auto *quit = dialogButton(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn2"), this);
         auto *lay = new QVBoxLayout(this);
         lay->addWidget(new QLabel(QStringLiteral("将源权限组："), this));
         lay->addWidget(m_source);
         lay->addWidget(new QLabel(QStringLiteral("复制到目标权限组："), this));
         lay->addWidget(m_target);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(quit);
-        lay->addLayout(buttons);
+        lay->addLayout(buttonRow({ok, quit}));
         setFixedSize(300, 170);
         connect(ok, &QPushButton::clicked, this, [this] { copy(); });
         connect(quit, &QPushButton::clicked, this, &QDialog::reject);
@@ -622,20 +607,12 @@ private:
     qint64 m_group = 0;  // the group whose marks are loaded
 };
 
-const struct RightsRegistrar {
-    RightsRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_XT_Authority");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("权限组");
-        info.query = 129;
-        info.condition = QStringLiteral(" a.authorityid>1");
-        info.columns = {QStringLiteral("authorityid"), QStringLiteral("name")};
-        info.factory = [](const FormRequest &, QWidget *owner) -> QWidget * { return new RightsEditor(owner); };
-        frames::registerDeclaredForm(info);
-    }
-} rightsForm;
+const bool registered = registerForm({.formClass = "TForm_XT_Authority",
+                                      .caption = "权限组",
+                                      .query = 129,
+                                      .condition = " a.authorityid>1",
+                                      .columns = {"authorityid", "name"}},
+                                     [](const FormRequest &, QWidget *owner) -> QWidget * { return new RightsEditor(owner); });
 
 // The group picker of the staff editor: every group, marked ones taken.
 const frames::ChooserRegistrar groupPicker({

@@ -6,6 +6,7 @@
 // root; the "..." chooser only helps to type one.
 //
 // Hand-written: a settings record with a rule grid fits no frame.
+#include "client/admin/adminforms.h"
 #include "client/admin/adminlogic.h"
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
@@ -87,21 +88,13 @@ public:
         buildControls(basic, other);
         buildRules(rules);
 
-        auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-        ok->setObjectName(QStringLiteral("BitBtn1"));
-        auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-        cancel->setObjectName(QStringLiteral("BitBtn2"));
-        for (QPushButton *b : {ok, cancel})
-            b->setAutoDefault(false);
+        auto *ok = dialogButton(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
+        auto *cancel = dialogButton(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn2"), this);
         connect(ok, &QPushButton::clicked, this, [this] { save(); });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
         auto *lay = new QVBoxLayout(this);
         lay->addWidget(pages, 1);
-        lay->addLayout(buttons);
+        lay->addLayout(buttonRow({ok, cancel}));
         resize(760, 560);
         load();
         pages->setCurrentIndex(0);
@@ -361,25 +354,20 @@ private:
     bool m_checking = false;
 };
 
-const struct SettingsRegistrar {
-    SettingsRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_XT_Config");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("系统设置");
-        info.query = 133;
-        for (const SettingField &f : settingFields())
-            if (f.kind != SettingKind::Folder)
-                info.columns << f.column;
-        // The bill-number rules: the grid's columns of query 132.
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            const QDate today = r.args.value(QStringLiteral("today")).toDate();
-            return new SettingsDialog(today.isValid() ? today : QDate::currentDate(), owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} settingsForm;
+QStringList settingColumns()
+{
+    QStringList out;
+    for (const SettingField &f : settingFields())
+        out << f.column;
+    return out;
+}
+
+const bool registered = registerForm({.formClass = "TForm_XT_Config", .caption = "系统设置", .query = 133,
+                                      .columns = settingColumns()},
+                                     [](const FormRequest &r, QWidget *owner) -> QWidget * {
+                                         const QDate today = r.args.value(QStringLiteral("today")).toDate();
+                                         return new SettingsDialog(today.isValid() ? today : QDate::currentDate(), owner);
+                                     });
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // tool bar again.
 //
 // Hand-written: two lists with drag and drop between them fit no frame.
+#include "client/admin/adminforms.h"
 #include "client/admin/adminlogic.h"
 #include "client/common/clientcontext.h"
 #include "client/common/detaillists.h"
@@ -46,14 +47,6 @@ QVector<QIcon> buttonImages(const QString &programFolder)
     return out;
 }
 
-QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // TForm_XT_Toolsbarconfig_Edit1 "修改图片": no picture or one of the images.
 class PictureChooser : public QDialog {
 public:
@@ -67,16 +60,12 @@ public:
         for (int i = 0; i < images.size(); ++i)
             m_box->addItem(images[i], QString::number(i + 1));
         m_box->setCurrentIndex(std::clamp(currentImage + 1, 0, int(m_box->count()) - 1));
-        auto *ok = button(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
-        auto *cancel = button(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn2"), this);
+        auto *ok = dialogButton(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
+        auto *cancel = dialogButton(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn2"), this);
         auto *lay = new QVBoxLayout(this);
         lay->addWidget(new QLabel(QStringLiteral("图片样式："), this));
         lay->addWidget(m_box);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
-        lay->addLayout(buttons);
+        lay->addLayout(buttonRow({ok, cancel}));
         setFixedSize(347, 165);
         connect(ok, &QPushButton::clicked, this, [this] {
             chosenEntry = m_box->currentIndex();
@@ -116,13 +105,13 @@ public:
         m_available->setObjectName(QStringLiteral("ListView1"));
         m_toolbar = new EntryList(this, true, this);
         m_toolbar->setObjectName(QStringLiteral("ListView2"));
-        m_add = button(QStringLiteral("添加(&A)"), QStringLiteral("SpeedButton1"), this);
-        m_remove = button(QStringLiteral(" 删除(&R)"), QStringLiteral("SpeedButton2"), this);
-        m_up = button(QStringLiteral("上移(&U)"), QStringLiteral("SpeedButton3"), this);
-        m_down = button(QStringLiteral("下移(&D)"), QStringLiteral("SpeedButton4"), this);
-        m_picture = button(QStringLiteral("修改图片"), QStringLiteral("SpeedButton5"), this);
-        auto *save = button(QStringLiteral("保存(&S)"), QStringLiteral("BitBtn1"), this);
-        auto *quit = button(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn3"), this);
+        m_add = dialogButton(QStringLiteral("添加(&A)"), QStringLiteral("SpeedButton1"), this);
+        m_remove = dialogButton(QStringLiteral(" 删除(&R)"), QStringLiteral("SpeedButton2"), this);
+        m_up = dialogButton(QStringLiteral("上移(&U)"), QStringLiteral("SpeedButton3"), this);
+        m_down = dialogButton(QStringLiteral("下移(&D)"), QStringLiteral("SpeedButton4"), this);
+        m_picture = dialogButton(QStringLiteral("修改图片"), QStringLiteral("SpeedButton5"), this);
+        auto *save = dialogButton(QStringLiteral("保存(&S)"), QStringLiteral("BitBtn1"), this);
+        auto *quit = dialogButton(QStringLiteral("退出(&C)"), QStringLiteral("BitBtn3"), this);
 
         auto *middle = new QVBoxLayout;
         middle->addStretch();
@@ -149,13 +138,9 @@ public:
         lists->addLayout(middle);
         lists->addLayout(current);
         lists->addLayout(right);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(save);
-        buttons->addWidget(quit);
         auto *lay = new QVBoxLayout(this);
         lay->addLayout(lists, 1);
-        lay->addLayout(buttons);
+        lay->addLayout(buttonRow({save, quit}));
         setFixedSize(569, 397);
 
         connect(m_available, &QTreeWidget::currentItemChanged, this, [this] { selected(false); });
@@ -346,19 +331,10 @@ void EntryList::dropEvent(QDropEvent *e)
     e->accept();
 }
 
-const struct ToolbarRegistrar {
-    ToolbarRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_XT_Toolsbarconfig");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("工具栏配置");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new ToolbarConfig(r.main ? r.main : MainWindow(), owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} toolbarForm;
+const bool registered = registerForm({.formClass = "TForm_XT_Toolsbarconfig", .caption = "工具栏配置"},
+                                     [](const FormRequest &r, QWidget *owner) -> QWidget * {
+                                         return new ToolbarConfig(r.main ? r.main : MainWindow(), owner);
+                                     });
 
 } // namespace
 
