@@ -77,8 +77,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
     const vendrel::bench::CachedSet set =
-        vendrel::bench::cachedAccountSet(QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/admin-%1").arg(rows), kDb,
-                                         rows, [rows](db::Connection &db) { fill(db, rows); });
+        vendrel::bench::cachedAccountSet(QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/admin-%1").arg(rows),
+                                         kDb, rows, [rows](db::Connection &db) { fill(db, rows); });
     AppServer &server = *set.server;
     const db::ConnectionSettings accSettings = set.account;
 
@@ -138,9 +138,8 @@ int main(int argc, char **argv)
         });
         // The same statements on the database itself: count and page as the catalogue
         // runs them, without frame, session or wire.
-        const Figures b = measure(c.runs, [&] {
-            (void)queries::run(*bare, *gate, *entry, true, 0, int(c.page), c.condition, 30);
-        });
+        const Figures b =
+            measure(c.runs, [&] { (void)queries::run(*bare, *gate, *entry, true, 0, int(c.page), c.condition, 30); });
         std::printf("%-30s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows)\n", c.name, e2e.p50ms(), e2e.p99ms(),
                     b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got);
         std::fflush(stdout);

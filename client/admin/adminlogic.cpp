@@ -67,7 +67,10 @@ QStringList sorted(const QSet<QString> &s)
 QStringList RightsMarks::granted() const { return sorted(m_edited - m_loaded); }
 QStringList RightsMarks::revoked() const { return sorted(m_loaded - m_edited); }
 
-bool batchSets(RightsBatch op) { return op == RightsBatch::AddAll || op == RightsBatch::AddRow || op == RightsBatch::AddColumn; }
+bool batchSets(RightsBatch op)
+{
+    return op == RightsBatch::AddAll || op == RightsBatch::AddRow || op == RightsBatch::AddColumn;
+}
 
 QVector<Cell> batchCells(RightsBatch op, int area, int item, int column)
 {
@@ -160,7 +163,10 @@ SettingField number(const char *column, const char *caption, K kind, const char 
     f.fallback = QString::fromLatin1(fallback);
     return f;
 }
-SettingField ahead(const char *column, const char *caption) { return number(column, caption, K::Integer, "0", false, kAhead); }
+SettingField ahead(const char *column, const char *caption)
+{
+    return number(column, caption, K::Integer, "0", false, kAhead);
+}
 SettingField check(const char *column, const char *caption, const QString &group)
 {
     SettingField f;
@@ -322,7 +328,8 @@ int firstTooLongSetting(const QVariantMap &current)
 {
     const auto &fields = settingFields();
     for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].maxBytes > 0 && frames::codePageBytes(current.value(fields[i].column).toString()) > fields[i].maxBytes)
+        if (fields[i].maxBytes > 0 &&
+            frames::codePageBytes(current.value(fields[i].column).toString()) > fields[i].maxBytes)
             return i;
     return -1;
 }
@@ -341,11 +348,11 @@ QString folderName(const QString &chosen)
 
 // ---------------------------------------------------------------- bill-number rules
 
-const QStringList kCodeTypes = {QStringLiteral("年"), QStringLiteral("年月"), QStringLiteral("月年"),
+const QStringList kCodeTypes = {QStringLiteral("年"),     QStringLiteral("年月"),   QStringLiteral("月年"),
                                 QStringLiteral("年月日"), QStringLiteral("月日年"), QStringLiteral("自定义")};
 const QStringList kSeparators = {QString(), QStringLiteral("-"), QStringLiteral(".")};
-const QStringList kStartNumbers = {QStringLiteral("01"),     QStringLiteral("001"),     QStringLiteral("0001"),
-                                   QStringLiteral("00001"),  QStringLiteral("000001"),  QStringLiteral("0000001"),
+const QStringList kStartNumbers = {QStringLiteral("01"),      QStringLiteral("001"),    QStringLiteral("0001"),
+                                   QStringLiteral("00001"),   QStringLiteral("000001"), QStringLiteral("0000001"),
                                    QStringLiteral("00000001")};
 
 BillRuleRow checkBillRule(BillRuleRow r, const QDate &today)
@@ -379,8 +386,8 @@ QUrl questionAddress(const QString &searchPage, const QString &text, const QStri
     u.setPath(path + QStringLiteral("/s"));
     QUrlQuery q;
     // Encoded in full: "&", "+", "#" and "%" of the question stay part of the value.
-    q.addQueryItem(QStringLiteral("wd"), QString::fromLatin1(QUrl::toPercentEncoding(text.trimmed() +
-                                                                                     QStringLiteral(" site:") + site)));
+    q.addQueryItem(QStringLiteral("wd"),
+                   QString::fromLatin1(QUrl::toPercentEncoding(text.trimmed() + QStringLiteral(" site:") + site)));
     u.setQuery(q);
     u.setFragment(QString());
     return u;

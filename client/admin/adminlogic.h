@@ -71,12 +71,12 @@ QString companySetList(const QStringList &loaded, const QStringList &texts);
 // ---------------------------------------------------------------- settings
 
 enum class SettingKind {
-    Integer,    // a whole number
-    Real,       // a decimal number, shown in its general form
-    WholeReal,  // shown as a whole number, accepted as a decimal and rounded
-    Check,      // a box: -1 ticked, 0 not
-    Memo,       // warranty terms
-    Folder,     // a storage folder: one folder name under the server's storage root
+    Integer,   // a whole number
+    Real,      // a decimal number, shown in its general form
+    WholeReal, // shown as a whole number, accepted as a decimal and rounded
+    Check,     // a box: -1 ticked, 0 not
+    Memo,      // warranty terms
+    Folder,    // a storage folder: one folder name under the server's storage root
 };
 
 struct SettingField {

@@ -41,8 +41,9 @@ public:
         setWindowTitle(QStringLiteral("清空数量"));
         auto *box = new QGroupBox(QStringLiteral("重要提示"), this);
         auto *lines = new QVBoxLayout(box);
-        for (const QString &t : {QStringLiteral("1、请在系统初始化前备份数据！"), QStringLiteral("2、请在系统初始化过程中不要做业务！"),
-                                 QStringLiteral("3、系统初始后本帐套的数据将不再存在！")})
+        for (const QString &t :
+             {QStringLiteral("1、请在系统初始化前备份数据！"), QStringLiteral("2、请在系统初始化过程中不要做业务！"),
+              QStringLiteral("3、系统初始后本帐套的数据将不再存在！")})
             lines->addWidget(new QLabel(t, box));
         auto *ok = dialogButton(QStringLiteral("确定(&O)"), QStringLiteral("BitBtn1"), this);
         auto *cancel = dialogButton(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn2"), this);
@@ -72,8 +73,8 @@ private:
     QString othersText() const
     {
         RowSet staff;
-        const QString cond = QStringLiteral(" a.loginstate=1 and a.staffid<>") +
-                             QString::number(clientContext().currentStaffId());
+        const QString cond =
+            QStringLiteral(" a.loginstate=1 and a.staffid<>") + QString::number(clientContext().currentStaffId());
         if (!OpenQuery(staff, queryRequest(0, 0, 35, 1, cond)) || staff.isEmpty())
             return kClearFailed;
         QStringList names;
@@ -138,10 +139,9 @@ ProviderSettings providerOf(const FormRequest &r)
     return p;
 }
 
-const bool clearingRegistered = registerForm({.formClass = "TForm_XT_Init", .caption = "清空数量"},
-                                             [](const FormRequest &, QWidget *owner) -> QWidget * {
-                                                 return new ClearingDialog(owner);
-                                             });
+const bool clearingRegistered =
+    registerForm({.formClass = "TForm_XT_Init", .caption = "清空数量"},
+                 [](const FormRequest &, QWidget *owner) -> QWidget * { return new ClearingDialog(owner); });
 
 const bool searchRegistered = [] {
     sharedWindows().knowledgeRetrieval = [](const QString &searchText) {

@@ -126,10 +126,9 @@ private:
     QStringList m_loaded;
 };
 
-const bool registered = registerForm({.formClass = "TForm_XT_CompanyInfo", .caption = "公司信息"},
-                                     [](const FormRequest &, QWidget *owner) -> QWidget * {
-                                         return new CompanyDialog(owner);
-                                     });
+const bool registered =
+    registerForm({.formClass = "TForm_XT_CompanyInfo", .caption = "公司信息"},
+                 [](const FormRequest &, QWidget *owner) -> QWidget * { return new CompanyDialog(owner); });
 
 } // namespace
 

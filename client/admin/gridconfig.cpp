@@ -74,8 +74,8 @@ public:
         auto *save = dialogButton(QStringLiteral("保存(&S)"), QStringLiteral("BitBtn2"), this);
         auto *cancel = dialogButton(QStringLiteral("取消(&C)"), QStringLiteral("BitBtn3"), this);
         auto *lay = new QVBoxLayout(this);
-        for (const auto &[label, e] : {std::pair{"布局名称：", m_name}, std::pair{"固定列数：", m_fixed},
-                                       std::pair{"备注：", m_remark}}) {
+        for (const auto &[label, e] :
+             {std::pair{"布局名称：", m_name}, std::pair{"固定列数：", m_fixed}, std::pair{"备注：", m_remark}}) {
             lay->addWidget(new QLabel(QString::fromUtf8(label), this));
             lay->addWidget(e);
         }
@@ -84,7 +84,8 @@ public:
         connect(m_name, &QLineEdit::returnPressed, this, [this] { m_fixed->setFocus(); });
         connect(m_fixed, &QLineEdit::returnPressed, this, [this] { m_remark->setFocus(); });
         connect(m_remark, &QLineEdit::returnPressed, save, [save] { save->setFocus(); });
-        connect(m_fixed, &QLineEdit::editingFinished, this, [this] { m_fixed->setText(fixedColumns(m_fixed->text())); });
+        connect(m_fixed, &QLineEdit::editingFinished, this,
+                [this] { m_fixed->setText(fixedColumns(m_fixed->text())); });
         connect(save, &QPushButton::clicked, this, [this] { saveLayout(); });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         m_name->setFocus();
@@ -123,11 +124,12 @@ private:
             return refuse(kRemarkTooLong, m_remark);
         const QString form = QString::number(m_formId);
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
-            QVariant in = requestOf({QStringLiteral("xt_grid"), QStringLiteral("name,formname,formid,remark,fixedcols"),
-                                     SqlLiteral(name) + QLatin1Char(',') + SqlLiteral(m_formName) + QLatin1Char(',') + form +
-                                         QLatin1Char(',') + SqlLiteral(m_remark->text()) + QLatin1Char(',') + m_fixed->text(),
-                                     QStringLiteral("name=") + SqlLiteral(name) + QStringLiteral(" and formid=") + form,
-                                     QStringLiteral("布局名称"), QStringLiteral("gridid")});
+            QVariant in =
+                requestOf({QStringLiteral("xt_grid"), QStringLiteral("name,formname,formid,remark,fixedcols"),
+                           SqlLiteral(name) + QLatin1Char(',') + SqlLiteral(m_formName) + QLatin1Char(',') + form +
+                               QLatin1Char(',') + SqlLiteral(m_remark->text()) + QLatin1Char(',') + m_fixed->text(),
+                           QStringLiteral("name=") + SqlLiteral(name) + QStringLiteral(" and formid=") + form,
+                           QStringLiteral("布局名称"), QStringLiteral("gridid")});
             return d.AA_Insert1(in, res);
         });
         if (!frames::reportWrite(this, a, kSaveFailed)) {
@@ -263,8 +265,8 @@ private:
             m_rowId = m_rows->fieldValue(u"griduserid").toLongLong();
             const QString own = QStringLiteral("griduserid=") + QString::number(m_rowId);
             const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
-                QVariant in = requestOf({QStringLiteral("xt_griduser"), QStringLiteral("opid=") + opText, own, duplicate,
-                                         own, QStringLiteral("0")});
+                QVariant in = requestOf({QStringLiteral("xt_griduser"), QStringLiteral("opid=") + opText, own,
+                                         duplicate, own, QStringLiteral("0")});
                 return d.AA_Update1(in, res);
             });
             if (!frames::reportWrite(this, a, kSaveFailed))
@@ -329,9 +331,11 @@ public:
                         {"editOperator", "修改", "SpeedButton2", &GridConfig::editOperator},
                         {"deleteOperator", "删除", "SpeedButton3", &GridConfig::deleteOperator}};
         for (const auto &c : commands)
-            addCommand(QString::fromLatin1(c.name), QString::fromUtf8(c.caption), {}, [this, run = c.run] { (this->*run)(); },
-                       false);
-        addStandardCommand(frames::cmd::close, [this] { close(); }, false);
+            addCommand(
+                QString::fromLatin1(c.name), QString::fromUtf8(c.caption), {}, [this, run = c.run] { (this->*run)(); },
+                false);
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false);
 
         m_windows = new QComboBox(this);
         m_windows->setObjectName(QStringLiteral("BoxBillType"));
@@ -361,7 +365,8 @@ public:
                    {.field = "userdefname", .title = "自定义|标题", .width = 100, .editable = true},
                    {.field = "fielduserwidth", .title = "自定义|列宽", .width = 60, .editable = true},
                    {.field = "isvisible", .title = "自定义|显示", .width = 40, .editable = true}});
-        setupGrid(m_operatorGrid, m_operators, QStringLiteral("DBGridEh3"), {{.field = "by_op", .title = "操作员", .width = 135}});
+        setupGrid(m_operatorGrid, m_operators, QStringLiteral("DBGridEh3"),
+                  {{.field = "by_op", .title = "操作员", .width = 135}});
 
         auto *top = new QHBoxLayout;
         top->addWidget(new QLabel(QStringLiteral("窗口名称："), this));
@@ -371,7 +376,8 @@ public:
         auto *split = new QSplitter(this);
         split->addWidget(pane(QStringLiteral("布局名称"), {"addLayout", "deleteLayout"}, m_layoutGrid));
         split->addWidget(pane(QStringLiteral("列设置"), {"saveColumns", "resetColumns"}, m_columnGrid));
-        split->addWidget(pane(QStringLiteral("操作员"), {"addOperator", "editOperator", "deleteOperator"}, m_operatorGrid));
+        split->addWidget(
+            pane(QStringLiteral("操作员"), {"addOperator", "editOperator", "deleteOperator"}, m_operatorGrid));
         split->setStretchFactor(1, 1);
         auto *lay = new QVBoxLayout(this);
         lay->addLayout(top);
@@ -407,8 +413,8 @@ private:
         auto *l = new QVBoxLayout(box);
         auto *bar = new QHBoxLayout;
         static const QHash<QString, QString> buttons = {
-            {"addLayout", "SpeedButton5"}, {"deleteLayout", "SpeedButton6"}, {"saveColumns", "SpBtAdd"},
-            {"resetColumns", "SpeedButton4"}, {"addOperator", "SpeedButton1"}, {"editOperator", "SpeedButton2"},
+            {"addLayout", "SpeedButton5"},     {"deleteLayout", "SpeedButton6"}, {"saveColumns", "SpBtAdd"},
+            {"resetColumns", "SpeedButton4"},  {"addOperator", "SpeedButton1"},  {"editOperator", "SpeedButton2"},
             {"deleteOperator", "SpeedButton3"}};
         for (const char *c : commands)
             bar->addWidget(commandButton(QString::fromLatin1(c), buttons.value(QString::fromLatin1(c)), box));
@@ -430,20 +436,15 @@ private:
     }
 
     void loadLayouts() { load(m_layouts, 142, QStringLiteral(" a.formid=") + QString::number(m_formId)); }
-    void loadColumns()
-    {
-        load(m_columns, 143, QStringLiteral(" a.gridid=") + QString::number(layoutId()));
-    }
-    void loadOperators()
-    {
-        load(m_operators, 144, QStringLiteral(" a.gridid=") + QString::number(layoutId()));
-    }
+    void loadColumns() { load(m_columns, 143, QStringLiteral(" a.gridid=") + QString::number(layoutId())); }
+    void loadOperators() { load(m_operators, 144, QStringLiteral(" a.gridid=") + QString::number(layoutId())); }
 
     void layoutChanged()
     {
         const bool any = m_layouts->isActive() && !m_layouts->isEmpty();
         const bool own = any && ownLayout();
-        for (const char *c : {"deleteLayout", "saveColumns", "resetColumns", "addOperator", "editOperator", "deleteOperator"})
+        for (const char *c :
+             {"deleteLayout", "saveColumns", "resetColumns", "addOperator", "editOperator", "deleteOperator"})
             setCommandEnabled(QString::fromLatin1(c), own);
         setCommandEnabled(QStringLiteral("addLayout"), any);
         m_columnGrid->setEditable(own);
@@ -477,7 +478,8 @@ private:
         const DetailBatch &b = detailBatch();
         QVariant pic = requestArray(6), picData, create = requestOf({0, 0, clientContext().currentStaffId()}),
                  master = requestArray(6),
-                 update = requestOf({QStringLiteral("xt_grid"), QString(), own, QString(), own, QStringLiteral("gridid"), id}),
+                 update = requestOf(
+                     {QStringLiteral("xt_grid"), QString(), own, QString(), own, QStringLiteral("gridid"), id}),
                  names = requestArray(QStringList{QStringLiteral("xt_griddetail")}),
                  ic = requestArray(QStringList{QString::number(b.insertCount)}), ins = requestArray(b.insertStrings()),
                  uc = requestArray(QStringList{QString::number(b.updateCount)}), upd = requestArray(b.updateStrings()),
@@ -562,7 +564,8 @@ private:
             return;
         const qint64 id = m_operators->fieldValue(u"griduserid").toLongLong();
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
-            QVariant in = requestOf({QStringLiteral("xt_griduser"), QStringLiteral("griduserid=") + QString::number(id)});
+            QVariant in =
+                requestOf({QStringLiteral("xt_griduser"), QStringLiteral("griduserid=") + QString::number(id)});
             return d.AA_Delete1(in, res);
         });
         if (!frames::reportWrite(this, a, frames::kDeleteFailed))
@@ -578,16 +581,16 @@ private:
     bool m_shown = false;
 };
 
-const bool registered = registerForm({.formClass = "TForm_XT_Gridconfig",
-                                      .caption = "表格布局",
-                                      .query = 142,
-                                      .condition = " a.gridid<100",
-                                      .columns = {"gridid", "formid", "formname", "name", "fixedcols", "remark"},
-                                      .args = {{QStringLiteral("selectedWindow"), 1}}},
-                                     [](const FormRequest &r, QWidget *owner) -> QWidget * {
-                                         return new GridConfig(r.args.value(QStringLiteral("selectedWindow"), 1).toInt(),
-                                                               owner);
-                                     });
+const bool registered =
+    registerForm({.formClass = "TForm_XT_Gridconfig",
+                  .caption = "表格布局",
+                  .query = 142,
+                  .condition = " a.gridid<100",
+                  .columns = {"gridid", "formid", "formname", "name", "fixedcols", "remark"},
+                  .args = {{QStringLiteral("selectedWindow"), 1}}},
+                 [](const FormRequest &r, QWidget *owner) -> QWidget * {
+                     return new GridConfig(r.args.value(QStringLiteral("selectedWindow"), 1).toInt(), owner);
+                 });
 
 } // namespace
 

@@ -56,13 +56,14 @@ public:
         setMinimumSize(430, 500);
         addStandardCommand(frames::cmd::exportRows, [this] { exportGrid(m_grid); });
         addStandardCommand(frames::cmd::refresh, [this] { load(); });
-        addStandardCommand(frames::cmd::close, [this] { close(); }, false);
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false);
         m_grid->setObjectName(QStringLiteral("DBGridEh1"));
         m_grid->setRowSet(m_rows);
-        m_grid->setColumns(frames::gridColumns({{.field = "by_op", .title = "操作员", .width = 80},
-                                                {.field = "opdate", .title = "操作时间", .width = 140,
-                                                 .display = Display::DateTime},
-                                                {.field = "opcontent", .title = "操作事件", .width = 300}}));
+        m_grid->setColumns(
+            frames::gridColumns({{.field = "by_op", .title = "操作员", .width = 80},
+                                 {.field = "opdate", .title = "操作时间", .width = 140, .display = Display::DateTime},
+                                 {.field = "opcontent", .title = "操作事件", .width = 300}}));
         connect(m_grid, &DataGrid::titleClicked, this, [this](int c) { SortGridByColumn(m_grid, c); });
         m_grid->setTitleClickSort(false);
         attachPopup(m_grid->view());

@@ -141,10 +141,9 @@ private:
     QLineEdit *m_repeat;
 };
 
-const bool registered = registerForm({.formClass = "TForm_XT_UserChangePWD", .caption = "更改登录密码"},
-                                     [](const FormRequest &, QWidget *owner) -> QWidget * {
-                                         return new PasswordDialog(owner);
-                                     });
+const bool registered =
+    registerForm({.formClass = "TForm_XT_UserChangePWD", .caption = "更改登录密码"},
+                 [](const FormRequest &, QWidget *owner) -> QWidget * { return new PasswordDialog(owner); });
 
 } // namespace
 

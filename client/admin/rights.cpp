@@ -155,9 +155,10 @@ private:
                 return d.AA_Insert1(in, res);
             }
             const QString own = QStringLiteral("authorityid=") + QString::number(m_id);
-            QVariant in = requestOf({QStringLiteral("xt_authority"),
-                                     QStringLiteral("name='") + q + QStringLiteral("',namecode='") + code + QStringLiteral("'"),
-                                     own, QStringLiteral("name='") + q + QStringLiteral("'"), own, QStringLiteral("0")});
+            QVariant in =
+                requestOf({QStringLiteral("xt_authority"),
+                           QStringLiteral("name='") + q + QStringLiteral("',namecode='") + code + QStringLiteral("'"),
+                           own, QStringLiteral("name='") + q + QStringLiteral("'"), own, QStringLiteral("0")});
             return d.AA_Update1(in, res);
         });
         if (!a.ok) {
@@ -254,25 +255,33 @@ public:
         setMinimumSize(835, 500);
         setWindowState(Qt::WindowMaximized);
 
-        addCommand(QStringLiteral("groupAdd"), QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N),
-                   [this] { addGroup(); }, false);
-        addCommand(QStringLiteral("groupEdit"), QStringLiteral("修改"), QKeySequence(Qt::CTRL | Qt::Key_E),
-                   [this] { renameGroup(); }, false);
-        addCommand(QStringLiteral("groupDelete"), QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                   [this] { deleteGroup(); }, false);
-        addCommand(QStringLiteral("copyRights"), QStringLiteral("复制权限"), {}, [this] { copyRights(); }, false);
-        addCommand(QStringLiteral("saveRights"), QStringLiteral("保存权限"), {}, [this] { saveCommand(); }, false);
+        addCommand(
+            QStringLiteral("groupAdd"), QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N),
+            [this] { addGroup(); }, false);
+        addCommand(
+            QStringLiteral("groupEdit"), QStringLiteral("修改"), QKeySequence(Qt::CTRL | Qt::Key_E),
+            [this] { renameGroup(); }, false);
+        addCommand(
+            QStringLiteral("groupDelete"), QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D),
+            [this] { deleteGroup(); }, false);
+        addCommand(
+            QStringLiteral("copyRights"), QStringLiteral("复制权限"), {}, [this] { copyRights(); }, false);
+        addCommand(
+            QStringLiteral("saveRights"), QStringLiteral("保存权限"), {}, [this] { saveCommand(); }, false);
         const struct {
             const char *name, *caption;
             RightsBatch op;
-        } batches[] = {{"addAll", "添加所有权限", RightsBatch::AddAll},   {"clearAll", "清除所有权限", RightsBatch::ClearAll},
-                       {"addRow", "添加本行所有权限", RightsBatch::AddRow}, {"clearRow", "清除本行所有权限", RightsBatch::ClearRow},
+        } batches[] = {{"addAll", "添加所有权限", RightsBatch::AddAll},
+                       {"clearAll", "清除所有权限", RightsBatch::ClearAll},
+                       {"addRow", "添加本行所有权限", RightsBatch::AddRow},
+                       {"clearRow", "清除本行所有权限", RightsBatch::ClearRow},
                        {"addColumn", "添加本列所有权限", RightsBatch::AddColumn},
                        {"clearColumn", "清除本列所有权限", RightsBatch::ClearColumn}};
         for (const auto &b : batches)
-            addCommand(QString::fromLatin1(b.name), QString::fromUtf8(b.caption), {},
-                       [this, op = b.op] { batch(op); }, false);
-        addStandardCommand(frames::cmd::close, [this] { close(); }, false);
+            addCommand(
+                QString::fromLatin1(b.name), QString::fromUtf8(b.caption), {}, [this, op = b.op] { batch(op); }, false);
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false);
 
         m_groupMenu = new QMenu(this);
         m_groupMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -280,7 +289,8 @@ public:
             *c ? (void)m_groupMenu->addAction(command(QString::fromLatin1(c))) : (void)m_groupMenu->addSeparator();
         m_batchMenu = new QMenu(this);
         m_batchMenu->setObjectName(QStringLiteral("PopupMenu2"));
-        for (const char *c : {"saveRights", "", "addAll", "clearAll", "", "addRow", "clearRow", "", "addColumn", "clearColumn"})
+        for (const char *c :
+             {"saveRights", "", "addAll", "clearAll", "", "addRow", "clearRow", "", "addColumn", "clearColumn"})
             *c ? (void)m_batchMenu->addAction(command(QString::fromLatin1(c))) : (void)m_batchMenu->addSeparator();
 
         auto *bar = new QHBoxLayout;
@@ -494,8 +504,8 @@ private:
             return codes.isEmpty() ? QVariant() : QVariant(requestArray(codes));
         };
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
-            QVariant head = requestOf({m_group, qint64(granted.size()), qint64(revoked.size()),
-                                       clientContext().currentStaffId()});
+            QVariant head =
+                requestOf({m_group, qint64(granted.size()), qint64(revoked.size()), clientContext().currentStaffId()});
             QVariant ins = list(granted), del = list(revoked);
             return d.XT_Authority2(head, ins, del, res);
         });
@@ -574,7 +584,8 @@ private:
             return;
         const qint64 id = groupOf(item);
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
-            QVariant in = requestOf({QStringLiteral("xt_authority"), QStringLiteral("authorityid=") + QString::number(id)});
+            QVariant in =
+                requestOf({QStringLiteral("xt_authority"), QStringLiteral("authorityid=") + QString::number(id)});
             return d.AA_Delete1(in, res);
         });
         if (!frames::reportWrite(this, a, frames::kDeleteFailed))
@@ -603,16 +614,17 @@ private:
     QMenu *m_groupMenu;
     QMenu *m_batchMenu;
     RightsMarks m_marks;
-    int m_area = 0;      // the area shown; 0 the overview
-    qint64 m_group = 0;  // the group whose marks are loaded
+    int m_area = 0;     // the area shown; 0 the overview
+    qint64 m_group = 0; // the group whose marks are loaded
 };
 
-const bool registered = registerForm({.formClass = "TForm_XT_Authority",
-                                      .caption = "权限组",
-                                      .query = 129,
-                                      .condition = " a.authorityid>1",
-                                      .columns = {"authorityid", "name"}},
-                                     [](const FormRequest &, QWidget *owner) -> QWidget * { return new RightsEditor(owner); });
+const bool registered =
+    registerForm({.formClass = "TForm_XT_Authority",
+                  .caption = "权限组",
+                  .query = 129,
+                  .condition = " a.authorityid>1",
+                  .columns = {"authorityid", "name"}},
+                 [](const FormRequest &, QWidget *owner) -> QWidget * { return new RightsEditor(owner); });
 
 // The group picker of the staff editor: every group, marked ones taken.
 const frames::ChooserRegistrar groupPicker({
@@ -620,8 +632,9 @@ const frames::ChooserRegistrar groupPicker({
     .caption = "选择权限组",
     .query = 129,
     .key = "authorityid",
-    .columns = {{.field = "selectflag", .title = "选中", .width = 60, .display = frames::Display::Check, .sortable = false},
-                {.field = "name", .title = "权限组", .width = 190}},
+    .columns =
+        {{.field = "selectflag", .title = "选中", .width = 60, .display = frames::Display::Check, .sortable = false},
+         {.field = "name", .title = "权限组", .width = 190}},
     .multi = true,
     .size = {320, 360},
     .reachedFrom = "TForm_AA_Staff_Edit (选择权限)",

@@ -130,8 +130,7 @@ private:
             case SettingKind::Real:
             case SettingKind::WholeReal: {
                 auto *e = new QLineEdit(l->parentWidget());
-                connect(e, &QLineEdit::editingFinished, this,
-                        [e, &f] { e->setText(normaliseSetting(f, e->text())); });
+                connect(e, &QLineEdit::editingFinished, this, [e, &f] { e->setText(normaliseSetting(f, e->text())); });
                 control = e;
                 l->addRow(f.caption, e);
                 break;
@@ -177,14 +176,14 @@ private:
     {
         m_grid->setObjectName(QStringLiteral("DBGridEh1"));
         m_grid->setRowSet(m_rules);
-        QVector<GridColumn> cols = frames::gridColumns({{.field = "billtype", .title = "单据类型", .width = 100},
-                                                        {.field = "billmark", .title = "单据代号", .width = 70, .editable = true},
-                                                        {.field = "codetype", .title = "编号方式", .width = 80, .editable = true},
-                                                        {.field = "separator", .title = "分隔符", .width = 60, .editable = true},
-                                                        {.field = "startno", .title = "起始编号", .width = 90, .editable = true},
-                                                        {.field = "example", .title = "例子", .width = 180},
-                                                        {.field = "departmentlimit", .title = "编号按部门生成", .width = 100,
-                                                         .editable = true}});
+        QVector<GridColumn> cols = frames::gridColumns(
+            {{.field = "billtype", .title = "单据类型", .width = 100},
+             {.field = "billmark", .title = "单据代号", .width = 70, .editable = true},
+             {.field = "codetype", .title = "编号方式", .width = 80, .editable = true},
+             {.field = "separator", .title = "分隔符", .width = 60, .editable = true},
+             {.field = "startno", .title = "起始编号", .width = 90, .editable = true},
+             {.field = "example", .title = "例子", .width = 180},
+             {.field = "departmentlimit", .title = "编号按部门生成", .width = 100, .editable = true}});
         m_grid->setColumns(cols);
         m_grid->setEditable(true);
         m_grid->setTitleClickSort(false);
@@ -329,10 +328,10 @@ private:
             reject();
             return;
         }
-        QVariant master = requestOf({QStringLiteral("100"), QStringLiteral("0"), set.isEmpty() ? QStringLiteral("0") : QStringLiteral("2"),
-                                     m_accountSetId, QStringLiteral("accountsetid"), QString(), set,
-                                     qint64(b.insertCount), qint64(b.updateCount), qint64(b.deleteCount),
-                                     clientContext().currentStaffId(), QStringLiteral("0")});
+        QVariant master = requestOf(
+            {QStringLiteral("100"), QStringLiteral("0"), set.isEmpty() ? QStringLiteral("0") : QStringLiteral("2"),
+             m_accountSetId, QStringLiteral("accountsetid"), QString(), set, qint64(b.insertCount),
+             qint64(b.updateCount), qint64(b.deleteCount), clientContext().currentStaffId(), QStringLiteral("0")});
         QVariant ins = requestArray(b.insertStrings()), upd = requestArray(b.updateStrings()),
                  del = requestArray(b.deleteStrings());
         const frames::WriteAnswer a =
@@ -362,12 +361,12 @@ QStringList settingColumns()
     return out;
 }
 
-const bool registered = registerForm({.formClass = "TForm_XT_Config", .caption = "系统设置", .query = 133,
-                                      .columns = settingColumns()},
-                                     [](const FormRequest &r, QWidget *owner) -> QWidget * {
-                                         const QDate today = r.args.value(QStringLiteral("today")).toDate();
-                                         return new SettingsDialog(today.isValid() ? today : QDate::currentDate(), owner);
-                                     });
+const bool registered =
+    registerForm({.formClass = "TForm_XT_Config", .caption = "系统设置", .query = 133, .columns = settingColumns()},
+                 [](const FormRequest &r, QWidget *owner) -> QWidget * {
+                     const QDate today = r.args.value(QStringLiteral("today")).toDate();
+                     return new SettingsDialog(today.isValid() ? today : QDate::currentDate(), owner);
+                 });
 
 } // namespace
 

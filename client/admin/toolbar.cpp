@@ -284,7 +284,8 @@ private:
         }
         const qint64 me = clientContext().currentStaffId();
         QVariant head = requestOf({QStringLiteral("2"), n, me});
-        QVariant columns = requestArray(toolbarColumnLists(n)), values = requestArray(toolbarValueLists(m_lists.toolbar, me));
+        QVariant columns = requestArray(toolbarColumnLists(n)),
+                 values = requestArray(toolbarValueLists(m_lists.toolbar, me));
         const frames::WriteAnswer a = frames::callServer(
             [&](AppSrvDisp &d, QVariant &res) { return d.ISRP_CreateBill(head, columns, values, res); });
         if (!frames::reportWrite(this, a, kSaveFailed))

@@ -15,10 +15,10 @@ namespace vendrel::client {
 
 struct OperatorInfo {
     qint64 staffId = 0;         // CurrentStaffId
-    QString name;               // CurrentStaffName
     QString roleText;           // OperatorRoleText: group names joined by "/"
     QString rightCodes;         // OperatorRightCodes: 7-digit codes joined by "-"
     bool administrator = false; // the explicit flag of the login result
+    QString name;               // CurrentStaffName
 };
 
 class ClientContext {

@@ -23,29 +23,33 @@ constexpr qint64 kSystemLayouts = 99;
 
 // The system layouts: form number (also the layout's key) and window name.
 const QList<QPair<int, const char *>> kLayoutForms = {
-    {1, "员工目录"},  {2, "客户目录"},  {3, "厂商/商场目录"}, {4, "物流公司"},  {5, "配送调度"},
-    {6, "配送审核"},  {8, "安装调度"},  {9, "安装结算"},      {10, "安装审核"}, {11, "安装查询"},
-    {12, "维修调度"}, {13, "维修质检"}, {14, "维修结算"},     {15, "维修审核"}, {16, "维修查询"},
-    {17, "返厂送修处理"}, {18, "总库存"}, {19, "分仓库存"},   {20, "产品目录"}, {21, "我的工单"},
+    {1, "员工目录"},      {2, "客户目录"},  {3, "厂商/商场目录"}, {4, "物流公司"},  {5, "配送调度"},
+    {6, "配送审核"},      {8, "安装调度"},  {9, "安装结算"},      {10, "安装审核"}, {11, "安装查询"},
+    {12, "维修调度"},     {13, "维修质检"}, {14, "维修结算"},     {15, "维修审核"}, {16, "维修查询"},
+    {17, "返厂送修处理"}, {18, "总库存"},   {19, "分仓库存"},     {20, "产品目录"}, {21, "我的工单"},
 };
 
 // Own layouts made before system layouts existed move above the system keys, with
 // their columns and assignments.
 void moveOwnLayouts(Connection &db)
 {
-    qint64 top = std::max(kSystemLayouts, db.scalar(QStringLiteral("select coalesce(max(gridid), 0) from xt_grid")).toLongLong());
-    const auto rows = db.query(QStringLiteral("select gridid from xt_grid where gridid <= ? order by gridid"), {kSystemLayouts});
+    qint64 top = std::max(kSystemLayouts,
+                          db.scalar(QStringLiteral("select coalesce(max(gridid), 0) from xt_grid")).toLongLong());
+    const auto rows =
+        db.query(QStringLiteral("select gridid from xt_grid where gridid <= ? order by gridid"), {kSystemLayouts});
     for (const auto &r : rows.rows) {
         const qint64 old = r.value(0).toLongLong(), moved = ++top;
         for (const char *t : {"xt_grid", "xt_griddetail", "xt_griduser"})
-            db.exec(QStringLiteral("update %1 set gridid = ? where gridid = ?").arg(QString::fromLatin1(t)), {moved, old});
+            db.exec(QStringLiteral("update %1 set gridid = ? where gridid = ?").arg(QString::fromLatin1(t)),
+                    {moved, old});
     }
 }
 
 // New keys of xt_grid start above the system layouts on both backends.
 void raiseLayoutKeys(Connection &db)
 {
-    const qint64 top = std::max(kSystemLayouts, db.scalar(QStringLiteral("select coalesce(max(gridid), 0) from xt_grid")).toLongLong());
+    const qint64 top = std::max(kSystemLayouts,
+                                db.scalar(QStringLiteral("select coalesce(max(gridid), 0) from xt_grid")).toLongLong());
     if (db.dialect().isPostgres()) {
         db.scalar(QStringLiteral("select setval(pg_get_serial_sequence('xt_grid', 'gridid'), ?)"), {top});
         return;
@@ -80,8 +84,9 @@ VENDREL_SCHEMA_STEP(acc_0340_grid_layouts, AccountSet, "0340-admin-grid-layouts"
 
     moveOwnLayouts(db);
     for (const auto &[form, name] : kLayoutForms)
-        db.exec(QStringLiteral("insert into xt_grid (gridid, formid, formname, name, fixedcols) values (?, ?, ?, ?, 0)"),
-                {form, form, QString::fromUtf8(name), QStringLiteral("系统默认")});
+        db.exec(
+            QStringLiteral("insert into xt_grid (gridid, formid, formname, name, fixedcols) values (?, ?, ?, ?, 0)"),
+            {form, form, QString::fromUtf8(name), QStringLiteral("系统默认")});
     raiseLayoutKeys(db);
 }
 
@@ -98,7 +103,8 @@ VENDREL_SCHEMA_STEP(sys_0340_company_widths, System, "0340-admin-company-widths"
     if (!db.dialect().isPostgres())
         return; // SQLite keeps texts of any length
     for (const char *c : {"bank", "bankno", "taxno", "adr", "username"})
-        db.exec(QStringLiteral("alter table xt_userinfo alter column %1 type varchar(200)").arg(QString::fromLatin1(c)));
+        db.exec(
+            QStringLiteral("alter table xt_userinfo alter column %1 type varchar(200)").arg(QString::fromLatin1(c)));
     db.exec(QStringLiteral("alter table xt_userinfo alter column zip type varchar(20)"));
 }
 
@@ -118,21 +124,22 @@ void followLayouts(Connection &db, Op op, const QVariantList &keys)
 {
     if (op == Op::Delete) {
         for (const char *t : {"xt_griddetail", "xt_griduser"})
-            db.exec(QStringLiteral("delete from %1 where not exists (select 1 from xt_grid g where g.gridid = %1.gridid)")
-                        .arg(QString::fromLatin1(t)));
+            db.exec(
+                QStringLiteral("delete from %1 where not exists (select 1 from xt_grid g where g.gridid = %1.gridid)")
+                    .arg(QString::fromLatin1(t)));
         return;
     }
     if (op != Op::Add)
         return;
     for (const QVariant &id : keys)
-        db.exec(QStringLiteral(
-                    "insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, "
-                    "defaultvisible, userdefname, fielduserwidth, userorder, isvisible) "
-                    "select ?, d.fieldenname, d.fieldchname, d.fieldwidth, d.defaultorder, d.defaultvisible, "
-                    "d.fieldchname, d.fieldwidth, d.defaultorder, d.defaultvisible from xt_griddetail d "
-                    "join xt_grid s on s.gridid = d.gridid join xt_grid n on n.formid = s.formid "
-                    "where n.gridid = ? and s.gridid <= ? order by d.defaultorder, d.griddetailid"),
-                {id, id, kSystemLayouts});
+        db.exec(
+            QStringLiteral("insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, "
+                           "defaultvisible, userdefname, fielduserwidth, userorder, isvisible) "
+                           "select ?, d.fieldenname, d.fieldchname, d.fieldwidth, d.defaultorder, d.defaultvisible, "
+                           "d.fieldchname, d.fieldwidth, d.defaultorder, d.defaultvisible from xt_griddetail d "
+                           "join xt_grid s on s.gridid = d.gridid join xt_grid n on n.formid = s.formid "
+                           "where n.gridid = ? and s.gridid <= ? order by d.defaultorder, d.griddetailid"),
+            {id, id, kSystemLayouts});
 }
 
 QString layoutExists(const QString &table, Connection &db)

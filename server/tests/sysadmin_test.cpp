@@ -62,7 +62,8 @@ protected:
 
     qint64 addGroup(const QString &name, const QStringList &codes = {}, int sysflag = 0)
     {
-        const qint64 g = acc().insert("insert into xt_authority (name, sysflag) values (?, ?)", {name, sysflag}, "authorityid");
+        const qint64 g =
+            acc().insert("insert into xt_authority (name, sysflag) values (?, ?)", {name, sysflag}, "authorityid");
         for (const QString &c : codes)
             acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {g, c});
         return g;
@@ -71,15 +72,18 @@ protected:
     {
         QStringList out;
         for (const auto &r :
-             acc().query("select tablecode from xt_authoritydetail where authorityid=? order by tablecode", {group}).rows)
+             acc()
+                 .query("select tablecode from xt_authoritydetail where authorityid=? order by tablecode", {group})
+                 .rows)
             out << r[0].toString();
         return out;
     }
     // A staff member who may log in, with a password (null: none), in a group of his own.
     qint64 addStaff(const QString &name, const QVariant &password, const QStringList &rightCodes = {})
     {
-        const qint64 staff = acc().insert("insert into aa_staff (tablecode, name, loginpwd, loginflag) values (?, ?, ?, 1)",
-                                          {name, name, password}, "staffid");
+        const qint64 staff =
+            acc().insert("insert into aa_staff (tablecode, name, loginpwd, loginflag) values (?, ?, ?, 1)",
+                         {name, name, password}, "staffid");
         const qint64 g = addGroup(name, rightCodes);
         acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, g});
         return staff;
@@ -96,10 +100,21 @@ protected:
     Answer saveSettings(const QString &set, const QStringList &changedRows = {})
     {
         const int updated = int(changedRows.size() / 4);
-        const QStringList head = {"100",  "0", set.isEmpty() ? "0" : "2", QString::number(settingsRow()), "accountsetid", "",
-                                  set,    "0", QString::number(updated), "0", "1", "0", ""};
-        return call(AA_EditBill,
-                    {texts(head), texts({QString()}), texts(QStringList(changedRows) << QString()), texts({QString()}), QVariant()});
+        const QStringList head = {"100",
+                                  "0",
+                                  set.isEmpty() ? "0" : "2",
+                                  QString::number(settingsRow()),
+                                  "accountsetid",
+                                  "",
+                                  set,
+                                  "0",
+                                  QString::number(updated),
+                                  "0",
+                                  "1",
+                                  "0",
+                                  ""};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts(QStringList(changedRows) << QString()),
+                                  texts({QString()}), QVariant()});
     }
 };
 
@@ -122,9 +137,24 @@ TEST_P(SysAdminTest, TheAdministratorsGroupAndUnknownCodesAreRefused)
     };
     const QString gs = QString::number(g), hs = QString::number(other), as = QString::number(admins);
     const QList<Case> cases = {
-        {"grant to the administrators' group", XT_Authority2, {as, "1", "0", "1"}, {"0100102"}, {}, "系统管理员权限组不能修改！"},
-        {"revoke from the administrators' group", XT_Authority2, {as, "0", "1", "1"}, {}, {"0100102"}, "系统管理员权限组不能修改！"},
-        {"a known code, then an unknown one", XT_Authority2, {gs, "2", "0", "1"}, {"0100103", "0401002"}, {}, "权限代码不存在！"},
+        {"grant to the administrators' group",
+         XT_Authority2,
+         {as, "1", "0", "1"},
+         {"0100102"},
+         {},
+         "系统管理员权限组不能修改！"},
+        {"revoke from the administrators' group",
+         XT_Authority2,
+         {as, "0", "1", "1"},
+         {},
+         {"0100102"},
+         "系统管理员权限组不能修改！"},
+        {"a known code, then an unknown one",
+         XT_Authority2,
+         {gs, "2", "0", "1"},
+         {"0100103", "0401002"},
+         {},
+         "权限代码不存在！"},
         {"copy onto the administrators' group", XT_Authority1, {gs, as, "1"}, {}, {}, "系统管理员权限组不能修改！"},
         {"copy onto group 1", XT_Authority1, {gs, "1", "1"}, {}, {}, "系统管理员权限组不能修改！"},
         {"an unknown code is revoked", XT_Authority2, {hs, "0", "1", "1"}, {}, {"0401002"}, nullptr},
@@ -216,8 +246,9 @@ TEST_P(SysAdminTest, OperationLogSearchAndTheOneRecordLimit)
 {
     const qint64 ann = addStaff("安娜", QVariant());
     const auto line = [&](qint64 bill, int kind, const QString &code, const QString &text) {
-        acc().exec("insert into xt_oplog (billid, logflag, billcode, opid, opdate, opcontent) values (?, ?, ?, ?, ?, ?)",
-                   {bill, kind, code, ann, QDateTime(QDate(2024, 5, 1), QTime(9, 0)), text});
+        acc().exec(
+            "insert into xt_oplog (billid, logflag, billcode, opid, opdate, opcontent) values (?, ?, ?, ?, ?, ?)",
+            {bill, kind, code, ann, QDateTime(QDate(2024, 5, 1), QTime(9, 0)), text});
     };
     line(5, 4, "XS-1", "【新增】单据");
     line(5, 4, "XS-1", "O'Brien 100% 付清");
@@ -243,8 +274,9 @@ TEST_P(SysAdminTest, OperationLogSearchAndTheOneRecordLimit)
     actAs(ann, false);
     ASSERT_EQ(query(47, " billid=5 and logflag=4").status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.rows.size(), 2);
-    for (const QString &broad : {QString(), QStringLiteral(" billid=5"), QStringLiteral(" billid=5 and logflag=4 or 1=1"),
-                                 QStringLiteral(" a.opcontent like '%'")}) {
+    for (const QString &broad :
+         {QString(), QStringLiteral(" billid=5"), QStringLiteral(" billid=5 and logflag=4 or 1=1"),
+          QStringLiteral(" a.opcontent like '%'")}) {
         const int lines = logLines();
         EXPECT_EQ(query(47, broad, 1).status, E_FAIL_) << broad.toStdString();
         EXPECT_EQ(logLines(), lines + 1);
@@ -258,14 +290,17 @@ TEST_P(SysAdminTest, StorageFoldersArePlainNamesOfAnAdministrator)
 {
     const qint64 set = settingsRow();
     const Answer saved = saveSettings("staffpic='员工照片',goodspic='',printview=-1");
-    ASSERT_EQ(saved.status, S_OK_) << saved.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(saved.status, S_OK_) << saved.result.join('|').toStdString()
+                                   << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(acc().scalar("select staffpic from xt_accountset where accountsetid=?", {set}).toString(), "员工照片");
-    EXPECT_EQ(count("select printview from xt_accountset where accountsetid=?", {set}), 1) << "a ticked box is stored as 1";
+    EXPECT_EQ(count("select printview from xt_accountset where accountsetid=?", {set}), 1)
+        << "a ticked box is stored as 1";
     for (const char *bad : {"staffpic='a/b'", "repairpic='..'", "installpic='x\\y'", "sharedoc='../../etc'",
                             "contractdoc='C:'", "goodspic=staffpic"}) {
         const Answer a = saveSettings(QString::fromUtf8(bad) + QStringLiteral(",pagecount=77"));
         EXPECT_EQ(a.status, E_FAIL_) << bad;
-        EXPECT_EQ(a.result.value(0), QStringLiteral("图片路径只能是服务器存储目录下的一个文件夹名称，请重新输入！")) << bad;
+        EXPECT_EQ(a.result.value(0), QStringLiteral("图片路径只能是服务器存储目录下的一个文件夹名称，请重新输入！"))
+            << bad;
     }
     EXPECT_NE(count("select pagecount from xt_accountset"), 77) << "a refused folder saves nothing";
     // Query 133 answers the folders to administrators only.
@@ -408,17 +443,18 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
 {
     // The system layout of form 1 with two columns.
     for (const auto &[field, caption, order] : {std::tuple{"name", "姓名", 2}, std::tuple{"tablecode", "编号", 1}})
-        acc().exec("insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, "
-                   "userdefname, fielduserwidth, userorder, isvisible) values (1, ?, ?, 90, ?, 1, ?, 90, ?, 1)",
-                   {QString::fromLatin1(field), QString::fromUtf8(caption), order, QString::fromUtf8(caption), order});
+        acc().exec(
+            "insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, "
+            "userdefname, fielduserwidth, userorder, isvisible) values (1, ?, ?, 90, ?, 1, ?, 90, ?, 1)",
+            {QString::fromLatin1(field), QString::fromUtf8(caption), order, QString::fromUtf8(caption), order});
     EXPECT_EQ(count("select count(*) from xt_grid where gridid < 100"), 20);
     EXPECT_EQ(acc().scalar("select formname from xt_grid where gridid = 17").toString(), "返厂送修处理");
 
     // New keys start at 100, also after the key counters were reset.
     const auto addLayout = [&](const QString &name) {
-        const Answer a = simple(AA_Insert1, {"xt_grid", "name,formname,formid,remark,fixedcols",
-                                             "'" + name + "','员工目录',1,'',1", "name='" + name + "' and formid=1",
-                                             "布局名称", "gridid"});
+        const Answer a =
+            simple(AA_Insert1, {"xt_grid", "name,formname,formid,remark,fixedcols", "'" + name + "','员工目录',1,'',1",
+                                "name='" + name + "' and formid=1", "布局名称", "gridid"});
         EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         return a.result.value(1).toLongLong();
     };
@@ -440,11 +476,12 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
                   .status,
               S_OK_);
     for (qint64 layout : {mine, next})
-        EXPECT_EQ(simple(AA_Insert1, {"xt_griduser", "opid,gridid", QString::number(ann) + "," + QString::number(layout),
-                                      "opid=" + QString::number(ann) + " and gridid=" + QString::number(layout), "操作员",
-                                      "griduserid"})
-                      .status,
-                  S_OK_);
+        EXPECT_EQ(
+            simple(AA_Insert1,
+                   {"xt_griduser", "opid,gridid", QString::number(ann) + "," + QString::number(layout),
+                    "opid=" + QString::number(ann) + " and gridid=" + QString::number(layout), "操作员", "griduserid"})
+                .status,
+            S_OK_);
     ASSERT_EQ(query(145, " a.isvisible=1 and b.formid=1 and c.opid=" + QString::number(ann)).status, S_OK_);
     EXPECT_EQ(column("userdefname"), QStringList({"工号", "姓名"}));
     // The same assignment twice is refused.
@@ -454,12 +491,13 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
               E_FAIL_);
 
     // 恢复默认值 puts the standard values back.
-    ASSERT_EQ(simple(AA_Update1, {"xt_griddetail",
-                                  "userdefname=fieldchname,fielduserwidth=fieldwidth,userorder=defaultorder,"
-                                  "isvisible=defaultvisible",
-                                  "gridid=" + QString::number(next), "gridid<0", "gridid=" + QString::number(next), "0"})
-                  .status,
-              S_OK_);
+    ASSERT_EQ(
+        simple(AA_Update1, {"xt_griddetail",
+                            "userdefname=fieldchname,fielduserwidth=fieldwidth,userorder=defaultorder,"
+                            "isvisible=defaultvisible",
+                            "gridid=" + QString::number(next), "gridid<0", "gridid=" + QString::number(next), "0"})
+            .status,
+        S_OK_);
     EXPECT_EQ(count("select count(*) from xt_griddetail where userdefname='工号'"), 0);
 
     // Deleting a layout deletes its columns and assignments.
@@ -471,7 +509,8 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
 
 TEST_P(SysAdminTest, SystemLayoutsAndRestrictedOperatorsWriteNothing)
 {
-    acc().exec("insert into xt_griddetail (gridid, fieldenname, fieldchname, userdefname) values (1, 'name', '姓名', '姓名')");
+    acc().exec(
+        "insert into xt_griddetail (gridid, fieldenname, fieldchname, userdefname) values (1, 'name', '姓名', '姓名')");
     const qint64 restricted = addStaff("受限", QVariant(), {"2700602"});
     const qint64 ann = addStaff("安娜", QVariant());
     struct Case {
@@ -483,16 +522,26 @@ TEST_P(SysAdminTest, SystemLayoutsAndRestrictedOperatorsWriteNothing)
     const QList<Case> cases = {
         {"rename a system layout", 1, AA_Update1, {"xt_grid", "name='x'", "gridid=1", "gridid<0", "gridid=1", "0"}},
         {"delete a system layout", 1, AA_Delete1, {"xt_grid", "gridid=1"}},
-        {"change a system column", 1, AA_Update1,
+        {"change a system column",
+         1,
+         AA_Update1,
          {"xt_griddetail", "userdefname='x'", "gridid=1", "gridid<0", "gridid=1", "0"}},
         {"delete a system column", 1, AA_Delete1, {"xt_griddetail", "gridid=1"}},
-        {"give a system layout", 1, AA_Insert1,
+        {"give a system layout",
+         1,
+         AA_Insert1,
          {"xt_griduser", "opid,gridid", QString::number(ann) + ",1", "", "操作员", "griduserid"}},
-        {"a client's column row", 1, AA_Insert1,
+        {"a client's column row",
+         1,
+         AA_Insert1,
          {"xt_griddetail", "gridid,fieldenname", "1,'x'", "", "", "griddetailid"}},
-        {"a column's standard caption", 1, AA_Update1,
+        {"a column's standard caption",
+         1,
+         AA_Update1,
          {"xt_griddetail", "fieldchname='x'", "gridid=1", "gridid<0", "gridid=1", "0"}},
-        {"a layout of a restricted operator", restricted, AA_Insert1,
+        {"a layout of a restricted operator",
+         restricted,
+         AA_Insert1,
          {"xt_grid", "name,formid", "'x',1", "", "", "gridid"}},
     };
     for (const Case &c : cases) {

@@ -113,11 +113,11 @@ TEST(Settings, TheTableHas56ColumnsAndNormalisesNumbersOnLeaving)
     struct Case {
         const char *column, *typed, *becomes;
     } cases[] = {
-        {"pagecount", "", "30"},       {"pagecount", "0", "30"},        {"pagecount", "abc", "30"},
-        {"pagecount", "50", "50"},     {"sysidlemin", "-5", "0"},       {"sysidlemin", "1.5", "0"},
-        {"repairtimelimit", "x", "3"}, {"installtimelimit", "-1", "1"}, {"repairdays", "", "30"},
-        {"repairdays", "7.6", "8"},    {"salerate", "0.17", "0.17"},    {"salerate", "-0.1", "0"},
-        {"purchaserate", " 1e2", "1e2"}, {"providerahead", "12", "12"}, {"warningserviceparts", "w", "0"},
+        {"pagecount", "", "30"},         {"pagecount", "0", "30"},        {"pagecount", "abc", "30"},
+        {"pagecount", "50", "50"},       {"sysidlemin", "-5", "0"},       {"sysidlemin", "1.5", "0"},
+        {"repairtimelimit", "x", "3"},   {"installtimelimit", "-1", "1"}, {"repairdays", "", "30"},
+        {"repairdays", "7.6", "8"},      {"salerate", "0.17", "0.17"},    {"salerate", "-0.1", "0"},
+        {"purchaserate", " 1e2", "1e2"}, {"providerahead", "12", "12"},   {"warningserviceparts", "w", "0"},
     };
     for (const Case &c : cases) {
         const SettingField *f = settingField(QString::fromLatin1(c.column));
@@ -131,7 +131,8 @@ TEST(Settings, SetTextHoldsTheChangedColumnsOnly)
 {
     QVariantMap stored, now;
     for (const SettingField &f : settingFields()) {
-        stored.insert(f.column, f.kind == SettingKind::Memo || f.kind == SettingKind::Folder ? QVariant(QString()) : QVariant(0));
+        stored.insert(f.column,
+                      f.kind == SettingKind::Memo || f.kind == SettingKind::Folder ? QVariant(QString()) : QVariant(0));
         now.insert(f.column, shownSetting(f, stored.value(f.column)));
     }
     stored.insert("salerate", 0.17);

@@ -30,7 +30,10 @@ namespace {
 
 class AdminFormsTest : public LiveServerTest {
 protected:
-    qint64 count(const QString &sql, const QVariantList &params = {}) { return server->scalar(sql, params).toLongLong(); }
+    qint64 count(const QString &sql, const QVariantList &params = {})
+    {
+        return server->scalar(sql, params).toLongLong();
+    }
     Headless h;
 };
 
@@ -192,8 +195,9 @@ TEST_P(AdminFormsTest, SystemLogSearchesPagesAndTheOperationLogShowsOneRecord)
 {
     server->exec("update xt_accountset set pagecount=2");
     const auto line = [&](qint64 bill, int kind, const QString &code, const QString &text) {
-        server->exec("insert into xt_oplog (billid, logflag, billcode, opid, opdate, opcontent) values (?, ?, ?, 1, ?, ?)",
-                     {bill, kind, code, QDateTime(QDate(2024, 5, 1), QTime(9, 0)), text});
+        server->exec(
+            "insert into xt_oplog (billid, logflag, billcode, opid, opdate, opcontent) values (?, ?, ?, 1, ?, ?)",
+            {bill, kind, code, QDateTime(QDate(2024, 5, 1), QTime(9, 0)), text});
     };
     line(5, 4, "XS-1", "O'Brien 付清");
     line(5, 4, "XS-1", "折扣100%");
@@ -275,8 +279,9 @@ TEST_P(AdminFormsTest, QuestionSearchOpensTheEncodedAddressOnly)
         opened << u;
         return true;
     });
-    auto w = open("TForm_XT_KnowledgeRetrieval",
-                  {{"searchText", "打印设置"}, {"searchPage", "https://search.example.com"}, {"supportSite", "help.example.cn"}});
+    auto w = open(
+        "TForm_XT_KnowledgeRetrieval",
+        {{"searchText", "打印设置"}, {"searchPage", "https://search.example.com"}, {"supportSite", "help.example.cn"}});
     EXPECT_EQ(child<QLineEdit>(w.get(), "Edit1")->text(), "打印设置");
     type(w.get(), "Edit1", "   ");
     press(w.get(), "BitBtn1");
@@ -284,7 +289,8 @@ TEST_P(AdminFormsTest, QuestionSearchOpensTheEncodedAddressOnly)
     type(w.get(), "Edit1", " a&b ");
     press(w.get(), "BitBtn1");
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first().toString(QUrl::FullyEncoded), "https://search.example.com/s?wd=a%26b%20site%3Ahelp.example.cn");
+    EXPECT_EQ(opened.first().toString(QUrl::FullyEncoded),
+              "https://search.example.com/s?wd=a%26b%20site%3Ahelp.example.cn");
     EXPECT_TRUE(w->isVisible()) << "the dialog stays for another search";
     w = open("TForm_XT_KnowledgeRetrieval", {{"searchPage", "https://search.example.com"}, {"supportSite", ""}});
     type(w.get(), "Edit1", "x");
@@ -299,9 +305,10 @@ TEST_P(AdminFormsTest, QuestionSearchOpensTheEncodedAddressOnly)
 TEST_P(AdminFormsTest, LayoutsAreMadeGivenEditedResetAndDeleted)
 {
     for (const auto &[field, caption, order] : {std::tuple{"name", "姓名", 2}, std::tuple{"tablecode", "编号", 1}})
-        server->exec("insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, "
-                     "userdefname, fielduserwidth, userorder, isvisible) values (1, ?, ?, 90, ?, 1, ?, 90, ?, 1)",
-                     {QString::fromLatin1(field), QString::fromUtf8(caption), order, QString::fromUtf8(caption), order});
+        server->exec(
+            "insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, "
+            "userdefname, fielduserwidth, userorder, isvisible) values (1, ?, ?, 90, ?, 1, ?, 90, ?, 1)",
+            {QString::fromLatin1(field), QString::fromUtf8(caption), order, QString::fromUtf8(caption), order});
     auto w = open("TForm_XT_Gridconfig", {{"selectedWindow", 1}});
     ASSERT_TRUE(w);
     EXPECT_EQ(child<QComboBox>(w.get(), "BoxBillType")->currentText(), "员工目录");
@@ -311,7 +318,8 @@ TEST_P(AdminFormsTest, LayoutsAreMadeGivenEditedResetAndDeleted)
     ASSERT_EQ(layouts.rowCount(), 1);
     // The system layout: only 新增布局.
     EXPECT_TRUE(enabled(w.get(), "addLayout"));
-    for (const char *c : {"deleteLayout", "saveColumns", "resetColumns", "addOperator", "editOperator", "deleteOperator"})
+    for (const char *c :
+         {"deleteLayout", "saveColumns", "resetColumns", "addOperator", "editOperator", "deleteOperator"})
         EXPECT_FALSE(enabled(w.get(), QString::fromLatin1(c))) << c;
     EXPECT_EQ(columns.rowCount(), 2);
 

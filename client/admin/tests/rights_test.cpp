@@ -21,8 +21,8 @@ class RightsEditorTest : public LiveServerTest {
 protected:
     qint64 addGroup(const QString &name, const QStringList &codes, int sysflag = 0)
     {
-        const qint64 g = server->insert("insert into xt_authority (name, sysflag) values (?, ?)", {name, sysflag},
-                                        "authorityid");
+        const qint64 g =
+            server->insert("insert into xt_authority (name, sysflag) values (?, ?)", {name, sysflag}, "authorityid");
         for (const QString &c : codes)
             server->exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {g, c});
         return g;
@@ -30,10 +30,10 @@ protected:
     QStringList codes(qint64 group)
     {
         QStringList out;
-        for (const auto &r : server->account()
-                                 .query("select tablecode from xt_authoritydetail where authorityid=? order by tablecode",
-                                        {group})
-                                 .rows)
+        for (const auto &r :
+             server->account()
+                 .query("select tablecode from xt_authoritydetail where authorityid=? order by tablecode", {group})
+                 .rows)
             out << r[0].toString();
         return out;
     }
