@@ -16,19 +16,30 @@
 
 namespace vendrel::bench {
 
+// A server on the embedded database in home/data.
+inline server::ServerOptions embeddedServer(const QString &home)
+{
+    server::ServerOptions opt;
+    opt.home = home;
+    opt.dbServer.backend = db::Backend::SQLite;
+    opt.dbServer.path = home + QStringLiteral("/data");
+    return opt;
+}
+
 // Serves `server` and connects `conn`; the connection's first check opens the account
-// set `dbName` (at `account`) as operator 1, as a finished login would. Null (with
-// the reason) when the connection fails.
+// set `dbName` (at `account`) as operator 1 (an administrator if asked), as a finished
+// login would. Null (with the reason) when the connection fails.
 inline std::unique_ptr<vendrel::testing::ServerThread> serveLoggedIn(server::AppServer &server,
                                                                    const db::ConnectionSettings &account,
                                                                    const QString &dbName, net::SocketConnection &conn,
-                                                                   QString *err)
+                                                                   QString *err, bool administrator = false)
 {
-    server::MethodRegistry::instance().replace(AA_CheckConn, [account, dbName](server::CallContext &c) {
+    server::MethodRegistry::instance().replace(AA_CheckConn, [account, dbName, administrator](server::CallContext &c) {
         if (!c.session.hasAccount()) {
             c.session.openAccount(account, 1, dbName);
             c.session.stage = server::Session::Stage::OperatorIn;
             c.session.operatorId = 1;
+            c.session.isAdministrator = administrator;
         }
         return S_OK_;
     });
@@ -54,11 +65,7 @@ struct CachedSet {
 inline CachedSet cachedAccountSet(const QString &folder, const QString &dbName, qint64 rows,
                                   const std::function<void(db::Connection &)> &fill)
 {
-    QDir().mkpath(folder);
-    server::ServerOptions opt;
-    opt.home = folder;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = folder + QStringLiteral("/data");
+    const server::ServerOptions opt = embeddedServer(folder);
     QDir().mkpath(opt.dbServer.path);
     CachedSet out;
     out.server = std::make_unique<server::AppServer>(opt);

@@ -186,12 +186,10 @@ FrameReader::Status FrameReader::next(QCborValue &msg, QString &error)
     if (avail - 4 < qsizetype(len))
         return Status::NeedMore;
     const QByteArray body = QByteArray::fromRawData(m_buf.constData() + m_pos + 4, len);
-    if (auto err = validateCbor(body, m_limits)) {
+    if (auto err = decodeMessage(body, m_limits, msg)) {
         error = *err;
         return Status::Error;
     }
-    QCborParserError perr;
-    msg = QCborValue::fromCbor(body, &perr);
     m_pos += 4 + qsizetype(len);
     if (m_pos == m_buf.size()) {
         m_buf.clear();
@@ -200,11 +198,18 @@ FrameReader::Status FrameReader::next(QCborValue &msg, QString &error)
         m_buf.remove(0, m_pos);
         m_pos = 0;
     }
-    if (perr.error != QCborError::NoError) {
-        error = perr.errorString();
-        return Status::Error;
-    }
     return Status::Message;
+}
+
+std::optional<QString> decodeMessage(const QByteArray &cbor, const Limits &limits, QCborValue &msg)
+{
+    if (auto err = validateCbor(cbor, limits))
+        return err;
+    QCborParserError perr;
+    msg = QCborValue::fromCbor(cbor, &perr);
+    if (perr.error != QCborError::NoError)
+        return perr.errorString();
+    return std::nullopt;
 }
 
 QCborValue faultMessage(const QString &text)

@@ -42,6 +42,9 @@ QByteArray encodeFrame(const QCborValue &msg);
 // Checks that a CBOR byte string is one well-formed item within the limits
 // (depth, item count), with nothing after it. Returns an error text or nothing.
 std::optional<QString> validateCbor(const QByteArray &cbor, const Limits &limits);
+// The message in one frame's CBOR bytes (validated first); an error text instead when
+// the bytes are not one well-formed message within the limits.
+std::optional<QString> decodeMessage(const QByteArray &cbor, const Limits &limits, QCborValue &msg);
 
 // Incremental frame reader for a byte stream: feed bytes as they arrive and take
 // whole messages out. After an error the stream is unusable (close the connection).

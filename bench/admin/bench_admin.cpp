@@ -83,27 +83,13 @@ int main(int argc, char **argv)
     const db::ConnectionSettings accSettings = set.account;
 
     // The bench's connection opens the account set as the administrator with its first check.
-    MethodRegistry::instance().replace(AA_CheckConn, [accSettings](CallContext &c) {
-        if (!c.session.hasAccount()) {
-            c.session.openAccount(accSettings, 1, kDb);
-            c.session.stage = Session::Stage::OperatorIn;
-            c.session.operatorId = 1;
-            c.session.isAdministrator = true;
-        }
-        return S_OK_;
-    });
-    vendrel::testing::ServerThread srv([&server] { return std::make_unique<ServerHost>(server); });
     net::SocketConnection conn;
-    net::SocketConnection::Options o;
-    o.port = srv.port();
     QString err;
-    if (!conn.open(o, &err)) {
+    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err, true);
+    if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
     }
-    QVariantList none;
-    qint32 st = 0;
-    conn.invoke(AA_CheckConn, none, &st, &err);
 
     auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
     auto gate = gatecache::forConnection(*bare);

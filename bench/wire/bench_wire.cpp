@@ -1,6 +1,7 @@
 // Round trips over loopback against the same work done in-process:
 // AA_CheckConn, and a call that prepares 100 rows followed by fetching them from
 // "DSPClt". Prints calls per second, p50 and p99 for both and the wire's cost.
+#include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/process.h"
 #include "common/protocol.h"
@@ -56,11 +57,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
     QTemporaryDir home;
-    ServerOptions opt;
-    opt.home = home.path();
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = home.path() + QStringLiteral("/data");
-    AppServer server(opt);
+    AppServer server(vendrel::bench::embeddedServer(home.path()));
     server.prepareSystemDatabase();
 
     // A stand-in read method that leaves 100 rows for the provider.

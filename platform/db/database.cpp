@@ -12,9 +12,50 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <chrono>
+#include <thread>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace vendrel::db {
+
+namespace {
+
+// Texts of statements stopped by the server rather than refused by the database.
+const QString kTimeLimitText = QStringLiteral("the statement ran longer than the time limit of %1 ms and was stopped");
+const QString kInterruptedText = QStringLiteral("the statement was interrupted: the server is stopping");
+
+// A number every server connection with exclusiveWrites locks on PostgreSQL.
+constexpr qint64 kWriteLockKey = 0x56454e4452454c31; // "VENDREL1"
+
+// SQLite calls the progress handler every this many virtual-machine steps.
+constexpr int kProgressSteps = 4000;
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// Arms the connection's time limit for one statement, fetching included, and clears
+// it again.
+class Connection::StatementClock {
+public:
+    explicit StatementClock(Connection &c) : m_c(c)
+    {
+        m_c.m_timedOut = false;
+        if (m_c.m_settings.statementTimeoutMs > 0 && m_c.m_sqlite)
+            m_c.m_deadline = steadyNs() + qint64(m_c.m_settings.statementTimeoutMs) * 1000000;
+    }
+    ~StatementClock() { m_c.m_deadline = 0; }
+    StatementClock(const StatementClock &) = delete;
+    StatementClock &operator=(const StatementClock &) = delete;
+
+private:
+    Connection &m_c;
+};
 
 DbError::DbError(Kind kind, const QString &text)
     : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text)
@@ -154,6 +195,13 @@ QString Dialect::insertReturning(const QString &idColumn) const
 
 // ---------------------------------------------------------------- helpers
 
+QString connectionKey(const ConnectionSettings &s)
+{
+    if (s.backend == Backend::SQLite)
+        return QStringLiteral("sqlite:") + s.path;
+    return QStringLiteral("pg:%1@%2:%3/%4").arg(s.user, s.host).arg(s.port).arg(s.database);
+}
+
 QString uniqueConnectionName(const QString &prefix)
 {
     static QAtomicInt counter;
@@ -280,13 +328,85 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         c->exec(QStringLiteral("pragma synchronous=normal"));
     } else {
         c->exec(QStringLiteral("set client_min_messages to warning"));
+        if (s.statementTimeoutMs > 0)
+            c->exec(QStringLiteral("set statement_timeout = %1").arg(s.statementTimeoutMs));
     }
+    c->watchStatements();
     return c;
+}
+
+void Connection::watchStatements()
+{
+    const QVariant h = m_db->driver()->handle();
+    if (m_dialect.backend() == Backend::SQLite) {
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_sqlite = *static_cast<sqlite3 *const *>(h.constData());
+        if (!m_sqlite)
+            return;
+        sqlite3_progress_handler(static_cast<sqlite3 *>(m_sqlite), kProgressSteps, &Connection::progress, this);
+        // A statement with a time limit waits for another connection's write lock as
+        // long as its limit allows (calls wait for one another, as they always did),
+        // and stops waiting when interrupted.
+        if (m_settings.statementTimeoutMs > 0)
+            sqlite3_busy_handler(static_cast<sqlite3 *>(m_sqlite), &Connection::busy, this);
+        return;
+    }
+    // Qt names the handle after libpq's struct.
+    if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
+        if (PGconn *pg = *static_cast<PGconn *const *>(h.constData()))
+            m_pgCancel = PQgetCancel(pg);
+}
+
+int Connection::progress(void *self)
+{
+    auto *c = static_cast<Connection *>(self);
+    if (c->m_rollingBack)
+        return 0;
+    if (c->m_interrupted.load(std::memory_order_relaxed))
+        return 1;
+    if (c->m_deadline != 0 && steadyNs() > c->m_deadline) {
+        c->m_timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+int Connection::busy(void *self, int count)
+{
+    auto *c = static_cast<Connection *>(self);
+    if (c->m_interrupted.load(std::memory_order_relaxed))
+        return 0;
+    const qint64 now = steadyNs();
+    if (count == 0)
+        c->m_busyUntil = now + qint64(c->m_settings.busyTimeoutMs) * 1000000;
+    const qint64 until = c->m_deadline != 0 ? c->m_deadline : c->m_busyUntil;
+    if (now > until) {
+        c->m_timedOut = c->m_deadline != 0;
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(count + 1, 20)));
+    return 1;
+}
+
+void Connection::interrupt()
+{
+    // SQLite's progress handler sees the flag within a few thousand steps.
+    m_interrupted.store(true);
+    if (m_pgCancel) {
+        char err[256];
+        PQcancel(static_cast<PGcancel *>(m_pgCancel), err, int(sizeof err));
+    }
 }
 
 Connection::~Connection()
 {
     m_statements.clear(); // before the database they were prepared on
+    if (m_sqlite && isOpen()) {
+        sqlite3_progress_handler(static_cast<sqlite3 *>(m_sqlite), 0, nullptr, nullptr);
+        sqlite3_busy_handler(static_cast<sqlite3 *>(m_sqlite), nullptr, nullptr);
+    }
+    if (m_pgCancel)
+        PQfreeCancel(static_cast<PGcancel *>(m_pgCancel));
     if (m_db) {
         if (m_inTx)
             m_db->rollback();
@@ -301,16 +421,41 @@ QSqlDatabase &Connection::raw() { return *m_db; }
 
 void Connection::begin()
 {
+    // SQLite takes the write lock at once so two writers never deadlock on upgrade.
+    startTransaction(QStringLiteral("begin immediate"),
+                     m_settings.exclusiveWrites ? QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kWriteLockKey)
+                                                : QString());
+}
+
+void Connection::beginReadOnly()
+{
+    startTransaction(QStringLiteral("begin"), QStringLiteral("set transaction read only"));
+}
+
+void Connection::startTransaction(const QString &sqliteBegin, const QString &postgresFirst)
+{
     if (m_inTx)
         throw DbError(DbError::Kind::Transaction, QStringLiteral("a transaction is already open"));
     if (m_dialect.backend() == Backend::SQLite) {
-        // Take the write lock at once so two writers never deadlock on upgrade.
-        exec(QStringLiteral("begin immediate"));
-    } else if (!m_db->transaction()) {
+        exec(sqliteBegin);
+        m_inTx = true;
+        return;
+    }
+    if (m_interrupted.load())
+        throw DbError(DbError::Kind::Statement, kInterruptedText);
+    if (!m_db->transaction()) {
         const QSqlError e = m_db->lastError();
         throw DbError(ping() ? DbError::Kind::Transaction : DbError::Kind::Connection, errorText(e));
     }
     m_inTx = true;
+    if (postgresFirst.isEmpty())
+        return;
+    try {
+        exec(postgresFirst);
+    } catch (const DbError &) {
+        rollback();
+        throw;
+    }
 }
 
 void Connection::commit()
@@ -334,8 +479,10 @@ void Connection::rollback()
         return;
     m_inTx = false;
     if (m_dialect.backend() == Backend::SQLite) {
+        m_rollingBack = true;
         QSqlQuery q(*m_db);
         q.exec(QStringLiteral("rollback"));
+        m_rollingBack = false;
     } else {
         m_db->rollback();
     }
@@ -384,6 +531,8 @@ class Connection::Run {
 public:
     Run(Connection &c, const QString &sql, const QVariantList &params)
     {
+        if (c.m_interrupted.load())
+            throw DbError(DbError::Kind::Statement, kInterruptedText);
         if (params.isEmpty() || !keepsItsColumns(sql)) {
             m_local = std::make_unique<QSqlQuery>(*c.m_db);
             m_local->setForwardOnly(true);
@@ -455,25 +604,37 @@ DbError Connection::errorOf(const QSqlQuery &q)
     if (m_dialect.isPostgres()) {
         // The server's SQLSTATE tells a lost connection (class 08, shutdown 57P) from a
         // statement the server refused; an error without one came from the client side.
+        // 57014 is a statement cancelled: by its time limit or by interrupt().
         const QString state = e.nativeErrorCode();
+        if (state == QLatin1String("57014"))
+            return DbError(DbError::Kind::Statement, m_interrupted.load() ? kInterruptedText
+                                                                       : kTimeLimitText.arg(m_settings.statementTimeoutMs));
         if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
             k = DbError::Kind::Connection;
         else if (!state.isEmpty())
             k = DbError::Kind::Statement;
         else if (!m_inTx && !ping())
             k = DbError::Kind::Connection;
+    } else if (m_interrupted.load()) {
+        return DbError(DbError::Kind::Statement, kInterruptedText);
+    } else if (m_timedOut) {
+        return DbError(DbError::Kind::Statement, kTimeLimitText.arg(m_settings.statementTimeoutMs));
     }
+    if (k == DbError::Kind::Connection)
+        m_lost = true;
     return DbError(k, errorText(e));
 }
 
 int Connection::exec(const QString &sql, const QVariantList &params)
 {
+    StatementClock clock(*this);
     Run run(*this, sql, params);
     return run.q().numRowsAffected();
 }
 
 RowPacket Connection::query(const QString &sql, const QVariantList &params, qint64 maxRows)
 {
+    StatementClock clock(*this);
     Run run(*this, sql, params);
     QSqlQuery &q = run.q();
     RowPacket p;
@@ -525,6 +686,7 @@ RowPacket Connection::query(const QString &sql, const QVariantList &params, qint
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
+    StatementClock clock(*this);
     Run run(*this, sql, params);
     if (run.q().next())
         return run.q().value(0);
@@ -533,6 +695,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 
 qint64 Connection::insert(const QString &sql, const QVariantList &params, const QString &idColumn)
 {
+    StatementClock clock(*this);
     if (m_dialect.isPostgres()) {
         Run run(*this, sql + m_dialect.insertReturning(idColumn), params);
         if (!run.q().next())

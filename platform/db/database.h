@@ -1,6 +1,7 @@
 // Database access for the server and the local settings files: one class over Qt SQL
 // that speaks SQLite (embedded) and PostgreSQL (multi-machine) with one dialect helper.
-// A Connection belongs to the thread that opened it.
+// A Connection belongs to the thread that opened it; only interrupt() may be called
+// from another thread.
 #pragma once
 
 #include "common/rowpacket.h"
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -28,7 +30,19 @@ struct ConnectionSettings {
     QString password; // never logged
     QString database; // PostgreSQL database name
     int busyTimeoutMs = 5000;
+    // Each statement fails when it runs longer (0: no limit). PostgreSQL's
+    // statement_timeout; on SQLite a progress handler watches the clock.
+    int statementTimeoutMs = 0;
+    // Write transactions take the database's write lock at begin, so that two of them
+    // never interleave their reads and writes: SQLite's "begin immediate" always; on
+    // PostgreSQL a transaction-scoped advisory lock shared by every connection with
+    // this flag.
+    bool exclusiveWrites = false;
 };
+
+// One text per database and login (never the password): connections with the same
+// key reach the same data in the same way.
+QString connectionKey(const ConnectionSettings &s);
 
 class DbError : public std::runtime_error {
 public:
@@ -92,6 +106,9 @@ public:
     bool isOpen() const;
 
     void begin();
+    // A transaction that only reads: it takes no write lock (exclusiveWrites), and
+    // PostgreSQL refuses any write in it.
+    void beginReadOnly();
     void commit();
     void rollback(); // never throws; no-op without a transaction
     bool inTransaction() const { return m_inTx; }
@@ -110,6 +127,14 @@ public:
     // A cheap probe that the server still answers.
     bool ping();
     QSqlDatabase &raw();
+    // Open and not known to be broken (a statement failed because the connection was
+    // lost).
+    bool usable() const { return isOpen() && !m_lost; }
+
+    // Any thread: the running statement fails at once and so does every later one
+    // (the server is stopping). Rollback still works.
+    void interrupt();
+    bool interrupted() const { return m_interrupted.load(); }
 
     // Values as the backend stores them (dates as text on SQLite, C-locale numbers).
     QVariant bindable(const QVariant &v) const;
@@ -120,11 +145,18 @@ public:
 
 private:
     class Run;
+    class StatementClock;
     Connection() = default;
+    // Opens a transaction: sqliteBegin on SQLite; on PostgreSQL postgresFirst (when
+    // given) as its first statement.
+    void startTransaction(const QString &sqliteBegin, const QString &postgresFirst);
     QSqlQuery *cachedStatement(const QString &sql);
     void forgetStatement(const QString &sql);
     DbError errorOf(const QSqlQuery &q);
     [[noreturn]] void fail(const QSqlQuery &q) { throw errorOf(q); }
+    void watchStatements();
+    static int progress(void *self);
+    static int busy(void *self, int count);
 
     ConnectionSettings m_settings;
     Dialect m_dialect;
@@ -137,6 +169,16 @@ private:
     };
     std::unordered_map<QString, Cached> m_statements;
     quint64 m_uses = 0;
+    bool m_lost = false;
+    // The time limit of the running statement (steady clock, ns; 0: none) and whether
+    // it was reached; read by SQLite's progress handler on the owning thread.
+    qint64 m_deadline = 0;
+    bool m_timedOut = false;
+    bool m_rollingBack = false; // a rollback is never interrupted
+    qint64 m_busyUntil = 0;     // SQLite: waiting for a lock outside a statement's clock
+    std::atomic<bool> m_interrupted{false};
+    void *m_sqlite = nullptr; // sqlite3*
+    void *m_pgCancel = nullptr; // PGcancel*
 };
 
 // A server-level login (SQLite: path is the data folder; PostgreSQL: host and user)

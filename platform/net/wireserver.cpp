@@ -1,29 +1,132 @@
 #include "wireserver.h"
 
-#include <algorithm>
-
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
+#include <QtEndian>
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 
 namespace vendrel::net {
 
-WireServer::WireServer(WireHandler *handler, wire::Limits limits, QObject *parent)
-    : QObject(parent), m_handler(handler), m_limits(limits), m_server(new QTcpServer(this)), m_idleTimer(new QTimer(this))
+namespace {
+
+const QString kTooManyConnections = QStringLiteral("The server is serving too many connections; try again later");
+const QString kTooManyFromAddress = QStringLiteral("Too many connections from this address; try again later");
+const QString kTooSlow = QStringLiteral("The data block arrived too slowly");
+
+// What the socket itself may buffer before TCP holds the client back.
+constexpr qint64 kSocketBuffer = 64 * 1024;
+
+qint64 monotonicMs()
 {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The key of a peer for the per-address limit: the IPv4 address, or the /64 network
+// of an IPv6 one (one machine may hold a whole /64).
+QString addressKey(const QHostAddress &peer)
+{
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    Q_IPV6ADDR a = peer.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        a[i] = 0;
+    return QHostAddress(a).toString() + QStringLiteral("/64");
+}
+
+} // namespace
+
+void WireHandler::frame(quint64 id, const QByteArray &cbor, const wire::Limits &limits, Reply reply)
+{
+    QCborValue msg, fault;
+    if (!decodeFrame(cbor, limits, msg, fault)) {
+        reply(fault, true);
+        return;
+    }
+    message(id, msg, std::move(reply));
+}
+
+bool decodeFrame(const QByteArray &cbor, const wire::Limits &limits, QCborValue &msg, QCborValue &fault)
+{
+    if (auto err = wire::decodeMessage(cbor, limits, msg)) {
+        fault = wire::faultMessage(QStringLiteral("Malformed data block: ") + *err);
+        return false;
+    }
+    return true;
+}
+
+struct WireServer::Conn {
+    quint64 id = 0;
+    QTcpSocket *socket = nullptr;
+    QString address;     // as shown
+    QString addressKey;  // for the per-address limit
+    quint16 port = 0;
+    QDateTime lastActivity; // UTC, for the list of connections
+    qint64 openedAt = 0;
+    qint64 lastActiveAt = 0;
+    bool busy = false;    // a frame was handed over and is not answered yet
+    bool closing = false;
+    bool trusted = false;
+    // The frame being read: its length prefix, then its body.
+    char head[4] = {};
+    int headBytes = 0;
+    qint64 bodyLength = -1; // -1: the prefix is not complete
+    QByteArray body;
+    qint64 frameStartedAt = -1; // when its first byte was read; -1: no frame under way
+    qint64 charged = 0;         // the room it holds in the request budget
+    qint64 waitingSince = -1;   // waiting for the budget since
+    qint64 stalledSince = -1;   // unsent answers have not moved since; -1: none unsent
+};
+
+// Answers come from the handler's threads; they reach the server through this, which
+// forgets the server when it is destroyed.
+struct WireServer::Replies {
+    std::mutex mutex;
+    WireServer *server = nullptr;
+};
+
+WireServer::WireServer(WireHandler *handler, wire::Limits limits, QObject *parent)
+    : QObject(parent), m_handler(handler), m_limits(limits), m_server(new QTcpServer(this)),
+      m_sweepTimer(new QTimer(this)), m_clock(monotonicMs), m_replies(std::make_shared<Replies>())
+{
+    m_replies->server = this;
     connect(m_server, &QTcpServer::newConnection, this, &WireServer::onNewConnection);
-    connect(m_idleTimer, &QTimer::timeout, this, &WireServer::sweepIdle);
-    m_idleTimer->start(60 * 1000);
+    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::TemporaryError)
+            return;
+        // Out of descriptors (or memory): wait a moment rather than spin on accept.
+        m_server->pauseAccepting();
+        emit acceptingPaused(m_server->errorString());
+        QTimer::singleShot(std::max(1, m_serving.acceptPauseMs), this, [this] { m_server->resumeAccepting(); });
+    });
+    connect(m_sweepTimer, &QTimer::timeout, this, &WireServer::sweep);
+    m_sweepTimer->start(1000);
 }
 
 WireServer::~WireServer()
 {
+    {
+        std::lock_guard lock(m_replies->mutex);
+        m_replies->server = nullptr;
+    }
     close();
+    for (Conn *c : std::as_const(m_conns)) {
+        c->socket->deleteLater();
+        delete c;
+    }
+    m_conns.clear();
+    forgetGone();
 }
 
 bool WireServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
+    // Clients that arrive together wait in the kernel rather than retry a second later.
+    m_server->setListenBacklogSize(1024);
     if (!m_server->listen(address, port)) {
         if (error)
             *error = m_server->errorString();
@@ -37,19 +140,21 @@ quint16 WireServer::port() const { return m_server->serverPort(); }
 void WireServer::close()
 {
     m_server->close();
-    QList<QPointer<QTcpSocket>> all;
-    for (Conn *c : std::as_const(m_conns))
-        all.append(c->socket);
-    for (const auto &s : all)
-        if (s)
-            s->abort();
+    const QList<quint64> ids = m_conns.keys();
+    for (quint64 id : ids)
+        if (Conn *c = m_conns.value(id))
+            c->socket->abort(); // onDisconnected forgets it
 }
 
 void WireServer::setIdleTimeout(int ms)
 {
     m_idleMs = ms;
-    m_idleTimer->start(qBound(10, ms / 5, 60 * 1000));
+    m_sweepTimer->start(qBound(10, ms / 5, 1000));
 }
+
+void WireServer::setServingLimits(const ServingLimits &limits) { m_serving = limits; }
+
+void WireServer::setClock(std::function<qint64()> nowMs) { m_clock = std::move(nowMs); }
 
 QList<WireServer::ConnectionInfo> WireServer::connections() const
 {
@@ -60,105 +165,253 @@ QList<WireServer::ConnectionInfo> WireServer::connections() const
     return out;
 }
 
+// ---------------------------------------------------------------- accepting
+
 void WireServer::onNewConnection()
 {
     while (QTcpSocket *s = m_server->nextPendingConnection()) {
+        const QString key = addressKey(s->peerAddress());
+        if (m_serving.maxConnections > 0 && m_conns.size() >= m_serving.maxConnections) {
+            refuse(s, kTooManyConnections);
+            continue;
+        }
+        if (m_serving.maxPerAddress > 0 && m_perAddress.value(key) >= m_serving.maxPerAddress) {
+            refuse(s, kTooManyFromAddress);
+            continue;
+        }
         auto *c = new Conn;
         c->id = m_nextId++;
         c->socket = s;
-        c->reader = wire::FrameReader(m_limits);
-        c->lastActivity = QDateTime::currentDateTimeUtc();
         c->address = s->peerAddress().toString();
+        c->addressKey = key;
         c->port = s->peerPort();
+        c->lastActivity = QDateTime::currentDateTimeUtc();
+        c->openedAt = c->lastActiveAt = now();
+        // Bytes beyond this stay in the kernel, where TCP holds the client back.
+        s->setReadBufferSize(kSocketBuffer);
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_conns.insert(c->id, c);
+        ++m_perAddress[key];
         const quint64 id = c->id;
-        connect(s, &QTcpSocket::readyRead, this, [this, id] { onReadyRead(id); });
+        connect(s, &QTcpSocket::readyRead, this, [this, id] { pull(id); });
+        connect(s, &QTcpSocket::bytesWritten, this, [this, id] { onBytesWritten(id); });
         connect(s, &QTcpSocket::disconnected, this, [this, id] { onDisconnected(id); });
         m_handler->connectionOpened(id, s->peerAddress(), s->peerPort());
-        emit connectionsChanged(m_conns.size());
-        if (s->bytesAvailable())
-            onReadyRead(id);
+        emit connectionsChanged(int(m_conns.size()));
+        pull(id);
     }
 }
 
-void WireServer::onReadyRead(quint64 id)
+void WireServer::refuse(QTcpSocket *s, const QString &why)
+{
+    s->write(wire::encodeFrame(wire::faultMessage(why)));
+    s->flush();
+    s->disconnectFromHost();
+    if (s->state() == QAbstractSocket::UnconnectedState) {
+        s->deleteLater();
+        return;
+    }
+    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    // A client that does not take even the fault is cut off.
+    QTimer::singleShot(std::max(1000, m_serving.sendTimeoutMs), s, [s] { s->abort(); });
+}
+
+// ---------------------------------------------------------------- reading
+
+bool WireServer::isTrusted(Conn &c)
+{
+    if (!c.trusted)
+        c.trusted = m_handler->trusted(c.id);
+    return c.trusted;
+}
+
+bool WireServer::answersDrained(const Conn &c) const
+{
+    return m_serving.maxUnsent <= 0 || c.socket->bytesToWrite() <= m_serving.maxUnsent;
+}
+
+qint64 WireServer::frameLimit(Conn &c)
+{
+    if (m_serving.openingFrame > 0 && !isTrusted(c))
+        return std::min(m_serving.openingFrame, m_limits.maxFrame);
+    return m_limits.maxFrame;
+}
+
+void WireServer::pull(quint64 id)
 {
     Conn *c = m_conns.value(id);
-    if (!c || c->closing)
+    if (!c)
         return;
-    // Read only what one frame may need while a call is under way, so a client that
-    // floods the connection is held back by TCP instead of by our memory.
-    const qint64 cap = m_limits.maxFrame + 4;
-    if (c->reader.buffered() < cap) {
-        // Ask for what has arrived, not for the cap: read(n) reserves n bytes first.
-        const qint64 want = std::min<qint64>(cap - c->reader.buffered(), c->socket->bytesAvailable());
-        const QByteArray data = c->socket->read(want);
-        c->reader.append(data);
+    while (!c->closing && !c->busy && answersDrained(*c)) {
+        const bool more = c->bodyLength < 0 ? readHeader(*c) : readBody(*c);
+        if (!more)
+            return;
+        if (c->bodyLength >= 0 && c->body.size() == c->bodyLength)
+            dispatch(*c);
     }
-    c->lastActivity = QDateTime::currentDateTimeUtc();
-    pump(*c);
 }
 
-void WireServer::pump(Conn &c)
+// Reads what is there of the length prefix; false when nothing more can be done now.
+bool WireServer::readHeader(Conn &c)
 {
-    if (c.busy || c.closing)
-        return;
-    QCborValue msg;
-    QString err;
-    switch (c.reader.next(msg, err)) {
-    case wire::FrameReader::Status::NeedMore:
-        if (c.socket->bytesAvailable())
-            QMetaObject::invokeMethod(this, [this, id = c.id] { onReadyRead(id); }, Qt::QueuedConnection);
-        return;
-    case wire::FrameReader::Status::Error:
-        c.closing = true;
-        c.socket->write(wire::encodeFrame(wire::faultMessage(QStringLiteral("Malformed data block: ") + err)));
-        c.socket->disconnectFromHost();
-        return;
-    case wire::FrameReader::Status::Message:
-        break;
+    const qint64 got = c.socket->read(c.head + c.headBytes, 4 - c.headBytes);
+    if (got <= 0)
+        return false;
+    c.lastActiveAt = now();
+    if (c.frameStartedAt < 0)
+        c.frameStartedAt = c.lastActiveAt;
+    c.headBytes += int(got);
+    if (c.headBytes < 4)
+        return true;
+    const quint32 len = qFromBigEndian<quint32>(c.head);
+    if (qint64(len) > frameLimit(c)) {
+        fail(c, QStringLiteral("Malformed data block: frame too large: %1 bytes").arg(len));
+        return false;
     }
-    c.busy = true;
-    QPointer<WireServer> self(this);
-    const quint64 id = c.id;
-    m_handler->message(id, msg, [self, id](const QCborValue &answer, bool closeAfter) {
-        if (!self)
-            return;
-        if (QThread::currentThread() == self->thread()) {
-            // Answered on our own thread: send at once, read the next message later
-            // (a pipelining client must not deepen the stack).
-            self->deliver(id, answer, closeAfter, false);
-            QMetaObject::invokeMethod(self.data(), [self, id] {
-                if (self)
-                    if (Conn *c = self->m_conns.value(id))
-                        self->pump(*c);
-            }, Qt::QueuedConnection);
-            return;
+    c.bodyLength = len;
+    // The free part only; the rest once the frame has its room (readBody).
+    c.body.reserve(qsizetype(std::min<qint64>(len, kFreeFrameBytes)));
+    return true;
+}
+
+// Reads what is there of the body; false when nothing more can be done now. Beyond
+// its first kFreeFrameBytes a frame reads only once the rest of its length is
+// reserved in the request budget (a frame alone may take more than the budget); while
+// it waits it holds nothing and its time does not count against its rate.
+bool WireServer::readBody(Conn &c)
+{
+    if (c.body.size() == c.bodyLength)
+        return true;
+    qint64 take = std::min<qint64>(c.bodyLength - c.body.size(), c.socket->bytesAvailable());
+    if (take <= 0)
+        return false;
+    const qint64 need = std::max<qint64>(0, c.bodyLength - kFreeFrameBytes);
+    if (m_serving.requestBudget > 0 && c.charged < need && c.body.size() + take > kFreeFrameBytes) {
+        if (m_charged > 0 && m_charged + need > m_serving.requestBudget) {
+            take = kFreeFrameBytes - c.body.size();
+            if (take <= 0) {
+                if (c.waitingSince < 0)
+                    c.waitingSince = now();
+                m_budgetWaiters.insert(c.id);
+                return false;
+            }
+        } else {
+            c.charged = need;
+            m_charged += need;
+            if (c.waitingSince >= 0) {
+                // Time spent waiting for the budget is ours, not the client's.
+                if (c.frameStartedAt >= 0)
+                    c.frameStartedAt += now() - c.waitingSince;
+                c.waitingSince = -1;
+                m_budgetWaiters.remove(c.id);
+            }
         }
-        QMetaObject::invokeMethod(self.data(), [self, id, answer, closeAfter] {
-            if (self)
-                self->deliver(id, answer, closeAfter, true);
-        }, Qt::QueuedConnection);
+    }
+    const qsizetype old = c.body.size();
+    if (old + take > c.body.capacity())
+        c.body.reserve(qsizetype(c.bodyLength)); // address space: pages are taken as bytes arrive
+    c.body.resize(old + qsizetype(take));
+    const qint64 got = c.socket->read(c.body.data() + old, take);
+    c.body.resize(old + qsizetype(std::max<qint64>(0, got)));
+    c.lastActiveAt = now();
+    return got > 0;
+}
+
+void WireServer::releaseCharge(Conn &c)
+{
+    m_budgetWaiters.remove(c.id);
+    c.waitingSince = -1;
+    if (c.charged == 0)
+        return;
+    m_charged -= c.charged;
+    c.charged = 0;
+    // Connections that waited for room read on.
+    const QList<quint64> waiters(m_budgetWaiters.begin(), m_budgetWaiters.end());
+    for (quint64 id : waiters)
+        QMetaObject::invokeMethod(this, [this, id] { pull(id); }, Qt::QueuedConnection);
+}
+
+void WireServer::dispatch(Conn &c)
+{
+    QByteArray cbor = std::move(c.body);
+    c.body = QByteArray();
+    c.bodyLength = -1;
+    c.headBytes = 0;
+    c.frameStartedAt = -1;
+    releaseCharge(c);
+    c.busy = true;
+    c.lastActiveAt = now();
+    c.lastActivity = QDateTime::currentDateTimeUtc();
+    wire::Limits limits = m_limits;
+    if (m_serving.openingFrame > 0 && !isTrusted(c)) {
+        limits.maxFrame = std::min(limits.maxFrame, m_serving.openingFrame);
+        limits.maxItems = std::min(limits.maxItems, m_serving.openingFrame);
+    }
+    std::weak_ptr<Replies> replies = m_replies;
+    const quint64 id = c.id;
+    m_handler->frame(id, cbor, limits, [replies, id](const QCborValue &answer, bool closeAfter) {
+        // Always queued, also from our own thread: a pipelining client must not deepen
+        // the stack.
+        const auto r = replies.lock();
+        if (!r)
+            return;
+        std::lock_guard lock(r->mutex);
+        if (WireServer *self = r->server)
+            QMetaObject::invokeMethod(self, [self, id, answer, closeAfter] { self->deliver(id, answer, closeAfter); },
+                                      Qt::QueuedConnection);
     });
 }
 
-void WireServer::deliver(quint64 id, const QCborValue &answer, bool closeAfter, bool pumpNext)
+// ---------------------------------------------------------------- answering
+
+void WireServer::deliver(quint64 id, const QCborValue &answer, bool closeAfter)
 {
     Conn *c = m_conns.value(id);
     if (!c)
         return;
     c->busy = false;
+    c->lastActiveAt = now();
     c->lastActivity = QDateTime::currentDateTimeUtc();
     c->socket->write(wire::encodeFrame(answer));
     c->socket->flush();
+    if (c->closing)
+        return; // the client went away as we wrote
+    if (c->socket->bytesToWrite() > 0 && c->stalledSince < 0)
+        c->stalledSince = now();
     if (closeAfter) {
         c->closing = true;
         c->socket->disconnectFromHost();
         return;
     }
-    if (pumpNext)
-        pump(*c);
+    pull(id);
+}
+
+void WireServer::onBytesWritten(quint64 id)
+{
+    Conn *c = m_conns.value(id);
+    if (!c)
+        return;
+    c->stalledSince = c->socket->bytesToWrite() > 0 ? now() : -1;
+    // Reading resumes once the answers have drained below the bound.
+    if (!c->busy && answersDrained(*c))
+        pull(id);
+}
+
+void WireServer::fail(Conn &c, const QString &why)
+{
+    c.closing = true;
+    releaseCharge(c);
+    c.body = QByteArray();
+    c.socket->write(wire::encodeFrame(wire::faultMessage(why)));
+    c.socket->disconnectFromHost();
+}
+
+void WireServer::closeQuietly(Conn &c)
+{
+    c.closing = true;
+    releaseCharge(c);
+    c.body = QByteArray();
+    c.socket->disconnectFromHost();
 }
 
 void WireServer::onDisconnected(quint64 id)
@@ -166,25 +419,64 @@ void WireServer::onDisconnected(quint64 id)
     Conn *c = m_conns.take(id);
     if (!c)
         return;
+    c->closing = true;
+    releaseCharge(*c);
+    if (--m_perAddress[c->addressKey] <= 0)
+        m_perAddress.remove(c->addressKey);
     c->socket->deleteLater();
-    delete c;
+    // A socket may say it is gone in the middle of our own write or read: whoever is
+    // in the middle still holds c, so it goes only once they are done.
+    m_gone.push_back(c);
+    if (m_gone.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { forgetGone(); }, Qt::QueuedConnection);
     m_handler->connectionClosed(id);
-    emit connectionsChanged(m_conns.size());
+    emit connectionsChanged(int(m_conns.size()));
 }
 
-void WireServer::sweepIdle()
+void WireServer::forgetGone()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QList<QPointer<QTcpSocket>> idle;
+    for (Conn *c : m_gone)
+        delete c;
+    m_gone.clear();
+}
+
+// ---------------------------------------------------------------- deadlines
+
+void WireServer::sweep()
+{
+    const qint64 t = now();
+    QList<quint64> aborted, quiet, slow;
     for (Conn *c : std::as_const(m_conns)) {
-        if (!c->busy && !c->closing && c->lastActivity.msecsTo(now) > m_idleMs) {
-            c->closing = true;
-            idle.append(c->socket);
+        if (c->stalledSince >= 0 && m_serving.sendTimeoutMs > 0 && t - c->stalledSince > m_serving.sendTimeoutMs) {
+            aborted.append(c->id); // the client does not read: nothing more can reach it
+            continue;
+        }
+        if (c->closing || c->busy)
+            continue;
+        if (t - c->lastActiveAt > m_idleMs) {
+            quiet.append(c->id);
+            continue;
+        }
+        if (m_serving.openingMs > 0 && !c->trusted && t - c->openedAt > m_serving.openingMs && !isTrusted(*c)) {
+            quiet.append(c->id);
+            continue;
+        }
+        if (m_serving.frameBytesPerSecond > 0 && c->frameStartedAt >= 0 && c->waitingSince < 0) {
+            const qint64 late = t - c->frameStartedAt - m_serving.frameGraceMs;
+            const qint64 arrived = c->headBytes + c->body.size();
+            if (late > 0 && arrived * 1000 < qint64(m_serving.frameBytesPerSecond) * late)
+                slow.append(c->id);
         }
     }
-    for (const auto &s : idle)
-        if (s)
-            s->disconnectFromHost();
+    for (quint64 id : std::as_const(aborted))
+        if (Conn *c = m_conns.value(id))
+            c->socket->abort();
+    for (quint64 id : std::as_const(quiet))
+        if (Conn *c = m_conns.value(id))
+            closeQuietly(*c);
+    for (quint64 id : std::as_const(slow))
+        if (Conn *c = m_conns.value(id))
+            fail(*c, kTooSlow);
 }
 
 } // namespace vendrel::net

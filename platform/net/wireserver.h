@@ -1,6 +1,14 @@
 // The listening side of the wire: accepts TCP connections, cuts the byte stream into
-// frames and hands each message to a handler, one message at a time per connection.
-// Lives on the thread of the event loop that created it.
+// frames and hands each frame to a handler, one at a time per connection: the next
+// frame of a connection is read only after the previous one was answered.
+// Lives on the thread of the event loop that created it; its handler is called there.
+//
+// What one client may hold is bounded (ServingLimits): a frame is read only as far as
+// its declared length and the limit allow, and only while the connection's unsent
+// answers are few; a frame must keep arriving at a minimum rate; a connection must be
+// trusted (its operator logged in) within a time and sends only small frames before;
+// request bytes of all connections share a budget; connections are limited in all and
+// per address, and accepting pauses for a moment when descriptors run out.
 #pragma once
 
 #include "common/wire.h"
@@ -9,8 +17,10 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
+#include <QSet>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -21,12 +31,44 @@ namespace vendrel::net {
 class WireHandler {
 public:
     virtual ~WireHandler() = default;
-    // reply may be called from any thread, exactly once per message.
+    // reply may be called from any thread, exactly once per frame.
     using Reply = std::function<void(const QCborValue &answer, bool closeAfter)>;
     virtual void connectionOpened(quint64 id, const QHostAddress &peer, quint16 peerPort) = 0;
     virtual void message(quint64 id, const QCborValue &msg, Reply reply) = 0;
+    // One frame's CBOR bytes. The default decodes them here (decodeFrame) and hands the
+    // message to message(); a handler that decodes on another thread overrides it.
+    virtual void frame(quint64 id, const QByteArray &cbor, const wire::Limits &limits, Reply reply);
     virtual void connectionClosed(quint64 id) = 0;
+    // Whether the connection is past its opening (an operator logged in on it): from
+    // then on the opening's frame size and time limits no longer apply.
+    virtual bool trusted(quint64 id)
+    {
+        Q_UNUSED(id);
+        return true;
+    }
 };
+
+// The message in one frame's CBOR bytes; false with the fault that answers bytes that
+// are none (the connection then closes).
+bool decodeFrame(const QByteArray &cbor, const wire::Limits &limits, QCborValue &msg, QCborValue &fault);
+
+// What one connection, and all together, may hold. Zero turns a limit off.
+struct ServingLimits {
+    qint64 openingFrame = 0;      // largest frame before the connection is trusted (0: the wire limit)
+    int openingMs = 0;            // time from connecting until trusted; then the connection closes
+    qint64 maxUnsent = 256 * 1024; // no further request is read while more answer bytes wait to be sent
+    int sendTimeoutMs = 60 * 1000; // a connection whose unsent answers do not move for this long is closed
+    qint64 requestBudget = 0;     // frame bytes beyond kFreeFrameBytes each, reserved over all connections
+    int frameBytesPerSecond = 0;  // an unfinished frame must average this rate after frameGraceMs
+    int frameGraceMs = 10 * 1000;
+    int maxConnections = 0;       // in all
+    int maxPerAddress = 0;        // from one IPv4 address or IPv6 /64 network
+    int acceptPauseMs = 200;      // after accept failed for want of descriptors
+};
+
+// Bytes of each frame that need no room in the request budget, so that small requests
+// are always read.
+inline constexpr qint64 kFreeFrameBytes = 64 * 1024;
 
 class WireServer : public QObject {
     Q_OBJECT
@@ -46,37 +88,58 @@ public:
     void close();
     // Connections silent for longer than this are closed (default five minutes).
     void setIdleTimeout(int ms);
+    void setServingLimits(const ServingLimits &limits);
+    // The clock of the deadlines in milliseconds (default: a monotonic clock).
+    void setClock(std::function<qint64()> nowMs);
+    // Applies the idle time, the opening time, the frame rate and the send time now; a
+    // timer does so every second.
+    void sweep();
     QList<ConnectionInfo> connections() const;
-    int connectionCount() const { return m_conns.size(); }
+    int connectionCount() const { return int(m_conns.size()); }
+    // Frame bytes reserved in the request budget now.
+    qint64 budgetInUse() const { return m_charged; }
 
 signals:
     void connectionsChanged(int count);
+    // Accepting failed (why: the system's reason, as running out of descriptors) and
+    // pauses for ServingLimits::acceptPauseMs.
+    void acceptingPaused(const QString &why);
 
 private:
-    struct Conn {
-        quint64 id = 0;
-        QTcpSocket *socket = nullptr;
-        wire::FrameReader reader;
-        bool busy = false;
-        bool closing = false;
-        QDateTime lastActivity; // UTC: local-time conversion is too dear for every frame
-        QString address;
-        quint16 port = 0;
-    };
+    struct Conn;
+    struct Replies;
     void onNewConnection();
-    void onReadyRead(quint64 id);
+    void refuse(QTcpSocket *s, const QString &why);
+    void pull(quint64 id);
+    bool readHeader(Conn &c);
+    bool readBody(Conn &c);
+    void dispatch(Conn &c);
+    void fail(Conn &c, const QString &why);
+    void closeQuietly(Conn &c);
+    void deliver(quint64 id, const QCborValue &answer, bool closeAfter);
+    void onBytesWritten(quint64 id);
     void onDisconnected(quint64 id);
-    void pump(Conn &c);
-    void deliver(quint64 id, const QCborValue &answer, bool closeAfter, bool pumpNext);
-    void sweepIdle();
+    void forgetGone();
+    void releaseCharge(Conn &c);
+    bool isTrusted(Conn &c);
+    bool answersDrained(const Conn &c) const;
+    qint64 frameLimit(Conn &c);
+    qint64 now() const { return m_clock(); }
 
     WireHandler *m_handler;
     wire::Limits m_limits;
+    ServingLimits m_serving;
     QTcpServer *m_server;
-    QTimer *m_idleTimer;
+    QTimer *m_sweepTimer;
+    std::function<qint64()> m_clock;
     int m_idleMs = 5 * 60 * 1000;
     quint64 m_nextId = 1;
     QHash<quint64, Conn *> m_conns;
+    std::vector<Conn *> m_gone; // closed, deleted once nobody is in the middle of them
+    QHash<QString, int> m_perAddress;
+    qint64 m_charged = 0;
+    QSet<quint64> m_budgetWaiters;
+    std::shared_ptr<Replies> m_replies; // answers from other threads find us through it
 };
 
 } // namespace vendrel::net

@@ -34,6 +34,12 @@ int ServerThread::connectionCount() const
     return n;
 }
 
+void ServerThread::withServer(const std::function<void(net::WireServer &)> &fn) const
+{
+    if (m_server)
+        QMetaObject::invokeMethod(m_server, [&] { fn(*m_server); }, Qt::BlockingQueuedConnection);
+}
+
 void ServerThread::stop()
 {
     if (!m_thread)

@@ -18,6 +18,9 @@ public:
     ~ServerThread();
     quint16 port() const { return m_port; }
     int connectionCount() const;
+    // Runs fn on the server thread with the server and waits for it (settings, the
+    // clock and the deadlines of the limits tests).
+    void withServer(const std::function<void(net::WireServer &)> &fn) const;
     void stop();
 
 private:

@@ -2,6 +2,7 @@
 #include "platform/testing/pgcluster.h"
 
 #include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -154,6 +155,51 @@ TEST_P(DatabaseTest, DialectExpressionsAgreeAcrossBackends)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
+
+// Connections as the server's calls use them: a statement past its time limit fails
+// with a text that says so; one write transaction waits for another (and gives up
+// at its limit); a read-only one waits for nobody; an interrupted connection refuses
+// every statement but can still roll back.
+TEST_P(DatabaseTest, TimeLimitsWriteLocksAndInterrupts)
+{
+    ConnectionSettings call = settings;
+    call.statementTimeoutMs = 300;
+    call.exclusiveWrites = true;
+    auto a = Connection::open(call, uniqueConnectionName("dbt"));
+    auto b = Connection::open(call, uniqueConnectionName("dbt"));
+    for (int i = 0; i < 300; ++i)
+        conn->exec(QStringLiteral("insert into goods (strName) values (?)"), {QStringLiteral("g%1").arg(i)});
+    const QString endless = QStringLiteral("select count(*) from goods x, goods y, goods z, goods w "
+                                           "where x.strName||y.strName||z.strName||w.strName='none'");
+    auto failureOf = [](const std::function<void()> &fn) {
+        try {
+            fn();
+        } catch (const DbError &e) {
+            return e.text();
+        }
+        return QString();
+    };
+    EXPECT_TRUE(failureOf([&] { a->query(endless); }).contains(QStringLiteral("time limit of 300 ms")));
+    EXPECT_EQ(a->scalar(QStringLiteral("select count(*) from goods")).toInt(), 300) << "the connection works on";
+
+    a->begin();
+    a->exec(QStringLiteral("update goods set fQty = 1"));
+    EXPECT_TRUE(failureOf([&] { b->begin(); }).contains(QStringLiteral("time limit"))) << "two writers at once";
+    EXPECT_FALSE(b->inTransaction());
+    b->beginReadOnly();
+    EXPECT_EQ(b->scalar(QStringLiteral("select count(*) from goods where fQty = 1")).toInt(), 0);
+    b->rollback();
+    a->commit();
+    b->begin();
+    b->commit();
+
+    a->begin();
+    a->exec(QStringLiteral("update goods set fQty = 2"));
+    a->interrupt();
+    EXPECT_TRUE(failureOf([&] { a->scalar(QStringLiteral("select 1")); }).contains(QStringLiteral("stopping")));
+    a->rollback();
+    EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from goods where fQty = 2")).toInt(), 0);
+}
 
 TEST(DatabaseNames, OnlyPlainNamesAreSafe)
 {

@@ -139,6 +139,7 @@ bool HostRuntime::openCore()
         opt.port = quint16(srv.port);
         opt.storageRoot = srv.storageRoot;
         opt.storageMaxBytes = srv.storageMaxBytes;
+        opt.statementTimeoutMs = std::min(srv.statementSeconds, 24 * 3600) * 1000;
     } catch (const db::DbError &e) {
         m_failure = Failure::Settings;
         m_error = QStringLiteral("cannot read %1/srvlocal.db: %2").arg(m_options.home, e.text());
@@ -286,15 +287,22 @@ bool HostRuntime::restartCore()
     return true;
 }
 
-void HostRuntime::stop()
+bool HostRuntime::stop(int waitMs)
 {
     m_daily.stop();
     m_scheduler.reset();
-    if (m_host)
-        m_host->stop();
+    bool ended = true;
+    if (m_host && !m_host->stop(waitMs)) {
+        // A call that ignores the interrupt still uses the core: it stays in place
+        // for the process's end.
+        ended = false;
+        (void)m_host.release();
+        (void)m_app.release();
+    }
     m_host.reset();
     if (m_app)
         m_app->setClientCountObserver({});
+    return ended;
 }
 
 } // namespace vendrel::server::admin

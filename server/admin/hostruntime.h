@@ -112,7 +112,9 @@ public:
     // After the system-database settings changed: the server core again on the new
     // login (only while the service is stopped).
     bool restartCore();
-    void stop();
+    // Stops serving: waits up to waitMs (-1: for ever) for the running calls, whose
+    // statements are interrupted. False when some call did not end in time.
+    bool stop(int waitMs = -1);
 
 signals:
     void progress(const QString &text);

@@ -2,6 +2,9 @@
 // tray icon; without one (or with --headless) it runs as a plain service: settings
 // from srvlocal.db, config.ini and the command line, a clean stop on SIGTERM or
 // SIGINT. One server per folder (a lock file in it).
+//
+// A stop interrupts the statements that are running and waits kStopWaitMs for the
+// calls to end; a call that still has not ended then does not hold the process.
 #include "common/process.h"
 #include "server/admin/hostruntime.h"
 #include "server/core/admission.h"
@@ -21,7 +24,9 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +36,8 @@ using namespace vendrel::server;
 using namespace vendrel::server::admin;
 
 namespace {
+constexpr int kStopWaitMs = 5000;
+
 int g_signalFd[2] = {-1, -1};
 
 void onSignal(int)
@@ -51,6 +58,27 @@ void installStopSignals(QCoreApplication &app)
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+}
+
+// Every connection takes a descriptor: take all the system allows this process.
+void raiseDescriptorLimit()
+{
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+// Ends the process when calls outlived the stop's wait.
+int finish(bool callsEnded, int rc)
+{
+    if (callsEnded)
+        return rc;
+    std::fprintf(stderr, "VendrelSrv: calls were still running %d ms after the stop; ending without them\n", kStopWaitMs);
+    std::fflush(stderr);
+    std::fflush(stdout);
+    std::_Exit(rc);
 }
 
 bool wantsHeadless(int argc, char **argv)
@@ -88,6 +116,7 @@ int main(int argc, char **argv)
     ::umask(077);
     if (registrationSwitch(argc, argv))
         return 0;
+    raiseDescriptorLimit();
     const bool headless = wantsHeadless(argc, argv);
     std::unique_ptr<QCoreApplication> app;
 #ifdef VENDREL_SERVER_WINDOW
@@ -156,7 +185,8 @@ int main(int argc, char **argv)
         if (!w.startServer())
             return w.exitCode();
         installStopSignals(*app);
-        return app->exec();
+        const int rc = app->exec();
+        return finish(w.runtime().stop(kStopWaitMs), rc);
     }
 #endif
 
@@ -187,6 +217,5 @@ int main(int argc, char **argv)
     std::fprintf(stdout, "VendrelSrv listening on port %u, data in %s\n", unsigned(runtime.port()), qPrintable(home));
     std::fflush(stdout);
     const int rc = app->exec();
-    runtime.stop();
-    return rc;
+    return finish(runtime.stop(kStopWaitMs), rc);
 }

@@ -3,34 +3,49 @@
 #include "localconfig.h"
 #include "schema.h"
 
-#include <QThread>
-
 namespace vendrel::server {
 
 AppServer::AppServer(ServerOptions options)
     : m_options(std::move(options)), m_clock(clockOrSystem(m_options.clock)),
-      m_log(m_options.home + QStringLiteral("/ErrorLog"), m_clock)
+      m_log(m_options.home + QStringLiteral("/ErrorLog"), m_clock),
+      m_systemKey(db::connectionKey(databaseSettings(m_options.systemDbName)))
 {
 }
 
-AppServer::~AppServer() = default;
-
-void AppServer::addSession(Session *s)
+AppServer::~AppServer()
 {
-    std::lock_guard lock(m_sessionsMutex);
-    m_sessions.append(s);
+    // Connections of threads that are gone are closed here; their drivers need no
+    // particular thread to close.
+    std::lock_guard lock(m_connMutex);
+    m_threads.clear();
 }
 
-void AppServer::removeSession(Session *s)
+int AppServer::statementTimeoutMs() const
 {
-    std::lock_guard lock(m_sessionsMutex);
-    m_sessions.removeOne(s);
+    return m_options.statementTimeoutMs > 0 ? m_options.statementTimeoutMs : kDefaultStatementTimeoutMs;
 }
 
-QList<Session *> AppServer::sessions() const
+void AppServer::setLoggedIn(const Session *s, const QString &accountDb, const QString &operatorName)
 {
-    std::lock_guard lock(m_sessionsMutex);
-    return m_sessions;
+    std::lock_guard lock(m_loggedInMutex);
+    m_loggedIn.removeIf([s](const LoggedIn &l) { return l.session == s; });
+    m_loggedIn.append({s, accountDb, operatorName});
+}
+
+void AppServer::clearLoggedIn(const Session *s)
+{
+    std::lock_guard lock(m_loggedInMutex);
+    m_loggedIn.removeIf([s](const LoggedIn &l) { return l.session == s; });
+}
+
+QStringList AppServer::loggedInOperators(const QString &accountDb, const Session *except) const
+{
+    std::lock_guard lock(m_loggedInMutex);
+    QStringList names;
+    for (const LoggedIn &l : m_loggedIn)
+        if (l.session != except && l.accountDb == accountDb && !names.contains(l.operatorName))
+            names << l.operatorName;
+    return names;
 }
 
 void AppServer::setAccountBackup(AccountBackup fn)
@@ -63,15 +78,102 @@ db::ConnectionSettings AppServer::databaseSettings(const QString &dbName) const
     return accountDatabaseSettings(m_options.dbServer, m_options.home, dbName);
 }
 
-db::Connection &AppServer::system()
+quint64 AppServer::currentThread()
 {
-    if (m_system && m_system->isOpen())
-        return *m_system;
-    m_system = db::Connection::open(databaseSettings(m_options.systemDbName), db::uniqueConnectionName(QStringLiteral("sys")));
-    return *m_system;
+    static std::atomic<quint64> next{1};
+    thread_local const quint64 mine = next.fetch_add(1);
+    return mine;
 }
 
-void AppServer::resetSystemConnection() { m_system.reset(); }
+void AppServer::retire(const QString &key)
+{
+    std::lock_guard lock(m_connMutex);
+    auto t = m_threads.find(currentThread());
+    if (t == m_threads.end())
+        return;
+    if (auto c = t->second.open.take(key))
+        t->second.retired.push_back(std::move(c));
+}
+
+db::Connection &AppServer::connection(const db::ConnectionSettings &settings)
+{
+    const QString key = db::connectionKey(settings);
+    {
+        std::lock_guard lock(m_connMutex);
+        auto t = m_threads.find(currentThread());
+        if (t != m_threads.end()) {
+            auto c = t->second.open.constFind(key);
+            if (c != t->second.open.constEnd() && (*c)->usable())
+                return **c;
+        }
+    }
+    retire(key);
+    // Opened outside the lock: other threads go on meanwhile.
+    db::ConnectionSettings s = settings;
+    s.statementTimeoutMs = statementTimeoutMs();
+    s.exclusiveWrites = true;
+    std::shared_ptr<db::Connection> c =
+        db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("t%1").arg(currentThread())));
+    db::Connection &ref = *c;
+    std::lock_guard lock(m_connMutex);
+    m_threads[currentThread()].open.insert(key, std::move(c));
+    return ref;
+}
+
+db::Connection &AppServer::system() { return connection(databaseSettings(m_options.systemDbName)); }
+
+void AppServer::resetSystemConnection()
+{
+    std::shared_ptr<db::Connection> gone;
+    std::lock_guard lock(m_connMutex);
+    auto t = m_threads.find(currentThread());
+    if (t != m_threads.end())
+        gone = t->second.open.take(m_systemKey);
+}
+
+void AppServer::finishThreadCall()
+{
+    std::vector<std::shared_ptr<db::Connection>> inTx, retired;
+    {
+        std::lock_guard lock(m_connMutex);
+        auto t = m_threads.find(currentThread());
+        if (t == m_threads.end())
+            return;
+        for (const auto &c : std::as_const(t->second.open))
+            if (c->inTransaction())
+                inTx.push_back(c);
+        retired.swap(t->second.retired);
+    }
+    for (const auto &c : inTx)
+        c->rollback();
+}
+
+void AppServer::releaseThreadConnections()
+{
+    ThreadConnections mine;
+    {
+        std::lock_guard lock(m_connMutex);
+        auto t = m_threads.find(currentThread());
+        if (t == m_threads.end())
+            return;
+        mine = std::move(t->second);
+        m_threads.erase(t);
+    }
+}
+
+void AppServer::interruptThreads(const std::vector<quint64> &threads)
+{
+    std::lock_guard lock(m_connMutex);
+    for (quint64 id : threads) {
+        auto t = m_threads.find(id);
+        if (t == m_threads.end())
+            continue;
+        for (const auto &c : std::as_const(t->second.open))
+            c->interrupt();
+        for (const auto &c : t->second.retired)
+            c->interrupt();
+    }
+}
 
 void AppServer::prepareSystemDatabase()
 {

@@ -1,18 +1,23 @@
 // The process-wide part of the server: its settings, the system database, the error
-// log and the connected-client count. Method calls of all connections run one at a
-// time on one executor thread, which owns every database connection it opens.
+// log and the connected-client count. Calls of different connections run at once on
+// the threads of a worker pool; each thread keeps its own database connections (a
+// Connection belongs to the thread that opened it), one per database it has used.
 #pragma once
 
 #include "clock.h"
 #include "errorlog.h"
 #include "platform/db/database.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace vendrel::server {
 
@@ -30,7 +35,20 @@ struct ServerOptions {
     qint64 storageMaxBytes = 0;
     // The clock every time-dependent part of the server reads (null: the machine's).
     std::shared_ptr<const Clock> clock;
+    // Every statement of a call fails when it runs longer (0: kDefaultStatementTimeoutMs).
+    int statementTimeoutMs = 0;
+    // Threads that run calls (0: by the machine's processors, 4 to 16).
+    int workers = 0;
+    // Connections served at once in all and from one address (0: the defaults, and
+    // never more than the process's descriptors allow).
+    int maxConnections = 0;
+    int maxConnectionsPerAddress = 0;
+    // Before an operator has logged in: time to do so, and the largest request.
+    int loginTimeoutMs = 30 * 1000;
+    qint64 loginFrameBytes = 8 * 1024;
 };
+
+inline constexpr int kDefaultStatementTimeoutMs = 30 * 1000;
 
 class Session;
 
@@ -43,9 +61,13 @@ public:
     ErrorLog &errorLog() { return m_log; }
     const Clock &clock() const { return *m_clock; }
     std::shared_ptr<const Clock> sharedClock() const { return m_clock; }
+    int statementTimeoutMs() const;
 
-    // The system database on the calling thread's connection (opened on first use,
-    // reopened when it was lost). Throws db::DbError.
+    // The calling thread's connection to a database, opened on first use and again
+    // after it was lost, with the settings every call runs under: the statement time
+    // limit and write transactions that wait for one another. Throws db::DbError.
+    db::Connection &connection(const db::ConnectionSettings &s);
+    // The system database on the calling thread's connection.
     db::Connection &system();
     // Creates the system database and brings its schema up to date. Throws db::DbError
     // with the failing step's text.
@@ -53,8 +75,20 @@ public:
     // Settings of one account-set database on the configured server, with the set's
     // own login when srvlocal.db in home keeps one (PostgreSQL).
     db::ConnectionSettings databaseSettings(const QString &dbName) const;
-    // Drops the cached system connection (after a failure or a change of settings).
+    // Closes the calling thread's system connection (after a failure or a change of
+    // settings); the next system() opens a new one.
     void resetSystemConnection();
+    // After a call on the calling thread: rolls back what it left open and closes the
+    // connections it replaced (a replaced connection stays open until then, so that
+    // no reference of the call dangles).
+    void finishThreadCall();
+    // Closes every connection of the calling thread (a worker that ends).
+    void releaseThreadConnections();
+    // Any thread: the running statements of the given threads fail at once, and so
+    // does every later statement on their connections (the server is stopping).
+    void interruptThreads(const std::vector<quint64> &threads);
+    // A number for the calling thread, never given to another thread.
+    static quint64 currentThread();
 
     // The connected-client count; the observer runs on the thread that changed it.
     int clientCount() const { return m_clients.load(); }
@@ -66,11 +100,14 @@ public:
     bool serviceStarted() const { return m_serviceStarted.load(); }
     void setServiceStarted(bool on) { m_serviceStarted.store(on); }
 
-    // The sessions of the open connections: each registers itself while it lives. Their
-    // login state belongs to the thread that runs the calls; read it there only.
-    void addSession(Session *s);
-    void removeSession(Session *s);
-    QList<Session *> sessions() const;
+    // The operators logged in on the open connections, for checks across connections (a
+    // session's own fields belong to the thread that runs its call and are never read
+    // from another). Login and logout keep it; a session leaves it when it ends.
+    void setLoggedIn(const Session *s, const QString &accountDb, const QString &operatorName);
+    void clearLoggedIn(const Session *s);
+    // The names of the operators logged in to accountDb on connections other than
+    // except, each once, in the order they logged in.
+    QStringList loggedInOperators(const QString &accountDb, const Session *except) const;
 
     // The backup of one account-set database that the host program takes before a task
     // that cannot be undone (the clearing of the business data): answers the file
@@ -81,16 +118,32 @@ public:
     QString backupAccount(const QString &dbName, QString *error);
 
 private:
+    struct ThreadConnections {
+        QHash<QString, std::shared_ptr<db::Connection>> open; // by db::connectionKey
+        std::vector<std::shared_ptr<db::Connection>> retired;
+    };
+    void retire(const QString &key);
+
     ServerOptions m_options;
     std::shared_ptr<const Clock> m_clock;
     ErrorLog m_log;
-    std::unique_ptr<db::Connection> m_system;
+    QString m_systemKey;
+    // Every thread's connections by database key. Only the owning thread opens, uses
+    // and drops its connections; the mutex guards the maps, so that interruptThreads
+    // never meets a connection being closed.
+    mutable std::mutex m_connMutex;
+    std::unordered_map<quint64, ThreadConnections> m_threads;
     std::atomic<int> m_clients{0};
     std::atomic<bool> m_serviceStarted{true};
     std::mutex m_observerMutex;
     std::function<void(int)> m_observer;
-    mutable std::mutex m_sessionsMutex;
-    QList<Session *> m_sessions;
+    struct LoggedIn {
+        const Session *session;
+        QString accountDb;
+        QString operatorName;
+    };
+    mutable std::mutex m_loggedInMutex;
+    QList<LoggedIn> m_loggedIn;
     std::mutex m_backupMutex;
     AccountBackup m_backup;
 };

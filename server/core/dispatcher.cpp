@@ -11,6 +11,13 @@ namespace vendrel::server {
 using wire::MsgType;
 
 namespace {
+// Client text in a fault: a short prefix, so that no request is echoed whole.
+QString clipped(const QString &text)
+{
+    constexpr int kShown = 40;
+    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
+}
+
 // The out parameter that carries a method's result array: its last Variant out.
 int resultArg(const MethodInfo &m)
 {
@@ -106,7 +113,7 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
             s.objectCreated = true;
             return QCborArray{int(MsgType::CreateObject)};
         }
-        return wire::faultMessage(QStringLiteral("Object not available: %1").arg(name));
+        return wire::faultMessage(QStringLiteral("Object not available: %1").arg(clipped(name)));
     }
     case MsgType::Invoke: {
         if (!s.objectCreated)
@@ -133,7 +140,7 @@ QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfte
             return QCborArray{int(MsgType::GetRecords), s.queryClt.toCbor()};
         if (p == QLatin1String(kProviderSrv))
             return QCborArray{int(MsgType::GetRecords), s.querySrv.toCbor()};
-        return wire::faultMessage(QStringLiteral("Provider not found: %1").arg(p));
+        return wire::faultMessage(QStringLiteral("Provider not found: %1").arg(clipped(p)));
     }
     case MsgType::ProviderCommand:
         return wire::faultMessage(QStringLiteral("The providers accept no commands or updates"));

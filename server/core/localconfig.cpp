@@ -107,6 +107,8 @@ LocalConfig::LocalConfig(const QString &home) : m_home(home), m_path(home + QStr
         m_db->exec(QStringLiteral("alter table SrvConfig add column StorageRoot varchar(1000)"));
     if (!have.contains(QStringLiteral("storagemaxbytes")))
         m_db->exec(QStringLiteral("alter table SrvConfig add column StorageMaxBytes integer"));
+    if (!have.contains(QStringLiteral("statementseconds")))
+        m_db->exec(QStringLiteral("alter table SrvConfig add column StatementSeconds integer"));
 }
 
 LocalConfig::~LocalConfig() = default;
@@ -131,7 +133,9 @@ std::optional<DbConfig> LocalConfig::dbConfig()
 SrvConfig LocalConfig::srvConfig()
 {
     const RowPacket p = m_db->query(
-        QStringLiteral("select iPort, SrvPwd, UserID, AuthCode, StorageRoot, StorageMaxBytes from SrvConfig"), {}, 1);
+        QStringLiteral("select iPort, SrvPwd, UserID, AuthCode, StorageRoot, StorageMaxBytes, StatementSeconds "
+                       "from SrvConfig"),
+        {}, 1);
     SrvConfig c;
     if (p.rows.isEmpty())
         return c;
@@ -143,6 +147,7 @@ SrvConfig LocalConfig::srvConfig()
     c.authCode = r[3].toString();
     c.storageRoot = r[4].toString();
     c.storageMaxBytes = r[5].isNull() ? 0 : std::max<qint64>(0, r[5].toLongLong());
+    c.statementSeconds = r[6].isNull() ? 0 : std::max(0, r[6].toInt());
     if (!c.connectionPasswordHash.isEmpty() && !looksHashed(c.connectionPasswordHash)) {
         c.connectionPasswordHash = hashConnectionPassword(c.connectionPasswordHash);
         writeSrvConfig(c);
@@ -181,10 +186,11 @@ void LocalConfig::writeSrvConfig(const SrvConfig &c)
     m_db->begin();
     try {
         m_db->exec(QStringLiteral("delete from SrvConfig"));
-        m_db->exec(QStringLiteral("insert into SrvConfig (iPort, SrvPwd, UserID, AuthCode, StorageRoot, StorageMaxBytes) "
-                                  "values (?, ?, ?, ?, ?, ?)"),
+        m_db->exec(QStringLiteral("insert into SrvConfig (iPort, SrvPwd, UserID, AuthCode, StorageRoot, StorageMaxBytes, "
+                                  "StatementSeconds) values (?, ?, ?, ?, ?, ?, ?)"),
                    {c.port, c.connectionPasswordHash, c.userId, c.authCode, c.storageRoot,
-                    c.storageMaxBytes > 0 ? QVariant(c.storageMaxBytes) : QVariant()});
+                    c.storageMaxBytes > 0 ? QVariant(c.storageMaxBytes) : QVariant(),
+                    c.statementSeconds > 0 ? QVariant(c.statementSeconds) : QVariant()});
         m_db->commit();
     } catch (...) {
         m_db->rollback();

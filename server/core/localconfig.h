@@ -5,7 +5,9 @@
 //   SrvConfig    iPort (3002 when the table is empty), SrvPwd (the connection password
 //                as a salted slow hash; empty = no password), UserID, AuthCode,
 //                StorageRoot (pictures and documents; empty = <home>/files),
-//                StorageMaxBytes (largest stored file; empty or 0 = 64 MiB)
+//                StorageMaxBytes (largest stored file; empty or 0 = 64 MiB),
+//                StatementSeconds (time limit of one statement of a call; empty or
+//                0 = 30 s)
 //   AccountLogin one row per account set reached with a login of its own
 //                (databasename, User, PWD); sets without a row use DBConfig's login.
 // config.ini beside it holds the window and network preferences (see HostPrefs).
@@ -36,6 +38,7 @@ struct SrvConfig {
     QString authCode; // its verification code
     QString storageRoot;         // ServerOptions::storageRoot
     qint64 storageMaxBytes = 0;  // ServerOptions::storageMaxBytes
+    int statementSeconds = 0;    // ServerOptions::statementTimeoutMs in seconds
     bool hasRow = false;
     // Whether a client's connection password matches (constant time).
     bool acceptsConnectionPassword(const QString &offered) const;

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <mutex>
+#include <semaphore>
 #include <stdexcept>
 
 namespace vendrel::server::passwords {
@@ -16,9 +17,31 @@ void init()
         throw std::runtime_error("libsodium cannot start");
 }
 
+namespace {
+// A hash or check takes 64 MiB for its moment. Calls run on several workers; at most
+// this many hashes run at once, so that a flood of logins cannot take the memory.
+constexpr int kHashesAtOnce = 2;
+
+class HashSlot {
+public:
+    HashSlot() { hashSlots().acquire(); }
+    ~HashSlot() { hashSlots().release(); }
+    HashSlot(const HashSlot &) = delete;
+    HashSlot &operator=(const HashSlot &) = delete;
+
+private:
+    static std::counting_semaphore<kHashesAtOnce> &hashSlots()
+    {
+        static std::counting_semaphore<kHashesAtOnce> s(kHashesAtOnce);
+        return s;
+    }
+};
+} // namespace
+
 QString hash(const QString &plain)
 {
     init();
+    HashSlot slot;
     const QByteArray p = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -77,6 +100,7 @@ Verdict verify(const QVariant &stored, const QString &typed)
     if (isHash(s)) {
         const QByteArray h = s.toLatin1();
         const QByteArray p = typed.toUtf8();
+        HashSlot slot;
         v.ok = crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
         if (v.ok)
             v.needsRehash = crypto_pwhash_str_needs_rehash(h.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -95,6 +119,7 @@ void verifyDummy(const QString &typed)
     init();
     const QByteArray h = dummyHash().toLatin1();
     const QByteArray p = typed.toUtf8();
+    HashSlot slot;
     if (crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0) {
         // the dummy never matches a real password; only the time spent counts
     }

@@ -2,78 +2,219 @@
 
 #include "session.h"
 
+#include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <sys/resource.h>
 #include <utility>
 
 namespace vendrel::server {
 
-ServerHost::ServerHost(AppServer &app, QObject *parent) : QObject(parent), m_app(app), m_dispatcher(app)
+namespace {
+
+const QString kNoObject = QStringLiteral("No server object on this connection");
+const QString kServerFault = QStringLiteral("The server could not answer the request");
+
+int workersFor(const ServerOptions &o)
 {
-    m_thread.setObjectName(QStringLiteral("executor"));
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
+    return o.workers > 0 ? o.workers : qBound(4, QThread::idealThreadCount(), 16);
+}
+
+// The descriptors the process may open.
+qint64 descriptorLimit()
+{
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY)
+        return 1 << 20;
+    return qint64(r.rlim_cur);
+}
+
+} // namespace
+
+ServerHost::ServerHost(AppServer &app, QObject *parent)
+    : QObject(parent), m_app(app), m_dispatcher(app),
+      m_pool(workersFor(app.options()), QStringLiteral("call"), [&app] { app.releaseThreadConnections(); }),
+      m_timerThread(std::make_unique<QThread>())
+{
+    m_timerThread->setObjectName(QStringLiteral("answer timers"));
+    m_timers = new QObject;
+    m_timers->moveToThread(m_timerThread.get());
+    m_timerThread->start();
 }
 
 ServerHost::~ServerHost() { stop(); }
 
+net::ServingLimits ServerHost::servingLimits() const
+{
+    const ServerOptions &o = m_app.options();
+    net::ServingLimits l;
+    l.openingFrame = o.loginFrameBytes;
+    l.openingMs = o.loginTimeoutMs;
+    l.requestBudget = 128ll * 1024 * 1024; // two frames of the largest size
+    l.frameBytesPerSecond = 8 * 1024;
+    l.frameGraceMs = 10 * 1000;
+    // Room for the log, the settings and every worker's database connections (three
+    // descriptors each on SQLite) to a handful of account sets.
+    const qint64 reserve = 64 + qint64(m_pool.threadCount()) * 3 * 8;
+    const qint64 room = std::max<qint64>(16, descriptorLimit() - reserve);
+    l.maxConnections = int(std::min<qint64>(o.maxConnections > 0 ? o.maxConnections : 1000, room));
+    l.maxPerAddress = o.maxConnectionsPerAddress > 0 ? o.maxConnectionsPerAddress : 128;
+    return l;
+}
+
 bool ServerHost::listen(const QHostAddress &address, quint16 port, QString *error)
 {
+    if (!m_network) {
+        m_network = std::make_unique<QThread>();
+        m_network->setObjectName(QStringLiteral("network"));
+        m_network->start();
+    }
     bool ok = false;
-    runOnExecutor([&] {
+    QObject ctx;
+    ctx.moveToThread(m_network.get());
+    QMetaObject::invokeMethod(&ctx, [&] {
         if (!m_wire) {
             m_wire = new net::WireServer(this);
             m_wire->setIdleTimeout(m_app.options().idleTimeoutMs);
+            m_wire->setServingLimits(servingLimits());
+            connect(m_wire, &net::WireServer::acceptingPaused, m_wire, [this](const QString &why) {
+                // One line a minute at most: a server out of descriptors pauses often.
+                if (m_pauseLogged.isValid() && m_pauseLogged.elapsed() < 60 * 1000)
+                    return;
+                m_pauseLogged.start();
+                m_app.errorLog().write(20006, QStringLiteral("accepting connections paused: ") + why,
+                                       QStringLiteral("\t定位：网络"));
+            });
         }
         ok = m_wire->listen(address, port, error);
-    });
+        if (ok)
+            m_port = m_wire->port();
+    }, Qt::BlockingQueuedConnection);
     return ok;
 }
 
-quint16 ServerHost::port() const { return m_wire ? m_wire->port() : 0; }
-
-void ServerHost::stop()
+bool ServerHost::stop(int waitMs)
 {
-    if (!m_thread.isRunning())
+    if (m_network) {
+        QObject ctx;
+        ctx.moveToThread(m_network.get());
+        QMetaObject::invokeMethod(&ctx, [this] {
+            delete m_wire; // closes every connection and so ends their sessions
+            m_wire = nullptr;
+        }, Qt::BlockingQueuedConnection);
+        m_network->quit();
+        m_network->wait();
+        m_network.reset();
+    }
+    // Running calls end at their next statement; a statement that was about to start
+    // when the first interrupt came is caught by a later one.
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+    const std::vector<quint64> threads = m_pool.threadIds();
+    for (;;) {
+        m_app.interruptThreads(threads);
+        if (m_pool.stop(100))
+            break;
+        if (waitMs >= 0 && Clock::now() >= until)
+            return false;
+    }
+    stopTimers();
+    std::lock_guard lock(m_linksMutex);
+    m_links.clear();
+    return true;
+}
+
+void ServerHost::stopTimers()
+{
+    // Answers still waiting for their time are dropped with their connections.
+    QObject *timers = nullptr;
+    {
+        std::lock_guard lock(m_timersMutex);
+        timers = std::exchange(m_timers, nullptr);
+    }
+    if (!m_timerThread)
         return;
-    runOnExecutor([this] {
-        delete m_wire; // closes every connection and so ends their sessions
-        m_wire = nullptr;
-        qDeleteAll(m_sessions);
-        m_sessions.clear();
-    });
-    m_thread.quit();
-    m_thread.wait();
+    if (timers)
+        QMetaObject::invokeMethod(timers, [timers] { delete timers; }, Qt::BlockingQueuedConnection);
+    m_timerThread->quit();
+    m_timerThread->wait();
+    m_timerThread.reset();
 }
 
-void ServerHost::runOnExecutor(const std::function<void()> &fn)
-{
-    if (QThread::currentThread() == &m_thread || !m_thread.isRunning())
-        fn();
-    else
-        QMetaObject::invokeMethod(m_worker, fn, Qt::BlockingQueuedConnection);
-}
+void ServerHost::runExclusive(const std::function<void()> &fn) { m_pool.runExclusive(fn); }
 
 void ServerHost::connectionOpened(quint64 id, const QHostAddress &peer, quint16 peerPort)
 {
-    m_sessions.insert(id, new Session(m_app, id, peer.toString(), peerPort));
+    auto l = std::make_shared<Link>();
+    l->session = std::make_shared<Session>(m_app, id, peer.toString(), peerPort);
+    std::lock_guard lock(m_linksMutex);
+    m_links.insert(id, std::move(l));
+}
+
+void ServerHost::connectionClosed(quint64 id)
+{
+    // A call still running keeps its session until it ends.
+    std::shared_ptr<Link> gone;
+    std::lock_guard lock(m_linksMutex);
+    gone = m_links.take(id);
+}
+
+std::shared_ptr<ServerHost::Link> ServerHost::link(quint64 id)
+{
+    std::lock_guard lock(m_linksMutex);
+    return m_links.value(id);
+}
+
+bool ServerHost::trusted(quint64 id)
+{
+    const auto l = link(id);
+    return l && l->trusted.load();
 }
 
 void ServerHost::message(quint64 id, const QCborValue &msg, Reply reply)
 {
-    Session *s = m_sessions.value(id);
-    if (!s) {
-        reply(wire::faultMessage(QStringLiteral("No server object on this connection")), true);
+    auto l = link(id);
+    if (!l) {
+        reply(wire::faultMessage(kNoObject), true);
         return;
     }
+    m_pool.post([this, l, msg, reply] { run(*l, msg, reply); });
+}
+
+void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &limits, Reply reply)
+{
+    auto l = link(id);
+    if (!l) {
+        reply(wire::faultMessage(kNoObject), true);
+        return;
+    }
+    m_pool.post([this, l, cbor, limits, reply] {
+        QCborValue msg, fault;
+        if (!net::decodeFrame(cbor, limits, msg, fault)) {
+            reply(fault, true);
+            return;
+        }
+        run(*l, msg, reply);
+    });
+}
+
+void ServerHost::run(Link &l, const QCborValue &msg, const Reply &reply)
+{
     bool closeAfter = false;
-    const QCborValue answer = m_dispatcher.handle(*s, msg, &closeAfter);
-    // A slowed-down login answers later without holding this thread; the connection
-    // takes no further message until then.
-    if (const qint64 delay = std::exchange(s->answerDelayMs, 0); delay > 0) {
-        answerAt(m_app.clock().steadyMs() + delay, std::move(reply), answer, closeAfter);
+    QCborValue answer;
+    try {
+        answer = m_dispatcher.handle(*l.session, msg, &closeAfter);
+    } catch (const std::exception &e) {
+        // The dispatcher answers every failure of a method itself; what escapes it
+        // (memory) ends only this request.
+        m_app.errorLog().write(0, QString::fromUtf8(e.what()), QStringLiteral("\t定位：请求"));
+        answer = wire::faultMessage(kServerFault);
+    }
+    m_app.finishThreadCall();
+    if (l.session->stage == Session::Stage::OperatorIn)
+        l.trusted.store(true);
+    if (const qint64 delay = std::exchange(l.session->answerDelayMs, 0); delay > 0) {
+        answerAt(m_app.clock().steadyMs() + delay, reply, answer, closeAfter);
         return;
     }
     reply(answer, closeAfter);
@@ -81,16 +222,23 @@ void ServerHost::message(quint64 id, const QCborValue &msg, Reply reply)
 
 void ServerHost::answerAt(qint64 due, Reply reply, const QCborValue &answer, bool closeAfter)
 {
-    // Due by the server's clock: a timer wakes when it should be due and looks again.
+    // Due by the server's clock: a timer on the network thread wakes when it should be
+    // due and looks again. A server that is stopping answers at once.
     const qint64 left = due - m_app.clock().steadyMs();
-    if (left <= 0) {
+    std::unique_lock lock(m_timersMutex);
+    if (left <= 0 || !m_timers) {
+        lock.unlock();
         reply(answer, closeAfter);
         return;
     }
-    QTimer::singleShot(std::chrono::milliseconds(left), m_worker,
-                       [this, due, reply, answer, closeAfter] { answerAt(due, reply, answer, closeAfter); });
+    QObject *timers = m_timers;
+    QMetaObject::invokeMethod(
+        timers,
+        [this, timers, left, due, reply = std::move(reply), answer, closeAfter] {
+            QTimer::singleShot(std::chrono::milliseconds(left), timers,
+                               [this, due, reply, answer, closeAfter] { answerAt(due, reply, answer, closeAfter); });
+        },
+        Qt::QueuedConnection);
 }
-
-void ServerHost::connectionClosed(quint64 id) { delete m_sessions.take(id); }
 
 } // namespace vendrel::server

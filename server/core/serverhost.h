@@ -1,18 +1,24 @@
-// The server's transport side: listens on the port, keeps one Session per
-// connection, and runs every call of every connection on one executor thread, in
-// the order the calls arrive. The executor thread also does the socket I/O, so a
-// call costs no hop between threads; while a call runs, other connections' bytes
-// wait in the kernel's buffers, as calls wait for one another anyway.
+// The server's transport side: listens on the port on a network thread of its own,
+// keeps one Session per connection, and runs the calls on a pool of workers. A
+// connection's next request is read only after its previous call answered, so the
+// calls of one connection run one at a time and in order, while calls of different
+// connections run side by side. Frames are decoded on the worker that runs the call,
+// so that no large request holds up the network thread.
 #pragma once
 
 #include "appserver.h"
 #include "dispatcher.h"
 #include "platform/net/wireserver.h"
+#include "workerpool.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QThread>
+#include <atomic>
 #include <memory>
+#include <mutex>
+
+class QThread;
 
 namespace vendrel::server {
 
@@ -24,30 +30,55 @@ public:
     explicit ServerHost(AppServer &app, QObject *parent = nullptr);
     ~ServerHost() override;
 
+    // Serves the port from a network thread of its own with servingLimits().
     bool listen(const QHostAddress &address, quint16 port, QString *error);
-    quint16 port() const;
-    void stop();
+    quint16 port() const { return m_port; }
+    // Stops serving: the port and every connection close, running statements are
+    // interrupted, and running calls are waited for up to waitMs (-1: for ever). True
+    // when every call has ended.
+    bool stop(int waitMs = -1);
     Dispatcher &dispatcher() { return m_dispatcher; }
-    net::WireServer *wireServer() const { return m_wire; }
 
-    // Runs fn on the executor thread and waits for it (administration tasks that
+    // Runs fn on the calling thread while no call runs (administration tasks that
     // must not run beside a call).
-    void runOnExecutor(const std::function<void()> &fn);
+    void runExclusive(const std::function<void()> &fn);
 
-    // net::WireHandler (called on the thread of the WireServer that serves them)
+    // What one client may hold, from the options and the process's descriptor limit.
+    net::ServingLimits servingLimits() const;
+    int workerCount() const { return m_pool.threadCount(); }
+
+    // net::WireHandler (called on the network thread)
     void connectionOpened(quint64 id, const QHostAddress &peer, quint16 peerPort) override;
     void message(quint64 id, const QCborValue &msg, Reply reply) override;
+    void frame(quint64 id, const QByteArray &cbor, const wire::Limits &limits, Reply reply) override;
     void connectionClosed(quint64 id) override;
+    bool trusted(quint64 id) override;
 
 private:
-    // Sends the answer once the server's clock reaches due (steady milliseconds).
+    struct Link {
+        std::shared_ptr<Session> session;
+        std::atomic<bool> trusted{false}; // an operator has logged in on it
+    };
+    std::shared_ptr<Link> link(quint64 id);
+    void run(Link &l, const QCborValue &msg, const Reply &reply);
+    // Sends the answer once the server's clock reaches due (steady milliseconds): a
+    // slowed-down login answers later without holding a worker, and its connection
+    // takes no further message until then.
     void answerAt(qint64 due, Reply reply, const QCborValue &answer, bool closeAfter);
+    void stopTimers();
+
     AppServer &m_app;
     Dispatcher m_dispatcher;
-    net::WireServer *m_wire = nullptr;
-    QThread m_thread;
-    QObject *m_worker = nullptr;              // lives on m_thread
-    QHash<quint64, Session *> m_sessions;     // touched on the serving thread only
+    WorkerPool m_pool;
+    std::unique_ptr<QThread> m_network;
+    net::WireServer *m_wire = nullptr; // lives on m_network
+    quint16 m_port = 0;
+    QElapsedTimer m_pauseLogged; // on the network thread
+    std::unique_ptr<QThread> m_timerThread; // the delayed answers' timers
+    std::mutex m_timersMutex;
+    QObject *m_timers = nullptr; // lives on m_timerThread; null once stopping
+    std::mutex m_linksMutex;
+    QHash<quint64, std::shared_ptr<Link>> m_links;
 };
 
 } // namespace vendrel::server

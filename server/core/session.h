@@ -1,6 +1,7 @@
-// One client connection's server object: its account-set connection, the rows its
-// last reads left for the providers, its last status and its login state.
-// Lives on the executor thread.
+// One client connection's server object: the account set it opened, the rows its
+// last reads left for the providers, its last status and its login state. Its calls
+// run one at a time, each on some thread of the worker pool; the account set is
+// reached through that thread's own connection to it.
 #pragma once
 
 #include "common/rowpacket.h"
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
-#include <memory>
 
 namespace vendrel::server {
 
@@ -36,9 +36,11 @@ public:
     RowPacket querySrv;
 
     // The account set this connection logged into.
-    bool hasAccount() const { return m_account != nullptr; }
-    // Throws db::DbError when no account set is open.
+    bool hasAccount() const { return m_hasAccount; }
+    // The calling thread's connection to it. Throws db::DbError when no account set is
+    // open or it cannot be reached.
     db::Connection &account();
+    // Opens the account set (a connection to it on the calling thread). Throws db::DbError.
     void openAccount(const db::ConnectionSettings &s, int accountId, const QString &dbName);
     void closeAccount();
     int accountId() const { return m_accountId; }
@@ -65,7 +67,8 @@ public:
     QHash<QString, QVariant> values;
 
 private:
-    std::unique_ptr<db::Connection> m_account;
+    db::ConnectionSettings m_account;
+    bool m_hasAccount = false;
     int m_accountId = -1;
     QString m_accountDb;
 };

@@ -143,6 +143,8 @@ private:
     Ast &m_ast;
     int m_i = 0;
     int m_depth = 0;
+    int m_joins = 0;
+    int m_subqueries = 0;
 };
 
 // ------------------------------------------------------------------ types

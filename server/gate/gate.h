@@ -132,6 +132,10 @@ struct Limits {
     int maxLength = 64 * 1024; // characters of the client text
     int maxDepth = 48;         // nesting of parentheses, NOT, subqueries, functions
     int maxTokens = 8192;
+    // What one fragment may ask of the database: joined tables and subqueries, over
+    // all its subqueries together.
+    int maxJoins = 4;
+    int maxSubqueries = 6;
 };
 
 struct ConditionOptions {

@@ -782,6 +782,8 @@ int Parser::parseSelect()
 {
     Select s;
     s.pos = peek().pos;
+    if (++m_subqueries > m_limits.maxSubqueries)
+        refuseAt(QStringLiteral("too many subqueries (at most %1)").arg(m_limits.maxSubqueries), s.pos);
     next(); // select
     if (at(Tk::Star)) {
         s.star = true;
@@ -828,6 +830,8 @@ int Parser::parseSelect()
         }
         if (!atKw(KwJoin))
             refuseAt(QStringLiteral("expected join"), peek().pos);
+        if (++m_joins > m_limits.maxJoins)
+            refuseAt(QStringLiteral("too many joins (at most %1)").arg(m_limits.maxJoins), peek().pos);
         next();
         parseTable(join);
         if (!atKw(KwOn))

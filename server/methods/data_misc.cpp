@@ -285,22 +285,6 @@ VENDREL_METHOD(AA_ColConfig)
     return st;
 }
 
-namespace {
-
-// The other connections logged in to the caller's account set: their operators' names
-// (each once), in the order the connections came.
-QStringList othersLoggedIn(CallContext &c)
-{
-    QStringList names;
-    for (const Session *o : c.app.sessions())
-        if (o != &c.session && o->stage == Session::Stage::OperatorIn && o->hasAccount() &&
-            o->accountDbName() == c.session.accountDbName() && !names.contains(o->operatorName))
-            names << o->operatorName;
-    return names;
-}
-
-} // namespace
-
 // AA_InitData: iFlag 0 name codes, 1 clear the business data, 2 store rows of the
 // goods, 3 key counters, 4 machine models of complete machines. Clearing and
 // re-keying are for administrators only. Clearing is refused while another
@@ -318,7 +302,8 @@ VENDREL_METHOD(AA_InitData)
     }
     QString backup;
     if (flag == 1) {
-        if (const QStringList others = othersLoggedIn(c); !others.isEmpty()) {
+        if (const QStringList others = c.app.loggedInOperators(c.session.accountDbName(), &c.session);
+            !others.isEmpty()) {
             logRefusal(c, 10031, QStringLiteral("clearing refused: logged in to the account set: %1")
                                      .arg(others.join(QStringLiteral("、")).left(200)));
             return E_FAIL_;

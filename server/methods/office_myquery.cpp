@@ -94,9 +94,8 @@ RowPacket runSqlite(db::Connection &acc, const gate::Gate &g, const QString &sql
 
 RowPacket runPostgres(db::Connection &acc, const QString &sql, const QVariantList &params, qint64 fetch)
 {
-    acc.begin();
+    acc.beginReadOnly();
     try {
-        acc.exec(QStringLiteral("set transaction read only"));
         acc.exec(QStringLiteral("set local statement_timeout = %1").arg(timeLimitMs()));
         RowPacket rows = acc.query(sql, params, fetch);
         acc.rollback();

@@ -39,6 +39,10 @@ TEST(Dispatcher, ObjectProvidersAndUnknownCalls)
     // Nothing works before the object exists.
     EXPECT_EQ(ask({2, int(AA_CheckConn), QCborArray{}}).at(0).toInteger(), 0);
     EXPECT_EQ(ask({1, "Some.Other"}).at(1).toString(), "Object not available: Some.Other");
+    // A fault shows a short prefix of the client's text, never all of it.
+    const QString longName(5000, QLatin1Char('N'));
+    for (const QCborArray &m : {QCborArray{1, longName}, QCborArray{4, longName}})
+        EXPECT_LT(ask(m).at(1).toString().size(), 80);
     EXPECT_EQ(ask({1, QString(kClsId)}).at(0).toInteger(), 1);
     EXPECT_EQ(ask({1, QString(kProgId)}).at(0).toInteger(), 1);
 

@@ -5,6 +5,7 @@
 // the password change, the clearing of an account set, grid layouts and the tool bar.
 #include "common/protocol.h"
 #include "server/admin/backup.h"
+#include "server/core/admission.h"
 #include "server/core/passwords.h"
 #include "server/core/session.h"
 #include "server/core/testing/methodtest.h"
@@ -408,9 +409,7 @@ TEST_P(SysAdminTest, ClearingWaitsForOtherSessionsAndTakesABackupFirst)
     // Another connection logged in to the same account set.
     auto other = fx->newSession();
     other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
-    other->stage = Session::Stage::OperatorIn;
-    other->operatorId = 7;
-    other->operatorName = QStringLiteral("张三");
+    server::bindOperator(*other, 7, QStringLiteral("张三"), false, QString());
     server::admin::installClearingBackup(fx->app());
     int lines = logLines();
     EXPECT_EQ(clear(), E_FAIL_);

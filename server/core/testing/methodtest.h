@@ -27,12 +27,14 @@ protected:
     void SetUp() override
     {
         QString why;
-        fx = ServerFixture::create(GetParam(), &why);
+        fx = ServerFixture::create(GetParam(), fixtureOptions(), &why);
         if (!fx)
             GTEST_SKIP() << why.toStdString();
         prepare();
     }
     virtual void prepare() {}
+    // The server a suite needs, when it differs from the default.
+    virtual ServerFixture::Options fixtureOptions() const { return {}; }
 
     std::unique_ptr<ServerFixture> fx;
 };

@@ -31,6 +31,7 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
     ServerOptions opt;
     opt.home = f->m_home.path();
     opt.clock = f->m_clock;
+    opt.statementTimeoutMs = o.statementTimeoutMs;
     if (!vendrel::testing::freshServer(b, &opt.dbServer, why))
         return nullptr;
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);

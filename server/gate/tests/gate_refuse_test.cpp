@@ -202,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(Gate, RefuseTable, ::testing::Range(0, int(std::size(kR
 
 TEST(GateRefuse, HugeInputs)
 {
-    const Gate g(testCatalogue(), db::Dialect(db::Backend::SQLite));
+    Limits deepOnly; // so that the nesting, not the subquery budget, refuses
+    deepOnly.maxSubqueries = 1000;
+    const Gate g(testCatalogue(), db::Dialect(db::Backend::SQLite), deepOnly);
     // Longer than the limit.
     const QString longText = QStringLiteral("a.billcode like '%") + QString(70000, QLatin1Char('x')) + QStringLiteral("%'");
     Fragment f = g.condition(longText, gate::testing::saleScope());

@@ -1,0 +1,430 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a hostile client can hold on the listening side: a client that never reads its
+// answers, unfinished frames, a flood of connections that never log in, and a process
+// that ran out of descriptors. Deadlines run on a clock the tests move; waits are for
+// events, with generous bounds.
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "platform/testing/serverthread.h"
+
+#include <QCborArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtEndian>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace vendrel;
+using namespace vendrel::net;
+
+namespace {
+
+// Counts the frames it answers; GetRecords is answered with answerBytes of text.
+class CountingHandler : public WireHandler {
+public:
+    std::atomic<int> calls{0};
+    std::atomic<bool> trust{true};
+    int answerBytes = 16;
+
+    void connectionOpened(quint64, const QHostAddress &, quint16) override {}
+    void connectionClosed(quint64) override {}
+    bool trusted(quint64) override { return trust.load(); }
+    void message(quint64, const QCborValue &msg, Reply reply) override
+    {
+        ++calls;
+        const QCborArray a = msg.toArray();
+        switch (wire::MsgType(a.at(0).toInteger())) {
+        case wire::MsgType::CreateObject: reply(QCborArray{1}, false); return;
+        case wire::MsgType::Invoke: reply(QCborArray{2, 0, a.at(2)}, false); return;
+        case wire::MsgType::GetRecords: reply(QCborArray{4, QString(answerBytes, QLatin1Char('r'))}, false); return;
+        default: reply(wire::faultMessage(QStringLiteral("refused")), true);
+        }
+    }
+};
+
+// The test's clock for the server's deadlines.
+struct FakeClock {
+    std::atomic<qint64> ms{1000000};
+    std::function<qint64()> fn()
+    {
+        return [this] { return ms.load(); };
+    }
+};
+
+struct Served {
+    CountingHandler *handler = nullptr; // owned by the server thread
+    std::unique_ptr<vendrel::testing::ServerThread> thread;
+};
+
+Served serve(const ServingLimits &limits, FakeClock &clock, int answerBytes = 16, bool trust = true)
+{
+    Served s;
+    s.thread = std::make_unique<vendrel::testing::ServerThread>([&s, answerBytes, trust] {
+        auto h = std::make_unique<CountingHandler>();
+        h->answerBytes = answerBytes;
+        h->trust = trust;
+        s.handler = h.get();
+        return h;
+    });
+    s.thread->withServer([&](WireServer &w) {
+        w.setServingLimits(limits);
+        w.setClock(clock.fn());
+    });
+    return s;
+}
+
+void sweep(const vendrel::testing::ServerThread &t)
+{
+    t.withServer([](WireServer &w) { w.sweep(); });
+}
+
+qint64 budgetInUse(const vendrel::testing::ServerThread &t)
+{
+    qint64 n = 0;
+    t.withServer([&](WireServer &w) { n = w.budgetInUse(); });
+    return n;
+}
+
+// Polls cond every 20 ms until it holds or timeoutMs passed.
+bool waitFor(const std::function<bool()> &cond, int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+int rawConnect(quint16 port, const char *from = "127.0.0.1")
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval tv{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+// Sends what the socket takes without blocking; answers the bytes sent.
+qint64 sendSome(int fd, const QByteArray &data)
+{
+    qint64 sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    return sent;
+}
+
+QByteArray lengthPrefix(quint32 len)
+{
+    QByteArray b(4, Qt::Uninitialized);
+    qToBigEndian(len, b.data());
+    return b;
+}
+
+// What the server sent before it closed: the first frame (or null) and whether the
+// connection ended.
+struct Ending {
+    QCborValue first;
+    bool closed = false;
+};
+Ending readToEnd(int fd)
+{
+    QByteArray got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        got.append(buf, n);
+    Ending e;
+    // A server that closes with the client's bytes unread resets the connection.
+    e.closed = n == 0 || (n < 0 && errno == ECONNRESET);
+    wire::FrameReader r;
+    r.append(got);
+    QString err;
+    if (r.next(e.first, err) != wire::FrameReader::Status::Message)
+        e.first = QCborValue();
+    return e;
+}
+
+QString faultText(const QCborValue &v) { return v.toArray().at(0).toInteger() == 0 ? v.toArray().at(1).toString() : QString(); }
+
+// Whether the peer has sent something or closed (without taking it).
+bool readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+// A call on c (opened on port first when it is not open yet): empty when answered,
+// else why not.
+QString honestCall(SocketConnection &c, quint16 port)
+{
+    QString err;
+    if (!c.connected()) {
+        SocketConnection::Options o;
+        o.port = port;
+        if (!c.open(o, &err))
+            return err;
+    }
+    QVariantList args{1};
+    qint32 status = -1;
+    if (c.invoke(AA_CheckConn, args, &status, &err) != SocketConnection::CallResult::Ok)
+        return err.isEmpty() ? QStringLiteral("no answer") : err;
+    return {};
+}
+
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+} // namespace
+
+TEST(WireLimits, AClientThatNeverReadsIsHeldBackAndThenCutOff)
+{
+    FakeClock clock;
+    ServingLimits limits;
+    limits.maxUnsent = 256 * 1024;
+    limits.sendTimeoutMs = 60 * 1000;
+    Served srv = serve(limits, clock, 64 * 1024);
+    const int fd = rawConnect(srv.thread->port());
+    ASSERT_GE(fd, 0);
+    // 2000 requests of 13 bytes, whose answers would take 128 MiB.
+    QByteArray requests;
+    for (int i = 0; i < 2000; ++i)
+        requests += wire::encodeFrame(QCborArray{4, QStringLiteral("DSPClt")});
+    const qint64 before = residentBytes();
+    ASSERT_EQ(sendSome(fd, requests), requests.size());
+
+    // The server answers until the kernel's buffers and its bound are full, then waits.
+    int last = -1, steady = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const int n = srv.handler->calls.load();
+        steady = n == last && n > 0 ? steady + 1 : 0;
+        last = n;
+        return steady >= 10;
+    }));
+    EXPECT_LT(srv.handler->calls.load(), 1000) << "the server read on although nothing was taken";
+    EXPECT_LT(residentBytes() - before, 64 * kMiB);
+
+    // Answers that do not move for the send time cut the connection off.
+    EXPECT_TRUE(waitFor([&] {
+        clock.ms += limits.sendTimeoutMs + 1;
+        sweep(*srv.thread);
+        return srv.thread->connectionCount() == 0;
+    }));
+    ::close(fd);
+}
+
+TEST(WireLimits, ClientsThatLeaveInTheMiddleOfTheirAnswersLeaveTheServerServing)
+{
+    FakeClock clock;
+    Served srv = serve(ServingLimits{}, clock, 64 * 1024);
+    QByteArray requests;
+    for (int i = 0; i < 200; ++i)
+        requests += wire::encodeFrame(QCborArray{4, QStringLiteral("DSPClt")});
+    for (int round = 0; round < 20; ++round) {
+        const int fd = rawConnect(srv.thread->port());
+        ASSERT_GE(fd, 0);
+        sendSome(fd, requests);
+        const int before = srv.handler->calls.load();
+        waitFor([&] { return srv.handler->calls.load() > before + 10; }, 5000);
+        ::close(fd);
+    }
+    SocketConnection c;
+    EXPECT_EQ(honestCall(c, srv.thread->port()), QString());
+    EXPECT_TRUE(waitFor([&] { return srv.thread->connectionCount() == 1; }));
+}
+
+TEST(WireLimits, UnfinishedFramesShareABudgetAndSlowOnesAreClosed)
+{
+    FakeClock clock;
+    ServingLimits limits;
+    limits.requestBudget = 16 * kMiB;
+    limits.frameBytesPerSecond = 8 * 1024;
+    limits.frameGraceMs = 10 * 1000;
+    Served srv = serve(limits, clock);
+    srv.thread->withServer([](WireServer &w) { w.setIdleTimeout(24 * 3600 * 1000); });
+    const qint64 before = residentBytes();
+    // 16 frames of 6 MiB, each sent as far as 4 MiB (as far as the kernel takes it):
+    // two at a time have room, the others wait holding their first bytes only.
+    constexpr qint64 kFrame = 6 * kMiB;
+    std::vector<int> fds;
+    const QByteArray chunk(4 * kMiB, 'x');
+    for (int i = 0; i < 16; ++i) {
+        fds.push_back(rawConnect(srv.thread->port()));
+        ASSERT_GE(fds.back(), 0);
+        ASSERT_EQ(sendSome(fds.back(), lengthPrefix(kFrame)), 4);
+        sendSome(fds.back(), chunk);
+    }
+    const qint64 twoFrames = 2 * (kFrame - kFreeFrameBytes);
+    ASSERT_TRUE(waitFor([&] { return budgetInUse(*srv.thread) == twoFrames; })) << budgetInUse(*srv.thread);
+    EXPECT_LT(residentBytes() - before, limits.requestBudget + 16 * kMiB);
+
+    // Other clients are served meanwhile.
+    SocketConnection c;
+    EXPECT_EQ(honestCall(c, srv.thread->port()), QString());
+
+    // Frames that do not keep up the rate are closed with a fault, two by two as they
+    // get their room.
+    EXPECT_TRUE(waitFor([&] {
+        clock.ms += 10 * 60 * 1000;
+        sweep(*srv.thread);
+        return srv.thread->connectionCount() == 1;
+    }));
+    EXPECT_EQ(budgetInUse(*srv.thread), 0);
+    for (int fd : fds) {
+        const Ending e = readToEnd(fd);
+        EXPECT_EQ(faultText(e.first), QStringLiteral("The data block arrived too slowly"));
+        EXPECT_TRUE(e.closed);
+        ::close(fd);
+    }
+    EXPECT_EQ(honestCall(c, srv.thread->port()), QString());
+}
+
+TEST(WireLimits, ConnectionsBeforeLoginAreCappedSmallAndShortLived)
+{
+    FakeClock clock;
+    ServingLimits limits;
+    limits.openingFrame = 8 * 1024;
+    limits.openingMs = 30 * 1000;
+    limits.maxConnections = 30;
+    limits.maxPerAddress = 20;
+    Served srv = serve(limits, clock, 16, false);
+    const quint16 port = srv.thread->port();
+
+    // 25 from one address and 15 from another: 20 and 10 are taken, the rest are told why.
+    std::vector<int> fds;
+    for (int i = 0; i < 25; ++i)
+        fds.push_back(rawConnect(port, "127.0.0.1"));
+    for (int i = 0; i < 15; ++i)
+        fds.push_back(rawConnect(port, "127.0.0.2"));
+    for (int fd : fds)
+        ASSERT_GE(fd, 0);
+    ASSERT_TRUE(waitFor([&] {
+        int refused = 0;
+        for (int fd : fds)
+            refused += readable(fd) ? 1 : 0;
+        return refused == 10 && srv.thread->connectionCount() == 30;
+    }));
+    QStringList why;
+    std::vector<int> kept;
+    for (int fd : fds) {
+        if (readable(fd)) {
+            const Ending e = readToEnd(fd);
+            EXPECT_TRUE(e.closed);
+            why << faultText(e.first);
+            ::close(fd);
+        } else {
+            kept.push_back(fd);
+        }
+    }
+    EXPECT_EQ(why.count(QStringLiteral("Too many connections from this address; try again later")), 5);
+    EXPECT_EQ(why.count(QStringLiteral("The server is serving too many connections; try again later")), 5);
+
+    // A frame above the opening's size is refused before its body is read.
+    ASSERT_EQ(sendSome(kept.front(), lengthPrefix(8 * 1024 + 1)), 4);
+    const Ending big = readToEnd(kept.front());
+    EXPECT_TRUE(faultText(big.first).contains(QStringLiteral("frame too large"))) << faultText(big.first).toStdString();
+    EXPECT_TRUE(big.closed);
+
+    // Nobody logged in within the opening's time: every connection ends, without a word.
+    clock.ms += limits.openingMs - 1;
+    sweep(*srv.thread);
+    EXPECT_EQ(srv.thread->connectionCount(), 29);
+    clock.ms += 2;
+    sweep(*srv.thread);
+    ASSERT_TRUE(waitFor([&] { return srv.thread->connectionCount() == 0; }));
+    const Ending quiet = readToEnd(kept.back());
+    EXPECT_TRUE(quiet.closed);
+    EXPECT_TRUE(quiet.first.isUndefined() || quiet.first.isNull()) << "no fault for a connection that is simply over";
+    for (int fd : kept)
+        ::close(fd);
+
+    // A trusted connection sends frames of the full size and stays.
+    srv.handler->trust = true;
+    SocketConnection c;
+    SocketConnection::Options o;
+    o.port = port;
+    QString err;
+    ASSERT_TRUE(c.open(o, &err)) << err.toStdString();
+    QVariantList args{QString(64 * 1024, QLatin1Char('t'))};
+    qint32 status = -1;
+    EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    clock.ms += limits.openingMs + 1;
+    sweep(*srv.thread);
+    EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+}
+
+TEST(WireLimits, AcceptingResumesAfterDescriptorsRanOut)
+{
+    FakeClock clock;
+    Served srv = serve(ServingLimits{}, clock);
+    const quint16 port = srv.thread->port();
+    std::atomic<bool> paused{false};
+    srv.thread->withServer([&](WireServer &w) {
+        QObject::connect(&w, &WireServer::acceptingPaused, &w, [&paused] { paused = true; }, Qt::DirectConnection);
+    });
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    rlimit low = old;
+    low.rlim_cur = rlim_t(open + 16);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Every descriptor but one taken; the client takes the last, so the server's accept fails.
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(fd);
+    ::close(fillers.back());
+    fillers.pop_back();
+    const int client = rawConnect(port);
+    ASSERT_GE(client, 0);
+    EXPECT_TRUE(waitFor([&] { return paused.load(); }));
+    // Give the server its descriptors back: it accepts again after its pause.
+    for (int fd : fillers)
+        ::close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    const QByteArray hello = wire::encodeFrame(QCborArray{1, QString::fromLatin1(kProgId)});
+    ASSERT_EQ(sendSome(client, hello), hello.size());
+    QByteArray got;
+    char buf[256];
+    ssize_t n;
+    while (got.size() < 5 && (n = ::read(client, buf, sizeof buf)) > 0)
+        got.append(buf, n);
+    EXPECT_GE(got.size(), 5) << "the server never accepted the waiting client";
+    ::close(client);
+}

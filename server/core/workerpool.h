@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A fixed set of threads that run posted jobs, first posted first started. The server
+// runs its calls here; a connection posts its next call only when the previous one has
+// answered, so the calls of one connection keep their order.
+//
+//   WorkerPool pool(8, [&app] { app.releaseThreadConnections(); });
+//   pool.post([&] { answer(handle(msg)); });
+//   pool.runExclusive([&] { restore(); });   // while no job runs
+//   pool.stop(5000);                          // waits for the running jobs
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QThread;
+
+namespace vendrel::server {
+
+class WorkerPool {
+public:
+    // threadEnds runs on each thread as it ends.
+    WorkerPool(int threads, const QString &name, std::function<void()> threadEnds = {});
+    ~WorkerPool();
+    WorkerPool(const WorkerPool &) = delete;
+    WorkerPool &operator=(const WorkerPool &) = delete;
+
+    // Queues a job; dropped when the pool has stopped.
+    void post(std::function<void()> job);
+    // Runs fn on the calling thread while no job runs: waits for the running ones and
+    // starts no other until fn returns. Never call it from a job.
+    void runExclusive(const std::function<void()> &fn);
+    // Takes no more jobs (queued ones are dropped) and waits up to waitMs (-1: for
+    // ever) for the running ones. True when every thread has ended; otherwise the
+    // threads are left to end by themselves.
+    bool stop(int waitMs = -1);
+
+    int threadCount() const { return int(m_threads.size()); }
+    // The AppServer::currentThread() numbers of the pool's threads.
+    std::vector<quint64> threadIds() const;
+    // Jobs running or queued now.
+    int pending() const;
+
+private:
+    void run();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake; // a job or stop for the threads
+    std::condition_variable m_idle; // a job ended
+    std::deque<std::function<void()>> m_queue;
+    int m_running = 0;
+    int m_alive = 0;
+    bool m_exclusive = false;
+    bool m_stopping = false;
+    std::mutex m_exclusiveMutex; // one exclusive task at a time
+    std::function<void()> m_threadEnds;
+    std::vector<quint64> m_ids;
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
+
+} // namespace vendrel::server

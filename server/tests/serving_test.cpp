@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The server as a hostile client meets it, over the wire, on both backends: a
+// condition that would run for ever fails at the statement time limit while other
+// clients are served; a condition over too many tables is refused; only a logged-in
+// connection sends large requests; stopping interrupts a running statement; and
+// SIGTERM ends the real program in the middle of one.
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+#include "server/core/admission.h"
+#include "server/core/frame.h"
+#include "server/core/localconfig.h"
+#include "server/core/serverhost.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QCborArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::ServerFixture;
+
+namespace {
+
+const QString kPassword = QStringLiteral("adm");
+
+// Four staff tables over 300 rows each, compared on a text no row pair makes: the
+// database walks 300^4 combinations.
+const QString kEndless = QStringLiteral(
+    "exists(select 1 from aa_staff x join aa_staff y on y.staffid<>x.staffid join aa_staff z on z.staffid<>y.staffid "
+    "join aa_staff w on w.staffid<>z.staffid where x.name+y.name+z.name+w.name='none')");
+const QString kEndlessSql = QStringLiteral("select count(*) from aa_staff x, aa_staff y, aa_staff z, aa_staff w "
+                                           "where x.name||y.name||z.name||w.name='none'");
+// Seven tables: more joins than a fragment may ask for.
+const QString kSevenTables = QStringLiteral(
+    "exists(select 1 from aa_staff s1 join aa_staff s2 on s2.staffid<>s1.staffid join aa_staff s3 on s3.staffid<>s2.staffid "
+    "join aa_staff s4 on s4.staffid<>s3.staffid join aa_staff s5 on s5.staffid<>s4.staffid "
+    "join aa_staff s6 on s6.staffid<>s5.staffid join aa_staff s7 on s7.staffid<>s6.staffid where s1.staffid=a.staffid)");
+
+void addStaff(db::Connection &acc, int n)
+{
+    acc.begin();
+    for (int i = 0; i < n; ++i)
+        acc.exec(QStringLiteral("insert into aa_staff (name, tablecode) values (?, ?)"),
+                 {QStringLiteral("员工%1").arg(i), QStringLiteral("S%1").arg(i)});
+    acc.commit();
+}
+
+// The staff list (query 35) under a condition.
+QVariantList staffQuery(const QString &condition)
+{
+    return {QVariantList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("35"), QStringLiteral("1"), condition},
+            QVariant()};
+}
+
+qint32 call(net::SocketConnection &c, int dispid, QVariantList args)
+{
+    qint32 status = -1;
+    QString err;
+    if (c.invoke(dispid, args, &status, &err) != net::SocketConnection::CallResult::Ok)
+        return -1;
+    return status;
+}
+
+// A connection on which the administrator (staff 1) has logged in with kPassword.
+std::unique_ptr<net::SocketConnection> logIn(quint16 port, const QString &token, const QString &accountName, QString *why)
+{
+    auto c = std::make_unique<net::SocketConnection>();
+    net::SocketConnection::Options o;
+    o.port = port;
+    if (!c->open(o, why))
+        return nullptr;
+    const QList<QPair<int, QVariantList>> steps = {
+        {XT_CheckSrvState, {QVariantList{QString()}, QVariant()}},
+        {XT_LoginAccount, {qint64(0), QVariant()}},
+        {XT_LoginOP,
+         {QVariantList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), kPassword, QStringLiteral("pc"),
+                       QStringLiteral("10.0.0.1"), QStringLiteral("系统管理员"), token, QString(), accountName},
+          QVariant()}},
+    };
+    for (const auto &s : steps) {
+        if (call(*c, s.first, s.second) != S_OK_) {
+            *why = QStringLiteral("login step %1 failed").arg(s.first);
+            return nullptr;
+        }
+    }
+    return c;
+}
+
+int countContaining(const QStringList &lines, const QString &part)
+{
+    int n = 0;
+    for (const QString &l : lines)
+        n += l.contains(part) ? 1 : 0;
+    return n;
+}
+
+class ServingTest : public MethodTest {
+protected:
+    ServerFixture::Options fixtureOptions() const override
+    {
+        ServerFixture::Options o;
+        o.statementTimeoutMs = statementTimeoutMs();
+        return o;
+    }
+    virtual int statementTimeoutMs() const { return 3000; }
+    void prepare() override
+    {
+        fx->prepareForLogin(kPassword);
+        addStaff(fx->account(), 300);
+        host = std::make_unique<ServerHost>(fx->app());
+        installLoginAdmission(host->dispatcher());
+        QString err;
+        ASSERT_TRUE(host->listen(QHostAddress::LocalHost, 0, &err)) << err.toStdString();
+    }
+    std::unique_ptr<net::SocketConnection> client(const QString &token)
+    {
+        QString why;
+        auto c = logIn(host->port(), token, QStringLiteral("演示帐套"), &why);
+        EXPECT_TRUE(c) << why.toStdString();
+        return c;
+    }
+
+    std::unique_ptr<ServerHost> host;
+};
+
+// Statements that outlive any test: only an interrupt ends them.
+class StopTest : public ServingTest {
+protected:
+    int statementTimeoutMs() const override { return 10 * 60 * 1000; }
+};
+
+} // namespace
+
+TEST_P(ServingTest, AnEndlessConditionFailsAtTheTimeLimitWhileOthersAreServed)
+{
+    auto a = client(QStringLiteral("{A1}"));
+    auto b = client(QStringLiteral("{B1}"));
+    ASSERT_TRUE(a && b);
+    const int linesBefore = int(fx->errorLogLines().size());
+
+    std::atomic<int> order{0};
+    int aDone = 0;
+    qint32 aStatus = -1;
+    std::thread slow([&] {
+        aStatus = call(*a, AA_Query, staffQuery(kEndless));
+        aDone = ++order;
+    });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(call(*b, AA_Query, staffQuery(QStringLiteral("a.staffid=1"))), S_OK_);
+    const int bDone = ++order;
+    slow.join();
+    EXPECT_EQ(aStatus, E_FAIL_);
+    EXPECT_LT(bDone, aDone) << "the other client waited for the endless statement";
+    QStringList lines = fx->errorLogLines();
+    EXPECT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(countContaining(lines, QStringLiteral("time limit of 3000 ms")), 1) << lines.join('\n').toStdString();
+
+    // Seven tables never reach the database.
+    EXPECT_EQ(call(*a, AA_Query, staffQuery(kSevenTables)), E_FAIL_);
+    lines = fx->errorLogLines();
+    EXPECT_EQ(lines.size(), linesBefore + 2);
+    EXPECT_EQ(countContaining(lines, QStringLiteral("too many joins")), 1);
+    // The connection that failed goes on working.
+    EXPECT_EQ(call(*a, AA_Query, staffQuery(QStringLiteral("a.staffid=1"))), S_OK_);
+}
+
+TEST_P(ServingTest, OnlyALoggedInConnectionSendsLargeRequests)
+{
+    const QString large = QStringLiteral("a.staffid=1 and a.name<>'%1'").arg(QString(16 * 1024, QLatin1Char('x')));
+    net::SocketConnection fresh;
+    net::SocketConnection::Options o;
+    o.port = host->port();
+    QString err;
+    ASSERT_TRUE(fresh.open(o, &err)) << err.toStdString();
+    QVariantList args = staffQuery(large);
+    qint32 status = -1;
+    EXPECT_NE(fresh.invoke(AA_Query, args, &status, &err), net::SocketConnection::CallResult::Ok);
+    args = {};
+    EXPECT_EQ(fresh.invoke(AA_CheckConn, args, &status, &err), net::SocketConnection::CallResult::TransportError)
+        << "the connection ends with the refused frame";
+
+    auto in = client(QStringLiteral("{L1}"));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(call(*in, AA_Query, staffQuery(large)), S_OK_);
+}
+
+TEST_P(StopTest, StoppingInterruptsARunningStatement)
+{
+    std::atomic<bool> started{false};
+    MethodFn before = MethodRegistry::instance().replace(AA_GetPrice, [&started](CallContext &c) {
+        return runQuery(c, QuerySpec{10999, QString()}, [&started](db::Connection &acc) {
+            started = true;
+            return acc.query(kEndlessSql);
+        });
+    });
+    auto a = client(QStringLiteral("{S1}"));
+    ASSERT_TRUE(a);
+    const int linesBefore = int(fx->errorLogLines().size());
+    std::thread slow([&] { EXPECT_EQ(call(*a, AA_GetPrice, {QVariantList{QStringLiteral("1")}}), -1); });
+    QElapsedTimer wait;
+    wait.start();
+    while (!started && wait.elapsed() < 60000)
+        QThread::msleep(10);
+    ASSERT_TRUE(started);
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(host->stop(30000));
+    EXPECT_LT(t.elapsed(), 15000);
+    slow.join();
+    MethodRegistry::instance().replace(AA_GetPrice, before);
+    const QStringList lines = fx->errorLogLines();
+    EXPECT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(countContaining(lines, QStringLiteral("the server is stopping")), 1) << lines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServingTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+INSTANTIATE_TEST_SUITE_P(Backends, StopTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+namespace {
+
+// CPU time of a process in clock ticks (user and system).
+qint64 cpuTicks(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray s = f.readAll();
+    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+// The program itself, on its embedded database: SIGTERM while a statement with ten
+// minutes to go runs ends the process cleanly and at once.
+TEST(ServerProgram, SigtermEndsTheServerDuringALongStatement)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/VendrelSrv"));
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "VendrelSrv is not built";
+    QTemporaryDir home;
+    const quint16 port = freePort();
+    {
+        LocalConfig local(home.path());
+        SrvConfig c;
+        c.port = port;
+        c.statementSeconds = 600;
+        local.saveSrvConfig(c);
+    }
+    QProcess srv;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VENDREL_ADMIN_PASSWORD"), kPassword);
+    srv.setProcessEnvironment(env);
+    srv.start(program, {QStringLiteral("--headless"), QStringLiteral("--home"), home.path(), QStringLiteral("--port"),
+                        QString::number(port), QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(srv.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains("listening") && t.elapsed() < 60000 && srv.state() == QProcess::Running) {
+        srv.waitForReadyRead(200);
+        out += srv.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("listening")) << out.toStdString() << srv.readAllStandardError().toStdString();
+    {
+        db::ConnectionSettings s;
+        s.path = QDir(home.path()).filePath(QStringLiteral("data/Sample.db"));
+        auto acc = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("sig")));
+        addStaff(*acc, 300);
+    }
+    QString why;
+    auto a = logIn(port, QStringLiteral("{T1}"), QStringLiteral("试用帐套"), &why);
+    ASSERT_TRUE(a) << why.toStdString();
+
+    const qint64 pid = srv.processId();
+    const qint64 idle = cpuTicks(pid);
+    std::thread slow([&] { EXPECT_EQ(call(*a, AA_Query, staffQuery(kEndless)), -1); });
+    // The statement runs once the server has spent a second of processor time on it.
+    const long tick = ::sysconf(_SC_CLK_TCK);
+    t.restart();
+    while (cpuTicks(pid) - idle < tick && t.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_GE(cpuTicks(pid) - idle, tick);
+
+    t.restart();
+    ::kill(pid_t(pid), SIGTERM);
+    ASSERT_TRUE(srv.waitForFinished(30000));
+    EXPECT_LT(t.elapsed(), 15000);
+    slow.join();
+    EXPECT_EQ(srv.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(srv.exitCode(), 0);
+    EXPECT_FALSE(srv.readAllStandardError().contains("still running")) << "the stop gave up on a call";
+}
