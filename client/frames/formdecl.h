@@ -186,6 +186,17 @@ struct SearchMode {
     bool escapeLike = false;
 };
 
+// A tree of the rows of a query (departments) under a root "全部": a node narrows the
+// list by its condition, "%1" standing for the node's id; the root narrows nothing.
+struct ListTree {
+    int query = 0; // 0: no such tree
+    QString condition;
+    QString idField;
+    QString nameField = QStringLiteral("name");
+    QString nodeCondition; // "a.departmentid=%1"
+    QString caption;       // the tab's caption
+};
+
 // A paged directory (首页 上一页 下一页 尾页 全部, search modes, class tree, marks).
 struct PagedListDecl {
     QString formClass;
@@ -211,11 +222,18 @@ struct PagedListDecl {
     bool refreshRelocates = true; // 刷新 returns to the row that was current
     QVector<Command> commands;
     EditorDecl editor;   // the record editor of 新增 and 修改
-    QString editorClass; // or a registered form opened in its place
+    QString editorClass; // or a registered form opened in its place (args editMode,
+                         // listRows and, for a new record, treeNodeId: the selected
+                         // node's id, 0 for the root or none)
     bool child = true;
     bool testOnly = false;
     bool readOnly = false; // a list that writes nothing: no 新增, 修改, 删除
     bool modeBox = true;   // false: the first search mode always, no mode box, none remembered
+    ListTree listTree;     // in place of a class tree
+    bool paged = true;     // false: every load answers all rows; no paging buttons, no panels
+    // Appended to the condition of every load (a narrowing the form adds, such as the
+    // operator's departments); the list's condition itself is left as it is.
+    std::function<QString()> loadSuffix;
 };
 
 // ---------------------------------------------------------------- choosers

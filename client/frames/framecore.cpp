@@ -136,6 +136,25 @@ bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedTex
     return false;
 }
 
+// ---------------------------------------------------------------- forms of other areas
+
+std::unique_ptr<QWidget> runRegisteredForm(QWidget *parent, const QString &formClass, const QVariantMap &args,
+                                           const QString &caption)
+{
+    FormFactory f = FormRegistry::find(QString(), formClass);
+    if (!f) {
+        ShowMessage(parent, NotAvailableText(caption));
+        return nullptr;
+    }
+    FormRequest r;
+    r.formClass = formClass;
+    r.args = args;
+    std::unique_ptr<QWidget> w(f(r, parent));
+    if (auto *d = qobject_cast<QDialog *>(w.get()))
+        RunDialog(d);
+    return w;
+}
+
 // ---------------------------------------------------------------- FrameWindow
 
 FrameWindow::FrameWindow(QWidget *owner) : QDialog(owner), m_popup(new QMenu(this))

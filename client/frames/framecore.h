@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <deque>
+#include <memory>
 #include <functional>
 
 class QAbstractScrollArea;
@@ -92,6 +93,14 @@ WriteAnswer callServer(const std::function<qint32(AppSrvDisp &disp, QVariant &re
 // Shows the outcome of a failed write: the server's message, or `raisedText` when the
 // call raised. Answers ok.
 bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedText);
+
+// ---------------------------------------------------------------- forms of other areas
+
+// Opens a registered form by class with these arguments and, when it is a dialog,
+// runs it modally; answers the form for its results (the caller owns it). Without a
+// registered form it shows NotAvailableText(caption) and answers null.
+std::unique_ptr<QWidget> runRegisteredForm(QWidget *parent, const QString &formClass, const QVariantMap &args,
+                                           const QString &caption);
 
 // ---------------------------------------------------------------- the window base
 

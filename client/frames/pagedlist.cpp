@@ -98,7 +98,25 @@ void Paging::answered(int pages)
 namespace {
 const QString kTreeRoot = QStringLiteral("全部");
 const QString kEmptyCondition = QStringLiteral(" 1=1");
+constexpr int kNodeIdRole = Qt::UserRole + 7;
 } // namespace
+
+void fillListTree(QTreeWidget *tree, const ListTree &t)
+{
+    tree->clear();
+    auto *root = new QTreeWidgetItem(tree, QStringList{kTreeRoot});
+    root->setData(0, kNodeIdRole, qint64(0));
+    RowSet rows;
+    if (OpenQuery(rows, queryRequest(0, 0, t.query, 1, t.condition))) {
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            auto *node = new QTreeWidgetItem(root, QStringList{rows.value(r, t.nameField).toString()});
+            node->setData(0, kNodeIdRole, rows.value(r, t.idField).toLongLong());
+        }
+    }
+    tree->expandAll();
+}
+
+qint64 listTreeNodeId(const QTreeWidgetItem *item) { return item ? item->data(0, kNodeIdRole).toLongLong() : 0; }
 
 PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     : FrameWindow(owner), m_decl(decl), m_rights(Rights::item(decl.rightItem)), m_rows(new RowSet(this)),
@@ -187,7 +205,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     lay->setSpacing(0);
     buildTop();
     auto *split = new QSplitter(this);
-    if (decl.treeKind > 0) {
+    if (decl.treeKind > 0 || decl.listTree.query > 0) {
         buildTree();
         split->addWidget(m_tree->parentWidget()->parentWidget());
     }
@@ -203,6 +221,10 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
           std::pair{"last", "SpBtLast"}, std::pair{"all", "SpBtAll"}})
         bottom->addWidget(commandButton(QString::fromLatin1(name), QString::fromLatin1(object), this));
     lay->addLayout(bottom);
+    if (!decl.paged)
+        for (int i = 0; i < bottom->count(); ++i)
+            if (QWidget *w = bottom->itemAt(i)->widget())
+                w->hide();
     updatePagingButtons();
     resize(decl.minimumSize);
 }
@@ -251,7 +273,8 @@ void PagedList::buildTree()
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
     l->addWidget(m_tree);
-    pages->addTab(sheet, m_decl.treeCaption);
+    pages->addTab(sheet, m_decl.listTree.query > 0 && !m_decl.listTree.caption.isEmpty() ? m_decl.listTree.caption
+                                                                                       : m_decl.treeCaption);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this] { treeClicked(); });
 }
 
@@ -261,8 +284,10 @@ void PagedList::showEvent(QShowEvent *e)
     if (m_loaded)
         return;
     m_loaded = true;
-    if (m_tree)
+    if (m_tree && m_decl.treeKind > 0)
         FillCategoryTree(true, m_tree, m_decl.treeKind, m_decl.treeKey);
+    else if (m_tree)
+        fillListTree(m_tree, m_decl.listTree);
     m_paging.restart();
     m_condition = m_decl.condition;
     openPage();
@@ -298,9 +323,10 @@ void PagedList::openPage()
     m_grid->clearSortIndicator();
     m_marks.clear();
     m_rows->disableControls();
-    const int pages =
-        RunPagedQuery(queryRequest(m_paging.pagingOn ? 1 : 0, 0, m_decl.query, m_paging.page, m_condition), m_panels,
-                      m_paging.pagingOn ? 1 : 0, m_paging.page, m_rows);
+    const bool paging = m_decl.paged && m_paging.pagingOn;
+    const QString condition = m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition;
+    const int pages = RunPagedQuery(queryRequest(paging ? 1 : 0, 0, m_decl.query, m_paging.page, condition), m_panels,
+                                    paging ? 1 : 0, m_paging.page, m_rows);
     m_rows->enableControls();
     m_paging.answered(pages);
     updatePagingButtons();
@@ -329,6 +355,10 @@ QString PagedList::treePart() const
 {
     if (!m_tree || !m_tree->currentItem())
         return {};
+    if (m_decl.treeKind <= 0) {
+        const qint64 id = listTreeNodeId(m_tree->currentItem());
+        return id == 0 ? QString() : QString(m_decl.listTree.nodeCondition).replace(QStringLiteral("%1"), QString::number(id));
+    }
     const CategoryNodeData node = CategoryNode(m_tree->currentItem());
     if (node.id == -1 && m_tree->indexOfTopLevelItem(m_tree->currentItem()) == 0)
         return {};
@@ -429,6 +459,16 @@ void PagedList::markAll(bool on)
         setMark(r, on);
 }
 
+qint64 PagedList::selectedNodeId() const
+{
+    if (!m_tree || !m_tree->currentItem())
+        return 0;
+    if (m_decl.treeKind <= 0)
+        return listTreeNodeId(m_tree->currentItem());
+    const CategoryNodeData node = CategoryNode(m_tree->currentItem());
+    return node.id > 0 ? node.id : 0;
+}
+
 QString PagedList::rowCode(int row) const { return m_rows->value(row, m_decl.codeField).toString(); }
 
 bool PagedList::keeps(int row) const { return m_decl.keptRow && m_decl.keptRow(*m_rows, row); }
@@ -480,19 +520,11 @@ void PagedList::deleteRecords()
 void PagedList::openEditor(int mode)
 {
     if (!m_decl.editorClass.isEmpty()) {
-        FormFactory f = FormRegistry::find(QString(), m_decl.editorClass);
-        if (!f) {
-            ShowMessage(this, NotAvailableText(m_decl.caption));
-            return;
-        }
-        FormRequest r;
-        r.formClass = m_decl.editorClass;
-        r.args = {{QStringLiteral("editMode"), mode},
-                  {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}};
-        QWidget *w = f(r, this);
-        if (auto *d = qobject_cast<QDialog *>(w))
-            RunDialog(d);
-        delete w;
+        QVariantMap args{{QStringLiteral("editMode"), mode},
+                         {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}};
+        if (mode == 0)
+            args.insert(QStringLiteral("treeNodeId"), selectedNodeId());
+        runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
         return;
     }
     RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);

@@ -18,6 +18,7 @@
 class QComboBox;
 class QLineEdit;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vendrel::client {
 class RowSet;
@@ -47,6 +48,12 @@ struct Paging {
         pagingOn = true;
     }
 };
+
+// Fills a tree with the root "全部" and one node per row of the tree's query, in the
+// order of the rows, fully expanded; a failed query leaves the root alone.
+void fillListTree(QTreeWidget *tree, const ListTree &t);
+// The id a node of such a tree carries; 0 for the root or no node.
+qint64 listTreeNodeId(const QTreeWidgetItem *item);
 
 class PagedList : public FrameWindow {
     Q_OBJECT
@@ -80,6 +87,7 @@ private:
     void treeClicked();
     void modeChanged(int index);
     QString treePart() const;
+    qint64 selectedNodeId() const;
     void openEditor(int mode);
     QString rowCode(int row) const;
     bool keeps(int row) const;

@@ -169,22 +169,9 @@ void QueryDesk::runQuery(const QString &condition)
 
 void QueryDesk::openBill(qint64 id)
 {
-    FormFactory f = FormRegistry::find(QString(), m_decl.billClass);
-    if (!f) {
-        ShowMessage(this, NotAvailableText(m_decl.caption));
-        return;
-    }
-    FormRequest r;
-    r.formClass = m_decl.billClass;
-    r.args = {{QStringLiteral("billId"), id}};
-    QWidget *w = f(r, this);
-    bool saved = false;
-    if (auto *d = qobject_cast<QDialog *>(w)) {
-        RunDialog(d);
-        saved = d->property("saved").toBool();
-    }
-    delete w;
-    if (saved)
+    const std::unique_ptr<QWidget> w =
+        runRegisteredForm(this, m_decl.billClass, {{QStringLiteral("billId"), id}}, m_decl.caption);
+    if (qobject_cast<QDialog *>(w.get()) && w->property("saved").toBool())
         runQuery(m_condition);
 }
 

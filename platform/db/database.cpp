@@ -143,7 +143,17 @@ QString Dialect::addInterval(const QString &unit, const QString &n, const QStrin
                          : u == QLatin1String("hour") || u == QLatin1String("hh") ? QStringLiteral("hours")
                          : u == QLatin1String("minute") || u == QLatin1String("mi") ? QStringLiteral("minutes")
                          : QStringLiteral("days");
-    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S',%1,(%2)||' %3')").arg(expr, n, sqUnit);
+    if (sqUnit != QLatin1String("years") && sqUnit != QLatin1String("months"))
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S',%1,(%2)||' %3')").arg(expr, n, sqUnit);
+    // SQLite carries a day beyond the month's end into the next month (29 February plus
+    // a year is 1 March); SQL Server and PostgreSQL stop at the month's last day, and so
+    // does this. The date and the count appear once each, in this order, so that their
+    // parameters keep their places.
+    return QStringLiteral("(select case when strftime('%d',x)=strftime('%d',e) then x "
+                          "else strftime('%Y-%m-%d',x,'start of month','-1 day')||strftime(' %H:%M:%S',e) end "
+                          "from (select e,strftime('%Y-%m-%d %H:%M:%S',e,(n)||' %3') as x "
+                          "from (select (%1) as e,(%2) as n)))")
+        .arg(expr, n, sqUnit);
 }
 
 QString Dialect::dateDiff(const QString &unit, const QString &from, const QString &to) const

@@ -139,6 +139,11 @@ TEST_P(DatabaseTest, DialectExpressionsAgreeAcrossBackends)
         {d.dateDiff("year", "dtDate", "'2027-01-01'"), 1},
         {d.formatDate(d.addDays("dtDate", "3"), 23), QString("2026-03-08")},
         {d.formatDate(d.addInterval("month", "1", "dtDate"), 23), QString("2026-04-05")},
+        // A day beyond the end of the month reached stops at its last day, as SQL Server's.
+        {d.formatDate(d.addInterval("year", "1", "'2024-02-29'"), 23), QString("2025-02-28")},
+        {d.formatDate(d.addInterval("year", "4", "'2024-02-29'"), 23), QString("2028-02-29")},
+        {d.formatDate(d.addInterval("month", "1", "'2024-01-31 10:20:30'"), 120), QString("2024-02-29 10:20:30")},
+        {d.formatDate(d.addInterval("month", "-1", "'2024-03-31'"), 23), QString("2024-02-29")},
         {d.length("strName"), 5},
         {d.substring("strName", "2", "3"), QString::fromUtf8("bc空")},
         {d.charIndex("'空'", "strName"), 4},

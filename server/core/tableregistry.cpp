@@ -80,6 +80,17 @@ void Registry::add(const Rule &r) { m_rules.insert(lower(r.table), r); }
 
 void Registry::add(const BillRule &r) { m_bills.insert(billKey(r.family, r.kind), r); }
 
+void Registry::add(const Reference &r) { m_references.append(r); }
+
+QList<Reference> Registry::references(const QString &table) const
+{
+    QList<Reference> out;
+    for (const Reference &r : m_references)
+        if (r.table.compare(table.trimmed(), Qt::CaseInsensitive) == 0)
+            out << r;
+    return out;
+}
+
 void Registry::remove(const QString &table) { m_rules.remove(lower(table)); }
 
 void Registry::removeBill(int family, int kind) { m_bills.remove(billKey(family, kind)); }
@@ -111,6 +122,12 @@ Registrar::Registrar(std::initializer_list<Rule> rules)
 Registrar::Registrar(std::initializer_list<BillRule> rules)
 {
     for (const BillRule &r : rules)
+        Registry::instance().add(r);
+}
+
+ReferenceRegistrar::ReferenceRegistrar(std::initializer_list<Reference> references)
+{
+    for (const Reference &r : references)
         Registry::instance().add(r);
 }
 
@@ -532,6 +549,51 @@ bool namesUnique(const Rule &r, const QStringList &names)
             if (contains(names, c))
                 return true;
     return false;
+}
+
+QVariantList selectedKeys(db::Connection &db, const QString &table, const QString &key, const gate::Fragment &where)
+{
+    QVariantList keys;
+    if (key.isEmpty())
+        return keys;
+    for (const auto &r : db.query(QStringLiteral("select %1 from %2 where %3")
+                                      .arg(key, db.dialect().quoteIdent(table), where.sql),
+                                  where.params)
+                             .rows)
+        keys << r.value(0);
+    return keys;
+}
+
+QString runCheck(ProcCall &p, const Rule &r, RowCheck check, Op op, const QString &key, const QStringList &names,
+                 const QVariantList &keys)
+{
+    if (!check)
+        return QString();
+    const Operator who = operatorOf(p.session, p.db);
+    return check(RowWrite{p, r, op, who, key, names, keys});
+}
+
+QString referenceRefusal(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys)
+{
+    const QList<Reference> refs = Registry::instance().references(r.table);
+    if (refs.isEmpty() || keys.isEmpty() || key.isEmpty())
+        return QString();
+    const auto g = gatecache::forConnection(p.db);
+    QStringList marks;
+    for (int i = 0; i < keys.size(); ++i)
+        marks << QStringLiteral("?");
+    for (const Reference &ref : refs) {
+        // References of tables a later area brings are passed over until it is there.
+        const gate::Catalogue::Table *t = g->catalogue().table(ref.by.toLower());
+        if (!t || !t->column(ref.column.toLower()))
+            continue;
+        const QString sql = QStringLiteral("select count(*) from %1 where %2 in (%3)")
+                                .arg(p.db.dialect().quoteIdent(t->name), ref.column.toLower(),
+                                     marks.join(QLatin1Char(',')));
+        if (p.db.scalar(sql, keys).toLongLong() > 0)
+            return r.referencedText.arg(ref.use);
+    }
+    return QString();
 }
 
 // ---------------------------------------------------------------- bills

@@ -42,6 +42,25 @@ inline const QString kAdministrators = QStringLiteral("admin");
 
 enum class Op { Add, Change, Delete };
 
+struct Rule;
+struct Operator;
+
+// One write of a table as the table's own checks see it (Rule::checkBefore and
+// Rule::checkAfter).
+struct RowWrite {
+    ProcCall &p;
+    const Rule &rule;
+    Op op;
+    const Operator &who;
+    QString key;       // the table's key column
+    QStringList names; // the columns the insert or SET list names
+    QVariantList keys; // the rows: inserted, or selected by the condition of a change or delete
+};
+// A table's own check: empty lets the write stand; a text refuses it with that message
+// (a business refusal: no log line). Throwing WriteRefused refuses it with the method's
+// default text and one log line.
+using RowCheck = QString (*)(const RowWrite &w);
+
 struct Rule {
     QString table{};
     QStringList add{}, change{}, remove{}; // who may insert, update, delete rows (see the file's head)
@@ -85,6 +104,29 @@ struct Rule {
     // Keys up to this value belong to rows the database was created with (system
     // rows); new keys are always above it, also after the key counters are reset.
     qint64 keyFloor = 0;
+    // The table's own checks inside the write's transaction: before a change or delete
+    // (with the rows its condition selects) and after an insert or change (with the
+    // rows written).
+    RowCheck checkBefore = nullptr;
+    RowCheck checkAfter = nullptr;
+    // The refusal of a delete of rows still named by another table (see Reference);
+    // "%1" stands for the reference's use.
+    QString referencedText = QStringLiteral("该记录已在【%1】中使用，不能删除！");
+};
+
+// A column of another table that names rows of a table by their key: rows still
+// named there are not deleted. A reference whose table or column the database does
+// not have yet is passed over, so an area declares the references of its tables to
+// others as it adds them.
+//
+//   static const vendrel::server::tables::ReferenceRegistrar refs({
+//       {.table = "aa_staff", .by = "rp_repair", .column = "staffid", .use = "维修单"},
+//   });
+struct Reference {
+    QString table{};  // the referenced table
+    QString by{};     // the referring table
+    QString column{}; // its column holding the referenced key
+    QString use{};    // what the referring rows are, named in the refusal
 };
 
 // The bills that a bill family saves, un-audits and deletes; kind kAnyKind covers
@@ -102,6 +144,7 @@ public:
     static Registry &instance();
     void add(const Rule &r); // a later rule of the same table replaces the earlier one
     void add(const BillRule &r);
+    void add(const Reference &r);
     // Forgets the rule of a table, of one bill family and kind (registered for a while).
     void remove(const QString &table);
     void removeBill(int family, int kind);
@@ -109,15 +152,22 @@ public:
     const BillRule *findBill(int family, int kind) const;
     QList<Rule> rules() const;
     QList<BillRule> billRules() const;
+    // The references to a table, in the order they were declared.
+    QList<Reference> references(const QString &table) const;
 
 private:
     QHash<QString, Rule> m_rules;     // lower-case table name
     QHash<quint64, BillRule> m_bills; // (family, kind)
+    QList<Reference> m_references;
 };
 
 struct Registrar {
     Registrar(std::initializer_list<Rule> rules);
     Registrar(std::initializer_list<BillRule> rules);
+};
+
+struct ReferenceRegistrar {
+    ReferenceRegistrar(std::initializer_list<Reference> references);
 };
 
 // A write that the tables' rules refuse: the method fails with its default text and
@@ -172,6 +222,15 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fragment &where);
 // Whether a column or SET list names a column of a unique rule.
 bool namesUnique(const Rule &r, const QStringList &names);
+// The keys of the rows of a table that a bound condition selects.
+QVariantList selectedKeys(db::Connection &db, const QString &table, const QString &key, const gate::Fragment &where);
+// The rule's own check of a write (checkBefore or checkAfter; empty when the rule has
+// none): its refusal text, or empty.
+QString runCheck(ProcCall &p, const Rule &r, RowCheck check, Op op, const QString &key, const QStringList &names,
+                 const QVariantList &keys);
+// The refusal of deleting these rows of a table while other tables still name them
+// (Rule::referencedText with the first use found); empty when none is named.
+QString referenceRefusal(ProcCall &p, const Rule &r, const QString &key, const QVariantList &keys);
 // Checks the rows a write left, keyed by the values keys of column key: a new row
 // must not be a protected row (WriteRefused), and no unique rule may clash
 // (answers duplicateText); without a WriteScope the rule's invariant is checked too

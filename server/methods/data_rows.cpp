@@ -87,6 +87,18 @@ QString quoted(const QString &code)
     return QStringLiteral(",'") + q + QLatin1Char('\'');
 }
 
+// The duplicate condition of a master row whose code the server drew: the client's
+// condition (made before the code existed) or the code column, the last of the column
+// list, holding the drawn code, so that a code already taken is refused before the
+// insert with the duplicate message.
+QString drawnCodeDuplicate(const QString &clientCondition, const QString &columns, const QString &code)
+{
+    const QString column = columns.section(QLatin1Char(','), -1).trimmed();
+    const QString mine = column + QLatin1Char('=') + quoted(code).mid(1);
+    return clientCondition.trimmed().isEmpty() ? mine
+                                               : QLatin1Char('(') + clientCondition + QStringLiteral(") or ") + mine;
+}
+
 } // namespace
 
 // AA_Insert1: [0] table, [1] columns, [2] values, [3] duplicate condition, [4] its
@@ -319,11 +331,14 @@ VENDREL_METHOD(AA_MutliTB)
                 }
                 const Request m = c.request(5);
                 QString values = m.text(2);
-                if (!code.isEmpty())
+                QString duplicate = m.text(3);
+                if (!code.isEmpty()) {
                     values += quoted(code);
+                    duplicate = drawnCodeDuplicate(duplicate, m.text(1), code);
+                }
                 masterKey = m.text(5);
                 const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
-                                              insertArgs(m.text(0), m.text(1), values, m.text(3), m.text(4), masterKey));
+                                              insertArgs(m.text(0), m.text(1), values, duplicate, m.text(4), masterKey));
                 masterId = out.output(QStringLiteral("@iTbid")).toLongLong();
             } else {
                 const Request m = c.request(6);

@@ -153,12 +153,7 @@ VENDREL_PROCEDURE(aa_getprice2)
     return 0;
 }
 
-// aa_getprice3: the second price picker: every goods record in use with its prices.
-VENDREL_PROCEDURE(aa_getprice3)
-{
-    p.rows = p.db.query(QString::fromLatin1(kGoodsPrices) + QStringLiteral(" where g.useflag = 0 order by g.goodsid"));
-    return 0;
-}
+// aa_getprice3, the price kinds: server/procs/staff_prices.cpp.
 
 // ------------------------------------------------------------------ member points
 

@@ -94,6 +94,9 @@ VENDREL_PROCEDURE(aa_insert1)
                                   row.params, key);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Add, key, {id}, duplicate); !why.isEmpty())
         return p.refuse(why);
+    if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Add, key, row.names, {id});
+        !why.isEmpty())
+        return p.refuse(why);
     p.out(QStringLiteral("@iTbid"), id);
     return 0;
 }
@@ -121,15 +124,21 @@ VENDREL_PROCEDURE(aa_update1)
         return p.refuse(duplicate);
     const QString t = p.db.dialect().quoteIdent(table);
     const QString key = tables::keyColumn(*g, table);
+    const bool checked = rule.checkBefore || rule.checkAfter;
     QVariantList keys;
-    if (tables::namesUnique(rule, given.names))
-        for (const auto &r : p.db.query(QStringLiteral("select %1 from %2 where %3").arg(key, t, where.sql), where.params).rows)
-            keys << r.value(0);
+    if (checked || tables::namesUnique(rule, given.names))
+        keys = tables::selectedKeys(p.db, table, key, where);
+    if (const QString why = tables::runCheck(p, rule, rule.checkBefore, tables::Op::Change, key, given.names, keys);
+        !why.isEmpty())
+        return p.refuse(why);
     if (set.isEmpty())
         return 0; // nothing the client may write was in the list
     p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql + QStringLiteral(" where ") + where.sql,
               set.params + where.params);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = tables::runCheck(p, rule, rule.checkAfter, tables::Op::Change, key, given.names, keys);
+        !why.isEmpty())
         return p.refuse(why);
     return 0;
 }
@@ -144,6 +153,14 @@ VENDREL_PROCEDURE(aa_delete1)
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
     const gate::Fragment where = tables::boundCondition(
         p, rule, tables::Op::Delete, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "delete condition"));
+    const QString key = tables::keyColumn(*g, table);
+    const bool checked = rule.checkBefore || !tables::Registry::instance().references(rule.table).isEmpty();
+    const QVariantList keys = checked ? tables::selectedKeys(p.db, table, key, where) : QVariantList();
+    if (const QString why = tables::runCheck(p, rule, rule.checkBefore, tables::Op::Delete, key, {}, keys);
+        !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = tables::referenceRefusal(p, rule, key, keys); !why.isEmpty())
+        return p.refuse(why);
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table) + QStringLiteral(" where ") + where.sql,
               where.params);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Delete, QString(), {}, QString()); !why.isEmpty())

@@ -63,13 +63,16 @@ const Registrar reg({
                  {"e", "aa_goodstype"}, {"f", "aa_goodsunit"}},
      .orderBy = "a.partstoreid",
      .columns = {"partstoreid", "goodsid", "storeid", "stock", "minstock", "maxstock", "by_store", "by_goods"}},
+    // A member's stores; the staff editor shows a store's kind (良品/废品) and owner
+    // (公司库/员工库).
     {.number = 146,
-     .select = "a.*, b.name as by_store, b.typeflag",
+     .select = "a.*, b.name as by_store, b.typeflag, case when b.typeflag = 0 then '良品' else '废品' end as "
+               "by_storetype, case when b.companyflag = 0 then '公司库' else '员工库' end as by_companyflag",
      .from = "aa_staffstore a join aa_store b on b.storeid = a.storeid",
      .aliases = {{"a", "aa_staffstore"}, {"b", "aa_store"}},
      .orderBy = "a.staffstoreid",
      .paged = false,
-     .columns = {"staffid", "storeid", "by_store"}},
+     .columns = {"staffstoreid", "staffid", "storeid", "by_store", "by_storetype", "by_companyflag"}},
     {.number = 153,
      .select = "a.*, b.name as by_department",
      .from = "aa_staffdepartment a join aa_department b on b.departmentid = a.departmentid",

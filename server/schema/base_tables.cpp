@@ -186,11 +186,7 @@ const Registrar baseRules({
      .remove = {"0100503", "0100504"}, .flags = {"useflag"}},
     {.table = "aa_department", .add = {"0101603"}, .change = {"0101604"}, .remove = {"0101605"},
      .flags = {"useflag"}, .unique = {{"name"}}},
-    // The staff editor's departments and stores.
-    {.table = "aa_staffdepartment", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
-     .remove = {"0101703", "0101704"}},
-    {.table = "aa_staffstore", .add = {"0101703", "0101704"}, .change = {"0101703", "0101704"},
-     .remove = {"0101703", "0101704"}},
+    // The staff editor's departments and stores: server/schema/staff_tables.cpp.
     {.table = "aa_brand", .add = {"0101803"}, .change = {"0101804"}, .remove = {"0101805"}, .flags = {"useflag"},
      .unique = {{"name"}}},
     // Machine files: their own directory, and the customer editor's device grid.

@@ -97,11 +97,10 @@ VENDREL_SCHEMA_STEP(sys_0100_login_log, System, "0100-login-log")
     db.exec(QStringLiteral("alter table xt_log add column resumekey varchar(64)"));
 }
 
-// Staff and rights through the generic methods: staff rows by the staff directory's
-// codes (an administrator's row only by administrators); rights groups and
-// memberships by administrators only. The administrators' group and group 1 are
-// never changed or deleted, and no write leaves the account set without an
-// administrator who may log in.
+// Rights groups and memberships through the generic methods: administrators only.
+// The administrators' group and group 1 are never changed or deleted, and no write
+// leaves the account set without an administrator who may log in. The staff rows
+// themselves: staff_tables.cpp.
 namespace {
 
 using vendrel::server::tables::kAdministrators;
@@ -112,19 +111,7 @@ QString administratorRemains(Connection &db)
     return vendrel::server::activeAdministrators(db) > 0 ? QString() : vendrel::server::kLastAdministratorText;
 }
 
-const QString kAdministratorStaff = QStringLiteral(
-    "exists (select 1 from aa_staffauthority sa join xt_authority sg on sg.authorityid = sa.authorityid "
-    "where sa.staffid = aa_staff.staffid and sg.sysflag = 1)");
-
 const Registrar staffRules({
-    {.table = "aa_staff",
-     .add = {"0101703"},
-     .change = {"0101704"},
-     .remove = {"0101705"},
-     .administratorRows = kAdministratorStaff,
-     .serverColumns = {"loginstate"},
-     .flags = {"useflag", "loginflag", "technician", "salesman", "qc", "visit", "sign", "checkingin"},
-     .invariant = administratorRemains},
     {.table = "aa_staffauthority",
      .add = {kAdministrators},
      .change = {kAdministrators},

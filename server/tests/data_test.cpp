@@ -390,8 +390,9 @@ TEST_P(DataTest, PricesAndSerialRows)
     auto price = [&](const QStringList &r) { return call(AA_GetPrice, {texts(r)}, -1); };
     ASSERT_EQ(price({"1", "0", "1", "0", "1", "7", "1", ""}).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.value(0, "price").toDouble(), 2800.0);
+    // Mode 3 answers the price kinds (staff_test.cpp), whatever the other elements hold.
     ASSERT_EQ(price({"3", "9", "9", "9", "9", "9", "9", ""}).status, S_OK_);
-    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 13);
     // Serial-number rows of stock and engineering documents come with those areas:
     // until then a failure with one line naming the missing procedure, no empty rows.
     for (const auto &[mode, proc] : {std::pair{"2", "tt_st_goodssn_create"}, {"7", "tt_ep_goodssn_create"}}) {

@@ -697,7 +697,8 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
         bool ruleAnswers; // refused by this rule (else earlier, by the gate)
     };
     const Case cases[] = {
-        {"delete his staff row", [&] { return remove("aa_staff", "staffid=" + id); }, true},
+        // Nobody deletes himself: that rule answers first.
+        {"delete his staff row", [&] { return remove("aa_staff", "staffid=" + id); }, false},
         {"disable him", [&] { return update("aa_staff", "useflag=1", "staffid=" + id); }, true},
         {"take his login", [&] { return update("aa_staff", "loginflag=0", "staffid=" + id); }, true},
         {"drop his group in the staff editor", dropGroup, true},

@@ -26,8 +26,8 @@ protected:
     {
         qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
         for (const char *name : {"张三", "李四"})
-            fx->account().exec(QStringLiteral("insert into aa_staff (tablecode, name, loginpwd) values ('x', ?, 'secret')"),
-                               {QString::fromUtf8(name)});
+            fx->account().exec(QStringLiteral("insert into aa_staff (tablecode, name, loginpwd) values (?, ?, 'secret')"),
+                               {QString::fromUtf8(name), QString::fromUtf8(name)});
     }
     void TearDown() override
     {

@@ -83,11 +83,11 @@ TEST_P(ReminderTest, RowHasTheTwentyIntegerColumnsAndCountsStockOutsideItsLimits
 // settings: the year's end, 29 February, and both ends of each window.
 TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
 {
-    const char *staff = "insert into aa_staff (tablecode, name, birthday, useflag) values ('s', 's', ?, ?)";
+    const char *staff = "insert into aa_staff (name, birthday, useflag) values ('s', ?, ?)";
     for (const auto &[born, useflag] : {std::pair{at(1980, 1, 2), 0}, {at(1975, 12, 30), 0}, {at(1990, 1, 2), 1},
                                         {at(1988, 2, 29), 0}})
         add(staff, {born, useflag}, "staffid");
-    add("insert into aa_staff (tablecode, name) values ('s', 'no birthday')", {}, "staffid");
+    add("insert into aa_staff (name) values ('no birthday')", {}, "staffid");
     const char *company = "insert into aa_company (name, customer, birthday) values ('c', ?, ?)";
     ASSERT_EQ(add(company, {1, at(1970, 1, 2)}, "companyid"), 1) << "the walk-in customer";
     add(company, {1, at(1985, 1, 2)}, "companyid");

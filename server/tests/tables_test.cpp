@@ -115,7 +115,8 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
         int dispid;
         QStringList request;
         bool allowed;
-        const char *logged; // the log line's reason for a refusal; null: no line
+        const char *logged;  // the log line's reason for a refusal; null: no line
+        QString refusal = {}; // the text of a refusal without a line, when not the last administrator's
     };
     const Case cases[] = {
         {nobody,
@@ -160,7 +161,7 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
         {admin, AA_Update1, {"aa_staff", "phone='1'", "", "", "staffid=1", "0"}, true, nullptr},
         {admin, AA_Update1, {"aa_staff", "useflag=1", "", "", "staffid=1", "0"}, false, nullptr},
         {admin, AA_Update1, {"aa_staff", "loginflag=0", "", "", "staffid=1", "0"}, false, nullptr},
-        {admin, AA_Delete1, {"aa_staff", "staffid=1"}, false, nullptr},
+        {admin, AA_Delete1, {"aa_staff", "staffid=1"}, false, nullptr, "不能删除当前登录的员工！"},
         {admin, AA_Delete1, {"aa_staffauthority", "staffid=1"}, false, nullptr},
         // Grid layouts: everyone but holders of the restriction.
         {nobody, AA_Insert1, {"xt_grid", "formid,name", "1,'布局'", "", "", "gridid"}, true, nullptr},
@@ -183,7 +184,7 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
             ASSERT_EQ(lines.size(), before + 1) << what;
             EXPECT_TRUE(lines.last().contains(QString::fromLatin1(c.logged))) << what << lines.last().toStdString();
         } else {
-            EXPECT_EQ(a.result.value(0), kLastAdministrator) << what;
+            EXPECT_EQ(a.result.value(0), c.refusal.isEmpty() ? kLastAdministrator : c.refusal) << what;
             EXPECT_EQ(lines.size(), before) << what;
         }
     }

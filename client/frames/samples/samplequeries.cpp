@@ -2,7 +2,7 @@
 // Numbered queries that only the frames' sample forms read (numbers from 9000 on, which
 // the server's own catalogue never uses): rights groups with their system flag, a
 // paged customer list with its class, goods with their class, cash bills and their
-// rows. They are registered into the in-process server of the tests and benchmarks.
+// rows, departments. They are registered into the in-process server of the tests and benchmarks.
 #include "client/frames/samples/samples.h"
 
 #include "server/queries/catalogue.h"
@@ -32,6 +32,12 @@ const vendrel::server::queries::Registrar reg({
      .from = "ac_cash a left join aa_company b on b.companyid = a.companyid",
      .aliases = {{"a", "ac_cash"}, {"b", "aa_company"}},
      .orderBy = "a.billdate, a.cashid",
+     .paged = false},
+    {.number = vendrel::client::frames::samples::kDepartmentsQuery,
+     .select = "a.departmentid, a.name",
+     .from = "aa_department a",
+     .aliases = {{"a", "aa_department"}},
+     .orderBy = "a.departmentid",
      .paged = false},
     {.number = vendrel::client::frames::samples::kCashRowsQuery,
      .select = "a.cashdetailid, a.cashid, a.counteractid, a.amount",

@@ -13,6 +13,13 @@
 #include <QFormLayout>
 
 namespace vendrel::client::frames::samples {
+
+QString &staffLoadSuffix()
+{
+    static QString suffix;
+    return suffix;
+}
+
 namespace {
 
 // 工单类别 as a plain catalogue: the name is unique, its pinyin initials are saved
@@ -126,6 +133,30 @@ const PagedListRegistrar
                    .size = {520, 360}},
         .testOnly = true,
     });
+
+// 员工目录 as a directory shown whole (no pages) with a department tree; every load
+// carries what the test puts into staffLoadSuffix(); its editor is a registered form.
+const PagedListRegistrar staff({
+    .formClass = "TSample_Staff",
+    .caption = "员工",
+    .query = 35,
+    .table = "aa_staff",
+    .key = "staffid",
+    .rightItem = "01017",
+    .columns = {{.field = "tablecode", .title = "工号", .width = 70},
+                {.field = "name", .title = "姓名", .width = 80},
+                {.field = "by_department", .title = "部门", .width = 80, .sortable = false}},
+    .searchModes = {{.caption = "按姓名查询", .condition = " a.name like '%%1%'"}, {.caption = "显示全部"}},
+    .markField = QString(),
+    .editorClass = "TSample_Staff_Edit",
+    .testOnly = true,
+    .listTree = {.query = kDepartmentsQuery,
+                 .idField = "departmentid",
+                 .nodeCondition = "a.departmentid=%1",
+                 .caption = "部门"},
+    .paged = false,
+    .loadSuffix = [] { return staffLoadSuffix(); },
+});
 
 // An entry form with the three drop-down pickers: goods by code and name, staff by
 // name, and the goods classes as a tree.

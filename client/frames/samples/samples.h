@@ -3,6 +3,8 @@
 // server has today, registered under test-only form classes ("TSample_…").
 #pragma once
 
+#include <QString>
+
 namespace vendrel::client::frames::samples {
 
 constexpr int kGroupsQuery = 9001;
@@ -10,5 +12,9 @@ constexpr int kCustomersQuery = 9031;
 constexpr int kGoodsQuery = 9028;
 constexpr int kCashBillsQuery = 9040;
 constexpr int kCashRowsQuery = 9041;
+constexpr int kDepartmentsQuery = 9025;
+
+// What the sample staff directory appends to every load (its tests set it).
+QString &staffLoadSuffix();
 
 } // namespace vendrel::client::frames::samples

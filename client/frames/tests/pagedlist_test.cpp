@@ -7,11 +7,13 @@
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/samples/samples.h"
 #include "frametest.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace vendrel;
@@ -154,6 +156,59 @@ TEST_P(PagedListFrame, ClassTreeNarrowsToTheSubtreeByPrefix)
     tree->setCurrentItem(root);
     emit tree->itemClicked(root, 0);
     EXPECT_EQ(list->rows().rowCount(), 5);
+}
+
+// A list tree of departments: a node's condition replaces the previous node's, the
+// root narrows nothing, a search keeps the node; a list without pages loads every row;
+// the load suffix goes with every load; a new record's editor learns the node.
+TEST_P(PagedListFrame, ListTreeUnpagedLoadsAndTheLoadSuffix)
+{
+    server->exec("update xt_accountset set pagecount=2");
+    const qint64 east = server->insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const qint64 west = server->insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    for (const auto &[code, dept] : {std::pair{"E1", east}, {"E2", east}, {"W1", west}, {"X1", qint64(0)}})
+        server->exec("insert into aa_staff (tablecode, name, departmentid) values (?, ?, ?)",
+                     {code, QString("员工") + code, dept ? QVariant(dept) : QVariant()});
+    frames::samples::staffLoadSuffix() = " and a.staffid>1";
+    auto list = open<PagedList>("TSample_Staff");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(codes(*list), (QStringList{"E1", "E2", "W1", "X1"})) << "all rows, the administrator left out";
+    EXPECT_FALSE(list->findChild<QToolButton *>("SpBtNext")->isVisibleTo(list.get()));
+    auto *tree = list->findChild<QTreeWidget *>("TreeView1");
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(1)->text(0), "西区");
+    auto click = [&](QTreeWidgetItem *item) {
+        tree->setCurrentItem(item);
+        emit tree->itemClicked(item, 0);
+    };
+    click(root->child(0));
+    EXPECT_EQ(list->listCondition(), QString(" a.departmentid=%1").arg(east));
+    EXPECT_EQ(codes(*list), (QStringList{"E1", "E2"}));
+    click(root->child(1));
+    EXPECT_EQ(codes(*list), QStringList{"W1"});
+    searchFor(*list, 0, "W");
+    EXPECT_EQ(list->listCondition(), QString(" a.name like '%W%' and a.departmentid=%1").arg(west));
+    click(root);
+    EXPECT_EQ(list->rows().rowCount(), 4);
+
+    QVariantMap args;
+    FormRegistry::registerForm("TSample_Staff_Edit", [&](const FormRequest &r, QWidget *) -> QWidget * {
+        args = r.args;
+        return new QDialog;
+    });
+    click(root->child(1));
+    trigger(list.get(), cmd::add);
+    EXPECT_EQ(args.value("treeNodeId").toLongLong(), west);
+    EXPECT_EQ(args.value("editMode").toInt(), 0);
+    click(root);
+    trigger(list.get(), cmd::add);
+    EXPECT_EQ(args.value("treeNodeId").toLongLong(), 0);
+    trigger(list.get(), cmd::edit);
+    EXPECT_FALSE(args.contains("treeNodeId"));
+    FormRegistry::unregisterForm("TSample_Staff_Edit");
+    frames::samples::staffLoadSuffix().clear();
 }
 
 TEST_P(PagedListFrame, RemembersTheSearchModeOfTheOperator)

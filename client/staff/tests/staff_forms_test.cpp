@@ -1,0 +1,586 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The staff forms against a real server on both backends: the directory's searches,
+// departments, deletes and password reset; the birthday reminder's days ahead; the
+// editor's saves (drawn code, lists picked and removed, changes only, refusals, the
+// question before losing a change); the formula dialogs; the pickers.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/queryhelpers.h"
+#include "client/frames/pagedlist.h"
+#include "client/staff/formuladialog.h"
+#include "client/staff/pickers.h"
+#include "client/staff/staffdirectory.h"
+#include "client/staff/staffeditor.h"
+#include "stafftest.h"
+
+#include <QDateEdit>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace stafftest;
+using vendrel::client::frames::PagedList;
+using vendrel::client::testing::LiveServer;
+using vendrel::client::staff::FormulaDialog;
+using vendrel::client::staff::StaffEditor;
+
+namespace {
+
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+
+class StaffForms : public StaffFormTest {
+protected:
+    std::unique_ptr<PagedList> directory()
+    {
+        auto list = make<PagedList>("TForm_AA_Staff");
+        if (list)
+            list->show();
+        return list;
+    }
+    static void search(PagedList &l, int mode, const QString &text)
+    {
+        l.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(mode);
+        l.findChild<QLineEdit *>("Edit1")->setText(text);
+        trigger(&l, "search");
+    }
+    static bool locate(RowSet &rows, const QString &code) { return rows.locate(u"tablecode", code); }
+    // The editor on the list's current row, shown.
+    static std::unique_ptr<StaffEditor> changeEditor(PagedList &list)
+    {
+        auto e = make<StaffEditor>("TForm_AA_Staff_Edit",
+                                   {{"editMode", 1}, {"listRows", QVariant::fromValue<QObject *>(&list.rows())}});
+        if (e)
+            e->show();
+        return e;
+    }
+    // A picker dialog driven headless: ticks the rows whose field holds one of the
+    // values, then confirms.
+    static Headless::Driver tickAndConfirm(const QString &field, const QStringList &values)
+    {
+        return [field, values](QDialog *d) {
+            if (auto *c = qobject_cast<frames::ChooserDialog *>(d)) {
+                for (int r = 0; r < c->rows().rowCount(); ++r)
+                    if (values.contains(c->rows().value(r, field).toString()))
+                        c->setMark(r, true);
+                c->confirm();
+                return int(QDialog::Accepted);
+            }
+            RowSet *rows = rowsOf(d);
+            auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+            for (int r = 0; r < rows->rowCount(); ++r)
+                if (values.contains(rows->value(r, field).toString()))
+                    emit view->pressed(view->model()->index(r, 0));
+            trigger(d, "confirm");
+            return d->result();
+        };
+    }
+};
+
+// ---------------------------------------------------------------- directory
+
+TEST_P(StaffForms, DirectorySearchesQuotedTextsAndNarrowsToTheOperatorsDepartments)
+{
+    const qint64 east = department("东区"), west = department("西区");
+    member("E1", "O'Brien", {east}, "departmentid");
+    member("E2", "张三", {east, 1}, "departmentid,useflag");
+    member("W1", "李四", {west}, "departmentid");
+    auto list = directory();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->rows().rowCount(), 4) << "every member with the administrator";
+    search(*list, 1, "O'Brien");
+    EXPECT_EQ(list->listCondition(), " (a.name like '%O''Brien%' or a.namecode like '%O''Brien%') ");
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"E1"});
+    search(*list, 6, "x"); // 显示全部 with a text does nothing
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"E1"});
+    search(*list, 0, "");
+    EXPECT_EQ(list->listCondition(), " 1=1");
+    EXPECT_EQ(list->rows().rowCount(), 4);
+
+    // An operator bound to a department sees its staff only.
+    loginOperator({"0101702", "0101703", "0101704"});
+    const qint64 op = clientContext().currentStaffId();
+    server->exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {op, east});
+    server->exec("update aa_staff set departmentid=? where staffid=?", {east, op});
+    list = directory();
+    QStringList codes = column(list->rows(), "tablecode");
+    codes.sort();
+    EXPECT_EQ(codes.size(), 3);
+    EXPECT_FALSE(codes.contains("W1"));
+    EXPECT_FALSE(list->findChild<QAction *>("delete")->isEnabled());
+}
+
+TEST_P(StaffForms, DirectoryDeletesNeitherTheOperatorNorAMemberStillNamed)
+{
+    const qint64 named = member("N1", "王五");
+    const qint64 free = member("F1", "赵六");
+    server->exec("insert into rp_repair (billcode, staffid) values ('WX1', ?)", {named});
+    auto list = directory();
+    ASSERT_TRUE(list);
+    RowSet &rows = list->rows();
+    ASSERT_TRUE(rows.locate(u"staffid", LiveServer::kAdministrator));
+    trigger(list.get(), "delete");
+    EXPECT_TRUE(h.shown.isEmpty()) << "one's own row: nothing asked, nothing said";
+    ASSERT_TRUE(locate(rows, "N1"));
+    trigger(list.get(), "delete");
+    EXPECT_EQ(h.last(), "该员工已在【维修单】中使用，不能删除；员工离职请设置离职标志！");
+    EXPECT_TRUE(locate(rows, "N1"));
+    ASSERT_TRUE(locate(rows, "F1"));
+    trigger(list.get(), "delete");
+    EXPECT_FALSE(locate(rows, "F1"));
+    EXPECT_EQ(count("select count(*) from aa_staff where staffid=?", {free}), 0);
+    EXPECT_EQ(count("select count(*) from aa_staff where staffid=?", {named}), 1);
+}
+
+TEST_P(StaffForms, PasswordResetIsForAdministratorsAndLogsWhoseItWas)
+{
+    const qint64 m = member("M1", "赵六", {"secret"}, "loginpwd");
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "M1"));
+    trigger(list.get(), "resetPassword");
+    EXPECT_EQ(h.texts(), (QStringList{"确定要初始化该员工的登录密码吗（初始化后密码为空）？", "初始化成功！"}));
+    EXPECT_EQ(server->scalar("select loginpwd from aa_staff where staffid=?", {m}).toString(), "");
+    const QString admin = server->scalar("select name from aa_staff where staffid=1").toString();
+    EXPECT_EQ(count("select count(*) from xt_oplog where opcontent=?", {"【" + admin + "】初始化了【赵六】的登录密码"}), 1);
+
+    // Every right code is not enough.
+    loginOperator({"0101702", "0101703", "0101704", "0101705", "0101706"});
+    list = directory();
+    ASSERT_TRUE(locate(list->rows(), "M1"));
+    h.clear();
+    trigger(list.get(), "resetPassword");
+    EXPECT_EQ(h.texts(), QStringList{kNoRight});
+}
+
+TEST_P(StaffForms, SmsDialogsGetTheMobileNumberAndTheListedRows)
+{
+    member("M1", "赵六", {"0755-1234567", "13912345678"}, "phone,mobile");
+    QVariantMap args;
+    QStringList stood;
+    for (const char *cls : {"TForm_OA_Sms_Send1", "TForm_OA_Sms_Send2"})
+        if (!FormRegistry::has(QString(), QString::fromLatin1(cls))) {
+            FormRegistry::registerForm(QString::fromLatin1(cls), [&](const FormRequest &r, QWidget *) -> QWidget * {
+                args = r.args;
+                return new QDialog;
+            });
+            stood << QString::fromLatin1(cls);
+        }
+    if (stood.size() < 2)
+        GTEST_SKIP() << "the service desk's SMS dialogs are there: their own tests cover them";
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "M1"));
+    trigger(list.get(), "sms");
+    EXPECT_EQ(args.value("mobile").toString(), "13912345678");
+    trigger(list.get(), "smsAll");
+    EXPECT_EQ(args.value("allRows").toInt(), 1);
+    EXPECT_EQ(args.value("listRows").value<QObject *>(), &list->rows());
+    for (const QString &c : stood)
+        FormRegistry::unregisterForm(c);
+}
+
+// ---------------------------------------------------------------- birthday reminder
+
+// The window of the settings' days ahead around the server's day: a birthday two days
+// ahead is in it and one fifteen days ahead is not, whichever side of midnight the
+// test runs on; members who have left never are. A settings row that cannot be read
+// gives 0 days.
+TEST_P(StaffForms, BirthdayReminderTakesTheDaysAheadFromTheSettings)
+{
+    server->exec("update xt_accountset set birthdayahead=5");
+    const QDate today = QDate::currentDate();
+    auto born = [&](int ahead) {
+        const QDate d = today.addDays(ahead);
+        return QDate(2000, d.month(), d.day()).toString("yyyy-MM-dd") + " 00:00:00";
+    };
+    member("B2", "近", {born(2)}, "birthday");
+    member("B15", "远", {born(15)}, "birthday");
+    member("L2", "离职", {born(2), 1}, "birthday,useflag");
+    ScriptedCalls calls(*clientContext().server);
+    auto reminder = make("TForm_AA_Staff2");
+    ASSERT_TRUE(reminder);
+    reminder->show();
+    EXPECT_EQ(column(*rowsOf(reminder.get(), QString()), "tablecode"), QStringList{"B2"});
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(4), staff::birthdayCondition(5));
+
+    calls.refuse(AA_Query, "设置不可读");
+    trigger(reminder.get(), "refresh");
+    EXPECT_EQ(calls.lastRequest(AA_Query).value(4), staff::birthdayCondition(0));
+}
+
+// ---------------------------------------------------------------- editor
+
+// 新增 from the directory with a department node selected: the department is preset;
+// the code left to the server comes back into the box and the list's row; the stores
+// picked go with the new member.
+TEST_P(StaffForms, ANewMemberIsSavedWithADrawnCodeAndHisStores)
+{
+    const qint64 east = department("东区");
+    const qint64 main = store("主仓"), waste = store("废品仓", 1);
+    store("停用仓");
+    server->exec("update aa_store set useflag=1 where name='停用仓'");
+    auto list = directory();
+    ASSERT_TRUE(list);
+    auto *tree = list->findChild<QTreeWidget *>("TreeView1");
+    QTreeWidgetItem *node = tree->topLevelItem(0)->child(0);
+    tree->setCurrentItem(node);
+    emit tree->itemClicked(node, 0);
+
+    h.drivers.push_back([&](QDialog *d) {
+        auto *e = static_cast<StaffEditor *>(d);
+        EXPECT_EQ(ComboItemId(d->findChild<QComboBox *>("ComboBox3")), east);
+        EXPECT_EQ(d->findChild<QComboBox *>("ComboBox1")->currentText(), "本科");
+        type(d, "Edit3", "孙七");
+        e->addToList(1);
+        e->addToList(1); // the same store again adds nothing
+        EXPECT_EQ(column(e->list(1), "by_storetype"), (QStringList{"良品", "废品"}));
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    h.drivers.push_back(tickAndConfirm("name", {"主仓", "废品仓"}));
+    h.drivers.push_back(tickAndConfirm("name", {"主仓"}));
+    trigger(list.get(), "add");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    const qint64 id = count("select staffid from aa_staff where name='孙七'");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(server->scalar("select tablecode from aa_staff where staffid=?", {id}).toString(), "YG0001");
+    EXPECT_EQ(count("select departmentid from aa_staff where staffid=?", {id}), east);
+    EXPECT_EQ(count("select checkingin from aa_staff where staffid=?", {id}), 1);
+    EXPECT_EQ(count("select count(*) from aa_staffstore where staffid=? and storeid in (?, ?)", {id, main, waste}), 2);
+    ASSERT_TRUE(locate(list->rows(), "YG0001"));
+    EXPECT_EQ(list->rows().fieldValue(u"staffid").toLongLong(), id);
+    EXPECT_EQ(list->rows().fieldValue(u"by_department").toString(), "东区");
+}
+
+// A change sends only what changed: nothing at all when nothing did; a removed store
+// alone goes without the staff row; a code that another member has is refused and the
+// dialog keeps what was typed.
+TEST_P(StaffForms, AChangeSendsOnlyWhatChanged)
+{
+    const qint64 main = store("主仓");
+    const qint64 m = member("C1", "周八");
+    member("C2", "吴九");
+    server->exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {m, main});
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "C1"));
+    ScriptedCalls calls(*clientContext().server);
+    auto editor = changeEditor(*list);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(column(editor->list(1), "by_store"), QStringList{"主仓"});
+    EXPECT_TRUE(editor->saveStaff(1));
+    EXPECT_EQ(calls.count(AA_MutliTB), 0);
+
+    editor->list(1).setCurrentRow(0);
+    editor->removeFromList(1);
+    EXPECT_EQ(h.last(), "是否确定删除数据？");
+    ASSERT_TRUE(editor->saveStaff(1));
+    ASSERT_EQ(calls.count(AA_MutliTB), 1);
+    EXPECT_EQ(calls.calls.last().args.value(1).toInt(), 0) << "no staff row";
+    EXPECT_EQ(calls.lastRequest(AA_MutliTB, 13), (QStringList{"0", "1", "0", "0", ""}));
+    EXPECT_EQ(count("select count(*) from aa_staffstore where staffid=?", {m}), 0);
+
+    type(editor.get(), "Edit1", "C2");
+    type(editor.get(), "Edit9", "0755-1");
+    EXPECT_FALSE(editor->saveStaff(1));
+    EXPECT_EQ(h.last(), "记录重复，请重新输入！");
+    EXPECT_EQ(editor->findChild<QLineEdit *>("Edit9")->text(), "0755-1");
+    EXPECT_EQ(server->scalar("select tablecode from aa_staff where staffid=?", {m}).toString(), "C1");
+    type(editor.get(), "Edit1", "C1");
+    ASSERT_TRUE(editor->saveStaff(1));
+    EXPECT_EQ(calls.lastRequest(AA_MutliTB, 6).value(1), "phone='0755-1'");
+    EXPECT_EQ(calls.lastRequest(AA_MutliTB, 6).value(3), "staffid<0");
+    EXPECT_EQ(list->rows().fieldValue(u"phone").toString(), "0755-1");
+}
+
+// The photo: an undecodable file is refused; a new photo is stored with the record,
+// the same picture imported again is no change, another replaces it, removing it
+// removes the stored one; exporting adds ".jpg" to a name without it.
+TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
+{
+    const qint64 m = member("P1", "郑十");
+    QTemporaryDir dir;
+    auto jpeg = [&](const QString &name, Qt::GlobalColor colour) {
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(img.save(path, "JPG"));
+        return path;
+    };
+    const QString red = jpeg("red.jpg", Qt::red), blue = jpeg("blue.jpg", Qt::blue);
+    QFile bad(dir.filePath("bad.jpg"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "P1"));
+    auto open = [&] { return changeEditor(*list); };
+    auto pictures = [&] { return count("select count(*) from aa_pic where staffid=?", {m}); };
+    auto editor = open();
+    h.files.push_back(bad.fileName());
+    editor->importPhoto();
+    EXPECT_EQ(h.last(), "导入的图片有误，请重新导入！");
+    EXPECT_FALSE(editor->photoChanged());
+    h.files.push_back(red);
+    editor->importPhoto();
+    EXPECT_TRUE(editor->photoChanged());
+    ASSERT_TRUE(editor->saveStaff(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(pictures(), 1);
+    EXPECT_EQ(server->scalar("select name from aa_pic where staffid=?", {m}).toString(), "red.jpg");
+
+    editor = open();
+    EXPECT_FALSE(editor->findChild<QLabel *>("Image1")->pixmap().isNull());
+    h.files.push_back(red);
+    editor->importPhoto();
+    EXPECT_FALSE(editor->photoChanged()) << "the stored picture again";
+    h.files.push_back(blue);
+    editor->importPhoto();
+    EXPECT_TRUE(editor->photoChanged());
+    ASSERT_TRUE(editor->saveStaff(1));
+    EXPECT_EQ(pictures(), 1);
+    h.files.push_back(dir.filePath("copy"));
+    editor->exportPhoto();
+    EXPECT_TRUE(QFile::exists(dir.filePath("copy.jpg")));
+
+    editor = open();
+    editor->removePhoto();
+    EXPECT_TRUE(editor->photoChanged());
+    ASSERT_TRUE(editor->saveStaff(1));
+    EXPECT_EQ(pictures(), 0);
+}
+
+// Closing with a change asks, unless the mode's save button is disabled; 取消退出 never
+// asks; a new-member dialog closed untouched does not ask.
+TEST_P(StaffForms, CloseAsksBeforeAChangeIsLost)
+{
+    member("C1", "周八");
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "C1"));
+    const QVariantMap change{{"editMode", 1}, {"listRows", QVariant::fromValue<QObject *>(&list->rows())}};
+    struct Case {
+        QStringList rights; // empty: the administrator
+        int mode;
+        bool edit;
+        QStringList asked;
+    } cases[] = {
+        {{}, 1, true, {"当前数据已更改，是否保存？"}},
+        {{}, 0, false, {}},
+        {{"0101702", "0101703"}, 1, true, {}},
+    };
+    for (const Case &c : cases) {
+        if (!c.rights.isEmpty())
+            loginOperator(c.rights);
+        h.clear();
+        h.answers.push_back(QMessageBox::No);
+        auto editor = make<StaffEditor>("TForm_AA_Staff_Edit",
+                                        {{"editMode", c.mode}, {"listRows", change.value("listRows")}});
+        editor->show();
+        if (c.edit)
+            type(editor.get(), "Edit19", "改过");
+        editor->close();
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(h.texts(), c.asked);
+    }
+    EXPECT_EQ(server->scalar("select remark from aa_staff where tablecode='C1'").toString(), "");
+}
+
+// The formula buttons: a repair formula composed with the buttons and accepted goes
+// into its memo without its blanks, and is stored with the member.
+TEST_P(StaffForms, AFormulaComposedInItsDialogIsSaved)
+{
+    member("C1", "周八");
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "C1"));
+    auto editor = changeEditor(*list);
+    h.drivers.push_back([](QDialog *d) {
+        press(d, "SpeedButton19"); // 制单人
+        press(d, "SpeedButton24"); // *
+        press(d, "SpeedButton1");  // 业务总额
+        d->findChild<QPlainTextEdit *>("RichEdit1")->insertPlainText("*0.05  ");
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    editor->editFormula(0);
+    EXPECT_EQ(editor->findChild<QPlainTextEdit *>("Memo1")->toPlainText(), "<制单人>*<业务总额>*0.05");
+    ASSERT_TRUE(editor->saveStaff(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select rpformula from aa_staff where tablecode='C1'").toString(),
+              "<制单人>*<业务总额>*0.05");
+}
+
+// ---------------------------------------------------------------- formula dialogs
+
+TEST_P(StaffForms, FormulaDialogsCheckAChangedFormulaOnly)
+{
+    ScriptedCalls calls(*clientContext().server);
+    struct Case {
+        int kind;
+        QString shown, typed; // typed empty: accepted as shown
+        QString message;      // empty: accepted
+        int serverCalls;
+    } cases[] = {
+        {0, "<业务总额>*5%", "", "", 0}, // unchanged: no check at all
+        {0, "", "<业务总额> *0.1", "您输入的提成公式含有非法运算符【 】，请重新输入！", 0},
+        {0, "", "<业务金额>*0.1", "您输入的提成公式含有非法字符【业】，请重新输入！", 0},
+        {staff::kEngineeringFormula, "", "<保外单>*0.1", "您输入的提成公式含有非法字符【保】，请重新输入！", 0},
+        {0, "", "<业务总额>*", "您输入的提成公式有误，请重新输入！", 1},
+        {1, "", "[<业务总额>-{<配件成本>*2}]*0.1", "", 1},
+        {0, "", QString(251, QChar(0x4E00)), "提成公式内容太长，请重新输入！", 0},
+        {0, QString(501, QChar('1')), "", "提成公式内容太长，请重新输入！", 0},
+        {0, "  1", "", "", 1}, // trimming is a change
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.isEmpty() ? c.shown.toStdString() : c.typed.toStdString());
+        h.clear();
+        calls.clear();
+        FormulaDialog d(c.kind, nullptr);
+        d.setFormula(c.shown);
+        d.show();
+        if (!c.typed.isEmpty())
+            d.setFormula(c.typed);
+        press(&d, "BitBtn1");
+        EXPECT_EQ(d.accepted(), c.message.isEmpty());
+        EXPECT_EQ(h.last(), c.message);
+        EXPECT_EQ(calls.count(AA_CheckFormula), c.serverCalls);
+    }
+    EXPECT_EQ(calls.lastRequest(AA_CheckFormula), (QStringList{"1", ""}));
+}
+
+TEST_P(StaffForms, FormulaDialogsDisableTheVariablesOfOtherKinds)
+{
+    struct Case {
+        int kind;
+        QStringList disabled, enabled;
+    } cases[] = {
+        {0, {"SpeedButton37", "SpeedButton38"}, {"SpeedButton15", "SpeedButton36", "SpeedButton20"}},
+        {1, {"SpeedButton15", "SpeedButton36", "SpeedButton37"}, {"SpeedButton16", "SpeedButton33"}},
+        {2, {"SpeedButton20", "SpeedButton12", "SpeedButton42", "SpeedButton33"}, {"SpeedButton37", "SpeedButton18"}},
+        {staff::kEngineeringFormula, {}, {"SpeedButton2", "SpeedButton13", "SpeedButton14", "SpeedButton28"}},
+    };
+    for (const Case &c : cases) {
+        FormulaDialog d(c.kind, nullptr);
+        d.show();
+        for (const QString &b : c.disabled)
+            EXPECT_FALSE(d.findChild<QToolButton *>(b)->isEnabled()) << c.kind << b.toStdString();
+        for (const QString &b : c.enabled)
+            EXPECT_TRUE(d.findChild<QToolButton *>(b)->isEnabled()) << c.kind << b.toStdString();
+        d.findChild<QToolButton *>(c.enabled.first())->click();
+        EXPECT_TRUE(d.formula().startsWith('<')) << c.kind;
+    }
+}
+
+// ---------------------------------------------------------------- pickers
+
+// Whom the technician picker lists is the server's: an operator who sees only his own
+// business sees himself; ticked rows come back, Picked also with none ticked.
+TEST_P(StaffForms, TechnicianPickerListsWhatTheServerAllows)
+{
+    const qint64 east = department("东区");
+    member("J1", "技一", {1, east}, "technician,departmentid");
+    member("J2", "技二", {1}, "technician");
+    member("J3", "技三", {1, 1}, "technician,useflag");
+    auto picker = make("TForm_AA_Staff_Select2");
+    picker->show();
+    RowSet *rows = rowsOf(picker.get());
+    EXPECT_EQ(column(*rows, "tablecode"), (QStringList{"J1", "J2"}));
+    auto *tree = picker->findChild<QTreeWidget *>("TreeView1");
+    QTreeWidgetItem *node = tree->topLevelItem(0)->child(0);
+    tree->setCurrentItem(node);
+    emit tree->itemClicked(node, 0);
+    EXPECT_EQ(column(*rows, "tablecode"), QStringList{"J1"});
+    trigger(picker.get(), "confirm");
+    EXPECT_TRUE(picker->property("saved").toBool());
+    EXPECT_TRUE(staff::pickedRows(picker.get(), {"staffid", "name"}, true).isEmpty());
+
+    loginOperator({"2700202"});
+    server->exec("update aa_staff set technician=1 where staffid=?", {clientContext().currentStaffId()});
+    picker = make("TForm_AA_Staff_Select2");
+    picker->show();
+    EXPECT_EQ(column(*rowsOf(picker.get()), "tablecode").size(), 1);
+    EXPECT_EQ(rowsOf(picker.get())->value(0, u"staffid").toLongLong(), clientContext().currentStaffId());
+}
+
+TEST_P(StaffForms, PriceKindStoreAndRolePickersHandBackTheirRows)
+{
+    // Price kinds: ticked rows; any double click confirms.
+    auto prices = make("TForm_AA_Price_Select2");
+    prices->show();
+    RowSet *kinds = rowsOf(prices.get());
+    ASSERT_EQ(kinds->rowCount(), 13);
+    auto *view = prices->findChild<DataGrid *>("DBGridEh1")->view();
+    emit view->pressed(view->model()->index(1, 0));
+    emit view->pressed(view->model()->index(10, 0));
+    emit view->doubleClicked(view->model()->index(10, 1));
+    const auto picked = staff::pickedRows(prices.get(), {"pricetype", "name"}, true);
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_EQ(picked[1].value("name").toString(), "最近历史价");
+
+    // Stores in use, with their kind and owner worked out; 全部选中 and 全部取消.
+    store("主仓");
+    store("废品仓", 1);
+    store("停用仓");
+    server->exec("update aa_store set useflag=1 where name='停用仓'");
+    auto stores = make("TForm_AA_Store_Select2");
+    stores->show();
+    RowSet *rows = rowsOf(stores.get());
+    EXPECT_EQ(column(*rows, "name"), (QStringList{"主仓", "废品仓"}));
+    EXPECT_EQ(column(*rows, "by_typeflag"), (QStringList{"良品", "废品"}));
+    EXPECT_EQ(column(*rows, "by_companyflag"), (QStringList{"公司库", "公司库"}));
+    trigger(stores.get(), "markAll");
+    EXPECT_EQ(column(*rows, "selectflag"), (QStringList{"true", "true"}));
+    trigger(stores.get(), "clearMarks");
+    trigger(stores.get(), "confirm");
+    EXPECT_TRUE(staff::pickedRows(stores.get(), {"storeid"}, true).isEmpty());
+    EXPECT_TRUE(stores->property("saved").toBool());
+
+    // Roles: the current row after a cell click; a double click after a title click
+    // does nothing.
+    server->exec("insert into aa_roletype (name) values ('技术员')");
+    server->exec("insert into aa_roletype (name) values ('业务员')");
+    auto roles = make("TForm_AA_Roletype_Select1");
+    roles->show();
+    auto *grid = roles->findChild<DataGrid *>("DBGridEh1");
+    emit grid->titleClicked(0);
+    emit grid->view()->doubleClicked(grid->view()->model()->index(0, 0));
+    EXPECT_FALSE(roles->property("saved").toBool());
+    rowsOf(roles.get())->locate(u"name", QStringLiteral("业务员"));
+    emit grid->view()->pressed(grid->view()->model()->index(rowsOf(roles.get())->currentRow(), 0));
+    emit grid->view()->doubleClicked(grid->view()->model()->index(rowsOf(roles.get())->currentRow(), 0));
+    const auto role = staff::pickedRows(roles.get(), {"roletypeid", "name"}, false);
+    ASSERT_EQ(role.size(), 1);
+    EXPECT_EQ(role[0].value("name").toString(), "业务员");
+
+    // An empty list: 确定 closes with nothing picked.
+    auto salesmen = make("TForm_AA_Staff_Select1");
+    salesmen->show();
+    trigger(salesmen.get(), "confirm");
+    EXPECT_FALSE(salesmen->property("saved").toBool());
+    EXPECT_FALSE(salesmen->isVisible());
+}
+
+// The editor's rights-group and department lists through the pickers of their areas.
+TEST_P(StaffForms, RightsGroupsAndDepartmentsArePickedIntoTheirLists)
+{
+    const qint64 east = department("东区");
+    const qint64 group = server->insert("insert into xt_authority (name) values ('店员组')", {}, "authorityid");
+    member("C1", "周八");
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "C1"));
+    auto editor = changeEditor(*list);
+    h.drivers.push_back(tickAndConfirm("name", {"店员组"}));
+    editor->addToList(0);
+    h.drivers.push_back(tickAndConfirm("name", {"东区"}));
+    editor->addToList(3);
+    EXPECT_EQ(column(editor->list(0), "by_authority"), QStringList{"店员组"});
+    EXPECT_EQ(column(editor->list(3), "by_department"), QStringList{"东区"});
+    ASSERT_TRUE(editor->saveStaff(1)) << h.texts().join('|').toStdString();
+    const qint64 m = count("select staffid from aa_staff where tablecode='C1'");
+    EXPECT_EQ(count("select authorityid from aa_staffauthority where staffid=?", {m}), group);
+    EXPECT_EQ(count("select departmentid from aa_staffdepartment where staffid=?", {m}), east);
+    EXPECT_EQ(column(editor->list(3), "by_department"), QStringList{"东区"}) << "reloaded from the server";
+}
+
+VENDREL_LIVE_BACKENDS(StaffForms);
+
+} // namespace

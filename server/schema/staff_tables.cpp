@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The staff record as the staff editor saves it: the price kinds a member may see
+// (aa_staffprice) beside his stores and departments, one code per member, and the
+// work-order tables the technician picker counts. The rules of the staff tables hold
+// inside every generic write and multi-table save, whoever sends it:
+// - aa_staff: rights 0101703 add, 0101704 change, 0101705 delete; administrators' rows
+//   only by administrators; texts within their byte limits (GBK: ASCII 1, others 2);
+//   discounts not below 0; every commission formula written compiles for its kind;
+//   a member who leaves (useflag set) is no customer's salesman any more, in the same
+//   transaction; a non-administrator does not change his own login flag; nobody
+//   deletes himself, nor a member still named on orders, work orders, commission
+//   lines or bills (leaving is the way out); an administrator who may log in remains.
+// - aa_staffstore, aa_staffprice, aa_staffdepartment: the editor's rights (0101703 or
+//   0101704); a non-administrator does not add, change or delete his own rows. An
+//   empty list means "all" (stores, price kinds, departments).
+#include "common/text.h"
+#include "server/core/admission.h"
+#include "server/core/formula.h"
+#include "server/core/procedures.h"
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+#include <QStringList>
+
+using vendrel::db::Connection;
+
+// The price kinds of a member, a unique code per member, and the work orders of installation (billtype 0) and repair (billtype 1) orders with
+// their technicians as far as the technician picker counts them (the service-order
+// area adds the rest of their columns).
+VENDREL_SCHEMA_STEP(acc_0105_staff_editor, AccountSet, "0105-staff-editor")
+{
+    vendrel::server::execTypedSql(
+        db, {
+                "create table aa_staffprice (staffpriceid {id}, staffid integer not null, pricetype integer not null)",
+                "create index aa_staffprice_staff on aa_staffprice (staffid)",
+                "drop index aa_staff_tablecode",
+                "create unique index aa_staff_tablecode on aa_staff (tablecode)",
+                "create table if not exists aa_workdetail (workdetailid {id}, billtype integer not null default 0, "
+                "billstate integer not null default 0, referbillid integer)",
+                "create index if not exists aa_workdetail_refer on aa_workdetail (referbillid, billtype)",
+                "create table if not exists aa_worktechnician (worktechnicianid {id}, workdetailid integer not null, "
+                "technicianid integer not null)",
+                "create index if not exists aa_worktechnician_work on aa_worktechnician (workdetailid)",
+                "create index if not exists aa_worktechnician_staff on aa_worktechnician (technicianid)",
+            });
+}
+
+// What the staff forms need of tables that other areas keep, sorted after the areas'
+// ranges so that each is added only where the owning area's step has not done it: the
+// rule of the staff codes drawn by the server (numbering series 4), and whether a
+// store is the company's or a member's own (companyflag), which the staff editor's
+// store list shows.
+VENDREL_SCHEMA_STEP(acc_0990_staff_neighbours, AccountSet, "0990-staff-neighbours")
+{
+    if (db.scalar(QStringLiteral("select count(*) from xt_billconfig where billconfigid = 4")).toLongLong() == 0)
+        db.exec(QStringLiteral("insert into xt_billconfig (billconfigid, billtype, billmark, codetype, startno) "
+                               "values (4, ?, 'YG', ?, '0001')"),
+                {QStringLiteral("员工"), QStringLiteral("自定义")});
+    if (!db.columns(QStringLiteral("aa_store")).contains(QStringLiteral("companyflag"), Qt::CaseInsensitive))
+        db.exec(QStringLiteral("alter table aa_store add column companyflag integer not null default 0"));
+}
+
+namespace {
+
+using vendrel::server::tables::Op;
+using vendrel::server::tables::Reference;
+using vendrel::server::tables::ReferenceRegistrar;
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
+namespace formula = vendrel::server::formula;
+
+const QString kFormulaInvalid = QStringLiteral("您输入的提成公式有误，请重新输入！");
+const QString kOwnLoginFlag = QStringLiteral("不能修改自己的登陆标志！");
+const QString kOwnLists = QStringLiteral("不能修改自己的可使用仓库、可查询产品价格和可操作业务部门！");
+const QString kDeleteSelf = QStringLiteral("不能删除当前登录的员工！");
+const QString kStaffReferenced = QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！");
+
+// The text columns of a staff row with their limits in bytes and the editor's messages,
+// in the order the editor checks them.
+struct TextLimit {
+    const char *column;
+    int bytes;
+    const char16_t *message;
+};
+constexpr TextLimit kTextLimits[] = {
+    {"name", 50, u"姓名太长，请重新输入！"},         {"tablecode", 50, u"员工编号太长，请重新输入！"},
+    {"place", 50, u"籍贯太长，请重新输入！"},        {"education", 50, u"学历太长，请重新输入！"},
+    {"professional", 50, u"专业太长，请重新输入！"}, {"school", 100, u"毕业院校太长，请重新输入！"},
+    {"job", 50, u"职务太长，请重新输入！"},          {"salaryaccount", 50, u"工资账号太长，请重新输入！"},
+    {"idcard", 50, u"身份证号太长，请重新输入！"},   {"phone", 50, u"联系电话太长，请重新输入！"},
+    {"mobile", 50, u"手机号码太长，请重新输入！"},   {"zip", 10, u"邮编太长，请重新输入！"},
+    {"adr", 100, u"地址太长，请重新输入！"},         {"e_mail", 100, u"E_MAIL太长，请重新输入！"},
+    {"remark", 100, u"备注太长，请重新输入！"},
+};
+
+struct DiscountRule {
+    const char *column;
+    const char16_t *message;
+};
+constexpr DiscountRule kDiscounts[] = {
+    {"lowdisc1", u"零售折扣不能小于0，请重新输入！"},
+    {"lowdisc2", u"批发折扣不能小于0，请重新输入！"},
+};
+
+bool names(const RowWrite &w, const char *column)
+{
+    return w.names.contains(QLatin1String(column), Qt::CaseInsensitive);
+}
+
+QString marks(const QVariantList &keys)
+{
+    QStringList m;
+    for (int i = 0; i < keys.size(); ++i)
+        m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+// The values of one column of the written staff rows.
+QVariantList staffValues(const RowWrite &w, const QString &column)
+{
+    QVariantList out;
+    const auto rows = w.p.db.query(QStringLiteral("select %1 from aa_staff where staffid in (%2)").arg(column, marks(w.keys)),
+                                   w.keys);
+    for (const auto &r : rows.rows)
+        out << r.value(0);
+    return out;
+}
+
+QString textLimitRefusal(const RowWrite &w)
+{
+    for (const TextLimit &t : kTextLimits) {
+        if (!names(w, t.column))
+            continue;
+        for (const QVariant &v : staffValues(w, QString::fromLatin1(t.column)))
+            if (vendrel::textWidth(v.toString()) > t.bytes)
+                return QString::fromUtf16(t.message);
+    }
+    return QString();
+}
+
+QString discountRefusal(const RowWrite &w)
+{
+    for (const DiscountRule &d : kDiscounts) {
+        if (!names(w, d.column))
+            continue;
+        for (const QVariant &v : staffValues(w, QString::fromLatin1(d.column)))
+            if (!v.isNull() && v.toDouble() < 0)
+                return QString::fromUtf16(d.message);
+    }
+    return QString();
+}
+
+// Every formula column written compiles for its kind; an empty formula is none.
+QString formulaRefusal(const RowWrite &w)
+{
+    for (const char *column : {"rpformula", "isformula", "ssformula", "epformula"}) {
+        if (!names(w, column))
+            continue;
+        const formula::Kind kind = *formula::kindOfColumn(QString::fromLatin1(column));
+        for (const QVariant &v : staffValues(w, QString::fromLatin1(column))) {
+            const QString text = v.toString();
+            if (text.trimmed().isEmpty())
+                continue;
+            if (!formula::compile(text, kind))
+                return kFormulaInvalid;
+        }
+    }
+    return QString();
+}
+
+// A member who has left is no customer's salesman: the customers that named him lose
+// him in the same transaction (once the customers carry salesmen).
+void releaseSalesman(const RowWrite &w)
+{
+    Connection &db = w.p.db;
+    const QStringList columns = db.columns(QStringLiteral("aa_company"));
+    if (!columns.contains(QStringLiteral("salesmanid"), Qt::CaseInsensitive))
+        return;
+    QString set = QStringLiteral("salesmanid = null");
+    QVariantList params;
+    if (columns.contains(QStringLiteral("updatetime"), Qt::CaseInsensitive)) {
+        set += QStringLiteral(", updatetime = ?");
+        params << w.p.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    if (columns.contains(QStringLiteral("updateopid"), Qt::CaseInsensitive)) {
+        set += QStringLiteral(", updateopid = ?");
+        params << (w.who.id > 0 ? QVariant(w.who.id) : QVariant());
+    }
+    db.exec(QStringLiteral("update aa_company set %1 where salesmanid in (select staffid from aa_staff "
+                           "where useflag = 1 and staffid in (%2))")
+                .arg(set, marks(w.keys)),
+            params + w.keys);
+}
+
+bool selectsOperator(const RowWrite &w)
+{
+    for (const QVariant &k : w.keys)
+        if (w.who.id > 0 && k.toLongLong() == w.who.id)
+            return true;
+    return false;
+}
+
+QString staffBefore(const RowWrite &w)
+{
+    if (w.op == Op::Delete && selectsOperator(w))
+        return kDeleteSelf;
+    if (w.op == Op::Change && !w.who.administrator && names(w, "loginflag") && selectsOperator(w))
+        return kOwnLoginFlag;
+    return QString();
+}
+
+QString staffAfter(const RowWrite &w)
+{
+    if (w.keys.isEmpty())
+        return QString();
+    for (auto check : {textLimitRefusal, discountRefusal, formulaRefusal})
+        if (const QString why = check(w); !why.isEmpty())
+            return why;
+    if (w.op == Op::Change && names(w, "useflag"))
+        releaseSalesman(w);
+    return QString();
+}
+
+// A non-administrator's own store, price-kind and department rows stay as they are.
+QString ownListRows(const RowWrite &w)
+{
+    if (w.who.administrator || w.keys.isEmpty())
+        return QString();
+    const QString table = w.p.db.dialect().quoteIdent(w.rule.table);
+    const qint64 own = w.p.db
+                           .scalar(QStringLiteral("select count(*) from %1 where staffid = ? and %2 in (%3)")
+                                       .arg(table, w.key, marks(w.keys)),
+                                   QVariantList{w.who.id} + w.keys)
+                           .toLongLong();
+    return own > 0 ? kOwnLists : QString();
+}
+
+QString administratorRemains(Connection &db)
+{
+    return vendrel::server::activeAdministrators(db) > 0 ? QString() : vendrel::server::kLastAdministratorText;
+}
+
+const QString kAdministratorStaff = QStringLiteral(
+    "exists (select 1 from aa_staffauthority sa join xt_authority sg on sg.authorityid = sa.authorityid "
+    "where sa.staffid = aa_staff.staffid and sg.sysflag = 1)");
+
+vendrel::server::tables::Rule staffList(const char *table)
+{
+    return {.table = QString::fromLatin1(table),
+            .add = {"0101703", "0101704"},
+            .change = {"0101703", "0101704"},
+            .remove = {"0101703", "0101704"},
+            .checkBefore = ownListRows,
+            .checkAfter = ownListRows};
+}
+
+const Registrar staffRules({
+    {.table = "aa_staff",
+     .add = {"0101703"},
+     .change = {"0101704"},
+     .remove = {"0101705"},
+     .administratorRows = kAdministratorStaff,
+     .serverColumns = {"loginstate"},
+     .flags = {"useflag", "loginflag", "technician", "salesman", "qc", "visit", "sign", "checkingin"},
+     .unique = {{"tablecode"}},
+     .invariant = administratorRemains,
+     .checkBefore = staffBefore,
+     .checkAfter = staffAfter,
+     .referencedText = kStaffReferenced},
+    staffList("aa_staffstore"),
+    staffList("aa_staffprice"),
+    staffList("aa_staffdepartment"),
+});
+
+// Where a staff member is named. Tables and columns that a later area brings count
+// from the day it brings them; that area adds the references of its own bills.
+const ReferenceRegistrar staffReferences({
+    {.table = "aa_staff", .by = "rp_repair", .column = "staffid", .use = "维修单"},
+    {.table = "aa_staff", .by = "rp_repair", .column = "salesmanid", .use = "维修单"},
+    {.table = "aa_staff", .by = "rp_repair", .column = "opid", .use = "维修单"},
+    {.table = "aa_staff", .by = "is_install", .column = "staffid", .use = "安装单"},
+    {.table = "aa_staff", .by = "is_install", .column = "salesmanid", .use = "安装单"},
+    {.table = "aa_staff", .by = "is_install", .column = "opid", .use = "安装单"},
+    {.table = "aa_staff", .by = "ex_express", .column = "staffid", .use = "配送单"},
+    {.table = "aa_staff", .by = "ex_express", .column = "opid", .use = "配送单"},
+    {.table = "aa_staff", .by = "aa_worktechnician", .column = "technicianid", .use = "派工单"},
+    {.table = "aa_staff", .by = "aa_workdetail", .column = "opid", .use = "派工单"},
+    {.table = "aa_staff", .by = "aa_dispatchdetail", .column = "staffid", .use = "提成明细"},
+    {.table = "aa_staff", .by = "ac_cash", .column = "salesmanid", .use = "收付款单"},
+    {.table = "aa_staff", .by = "ac_cash", .column = "opid", .use = "收付款单"},
+    {.table = "aa_staff", .by = "ac_cash", .column = "empid", .use = "收付款单"},
+    {.table = "aa_staff", .by = "sp_promotionplan", .column = "salesmanid", .use = "促销方案"},
+    {.table = "aa_staff", .by = "sp_promotionplan", .column = "opid", .use = "促销方案"},
+});
+
+} // namespace

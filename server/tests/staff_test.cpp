@@ -1,0 +1,526 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The staff record on both backends: the staff editor's multi-table save with the
+// rules of the staff tables (formulas by kind, byte limits, discounts, the salesman
+// release of a leaving member, a non-administrator's own login flag and lists, a
+// drawn code), deletes refused for oneself and for members still named, the price
+// kinds, the queries of the staff editor and the technician picker with the scope the
+// server adds, and the birthday reminder's condition on a given day.
+#include "common/protocol.h"
+#include "server/core/gatecache.h"
+#include "server/core/session.h"
+#include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kFormulaInvalid = QStringLiteral("您输入的提成公式有误，请重新输入！");
+
+// The detail lists of one save, in the order of the staff editor's four lists.
+struct Lists {
+    QStringList insCounts{"0", "0", "0", "0", ""}, ins;
+    QStringList delCounts{"0", "0", "0", "0", ""}, del;
+};
+
+class StaffTest : public MethodTest {
+protected:
+    struct Answer {
+        qint32 status = 0;
+        QStringList result;
+    };
+    db::Connection &acc() { return fx->account(); }
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
+    int logLines() { return int(fx->errorLogLines().size()); }
+
+    Answer simple(int dispid, const QStringList &request)
+    {
+        QVariantList args{texts(request), QVariant()};
+        Answer a;
+        a.status = fx->call(dispid, args).status;
+        for (const auto &v : args[1].toList())
+            a.result << v.toString();
+        return a;
+    }
+
+    static Lists storeRow(qint64 store)
+    {
+        Lists l;
+        l.insCounts[1] = "1";
+        l.ins = {"storeid", QString::number(store), "staffstoreid=0", "", "staffstoreid", ""};
+        return l;
+    }
+    Answer multi(int updateFlag, int updateMaster, const QStringList &create, const QStringList &master,
+                 const QStringList &update, const Lists &l)
+    {
+        QVariantList args{updateFlag,
+                          updateMaster,
+                          texts({"", "", "", "", "", ""}),
+                          QVariant(),
+                          texts(create),
+                          texts(master),
+                          texts(update),
+                          4,
+                          texts({"aa_staffauthority", "aa_staffstore", "aa_staffprice", "aa_staffdepartment", ""}),
+                          texts(l.insCounts),
+                          texts(l.ins),
+                          texts({"0", "0", "0", "0", ""}),
+                          texts({""}),
+                          texts(l.delCounts),
+                          texts(l.del),
+                          QVariant()};
+        Answer a;
+        a.status = fx->call(AA_MutliTB, args).status;
+        for (const auto &v : args[15].toList())
+            a.result << v.toString();
+        return a;
+    }
+    // A new member through the editor's save: columns and values, a typed code.
+    Answer insertStaff(const QString &code, const QString &columns, const QString &values, const Lists &l = {})
+    {
+        return multi(0, 0, {"0", "4", "1"},
+                     {"aa_staff", "name,namecode,tablecode," + columns, "'新员工','XYG','" + code + "'," + values,
+                      "tablecode='" + code + "'", "编号", "staffid", "0", ""},
+                     {}, l);
+    }
+    Answer changeStaff(qint64 id, const QString &set, const Lists &l = {})
+    {
+        const QString own = QStringLiteral("staffid=%1").arg(id);
+        return multi(1, set.isEmpty() ? 0 : 1, {}, {},
+                     {"aa_staff", set, own, "staffid<0", own, "staffid", QString::number(id), ""}, l);
+    }
+
+    qint64 member(const QString &code, const QString &extraColumns = {}, const QVariantList &extra = {})
+    {
+        QString cols = "tablecode, name, loginflag";
+        QString marks = "?, ?, 1";
+        for (const QString &c : extraColumns.split(',', Qt::SkipEmptyParts)) {
+            cols += ", " + c;
+            marks += ", ?";
+        }
+        return acc().insert("insert into aa_staff (" + cols + ") values (" + marks + ")", QVariantList{code, code} + extra,
+                            "staffid");
+    }
+    // A member who may log in, in a group of his own holding codes.
+    qint64 operatorWith(const QString &code, const QStringList &codes)
+    {
+        const qint64 staff = member(code);
+        const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {code}, "authorityid");
+        for (const QString &c : codes)
+            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
+        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
+        return staff;
+    }
+    void actAs(qint64 staff, bool administrator = false)
+    {
+        fx->session().operatorId = staff;
+        fx->session().isAdministrator = administrator;
+    }
+    qint64 store(const QString &name)
+    {
+        return acc().insert("insert into aa_store (name) values (?)", {name}, "storeid");
+    }
+    // The rows of a numbered query as the session's operator.
+    RowPacket query(int number, const QString &condition)
+    {
+        QVariantList args{texts({"0", "0", QString::number(number), "1", condition}), QVariant()};
+        EXPECT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    static QStringList column(const RowPacket &rows, const QString &name)
+    {
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, name).toString();
+        return out;
+    }
+};
+
+// Each formula column compiles with its own kind's variables; a refused formula stores
+// neither the member nor his lists.
+TEST_P(StaffTest, FormulaColumnsCompileByKindOrNothingIsStored)
+{
+    const qint64 main = store("主仓");
+    const QString help = QStringLiteral("<制单人>*<保外单>*<业务总额>*0.05");
+    struct Case {
+        const char *column;
+        QString text;
+        bool valid;
+    } cases[] = {
+        {"rpformula", help, true},
+        {"isformula", help, true},
+        {"epformula", help, false},
+        {"ssformula", help, false},
+        {"isformula", "<返修单>*2", false},
+        {"rpformula", "<销售出库>*<业务总额>*0.01", false},
+        {"ssformula", "<销售出库>*<业务总额>*0.01", true},
+        {"epformula", "[<合同金额>-{<设备成本>*2}]*0.1", true},
+        {"rpformula", "<业务总额>*5%", false},
+        {"rpformula", "(1+2]", false},
+        {"rpformula", "", true},
+    };
+    int n = 0, stored = 0;
+    for (const Case &c : cases) {
+        const QString code = QStringLiteral("F%1").arg(++n);
+        const int lines = logLines();
+        const Answer a = insertStaff(code, QString::fromLatin1(c.column), "'" + c.text + "'", storeRow(main));
+        SCOPED_TRACE(std::string(c.column) + " " + c.text.toStdString());
+        EXPECT_EQ(a.status == S_OK_, c.valid) << a.result.join('|').toStdString() << " status " << a.status;
+        stored += c.valid ? 1 : 0;
+        EXPECT_EQ(count("select count(*) from aa_staff where tablecode=?", {code}), c.valid ? 1 : 0);
+        EXPECT_EQ(count("select count(*) from aa_staffstore"), stored);
+        if (!c.valid) {
+            EXPECT_EQ(a.result.value(0), kFormulaInvalid);
+            EXPECT_EQ(logLines(), lines);
+        }
+    }
+    // A change is held to the same rule.
+    const qint64 id = count("select staffid from aa_staff where tablecode='F1'");
+    EXPECT_EQ(changeStaff(id, "rpformula='0.1*'").result.value(0), kFormulaInvalid);
+    EXPECT_EQ(acc().scalar("select rpformula from aa_staff where staffid=?", {id}).toString(), help);
+}
+
+// Byte limits count GBK bytes on the server too; discounts are never negative; a value
+// that is no number is the gate's (default text, one log line).
+TEST_P(StaffTest, TextsKeepTheirByteLimitsAndDiscountsAreNotNegative)
+{
+    const qint64 id = member("T1");
+    struct Case {
+        QString set;
+        QString message; // empty: stored
+        bool logged = false;
+    } cases[] = {
+        {"name='" + QString(25, QChar(0x5F20)) + "'", QString()},
+        {"name='" + QString(26, QChar(0x5F20)) + "'", "姓名太长，请重新输入！"},
+        {"tablecode='" + QString(26, QChar(0x5F20)) + "'", "员工编号太长，请重新输入！"},
+        {"e_mail='" + QString(100, QChar('m')) + "'", QString()},
+        {"e_mail='" + QString(51, QChar(0x90AE)) + "'", "E_MAIL太长，请重新输入！"},
+        {"zip='" + QString(5, QChar(0x5317)) + "'", QString()},
+        {"zip='" + QString(11, QChar('1')) + "'", "邮编太长，请重新输入！", true}, // beyond the column: the gate's
+        {"lowdisc1=0,lowdisc2=0.8", QString()},
+        {"lowdisc1=-1", "零售折扣不能小于0，请重新输入！"},
+        {"lowdisc2=-0.5", "批发折扣不能小于0，请重新输入！"},
+        {"absepay='abc'", kSaveFailed, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        const QString before = acc().scalar("select name from aa_staff where staffid=?", {id}).toString();
+        const int lines = logLines();
+        const Answer a = changeStaff(id, c.set);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            continue;
+        }
+        EXPECT_EQ(a.status, E_FAIL_);
+        if (!c.logged)
+            EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(logLines(), lines + (c.logged ? 1 : 0));
+        EXPECT_EQ(acc().scalar("select name from aa_staff where staffid=?", {id}).toString(), before);
+    }
+}
+
+// The customers of a member who leaves lose him as their salesman in the same
+// transaction; a refused detail row of the same save rolls that back too.
+TEST_P(StaffTest, LeavingReleasesTheSalesmanInTheSameTransaction)
+{
+    acc().exec("alter table aa_company add column salesmanid integer");
+    gatecache::invalidateAll();
+    const qint64 a = member("S1"), b = member("S2");
+    for (qint64 s : {a, a, b})
+        acc().exec("insert into aa_company (name, customer, salesmanid) values ('客户', 1, ?)", {s});
+    const qint64 clerk = operatorWith("C1", {"0101704"});
+    actAs(clerk);
+    // A new member with the tick set, a member who stays: nobody is released.
+    ASSERT_EQ(changeStaff(b, "remark='留任'").status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_company where salesmanid is not null"), 3);
+
+    // A rights-group row is the administrators': the whole save is refused.
+    Lists membership;
+    membership.insCounts[0] = "1";
+    membership.ins = {"authorityid", "1", "staffauthorityid=0", "", "staffauthorityid", ""};
+    EXPECT_EQ(changeStaff(a, "useflag=-1", membership).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_company where salesmanid=?", {a}), 2);
+    EXPECT_EQ(count("select useflag from aa_staff where staffid=?", {a}), 0);
+
+    ASSERT_EQ(changeStaff(a, "useflag=-1").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_company where salesmanid=?", {a}), 0);
+    EXPECT_EQ(count("select count(*) from aa_company where salesmanid=?", {b}), 1);
+    // The generic update releases him as well.
+    EXPECT_EQ(simple(AA_Update1, {"aa_staff", "useflag=1", QStringLiteral("staffid=%1").arg(b), "staffid<0",
+                                  QStringLiteral("staffid=%1").arg(b), "0"})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_company where salesmanid is not null"), 0);
+}
+
+// A non-administrator changes other members' login flag and lists, never his own.
+TEST_P(StaffTest, ANonAdministratorKeepsHisOwnLoginFlagAndLists)
+{
+    const qint64 main = store("主仓"), second = store("二仓");
+    const qint64 clerk = operatorWith("C1", {"0101703", "0101704"});
+    const qint64 other = member("M1");
+    for (qint64 s : {clerk, other})
+        acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {s, main});
+    const qint64 ownRow = count("select staffstoreid from aa_staffstore where staffid=?", {clerk});
+    const qint64 otherRow = count("select staffstoreid from aa_staffstore where staffid=?", {other});
+    actAs(clerk);
+    struct Case {
+        qint64 staff;
+        QString set;
+        Lists lists;
+        QString refusal; // empty: allowed
+    };
+    Lists addStore = storeRow(second);
+    Lists dropOwn, dropOther;
+    dropOwn.delCounts[1] = "1";
+    dropOwn.del = {QStringLiteral("staffstoreid=%1").arg(ownRow), ""};
+    dropOther.delCounts[1] = "1";
+    dropOther.del = {QStringLiteral("staffstoreid=%1").arg(otherRow), ""};
+    const QString ownFlag = QStringLiteral("不能修改自己的登陆标志！");
+    const QString ownLists = QStringLiteral("不能修改自己的可使用仓库、可查询产品价格和可操作业务部门！");
+    const Case cases[] = {
+        {clerk, "loginflag=0", {}, ownFlag},
+        {clerk, "", addStore, ownLists},
+        {clerk, "", dropOwn, ownLists},
+        {clerk, "remark='自己的备注'", {}, QString()},
+        {other, "loginflag=0", {}, QString()},
+        {other, "", addStore, QString()},
+        {other, "", dropOther, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.staff == clerk ? "own: " : "other: ") + c.set.toStdString());
+        const int lines = logLines();
+        const Answer a = changeStaff(c.staff, c.set, c.lists);
+        EXPECT_EQ(a.status == S_OK_, c.refusal.isEmpty()) << a.result.value(0).toStdString();
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(a.result.value(0), c.refusal);
+            EXPECT_EQ(logLines(), lines);
+        }
+    }
+    EXPECT_EQ(count("select loginflag from aa_staff where staffid=?", {clerk}), 1);
+    EXPECT_EQ(count("select loginflag from aa_staff where staffid=?", {other}), 0);
+    EXPECT_EQ(count("select count(*) from aa_staffstore where staffid=?", {clerk}), 1);
+    EXPECT_EQ(count("select count(*) from aa_staffstore where staffid=?", {other}), 1);
+    // A direct delete of his own row is refused the same way.
+    EXPECT_EQ(simple(AA_Delete1, {"aa_staffstore", QStringLiteral("staffstoreid=%1").arg(ownRow)}).result.value(0),
+              ownLists);
+}
+
+// Nobody deletes himself, nor a member still named on orders, work orders, commission
+// lines or bills; a member named nowhere goes.
+TEST_P(StaffTest, DeleteRefusesOneselfAndMembersStillNamed)
+{
+    const qint64 clerk = operatorWith("C1", {"0101705"});
+    struct Case {
+        const char *insert; // names the member as ?
+        const char *use;
+    } cases[] = {
+        {"insert into rp_repair (billcode, staffid) values ('WX1', ?)", "维修单"},
+        {"insert into is_install (billcode, opid) values ('AZ1', ?)", "安装单"},
+        {"insert into aa_worktechnician (workdetailid, technicianid) values (1, ?)", "派工单"},
+        {"insert into ac_cash (billcode, salesmanid) values ('SK1', ?)", "收付款单"},
+    };
+    auto remove = [&](qint64 id) {
+        return simple(AA_Delete1, {"aa_staff", QStringLiteral("staffid=%1").arg(id)});
+    };
+    actAs(clerk);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.use);
+        const qint64 m = member(QStringLiteral("D%1").arg(++n));
+        acc().exec(QString::fromLatin1(c.insert), {m});
+        const Answer a = remove(m);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！")
+                                         .arg(QString::fromUtf8(c.use)));
+        EXPECT_EQ(count("select count(*) from aa_staff where staffid=?", {m}), 1);
+    }
+    EXPECT_EQ(remove(clerk).result.value(0), QStringLiteral("不能删除当前登录的员工！"));
+    const qint64 free = member("D9");
+    EXPECT_EQ(remove(free).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_staff where staffid=?", {free}), 0);
+    // The administrator is no exception to the first rule.
+    actAs(1, true);
+    EXPECT_EQ(remove(1).result.value(0), QStringLiteral("不能删除当前登录的员工！"));
+    EXPECT_EQ(remove(clerk).status, S_OK_);
+}
+
+// A code drawn by the server is tested before the insert: one that a member already
+// has is refused with the duplicate message, nothing stored; a typed code goes.
+TEST_P(StaffTest, ADrawnCodeIsTestedBeforeTheInsert)
+{
+    Answer a = multi(0, 0, {"1", "4", "1"},
+                     {"aa_staff", "name,namecode,tablecode", "'甲','J'", "tablecode=''", "编号", "staffid", "0", ""}, {},
+                     {});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(a.result.value(2), QStringLiteral("YG0001"));
+    EXPECT_EQ(acc().scalar("select tablecode from aa_staff where staffid=?", {a.result.value(1)}).toString(), "YG0001");
+    member("YG0002");
+    a = multi(0, 0, {"1", "4", "1"},
+              {"aa_staff", "name,namecode,tablecode", "'乙','Y'", "tablecode=''", "编号", "staffid", "0", ""}, {}, {});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from aa_staff where name='乙'"), 0);
+}
+
+TEST_P(StaffTest, PriceKindsAndTheEditorsLists)
+{
+    QVariantList args{texts({"3", "0", "0", "0", "0", "0", "1", ""})};
+    ASSERT_EQ(fx->call(AA_GetPrice, args).status, S_OK_);
+    const RowPacket kinds = fx->session().queryClt;
+    ASSERT_EQ(kinds.rows.size(), 13);
+    EXPECT_EQ(column(kinds, "pricetype").first(), "1");
+    EXPECT_EQ(column(kinds, "name"),
+              (QStringList{"参考进价", "参考售价", "最高进价", "最低售价", "批发价1", "批发价2", "批发价3", "批发价4",
+                           "批发价5", "保内价", "最近历史价", "厂商配送价", "物流配送价"}));
+    EXPECT_EQ(kinds.fields[kinds.fieldIndex("selectflag")].type, FieldType::Boolean);
+    EXPECT_EQ(column(kinds, "selectflag"), QStringList(13, "false"));
+
+    const qint64 m = member("P1");
+    acc().exec("insert into aa_staffprice (staffid, pricetype) values (?, 11)", {m});
+    acc().exec("insert into aa_store (name, typeflag) values ('废品仓', 1)");
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, (select max(storeid) from aa_store))", {m});
+    const QString own = QStringLiteral(" a.staffid=%1").arg(m);
+    EXPECT_EQ(column(query(152, own), "by_price"), QStringList{"最近历史价"});
+    const RowPacket stores = query(146, own);
+    EXPECT_EQ(column(stores, "by_storetype"), QStringList{"废品"});
+    EXPECT_EQ(column(stores, "by_companyflag"), QStringList{"公司库"});
+}
+
+// The memberships of a member (query 131): administrators see every member's, an
+// operator who is none only his own.
+TEST_P(StaffTest, MembershipsAreShownToAdministratorsAndToTheirMember)
+{
+    const qint64 clerk = operatorWith("C1", {"0101704"});
+    const qint64 other = operatorWith("C2", {"0101704"});
+    auto groups = [&](qint64 staff) {
+        return column(query(131, QStringLiteral(" a.staffid=%1").arg(staff)), "by_authority");
+    };
+    EXPECT_EQ(groups(other), QStringList{"C2"});
+    EXPECT_EQ(groups(1), QStringList{"系统管理员"});
+    actAs(clerk);
+    EXPECT_EQ(groups(clerk), QStringList{"C1"});
+    EXPECT_TRUE(groups(other).isEmpty());
+}
+
+// The technician picker's rows: technicians in service with their open installation
+// and repair work orders; whom an operator sees is the server's, whatever condition the
+// client sends.
+TEST_P(StaffTest, TechniciansAreScopedByTheServer)
+{
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西区')", {}, "departmentid");
+    const qint64 t1 = member("T1", "technician,departmentid", {1, east});
+    const qint64 t2 = member("T2", "technician,departmentid", {1, west});
+    member("T3", "technician,departmentid,useflag", {1, east, 1});
+    member("S1", "departmentid", {east});
+    auto work = [&](int billType, int state, qint64 technician) {
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, ?, 1)",
+                                      {billType, state}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+    };
+    work(0, 0, t1);
+    work(0, 0, t1);
+    work(0, 1, t1);
+    work(1, 0, t1);
+    work(1, 0, t2);
+    const QString cond = QStringLiteral(" c.useflag=0 and c.technician=1");
+
+    const RowPacket all = query(80, cond);
+    EXPECT_EQ(column(all, "tablecode"), (QStringList{"T1", "T2"}));
+    EXPECT_EQ(column(all, "by_iscount"), (QStringList{"2", "0"}));
+    EXPECT_EQ(column(all, "by_rpcount"), (QStringList{"1", "1"}));
+
+    const qint64 ownOnly = operatorWith("O1", {"2700202"});
+    acc().exec("update aa_staff set technician=1 where staffid=?", {ownOnly});
+    const qint64 bound = operatorWith("O2", {});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
+    const qint64 plain = operatorWith("O3", {});
+    struct Case {
+        qint64 op;
+        QString condition;
+        QStringList codes;
+    } cases[] = {
+        {ownOnly, cond, {"O1"}},
+        {ownOnly, cond + QStringLiteral(" and c.departmentid=%1").arg(east), {}},
+        {ownOnly, QStringLiteral(" c.useflag=0 or 1=1"), {"O1"}},
+        {bound, cond, {"T1"}},
+        {bound, cond + QStringLiteral(" and c.departmentid=%1").arg(west), {}},
+        {plain, cond, {"O1", "T1", "T2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        actAs(c.op);
+        EXPECT_EQ(column(query(80, c.condition), "tablecode"), c.codes);
+    }
+}
+
+// The birthday reminder's condition as the client sends it, run through query 35 on a
+// given day: the window includes today and the day N days ahead, crosses the year's
+// end, and a birthday on 29 February falls on the 28th in other years.
+TEST_P(StaffTest, BirthdayConditionOnAGivenDay)
+{
+    auto birthday = [&](const QString &code, const QString &date, int left = 0) {
+        member(code, "birthday,useflag", {date + " 00:00:00", left});
+    };
+    birthday("B0102", "1990-01-02");
+    birthday("B0104", "1985-01-04");
+    birthday("B0105", "1985-01-05");
+    birthday("B1229", "1979-12-29");
+    birthday("B1230", "2000-12-30");
+    birthday("B0229", "1992-02-29");
+    birthday("B0228", "1993-02-28");
+    birthday("B0301", "1994-03-01");
+    birthday("L0102", "1990-01-02", 1); // has left
+    member("NONE");
+    auto condition = [](int n) {
+        const QString d = QString::number(n);
+        return " a.birthday is not null and a.useflag=0 and (dateadd(year,datediff(year,a.birthday,"
+               "convert(varchar,getdate(),23)),a.birthday) between convert(varchar,getdate(),23) and "
+               "convert(varchar,getdate()+" + d + ",23) or dateadd(year,datediff(year,a.birthday,convert(varchar,"
+               "getdate()+" + d + ",23)),a.birthday) between convert(varchar,getdate(),23) and convert(varchar,"
+               "getdate()+" + d + ",23))";
+    };
+    struct Case {
+        QDate today;
+        int days;
+        QStringList codes;
+    } cases[] = {
+        {QDate(2025, 12, 30), 5, {"B0102", "B0104", "B1230"}},
+        {QDate(2025, 12, 30), 0, {"B1230"}},
+        {QDate(2025, 12, 29), 1, {"B1229", "B1230"}},
+        {QDate(2025, 2, 28), 0, {"B0229", "B0228"}},
+        {QDate(2025, 2, 28), 1, {"B0229", "B0228", "B0301"}},
+        {QDate(2025, 3, 1), 0, {"B0301"}},
+        {QDate(2024, 2, 29), 0, {"B0229"}},
+        {QDate(2024, 2, 28), 0, {"B0228"}},
+    };
+    const auto g = gatecache::forConnection(acc());
+    const queries::Entry *e = queries::Catalogue::instance().find(35);
+    ASSERT_NE(e, nullptr);
+    const QString now = acc().dialect().now();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " +" + std::to_string(c.days));
+        queries::Statement s = queries::build(*e, *g, 0, condition(c.days));
+        const QString day = "'" + c.today.toString("yyyy-MM-dd") + " 10:00:00'";
+        ASSERT_TRUE(s.select.contains(now));
+        s.select.replace(now, acc().dialect().isPostgres() ? "cast(" + day + " as timestamp)" : day);
+        QStringList codes = column(acc().query(s.select, s.params), "tablecode");
+        codes.sort();
+        QStringList want = c.codes;
+        want.sort();
+        EXPECT_EQ(codes, want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StaffTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
