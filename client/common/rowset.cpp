@@ -210,7 +210,12 @@ void RowSet::rebuildFieldIndex()
 {
     m_fieldIndex.clear();
     m_fieldIndex.reserve(m_fields.size());
-    for (int i = int(m_fields.size()) - 1; i >= 0; --i) // the first of equal names wins
+    // The first of equal names wins, except that a calculated field wins over a data
+    // field of its name (a form that computes its marks where the rows carry a column
+    // of that name).
+    for (int i = m_dataFields - 1; i >= 0; --i)
+        m_fieldIndex.insert(m_fields[i].name.toLower(), i);
+    for (int i = int(m_fields.size()) - 1; i >= m_dataFields; --i)
         m_fieldIndex.insert(m_fields[i].name.toLower(), i);
 }
 
@@ -221,8 +226,7 @@ void RowSet::load(RowPacket packet)
     m_dataFields = int(m_fields.size());
     rebuildFieldIndex();
     for (const auto &c : std::as_const(m_calcs))
-        if (!m_fieldIndex.contains(c.desc.name.toLower()))
-            m_fields.append(c.desc);
+        m_fields.append(c.desc);
     rebuildFieldIndex();
     m_rows = std::move(packet.rows);
     for (auto &r : m_rows)
@@ -315,7 +319,7 @@ QVariant RowSet::storageValue(int storageRow, int f) const
         return m_rows[storageRow].value(f);
     if (f >= fieldCount())
         return {};
-    // Calculated fields follow the data fields in m_calcs order, skipping clashes.
+    // Calculated fields follow the data fields in m_calcs order.
     const QString &name = m_fields[f].name;
     for (const auto &c : m_calcs)
         if (c.desc.name == name)

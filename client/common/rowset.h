@@ -65,7 +65,8 @@ public:
     const QVector<FieldDesc> &fields() const { return m_fields; }
     int fieldIndex(QStringView name) const; // case-insensitive, -1 when absent
     bool isCalculated(int f) const { return f >= m_dataFields && f < fieldCount(); }
-    // Adds a field computed from the other fields of a row; answers its index.
+    // Adds a field computed from the other fields of a row; answers its index. It takes
+    // the place of a data field of the same name in lookups by name.
     int addCalculatedField(const FieldDesc &desc, Calculator calc);
 
     // ---- rows in the view

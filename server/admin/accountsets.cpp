@@ -390,7 +390,9 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
                     {QStringLiteral("aa_company"), {QStringLiteral("ar"), QStringLiteral("ap"), QStringLiteral("startar"),
                                                     QStringLiteral("startap"), QStringLiteral("startstate"), QStringLiteral("balance")}},
                     {QStringLiteral("aa_goods"), {QStringLiteral("goodstock"), QStringLiteral("wastestock"), QStringLiteral("costprice")}},
-                    {QStringLiteral("aa_partstore"), {QStringLiteral("stock"), QStringLiteral("costprice")}},
+                    {QStringLiteral("aa_partstore"), {QStringLiteral("stock"), QStringLiteral("costprice"),
+                                                      QStringLiteral("startstock"), QStringLiteral("startcost"),
+                                                      QStringLiteral("startstate")}},
                     {QStringLiteral("aa_chargeaccount"), {QStringLiteral("amount")}}};
                 QStringList sets;
                 for (const QString &c : balances.value(t.toLower()))

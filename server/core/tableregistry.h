@@ -104,6 +104,10 @@ struct Rule {
     // Keys up to this value belong to rows the database was created with (system
     // rows); new keys are always above it, also after the key counters are reset.
     qint64 keyFloor = 0;
+    // A table whose SET lists the server reads its own way (the price formulas of the
+    // goods): answers the fragment as Gate::setList would (names: the assigned
+    // columns) or throws WriteRefused. Null: Gate::setList.
+    gate::Fragment (*setReader)(ProcCall &p, const gate::Gate &g, const Rule &r, const QString &text) = nullptr;
     // The table's own checks inside the write's transaction: before a change or delete
     // (with the rows its condition selects) and after an insert or change (with the
     // rows written).

@@ -162,6 +162,34 @@ struct Fragment {
     QString andClause() const { return sql.isEmpty() ? QString() : QStringLiteral(" and (") + sql + QLatin1Char(')'); }
 };
 
+// One item of a SET list read for the server's own judgement (Gate::assignments):
+// either a value (a literal for the column) or a formula of one of the shapes
+//   col = base op number          col = isnull(base, 0) op number
+// where base is a column of the table (col itself included) or a computed name the
+// caller allows, op is + - * or /, and number a numeric literal ("-1", "(-1)").
+struct Assignment {
+    enum class Kind { Value, Formula };
+    Kind kind = Kind::Value;
+    QString column;      // the target, as the catalogue spells it
+    // Value: the literal rendered for the column ("?", "null", the backend's now),
+    // with its parameter; value is that parameter (invalid for null and now).
+    QString sql;
+    QVariantList params;
+    QVariant value;
+    // Formula.
+    QString base;            // a column as the catalogue spells it, or the allowed name
+    bool baseIsColumn = true; // false: one of the computed names
+    bool nullAsZero = false;  // written isnull(base, 0)
+    QChar op;                 // '+', '-', '*' or '/'
+    QString operand;          // the number as a plain decimal text ("-1", "1.2")
+};
+struct Assignments {
+    bool ok = false;
+    QString reason; // why the list was refused (only when !ok)
+    QList<Assignment> items;
+    explicit operator bool() const { return ok; }
+};
+
 class Gate {
 public:
     Gate(const Catalogue &catalogue, const db::Dialect &dialect, Limits limits = {});
@@ -180,6 +208,12 @@ public:
     // the right-hand sides may use literals, functions and columns of the same row.
     // names = the assigned columns.
     Fragment setList(const QString &table, QStringView text) const;
+    // A SET list read item by item for a caller that judges each assignment itself
+    // (price rules): every item is a value or a formula of the shapes of Assignment;
+    // anything else (other functions, subqueries, columns of other rows, nested
+    // arithmetic, division by a zero) is refused. computedBases are names that a
+    // formula may use as its base although the table has no such column.
+    Assignments assignments(const QString &table, QStringView text, const QStringList &computedBases = {}) const;
     // A boolean condition over the relations in scope, with subqueries of the forms
     // exists (select ...), x in (select col ...) and (select count|max|min|sum|avg(...) ...).
     // Rendered without a leading "and"; see Fragment::andClause().

@@ -6,6 +6,7 @@
 
 #include "server/core/admission.h"
 #include "server/core/storage.h"
+#include "server/core/tableregistry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -287,10 +288,11 @@ VENDREL_METHOD(AA_ColConfig)
 
 // AA_InitData: iFlag 0 name codes, 1 clear the business data, 2 store rows of the
 // goods, 3 key counters, 4 machine models of complete machines. Clearing and
-// re-keying are for administrators only. Clearing is refused while another
-// connection is logged in to the same account set (the log line names its
-// operators), and runs only after the host took a backup of the account set; it
-// writes an operation-log line naming the backup. Status only.
+// re-keying are for administrators only; the goods tasks need the right to change
+// goods (2200204). Clearing is refused while another connection is logged in to the
+// same account set (the log line names its operators), and runs only after the host
+// took a backup of the account set; it writes an operation-log line naming the
+// backup. Status only.
 VENDREL_METHOD(AA_InitData)
 {
     const qint32 flag = c.intArg(0);
@@ -320,6 +322,9 @@ VENDREL_METHOD(AA_InitData)
     const qint32 st = runWrite(c, WriteSpec{10031, QString(), QString()}, [&](WriteTx &tx) {
         if (flag < 0 || flag > 4)
             throw std::invalid_argument(QStringLiteral("AA_InitData: no maintenance task %1").arg(flag).toStdString());
+        if ((flag == 2 || flag == 4) &&
+            !tables::operatorOf(&c.session, tx.db()).holds(QStringLiteral("2200204")))
+            throw tables::WriteRefused(QStringLiteral("AA_InitData: kind %1 refused: the operator may not change goods").arg(flag));
         ProcArgs args;
         if (flag == 1) {
             args.integer(QStringLiteral("@iFlag"), 1);

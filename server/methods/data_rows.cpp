@@ -290,6 +290,42 @@ VENDREL_METHOD(AA_Insert2)
 
 namespace {
 
+// The lists of a multi-table save: the longest record editors' lists (every column of
+// a goods record at its limit, each quote doubled) pass.
+constexpr int kSaveColumns = 2000, kSaveValues = 16000, kSaveSet = 16000, kSaveCondition = 1000;
+
+ProcArgs saveInsertArgs(const QString &table, const QString &columns, const QString &values, const QString &dupCondition,
+                        const QString &caption, const QString &key)
+{
+    return ProcArgs()
+        .text(QStringLiteral("@strTbName"), table, 50)
+        .text(QStringLiteral("@strFldName"), columns, kSaveColumns)
+        .text(QStringLiteral("@strFldContent"), values, kSaveValues)
+        .text(QStringLiteral("@strCondition"), dupCondition, kSaveCondition)
+        .text(QStringLiteral("@strRepeat"), caption, 50)
+        .text(QStringLiteral("@strTbid"), key, 50);
+}
+
+ProcArgs saveUpdateArgs(const QString &table, const QString &set, const QString &own, const QString &dup,
+                        const QString &condition)
+{
+    return ProcArgs()
+        .text(QStringLiteral("@strTbName"), table, 50)
+        .text(QStringLiteral("@strFldContent"), set, kSaveSet)
+        .text(QStringLiteral("@strCheckid"), own, kSaveCondition)
+        .text(QStringLiteral("@strCheckFld"), dup, kSaveCondition)
+        .text(QStringLiteral("@strCondition"), condition, kSaveCondition);
+}
+
+// A stored picture is a JPEG file of at most this size.
+constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
+
+// A JPEG file begins with its start-of-image marker.
+bool isJpeg(const QByteArray &b)
+{
+    return b.size() >= 4 && quint8(b[0]) == 0xFF && quint8(b[1]) == 0xD8 && quint8(b[2]) == 0xFF;
+}
+
 // The picture step of a multi-table save: the picture row through aa_picconfig,
 // the file staged in files (moved into place after the commit).
 struct PictureStep {
@@ -338,14 +374,14 @@ VENDREL_METHOD(AA_MutliTB)
                 }
                 masterKey = m.text(5);
                 const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
-                                              insertArgs(m.text(0), m.text(1), values, duplicate, m.text(4), masterKey));
+                                              saveInsertArgs(m.text(0), m.text(1), values, duplicate, m.text(4), masterKey));
                 masterId = out.output(QStringLiteral("@iTbid")).toLongLong();
             } else {
                 const Request m = c.request(6);
                 masterKey = m.text(5);
                 masterId = m.integer(6);
                 if (updateMaster != 0)
-                    tx.run(QStringLiteral("aa_update1"), updateArgs(m.text(0), m.text(1), 2000, m.text(2), m.text(3), m.text(4)));
+                    tx.run(QStringLiteral("aa_update1"), saveUpdateArgs(m.text(0), m.text(1), m.text(2), m.text(3), m.text(4)));
             }
 
             const qint32 tables = c.intArg(7);
@@ -364,9 +400,9 @@ VENDREL_METHOD(AA_MutliTB)
                         for (int k = 0; k < n; ++k, ii += 5) {
                             const QString key = ins.text(ii + 4);
                             tx.run(QStringLiteral("aa_insert1"),
-                                   insertArgs(table, ins.text(ii) + QLatin1Char(',') + link,
-                                              ins.text(ii + 1) + QLatin1Char(',') + QString::number(masterId),
-                                              key + QStringLiteral("=0"), ins.text(ii + 3), key));
+                                   saveInsertArgs(table, ins.text(ii) + QLatin1Char(',') + link,
+                                                  ins.text(ii + 1) + QLatin1Char(',') + QString::number(masterId),
+                                                  key + QStringLiteral("=0"), ins.text(ii + 3), key));
                         }
                     };
                     if (updateFlag == 0) {
@@ -379,8 +415,8 @@ VENDREL_METHOD(AA_MutliTB)
                     insertRows();
                     const Request updCount = c.request(11), upd = c.request(12);
                     for (qint32 k = 0, n = updCount.integer(t); k < n; ++k, ui += 4)
-                        tx.run(QStringLiteral("aa_update1"), updateArgs(table, upd.text(ui), 2000, upd.text(ui + 1),
-                                                                        upd.text(ui + 2), upd.text(ui + 3)));
+                        tx.run(QStringLiteral("aa_update1"), saveUpdateArgs(table, upd.text(ui), upd.text(ui + 1),
+                                                                            upd.text(ui + 2), upd.text(ui + 3)));
                 }
             }
 
@@ -409,10 +445,14 @@ VENDREL_METHOD(AA_MutliTB)
                     if (ps.action == 0)
                         picId = out.output(QStringLiteral("@iTbid2")).toLongLong();
                     const QString path = storage::picturePath(folder, picId);
-                    if (ps.action == 2)
+                    if (ps.action == 2) {
                         files.remove(path);
-                    else
-                        files.write(path, c.bytesArg(3));
+                    } else {
+                        const QByteArray bytes = c.bytesArg(3);
+                        if (bytes.size() > kMaxPictureBytes || !isJpeg(bytes))
+                            throw PictureFailure();
+                        files.write(path, bytes);
+                    }
                 } catch (const FragmentRefused &) {
                     throw;
                 } catch (...) {

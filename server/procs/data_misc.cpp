@@ -3,10 +3,12 @@
 // tasks of an account set.
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
+#include "server/core/stockledger.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 
 #include <QDate>
+#include <QSet>
 #include <QStringEncoder>
 
 using namespace vendrel;
@@ -126,8 +128,9 @@ VENDREL_PROCEDURE(aa_opcustomquery)
 namespace {
 
 const char *const kGoodsPrices =
-    "select g.goodsid, g.tablecode, g.name, g.model, g.spec, u.name as by_goodsunit, g.costprice, g.saleprice, "
-    "g.wholesaleprice, g.lowprice from aa_goods g left join aa_goodsunit u on u.goodsunitid = g.goodsunitid";
+    "select g.goodsid, g.tablecode, g.name, g.goodsmodal, u.name as by_goodsunit, g.costprice, g.pprice, g.sprice, "
+    "g.highprice, g.lowprice, g.lprice1, g.lprice2, g.lprice3, g.lprice4, g.lprice5, g.providerprice, "
+    "g.expressprice1, g.expressprice2 from aa_goods g left join aa_goodsunit u on u.goodsunitid = g.unitid";
 
 } // namespace
 
@@ -142,12 +145,13 @@ VENDREL_PROCEDURE(aa_getprice1)
     return 0;
 }
 
-// aa_getprice2: the price of goods @i4 for bill kind @i2 (0 retail, 1 wholesale,
-// 2 and above purchase and stock kinds at cost) as the column price.
+// aa_getprice2: the price of goods @i4 for bill kind @i2 (0 retail: the reference
+// sale price, 1 wholesale: wholesale price 1, 2 and above purchase and stock kinds at
+// cost) as the column price.
 VENDREL_PROCEDURE(aa_getprice2)
 {
     const qint64 kind = p.integer(QStringLiteral("@i2"));
-    const char *column = kind == 0 ? "saleprice" : kind == 1 ? "wholesaleprice" : "costprice";
+    const char *column = kind == 0 ? "sprice" : kind == 1 ? "lprice1" : "costprice";
     p.rows = p.db.query(QStringLiteral("select goodsid, %1 as price from aa_goods where goodsid = ?").arg(QString::fromLatin1(column)),
                         {p.integer(QStringLiteral("@i4"))});
     return 0;
@@ -358,16 +362,17 @@ VENDREL_PROCEDURE(xt_cleardata)
                           "ep_engineeringruler", "aa_integraldetail", "aa_expressprint", "xt_billno", "xt_oplog"})
         p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
-    p.db.exec(QStringLiteral("update aa_partstore set stock = 0"));
+    stock::clearAll(p.db);
     p.db.exec(QStringLiteral("update aa_company set integral = 0"));
     return 0;
 }
 
-// aa_initpartstore: adds the missing stock rows, one per goods record and store.
+// aa_initpartstore: adds the missing stock rows, one per goods record and store, with
+// no stock and no limits.
 VENDREL_PROCEDURE(aa_initpartstore)
 {
-    p.db.exec(QStringLiteral("insert into aa_partstore (goodsid, storeid, minstock, maxstock) "
-                             "select g.goodsid, s.storeid, g.minstock, g.maxstock from aa_goods g cross join aa_store s "
+    p.db.exec(QStringLiteral("insert into aa_partstore (goodsid, storeid) "
+                             "select g.goodsid, s.storeid from aa_goods g cross join aa_store s "
                              "where not exists (select 1 from aa_partstore x where x.goodsid = g.goodsid and x.storeid = s.storeid)"));
     return 0;
 }
@@ -408,15 +413,26 @@ VENDREL_PROCEDURE(xt_inittablekey)
     return 0;
 }
 
-// aa_initgoodsmodal: adds the goods of the product kind complete machine (整机) that
-// have no machine model yet to the machine models.
+// aa_initgoodsmodal: adds the models (goodsmodal) of the goods in use of the attribute
+// complete machine (goodsflag 1, 整机) to the machine models, with the goods' brand: one
+// model per name, none for a goods that has a model already or whose model name is
+// taken or empty.
 VENDREL_PROCEDURE(aa_initgoodsmodal)
 {
-    p.db.exec(QStringLiteral("insert into aa_repairmodal (name, namecode, brandid, goodsid) "
-                             "select coalesce(g.model, g.name), g.namecode, g.brandid, g.goodsid from aa_goods g "
-                             "where g.goodskind = ? and g.useflag = 0 and not exists "
-                             "(select 1 from aa_repairmodal m where m.goodsid = g.goodsid)"),
-              {QStringLiteral("整机")});
+    const RowPacket rows = p.db.query(QStringLiteral(
+        "select g.goodsid, g.goodsmodal, g.brandid from aa_goods g where g.goodsflag = 1 and g.useflag = 0 "
+        "and g.goodsmodal is not null and g.goodsmodal <> '' "
+        "and not exists (select 1 from aa_repairmodal m where m.goodsid = g.goodsid) "
+        "and not exists (select 1 from aa_repairmodal m where m.name = g.goodsmodal) order by g.goodsid"));
+    QSet<QString> added;
+    for (const auto &r : rows.rows) {
+        const QString name = r.value(1).toString().trimmed();
+        if (name.isEmpty() || added.contains(name))
+            continue;
+        added.insert(name);
+        p.db.exec(QStringLiteral("insert into aa_repairmodal (name, namecode, brandid, goodsid) values (?, ?, ?, ?)"),
+                  {name, nameCodeOf(name), r.value(2), r.value(0)});
+    }
     return 0;
 }
 

@@ -113,7 +113,9 @@ VENDREL_PROCEDURE(aa_update1)
     auto setGate = tables::gateFor(base, rule, true);
     auto g = tables::gateFor(base, rule, false);
     const QString table = tableOf(*setGate, p.text(QStringLiteral("@strTbName")));
-    const gate::Fragment given = need(setGate->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
+    const gate::Fragment given =
+        rule.setReader ? rule.setReader(p, *setGate, rule, p.text(QStringLiteral("@strFldContent")))
+                       : need(setGate->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
     if (given.isEmpty())
         throw FragmentRefused(QStringLiteral("SET list refused: empty"));
     const gate::Fragment set = tables::setColumns(p, *setGate, rule, given);

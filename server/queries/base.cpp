@@ -1,5 +1,6 @@
 // Numbered queries of the basic records: work types, staff with their departments
-// and stores, customer devices, per-store stock, and the classification trees.
+// and stores, customer devices, and the classification trees (the goods and their
+// stock: goods.cpp).
 #include "catalogue.h"
 
 namespace {
@@ -52,17 +53,6 @@ const Registrar reg({
      .orderBy = "a.devicedetailid",
      .columns = {"devicedetailid", "customerid", "linkman", "phone", "adr", "sn1", "sn2", "by_customer",
                  "by_customerno", "by_repairmodal", "by_brand", "by_repairtype", "by_shop", "by_updateop"}},
-    {.number = 116,
-     .select = "a.*, b.name as by_store, c.name as by_storearea, d.tablecode as by_goodscode, d.name as by_goods, "
-               "d.model as by_model, e.name as by_goodstype, f.name as by_goodsunit",
-     .from = "aa_partstore a join aa_store b on b.storeid = a.storeid "
-             "left join aa_storearea c on c.storeareaid = a.storeareaid join aa_goods d on d.goodsid = a.goodsid "
-             "left join aa_goodstype e on e.goodstypeid = d.goodstypeid "
-             "left join aa_goodsunit f on f.goodsunitid = d.goodsunitid",
-     .aliases = {{"a", "aa_partstore"}, {"b", "aa_store"}, {"c", "aa_storearea"}, {"d", "aa_goods"},
-                 {"e", "aa_goodstype"}, {"f", "aa_goodsunit"}},
-     .orderBy = "a.partstoreid",
-     .columns = {"partstoreid", "goodsid", "storeid", "stock", "minstock", "maxstock", "by_store", "by_goods"}},
     // A member's stores; the staff editor shows a store's kind (良品/废品) and owner
     // (公司库/员工库).
     {.number = 146,

@@ -3,6 +3,7 @@
 #include "server/core/gatecache.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace vendrel::server::queries {
 
@@ -34,6 +35,8 @@ Registrar::Registrar(std::initializer_list<Entry> entries)
 }
 
 namespace {
+
+QString fromOf(const Entry &e) { return e.fromText ? e.fromText() : e.from; }
 
 // "x.*" -> the visible columns of alias x's table.
 QString expandStars(const Entry &e, const gate::Catalogue &cat)
@@ -170,7 +173,7 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
 {
     gate::Scope scope;
     for (const Alias &a : e.aliases)
-        scope.append(gate::Relation{a.alias, a.table});
+        scope.append(gate::Relation{a.alias, a.table, a.columns});
     const gate::Fragment w = gatecache::require(g.condition(condition, scope), "condition");
 
     QString select = expandStars(e, g.catalogue());
@@ -183,10 +186,13 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
         where = QStringLiteral(" where ") + w.sql;
 
     Statement s;
-    s.select = QStringLiteral("select ") + select + QStringLiteral(" from ") + e.from + where;
+    const QString from = fromOf(e);
+    s.from = from;
+    s.where = where;
+    s.select = QStringLiteral("select ") + select + QStringLiteral(" from ") + from + where;
     if (!e.orderBy.isEmpty())
         s.select += QStringLiteral(" order by ") + e.orderBy;
-    s.count = QStringLiteral("select count(*) from ") + e.from + where;
+    s.count = QStringLiteral("select count(*) from ") + from + where;
     s.params = w.params;
     return s;
 }
@@ -210,85 +216,141 @@ QString reversedOrder(const QString &orderBy)
     return out.join(QStringLiteral(", "));
 }
 
-// Whether a fixed condition names alias a only.
-bool onlyMainAlias(const QString &sql)
+// One join of a from clause: "join t x on ..." or "left join t x on ...".
+struct Join {
+    QString text;  // the whole join, from the blank before its join word
+    QString alias; // lower case
+    QString on;    // its condition
+    bool left = false;
+};
+
+// The from clause as its first table (with alias) and its joins, split at the join
+// words outside parentheses (a derived table keeps its own joins). Empty when the
+// clause has a form this does not read.
+QString splitFrom(const QString &from, QList<Join> *joins)
 {
-    static const QRegularExpression other(QStringLiteral("\\b([A-Za-z_][A-Za-z0-9_]*)\\s*\\."));
-    auto it = other.globalMatch(sql);
-    while (it.hasNext())
-        if (it.next().captured(1).compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
-            return false;
-    return true;
+    static const QRegularExpression word(QStringLiteral("\\s+((left\\s+(outer\\s+)?|inner\\s+)?join)\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QList<qsizetype> cuts;
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const QChar c = from[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('(')) {
+            ++depth;
+        } else if (!quoted && c == QLatin1Char(')')) {
+            --depth;
+        } else if (!quoted && depth == 0 && c.isSpace()) {
+            const auto m = word.match(from, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                cuts << i;
+                i = m.capturedEnd() - 1;
+            }
+        }
+    }
+    cuts << from.size();
+    static const QRegularExpression parts(
+        QStringLiteral("^\\s*((left\\s+(outer\\s+)?|inner\\s+)?join)\\s+\\S+\\s+(as\\s+)?([A-Za-z_][A-Za-z0-9_]*)\\s+on\\s+(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    for (int k = 0; k + 1 < cuts.size(); ++k) {
+        Join j;
+        j.text = from.mid(cuts[k], cuts[k + 1] - cuts[k]);
+        const auto m = parts.match(j.text);
+        if (!m.hasMatch())
+            return QString();
+        j.left = m.captured(2).trimmed().toLower().startsWith(QLatin1String("left"));
+        j.alias = m.captured(5).toLower();
+        j.on = m.captured(6);
+        joins->append(j);
+    }
+    return from.left(cuts.first());
 }
 
-// One page by its keys: when the order and every condition name only the main
-// table, the page's keys are found on the main table alone (walking from whichever
-// end is nearer) and only those rows are joined.
-bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, int mode, const QString &condition,
-               qint64 offset, qint64 take, qint64 total, RowPacket *rows)
+// The aliases a text qualifies columns with.
+QSet<QString> aliasesIn(const QString &sql)
 {
-    if (e.aliases.isEmpty() || e.orderBy.isEmpty() || !onlyMainAlias(e.where))
+    static const QRegularExpression qualified(QStringLiteral("\\b([A-Za-z_][A-Za-z0-9_]*)\\s*\\."));
+    QSet<QString> out;
+    auto it = qualified.globalMatch(sql);
+    while (it.hasNext())
+        out.insert(it.next().captured(1).toLower());
+    return out;
+}
+
+// The from clause without the left-joined tables that neither `needs` nor the kept
+// joins name: such a table is joined on its key (see Entry), so leaving it out
+// changes neither the rows nor their number.
+QString reducedFrom(const QString &from, const QString &needs)
+{
+    QList<Join> joins;
+    const QString first = splitFrom(from, &joins);
+    if (first.isEmpty())
+        return from;
+    QSet<QString> named = aliasesIn(needs);
+    QList<bool> kept(joins.size(), false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int k = 0; k < joins.size(); ++k) {
+            if (kept[k] || (joins[k].left && !named.contains(joins[k].alias)))
+                continue;
+            kept[k] = true;
+            named.unite(aliasesIn(joins[k].on));
+            changed = true;
+        }
+    }
+    QString out = first;
+    for (int k = 0; k < joins.size(); ++k)
+        if (kept[k])
+            out += joins[k].text;
+    return out;
+}
+
+// One page by its keys: the page's keys are found with only the joins that the
+// condition and the order need (walking from whichever end is nearer), and only those
+// rows are joined whole. The order must be plain columns of the main table a.
+bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode, qint64 offset,
+               qint64 take, qint64 total, RowPacket *rows)
+{
+    if (e.aliases.isEmpty() || e.orderBy.isEmpty() ||
+        e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
         return false;
     const QString reversed = reversedOrder(e.orderBy);
     if (reversed.isEmpty())
         return false;
     const gate::Catalogue::Table *main = g.catalogue().table(e.aliases.first().table);
-    if (!main || main->columns.isEmpty() || e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
+    if (!main || main->columns.isEmpty())
         return false;
-    const gate::Fragment w = g.condition(condition, {gate::Relation{QStringLiteral("a"), main->name}});
-    if (!w)
-        return false; // names other aliases: the general statement serves
     const QString key = QStringLiteral("a.") + main->columns.first().name;
-    QString where;
-    if (!e.where.isEmpty())
-        where = QStringLiteral(" where (") + e.where + QLatin1Char(')') + w.andClause();
-    else if (!w.isEmpty())
-        where = QStringLiteral(" where ") + w.sql;
     const bool fromEnd = offset > total / 2;
     const qint64 innerOffset = fromEnd ? total - offset - take : offset;
-    const QString inner = QStringLiteral("select ") + key + QStringLiteral(" from ") + main->name + QStringLiteral(" a") +
-                          where + QStringLiteral(" order by ") + (fromEnd ? reversed : e.orderBy) +
+    const QString inner = QStringLiteral("select ") + key + QStringLiteral(" from ") +
+                          reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + s.where +
+                          QStringLiteral(" order by ") + (fromEnd ? reversed : e.orderBy) +
                           db.dialect().limit(take, std::max<qint64>(0, innerOffset));
     QString select = expandStars(e, g.catalogue());
     if (mode == 1 && !e.mode1Select.isEmpty())
         select += QStringLiteral(", ") + e.mode1Select;
-    const QString sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + e.from + QStringLiteral(" where ") +
+    const QString sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + s.from + QStringLiteral(" where ") +
                         key + QStringLiteral(" in (select k.") + main->columns.first().name + QStringLiteral(" from (") +
                         inner + QStringLiteral(") k) order by ") + e.orderBy;
-    *rows = db.query(sql, w.params);
+    *rows = db.query(sql, s.params);
     return true;
 }
 
-// The record count. When the conditions name only the main table and every other
-// table is left-joined (on its key, so that it never changes the number of rows), the
-// count reads the main table alone.
-qint64 mainOnlyCount(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition,
-                     const Statement *s)
+// The record count, with only the joins that the condition needs.
+qint64 recordCount(db::Connection &db, const Statement &s)
 {
-    static const QRegularExpression joins(QStringLiteral("\\bjoin\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression leftJoins(QStringLiteral("\\bleft\\s+join\\b"), QRegularExpression::CaseInsensitiveOption);
-    const bool onlyLeft = e.from.count(joins) == e.from.count(leftJoins);
-    const gate::Catalogue::Table *main = e.aliases.isEmpty() ? nullptr : g.catalogue().table(e.aliases.first().table);
-    if (onlyLeft && main && onlyMainAlias(e.where) &&
-        e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0) {
-        const gate::Fragment w = g.condition(condition, {gate::Relation{QStringLiteral("a"), main->name}});
-        if (w) {
-            QString where;
-            if (!e.where.isEmpty())
-                where = QStringLiteral(" where (") + e.where + QLatin1Char(')') + w.andClause();
-            else if (!w.isEmpty())
-                where = QStringLiteral(" where ") + w.sql;
-            return db.scalar(QStringLiteral("select count(*) from ") + main->name + QStringLiteral(" a") + where, w.params)
-                .toLongLong();
-        }
-    }
-    return db.scalar(s->count, s->params).toLongLong();
+    return db.scalar(QStringLiteral("select count(*) from ") + reducedFrom(s.from, s.where) + s.where, s.params).toLongLong();
 }
 
 } // namespace
 
-Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
-         const QString &condition, int pageSize)
+namespace {
+
+Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
+             const QString &condition, int pageSize)
 {
     const Statement s = build(e, g, mode, condition);
     Page out;
@@ -300,15 +362,26 @@ Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, in
     }
     if (pageSize <= 0)
         pageSize = 30;
-    out.recordCount = mainOnlyCount(db, g, e, condition, &s);
+    out.recordCount = recordCount(db, s);
     out.pageCount = (out.recordCount + pageSize - 1) / pageSize;
     const qint64 p = std::max(1, page);
     const qint64 offset = (p - 1) * pageSize;
     // Past the end: no rows, but the fields still describe the query.
     const qint64 take = offset >= out.recordCount ? 0 : std::min<qint64>(pageSize, out.recordCount - offset);
-    if (take > 0 && keyedPage(db, g, e, mode, condition, offset, take, out.recordCount, &out.rows))
+    if (take > 0 && keyedPage(db, g, e, s, mode, offset, take, out.recordCount, &out.rows))
         return out;
     out.rows = db.query(s.select + db.dialect().limit(take, offset), s.params);
+    return out;
+}
+
+} // namespace
+
+Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
+         const QString &condition, int pageSize)
+{
+    Page out = runRows(db, g, e, paged, mode, page, condition, pageSize);
+    if (e.completeRows)
+        e.completeRows(db, out.rows);
     return out;
 }
 

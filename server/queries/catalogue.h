@@ -38,6 +38,9 @@ namespace vendrel::server::queries {
 struct Alias {
     QString alias;
     QString table;
+    // A computed relation (a derived table of the from clause) has no table: the
+    // columns a client's condition may name on it.
+    QList<gate::Column> columns{};
 };
 
 // The data scopes the server adds to a numbered query for the operator of the
@@ -105,6 +108,12 @@ struct Entry {
         return !scopes.isEmpty() || !administratorSelect.isEmpty() || administratorsLiftDeny ||
                !nonAdministratorWhere.isEmpty() || !oneRecord.isEmpty();
     }
+    // A from clause made when the query runs (open bill lines that areas register),
+    // in place of from.
+    QString (*fromText)() = nullptr;
+    // Completes the rows of one answer (a page, or all rows) with figures computed for
+    // those rows only; adds its fields also when there are no rows.
+    void (*completeRows)(db::Connection &db, RowPacket &rows) = nullptr;
 };
 
 // The statement of one request, ready to run.
@@ -112,6 +121,7 @@ struct Statement {
     QString select;      // "select ... from ... where ... order by ..." without paging
     QString count;       // "select count(*) from ... where ..."
     QVariantList params; // of the condition, for both statements
+    QString from, where; // the from clause, and " where ..." (or empty)
 };
 
 class Catalogue {

@@ -176,12 +176,7 @@ const Registrar baseRules({
      .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag"}},
     {.table = "aa_goodsunit", .add = {"0100103"}, .change = {"0100104"}, .remove = {"0100105"},
      .flags = {"useflag"}, .unique = {{"name"}}},
-    {.table = "aa_goods", .add = {"2200203"}, .change = {"2200204"}, .remove = {"2200205"},
-     .flags = {"snflag", "useflag"}, .unique = {{"tablecode"}}},
-    // The goods editor's store grid: limits and places; the stock and its cost are the
-    // stock bills' (the grid sends them along).
-    {.table = "aa_partstore", .add = {"2200203", "2200204"}, .change = {"2200203", "2200204"},
-     .remove = {"2200203", "2200204"}, .dropped = {"stock", "costprice"}},
+    // aa_goods and aa_partstore: server/schema/goods_tables.cpp.
     {.table = "aa_storearea", .add = {"0100503", "0100504"}, .change = {"0100503", "0100504"},
      .remove = {"0100503", "0100504"}, .flags = {"useflag"}},
     {.table = "aa_department", .add = {"0101603"}, .change = {"0101604"}, .remove = {"0101605"},

@@ -386,7 +386,7 @@ TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
 
 TEST_P(DataTest, PricesAndSerialRows)
 {
-    fx->account().exec("insert into aa_goods (name, saleprice, wholesaleprice, costprice) values ('空调', 3000, 2800, 2500)");
+    fx->account().exec("insert into aa_goods (name, sprice, lprice1, costprice) values ('空调', 3000, 2800, 2500)");
     auto price = [&](const QStringList &r) { return call(AA_GetPrice, {texts(r)}, -1); };
     ASSERT_EQ(price({"1", "0", "1", "0", "1", "7", "1", ""}).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.value(0, "price").toDouble(), 2800.0);
@@ -424,7 +424,7 @@ TEST_P(DataTest, CompanyRecordAndMaintenance)
     // Maintenance: store rows, models of complete machines, name codes, clearing.
     auto &db = fx->account();
     db.exec("insert into aa_store (name) values ('主仓')");
-    db.exec("insert into aa_goods (name, goodskind, model) values ('格力冰箱', '整机', 'KFR-35')");
+    db.exec("insert into aa_goods (name, goodsflag, goodsmodal) values ('格力冰箱', 1, 'KFR-35')");
     auto init = [&](int flag) { return call(AA_InitData, {flag}, -1).status; };
     EXPECT_EQ(init(2), S_OK_);
     EXPECT_EQ(count("select count(*) from aa_partstore"), 1);
@@ -461,7 +461,9 @@ TEST_P(DataTest, AdministratorOnlyMethods)
     EXPECT_EQ(simple(Srv_update1, {"phone='1'"}).status, E_FAIL_);
     EXPECT_EQ(call(AA_InitData, {1}, -1).status, E_FAIL_);
     EXPECT_EQ(call(AA_InitData, {3}, -1).status, E_FAIL_);
-    EXPECT_EQ(call(AA_InitData, {2}, -1).status, S_OK_);
+    // The goods tasks need the right to change goods (goods_test.cpp has its holder).
+    EXPECT_EQ(call(AA_InitData, {2}, -1).status, E_FAIL_);
+    EXPECT_EQ(call(AA_InitData, {4}, -1).status, E_FAIL_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

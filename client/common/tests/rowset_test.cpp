@@ -269,6 +269,13 @@ TEST(RowSet, CalculatedFields)
     EXPECT_DOUBLE_EQ(rs.sum(amount), 31.0 + 2000.0 + 0.5 + 0.6000000000000001);
     rs.load(goodsPacket()); // kept across loads
     EXPECT_EQ(rs.fieldIndex(u"amount"), 6);
+    // A calculated field takes the place of a data field of its name (marks computed
+    // by the form where the rows carry a column "selectflag").
+    RowSet marks;
+    marks.addCalculatedField({"qty", FieldType::Boolean, 0}, [](const RowSet &, int) { return QVariant(true); });
+    marks.load(goodsPacket());
+    EXPECT_TRUE(marks.isCalculated(marks.fieldIndex(u"qty")));
+    EXPECT_EQ(marks.value(0, u"qty"), QVariant(true));
 }
 
 TEST(RowSet, NotificationsAreGroupedWhileControlsAreDisabled)

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/decimal.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vendrel {
+
+namespace {
+
+constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
+
+// n / d rounded half away from zero (d > 0).
+__int128 roundedDivision(__int128 n, __int128 d)
+{
+    const __int128 q = n / d, r = n % d;
+    if (r == 0)
+        return q;
+    const __int128 twice = (r < 0 ? -r : r) * 2;
+    if (twice >= d)
+        return n < 0 ? q - 1 : q + 1;
+    return q;
+}
+
+std::optional<Decimal> checked(__int128 units)
+{
+    if (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Decimal::fromUnits(qint64(units));
+}
+
+int clampPlaces(int places) { return places < 0 ? 0 : places > Decimal::kPlaces ? Decimal::kPlaces : places; }
+
+} // namespace
+
+std::optional<Decimal> Decimal::fromText(QStringView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    if (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+')) {
+        negative = text.front() == QLatin1Char('-');
+        text = text.mid(1);
+    }
+    __int128 whole = 0;
+    qint64 fraction = 0; // first five places
+    int places = 0;
+    bool digits = false, point = false;
+    for (QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            if (point)
+                return std::nullopt;
+            point = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        digits = true;
+        const int v = c.unicode() - '0';
+        if (!point) {
+            whole = whole * 10 + v;
+            if (whole > __int128(std::numeric_limits<qint64>::max()))
+                return std::nullopt;
+        } else if (places < kPlaces + 1) {
+            fraction = fraction * 10 + v;
+            ++places;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    while (places < kPlaces + 1) {
+        fraction *= 10;
+        ++places;
+    }
+    // fraction holds five places: the fifth decides the rounding half up; later
+    // places never change that decision.
+    qint64 four = fraction / 10;
+    if (fraction % 10 >= 5)
+        ++four;
+    __int128 units = whole * kUnit + four;
+    if (negative)
+        units = -units;
+    return checked(units);
+}
+
+Decimal Decimal::fromVariant(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return Decimal();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return fromInt(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return Decimal();
+        // A stored figure has at most four places: the nearest unit of the fourth
+        // place is the figure (0.1 held as 0.1000000000000000055 reads 0.1).
+        if (std::fabs(d) < 1e13)
+            return fromUnits(std::llround(d * double(kUnit)));
+        return parse(QString::number(d, 'f', 4));
+    }
+    default:
+        return parse(v.toString());
+    }
+}
+
+Decimal Decimal::rounded(int places) const
+{
+    places = clampPlaces(places);
+    const qint64 step = kPow10[kPlaces - places];
+    return fromUnits(qint64(roundedDivision(m_units, step) * step));
+}
+
+Decimal Decimal::times(Decimal other, int places) const
+{
+    const __int128 product = __int128(m_units) * other.m_units; // 8 places
+    const __int128 units = roundedDivision(product, kUnit);
+    return fromUnits(qint64(units)).rounded(places);
+}
+
+std::optional<Decimal> Decimal::divided(Decimal other, int places) const
+{
+    if (other.m_units == 0)
+        return std::nullopt;
+    places = clampPlaces(places);
+    // this / other with `places` places: (a × 10^places) / b, then back to four places.
+    __int128 n = __int128(m_units) * kPow10[places];
+    __int128 d = other.m_units;
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    const __int128 q = roundedDivision(n, d);
+    return checked(q * kPow10[kPlaces - places]);
+}
+
+QString Decimal::toFixed(int places) const
+{
+    places = clampPlaces(places);
+    const Decimal r = rounded(places);
+    const qint64 abs = r.m_units < 0 ? -r.m_units : r.m_units;
+    QString out = QString::number(abs / kUnit);
+    if (places > 0) {
+        const qint64 frac = (abs % kUnit) / kPow10[kPlaces - places];
+        out += QLatin1Char('.') + QStringLiteral("%1").arg(frac, places, 10, QLatin1Char('0'));
+    }
+    if (r.m_units < 0)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+QString Decimal::toString() const
+{
+    QString s = toFixed(kPlaces);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+} // namespace vendrel

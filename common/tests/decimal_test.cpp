@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/decimal.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+
+namespace {
+
+Decimal d(const char *text) { return Decimal::parse(QString::fromLatin1(text)); }
+
+} // namespace
+
+TEST(Decimal, ReadsTextsAndRoundsTheFifthPlaceHalfUp)
+{
+    struct Case {
+        const char *in;
+        bool ok;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"12", true, "12"},         {" 3.50 ", true, "3.5"},     {"-0.5", true, "-0.5"},
+        {"+7", true, "7"},          {"1.23455", true, "1.2346"}, {"1.234549", true, "1.2345"},
+        {"-1.23455", true, "-1.2346"}, {".5", true, "0.5"},      {"5.", true, "5"},
+        {"0.0", true, "0"},         {"-0", true, "0"},           {"", false, ""},
+        {"abc", false, ""},         {"1.2.3", false, ""},        {"1e5", false, ""},
+        {"-", false, ""},           {"99999999999999999999", false, ""},
+    };
+    for (const Case &c : cases) {
+        const auto v = Decimal::fromText(QString::fromLatin1(c.in));
+        EXPECT_EQ(v.has_value(), c.ok) << c.in;
+        if (v)
+            EXPECT_EQ(v->toString(), QString::fromLatin1(c.out)) << c.in;
+    }
+}
+
+TEST(Decimal, RoundsMultipliesAndDividesHalfAwayFromZero)
+{
+    EXPECT_EQ(d("2.345").rounded(2).toString(), QStringLiteral("2.35"));
+    EXPECT_EQ(d("-2.345").rounded(2).toString(), QStringLiteral("-2.35"));
+    EXPECT_EQ(d("2.344").rounded(2).toString(), QStringLiteral("2.34"));
+    EXPECT_EQ(d("10").times(d("1.2")).toString(), QStringLiteral("12"));
+    EXPECT_EQ(d("0.33").times(d("0.3333")).toString(), QStringLiteral("0.11"));   // 0.109989 -> 0.1100
+    EXPECT_EQ(d("3.3333").times(d("3"), 2).toString(), QStringLiteral("10"));     // 9.9999 -> 10.00
+    EXPECT_EQ(d("120").divided(d("20"))->toString(), QStringLiteral("6"));
+    EXPECT_EQ(d("10").divided(d("3"))->toString(), QStringLiteral("3.3333"));
+    EXPECT_EQ(d("20").divided(d("3"))->toString(), QStringLiteral("6.6667"));
+    EXPECT_EQ(d("-20").divided(d("3"))->toString(), QStringLiteral("-6.6667"));
+    EXPECT_EQ(d("20").divided(d("-3"), 2)->toString(), QStringLiteral("-6.67"));
+    EXPECT_FALSE(d("1").divided(Decimal()).has_value());
+    EXPECT_EQ(d("12.5").toFixed(2), QStringLiteral("12.50"));
+    EXPECT_EQ(d("-0.004").toFixed(2), QStringLiteral("0.00")); // no "-0.00"
+}
+
+TEST(Decimal, SumsOfTenthsStayExactWhereDoublesDrift)
+{
+    Decimal sum;
+    double drift = 0;
+    for (int i = 0; i < 1000; ++i) {
+        sum += d("0.1");
+        drift += 0.1;
+    }
+    EXPECT_EQ(sum.toString(), QStringLiteral("100"));
+    EXPECT_NE(drift, 100.0);
+}
+
+TEST(Decimal, ReadsDatabaseValues)
+{
+    EXPECT_EQ(Decimal::fromVariant(QVariant()).toString(), QStringLiteral("0"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(qint64(12))).toString(), QStringLiteral("12"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(0.1)).toString(), QStringLiteral("0.1"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(5.0000499999)).toString(), QStringLiteral("5"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(QStringLiteral("7.125"))).toString(), QStringLiteral("7.125"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(QStringLiteral("x"))).toString(), QStringLiteral("0"));
+}

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "server/core/openlines.h"
+
+#include <QStringList>
+
+namespace vendrel::server::openlines {
+
+namespace {
+
+// Keys per statement when the goods of a page are looked up: pages are small, "all
+// rows" lists are cut into runs of this many.
+constexpr int kRun = 500;
+
+QString marks(qsizetype n)
+{
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+// One source's open lines with the common columns, limited by an extra condition.
+QString sourceSelect(const Source &s, const QString &extra)
+{
+    QString where = s.where.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("(") + s.where + QLatin1Char(')');
+    if (!extra.isEmpty())
+        where += QStringLiteral(" and ") + extra;
+    return QStringLiteral("select %1 as goodsid, %2 as storeid, %3 as qty, %4 as referbilltype, %5 as referbillid, "
+                          "%6 as billcode, %7 as billdate, %8 as billtype from %9 where %10")
+        .arg(s.goods, s.store, s.qty, QString::number(s.referBillType), s.billId, s.billCode, s.billDate,
+             s.billType.isEmpty() ? QStringLiteral("''") : s.billType, s.from, where);
+}
+
+// Sums of one source grouped by the given expressions, limited by an extra condition.
+QString sourceSum(const Source &s, const QStringList &groups, const QString &extra)
+{
+    QString where = s.where.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("(") + s.where + QLatin1Char(')');
+    if (!extra.isEmpty())
+        where += QStringLiteral(" and ") + extra;
+    return QStringLiteral("select %1, sum(%2) from %3 where %4 group by %1")
+        .arg(groups.join(QStringLiteral(", ")), s.qty, s.from, where);
+}
+
+} // namespace
+
+Registry &Registry::instance()
+{
+    static Registry r;
+    return r;
+}
+
+void Registry::add(const Source &s) { m_sources.insert(s.name, s); }
+
+void Registry::remove(const QString &name) { m_sources.remove(name); }
+
+QList<Source> Registry::sources(Kind k) const
+{
+    QList<Source> out;
+    for (const Source &s : m_sources)
+        if (s.kind == k)
+            out << s;
+    std::sort(out.begin(), out.end(), [](const Source &a, const Source &b) { return a.name < b.name; });
+    return out;
+}
+
+Registrar::Registrar(std::initializer_list<Source> sources)
+{
+    for (const Source &s : sources)
+        Registry::instance().add(s);
+}
+
+ScopedSource::ScopedSource(const Source &s) : m_name(s.name)
+{
+    for (Kind k : {Kind::Reserved, Kind::OnOrder})
+        for (const Source &x : Registry::instance().sources(k))
+            if (x.name == s.name)
+                m_previous = x;
+    Registry::instance().add(s);
+}
+
+ScopedSource::~ScopedSource()
+{
+    Registry::instance().remove(m_name);
+    if (m_previous)
+        Registry::instance().add(*m_previous);
+}
+
+QString lines(Kind k)
+{
+    QStringList parts;
+    for (const Source &s : Registry::instance().sources(k))
+        parts << sourceSelect(s, QString());
+    if (parts.isEmpty())
+        return QStringLiteral("select 0 as goodsid, 0 as storeid, 0 as qty, 0 as referbilltype, 0 as referbillid, "
+                              "'' as billcode, null as billdate, '' as billtype where 1 = 0");
+    return parts.join(QStringLiteral(" union all "));
+}
+
+QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> &goods, std::optional<qint64> store)
+{
+    QHash<qint64, Decimal> out;
+    const QList<Source> sources = Registry::instance().sources(k);
+    if (sources.isEmpty() || goods.isEmpty())
+        return out;
+    for (qsizetype from = 0; from < goods.size(); from += kRun) {
+        const QList<qint64> run = goods.mid(from, kRun);
+        for (const Source &s : sources) {
+            QString extra = s.goods + QStringLiteral(" in (") + marks(run.size()) + QLatin1Char(')');
+            QVariantList params;
+            for (qint64 g : run)
+                params << g;
+            if (store) {
+                extra += QStringLiteral(" and ") + s.store + QStringLiteral(" = ?");
+                params << *store;
+            }
+            for (const auto &r : db.query(sourceSum(s, {s.goods}, extra), params).rows)
+                out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
+        }
+    }
+    return out;
+}
+
+QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind k, const QList<qint64> &goods)
+{
+    QHash<QPair<qint64, qint64>, Decimal> out;
+    const QList<Source> sources = Registry::instance().sources(k);
+    if (sources.isEmpty() || goods.isEmpty())
+        return out;
+    for (qsizetype from = 0; from < goods.size(); from += kRun) {
+        const QList<qint64> run = goods.mid(from, kRun);
+        QVariantList params;
+        for (qint64 g : run)
+            params << g;
+        for (const Source &s : sources) {
+            const QString extra = s.goods + QStringLiteral(" in (") + marks(run.size()) + QLatin1Char(')');
+            for (const auto &r : db.query(sourceSum(s, {s.goods, s.store}, extra), params).rows)
+                out[{r.value(0).toLongLong(), r.value(1).toLongLong()}] += Decimal::fromVariant(r.value(2));
+        }
+    }
+    return out;
+}
+
+QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k)
+{
+    QHash<qint64, Decimal> out;
+    for (const Source &s : Registry::instance().sources(k))
+        for (const auto &r : db.query(sourceSum(s, {s.goods}, QString())).rows)
+            out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
+    return out;
+}
+
+std::optional<Use> firstOpenLine(db::Connection &db, qint64 goods)
+{
+    for (Kind k : {Kind::Reserved, Kind::OnOrder})
+        for (const Source &s : Registry::instance().sources(k)) {
+            const RowPacket rows =
+                db.query(sourceSelect(s, s.goods + QStringLiteral(" = ?")) + db.dialect().limit(1, 0), {goods});
+            if (!rows.rows.isEmpty())
+                return Use{rows.rows.first().value(5).toString(), rows.rows.first().value(7).toString()};
+        }
+    return std::nullopt;
+}
+
+namespace {
+QString &purchasePrice()
+{
+    static QString e;
+    return e;
+}
+} // namespace
+
+void setLatestPurchasePrice(const QString &expression) { purchasePrice() = expression; }
+
+QString latestPurchasePrice(const QString &goodsRef)
+{
+    if (purchasePrice().isEmpty())
+        return QStringLiteral("0");
+    QString e = purchasePrice();
+    e.replace(QStringLiteral("{goods}"), goodsRef);
+    return QStringLiteral("coalesce((") + e + QStringLiteral("), 0)");
+}
+
+} // namespace vendrel::server::openlines

@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "server/core/stockledger.h"
+
+#include "server/core/admission.h"
+#include "server/core/frame.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace vendrel::server::stock {
+
+namespace {
+
+const QString kZeroQuantity = QStringLiteral("出入库数量不能为零！");
+const QString kNoStore = QStringLiteral("仓库不存在！");
+const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kNotAssigned = QStringLiteral("您没有该仓库的操作权限！");
+const QString kShort = QStringLiteral("【%1】库存不足！");
+const QString kShortReversal = QStringLiteral("库存不足，不能反审核！");
+
+QHash<QString, ReversalGuard> &guards()
+{
+    static QHash<QString, ReversalGuard> g;
+    return g;
+}
+
+// The goods with its row in one store (none yet: partstoreid 0).
+struct Position {
+    QString name;
+    bool negativeAllowed = false;
+    Decimal goodStock, wasteStock, goodsCost;
+    qint64 partStoreId = 0;
+    Decimal stock, cost;
+};
+
+std::optional<Position> position(db::Connection &db, qint64 goods, qint64 store)
+{
+    const RowPacket rows = db.query(
+        QStringLiteral("select coalesce(g.fullname, g.name), g.losestock, g.goodstock, g.wastestock, g.costprice, "
+                       "p.partstoreid, p.stock, p.costprice from aa_goods g "
+                       "left join aa_partstore p on p.goodsid = g.goodsid and p.storeid = ? where g.goodsid = ?"),
+        {store, goods});
+    if (rows.rows.isEmpty())
+        return std::nullopt;
+    const auto &r = rows.rows.first();
+    Position p;
+    p.name = r.value(0).toString();
+    p.negativeAllowed = r.value(1).toLongLong() != 0;
+    p.goodStock = Decimal::fromVariant(r.value(2));
+    p.wasteStock = Decimal::fromVariant(r.value(3));
+    p.goodsCost = Decimal::fromVariant(r.value(4));
+    p.partStoreId = r.value(5).toLongLong();
+    p.stock = Decimal::fromVariant(r.value(6));
+    p.cost = Decimal::fromVariant(r.value(7));
+    return p;
+}
+
+// The goods' cost: the average over its stores of good goods; the given cost of the
+// moved store when they hold nothing.
+Decimal goodsCost(db::Connection &db, qint64 goods, Decimal fallback)
+{
+    Decimal value, qty;
+    for (const auto &r : db.query(QStringLiteral("select a.stock, a.costprice from aa_partstore a join aa_store b on "
+                                                 "b.storeid = a.storeid where a.goodsid = ? and b.typeflag = 0"),
+                                  {goods})
+                             .rows) {
+        const Decimal q = Decimal::fromVariant(r.value(0));
+        value += q.times(Decimal::fromVariant(r.value(1)));
+        qty += q;
+    }
+    if (!qty.isPositive())
+        return fallback;
+    return value.divided(qty, Decimal::kPricePlaces).value_or(fallback);
+}
+
+// The new stock and cost of a store row and the goods after a change of qty with
+// the given value (signed) that left the store at newCost.
+void book(db::Connection &db, qint64 goods, qint64 store, bool waste, Position &pos, Decimal qty, Decimal newCost)
+{
+    const Decimal newStock = pos.stock + qty;
+    if (pos.partStoreId == 0)
+        pos.partStoreId = db.insert(QStringLiteral("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, ?, ?)"),
+                                    {goods, store, newStock.toVariant(), newCost.toVariant()},
+                                    QStringLiteral("partstoreid"));
+    else
+        db.exec(QStringLiteral("update aa_partstore set stock = ?, costprice = ? where partstoreid = ?"),
+                {newStock.toVariant(), newCost.toVariant(), pos.partStoreId});
+    pos.stock = newStock;
+    pos.cost = newCost;
+    if (waste) {
+        pos.wasteStock += qty;
+        db.exec(QStringLiteral("update aa_goods set wastestock = ? where goodsid = ?"), {pos.wasteStock.toVariant(), goods});
+    } else {
+        pos.goodStock += qty;
+        pos.goodsCost = goodsCost(db, goods, newCost);
+        db.exec(QStringLiteral("update aa_goods set goodstock = ?, costprice = ? where goodsid = ?"),
+                {pos.goodStock.toVariant(), pos.goodsCost.toVariant(), goods});
+    }
+}
+
+struct Store {
+    QString name;
+    bool waste = false;
+    bool stopped = false;
+};
+
+std::optional<Store> storeOf(db::Connection &db, qint64 id)
+{
+    const RowPacket rows = db.query(QStringLiteral("select name, typeflag, useflag from aa_store where storeid = ?"), {id});
+    if (rows.rows.isEmpty())
+        return std::nullopt;
+    return Store{rows.rows.first().value(0).toString(), rows.rows.first().value(1).toLongLong() != 0,
+                 rows.rows.first().value(2).toLongLong() != 0};
+}
+
+Actor actorOf(const Session *s, QDateTime now)
+{
+    Actor a;
+    a.now = now;
+    if (!s) {
+        a.administrator = true;
+        return a;
+    }
+    a.operatorId = actingOperator(*s);
+    a.administrator = a.operatorId > 0 && s->isAdministrator;
+    return a;
+}
+
+} // namespace
+
+Ledger::Ledger(db::Connection &db, Actor actor) : m_db(db), m_actor(std::move(actor)) {}
+
+bool Ledger::storeAllowed(qint64 storeId)
+{
+    if (m_actor.administrator || m_actor.operatorId <= 0)
+        return m_actor.administrator;
+    if (m_assigned < 0)
+        m_assigned = m_db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), {m_actor.operatorId})
+                             .toLongLong() > 0
+                         ? 1
+                         : 0;
+    if (m_assigned == 0)
+        return true;
+    return m_db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ? and storeid = ?"),
+                       {m_actor.operatorId, storeId})
+               .toLongLong() > 0;
+}
+
+QString Ledger::post(const Movement &m)
+{
+    const Decimal qty = m.qty.rounded(Decimal::kQuantityPlaces);
+    if (qty.isZero())
+        return kZeroQuantity;
+    const auto store = storeOf(m_db, m.storeId);
+    if (!store)
+        return kNoStore;
+    if (store->stopped)
+        return kStoreStopped.arg(store->name);
+    if (!storeAllowed(m.storeId))
+        return kNotAssigned;
+    auto pos = position(m_db, m.goodsId, m.storeId);
+    if (!pos)
+        return kNoGoods;
+    const Decimal before = pos->cost;
+    Decimal price, cost;
+    if (qty.isPositive()) {
+        price = m.price.rounded(Decimal::kPricePlaces);
+        const Decimal total = pos->stock + qty;
+        cost = total.isPositive()
+                   ? (pos->stock.times(before) + qty.times(price)).divided(total, Decimal::kPricePlaces).value_or(price)
+                   : price;
+    } else {
+        price = before;
+        cost = before;
+        if ((pos->stock + qty).isNegative() && !pos->negativeAllowed)
+            return kShort.arg(pos->name);
+    }
+    const Decimal amount = qty.times(price, Decimal::kPricePlaces);
+    book(m_db, m.goodsId, m.storeId, store->waste, *pos, qty, cost);
+    m_db.exec(QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, qty, "
+                             "price, amount, costbefore, stockafter, opid, optime) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {m.family, m.kind, m.billId, m.rowId, m.goodsId, m.storeId, store->waste ? 1 : 0, qty.toVariant(),
+               price.toVariant(), amount.toVariant(), before.toVariant(), pos->stock.toVariant(),
+               m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(),
+               m_actor.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    return QString();
+}
+
+QString Ledger::reverse(int family, int kind, qint64 billId)
+{
+    for (ReversalGuard g : std::as_const(guards()))
+        if (const QString why = g(m_db, family, kind, billId); !why.isEmpty())
+            return why;
+    const RowPacket lines = m_db.query(QStringLiteral("select goodsid, storeid, typeflag, qty, amount from st_stockjournal "
+                                                      "where family = ? and kind = ? and billid = ? order by stockjournalid desc"),
+                                       {family, kind, billId});
+    for (const auto &r : lines.rows) {
+        const qint64 goods = r.value(0).toLongLong(), store = r.value(1).toLongLong();
+        const bool waste = r.value(2).toLongLong() != 0;
+        const Decimal qty = Decimal::fromVariant(r.value(3)), amount = Decimal::fromVariant(r.value(4));
+        if (!storeAllowed(store))
+            return kNotAssigned;
+        auto pos = position(m_db, goods, store);
+        if (!pos)
+            return kNoGoods;
+        const Decimal left = pos->stock - qty;
+        if (left.isNegative() && left < pos->stock && !pos->negativeAllowed)
+            return kShortReversal;
+        // The line's value leaves the average; what is left keeps its cost when it is
+        // no positive stock (or when later moves left too little value to take out).
+        Decimal cost = pos->cost;
+        if (left.isPositive()) {
+            const Decimal rest = (pos->stock.times(pos->cost) - amount).divided(left, Decimal::kPricePlaces).value_or(pos->cost);
+            if (!rest.isNegative())
+                cost = rest;
+        }
+        book(m_db, goods, store, waste, *pos, -qty, cost);
+    }
+    if (!lines.rows.isEmpty())
+        m_db.exec(QStringLiteral("delete from st_stockjournal where family = ? and kind = ? and billid = ?"),
+                  {family, kind, billId});
+    return QString();
+}
+
+void post(WriteTx &tx, const Movement &m)
+{
+    Ledger l(tx.db(), actorOf(&tx.call().session, tx.call().now()));
+    if (const QString why = l.post(m); !why.isEmpty()) {
+        tx.call().message = why;
+        throw Refusal();
+    }
+}
+
+void reverse(WriteTx &tx, int family, int kind, qint64 billId)
+{
+    Ledger l(tx.db(), actorOf(&tx.call().session, tx.call().now()));
+    if (const QString why = l.reverse(family, kind, billId); !why.isEmpty()) {
+        tx.call().message = why;
+        throw Refusal();
+    }
+}
+
+QString post(ProcCall &p, const Movement &m)
+{
+    Ledger l(p.db, actorOf(p.session, p.now()));
+    return l.post(m);
+}
+
+QString reverse(ProcCall &p, int family, int kind, qint64 billId)
+{
+    Ledger l(p.db, actorOf(p.session, p.now()));
+    return l.reverse(family, kind, billId);
+}
+
+void addReversalGuard(const QString &name, ReversalGuard guard) { guards().insert(name, guard); }
+
+void removeReversalGuard(const QString &name) { guards().remove(name); }
+
+void clearAll(db::Connection &db)
+{
+    db.exec(QStringLiteral("update aa_partstore set stock = 0, costprice = 0, startstate = 0"));
+    db.exec(QStringLiteral("update aa_goods set goodstock = 0, wastestock = 0, costprice = 0"));
+    db.exec(QStringLiteral("delete from st_stockjournal"));
+}
+
+} // namespace vendrel::server::stock

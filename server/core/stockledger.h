@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stock ledger: the one writer of stock and cost on the server. Every change of
+// aa_partstore.stock / costprice and aa_goods.goodstock / wastestock / costprice is a
+// movement posted here, inside the caller's transaction, with a line in the journal
+// st_stockjournal that explains it; a bill's movements are taken back together by
+// reverse(). No client fragment names these columns (the table registry keeps them).
+// docs/stock-ledger.md tells the kinds, the cost rule and how an area posts.
+//
+//   stock::Movement m{.family = 9, .kind = 1, .billId = bill, .rowId = line, .goodsId = g, .storeId = s,
+//                     .qty = Decimal::parse(QStringLiteral("-2")), .price = {}};
+//   stock::post(tx, m);                       // a refusal sets the call's message and throws Refusal
+//   stock::reverse(tx, 9, 1, bill);           // un-audit: that bill's lines, newest first
+//
+// Rules, in short:
+// - a movement names a store in use; a zero quantity is refused; the store's row of the
+//   goods is made on first use; it books into goodstock (store typeflag 0) or
+//   wastestock (typeflag 1);
+// - cost is the moving average per store: an incoming move of q at price p onto q0 at
+//   c0 gives (q0·c0 + q·p) / (q0 + q), or p when q0 + q <= 0; an outgoing move is
+//   valued at the store's cost, never at a price the caller sent; the goods' costprice
+//   is the same average over its stores of good goods;
+// - quantities have 2 places, prices and amounts 4, rounded half up (common/decimal.h);
+// - a move that leaves a store below 0 is refused ("【name】库存不足！") unless the goods
+//   allows negative stock (losestock 1); a reversal that would is refused
+//   ("库存不足，不能反审核！");
+// - an operator assigned to stores (aa_staffstore; administrators and operators without
+//   rows: every store) moves stock only in those ("您没有该仓库的操作权限！").
+#pragma once
+
+#include "common/decimal.h"
+#include "platform/db/database.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace vendrel::server {
+class WriteTx;
+class ProcCall;
+} // namespace vendrel::server
+
+namespace vendrel::server::stock {
+
+// The family of the opening stock of a store row (the goods editor's opening
+// figures); bill id and row id are the aa_partstore row's key.
+inline constexpr int kOpeningFamily = 0;
+
+struct Movement {
+    int family = 0;        // the bill family (the bill methods' numbering) or kOpeningFamily
+    int kind = 0;          // the bill kind within the family
+    qint64 billId = 0;
+    qint64 rowId = 0;      // the bill line
+    qint64 goodsId = 0;
+    qint64 storeId = 0;
+    Decimal qty;           // signed: in > 0, out < 0 (2 places)
+    Decimal price;         // incoming moves: unit cost (4 places); ignored for outgoing
+};
+
+// Who moves stock: the acting operator, by whose store assignment every move is
+// checked, and the time the journal records.
+struct Actor {
+    qint64 operatorId = -1;
+    bool administrator = false;
+    QDateTime now;
+};
+
+// The ledger on one connection inside its caller's transaction. Each operation
+// answers the refusal text, empty when it was done; a refusal leaves partial work
+// that the caller's rollback removes (callers roll back on any refusal).
+class Ledger {
+public:
+    Ledger(db::Connection &db, Actor actor);
+    QString post(const Movement &m);
+    QString reverse(int family, int kind, qint64 billId);
+
+private:
+    db::Connection &m_db;
+    Actor m_actor;
+    int m_assigned = -1; // whether the operator has store rows (-1: not read yet)
+    bool storeAllowed(qint64 storeId);
+};
+
+// The same from a method's transaction: a refusal sets the call's message and throws
+// Refusal (the method rolls back and answers the text).
+void post(WriteTx &tx, const Movement &m);
+void reverse(WriteTx &tx, int family, int kind, qint64 billId);
+// From a procedure or table rule: the refusal text, empty when done.
+QString post(ProcCall &p, const Movement &m);
+QString reverse(ProcCall &p, int family, int kind, qint64 billId);
+
+// A guard an area registers against the reversal of its bills (serial numbers already
+// sold out of an incoming bill): the refusal text, empty when the reversal may go on.
+using ReversalGuard = QString (*)(db::Connection &db, int family, int kind, qint64 billId);
+void addReversalGuard(const QString &name, ReversalGuard guard);
+void removeReversalGuard(const QString &name);
+struct GuardRegistrar {
+    GuardRegistrar(const char *name, ReversalGuard guard) { addReversalGuard(QString::fromLatin1(name), guard); }
+};
+
+// Sets every stock figure and cost of the account set back to zero and empties the
+// journal (clearing the business data of an account set).
+void clearAll(db::Connection &db);
+
+} // namespace vendrel::server::stock

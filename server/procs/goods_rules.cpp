@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The goods tables' rules (server/procs/goods_rules.h).
+//
+// Business rules written down:
+// - A goods SET list holds values and price formulas only. A formula sets an adjustable
+//   price (or costprice2, highenvironmental) from a base price, null counting as 0, by
+//   + - * or / and a number; "/" by zero is refused. by_newprice is the latest audited
+//   purchase price, computed per goods by the server. updatetime and updateopid are the
+//   server's stamps. Holders of 2200307 without 2200204 change prices only.
+// - A goods is deleted only when nothing uses it: no stock in any store, no movement
+//   in the journal, no open bill line, no registered use (machine models, other goods'
+//   parts, contracts, promotion plans); its zero-stock store rows and its parts rows go
+//   with it.
+// - A store row with stock is not deleted. Its opening figures post an opening movement.
+// - A part is never the goods itself and its rated quantity is above 0.
+// - A stored price rule adjusts one of the 14 prices from one of the 16 bases by "+" or
+//   "*" with an operand of at least 0, and its formula says exactly that.
+#include "server/procs/goods_rules.h"
+
+#include "common/decimal.h"
+#include "server/core/gatecache.h"
+#include "server/core/openlines.h"
+#include "server/core/procedures.h"
+#include "server/core/stockledger.h"
+
+namespace vendrel::server::goods {
+
+namespace {
+
+const QString kNewPrice = QStringLiteral("by_newprice");
+const QString kInUse = QStringLiteral("产品【%1】已被%2使用，不能删除！");
+const QString kHasStock = QStringLiteral("产品【%1】还有库存，不能删除！");
+const QString kHasMovements = QStringLiteral("产品【%1】已有出入库记录，不能删除！");
+const QString kOpenLine = QStringLiteral("产品【%1】已被%2【%3】使用，不能删除！");
+const QString kStoreRowStock = QStringLiteral("仓库【%1】中还有该产品的库存，不能删除！");
+const QString kPartIsGoods = QStringLiteral("拆装关系中的配件不能是产品本身！");
+const QString kPartQty = QStringLiteral("拆装关系中的额定数量必须大于0！");
+const QString kRuleTarget = QStringLiteral("需调价的价格不正确！");
+const QString kRuleBase = QStringLiteral("使用基准价格不正确！");
+const QString kRuleOperator = QStringLiteral("运算符只能是“+”或“*”！");
+const QString kRuleOperand = QStringLiteral("运算值不能小于0！");
+const QString kRuleFormula = QStringLiteral("调价公式与调价设置不一致！");
+
+// Uses of a goods known to this area; later areas declare theirs as references to
+// aa_goods (tables::ReferenceRegistrar) beside their tables.
+const tables::ReferenceRegistrar kUses({
+    {.table = "aa_goods", .by = "aa_repairmodal", .column = "goodsid", .use = "机器型号"},
+    {.table = "aa_goods", .by = "aa_dismountingconfig", .column = "goodsid2", .use = "其他产品的拆装关系"},
+    {.table = "aa_goods", .by = "oa_draftcontractdetail", .column = "goodsid", .use = "合同"},
+    {.table = "aa_goods", .by = "sp_promotionplandetail", .column = "goodsid", .use = "促销方案"},
+});
+
+bool listed(const QStringList &list, const QString &name) { return list.contains(name, Qt::CaseInsensitive); }
+
+QString priceColumnOf(const QString &caption, bool adjustableOnly)
+{
+    for (const PriceCaption &c : priceCaptions())
+        if (caption == QString::fromUtf8(c.caption) && (c.adjustable || !adjustableOnly))
+            return QString::fromLatin1(c.column);
+    return QString();
+}
+
+// The rendered right-hand side of a price formula for the column.
+QString formulaSql(ProcCall &p, const gate::Gate &g, const gate::Assignment &a, QVariantList *params)
+{
+    const db::Dialect &d = p.db.dialect();
+    const QString base = a.baseIsColumn ? d.quoteIdent(a.base)
+                                        : openlines::latestPurchasePrice(d.quoteIdent(QStringLiteral("aa_goods")) +
+                                                                         QStringLiteral(".goodsid"));
+    const gate::Catalogue::Table *t = g.catalogue().table(QStringLiteral("aa_goods"));
+    const gate::Column *c = t ? t->column(a.column.toLower()) : nullptr;
+    const int scale = c && c->scale >= 0 ? c->scale : 2;
+    const QString operand = d.isPostgres() ? QStringLiteral("cast(? as numeric)") : QStringLiteral("?");
+    *params << (d.isPostgres() ? QVariant(a.operand) : QVariant(a.operand.toDouble()));
+    return QStringLiteral("round(coalesce(%1, 0) %2 %3, %4)").arg(base, QString(a.op), operand).arg(scale);
+}
+
+QString inList(const QList<qint64> &ids)
+{
+    QStringList s;
+    for (qint64 id : ids)
+        s << QString::number(id);
+    return s.join(QLatin1Char(','));
+}
+
+} // namespace
+
+const QList<PriceCaption> &priceCaptions()
+{
+    static const QList<PriceCaption> list = {
+        {"参考进价", "pprice", true},       {"参考售价", "sprice", true},        {"最高进价", "highprice", true},
+        {"最低售价", "lowprice", true},     {"批发价1", "lprice1", true},        {"批发价2", "lprice2", true},
+        {"批发价3", "lprice3", true},       {"批发价4", "lprice4", true},        {"批发价5", "lprice5", true},
+        {"保内价", "providerprice", true},  {"厂商配送价", "expressprice1", true}, {"物流配送价", "expressprice2", true},
+        {"下乡补贴", "highsubsidy", true},  {"以旧换新", "highchange", true},     {"成本单价", "costprice", false},
+        {"最新进价", "by_newprice", false},
+    };
+    return list;
+}
+
+const QStringList &formulaTargets()
+{
+    static const QStringList list = [] {
+        QStringList l;
+        for (const PriceCaption &c : priceCaptions())
+            if (c.adjustable)
+                l << QString::fromLatin1(c.column);
+        return l << QStringLiteral("costprice2") << QStringLiteral("highenvironmental");
+    }();
+    return list;
+}
+
+const QStringList &formulaBases()
+{
+    static const QStringList list = [] {
+        QStringList l;
+        for (const PriceCaption &c : priceCaptions())
+            l << QString::fromLatin1(c.column);
+        return l << QStringLiteral("highenvironmental");
+    }();
+    return list;
+}
+
+QString canonicalFormula(const QString &column1, const QString &column2, const QString &separator, const QString &price)
+{
+    return column1 + QStringLiteral("=isnull(") + column2 + QStringLiteral(",0)") + separator + price;
+}
+
+gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::Rule &r, const QString &text)
+{
+    const gate::Assignments list = g.assignments(r.table, text, {kNewPrice});
+    if (!list)
+        throw tables::WriteRefused(QStringLiteral("SET list refused: ") + list.reason);
+    const bool general = tables::operatorOf(p.session, p.db).holds(QStringLiteral("2200204"));
+    gate::Fragment out;
+    out.ok = true;
+    QStringList parts;
+    for (const gate::Assignment &a : list.items) {
+        const bool price = listed(formulaTargets(), a.column);
+        if (a.kind == gate::Assignment::Kind::Formula) {
+            if (!price)
+                throw tables::WriteRefused(QStringLiteral("SET list refused: a formula for '%1', which is no adjustable price")
+                                               .arg(a.column.toLower()));
+            if (!listed(formulaBases(), a.base))
+                throw tables::WriteRefused(
+                    QStringLiteral("SET list refused: base '%1' is no price").arg(a.base.toLower().left(40)));
+            parts << p.db.dialect().quoteIdent(a.column) + QStringLiteral(" = ") + formulaSql(p, g, a, &out.params);
+        } else {
+            if (!price && !general && !listed(r.stamps, a.column))
+                throw tables::WriteRefused(
+                    QStringLiteral("SET list refused: column '%1' is no price (2200204 needed)").arg(a.column.toLower()));
+            parts << p.db.dialect().quoteIdent(a.column) + QStringLiteral(" = ") + a.sql;
+            out.params += a.params;
+        }
+        out.names << a.column;
+    }
+    out.sql = parts.join(QStringLiteral(", "));
+    return out;
+}
+
+QString beforeGoodsDelete(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Delete || w.keys.isEmpty())
+        return QString();
+    ProcCall &p = w.p;
+    auto g = gatecache::forConnection(p.db);
+    const QList<tables::Reference> refs = tables::Registry::instance().references(QStringLiteral("aa_goods"));
+    QList<qint64> ids;
+    for (const QVariant &key : w.keys) {
+        const qint64 id = key.toLongLong();
+        const QString code =
+            p.db.scalar(QStringLiteral("select tablecode from aa_goods where goodsid = ?"), {id}).toString();
+        ids << id;
+        if (p.db.scalar(QStringLiteral("select count(*) from aa_partstore where goodsid = ? and stock <> 0"), {id}).toLongLong())
+            return kHasStock.arg(code);
+        if (p.db.scalar(QStringLiteral("select count(*) from st_stockjournal where goodsid = ?"), {id}).toLongLong())
+            return kHasMovements.arg(code);
+        if (const auto open = openlines::firstOpenLine(p.db, id))
+            return kOpenLine.arg(code, open->billType.isEmpty() ? QStringLiteral("单据") : open->billType, open->billCode);
+        for (const tables::Reference &u : refs) {
+            // The area that keeps this table is not in this account set yet.
+            const gate::Catalogue::Table *t = g->catalogue().table(u.by.toLower());
+            if (!t || !t->column(u.column.toLower()))
+                continue;
+            const QString sql = QStringLiteral("select count(*) from %1 where %2 = ?")
+                                    .arg(p.db.dialect().quoteIdent(t->name), u.column.toLower());
+            if (p.db.scalar(sql, {id}).toLongLong())
+                return kInUse.arg(code, u.use);
+        }
+    }
+    p.db.exec(QStringLiteral("delete from aa_partstore where goodsid in (%1)").arg(inList(ids)));
+    p.db.exec(QStringLiteral("delete from aa_dismountingconfig where goodsid in (%1)").arg(inList(ids)));
+    return QString();
+}
+
+QString beforeStoreRowDelete(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Delete)
+        return QString();
+    for (const QVariant &key : w.keys) {
+        const RowPacket rows = w.p.db.query(QStringLiteral("select b.name from aa_partstore a join aa_store b on "
+                                                           "b.storeid = a.storeid where a.partstoreid = ? and a.stock <> 0"),
+                                            {key});
+        if (!rows.rows.isEmpty())
+            return kStoreRowStock.arg(rows.rows.first().value(0).toString());
+    }
+    return QString();
+}
+
+QString postOpeningStock(const tables::RowWrite &w)
+{
+    ProcCall &p = w.p;
+    for (const QVariant &key : w.keys) {
+        const RowPacket rows = p.db.query(
+            QStringLiteral("select goodsid, storeid, startstock, startcost from aa_partstore where partstoreid = ?"), {key});
+        if (rows.rows.isEmpty())
+            continue;
+        const auto &r = rows.rows.first();
+        const qint64 id = key.toLongLong();
+        const Decimal qty = Decimal::fromVariant(r.value(2)).rounded(Decimal::kQuantityPlaces);
+        const Decimal cost = Decimal::fromVariant(r.value(3)).rounded(Decimal::kPricePlaces);
+        const RowPacket posted = p.db.query(
+            QStringLiteral("select qty, price from st_stockjournal where family = ? and kind = 0 and billid = ?"),
+            {stock::kOpeningFamily, id});
+        if (posted.rows.size() == 1 && Decimal::fromVariant(posted.rows.first().value(0)) == qty &&
+            (qty.isNegative() || Decimal::fromVariant(posted.rows.first().value(1)) == cost))
+            continue; // posted as it stands
+        if (posted.rows.isEmpty() && qty.isZero())
+            continue;
+        if (!posted.rows.isEmpty())
+            if (const QString why = stock::reverse(p, stock::kOpeningFamily, 0, id); !why.isEmpty())
+                return why;
+        if (!qty.isZero()) {
+            stock::Movement m;
+            m.family = stock::kOpeningFamily;
+            m.billId = id;
+            m.rowId = id;
+            m.goodsId = r.value(0).toLongLong();
+            m.storeId = r.value(1).toLongLong();
+            m.qty = qty;
+            m.price = cost;
+            if (const QString why = stock::post(p, m); !why.isEmpty())
+                return why;
+        }
+        p.db.exec(QStringLiteral("update aa_partstore set startstate = ? where partstoreid = ?"), {qty.isZero() ? 0 : 1, id});
+    }
+    return QString();
+}
+
+QString partsHold(db::Connection &db)
+{
+    if (db.scalar(QStringLiteral("select count(*) from aa_dismountingconfig where goodsid2 = goodsid")).toLongLong())
+        return kPartIsGoods;
+    if (db.scalar(QStringLiteral("select count(*) from aa_dismountingconfig where qty <= 0")).toLongLong())
+        return kPartQty;
+    return QString();
+}
+
+QString canonicalPriceRule(const tables::RowWrite &w)
+{
+    ProcCall &p = w.p;
+    auto g = gatecache::forConnection(p.db);
+    for (const QVariant &key : w.keys) {
+        const RowPacket rows = p.db.query(QStringLiteral("select pricename1, pricename2, separator, price, formula from "
+                                                         "aa_goodsadjustconfig where goodsadjustconfigid = ?"),
+                                          {key});
+        if (rows.rows.isEmpty())
+            continue;
+        const auto &r = rows.rows.first();
+        const QString target = priceColumnOf(r.value(0).toString(), true);
+        const QString base = priceColumnOf(r.value(1).toString(), false);
+        const QString separator = r.value(2).toString().trimmed();
+        const Decimal price = Decimal::fromVariant(r.value(3));
+        if (target.isEmpty())
+            return kRuleTarget;
+        if (base.isEmpty())
+            return kRuleBase;
+        if (separator != QLatin1String("+") && separator != QLatin1String("*"))
+            return kRuleOperator;
+        if (price.isNegative())
+            return kRuleOperand;
+        const gate::Assignments f = g->assignments(QStringLiteral("aa_goods"), r.value(4).toString(), {kNewPrice});
+        if (!f || f.items.size() != 1 || f.items.first().kind != gate::Assignment::Kind::Formula)
+            return kRuleFormula;
+        const gate::Assignment &a = f.items.first();
+        if (a.column.compare(target, Qt::CaseInsensitive) != 0 || a.base.compare(base, Qt::CaseInsensitive) != 0 ||
+            QString(a.op) != separator || Decimal::parse(a.operand) != price)
+            return kRuleFormula;
+        p.db.exec(QStringLiteral("update aa_goodsadjustconfig set formula = ?, separator = ? where goodsadjustconfigid = ?"),
+                  {canonicalFormula(target, base, separator, price.toString()), separator, key});
+    }
+    return QString();
+}
+
+} // namespace vendrel::server::goods

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The rules of the goods tables that the table registry runs inside the generic
+// writes (server/schema/goods_tables.cpp declares them): the price formulas of goods
+// SET lists, the uses that keep a goods from being deleted, the opening stock of a
+// store row, the parts of a dismantled goods and the stored price rules.
+#pragma once
+
+#include "server/core/tableregistry.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vendrel::server::goods {
+
+// One price of the price rules: its caption in the rules, its column, and whether a
+// rule may adjust it (else it is only a base).
+struct PriceCaption {
+    const char *caption;
+    const char *column;
+    bool adjustable;
+};
+// The 14 adjustable prices and the two bases only, in the order of the rule lists.
+const QList<PriceCaption> &priceCaptions();
+// The columns a goods SET list may change by a formula: the adjustable prices, the
+// out-of-warranty cost and the energy subsidy of the formula builder.
+const QStringList &formulaTargets();
+// The bases a formula may start from.
+const QStringList &formulaBases();
+// A stored rule's canonical formula text: column of pricename1 + "=isnull(" + column of
+// pricename2 + ",0)" + separator + price.
+QString canonicalFormula(const QString &column1, const QString &column2, const QString &separator,
+                         const QString &price);
+
+// aa_goods: a SET list of values and price formulas (Gate::assignments). Price targets
+// only from formulaTargets(), bases from formulaBases() with by_newprice computed per
+// goods by the server, a null base counting as 0; every other column only as a value,
+// and only for holders of 2200204 (holders of 2200307 alone change prices only).
+gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::Rule &r, const QString &text);
+// aa_goods delete (checkBefore): refused while a goods is used (stock, movements, open
+// bill lines, the references to aa_goods), naming the goods and the use; otherwise its
+// store rows and parts rows go with it.
+QString beforeGoodsDelete(const tables::RowWrite &w);
+// aa_partstore delete (checkBefore): refused while a row holds stock.
+QString beforeStoreRowDelete(const tables::RowWrite &w);
+// aa_partstore insert and update (checkAfter): the opening figures (startstock at startcost) are an
+// opening movement of the stock ledger, taken back and posted again when they change.
+QString postOpeningStock(const tables::RowWrite &w);
+// aa_dismountingconfig: a part is never the goods itself and its quantity is above 0.
+QString partsHold(db::Connection &db);
+// aa_goodsadjustconfig insert and update (checkAfter): the rule's formula must say what its fields
+// say; it is stored in its canonical form.
+QString canonicalPriceRule(const tables::RowWrite &w);
+
+} // namespace vendrel::server::goods

@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Numbered queries of the goods and their stock: the goods catalogue with its stock
+// figures (43), the stock of a goods per store (37), its parts (38), the stock rows of
+// one store (100), stock by store (116), the open lines behind the on-order and
+// reserved figures (154, 155) and the stored price rules (157); the goods labels
+// (print kind 7, report 801) and the short-stock report (RE_AllReport family 9,
+// report 0).
+//
+// Reserved stock (by_usedstock) and goods on order (by_orderstock) are sums of the open
+// bill lines that the areas register (server/core/openlines.h), computed for the rows
+// of the answer only, never for the whole table. Lists of stock rows answer only the
+// stores of an operator bound to stores, whatever the client sends.
+#include "catalogue.h"
+
+#include "common/decimal.h"
+#include "server/core/gatecache.h"
+#include "server/core/openlines.h"
+#include "server/core/servicerules.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using vendrel::Decimal;
+using vendrel::FieldDesc;
+using vendrel::FieldType;
+using vendrel::RowPacket;
+using vendrel::db::Connection;
+using vendrel::server::queries::DataScope;
+using vendrel::server::queries::Entry;
+using vendrel::server::queries::Registrar;
+using vendrel::server::queries::ScopeKind;
+namespace openlines = vendrel::server::openlines;
+namespace gate = vendrel::gate;
+
+// The unit of a goods: the lookup table of units, joined on the goods' unitid.
+#define VENDREL_UNIT_JOIN(alias, goods) "aa_goodsunit " alias " on " alias ".goodsunitid = " goods ".unitid"
+
+const DataScope kStoreScope{ScopeKind::Stores,
+                            "exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})"};
+const char *const kStoreType = "case b.typeflag when 0 then '良品' else '废品' end as by_storetype";
+const char *const kCompanyFlag = "case b.companyflag when 1 then '员工库' else '公司库' end as by_companyflag";
+
+// ------------------------------------------------------------------ row figures
+
+// Appends a computed field with one value per row.
+template <typename F>
+void addField(RowPacket &rows, const QString &name, FieldType type, F valueOf)
+{
+    if (rows.fieldIndex(name) >= 0)
+        return;
+    rows.fields.append(FieldDesc{name, type, 0});
+    for (int i = 0; i < rows.rows.size(); ++i)
+        rows.rows[i].append(valueOf(i));
+}
+
+QList<qint64> idsOf(const RowPacket &rows, const QString &field)
+{
+    QList<qint64> ids;
+    const int f = rows.fieldIndex(field);
+    if (f < 0)
+        return ids;
+    for (const auto &r : rows.rows)
+        ids << r.value(f).toLongLong();
+    return ids;
+}
+
+Decimal figure(const RowPacket &rows, int row, const QString &field)
+{
+    const int f = rows.fieldIndex(field);
+    return f < 0 ? Decimal() : Decimal::fromVariant(rows.rows[row].value(f));
+}
+
+QVariant amount(Decimal d) { return d.toDouble(); }
+
+// The goods rows of a list: the tick (false), reserved stock and goods on order of all
+// stores, the stock value and the latest purchase price.
+void completeGoods(Connection &db, RowPacket &rows)
+{
+    const QList<qint64> goods = idsOf(rows, QStringLiteral("goodsid"));
+    const auto used = openlines::perGoods(db, openlines::Kind::Reserved, goods);
+    const auto ordered = openlines::perGoods(db, openlines::Kind::OnOrder, goods);
+    QHash<qint64, Decimal> newPrice;
+    const QString price = openlines::latestPurchasePrice(QStringLiteral("g.goodsid"));
+    if (price != QLatin1String("0"))
+        for (qsizetype from = 0; from < goods.size(); from += 500) {
+            QStringList ids;
+            for (qint64 id : goods.mid(from, 500))
+                ids << QString::number(id);
+            for (const auto &r : db.query(QStringLiteral("select g.goodsid, %1 from aa_goods g where g.goodsid in (%2)")
+                                              .arg(price, ids.join(QLatin1Char(','))))
+                                     .rows)
+                newPrice.insert(r.value(0).toLongLong(), Decimal::fromVariant(r.value(1)));
+        }
+    addField(rows, QStringLiteral("selectflag"), FieldType::Boolean, [](int) { return QVariant(false); });
+    addField(rows, QStringLiteral("by_usedstock"), FieldType::Decimal,
+             [&](int i) { return amount(used.value(goods.value(i))); });
+    addField(rows, QStringLiteral("by_orderstock"), FieldType::Decimal,
+             [&](int i) { return amount(ordered.value(goods.value(i))); });
+    addField(rows, QStringLiteral("by_total"), FieldType::Decimal, [&](int i) {
+        return amount(figure(rows, i, QStringLiteral("goodstock")).times(figure(rows, i, QStringLiteral("costprice"))));
+    });
+    addField(rows, QStringLiteral("by_newprice"), FieldType::Decimal,
+             [&](int i) { return amount(newPrice.value(goods.value(i))); });
+}
+
+// Stock rows of one goods in a store: reserved stock of that goods in that store.
+void addStoreUse(Connection &db, RowPacket &rows)
+{
+    const QList<qint64> goods = idsOf(rows, QStringLiteral("goodsid"));
+    const QList<qint64> stores = idsOf(rows, QStringLiteral("storeid"));
+    QList<qint64> distinct = goods;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    const auto used = openlines::perGoodsAndStore(db, openlines::Kind::Reserved, distinct);
+    addField(rows, QStringLiteral("by_usedstock"), FieldType::Decimal,
+             [&](int i) { return amount(used.value({goods.value(i), stores.value(i)})); });
+}
+
+void completeStoreStock(Connection &db, RowPacket &rows) { addStoreUse(db, rows); }
+
+void completeStockByStore(Connection &db, RowPacket &rows)
+{
+    addStoreUse(db, rows);
+    addField(rows, QStringLiteral("by_total"), FieldType::Decimal, [&](int i) {
+        return amount(figure(rows, i, QStringLiteral("stock")).times(figure(rows, i, QStringLiteral("costprice"))));
+    });
+}
+
+void completeStoreRows(Connection &, RowPacket &rows)
+{
+    addField(rows, QStringLiteral("by_selectflag"), FieldType::Boolean, [](int) { return QVariant(false); });
+}
+
+// The stored tick of a price rule as the Boolean the rule list shows.
+void completeRules(Connection &, RowPacket &rows)
+{
+    const int f = rows.fieldIndex(QStringLiteral("selectflag"));
+    if (f < 0)
+        return;
+    rows.fields[f].type = FieldType::Boolean;
+    for (auto &r : rows.rows)
+        r[f] = r.value(f).toLongLong() != 0;
+}
+
+QString reservedLines()
+{
+    return QStringLiteral("(") + openlines::lines(openlines::Kind::Reserved) +
+           QStringLiteral(") a join aa_goods d on d.goodsid = a.goodsid left join " VENDREL_UNIT_JOIN("f", "d"));
+}
+
+QString orderedLines()
+{
+    return QStringLiteral("(") + openlines::lines(openlines::Kind::OnOrder) +
+           QStringLiteral(") a join aa_goods d on d.goodsid = a.goodsid left join " VENDREL_UNIT_JOIN("f", "d"));
+}
+
+// The columns of the open lines that a condition may name (alias a).
+QList<gate::Column> lineColumns()
+{
+    using V = gate::ValueType;
+    return {{QStringLiteral("goodsid"), V::Integer},      {QStringLiteral("storeid"), V::Integer},
+            {QStringLiteral("qty"), V::Decimal, 0, 2},    {QStringLiteral("referbilltype"), V::Integer},
+            {QStringLiteral("referbillid"), V::Integer},  {QStringLiteral("billcode"), V::Text, 50},
+            {QStringLiteral("billdate"), V::DateTime},    {QStringLiteral("billtype"), V::Text, 50}};
+}
+
+const char *const kLineSelect =
+    "a.billtype as by_billtype, a.billdate as by_billdate, a.billcode as by_billcode, d.tablecode as by_goodsno, "
+    "d.name as by_goodsname, d.goodsmodal as by_goodsmodal, f.name as by_goodsunit, a.qty as by_qty, "
+    "a.referbilltype as by_referbilltype, a.referbillid as by_referbillid, a.goodsid, a.storeid";
+const char *const kLineColumns[] = {"by_billtype", "by_billdate", "by_billcode", "by_goodsno", "by_goodsname",
+                                    "by_goodsmodal", "by_goodsunit", "by_qty", "by_referbilltype", "by_referbillid"};
+
+QStringList lineColumnNames()
+{
+    QStringList l;
+    for (const char *c : kLineColumns)
+        l << QString::fromLatin1(c);
+    return l;
+}
+
+Entry openLines(int number, QString (*from)())
+{
+    Entry e;
+    e.number = number;
+    e.select = QString::fromLatin1(kLineSelect);
+    e.aliases = {{QStringLiteral("a"), QString(), lineColumns()}, {QStringLiteral("d"), QStringLiteral("aa_goods")}};
+    e.orderBy = QStringLiteral("a.billdate, a.referbillid");
+    e.paged = false;
+    e.columns = lineColumnNames();
+    e.fromText = from;
+    return e;
+}
+
+const Registrar reg({
+    // The goods catalogue: a the goods, b its class, c unit, d brand, e the class again
+    // (the fuzzy search's further names), g default store, h default manufacturer.
+    {.number = 43,
+     .select = "a.*, b.name as by_goodstype, c.name as by_goodsunit, d.name as by_goodsbrand, k.name as by_goodsgrade, "
+               "l.name as by_goodscolor, h.name as by_goodsprovider, g.name as by_goodsstore, u.name as by_updateop",
+     .from = "aa_goods a left join aa_goodstype b on b.goodstypeid = a.goodstypeid left join " VENDREL_UNIT_JOIN("c", "a")
+             " left join aa_brand d on d.brandid = a.brandid left join aa_goodstype e on e.goodstypeid = a.goodstypeid "
+             "left join aa_store g on g.storeid = a.storeid left join aa_company h on h.companyid = a.providerid "
+             "left join aa_grade k on k.gradeid = a.gradeid left join aa_color l on l.colorid = a.colorid "
+             "left join aa_staff u on u.staffid = a.updateopid",
+     .aliases = {{"a", "aa_goods"}, {"b", "aa_goodstype"}, {"c", "aa_goodsunit"}, {"d", "aa_brand"},
+                 {"e", "aa_goodstype"}, {"g", "aa_store"}, {"h", "aa_company"}},
+     .orderBy = "a.goodsid",
+     .columns = {"goodsid", "tablecode", "name", "fullname", "goodsmodal", "storeid", "selectflag", "by_goodstype",
+                 "by_goodsunit", "by_goodsbrand", "by_goodsgrade", "by_goodscolor", "by_goodsprovider",
+                 "by_goodsstore", "by_updateop", "goodstock", "wastestock", "costprice", "by_usedstock",
+                 "by_orderstock", "by_total", "by_newprice"},
+     .completeRows = completeGoods},
+    // The stock of a goods per store (the pickers' store panel, the editor's store grid):
+    // a the stock row, b the store, c the storage place.
+    {.number = 37,
+     .select = QStringLiteral("a.*, b.name as by_store, c.name as by_storearea, %1, %2")
+                   .arg(QString::fromUtf8(kStoreType), QString::fromUtf8(kCompanyFlag)),
+     .from = "aa_partstore a join aa_store b on b.storeid = a.storeid "
+             "left join aa_storearea c on c.storeareaid = a.storeareaid",
+     .scopes = {kStoreScope},
+     .aliases = {{"a", "aa_partstore"}, {"b", "aa_store"}, {"c", "aa_storearea"}},
+     .orderBy = "a.storeid, a.partstoreid",
+     .paged = false,
+     .columns = {"partstoreid", "goodsid", "storeid", "stock", "maxstock", "minstock", "startcost", "startstock",
+                 "startstate", "startbilldate", "storeareaid", "by_store", "by_storearea", "by_storetype",
+                 "by_companyflag", "by_usedstock"},
+     .completeRows = completeStoreStock},
+    // The parts of a goods: a the parts row, b the part.
+    {.number = 38,
+     .select = "a.*, b.tablecode as by_goodsno, b.name as by_goodsname, b.goodsmodal as by_goodsmodal, "
+               "c.name as by_goodsunit",
+     .from = "aa_dismountingconfig a join aa_goods b on b.goodsid = a.goodsid2 left join " VENDREL_UNIT_JOIN("c", "b"),
+     .aliases = {{"a", "aa_dismountingconfig"}, {"b", "aa_goods"}},
+     .orderBy = "a.dismountingconfigid",
+     .paged = false,
+     .columns = {"dismountingconfigid", "goodsid", "goodsid2", "qty", "by_goodsno", "by_goodsname", "by_goodsmodal",
+                 "by_goodsunit"}},
+    // The stock rows of a store for the stock bills' picker: a the stock row, b the
+    // store, c the goods, e the goods class.
+    {.number = 100,
+     .select = "a.partstoreid, a.goodsid, a.storeid, a.storeareaid, a.stock, b.name as by_store, "
+               "f.name as by_storearea, c.tablecode as by_goodsno, c.name as by_goodsname, c.goodsmodal as by_goodsmodal, "
+               "n.name as by_unit, n.name as by_goodsunit, a.costprice as by_costprice",
+     .from = "aa_partstore a join aa_store b on b.storeid = a.storeid join aa_goods c on c.goodsid = a.goodsid "
+             "left join aa_goodstype e on e.goodstypeid = c.goodstypeid "
+             "left join aa_storearea f on f.storeareaid = a.storeareaid left join " VENDREL_UNIT_JOIN("n", "c"),
+     .scopes = {kStoreScope},
+     .aliases = {{"a", "aa_partstore"}, {"b", "aa_store"}, {"c", "aa_goods"}, {"e", "aa_goodstype"}},
+     .orderBy = "a.partstoreid",
+     .columns = {"goodsid", "storeareaid", "stock", "by_selectflag", "by_store", "by_storearea", "by_goodsno",
+                 "by_goodsname", "by_goodsmodal", "by_unit", "by_goodsunit", "by_costprice"},
+     .completeRows = completeStoreRows},
+    // Stock by store: a the stock row, b the store, c the storage place, d the goods,
+    // e its class, f its unit, g its brand.
+    {.number = 116,
+     .select = QStringLiteral("a.*, %1, %2, b.name as by_store, c.name as by_storearea, d.tablecode as by_goodsno, "
+                              "d.name as by_goodsname, d.providerno as by_providerno, k.name as by_goodscolor, "
+                              "a.costprice as by_goodscostprice, d.goodsmodal as by_goodsmodal, e.name as by_goodstype, "
+                              "f.name as by_goodsunit, g.name as by_goodsbrand")
+                   .arg(QString::fromUtf8(kStoreType), QString::fromUtf8(kCompanyFlag)),
+     .from = "aa_partstore a join aa_store b on b.storeid = a.storeid "
+             "left join aa_storearea c on c.storeareaid = a.storeareaid join aa_goods d on d.goodsid = a.goodsid "
+             "left join aa_goodstype e on e.goodstypeid = d.goodstypeid left join " VENDREL_UNIT_JOIN("f", "d")
+             " left join aa_brand g on g.brandid = d.brandid left join aa_color k on k.colorid = d.colorid",
+     .scopes = {kStoreScope},
+     .aliases = {{"a", "aa_partstore"}, {"b", "aa_store"}, {"c", "aa_storearea"}, {"d", "aa_goods"},
+                 {"e", "aa_goodstype"}, {"f", "aa_goodsunit"}, {"g", "aa_brand"}},
+     .orderBy = "a.partstoreid",
+     .columns = {"partstoreid", "goodsid", "storeid", "stock", "minstock", "maxstock", "by_storetype", "by_companyflag",
+                 "by_store", "by_storearea", "by_goodsno", "by_goodsname", "by_providerno", "by_goodscolor",
+                 "by_goodscostprice", "by_total", "by_usedstock", "by_goodstype", "by_goodsmodal", "by_goodsunit",
+                 "by_goodsbrand"},
+     .completeRows = completeStockByStore},
+    openLines(154, orderedLines),
+    openLines(155, reservedLines),
+    // The stored price rules.
+    {.number = 157,
+     .select = "a.*",
+     .from = "aa_goodsadjustconfig a",
+     .aliases = {{"a", "aa_goodsadjustconfig"}},
+     .orderBy = "a.goodsadjustconfigid",
+     .paged = false,
+     .columns = {"goodsadjustconfigid", "selectflag", "pricename1", "pricename2", "separator", "price", "formula"},
+     .completeRows = completeRules},
+});
+
+// ------------------------------------------------------------------ goods labels
+
+// Print kind 7, report 801: one data set, the goods of query 43 that the text (a
+// condition on its aliases) selects.
+RowPacket goodsLabels(Connection &db, const gate::Gate &g, const vendrel::server::servicerules::PrintRequest &q)
+{
+    if (q.dataSet != 0)
+        throw vendrel::server::servicerules::NoRule(QStringLiteral("goods labels have one data set"));
+    const Entry *e = vendrel::server::queries::Catalogue::instance().find(43);
+    return vendrel::server::queries::run(db, g, *e, false, 0, 1, q.text, 0).rows;
+}
+
+const vendrel::server::servicerules::PrintDataRegistrar labels(7, 801, goodsLabels);
+
+// ------------------------------------------------------------------ short stock
+
+// The short-stock list asks for one of the four forms its check boxes build (minimum
+// stock counted or not, goods on order counted or not); any other text is refused.
+struct ShortForm {
+    bool minStock = false;
+    bool onOrder = false;
+};
+
+std::optional<ShortForm> shortForm(const QString &expression, const QString &condition)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString x = expression, c = condition;
+    x.remove(blanks);
+    c.remove(blanks);
+    x = x.toLower();
+    c = c.toLower();
+    if (x == QLatin1String("(a.by_usedstock)-(a.goodstock)") && c == QLatin1String("(a.goodstock<a.by_usedstock)"))
+        return ShortForm{};
+    for (bool m : {false, true})
+        for (bool o : {false, true}) {
+            const QString ms = m ? QStringLiteral("a.by_minstock") : QStringLiteral("0");
+            const QString os = o ? QStringLiteral("a.by_orderstock") : QStringLiteral("0");
+            if (x == QStringLiteral("(a.by_usedstock+%1)-(a.goodstock+%2)").arg(ms, os) &&
+                c == QStringLiteral("(a.goodstock+%1<a.by_usedstock+%2)").arg(os, ms))
+                return ShortForm{m, o};
+        }
+    return std::nullopt;
+}
+
+RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::servicerules::ReportRequest &q)
+{
+    const auto form = shortForm(q.condition1, q.condition2);
+    if (!form)
+        throw vendrel::server::FragmentRefused(
+            QStringLiteral("short-stock report refused: not one of the four forms of its list"));
+    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved);
+    QHash<qint64, Decimal> minimum;
+    if (form->minStock)
+        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
+                                                     "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0"))
+                                 .rows)
+            minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
+    const auto names = {"goodsid",   "tablecode",     "name",         "goodsmodal",  "by_goodsunit",
+                        "goodstock", "by_orderstock", "by_usedstock", "by_minstock", "by_shortstock",
+                        "by_goodsprovider"};
+    RowPacket out;
+    out.fields << FieldDesc{QStringLiteral("selectflag"), FieldType::Boolean, 0};
+    for (const char *c : names) {
+        const QString n = QString::fromLatin1(c);
+        const bool text = n == QLatin1String("tablecode") || n == QLatin1String("name") ||
+                          n == QLatin1String("goodsmodal") || n == QLatin1String("by_goodsunit") ||
+                          n == QLatin1String("by_goodsprovider");
+        out.fields << FieldDesc{n, n == QLatin1String("goodsid") ? FieldType::Integer
+                                   : text                        ? FieldType::String
+                                                                 : FieldType::Decimal,
+                                0};
+    }
+    // Short goods hold less than they need (reservations and the minimum) with what
+    // they have (good stock and, counted, goods on order): one pass over the goods.
+    const RowPacket goods = db.query(QStringLiteral("select a.goodsid, a.tablecode, a.name, a.goodsmodal, c.name, "
+                                                    "a.goodstock, h.name from aa_goods a left join " VENDREL_UNIT_JOIN("c", "a")
+                                                    " left join aa_company h on h.companyid = a.providerid"));
+    QList<int> candidates;
+    QList<qint64> ids;
+    for (int i = 0; i < goods.rows.size(); ++i) {
+        const qint64 id = goods.rows[i].value(0).toLongLong();
+        if (Decimal::fromVariant(goods.rows[i].value(5)) < used.value(id) + minimum.value(id)) {
+            candidates << i;
+            ids << id;
+        }
+    }
+    const QHash<qint64, Decimal> ordered =
+        form->onOrder ? openlines::perGoods(db, openlines::Kind::OnOrder, ids) : QHash<qint64, Decimal>();
+    for (int i : std::as_const(candidates)) {
+        const auto &r = goods.rows[i];
+        const qint64 id = r.value(0).toLongLong();
+        const Decimal stock = Decimal::fromVariant(r.value(5));
+        const Decimal need = used.value(id) + minimum.value(id);
+        const Decimal have = stock + ordered.value(id);
+        if (!(have < need))
+            continue;
+        out.rows.append({false, id, r.value(1), r.value(2), r.value(3), r.value(4), stock.toDouble(),
+                         ordered.value(id).toDouble(), used.value(id).toDouble(), minimum.value(id).toDouble(),
+                         (need - have).toDouble(), r.value(6)});
+    }
+    std::sort(out.rows.begin(), out.rows.end(), [](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+        const QString ca = a.value(2).toString(), cb = b.value(2).toString();
+        return ca != cb ? ca < cb : a.value(1).toLongLong() < b.value(1).toLongLong();
+    });
+    return out;
+}
+
+const vendrel::server::servicerules::ReportRegistrar shortStockReport(9, 0, shortStock);
+
+} // namespace

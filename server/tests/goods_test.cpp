@@ -1,0 +1,882 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The goods on both backends: the goods save through AA_MutliTB (drawn codes,
+// duplicates, limits, flags, lookups, pictures, rights), deletes that name the use,
+// price SET lists and stored price rules, the stock figures of the goods queries
+// from two sources of open lines, the short-stock report, the store scope of the
+// stock lists, labels and the goods tasks of AA_InitData.
+#include "common/protocol.h"
+#include "platform/testing/pgcluster.h"
+#include "server/core/openlines.h"
+#include "server/core/schema.h"
+#include "server/core/stockledger.h"
+#include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QByteArray kJpeg("\xff\xd8\xff\xe0" "goods picture", 17);
+const QByteArray kJpeg2("\xff\xd8\xff\xe1" "another one", 15);
+
+class GoodsTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
+        store1 = acc().insert("insert into aa_store (name, typeflag) values ('主仓', 0)", {}, "storeid");
+        store2 = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+        waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+    }
+    void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
+
+    struct Answer {
+        qint32 status = 0;
+        QStringList result;
+    };
+    Answer simple(int dispid, const QStringList &request)
+    {
+        QVariantList args{texts(request), QVariant()};
+        Answer a;
+        a.status = fx->call(dispid, args).status;
+        for (const auto &v : args[1].toList())
+            a.result << v.toString();
+        return a;
+    }
+    // One goods save as the editor sends it.
+    struct Save {
+        int updateFlag = 0, updateMaster = 0;
+        QStringList pic = {"", "", "", "", "", ""};
+        QByteArray picData;
+        QStringList code = {"0", "8", "1"};
+        QStringList insert, update;
+        QStringList tables = {"aa_partstore", "aa_dismountingconfig"};
+        QStringList insCounts = {"0", "0"}, ins, updCounts = {"0", "0"}, upd, delCounts = {"0", "0"}, del;
+    };
+    Answer save(const Save &s)
+    {
+        QVariantList args{s.updateFlag,        s.updateMaster,    texts(s.pic),       QVariant(s.picData),
+                          texts(s.code),       texts(s.insert),   texts(s.update),    int(s.tables.size()),
+                          texts(s.tables),     texts(s.insCounts), texts(s.ins),      texts(s.updCounts),
+                          texts(s.upd),        texts(s.delCounts), texts(s.del),      QVariant()};
+        Answer a;
+        a.status = fx->call(AA_MutliTB, args).status;
+        for (const auto &v : args[15].toList())
+            a.result << v.toString();
+        return a;
+    }
+    // A new goods with the editor's columns, the code typed or (empty) drawn.
+    Save newGoods(const QString &code, const QString &columns, const QString &values)
+    {
+        Save s;
+        QString cols = columns, vals = values;
+        if (code.isEmpty()) {
+            s.code = {"1", "8", "1"};
+            cols += QStringLiteral(",tablecode");
+        } else {
+            cols += QStringLiteral(",tablecode");
+            vals += QStringLiteral(",'") + QString(code).replace("'", "''") + QLatin1Char('\'');
+        }
+        s.insert = {"aa_goods", cols, vals, "tablecode='" + QString(code).replace("'", "''") + "'", "编号", "goodsid", "0", ""};
+        return s;
+    }
+    Save change(qint64 goods, const QString &set, const QString &duplicate = QStringLiteral("goodsid<0"))
+    {
+        Save s;
+        s.updateFlag = 1;
+        s.updateMaster = set.isEmpty() ? 0 : 1;
+        const QString own = QStringLiteral("goodsid=%1").arg(goods);
+        s.update = {"aa_goods", set, own, duplicate, own, "goodsid", QString::number(goods), ""};
+        return s;
+    }
+    qint64 goodsNamed(const QString &name, const QString &code = QString())
+    {
+        return acc().insert("insert into aa_goods (name, fullname, tablecode) values (?, ?, ?)",
+                            {name, name, code.isEmpty() ? QVariant() : QVariant(code)}, "goodsid");
+    }
+    db::Connection &acc() { return fx->account(); }
+    QVariant value(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params); }
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return value(sql, params).toLongLong(); }
+    int logLines() { return int(fx->errorLogLines().size()); }
+    QString pictureFolder() const
+    {
+        return QDir(fx->home()).filePath(QStringLiteral("files/") + fx->accountDbName() + QStringLiteral("/goodspic"));
+    }
+    qint64 operatorWith(const QStringList &codes)
+    {
+        static int n = 0;
+        const QString name = QStringLiteral("库管%1").arg(++n);
+        const qint64 staff =
+            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
+        const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
+        for (const QString &c : codes)
+            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
+        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
+        return staff;
+    }
+    void actAs(qint64 staff, bool administrator = false)
+    {
+        fx->session().operatorId = staff;
+        fx->session().isAdministrator = administrator;
+    }
+    // Stock moved in by the ledger, as a posted bill would.
+    void stockIn(qint64 goods, qint64 store, const char *qty, const char *price = "10")
+    {
+        stock::Ledger l(acc(), stock::Actor{-1, true, QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
+        static qint64 bill = 0;
+        const QString why = l.post({.family = 99, .kind = 0, .billId = ++bill, .rowId = 1, .goodsId = goods,
+                                    .storeId = store, .qty = Decimal::parse(QString::fromLatin1(qty)),
+                                    .price = Decimal::parse(QString::fromLatin1(price))});
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+    RowPacket query(int number, const QString &condition, int paged = 0)
+    {
+        QVariantList args{texts({QString::number(paged), "0", QString::number(number), "1", condition}), QVariant()};
+        const auto o = fx->call(AA_Query, args);
+        EXPECT_EQ(o.status, S_OK_) << number << " " << condition.toStdString() << " "
+                                   << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    QString text(const RowPacket &rows, int row, const char *field) { return rows.value(row, QString::fromLatin1(field)).toString(); }
+    double number(const RowPacket &rows, int row, const char *field)
+    {
+        return rows.value(row, QString::fromLatin1(field)).toDouble();
+    }
+
+    qint64 store1 = 0, store2 = 0, waste = 0;
+};
+
+// ------------------------------------------------------------------ the save
+
+TEST_P(GoodsTest, SaveDrawsChecksAndStoresTheGoodsRecord)
+{
+    // New with an automatic code: the code is answered and stored, flags -1 read 1,
+    // the server stamps the change, the store rows go with it.
+    Save s = newGoods(QString(), "fullname,name,namecode,storeid,useflag,losestock,updatetime,updateopid",
+                      QStringLiteral("'格力空调KFR-35','格力空调','GLKT',%1,-1,-1,'2001-01-01 00:00:00',77").arg(store1));
+    s.insCounts = {"2", "0"};
+    s.ins = {"storeid,stock,maxstock,minstock", QStringLiteral("%1,0,10,2").arg(store1), "partstoreid=0", "", "partstoreid",
+             "storeid,maxstock,minstock", QStringLiteral("%1,5,1").arg(store2), "partstoreid=0", "", "partstoreid"};
+    Answer a = save(s);
+    ASSERT_EQ(a.status, E_FAIL_) << "the grid must not send the stock, which is the ledger's";
+    s.ins[0] = QStringLiteral("storeid,maxstock,minstock");
+    s.ins[1] = QStringLiteral("%1,10,2").arg(store1);
+    a = save(s);
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 first = a.result[1].toLongLong();
+    EXPECT_EQ(a.result[2], QStringLiteral("CP0001"));
+    EXPECT_EQ(value("select tablecode from aa_goods where goodsid=?", {first}).toString(), QStringLiteral("CP0001"));
+    EXPECT_EQ(count("select useflag + losestock from aa_goods where goodsid=?", {first}), 2);
+    EXPECT_EQ(count("select updateopid from aa_goods where goodsid=?", {first}), 1);
+    EXPECT_NE(value("select updatetime from aa_goods where goodsid=?", {first}).toString().left(4), QStringLiteral("2001"));
+    EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {first}), 2);
+
+    // A typed code that the numbering would draw next: the drawn code is refused with
+    // the duplicate message, nothing is stored, no log line.
+    ASSERT_EQ(save(newGoods("CP0002", "fullname", "'手填编号'")).status, S_OK_);
+    const int lines = logLines();
+    a = save(newGoods(QString(), "fullname", "'自动编号'"));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("【编号】已存在，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from aa_goods where fullname='自动编号'"), 0);
+    EXPECT_EQ(logLines(), lines);
+
+    // A changed code that exists is refused; an apostrophe in a code is a code.
+    a = save(change(first, "tablecode='CP0002'", "tablecode='CP0002'"));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_FALSE(a.result[0].isEmpty());
+    ASSERT_EQ(save(change(first, "tablecode='O''Neil'", "tablecode='O''Neil'")).status, S_OK_);
+    EXPECT_EQ(value("select tablecode from aa_goods where goodsid=?", {first}).toString(), QStringLiteral("O'Neil"));
+
+    // A store limit alone: no goods update (its stamp stays), one store row changed.
+    acc().exec("update aa_goods set updatetime='2002-02-02 02:02:02' where goodsid=?", {first});
+    const qint64 row = count("select partstoreid from aa_partstore where goodsid=? and storeid=?", {first, store1});
+    Save limit = change(first, QString());
+    limit.updCounts = {"1", "0"};
+    limit.upd = {"maxstock=30", QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0", QStringLiteral("partstoreid=%1").arg(row)};
+    ASSERT_EQ(save(limit).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select maxstock from aa_partstore where partstoreid=?", {row}), 30);
+    EXPECT_TRUE(value("select updatetime from aa_goods where goodsid=?", {first}).toString().startsWith(QStringLiteral("2002")));
+
+    // Lookups cleared to NULL.
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    ASSERT_EQ(save(change(first, QStringLiteral("brandid=%1,gradeid=3").arg(brand))).status, S_OK_);
+    ASSERT_EQ(save(change(first, "brandid=NULL,gradeid=NULL")).status, S_OK_);
+    EXPECT_TRUE(value("select brandid from aa_goods where goodsid=?", {first}).isNull());
+    EXPECT_TRUE(value("select gradeid from aa_goods where goodsid=?", {first}).isNull());
+
+    // Rights: adding needs 2200203, changing 2200204.
+    actAs(operatorWith({"2200204"}));
+    EXPECT_EQ(save(newGoods("X1", "fullname", "'无权新增'")).status, E_FAIL_);
+    EXPECT_EQ(save(change(first, "remark='改'")).status, S_OK_);
+    actAs(operatorWith({"2200203"}));
+    EXPECT_EQ(save(newGoods("X2", "fullname", "'可以新增'")).status, S_OK_);
+    EXPECT_EQ(save(change(first, "remark='再改'")).status, E_FAIL_);
+    EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {first}).toString(), QStringLiteral("改"));
+}
+
+TEST_P(GoodsTest, TheLongestGoodsListsPassAtEveryLimit)
+{
+    // Every text column at its byte limit in Chinese (2 bytes a character), quotes
+    // doubled where a text holds them; every number, flag and lookup present.
+    const auto cn = [](int chars, bool quote = false) {
+        QString s;
+        for (int i = 0; i < chars; ++i)
+            s += (quote && i % 5 == 0) ? QStringLiteral("'") : QStringLiteral("货");
+        return s;
+    };
+    const auto q = [](const QString &s) { return QLatin1Char('\'') + QString(s).replace("'", "''") + QLatin1Char('\''); };
+    struct Col {
+        const char *name;
+        QString value;
+    };
+    const QList<Col> texts_ = {{"name", cn(50, true)},       {"namecode", QString(50, 'N')}, {"fullname", cn(50, true)},
+                               {"providerno", QString(50, 'P')}, {"producingarea", cn(50)},   {"goodsmodal", cn(50, true)},
+                               {"barcode", QString(50, '9')},  {"usedevice", cn(250, true)}, {"remark", cn(250, true)},
+                               {"userdef1", cn(25)},           {"userdef2", cn(25)},          {"userdef3", cn(25)},
+                               {"userdef4", cn(25)},           {"userdef5", cn(25, true)}};
+    QStringList cols, vals, set;
+    for (const Col &c : texts_) {
+        cols << QString::fromLatin1(c.name);
+        vals << q(c.value);
+    }
+    for (const char *n : {"goodsflag", "dispatchflag", "prebatesflag", "srebatesflag"}) {
+        cols << QString::fromLatin1(n);
+        vals << QStringLiteral("'1'");
+    }
+    for (const char *n : {"goodstypeid", "unitid", "brandid", "gradeid", "colorid", "providerid", "providerdays",
+                          "warningdays"}) {
+        cols << QString::fromLatin1(n);
+        vals << QStringLiteral("12345");
+    }
+    cols << QStringLiteral("storeid");
+    vals << QString::number(store1);
+    for (const char *n : {"dispatchamount", "dispatchrate", "prebatesamount", "prebatesrate", "srebatesamount",
+                          "srebatesrate", "pprice", "sprice", "highprice", "lowprice", "lprice1", "lprice2", "lprice3",
+                          "lprice4", "lprice5", "providerprice", "expressprice1", "expressprice2", "highsubsidy",
+                          "highchange", "highenvironmental"}) {
+        cols << QString::fromLatin1(n);
+        vals << QStringLiteral("123456789.99");
+    }
+    for (const char *n : {"useflag", "losestock", "dismounting", "pull", "deliver", "install", "qift", "checksn"}) {
+        cols << QString::fromLatin1(n);
+        vals << QStringLiteral("-1");
+    }
+    cols << QStringLiteral("updatetime") << QStringLiteral("updateopid");
+    vals << QStringLiteral("'2024-05-01 10:00:00'") << QStringLiteral("1");
+    const QString code = cn(25);
+    Save s = newGoods(code, cols.join(','), vals.join(','));
+    ASSERT_GT(s.insert[1].size(), 500);
+    Answer a = save(s);
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 id = a.result[1].toLongLong();
+    for (const Col &c : texts_)
+        EXPECT_EQ(value(QStringLiteral("select %1 from aa_goods where goodsid=?").arg(QString::fromLatin1(c.name)), {id}).toString(),
+                  c.value)
+            << c.name;
+    EXPECT_EQ(value("select tablecode from aa_goods where goodsid=?", {id}).toString(), code);
+    EXPECT_EQ(count("select checksn + qift + pull from aa_goods where goodsid=?", {id}), 3);
+    EXPECT_DOUBLE_EQ(value("select highenvironmental from aa_goods where goodsid=?", {id}).toDouble(), 123456789.99);
+
+    // The same texts changed at their limits in one SET list.
+    for (const Col &c : texts_)
+        set << QString::fromLatin1(c.name) + QLatin1Char('=') + q(QString(c.value).replace(QStringLiteral("货"), QStringLiteral("品")));
+    set << QStringLiteral("updatetime='2024-05-02 10:00:00'") << QStringLiteral("updateopid=1");
+    a = save(change(id, set.join(',')));
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {id}).toString(),
+              QString(cn(250, true)).replace(QStringLiteral("货"), QStringLiteral("品")));
+    // A text longer than its column is refused, nothing stored.
+    a = save(change(id, "remark=" + q(QString(501, 'x'))));
+    EXPECT_EQ(a.status, E_FAIL_);
+}
+
+TEST_P(GoodsTest, PicturesAreJpegFilesWrittenOnlyAfterTheCommit)
+{
+    Answer a = save(newGoods("P1", "fullname", "'带图产品'"));
+    ASSERT_EQ(a.status, S_OK_);
+    const qint64 goods = a.result[1].toLongLong();
+    const auto files = [&] { return QDir(pictureFolder()).entryList(QDir::Files).size(); };
+
+    struct Step {
+        const char *what;
+        QStringList pic; // action, stored id ("{id}" the stored picture)
+        QByteArray bytes;
+        bool ok;
+        qsizetype filesAfter;
+    };
+    QString stored;
+    const Step steps[] = {
+        {"not a JPEG", {"0", "0"}, QByteArray("GIF89a..."), false, 0},
+        {"no bytes", {"0", "0"}, QByteArray(), false, 0},
+        {"add", {"0", "0"}, kJpeg, true, 1},
+        {"replace", {"1", "{id}"}, kJpeg2, true, 1},
+        {"remove", {"2", "{id}"}, QByteArray(), true, 0},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        Save s = change(goods, "remark='图'");
+        s.pic = {"2", st.pic[0], QString::number(goods), QString(st.pic[1]).replace("{id}", stored), "front.jpg", "1"};
+        s.picData = st.bytes;
+        a = save(s);
+        EXPECT_EQ(a.status, st.ok ? S_OK_ : E_FAIL_);
+        if (!st.ok)
+            EXPECT_EQ(a.result[0], QStringLiteral("图片错误，请重新导入！"));
+        if (st.ok && stored.isEmpty())
+            stored = a.result[3];
+        EXPECT_EQ(files(), st.filesAfter);
+    }
+    // A save that fails after its picture step leaves no file behind.
+    Save s = newGoods("P1", "fullname", "'重复编号'");
+    s.pic = {"2", "0", "0", "0", "new.jpg", "1"};
+    s.picData = kJpeg;
+    a = save(s);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(files(), 0);
+    EXPECT_EQ(count("select count(*) from aa_pic where name='new.jpg'"), 0);
+}
+
+// ------------------------------------------------------------------ delete
+
+TEST_P(GoodsTest, DeleteRefusesAGoodsInUseNamingTheUse)
+{
+    acc().exec("create table tt_openline (lineid integer, goodsid integer, storeid integer, qty numeric(18,2), "
+               "billcode varchar(20), billstate integer)");
+    const openlines::ScopedSource open({.name = "tt_open", .kind = openlines::Kind::Reserved, .referBillType = 3,
+                                        .from = "tt_openline d", .where = "d.billstate = 0", .goods = "d.goodsid",
+                                        .store = "d.storeid", .qty = "d.qty", .billId = "d.lineid",
+                                        .billCode = "d.billcode", .billDate = "null", .billType = "'零售出库'"});
+    struct Case {
+        const char *code;
+        std::function<void(qint64)> use;
+        const char *message; // null: deleted
+    };
+    const qint64 other = goodsNamed("整机", "Z1");
+    const Case cases[] = {
+        {"S1", [&](qint64 g) { stockIn(g, store1, "2"); }, "产品【S1】还有库存，不能删除！"},
+        {"J1",
+         [&](qint64 g) {
+             stockIn(g, store1, "2");
+             stock::Ledger(acc(), {-1, true, {}}).post({.family = 98, .billId = 1, .goodsId = g, .storeId = store1,
+                                                        .qty = Decimal::parse(QStringLiteral("-2"))});
+         },
+         "产品【J1】已有出入库记录，不能删除！"},
+        {"O1", [&](qint64 g) { acc().exec("insert into tt_openline values (1, ?, ?, 3, 'XS001', 0)", {g, store1}); },
+         "产品【O1】已被零售出库【XS001】使用，不能删除！"},
+        {"M1", [&](qint64 g) { acc().exec("insert into aa_repairmodal (name, goodsid) values ('KFR', ?)", {g}); },
+         "产品【M1】已被机器型号使用，不能删除！"},
+        {"P1",
+         [&](qint64 g) { acc().exec("insert into aa_dismountingconfig (goodsid, goodsid2, qty) values (?, ?, 1)", {other, g}); },
+         "产品【P1】已被其他产品的拆装关系使用，不能删除！"},
+        {"F1",
+         [&](qint64 g) {
+             acc().exec("insert into aa_partstore (goodsid, storeid) values (?, ?)", {g, store1});
+             acc().exec("insert into aa_dismountingconfig (goodsid, goodsid2, qty) values (?, ?, 1)", {g, other});
+             acc().exec("insert into tt_openline values (2, ?, ?, 3, 'XS002', 1)", {g, store1}); // posted: not open
+         },
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        const qint64 g = goodsNamed(QString::fromLatin1(c.code), QString::fromLatin1(c.code));
+        c.use(g);
+        const int lines = logLines();
+        const Answer a = simple(AA_Delete1, {"aa_goods", QStringLiteral("goodsid=%1").arg(g)});
+        if (c.message) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result[0], QString::fromUtf8(c.message));
+            EXPECT_EQ(count("select count(*) from aa_goods where goodsid=?", {g}), 1);
+            EXPECT_EQ(logLines(), lines);
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(count("select count(*) from aa_goods where goodsid=?", {g}), 0);
+            EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {g}), 0);
+            EXPECT_EQ(count("select count(*) from aa_dismountingconfig where goodsid=?", {g}), 0);
+        }
+    }
+    // A store row with stock is not deleted by the editor's grid either.
+    const qint64 g = count("select goodsid from aa_goods where tablecode='S1'");
+    Save s = change(g, QString());
+    s.delCounts = {"1", "0"};
+    s.del = {QStringLiteral("goodsid=%1 and storeid=%2").arg(g).arg(store1)};
+    const Answer a = save(s);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("仓库【主仓】中还有该产品的库存，不能删除！"));
+}
+
+TEST_P(GoodsTest, PartsAreOtherGoodsWithAPositiveQuantity)
+{
+    const qint64 goods = goodsNamed("整机", "Z1"), part = goodsNamed("压缩机", "Y1");
+    struct Case {
+        QString row;
+        bool ok;
+        const char *message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("%1,0").arg(part), false, "拆装关系中的额定数量必须大于0！"},
+        {QStringLiteral("%1,1").arg(goods), false, "拆装关系中的配件不能是产品本身！"},
+        {QStringLiteral("%1,2").arg(part), true, nullptr},
+        {QStringLiteral("%1,3").arg(part), false, nullptr}, // the same part twice
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        Save s = change(goods, QString());
+        s.insCounts = {"0", "1"};
+        s.ins = {"goodsid2,qty", c.row, "dismountingconfigid=0", "", "dismountingconfigid"};
+        const Answer a = save(s);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        if (c.message)
+            EXPECT_EQ(a.result[0], QString::fromUtf8(c.message));
+    }
+    const RowPacket rows = query(38, QStringLiteral(" a.goodsid=%1").arg(goods));
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(text(rows, 0, "by_goodsno"), QStringLiteral("Y1"));
+    EXPECT_EQ(number(rows, 0, "qty"), 2.0);
+}
+
+TEST_P(GoodsTest, OpeningFiguresOfAStoreRowPostAnOpeningMovement)
+{
+    const qint64 goods = goodsNamed("空调", "K1");
+    Save s = change(goods, QString());
+    s.insCounts = {"1", "0"};
+    s.ins = {"storeid,startstock,startcost", QStringLiteral("%1,4,25").arg(store1), "partstoreid=0", "", "partstoreid"};
+    ASSERT_EQ(save(s).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select stock from aa_partstore where goodsid=?", {goods}), 4);
+    EXPECT_EQ(count("select costprice from aa_goods where goodsid=?", {goods}), 25);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where goodsid=? and family=0", {goods}), 1);
+    // Changed: the opening movement is taken back and posted anew; unchanged: nothing.
+    const qint64 row = count("select partstoreid from aa_partstore where goodsid=?", {goods});
+    for (const char *set : {"startstock=6", "maxstock=3"}) {
+        Save u = change(goods, QString());
+        u.updCounts = {"1", "0"};
+        u.upd = {QString::fromLatin1(set), QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0",
+                 QStringLiteral("partstoreid=%1").arg(row)};
+        ASSERT_EQ(save(u).status, S_OK_) << set << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row}), 6);
+        EXPECT_EQ(count("select goodstock from aa_goods where goodsid=?", {goods}), 6);
+        EXPECT_EQ(count("select count(*) from st_stockjournal where goodsid=?", {goods}), 1);
+    }
+    // The stock itself is never the client's.
+    Save u = change(goods, QString());
+    u.updCounts = {"1", "0"};
+    u.upd = {"stock=100", QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0", QStringLiteral("partstoreid=%1").arg(row)};
+    EXPECT_EQ(save(u).status, E_FAIL_);
+    EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row}), 6);
+}
+
+// ------------------------------------------------------------------ prices
+
+TEST_P(GoodsTest, PriceSetListsTakeFormulasOfPricesOnly)
+{
+    const qint64 g = goodsNamed("空调", "K1");
+    acc().exec("update aa_goods set pprice=100, sprice=150, lprice1=0 where goodsid=?", {g});
+    stockIn(g, store1, "1", "80"); // costprice 80
+    acc().exec("create table tt_purchase (goodsid integer, price numeric(18,4), billdate varchar(20))");
+    struct Case {
+        const char *set;
+        const char *column; // null: refused
+        double expected;
+    };
+    const Case cases[] = {
+        {"sprice=isnull(costprice,0)*1.2", "sprice", 96},
+        {"sprice=pprice-(-1)", "sprice", 101},
+        {"lprice1=sprice/4", "lprice1", 25.25},
+        {"lprice2=isnull(by_newprice,0)+5", "lprice2", 5}, // no purchase price yet: 0
+        {"lprice3=by_newprice*2", "lprice3", 0},
+        {"highenvironmental=isnull(costprice,0)*0.1", "highenvironmental", 8},
+        {"costprice2=costprice+1.5", "costprice2", 81.5},
+        {"name='新名',sprice=12.5", "sprice", 12.5},
+        {"sprice=pprice/0.0", nullptr, 0},
+        {"sprice=pprice/0", nullptr, 0},
+        {"nosuch=pprice*2", nullptr, 0},
+        {"warningdays=warningdays+1", nullptr, 0},
+        {"providerdays=pprice*2", nullptr, 0},
+        {"sprice=remark*2", nullptr, 0},
+        {"sprice=(select max(pprice) from aa_goods)", nullptr, 0},
+        {"sprice=pprice*(select 2)", nullptr, 0},
+        {"name=upper(name)", nullptr, 0},
+        {"remark=aa_getnamecode(name)", nullptr, 0},
+        {"costprice=1", nullptr, 0},
+        {"goodstock=1", nullptr, 0},
+        {"sprice=lprice1*lprice2", nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        const Answer a = simple(AA_Update1, {"aa_goods", QString::fromLatin1(c.set), QStringLiteral("goodsid=%1").arg(g),
+                                             " goodsid<0", QStringLiteral("goodsid=%1").arg(g), "0"});
+        if (!c.column) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("select %1 from aa_goods where goodsid=?").arg(QString::fromLatin1(c.column)), {g})
+                             .toDouble(),
+                         c.expected);
+    }
+    EXPECT_EQ(value("select costprice from aa_goods where goodsid=?", {g}).toDouble(), 80.0);
+
+    // The latest purchase price once purchasing registers its source.
+    acc().exec("insert into tt_purchase values (?, 60, '2024-01-01')", {g});
+    acc().exec("insert into tt_purchase values (?, 70, '2024-03-01')", {g});
+    openlines::setLatestPurchasePrice(
+        "select p.price from tt_purchase p where p.goodsid = {goods} order by p.billdate desc limit 1");
+    const Answer a = simple(AA_Update1, {"aa_goods", "sprice=isnull(by_newprice,0)*1.1", QStringLiteral("goodsid=%1").arg(g),
+                                         " goodsid<0", QStringLiteral("goodsid=%1").arg(g), "0"});
+    EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(value("select sprice from aa_goods where goodsid=?", {g}).toDouble(), 77.0);
+    const RowPacket rows = query(43, QStringLiteral(" a.goodsid=%1").arg(g));
+    EXPECT_DOUBLE_EQ(number(rows, 0, "by_newprice"), 70.0);
+    openlines::setLatestPurchasePrice(QString());
+
+    // Holders of 2200307 alone change prices, nothing else.
+    actAs(operatorWith({"2200307"}));
+    const auto update = [&](const char *set) {
+        return simple(AA_Update1, {"aa_goods", QString::fromLatin1(set), QStringLiteral("goodsid=%1").arg(g), " goodsid<0",
+                                   QStringLiteral("goodsid=%1").arg(g), "0"})
+            .status;
+    };
+    EXPECT_EQ(update("sprice=isnull(pprice,0)*2,updatetime='2024-01-01 00:00:00',updateopid=5"), S_OK_);
+    EXPECT_EQ(count("select sprice from aa_goods where goodsid=?", {g}), 200);
+    EXPECT_EQ(count("select updateopid from aa_goods where goodsid=?", {g}), fx->session().operatorId);
+    EXPECT_EQ(update("remark='不是价格'"), E_FAIL_);
+    EXPECT_EQ(update("goodstypeid=3,sprice=1"), E_FAIL_);
+    actAs(operatorWith({"2200302"}));
+    EXPECT_EQ(update("sprice=1"), E_FAIL_);
+}
+
+TEST_P(GoodsTest, StoredPriceRulesSayWhatTheirFieldsSay)
+{
+    const auto insert = [&](const QString &values) {
+        return simple(AA_Insert1, {"aa_goodsadjustconfig", "selectflag,pricename1,pricename2,separator,price,formula", values,
+                                   "pricename1='x'", "需调价的价格", "goodsadjustconfigid"});
+    };
+    struct Case {
+        const char *values;
+        const char *message; // null: stored
+        const char *stored;  // the canonical formula
+    };
+    const Case cases[] = {
+        {"-1,'参考售价','成本单价','*',1.20,'sprice=isnull(costprice,0)*1.20'", nullptr, "sprice=isnull(costprice,0)*1.2"},
+        {"0,'批发价1','参考进价','+',5,'lprice1 = pprice + 5'", nullptr, "lprice1=isnull(pprice,0)+5"},
+        {"0,'批发价2','最新进价','*',1.1,'lprice2=isnull(by_newprice,0)*1.1'", nullptr, "lprice2=isnull(by_newprice,0)*1.1"},
+        {"0,'批发价3','参考进价','*',1.2,'lprice3=isnull(costprice,0)*1.2'", "调价公式与调价设置不一致！", nullptr},
+        {"0,'批发价3','参考进价','*',1.2,'lprice3=isnull(pprice,0)*1.3'", "调价公式与调价设置不一致！", nullptr},
+        {"0,'批发价3','参考进价','*',1.2,'lprice3=isnull(pprice,0)*1.2,sprice=1'", "调价公式与调价设置不一致！", nullptr},
+        {"0,'批发价3','参考进价','/',2,'lprice3=isnull(pprice,0)/2'", "运算符只能是“+”或“*”！", nullptr},
+        {"0,'批发价3','参考进价','*',-1,'lprice3=isnull(pprice,0)*-1'", "运算值不能小于0！", nullptr},
+        {"0,'成本单价','参考进价','*',1,'costprice=isnull(pprice,0)*1'", "需调价的价格不正确！", nullptr},
+        {"0,'批发价3','库存','*',1,'lprice3=isnull(goodstock,0)*1'", "使用基准价格不正确！", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.values);
+        const Answer a = insert(QString::fromUtf8(c.values));
+        if (c.message) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result[0], QString::fromUtf8(c.message));
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(value("select formula from aa_goodsadjustconfig where goodsadjustconfigid=?", {a.result[1]}).toString(),
+                  QString::fromUtf8(c.stored));
+    }
+    // One rule per price; a change that contradicts the stored fields is refused.
+    EXPECT_EQ(insert("0,'参考售价','参考进价','*',2,'sprice=isnull(pprice,0)*2'").status, E_FAIL_);
+    const QString id = value("select goodsadjustconfigid from aa_goodsadjustconfig where pricename1='参考售价'").toString();
+    const auto update = [&](const QString &set) {
+        return simple(AA_Update1, {"aa_goodsadjustconfig", set, "goodsadjustconfigid=" + id, "goodsadjustconfigid<0",
+                                   "goodsadjustconfigid=" + id, "0"});
+    };
+    EXPECT_EQ(update("price=1.5,formula='sprice=isnull(costprice,0)*1.5'").status, S_OK_);
+    EXPECT_EQ(update("price=1.6,formula='sprice=isnull(costprice,0)*1.5'").status, E_FAIL_);
+    EXPECT_EQ(value("select price from aa_goodsadjustconfig where goodsadjustconfigid=?", {id}).toDouble(), 1.5);
+    // The rule list: its tick as a Boolean.
+    const RowPacket rules = query(157, QString());
+    ASSERT_EQ(rules.rows.size(), 3);
+    EXPECT_EQ(rules.fields[rules.fieldIndex("selectflag")].type, FieldType::Boolean);
+    EXPECT_EQ(rules.value(0, "selectflag").toBool(), true);
+    // The rules of a batch, joined, as one goods SET list.
+    const qint64 g = goodsNamed("空调", "K1");
+    acc().exec("update aa_goods set pprice=100 where goodsid=?", {g});
+    QStringList formulas;
+    for (const auto &r : rules.rows)
+        formulas << r.value(rules.fieldIndex("formula")).toString();
+    const Answer a = simple(AA_Update1, {"aa_goods", formulas.join(','), QStringLiteral("goodsid=%1").arg(g), " goodsid<0",
+                                         QStringLiteral("goodsid=%1").arg(g), "0"});
+    EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select lprice1 from aa_goods where goodsid=?", {g}), 105);
+    // Rules need 2200307.
+    actAs(operatorWith({"2200204"}));
+    EXPECT_EQ(update("price=2,formula='sprice=isnull(costprice,0)*2'").status, E_FAIL_);
+}
+
+// ------------------------------------------------------------------ stock figures
+
+class GoodsStockTest : public GoodsTest {
+protected:
+    void prepare() override
+    {
+        GoodsTest::prepare();
+        acc().exec("create table tt_saleline (lineid integer, saleid integer, goodsid integer, storeid integer, "
+                   "qty numeric(18,2), billcode varchar(20), billdate varchar(20), billstate integer)");
+        acc().exec("create table tt_orderline (lineid integer, orderid integer, goodsid integer, storeid integer, "
+                   "qty numeric(18,2), billcode varchar(20), billdate varchar(20), billstate integer)");
+        sales = std::make_unique<openlines::ScopedSource>(openlines::Source{
+            .name = "tt_sale", .kind = openlines::Kind::Reserved, .referBillType = 3, .from = "tt_saleline d",
+            .where = "d.billstate = 0", .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty",
+            .billId = "d.saleid", .billCode = "d.billcode", .billDate = "d.billdate", .billType = "'零售出库'"});
+        orders = std::make_unique<openlines::ScopedSource>(openlines::Source{
+            .name = "tt_order", .kind = openlines::Kind::OnOrder, .referBillType = 1, .from = "tt_orderline d",
+            .where = "d.billstate = 0", .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty",
+            .billId = "d.orderid", .billCode = "d.billcode", .billDate = "d.billdate", .billType = "'采购订单'"});
+        // a: 10 in store 1, 2 in store 2, reserved 5 + 9 (store 1) and 1 (store 2),
+        //    on order 4; b: 3 in store 1, reserved 2; c: nothing, 1 on order; d: good
+        //    -1 (negative stock allowed), waste 0.
+        a = goodsNamed("空调", "A");
+        b = goodsNamed("冰箱", "B");
+        c = goodsNamed("洗衣机", "C");
+        d = goodsNamed("热水器", "D");
+        acc().exec("update aa_goods set losestock=1 where goodsid=?", {d});
+        stockIn(a, store1, "10", "100");
+        stockIn(a, store2, "2", "130");
+        stockIn(b, store1, "3", "20");
+        stockIn(d, store1, "1", "5");
+        stock::Ledger(acc(), {-1, true, {}}).post({.family = 97, .billId = 1, .goodsId = d, .storeId = store1,
+                                                   .qty = Decimal::parse(QStringLiteral("-2"))});
+        int line = 0;
+        for (const auto &[g, s, q, state] : {std::tuple{a, store1, "5", 0}, {a, store1, "9", 0}, {a, store2, "1", 0},
+                                             {a, store1, "50", 1}, {b, store1, "2", 0}})
+            acc().exec("insert into tt_saleline values (?, ?, ?, ?, ?, ?, '2024-05-01', ?)",
+                       {++line, 100 + line, g, s, q, QStringLiteral("XS%1").arg(line), state});
+        for (const auto &[g, q] : {std::pair{a, "4"}, {c, "1"}})
+            acc().exec("insert into tt_orderline values (?, ?, ?, ?, ?, ?, '2024-05-02', 0)",
+                       {++line, 200 + line, g, store1, q, QStringLiteral("CD%1").arg(line)});
+    }
+    void TearDown() override
+    {
+        sales.reset();
+        orders.reset();
+        GoodsTest::TearDown();
+    }
+    std::unique_ptr<openlines::ScopedSource> sales, orders;
+    qint64 a = 0, b = 0, c = 0, d = 0;
+};
+
+TEST_P(GoodsStockTest, GoodsRowsCarryReservedOrderedAndValue)
+{
+    const RowPacket rows = query(43, " a.goodsid>0", 1);
+    ASSERT_EQ(rows.rows.size(), 4);
+    EXPECT_EQ(rows.fields[rows.fieldIndex("selectflag")].type, FieldType::Boolean);
+    struct Expect {
+        qint64 goods;
+        double stock, used, ordered, total, cost;
+    };
+    for (const Expect &e : {Expect{a, 12, 15, 4, 1260, 105}, Expect{b, 3, 2, 0, 60, 20}, Expect{c, 0, 0, 1, 0, 0},
+                            Expect{d, -1, 0, 0, -5, 5}}) {
+        int i = 0;
+        while (i < rows.rows.size() && rows.value(i, "goodsid").toLongLong() != e.goods)
+            ++i;
+        ASSERT_LT(i, rows.rows.size());
+        SCOPED_TRACE(text(rows, i, "tablecode").toStdString());
+        EXPECT_DOUBLE_EQ(number(rows, i, "goodstock"), e.stock);
+        EXPECT_DOUBLE_EQ(number(rows, i, "by_usedstock"), e.used);
+        EXPECT_DOUBLE_EQ(number(rows, i, "by_orderstock"), e.ordered);
+        EXPECT_DOUBLE_EQ(number(rows, i, "costprice"), e.cost);
+        EXPECT_DOUBLE_EQ(number(rows, i, "by_total"), e.total);
+        EXPECT_FALSE(rows.value(i, "selectflag").toBool());
+    }
+    // The hiding conditions of the stock views: zero stock, and negative good or waste stock.
+    EXPECT_EQ(query(43, " a.useflag=0 and (a.goodstock<>0 or wastestock<>0)", 1).rows.size(), 3);
+    const RowPacket shown = query(43, " a.useflag=0 and (a.goodstock>=0 and a.wastestock>=0)", 1);
+    EXPECT_EQ(shown.rows.size(), 3);
+    for (int i = 0; i < shown.rows.size(); ++i)
+        EXPECT_NE(shown.value(i, "goodsid").toLongLong(), d);
+
+    // Per store (37) and stock by store (116): reservations of that store.
+    const RowPacket perStore = query(37, QStringLiteral(" a.goodsid=%1").arg(a));
+    ASSERT_EQ(perStore.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(number(perStore, 0, "by_usedstock"), 14);
+    EXPECT_DOUBLE_EQ(number(perStore, 1, "by_usedstock"), 1);
+    EXPECT_EQ(text(perStore, 0, "by_storetype"), QStringLiteral("良品"));
+    EXPECT_EQ(text(perStore, 0, "by_companyflag"), QStringLiteral("公司库"));
+    const RowPacket byStore = query(116, QStringLiteral(" b.useflag=0 and a.storeid=%1 and d.useflag=0").arg(store2), 1);
+    ASSERT_EQ(byStore.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(number(byStore, 0, "by_usedstock"), 1);
+    EXPECT_DOUBLE_EQ(number(byStore, 0, "by_total"), 260);
+    EXPECT_EQ(text(byStore, 0, "by_goodsno"), QStringLiteral("A"));
+
+    // The lines behind the figures, of all stores and of one.
+    const RowPacket used = query(155, QStringLiteral(" a.goodsid=%1").arg(a));
+    ASSERT_EQ(used.rows.size(), 3);
+    EXPECT_EQ(text(used, 0, "by_billtype"), QStringLiteral("零售出库"));
+    EXPECT_EQ(used.value(0, "by_referbilltype").toInt(), 3);
+    EXPECT_EQ(query(155, QStringLiteral(" a.goodsid=%1 and a.storeid=%2").arg(a).arg(store1)).rows.size(), 2);
+    const RowPacket ordered = query(154, QStringLiteral(" a.goodsid=%1").arg(a));
+    ASSERT_EQ(ordered.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(number(ordered, 0, "by_qty"), 4);
+    EXPECT_EQ(ordered.value(0, "by_referbilltype").toInt(), 1);
+}
+
+TEST_P(GoodsStockTest, ShortStockAcceptsOnlyTheFourFormsOfItsList)
+{
+    acc().exec("update aa_partstore set minstock=10 where goodsid=? and storeid=?", {b, store1});
+    const auto report = [&](const QString &x, const QString &condition) {
+        QVariantList args{texts({"9", "0", "", "", x, condition})};
+        const qint32 st = fx->call(RE_AllReport, args).status;
+        QStringList shortRows;
+        if (st == S_OK_) {
+            const RowPacket &r = fx->session().queryClt;
+            for (int i = 0; i < r.rows.size(); ++i)
+                shortRows << r.value(i, "tablecode").toString() + QLatin1Char(':') +
+                                 QString::number(r.value(i, "by_shortstock").toDouble());
+        }
+        return std::pair{st, shortRows.join(' ')};
+    };
+    const auto form = [](bool m, bool o) {
+        const QString ms = m ? QStringLiteral("a.by_minstock") : QStringLiteral("0");
+        const QString os = o ? QStringLiteral("a.by_orderstock") : QStringLiteral("0");
+        return std::pair{QStringLiteral(" (a.by_usedstock+%1)-(a.goodstock+%2)").arg(ms, os),
+                         QStringLiteral(" (a.goodstock+%1<a.by_usedstock+%2)").arg(os, ms)};
+    };
+    struct Case {
+        bool minStock, onOrder;
+        const char *rows;
+    };
+    for (const Case &c : {Case{false, false, "A:3 D:1"}, Case{false, true, "D:1"}, Case{true, false, "A:3 B:9 D:1"},
+                          Case{true, true, "B:9 D:1"}}) {
+        const auto [x, cond] = form(c.minStock, c.onOrder);
+        const auto [st, rows] = report(x, cond);
+        EXPECT_EQ(st, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(rows, QString::fromLatin1(c.rows)) << c.minStock << c.onOrder;
+    }
+    EXPECT_EQ(report(" (a.by_usedstock)-(a.goodstock)", " (a.goodstock<a.by_usedstock)").second, QStringLiteral("A:3 D:1"));
+    const RowPacket &r = fx->session().queryClt;
+    EXPECT_EQ(r.fields[r.fieldIndex("selectflag")].type, FieldType::Boolean);
+    for (const char *field : {"goodsid", "name", "goodsmodal", "by_goodsunit", "goodstock", "by_orderstock", "by_usedstock",
+                              "by_minstock", "by_goodsprovider"})
+        EXPECT_GE(r.fieldIndex(QString::fromLatin1(field)), 0) << field;
+    // Anything else is refused with one log line.
+    const int lines = logLines();
+    EXPECT_EQ(report(" (a.by_usedstock)-(a.goodstock)", " (a.goodstock<a.by_usedstock) or 1=1").first, E_FAIL_);
+    EXPECT_EQ(report(" 1", " a.goodsid>0").first, E_FAIL_);
+    EXPECT_EQ(logLines(), lines + 2);
+}
+
+TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
+{
+    const qint64 clerk = operatorWith({"2200302", "2200402"});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, store2});
+    actAs(clerk);
+    struct Case {
+        int number;
+        QString condition;
+        qsizetype rows;
+    };
+    const Case cases[] = {
+        {37, QStringLiteral(" a.goodsid=%1").arg(a), 1},
+        {100, QStringLiteral(" b.useflag=0 and c.useflag=0 and a.storeid=%1").arg(store1), 0},
+        {100, QStringLiteral(" a.storeid=%1").arg(store2), 1},
+        {116, QStringLiteral(" d.useflag=0"), 1},
+        {116, QString(), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(query(c.number, c.condition, 1).rows.size(), c.rows);
+    }
+    if (queries::Catalogue::instance().find(24))
+        for (int i = 0; i < query(24, QString()).rows.size(); ++i)
+            EXPECT_EQ(query(24, QString()).value(i, "storeid").toLongLong(), store2);
+    // Administrators and operators without store rows see every store.
+    actAs(operatorWith({"2200402"}));
+    EXPECT_EQ(query(116, QString(), 1).rows.size(), 4);
+    actAs(1, true);
+    EXPECT_EQ(query(116, QString(), 1).rows.size(), 4);
+}
+
+TEST_P(GoodsStockTest, LabelsAndGoodsTasks)
+{
+    QVariantList args{texts({"7", "801", "0", "0", QStringLiteral(" a.goodsid=%1").arg(a), "1"})};
+    EXPECT_EQ(fx->call(PR_Print, args).status, S_OK_);
+    ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+    EXPECT_EQ(fx->session().queryClt.value(0, "tablecode").toString(), QStringLiteral("A"));
+    args = {texts({"7", "801", "0", "0", " b.levelcode like '-1%' or 1=1", "1"})};
+    EXPECT_EQ(fx->call(PR_Print, args).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 4);
+    args = {texts({"7", "801", "0", "0", " a.goodsid=1; delete from aa_goods", "1"})};
+    EXPECT_EQ(fx->call(PR_Print, args).status, E_FAIL_);
+
+    // Store rows and machine models: 2200204 on the server.
+    acc().exec("update aa_goods set goodsflag=1, goodsmodal='KFR-35' where goodsid in (?, ?)", {a, b});
+    const auto init = [&](int flag) {
+        QVariantList x{flag};
+        return fx->call(AA_InitData, x).status;
+    };
+    actAs(operatorWith({"2200202"}));
+    EXPECT_EQ(init(2), E_FAIL_);
+    EXPECT_EQ(init(4), E_FAIL_);
+    actAs(operatorWith({"2200204"}));
+    EXPECT_EQ(init(2), S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 4 * 3);
+    EXPECT_EQ(init(4), S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_repairmodal where name='KFR-35'"), 1);
+    EXPECT_EQ(init(4), S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_repairmodal"), 1);
+}
+
+// ------------------------------------------------------------------ migration
+
+class GoodsMigrationTest : public ::testing::TestWithParam<db::Backend> {};
+
+// An account set made before the goods range keeps its goods under the new names.
+TEST_P(GoodsMigrationTest, TheFirstStepsPlaceholdersBecomeTheEditorsColumns)
+{
+    QString why;
+    db::ConnectionSettings s;
+    if (!vendrel::testing::freshDatabase(GetParam(), "goodsmigration", &s, &why))
+        GTEST_SKIP() << why.toStdString();
+    auto db = db::Connection::open(s, db::uniqueConnectionName("goodsmigration"));
+    SchemaRegistry before;
+    for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+        if (step->id < QLatin1String("0800"))
+            before.add(*step);
+    ASSERT_TRUE(applySchema(*db, SchemaTarget::AccountSet, before).ok());
+    db->exec("insert into aa_goodsunit (name) values ('台')");
+    db->exec("insert into aa_goods (goodsid, tablecode, name, goodsunitid, model, goodskind, saleprice, wholesaleprice, "
+             "costprice, snflag, remark) values (7, 'G7', '空调', 1, 'KFR-35', '整机', 3000, 2800, 2500.5, 1, '旧')");
+    db->exec("insert into aa_goods (goodsid, tablecode, name, goodskind) values (8, 'G8', '螺丝', '材料')");
+    db->exec("insert into aa_partstore (goodsid, storeid, stock, minstock) values (7, 1, 3, 1)");
+    const SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet);
+    ASSERT_TRUE(rep.ok()) << rep.failedStep.toStdString() << ": " << rep.error.toStdString();
+    const RowPacket g = db->query("select goodsid, unitid, goodsmodal, goodsflag, sprice, lprice1, costprice, checksn, remark "
+                                  "from aa_goods order by goodsid");
+    ASSERT_EQ(g.rows.size(), 2);
+    EXPECT_EQ(g.value(0, "unitid").toInt(), 1);
+    EXPECT_EQ(g.value(0, "goodsmodal").toString(), QStringLiteral("KFR-35"));
+    EXPECT_EQ(g.value(0, "goodsflag").toInt(), 1);
+    EXPECT_EQ(g.value(1, "goodsflag").toInt(), 2);
+    EXPECT_EQ(g.value(0, "sprice").toDouble(), 3000.0);
+    EXPECT_EQ(g.value(0, "lprice1").toDouble(), 2800.0);
+    EXPECT_EQ(g.value(0, "costprice").toDouble(), 2500.5);
+    EXPECT_EQ(g.value(0, "checksn").toInt(), 1);
+    EXPECT_EQ(g.value(0, "remark").toString(), QStringLiteral("旧"));
+    EXPECT_FALSE(db->columns("aa_goods").contains("goodskind", Qt::CaseInsensitive));
+    EXPECT_EQ(db->scalar("select stock from aa_partstore where goodsid = 7").toDouble(), 3.0);
+    // New keys continue after the kept ones; codes are unique now.
+    EXPECT_GT(db->insert("insert into aa_goods (name) values ('新')", {}, "goodsid"), 8);
+    EXPECT_THROW(db->exec("insert into aa_goods (name, tablecode) values ('重', 'G7')"), db::DbError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GoodsMigrationTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+INSTANTIATE_TEST_SUITE_P(Backends, GoodsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+INSTANTIATE_TEST_SUITE_P(Backends, GoodsStockTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+} // namespace
