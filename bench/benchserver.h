@@ -2,6 +2,7 @@
 // and a client connection whose session is already logged into an account set.
 #pragma once
 
+#include "bench/benchutil.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
@@ -24,6 +25,28 @@ inline server::ServerOptions embeddedServer(const QString &home)
     opt.dbServer.backend = db::Backend::SQLite;
     opt.dbServer.path = home + QStringLiteral("/data");
     return opt;
+}
+
+// The account set dbName of `server` (the system database prepared first), built by
+// `build` unless an earlier run left one whose bench_marker starts with `size`; build
+// writes that marker last.
+inline db::ConnectionSettings cachedAccountSet(server::AppServer &server, const QString &dbName, qint64 size,
+                                               const std::function<void(db::Connection &)> &build)
+{
+    QDir().mkpath(server.options().dbServer.path);
+    server.prepareSystemDatabase();
+    db::createDatabase(server.options().dbServer, dbName);
+    const db::ConnectionSettings account = server.databaseSettings(dbName);
+    auto db = db::Connection::open(account, QStringLiteral("bench-build"));
+    bool ready = false;
+    try {
+        const RowPacket marker = db->query(QStringLiteral("select * from bench_marker"));
+        ready = !marker.rows.empty() && marker.rows.front().value(0).toLongLong() == size;
+    } catch (const db::DbError &) {
+    }
+    if (!ready)
+        build(*db);
+    return account;
 }
 
 // Serves `server` and connects `conn`; the connection's first check opens the account
@@ -53,39 +76,6 @@ inline std::unique_ptr<vendrel::testing::ServerThread> serveLoggedIn(server::App
     qint32 st = 0;
     conn.invoke(AA_CheckConn, none, &st, err);
     return srv;
-}
-
-// A server over one SQLite account set of `rows` rows kept in `folder` (under the build's
-// bench cache): made with the full schema and filled by `fill` the first time, reused
-// as long as it holds that many rows.
-struct CachedSet {
-    std::unique_ptr<server::AppServer> server;
-    db::ConnectionSettings account;
-};
-inline CachedSet cachedAccountSet(const QString &folder, const QString &dbName, qint64 rows,
-                                  const std::function<void(db::Connection &)> &fill)
-{
-    const server::ServerOptions opt = embeddedServer(folder);
-    QDir().mkpath(opt.dbServer.path);
-    CachedSet out;
-    out.server = std::make_unique<server::AppServer>(opt);
-    out.server->prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, dbName);
-    out.account = out.server->databaseSettings(dbName);
-    auto db = db::Connection::open(out.account, QStringLiteral("bench-build"));
-    try {
-        if (db->scalar(QStringLiteral("select rowcount from bench_marker")).toLongLong() == rows)
-            return out;
-    } catch (const db::DbError &) {
-    }
-    const server::SchemaReport rep = server::applySchema(*db, server::SchemaTarget::AccountSet);
-    if (!rep.ok())
-        throw std::runtime_error(rep.error.toStdString());
-    fill(*db);
-    db->exec(QStringLiteral("create table bench_marker (rowcount integer)"));
-    db->exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
-    db->exec(QStringLiteral("analyze"));
-    return out;
 }
 
 } // namespace vendrel::bench

@@ -1,12 +1,22 @@
 // Shared by the benchmarks: time a piece of work many times and take percentiles.
 #pragma once
 
+#include <QDir>
+#include <QString>
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
 
 namespace vendrel::bench {
+
+// The folder a benchmark keeps its data in between runs (build/bench-cache/<name>).
+inline QString benchCache(const QString &name)
+{
+    const QString dir = QStringLiteral(VENDREL_BENCH_CACHE "/") + name;
+    QDir().mkpath(dir);
+    return dir;
+}
 
 struct Figures {
     double perSecond = 0; // runs per second over the whole measurement

@@ -11,10 +11,12 @@
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/frame.h"
 #include "server/core/gatecache.h"
+#include "server/core/schema.h"
 #include "server/core/serverhost.h"
 #include "server/core/session.h"
 #include "server/queries/catalogue.h"
@@ -38,8 +40,11 @@ void fill(db::Connection &db, qint64 rows)
 {
     std::printf("building %lld operation-log lines (once)...\n", static_cast<long long>(rows));
     std::fflush(stdout);
+    const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
+    if (!rep.ok())
+        throw std::runtime_error(rep.error.toStdString());
     db.exec(QStringLiteral("update xt_accountset set pagecount = 30"));
-    db.begin();
+    auto tx = std::make_unique<db::Transaction>(db);
     for (int i = 1; i <= 200; ++i)
         db.exec(QStringLiteral("insert into aa_staff (tablecode, name, namecode, loginflag) values (?, ?, ?, 1)"),
                 {QStringLiteral("S%1").arg(i), QStringLiteral("操作员%1").arg(i), QStringLiteral("CZY%1").arg(i)});
@@ -52,13 +57,16 @@ void fill(db::Connection &db, qint64 rows)
                 {i % 50000, int(i % 32), QStringLiteral("XS%1").arg(i, 8, 10, QLatin1Char('0')), int(i % 200) + 2,
                  start.addSecs(i * 60), texts[i % 4]});
         if (i % 100000 == 0) {
-            db.commit();
-            db.begin();
+            tx->commit();
+            tx = std::make_unique<db::Transaction>(db);
             std::printf("  %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
     }
-    db.commit();
+    db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
+    db.exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
+    tx->commit();
+    db.exec(QStringLiteral("analyze"));
 }
 
 // The system log's search for a typed text (quotes doubled, LIKE characters escaped).
@@ -76,11 +84,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
-    const vendrel::bench::CachedSet set =
-        vendrel::bench::cachedAccountSet(QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/admin-%1").arg(rows),
-                                         kDb, rows, [rows](db::Connection &db) { fill(db, rows); });
-    AppServer &server = *set.server;
-    const db::ConnectionSettings accSettings = set.account;
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("admin-%1").arg(rows))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, rows, [&](db::Connection &db) { fill(db, rows); });
 
     // The bench's connection opens the account set as the administrator with its first check.
     net::SocketConnection conn;

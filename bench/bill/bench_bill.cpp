@@ -9,6 +9,7 @@
 #include "bench/benchutil.h"
 #include "common/process.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/frame.h"
@@ -127,7 +128,7 @@ int main(int argc, char **argv)
         };
         // The same rows written directly: header, rows, settlement, audit, one commit.
         const auto direct = [&] {
-            bare->begin();
+            db::Transaction tx(*bare);
             const qint64 id = bare->insert(
                 QStringLiteral("insert into ac_cash (billcode, billtype, chargetype, billdate, aramount, factaramount, "
                                "opid, companyid) values ('SK', 0, 0, '2013-11-20 00:00:00', ?, ?, 1, ?)"),
@@ -138,7 +139,7 @@ int main(int argc, char **argv)
             bare->exec(QStringLiteral("update ac_counteract set referamount = referamount + ? where counteractid = ?"),
                        {n, item});
             bare->exec(QStringLiteral("update ac_cash set billstate = 1 where cashid = ?"), {id});
-            bare->commit();
+            tx.commit();
         };
         const auto [e2e, b] = measureAlternately(reps, save, direct);
         if (failed)

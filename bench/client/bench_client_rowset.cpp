@@ -8,8 +8,8 @@
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/gridsort.h"
-#include "client/common/packetreader.h"
 #include "client/common/rowset.h"
+#include "common/packetreader.h"
 
 #include <QApplication>
 #include <QCborValue>

@@ -7,6 +7,7 @@
 //   bench_formula [repetitions]      repetitions defaults to 30; SQLite, a fresh database
 #include "bench/benchutil.h"
 #include "platform/db/database.h"
+#include "platform/db/transaction.h"
 #include "server/core/formula.h"
 
 #include <QCoreApplication>
@@ -175,11 +176,11 @@ void fromDatabase(int reps)
                             "servicefee numeric(18,2), partcost numeric(18,2))"));
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> flag(0, 1), cents(0, 1000000);
-    db->begin();
+    db::Transaction tx(*db);
     for (int o = 1; o <= kOrders; ++o)
         db->exec(QStringLiteral("insert into bench_orderfigures values (?, ?, ?, ?, ?, ?, ?)"),
                  {o, flag(rng), flag(rng), flag(rng), cents(rng) / 100.0, cents(rng) / 100.0, cents(rng) / 100.0});
-    db->commit();
+    tx.commit();
 
     const QString select =
         QStringLiteral("select makerflag, outflag, technicianflag, totalamount, servicefee, partcost "

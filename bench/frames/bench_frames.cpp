@@ -7,6 +7,7 @@
 //
 //   bench_frames [customers] [goods]   defaults 1000000 and 100000; the account set is
 //                                      built once under <build>/bench-cache.
+#include "bench/benchclient.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "client/common/clientcontext.h"
@@ -17,6 +18,7 @@
 #include "client/frames/samples/samples.h"
 #include "client/main/formregistry.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/gatecache.h"
 #include "server/core/schema.h"
@@ -37,36 +39,6 @@ namespace {
 
 const QString kDb = QStringLiteral("BenchFrames");
 
-// The client's face of the server over the bench's logged-in connection.
-class WireCalls : public client::ServerCalls {
-public:
-    explicit WireCalls(net::SocketConnection &c) : m_c(c) {}
-    client::CallStatus call(int dispid, QVariantList &args, QString *error) override
-    {
-        qint32 st = 0;
-        QString err;
-        const auto r = m_c.invoke(dispid, args, &st, &err);
-        if (r != net::SocketConnection::CallResult::Ok) {
-            if (error)
-                *error = err;
-            return r == net::SocketConnection::CallResult::Fault ? client::CallStatus::Fault
-                                                                 : client::CallStatus::Broken;
-        }
-        return st == S_OK_ ? client::CallStatus::Ok : client::CallStatus::Refused;
-    }
-    bool fetch(const QString &provider, RowPacket *out, QString *error) override
-    {
-        QString err;
-        const bool ok = m_c.getRecords(provider, out, &err);
-        if (error)
-            *error = err;
-        return ok;
-    }
-
-private:
-    net::SocketConnection &m_c;
-};
-
 void build(db::Connection &db, qint64 customers, qint64 goods)
 {
     std::printf("building %lld customers and %lld goods (once)...\n", static_cast<long long>(customers),
@@ -76,7 +48,7 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
     if (!rep.ok())
         throw std::runtime_error(rep.error.toStdString());
     db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
-    db.begin();
+    auto tx = std::make_unique<db::Transaction>(db);
     for (int i = 1; i <= 20; ++i)
         db.exec(
             QStringLiteral("insert into aa_customertype (name, tablecode, levelcode, parentid) values (?, ?, ?, -1)"),
@@ -90,8 +62,8 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
              QStringLiteral("KH%1").arg(i), int(1 + i % 20), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
              QStringLiteral("深圳市南山区科技园%1号").arg(i % 5000)});
         if (i % 100000 == 0) {
-            db.commit();
-            db.begin();
+            tx->commit();
+            tx = std::make_unique<db::Transaction>(db);
             std::printf("  %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
@@ -102,7 +74,7 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
                  QStringLiteral("KT%1").arg(i)});
     db.exec(QStringLiteral("create table bench_marker (customers integer, goods integer)"));
     db.exec(QStringLiteral("insert into bench_marker values (?, ?)"), {customers, goods});
-    db.commit();
+    tx->commit();
     db.exec(QStringLiteral("analyze"));
 }
 
@@ -122,28 +94,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
     const qint64 goods = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 100000;
-    const QString cache =
-        QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/frames-%1-%2").arg(customers).arg(goods);
-    QDir().mkpath(cache);
-    ServerOptions opt;
-    opt.home = cache;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = cache + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select customers from bench_marker")).toLongLong() == customers;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, customers, goods);
-    }
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("frames-%1-%2").arg(customers).arg(goods))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, customers, [&](db::Connection &db) { build(db, customers, goods); });
     net::SocketConnection conn;
     QString err;
     const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
@@ -151,7 +104,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
     }
-    WireCalls calls(conn);
+    vendrel::bench::WireCalls calls(conn);
     client::clientContext().server = &calls;
     client::clientContext().setOperator({1, QStringLiteral("系统管理员"), QString(), true});
     client::setMessageHandler([](QWidget *, QMessageBox::Icon, const QString &, const QString &,

@@ -69,7 +69,7 @@ void build(db::Connection &db, qint64 goods)
                  t <= 5 ? QStringLiteral("%1").arg(t, 3, 10, QLatin1Char('0'))
                         : QStringLiteral("%1%2").arg((t % 5) + 1, 3, 10, QLatin1Char('0')).arg(t, 3, 10, QLatin1Char('0'))});
     for (int u = 1; u <= 10; ++u)
-        db.exec(QStringLiteral("insert into aa_goodsunit (name) values (?)"), {QStringLiteral("单位%1").arg(u)});
+        db.exec(QStringLiteral("insert into aa_unit (name) values (?)"), {QStringLiteral("单位%1").arg(u)});
     for (int b = 1; b <= 50; ++b)
         db.exec(QStringLiteral("insert into aa_brand (name, namecode) values (?, ?)"),
                 {QStringLiteral("品牌%1").arg(b), QStringLiteral("PP%1").arg(b)});
@@ -159,28 +159,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 goods = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 100000;
-    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/goods-%1").arg(goods);
-    QDir().mkpath(cache);
-
-    ServerOptions opt;
-    opt.home = cache;
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = cache + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings accSettings = server.databaseSettings(kDb);
-    {
-        auto db = db::Connection::open(accSettings, QStringLiteral("bench-build"));
-        bool ready = false;
-        try {
-            ready = db->scalar(QStringLiteral("select goodscount from bench_marker")).toLongLong() == goods;
-        } catch (const db::DbError &) {
-        }
-        if (!ready)
-            build(*db, goods);
-    }
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("goods-%1").arg(goods))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, goods, [&](db::Connection &db) { build(db, goods); });
 
     net::SocketConnection conn;
     QString err;

@@ -9,6 +9,7 @@
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/frame.h"
@@ -42,9 +43,12 @@ void build(db::Connection &db, qint64 rows)
 {
     std::printf("building %lld repair orders (once)...\n", static_cast<long long>(rows));
     std::fflush(stdout);
+    const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
+    if (!rep.ok())
+        throw std::runtime_error(rep.error.toStdString());
     db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
     auto *rng = QRandomGenerator::global();
-    db.begin();
+    auto tx = std::make_unique<db::Transaction>(db);
     for (int i = 1; i <= 2000; ++i)
         db.exec(QStringLiteral("insert into aa_company (name, namecode, customer, phone, adr) values (?, ?, 1, ?, ?)"),
                 {QStringLiteral("客户%1").arg(i), QStringLiteral("KH%1").arg(i), QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')),
@@ -61,13 +65,16 @@ void build(db::Connection &db, qint64 rows)
                  int(rng->bounded(1, 201)), QStringLiteral("SN%1").arg(i), double(rng->bounded(100000)) / 100.0,
                  QStringLiteral("不制冷，上门检修")});
         if (i % 100000 == 0) {
-            db.commit();
-            db.begin();
+            tx->commit();
+            tx = std::make_unique<db::Transaction>(db);
             std::printf("  %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
     }
-    db.commit();
+    db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
+    db.exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
+    tx->commit();
+    db.exec(QStringLiteral("analyze"));
 }
 
 } // namespace
@@ -76,11 +83,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
-    const vendrel::bench::CachedSet set =
-        vendrel::bench::cachedAccountSet(QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/query-%1").arg(rows), kDb,
-                                         rows, [rows](db::Connection &db) { build(db, rows); });
-    AppServer &server = *set.server;
-    const db::ConnectionSettings accSettings = set.account;
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("query-%1").arg(rows))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, rows, [&](db::Connection &db) { build(db, rows); });
 
     // The bench's connection opens the account set with its first check.
     net::SocketConnection conn;

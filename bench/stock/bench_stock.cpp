@@ -101,8 +101,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 goods = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 100000;
     const qint64 journal = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 1000000;
-    const QString cache = QStringLiteral(VENDREL_BENCH_CACHE) + QStringLiteral("/stock-%1-%2").arg(goods).arg(journal);
-    QDir().mkpath(cache);
+    const QString cache = vendrel::bench::benchCache(QStringLiteral("stock-%1-%2").arg(goods).arg(journal));
     db::ConnectionSettings s;
     s.backend = db::Backend::SQLite;
     s.path = cache + QStringLiteral("/BenchStock.db");

@@ -1,6 +1,5 @@
 #include "messages.h"
 
-#include <QAbstractButton>
 
 namespace vendrel::client {
 
@@ -21,18 +20,6 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
     return QMessageBox::StandardButton(box.exec());
 }
 } // namespace
-
-void ApplyButtonTexts(QMessageBox &box)
-{
-    static const struct {
-        QMessageBox::StandardButton button;
-        const char16_t *text;
-    } texts[] = {{QMessageBox::Yes, u"是(&Y)"}, {QMessageBox::No, u"否(&N)"}, {QMessageBox::Ok, u"确定"},
-                 {QMessageBox::Cancel, u"取消"}};
-    for (const auto &t : texts)
-        if (QAbstractButton *b = box.button(t.button))
-            b->setText(QString::fromUtf16(t.text));
-}
 
 MessageHandler setMessageHandler(MessageHandler h)
 {

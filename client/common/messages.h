@@ -3,6 +3,8 @@
 // client session may install its own message service as the handler.
 #pragma once
 
+#include "platform/widgets/buttontexts.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -31,7 +33,7 @@ void ShowMessage(QWidget *parent, const QString &text, const QString &caption = 
 bool AskYesNo(QWidget *parent, const QString &text, const QString &caption = kCaptionAsk);
 
 // The system's own button texts: 是(&Y), 否(&N), 确定, 取消 (whatever translation is loaded).
-void ApplyButtonTexts(QMessageBox &box);
+inline void ApplyButtonTexts(QMessageBox &box) { widgets::applyButtonTexts(box); }
 
 // ---- The further services of the forms, each replaceable so that every flow runs
 // headless in tests without a nested event loop (formservices.cpp).
@@ -57,8 +59,8 @@ QString GetOpenFileName(QWidget *parent, const QString &caption, const QString &
 QString GetSaveFileName(QWidget *parent, const QString &caption, const QString &dir = {}, const QString &filter = {});
 QString GetExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = {});
 
-// Opens a web address or a file with the desktop's program for it (client/main's
-// web links keep an opener of their own for the provider's addresses).
+// Opens a web address or a file with the desktop's program for it; tests replace the
+// opener to record the addresses instead.
 using UrlOpener = std::function<bool(const QUrl &url)>;
 UrlOpener setDesktopUrlOpener(UrlOpener opener);
 bool OpenDesktopUrl(const QUrl &url);

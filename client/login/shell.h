@@ -83,7 +83,9 @@ struct StartupOptions {
 };
 enum class StartupEnd { MainWindow, Ended };
 StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions &o, QWidget **mainWindow);
-// Start-up steps 8 and 9: the stored settings, the server's and the client's address.
+// At start-up, before the first connection: the stored port and connection settings,
+// the server's address (from the address service when it is on, else the stored one or
+// this computer) and the client's own address.
 void ReadSettingsAndLocateServer(ClientSession &s, LocalFiles &files, const HttpPoster &post);
 
 inline const QString kReportedFailure = QStringLiteral("自定义异常处理");

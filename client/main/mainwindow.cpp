@@ -97,6 +97,21 @@ TForm_main::TForm_main(ClientSession &session, LocalFiles &files, Options option
     f.setPointSize(9);
     setFont(f);
 
+    buildChildArea();
+    buildToolBar();
+    buildMenus();
+    buildStatusBar();
+    buildTimers();
+    m_notices = new NoticeCenter(this);
+    m_notices->mainWindow = this;
+    readProvider();
+    syncContext();
+    joinShell();
+}
+
+// The tab strip with its close button over the MDI area that holds the child forms.
+void TForm_main::buildChildArea()
+{
     auto *central = new QWidget(this);
     auto *lay = new QVBoxLayout(central);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +152,11 @@ TForm_main::TForm_main(ClientSession &session, LocalFiles &files, Options option
 
     connect(m_tabs, &QTabBar::currentChanged, this, &TForm_main::tabChanged);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TForm_main::subWindowActivated);
+}
 
+// The operator's tool bar: hidden, with its slots empty, until BuildToolbar fills it.
+void TForm_main::buildToolBar()
+{
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setMovable(false);
@@ -146,10 +165,11 @@ TForm_main::TForm_main(ClientSession &session, LocalFiles &files, Options option
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     m_toolBar->hide();
     m_toolbarSlots.resize(1000);
+}
 
-    buildMenus();
-    buildStatusBar();
-
+// The clock, notice and caller-ID timers (started after the login) and the idle lock.
+void TForm_main::buildTimers()
+{
     m_showTM.setInterval(1000);
     m_mailTM.setInterval(30000);
     m_telTM.setInterval(1000);
@@ -162,15 +182,19 @@ TForm_main::TForm_main(ClientSession &session, LocalFiles &files, Options option
         if (m_idle->lockTimer()->isActive())
             lockClient();
     });
-    m_notices = new NoticeCenter(this);
-    m_notices->mainWindow = this;
+}
 
+// The provider's addresses and the office command's caption from the client's files.
+void TForm_main::readProvider()
+{
     m_provider = ReadProviderSettings(m_files.ini());
     if (QAction *office = m_items.value(QStringLiteral("N1810")))
         office->setText(m_provider.officeName);
+}
 
-    syncContext();
-
+// The login shell stops and starts the timers and logs in again through the window.
+void TForm_main::joinShell()
+{
     auto &hooks = shellHooks();
     hooks.stopTimers = [this](bool withShow) { stopTimers(withShow); };
     hooks.startTimers = [this](bool withShow) { startTimers(withShow); };
@@ -1201,98 +1225,134 @@ void TForm_main::onlineUpdate()
 
 void TForm_main::runSpecial(const MenuEntry &e)
 {
-    const QString &n = e.name;
-    if (n == QLatin1String("N2")) {
-        if (!checkCommand(e))
-            return;
-        if (m_mdi->subWindowList().size() >= 2) {
-            ShowMessage(this, kCloseFirst);
-            return;
-        }
-        runModal(e.name, e.form, e.caption, e.args);
-    } else if (n == QLatin1String("N3")) {
-        if (!checkCommand(e))
-            return;
-        bool saved = false;
-        if (runModal(e.name, e.form, e.caption, e.args, &saved) && saved)
-            LoadSettings();
-    } else if (n == QLatin1String("N128") || n == QLatin1String("N12")) {
-        importWizard(e);
-    } else if (n == QLatin1String("N50")) {
-        bool saved = false;
-        if (runModal(e.name, e.form, e.caption, e.args, &saved) && saved)
-            BuildToolbar();
-    } else if (n == QLatin1String("N301")) {
-        if (checkCommand(e))
-            initData(2, QStringLiteral("是否确定初始化分仓库？"));
-    } else if (n == QLatin1String("N69")) {
-        initData(0, QStringLiteral("是否确定初始化首拼码？重新生成可能将花较长的时间！"));
-    } else if (n == QLatin1String("N300")) {
-        initData(3, QStringLiteral("是否确定初始化主键值？初始化可能将花较长的时间！"));
-    } else if (n == QLatin1String("N171")) {
-        OpenLocalFolder(m_s.state().programFolder);
-    } else if (n == QLatin1String("N172")) {
-        const QString calc = FindCalculator(m_provider.calculator);
-        if (calc.isEmpty() || !StartProgram(calc))
-            ShowMessage(this, QStringLiteral("未找到计算器程序！"));
-    } else if (n == QLatin1String("N5")) {
-        close();
-    } else if (n == QLatin1String("N14")) {
-        changeOperator();
-    } else if (n == QLatin1String("N227")) {
-        changeAccountSet(false);
-    } else if (n == QLatin1String("N182")) {
-        changeAccountSet(true);
-    } else if (n == QLatin1String("N15")) {
-        lockClient();
-    } else if (n == QLatin1String("N97")) {
-        m_mdi->cascadeSubWindows();
-    } else if (n == QLatin1String("N98")) {
-        m_mdi->tileSubWindows();
-    } else if (n == QLatin1String("N99")) {
-        // Minimised children in a row along the bottom edge.
-        int x = 0;
-        for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
-            if (sub->isMinimized()) {
-                const QSize s = sub->size();
-                sub->move(x, m_mdi->viewport()->height() - s.height());
-                x += s.width();
-            }
-    } else if (n == QLatin1String("N101")) {
-        if (!AskYesNo(this, QStringLiteral("是否确定全部关闭当前子窗口？")))
-            return;
-        const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
-        for (int i = subs.size() - 1; i >= 0; --i)
-            if (subs[i]->windowTitle() != kNavigationCaption)
-                subs[i]->close();
-    } else if (n == QLatin1String("N100")) {
-        const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
-        for (int i = subs.size() - 1; i >= 0; --i)
-            if (subs[i]->windowTitle() != kNavigationCaption && !subs[i]->isMinimized())
-                subs[i]->showMinimized();
-        ActivateOrCloseTab(1, kNavigationCaption);
-    } else if (n == QLatin1String("N103")) {
-        if (!FindOrActivateChild(kNavigationCaption)) {
-            auto *page = new TForm_Welcome(this);
-            m_navigationPage = page;
-            ShowChild(page, kNavigationCaption, false);
-        }
-    } else if (n == QLatin1String("N1810")) {
-        OpenWebAddress(m_provider.officeUrl, this);
-    } else if (n == QLatin1String("N362")) {
-        serviceRequest();
-    } else if (n == QLatin1String("N141")) {
-        openProviderPage(QStringLiteral("/production/OnlineHelp/quenlar/"));
-    } else if (n == QLatin1String("N134")) {
-        openProviderPage(QString());
-    } else if (n == QLatin1String("N135")) {
-        openProviderPage(QStringLiteral("/bbsxp/Default.asp"));
-    } else if (n == QLatin1String("N311")) {
-        if (!ShowKnowledgeRetrieval(QString()))
-            runModal(e.name, e.form, e.caption, e.args);
-    } else if (n == QLatin1String("N181")) {
-        onlineUpdate();
+    if (const auto it = specialCommands().constFind(e.name); it != specialCommands().constEnd())
+        (*it)(*this, e);
+}
+
+void TForm_main::clearData(const MenuEntry &e)
+{
+    if (!checkCommand(e))
+        return;
+    if (m_mdi->subWindowList().size() >= 2) {
+        ShowMessage(this, kCloseFirst);
+        return;
     }
+    runModal(e.name, e.form, e.caption, e.args);
+}
+
+void TForm_main::editSettings(const MenuEntry &e)
+{
+    if (!checkCommand(e))
+        return;
+    bool saved = false;
+    if (runModal(e.name, e.form, e.caption, e.args, &saved) && saved)
+        LoadSettings();
+}
+
+void TForm_main::editToolbar(const MenuEntry &e)
+{
+    bool saved = false;
+    if (runModal(e.name, e.form, e.caption, e.args, &saved) && saved)
+        BuildToolbar();
+}
+
+void TForm_main::startCalculator()
+{
+    const QString calc = FindCalculator(m_provider.calculator);
+    if (calc.isEmpty() || !StartProgram(calc))
+        ShowMessage(this, QStringLiteral("未找到计算器程序！"));
+}
+
+void TForm_main::arrangeMinimised()
+{
+    // Minimised children in a row along the bottom edge.
+    int x = 0;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (sub->isMinimized()) {
+            const QSize s = sub->size();
+            sub->move(x, m_mdi->viewport()->height() - s.height());
+            x += s.width();
+        }
+}
+
+void TForm_main::closeAllChildren()
+{
+    if (!AskYesNo(this, QStringLiteral("是否确定全部关闭当前子窗口？")))
+        return;
+    const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (int i = subs.size() - 1; i >= 0; --i)
+        if (subs[i]->windowTitle() != kNavigationCaption)
+            subs[i]->close();
+}
+
+void TForm_main::minimiseAllChildren()
+{
+    const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (int i = subs.size() - 1; i >= 0; --i)
+        if (subs[i]->windowTitle() != kNavigationCaption && !subs[i]->isMinimized())
+            subs[i]->showMinimized();
+    ActivateOrCloseTab(1, kNavigationCaption);
+}
+
+void TForm_main::showNavigationPage()
+{
+    if (FindOrActivateChild(kNavigationCaption))
+        return;
+    auto *page = new TForm_Welcome(this);
+    m_navigationPage = page;
+    ShowChild(page, kNavigationCaption, false);
+}
+
+void TForm_main::knowledgeRetrieval(const MenuEntry &e)
+{
+    if (!ShowKnowledgeRetrieval(QString()))
+        runModal(e.name, e.form, e.caption, e.args);
+}
+
+// The commands the main window runs itself, by menu item; the menu table marks them
+// special.
+const QHash<QString, TForm_main::SpecialCommand> &TForm_main::specialCommands()
+{
+    using W = TForm_main;
+    using E = const MenuEntry &;
+    static const QHash<QString, SpecialCommand> table = {
+        {QStringLiteral("N2"), [](W &w, E e) { w.clearData(e); }},
+        {QStringLiteral("N3"), [](W &w, E e) { w.editSettings(e); }},
+        {QStringLiteral("N12"), [](W &w, E e) { w.importWizard(e); }},
+        {QStringLiteral("N128"), [](W &w, E e) { w.importWizard(e); }},
+        {QStringLiteral("N50"), [](W &w, E e) { w.editToolbar(e); }},
+        {QStringLiteral("N301"),
+         [](W &w, E e) {
+             if (w.checkCommand(e))
+                 w.initData(2, QStringLiteral("是否确定初始化分仓库？"));
+         }},
+        {QStringLiteral("N69"),
+         [](W &w, E) { w.initData(0, QStringLiteral("是否确定初始化首拼码？重新生成可能将花较长的时间！")); }},
+        {QStringLiteral("N300"),
+         [](W &w, E) { w.initData(3, QStringLiteral("是否确定初始化主键值？初始化可能将花较长的时间！")); }},
+        {QStringLiteral("N171"), [](W &w, E) { OpenLocalFolder(w.m_s.state().programFolder); }},
+        {QStringLiteral("N172"), [](W &w, E) { w.startCalculator(); }},
+        {QStringLiteral("N5"), [](W &w, E) { w.close(); }},
+        {QStringLiteral("N14"), [](W &w, E) { w.changeOperator(); }},
+        {QStringLiteral("N227"), [](W &w, E) { w.changeAccountSet(false); }},
+        {QStringLiteral("N182"), [](W &w, E) { w.changeAccountSet(true); }},
+        {QStringLiteral("N15"), [](W &w, E) { w.lockClient(); }},
+        {QStringLiteral("N97"), [](W &w, E) { w.m_mdi->cascadeSubWindows(); }},
+        {QStringLiteral("N98"), [](W &w, E) { w.m_mdi->tileSubWindows(); }},
+        {QStringLiteral("N99"), [](W &w, E) { w.arrangeMinimised(); }},
+        {QStringLiteral("N101"), [](W &w, E) { w.closeAllChildren(); }},
+        {QStringLiteral("N100"), [](W &w, E) { w.minimiseAllChildren(); }},
+        {QStringLiteral("N103"), [](W &w, E) { w.showNavigationPage(); }},
+        {QStringLiteral("N1810"), [](W &w, E) { OpenWebAddress(w.m_provider.officeUrl, &w); }},
+        {QStringLiteral("N362"), [](W &w, E) { w.serviceRequest(); }},
+        {QStringLiteral("N141"),
+         [](W &w, E) { w.openProviderPage(QStringLiteral("/production/OnlineHelp/quenlar/")); }},
+        {QStringLiteral("N134"), [](W &w, E) { w.openProviderPage(QString()); }},
+        {QStringLiteral("N135"), [](W &w, E) { w.openProviderPage(QStringLiteral("/bbsxp/Default.asp")); }},
+        {QStringLiteral("N311"), [](W &w, E e) { w.knowledgeRetrieval(e); }},
+        {QStringLiteral("N181"), [](W &w, E) { w.onlineUpdate(); }},
+    };
+    return table;
 }
 
 void TForm_main::OpenRegistrationFormForCall(int kind)

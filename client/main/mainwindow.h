@@ -84,7 +84,6 @@ public:
     bool itemVisible(const QString &name) const;
     void ApplyMenuRights();
     void BuildToolbar();
-    QToolBar *toolBar() const { return m_toolBar; }
     QFrame *topLine() const { return m_bevel1; }
     // Runs a command of the menu bar by its item name (menu, tool bar and navigation
     // page all come here).
@@ -113,15 +112,14 @@ public:
     CallerIdPoller *callerPoller() const { return m_poller.get(); }
 
     // ---- widgets
-    QMdiArea *mdiArea() const { return m_mdi; }
-    QTabBar *tabStrip() const { return m_tabs; }
     QString statusText(int panel) const;
-    QToolButton *welcomeButton() const { return m_weather; }
-    QString dateLine() const { return m_dateLine; }
-    bool confirmOnClose() const { return m_confirmOnClose; }
 
     static QString TabCaption(const QString &caption);
     static const QString kNavigationCaption;
+
+    // The commands the window runs itself (menu items marked special), by menu item.
+    using SpecialCommand = void (*)(TForm_main &window, const MenuEntry &e);
+    static const QHash<QString, SpecialCommand> &specialCommands();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -153,7 +151,21 @@ private:
     bool runModal(const QString &item, const QString &formClass, const QString &caption, const QVariantMap &args,
                   bool *saved = nullptr);
     bool openChild(const QString &item, const QString &formClass, const QString &caption, const QVariantMap &args);
+    void buildChildArea();
+    void buildToolBar();
+    void buildTimers();
+    void readProvider();
+    void joinShell();
     void runSpecial(const MenuEntry &e);
+    void clearData(const MenuEntry &e);
+    void editSettings(const MenuEntry &e);
+    void editToolbar(const MenuEntry &e);
+    void startCalculator();
+    void arrangeMinimised();
+    void closeAllChildren();
+    void minimiseAllChildren();
+    void showNavigationPage();
+    void knowledgeRetrieval(const MenuEntry &e);
     void initData(int kind, const QString &question);
     void importWizard(const MenuEntry &e);
     void changeOperator();

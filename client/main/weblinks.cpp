@@ -2,7 +2,6 @@
 
 #include "client/common/messages.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -43,30 +42,12 @@ QUrl WebAddress(const QString &address)
 }
 
 namespace {
-UrlOpener &urlOpener()
-{
-    static UrlOpener o;
-    return o;
-}
 ProgramStarter &programStarter()
 {
     static ProgramStarter s;
     return s;
 }
-bool openUrl(const QUrl &u)
-{
-    if (urlOpener())
-        return urlOpener()(u);
-    return QDesktopServices::openUrl(u);
-}
 } // namespace
-
-UrlOpener setUrlOpener(UrlOpener opener)
-{
-    UrlOpener old = std::move(urlOpener());
-    urlOpener() = std::move(opener);
-    return old;
-}
 
 bool OpenWebAddress(const QString &address, QWidget *parent)
 {
@@ -79,10 +60,10 @@ bool OpenWebAddress(const QString &address, QWidget *parent)
         ShowMessage(parent, QStringLiteral("网址无效！"));
         return false;
     }
-    return openUrl(u);
+    return OpenDesktopUrl(u);
 }
 
-bool OpenLocalFolder(const QString &folder) { return openUrl(QUrl::fromLocalFile(folder)); }
+bool OpenLocalFolder(const QString &folder) { return OpenDesktopUrl(QUrl::fromLocalFile(folder)); }
 
 ProgramStarter setProgramStarter(ProgramStarter starter)
 {

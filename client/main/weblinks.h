@@ -30,13 +30,10 @@ ProviderSettings ReadProviderSettings(QSettings &ini);
 // http or https afterwards is refused (an invalid QUrl).
 QUrl WebAddress(const QString &address);
 
-// Opens the address with the desktop's URL opener. An empty address or one refused
-// above shows "未设置服务商网址！" / "网址无效！" and answers false.
+// Opens the address with the desktop's URL opener (OpenDesktopUrl, which tests
+// replace). An empty address or one refused above shows "未设置服务商网址！" /
+// "网址无效！" and answers false.
 bool OpenWebAddress(const QString &address, QWidget *parent = nullptr);
-
-// Replaces the opener (tests record the addresses instead).
-using UrlOpener = std::function<bool(const QUrl &)>;
-UrlOpener setUrlOpener(UrlOpener opener);
 // Opens a local folder with the desktop's file manager.
 bool OpenLocalFolder(const QString &folder);
 

@@ -1,6 +1,7 @@
 #include "localfiles.h"
 
 #include "platform/db/database.h"
+#include "platform/db/transaction.h"
 #include "secretstore.h"
 
 #include <QDir>
@@ -86,23 +87,18 @@ void LocalFiles::storeServerAddress(const QString &address)
 
 void LocalFiles::writeSrvConfig(const SrvConfigRow &row)
 {
-    m_config->begin();
-    try {
-        const QVariant id = m_config->scalar(QStringLiteral("select min(rowid) from SrvConfig"));
-        const QVariantList v{row.srvAdr, row.port.value_or(3002), row.ipService ? 1 : 0, row.userId};
-        if (id.isNull())
-            m_config->exec(QStringLiteral("insert into SrvConfig (SrvAdr, iPort, ConnPwd, bIPService, UserID, AuthCode) "
-                                          "values (?, ?, '', ?, ?, '')"),
-                           v);
-        else
-            m_config->exec(QStringLiteral("update SrvConfig set SrvAdr = ?, iPort = ?, ConnPwd = '', bIPService = ?, "
-                                          "UserID = ?, AuthCode = '' where rowid = ?"),
-                           v + QVariantList{id});
-        m_config->commit();
-    } catch (...) {
-        m_config->rollback();
-        throw;
-    }
+    db::Transaction tx(*m_config);
+    const QVariant id = m_config->scalar(QStringLiteral("select min(rowid) from SrvConfig"));
+    const QVariantList v{row.srvAdr, row.port.value_or(3002), row.ipService ? 1 : 0, row.userId};
+    if (id.isNull())
+        m_config->exec(QStringLiteral("insert into SrvConfig (SrvAdr, iPort, ConnPwd, bIPService, UserID, AuthCode) "
+                                      "values (?, ?, '', ?, ?, '')"),
+                       v);
+    else
+        m_config->exec(QStringLiteral("update SrvConfig set SrvAdr = ?, iPort = ?, ConnPwd = '', bIPService = ?, "
+                                      "UserID = ?, AuthCode = '' where rowid = ?"),
+                       v + QVariantList{id});
+    tx.commit();
     if (!m_secrets->setValue(kConnPwd, row.connPwd) || !m_secrets->setValue(kAuthCode, row.authCode))
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("the secrets file cannot be written"));
 }

@@ -40,7 +40,6 @@ namespace vendrel::client::staff {
 
 namespace {
 
-const QString kAskDelete = QStringLiteral("是否确定删除数据？");
 const QString kImportFailed = QStringLiteral("导入的图片有误，请重新导入！");
 const QString kExportFailed = QStringLiteral("导出的图片有误，请重新导出！");
 const QString kPictureFilter = QStringLiteral("JPEG (*.jpg *.JPG *.jpeg *.JPEG)");
@@ -656,7 +655,7 @@ void StaffEditor::addToList(int i)
 void StaffEditor::removeFromList(int i)
 {
     RowSet &rows = *m_lists[i]->rows;
-    if (rows.isEmpty() || !AskYesNo(this, kAskDelete))
+    if (rows.isEmpty() || !AskYesNo(this, frames::kAskDelete))
         return;
     rows.deleteRow(rows.currentRow());
 }

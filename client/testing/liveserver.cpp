@@ -6,6 +6,7 @@
 #include "client/session/netutil.h"
 #include "common/protocol.h"
 #include "platform/testing/serverthread.h"
+#include "server/core/localconfig.h"
 #include "server/core/passwords.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -24,6 +25,7 @@ std::unique_ptr<LiveServer> LiveServer::start(db::Backend backend, QString *why)
     s->m_fx = std::move(fx);
     s->m_fx->prepareForLogin(kAdminPassword);
     s->m_host = s->m_fx->startHost();
+    s->m_port = s->port();
     if (s->port() == 0) {
         *why = QStringLiteral("the server could not listen on loopback");
         return nullptr;
@@ -35,14 +37,44 @@ LiveServer::~LiveServer()
 {
     m_host.reset();
     m_account.reset();
+    m_system.reset();
+    if (m_connectionPassword)
+        server::setActiveConnectionPassword({});
 }
 
 quint16 LiveServer::port() const { return m_host ? m_host->port() : 0; }
 
+server::ManualClock &LiveServer::clock() { return m_fx->clock(); }
+
+void LiveServer::stop() { m_host.reset(); }
+
 void LiveServer::restart()
 {
     m_host.reset();
-    m_host = m_fx->startHost();
+    m_host = m_fx->startHost(m_port);
+    if (m_host->port() == 0)
+        m_host = m_fx->startHost();
+    m_port = m_host->port();
+}
+
+db::Connection &LiveServer::system()
+{
+    if (!m_system)
+        m_system = db::Connection::open(m_fx->app().databaseSettings(m_fx->app().options().systemDbName),
+                                        db::uniqueConnectionName("livesys"));
+    return *m_system;
+}
+
+int LiveServer::addAccountSet(const QString &name, int version)
+{
+    const QString db = m_fx->createAccountDatabase(version < 0 ? kSchemaVersion : version);
+    return m_fx->listAccountSet(name, db, 0, &system());
+}
+
+void LiveServer::setConnectionPassword(const QString &password)
+{
+    server::setActiveConnectionPassword(password.isEmpty() ? QString() : server::hashConnectionPassword(password));
+    m_connectionPassword = !password.isEmpty();
 }
 
 db::Connection &LiveServer::account()
@@ -62,10 +94,12 @@ qint64 LiveServer::insert(const QString &sql, const QVariantList &params, const 
     return account().insert(sql, params, keyColumn);
 }
 
-qint64 LiveServer::addOperator(const QString &name, const QString &password, const QStringList &rightCodes)
+qint64 LiveServer::addOperator(const QString &name, const QString &password, const QStringList &rightCodes,
+                               const QString &groupName)
 {
     const qint64 group = insert(QStringLiteral("insert into xt_authority (name, sysflag) values (?, 0)"),
-                                {name + QStringLiteral("组")}, QStringLiteral("authorityid"));
+                                {groupName.isEmpty() ? name + QStringLiteral("组") : groupName},
+                                QStringLiteral("authorityid"));
     for (const QString &code : rightCodes)
         exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)"), {group, code});
     const qint64 staff =
@@ -77,28 +111,41 @@ qint64 LiveServer::addOperator(const QString &name, const QString &password, con
     return staff;
 }
 
+void LiveServer::pointAt(ClientSession &s) const
+{
+    ClientState &st = s.state();
+    st.serverAddress = QStringLiteral("127.0.0.1");
+    st.serverPort = port();
+    s.setTimeouts(5000, 60000);
+}
+
 std::unique_ptr<ClientSession> LiveServer::login(qint64 staffId, const QString &password, QString *why, bool publish)
 {
     auto s = std::make_unique<ClientSession>();
-    ClientState &st = s->state();
-    st.serverAddress = QStringLiteral("127.0.0.1");
-    st.serverPort = port();
-    s->setTimeouts(5000, 60000);
-    if (s->connectAndCheck(why) != ClientSession::ConnectOutcome::Ok)
+    pointAt(*s);
+    if (!login(*s, staffId, password, why, publish))
         return nullptr;
-    const auto acc = s->loginAccount(0);
+    return s;
+}
+
+bool LiveServer::login(ClientSession &s, qint64 staffId, const QString &password, QString *why, bool publish)
+{
+    ClientState &st = s.state();
+    if (s.connectAndCheck(why) != ClientSession::ConnectOutcome::Ok)
+        return false;
+    const auto acc = s.loginAccount(0);
     if (acc.status != S_OK_) {
         *why = QStringLiteral("account set: ") + acc.message;
-        return nullptr;
+        return false;
     }
     st.accountSetName = acc.name;
     const QString name =
         account().scalar(QStringLiteral("select name from aa_staff where staffid=?"), {staffId}).toString();
     st.op.sessionToken = NewLoginToken();
-    const auto a = s->loginOperator(s->loginRequest(LoginAction::Login, staffId, password, name, {}));
+    const auto a = s.loginOperator(s.loginRequest(LoginAction::Login, staffId, password, name, {}));
     if (a.status != S_OK_) {
         *why = QStringLiteral("operator: ") + a.message;
-        return nullptr;
+        return false;
     }
     st.op.staffId = staffId;
     st.op.name = name;
@@ -106,9 +153,11 @@ std::unique_ptr<ClientSession> LiveServer::login(qint64 staffId, const QString &
     st.op.rightCodes = a.rightCodes;
     st.op.administrator = a.administrator;
     st.op.resumeSecret = a.resumeSecret;
+    st.op.defaultProvinceId = a.provinceId;
+    st.op.defaultCityId = a.cityId;
     if (publish)
-        PublishSession(*s);
-    return s;
+        PublishSession(s);
+    return true;
 }
 
 void LiveServerTest::SetUp()
@@ -126,15 +175,18 @@ void LiveServerTest::TearDown()
     if (session)
         session->logout();
     session.reset();
-    clientContext().server = nullptr;
-    clientContext().clearOperator();
+    ClientContext &ctx = clientContext();
+    ctx.server = nullptr;
+    ctx.clearOperator();
+    for (RowSet *shared : {&ctx.cltCDS1, &ctx.cltCDS2, &ctx.cltCDS3, &ctx.cltCDS4, &ctx.cltCDSTree})
+        shared->close();
     server.reset();
 }
 
-void LiveServerTest::loginOperator(const QStringList &rightCodes, const QString &name)
+void LiveServerTest::loginOperator(const QStringList &rightCodes, const QString &name, const QString &group)
 {
     const QString pw = QStringLiteral("op-pw");
-    const qint64 id = server->addOperator(name, pw, rightCodes);
+    const qint64 id = server->addOperator(name, pw, rightCodes, group);
     if (session)
         session->logout();
     QString why;

@@ -6,53 +6,117 @@
 
 namespace vendrel::client::testing {
 
-ScriptedCalls::ScriptedCalls(ServerCalls &inner) : m_inner(inner), m_previous(clientContext().server)
+namespace {
+int queryNumber(const QVariantList &args) { return args.value(0).toList().value(2).toString().toInt(); }
+} // namespace
+
+ScriptedCalls::ScriptedCalls(ServerCalls &inner, bool install) : m_inner(inner), m_installed(install)
 {
+    if (!install)
+        return;
+    m_previous = clientContext().server;
     clientContext().server = this;
 }
 
 ScriptedCalls::~ScriptedCalls()
 {
-    if (clientContext().server == this)
+    if (m_installed && clientContext().server == this)
         clientContext().server = m_previous;
 }
 
 void ScriptedCalls::refuse(int dispid, const QString &message, int times)
 {
-    m_scripts[dispid] = Script{times, false, message};
+    std::lock_guard lock(m_mutex);
+    m_scripts[dispid] = Script{times, Outcome::Refuse, message, {}, {}};
 }
 
-void ScriptedCalls::breakOn(int dispid, int times) { m_scripts[dispid] = Script{times, true, {}}; }
+void ScriptedCalls::refuseQuery(int queryNumber, const QString &message, int times)
+{
+    std::lock_guard lock(m_mutex);
+    m_queryScripts[queryNumber] = Script{times, Outcome::Refuse, message, {}, {}};
+}
+
+void ScriptedCalls::answer(int dispid, const QVariantList &result, int times)
+{
+    std::lock_guard lock(m_mutex);
+    m_scripts[dispid] = Script{times, Outcome::Answer, {}, result, {}};
+}
+
+void ScriptedCalls::answer(int dispid, const QVariantList &result, const RowPacket &rows, int times)
+{
+    std::lock_guard lock(m_mutex);
+    m_scripts[dispid] = Script{times, Outcome::Answer, {}, result, rows};
+}
+
+void ScriptedCalls::breakOn(int dispid, int times)
+{
+    std::lock_guard lock(m_mutex);
+    m_scripts[dispid] = Script{times, Outcome::Break, {}, {}, {}};
+}
 
 CallStatus ScriptedCalls::call(int dispid, QVariantList &args, QString *error)
 {
     const QVariantList sent = args;
+    std::optional<Script> script;
+    bool broken = false;
+    {
+        std::lock_guard lock(m_mutex);
+        broken = m_broken;
+        Script *found = nullptr;
+        if (dispid == AA_Query) {
+            auto q = m_queryScripts.find(queryNumber(sent));
+            if (q != m_queryScripts.end() && q->times > 0)
+                found = &*q;
+        }
+        if (auto it = m_scripts.find(dispid); !found && it != m_scripts.end() && it->times > 0)
+            found = &*it;
+        if (found) {
+            script = *found;
+            if (!broken)
+                --found->times;
+        }
+        if (!script || script->outcome != Outcome::Answer)
+            m_scriptedRows.reset();
+    }
     CallStatus st;
-    auto it = m_scripts.find(dispid);
-    if (m_broken || (it != m_scripts.end() && it->times > 0 && it->broken)) {
-        if (!m_broken)
-            --it->times;
+    if (broken || (script && script->outcome == Outcome::Break)) {
         if (error)
             *error = QStringLiteral("connection lost");
         st = CallStatus::Broken;
-    } else if (it != m_scripts.end() && it->times > 0) {
-        --it->times;
+    } else if (script && script->outcome == Outcome::Refuse) {
         if (!args.isEmpty())
-            args.last() = QVariantList{it->message, QString()};
+            args.last() = QVariantList{script->message, QString()};
         st = CallStatus::Refused;
+    } else if (script) {
+        if (!args.isEmpty())
+            args.last() = script->result;
+        std::lock_guard lock(m_mutex);
+        m_scriptedRows = script->rows;
+        st = CallStatus::Ok;
     } else {
         st = m_inner.call(dispid, args, error);
     }
+    std::lock_guard lock(m_mutex);
     calls.append({dispid, sent, st});
     return st;
 }
 
 bool ScriptedCalls::fetch(const QString &provider, RowPacket *out, QString *error)
 {
-    if (m_broken) {
-        if (error)
-            *error = QStringLiteral("connection lost");
-        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        ++fetches;
+        if (m_broken || m_failingFetches > 0) {
+            if (!m_broken)
+                --m_failingFetches;
+            if (error)
+                *error = m_broken ? QStringLiteral("connection lost") : QStringLiteral("no rows");
+            return false;
+        }
+        if (m_scriptedRows) {
+            *out = *m_scriptedRows;
+            return true;
+        }
     }
     return m_inner.fetch(provider, out, error);
 }
@@ -63,6 +127,24 @@ int ScriptedCalls::count(int dispid) const
     for (const Call &c : calls)
         n += c.dispid == dispid;
     return n;
+}
+
+QVector<int> ScriptedCalls::queryNumbers() const
+{
+    QVector<int> out;
+    for (const Call &c : calls)
+        if (c.dispid == AA_Query)
+            out << queryNumber(c.args);
+    return out;
+}
+
+QVector<ScriptedCalls::Call> ScriptedCalls::callsOf(int dispid) const
+{
+    QVector<Call> out;
+    for (const Call &c : calls)
+        if (c.dispid == dispid)
+            out << c;
+    return out;
 }
 
 QStringList ScriptedCalls::lastRequest(int dispid, int arg) const
@@ -76,6 +158,39 @@ QStringList ScriptedCalls::lastRequest(int dispid, int arg) const
         return out;
     }
     return {};
+}
+
+class ScriptedSession::Direct : public ServerCalls {
+public:
+    explicit Direct(ClientSession &s) : m_s(s) {}
+    CallStatus call(int dispid, QVariantList &args, QString *error) override
+    {
+        return m_s.ClientSession::call(dispid, args, error);
+    }
+    bool fetch(const QString &provider, RowPacket *out, QString *error) override
+    {
+        return m_s.ClientSession::fetch(provider, out, error);
+    }
+
+private:
+    ClientSession &m_s;
+};
+
+ScriptedSession::ScriptedSession()
+    : m_direct(std::make_unique<Direct>(*this)), m_calls(std::make_unique<ScriptedCalls>(*m_direct, false))
+{
+}
+
+ScriptedSession::~ScriptedSession() = default;
+
+CallStatus ScriptedSession::call(int dispid, QVariantList &args, QString *error)
+{
+    return m_calls->call(dispid, args, error);
+}
+
+bool ScriptedSession::fetch(const QString &provider, RowPacket *out, QString *error)
+{
+    return m_calls->fetch(provider, out, error);
 }
 
 } // namespace vendrel::client::testing

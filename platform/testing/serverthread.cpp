@@ -5,8 +5,8 @@
 
 namespace vendrel::testing {
 
-ServerThread::ServerThread(std::function<std::unique_ptr<net::WireHandler>()> makeHandler,
-                           wire::Limits limits, int idleTimeoutMs)
+ServerThread::ServerThread(std::function<std::unique_ptr<net::WireHandler>()> makeHandler, wire::Limits limits,
+                           int idleTimeoutMs, quint16 port)
     : m_thread(std::make_unique<QThread>())
 {
     m_thread->start();
@@ -18,7 +18,7 @@ ServerThread::ServerThread(std::function<std::unique_ptr<net::WireHandler>()> ma
         if (idleTimeoutMs > 0)
             m_server->setIdleTimeout(idleTimeoutMs);
         QString err;
-        if (m_server->listen(QHostAddress::LocalHost, 0, &err))
+        if (m_server->listen(QHostAddress::LocalHost, port, &err))
             m_port = m_server->port();
     }, Qt::BlockingQueuedConnection);
 }

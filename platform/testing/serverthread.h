@@ -13,11 +13,13 @@ namespace vendrel::testing {
 class ServerThread {
 public:
     // makeHandler runs on the server thread; the handler lives there until stop().
-    explicit ServerThread(std::function<std::unique_ptr<net::WireHandler>()> makeHandler,
-                          wire::Limits limits = {}, int idleTimeoutMs = 0);
+    // port 0: any free port (port() is 0 when it could not listen).
+    explicit ServerThread(std::function<std::unique_ptr<net::WireHandler>()> makeHandler, wire::Limits limits = {},
+                          int idleTimeoutMs = 0, quint16 port = 0);
     ~ServerThread();
     quint16 port() const { return m_port; }
     int connectionCount() const;
+    net::WireHandler *handler() const { return m_handler.get(); }
     // Runs fn on the server thread with the server and waits for it (settings, the
     // clock and the deadlines of the limits tests).
     void withServer(const std::function<void(net::WireServer &)> &fn) const;

@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/db/transaction.h"
 #include "platform/testing/pgcluster.h"
 
 #include <QDir>
@@ -90,6 +91,48 @@ TEST_P(DatabaseTest, RollbackUndoesEverythingAndErrorsAreStatementErrors)
 // Statements with parameters stay prepared between runs: a run leaves no read open
 // (another connection's commit is seen at the next run), a statement whose table
 // changed under it is prepared afresh, and more statements than the cache holds run.
+// The guard keeps the rows only when committed: leaving the scope, a throw and an
+// early rollback all undo them, and the connection is out of the transaction after.
+TEST_P(DatabaseTest, TheTransactionGuardKeepsRowsOnlyWhenCommitted)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Transaction &)> end;
+        int kept;
+    } cases[] = {
+        {"committed", [](Transaction &tx) { tx.commit(); }, 1},
+        {"scope left", [](Transaction &) {}, 0},
+        {"thrown", [](Transaction &) { throw DbError(DbError::Kind::Statement, QStringLiteral("x")); }, 0},
+        {"rolled back early", [](Transaction &tx) { tx.rollback(); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->exec("delete from goods");
+        try {
+            Transaction tx(*conn);
+            conn->exec("insert into goods (strName) values (?)", {QString("x")});
+            c.end(tx);
+        } catch (const DbError &) {
+        }
+        EXPECT_FALSE(conn->inTransaction());
+        EXPECT_EQ(conn->scalar("select count(*) from goods").toInt(), c.kept);
+    }
+    // A failed commit leaves the transaction rolled back, never open.
+    conn->exec("create table parent (id integer primary key)");
+    conn->exec("create table child (pid integer references parent (id) deferrable initially deferred)");
+    if (conn->dialect().backend() == Backend::SQLite)
+        conn->exec("pragma foreign_keys=on");
+    try {
+        Transaction tx(*conn);
+        conn->exec("insert into child (pid) values (7)");
+        tx.commit();
+        ADD_FAILURE() << "the commit broke a reference";
+    } catch (const DbError &) {
+    }
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(conn->scalar("select count(*) from child").toInt(), 0);
+}
+
 TEST_P(DatabaseTest, PreparedStatementsSeeOtherWritersAndSchemaChanges)
 {
     auto other = Connection::open(settings, uniqueConnectionName("dbt2"));

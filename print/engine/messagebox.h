@@ -11,6 +11,5 @@ namespace vendrel::report {
 
 void showInformation(QWidget *parent, const QString &text);
 QMessageBox::StandardButton askQuestion(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons);
-void applyButtonTexts(QMessageBox &box);
 
 } // namespace vendrel::report

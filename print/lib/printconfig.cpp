@@ -1,6 +1,7 @@
 #include "printconfig.h"
 
 #include "platform/db/database.h"
+#include "platform/db/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,15 +94,13 @@ std::unique_ptr<PrintConfigStore> PrintConfigStore::open(const QString &folder, 
             if (!present.contains(d.recId))
                 missing << d;
         if (!missing.isEmpty()) {
-            c.begin();
+            db::Transaction tx(c);
             for (const PrintDefinition &d : missing)
                 c.exec(QStringLiteral("insert into PrintConfig (%1) values (?, ?, ?, ?, ?, ?, ?)").arg(QLatin1String(kColumns)),
                        {d.recId, d.defaultName, d.mydefineName, d.printFile, d.flag1, d.flag2, d.qty});
-            c.commit();
+            tx.commit();
         }
     } catch (const db::DbError &e) {
-        if (s->m_db)
-            s->m_db->rollback();
         if (err)
             *err = QStringLiteral("%1: %2").arg(cs.path, e.text());
         return nullptr;

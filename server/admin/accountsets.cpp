@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "common/protocol.h"
 #include "common/text.h"
+#include "platform/db/transaction.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
 #include "server/core/schema.h"
@@ -173,10 +174,10 @@ AccountSetAdmin::CreateOutcome AccountSetAdmin::create(const NewSet &n)
             const SchemaReport rep = applySchema(*acc, SchemaTarget::AccountSet);
             if (!rep.ok())
                 throw db::DbError(db::DbError::Kind::Statement, rep.failedStep + QStringLiteral(": ") + rep.error);
-            acc->begin();
+            db::Transaction tx(*acc);
             acc->exec(QStringLiteral("update xt_accountset set versionno=?, databasename=?"), {kSchemaVersion, dbName});
             setFirstAdministrator(*acc, login, n.adminPassword);
-            acc->commit();
+            tx.commit();
         }
         const bool pg = m_env.server.backend == db::Backend::PostgreSQL;
         o.id = int(sys->insert(QStringLiteral("insert into xt_sysinfo (accountname, databasename, createdate, versionno, useflag, "
@@ -350,73 +351,73 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         auto to = m_env.openAccount(dst->dbName);
         const bool pg = to->dialect().isPostgres();
         const QStringList targetTables = tables(*to);
-        to->begin();
-        try {
-            if (pg) {
-                // Rows arrive in catalogue order, not in the order of their references.
-                if (to->scalar(QStringLiteral("select rolsuper from pg_roles where rolname=current_user")).toBool())
-                    to->exec(QStringLiteral("set local session_replication_role = replica"));
-                else
-                    to->exec(QStringLiteral("set constraints all deferred"));
-            } else {
-                to->exec(QStringLiteral("pragma defer_foreign_keys=on"));
-            }
-            const auto q = [&](const QString &t) { return to->dialect().quoteIdent(t); };
-            for (const QString &t : targetTables)
-                if (!isBookkeeping(t))
-                    to->exec(QStringLiteral("delete from %1").arg(q(t)));
-            for (const QString &t : tables(*from)) {
-                if (!isBasicData(t) || !targetTables.contains(t, Qt::CaseInsensitive))
-                    continue;
-                const QStringList targetCols = to->columns(t);
-                QStringList cols;
-                for (const QString &c : from->columns(t))
-                    if (targetCols.contains(c, Qt::CaseInsensitive))
-                        cols << c;
-                if (cols.isEmpty())
-                    continue;
-                QStringList quoted, marks;
-                for (const QString &c : cols) {
-                    quoted << q(c);
-                    marks << QStringLiteral("?");
-                }
-                const RowPacket rows = from->query(QStringLiteral("select %1 from %2").arg(quoted.join(QLatin1Char(',')), q(t)));
-                const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                                           .arg(q(t), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-                for (const auto &r : rows.rows)
-                    to->exec(insert, QVariantList(r.begin(), r.end()));
-                // Balances start again at zero in the target.
-                static const QHash<QString, QStringList> balances = {
-                    {QStringLiteral("aa_company"), {QStringLiteral("ar"), QStringLiteral("ap"), QStringLiteral("startar"),
-                                                    QStringLiteral("startap"), QStringLiteral("startstate"), QStringLiteral("balance")}},
-                    {QStringLiteral("aa_goods"), {QStringLiteral("goodstock"), QStringLiteral("wastestock"), QStringLiteral("costprice")}},
-                    {QStringLiteral("aa_partstore"), {QStringLiteral("stock"), QStringLiteral("costprice"),
-                                                      QStringLiteral("startstock"), QStringLiteral("startcost"),
-                                                      QStringLiteral("startstate")}},
-                    {QStringLiteral("aa_chargeaccount"), {QStringLiteral("amount")}}};
-                QStringList sets;
-                for (const QString &c : balances.value(t.toLower()))
-                    if (targetCols.contains(c, Qt::CaseInsensitive))
-                        sets << q(c) + QStringLiteral("=0");
-                if (!sets.isEmpty())
-                    to->exec(QStringLiteral("update %1 set %2").arg(q(t), sets.join(QLatin1Char(','))));
-            }
-            if (pg) {
-                // Keys given by the database continue after the copied ones.
-                const RowPacket ids = to->query(QStringLiteral("select table_name, column_name from information_schema.columns "
-                                                               "where table_schema=current_schema() and is_identity='YES'"));
-                for (const auto &r : ids.rows) {
-                    const QString t = r[0].toString(), c = r[1].toString();
-                    to->query(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, false) from %2")
-                                  .arg(q(c), q(t)),
-                              {q(t), c});
-                }
-            }
-            to->commit();
-        } catch (...) {
-            to->rollback();
-            throw;
+        db::Transaction tx(*to);
+        if (pg) {
+            // Rows arrive in catalogue order, not in the order of their references.
+            if (to->scalar(QStringLiteral("select rolsuper from pg_roles where rolname=current_user")).toBool())
+                to->exec(QStringLiteral("set local session_replication_role = replica"));
+            else
+                to->exec(QStringLiteral("set constraints all deferred"));
+        } else {
+            to->exec(QStringLiteral("pragma defer_foreign_keys=on"));
         }
+        const auto q = [&](const QString &t) { return to->dialect().quoteIdent(t); };
+        for (const QString &t : targetTables)
+            if (!isBookkeeping(t))
+                to->exec(QStringLiteral("delete from %1").arg(q(t)));
+        for (const QString &t : tables(*from)) {
+            if (!isBasicData(t) || !targetTables.contains(t, Qt::CaseInsensitive))
+                continue;
+            const QStringList targetCols = to->columns(t);
+            QStringList cols;
+            for (const QString &c : from->columns(t))
+                if (targetCols.contains(c, Qt::CaseInsensitive))
+                    cols << c;
+            if (cols.isEmpty())
+                continue;
+            QStringList quoted, marks;
+            for (const QString &c : cols) {
+                quoted << q(c);
+                marks << QStringLiteral("?");
+            }
+            const RowPacket rows =
+                from->query(QStringLiteral("select %1 from %2").arg(quoted.join(QLatin1Char(',')), q(t)));
+            const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                                       .arg(q(t), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            for (const auto &r : rows.rows)
+                to->exec(insert, QVariantList(r.begin(), r.end()));
+            // Balances start again at zero in the target.
+            static const QHash<QString, QStringList> balances = {
+                {QStringLiteral("aa_company"),
+                 {QStringLiteral("ar"), QStringLiteral("ap"), QStringLiteral("startar"), QStringLiteral("startap"),
+                  QStringLiteral("startstate"), QStringLiteral("balance")}},
+                {QStringLiteral("aa_goods"),
+                 {QStringLiteral("goodstock"), QStringLiteral("wastestock"), QStringLiteral("costprice")}},
+                {QStringLiteral("aa_partstore"),
+                 {QStringLiteral("stock"), QStringLiteral("costprice"), QStringLiteral("startstock"),
+                  QStringLiteral("startcost"), QStringLiteral("startstate")}},
+                {QStringLiteral("aa_chargeaccount"), {QStringLiteral("amount")}}};
+            QStringList sets;
+            for (const QString &c : balances.value(t.toLower()))
+                if (targetCols.contains(c, Qt::CaseInsensitive))
+                    sets << q(c) + QStringLiteral("=0");
+            if (!sets.isEmpty())
+                to->exec(QStringLiteral("update %1 set %2").arg(q(t), sets.join(QLatin1Char(','))));
+        }
+        if (pg) {
+            // Keys given by the database continue after the copied ones.
+            const RowPacket ids =
+                to->query(QStringLiteral("select table_name, column_name from information_schema.columns "
+                                         "where table_schema=current_schema() and is_identity='YES'"));
+            for (const auto &r : ids.rows) {
+                const QString t = r[0].toString(), c = r[1].toString();
+                to->query(QStringLiteral(
+                              "select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, false) from %2")
+                              .arg(q(c), q(t)),
+                          {q(t), c});
+            }
+        }
+        tx.commit();
     } catch (const std::exception &e) {
         if (m_env.log)
             m_env.log->write(20001, errorText(e));

@@ -1,5 +1,7 @@
 #include "querydebugger.h"
 
+#include "platform/db/transaction.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <mutex>
@@ -141,7 +143,7 @@ QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)
     try {
         // Without the confirmation the transaction is always rolled back, and only
         // statements that read are run in it; PostgreSQL also refuses writes in it.
-        acc->begin();
+        db::Transaction tx(*acc);
         if (!allowWrite && acc->dialect().isPostgres())
             acc->exec(QStringLiteral("set transaction read only"));
         for (const QString &s : statements) {
@@ -158,11 +160,8 @@ QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)
             }
         }
         if (allowWrite)
-            acc->commit();
-        else
-            acc->rollback();
+            tx.commit();
     } catch (const std::exception &e) {
-        acc->rollback();
         r.hasRows = false;
         r.rows = {};
         r.affected = 0;

@@ -143,6 +143,21 @@ void logFailure(CallContext &c, int code, const std::exception &e, const QString
     c.app.errorLog().write(code, text, context);
 }
 
+void logRefusal(CallContext &c, int code, const QString &reason, const QString &context)
+{
+    c.app.errorLog().write(code, QString::fromLatin1(c.info.name) + QStringLiteral(": ") + reason, context);
+}
+
+qint32 refuse(CallContext &c, Result &res, int resultArg, int code, const QString &reason, const QString &message,
+              const QString &context)
+{
+    logRefusal(c, code, reason, context);
+    if (!message.isEmpty())
+        res.set(0, message);
+    c.answer(resultArg, res);
+    return E_FAIL_;
+}
+
 // ----------------------------------------------------------------- write pattern
 
 ProcResult WriteTx::run(const QString &proc, const ProcArgs &args)

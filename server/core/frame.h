@@ -124,9 +124,12 @@ struct WriteSpec {
     bool keepMessage = false; // no default text on failure
 };
 
-// Steps 4 to 10 of the write pattern; answers the status and leaves the message in
-// c.message. Exceptions of the body are caught here (MalformedRequest too: a request
-// element read inside the protected part fails like any other error).
+// The write pattern: body runs in one transaction on the account set (or the system
+// database), committed when it returns; a rule's refusal or any error rolls it all
+// back, an error with one error-log line. Answers the status and leaves the message in
+// c.message (the default text when a failure left none). Exceptions of the body are
+// caught here (MalformedRequest too: a request element read inside the protected part
+// fails like any other error).
 qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(WriteTx &)> &body);
 
 struct QuerySpec {
@@ -145,6 +148,18 @@ RowPacket queryProcedure(CallContext &c, db::Connection &db, const QString &proc
 
 // Writes one error-log line for a failure of this call.
 void logFailure(CallContext &c, int code, const std::exception &e, const QString &context);
+
+// A request the method refuses itself (an unknown kind, a right the operator lacks, a
+// file it could not change): one error-log line with the method's code, its name and
+// the reason.
+void logRefusal(CallContext &c, int code, const QString &reason, const QString &context = QString());
+// The same before any work, as the method's answer: res goes back as argument
+// resultArg, with message in its element 0 when one is given; answers the failure
+// status.
+//   if (!rules)
+//       return refuse(c, res, 1, 10018, QStringLiteral("unknown order kind %1 refused").arg(kind), kSaveFailed);
+qint32 refuse(CallContext &c, Result &res, int resultArg, int code, const QString &reason,
+              const QString &message = QString(), const QString &context = QString());
 
 // ----------------------------------------------------------------- method registry
 

@@ -1,5 +1,7 @@
 #include "localconfig.h"
 
+#include "platform/db/transaction.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -168,34 +170,25 @@ SrvConfig LocalConfig::ensureSrvConfig()
 
 void LocalConfig::saveDbConfig(const DbConfig &c)
 {
-    m_db->begin();
-    try {
-        m_db->exec(QStringLiteral("delete from DBConfig"));
-        m_db->exec(QStringLiteral("insert into DBConfig (Backend, Server, Port, User, PWD, DataDir) values (?, ?, ?, ?, ?, ?)"),
-                   {c.backend == db::Backend::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite"),
-                    c.server, c.port, c.user, c.password, c.dataDir});
-        m_db->commit();
-    } catch (...) {
-        m_db->rollback();
-        throw;
-    }
+    db::Transaction tx(*m_db);
+    m_db->exec(QStringLiteral("delete from DBConfig"));
+    m_db->exec(
+        QStringLiteral("insert into DBConfig (Backend, Server, Port, User, PWD, DataDir) values (?, ?, ?, ?, ?, ?)"),
+        {c.backend == db::Backend::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite"), c.server,
+         c.port, c.user, c.password, c.dataDir});
+    tx.commit();
 }
 
 void LocalConfig::writeSrvConfig(const SrvConfig &c)
 {
-    m_db->begin();
-    try {
-        m_db->exec(QStringLiteral("delete from SrvConfig"));
-        m_db->exec(QStringLiteral("insert into SrvConfig (iPort, SrvPwd, UserID, AuthCode, StorageRoot, StorageMaxBytes, "
-                                  "StatementSeconds) values (?, ?, ?, ?, ?, ?, ?)"),
-                   {c.port, c.connectionPasswordHash, c.userId, c.authCode, c.storageRoot,
-                    c.storageMaxBytes > 0 ? QVariant(c.storageMaxBytes) : QVariant(),
-                    c.statementSeconds > 0 ? QVariant(c.statementSeconds) : QVariant()});
-        m_db->commit();
-    } catch (...) {
-        m_db->rollback();
-        throw;
-    }
+    db::Transaction tx(*m_db);
+    m_db->exec(QStringLiteral("delete from SrvConfig"));
+    m_db->exec(QStringLiteral("insert into SrvConfig (iPort, SrvPwd, UserID, AuthCode, StorageRoot, StorageMaxBytes, "
+                              "StatementSeconds) values (?, ?, ?, ?, ?, ?, ?)"),
+               {c.port, c.connectionPasswordHash, c.userId, c.authCode, c.storageRoot,
+                c.storageMaxBytes > 0 ? QVariant(c.storageMaxBytes) : QVariant(),
+                c.statementSeconds > 0 ? QVariant(c.statementSeconds) : QVariant()});
+    tx.commit();
 }
 
 void LocalConfig::saveSrvConfig(const SrvConfig &c)
@@ -232,15 +225,11 @@ std::optional<LocalConfig::AccountLogin> LocalConfig::accountLogin(const QString
 
 void LocalConfig::saveAccountLogin(const QString &dbName, const AccountLogin &l)
 {
-    m_db->begin();
-    try {
-        m_db->exec(QStringLiteral("delete from AccountLogin where databasename=?"), {dbName});
-        m_db->exec(QStringLiteral("insert into AccountLogin (databasename, User, PWD) values (?, ?, ?)"), {dbName, l.user, l.password});
-        m_db->commit();
-    } catch (...) {
-        m_db->rollback();
-        throw;
-    }
+    db::Transaction tx(*m_db);
+    m_db->exec(QStringLiteral("delete from AccountLogin where databasename=?"), {dbName});
+    m_db->exec(QStringLiteral("insert into AccountLogin (databasename, User, PWD) values (?, ?, ?)"),
+               {dbName, l.user, l.password});
+    tx.commit();
 }
 
 void LocalConfig::removeAccountLogin(const QString &dbName)

@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "platform/db/transaction.h"
+
 #include <atomic>
 
 #include <algorithm>
@@ -75,15 +77,14 @@ SchemaReport applySchema(db::Connection &db, SchemaTarget t, const SchemaRegistr
         if (done.contains(s->id))
             continue;
         try {
-            db.begin();
+            db::Transaction tx(db);
             s->apply(db);
             db.exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(db.dialect().now()),
                     {s->id});
-            db.commit();
+            tx.commit();
             noteSchemaChange();
             rep.applied << s->id;
         } catch (const std::exception &e) {
-            db.rollback();
             rep.failedStep = s->id;
             const auto *dbe = dynamic_cast<const db::DbError *>(&e);
             rep.error = dbe ? dbe->text() : QString::fromUtf8(e.what());

@@ -214,10 +214,21 @@ void ServerHost::run(Link &l, const QCborValue &msg, const Reply &reply)
     if (l.session->stage == Session::Stage::OperatorIn)
         l.trusted.store(true);
     if (const qint64 delay = std::exchange(l.session->answerDelayMs, 0); delay > 0) {
+        {
+            std::lock_guard lock(m_timersMutex);
+            ++m_held;
+        }
+        m_heldChanged.notify_all();
         answerAt(m_app.clock().steadyMs() + delay, reply, answer, closeAfter);
         return;
     }
     reply(answer, closeAfter);
+}
+
+bool ServerHost::waitForHeldAnswers(int count, int timeoutMs)
+{
+    std::unique_lock lock(m_timersMutex);
+    return m_heldChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_held >= count; });
 }
 
 void ServerHost::answerAt(qint64 due, Reply reply, const QCborValue &answer, bool closeAfter)
@@ -227,7 +238,9 @@ void ServerHost::answerAt(qint64 due, Reply reply, const QCborValue &answer, boo
     const qint64 left = due - m_app.clock().steadyMs();
     std::unique_lock lock(m_timersMutex);
     if (left <= 0 || !m_timers) {
+        --m_held;
         lock.unlock();
+        m_heldChanged.notify_all();
         reply(answer, closeAfter);
         return;
     }

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -46,6 +47,9 @@ public:
     // What one client may hold, from the options and the process's descriptor limit.
     net::ServingLimits servingLimits() const;
     int workerCount() const { return m_pool.threadCount(); }
+    // Waits until at least count slowed-down answers are held back for their time;
+    // false when timeoutMs passed first.
+    bool waitForHeldAnswers(int count, int timeoutMs);
 
     // net::WireHandler (called on the network thread)
     void connectionOpened(quint64 id, const QHostAddress &peer, quint16 peerPort) override;
@@ -77,6 +81,8 @@ private:
     std::unique_ptr<QThread> m_timerThread; // the delayed answers' timers
     std::mutex m_timersMutex;
     QObject *m_timers = nullptr; // lives on m_timerThread; null once stopping
+    int m_held = 0;              // answers held back for their time (under m_timersMutex)
+    std::condition_variable m_heldChanged;
     std::mutex m_linksMutex;
     QHash<quint64, std::shared_ptr<Link>> m_links;
 };

@@ -35,6 +35,7 @@
 #include "server/core/procedures.h"
 #include "server/gate/gate.h"
 
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -94,6 +95,7 @@ struct ReportRequest {
     bool byProduct = false;
     qint32 year = 0, goodsId = 0, goodsTypeId = 0, departmentId = 0;
     qint64 operatorId = -1;
+    QDate today; // the server's day of the call (its clock's)
 };
 using ReportFn = std::function<RowPacket(db::Connection &, const gate::Gate &, const ReportRequest &)>;
 

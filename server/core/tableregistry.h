@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 
 namespace vendrel::server {
@@ -77,6 +78,8 @@ struct Rule {
     // When not empty, the only columns a client writes (a list that changes two
     // columns of a row the server keeps otherwise).
     QStringList writable{};
+    // Columns an insert sets and no update changes afterwards (a store's goods kind).
+    QStringList fixedColumns{};
     // Columns the server fills on every insert and change: what a client sends for
     // them is dropped ("opid"/"updateopid": the acting operator; any other: now).
     QStringList stamps{};
@@ -113,6 +116,10 @@ struct Rule {
     // rows written).
     RowCheck checkBefore = nullptr;
     RowCheck checkAfter = nullptr;
+    // A change that assigns only these columns (besides the stamps) needs only
+    // stateChange, not change (a refresh of states that any operator may run).
+    QStringList stateColumns{};
+    QStringList stateChange{};
     // The refusal of a delete of rows still named by another table (see Reference);
     // "%1" stands for the reference's use.
     QString referencedText = QStringLiteral("该记录已在【%1】中使用，不能删除！");
@@ -209,6 +216,10 @@ QString keyColumn(const gate::Gate &g, const QString &table);
 // The rule of a table that a generic procedure writes; WriteRefused when the table is
 // undeclared or the acting operator may not do op there.
 const Rule &require(ProcCall &p, const QString &table, Op op);
+// The same for a change whose SET list names the columns setNames answers for the
+// rule (asked only when the rule has state columns).
+const Rule &requireChange(ProcCall &p, const QString &table,
+                          const std::function<QStringList(const Rule &)> &setNames);
 // The gate for a write under a rule: the account set's (base), with the deny-list
 // entries the rule lifts (columns only when withColumns; conditions never name them).
 std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Rule &r,

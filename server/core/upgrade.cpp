@@ -1,5 +1,6 @@
 #include "upgrade.h"
 
+#include "platform/db/transaction.h"
 #include "schema.h"
 
 namespace vendrel::server {
@@ -79,15 +80,14 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
             if (env.progress)
                 env.progress(s->id);
             try {
-                acc->begin();
+                db::Transaction tx(*acc);
                 s->apply(*acc);
                 acc->exec(QStringLiteral("insert into xt_schemasteps (stepid, appliedat) values (?, %1)").arg(acc->dialect().now()),
                           {s->id});
-                acc->commit();
+                tx.commit();
                 noteSchemaChange();
                 su.applied << s->id;
             } catch (const std::exception &e) {
-                acc->rollback();
                 su.failed = true;
                 su.error = errorText(e);
                 if (env.log)
@@ -105,19 +105,17 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
         const bool needStamp = su.fromVersion < env.targetVersion || sysVersion != env.targetVersion;
         if (needStamp) {
             try {
-                acc->begin();
-                sys.begin();
+                db::Transaction accTx(*acc);
+                db::Transaction sysTx(sys);
                 acc->exec(QStringLiteral("update xt_accountset set versionno=?"), {env.targetVersion});
                 if (acc->columns(QStringLiteral("xt_accountset")).contains(QStringLiteral("databasename"), Qt::CaseInsensitive))
                     acc->exec(QStringLiteral("update xt_accountset set databasename=? where databasename is null or databasename=''"),
                               {su.dbName});
                 sys.exec(QStringLiteral("update xt_sysinfo set versionno=? where sysinfoid=?"), {env.targetVersion, su.sysinfoId});
-                acc->commit();
-                sys.commit();
+                accTx.commit();
+                sysTx.commit();
                 su.stamped = true;
             } catch (const std::exception &e) {
-                acc->rollback();
-                sys.rollback();
                 su.failed = true;
                 su.error = errorText(e);
                 if (env.log)
@@ -142,12 +140,11 @@ UpgradeReport upgradeAccountSets(const UpgradeEnv &env)
 bool resetLoginStates(db::Connection &system, ErrorLog &log)
 {
     try {
-        system.begin();
+        db::Transaction tx(system);
         system.exec(QStringLiteral("update xt_log set loginstate=0 where logouttime is null"));
-        system.commit();
+        tx.commit();
         return true;
     } catch (const std::exception &e) {
-        system.rollback();
         log.write(20003, errorText(e));
         return false;
     }

@@ -78,40 +78,12 @@ Assignments Gate::assignments(const QString &table, QStringView text, const QStr
         lex(text, m_limits, lx);
         Ast ast;
         Parser p(text, lx, m_limits, ast);
-        struct Item {
-            const Column *col;
-            int expr;
-            int pos;
-        };
-        QList<Item> items;
-        for (;;) {
-            const Token nt = p.peek();
-            if (nt.kind != Tk::Ident)
-                refuseAt(QStringLiteral("expected a column name"), nt.pos);
-            const QString name = text.mid(nt.pos, nt.len).toString();
-            p.next();
-            if (p.at(Tk::Dot))
-                refuseAt(QStringLiteral("qualified names"), p.peek().pos);
-            p.expect(Tk::Eq, "'='");
-            const Column *c = t->column(name.toLower());
-            if (!c)
-                refuseAt(QStringLiteral("unknown column '%1'").arg(shortText(name)), nt.pos);
-            const qsizetype at = c - t->columns.constData();
-            if (at < t->deniedColumns.size() && t->deniedColumns.at(at))
-                refuseAt(QStringLiteral("denied column '%1'").arg(shortText(name)), nt.pos);
-            for (const Item &it : items)
-                if (it.col == c)
-                    refuseAt(QStringLiteral("column '%1' set twice").arg(shortText(name)), nt.pos);
-            items.append({c, p.parseExpression(), nt.pos});
-            if (p.at(Tk::End))
-                break;
-            p.expect(Tk::Comma, "','");
-        }
+        const QList<SetItem> items = parseSetItems(m_cat, t, text, lx, p);
 
         Renderer r(m_cat, m_dialect, text, lx, ast);
         r.addTableUnqualified(t);
         r.forbidSubqueries();
-        for (const Item &it : items) {
+        for (const SetItem &it : items) {
             Assignment a;
             a.column = it.col->name;
             const Node &x = ast.nodes[it.expr];

@@ -160,6 +160,16 @@ inline bool isDateish(T t) { return t == T::DT || t == T::Date; }
 QString nameAsWritten(const QString &name);
 QString renderIdent(const db::Dialect &d, const QString &name);
 
+// One item "column = expression" of a SET list.
+struct SetItem {
+    const Column *col;
+    int expr; // the expression's node
+    int pos;  // where the column's name stands
+};
+// Parses a whole SET list of table t: bare, known, not denied columns, each set once.
+QList<SetItem> parseSetItems(const Catalogue &cat, const Catalogue::Table *t, QStringView text, const Lexed &lx,
+                             Parser &p);
+
 // ------------------------------------------------------------------ renderer
 
 // What a condition is whatever the row: always true, never true, or it depends.

@@ -97,6 +97,16 @@ QList<QPair<QString, int>> nameList(QStringView text, const Limits &limits)
 
 } // namespace
 
+namespace {
+thread_local QDateTime t_now;
+} // namespace
+
+ScopedNow::ScopedNow(const QDateTime &now) : m_previous(t_now) { t_now = now; }
+
+ScopedNow::~ScopedNow() { t_now = m_previous; }
+
+QDateTime ScopedNow::current() { return t_now; }
+
 Gate::Gate(const Catalogue &catalogue, const db::Dialect &dialect, Limits limits)
     : m_cat(catalogue), m_dialect(dialect), m_limits(limits)
 {
@@ -210,6 +220,33 @@ Fragment Gate::insertRow(const QString &table, QStringView columnsText, QStringV
     return vals;
 }
 
+namespace detail {
+
+QList<SetItem> parseSetItems(const Catalogue &cat, const Catalogue::Table *t, QStringView text, const Lexed &lx,
+                             Parser &p)
+{
+    QList<SetItem> items;
+    for (;;) {
+        const int i = p.index();
+        const QString name = nameAt(text, lx, i);
+        const int pos = lx.toks[i].pos;
+        p.next();
+        if (p.at(Tk::Dot))
+            refuseAt(QStringLiteral("qualified names"), p.peek().pos);
+        const Column &c = requireColumn(cat, t, name, pos);
+        for (const SetItem &it : items)
+            if (it.col == &c)
+                refuseAt(QStringLiteral("column '%1' set twice").arg(c.name.toLower().left(40)), pos);
+        p.expect(Tk::Eq, "'='");
+        items.append({&c, p.parseExpression(), pos});
+        if (p.at(Tk::End))
+            return items;
+        p.expect(Tk::Comma, "','");
+    }
+}
+
+} // namespace detail
+
 Fragment Gate::setList(const QString &table, QStringView text) const
 {
     return guarded(text, m_limits, [&](Fragment &f) {
@@ -220,28 +257,7 @@ Fragment Gate::setList(const QString &table, QStringView text) const
         lex(text, m_limits, lx);
         Ast ast;
         Parser p(text, lx, m_limits, ast);
-        struct Item {
-            const Column *col;
-            int expr;
-        };
-        QList<Item> items;
-        for (;;) {
-            const int i = p.index();
-            const QString name = nameAt(text, lx, i);
-            const int pos = lx.toks[i].pos;
-            p.next();
-            if (p.at(Tk::Dot))
-                refuseAt(QStringLiteral("qualified names"), p.peek().pos);
-            const Column &c = requireColumn(m_cat, t, name, pos);
-            for (const Item &it : items)
-                if (it.col == &c)
-                    refuseAt(QStringLiteral("column '%1' set twice").arg(c.name.toLower().left(40)), pos);
-            p.expect(Tk::Eq, "'='");
-            items.append({&c, p.parseExpression()});
-            if (p.at(Tk::End))
-                break;
-            p.expect(Tk::Comma, "','");
-        }
+        const QList<SetItem> items = parseSetItems(m_cat, t, text, lx, p);
         Renderer r(m_cat, m_dialect, text, lx, ast);
         r.addTableUnqualified(t);
         r.forbidSubqueries();

@@ -19,6 +19,7 @@
 
 #include "platform/db/database.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -160,6 +161,22 @@ struct Fragment {
     bool isEmpty() const { return sql.isEmpty(); }
     // " and (sql)" for appending to a WHERE clause; empty for an empty condition.
     QString andClause() const { return sql.isEmpty() ? QString() : QStringLiteral(" and (") + sql + QLatin1Char(')'); }
+};
+
+// The time that getdate() stands for in fragments rendered on this thread while one
+// exists (the generic row and query procedures set the server's clock, so that a test
+// sets the date); without one, the database's own time.
+class ScopedNow {
+public:
+    explicit ScopedNow(const QDateTime &now);
+    ~ScopedNow();
+    ScopedNow(const ScopedNow &) = delete;
+    ScopedNow &operator=(const ScopedNow &) = delete;
+    // The time in force on this thread; null when none.
+    static QDateTime current();
+
+private:
+    QDateTime m_previous;
 };
 
 // One item of a SET list read for the server's own judgement (Gate::assignments):

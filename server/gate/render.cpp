@@ -1156,8 +1156,13 @@ QString Renderer::genFunc(int n)
     const Node &x = m_ast.nodes[n];
     auto arg = [&](int k) { return m_ast.lists[x.list + k]; };
     switch (x.fn) {
-    case FnGetdate:
-        return m_d.now();
+    case FnGetdate: {
+        const QDateTime now = ScopedNow::current();
+        if (now.isNull())
+            return m_d.now();
+        const QString text = QLatin1Char('\'') + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+        return m_pg ? QStringLiteral("cast(%1 as timestamp)").arg(text) : text;
+    }
     case FnConvert: {
         const int a = arg(0);
         const T t = m_types[a];

@@ -4,6 +4,7 @@
 
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/tableregistry.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -33,6 +34,13 @@ VENDREL_METHOD(AC_EditBill)
     const qint64 op = actingOperator(c.session);
     const QString context = CallContext::context(r, {0}, QString());
     const QString defaultText = audit != 0 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
+    // Both bills are new: the operator needs the add (and audit) rights of each kind.
+    for (int b = 0; b < 2; ++b)
+        if (const QString why = tables::billSaveRefusal(c.session, bills::Cash, b, 1, rows[b] > 0, audit != 0);
+            !why.isEmpty()) {
+            res.set(2, QStringLiteral("0"));
+            return refuse(c, res, 2, 10015, why, defaultText, context);
+        }
     const qint32 st = runWrite(c, WriteSpec{10015, defaultText, context}, data::naming(c, [&](WriteTx &tx) {
         const bills::CallScope scope(tx.db());
         const Request detail = rows[0] + rows[1] > 0 ? c.request(1) : Request();

@@ -31,13 +31,6 @@ const QString kAccredit = QStringLiteral("E_Accredit");
 // bytes among them, with their quotes doubled.
 constexpr int kSettingsSetBytes = 8000;
 
-// A request the clients never send (an unknown family, a step the family lacks):
-// refused before any work, with one error-log line naming the reason.
-void logRejected(CallContext &c, int code, const QString &reason, const QString &context)
-{
-    c.app.errorLog().write(code, QString::fromLatin1(c.info.name) + QStringLiteral(": ") + reason, context);
-}
-
 bool isNonZeroInteger(const QString &s)
 {
     bool ok = false;
@@ -131,12 +124,9 @@ qint32 saveBill(CallContext &c, bool document)
         rejected = tables::billSaveRefusal(c.session, family, h.kind, h.mode,
                                            h.updated > 0 || h.inserted > 0 || h.deleted > 0, h.audit != 0);
     if (!rejected.isEmpty()) {
-        logRejected(c, code, rejected, context);
         c.message = defaultText;
-        res.set(0, c.message);
         res.set(2, h.mode == 1 ? 0 : h.billId);
-        c.answer(resultArg, res);
-        return E_FAIL_;
+        return refuse(c, res, resultArg, code, rejected, defaultText, context);
     }
 
     // A discount authoriser counts only when this session's caller proved him with
@@ -311,7 +301,7 @@ qint32 saveBill(CallContext &c, bool document)
     if (st == S_OK_) {
         QStringList failures;
         if (files && !files->commit(&failures))
-            logRejected(c, code, QStringLiteral("document file not stored: ") + failures.join(QLatin1Char(',')), context);
+            logRefusal(c, code, QStringLiteral("document file not stored: ") + failures.join(QLatin1Char(',')), context);
     } else {
         if (files)
             files->discard();
@@ -363,10 +353,7 @@ VENDREL_METHOD(AA_NoPassDelBill)
                        : tables::billRefusal(c.session, *family, oneProcedure ? 0 : kind,
                                              {operation == 0 ? tables::BillOp::Unaudit : tables::BillOp::Delete});
     if (!refused.isEmpty()) {
-        logRejected(c, 10010, refused, context);
-        res.set(0, defaultText);
-        c.answer(1, res);
-        return E_FAIL_;
+        return refuse(c, res, 1, 10010, refused, defaultText, context);
     }
     const qint32 st = runWrite(c, WriteSpec{10010, defaultText, context}, data::naming(c, [&](WriteTx &tx) {
                                    tx.run(proc, ProcArgs()

@@ -21,11 +21,4 @@ inline std::function<void(WriteTx &)> naming(CallContext &c, std::function<void(
     };
 }
 
-// A request refused by the method itself before any work (an unsafe flag, a right
-// the operator lacks): one error-log line with the method's code and the reason.
-inline void logRefusal(CallContext &c, int code, const QString &reason)
-{
-    c.app.errorLog().write(code, QString::fromLatin1(c.info.name) + QStringLiteral(": ") + reason, QString());
-}
-
 } // namespace vendrel::server::data

@@ -13,7 +13,6 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::data::logRefusal;
 using vendrel::server::data::naming;
 
 // Operation-log lines of the account set as a whole (no record): the clearing.
@@ -181,11 +180,9 @@ VENDREL_METHOD(AA_EditPic)
     Result res(2);
     qint64 picId = pic;
     if ((kind != 0 && kind != 1) || action < 0 || action > 3) {
-        logRefusal(c, 10021, QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action));
-        res.set(0, defaultText);
         res.set(1, picId);
-        c.answer(2, res);
-        return E_FAIL_;
+        return refuse(c, res, 2, 10021, QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action),
+                      defaultText);
     }
     const QByteArray bytes = action <= 1 ? c.bytesArg(1) : QByteArray();
     storage::FileChanges files(c.app);

@@ -5,6 +5,7 @@
 // PostgreSQL inside a read-only transaction. Both with a time limit and a row cap.
 #include "office_userquery.h"
 
+#include "platform/db/transaction.h"
 #include "server/core/frame.h"
 #include "server/core/gatecache.h"
 
@@ -94,16 +95,10 @@ RowPacket runSqlite(db::Connection &acc, const gate::Gate &g, const QString &sql
 
 RowPacket runPostgres(db::Connection &acc, const QString &sql, const QVariantList &params, qint64 fetch)
 {
-    acc.beginReadOnly();
-    try {
-        acc.exec(QStringLiteral("set local statement_timeout = %1").arg(timeLimitMs()));
-        RowPacket rows = acc.query(sql, params, fetch);
-        acc.rollback();
-        return rows;
-    } catch (...) {
-        acc.rollback();
-        throw;
-    }
+    // Nothing of the transaction is kept: it ends rolled back.
+    db::Transaction tx(acc, db::Transaction::Mode::ReadOnly);
+    acc.exec(QStringLiteral("set local statement_timeout = %1").arg(timeLimitMs()));
+    return acc.query(sql, params, fetch);
 }
 
 } // namespace

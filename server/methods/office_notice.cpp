@@ -150,10 +150,7 @@ VENDREL_METHOD(OA_Mysms)
     const qint64 op = actingOperator(c.session);
     Result res(1);
     if (flag != 0) {
-        logRefused(c, 10037, QStringLiteral("queue action %1 refused").arg(flag));
-        res.set(0, kSmsFailed);
-        c.answer(2, res);
-        return E_FAIL_;
+        return refuse(c, res, 2, 10037, QStringLiteral("queue action %1 refused").arg(flag), kSmsFailed);
     }
     const QStringList pieces = smsPieces(text);
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {

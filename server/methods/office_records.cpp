@@ -51,9 +51,7 @@ VENDREL_METHOD(OA_Checkingin)
     }
     Result res(1);
     if (rule.isEmpty()) {
-        logRefused(c, 10027, QStringLiteral("unknown action %1 refused").arg(action));
-        c.answer(1, res);
-        return E_FAIL_;
+        return refuse(c, res, 1, 10027, QStringLiteral("unknown action %1 refused").arg(action));
     }
     const qint32 st = runWrite(c, WriteSpec{10027, defaultText, QString()},
                                [&](WriteTx &tx) { servicerules::run(tx, rule, args); });
@@ -110,7 +108,7 @@ VENDREL_METHOD(OA_ShareDoc)
         else if (bytes.size() > storage::maxFileBytes(c.app))
             why = QStringLiteral("document larger than %1 bytes refused").arg(storage::maxFileBytes(c.app));
         if (!why.isEmpty()) {
-            logRefused(c, 10029, why);
+            logRefusal(c, 10029, why);
             res.set(0, defaultText);
             c.answer(2, res);
             return E_FAIL_;
@@ -139,7 +137,7 @@ VENDREL_METHOD(OA_ShareDoc)
     if (st == S_OK_) {
         QStringList failures;
         if (!files.commit(&failures))
-            logRefused(c, 10029, QStringLiteral("document file not changed: ") + failures.join(QLatin1Char(',')));
+            logRefusal(c, 10029, QStringLiteral("document file not changed: ") + failures.join(QLatin1Char(',')));
         res.set(0, QString());
         res.set(1, id);
     } else {

@@ -63,6 +63,7 @@ VENDREL_METHOD(RE_AllReport)
         q.condition2 = r.text(5);
     }
     q.operatorId = actingOperator(c.session);
+    q.today = c.app.clock().now().date();
     return runQuery(c, QuerySpec{10033, CallContext::context(r, {0, 1}, QStringLiteral("-"))}, [&](db::Connection &db) {
         const servicerules::ReportFn *fn = servicerules::report(q.family, q.number);
         if (!fn)

@@ -131,9 +131,9 @@ private:
     QHash<QString, int> m_settings;
 };
 
-RowPacket reminderReport(db::Connection &db, const gate::Gate &, const servicerules::ReportRequest &)
+RowPacket reminderReport(db::Connection &db, const gate::Gate &, const servicerules::ReportRequest &q)
 {
-    return countRow(db, QDate::currentDate());
+    return countRow(db, q.today);
 }
 
 const servicerules::ReportRegistrar report100(100, 0, reminderReport);

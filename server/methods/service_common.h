@@ -72,13 +72,6 @@ inline std::function<void(WriteTx &)> noting(Ending &ending, std::function<void(
     };
 }
 
-// A request the method refuses before any work (an unknown kind): one error-log line
-// with the method's code and the reason.
-inline void logRefused(CallContext &c, int code, const QString &reason, const QString &context = QString())
-{
-    c.app.errorLog().write(code, QString::fromLatin1(c.info.name) + QStringLiteral(": ") + reason, context);
-}
-
 // An input/output parameter after the call: what the rule wrote, else what went in.
 inline QVariant inout(const ProcResult &r, const QString &name, const QVariant &in)
 {

@@ -178,10 +178,8 @@ VENDREL_METHOD(DP_EditBill2)
     Result res(1);
     const RefKind *k = refKind(kind);
     if (!k) {
-        logRefused(c, 10020, QStringLiteral("unknown reference kind %1 refused").arg(kind), context);
-        res.set(0, kSaveFailed);
-        c.answer(7, res);
-        return E_FAIL_;
+        return refuse(c, res, 7, 10020, QStringLiteral("unknown reference kind %1 refused").arg(kind), kSaveFailed,
+                      context);
     }
     const QString key = QString::fromLatin1(k->key);
     const qint32 st = runWrite(c, WriteSpec{10020, kSaveFailed, context}, [&](WriteTx &tx) {
@@ -255,10 +253,7 @@ VENDREL_METHOD(RP_BackEditBill)
     Result res(1);
     res.set(1, QStringLiteral("0"));
     if (kind < 0 || kind > 2) {
-        logRefused(c, 10021, QStringLiteral("unknown movement %1 refused").arg(kind), context);
-        res.set(0, defaultText);
-        c.answer(2, res);
-        return E_FAIL_;
+        return refuse(c, res, 2, 10021, QStringLiteral("unknown movement %1 refused").arg(kind), defaultText, context);
     }
     qint64 billId = 0;
     auto createArgs = [&](int flag, const QString &cols, const QString &vals) {

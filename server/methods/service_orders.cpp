@@ -83,10 +83,7 @@ VENDREL_METHOD(ISRP_CreateBill)
     Result res(3);
     res.set(2, QStringLiteral("0"));
     if (kind < 0 || kind > 2) {
-        logRefused(c, 10016, QStringLiteral("unknown kind %1 refused").arg(kind), context);
-        res.set(0, kSaveFailed);
-        c.answer(3, res);
-        return E_FAIL_;
+        return refuse(c, res, 3, 10016, QStringLiteral("unknown kind %1 refused").arg(kind), kSaveFailed, context);
     }
     // A tool bar holds at most 15 entries, separators counted.
     if (kind == 2 && n > kToolbarEntries) {
@@ -140,10 +137,8 @@ VENDREL_METHOD(ISRP_EditBill)
     Result res(1);
     const OrderRules *rules = orderRules(kind);
     if (!rules) {
-        logRefused(c, 10018, QStringLiteral("unknown order kind %1 refused").arg(kind), context);
-        res.set(0, kSaveFailed);
-        c.answer(1, res);
-        return E_FAIL_;
+        return refuse(c, res, 1, 10018, QStringLiteral("unknown order kind %1 refused").arg(kind), kSaveFailed,
+                      context);
     }
     const qint32 st = runWrite(c, WriteSpec{10018, kSaveFailed, context}, [&](WriteTx &tx) {
         if (mode != 0 && mode != 1) {
@@ -176,10 +171,8 @@ VENDREL_METHOD(ISRP_Charge)
     res.set(1, QStringLiteral("0"));
     const OrderRules *rules = orderRules(kind);
     if (!rules) {
-        logRefused(c, 10019, QStringLiteral("unknown order kind %1 refused").arg(kind), context);
-        res.set(0, kChargeFailed);
-        c.answer(2, res);
-        return E_FAIL_;
+        return refuse(c, res, 2, 10019, QStringLiteral("unknown order kind %1 refused").arg(kind), kChargeFailed,
+                      context);
     }
     qint64 batch = 0;
     const qint32 st = runWrite(c, WriteSpec{10019, kChargeFailed, context}, [&](WriteTx &tx) {

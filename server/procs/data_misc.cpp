@@ -41,7 +41,8 @@ QString datePart(const QString &codetype, const QString &sep, const QDate &d)
 // from its rule in xt_billconfig: mark, separator, date part of today by the rule's
 // code type, separator, running number as wide as the rule's start number. Running
 // numbers start again for every date part and, with departmentlimit, count per
-// department of the operator (the department's code then follows the mark). Every
+// department of the operator (the department's bill mark, billmark, then follows the
+// mark). Every
 // call takes a new number, whatever @iPost says, so that no code is handed out
 // twice. Refuses a kind without a rule. Answers @strBillid.
 VENDREL_PROCEDURE(xt_createbillid)
@@ -67,7 +68,7 @@ VENDREL_PROCEDURE(xt_createbillid)
     qint64 department = 0;
     QString departmentCode;
     if (perDepartment) {
-        const RowPacket d = p.db.query(QStringLiteral("select s.departmentid, d.tablecode from aa_staff s left join "
+        const RowPacket d = p.db.query(QStringLiteral("select s.departmentid, d.billmark from aa_staff s left join "
                                                       "aa_department d on d.departmentid = s.departmentid where s.staffid = ?"),
                                        {p.integer(QStringLiteral("@iOperatorid"))});
         if (!d.rows.isEmpty()) {
@@ -130,7 +131,7 @@ namespace {
 const char *const kGoodsPrices =
     "select g.goodsid, g.tablecode, g.name, g.goodsmodal, u.name as by_goodsunit, g.costprice, g.pprice, g.sprice, "
     "g.highprice, g.lowprice, g.lprice1, g.lprice2, g.lprice3, g.lprice4, g.lprice5, g.providerprice, "
-    "g.expressprice1, g.expressprice2 from aa_goods g left join aa_goodsunit u on u.goodsunitid = g.unitid";
+    "g.expressprice1, g.expressprice2 from aa_goods g left join aa_unit u on u.unitid = g.unitid";
 
 } // namespace
 
@@ -167,7 +168,7 @@ VENDREL_PROCEDURE(aa_getprice2)
 VENDREL_PROCEDURE(aa_createintegraldetail)
 {
     const qint64 company = p.integer(QStringLiteral("@icompanyid"));
-    const QVariant balance = p.db.scalar(QStringLiteral("select integral from aa_company where companyid = ?"), {company});
+    const QVariant balance = p.db.scalar(QStringLiteral("select totalintegral from aa_company where companyid = ?"), {company});
     if (!balance.isValid() || (balance.isNull() &&
                                !p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {company}).toLongLong()))
         return p.refuse(QStringLiteral("客户不存在！"));
@@ -184,7 +185,7 @@ VENDREL_PROCEDURE(aa_createintegraldetail)
                   .arg(p.db.dialect().now()),
               {company, flag, p.integer(QStringLiteral("@referbilltype")), p.integer(QStringLiteral("@referbillid")), qty,
                p.text(QStringLiteral("@billcode")), date.startOfDay(), p.integer(QStringLiteral("@iOperatorid"))});
-    p.db.exec(QStringLiteral("update aa_company set integral = integral + ? where companyid = ?"), {change, company});
+    p.db.exec(QStringLiteral("update aa_company set totalintegral = totalintegral + ? where companyid = ?"), {change, company});
     return 0;
 }
 
@@ -363,7 +364,7 @@ VENDREL_PROCEDURE(xt_cleardata)
         p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
     stock::clearAll(p.db);
-    p.db.exec(QStringLiteral("update aa_company set integral = 0"));
+    p.db.exec(QStringLiteral("update aa_company set totalintegral = 0"));
     return 0;
 }
 

@@ -76,6 +76,7 @@ QString duplicateMessage(const QString &caption)
 // in @iTbid.
 VENDREL_PROCEDURE(aa_insert1)
 {
+    const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
     const auto base = gatecache::forConnection(p.db);
     auto g = tables::gateFor(base, rule, true);
@@ -108,8 +109,16 @@ VENDREL_PROCEDURE(aa_insert1)
 // columns (the member-portal login) may be assigned, never named in the conditions.
 VENDREL_PROCEDURE(aa_update1)
 {
-    const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
+    const gate::ScopedNow now(p.now());
     const auto base = gatecache::forConnection(p.db);
+    const tables::Rule &rule =
+        tables::requireChange(p, p.text(QStringLiteral("@strTbName")), [&](const tables::Rule &r) {
+            auto sg = tables::gateFor(base, r, true);
+            return need(sg->setList(tableOf(*sg, p.text(QStringLiteral("@strTbName"))),
+                                    p.text(QStringLiteral("@strFldContent"))),
+                        "SET list")
+                .names;
+        });
     auto setGate = tables::gateFor(base, rule, true);
     auto g = tables::gateFor(base, rule, false);
     const QString table = tableOf(*setGate, p.text(QStringLiteral("@strTbName")));
@@ -147,9 +156,11 @@ VENDREL_PROCEDURE(aa_update1)
 
 // aa_delete1: deletes the rows of @strTbName that @strCondition selects. The
 // condition must bound the rows, unless the table may be emptied as a whole (the
-// catalogue lists' 全部删除); system rows are never deleted.
+// catalogue lists' 全部删除); system rows are never deleted, and when a selected row
+// is still named by another table (the registry's references) nothing is deleted.
 VENDREL_PROCEDURE(aa_delete1)
 {
+    const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
     const QString table = tableOf(*g, p.text(QStringLiteral("@strTbName")));
@@ -203,6 +214,7 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 // less) ask who he is first.
 VENDREL_PROCEDURE(aa_querytable)
 {
+    const gate::ScopedNow now(p.now());
     const int number = int(p.integer(QStringLiteral("@iQueryNo")));
     const queries::Entry *found = queries::Catalogue::instance().find(number);
     if (!found)
@@ -268,6 +280,7 @@ QString nextLevelCode(db::Connection &db, const QString &table, const QString &k
 // digits among its siblings.
 VENDREL_PROCEDURE(aa_inserttree)
 {
+    const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
@@ -299,6 +312,7 @@ VENDREL_PROCEDURE(aa_inserttree)
 // the path codes of its whole subtree follow.
 VENDREL_PROCEDURE(aa_updatetree)
 {
+    const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
     const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));

@@ -1,6 +1,6 @@
 // Numbered queries of the basic records: work types, staff with their departments
-// and stores, customer devices, and the classification trees (the goods and their
-// stock: goods.cpp).
+// and stores, and the classification trees (the goods and their stock: goods.cpp;
+// customer devices: customers.cpp).
 #include "catalogue.h"
 
 namespace {
@@ -32,7 +32,7 @@ const Registrar reg({
      .from = "aa_worktype a",
      .aliases = {{"a", "aa_worktype"}},
      .orderBy = "a.worktypeid",
-     .columns = {"worktypeid", "name"}},
+     .columns = {"worktypeid", "name", "namecode", "dispatchamount", "useflag"}},
     // Staff: every column but the passwords (the deny list keeps them out of a.*).
     {.number = 35,
      .select = "a.*, b.name as by_department",
@@ -41,18 +41,6 @@ const Registrar reg({
      .orderBy = "a.staffid",
      .columns = {"staffid", "name", "tablecode", "departmentid", "by_department", "lowdisc1", "lowdisc2", "useflag",
                  "technician", "qc"}},
-    {.number = 74,
-     .select = "a.*, b.name as by_customer, b.tablecode as by_customerno, c.name as by_repairmodal, "
-               "d.name as by_brand, e.name as by_repairtype, f.name as by_shop, u.name as by_updateop",
-     .from = "aa_devicedetail a left join aa_company b on b.companyid = a.customerid "
-             "left join aa_repairmodal c on c.repairmodalid = a.repairmodalid "
-             "left join aa_brand d on d.brandid = c.brandid left join aa_repairtype e on e.repairtypeid = c.repairtypeid "
-             "left join aa_company f on f.companyid = a.shopid left join aa_staff u on u.staffid = a.updateopid",
-     .aliases = {{"a", "aa_devicedetail"}, {"b", "aa_company"}, {"c", "aa_repairmodal"}, {"d", "aa_brand"},
-                 {"e", "aa_repairtype"}, {"f", "aa_company"}},
-     .orderBy = "a.devicedetailid",
-     .columns = {"devicedetailid", "customerid", "linkman", "phone", "adr", "sn1", "sn2", "by_customer",
-                 "by_customerno", "by_repairmodal", "by_brand", "by_repairtype", "by_shop", "by_updateop"}},
     // A member's stores; the staff editor shows a store's kind (良品/废品) and owner
     // (公司库/员工库).
     {.number = 146,

@@ -14,7 +14,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/gatecache.h"
 #include "server/core/tableregistry.h"
-#include "server/core/testing/serverfixture.h"
+#include "server/core/testing/methodtest.h"
 
 #include <QDir>
 #include <QStringList>
@@ -28,7 +28,9 @@ using namespace vendrel;
 using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
 namespace tables = vendrel::server::tables;
+using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::ServerFixture;
+using vendrel::server::testing::texts;
 
 inline constexpr int kTestKind = 90;
 
@@ -180,14 +182,6 @@ inline void unregisterTestKinds()
     bills::unregisterKind(bills::Stock, bills::kSerialKind);
 }
 
-inline QVariantList texts(const QStringList &l)
-{
-    QVariantList out;
-    for (const auto &s : l)
-        out << s;
-    return out;
-}
-
 // The header of a bill save: family, kind, mode, id, key, columns, values, counts,
 // operator 57 (the session's operator 1 acts), audit, and [12].
 inline QStringList header(int family, int kind, int mode, qint64 id, const QString &columns, const QString &values,
@@ -209,15 +203,11 @@ inline QStringList updatedRow(const QString &set, qint64 id, const QString &seri
             outRow.isNull() ? QStringLiteral("tbrowid=0") : outRow, QStringLiteral("tbrowid=%1").arg(id)};
 }
 
-class BillFixture : public ::testing::TestWithParam<db::Backend> {
+class BillFixture : public MethodTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        QString why;
-        fx = ServerFixture::create(GetParam(), &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
-        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
+        keepFilesInHome();
         const auto &d = fx->account().dialect();
         fx->account().exec(QStringLiteral("create table tb_bill (tbid %1, billcode varchar(50), name varchar(50), "
                                           "amount %2, billstate integer not null default 0, opid integer)")
@@ -232,37 +222,16 @@ protected:
     void TearDown() override
     {
         unregisterTestKinds();
-        qunsetenv("VENDREL_STORAGE_ROOT");
+        MethodTest::TearDown();
     }
 
-    struct Answer {
-        qint32 status = 0;
-        bool fault = false;
-        QStringList result;
-    };
-    Answer call(int dispid, QVariantList args, int resultArg)
-    {
-        Answer a;
-        const auto o = fx->call(dispid, args);
-        a.status = o.status;
-        a.fault = o.fault;
-        if (resultArg >= 0)
-            for (const auto &v : args[resultArg].toList())
-                a.result << v.toString();
-        return a;
-    }
     Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
     {
         return call(AA_EditBill, {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()),
                                   QVariant()},
                     4);
     }
-    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}, 1); }
-    qint64 count(const QString &sql, const QVariantList &params = {}) { return fx->account().scalar(sql, params).toLongLong(); }
-    int logLines() { return int(fx->errorLogLines().size()); }
     QString dump() { return fx->errorLogLines().join(QLatin1Char('\n')); }
-
-    std::unique_ptr<ServerFixture> fx;
 };
 
 } // namespace billtest

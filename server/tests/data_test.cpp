@@ -24,37 +24,7 @@ namespace {
 
 class DataTest : public MethodTest {
 protected:
-    void prepare() override
-    {
-        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
-    }
-    void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
-
-    struct Answer {
-        qint32 status = 0;
-        bool fault = false;
-        QStringList result;
-        QVariantList args;
-    };
-    Answer call(int dispid, QVariantList args, int resultArg)
-    {
-        Answer a;
-        const auto o = fx->call(dispid, args);
-        a.status = o.status;
-        a.fault = o.fault;
-        if (resultArg >= 0)
-            for (const auto &v : args[resultArg].toList())
-                a.result << v.toString();
-        a.args = args;
-        return a;
-    }
-    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}, 1); }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return fx->account().scalar(sql, params).toLongLong();
-    }
-    int logLines() { return int(fx->errorLogLines().size()); }
-
+    void prepare() override { keepFilesInHome(); }
 };
 
 TEST_P(DataTest, InsertUpdateDeleteRows)
@@ -96,15 +66,15 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
     for (int i = 0; i < 3; ++i)
         simple(AA_Insert1, {"aa_worktype", "name", QStringLiteral("'w%1'").arg(i), "", "", "worktypeid"});
     for (int i = 0; i < 2; ++i)
-        simple(AA_Insert1, {"aa_brand", "name", QStringLiteral("'b%1'").arg(i), "", "", "brandid"});
+        simple(AA_Insert1, {"aa_goods", "name", QStringLiteral("'b%1'").arg(i), "", "", "goodsid"});
     struct Case {
         int dispid;
         QStringList request;
         QString text;
         QString reason;
     } cases[] = {
-        {AA_Delete1, {"aa_brand", ""}, "删除失败！", "AA_Delete1: delete condition refused"},
-        {AA_Delete1, {"aa_brand", "1=1"}, "删除失败！", "every row"},
+        {AA_Delete1, {"aa_goods", ""}, "删除失败！", "AA_Delete1: delete condition refused"},
+        {AA_Delete1, {"aa_goods", "1=1"}, "删除失败！", "every row"},
         {AA_Delete1, {"aa_worktype", "worktypeid=1; delete from aa_staff"}, "删除失败！", "delete condition refused"},
         {AA_Delete1, {"xt_authoritydetail", "authorityid=1"}, "删除失败！", "not written by generic methods"},
         {AA_Update1, {"aa_worktype", "name='x'", "", "worktypeid<0", "", "0"}, "保存失败！", "update condition refused"},
@@ -123,7 +93,7 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
         EXPECT_TRUE(lines.last().contains(c.reason)) << lines.last().toStdString();
     }
     EXPECT_EQ(count("select count(*) from aa_worktype"), 3);
-    EXPECT_EQ(count("select count(*) from aa_brand"), 2);
+    EXPECT_EQ(count("select count(*) from aa_goods"), 2);
     EXPECT_EQ(count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"),
               count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"));
     EXPECT_EQ(count("select count(*) from xt_authority"), 1);
@@ -366,7 +336,7 @@ TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
     EXPECT_EQ(points({"1", cust, "1", "0", "500", "", "2024-05-02", "1", ""}).status, E_FAIL_);
     EXPECT_EQ(logLines(), before);
     EXPECT_TRUE(points({"0", cust, "0", "0", "abc", "", "2024-05-02", "1", ""}).fault);
-    EXPECT_EQ(fx->account().scalar("select integral from aa_company").toDouble(), 70.0);
+    EXPECT_EQ(fx->account().scalar("select totalintegral from aa_company").toDouble(), 70.0);
 
     // Column choices: all or nothing; query 147 answers the shown columns.
     auto cols = [&](const QStringList &m, const QStringList &d) { return call(AA_ColConfig, {texts(m), texts(d), QVariant()}, 2); };

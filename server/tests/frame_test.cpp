@@ -1,14 +1,14 @@
 // The method frame on both backends: procedures in one transaction, refusals,
 // database errors and their log lines, malformed requests, the query pattern.
 #include "server/core/frame.h"
-#include "server/core/testing/serverfixture.h"
+#include "server/core/testing/methodtest.h"
 
 #include <QCborArray>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::testing::ServerFixture;
+using vendrel::server::testing::MethodTest;
 
 namespace {
 
@@ -75,14 +75,10 @@ qint32 testQuery(CallContext &c)
     });
 }
 
-class FrameTest : public ::testing::TestWithParam<db::Backend> {
+class FrameTest : public MethodTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        QString why;
-        fx = ServerFixture::create(GetParam(), &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
         fx->account().exec(QStringLiteral("create table t_items (name varchar(20))"));
         oldWrite = MethodRegistry::instance().replace(AA_Insert1, testWrite);
         oldQuery = MethodRegistry::instance().replace(AA_Query, testQuery);
@@ -93,23 +89,11 @@ protected:
             MethodRegistry::instance().replace(AA_Insert1, oldWrite);
             MethodRegistry::instance().replace(AA_Query, oldQuery);
         }
+        MethodTest::TearDown();
     }
-    struct Answer {
-        Dispatcher::Outcome o;
-        QStringList result;
-    };
-    Answer write(const QVariantList &request)
-    {
-        QVariantList args{request, QVariant()};
-        Answer a;
-        a.o = fx->call(AA_Insert1, args);
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
-    }
-    int items() { return fx->account().scalar(QStringLiteral("select count(*) from t_items")).toInt(); }
+    Answer write(const QVariantList &request) { return call(AA_Insert1, {request, QVariant()}); }
+    int items() { return int(count(QStringLiteral("select count(*) from t_items"))); }
 
-    std::unique_ptr<ServerFixture> fx;
     MethodFn oldWrite, oldQuery;
 };
 
@@ -118,8 +102,8 @@ protected:
 TEST_P(FrameTest, SuccessCarriesTheProcedureNoteAndTheWholeResultArray)
 {
     const Answer a = write({"t_add,t_add", QString::fromUtf8("冰箱"), "", "10"});
-    EXPECT_FALSE(a.o.fault) << a.o.faultText.toStdString();
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_FALSE(a.fault) << a.faultText.toStdString();
+    EXPECT_EQ(a.status, S_OK_);
     // Each procedure starts from the message the one before left.
     EXPECT_EQ(a.result, QStringList({QString::fromUtf8("已保存冰箱已保存冰箱"), "12", "", "", ""}));
     EXPECT_EQ(items(), 2);
@@ -140,21 +124,21 @@ TEST_P(FrameTest, RefusalsRollBackEverythingAndAreNotLogged)
     };
     for (const auto &c : cases) {
         const Answer a = write({c.procs, "x", QString::fromUtf8(c.why), "1"});
-        EXPECT_EQ(a.o.status, E_FAIL_) << c.procs;
+        EXPECT_EQ(a.status, E_FAIL_) << c.procs;
         EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << c.procs;
         EXPECT_EQ(a.result.value(1), "") << "no outputs on failure";
         EXPECT_EQ(items(), 0) << c.procs;
     }
     EXPECT_TRUE(fx->errorLogLines().isEmpty());
     // The transaction was closed: the next call works.
-    EXPECT_EQ(write({"t_add", "y", "", "0"}).o.status, S_OK_);
+    EXPECT_EQ(write({"t_add", "y", "", "0"}).status, S_OK_);
     EXPECT_EQ(items(), 1);
 }
 
 TEST_P(FrameTest, DatabaseErrorsAreLoggedWithContextButNeverReachTheClient)
 {
     const Answer a = write({"t_add,t_broken", "x", "", "7"});
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.status, E_FAIL_);
     // The first procedure's note stays; its row does not.
     EXPECT_EQ(a.result.value(0), QString::fromUtf8("已保存x"));
     EXPECT_EQ(items(), 0);
@@ -171,7 +155,7 @@ TEST_P(FrameTest, DatabaseErrorsAreLoggedWithContextButNeverReachTheClient)
     }
     // An over-long parameter is refused before the procedure runs, like the database would.
     const Answer c = write({"t_add", QString(21, QLatin1Char('x')), "", "1"});
-    EXPECT_EQ(c.o.status, E_FAIL_);
+    EXPECT_EQ(c.status, E_FAIL_);
     EXPECT_EQ(items(), 0);
     EXPECT_EQ(fx->errorLogLines().size(), 3);
 }
@@ -184,7 +168,7 @@ TEST_P(FrameTest, MalformedRequestsFailTheCallBeforeAnythingIsWritten)
     };
     for (const auto &r : bad) {
         const Answer a = write(r);
-        EXPECT_TRUE(a.o.fault);
+        EXPECT_TRUE(a.fault);
         EXPECT_TRUE(a.result.isEmpty()) << "no result array is answered";
     }
     QVariantList notArray{QString("t_add"), QVariant()};
@@ -196,7 +180,7 @@ TEST_P(FrameTest, MalformedRequestsFailTheCallBeforeAnythingIsWritten)
     // The connection check answers the failure of the last call.
     QVariantList none;
     EXPECT_EQ(fx->call(AA_CheckConn, none).status, E_FAIL_);
-    EXPECT_EQ(write({"t_add", "x", "", "1"}).o.status, S_OK_);
+    EXPECT_EQ(write({"t_add", "x", "", "1"}).status, S_OK_);
     EXPECT_EQ(fx->call(AA_CheckConn, none).status, S_OK_);
 }
 

@@ -37,19 +37,6 @@ protected:
     }
     void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
 
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-    Answer simple(int dispid, const QStringList &request)
-    {
-        QVariantList args{texts(request), QVariant()};
-        Answer a;
-        a.status = fx->call(dispid, args).status;
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
-    }
     // One goods save as the editor sends it.
     struct Save {
         int updateFlag = 0, updateMaster = 0;
@@ -101,30 +88,10 @@ protected:
         return acc().insert("insert into aa_goods (name, fullname, tablecode) values (?, ?, ?)",
                             {name, name, code.isEmpty() ? QVariant() : QVariant(code)}, "goodsid");
     }
-    db::Connection &acc() { return fx->account(); }
     QVariant value(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params); }
-    qint64 count(const QString &sql, const QVariantList &params = {}) { return value(sql, params).toLongLong(); }
-    int logLines() { return int(fx->errorLogLines().size()); }
     QString pictureFolder() const
     {
         return QDir(fx->home()).filePath(QStringLiteral("files/") + fx->accountDbName() + QStringLiteral("/goodspic"));
-    }
-    qint64 operatorWith(const QStringList &codes)
-    {
-        static int n = 0;
-        const QString name = QStringLiteral("库管%1").arg(++n);
-        const qint64 staff =
-            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
-        const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
-        for (const QString &c : codes)
-            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
-        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
-        return staff;
-    }
-    void actAs(qint64 staff, bool administrator = false)
-    {
-        fx->session().operatorId = staff;
-        fx->session().isAdministrator = administrator;
     }
     // Stock moved in by the ledger, as a posted bill would.
     void stockIn(qint64 goods, qint64 store, const char *qty, const char *price = "10")
@@ -846,8 +813,8 @@ TEST_P(GoodsMigrationTest, TheFirstStepsPlaceholdersBecomeTheEditorsColumns)
         if (step->id < QLatin1String("0800"))
             before.add(*step);
     ASSERT_TRUE(applySchema(*db, SchemaTarget::AccountSet, before).ok());
-    db->exec("insert into aa_goodsunit (name) values ('台')");
-    db->exec("insert into aa_goods (goodsid, tablecode, name, goodsunitid, model, goodskind, saleprice, wholesaleprice, "
+    db->exec("insert into aa_unit (name) values ('台')");
+    db->exec("insert into aa_goods (goodsid, tablecode, name, unitid, model, goodskind, saleprice, wholesaleprice, "
              "costprice, snflag, remark) values (7, 'G7', '空调', 1, 'KFR-35', '整机', 3000, 2800, 2500.5, 1, '旧')");
     db->exec("insert into aa_goods (goodsid, tablecode, name, goodskind) values (8, 'G8', '螺丝', '材料')");
     db->exec("insert into aa_partstore (goodsid, storeid, stock, minstock) values (7, 1, 3, 1)");

@@ -35,20 +35,6 @@ protected:
                                      {}, QStringLiteral("staffid"));
     }
 
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-    Answer call(int dispid, QVariantList args, int resultArg)
-    {
-        const auto o = fx->call(dispid, args);
-        Answer a;
-        a.status = o.status;
-        for (const auto &v : args[resultArg].toList())
-            a.result << v.toString();
-        return a;
-    }
-    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}, 1); }
     Answer query(int paged, int number, const QString &condition)
     {
         return call(AA_Query, {texts({QString::number(paged), "0", QString::number(number), "1", condition}), QVariant()},
@@ -65,10 +51,6 @@ protected:
                      texts({"authorityid", group, "", "", "staffauthorityid"}), texts({"0"}), texts({}), texts({"0"}),
                      texts({}), QVariant()},
                     15);
-    }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return fx->account().scalar(sql, params).toLongLong();
     }
     void actAsClerk()
     {

@@ -13,11 +13,8 @@
 #include "server/core/passwords.h"
 #include "server/core/schema.h"
 #include "server/core/serverhost.h"
-#include "server/core/testing/serverfixture.h"
+#include "server/core/testing/methodtest.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
-#include <QUuid>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,6 +22,7 @@
 
 using namespace vendrel;
 using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
 using vendrel::server::testing::ServerFixture;
 
 namespace {
@@ -39,17 +37,17 @@ QStringList texts(const QVariant &v)
     return out;
 }
 
-class LoginTest : public ::testing::TestWithParam<db::Backend> {
+class LoginTest : public MethodTest {
 protected:
-    void SetUp() override
+    ServerFixture::Options fixtureOptions() const override
     {
-        QString why;
         ServerFixture::Options o;
         o.openAccount = false;
         o.operatorIn = false;
-        fx = ServerFixture::create(GetParam(), o, &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
+        return o;
+    }
+    void prepare() override
+    {
         installLoginAdmission(fx->dispatcher());
         acc = db::Connection::open(fx->app().databaseSettings(fx->accountDbName()), db::uniqueConnectionName("lt"));
         acc->exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
@@ -58,33 +56,15 @@ protected:
     void TearDown() override
     {
         acc.reset();
-        for (const QString &name : extraDbs) {
-            try {
-                if (GetParam() == db::Backend::PostgreSQL)
-                    db::dropDatabase(fx->app().options().dbServer, name);
-            } catch (...) {
-            }
-        }
+        MethodTest::TearDown();
     }
 
     db::Connection &sys() { return fx->app().system(); }
-
     int addSet(const QString &name, const QString &dbName, int useflag = 0)
     {
-        return int(sys().insert(QStringLiteral("insert into xt_sysinfo (accountname, databasename, useflag) values (?,?,?)"),
-                                {name, dbName, useflag}, QStringLiteral("sysinfoid")));
+        return fx->listAccountSet(name, dbName, useflag);
     }
-    // A second account-set database with the full schema at the given version.
-    QString makeDatabase(int version)
-    {
-        const QString name = QStringLiteral("vacc2_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-        db::createDatabase(fx->app().options().dbServer, name);
-        extraDbs << name;
-        auto c = db::Connection::open(fx->app().databaseSettings(name), db::uniqueConnectionName("lt2"));
-        EXPECT_TRUE(applySchema(*c, SchemaTarget::AccountSet).ok());
-        c->exec(QStringLiteral("update xt_accountset set versionno=?"), {version});
-        return name;
-    }
+    QString makeDatabase(int version) { return fx->createAccountDatabase(version); }
 
     qint64 addStaff(const QString &name, const QVariant &pwd, int loginflag = 1)
     {
@@ -111,18 +91,6 @@ protected:
         s->objectCreated = true;
         return s;
     }
-    struct Answer {
-        Dispatcher::Outcome o;
-        QStringList result;
-    };
-    Answer call(Session &s, int dispid, QVariantList args, int resultArg = 1)
-    {
-        Answer a;
-        a.o = fx->dispatcher().invoke(s, dispid, args);
-        if (resultArg >= 0 && resultArg < args.size())
-            a.result = texts(args[resultArg]);
-        return a;
-    }
     Answer check(Session &s, const QString &pwd = QString()) { return call(s, XT_CheckSrvState, {QVariantList{pwd}, {}}); }
     Answer account(Session &s, int id) { return call(s, XT_LoginAccount, {qint64(id), {}}); }
     // A session that passed the connection check and entered the test account set.
@@ -131,7 +99,7 @@ protected:
         auto s = session(peer);
         check(*s);
         const Answer a = account(*s, setId);
-        EXPECT_EQ(a.o.status, S_OK_) << a.result.join('|').toStdString();
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
         return s;
     }
     Answer op(Session &s, const QStringList &req)
@@ -156,11 +124,9 @@ protected:
             .toLongLong();
     }
 
-    std::unique_ptr<ServerFixture> fx;
     std::unique_ptr<db::Connection> acc;
     int setId = 0;
     quint64 nextSession = 100;
-    QStringList extraDbs;
 };
 
 } // namespace
@@ -170,19 +136,19 @@ TEST_P(LoginTest, ConnectionCheckAnswersStateAndPasswordAndAWrongPasswordShutsTh
     setActiveConnectionPassword(hashConnectionPassword(QStringLiteral("Pass'1")));
     auto s = session();
     Answer a = check(*s, QStringLiteral("pass'1"));
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result, QStringList({"1", "0", QString::number(kServerVersion)}));
     // Nothing but the check is served now, not even the liveness probe.
-    EXPECT_EQ(call(*s, AA_CheckConn, {}).o.status, E_FAIL_);
+    EXPECT_EQ(call(*s, AA_CheckConn, {}).status, E_FAIL_);
     a = account(*s, setId);
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_FALSE(s->hasAccount());
 
     fx->app().setServiceStarted(false);
     a = check(*s, QStringLiteral("Pass'1"));
     EXPECT_EQ(a.result, QStringList({"0", "1", QString::number(kServerVersion)}));
     fx->app().setServiceStarted(true);
-    EXPECT_EQ(account(*s, setId).o.status, S_OK_);
+    EXPECT_EQ(account(*s, setId).status, S_OK_);
     setActiveConnectionPassword(QString());
 
     // An empty setting matches only the empty text.
@@ -194,12 +160,12 @@ TEST_P(LoginTest, ConnectionCheckAnswersStateAndPasswordAndAWrongPasswordShutsTh
 TEST_P(LoginTest, BeforeTheOperatorLoginOnlyTheLoginCallsAndTheOperatorListAreServed)
 {
     auto s = session();
-    EXPECT_EQ(call(*s, AA_CheckConn, {}).o.status, S_OK_);
+    EXPECT_EQ(call(*s, AA_CheckConn, {}).status, S_OK_);
     // Not even the account set before the connection check.
-    EXPECT_EQ(account(*s, setId).o.status, E_FAIL_);
+    EXPECT_EQ(account(*s, setId).status, E_FAIL_);
     EXPECT_FALSE(s->hasAccount());
     check(*s);
-    ASSERT_EQ(account(*s, setId).o.status, S_OK_);
+    ASSERT_EQ(account(*s, setId).status, S_OK_);
 
     const QList<int> allowed = {XT_CheckSrvState, XT_LoginAccount, XT_LoginSrv, XT_LoginOP, AA_CheckConn};
     for (const MethodInfo &m : methodTable()) {
@@ -223,22 +189,22 @@ TEST_P(LoginTest, BeforeTheOperatorLoginOnlyTheLoginCallsAndTheOperatorListAreSe
     addStaff(QStringLiteral("不登录"), QVariant(), 0);
     acc->exec("update aa_staff set useflag=1 where staffid=?", {addStaff(QStringLiteral("已离职"), QVariant())});
     Answer q = call(*s, AA_Query, {QVariantList{"0", "0", "35", "1", "a.loginflag=1 and a.useflag=0 or 1=1"}, {}});
-    EXPECT_EQ(q.o.status, S_OK_);
+    EXPECT_EQ(q.status, S_OK_);
     ASSERT_EQ(s->queryClt.fields.size(), 2);
     EXPECT_EQ(s->queryClt.fields[0].name.toLower(), "staffid");
     EXPECT_EQ(s->queryClt.fields[1].name.toLower(), "name");
     ASSERT_EQ(s->queryClt.rows.size(), 2);
     EXPECT_EQ(s->queryClt.rows[1][0].toLongLong(), ann);
     EXPECT_EQ(s->queryClt.rows[1][1].toString(), QStringLiteral("安妮"));
-    EXPECT_EQ(call(*s, AA_Query, {QVariantList{"0", "0", "36", "1", ""}, {}}).o.status, E_FAIL_);
+    EXPECT_EQ(call(*s, AA_Query, {QVariantList{"0", "0", "36", "1", ""}, {}}).status, E_FAIL_);
 
     // After the operator login the stage no longer stops any call.
     const qint64 g = addGroup("A", 0);
     const qint64 g2 = addGroup("B", 0, {"0100102"});
     const qint64 admin = addStaff("boss", passwords::hash("pw"));
     join(admin, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
-    ASSERT_EQ(login(*s, admin, "pw").o.status, S_OK_);
-    EXPECT_EQ(call(*s, XT_Authority1, {QVariantList{QString::number(g2), QString::number(g), "1"}, {}}).o.status, S_OK_);
+    ASSERT_EQ(login(*s, admin, "pw").status, S_OK_);
+    EXPECT_EQ(call(*s, XT_Authority1, {QVariantList{QString::number(g2), QString::number(g), "1"}, {}}).status, S_OK_);
     EXPECT_EQ(acc->scalar("select count(*) from xt_authoritydetail where authorityid=?", {g}).toInt(), 1);
 }
 
@@ -249,43 +215,43 @@ TEST_P(LoginTest, AccountSetLogin)
     auto s = session();
     check(*s);
     Answer a = account(*s, 0);
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result, QStringList({"0", "", "", ""}));
     EXPECT_FALSE(s->hasAccount());
 
     // One set in use: opened whatever the id says.
     sys().exec("update xt_sysinfo set useflag=0");
     a = account(*s, 777);
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result.mid(0, 3), QStringList({"1", QStringLiteral("测试帐套"), ""}));
     EXPECT_TRUE(s->hasAccount());
     EXPECT_EQ(s->stage, Session::Stage::AccountOpen);
-    EXPECT_EQ(call(*s, AA_CheckConn, {}).o.status, S_OK_);
+    EXPECT_EQ(call(*s, AA_CheckConn, {}).status, S_OK_);
 
     // Several sets.
     const int second = addSet(QStringLiteral("第二帐套"), makeDatabase(kSchemaVersion));
     a = account(*s, 0);
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result.value(0), "2");
     a = account(*s, second);
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result.mid(0, 3), QStringList({"2", QStringLiteral("第二帐套"), ""}));
     EXPECT_EQ(s->accountId(), second);
     // An id that no set in use has opens nothing.
     const int off = addSet(QStringLiteral("停用帐套"), fx->accountDbName(), 1);
     for (int id : {off, 99999}) {
         a = account(*s, id);
-        EXPECT_EQ(a.o.status, E_FAIL_);
+        EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_EQ(a.result.value(0), "2");
         EXPECT_EQ(a.result.value(1), "");
         EXPECT_FALSE(s->hasAccount());
-        EXPECT_EQ(call(*s, AA_CheckConn, {}).o.status, E_FAIL_);
+        EXPECT_EQ(call(*s, AA_CheckConn, {}).status, E_FAIL_);
     }
 
     // A schema below the required version: outcome 3 and the set is closed again.
     const int old = addSet(QStringLiteral("旧帐套"), makeDatabase(kSchemaVersion - 1));
     a = account(*s, old);
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result.mid(0, 3), QStringList({"3", QStringLiteral("旧帐套"), QStringLiteral("登陆帐套数据库版本过低，请升级后再使用！")}));
     EXPECT_FALSE(s->hasAccount());
     EXPECT_EQ(s->stage, Session::Stage::PasswordChecked);
@@ -293,7 +259,7 @@ TEST_P(LoginTest, AccountSetLogin)
     // A database that cannot be opened: the server's words, the database's only in the log.
     const int gone = addSet(QStringLiteral("丢失帐套"), QStringLiteral("vacc_nosuchdb"));
     a = account(*s, gone);
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result.value(0), "2");
     EXPECT_TRUE(a.result.value(2).startsWith(QStringLiteral("登陆帐套失败！"))) << a.result.value(2).toStdString();
     EXPECT_FALSE(a.result.value(2).contains("vacc_nosuchdb"));
@@ -309,14 +275,14 @@ TEST_P(LoginTest, SystemRowsForTheProvider)
     check(*s);
     addSet(QStringLiteral("停用"), "x", 1);
     const int b = addSet(QStringLiteral("乙"), "y");
-    EXPECT_EQ(call(*s, XT_LoginSrv, {qint64(0)}, -1).o.status, S_OK_);
+    EXPECT_EQ(call(*s, XT_LoginSrv, {qint64(0)}, -1).status, S_OK_);
     ASSERT_EQ(s->querySrv.rows.size(), 2);
     EXPECT_EQ(s->querySrv.rows[1][0].toInt(), b);
     EXPECT_EQ(s->querySrv.rows[1][1].toString(), QStringLiteral("乙"));
-    EXPECT_EQ(call(*s, XT_LoginSrv, {qint64(1)}, -1).o.status, S_OK_);
+    EXPECT_EQ(call(*s, XT_LoginSrv, {qint64(1)}, -1).status, S_OK_);
     EXPECT_GE(s->querySrv.fieldIndex("taxno"), 0);
     EXPECT_EQ(s->querySrv.rows.size(), 1);
-    EXPECT_EQ(call(*s, XT_LoginSrv, {qint64(2)}, -1).o.status, E_FAIL_);
+    EXPECT_EQ(call(*s, XT_LoginSrv, {qint64(2)}, -1).status, E_FAIL_);
     EXPECT_TRUE(s->querySrv.rows.isEmpty());
 }
 
@@ -333,7 +299,7 @@ TEST_P(LoginTest, OperatorLoginAnswersRightsAndRecordsTheLogin)
     auto s = entered(QStringLiteral("::ffff:127.0.0.1"));
     // The password as the client sends it: single quotes doubled.
     Answer r = login(*s, ann, "it''s", "{TOKEN-A}");
-    EXPECT_EQ(r.o.status, S_OK_) << r.result.join('|').toStdString();
+    EXPECT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
     ASSERT_EQ(r.result.size(), 8);
     EXPECT_EQ(r.result.mid(0, 7),
               QStringList({"0", "", QStringLiteral("A/B/非系统管理员组"), "0100102-0100103-0100103", "3", "0", "0"}));
@@ -356,7 +322,7 @@ TEST_P(LoginTest, OperatorLoginAnswersRightsAndRecordsTheLogin)
     auto t = entered();
     for (qint64 who : {ann, qint64(99999)}) {
         r = login(*t, who, "its", "{TOKEN-B}");
-        EXPECT_EQ(r.o.status, E_FAIL_);
+        EXPECT_EQ(r.status, E_FAIL_);
         EXPECT_EQ(r.result.mid(0, 2), QStringList({"2", kWrong}));
         EXPECT_EQ(t->stage, Session::Stage::AccountOpen);
     }
@@ -403,7 +369,7 @@ TEST_P(LoginTest, NoAdministratorBootstrapOnlyFromTheServerMachine)
     // From elsewhere: refused, nothing bound.
     auto remote = entered(QStringLiteral("192.168.7.20"));
     Answer r = login(*remote, ann, "pw");
-    EXPECT_EQ(r.o.status, E_FAIL_);
+    EXPECT_EQ(r.status, E_FAIL_);
     EXPECT_EQ(r.result.value(0), "3");
     EXPECT_EQ(remote->stage, Session::Stage::AccountOpen);
     // A wrong password still says so.
@@ -411,7 +377,7 @@ TEST_P(LoginTest, NoAdministratorBootstrapOnlyFromTheServerMachine)
     // From the server machine: outcome 1, administrator rights, nothing recorded.
     auto local = entered();
     r = login(*local, ann, "pw", "{BOOT}");
-    EXPECT_EQ(r.o.status, E_FAIL_);
+    EXPECT_EQ(r.status, E_FAIL_);
     EXPECT_EQ(r.result.mid(0, 6), QStringList({"1", QStringLiteral("系统当前还未设置“系统管理员”，请登陆系统后马上设置！"),
                                                QStringLiteral("系统管理员"), "", "11", "175"}));
     EXPECT_EQ(local->stage, Session::Stage::OperatorIn);
@@ -427,7 +393,7 @@ TEST_P(LoginTest, NoAdministratorBootstrapOnlyFromTheServerMachine)
     acc->exec("delete from aa_staff where staffid<>?", {ann});
     auto later = entered();
     r = login(*later, ann, "pw");
-    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.status, S_OK_);
     EXPECT_EQ(r.result.mid(0, 4), QStringList({"0", "", "", ""}));
     EXPECT_EQ(r.result.value(6), "0");
     EXPECT_FALSE(later->isAdministrator);
@@ -459,7 +425,7 @@ TEST_P(LoginTest, DisabledOperatorsAreRefusedAtLoginChangeUnlockAndResume)
         const QString token = QStringLiteral("{D%1}").arg(k.useflag);
         auto s = entered();
         const Answer in = login(*s, ann, "a", token);
-        ASSERT_EQ(in.o.status, S_OK_);
+        ASSERT_EQ(in.status, S_OK_);
         const QString secret = in.result.value(7);
 
         acc->exec("update aa_staff set useflag=?, loginflag=? where staffid=?", {k.useflag, k.loginflag, ann});
@@ -467,7 +433,7 @@ TEST_P(LoginTest, DisabledOperatorsAreRefusedAtLoginChangeUnlockAndResume)
         EXPECT_EQ(op(*entered(), {"3", a, "0", "a", "", "", "", token, "", ""}).result.value(0), "2");
         EXPECT_EQ(op(*entered(), {"4", a, "0", "", "", "", "", token, secret, ""}).result.value(0), "2");
         auto c = entered();
-        ASSERT_EQ(login(*c, bob, "b").o.status, S_OK_);
+        ASSERT_EQ(login(*c, bob, "b").status, S_OK_);
         EXPECT_EQ(op(*c, {"2", b, a, "a", "pc", "ip", "ann", "", "{X}", "set"}).result.value(0), "2");
         EXPECT_EQ(c->operatorId, bob);
         // The refusals of Ann leave Bob alone.
@@ -497,7 +463,7 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
     join(bob, addGroup("B", 0, {"0200102"}));
     auto s = entered();
     const Answer in = login(*s, ann, "a", "{ANN}");
-    ASSERT_EQ(in.o.status, S_OK_);
+    ASSERT_EQ(in.status, S_OK_);
     const QString secret = in.result.value(7);
 
     // Resume on a new connection: token, operator and secret must all match.
@@ -508,7 +474,7 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
     EXPECT_EQ(r.result.value(0), "2");
     EXPECT_EQ(r1->stage, Session::Stage::AccountOpen);
     r = op(*r1, {"4", QString::number(ann), "0", "", "", "", "", "{ANN}", secret, ""});
-    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.status, S_OK_);
     EXPECT_EQ(r.result.mid(0, 2), QStringList({"0", ""}));
     EXPECT_EQ(r1->stage, Session::Stage::OperatorIn);
     EXPECT_EQ(r1->operatorId, ann);
@@ -521,7 +487,7 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
     EXPECT_EQ(r.result.value(0), "2");
     EXPECT_EQ(openRecords("{ANN}"), 1);
     r = op(*c, {"2", QString::number(ann), QString::number(bob), "b", "pc", "ip", "bob", "{ANN}", "{BOB}", "set"});
-    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.status, S_OK_);
     EXPECT_EQ(r.result.mid(0, 4), QStringList({"0", "", "B", "0200102"}));
     EXPECT_EQ(openRecords("{ANN}"), 0);
     EXPECT_EQ(openRecords("{BOB}"), 1);
@@ -536,7 +502,7 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
         auto u = entered();
         EXPECT_EQ(op(*u, {action, QString::number(bob), "0", "a", "", "", "", "{BOB}", "", ""}).result.value(0), "2");
         r = op(*u, {action, QString::number(bob), "0", "b", "", "", "", "{BOB}", "", ""});
-        EXPECT_EQ(r.o.status, S_OK_);
+        EXPECT_EQ(r.status, S_OK_);
         EXPECT_EQ(r.result.mid(0, 4), QStringList({"0", "", "B", "0200102"}));
         EXPECT_EQ(u->operatorId, bob);
         EXPECT_EQ(openRecords("{BOB}"), 1);
@@ -546,14 +512,14 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
 
     // Logout names the bound operator whatever [1] says; it closes only his record.
     r = op(*c, {"-1", QString::number(ann), QString::number(ann), "", "", "", "", "{BOB}", "", ""});
-    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.status, S_OK_);
     EXPECT_EQ(openRecords("{BOB}"), 0);
     EXPECT_EQ(acc->scalar("select loginstate from aa_staff where staffid=?", {bob}).toInt(), 0);
     EXPECT_EQ(c->stage, Session::Stage::AccountOpen);
-    EXPECT_EQ(call(*c, XT_Authority1, {QVariantList{"1", "1", "1"}, {}}).o.status, E_FAIL_);
+    EXPECT_EQ(call(*c, XT_Authority1, {QVariantList{"1", "1", "1"}, {}}).status, E_FAIL_);
     // A token that names no login: nothing happens, success.
     r = op(*c, {"-1", QString::number(ann), QString::number(ann), "", "", "", "", "{NONE}", "", ""});
-    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.status, S_OK_);
     EXPECT_EQ(r.result.value(0), "0");
 }
 
@@ -572,7 +538,7 @@ TEST_P(LoginTest, OneBadClientBehindANatAddressLocksOutOnlyItsOwnOperator)
     // Ann from the site: refused without a check, with when to try again; one log line.
     const int lines = int(fx->errorLogLines().size());
     Answer r = login(*entered(nat), ann, "right");
-    EXPECT_EQ(r.o.status, E_FAIL_);
+    EXPECT_EQ(r.status, E_FAIL_);
     EXPECT_EQ(r.result.mid(0, 2), QStringList({"3", QStringLiteral("登录失败次数过多，请1秒后再试！")}));
     ASSERT_EQ(fx->errorLogLines().size(), lines + 1);
     EXPECT_TRUE(fx->errorLogLines().last().startsWith(QStringLiteral("错误代码：10024")));
@@ -580,7 +546,7 @@ TEST_P(LoginTest, OneBadClientBehindANatAddressLocksOutOnlyItsOwnOperator)
     // Everyone else at the site, and Ann elsewhere, log in as usual.
     auto good = entered(nat);
     r = login(*good, bob, "b");
-    EXPECT_EQ(r.o.status, S_OK_);
+    EXPECT_EQ(r.status, S_OK_);
     EXPECT_EQ(good->answerDelayMs, 0);
     EXPECT_EQ(login(*entered(QStringLiteral("10.8.8.8")), ann, "right").result.value(0), "0");
 
@@ -655,7 +621,7 @@ TEST_P(LoginTest, ConnectionPasswordFailuresCountOnlyWhenTheServerHasOne)
     EXPECT_EQ(s->answerDelayMs, LoginThrottle::delayFor(LoginThrottle::kFreeFailures + 1));
     EXPECT_EQ(check(*s, QStringLiteral("conn")).result.value(1), "1");
     EXPECT_EQ(s->answerDelayMs, 0);
-    EXPECT_EQ(account(*s, setId).o.status, S_OK_);
+    EXPECT_EQ(account(*s, setId).status, S_OK_);
     // The right one cleared the address.
     auto t = session(peer);
     check(*t, QStringLiteral("nope"));
@@ -671,7 +637,7 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
     // An ordinary clerk in an ordinary group beside him.
     join(addStaff("clerk", passwords::hash("c")), addGroup("A", 0));
     auto s = entered();
-    ASSERT_EQ(login(*s, boss, "pw").o.status, S_OK_);
+    ASSERT_EQ(login(*s, boss, "pw").status, S_OK_);
     const QString id = QString::number(boss);
     auto update = [&](const QString &table, const QString &set, const QString &where) {
         return call(*s, AA_Update1, {QVariantList{table, set, where, "", where, "0"}, {}});
@@ -707,7 +673,7 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         const Answer a = k.write();
-        EXPECT_EQ(a.o.status, E_FAIL_);
+        EXPECT_EQ(a.status, E_FAIL_);
         if (k.ruleAnswers)
             EXPECT_EQ(a.result.value(0), kLastAdministratorText);
         EXPECT_EQ(activeAdministrators(*acc), 1);
@@ -715,11 +681,11 @@ TEST_P(LoginTest, TheLastAdministratorCannotBeDeletedDisabledOrLoseHisLogin)
     // With a second administrator the first may go.
     const qint64 second = addStaff("second", passwords::hash("2"));
     join(second, acc->scalar("select authorityid from xt_authority where sysflag=1").toLongLong());
-    EXPECT_EQ(update("aa_staff", "useflag=1", "staffid=" + id).o.status, S_OK_);
+    EXPECT_EQ(update("aa_staff", "useflag=1", "staffid=" + id).status, S_OK_);
     EXPECT_EQ(activeAdministrators(*acc), 1);
     EXPECT_EQ(remove("aa_staff", "staffid=" + QString::number(second)).result.value(0), kLastAdministratorText);
     // Writes that leave an administrator are not held up.
-    EXPECT_EQ(update("aa_staff", "phone='1'", "staffid=" + QString::number(second)).o.status, S_OK_);
+    EXPECT_EQ(update("aa_staff", "phone='1'", "staffid=" + QString::number(second)).status, S_OK_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LoginTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
@@ -853,13 +819,9 @@ TEST(LoginWire, AClientLogsInWorksAndResumes)
     auto fx = wireServer(&why);
     ASSERT_TRUE(fx) << why.toStdString();
     AppServer &app = fx->app();
-    vendrel::testing::ServerThread srv([&] {
-        auto h = std::make_unique<ServerHost>(app);
-        installLoginAdmission(h->dispatcher());
-        return h;
-    });
+    auto srv = fx->startHost();
     net::SocketConnection::Options co;
-    co.port = srv.port();
+    co.port = srv->port();
     auto callOk = [](net::SocketConnection &c, int dispid, QVariantList &args) {
         qint32 st = -1;
         QString err;
@@ -912,7 +874,7 @@ TEST(LoginWire, AClientLogsInWorksAndResumes)
     EXPECT_EQ(app.system().scalar("select count(*) from xt_log where guid='{W1}' and loginstate=0 and logouttime is not null")
                   .toInt(),
               1);
-    srv.stop();
+    srv->stop();
 }
 
 // A slowed-down login is answered when the server's clock says so, without holding
@@ -971,15 +933,11 @@ TEST(LoginWire, ASlowedDownAnswerLeavesOtherClientsServed)
         answered = true;
     });
     // The login is done (its record written); its answer waits for the clock.
-    auto recorded = [&] {
-        auto sys =
-            db::Connection::open(app.databaseSettings(app.options().systemDbName), db::uniqueConnectionName("lwq"));
-        return sys->scalar("select count(*) from xt_log where guid='{SLOW}'").toInt() == 1;
-    };
-    QDeadlineTimer deadline(60000);
-    while (!recorded() && !deadline.hasExpired())
-        QThread::msleep(5); // a condition polled, not a time waited for
-    ASSERT_TRUE(recorded());
+    auto *host = dynamic_cast<ServerHost *>(srv->handler());
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->waitForHeldAnswers(1, 60000));
+    auto sys = db::Connection::open(app.databaseSettings(app.options().systemDbName), db::uniqueConnectionName("lwq"));
+    ASSERT_EQ(sys->scalar("select count(*) from xt_log where guid='{SLOW}'").toInt(), 1);
 
     // Meanwhile another client is served; one that fails five checks is sent away.
     net::SocketConnection other;

@@ -17,19 +17,10 @@ namespace {
 
 class CallRecordTest : public MethodTest {
 protected:
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
     Answer call(int dispid, const QStringList &request)
     {
-        QVariantList args{texts(request), QVariant()};
-        const auto o = fx->call(dispid, args);
-        EXPECT_FALSE(o.fault) << o.faultText.toStdString();
-        Answer a;
-        a.status = o.status;
-        for (const QVariant &v : args[1].toList())
-            a.result << v.toString();
+        Answer a = simple(dispid, request);
+        EXPECT_FALSE(a.fault) << a.faultText.toStdString();
         return a;
     }
 };

@@ -24,35 +24,16 @@ class OfficeTest : public MethodTest {
 protected:
     void prepare() override
     {
-        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
+        keepFilesInHome();
         for (const char *name : {"张三", "李四"})
             fx->account().exec(QStringLiteral("insert into aa_staff (tablecode, name, loginpwd) values (?, ?, 'secret')"),
                                {QString::fromUtf8(name), QString::fromUtf8(name)});
     }
     void TearDown() override
     {
-        qunsetenv("VENDREL_STORAGE_ROOT");
         qunsetenv("VENDREL_MYQUERY_MAX_ROWS");
+        MethodTest::TearDown();
     }
-    struct Answer {
-        qint32 status = 0;
-        bool fault = false;
-        QStringList result;
-        QVariantList args;
-    };
-    Answer call(int dispid, QVariantList args)
-    {
-        Answer a;
-        const auto o = fx->call(dispid, args);
-        a.status = o.status;
-        a.fault = o.fault;
-        for (const auto &v : args.last().toList())
-            a.result << v.toString();
-        a.args = args;
-        return a;
-    }
-    qint64 count(const QString &sql) { return fx->account().scalar(sql).toLongLong(); }
-    int logLines() { return int(fx->errorLogLines().size()); }
     Answer notice(int action, const QString &title, const QString &content, const QStringList &receivers, int id = 0)
     {
         return call(OA_OPnotice, {texts({QString::number(action), "1", title, content,

@@ -2,45 +2,24 @@
 // backends with the columns its clients read; paging answers exact counts; a
 // client's condition is checked against the entry's aliases.
 #include "common/protocol.h"
-#include "server/core/testing/serverfixture.h"
+#include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
 
 #include <gtest/gtest.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::testing::ServerFixture;
+using vendrel::server::testing::MethodTest;
 
 namespace {
 
-class QueriesTest : public ::testing::TestWithParam<db::Backend> {
+class QueriesTest : public MethodTest {
 protected:
-    void SetUp() override
-    {
-        QString why;
-        fx = ServerFixture::create(GetParam(), &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
-    }
-    struct Answer {
-        qint32 status = 0;
-        bool fault = false;
-        QStringList result;
-    };
     Answer query(int paged, int mode, int number, int page, const QString &condition)
     {
-        QVariantList args{QVariantList{QString::number(paged), QString::number(mode), QString::number(number),
-                                       QString::number(page), condition},
-                          QVariant()};
-        const auto o = fx->call(AA_Query, args);
-        Answer a;
-        a.status = o.status;
-        a.fault = o.fault;
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
+        return simple(AA_Query, {QString::number(paged), QString::number(mode), QString::number(number),
+                                 QString::number(page), condition});
     }
-    std::unique_ptr<ServerFixture> fx;
 };
 
 TEST_P(QueriesTest, EveryEntryRunsWithItsColumns)

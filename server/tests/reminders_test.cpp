@@ -30,14 +30,16 @@ QDateTime at(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)
 
 class ReminderTest : public MethodTest {
 protected:
-    db::Connection &acc() { return fx->account(); }
     qint64 add(const QString &sql, const QVariantList &values, const QString &key)
     {
         return acc().insert(sql, values, key);
     }
     qint64 store(int useflag)
     {
-        return add("insert into aa_store (name, useflag) values ('库', ?)", {useflag}, "storeid");
+        // Store names are unique in their table.
+        static int n = 0;
+        return add("insert into aa_store (name, useflag) values (?, ?)", {QStringLiteral("库%1").arg(++n), useflag},
+                   "storeid");
     }
     qint64 goods(int useflag)
     {
@@ -131,7 +133,10 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
                      std::to_string(c.birthdayAhead));
         acc().exec("update xt_accountset set birthdayahead = ?, providerahead = ?, repairahead = ?, chargeahead = ?",
                    {c.birthdayAhead, c.providerAhead, c.repairAhead, c.chargeAhead});
-        const RowPacket row = reminders::countRow(acc(), c.today);
+        // The day is the server's.
+        fx->clock().set(QDateTime(c.today, QTime(23, 59)));
+        ASSERT_EQ(call(RE_AllReport, {texts({"100", "0", "", "", "", "", ""})}).status, S_OK_);
+        const RowPacket row = fx->session().queryClt;
         EXPECT_EQ(value(row, "StaffBirthday"), c.staffBirthday);
         EXPECT_EQ(value(row, "CustomerBirthday"), c.customerBirthday);
         EXPECT_EQ(value(row, "FacWarExpair"), c.facWar);

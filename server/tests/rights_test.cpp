@@ -5,28 +5,24 @@
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/passwords.h"
-#include "server/core/testing/serverfixture.h"
+#include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
 
 using namespace vendrel;
 using namespace vendrel::server;
-using vendrel::server::testing::ServerFixture;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
 
 namespace {
 
-class RightsTest : public ::testing::TestWithParam<db::Backend> {
+class RightsTest : public MethodTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        QString why;
-        fx = ServerFixture::create(GetParam(), &why);
-        if (!fx)
-            GTEST_SKIP() << why.toStdString();
         installLoginAdmission(fx->dispatcher());
         adminGroup = acc().scalar("select authorityid from xt_authority where sysflag=1").toLongLong();
     }
-    db::Connection &acc() { return fx->account(); }
     qint64 addStaff(const QString &name, const QVariant &pwd)
     {
         return acc().insert("insert into aa_staff (tablecode, name, loginpwd, loginflag) values (?, ?, ?, 1)",
@@ -53,43 +49,23 @@ protected:
         return out;
     }
     RowPacket oplog() { return acc().query("select logflag, billid, opid, opcontent from xt_oplog order by oplogid"); }
-    struct Answer {
-        Dispatcher::Outcome o;
-        QStringList result;
-    };
-    Answer call(int dispid, QVariantList args)
-    {
-        Answer a;
-        a.o = fx->call(dispid, args);
-        for (const auto &v : args.last().toList())
-            a.result << v.toString();
-        return a;
-    }
-    static QVariantList list(const QStringList &l)
-    {
-        QVariantList out;
-        for (const auto &s : l)
-            out << s;
-        return out;
-    }
     Answer accredit(qint64 staff, const QString &pwd)
     {
-        return call(XT_DiscAccredit, {list({QString::number(staff), pwd, "", "", "", ""}), {}});
+        return call(XT_DiscAccredit, {texts({QString::number(staff), pwd, "", "", "", ""}), {}});
     }
     Answer edit(qint64 group, const QStringList &ins, const QStringList &del, int nIns = -1, int nDel = -1)
     {
-        return call(XT_Authority2, {list({QString::number(group), QString::number(nIns < 0 ? ins.size() : nIns),
-                                          QString::number(nDel < 0 ? del.size() : nDel), "777"}),
-                                    list(ins), list(del), {}});
+        return call(XT_Authority2, {texts({QString::number(group), QString::number(nIns < 0 ? ins.size() : nIns),
+                                           QString::number(nDel < 0 ? del.size() : nDel), "777"}),
+                                    texts(ins), texts(del), QVariant()});
     }
-    Answer createBill(const QStringList &req) { return call(XT_CreateBill, {list(req), {}}); }
+    Answer createBill(const QStringList &req) { return call(XT_CreateBill, {texts(req), {}}); }
     void becomeOrdinary(qint64 staff)
     {
         fx->session().operatorId = staff;
         fx->session().isAdministrator = false;
     }
 
-    std::unique_ptr<ServerFixture> fx;
     qint64 adminGroup = 0;
 };
 
@@ -100,7 +76,7 @@ TEST_P(RightsTest, DiscountAuthorisationAnswersRightsAndLeavesOneApproval)
     const qint64 ann = addStaff("ann", passwords::hash("it's"));
     join(ann, addGroup("A", {"2702502", "0100102"}));
     Answer a = accredit(ann, "it''s");
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result, QStringList({"A", "2702502-0100102", "", "0"}));
     // The approval is for this authoriser, once.
     EXPECT_FALSE(takeDiscountApproval(fx->session(), ann + 1)) << "another authoriser's id was honoured";
@@ -113,14 +89,14 @@ TEST_P(RightsTest, DiscountAuthorisationAnswersRightsAndLeavesOneApproval)
 
     // Wrong password: the message, empty texts, no approval.
     a = accredit(ann, "its");
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result, QStringList({"", "", QStringLiteral("该用户姓名或密码错误，请重新输入！"), ""}));
     EXPECT_FALSE(takeDiscountApproval(fx->session(), ann));
 
     // No password: any text; no group: both texts empty.
     const qint64 bob = addStaff("bob", QVariant());
     a = accredit(bob, "anything");
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result, QStringList({"", "", "", "0"}));
     // Without any administrator the authoriser still has only his own rights.
     acc().exec("delete from aa_staffauthority where authorityid=?", {adminGroup});
@@ -135,15 +111,15 @@ TEST_P(RightsTest, GroupEditGrantsAndRevokesInOneTransactionWithOneLogEntry)
 {
     const qint64 g = addGroup("G", {"0100102", "0100103"});
     Answer a = edit(g, {}, {});
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result, QStringList({"", ""}));
     EXPECT_TRUE(oplog().rows.isEmpty());
 
     a = edit(g, {"0200102", "0200103"}, {});
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(codes(g), QStringList({"0100102", "0100103", "0200102", "0200103"}));
     a = edit(g, {"0300102"}, {"0100102"});
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(codes(g), QStringList({"0100103", "0200102", "0200103", "0300102"}));
     const RowPacket log = oplog();
     ASSERT_EQ(log.rows.size(), 2);
@@ -156,7 +132,7 @@ TEST_P(RightsTest, GroupEditGrantsAndRevokesInOneTransactionWithOneLogEntry)
 
     // A refused code undoes the whole call, without an error-log line.
     a = edit(g, {"0400102"}, {"0100103", "12"});
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
     EXPECT_EQ(codes(g), QStringList({"0100103", "0200102", "0200103", "0300102"}));
     EXPECT_EQ(oplog().rows.size(), 2);
@@ -164,7 +140,7 @@ TEST_P(RightsTest, GroupEditGrantsAndRevokesInOneTransactionWithOneLogEntry)
 
     // A count beyond its array: failure, rollback, a line with code 10035.
     a = edit(g, {"0500102"}, {}, 2, 0);
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
     EXPECT_FALSE(codes(g).contains("0500102"));
     ASSERT_EQ(fx->errorLogLines().size(), 1);
@@ -175,17 +151,17 @@ TEST_P(RightsTest, GroupCopy)
 {
     const qint64 src = addGroup("S", {"0100102", "0100104"});
     const qint64 dst = addGroup("D", {"0900102"});
-    Answer a = call(XT_Authority1, {list({QString::number(src), QString::number(dst), "1"}), {}});
-    EXPECT_EQ(a.o.status, S_OK_);
+    Answer a = call(XT_Authority1, {texts({QString::number(src), QString::number(dst), "1"}), {}});
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(codes(dst), QStringList({"0100102", "0100104"}));
     EXPECT_EQ(codes(src), QStringList({"0100102", "0100104"}));
     // Onto itself: nothing changes.
-    a = call(XT_Authority1, {list({QString::number(src), QString::number(src), "1"}), {}});
-    EXPECT_EQ(a.o.status, S_OK_);
+    a = call(XT_Authority1, {texts({QString::number(src), QString::number(src), "1"}), {}});
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(codes(src), QStringList({"0100102", "0100104"}));
     // A group that does not exist: refused with the default text, not logged.
-    a = call(XT_Authority1, {list({"99999", QString::number(dst), "1"}), {}});
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    a = call(XT_Authority1, {texts({"99999", QString::number(dst), "1"}), {}});
+    EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result, QStringList({QStringLiteral("复制失败！"), ""}));
     EXPECT_EQ(codes(dst), QStringList({"0100102", "0100104"}));
     EXPECT_TRUE(fx->errorLogLines().isEmpty());
@@ -199,15 +175,15 @@ TEST_P(RightsTest, RightsAndPasswordWritesNeedAnAdministrator)
     becomeOrdinary(clerk);
     const QString noRight = QStringLiteral("您没有此项权限，请联系管理员！");
     EXPECT_EQ(edit(g, {"0200102"}, {}).result.value(0), noRight);
-    EXPECT_EQ(call(XT_Authority1, {list({QString::number(g), QString::number(adminGroup), "1"}), {}}).result.value(0),
+    EXPECT_EQ(call(XT_Authority1, {texts({QString::number(g), QString::number(adminGroup), "1"}), {}}).result.value(0),
               noRight);
     EXPECT_EQ(codes(g), QStringList({"0100102"}));
     // Clearing another operator's password is refused; his own is allowed.
     Answer a = createBill({"1", "0", "0", QString::number(clerk), QString::number(other), "x"});
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_TRUE(passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {other}).toString()));
     a = createBill({"1", "0", "0", QString::number(clerk), QString::number(clerk), QStringLiteral("【clerk】初始化了登录密码")});
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(acc().scalar("select loginpwd from aa_staff where staffid=?", {clerk}).toString(), "");
 }
 
@@ -216,7 +192,7 @@ TEST_P(RightsTest, PasswordResetAndLogEntries)
     const qint64 ann = addStaff("ann", passwords::hash("a"));
     // An administrator clears ann's password; the entry names the bound operator.
     Answer a = createBill({"1", "0", "0", "4242", QString::number(ann), QStringLiteral("【admin】初始化了【ann】的登录密码")});
-    EXPECT_EQ(a.o.status, S_OK_);
+    EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result, QStringList({"", ""}));
     const QVariant pwd = acc().scalar("select loginpwd from aa_staff where staffid=?", {ann});
     EXPECT_FALSE(pwd.isNull());
@@ -231,7 +207,7 @@ TEST_P(RightsTest, PasswordResetAndLogEntries)
     acc().exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("a"), ann});
     for (const char *mode : {"2", "3", "7"}) {
         a = createBill({mode, "0", "0", "1", QString::number(ann), QStringLiteral("【ann】修改了登陆密码")});
-        EXPECT_EQ(a.o.status, S_OK_);
+        EXPECT_EQ(a.status, S_OK_);
     }
     EXPECT_EQ(oplog().rows.size(), 4);
     EXPECT_TRUE(passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {ann}).toString()));
@@ -239,13 +215,13 @@ TEST_P(RightsTest, PasswordResetAndLogEntries)
     // The log entry fails: the cleared password goes back too; code 10009, no message.
     acc().exec("drop table xt_oplog");
     a = createBill({"1", "0", "0", "1", QString::number(ann), "x"});
-    EXPECT_EQ(a.o.status, E_FAIL_);
+    EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result, QStringList({"", ""}));
     EXPECT_TRUE(passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {ann}).toString()));
     ASSERT_EQ(fx->errorLogLines().size(), 1);
     EXPECT_TRUE(fx->errorLogLines().first().startsWith(QStringLiteral("错误代码：10009")));
     // A text longer than its parameter is refused, never cut.
-    EXPECT_EQ(createBill({"2", "0", "0", "1", "0", QString(201, 'x')}).o.status, E_FAIL_);
+    EXPECT_EQ(createBill({"2", "0", "0", "1", "0", QString(201, 'x')}).status, E_FAIL_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RightsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -48,21 +48,6 @@ protected:
             return answer ? answer(p) : 0;
         }));
     }
-    struct Answer {
-        qint32 status = 0;
-        bool fault = false;
-        QStringList result;
-    };
-    Answer call(int dispid, QVariantList args)
-    {
-        Answer a;
-        const auto o = fx->call(dispid, args);
-        a.status = o.status;
-        a.fault = o.fault;
-        for (const auto &v : args.last().toList())
-            a.result << v.toString();
-        return a;
-    }
     qint64 stored() { return fx->account().scalar(QStringLiteral("select count(*) from t_calls")).toLongLong(); }
     QStringList logLines() { return fx->errorLogLines(); }
     QString lastOplog()

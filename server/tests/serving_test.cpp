@@ -5,6 +5,7 @@
 // connection sends large requests; stopping interrupts a running statement; and
 // SIGTERM ends the real program in the middle of one.
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
@@ -50,11 +51,11 @@ const QString kSevenTables = QStringLiteral(
 
 void addStaff(db::Connection &acc, int n)
 {
-    acc.begin();
+    db::Transaction tx(acc);
     for (int i = 0; i < n; ++i)
         acc.exec(QStringLiteral("insert into aa_staff (name, tablecode) values (?, ?)"),
                  {QStringLiteral("员工%1").arg(i), QStringLiteral("S%1").arg(i)});
-    acc.commit();
+    tx.commit();
 }
 
 // The staff list (query 35) under a condition.
@@ -64,7 +65,7 @@ QVariantList staffQuery(const QString &condition)
             QVariant()};
 }
 
-qint32 call(net::SocketConnection &c, int dispid, QVariantList args)
+qint32 wireCall(net::SocketConnection &c, int dispid, QVariantList args)
 {
     qint32 status = -1;
     QString err;
@@ -90,7 +91,7 @@ std::unique_ptr<net::SocketConnection> logIn(quint16 port, const QString &token,
           QVariant()}},
     };
     for (const auto &s : steps) {
-        if (call(*c, s.first, s.second) != S_OK_) {
+        if (wireCall(*c, s.first, s.second) != S_OK_) {
             *why = QStringLiteral("login step %1 failed").arg(s.first);
             return nullptr;
         }
@@ -154,11 +155,11 @@ TEST_P(ServingTest, AnEndlessConditionFailsAtTheTimeLimitWhileOthersAreServed)
     int aDone = 0;
     qint32 aStatus = -1;
     std::thread slow([&] {
-        aStatus = call(*a, AA_Query, staffQuery(kEndless));
+        aStatus = wireCall(*a, AA_Query, staffQuery(kEndless));
         aDone = ++order;
     });
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(call(*b, AA_Query, staffQuery(QStringLiteral("a.staffid=1"))), S_OK_);
+        EXPECT_EQ(wireCall(*b, AA_Query, staffQuery(QStringLiteral("a.staffid=1"))), S_OK_);
     const int bDone = ++order;
     slow.join();
     EXPECT_EQ(aStatus, E_FAIL_);
@@ -168,12 +169,12 @@ TEST_P(ServingTest, AnEndlessConditionFailsAtTheTimeLimitWhileOthersAreServed)
     EXPECT_EQ(countContaining(lines, QStringLiteral("time limit of 3000 ms")), 1) << lines.join('\n').toStdString();
 
     // Seven tables never reach the database.
-    EXPECT_EQ(call(*a, AA_Query, staffQuery(kSevenTables)), E_FAIL_);
+    EXPECT_EQ(wireCall(*a, AA_Query, staffQuery(kSevenTables)), E_FAIL_);
     lines = fx->errorLogLines();
     EXPECT_EQ(lines.size(), linesBefore + 2);
     EXPECT_EQ(countContaining(lines, QStringLiteral("too many joins")), 1);
     // The connection that failed goes on working.
-    EXPECT_EQ(call(*a, AA_Query, staffQuery(QStringLiteral("a.staffid=1"))), S_OK_);
+    EXPECT_EQ(wireCall(*a, AA_Query, staffQuery(QStringLiteral("a.staffid=1"))), S_OK_);
 }
 
 TEST_P(ServingTest, OnlyALoggedInConnectionSendsLargeRequests)
@@ -193,7 +194,7 @@ TEST_P(ServingTest, OnlyALoggedInConnectionSendsLargeRequests)
 
     auto in = client(QStringLiteral("{L1}"));
     ASSERT_TRUE(in);
-    EXPECT_EQ(call(*in, AA_Query, staffQuery(large)), S_OK_);
+    EXPECT_EQ(wireCall(*in, AA_Query, staffQuery(large)), S_OK_);
 }
 
 TEST_P(StopTest, StoppingInterruptsARunningStatement)
@@ -208,7 +209,7 @@ TEST_P(StopTest, StoppingInterruptsARunningStatement)
     auto a = client(QStringLiteral("{S1}"));
     ASSERT_TRUE(a);
     const int linesBefore = int(fx->errorLogLines().size());
-    std::thread slow([&] { EXPECT_EQ(call(*a, AA_GetPrice, {QVariantList{QStringLiteral("1")}}), -1); });
+    std::thread slow([&] { EXPECT_EQ(wireCall(*a, AA_GetPrice, {QVariantList{QStringLiteral("1")}}), -1); });
     QElapsedTimer wait;
     wait.start();
     while (!started && wait.elapsed() < 60000)
@@ -296,7 +297,7 @@ TEST(ServerProgram, SigtermEndsTheServerDuringALongStatement)
 
     const qint64 pid = srv.processId();
     const qint64 idle = cpuTicks(pid);
-    std::thread slow([&] { EXPECT_EQ(call(*a, AA_Query, staffQuery(kEndless)), -1); });
+    std::thread slow([&] { EXPECT_EQ(wireCall(*a, AA_Query, staffQuery(kEndless)), -1); });
     // The statement runs once the server has spent a second of processor time on it.
     const long tick = ::sysconf(_SC_CLK_TCK);
     t.restart();

@@ -32,23 +32,6 @@ struct Lists {
 
 class StaffTest : public MethodTest {
 protected:
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-    db::Connection &acc() { return fx->account(); }
-    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
-    int logLines() { return int(fx->errorLogLines().size()); }
-
-    Answer simple(int dispid, const QStringList &request)
-    {
-        QVariantList args{texts(request), QVariant()};
-        Answer a;
-        a.status = fx->call(dispid, args).status;
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
-    }
 
     static Lists storeRow(qint64 store)
     {
@@ -107,21 +90,6 @@ protected:
         }
         return acc().insert("insert into aa_staff (" + cols + ") values (" + marks + ")", QVariantList{code, code} + extra,
                             "staffid");
-    }
-    // A member who may log in, in a group of his own holding codes.
-    qint64 operatorWith(const QString &code, const QStringList &codes)
-    {
-        const qint64 staff = member(code);
-        const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {code}, "authorityid");
-        for (const QString &c : codes)
-            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
-        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
-        return staff;
-    }
-    void actAs(qint64 staff, bool administrator = false)
-    {
-        fx->session().operatorId = staff;
-        fx->session().isAdministrator = administrator;
     }
     qint64 store(const QString &name)
     {
@@ -230,12 +198,14 @@ TEST_P(StaffTest, TextsKeepTheirByteLimitsAndDiscountsAreNotNegative)
 // transaction; a refused detail row of the same save rolls that back too.
 TEST_P(StaffTest, LeavingReleasesTheSalesmanInTheSameTransaction)
 {
-    acc().exec("alter table aa_company add column salesmanid integer");
-    gatecache::invalidateAll();
+    if (!acc().columns("aa_company").contains(QStringLiteral("salesmanid"))) {
+        acc().exec("alter table aa_company add column salesmanid integer");
+        gatecache::invalidateAll();
+    }
     const qint64 a = member("S1"), b = member("S2");
     for (qint64 s : {a, a, b})
         acc().exec("insert into aa_company (name, customer, salesmanid) values ('客户', 1, ?)", {s});
-    const qint64 clerk = operatorWith("C1", {"0101704"});
+    const qint64 clerk = operatorWith({"0101704"}, "C1");
     actAs(clerk);
     // A new member with the tick set, a member who stays: nobody is released.
     ASSERT_EQ(changeStaff(b, "remark='留任'").status, S_OK_);
@@ -264,7 +234,7 @@ TEST_P(StaffTest, LeavingReleasesTheSalesmanInTheSameTransaction)
 TEST_P(StaffTest, ANonAdministratorKeepsHisOwnLoginFlagAndLists)
 {
     const qint64 main = store("主仓"), second = store("二仓");
-    const qint64 clerk = operatorWith("C1", {"0101703", "0101704"});
+    const qint64 clerk = operatorWith({"0101703", "0101704"}, "C1");
     const qint64 other = member("M1");
     for (qint64 s : {clerk, other})
         acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {s, main});
@@ -317,7 +287,7 @@ TEST_P(StaffTest, ANonAdministratorKeepsHisOwnLoginFlagAndLists)
 // lines or bills; a member named nowhere goes.
 TEST_P(StaffTest, DeleteRefusesOneselfAndMembersStillNamed)
 {
-    const qint64 clerk = operatorWith("C1", {"0101705"});
+    const qint64 clerk = operatorWith({"0101705"}, "C1");
     struct Case {
         const char *insert; // names the member as ?
         const char *use;
@@ -398,8 +368,8 @@ TEST_P(StaffTest, PriceKindsAndTheEditorsLists)
 // operator who is none only his own.
 TEST_P(StaffTest, MembershipsAreShownToAdministratorsAndToTheirMember)
 {
-    const qint64 clerk = operatorWith("C1", {"0101704"});
-    const qint64 other = operatorWith("C2", {"0101704"});
+    const qint64 clerk = operatorWith({"0101704"}, "C1");
+    const qint64 other = operatorWith({"0101704"}, "C2");
     auto groups = [&](qint64 staff) {
         return column(query(131, QStringLiteral(" a.staffid=%1").arg(staff)), "by_authority");
     };
@@ -438,11 +408,11 @@ TEST_P(StaffTest, TechniciansAreScopedByTheServer)
     EXPECT_EQ(column(all, "by_iscount"), (QStringList{"2", "0"}));
     EXPECT_EQ(column(all, "by_rpcount"), (QStringList{"1", "1"}));
 
-    const qint64 ownOnly = operatorWith("O1", {"2700202"});
+    const qint64 ownOnly = operatorWith({"2700202"}, "O1");
     acc().exec("update aa_staff set technician=1 where staffid=?", {ownOnly});
-    const qint64 bound = operatorWith("O2", {});
+    const qint64 bound = operatorWith({}, "O2");
     acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
-    const qint64 plain = operatorWith("O3", {});
+    const qint64 plain = operatorWith({}, "O3");
     struct Case {
         qint64 op;
         QString condition;

@@ -30,7 +30,6 @@ protected:
         stopped = acc().insert("insert into aa_store (name, typeflag, useflag) values ('停用仓', 0, 1)", {}, "storeid");
         goods = acc().insert("insert into aa_goods (name, fullname, tablecode) values ('空调', '格力空调', 'K1')", {}, "goodsid");
     }
-    db::Connection &acc() { return fx->account(); }
     QVariant value(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params); }
     double storeFigure(const char *column, qint64 store)
     {

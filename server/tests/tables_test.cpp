@@ -24,45 +24,7 @@ const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kDeleteFailed = QStringLiteral("删除失败！");
 const QString kLastAdministrator = vendrel::server::kLastAdministratorText;
 
-class TablesTest : public MethodTest {
-protected:
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-    Answer simple(int dispid, const QStringList &request)
-    {
-        QVariantList args{texts(request), QVariant()};
-        Answer a;
-        a.status = fx->call(dispid, args).status;
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
-    }
-    db::Connection &acc() { return fx->account(); }
-    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
-    int logLines() { return int(fx->errorLogLines().size()); }
-
-    // A staff member who may log in, in a new group holding codes.
-    qint64 operatorWith(const QStringList &codes)
-    {
-        static int n = 0;
-        const QString name = QStringLiteral("职员%1").arg(++n);
-        const qint64 staff =
-            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
-        const qint64 group =
-            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
-        for (const QString &c : codes)
-            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
-        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
-        return staff;
-    }
-    void actAs(qint64 staff, bool administrator = false)
-    {
-        fx->session().operatorId = staff;
-        fx->session().isAdministrator = administrator;
-    }
-};
+class TablesTest : public MethodTest {};
 
 // What the registry names exists in the account-set database of both backends, and
 // every right code is one of the rights editor's codes.
@@ -83,6 +45,8 @@ TEST_P(TablesTest, RegistryNamesTablesAndColumnsThatExist)
         QStringList columns = r.serverColumns + r.writable + r.stamps + r.dropped + r.flags + r.liftColumns;
         for (const QStringList &u : r.unique)
             columns += u;
+        columns += r.stateColumns;
+        checkCodes(r.table, r.stateChange);
         for (const QString &c : columns)
             EXPECT_NO_THROW(acc().scalar(QStringLiteral("select count(%1) from %2").arg(c, r.table)))
                 << c.toStdString();
@@ -257,10 +221,11 @@ TEST_P(TablesTest, FlagsAreStoredAsZeroOrOne)
 // table with an empty condition.
 TEST_P(TablesTest, AlwaysTrueConditionsAreRefusedOrdinaryOnesRun)
 {
-    auto brands = [&] {
-        acc().exec("delete from aa_brand");
-        acc().exec("insert into aa_brand (name) values ('甲')");
-        acc().exec("insert into aa_brand (name) values ('乙')");
+    // Goods: a table that no list empties as a whole.
+    auto goods = [&] {
+        acc().exec("delete from aa_goods");
+        acc().exec("insert into aa_goods (name) values ('甲')");
+        acc().exec("insert into aa_goods (name) values ('乙')");
     };
     const struct {
         const char *condition;
@@ -271,8 +236,8 @@ TEST_P(TablesTest, AlwaysTrueConditionsAreRefusedOrdinaryOnesRun)
         {"1=1", false},
         {"'a'='a'", false},
         {"2>1", false},
-        {"brandid=brandid", false},
-        {"a.brandid = brandid", false},
+        {"goodsid=goodsid", false},
+        {"a.goodsid = goodsid", false},
         {"name='无' or 1=1", false},
         {"(1=1) and (2=2)", false},
         {"not 1=0", false},
@@ -280,32 +245,32 @@ TEST_P(TablesTest, AlwaysTrueConditionsAreRefusedOrdinaryOnesRun)
         {"null is null", false},
         {"1", false}, // a bare constant: no condition at all
         {"'x'", false},
-        {"brandid>0", true}, // every row, by the data
+        {"goodsid>0", true}, // every row, by the data
         {"useflag=0", true},
         {"name is not null", true},
-        {"brandid=brandid and brandid>0", true},
-        {"1=1 and brandid>0", true},
-        {"1=0 or brandid>0", true},
+        {"goodsid=goodsid and goodsid>0", true},
+        {"1=1 and goodsid>0", true},
+        {"1=0 or goodsid>0", true},
     };
     for (const auto &c : cases) {
         for (int dispid : {AA_Update1, AA_Delete1}) {
-            brands();
+            goods();
             const std::string what = std::string(dispid == AA_Update1 ? "update " : "delete ") + c.condition;
             const int before = logLines();
             const Answer a =
                 dispid == AA_Update1
-                    ? simple(AA_Update1, {"aa_brand", "useflag=1", "", "", QString::fromUtf8(c.condition), "0"})
-                    : simple(AA_Delete1, {"aa_brand", QString::fromUtf8(c.condition)});
+                    ? simple(AA_Update1, {"aa_goods", "useflag=1", "", "", QString::fromUtf8(c.condition), "0"})
+                    : simple(AA_Delete1, {"aa_goods", QString::fromUtf8(c.condition)});
             if (c.runs) {
                 EXPECT_EQ(a.status, S_OK_) << what << fx->errorLogLines().join('\n').toStdString();
-                EXPECT_EQ(dispid == AA_Update1 ? count("select count(*) from aa_brand where useflag = 1")
-                                               : count("select count(*) from aa_brand"),
+                EXPECT_EQ(dispid == AA_Update1 ? count("select count(*) from aa_goods where useflag = 1")
+                                               : count("select count(*) from aa_goods"),
                           dispid == AA_Update1 ? 2 : 0)
                     << what;
             } else {
                 EXPECT_EQ(a.status, E_FAIL_) << what;
                 EXPECT_EQ(logLines(), before + 1) << what;
-                EXPECT_EQ(count("select count(*) from aa_brand where useflag = 0"), 2) << what;
+                EXPECT_EQ(count("select count(*) from aa_goods where useflag = 0"), 2) << what;
             }
         }
     }
@@ -323,11 +288,11 @@ TEST_P(TablesTest, StampsOwnRowsAndUniqueRules)
 {
     const qint64 clerk = operatorWith({"0200303", "2402202"});
     actAs(clerk);
-    const Answer a = simple(AA_Insert1, {"aa_devicedetail", "customerid,sn1,updateopid,updatedate",
+    const Answer a = simple(AA_Insert1, {"aa_devicedetail", "customerid,sn1,updateopid,updatetime",
                                          "7,'SN1',999,'2001-01-01 00:00:00'", "", "", "devicedetailid"});
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(count("select updateopid from aa_devicedetail where devicedetailid = ?", {a.result[1]}), clerk);
-    EXPECT_FALSE(acc().scalar("select updatedate from aa_devicedetail").toString().startsWith(QStringLiteral("2001")));
+    EXPECT_FALSE(acc().scalar("select updatetime from aa_devicedetail").toString().startsWith(QStringLiteral("2001")));
 
     // Notices: the clerk's own copies go, another operator's stay, whatever he names.
     const qint64 other = operatorWith({});
@@ -373,6 +338,42 @@ TEST_P(TablesTest, BillRightsFollowFamilyAndKind)
     QVariantList unaudit{texts({"3", "1", "1", id, "1"}), QVariant()};
     EXPECT_EQ(fx->call(AA_NoPassDelBill, unaudit).status, E_FAIL_) << "deleting needs 2300205";
     EXPECT_EQ(count("select count(*) from ac_cash"), 1);
+}
+
+// A cash bill pair adds a receipt and a payment: it needs the add rights of both kinds,
+// and the audit rights when it audits them.
+TEST_P(TablesTest, CashBillPairsNeedTheRightsOfBothBills)
+{
+    const QString cols = QStringLiteral("billtype,billdate");
+    auto pair = [&](int audit) {
+        return call(AC_EditBill,
+                    {texts({"0", "cashid", cols, "0,'2024-01-05'", cols, "1,'2024-01-05'", "0", "0", "1",
+                            QString::number(audit), ""}),
+                     texts({QString()}), QVariant()},
+                    2);
+    };
+    const struct {
+        QStringList codes;
+        int audit;
+        bool saved;
+    } cases[] = {
+        {{"2300203"}, 0, false},                        // the payment's only
+        {{"2300103"}, 0, false},                        // the receipt's only
+        {{"2300103", "2300203"}, 1, false},             // both, but no audit
+        {{"2300103", "2300203"}, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(',').toStdString() + (c.audit ? " audited" : ""));
+        actAs(operatorWith(c.codes));
+        acc().exec("delete from ac_cash");
+        const int before = logLines();
+        const auto o = pair(c.audit);
+        EXPECT_EQ(o.status, c.saved ? S_OK_ : E_FAIL_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select count(*) from ac_cash"), c.saved ? 2 : 0);
+        EXPECT_EQ(logLines(), before + (c.saved ? 0 : 1));
+        if (!c.saved)
+            EXPECT_EQ(o.result.value(0), c.audit ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！"));
+    }
 }
 
 // A numbered query with data scopes answers a restricted operator only his scope,

@@ -1,9 +1,11 @@
-#include "fakeserver.h"
-
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridlayout.h"
 #include "client/common/messages.h"
+#include "client/testing/headless.h"
+#include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
+#include "common/protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -28,141 +30,145 @@ RowPacket stock()
     return p;
 }
 
-RowPacket layout(const QVector<std::tuple<QString, QString, int>> &cols, int fixed)
-{
-    RowPacket p;
-    p.fields = {{"fieldenname", FieldType::String, 50}, {"userdefname", FieldType::String, 50},
-                {"fielduserwidth", FieldType::Integer, 0}, {"fixedcols", FieldType::Integer, 0}};
-    for (const auto &[f, t, w] : cols)
-        p.rows.append({f, t, qint64(w), qint64(fixed)});
-    return p;
-}
-
-RowPacket choice(const QVector<std::pair<int, int>> &rows)
-{
-    RowPacket p;
-    p.fields = {{"indexid", FieldType::Integer, 0}, {"length", FieldType::Integer, 0}};
-    for (const auto &[i, l] : rows)
-        p.rows.append({qint64(i), qint64(l)});
-    return p;
-}
-
-struct Env {
-    FakeServer fake;
-    ScopedServer scope{&fake};
-    RowSet rs;
-    DataGrid grid;
-    QStringList messages;
-    MessageHandler old;
-    Env()
+// Over a real server as its administrator: the stock grid of a form, its saved
+// layouts and column choices in the account set; messages answered headless.
+class GridLayoutTest : public LiveServerTest {
+protected:
+    void SetUp() override
     {
-        clientContext().setOperator({7, QStringLiteral("店员"), QString(), false});
+        LiveServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         rs.load(stock());
         grid.setObjectName(QStringLiteral("DBGridEh1"));
         grid.setRowSet(&rs);
         grid.setColumns({GridColumn::of("goodsid", "编号", 50), GridColumn::of("goodsname", "名称", 100),
                          GridColumn::of("goodstock", "库存", 60), GridColumn::of("by_total", "金额", 70),
                          GridColumn::of("remark", "备注", 90)});
-        old = setMessageHandler([this](QWidget *, QMessageBox::Icon, const QString &cap, const QString &text,
-                                       QMessageBox::StandardButtons) {
-            messages << cap + QLatin1Char('|') + text;
-            return QMessageBox::Ok;
-        });
+        calls = std::make_unique<ScriptedCalls>(*session);
     }
-    ~Env()
+    void TearDown() override
     {
-        setMessageHandler(old);
-        clientContext().clearOperator();
+        calls.reset();
+        LiveServerTest::TearDown();
     }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const Headless::Shown &m : headless.shown)
+            out << m.caption + QLatin1Char('|') + m.text;
+        return out;
+    }
+    QString staff() const { return QString::number(clientContext().currentStaffId()); }
+
+    // The operator's layout of form number `form`: (field, title, width) in order.
+    void layout(int form, const QVector<std::tuple<QString, QString, int>> &cols, int fixed)
+    {
+        const qint64 grid = server->insert(QStringLiteral("insert into xt_grid (formid, fixedcols) values (?, ?)"),
+                                           {form, fixed}, QStringLiteral("gridid"));
+        server->exec(QStringLiteral("insert into xt_griduser (gridid, opid) values (?, ?)"),
+                     {grid, clientContext().currentStaffId()});
+        int order = 0;
+        for (const auto &[f, t, w] : cols)
+            server->exec(QStringLiteral("insert into xt_griddetail (gridid, orderno, fieldenname, userdefname, "
+                                        "fielduserwidth) values (?, ?, ?, ?, ?)"),
+                         {grid, ++order, f, t, w});
+    }
+    // The operator's saved column choice of a form's grid DBGridEh1: (index, width) shown.
+    void choice(const QString &form, const QVector<std::pair<int, int>> &rows)
+    {
+        for (const auto &[i, l] : rows)
+            server->exec(QStringLiteral("insert into aa_colconfig (opid, formname, gridname, indexid, length) "
+                                        "values (?, ?, 'DBGridEh1', ?, ?)"),
+                         {clientContext().currentStaffId(), form, i, l});
+    }
+
+    Headless headless;
+    RowSet rs;
+    DataGrid grid;
+    std::unique_ptr<ScriptedCalls> calls;
 };
 } // namespace
 
-TEST(LoadGridColumns, BuildsTheLayoutWithFootersAndFrozenColumns)
+TEST_P(GridLayoutTest, LoadBuildsTheLayoutWithFootersAndFrozenColumns)
 {
-    Env e;
-    e.fake.setQuery(145, layout({{"goodsname", "商品名称", 150}, {"goodstock", "库存", 70}, {"by_total", "合计金额", 90}}, 1));
-    LoadGridColumns(&e.grid, 18);
-    EXPECT_EQ(e.fake.lastRequest(AA_Query),
-              (QStringList{"0", "0", "145", "1", " a.isvisible=1 and b.formid=18 and c.opid=7", ""}));
-    ASSERT_EQ(e.grid.columnCount(), 3);
-    EXPECT_EQ(e.grid.column(0).title, QStringLiteral("商品名称"));
-    EXPECT_EQ(e.grid.columnWidth(0), 150);
-    EXPECT_EQ(e.grid.frozenColumns(), 1);
-    EXPECT_EQ(e.grid.footerText(0), QStringLiteral("合计"));
-    EXPECT_TRUE(e.grid.column(0).footerBold);
-    EXPECT_EQ(e.grid.footerText(1), QStringLiteral("7"));
-    EXPECT_EQ(e.grid.footerText(2), QStringLiteral("30.50"));
+    layout(18, {{"goodsname", "商品名称", 150}, {"goodstock", "库存", 70}, {"by_total", "合计金额", 90}}, 1);
+    LoadGridColumns(&grid, 18);
+    EXPECT_EQ(calls->lastRequest(AA_Query),
+              (QStringList{"0", "0", "145", "1", " a.isvisible=1 and b.formid=18 and c.opid=" + staff(), ""}));
+    ASSERT_EQ(grid.columnCount(), 3);
+    EXPECT_EQ(grid.column(0).title, QStringLiteral("商品名称"));
+    EXPECT_EQ(grid.columnWidth(0), 150);
+    EXPECT_EQ(grid.frozenColumns(), 1);
+    EXPECT_EQ(grid.footerText(0), QStringLiteral("合计"));
+    EXPECT_TRUE(grid.column(0).footerBold);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("7"));
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("30.50"));
 
     // fixedcols not below the number of columns freezes nothing; other forms get no footers.
-    e.fake.setQuery(145, layout({{"goodsname", "名称", 100}, {"goodstock", "库存", 70}}, 2));
-    LoadGridColumns(&e.grid, 20);
-    EXPECT_EQ(e.grid.frozenColumns(), 0);
-    EXPECT_EQ(e.grid.footerText(1), QString());
-    EXPECT_FALSE(e.grid.footerShown());
+    layout(20, {{"goodsname", "名称", 100}, {"goodstock", "库存", 70}}, 2);
+    LoadGridColumns(&grid, 20);
+    EXPECT_EQ(grid.frozenColumns(), 0);
+    EXPECT_EQ(grid.footerText(1), QString());
+    EXPECT_FALSE(grid.footerShown());
 }
 
-TEST(LoadGridColumns, NoLayoutKeepsTheDesignedColumns)
+TEST_P(GridLayoutTest, NoLayoutKeepsTheDesignedColumns)
 {
-    Env e;
-    e.fake.setQuery(145, layout({}, 0));
-    LoadGridColumns(&e.grid, 1);
-    EXPECT_EQ(e.grid.columnCount(), 5);
-    e.fake.failQuery(145);
-    LoadGridColumns(&e.grid, 1);
-    EXPECT_EQ(e.grid.columnCount(), 5);
+    LoadGridColumns(&grid, 1);
+    EXPECT_EQ(grid.columnCount(), 5);
+    calls->refuse(AA_Query, QStringLiteral("查询失败！"));
+    LoadGridColumns(&grid, 1);
+    EXPECT_EQ(grid.columnCount(), 5);
 }
 
-TEST(ConfigureGridColumns, ApplyTheSavedChoice)
+TEST_P(GridLayoutTest, ConfigureAppliesTheSavedChoice)
 {
-    Env e;
-    e.fake.setQuery(147, choice({{1, 140}, {3, 55}}));
-    EXPECT_TRUE(ConfigureGridColumns(0, QStringLiteral("O'Brien的单据"), &e.grid));
-    EXPECT_EQ(e.fake.lastRequest(AA_Query).at(4),
-              QStringLiteral(" a.formname='O''Brien的单据' and a.gridname='DBGridEh1' and a.opid=7"));
-    EXPECT_EQ(e.grid.visibleColumns(), (QVector<int>{1, 3}));
-    EXPECT_EQ(e.grid.columnWidth(1), 140);
-    EXPECT_EQ(e.grid.columnWidth(0), 50); // a hidden column keeps its width
+    choice(QStringLiteral("O'Brien的单据"), {{1, 140}, {3, 55}});
+    EXPECT_TRUE(ConfigureGridColumns(0, QStringLiteral("O'Brien的单据"), &grid));
+    EXPECT_EQ(calls->lastRequest(AA_Query).at(4),
+              " a.formname='O''Brien的单据' and a.gridname='DBGridEh1' and a.opid=" + staff());
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{1, 3}));
+    EXPECT_EQ(grid.columnWidth(1), 140);
+    EXPECT_EQ(grid.columnWidth(0), 50); // a hidden column keeps its width
     // Nothing saved: the grid stays.
-    e.fake.setQuery(147, choice({}));
-    EXPECT_FALSE(ConfigureGridColumns(0, QStringLiteral("x"), &e.grid));
-    EXPECT_EQ(e.grid.visibleColumns(), (QVector<int>{1, 3}));
+    EXPECT_FALSE(ConfigureGridColumns(0, QStringLiteral("x"), &grid));
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{1, 3}));
 }
 
-TEST(ConfigureGridColumns, ChoicesKeyedByFieldNameSurviveAnotherColumnOrder)
+TEST_P(GridLayoutTest, ChoicesKeyedByFieldNameSurviveAnotherColumnOrder)
 {
-    Env e;
+    // A server that keeps each choice's field name (this one keeps only the index).
     RowPacket p;
     p.fields = {{"indexid", FieldType::Integer, 0}, {"length", FieldType::Integer, 0},
                 {"fieldname", FieldType::String, 50}};
     // Saved when the grid was goodsid, goodsname, goodstock, by_total, remark.
     p.rows = {{qint64(1), qint64(140), QStringLiteral("goodsname")}, {qint64(4), qint64(66), QStringLiteral("remark")}};
-    e.fake.setQuery(147, p);
+    calls->answer(AA_Query, {QString()}, p, 2);
     // The form's designed columns changed order since.
-    e.grid.setColumns({GridColumn::of("remark", "备注", 90), GridColumn::of("goodsid", "编号", 50),
-                       GridColumn::of("goodsname", "名称", 100), GridColumn::of("goodstock", "库存", 60)});
-    EXPECT_TRUE(ConfigureGridColumns(0, QStringLiteral("销售单"), &e.grid));
-    EXPECT_EQ(e.grid.visibleColumns(), (QVector<int>{0, 2}));
-    EXPECT_EQ(e.grid.columnWidth(0), 66);
-    EXPECT_EQ(e.grid.columnWidth(2), 140);
-    ColConfigDialog dlg(QStringLiteral("销售单"), &e.grid);
+    grid.setColumns({GridColumn::of("remark", "备注", 90), GridColumn::of("goodsid", "编号", 50),
+                     GridColumn::of("goodsname", "名称", 100), GridColumn::of("goodstock", "库存", 60)});
+    EXPECT_TRUE(ConfigureGridColumns(0, QStringLiteral("销售单"), &grid));
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{0, 2}));
+    EXPECT_EQ(grid.columnWidth(0), 66);
+    EXPECT_EQ(grid.columnWidth(2), 140);
+    ColConfigDialog dlg(QStringLiteral("销售单"), &grid);
     EXPECT_EQ(dlg.list()->topLevelItem(0)->checkState(0), Qt::Checked);
     EXPECT_EQ(dlg.list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(dlg.list()->topLevelItem(2)->checkState(0), Qt::Checked);
 }
 
-TEST(ConfigureGridColumns, RestrictionRefusesTheDialog)
+TEST_P(GridLayoutTest, RestrictionRefusesTheDialog)
 {
-    Env e;
-    clientContext().setOperator({7, QStringLiteral("店员"), QStringLiteral("2700802"), false});
-    EXPECT_FALSE(ConfigureGridColumns(1, QStringLiteral("销售单"), &e.grid));
-    EXPECT_EQ(e.messages, QStringList{QStringLiteral("提示|您没有此项权限，请联系管理员！")});
+    calls.reset();
+    loginOperator({QStringLiteral("2700802")}, QStringLiteral("店员"));
+    EXPECT_FALSE(ConfigureGridColumns(1, QStringLiteral("销售单"), &grid));
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("提示|您没有此项权限，请联系管理员！")});
 }
 
-TEST(ColConfigDialog, FirstOpenTicksEverythingAndSaves)
+TEST_P(GridLayoutTest, FirstOpenTicksEverythingAndSaves)
 {
-    Env e;
-    e.fake.setQuery(147, choice({}));
-    ColConfigDialog dlg(QStringLiteral("销售单"), &e.grid);
+    ColConfigDialog dlg(QStringLiteral("销售单"), &grid);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("我的配置列"));
     QTreeWidget *list = dlg.list();
     ASSERT_EQ(list->topLevelItemCount(), 5);
@@ -185,50 +191,40 @@ TEST(ColConfigDialog, FirstOpenTicksEverythingAndSaves)
     EXPECT_EQ(list->topLevelItem(2)->text(2), QStringLiteral("75"));
     list->topLevelItem(4)->setCheckState(0, Qt::Unchecked);
 
-    e.fake.handlers[AA_ColConfig] = [&](QVariantList &args) {
-        e.fake.setQuery(147, choice({{0, 50}, {1, 100}, {2, 75}, {3, 70}}));
-        args[2] = QVariantList{QStringLiteral("保存成功")};
-        return CallStatus::Ok;
-    };
     EXPECT_TRUE(dlg.save());
-    EXPECT_EQ(e.fake.lastRequest(AA_ColConfig, 0),
-              (QStringList{"销售单", "DBGridEh1", "15", "7", "goodsid,goodsname,goodstock,by_total,remark"}));
-    const QStringList detail = e.fake.lastRequest(AA_ColConfig, 1);
+    EXPECT_EQ(calls->lastRequest(AA_ColConfig, 0),
+              (QStringList{"销售单", "DBGridEh1", "15", staff(), "goodsid,goodsname,goodstock,by_total,remark"}));
+    const QStringList detail = calls->lastRequest(AA_ColConfig, 1);
     ASSERT_EQ(detail.size(), 16);
     EXPECT_EQ(detail.mid(6, 3), (QStringList{"2", "0", "75"}));
     EXPECT_EQ(detail.mid(12, 3), (QStringList{"4", "-1", "90"}));
     EXPECT_EQ(detail.last(), QString());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(e.grid.visibleColumns(), (QVector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(e.grid.columnWidth(2), 75);
+    EXPECT_EQ(grid.visibleColumns(), (QVector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(grid.columnWidth(2), 75);
 }
 
-TEST(ColConfigDialog, FailuresKeepTheDialogOpen)
+TEST_P(GridLayoutTest, FailuresKeepTheDialogOpen)
 {
-    Env e;
-    e.fake.setQuery(147, choice({{0, 50}, {2, 60}}));
-    ColConfigDialog dlg(QStringLiteral("销售单"), &e.grid);
+    choice(QStringLiteral("销售单"), {{0, 50}, {2, 60}});
+    ColConfigDialog dlg(QStringLiteral("销售单"), &grid);
     EXPECT_EQ(dlg.list()->topLevelItem(0)->checkState(0), Qt::Checked);
     EXPECT_EQ(dlg.list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
-    e.fake.handlers[AA_ColConfig] = [](QVariantList &args) {
-        args[2] = QVariantList{QStringLiteral("列配置保存失败！")};
-        return CallStatus::Refused;
-    };
+    calls->refuse(AA_ColConfig, QStringLiteral("列配置保存失败！"));
     EXPECT_FALSE(dlg.save());
-    e.fake.handlers[AA_ColConfig] = [](QVariantList &) { return CallStatus::Broken; };
+    calls->breakOn(AA_ColConfig);
     EXPECT_FALSE(dlg.save());
-    EXPECT_EQ(e.messages, (QStringList{QStringLiteral("提示|列配置保存失败！"), QStringLiteral("提示|保存失败！")}));
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("提示|列配置保存失败！"), QStringLiteral("提示|保存失败！")}));
     EXPECT_NE(dlg.result(), QDialog::Accepted);
 }
 
-TEST(ColConfigDialog, SavingWithEverythingUntickedHidesEveryColumn)
+TEST_P(GridLayoutTest, SavingWithEverythingUntickedHidesEveryColumn)
 {
-    Env e;
-    e.fake.setQuery(147, choice({}));
-    ColConfigDialog dlg(QStringLiteral("销售单"), &e.grid);
+    ColConfigDialog dlg(QStringLiteral("销售单"), &grid);
     for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
         dlg.list()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-    e.fake.handlers[AA_ColConfig] = [](QVariantList &) { return CallStatus::Ok; };
     EXPECT_TRUE(dlg.save());
-    EXPECT_TRUE(e.grid.visibleColumns().isEmpty());
+    EXPECT_TRUE(grid.visibleColumns().isEmpty());
 }
+
+VENDREL_LIVE_BACKENDS(GridLayoutTest);

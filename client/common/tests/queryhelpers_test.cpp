@@ -1,9 +1,11 @@
-#include "fakeserver.h"
-
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/statuspanels.h"
+#include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
+#include "common/protocol.h"
+#include "server/core/testing/serverfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +17,29 @@ using namespace vendrel::client;
 using namespace vendrel::client::testing;
 
 namespace {
-RowPacket names(int n)
-{
-    RowPacket p;
-    p.fields = {{"id", FieldType::Integer, 0}, {"name", FieldType::String, 20}};
-    for (int i = 1; i <= n; ++i)
-        p.rows.append({qint64(i), QStringLiteral("名称%1").arg(i)});
-    return p;
-}
 
-RowPacket tree(const QVector<std::tuple<int, int, QString>> &rows)
-{
-    RowPacket p;
-    p.fields = {{"classid", FieldType::Integer, 0}, {"parentid", FieldType::Integer, 0},
-                {"name", FieldType::String, 20},    {"levelcode", FieldType::String, 20},
-                {"tablecode", FieldType::String, 20}};
-    for (const auto &[id, parent, name] : rows)
-        p.rows.append({qint64(id), qint64(parent), name, QStringLiteral("L%1").arg(id), QStringLiteral("T%1").arg(id)});
-    return p;
-}
+// The tests run over a real server as its administrator (staff 1); the scripted double
+// stands between for the answers a server should not give.
+class QueryHelpersTest : public LiveServerTest {
+protected:
+    // Work types 名称1..名称n (ids 1..n on a fresh account set).
+    void names(int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            server->exec(QStringLiteral("insert into aa_worktype (name) values (?)"), {QStringLiteral("名称%1").arg(i)});
+    }
+    // Customer classes (id, parent, name) in the order the tree query lists them.
+    void tree(const QVector<std::tuple<int, int, QString>> &rows)
+    {
+        int order = 0;
+        for (const auto &[id, parent, name] : rows)
+            server->exec(QStringLiteral("insert into aa_customertype (customertypeid, parentid, name, levelcode, "
+                                        "tablecode) values (?, ?, ?, ?, ?)"),
+                         {id, parent, name, QStringLiteral("L%1").arg(++order, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("T%1").arg(id)});
+    }
+    QString staff() const { return QString::number(clientContext().currentStaffId()); }
+};
 
 // "name(children...)" of a tree, top level joined by " ".
 QString shape(const QTreeWidgetItem *item)
@@ -55,105 +61,101 @@ QString shape(const QTreeWidget &t)
     return top.join(QLatin1Char(' '));
 }
 
-struct StaffScope {
-    StaffScope() { clientContext().setOperator({7, QStringLiteral("店员"), QString(), false}); }
-    ~StaffScope() { clientContext().clearOperator(); }
-};
+const int kWorktypes = 20;      // query of aa_worktype (worktypeid, name)
+const int kCustomerClasses = 26; // the customer classification tree
+const int kNoSuchQuery = 9999;
+
 } // namespace
 
-TEST(RunQuery, StatusAndRequest)
+TEST_P(QueryHelpersTest, StatusAndRequest)
 {
-    FakeServer fake;
-    ScopedServer scope(&fake);
-    fake.setQuery(12, names(3));
-    EXPECT_EQ(RunQuery(queryRequest(1, 0, 12, 1, QStringLiteral(" and a.id>0"))), 0);
+    ScriptedCalls calls(*session);
+    names(3);
+    EXPECT_EQ(RunQuery(queryRequest(1, 0, kWorktypes, 1, QStringLiteral(" and a.worktypeid>0"))), 0);
     EXPECT_EQ(clientContext().lastSrvResult, 0);
-    EXPECT_EQ(fake.lastRequest(AA_Query), (QStringList{"1", "0", "12", "1", " and a.id>0", ""}));
-    EXPECT_EQ(RunQuery(queryRequest(1, 0, 13, 1, QString())), -1);
+    EXPECT_EQ(calls.lastRequest(AA_Query), (QStringList{"1", "0", "20", "1", " and a.worktypeid>0", ""}));
+    EXPECT_EQ(RunQuery(queryRequest(1, 0, kNoSuchQuery, 1, QString())), -1);
     EXPECT_NE(clientContext().lastSrvResult, 0);
-    fake.broken = true;
-    EXPECT_EQ(RunQuery(queryRequest(1, 0, 12, 1, QString())), -1);
+    calls.breakConnection();
+    EXPECT_EQ(RunQuery(queryRequest(1, 0, kWorktypes, 1, QString())), -1);
 }
 
-TEST(RunPagedQuery, StatusPanels)
+TEST_P(QueryHelpersTest, StatusPanels)
 {
-    FakeServer fake;
-    ScopedServer scope(&fake);
+    ScriptedCalls calls(*session);
+    server->exec(QStringLiteral("update xt_accountset set pagecount = 20"));
+    names(45);
     StatusPanels panels;
-    fake.setQuery(20, names(45));
-    fake.setQuery(21, names(0));
-    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, 20, 2, QString()), &panels, 1, 2), 3);
+    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, kWorktypes, 2, QString()), &panels, 1, 2), 3);
     EXPECT_EQ(panels.panelText(0), QStringLiteral("总记录：45"));
     EXPECT_EQ(panels.panelText(1), QStringLiteral("总页数：3"));
     EXPECT_EQ(panels.panelText(2), QStringLiteral("当前页：2"));
 
     // Paging on, zero records.
-    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, 21, 1, QString()), &panels, 1, 1), 0);
+    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, kWorktypes, 1, QStringLiteral(" and a.worktypeid<0")), &panels, 1, 1),
+              0);
     EXPECT_EQ(panels.panelText(0), QStringLiteral("总记录：0"));
     EXPECT_EQ(panels.panelText(1), QStringLiteral("总页数：0"));
     EXPECT_EQ(panels.panelText(2), QStringLiteral("当前页：0"));
 
     // Paging off leaves panel 0 unchanged.
     panels.setPanelText(0, QStringLiteral("总记录：99"));
-    EXPECT_EQ(RunPagedQuery(queryRequest(0, 0, 20, 1, QString()), &panels, 0, 1), 0);
+    EXPECT_EQ(RunPagedQuery(queryRequest(0, 0, kWorktypes, 1, QString()), &panels, 0, 1), 0);
     EXPECT_EQ(panels.panelText(0), QStringLiteral("总记录：99"));
     EXPECT_EQ(panels.panelText(1), QStringLiteral("总页数：1"));
     EXPECT_EQ(panels.panelText(2), QStringLiteral("当前页：1"));
 
     // An answer that cannot be read as numbers.
-    fake.handlers[AA_Query] = [](QVariantList &args) {
-        args[1] = QVariantList{QStringLiteral("abc"), QStringLiteral("def")};
-        return CallStatus::Ok;
-    };
-    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, 20, 1, QString()), &panels, 1, 1), 0);
+    calls.answer(AA_Query, {QStringLiteral("abc"), QStringLiteral("def")});
+    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, kWorktypes, 1, QString()), &panels, 1, 1), 0);
     EXPECT_EQ(panels.panelText(1), QStringLiteral("总页数：0"));
     EXPECT_EQ(panels.panelText(2), QStringLiteral("当前页：0"));
 }
 
-TEST(RunPagedQuery, AFailedQueryNeverLeavesThePreviousRows)
+TEST_P(QueryHelpersTest, AFailedQueryNeverLeavesThePreviousRows)
 {
-    FakeServer fake;
-    ScopedServer scope(&fake);
+    ScriptedCalls calls(*session);
+    names(5);
     StatusPanels panels;
     RowSet list;
     DataGrid grid;
     grid.setRowSet(&list);
-    fake.setQuery(20, names(5));
-    fake.failQuery(22);
-    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, 20, 1, QString()), &panels, 1, 1, &list), 1);
+    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, kWorktypes, 1, QString()), &panels, 1, 1, &list), 1);
     EXPECT_EQ(grid.model()->rowCount(), 5);
-    // The server still holds the rows of query 20; the failed query must not show them.
-    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, 22, 1, QString()), &panels, 1, 1, &list), 0);
+    // The server still holds the rows of the last query; the failed query must not show them.
+    calls.refuse(AA_Query, QStringLiteral("查询失败！"));
+    EXPECT_EQ(RunPagedQuery(queryRequest(1, 0, kWorktypes, 1, QString()), &panels, 1, 1, &list), 0);
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_FALSE(list.isActive());
     EXPECT_EQ(grid.model()->rowCount(), 0);
     EXPECT_EQ(panels.panelText(0), QStringLiteral("总记录：0"));
-    EXPECT_EQ(fake.fetchCount, 1);
+    EXPECT_EQ(calls.fetches, 1);
 
     // OpenQuery and the shared set behave the same way.
-    ASSERT_TRUE(OpenQuery(list, queryRequest(0, 0, 20, 1, QString())));
+    ASSERT_TRUE(OpenQuery(list, queryRequest(0, 0, kWorktypes, 1, QString())));
     EXPECT_EQ(list.rowCount(), 5);
-    EXPECT_FALSE(OpenQuery(list, queryRequest(0, 0, 22, 1, QString())));
+    calls.refuse(AA_Query, QStringLiteral("查询失败！"));
+    EXPECT_FALSE(OpenQuery(list, queryRequest(0, 0, kWorktypes, 1, QString())));
     EXPECT_EQ(list.rowCount(), 0);
-    ASSERT_TRUE(QuerySharedDataset2(20, QString()));
+    ASSERT_TRUE(QuerySharedDataset2(kWorktypes, QString()));
     EXPECT_EQ(clientContext().cltCDS2.rowCount(), 5);
-    EXPECT_FALSE(QuerySharedDataset2(22, QString()));
+    calls.refuse(AA_Query, QStringLiteral("查询失败！"));
+    EXPECT_FALSE(QuerySharedDataset2(kWorktypes, QString()));
     EXPECT_EQ(clientContext().cltCDS2.rowCount(), 0);
     // A fetch that fails after a good query leaves the set closed too.
-    fake.fetchFails = true;
-    EXPECT_FALSE(OpenQuery(list, queryRequest(0, 0, 20, 1, QString())));
+    calls.failFetch();
+    EXPECT_FALSE(OpenQuery(list, queryRequest(0, 0, kWorktypes, 1, QString())));
     EXPECT_FALSE(list.isActive());
 }
 
-TEST(FillComboFromQuery, ItemsAndIds)
+TEST_P(QueryHelpersTest, FillComboFromQueryItemsAndIds)
 {
-    FakeServer fake;
-    ScopedServer scope(&fake);
+    ScriptedCalls calls(*session);
+    names(3);
     QComboBox combo;
-    fake.setQuery(30, names(3));
-    fake.setQuery(31, names(0));
-    FillComboFromQuery(2, &combo, 30, QStringLiteral(" and 1=1"), QStringLiteral("name"), QStringLiteral("id"));
-    EXPECT_EQ(fake.lastRequest(AA_Query), (QStringList{"0", "2", "30", "1", " and 1=1", ""}));
+    FillComboFromQuery(2, &combo, kWorktypes, QStringLiteral(" and a.worktypeid>0"), QStringLiteral("name"),
+                       QStringLiteral("worktypeid"));
+    EXPECT_EQ(calls.lastRequest(AA_Query), (QStringList{"0", "2", "20", "1", " and a.worktypeid>0", ""}));
     ASSERT_EQ(combo.count(), 4);
     EXPECT_EQ(combo.itemText(0), QString());
     EXPECT_EQ(ComboItemId(&combo, 0), 0);
@@ -162,24 +164,23 @@ TEST(FillComboFromQuery, ItemsAndIds)
     combo.setCurrentIndex(3);
     EXPECT_EQ(ComboItemId(&combo), 3);
 
-    FillComboFromQuery(0, &combo, 31, QString(), QStringLiteral("name"), QStringLiteral("id"));
+    FillComboFromQuery(0, &combo, kWorktypes, QStringLiteral(" and a.worktypeid<0"), QStringLiteral("name"),
+                       QStringLiteral("worktypeid"));
     ASSERT_EQ(combo.count(), 1);
     EXPECT_EQ(ComboItemId(&combo, 0), 0);
-    fake.failQuery(30);
-    FillComboFromQuery(0, &combo, 30, QString(), QStringLiteral("name"), QStringLiteral("id"));
+    FillComboFromQuery(0, &combo, kNoSuchQuery, QString(), QStringLiteral("name"), QStringLiteral("worktypeid"));
     EXPECT_EQ(combo.count(), 1);
     EXPECT_NE(clientContext().lastSrvResult, 0);
 }
 
-TEST(FillCategoryTree, RootParentsLaterAndMissingParents)
+TEST_P(QueryHelpersTest, FillCategoryTreeRootParentsLaterAndMissingParents)
 {
-    FakeServer fake;
-    ScopedServer scope(&fake);
+    ScriptedCalls calls(*session);
     QTreeWidget t;
     // 3 is listed before its parent 4; 6 names a parent that is not loaded.
-    fake.setQuery(40, tree({{1, -1, "家电"}, {3, 4, "冰箱配件"}, {2, 1, "冰箱"}, {4, 1, "空调"}, {6, 99, "孤儿"}, {5, -1, "服务"}}));
-    FillCategoryTree(true, &t, 40, QStringLiteral("classid"));
-    EXPECT_EQ(fake.lastRequest(AA_Query), (QStringList{"0", "0", "40", "1", " ", ""}));
+    tree({{1, -1, "家电"}, {3, 4, "冰箱配件"}, {2, 1, "冰箱"}, {4, 1, "空调"}, {6, 99, "孤儿"}, {5, -1, "服务"}});
+    FillCategoryTree(true, &t, kCustomerClasses, QStringLiteral("customertypeid"));
+    EXPECT_EQ(calls.lastRequest(AA_Query), (QStringList{"0", "0", "26", "1", " ", ""}));
     EXPECT_EQ(shape(t), QStringLiteral("全部(家电(冰箱 空调(冰箱配件)) 服务) 孤儿"));
     const CategoryNodeData root = CategoryNode(t.topLevelItem(0));
     EXPECT_EQ(root.id, -1);
@@ -191,42 +192,35 @@ TEST(FillCategoryTree, RootParentsLaterAndMissingParents)
     EXPECT_EQ(air.parentid, 1);
     EXPECT_EQ(air.tablecode, QStringLiteral("T4"));
 
-    FillCategoryTree(false, &t, 40, QStringLiteral("classid"));
+    FillCategoryTree(false, &t, kCustomerClasses, QStringLiteral("customertypeid"));
     EXPECT_EQ(shape(t), QStringLiteral("家电(冰箱 空调(冰箱配件)) 孤儿 服务"));
 }
 
-TEST(FillCategoryTree, SelfParentsAndCyclesStayAtTheTopLevel)
+TEST_P(QueryHelpersTest, FillCategoryTreeSelfParentsAndCyclesStayAtTheTopLevel)
 {
-    FakeServer fake;
-    ScopedServer scope(&fake);
+    ScriptedCalls calls(*session);
     QTreeWidget t;
     // 7 is its own parent; 8 -> 9 -> 10 -> 8 is a cycle; 11 hangs under 9.
-    fake.setQuery(41, tree({{7, 7, "自己"}, {8, 10, "甲"}, {9, 8, "乙"}, {10, 9, "丙"}, {11, 9, "丁"}, {12, 7, "戊"}}));
-    FillCategoryTree(true, &t, 41, QStringLiteral("classid"));
+    tree({{7, 7, "自己"}, {8, 10, "甲"}, {9, 8, "乙"}, {10, 9, "丙"}, {11, 9, "丁"}, {12, 7, "戊"}});
+    FillCategoryTree(true, &t, kCustomerClasses, QStringLiteral("customertypeid"));
     EXPECT_EQ(shape(t), QStringLiteral("全部 自己(戊) 甲 乙(丁) 丙"));
-    fake.failQuery(41);
-    FillCategoryTree(true, &t, 41, QStringLiteral("classid"));
+    calls.refuse(AA_Query, QStringLiteral("查询失败！"));
+    FillCategoryTree(true, &t, kCustomerClasses, QStringLiteral("customertypeid"));
     EXPECT_EQ(shape(t), QStringLiteral("全部"));
-    FillCategoryTree(false, &t, 41, QStringLiteral("classid"));
+    calls.refuse(AA_Query, QStringLiteral("查询失败！"));
+    FillCategoryTree(false, &t, kCustomerClasses, QStringLiteral("customertypeid"));
     EXPECT_EQ(t.topLevelItemCount(), 0);
 }
 
-TEST(QueryHelpers, GoodsPricesAndPriceFieldNames)
+TEST_P(QueryHelpersTest, GoodsPricesAndPriceFieldNames)
 {
-    FakeServer fake;
-    ScopedServer scope(&fake);
-    StaffScope staff;
-    RowPacket prices;
-    prices.fields = {{"price", FieldType::Decimal, 0}};
-    prices.rows = {{12.5}};
-    fake.handlers[AA_GetPrice] = [&](QVariantList &) {
-        fake.lastRead = prices;
-        return CallStatus::Ok;
-    };
+    ScriptedCalls calls(*session);
+    // Kind 2 asks for the cost price.
+    server->exec(QStringLiteral("insert into aa_goods (goodsid, name, costprice) values (345, '冰箱', 12.5)"));
     ASSERT_TRUE(QueryGoodsPrices(1, 2, 0, 345, 67));
-    EXPECT_EQ(fake.lastRequest(AA_GetPrice), (QStringList{"1", "1", "2", "0", "345", "67", "7", ""}));
+    EXPECT_EQ(calls.lastRequest(AA_GetPrice), (QStringList{"1", "1", "2", "0", "345", "67", staff(), ""}));
     EXPECT_EQ(clientContext().cltCDS2.value(0, u"price").toDouble(), 12.5);
-    fake.handlers[AA_GetPrice] = [](QVariantList &) { return CallStatus::Refused; };
+    calls.refuse(AA_GetPrice, QString());
     EXPECT_FALSE(QueryGoodsPrices(1, 2, 0, 345, 67));
     EXPECT_EQ(clientContext().cltCDS2.rowCount(), 0);
 
@@ -238,50 +232,36 @@ TEST(QueryHelpers, GoodsPricesAndPriceFieldNames)
     EXPECT_EQ(GetPriceFieldName(-1), QString());
 }
 
-TEST(QueryHelpers, BillCodeSearchModeAndContractType)
+TEST_P(QueryHelpersTest, BillCodeSearchModeAndContractType)
 {
-    FakeServer fake;
-    ScopedServer scope(&fake);
-    StaffScope staff;
-    fake.handlers[XT_CreateBill] = [](QVariantList &args) {
-        args[1] = QVariantList{QStringLiteral("XS201311130001")};
-        return CallStatus::Ok;
-    };
+    ScriptedCalls calls(*session);
+    server->fixture().clock().set(QDateTime(QDate(2013, 11, 13), QTime(9, 0)));
+    server->exec(QStringLiteral("insert into xt_billconfig (billconfigid, billtype, billmark, codetype, startno) "
+                                "values (5, '销售单', 'XS', '年月日', '0001')"));
     EXPECT_EQ(GetNewBillCode(5, 0), QStringLiteral("XS201311130001"));
-    EXPECT_EQ(fake.lastRequest(XT_CreateBill), (QStringList{"0", "5", "0", "7", "0", "", ""}));
-    fake.handlers[XT_CreateBill] = [](QVariantList &args) {
-        args[1] = QVariantList{QStringLiteral("生成单号失败！")};
-        return CallStatus::Refused;
-    };
+    EXPECT_EQ(calls.lastRequest(XT_CreateBill), (QStringList{"0", "5", "0", staff(), "0", "", ""}));
+    calls.refuse(XT_CreateBill, QStringLiteral("生成单号失败！"));
     EXPECT_EQ(GetNewBillCode(5, 0), QString()); // a refusal's message is never a code
 
-    fake.handlers[XT_SearchSet] = [](QVariantList &args) {
-        args[1] = QVariantList{QStringLiteral("3")};
-        return CallStatus::Ok;
-    };
+    EXPECT_EQ(LoadOrSaveSearchMode(1, QStringLiteral("销售单"), 3), 3);
+    EXPECT_EQ(calls.lastRequest(XT_SearchSet), (QStringList{"1", staff(), "销售单", "3", ""}));
     EXPECT_EQ(LoadOrSaveSearchMode(0, QStringLiteral("销售单"), 5), 3);
-    EXPECT_EQ(fake.lastRequest(XT_SearchSet), (QStringList{"0", "7", "销售单", "0", ""}));
-    EXPECT_EQ(LoadOrSaveSearchMode(1, QStringLiteral("销售单"), 5), 3);
-    EXPECT_EQ(fake.lastRequest(XT_SearchSet), (QStringList{"1", "7", "销售单", "5", ""}));
-    fake.handlers[XT_SearchSet] = [](QVariantList &) { return CallStatus::Refused; };
+    EXPECT_EQ(calls.lastRequest(XT_SearchSet), (QStringList{"0", staff(), "销售单", "0", ""}));
+    calls.refuse(XT_SearchSet, QString());
     EXPECT_EQ(LoadOrSaveSearchMode(0, QStringLiteral("销售单"), 0), 0);
     EXPECT_NE(clientContext().lastSrvResult, 0);
 
-    fake.handlers[AA_ContractType] = [](QVariantList &args) {
-        args[1] = QVariantList{qint64(8)};
-        return CallStatus::Ok;
-    };
-    EXPECT_EQ(GetContractType(1, QStringLiteral("SN-01")), 8);
-    EXPECT_EQ(fake.lastRequest(AA_ContractType), (QStringList{"1", "SN-01", ""}));
-    fake.handlers[AA_ContractType] = [](QVariantList &args) {
-        args[1] = QVariantList{QStringLiteral("不是数字")};
-        return CallStatus::Ok;
-    };
+    // No contract covers the machine: service type 5.
+    EXPECT_EQ(GetContractType(1, QStringLiteral("SN-01")), 5);
+    EXPECT_EQ(calls.lastRequest(AA_ContractType), (QStringList{"1", "SN-01", ""}));
+    calls.answer(AA_ContractType, {QStringLiteral("不是数字")});
     EXPECT_EQ(GetContractType(0, QStringLiteral("SN-01")), 0);
-    fake.broken = true;
+    calls.breakConnection();
     EXPECT_EQ(GetContractType(0, QStringLiteral("SN-01")), 0);
     EXPECT_EQ(GetNewBillCode(5), QString());
 }
+
+VENDREL_LIVE_BACKENDS(QueryHelpersTest);
 
 TEST(QueryHelpers, SharedWindowsOpenThroughTheirOpeners)
 {

@@ -1,12 +1,12 @@
 #include "client/common/messages.h"
 #include "client/common/uihelpers.h"
+#include "platform/testing/modalbox.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
-#include <QTimer>
 #include <QTranslator>
 #include <QLabel>
 #include <QMenu>
@@ -138,37 +138,13 @@ TEST(ProgressWindow, LayoutAndConvention)
     EXPECT_TRUE(owner.findChildren<ProgressWindow *>().isEmpty());
 }
 
-namespace {
-// Runs `open` (which shows a message box modally), reads the box's button texts and
-// presses `press`.
-QStringList buttonTexts(const std::function<void()> &open, QMessageBox::StandardButton press)
-{
-    QStringList texts;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
-        for (QAbstractButton *b : box->buttons())
-            texts << b->text();
-        box->button(press)->click();
-    });
-    poll.start();
-    open();
-    texts.sort();
-    return texts;
-}
-} // namespace
-
 TEST(Messages, QuestionsAndMessagesCarryTheSystemsButtonTexts)
 {
     bool yes = true;
-    EXPECT_EQ(buttonTexts([&] { yes = AskYesNo(nullptr, QStringLiteral("是否确定退出？")); }, QMessageBox::No),
+    EXPECT_EQ(vendrel::testing::modalBoxButtons([&] { yes = AskYesNo(nullptr, QStringLiteral("是否确定退出？")); }, QMessageBox::No),
               (QStringList{QStringLiteral("否(&N)"), QStringLiteral("是(&Y)")}));
     EXPECT_FALSE(yes);
-    EXPECT_EQ(buttonTexts([] { ShowMessage(nullptr, QStringLiteral("保存成功！")); }, QMessageBox::Ok),
+    EXPECT_EQ(vendrel::testing::modalBoxButtons([] { ShowMessage(nullptr, QStringLiteral("保存成功！")); }, QMessageBox::Ok),
               QStringList{QStringLiteral("确定")});
 }
 

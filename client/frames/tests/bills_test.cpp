@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QScopeGuard>
 
 using namespace vendrel;
 using namespace frametest;
@@ -115,6 +116,7 @@ TEST(QueryDeskConditions, TabsCoverTheirDays)
 
 TEST_P(BillFrames, DeskListsByDateAndStateAndOpensTheBill)
 {
+    const auto restoreToday = qScopeGuard([saved = deskToday()] { deskToday() = saved; });
     deskToday() = [] { return QDate(2013, 11, 20); };
     for (const auto &[code, date, state] :
          {std::tuple{"SK1", "2013-11-20 09:00:00", 0}, std::tuple{"SK2", "2013-11-05 10:00:00", 1},
@@ -145,7 +147,6 @@ TEST_P(BillFrames, DeskListsByDateAndStateAndOpensTheBill)
     });
     trigger(desk.get(), cmd::edit);
     EXPECT_EQ(h.dialogsRun, QStringList{"TSample_CashBill"});
-    deskToday() = [] { return QDate::currentDate(); };
 }
 
 VENDREL_LIVE_BACKENDS(BillFrames);

@@ -32,8 +32,8 @@ inline QStringList texts(const QVariantList &l)
     return out;
 }
 
-// The registered form, shown (it loads in its show event).
-template <typename T> std::unique_ptr<T> open(const QString &formClass, const QVariantMap &args = {})
+// The registered form, not shown yet.
+template <typename T = QWidget> std::unique_ptr<T> make(const QString &formClass, const QVariantMap &args = {})
 {
     FormFactory f = FormRegistry::find(QString(), formClass);
     if (!f)
@@ -41,7 +41,13 @@ template <typename T> std::unique_ptr<T> open(const QString &formClass, const QV
     FormRequest r;
     r.formClass = formClass;
     r.args = args;
-    std::unique_ptr<T> w(qobject_cast<T *>(f(r, nullptr)));
+    return std::unique_ptr<T>(qobject_cast<T *>(f(r, nullptr)));
+}
+
+// The registered form, shown (it loads in its show event).
+template <typename T> std::unique_ptr<T> open(const QString &formClass, const QVariantMap &args = {})
+{
+    std::unique_ptr<T> w = make<T>(formClass, args);
     if (w)
         w->show();
     return w;

@@ -90,7 +90,7 @@ TEST_P(PagedListFrame, PagesThroughTheListWithItsPanels)
 TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
 {
     customers(3);
-    server->exec("insert into aa_company (tablecode, name, customer, integral) values ('X1', 'O''Neil', 1, 150)");
+    server->exec("insert into aa_company (tablecode, name, customer, totalintegral) values ('X1', 'O''Neil', 1, 150)");
     auto list = open<PagedList>("TSample_Customers");
     ASSERT_TRUE(list);
     ScriptedCalls calls(*session);
@@ -105,7 +105,7 @@ TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
          " (a.name like '%O''Neil%' or a.namecode like '%O''Neil%') and a.customer=1 and a.companyid>1",
          {"X1"}},
         {0, "C00", " a.tablecode like '%C00%' and a.customer=1 and a.companyid>1", {"C000", "C001", "C002"}},
-        {3, "100", " a.integral>=100 and a.customer=1 and a.companyid>1", {"X1"}},
+        {3, "100", " a.totalintegral>=100 and a.customer=1 and a.companyid>1", {"X1"}},
         {2, "", " 1=1 and a.customer=1 and a.companyid>1", {"C000", "C001", "C002", "X1"}},
         {3, "abc", "", {}},
         {4, "abc", "", {}},

@@ -6,7 +6,8 @@
 #include "client/login/idlelock.h"
 #include "client/login/shell.h"
 #include "client/login/tests/dialogdriver.h"
-#include "client/session/tests/fakeserver.h"
+#include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
 
 #include <QCheckBox>
@@ -24,37 +25,60 @@
 
 using namespace vendrel;
 using namespace vendrel::client;
-using vendrel::testing::FakeServer;
+using vendrel::client::testing::LiveServer;
+using vendrel::client::testing::LiveServerTest;
+using vendrel::client::testing::ScriptedSession;
 using vendrel::testing::MessageRecorder;
 using vendrel::testing::ModalDriver;
 
 namespace {
 
-class LoginFixture : public ::testing::Test {
+// A real server with a connection password and three who may log in: the
+// administrator (办公室), 张三 of 销售 (password with a quote) and 李四 of 仓库; the
+// dialogs work on a session of the test's own, which records what it sends.
+class LoginFixture : public LiveServerTest {
 protected:
     void SetUp() override
     {
-        srv.accountSets = {{1, QStringLiteral("总公司"), 93}};
-        srv.staff = {
-            {1, QStringLiteral("管理员"), QStringLiteral("admin"), true, {}, {}, true, 3, QStringLiteral("办公室"), 0.8, 0.7},
-            {2, QStringLiteral("张三"), QStringLiteral("it's"), false, QStringLiteral("销售"),
-             QStringLiteral("2700202-2702402"), true, 5, QStringLiteral("销售部"), 0.8, 0.8},
-            {4, QStringLiteral("李四"), QStringLiteral("pw4"), false, QStringLiteral("仓库"), QStringLiteral("2702502"),
-             true, 6, QStringLiteral("仓库"), 0.95, 0.9},
-        };
-        ASSERT_TRUE(srv.start());
+        LiveServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fixtureToken = session->state().op.sessionToken;
+        server->setConnectionPassword(QStringLiteral("secret"));
+        const qint64 office = department(QStringLiteral("办公室"));
+        server->exec(QStringLiteral("update aa_staff set departmentid=?, lowdisc1=0.8, lowdisc2=0.7 where staffid=1"),
+                     {office});
+        zhang = staff(QStringLiteral("张三"), QStringLiteral("it's"), QStringLiteral("销售"),
+                      {QStringLiteral("2700202"), QStringLiteral("2702402")}, QStringLiteral("销售部"), 0.8, 0.8);
+        li = staff(QStringLiteral("李四"), QStringLiteral("pw4"), QStringLiteral("仓库"), {QStringLiteral("2702502")},
+                   QStringLiteral("仓库"), 0.95, 0.9);
         files = std::make_unique<LocalFiles>(dir.path() + "/clt", dir.path() + "/secrets");
         files->open();
-        auto &st = s.state();
-        st.serverAddress = QStringLiteral("127.0.0.1");
-        st.serverPort = srv.port();
-        st.connectionPassword = QStringLiteral("secret");
-        s.setTimeouts(2000, 5000);
+        server->pointAt(s);
+        s.state().connectionPassword = QStringLiteral("secret");
         shellHooks().stopTimers = [this](bool) { ++timersStopped; };
         shellHooks().startTimers = [this](bool) { ++timersStarted; };
         shellHooks().endApplication = [this] { ++ended; };
     }
-    void TearDown() override { shellHooks() = ShellHooks{}; }
+    void TearDown() override
+    {
+        shellHooks() = ShellHooks{};
+        LiveServerTest::TearDown();
+    }
+
+    qint64 department(const QString &name)
+    {
+        return server->insert(QStringLiteral("insert into aa_department (name) values (?)"), {name},
+                              QStringLiteral("departmentid"));
+    }
+    qint64 staff(const QString &name, const QString &pwd, const QString &group, const QStringList &codes,
+                 const QString &dept, double disc1, double disc2)
+    {
+        const qint64 id = server->addOperator(name, pwd, codes, group);
+        server->exec(QStringLiteral("update aa_staff set departmentid=?, lowdisc1=?, lowdisc2=? where staffid=?"),
+                     {department(dept), disc1, disc2, id});
+        return id;
+    }
 
     // Connected, account set entered, operator `id` logged in through the dialog.
     void loginAs(qint64 id, const QString &pwd)
@@ -71,24 +95,40 @@ protected:
     QVector<QVariantList> loginOps()
     {
         QVector<QVariantList> out;
-        for (const auto &c : srv.callsOf(XT_LoginOP))
+        for (const auto &c : s.calls().callsOf(XT_LoginOP))
             out.append(c.args[0].toList());
+        return out;
+    }
+    // The server's login records of the dialogs' logins, oldest first.
+    struct LoginRecord {
+        QString token;
+        bool open = false;
+    };
+    QVector<LoginRecord> loginRecords()
+    {
+        QVector<LoginRecord> out;
+        const RowPacket rows = server->system().query(
+            QStringLiteral("select guid, loginstate, logouttime from xt_log where guid<>? order by logid"),
+            {fixtureToken});
+        for (const auto &r : rows.rows)
+            out.append({r[0].toString(), r[1].toInt() == 1 && r[2].isNull()});
         return out;
     }
 
     QTemporaryDir dir;
-    FakeServer srv;
     std::unique_ptr<LocalFiles> files;
-    ClientSession s;
+    ScriptedSession s;
     MessageRecorder msgs;
+    QString fixtureToken;
+    qint64 zhang = 0, li = 0;
     int timersStopped = 0, timersStarted = 0, ended = 0;
 };
 
 } // namespace
 
-TEST_F(LoginFixture, AccountSetDialogRemembersTheTickedSetOnly)
+TEST_P(LoginFixture, AccountSetDialogRemembersTheTickedSetOnly)
 {
-    srv.accountSets.append({7, QStringLiteral("分公司"), 93});
+    const int branch = server->addAccountSet(QStringLiteral("分公司"));
     ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
     EXPECT_FALSE(LoginAccountAtStartup(s, *files)) << "several sets and none remembered: the dialog is needed";
 
@@ -103,10 +143,10 @@ TEST_F(LoginFixture, AccountSetDialogRemembersTheTickedSetOnly)
 
     d.grid()->setCurrentCell(1, 0);
     d.defaultBox()->click();
-    EXPECT_EQ(files->dbid(), 7);
+    EXPECT_EQ(files->dbid(), branch);
     d.grid()->setCurrentCell(0, 0);
     EXPECT_FALSE(d.defaultBox()->isChecked());
-    EXPECT_EQ(files->dbid(), 7) << "moving does not change the remembered set";
+    EXPECT_EQ(files->dbid(), branch) << "moving does not change the remembered set";
     d.grid()->setCurrentCell(1, 0);
     EXPECT_TRUE(d.defaultBox()->isChecked());
     d.defaultBox()->click();
@@ -114,27 +154,28 @@ TEST_F(LoginFixture, AccountSetDialogRemembersTheTickedSetOnly)
 
     d.okButton()->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(s.state().currentAccountSetId, 7);
+    EXPECT_EQ(s.state().currentAccountSetId, branch);
     EXPECT_EQ(s.state().accountSetName, "分公司");
     EXPECT_TRUE(s.state().accountSetLoggedIn);
 
     // A remembered set is entered at start-up without the dialog.
-    files->setDbid(7);
+    files->setDbid(branch);
     s.state().accountSetName.clear();
     EXPECT_TRUE(LoginAccountAtStartup(s, *files));
     EXPECT_EQ(s.state().accountSetName, "分公司");
 }
 
-TEST_F(LoginFixture, AccountSetOutcomesAtStartup)
+TEST_P(LoginFixture, AccountSetOutcomesAtStartup)
 {
     // Schema too old: the server's text, the start-up ends.
-    srv.accountSets = {{1, QStringLiteral("旧帐套"), 92}};
+    server->system().exec(QStringLiteral("delete from xt_sysinfo"));
+    server->addAccountSet(QStringLiteral("旧帐套"), kSchemaVersion - 1);
     ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
     EXPECT_TRUE(LoginAccountAtStartup(s, *files));
     EXPECT_FALSE(s.state().accountSetLoggedIn);
     EXPECT_EQ(msgs.last(), "登陆帐套数据库版本过低，请升级后再使用！");
     // No account set at all.
-    srv.accountSets.clear();
+    server->system().exec(QStringLiteral("delete from xt_sysinfo"));
     s.state().accountSetLoggedIn = true;
     EXPECT_TRUE(LoginAccountAtStartup(s, *files));
     EXPECT_FALSE(s.state().accountSetLoggedIn);
@@ -149,7 +190,7 @@ TEST_F(LoginFixture, AccountSetOutcomesAtStartup)
     EXPECT_FALSE(s.state().accountSetLoggedIn);
 }
 
-TEST_F(LoginFixture, OperatorLoginRemembersTheOperatorButNeverThePassword)
+TEST_P(LoginFixture, OperatorLoginRemembersTheOperatorButNeverThePassword)
 {
     ASSERT_EQ(s.connectAndCheck(), ClientSession::ConnectOutcome::Ok);
     ASSERT_TRUE(LoginAccountAtStartup(s, *files));
@@ -161,7 +202,7 @@ TEST_F(LoginFixture, OperatorLoginRemembersTheOperatorButNeverThePassword)
         d.okButton()->click();
         EXPECT_EQ(msgs.last(), "操作员不能为空，请重新选择！");
 
-        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(qint64(2)));
+        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(zhang));
         d.passwordEdit()->setText("wrong");
         d.okButton()->click();
         EXPECT_TRUE(d.isVisible());
@@ -174,7 +215,7 @@ TEST_F(LoginFixture, OperatorLoginRemembersTheOperatorButNeverThePassword)
         EXPECT_EQ(d.result(), QDialog::Accepted);
     }
     const auto &op = s.state().op;
-    EXPECT_EQ(op.staffId, 2);
+    EXPECT_EQ(op.staffId, zhang);
     EXPECT_EQ(op.name, "张三");
     EXPECT_EQ(op.roleText, "销售");
     EXPECT_EQ(op.departmentName, "销售部");
@@ -185,11 +226,11 @@ TEST_F(LoginFixture, OperatorLoginRemembersTheOperatorButNeverThePassword)
 
     // The shared helpers see the operator.
     EXPECT_EQ(clientContext().server, &s);
-    EXPECT_EQ(clientContext().currentStaffId(), 2);
+    EXPECT_EQ(clientContext().currentStaffId(), zhang);
     EXPECT_TRUE(clientContext().holdsRightCode("2702402"));
     EXPECT_FALSE(clientContext().op().administrator);
 
-    EXPECT_EQ(files->rememberedUser(), 2);
+    EXPECT_EQ(files->rememberedUser(), zhang);
     QFile ini(files->iniPath());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray iniText = ini.readAll();
@@ -199,18 +240,20 @@ TEST_F(LoginFixture, OperatorLoginRemembersTheOperatorButNeverThePassword)
     // The next login dialog has the operator chosen and the password to be typed.
     UserLoginDialog again(s, *files, UserLoginDialog::Login);
     again.show();
-    EXPECT_EQ(again.operatorBox()->currentData().toLongLong(), 2);
+    EXPECT_EQ(again.operatorBox()->currentData().toLongLong(), zhang);
     EXPECT_TRUE(again.rememberBox()->isChecked());
     EXPECT_TRUE(again.passwordEdit()->text().isEmpty());
     again.cancelButton()->click();
     EXPECT_FALSE(s.state().operatorLoggedIn);
 }
 
-TEST_F(LoginFixture, FirstLoginWithoutAnyAdministrator)
+TEST_P(LoginFixture, FirstLoginWithoutAnyAdministrator)
 {
-    for (auto &st : srv.staff)
-        st.admin = false;
-    loginAs(4, "pw4");
+    // An account set that never had its administrator.
+    server->exec(QStringLiteral("delete from aa_staffauthority where authorityid in "
+                                "(select authorityid from xt_authority where sysflag=1)"));
+    server->exec(QStringLiteral("update xt_adminbootstrap set state=1"));
+    loginAs(li, "pw4");
     EXPECT_EQ(msgs.last(), "系统当前还未设置“系统管理员”，请登陆系统后马上设置！");
     EXPECT_EQ(s.state().op.name, "请设置系统管理员！");
     EXPECT_EQ(s.state().op.roleText, "系统管理员");
@@ -218,51 +261,51 @@ TEST_F(LoginFixture, FirstLoginWithoutAnyAdministrator)
     EXPECT_TRUE(s.state().operatorLoggedIn);
 }
 
-TEST_F(LoginFixture, ChangeOfOperator)
+TEST_P(LoginFixture, ChangeOfOperator)
 {
-    loginAs(2, "it's");
+    loginAs(zhang, "it's");
     const QString firstToken = s.state().op.sessionToken;
 
     // Choosing the same operator: no password, no new login record.
-    srv.clearCalls();
+    s.calls().clear();
     {
         UserLoginDialog d(s, *files, UserLoginDialog::ChangeOperator);
         d.show();
-        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(qint64(2)));
+        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(zhang));
         d.okButton()->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_TRUE(d.continueSession());
     }
     ASSERT_EQ(loginOps().size(), 1);
     EXPECT_EQ(loginOps()[0][0].toString(), "4") << "only the login goes on";
-    EXPECT_EQ(srv.loginRecords().size(), 1);
+    EXPECT_EQ(loginRecords().size(), 1);
 
     // A wrong password keeps the old operator; cancelling goes on with him.
     {
         UserLoginDialog d(s, *files, UserLoginDialog::ChangeOperator);
         d.show();
-        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(qint64(4)));
+        d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(li));
         d.passwordEdit()->setText("nope");
         d.okButton()->click();
         EXPECT_TRUE(d.isVisible());
         d.cancelButton()->click();
         EXPECT_TRUE(d.continueSession());
     }
-    EXPECT_EQ(s.state().op.staffId, 2);
+    EXPECT_EQ(s.state().op.staffId, zhang);
     EXPECT_EQ(s.state().op.sessionToken, firstToken);
-    EXPECT_TRUE(srv.loginRecords()[0].open);
+    EXPECT_TRUE(loginRecords()[0].open);
 }
 
-TEST_F(LoginFixture, ChangeOfOperatorThroughTheCommand)
+TEST_P(LoginFixture, ChangeOfOperatorThroughTheCommand)
 {
-    loginAs(2, "it's");
+    loginAs(zhang, "it's");
     const QString firstToken = s.state().op.sessionToken;
     ModalDriver drive;
-    drive.then([](QWidget *w) {
+    drive.then([this](QWidget *w) {
         auto *d = vendrel::testing::as<UserLoginDialog>(w);
         if (!d)
             return false;
-        d->operatorBox()->setCurrentIndex(d->operatorBox()->findData(qint64(4)));
+        d->operatorBox()->setCurrentIndex(d->operatorBox()->findData(li));
         d->passwordEdit()->setText("pw4");
         d->okButton()->click();
         return true;
@@ -271,25 +314,25 @@ TEST_F(LoginFixture, ChangeOfOperatorThroughTheCommand)
     EXPECT_TRUE(ChangeOperator(s, *files, nullptr));
     EXPECT_GT(timersStopped, stopped);
     EXPECT_GT(timersStarted, 0);
-    EXPECT_EQ(s.state().op.staffId, 4);
+    EXPECT_EQ(s.state().op.staffId, li);
     EXPECT_EQ(s.state().op.roleText, "仓库");
     EXPECT_NE(s.state().op.sessionToken, firstToken);
-    const auto recs = srv.loginRecords();
+    const auto recs = loginRecords();
     ASSERT_EQ(recs.size(), 2);
     EXPECT_FALSE(recs[0].open);
     EXPECT_TRUE(recs[1].open);
     EXPECT_EQ(recs[1].token, s.state().op.sessionToken);
     const QVariantList req = loginOps().last();
     EXPECT_EQ(req[0].toString(), "2");
-    EXPECT_EQ(req[1].toString(), "2");
-    EXPECT_EQ(req[2].toString(), "4");
+    EXPECT_EQ(req[1].toString(), QString::number(zhang));
+    EXPECT_EQ(req[2].toString(), QString::number(li));
     EXPECT_EQ(req[7].toString(), firstToken);
     EXPECT_EQ(req[8].toString(), s.state().op.sessionToken);
 }
 
-TEST_F(LoginFixture, LockAndUnlock)
+TEST_P(LoginFixture, LockAndUnlock)
 {
-    loginAs(2, "it's");
+    loginAs(zhang, "it's");
     {
         UserLoginDialog d(s, *files, UserLoginDialog::Unlock);
         d.show();
@@ -307,7 +350,7 @@ TEST_F(LoginFixture, LockAndUnlock)
         EXPECT_TRUE(d.continueSession());
     }
     EXPECT_EQ(loginOps().last()[0].toString(), "3");
-    EXPECT_EQ(srv.loginRecords().size(), 1) << "an unlock writes no login record";
+    EXPECT_EQ(loginRecords().size(), 1) << "an unlock writes no login record";
 
     // Cancel: "No" keeps the dialog, "Yes" ends the work.
     UserLoginDialog d(s, *files, UserLoginDialog::Unlock);
@@ -322,14 +365,14 @@ TEST_F(LoginFixture, LockAndUnlock)
     EXPECT_FALSE(d.continueSession());
 }
 
-TEST_F(LoginFixture, ReconnectCountsDownAndResumesTheOperatorsLogin)
+TEST_P(LoginFixture, ReconnectCountsDownAndResumesTheOperatorsLogin)
 {
-    loginAs(2, "it's");
-    srv.stop();
+    loginAs(zhang, "it's");
+    server->stop();
     EXPECT_FALSE(CheckServerConnection(s, false));
     EXPECT_TRUE(s.state().connectionLost);
-    ASSERT_TRUE(srv.start());
-    srv.clearCalls();
+    server->restart();
+    s.calls().clear();
 
     ReconnectDialog d(s);
     EXPECT_GT(timersStopped, 0);
@@ -347,15 +390,15 @@ TEST_F(LoginFixture, ReconnectCountsDownAndResumesTheOperatorsLogin)
     EXPECT_GT(timersStarted, 0);
     ASSERT_EQ(loginOps().size(), 1);
     EXPECT_EQ(loginOps()[0][0].toString(), "4") << "no new operator login";
-    EXPECT_EQ(s.state().op.staffId, 2);
+    EXPECT_EQ(s.state().op.staffId, zhang);
     RowPacket rows;
-    EXPECT_TRUE(s.runQuery(35, QStringLiteral(" a.staffid=2"), &rows)) << "served again";
+    EXPECT_TRUE(s.runQuery(35, QStringLiteral(" a.staffid=%1").arg(zhang), &rows)) << "served again";
 }
 
-TEST_F(LoginFixture, ReconnectFailures)
+TEST_P(LoginFixture, ReconnectFailures)
 {
-    loginAs(2, "it's");
-    srv.stop();
+    loginAs(zhang, "it's");
+    server->stop();
     {
         // Automatic attempt fails; "No" ends the program without the exit question.
         ReconnectDialog d(s);
@@ -388,12 +431,12 @@ TEST_F(LoginFixture, ReconnectFailures)
     }
 }
 
-TEST_F(LoginFixture, ServerSettingsAreSavedOnlyAfterAPassingCheck)
+TEST_P(LoginFixture, ServerSettingsAreSavedOnlyAfterAPassingCheck)
 {
     auto stored = [&] { return files->readSrvConfig(); };
     SrvConfigDialog d(s, *files, [](const QString &) { return QStringLiteral("NOIP"); });
     d.show();
-    EXPECT_EQ(d.portEdit()->text(), QString::number(srv.port())) << "the port in use";
+    EXPECT_EQ(d.portEdit()->text(), QString::number(server->port())) << "the port in use";
     d.okButton()->click();
     EXPECT_EQ(msgs.last(), "请重新输入服务器地址！");
     d.addressEdit()->setText("127.0.0.1");
@@ -403,7 +446,7 @@ TEST_F(LoginFixture, ServerSettingsAreSavedOnlyAfterAPassingCheck)
     d.portEdit()->setText("30x2");
     d.okButton()->click();
     EXPECT_EQ(msgs.last(), "服务器端口应为整数！");
-    d.portEdit()->setText(QString::number(srv.port()));
+    d.portEdit()->setText(QString::number(server->port()));
     d.okButton()->click();
     EXPECT_EQ(msgs.last(), "您填写的服务器密码不正确，请重新输入！");
     EXPECT_FALSE(stored().has_value()) << "nothing saved after a failed check";
@@ -420,11 +463,11 @@ TEST_F(LoginFixture, ServerSettingsAreSavedOnlyAfterAPassingCheck)
     EXPECT_TRUE(s.state().serverConnected);
     ASSERT_TRUE(stored().has_value());
     EXPECT_EQ(stored()->srvAdr, "127.0.0.1");
-    EXPECT_EQ(stored()->port.value_or(0), srv.port());
+    EXPECT_EQ(stored()->port.value_or(0), server->port());
     EXPECT_EQ(stored()->connPwd, "secret");
 }
 
-TEST_F(LoginFixture, ServerSettingsWithTheDirectoryService)
+TEST_P(LoginFixture, ServerSettingsWithTheDirectoryService)
 {
     files->ini().setValue("Service/DirectoryUrl", "http://dir.example.com");
     QString reply;
@@ -455,9 +498,9 @@ TEST_F(LoginFixture, ServerSettingsWithTheDirectoryService)
     EXPECT_TRUE(files->readSrvConfig()->ipService);
 }
 
-TEST_F(LoginFixture, DiscountAuthorisationModes)
+TEST_P(LoginFixture, DiscountAuthorisationModes)
 {
-    loginAs(2, "it's");
+    loginAs(zhang, "it's");
     struct Case {
         int mode;
         qint64 who;
@@ -465,14 +508,14 @@ TEST_F(LoginFixture, DiscountAuthorisationModes)
         double limit;
         int granted;
     } cases[] = {
-        {0, 1, "admin", 0.8, 0},
-        {1, 1, "admin", 0.7, 0},
-        {2, 1, "admin", 0.7, 0},  // the smaller of both
-        {2, 2, "it's", 0.8, 0},   // equal: lowdisc1
-        {3, 1, "admin", 0, 1},    // an administrator is granted even with 2702402
-        {3, 2, "it's", 0, 0},     // restricted himself
-        {4, 2, "it's", 0, 0},     // no 2702502
-        {4, 4, "pw4", 0, 1},
+        {0, 1, LiveServer::kAdminPassword, 0.8, 0},
+        {1, 1, LiveServer::kAdminPassword, 0.7, 0},
+        {2, 1, LiveServer::kAdminPassword, 0.7, 0}, // the smaller of both
+        {2, zhang, "it's", 0.8, 0},                 // equal: lowdisc1
+        {3, 1, LiveServer::kAdminPassword, 0, 1},   // an administrator is granted even with 2702402
+        {3, zhang, "it's", 0, 0},                   // restricted himself
+        {4, zhang, "it's", 0, 0},                   // no 2702502
+        {4, li, "pw4", 0, 1},
     };
     for (const auto &c : cases) {
         DiscAccreditDialog d(s, c.mode);
@@ -491,7 +534,7 @@ TEST_F(LoginFixture, DiscountAuthorisationModes)
     d.show();
     d.okButton()->click();
     EXPECT_EQ(msgs.last(), "授权人不能为空，请重新选择！");
-    d.authoriserBox()->setCurrentIndex(d.authoriserBox()->findData(qint64(4)));
+    d.authoriserBox()->setCurrentIndex(d.authoriserBox()->findData(li));
     d.passwordEdit()->setText("bad");
     d.okButton()->click();
     EXPECT_EQ(msgs.last(), "该授权人不存在或者登陆密码错误！");
@@ -501,9 +544,9 @@ TEST_F(LoginFixture, DiscountAuthorisationModes)
     EXPECT_FALSE(d.accredited);
 }
 
-TEST_F(LoginFixture, LogoutAtExit)
+TEST_P(LoginFixture, LogoutAtExit)
 {
-    loginAs(2, "it's");
+    loginAs(zhang, "it's");
     QDir().mkpath(files->tmpFolder() + "/sub");
     QFile(files->tmpFolder() + "/sub/a.txt").open(QIODevice::WriteOnly);
 
@@ -514,22 +557,28 @@ TEST_F(LoginFixture, LogoutAtExit)
 
     EXPECT_TRUE(ConfirmAndLogout(s, *files, true, nullptr));
     EXPECT_EQ(loginOps().last()[0].toString(), "-1");
-    EXPECT_FALSE(srv.loginRecords()[0].open);
+    EXPECT_FALSE(loginRecords()[0].open);
     EXPECT_FALSE(s.connected());
     EXPECT_TRUE(QDir(files->tmpFolder()).exists());
     EXPECT_FALSE(QFile::exists(files->tmpFolder() + "/sub"));
 }
 
-TEST_F(LoginFixture, ExitWithABrokenConnectionMakesNoServerCall)
+TEST_P(LoginFixture, ExitWithABrokenConnectionMakesNoServerCall)
 {
-    loginAs(2, "it's");
+    loginAs(zhang, "it's");
     QFile(files->tmpFolder() + "/keep.txt").open(QIODevice::WriteOnly);
-    srv.stop();
-    const int before = int(srv.calls().size());
+    server->stop();
+    const int before = int(s.calls().calls.size());
     EXPECT_TRUE(ConfirmAndLogout(s, *files, true, nullptr));
-    EXPECT_EQ(srv.calls().size(), before);
+    // Only the probe that finds the connection gone: no logout is sent.
+    const auto after = s.calls().calls.mid(before);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].dispid, AA_CheckConn);
+    EXPECT_EQ(after[0].status, CallStatus::Broken);
     EXPECT_TRUE(QFile::exists(files->tmpFolder() + "/keep.txt")) << "nothing deleted when the connection is broken";
 }
+
+VENDREL_LIVE_BACKENDS(LoginFixture);
 
 TEST(IdleWatcher, LocksAfterTheIdleLimitOnly)
 {

@@ -1,12 +1,17 @@
-// The start-up from the local files to the main window, headless, against a server
-// on loopback: a fresh and a configured client, a wrong connection password, a
-// stopped service, newer and older clients, several account sets, a cancelled login.
+// The start-up from the local files to the main window, headless, against a real
+// server on loopback: a fresh and a configured client, a wrong connection password, a
+// stopped service, newer and older clients, several account sets, a cancelled login,
+// the lock and unlock, the exit with the logout, the settings dialog and the operator
+// preselected in the login dialog.
 #include "client/login/dialogs.h"
 #include "client/login/shell.h"
 #include "client/login/tests/dialogdriver.h"
-#include "client/session/tests/fakeserver.h"
+#include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
+#include "server/core/testing/serverfixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,28 +22,34 @@
 
 using namespace vendrel;
 using namespace vendrel::client;
-using vendrel::testing::FakeServer;
+using vendrel::client::testing::LiveServer;
+using vendrel::client::testing::LiveServerTest;
+using vendrel::client::testing::ScriptedSession;
+using vendrel::testing::as;
 using vendrel::testing::MessageRecorder;
 using vendrel::testing::ModalDriver;
-using vendrel::testing::as;
 
 namespace {
 
-class Startup : public ::testing::Test {
+// A real server with the connection password "secret" and the administrator as its
+// only operator; the start-up runs on a session of the test's own.
+class Startup : public LiveServerTest {
 protected:
     void SetUp() override
     {
-        srv.accountSets = {{1, QStringLiteral("总公司"), 93}};
-        srv.staff = {{1, QStringLiteral("管理员"), QStringLiteral("admin"), true}};
-        ASSERT_TRUE(srv.start());
+        LiveServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        server->setConnectionPassword(QStringLiteral("secret"));
         files = std::make_unique<LocalFiles>(dir.path() + "/clt", dir.path() + "/secrets");
-        s.setTimeouts(2000, 5000);
+        s.setTimeouts(5000, 60000);
     }
     void TearDown() override
     {
         delete main;
         setMainWindowFactory({});
         setMainWindow(nullptr);
+        LiveServerTest::TearDown();
     }
     // A client whose config.db already points at the test server.
     void configure(const QString &pwd = QStringLiteral("secret"))
@@ -46,7 +57,7 @@ protected:
         files->open();
         SrvConfigRow row;
         row.srvAdr = QStringLiteral("127.0.0.1");
-        row.port = srv.port();
+        row.port = server->port();
         row.connPwd = pwd;
         files->writeSrvConfig(row);
     }
@@ -64,11 +75,16 @@ protected:
             auto *d = as<UserLoginDialog>(w);
             if (!d)
                 return false;
-            d->operatorBox()->setCurrentIndex(d->operatorBox()->findData(id));
+            if (d->operatorBox()->isEnabled())
+                d->operatorBox()->setCurrentIndex(d->operatorBox()->findData(id));
             d->passwordEdit()->setText(pwd);
             d->okButton()->click();
             return !d->isVisible();
         };
+    }
+    static ModalDriver::Handler loginAdministrator()
+    {
+        return login(LiveServer::kAdministrator, LiveServer::kAdminPassword);
     }
     static ModalDriver::Handler cancel()
     {
@@ -83,9 +99,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    FakeServer srv;
     std::unique_ptr<LocalFiles> files;
-    ClientSession s;
+    ScriptedSession s;
     MessageRecorder msgs;
     ModalDriver drive;
     QWidget *main = nullptr;
@@ -93,10 +108,10 @@ protected:
 
 } // namespace
 
-TEST_F(Startup, ConfiguredClientReachesTheMainWindow)
+TEST_P(Startup, ConfiguredClientReachesTheMainWindow)
 {
     configure();
-    drive.then(login(1, "admin"));
+    drive.then(loginAdministrator());
     ASSERT_EQ(run(), StartupEnd::MainWindow) << msgs.texts().join("|").toStdString();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
@@ -105,13 +120,13 @@ TEST_F(Startup, ConfiguredClientReachesTheMainWindow)
     const auto &st = s.state();
     EXPECT_TRUE(st.serverConnected);
     EXPECT_TRUE(st.mainWindowUp);
-    EXPECT_EQ(st.accountSetName, "总公司");
-    EXPECT_EQ(st.op.name, "管理员");
+    EXPECT_EQ(st.accountSetName, "演示帐套");
+    EXPECT_EQ(st.op.name, "系统管理员");
     EXPECT_EQ(st.welcomeText1, "欢迎使用");
     EXPECT_EQ(dialogOwner(s), main);
 }
 
-TEST_F(Startup, FreshClientGetsTheSettingsDialogAndSavesWhatPassed)
+TEST_P(Startup, FreshClientGetsTheSettingsDialogAndSavesWhatPassed)
 {
     // Nothing stored: the client looks for a server on this computer's port 3002;
     // whatever answers there, the test server is then entered in the dialog.
@@ -127,35 +142,35 @@ TEST_F(Startup, FreshClientGetsTheSettingsDialogAndSavesWhatPassed)
             return false;
         d->addressEdit()->setText("127.0.0.1");
         d->passwordEdit()->setText("secret");
-        d->portEdit()->setText(QString::number(srv.port()));
+        d->portEdit()->setText(QString::number(server->port()));
         d->okButton()->click();
         return true;
     });
-    drive.then(login(1, "admin"));
+    drive.then(loginAdministrator());
     ASSERT_EQ(run(), StartupEnd::MainWindow) << msgs.texts().join("|").toStdString();
     ASSERT_FALSE(msgs.shown.isEmpty());
     EXPECT_TRUE(msgs.shown.first().text.startsWith("连接服务器失败！"));
     EXPECT_EQ(msgs.shown.first().caption, "提示");
-    EXPECT_EQ(files->readSrvConfig()->port.value_or(0), srv.port());
+    EXPECT_EQ(files->readSrvConfig()->port.value_or(0), server->port());
     EXPECT_EQ(files->readSrvConfig()->connPwd, "secret");
 }
 
-TEST_F(Startup, AServerStillStartingIsWaitedFor)
+TEST_P(Startup, AServerStillStartingIsWaitedFor)
 {
     configure();
-    srv.stop();
+    server->stop();
     std::thread later([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        srv.start();
+        server->restart();
     });
-    drive.then(login(1, "admin"));
+    drive.then(loginAdministrator());
     const StartupEnd end = run(5000);
     later.join();
     EXPECT_EQ(end, StartupEnd::MainWindow) << msgs.texts().join("|").toStdString();
     EXPECT_TRUE(msgs.shown.isEmpty());
 }
 
-TEST_F(Startup, EmptySettingsGetPort3002)
+TEST_P(Startup, EmptySettingsGetPort3002)
 {
     files->open();
     ReadSettingsAndLocateServer(s, *files, [](const QString &) { return QString(); });
@@ -165,7 +180,7 @@ TEST_F(Startup, EmptySettingsGetPort3002)
     EXPECT_FALSE(s.state().localHostName.isEmpty());
 }
 
-TEST_F(Startup, WrongPasswordOrStoppedServiceOfferTheSettingsAndEndOnCancel)
+TEST_P(Startup, WrongPasswordOrStoppedServiceOfferTheSettingsAndEndOnCancel)
 {
     configure(QStringLiteral("old-password"));
     drive.then(cancel());
@@ -176,38 +191,32 @@ TEST_F(Startup, WrongPasswordOrStoppedServiceOfferTheSettingsAndEndOnCancel)
 
     msgs.shown.clear();
     configure();
-    {
-        std::lock_guard l(srv.lock());
-        srv.started = false;
-    }
+    server->fixture().app().setServiceStarted(false);
     drive.then(cancel());
     EXPECT_EQ(run(), StartupEnd::Ended);
     EXPECT_EQ(msgs.shown.value(0).text, "服务器还未开启服务，请先开启！");
     EXPECT_FALSE(s.connected());
 }
 
-TEST_F(Startup, VersionsMustBeEqual)
+TEST_P(Startup, VersionsMustBeEqual)
 {
     configure();
-    {
-        std::lock_guard l(srv.lock());
-        srv.version = 2013111300;
-    }
+    // Servers of another version.
+    s.calls().answer(XT_CheckSrvState, {QStringLiteral("1"), QStringLiteral("1"), QString::number(kServerVersion - 1)},
+                     100);
     EXPECT_EQ(run(), StartupEnd::Ended);
     EXPECT_EQ(msgs.last(), "您当前使用的客户端版本高于服务器版本，请使用在线升级或下载安装最新的服务器版本！");
-    {
-        std::lock_guard l(srv.lock());
-        srv.version = 2013111302;
-    }
+    s.calls().answer(XT_CheckSrvState, {QStringLiteral("1"), QStringLiteral("1"), QString::number(kServerVersion + 1)},
+                     100);
     EXPECT_EQ(run(), StartupEnd::Ended);
     EXPECT_TRUE(msgs.last().startsWith("您当前使用的客户端版本过低"));
-    EXPECT_TRUE(srv.callsOf(XT_LoginAccount).isEmpty());
+    EXPECT_EQ(s.calls().count(XT_LoginAccount), 0);
     EXPECT_EQ(main, nullptr);
 }
 
-TEST_F(Startup, SeveralAccountSetsAndACancelledLogin)
+TEST_P(Startup, SeveralAccountSetsAndACancelledLogin)
 {
-    srv.accountSets.append({7, QStringLiteral("分公司"), 93});
+    server->addAccountSet(QStringLiteral("分公司"));
     configure();
     drive.then([](QWidget *w) {
         auto *d = as<AccountLoginDialog>(w);
@@ -226,7 +235,7 @@ TEST_F(Startup, SeveralAccountSetsAndACancelledLogin)
     EXPECT_TRUE(drive.idle());
 }
 
-TEST_F(Startup, RegisteredMainWindowIsUsed)
+TEST_P(Startup, RegisteredMainWindowIsUsed)
 {
     configure();
     ClientSession *seen = nullptr;
@@ -236,8 +245,111 @@ TEST_F(Startup, RegisteredMainWindowIsUsed)
         w->setObjectName("registered");
         return w;
     });
-    drive.then(login(1, "admin"));
+    drive.then(loginAdministrator());
     ASSERT_EQ(run(), StartupEnd::MainWindow);
     EXPECT_EQ(main->objectName(), "registered");
     EXPECT_EQ(seen, &s);
 }
+
+TEST_P(Startup, LoginLockUnlockAndExit)
+{
+    configure();
+    drive.then(loginAdministrator());
+    ASSERT_EQ(run(), StartupEnd::MainWindow) << msgs.texts().join("|").toStdString();
+    EXPECT_EQ(s.state().accountSetName, "演示帐套");
+    EXPECT_TRUE(s.state().op.administrator);
+    EXPECT_EQ(s.state().op.staffId, LiveServer::kAdministrator);
+
+    // Lock: the wrong password keeps the dialog, the right one unlocks.
+    drive.then([](QWidget *w) {
+        auto *d = as<UserLoginDialog>(w);
+        if (!d)
+            return false;
+        d->passwordEdit()->setText("nope");
+        d->okButton()->click();
+        return d->isVisible();
+    });
+    drive.then(loginAdministrator());
+    EXPECT_TRUE(LockClient(s, *files, main));
+    EXPECT_TRUE(msgs.texts().contains("该用户姓名或密码错误，请重新输入！"));
+    EXPECT_TRUE(s.checkConnection());
+
+    // Exit: the question, the logout on the server.
+    const QString token = s.state().op.sessionToken;
+    EXPECT_TRUE(ConfirmAndLogout(s, *files, true, main));
+    EXPECT_EQ(
+        server->system()
+            .scalar("select count(*) from xt_log where guid=? and loginstate=0 and logouttime is not null", {token})
+            .toInt(),
+        1);
+}
+
+// The settings dialog saves what the server accepts: an empty password against a
+// server that keeps none, and only the right one against a server that keeps one.
+TEST_P(Startup, SettingsAreSavedWithThePasswordTheServerAccepts)
+{
+    struct Case {
+        const char *serverPassword;
+        const char *typed;
+        const char *message; // nullptr: saved
+    } const cases[] = {
+        {"", "", nullptr},
+        {"", "x", "您填写的服务器密码不正确，请重新输入！"},
+        {"pw", "", "请重新输入服务器密码！"},
+        {"pw", "px", "您填写的服务器密码不正确，请重新输入！"},
+        {"pw", "pw", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.serverPassword) + " / " + c.typed);
+        server->setConnectionPassword(QString::fromUtf8(c.serverPassword));
+        QTemporaryDir dir;
+        LocalFiles files(dir.path() + "/clt", dir.path() + "/secrets");
+        files.open();
+        ClientSession s;
+        s.setTimeouts(5000, 60000);
+        s.state().serverPort = server->port();
+        MessageRecorder msgs;
+        SrvConfigDialog d(s, files, [](const QString &) { return QString(); });
+        d.show();
+        d.addressEdit()->setText(QStringLiteral("127.0.0.1"));
+        d.passwordEdit()->setText(QString::fromUtf8(c.typed));
+        d.okButton()->click();
+        if (!c.message) {
+            EXPECT_EQ(d.result(), QDialog::Accepted) << msgs.texts().join("|").toStdString();
+            EXPECT_TRUE(s.state().serverConnected);
+            ASSERT_TRUE(files.readSrvConfig().has_value());
+            EXPECT_EQ(files.readSrvConfig()->connPwd, QString::fromUtf8(c.typed));
+        } else {
+            EXPECT_EQ(msgs.last(), QString::fromUtf8(c.message));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_FALSE(files.readSrvConfig().has_value()) << "nothing saved";
+        }
+    }
+}
+
+TEST_P(Startup, OperatorBoxPreselectsTheRememberedElseTheOnlyOperator)
+{
+    files->open();
+    server->pointAt(s);
+    s.state().connectionPassword = QStringLiteral("secret");
+    QString why;
+    ASSERT_EQ(s.connectAndCheck(&why), ClientSession::ConnectOutcome::Ok) << why.toStdString();
+    ASSERT_EQ(s.loginAccount(0).status, S_OK_);
+    auto preselected = [&] {
+        UserLoginDialog d(s, *files, UserLoginDialog::Login);
+        d.show();
+        return std::pair{d.operatorBox()->currentData().toLongLong(), d.rememberBox()->isChecked()};
+    };
+
+    EXPECT_EQ(preselected(), std::pair(LiveServer::kAdministrator, false)) << "the only operator";
+
+    const qint64 second =
+        server->insert(QStringLiteral("insert into aa_staff (name, loginflag, useflag) values (?, 1, 0)"),
+                       {QStringLiteral("李四")}, QStringLiteral("staffid"));
+    EXPECT_EQ(preselected(), std::pair(qint64(0), false)) << "two operators, none remembered";
+    files->setRememberedUser(second);
+    EXPECT_EQ(preselected(), std::pair(second, true)) << "the remembered one";
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("|").toStdString();
+}
+
+VENDREL_LIVE_BACKENDS(Startup);

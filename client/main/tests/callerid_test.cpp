@@ -1,6 +1,9 @@
 #include "client/main/callerid.h"
 #include "client/main/scripteddevice.h"
-#include "fakeserver.h"
+#include "client/common/clientcontext.h"
+#include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
+#include "common/protocol.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -12,11 +15,12 @@ using namespace vendrel::client::testing;
 
 namespace {
 
+// A poller over a scripted device whose calls are stored by the server through the
+// scripted double.
 struct Poll {
     QTemporaryDir dir;
     ScriptedCallerIdDevice dev;
-    FakeServer server;
-    ScopedServer scope{&server};
+    ScriptedCalls server{*clientContext().server};
     QVector<IncomingCall> desks;
     std::unique_ptr<CallerIdPoller> poller;
     bool connected = true;
@@ -32,15 +36,10 @@ struct Poll {
         poller->checkConnection = [this] { return connected; };
         poller->openDesk = [this](const IncomingCall &c) { desks.append(c); };
         poller->now = [] { return QDateTime(QDate(2013, 11, 13), QTime(9, 30, 5)); };
-        OperatorInfo op;
-        op.staffId = 7;
-        clientContext().setOperator(op);
-        server.handlers[AA_Insert1] = [](QVariantList &args) {
-            args[1] = QVariantList{QString(), QStringLiteral("41")};
-            return CallStatus::Ok;
-        };
     }
 };
+
+class CallerIdTest : public LiveServerTest {};
 
 TEST(CallerId, SwitchedOffNeverOpensTheBox)
 {
@@ -52,7 +51,7 @@ TEST(CallerId, SwitchedOffNeverOpensTheBox)
     EXPECT_TRUE(dev.log.isEmpty());
 }
 
-TEST(CallerId, NoBoxLeavesThePollOff)
+TEST_P(CallerIdTest, NoBoxLeavesThePollOff)
 {
     Poll t(1);
     t.dev.openResult = 0;
@@ -62,7 +61,7 @@ TEST(CallerId, NoBoxLeavesThePollOff)
     EXPECT_EQ(t.dev.log, QStringList{QStringLiteral("open")});
 }
 
-TEST(CallerId, DisplayBoxStoresTheCallAndOpensTheDesk)
+TEST_P(CallerIdTest, DisplayBoxStoresTheCallAndOpensTheDesk)
 {
     Poll t(1, 1, 1);
     ASSERT_TRUE(t.poller->start());
@@ -76,11 +75,13 @@ TEST(CallerId, DisplayBoxStoresTheCallAndOpensTheDesk)
         EXPECT_TRUE(op == QLatin1String("count") || op.startsWith(QLatin1String("number"))) << op.toStdString();
     ASSERT_EQ(t.desks.size(), 1);
     EXPECT_EQ(t.desks[0].number, QStringLiteral("012345678"));
-    EXPECT_EQ(t.desks[0].recordId, 41);
+    EXPECT_EQ(t.desks[0].recordId,
+              server->scalar(QStringLiteral("select teldetailid from oa_teldetail where telno='012345678'")).toLongLong());
+    EXPECT_GT(t.desks[0].recordId, 0);
     EXPECT_TRUE(t.desks[0].incoming);
     EXPECT_EQ(t.server.lastRequest(AA_Insert1),
               (QStringList{QStringLiteral("oa_teldetail"), QStringLiteral("billdate,telno,tellineno,billtype,recordfile,opid"),
-                           QStringLiteral("'2013-11-13 09:30:05','012345678',2,0,'',7"), QStringLiteral("teldetailid<0"),
+                           QStringLiteral("'2013-11-13 09:30:05','012345678',2,0,'',%1").arg(LiveServer::kAdministrator), QStringLiteral("teldetailid<0"),
                            QString(), QStringLiteral("teldetailid")}));
     EXPECT_TRUE(t.poller->channel(1).number.isEmpty());
 }
@@ -99,7 +100,7 @@ TEST(CallerId, CleanCallerNumberCases)
         EXPECT_EQ(CleanCallerNumber(QByteArray(c.raw), c.head), QString::fromLatin1(c.out)) << c.raw;
 }
 
-TEST(CallerId, NumberWithoutDigitsOpensNothing)
+TEST_P(CallerIdTest, NumberWithoutDigitsOpensNothing)
 {
     Poll t(1);
     ASSERT_TRUE(t.poller->start());
@@ -109,7 +110,7 @@ TEST(CallerId, NumberWithoutDigitsOpensNothing)
     EXPECT_EQ(t.server.count(AA_Insert1), 0);
 }
 
-TEST(CallerId, IncomingCallOnARecordingBox)
+TEST_P(CallerIdTest, IncomingCallOnARecordingBox)
 {
     Poll t(0);
     ASSERT_TRUE(t.poller->start());
@@ -134,7 +135,7 @@ TEST(CallerId, IncomingCallOnARecordingBox)
     EXPECT_EQ(t.server.count(AA_Insert1), 1);
 }
 
-TEST(CallerId, OutgoingCallCollectsDigitsOverPolls)
+TEST_P(CallerIdTest, OutgoingCallCollectsDigitsOverPolls)
 {
     Poll t(0);
     ASSERT_TRUE(t.poller->start());
@@ -170,7 +171,7 @@ TEST(CallerId, ThreeRecordingsOfOneDayAreNumberedFromZero)
                                   QStringLiteral("/2013年/11月/13日/2.wav")}));
 }
 
-TEST(CallerId, AnErrorEndsThePoll)
+TEST_P(CallerIdTest, AnErrorEndsThePoll)
 {
     Poll t(1);
     ASSERT_TRUE(t.poller->start());
@@ -182,7 +183,7 @@ TEST(CallerId, AnErrorEndsThePoll)
     EXPECT_EQ(t.dev.log, (QStringList{QStringLiteral("count"), QStringLiteral("number 0")}));
 }
 
-TEST(CallerId, FailedRecordingStartLeavesTheChannelIdle)
+TEST_P(CallerIdTest, FailedRecordingStartLeavesTheChannelIdle)
 {
     Poll t(0);
     ASSERT_TRUE(t.poller->start());
@@ -193,7 +194,7 @@ TEST(CallerId, FailedRecordingStartLeavesTheChannelIdle)
     EXPECT_TRUE(t.poller->channel(0).recordingFile.isEmpty());
 }
 
-TEST(CallerId, NoConnectionKeepsTheNumberForTheNextEvent)
+TEST_P(CallerIdTest, NoConnectionKeepsTheNumberForTheNextEvent)
 {
     Poll t(1);
     ASSERT_TRUE(t.poller->start());
@@ -205,14 +206,11 @@ TEST(CallerId, NoConnectionKeepsTheNumberForTheNextEvent)
     EXPECT_EQ(t.poller->channel(0).number, QStringLiteral("0123"));
 }
 
-TEST(CallerId, FailedInsertStillOpensTheDeskWithoutId)
+TEST_P(CallerIdTest, FailedInsertStillOpensTheDeskWithoutId)
 {
     Poll t(1);
     ASSERT_TRUE(t.poller->start());
-    t.server.handlers[AA_Insert1] = [](QVariantList &args) {
-        args[1] = QVariantList{QStringLiteral("保存失败！"), QStringLiteral("0")};
-        return CallStatus::Refused;
-    };
+    t.server.refuse(AA_Insert1, QStringLiteral("保存失败！"));
     t.dev.line[0].numbers.enqueue("0123");
     t.poller->poll();
     ASSERT_EQ(t.desks.size(), 1);
@@ -261,5 +259,7 @@ TEST(CallerId, DeviceSettingsDefaultsAndValues)
     EXPECT_EQ(d.prefixDigits, 2);
     EXPECT_EQ(d.recordingFolder, QStringLiteral("/rec"));
 }
+
+VENDREL_LIVE_BACKENDS(CallerIdTest);
 
 } // namespace

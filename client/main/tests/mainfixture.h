@@ -1,27 +1,45 @@
-// A logged-in main window over a scripted server: the operator, the settings row,
-// the tool-bar rows and the company record are prepared; message boxes are recorded
-// and answered; forms of the test's own can be registered for commands.
+// A logged-in main window over a real server: the operator 张三 of 维修组 (or the
+// administrator, or an operator with given right codes), the settings row over the
+// test's work date and the company record are in the account set; the window's calls
+// pass the scripted double; message boxes are recorded and answered; forms of the
+// test's own can be registered for commands.
+//
+//   class MainWindowTest : public MainTest {};
+//   TEST_P(MainWindowTest, Opens) { MainFixture f(*server); f.rights({"0200202"}); TForm_main &w = f.open(); ... }
+//   VENDREL_LIVE_BACKENDS(MainWindowTest);
 #pragma once
 
+#include "client/common/clientcontext.h"
 #include "client/common/messages.h"
+#include "client/login/shell.h"
 #include "client/main/formregistry.h"
 #include "client/main/mainwindow.h"
 #include "client/main/scripteddevice.h"
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
-#include "fakeserver.h"
+#include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
+#include "common/protocol.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTabBar>
 #include <QMenu>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <deque>
 #include <memory>
 
 namespace vendrel::client::testing {
+
+// The main window's controls, by their object names.
+inline QMdiArea *mdiArea(const QWidget &w) { return w.findChild<QMdiArea *>(QStringLiteral("MDIClient")); }
+inline QTabBar *tabStrip(const QWidget &w) { return w.findChild<QTabBar *>(QStringLiteral("PageControlEx")); }
+inline QToolBar *toolBar(const QWidget &w) { return w.findChild<QToolBar *>(QStringLiteral("ToolBar1")); }
+inline QToolButton *welcomeButton(const QWidget &w) { return w.findChild<QToolButton *>(QStringLiteral("SpdWeather")); }
 
 class Messages {
 public:
@@ -100,42 +118,82 @@ public:
     static inline FormRequest last;
 };
 
+// The server of the main window's tests: the company record is in the system database.
+class MainTest : public LiveServerTest {
+protected:
+    void SetUp() override
+    {
+        LiveServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        server->system().exec(QStringLiteral("update xt_userinfo set username='诺维尔家电', phone='0571-1', fax='', "
+                                             "zip='310000', adr='杭州', linkman='李四'"));
+    }
+};
+
+// The main window as the program opens it over the administrator's session of the
+// live server: the real connection checks, clock and calls, client files of the
+// test's own.
+class RealMainTest : public MainTest {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<LocalFiles> files;
+
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        files = std::make_unique<LocalFiles>(dir.path(), dir.filePath(QStringLiteral("secrets")));
+        files->open();
+        prepareSession();
+    }
+    // Logs the administrator in anew (after a change to his record).
+    void loginAgain()
+    {
+        session->logout();
+        QString why;
+        session = server->loginAdministrator(&why);
+        ASSERT_TRUE(session) << why.toStdString();
+        prepareSession();
+    }
+    std::unique_ptr<TForm_main> open()
+    {
+        TForm_main::Options o;
+        o.showLoadingWindow = false;
+        auto w = std::make_unique<TForm_main>(*session, *files, o);
+        w->show();
+        return w;
+    }
+
+private:
+    void prepareSession()
+    {
+        ClientState &st = session->state();
+        st.programFolder = dir.path();
+        st.serverConnected = true;
+        st.mainWindowUp = true;
+    }
+};
+
 struct MainFixture {
+    LiveServer &server;
     QTemporaryDir dir;
     std::unique_ptr<LocalFiles> files;
     ClientSession session;
-    FakeServer server;
-    ScopedServer scope{&server};
+    ScriptedCalls calls{session};
     Messages msgs;
     ScriptedCallerIdDevice *device = nullptr;
     QDateTime clock{QDate(2013, 11, 13), QTime(9, 0, 0)};
     QStringList registered;
     std::unique_ptr<TForm_main> w;
 
-    MainFixture()
+    explicit MainFixture(LiveServer &s) : server(s)
     {
         files = std::make_unique<LocalFiles>(dir.path(), dir.filePath(QStringLiteral("secrets")));
-        auto &st = session.state();
-        st.programFolder = dir.path();
-        st.accountSetName = QStringLiteral("测试帐套");
-        st.op.staffId = 7;
-        st.op.name = QStringLiteral("张三");
-        st.op.roleText = QStringLiteral("维修组");
-        st.op.rightCodes.clear();
-        st.op.administrator = false;
-        st.welcomeText1 = QStringLiteral("欢迎使用");
+        server.pointAt(session);
         settingsRow({});
-        server.setQuery(109, textPacket({QStringLiteral("btnno"), QStringLiteral("imageno"), QStringLiteral("menuitem"),
-                                         QStringLiteral("btnflag")},
-                                        {}));
-        server.company = textPacket({QStringLiteral("username"), QStringLiteral("phone"), QStringLiteral("fax"),
-                                     QStringLiteral("zip"), QStringLiteral("adr"), QStringLiteral("linkman")},
-                                    {{QStringLiteral("诺维尔家电"), QStringLiteral("0571-1"), QString(),
-                                      QStringLiteral("310000"), QStringLiteral("杭州"), QStringLiteral("李四")}});
-        server.handlers[RE_AllReport] = [this](QVariantList &) {
-            server.lastClt = reminderRow;
-            return CallStatus::Ok;
-        };
+        rights({});
         TestChild::made = 0;
         TestDialog::made = 0;
         TestDialog::runs = 0;
@@ -145,29 +203,42 @@ struct MainFixture {
         w.reset();
         for (const QString &f : registered)
             FormRegistry::unregisterForm(f);
+        session.logout();
     }
+    qint64 operatorId() const { return session.state().op.staffId; }
 
-    RowPacket reminderRow;
-
-    // The settings row (query 107): the given columns over today's work date.
+    // The settings row (queries 107 and 133): these columns set, over today's work date
+    // unless it is given.
     void settingsRow(QVariantMap values)
     {
         if (!values.contains(QStringLiteral("initializationdate")))
             values.insert(QStringLiteral("initializationdate"), clock.date().toString(QStringLiteral("yyyy-MM-dd")));
-        QStringList names;
-        QVector<QVariant> row;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            names << it.key();
-            row << it.value();
-        }
-        server.setQuery(107, textPacket(names, {row}));
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            server.exec(QStringLiteral("update xt_accountset set %1=?").arg(it.key()), {it.value()});
     }
+    // Logs in anew: the administrator, or 张三 of 维修组 holding these right codes.
     void rights(const QStringList &codes, bool admin = false)
     {
-        session.state().op.rightCodes = codes.join(QLatin1Char('-'));
-        session.state().op.administrator = admin;
-        if (admin)
-            session.state().op.roleText = QStringLiteral("系统管理员");
+        if (session.connected())
+            session.logout();
+        QString why;
+        const qint64 id = admin ? LiveServer::kAdministrator
+                                : server.addOperator(QStringLiteral("张三"), QStringLiteral("pw"), codes,
+                                                     QStringLiteral("维修组"));
+        const bool in = server.login(session, id, admin ? LiveServer::kAdminPassword : QStringLiteral("pw"), &why);
+        EXPECT_TRUE(in) << why.toStdString();
+        auto &st = session.state();
+        st.programFolder = dir.path();
+        st.welcomeText1 = QStringLiteral("欢迎使用");
+        clientContext().server = &calls;
+    }
+    // The operator's tool-bar rows: (slot, image, menu item, flag).
+    void toolbar(const QVector<std::tuple<int, int, QString, int>> &rows)
+    {
+        for (const auto &[slot, image, item, flag] : rows)
+            server.exec(QStringLiteral("insert into xt_toolsbar (opid, btnno, imageno, menuitem, btnflag) "
+                                       "values (?, ?, ?, ?, ?)"),
+                        {operatorId(), slot, image, item, flag});
     }
     void child(const QString &formClass)
     {
@@ -186,7 +257,7 @@ struct MainFixture {
     TForm_main &open()
     {
         TForm_main::Options o;
-        o.server = &server;
+        o.server = &calls;
         o.showLoadingWindow = false;
         o.now = [this] { return clock; };
         o.checkConnection = [] { return true; };
@@ -202,8 +273,8 @@ struct MainFixture {
     QStringList tabs() const
     {
         QStringList l;
-        for (int i = 0; i < w->tabStrip()->count(); ++i)
-            l << w->tabStrip()->tabText(i);
+        for (int i = 0; i < tabStrip(*w)->count(); ++i)
+            l << tabStrip(*w)->tabText(i);
         return l;
     }
     // Lets closes and deferred deletes run as the event loop would.
@@ -217,7 +288,7 @@ struct MainFixture {
     QStringList children() const
     {
         QStringList l;
-        for (QMdiSubWindow *s : w->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+        for (QMdiSubWindow *s : mdiArea(*w)->subWindowList(QMdiArea::CreationOrder))
             l << s->windowTitle();
         return l;
     }

@@ -25,12 +25,14 @@ namespace {
 
 const QString kSix = QStringLiteral("      ");
 
-TEST(MainWindow, OpensAfterLoginWithStatusAndNavigationPage)
+class MainWindowTest : public MainTest {};
+
+TEST_P(MainWindowTest, OpensAfterLoginWithStatusAndNavigationPage)
 {
-    MainFixture f;
+    MainFixture f(*server);
     TForm_main &w = f.open();
     EXPECT_EQ(w.statusText(0), QStringLiteral("现在是：2013-11-13 星期三 癸巳(蛇)年十月十一 09:00:00"));
-    EXPECT_EQ(w.statusText(1), QStringLiteral("帐套：测试帐套"));
+    EXPECT_EQ(w.statusText(1), QStringLiteral("帐套：演示帐套"));
     EXPECT_EQ(w.statusText(2), QStringLiteral("操作员：张三"));
     EXPECT_EQ(w.statusText(3), QStringLiteral("权限：维修组"));
     EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")});
@@ -39,18 +41,18 @@ TEST(MainWindow, OpensAfterLoginWithStatusAndNavigationPage)
     EXPECT_TRUE(w.mailTimer()->isActive());
     EXPECT_TRUE(w.lockTimer()->isActive());
     EXPECT_FALSE(w.telTimer()->isActive()); // the device is switched off
-    EXPECT_EQ(w.welcomeButton()->text(), QStringLiteral("欢迎使用"));
+    EXPECT_EQ(welcomeButton(w)->text(), QStringLiteral("欢迎使用"));
     EXPECT_EQ(MainWindow(), &w);
     // The work date is today: no AA_UpdateDate.
-    EXPECT_EQ(f.server.count(AA_UpdateDate), 0);
+    EXPECT_EQ(f.calls.count(AA_UpdateDate), 0);
     EXPECT_EQ(companyRecord().username, QStringLiteral("诺维尔家电"));
     // HasRight and every helper see the logged-in operator.
-    EXPECT_EQ(clientContext().currentStaffId(), 7);
+    EXPECT_EQ(clientContext().currentStaffId(), f.operatorId());
 }
 
-TEST(MainWindow, TabsMirrorChildrenOnePerCaption)
+TEST_P(MainWindowTest, TabsMirrorChildrenOnePerCaption)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.child(QStringLiteral("TForm_AA_CustomerItem"));
     f.child(QStringLiteral("TForm_AA_GoodsItem"));
     f.rights({QStringLiteral("0200202"), QStringLiteral("2200202")});
@@ -62,19 +64,19 @@ TEST(MainWindow, TabsMirrorChildrenOnePerCaption)
     EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录"), QStringLiteral("产品目录")}));
     EXPECT_EQ(f.tabs(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录") + kSix,
                                      QStringLiteral("产品目录") + kSix}));
-    EXPECT_EQ(w.tabStrip()->currentIndex(), 2);
+    EXPECT_EQ(tabStrip(w)->currentIndex(), 2);
 
     // Selecting a tab brings its child to the front.
-    w.tabStrip()->setCurrentIndex(1);
-    EXPECT_EQ(w.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("客户目录"));
+    tabStrip(w)->setCurrentIndex(1);
+    EXPECT_EQ(mdiArea(w)->currentSubWindow()->windowTitle(), QStringLiteral("客户目录"));
     // Asking again for an open caption selects its tab and child.
     w.runCommand(QStringLiteral("N58"));
-    EXPECT_EQ(w.tabStrip()->currentIndex(), 2);
-    EXPECT_EQ(w.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("产品目录"));
+    EXPECT_EQ(tabStrip(w)->currentIndex(), 2);
+    EXPECT_EQ(mdiArea(w)->currentSubWindow()->windowTitle(), QStringLiteral("产品目录"));
     EXPECT_EQ(TestChild::made, 2);
 
     // Closing a child (however it is closed) removes its tab.
-    w.mdiArea()->currentSubWindow()->widget()->close();
+    mdiArea(w)->currentSubWindow()->widget()->close();
     MainFixture::settle();
     EXPECT_EQ(f.tabs(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录") + kSix}));
     EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("客户目录")}));
@@ -83,50 +85,50 @@ TEST(MainWindow, TabsMirrorChildrenOnePerCaption)
     EXPECT_EQ(TestChild::made, 3);
 }
 
-TEST(MainWindow, MinimisedChildComesBackMaximisedFromItsTab)
+TEST_P(MainWindowTest, MinimisedChildComesBackMaximisedFromItsTab)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.child(QStringLiteral("TForm_AA_CustomerItem"));
     f.rights({QStringLiteral("0200202")});
     TForm_main &w = f.open();
     w.runCommand(QStringLiteral("N34"));
-    QMdiSubWindow *sub = w.mdiArea()->currentSubWindow();
+    QMdiSubWindow *sub = mdiArea(w)->currentSubWindow();
     w.ActivateOrCloseTab(1, QStringLiteral("业务导航"));
     sub->showMinimized();
-    w.tabStrip()->setCurrentIndex(1);
+    tabStrip(w)->setCurrentIndex(1);
     EXPECT_TRUE(sub->isMaximized());
 }
 
-TEST(MainWindow, TabSelectionRefreshesOnlyWhenTheAccountSetSaysSo)
+TEST_P(MainWindowTest, TabSelectionRefreshesOnlyWhenTheAccountSetSaysSo)
 {
     for (const bool on : {false, true}) {
-        MainFixture f;
+        MainFixture f(*server);
         f.settingsRow({{QStringLiteral("autorefreshdata"), on ? QStringLiteral("1") : QStringLiteral("0")}});
         f.child(QStringLiteral("TForm_AA_CustomerItem"));
         f.rights({QStringLiteral("0200202")});
         TForm_main &w = f.open();
         w.runCommand(QStringLiteral("N34"));
-        auto *child = static_cast<TestChild *>(w.mdiArea()->currentSubWindow()->widget());
-        w.tabStrip()->setCurrentIndex(0);
-        w.tabStrip()->setCurrentIndex(1);
+        auto *child = static_cast<TestChild *>(mdiArea(w)->currentSubWindow()->widget());
+        tabStrip(w)->setCurrentIndex(0);
+        tabStrip(w)->setCurrentIndex(1);
         w.runCommand(QStringLiteral("N34"));
         EXPECT_EQ(child->refreshed, on ? 2 : 0) << on;
     }
 }
 
-TEST(MainWindow, NavigationPageIsNeverClosedOrMinimised)
+TEST_P(MainWindowTest, NavigationPageIsNeverClosedOrMinimised)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.child(QStringLiteral("TForm_AA_CustomerItem"));
     f.child(QStringLiteral("TForm_AA_GoodsItem"));
     f.rights({QStringLiteral("0200202"), QStringLiteral("2200202")});
     TForm_main &w = f.open();
     // Double click on the strip with the navigation page active closes nothing.
     w.ActivateOrCloseTab(1, QStringLiteral("业务导航"));
-    QTest::mouseDClick(w.tabStrip(), Qt::LeftButton, {}, w.tabStrip()->tabRect(0).center());
+    QTest::mouseDClick(tabStrip(w), Qt::LeftButton, {}, tabStrip(w)->tabRect(0).center());
     w.CloseActiveChild();
     // Even its own window's close button leaves it open.
-    w.mdiArea()->subWindowList().first()->close();
+    mdiArea(w)->subWindowList().first()->close();
     MainFixture::settle();
     EXPECT_EQ(f.children(), QStringList{QStringLiteral("业务导航")});
     EXPECT_EQ(f.tabs(), QStringList{QStringLiteral("业务导航")});
@@ -135,13 +137,13 @@ TEST(MainWindow, NavigationPageIsNeverClosedOrMinimised)
     w.runCommand(QStringLiteral("N58"));
     w.runCommand(QStringLiteral("N100")); // 全部最小化
     int minimised = 0;
-    for (QMdiSubWindow *s : w.mdiArea()->subWindowList())
+    for (QMdiSubWindow *s : mdiArea(w)->subWindowList())
         if (s->isMinimized()) {
             ++minimised;
             EXPECT_NE(s->windowTitle(), QStringLiteral("业务导航"));
         }
     EXPECT_EQ(minimised, 2);
-    EXPECT_EQ(w.tabStrip()->tabText(w.tabStrip()->currentIndex()), QStringLiteral("业务导航"));
+    EXPECT_EQ(tabStrip(w)->tabText(tabStrip(w)->currentIndex()), QStringLiteral("业务导航"));
 
     f.msgs.answers = {false};
     w.runCommand(QStringLiteral("N101")); // 全部关闭, answered No
@@ -153,9 +155,9 @@ TEST(MainWindow, NavigationPageIsNeverClosedOrMinimised)
     EXPECT_EQ(f.tabs(), QStringList{QStringLiteral("业务导航")});
 }
 
-TEST(MainWindow, CommandWithoutItsFormSaysSo)
+TEST_P(MainWindowTest, CommandWithoutItsFormSaysSo)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.rights({QStringLiteral("0300102")});
     TForm_main &w = f.open();
     w.runCommand(QStringLiteral("N46")); // 采购订单, not built
@@ -164,9 +166,9 @@ TEST(MainWindow, CommandWithoutItsFormSaysSo)
     EXPECT_EQ(f.tabs(), QStringList{QStringLiteral("业务导航")});
 }
 
-TEST(MainWindow, MissingRightIsRefusedBeforeAnythingIsMade)
+TEST_P(MainWindowTest, MissingRightIsRefusedBeforeAnythingIsMade)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.child(QStringLiteral("TForm_AA_CustomerItem"));
     TForm_main &w = f.open();
     w.runCommand(QStringLiteral("N34"));
@@ -174,9 +176,9 @@ TEST(MainWindow, MissingRightIsRefusedBeforeAnythingIsMade)
     EXPECT_EQ(TestChild::made, 0);
 }
 
-TEST(MainWindow, ReceiptAndPaymentAreTwoWindowsOfOneForm)
+TEST_P(MainWindowTest, ReceiptAndPaymentAreTwoWindowsOfOneForm)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.child(QStringLiteral("TForm_AC_Cash"));
     f.rights({QStringLiteral("2300102"), QStringLiteral("2300202")});
     TForm_main &w = f.open();
@@ -190,9 +192,9 @@ TEST(MainWindow, ReceiptAndPaymentAreTwoWindowsOfOneForm)
     EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("收款开单"), QStringLiteral("付款开单")}));
 }
 
-TEST(MainWindow, ChildCaptionDiffersFromMenuCaption)
+TEST_P(MainWindowTest, ChildCaptionDiffersFromMenuCaption)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.child(QStringLiteral("TForm_AA_ExpressItem"));
     f.rights({QStringLiteral("0200702")});
     TForm_main &w = f.open();
@@ -201,9 +203,9 @@ TEST(MainWindow, ChildCaptionDiffersFromMenuCaption)
     EXPECT_EQ(f.children(), (QStringList{QStringLiteral("业务导航"), QStringLiteral("物流公司")}));
 }
 
-TEST(MainWindow, TreeCommandsHandTheirArgumentsToOneForm)
+TEST_P(MainWindowTest, TreeCommandsHandTheirArgumentsToOneForm)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.dialog(QStringLiteral("TForm_AA_Tree"));
     f.rights({QStringLiteral("0101202"), QStringLiteral("0200102")});
     TForm_main &w = f.open();
@@ -217,7 +219,7 @@ TEST(MainWindow, TreeCommandsHandTheirArgumentsToOneForm)
     EXPECT_EQ(TestDialog::runs, 2);
 }
 
-TEST(MainWindow, AdministratorAndRestrictionChecks)
+TEST_P(MainWindowTest, AdministratorAndRestrictionChecks)
 {
     struct Case {
         QStringList codes;
@@ -235,7 +237,7 @@ TEST(MainWindow, AdministratorAndRestrictionChecks)
         {{}, false, "N151", "TForm_About", true},
     };
     for (const Case &c : cases) {
-        MainFixture f;
+        MainFixture f(*server);
         if (QLatin1String(c.form) != QLatin1String("TForm_About"))
             f.dialog(QString::fromLatin1(c.form));
         f.rights(c.codes, c.admin);
@@ -256,33 +258,39 @@ TEST(MainWindow, AdministratorAndRestrictionChecks)
     }
 }
 
-TEST(MainWindow, InitialisationAsksThenCallsTheServer)
+TEST_P(MainWindowTest, InitialisationAsksThenCallsTheServer)
 {
-    MainFixture f;
-    QVector<qint64> kinds;
-    f.server.handlers[AA_InitData] = [&](QVariantList &args) {
-        kinds << args.value(0).toLongLong();
-        return CallStatus::Ok;
-    };
-    TForm_main &w = f.open();
-    f.msgs.answers = {false};
-    w.runCommand(QStringLiteral("N69"));
-    EXPECT_TRUE(kinds.isEmpty());
-    EXPECT_EQ(f.msgs.texts().size(), 1);
-    w.runCommand(QStringLiteral("N300"));
-    EXPECT_EQ(kinds, QVector<qint64>{3});
-    EXPECT_EQ(f.msgs.last(), QStringLiteral("初始化成功！"));
+    {
+        MainFixture f(*server);
+        f.rights({}, true); // the server re-keys for administrators only
+        TForm_main &w = f.open();
+        auto kinds = [&] {
+            QVector<qint64> out;
+            for (const ScriptedCalls::Call &c : f.calls.callsOf(AA_InitData))
+                out << c.args.value(0).toLongLong();
+            return out;
+        };
+        f.msgs.answers = {false};
+        w.runCommand(QStringLiteral("N69"));
+        EXPECT_TRUE(kinds().isEmpty());
+        EXPECT_EQ(f.msgs.texts().size(), 1);
+        w.runCommand(QStringLiteral("N300"));
+        EXPECT_EQ(kinds(), QVector<qint64>{3});
+        EXPECT_EQ(f.msgs.last(), QStringLiteral("初始化成功！"));
+        f.calls.refuse(AA_InitData, QString());
+        w.runCommand(QStringLiteral("N69"));
+        EXPECT_EQ(f.msgs.last(), QStringLiteral("初始化失败！"));
+    }
     // 初始化分仓库 needs the right to change goods.
+    MainFixture f(*server);
+    TForm_main &w = f.open();
     w.runCommand(QStringLiteral("N301"));
     EXPECT_EQ(f.msgs.last(), kNoRightText);
-    f.server.handlers[AA_InitData] = [](QVariantList &) { return CallStatus::Refused; };
-    w.runCommand(QStringLiteral("N69"));
-    EXPECT_EQ(f.msgs.last(), QStringLiteral("初始化失败！"));
 }
 
-TEST(MainWindow, ClearDataNeedsOnlyTheNavigationPageOpen)
+TEST_P(MainWindowTest, ClearDataNeedsOnlyTheNavigationPageOpen)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.dialog(QStringLiteral("TForm_XT_Init"));
     f.child(QStringLiteral("TForm_AA_CustomerItem"));
     f.rights({QStringLiteral("0200202")}, true);
@@ -295,26 +303,26 @@ TEST(MainWindow, ClearDataNeedsOnlyTheNavigationPageOpen)
     EXPECT_EQ(f.msgs.last(), QStringLiteral("请先关闭除【业务导航】外的所有子窗口！"));
 }
 
-TEST(MainWindow, SavedDialogsReloadSettingsAndToolbar)
+TEST_P(MainWindowTest, SavedDialogsReloadSettingsAndToolbar)
 {
     for (const bool saved : {false, true}) {
-        MainFixture f;
+        MainFixture f(*server);
         f.dialog(QStringLiteral("TForm_XT_Config"), saved);
         f.dialog(QStringLiteral("TForm_XT_Toolsbarconfig"), saved);
         f.rights({}, true);
         TForm_main &w = f.open();
-        const int q107 = int(f.server.queryNumbers().count(107));
-        const int q109 = int(f.server.queryNumbers().count(109));
+        const int q107 = int(f.calls.queryNumbers().count(107));
+        const int q109 = int(f.calls.queryNumbers().count(109));
         w.runCommand(QStringLiteral("N3"));
         w.runCommand(QStringLiteral("N50"));
-        EXPECT_EQ(f.server.queryNumbers().count(107), q107 + (saved ? 1 : 0));
-        EXPECT_EQ(f.server.queryNumbers().count(109), q109 + (saved ? 1 : 0));
+        EXPECT_EQ(f.calls.queryNumbers().count(107), q107 + (saved ? 1 : 0));
+        EXPECT_EQ(f.calls.queryNumbers().count(109), q109 + (saved ? 1 : 0));
     }
 }
 
-TEST(MainWindow, ImportWizardPausesTheTimers)
+TEST_P(MainWindowTest, ImportWizardPausesTheTimers)
 {
-    MainFixture f;
+    MainFixture f(*server);
     bool pausedDuringRun = false;
     TForm_main *win = nullptr;
     FormRegistry::registerForm(QStringLiteral("TForm_AA_InToData_Excel3"), [&](const FormRequest &r, QWidget *o) -> QWidget * {
@@ -332,9 +340,9 @@ TEST(MainWindow, ImportWizardPausesTheTimers)
     EXPECT_FALSE(w.telTimer()->isActive()); // the device is off
 }
 
-TEST(MainWindow, WindowNeverSmallerThanItsMinimum)
+TEST_P(MainWindowTest, WindowNeverSmallerThanItsMinimum)
 {
-    MainFixture f;
+    MainFixture f(*server);
     TForm_main &w = f.open();
     w.resize(500, 300);
     EXPECT_GE(w.width(), 835);
@@ -357,9 +365,9 @@ TEST(MainWindow, DeleteFolderTreeKeepsOnlyTheEmptyTop)
     EXPECT_TRUE(QDir(top).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
-TEST(MainWindow, ClockRollsOverAtMidnight)
+TEST_P(MainWindowTest, ClockRollsOverAtMidnight)
 {
-    MainFixture f;
+    MainFixture f(*server);
     TForm_main &w = f.open();
     f.session.state().welcomeText1 = QStringLiteral("changed");
     f.clock = QDateTime(QDate(2013, 11, 13), QTime(23, 59, 59));
@@ -368,31 +376,30 @@ TEST(MainWindow, ClockRollsOverAtMidnight)
     f.clock = QDateTime(QDate(2013, 11, 14), QTime(0, 0, 0));
     w.ShowTMTimer();
     EXPECT_EQ(w.statusText(0), QStringLiteral("现在是：2013-11-14 星期四 癸巳(蛇)年十月十二 00:00:00"));
-    EXPECT_EQ(w.welcomeButton()->text(), QStringLiteral("欢迎使用"));
+    EXPECT_EQ(welcomeButton(w)->text(), QStringLiteral("欢迎使用"));
 }
 
-TEST(MainWindow, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
+TEST_P(MainWindowTest, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
 {
-    MainFixture f;
-    const QVariantList first{QStringLiteral("第一条"), QStringLiteral("<b>内容</b>"), QStringLiteral("3"),
-                             QStringLiteral("王五"), QStringLiteral("2013-11-13 08:00:00"), QStringLiteral("11")};
-    const QVariantList second{QStringLiteral("第二条"), QStringLiteral("内容2"), QStringLiteral("3"),
-                              QStringLiteral("王五"), QStringLiteral("2013-11-13 08:01:00"), QStringLiteral("12")};
-    // The first comes twice: the server answers it until its mark reaches the server.
-    QVector<QVariantList> answers = {first, first, second};
-    QStringList marked;
-    f.server.handlers[OA_OPnotice] = [&](QVariantList &args) {
-        const QVariantList request = args[0].toList();
-        if (request.value(0).toString() == QLatin1String("1")) {
-            marked << request.value(5).toString();
-            return CallStatus::Ok;
-        }
-        if (answers.isEmpty()) {
-            args[2] = QVariantList{QString()};
-            return CallStatus::Refused;
-        }
-        args[2] = answers.takeFirst();
-        return CallStatus::Ok;
+    MainFixture f(*server);
+    // Two notices from 王五 wait for the operator.
+    const qint64 wang = server->addOperator(QStringLiteral("王五"), QStringLiteral("pw"), {});
+    auto notice = [&](const QString &title, const QString &content, const QString &sent) {
+        return QString::number(server->insert(
+            QStringLiteral("insert into oa_notice (flag, senderid, recerid, title, content, senddate, state) "
+                           "values (1, ?, ?, ?, ?, ?, 0)"),
+            {wang, f.operatorId(), title, content, QDateTime::fromString(sent, Qt::ISODate)},
+            QStringLiteral("noticeid")));
+    };
+    const QString first = notice(QStringLiteral("第一条"), QStringLiteral("<b>内容</b>"), "2013-11-13T08:00:00");
+    const QString second = notice(QStringLiteral("第二条"), QStringLiteral("内容2"), "2013-11-13T08:01:00");
+    // The ids of the notices marked read, in order.
+    auto marked = [&] {
+        QStringList out;
+        for (const ScriptedCalls::Call &c : f.calls.callsOf(OA_OPnotice))
+            if (c.args.value(0).toList().value(0).toString() == QLatin1String("1"))
+                out << c.args.value(0).toList().value(5).toString();
+        return out;
     };
     TForm_main &w = f.open();
     w.MailTMTimer();
@@ -402,18 +409,22 @@ TEST(MainWindow, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
     // The content is shown as it is, never as mark-up.
     EXPECT_EQ(shown->contentView()->toPlainText(), QStringLiteral("<b>内容</b>"));
     // Opened is read: mode 1 for the operator's own copy.
-    EXPECT_EQ(marked, QStringList{QStringLiteral("11")});
-    EXPECT_EQ(f.server.lastRequest(OA_OPnotice, 0),
-              (QStringList{QStringLiteral("1"), QStringLiteral("7"), QString(), QString(), QStringLiteral("1"),
-                           QStringLiteral("11")}));
-    EXPECT_EQ(f.server.lastRequest(OA_OPnotice, 1), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(marked(), QStringList{first});
+    const QString op = QString::number(f.operatorId());
+    EXPECT_EQ(f.calls.lastRequest(OA_OPnotice, 0),
+              (QStringList{QStringLiteral("1"), op, QString(), QString(), QStringLiteral("1"), first}));
+    EXPECT_EQ(f.calls.lastRequest(OA_OPnotice, 1), QStringList{op});
 
-    w.MailTMTimer(); // the same message again: not queued
+    // The same message again, as a server answers it until the mark reaches it: not queued.
+    f.calls.answer(OA_OPnotice, {QStringLiteral("第一条"), QStringLiteral("<b>内容</b>"), QString::number(wang),
+                                 QStringLiteral("王五"), QStringLiteral("2013-11-13 08:00:00"), first, QString()});
+    w.MailTMTimer();
     EXPECT_EQ(w.notices()->openPrompt(), shown);
     EXPECT_EQ(w.notices()->queued(), 0);
     w.MailTMTimer();
     EXPECT_EQ(w.notices()->queued(), 1);
     // A failed poll shows nothing and asks nothing.
+    f.calls.refuse(OA_OPnotice, QString());
     w.MailTMTimer();
     EXPECT_TRUE(f.msgs.shown.isEmpty());
     shown->findChild<QPushButton *>(QStringLiteral("BtnKnown"))->click();
@@ -422,12 +433,12 @@ TEST(MainWindow, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->notice().title, QStringLiteral("第二条"));
     EXPECT_EQ(w.notices()->queued(), 0);
-    EXPECT_EQ(marked, (QStringList{QStringLiteral("11"), QStringLiteral("12")}));
+    EXPECT_EQ(marked(), (QStringList{first, second}));
 }
 
-TEST(MainWindow, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)
+TEST_P(MainWindowTest, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.files->ini().setValue(QStringLiteral("Device/Start"), true);
     f.files->ini().setValue(QStringLiteral("Device/Type"), 1);
     QStringList captions;
@@ -436,16 +447,13 @@ TEST(MainWindow, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)
         return new QWidget(o);
     });
     f.registered << QStringLiteral("TForm_OA_TelReg");
-    f.server.handlers[AA_Insert1] = [](QVariantList &args) {
-        args[1] = QVariantList{QString(), QStringLiteral("55")};
-        return CallStatus::Ok;
-    };
     TForm_main &w = f.open();
     ASSERT_NE(f.device, nullptr);
     EXPECT_TRUE(w.telTimer()->isActive());
     f.device->line[0].numbers.enqueue("05718888");
     w.TelTMTimer();
-    EXPECT_EQ(captions, QStringList{QStringLiteral("来电受理--05718888|55")});
+    const QString stored = server->scalar(QStringLiteral("select max(teldetailid) from oa_teldetail")).toString();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("来电受理--05718888|") + stored});
     // Stopped with the other timers and started again only while the device runs.
     w.stopTimers(false);
     EXPECT_FALSE(w.telTimer()->isActive());
@@ -453,58 +461,52 @@ TEST(MainWindow, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)
     EXPECT_TRUE(w.telTimer()->isActive());
 }
 
-TEST(MainWindow, CallHandOverOpensTheTargetAndImportsTheCall)
+TEST_P(MainWindowTest, CallHandOverOpensTheTargetAndImportsTheCall)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.child(QStringLiteral("TForm_RP_Reg"));
     TForm_main &w = f.open();
     w.OpenRegistrationFormForCall(1); // no right is tested here
-    auto *child = static_cast<TestChild *>(w.mdiArea()->currentSubWindow()->widget());
-    EXPECT_EQ(w.mdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("维修登记"));
+    auto *child = static_cast<TestChild *>(mdiArea(w)->currentSubWindow()->widget());
+    EXPECT_EQ(mdiArea(w)->currentSubWindow()->windowTitle(), QStringLiteral("维修登记"));
     EXPECT_EQ(child->imported, 1);
     w.OpenRegistrationFormForCall(9);
     EXPECT_EQ(f.children().size(), 2);
 }
 
-TEST(MainWindow, ToolbarFollowsRowsAndVisibility)
+TEST_P(MainWindowTest, ToolbarFollowsRowsAndVisibility)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.rights({QStringLiteral("1400105"), QStringLiteral("2600102")});
-    f.server.setQuery(109, textPacket({QStringLiteral("btnno"), QStringLiteral("imageno"), QStringLiteral("menuitem"),
-                                       QStringLiteral("btnflag")},
-                                      {{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("N29"), QStringLiteral("0")},
-                                       {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("N29"), QStringLiteral("1")},
-                                       {QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("N7"), QStringLiteral("0")},
-                                       {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("N37"), QStringLiteral("0")},
-                                       {QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("N999"), QStringLiteral("0")},
-                                       {QStringLiteral("1000"), QStringLiteral("2"), QStringLiteral("N92"), QStringLiteral("0")}}));
+    f.toolbar({{0, 1, "N29", 0}, {1, 0, "N29", 1}, {2, 2, "N7", 0}, {3, 2, "N37", 0}, {4, 2, "N999", 0},
+               {1000, 2, "N92", 0}});
     TForm_main &w = f.open();
     QStringList texts;
-    for (QAction *a : w.toolBar()->actions())
+    for (QAction *a : toolBar(w)->actions())
         texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
     // N29 is hidden by 1400105; the separator stays; N7 stays though its menu is
     // hidden; a missing item and a slot out of range make nothing.
     EXPECT_EQ(texts, (QStringList{QStringLiteral("|"), QStringLiteral(" 基础信息 "), QStringLiteral(" 维修调度 ")}));
-    EXPECT_FALSE(w.toolBar()->isHidden());
+    EXPECT_FALSE(toolBar(w)->isHidden());
     EXPECT_TRUE(w.topLine()->isHidden());
 }
 
-TEST(MainWindow, NoToolbarRowsShowTheTopLine)
+TEST_P(MainWindowTest, NoToolbarRowsShowTheTopLine)
 {
-    MainFixture f;
+    MainFixture f(*server);
     TForm_main &w = f.open();
-    EXPECT_TRUE(w.toolBar()->isHidden());
+    EXPECT_TRUE(toolBar(w)->isHidden());
     EXPECT_FALSE(w.topLine()->isHidden());
-    f.server.failing.insert(109);
+    f.calls.refuseQuery(109, QString());
     w.BuildToolbar();
-    EXPECT_TRUE(w.toolBar()->isHidden());
+    EXPECT_TRUE(toolBar(w)->isHidden());
 }
 
-TEST(MainWindow, WebCommandsOpenOnlyWebAddresses)
+TEST_P(MainWindowTest, WebCommandsOpenOnlyWebAddresses)
 {
-    MainFixture f;
+    MainFixture f(*server);
     QStringList opened;
-    UrlOpener old = setUrlOpener([&](const QUrl &u) {
+    UrlOpener old = setDesktopUrlOpener([&](const QUrl &u) {
         opened << u.toString();
         return true;
     });
@@ -515,16 +517,16 @@ TEST(MainWindow, WebCommandsOpenOnlyWebAddresses)
     w.runCommand(QStringLiteral("N135"));
     w.runCommand(QStringLiteral("N141"));
     w.runCommand(QStringLiteral("N1810"));
-    setUrlOpener(old);
+    setDesktopUrlOpener(old);
     EXPECT_EQ(opened, (QStringList{QStringLiteral("http://www.example.com"),
                                    QStringLiteral("http://www.example.com/bbsxp/Default.asp"),
                                    QStringLiteral("http://www.example.com/production/OnlineHelp/quenlar/")}));
     EXPECT_EQ(f.msgs.last(), QStringLiteral("网址无效！"));
 }
 
-TEST(MainWindow, CalculatorStartsWithAnArgumentList)
+TEST_P(MainWindowTest, CalculatorStartsWithAnArgumentList)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.files->ini().setValue(QStringLiteral("Service/Calculator"), QStringLiteral("/usr/bin/calc; rm -rf /"));
     QStringList started;
     ProgramStarter old = setProgramStarter([&](const QString &p, const QStringList &a) {
@@ -537,5 +539,7 @@ TEST(MainWindow, CalculatorStartsWithAnArgumentList)
     // The whole setting is one program name, never a command line.
     EXPECT_EQ(started, (QStringList{QStringLiteral("/usr/bin/calc; rm -rf /"), QStringLiteral("0")}));
 }
+
+VENDREL_LIVE_BACKENDS(MainWindowTest);
 
 } // namespace

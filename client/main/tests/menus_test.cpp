@@ -12,6 +12,9 @@ using namespace vendrel::client::testing;
 
 namespace {
 
+class MenuCommandsTest : public MainTest {};
+class MenuRightsTest : public MainTest {};
+
 int commandsUnder(const QString &top)
 {
     int n = 0;
@@ -35,6 +38,8 @@ TEST(MenuTable, EveryCommandHasARoute)
             continue;
         // A command either runs a routine of the main window or shows a form.
         EXPECT_TRUE(e.special || e.window != WindowKind::None) << e.name.toStdString();
+        // The window runs exactly the commands marked special.
+        EXPECT_EQ(e.special, TForm_main::specialCommands().contains(e.name)) << e.name.toStdString();
         if (e.window != WindowKind::None)
             EXPECT_TRUE(e.form.startsWith(QLatin1String("TForm_"))) << e.name.toStdString();
         if (e.window == WindowKind::Child || e.window == WindowKind::Single)
@@ -42,6 +47,8 @@ TEST(MenuTable, EveryCommandHasARoute)
         if (e.check == CheckKind::Right || e.check == CheckKind::Restriction)
             EXPECT_EQ(e.code.size(), 7) << e.name.toStdString();
     }
+    for (const QString &item : TForm_main::specialCommands().keys())
+        EXPECT_TRUE(names.contains(item)) << item.toStdString();
 }
 
 TEST(MenuTable, MenusHoldTheirCommands)
@@ -89,9 +96,9 @@ TEST(MenuTable, ShortcutKeys)
 
 // Every command, run by an administrator with no forms built, either opens its form
 // or says that it is not available yet: none is silently dead.
-TEST(MenuCommands, EveryFormCommandOpensOrSaysNotAvailable)
+TEST_P(MenuCommandsTest, EveryFormCommandOpensOrSaysNotAvailable)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.rights({}, true);
     TForm_main &w = f.open();
     const QSet<QString> routines = {QStringLiteral("N5"),  QStringLiteral("N14"), QStringLiteral("N227"),
@@ -116,7 +123,7 @@ struct RightsCase {
     QStringList shown;
 };
 
-TEST(MenuRights, HideCodesHideTheRightItems)
+TEST_P(MenuRightsTest, HideCodesHideTheRightItems)
 {
     const RightsCase cases[] = {
         {"sales menu hides the sales reports",
@@ -179,7 +186,7 @@ TEST(MenuRights, HideCodesHideTheRightItems)
          {QStringLiteral("N132"), QStringLiteral("N349")}},
     };
     for (const RightsCase &c : cases) {
-        MainFixture f;
+        MainFixture f(*server);
         f.rights(c.codes);
         TForm_main &w = f.open();
         for (const QString &h : c.hidden)
@@ -189,9 +196,9 @@ TEST(MenuRights, HideCodesHideTheRightItems)
     }
 }
 
-TEST(MenuRights, AdministratorSeesEverything)
+TEST_P(MenuRightsTest, AdministratorSeesEverything)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.rights({QStringLiteral("2600402"), QStringLiteral("2201910"), QStringLiteral("2202010"), QStringLiteral("2700402")},
              true);
     TForm_main &w = f.open();
@@ -199,7 +206,7 @@ TEST(MenuRights, AdministratorSeesEverything)
         EXPECT_TRUE(w.itemVisible(e.name)) << e.name.toStdString();
 }
 
-TEST(MenuRights, RightsOfTheBusinessMenus)
+TEST_P(MenuRightsTest, RightsOfTheBusinessMenus)
 {
     struct Case {
         QStringList codes;
@@ -218,12 +225,15 @@ TEST(MenuRights, RightsOfTheBusinessMenus)
         {{}, "N88", true},
     };
     for (const Case &c : cases) {
-        MainFixture f;
+        MainFixture f(*server);
         f.rights(c.codes);
         TForm_main &w = f.open();
         w.runCommand(QString::fromLatin1(c.item));
         EXPECT_EQ(f.msgs.last() != kNoRightText, c.opens) << c.item;
     }
 }
+
+VENDREL_LIVE_BACKENDS(MenuCommandsTest);
+VENDREL_LIVE_BACKENDS(MenuRightsTest);
 
 } // namespace

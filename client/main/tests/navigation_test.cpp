@@ -10,23 +10,25 @@ using namespace vendrel::client::testing;
 
 namespace {
 
-RowPacket reminderCounts(int value)
-{
-    const QStringList cols = {"TodayBookingMaint", "ExtendMaint", "ExtendBookingMaint", "TodayBookingInstall",
-                              "ExtendInstall", "ExtendBookingInstall", "TodayBookingExp", "WarningServiceParts",
-                              "PurOrdersDue", "SalesOrdersDue", "SaleOrderIn", "LessStore", "MoreStore", "ReceivDue",
-                              "PayDue", "FacWarExpair", "SrvWarExpair", "StaffBirthday", "CustomerBirthday",
-                              "PromotionalVisitDue"};
-    QVector<QVariant> row;
-    for (int i = 0; i < cols.size(); ++i)
-        row << QVariant(qint64(i == 0 ? value : 0));
-    QVector<FieldDesc> fields;
-    for (const QString &c : cols)
-        fields.append(FieldDesc{c, FieldType::Integer, 0});
-    return packet(fields, {row});
-}
+class NavigationTest : public MainTest {
+protected:
+    // Parts of `n` goods below their minimum stock, which the reminder row counts.
+    void partsBelowMinimum(int n)
+    {
+        static int stores = 0;
+        const qint64 store = server->insert(QStringLiteral("insert into aa_store (name) values (?)"),
+                                            {QStringLiteral("仓库%1").arg(++stores)}, QStringLiteral("storeid"));
+        for (int i = 0; i < n; ++i) {
+            const qint64 goods = server->insert(QStringLiteral("insert into aa_goods (name) values (?)"),
+                                                {QStringLiteral("配件%1").arg(i)}, QStringLiteral("goodsid"));
+            server->exec(QStringLiteral("insert into aa_partstore (storeid, goodsid, stock, minstock) "
+                                        "values (?, ?, 1, 5)"),
+                         {store, goods});
+        }
+    }
+};
 
-TEST(Navigation, SectionsHiddenByAreaRights)
+TEST_P(NavigationTest, SectionsHiddenByAreaRights)
 {
     struct Case {
         QStringList codes;
@@ -38,7 +40,7 @@ TEST(Navigation, SectionsHiddenByAreaRights)
         {{QStringLiteral("2600702")}, false, {2}},
     };
     for (const Case &c : cases) {
-        MainFixture f;
+        MainFixture f(*server);
         f.rights(c.codes, c.admin);
         TForm_main &w = f.open();
         TForm_Welcome *page = w.navigationPage();
@@ -48,34 +50,34 @@ TEST(Navigation, SectionsHiddenByAreaRights)
     }
 }
 
-TEST(Navigation, RemindersAreFetchedAtEveryVisit)
+TEST_P(NavigationTest, RemindersAreFetchedAtEveryVisit)
 {
-    MainFixture f;
-    f.reminderRow = reminderCounts(3);
+    MainFixture f(*server);
+    partsBelowMinimum(3);
     TForm_main &w = f.open();
     TForm_Welcome *page = w.navigationPage();
     EXPECT_EQ(page->reminderCalls(), 1);
-    EXPECT_EQ(f.server.lastRequest(RE_AllReport),
+    EXPECT_EQ(f.calls.lastRequest(RE_AllReport),
               (QStringList{QStringLiteral("100"), QStringLiteral("0"), QString(), QString(), QString(), QString(),
                            QString()}));
-    EXPECT_EQ(page->reminderText(QStringLiteral("#jryywx")), QStringLiteral("今日预约维修(3)"));
+    EXPECT_EQ(page->reminderText(QStringLiteral("#dyzxkc")), QStringLiteral("低于最小库存(3)"));
     EXPECT_EQ(page->reminderText(QStringLiteral("#cxbf")), QStringLiteral("到/超期促销拜访(0)"));
     page->showSection(2);
-    f.reminderRow = reminderCounts(4);
+    partsBelowMinimum(1);
     page->showSection(1);
     page->showSection(1);
     EXPECT_EQ(page->reminderCalls(), 3);
-    EXPECT_EQ(page->reminderText(QStringLiteral("#jryywx")), QStringLiteral("今日预约维修(4)"));
+    EXPECT_EQ(page->reminderText(QStringLiteral("#dyzxkc")), QStringLiteral("低于最小库存(4)"));
     // Without a row no stale counts stay.
-    f.server.handlers[RE_AllReport] = [](QVariantList &) { return CallStatus::Refused; };
+    f.calls.refuse(RE_AllReport, QString());
     page->showSection(1);
-    EXPECT_EQ(page->reminderText(QStringLiteral("#jryywx")), QStringLiteral("今日预约维修(-)"));
+    EXPECT_EQ(page->reminderText(QStringLiteral("#dyzxkc")), QStringLiteral("低于最小库存(-)"));
     EXPECT_EQ(page->newsText(), QStringLiteral("无法获取最新信息..."));
 }
 
-TEST(Navigation, SectionLinksRunVisibleCommandsOnly)
+TEST_P(NavigationTest, SectionLinksRunVisibleCommandsOnly)
 {
-    MainFixture f;
+    MainFixture f(*server);
     f.child(QStringLiteral("TForm_RP_Reg"));
     f.child(QStringLiteral("TForm_EX_Reg"));
     f.rights({QStringLiteral("1400102"), QStringLiteral("0500102")});
@@ -88,7 +90,7 @@ TEST(Navigation, SectionLinksRunVisibleCommandsOnly)
     page->activateCode(QStringLiteral("#NOPE"));
     EXPECT_EQ(f.children().size(), 3);
 
-    MainFixture g;
+    MainFixture g(*server);
     g.child(QStringLiteral("TForm_RP_Reg"));
     g.rights({QStringLiteral("1400102"), QStringLiteral("1400105")}); // 维修登记 hidden
     TForm_main &w2 = g.open();
@@ -97,7 +99,7 @@ TEST(Navigation, SectionLinksRunVisibleCommandsOnly)
     EXPECT_TRUE(g.msgs.shown.isEmpty());
 }
 
-TEST(Navigation, ReminderListsCheckTheirRestrictions)
+TEST_P(NavigationTest, ReminderListsCheckTheirRestrictions)
 {
     struct Case {
         QStringList codes;
@@ -114,11 +116,11 @@ TEST(Navigation, ReminderListsCheckTheirRestrictions)
         {{}, false, "#ygsr", true},
     };
     for (const Case &c : cases) {
-        MainFixture f;
-        f.settingsRow({});
-        f.server.setQuery(133, textPacket({QStringLiteral("repairorderahead"), QStringLiteral("installorderahead"),
-                                           QStringLiteral("ppahead"), QStringLiteral("ssahead")},
-                                          {{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("4")}}));
+        MainFixture f(*server);
+        f.settingsRow({{QStringLiteral("repairorderahead"), 3},
+                       {QStringLiteral("installorderahead"), 2},
+                       {QStringLiteral("ppahead"), 1},
+                       {QStringLiteral("ssahead"), 4}});
         for (const char *form : {"TForm_RE_RP_Detail2", "TForm_RE_IS_Detail2", "TForm_RE_SS_Order_Detail2",
                                  "TForm_RE_SE_Detail2", "TForm_AA_Staff2"})
             f.dialog(QString::fromLatin1(form));
@@ -131,10 +133,10 @@ TEST(Navigation, ReminderListsCheckTheirRestrictions)
     }
 }
 
-TEST(Navigation, DaysAheadGoIntoTheListsCondition)
+TEST_P(NavigationTest, DaysAheadGoIntoTheListsCondition)
 {
-    MainFixture f;
-    f.server.setQuery(133, textPacket({QStringLiteral("repairorderahead")}, {{QStringLiteral("3")}}));
+    MainFixture f(*server);
+    f.settingsRow({{QStringLiteral("repairorderahead"), 3}});
     f.dialog(QStringLiteral("TForm_RE_RP_Detail2"));
     TForm_main &w = f.open();
     w.navigationPage()->activateCode(QStringLiteral("#jryywx"));
@@ -142,14 +144,14 @@ TEST(Navigation, DaysAheadGoIntoTheListsCondition)
     EXPECT_TRUE(TestDialog::last.args.value(QStringLiteral("condition")).toString().endsWith(QStringLiteral("between 0 and 3))")));
     EXPECT_EQ(TestDialog::last.caption, QStringLiteral("今日预约维修"));
     // Without the settings row the list that needs it does not open.
-    f.server.failing.insert(133);
+    f.calls.refuseQuery(133, QString());
     w.navigationPage()->activateCode(QStringLiteral("#jryywx"));
     EXPECT_EQ(TestDialog::runs, 1);
 }
 
-TEST(Navigation, ReminderListNotBuiltSaysSo)
+TEST_P(NavigationTest, ReminderListNotBuiltSaysSo)
 {
-    MainFixture f;
+    MainFixture f(*server);
     TForm_main &w = f.open();
     w.navigationPage()->activateCode(QStringLiteral("#khsr"));
     EXPECT_EQ(f.msgs.last(), NotAvailableText(QStringLiteral("客户生日提醒")));
@@ -194,7 +196,7 @@ TEST(Navigation, ArrowsThroughALeftOutStepJoinItsNeighbours)
     }
 }
 
-TEST(Navigation, WorkflowStepsFollowTheMenusAndRunTheirCommands)
+TEST_P(NavigationTest, WorkflowStepsFollowTheMenusAndRunTheirCommands)
 {
     struct Case {
         QStringList codes;
@@ -206,7 +208,7 @@ TEST(Navigation, WorkflowStepsFollowTheMenusAndRunTheirCommands)
         {{QStringLiteral("1400105"), QStringLiteral("1500102")}, false, {"WXDD", "WXZJ"}, {"WXDJ"}},
     };
     for (const Case &c : cases) {
-        MainFixture f;
+        MainFixture f(*server);
         f.child(QStringLiteral("TForm_RP_Control"));
         f.rights(c.codes, c.admin);
         TForm_main &w = f.open();
@@ -241,3 +243,5 @@ TEST(Navigation, TheDiagramScalesWithItsWindowAndKeepsEveryStepInside)
         EXPECT_FALSE(d.grab().isNull());
     }
 }
+
+VENDREL_LIVE_BACKENDS(NavigationTest);

@@ -10,7 +10,6 @@
 #include "client/print/printreport.h"
 #include "mainfixture.h"
 #include "print/lib/printconfig.h"
-#include "reallogin.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,7 +28,7 @@
 
 using namespace vendrel;
 using namespace vendrel::client;
-using vendrel::client::testing::RealLogin;
+using namespace vendrel::client::testing;
 
 namespace vendrel::client::testing {
 extern const char *const kBuiltForms[];
@@ -51,16 +50,16 @@ QSet<QString> builtForms()
     return s;
 }
 
+class ClientProgram : public RealMainTest {};
+
 } // namespace
 
-TEST(ClientProgram, EveryMenuCommandWhoseFormIsBuiltOpensIt)
+TEST_P(ClientProgram, EveryMenuCommandWhoseFormIsBuiltOpensIt)
 {
     RegisterClientProgram();
-    RealLogin r;
-    ASSERT_TRUE(r.start()) << r.why.toStdString();
     vendrel::client::testing::Messages msgs;
-    printHost().dataFolder = r.dir.path(); // print.mdb of the test's own
-    std::unique_ptr<QWidget> main(createMainWindow(r.s, *r.files));
+    printHost().dataFolder = dir.path(); // print.mdb of the test's own
+    std::unique_ptr<QWidget> main(createMainWindow(*session, *files));
     auto *w = qobject_cast<TForm_main *>(main.get());
     ASSERT_NE(w, nullptr) << "the program opens its main window";
     w->show();
@@ -90,7 +89,7 @@ TEST(ClientProgram, EveryMenuCommandWhoseFormIsBuiltOpensIt)
         poll.start();
         w->runCommand(e.name);
         poll.stop();
-        for (QMdiSubWindow *sub : w->mdiArea()->subWindowList())
+        for (QMdiSubWindow *sub : mdiArea(*w)->subWindowList())
             if (isForm(sub->widget(), e.form)) {
                 seen = true;
                 delete sub;
@@ -112,14 +111,11 @@ TEST(ClientProgram, EveryMenuCommandWhoseFormIsBuiltOpensIt)
 // As the return-to-factory forms will: the waybill dialog through the registry, after
 // a real login whose work region preselects the sender; recorded on the server and
 // printed by the print library through the program's print host.
-TEST(ClientProgram, AWaybillIsRecordedAndPrintedThroughTheProgramsPrintHost)
+TEST_P(ClientProgram, AWaybillIsRecordedAndPrintedThroughTheProgramsPrintHost)
 {
     RegisterClientProgram();
-    RealLogin r;
-    r.beforeLogin = [&r] {
-        r.accountDb()->exec(QStringLiteral("update aa_staff set workproid=330000, workcityid=330100 where staffid=1"));
-    };
-    ASSERT_TRUE(r.start()) << r.why.toStdString();
+    server->exec(QStringLiteral("update aa_staff set workproid=330000, workcityid=330100 where staffid=1"));
+    loginAgain();
     vendrel::client::testing::Messages msgs;
 
     // The program's folder: print definitions, the delivered templates, the divisions.
@@ -136,7 +132,7 @@ TEST(ClientProgram, AWaybillIsRecordedAndPrintedThroughTheProgramsPrintHost)
     host.dataFolder = folder.path();
     host.outputFile = folder.filePath(QStringLiteral("waybill.pdf"));
 
-    std::unique_ptr<QWidget> main(createMainWindow(r.s, *r.files));
+    std::unique_ptr<QWidget> main(createMainWindow(*session, *files));
     main->show();
     ASSERT_TRUE(bool(host.connection)) << "the login published the print host";
 
@@ -159,8 +155,8 @@ TEST(ClientProgram, AWaybillIsRecordedAndPrintedThroughTheProgramsPrintHost)
     dlg->receiverPhone()->setText(QStringLiteral("020-1234"));
     ASSERT_TRUE(dlg->confirm()) << msgs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(r.accountDb()
-                  ->scalar(QStringLiteral("select collectionadr from aa_expressprint where expressprintid=?"),
+    EXPECT_EQ(server->account()
+                  .scalar(QStringLiteral("select collectionadr from aa_expressprint where expressprintid=?"),
                            {dlg->savedId()})
                   .toString(),
               QStringLiteral("天河路1号"));
@@ -179,3 +175,5 @@ TEST(ClientProgram, AWaybillIsRecordedAndPrintedThroughTheProgramsPrintHost)
     host.dataFolder.clear();
     host.outputFile.clear();
 }
+
+VENDREL_LIVE_BACKENDS(ClientProgram);

@@ -12,7 +12,7 @@
 #include "client/session/netutil.h"
 #include "common/protocol.h"
 #include "mainfixture.h"
-#include "reallogin.h"
+#include "server/core/testing/serverfixture.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -26,42 +26,43 @@
 
 using namespace vendrel;
 using namespace vendrel::client;
-using vendrel::client::testing::RealLogin;
+using namespace vendrel::client::testing;
 
-TEST(MainWindowRealServer, OpensAfterARealLogin)
+namespace {
+class MainWindowRealServer : public RealMainTest {};
+} // namespace
+
+TEST_P(MainWindowRealServer, OpensAfterARealLogin)
 {
-    RealLogin r;
-    ASSERT_TRUE(r.start()) << r.why.toStdString();
     vendrel::client::testing::Messages msgs;
     {
-        auto w = r.open();
+        auto w = open();
         // The settings row and the company record were read; nothing was shown.
         EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(w->statusText(1), QStringLiteral("帐套：") + r.account.name);
+        EXPECT_EQ(w->statusText(1), QStringLiteral("帐套：") + session->state().accountSetName);
         ASSERT_NE(w->navigationPage(), nullptr);
         EXPECT_TRUE(w->itemVisible(QStringLiteral("N225")));
         // No message waits: the poll is silent.
         w->MailTMTimer();
         EXPECT_TRUE(msgs.texts().isEmpty());
-        EXPECT_EQ(r.s.checkConnection(), true);
+        EXPECT_EQ(session->checkConnection(), true);
     }
-    r.s.logout();
-    EXPECT_TRUE(r.fx->errorLogLines().isEmpty()) << r.fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+    session->logout();
+    const QStringList errors = server->fixture().errorLogLines();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST(MainWindowRealServer, ANoticeIsShownOnceAndMarkedRead)
+TEST_P(MainWindowRealServer, ANoticeIsShownOnceAndMarkedRead)
 {
-    RealLogin r;
-    ASSERT_TRUE(r.start()) << r.why.toStdString();
     vendrel::client::testing::Messages msgs;
-    auto w = r.open();
+    auto w = open();
     QVariantList request{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("盘点"), QStringLiteral("下午三点"),
                          QStringLiteral("1"), QStringLiteral("0")};
     QVariantList send{QVariant(request), QVariant(QVariantList{QStringLiteral("1")}), QVariant()};
-    ASSERT_EQ(r.s.call(OA_OPnotice, send), CallStatus::Ok);
-    auto db = r.accountDb();
+    ASSERT_EQ(session->call(OA_OPnotice, send), CallStatus::Ok);
+    db::Connection &db = server->account();
     auto unread = [&] {
-        return db->scalar(QStringLiteral("select count(*) from oa_notice where recerid=1 and flag=1 and state=0"))
+        return db.scalar(QStringLiteral("select count(*) from oa_notice where recerid=1 and flag=1 and state=0"))
             .toInt();
     };
     ASSERT_EQ(unread(), 1);
@@ -111,46 +112,42 @@ struct WhenShown {
 };
 } // namespace
 
-TEST(MainWindowRealServer, AtExitChildWindowsCloseWhileTheOperatorIsStillIn)
+TEST_P(MainWindowRealServer, AtExitChildWindowsCloseWhileTheOperatorIsStillIn)
 {
-    RealLogin r;
-    ASSERT_TRUE(r.start()) << r.why.toStdString();
     vendrel::client::testing::Messages msgs; // the exit question: yes
-    auto w = r.open();
+    auto w = open();
     SavingChild::saved = -1;
     w->ShowChild(new SavingChild, QStringLiteral("测试列表"));
-    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 2);
+    ASSERT_EQ(mdiArea(*w)->subWindowList().size(), 2);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(SavingChild::saved, 3) << "the save on close reached the server";
-    auto db = r.accountDb();
-    EXPECT_EQ(db->scalar(QStringLiteral("select indexid from aa_opcustomquery where opid=1 and formname=?"),
+    db::Connection &db = server->account();
+    EXPECT_EQ(db.scalar(QStringLiteral("select indexid from aa_opcustomquery where opid=1 and formname=?"),
                          {QStringLiteral("测试列表")})
                   .toInt(),
               3);
-    EXPECT_EQ(db->scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt(), 0)
+    EXPECT_EQ(db.scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt(), 0)
         << "logged out after the children";
 }
 
-TEST(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDialog)
+TEST_P(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDialog)
 {
-    RealLogin r;
-    ASSERT_TRUE(r.start()) << r.why.toStdString();
     vendrel::client::testing::Messages msgs; // the question: yes
-    auto w = r.open();
+    auto w = open();
     ASSERT_NE(w->navigationPage(), nullptr);
-    auto db = r.accountDb();
+    db::Connection &db = server->account();
     struct Seen {
         int children = -1, tabs = -1, loginState = -1;
         bool navigationPage = true, toolBarShown = true;
         QString operatorPanel;
     } seen;
     WhenShown<AccountLoginDialog> cancel([&](AccountLoginDialog *d) {
-        seen.children = int(w->mdiArea()->subWindowList().size());
-        seen.tabs = w->tabStrip()->count();
+        seen.children = int(mdiArea(*w)->subWindowList().size());
+        seen.tabs = tabStrip(*w)->count();
         seen.navigationPage = w->navigationPage() != nullptr;
-        seen.toolBarShown = w->toolBar()->isVisible();
+        seen.toolBarShown = toolBar(*w)->isVisible();
         seen.operatorPanel = w->statusText(2);
-        seen.loginState = db->scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt();
+        seen.loginState = db.scalar(QStringLiteral("select loginstate from aa_staff where staffid=1")).toInt();
         d->cancelButton()->click();
     });
     w->runCommand(QStringLiteral("N227"));
@@ -169,20 +166,17 @@ TEST(MainWindowRealServer, AChangeOfAccountSetTearsTheOldFrameDownBeforeTheDialo
 // the connection gone and offers the reconnect dialog, which continues the login (or,
 // when the login cannot be continued, lets the operator log in again); the command
 // repeated then runs.
-TEST(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedCommandRuns)
+TEST_P(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedCommandRuns)
 {
     for (const bool resumable : {true, false}) {
         SCOPED_TRACE(resumable ? "login continued" : "logged in again");
-        RealLogin r;
-        ASSERT_TRUE(r.start()) << r.why.toStdString();
         vendrel::client::testing::Messages msgs;
-        auto w = r.open();
+        auto w = open();
 
-        r.host.reset();
-        r.host = r.fx->startHost(); // here on a port of its own
-        r.s.state().serverPort = r.host->port();
+        server->restart();
+        session->state().serverPort = server->port();
         if (!resumable)
-            r.fx->app().system().exec(QStringLiteral("update xt_log set resumekey=null"));
+            server->system().exec(QStringLiteral("update xt_log set resumekey=null"));
 
         int reconnects = 0, logins = 0;
         bool busy = false;
@@ -202,7 +196,7 @@ TEST(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedCommand
                     d, [d] { for (int i = 0; i < 66 && d->isVisible(); ++i) d->tick(); }, Qt::QueuedConnection);
             } else if (auto *u = qobject_cast<UserLoginDialog *>(m)) {
                 ++logins;
-                u->passwordEdit()->setText(QStringLiteral("pw"));
+                u->passwordEdit()->setText(LiveServer::kAdminPassword);
                 u->okButton()->click();
             }
             busy = false;
@@ -212,8 +206,8 @@ TEST(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedCommand
         w->runCommand(QStringLiteral("N69")); // 初始化首拼码: the call meets the closed connection
         EXPECT_EQ(reconnects, 1);
         EXPECT_EQ(logins, resumable ? 0 : 1);
-        EXPECT_FALSE(r.s.state().connectionLost);
-        EXPECT_TRUE(r.s.checkConnection());
+        EXPECT_FALSE(session->state().connectionLost);
+        EXPECT_TRUE(session->checkConnection());
         EXPECT_EQ(msgs.last(), QStringLiteral("初始化失败！")) << "the command itself did not run";
 
         w->runCommand(QStringLiteral("N69"));
@@ -221,3 +215,5 @@ TEST(MainWindowRealServer, AServerRestartOffersTheReconnectAndTheRepeatedCommand
         EXPECT_EQ(reconnects, 1);
     }
 }
+
+VENDREL_LIVE_BACKENDS(MainWindowRealServer);

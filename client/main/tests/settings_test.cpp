@@ -18,15 +18,17 @@ using namespace vendrel::client::testing;
 
 namespace {
 
-TEST(Settings, ColumnsAreReadAndNullsReadAsDefaults)
+class SettingsTest : public MainTest {};
+
+TEST_P(SettingsTest, ColumnsAreReadAndNullsReadAsDefaults)
 {
-    MainFixture f;
-    f.settingsRow({{QStringLiteral("printview"), QStringLiteral("1")},
-                   {QStringLiteral("salerate"), QStringLiteral("0.17")},
-                   {QStringLiteral("sysidlemin"), QStringLiteral("5")},
+    MainFixture f(*server);
+    f.settingsRow({{QStringLiteral("printview"), 1},
+                   {QStringLiteral("salerate"), 0.17},
+                   {QStringLiteral("sysidlemin"), 5},
                    {QStringLiteral("saleremark"), QStringLiteral("保修一年")},
-                   {QStringLiteral("hidezerostock"), QVariant()},
-                   {QStringLiteral("repairtimelimit"), QVariant()},
+                   {QStringLiteral("hidezerostock"), 1},
+                   {QStringLiteral("repairtimelimit"), 4},
                    {QStringLiteral("memberuser"), QStringLiteral("member1")},
                    {QStringLiteral("memberpwd"), QStringLiteral("secret")}});
     const LoadOutcome o = LoadSessionSettings(f.clock.date());
@@ -38,8 +40,8 @@ TEST(Settings, ColumnsAreReadAndNullsReadAsDefaults)
     EXPECT_DOUBLE_EQ(s.salerate, 0.17);
     EXPECT_EQ(s.sysidlemin, 5);
     EXPECT_EQ(s.saleremark, QStringLiteral("保修一年"));
-    EXPECT_FALSE(s.hidezerostock);
-    EXPECT_EQ(s.repairtimelimit, 0);
+    EXPECT_TRUE(s.hidezerostock);
+    EXPECT_EQ(s.repairtimelimit, 4);
     EXPECT_EQ(s.memberuser, QStringLiteral("member1"));
     // Only whether a member password is stored; the password itself is not kept, and
     // the shared row set that held it is closed.
@@ -47,9 +49,18 @@ TEST(Settings, ColumnsAreReadAndNullsReadAsDefaults)
     EXPECT_FALSE(clientContext().cltCDS2.isActive());
     EXPECT_EQ(companyRecord().adr, QStringLiteral("杭州"));
     EXPECT_EQ(companyRecord().linkman, QStringLiteral("李四"));
+
+    // An account set of an older layout leaves these columns empty.
+    RowPacket older;
+    older.fields = {{"hidezerostock", FieldType::Integer, 0}, {"repairtimelimit", FieldType::Integer, 0}};
+    older.rows = {{QVariant(), QVariant()}};
+    f.calls.answer(AA_Query, {QString()}, older);
+    LoadSessionSettings(f.clock.date());
+    EXPECT_FALSE(sessionSettings().hidezerostock);
+    EXPECT_EQ(sessionSettings().repairtimelimit, 0);
 }
 
-TEST(Settings, WorkDateIsRefreshedOnlyWhenNotToday)
+TEST_P(SettingsTest, WorkDateIsRefreshedOnlyWhenNotToday)
 {
     struct Case {
         QVariant date;
@@ -60,39 +71,38 @@ TEST(Settings, WorkDateIsRefreshedOnlyWhenNotToday)
         {QVariant(), 1},
     };
     for (const Case &c : cases) {
-        MainFixture f;
+        MainFixture f(*server);
         f.settingsRow({{QStringLiteral("initializationdate"), c.date}});
         LoadSessionSettings(f.clock.date());
-        EXPECT_EQ(f.server.count(AA_UpdateDate), c.calls) << c.date.toString().toStdString();
+        EXPECT_EQ(f.calls.count(AA_UpdateDate), c.calls) << c.date.toString().toStdString();
         if (c.calls)
-            EXPECT_EQ(f.server.lastRequest(AA_UpdateDate).value(1), QStringLiteral("0"));
+            EXPECT_EQ(f.calls.lastRequest(AA_UpdateDate).mid(0, 2),
+                      (QStringList{QStringLiteral("0"), QString::number(f.operatorId())}));
     }
 }
 
-TEST(Settings, FailedReadsLeaveDefaultsAndWarnOnce)
+TEST_P(SettingsTest, FailedReadsLeaveDefaultsAndWarnOnce)
 {
-    MainFixture f;
-    f.settingsRow({{QStringLiteral("sysidlemin"), QStringLiteral("5")}});
+    MainFixture f(*server);
+    f.settingsRow({{QStringLiteral("sysidlemin"), 5}});
     LoadSessionSettings(f.clock.date());
     ASSERT_EQ(sessionSettings().sysidlemin, 5);
-    f.server.failing.insert(107);
-    f.server.companyFails = true;
+    f.calls.refuseQuery(107, QString());
+    f.calls.refuse(XT_LoginSrv, QString());
+    f.calls.failFetch(); // the company record's
     f.open();
     EXPECT_EQ(sessionSettings().sysidlemin, 0);
     EXPECT_TRUE(companyRecord().username.isEmpty());
     EXPECT_EQ(f.msgs.texts().size(), 1);
 }
 
-TEST(Settings, RefusedWorkDateShowsTheServersMessage)
+TEST_P(SettingsTest, RefusedWorkDateShowsTheServersMessage)
 {
-    MainFixture f;
-    f.server.handlers[AA_UpdateDate] = [](QVariantList &args) {
-        args[1] = QVariantList{QStringLiteral("日结失败！")};
-        return CallStatus::Refused;
-    };
+    MainFixture f(*server);
+    f.calls.refuse(AA_UpdateDate, QStringLiteral("日结失败！"));
     EXPECT_FALSE(RefreshWorkDate());
     EXPECT_EQ(f.msgs.last(), QStringLiteral("日结失败！"));
-    f.server.handlers[AA_UpdateDate] = [](QVariantList &) { return CallStatus::Broken; };
+    f.calls.breakOn(AA_UpdateDate);
     EXPECT_FALSE(RefreshWorkDate());
     EXPECT_EQ(f.msgs.last(), QStringLiteral("刷新失败！"));
 }
@@ -137,7 +147,7 @@ TEST(Membership, SetListQuotesAndLeavesThePasswordAloneWhenEmpty)
               QStringLiteral("memberuser='a',memberpwd='p w'''"));
 }
 
-TEST(Membership, LengthsCountGbkBytes)
+TEST_P(SettingsTest, MembershipLengthsCountGbkBytes)
 {
     struct Case {
         QString name, pwd;
@@ -148,15 +158,11 @@ TEST(Membership, LengthsCountGbkBytes)
         {QStringLiteral("m"), QString(10, QChar(0x4E2D)) + QLatin1Char('a'), "密码太长，请重新输入！"},
     };
     for (const Case &c : cases) {
-        MainFixture f;
-        f.server.setQuery(133, textPacket({QStringLiteral("memberuser"), QStringLiteral("memberpwd")},
-                                          {{QStringLiteral("old"), QStringLiteral("stored")}}));
-        int updates = 0;
-        f.server.handlers[AA_Update1] = [&](QVariantList &args) {
-            ++updates;
-            args[1] = QVariantList{QString()};
-            return CallStatus::Ok;
-        };
+        MainFixture f(*server);
+        f.rights({}, true); // the account set's row is the administrator's to change
+        f.settingsRow({{QStringLiteral("memberuser"), QStringLiteral("old")},
+                       {QStringLiteral("memberpwd"), QStringLiteral("stored")}});
+        auto updates = [&] { return f.calls.count(AA_Update1); };
         TForm_MembershipInformation d(QStringLiteral("portal.example.com"));
         d.show();
         // The stored password is never put back into the box.
@@ -167,11 +173,11 @@ TEST(Membership, LengthsCountGbkBytes)
         d.saveButton()->click();
         if (c.message) {
             EXPECT_EQ(f.msgs.last(), QString::fromUtf8(c.message));
-            EXPECT_EQ(updates, 0);
+            EXPECT_EQ(updates(), 0);
             EXPECT_TRUE(d.isVisible());
         } else {
-            EXPECT_EQ(updates, 1);
-            const QStringList req = f.server.lastRequest(AA_Update1);
+            EXPECT_EQ(updates(), 1);
+            const QStringList req = f.calls.lastRequest(AA_Update1);
             EXPECT_EQ(req.value(0), QStringLiteral("xt_accountset"));
             EXPECT_EQ(req.value(2), QStringLiteral("accountsetid>0"));
             EXPECT_EQ(req.value(3), QStringLiteral("accountsetid<0"));
@@ -183,11 +189,11 @@ TEST(Membership, LengthsCountGbkBytes)
     }
 }
 
-TEST(Membership, ServiceRequestCancelledSendsNothing)
+TEST_P(SettingsTest, MembershipServiceRequestCancelledSendsNothing)
 {
-    MainFixture f;
+    MainFixture f(*server);
     QStringList opened;
-    UrlOpener old = setUrlOpener([&](const QUrl &u) {
+    UrlOpener old = setDesktopUrlOpener([&](const QUrl &u) {
         opened << u.toString();
         return true;
     });
@@ -199,12 +205,14 @@ TEST(Membership, ServiceRequestCancelledSendsNothing)
     });
     w.runCommand(QStringLiteral("N362"));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(f.server.count(AA_Update1), 0);
+    EXPECT_EQ(f.calls.count(AA_Update1), 0);
     // With a member name the portal opens, without the password in its address.
     sessionSettings().memberuser = QStringLiteral("member1");
     w.runCommand(QStringLiteral("N362"));
-    setUrlOpener(old);
+    setDesktopUrlOpener(old);
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://portal.example.com")});
 }
+
+VENDREL_LIVE_BACKENDS(SettingsTest);
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "common/wire.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
-#include "print/engine/tests/testdata.h"
+#include "print/engine/testing/testdata.h"
 #include "print/lib/printconfig.h"
 
 #include <QCborArray>

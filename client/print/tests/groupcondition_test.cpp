@@ -120,7 +120,7 @@ TEST(GroupConditionDialog, ListsDatesAndTheConditionHandedBack)
     EXPECT_EQ(dlg.technicianBox()->itemText(1), QStringLiteral("李工"));
 
     // As it opens: 派工时间 ticked, this month up to today.
-    const QDate today = QDate::currentDate();
+    const QDate today(2026, 3, 17);
     dlg.resetDates(today);
     EXPECT_TRUE(dlg.check(QStringLiteral("派工时间"))->isChecked());
     EXPECT_EQ(dlg.billFrom()->date(), QDate(today.year(), today.month(), 1));

@@ -11,6 +11,7 @@
 #include "client/staff/pickers.h"
 #include "client/staff/staffdirectory.h"
 #include "client/staff/staffeditor.h"
+#include "server/core/clock.h"
 #include "stafftest.h"
 
 #include <QDateEdit>
@@ -184,14 +185,15 @@ TEST_P(StaffForms, SmsDialogsGetTheMobileNumberAndTheListedRows)
 
 // ---------------------------------------------------------------- birthday reminder
 
-// The window of the settings' days ahead around the server's day: a birthday two days
-// ahead is in it and one fifteen days ahead is not, whichever side of midnight the
-// test runs on; members who have left never are. A settings row that cannot be read
+// The window of the settings' days ahead around the server's day (28 December, so the
+// window crosses the year): a birthday two days ahead is in it and one fifteen days
+// ahead is not; members who have left never are. A settings row that cannot be read
 // gives 0 days.
 TEST_P(StaffForms, BirthdayReminderTakesTheDaysAheadFromTheSettings)
 {
     server->exec("update xt_accountset set birthdayahead=5");
-    const QDate today = QDate::currentDate();
+    const QDate today(2026, 12, 28);
+    server->clock().set(QDateTime(today, QTime(9, 0)));
     auto born = [&](int ahead) {
         const QDate d = today.addDays(ahead);
         return QDate(2000, d.month(), d.day()).toString("yyyy-MM-dd") + " 00:00:00";

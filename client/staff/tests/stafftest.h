@@ -8,6 +8,7 @@
 #include "client/common/rowset.h"
 #include "client/frames/chooser.h"
 #include "client/frames/framecore.h"
+#include "client/frames/tests/frametest.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
@@ -31,32 +32,11 @@ using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
 using vendrel::client::testing::ScriptedCalls;
 
-// The registered form, not shown yet.
-template <typename T = QWidget> std::unique_ptr<T> make(const QString &formClass, const QVariantMap &args = {})
-{
-    FormFactory f = FormRegistry::find(QString(), formClass);
-    if (!f)
-        return nullptr;
-    FormRequest r;
-    r.formClass = formClass;
-    r.args = args;
-    return std::unique_ptr<T>(qobject_cast<T *>(f(r, nullptr)));
-}
+using frametest::make;
+using frametest::trigger;
+using frametest::type;
 
-inline void trigger(QWidget *form, const QString &command)
-{
-    auto *a = form->findChild<QAction *>(command);
-    ASSERT_NE(a, nullptr) << command.toStdString();
-    a->trigger();
-}
-
-inline void type(QWidget *form, const QString &name, const QString &text)
-{
-    auto *e = form->findChild<QLineEdit *>(name);
-    ASSERT_NE(e, nullptr) << name.toStdString();
-    e->setText(text);
-}
-
+// Any button by name, the formula dialogs' speed buttons as well as push buttons.
 inline void press(QWidget *form, const QString &name)
 {
     auto *b = form->findChild<QAbstractButton *>(name);

@@ -1,6 +1,6 @@
 #include "print/designer/designer.h"
 
-#include "print/engine/tests/testdata.h"
+#include "print/engine/testing/testdata.h"
 
 #include <QFile>
 #include <QGraphicsView>

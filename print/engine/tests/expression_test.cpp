@@ -1,6 +1,6 @@
 #include "print/engine/expression.h"
 
-#include "testdata.h"
+#include "print/engine/testing/testdata.h"
 
 #include <gtest/gtest.h>
 

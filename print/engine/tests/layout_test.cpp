@@ -1,6 +1,6 @@
 #include "print/engine/layout.h"
 
-#include "testdata.h"
+#include "print/engine/testing/testdata.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

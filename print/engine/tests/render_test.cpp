@@ -2,7 +2,7 @@
 #include "print/engine/preview.h"
 #include "print/engine/render.h"
 
-#include "testdata.h"
+#include "print/engine/testing/testdata.h"
 
 #include <QBuffer>
 #include <QFile>

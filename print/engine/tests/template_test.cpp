@@ -1,6 +1,6 @@
 #include "print/engine/template.h"
 
-#include "testdata.h"
+#include "print/engine/testing/testdata.h"
 
 #include <QDir>
 #include <QFile>

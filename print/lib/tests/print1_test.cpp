@@ -8,7 +8,7 @@
 #include "platform/db/database.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
-#include "print/engine/tests/testdata.h"
+#include "print/engine/testing/testdata.h"
 
 #include <QApplication>
 #include <QCborArray>

@@ -1,7 +1,7 @@
 #include "print/lib/printjob.h"
 
 #include "platform/db/database.h"
-#include "print/engine/tests/testdata.h"
+#include "print/engine/testing/testdata.h"
 
 #include <QFileInfo>
 #include <QPrinterInfo>

@@ -1,10 +1,17 @@
 // Base of the server's method tests: a fresh in-process server on the parameter's
 // backend (or a skip when that backend is not available here); prepare() adds what a
-// test suite needs once the server exists.
+// test suite needs once the server exists. Calls go through the Dispatcher as they
+// come off the wire and answer the status and the texts of their result argument.
+//
+//   class OrderTest : public MethodTest {
+//       void prepare() override { keepFilesInHome(); }
+//   };
+//   TEST_P(OrderTest, Saves) { EXPECT_EQ(simple(ISRP_EditBill, {"1", "2"}).status, S_OK_); }
 #pragma once
 
 #include "server/core/testing/serverfixture.h"
 
+#include <QDir>
 #include <QStringList>
 #include <QVariantList>
 #include <gtest/gtest.h>
@@ -32,11 +39,86 @@ protected:
             GTEST_SKIP() << why.toStdString();
         prepare();
     }
+    void TearDown() override
+    {
+        if (m_filesInHome)
+            qunsetenv("VENDREL_STORAGE_ROOT");
+    }
     virtual void prepare() {}
     // The server a suite needs, when it differs from the default.
     virtual ServerFixture::Options fixtureOptions() const { return {}; }
 
+    // Stored files go below the fixture's home for this test.
+    void keepFilesInHome()
+    {
+        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
+        m_filesInHome = true;
+    }
+
+    static constexpr int kLastArgument = -2; // the result is the last argument
+    static constexpr int kNoResult = -1;
+    struct Answer {
+        qint32 status = 0;
+        bool fault = false; // the call itself failed (unknown method, malformed request)
+        QString faultText;
+        QStringList result; // the texts of the result argument
+        QVariantList args;  // every argument as the server left it
+    };
+    // One call on a session (the fixture's by default).
+    Answer call(Session &s, int dispid, QVariantList args, int resultArg = kLastArgument)
+    {
+        const Dispatcher::Outcome o = fx->dispatcher().invoke(s, dispid, args);
+        Answer a;
+        a.status = o.status;
+        a.fault = o.fault;
+        a.faultText = o.faultText;
+        if (resultArg == kLastArgument)
+            resultArg = int(args.size()) - 1;
+        if (resultArg >= 0 && resultArg < args.size())
+            for (const QVariant &e : args[resultArg].toList())
+                a.result << e.toString();
+        a.args = args;
+        return a;
+    }
+    Answer call(int dispid, QVariantList args, int resultArg = kLastArgument)
+    {
+        return call(fx->session(), dispid, std::move(args), resultArg);
+    }
+    // A method of one request array and one result.
+    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}); }
+
+    db::Connection &acc() { return fx->account(); }
+    qint64 count(const QString &sql, const QVariantList &params = {})
+    {
+        return fx->account().scalar(sql, params).toLongLong();
+    }
+    // A staff member who may log in (code and name `name`, else 职员n), in a rights
+    // group of his own holding codes.
+    qint64 operatorWith(const QStringList &codes, QString name = {})
+    {
+        static int n = 0;
+        if (name.isEmpty())
+            name = QStringLiteral("职员%1").arg(++n);
+        const qint64 staff =
+            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
+        const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
+        for (const QString &c : codes)
+            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
+        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
+        return staff;
+    }
+    // Calls of the fixture's session run as this operator.
+    void actAs(qint64 staff, bool administrator = false)
+    {
+        fx->session().operatorId = staff;
+        fx->session().isAdministrator = administrator;
+    }
+    int logLines() { return int(fx->errorLogLines().size()); }
+
     std::unique_ptr<ServerFixture> fx;
+
+private:
+    bool m_filesInHome = false;
 };
 
 } // namespace vendrel::server::testing

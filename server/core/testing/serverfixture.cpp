@@ -78,10 +78,12 @@ ServerFixture::~ServerFixture()
         const QString sys = m_app->options().systemDbName;
         m_app->resetSystemConnection();
         if (m_backend == db::Backend::PostgreSQL) {
-            try {
-                db::dropDatabase(server, m_accountDb);
-                db::dropDatabase(server, sys);
-            } catch (...) {
+            // A database left behind stays on the throwaway cluster until it goes.
+            for (const QString &name : m_extraDbs + QStringList{m_accountDb, sys}) {
+                try {
+                    db::dropDatabase(server, name);
+                } catch (...) {
+                }
             }
         }
     }
@@ -98,14 +100,16 @@ void ServerFixture::prepareForLogin(const QString &adminPassword, const QString 
                          {accountName, m_accountDb});
 }
 
-std::unique_ptr<vendrel::testing::ServerThread> ServerFixture::startHost()
+std::unique_ptr<vendrel::testing::ServerThread> ServerFixture::startHost(quint16 port)
 {
     AppServer &app = *m_app;
-    return std::make_unique<vendrel::testing::ServerThread>([&app] {
-        auto h = std::make_unique<ServerHost>(app);
-        installLoginAdmission(h->dispatcher());
-        return h;
-    });
+    return std::make_unique<vendrel::testing::ServerThread>(
+        [&app] {
+            auto h = std::make_unique<ServerHost>(app);
+            installLoginAdmission(h->dispatcher());
+            return h;
+        },
+        wire::Limits{}, 0, port);
 }
 
 std::unique_ptr<Session> ServerFixture::newSession()
@@ -113,6 +117,26 @@ std::unique_ptr<Session> ServerFixture::newSession()
     auto s = std::make_unique<Session>(*m_app, m_nextSession++, QStringLiteral("127.0.0.1"), 40000 + int(m_nextSession));
     s->objectCreated = true;
     return s;
+}
+
+QString ServerFixture::createAccountDatabase(int version)
+{
+    const QString name = QStringLiteral("vacc2_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    db::createDatabase(m_app->options().dbServer, name);
+    m_extraDbs << name;
+    auto c = db::Connection::open(m_app->databaseSettings(name), db::uniqueConnectionName("fxa"));
+    const SchemaReport rep = applySchema(*c, SchemaTarget::AccountSet);
+    if (!rep.ok())
+        throw db::DbError(db::DbError::Kind::Statement, rep.failedStep + QStringLiteral(": ") + rep.error);
+    c->exec(QStringLiteral("update xt_accountset set versionno=?"), {version});
+    return name;
+}
+
+int ServerFixture::listAccountSet(const QString &name, const QString &dbName, int useflag, db::Connection *system)
+{
+    db::Connection &sys = system ? *system : m_app->system();
+    return int(sys.insert(QStringLiteral("insert into xt_sysinfo (accountname, databasename, useflag) values (?, ?, ?)"),
+                          {name, dbName, useflag}, QStringLiteral("sysinfoid")));
 }
 
 QStringList ServerFixture::errorLogLines() const { return testing::errorLogLines(m_app->errorLog()); }

@@ -43,11 +43,20 @@ public:
     // accountName, at the current schema version, the first administrator's password
     // set to adminPassword.
     void prepareForLogin(const QString &adminPassword, const QString &accountName = QStringLiteral("演示帐套"));
-    // This server on a loopback port of a thread of its own, login stages enforced.
-    std::unique_ptr<vendrel::testing::ServerThread> startHost();
+    // This server on a loopback port (any free one by default) of a thread of its own,
+    // login stages enforced.
+    std::unique_ptr<vendrel::testing::ServerThread> startHost(quint16 port = 0);
 
     // A second connection's session on the same server (not logged in).
     std::unique_ptr<Session> newSession();
+
+    // Another account-set database with the full schema at the given version; dropped
+    // with the fixture. Answers its name.
+    QString createAccountDatabase(int version);
+    // Lists a database in xt_sysinfo under name (useflag 1: not in use), through the
+    // given connection to the system database (the server's own by default). Answers
+    // its sysinfoid.
+    int listAccountSet(const QString &name, const QString &dbName, int useflag = 0, db::Connection *system = nullptr);
 
     Dispatcher::Outcome call(int dispid, QVariantList &args) { return m_dispatcher->invoke(*m_session, dispid, args); }
     // The lines of the error log, of every day.
@@ -58,6 +67,7 @@ private:
     QTemporaryDir m_home;
     db::Backend m_backend = db::Backend::SQLite;
     QString m_accountDb;
+    QStringList m_extraDbs;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     std::unique_ptr<AppServer> m_app;
     std::unique_ptr<Dispatcher> m_dispatcher;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace vendrel::client {
+namespace vendrel {
 
 namespace {
 
@@ -332,4 +332,4 @@ std::optional<RowPacket> ReadRowPacket(QByteArrayView cbor, QString *err)
     }
 }
 
-} // namespace vendrel::client
+} // namespace vendrel

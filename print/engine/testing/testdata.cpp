@@ -1,4 +1,4 @@
-#include "testdata.h"
+#include "print/engine/testing/testdata.h"
 
 namespace vendrel::report::test {
 

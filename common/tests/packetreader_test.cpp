@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stream reader of rows packets against the packet's own reader: the same cells
 // (values and types) for every field type and odd cell, the same refusals.
-#include "client/common/packetreader.h"
+#include "common/packetreader.h"
 
 #include <QCborArray>
 #include <QCborStreamWriter>
@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace vendrel;
-using namespace vendrel::client;
 
 namespace {
 

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Customers and devices over loopback on an account set of 1,000,000 customers and
+// 2,000,000 devices: the customer directory's page 1 (query 31), its searches by
+// name, common phone and first serial number, one keystroke of the company picker
+// (query 44, when it is there), the birthday window, and the warranty refresh of
+// 100,000 expired devices. Each case is measured end to end (call and rows over TCP)
+// beside the same statement run bare on the database; prints p50/p99 and the ratio.
+//
+//   bench_customers [customers]   customers defaults to 1000000 (twice as many
+//                                 devices); the account set is built once and kept
+//                                 under <build>/bench-cache.
+#include "bench/benchserver.h"
+#include "bench/benchutil.h"
+#include "common/protocol.h"
+#include "server/core/gatecache.h"
+#include "server/core/schema.h"
+#include "server/queries/catalogue.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QRandomGenerator>
+#include <chrono>
+#include <cstdio>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+using vendrel::bench::Figures;
+using vendrel::bench::measure;
+
+const QString kDb = QStringLiteral("BenchCustomers");
+constexpr qint64 kExpired = 100000; // devices whose manufacturer warranty has ended
+
+void build(db::Connection &db, qint64 customers)
+{
+    std::printf("building %lld customers and %lld devices (once)...\n", static_cast<long long>(customers),
+                static_cast<long long>(2 * customers));
+    std::fflush(stdout);
+    const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
+    if (!rep.ok())
+        throw std::runtime_error(rep.error.toStdString());
+    auto *rng = QRandomGenerator::global();
+    db.begin();
+    db.exec(QStringLiteral("insert into aa_company (tablecode, name, customer) values ('LS', '散客', 1)"));
+    for (int i = 1; i <= 50; ++i)
+        db.exec(QStringLiteral("insert into aa_customertype (name, levelcode) values (?, ?)"),
+                {QStringLiteral("类别%1").arg(i), QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'))});
+    for (qint64 i = 1; i <= customers; ++i) {
+        const QDate birthday = QDate(1950, 1, 1).addDays(rng->bounded(20000));
+        db.exec(QStringLiteral("insert into aa_company (tablecode, name, namecode, fullname, customer, customertypeid, "
+                               "linkman, phone, mobile, adr, birthday, visit) values (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, 1)"),
+                {QStringLiteral("KH%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i),
+                 QStringLiteral("KH%1").arg(i), QStringLiteral("深圳市客户%1有限公司").arg(i), int(rng->bounded(1, 51)),
+                 QStringLiteral("联系人%1").arg(i % 997), QStringLiteral("0755-%1").arg(i, 8, 10, QLatin1Char('0')),
+                 QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("南山区科技园%1号").arg(i % 5000),
+                 birthday.toString(Qt::ISODate)});
+        for (int d = 0; d < 2; ++d) {
+            const qint64 n = 2 * (i - 1) + d + 1;
+            const bool expired = n <= kExpired;
+            db.exec(QStringLiteral("insert into aa_devicedetail (customerid, sn1, sn2, devicestate, providerenddate, "
+                                   "repairenddate, linkman) values (?, ?, ?, ?, ?, ?, ?)"),
+                    {i + 1, QStringLiteral("SN%1").arg(n, 9, 10, QLatin1Char('0')), QStringLiteral("B%1").arg(n),
+                     expired ? 1 : int(rng->bounded(3)), expired ? QStringLiteral("2020-01-01") : QStringLiteral("2030-01-01"),
+                     n % 2 ? QStringLiteral("2031-01-01") : QStringLiteral("2020-06-01"), QStringLiteral("联系人")});
+        }
+        if (i % 100000 == 0) {
+            db.commit();
+            db.begin();
+            std::printf("  %lld\n", static_cast<long long>(i));
+            std::fflush(stdout);
+        }
+    }
+    db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
+    db.exec(QStringLiteral("insert into bench_marker values (?)"), {customers});
+    db.commit();
+    db.exec(QStringLiteral("analyze"));
+}
+
+// The devices of the refresh back in their expired manufacturer warranty.
+void resetWarranty(db::Connection &db)
+{
+    db.exec(QStringLiteral("update aa_devicedetail set devicestate = 1 where devicedetailid <= ?"), {kExpired});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
+    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("customers-%1").arg(customers))));
+    const db::ConnectionSettings accSettings =
+        vendrel::bench::cachedAccountSet(server, kDb, customers, [&](db::Connection &db) { build(db, customers); });
+
+    net::SocketConnection conn;
+    QString err;
+    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
+    if (!srv) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
+        return 1;
+    }
+    auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
+    auto gate = gatecache::forConnection(*bare);
+    const int pageSize = queries::pageSize(*bare);
+
+    const QString customersOnly = QStringLiteral(" and a.customer=1 and a.companyid>1");
+    const QString ahead = QStringLiteral("convert(varchar,getdate()+7,23)");
+    struct Case {
+        const char *name;
+        int query;
+        bool paged;
+        QString condition;
+    };
+    const Case cases[] = {
+        {"directory page 1", 31, true, QStringLiteral(" (a.customer=1 and a.companyid>1)")},
+        {"按名称查询", 31, true,
+         QStringLiteral(" (a.name like '%客户4242%' or a.namecode like '%客户4242%' or a.fullname like '%客户4242%')") +
+             customersOnly},
+        {"按常用电话查询", 31, true, QStringLiteral(" a.phone like '%0755-0042%'") + customersOnly},
+        {"按序列号1查询", 31, true,
+         QStringLiteral(" exists (select 1 from aa_devicedetail aa where a.companyid=aa.customerid and aa.sn1 like "
+                        "'%000424242%')") +
+             customersOnly},
+        {"picker keystroke (44)", 44, true,
+         QStringLiteral(" a.customer=1 and a.useflag=0 and (a.name like '%4242%' or a.namecode like '%4242%')")},
+        {"birthday window", 31, false,
+         QStringLiteral(" a.birthday is not null and a.companyid>1 and a.useflag=0 and "
+                        "(dateadd(year,datediff(year,a.birthday,convert(varchar,getdate(),23)),a.birthday) between "
+                        "convert(varchar,getdate(),23) and %1 or dateadd(year,datediff(year,a.birthday,%1),a.birthday) "
+                        "between convert(varchar,getdate(),23) and %1)")
+             .arg(ahead)},
+    };
+    std::printf("bench_customers: %lld customers, %lld devices, %d rows a page, SQLite, loopback TCP\n",
+                static_cast<long long>(customers), static_cast<long long>(2 * customers), pageSize);
+    std::printf("%-24s %10s %10s | %10s %10s | %6s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
+    for (const Case &c : cases) {
+        const queries::Entry *entry = queries::Catalogue::instance().find(c.query);
+        if (!entry) {
+            std::printf("%-24s query %d is not in the catalogue yet\n", c.name, c.query);
+            continue;
+        }
+        const int n = c.paged ? 30 : 5;
+        int got = -1;
+        bool failed = false;
+        const Figures e2e = measure(n, [&] {
+            QVariantList args{QVariantList{c.paged ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0"),
+                                           QString::number(c.query), QStringLiteral("1"), c.condition},
+                              QVariant()};
+            qint32 s = 0;
+            conn.invoke(AA_Query, args, &s, &err);
+            failed = failed || s != S_OK_;
+            RowPacket p;
+            conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
+            got = int(p.rows.size());
+        });
+        const queries::Entry run = queries::forOperator(*entry, 1);
+        const Figures b = measure(n, [&] {
+            const gate::ScopedNow now(QDateTime::currentDateTime());
+            (void)queries::run(*bare, *gate, run, c.paged, 0, 1, c.condition, pageSize);
+        });
+        std::printf("%-24s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows%s)\n", c.name, e2e.p50ms(), e2e.p99ms(),
+                    b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got,
+                    failed ? ", FAILED" : "");
+        std::fflush(stdout);
+    }
+
+    // The warranty refresh of the manufacturer list: two set updates through
+    // AA_Update1, as the reminder sends them, beside the same two updates run bare.
+    const QString expired = QStringLiteral(
+        "useflag=0 and devicestate=1 and datediff(d,convert(varchar,getdate(),23),providerenddate)<0");
+    const QString repairOn = QStringLiteral(" and datediff(d,convert(varchar,getdate(),23),repairenddate)>0");
+    const auto refresh = [&](int state, const QString &condition) {
+        QVariantList args{QVariantList{QStringLiteral("aa_devicedetail"),
+                                       QStringLiteral("devicestate=%1,updateopid=1,updatetime=getdate()").arg(state),
+                                       QStringLiteral("devicedetailid<0"), QStringLiteral("devicedetailid<0"), condition,
+                                       QStringLiteral("0")},
+                          QVariant()};
+        qint32 s = 0;
+        conn.invoke(AA_Update1, args, &s, &err);
+        return s == S_OK_;
+    };
+    using Clock = std::chrono::steady_clock;
+    for (int round = 0; round < 3; ++round) {
+        resetWarranty(*bare);
+        const auto t0 = Clock::now();
+        const bool ok = refresh(2, expired + repairOn) && refresh(0, expired);
+        const double e2e = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const qint64 moved = bare->scalar(QStringLiteral("select count(*) from aa_devicedetail where devicedetailid <= ? "
+                                                         "and devicestate <> 1"),
+                                          {kExpired})
+                                 .toLongLong();
+        resetWarranty(*bare);
+        const auto t1 = Clock::now();
+        bare->begin();
+        bare->exec(QStringLiteral("update aa_devicedetail set devicestate = 2, updateopid = 1, updatetime = ? where "
+                                  "useflag = 0 and devicestate = 1 and providerenddate < ? and repairenddate >= ?"),
+                   {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    QDate::currentDate().toString(Qt::ISODate), QDate::currentDate().addDays(1).toString(Qt::ISODate)});
+        bare->exec(QStringLiteral("update aa_devicedetail set devicestate = 0, updateopid = 1, updatetime = ? where "
+                                  "useflag = 0 and devicestate = 1 and providerenddate < ?"),
+                   {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    QDate::currentDate().toString(Qt::ISODate)});
+        bare->commit();
+        const double plain = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+        std::printf("%-24s %8.0fms            | %8.0fms            | %5.2fx  (%lld devices moved%s)\n",
+                    "warranty refresh", e2e, plain, plain > 0 ? e2e / plain : 0.0, static_cast<long long>(moved),
+                    ok ? "" : ", FAILED");
+        std::fflush(stdout);
+    }
+    resetWarranty(*bare);
+    return 0;
+}

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The goods catalogue against a real server on both backends: its search modes, the
+// deletion of marked goods with the server's refusals naming the use, and its rights.
+#include "client/common/messages.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using vendrel::client::frames::PagedList;
+using vendrel::client::testing::Headless;
+using vendrel::client::testing::LiveServerTest;
+
+namespace {
+
+class GoodsList : public LiveServerTest {
+protected:
+    Headless h;
+
+    qint64 goods(const QString &code, const QString &name, const QVariantMap &more = {})
+    {
+        QString cols = "tablecode, name, fullname";
+        QString marks = "?, ?, ?";
+        QVariantList params{code, name, name};
+        for (auto it = more.begin(); it != more.end(); ++it) {
+            cols += ", " + it.key();
+            marks += ", ?";
+            params << it.value();
+        }
+        return server->insert("insert into aa_goods (" + cols + ") values (" + marks + ")", params, "goodsid");
+    }
+    static std::unique_ptr<PagedList> open() { return frametest::open<PagedList>("TForm_AA_GoodsItem"); }
+    static void trigger(QWidget *form, const QString &command) { frametest::trigger(form, command); }
+    static void search(PagedList &l, int mode, const QString &text)
+    {
+        l.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(mode);
+        l.findChild<QLineEdit *>("Edit1")->setText(text);
+        trigger(&l, "search");
+    }
+    static QStringList codes(PagedList &l)
+    {
+        QStringList out;
+        for (int r = 0; r < l.rows().rowCount(); ++r)
+            out << l.rows().value(r, u"tablecode").toString();
+        out.sort();
+        return out;
+    }
+};
+
+TEST_P(GoodsList, SearchModesFindTheirColumnsAndTheNamesOfTheLookups)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+    const qint64 store = server->insert("insert into aa_store (name, namecode, typeflag) values ('东仓', 'DC', 0)", {},
+                                        "storeid");
+    goods("G1", "O'Neil 冰箱", {{"providerno", "P-77"}, {"goodsmodal", "BCD-200"}, {"brandid", brand}});
+    goods("G2", "洗衣机", {{"producingarea", "青岛"}, {"barcode", "6901"}, {"storeid", store}});
+    goods("G3", "空调", {{"userdef3", "挂机"}, {"remark", "样机"}, {"useflag", 1}});
+    auto list = open();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->listCondition(), " a.goodsid>0");
+    EXPECT_EQ(codes(*list), (QStringList{"G1", "G2", "G3"}));
+
+    struct Case {
+        int mode;
+        QString text;
+        QStringList found;
+    };
+    const QVector<Case> cases = {
+        {0, "G2", {"G2"}},
+        {1, "P-7", {"G1"}},
+        {2, "O'Neil", {"G1"}}, // the quote is doubled, the text found in the name
+        {3, "青岛", {"G2"}},
+        {4, "BCD", {"G1"}},
+        {6, "HE", {"G1"}},   // the brand's pinyin initials
+        {8, "东仓", {"G2"}}, // the default store's name
+        {9, "690", {"G2"}},
+        {10, "样机", {"G3"}},
+        {12, "挂机", {"G3"}}, // 模糊查询 reaches the user-defined columns
+        {12, "海尔", {"G1"}}, // ... and the brand's name
+        {12, "6901", {"G2"}},
+        {5, "", {"G1", "G2", "G3"}}, // an empty text lists everything in any mode
+    };
+    for (const Case &c : cases) {
+        search(*list, c.mode, c.text);
+        EXPECT_EQ(codes(*list), c.found) << c.mode << " " << c.text.toStdString();
+    }
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('\n').toStdString();
+
+    search(*list, 2, "O'Neil");
+    EXPECT_EQ(list->listCondition(),
+              " (a.name like '%O''Neil%' or a.namecode like '%O''Neil%' or a.fullname like '%O''Neil%')");
+    search(*list, 12, "x");
+    QString fuzzy = " (a.tablecode like '%x%' or  (a.name like '%x%' or a.fullname like '%x%' or a.namecode like "
+                    "'%x%') or a.producingarea like '%x%' or a.goodsmodal like '%x%'  or";
+    for (const QString t : {"e", "d", "h", "g"})
+        fuzzy += " (" + t + ".name like '%x%' or " + t + ".namecode like '%x%') or";
+    fuzzy += " a.barcode like '%x%' or a.userdef1 like '%x%'  or a.userdef2 like '%x%'  or a.userdef3 like '%x%'  or "
+             "a.userdef4 like '%x%'  or a.userdef5 like '%x%'  or a.remark like '%x%')";
+    EXPECT_EQ(list->listCondition(), fuzzy);
+    search(*list, 2, "O'Neil");
+    search(*list, 13, "x"); // 显示全部 with a text changes nothing
+    EXPECT_EQ(codes(*list), QStringList{"G1"});
+    search(*list, 11, "BCD"); // name initials and model: the server knows the function
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('\n').toStdString();
+}
+
+TEST_P(GoodsList, DeletingMarkedGoodsRemovesTheFreeOnesAndNamesTheUseOfTheOthers)
+{
+    const qint64 used = goods("M1", "型号机");
+    goods("F1", "配件甲");
+    goods("F2", "配件乙");
+    server->exec("insert into aa_repairmodal (name, goodsid) values ('BCD-1', ?)", {used});
+    auto list = open();
+    ASSERT_TRUE(list);
+    for (int r = 0; r < list->rows().rowCount(); ++r)
+        if (list->rows().value(r, u"tablecode").toString() != "F2")
+            list->setMark(r, true);
+    h.answers.push_back(QMessageBox::Yes);
+    bool reported = false;
+    h.drivers.push_back([&](QDialog *d) {
+        reported = true;
+        EXPECT_EQ(d->findChild<QPlainTextEdit *>("Memo1")->toPlainText(), "F1");
+        EXPECT_EQ(d->findChild<QPlainTextEdit *>("Memo2")->toPlainText(), "(M1)产品【M1】已被机器型号使用，不能删除！");
+        return int(QDialog::Rejected);
+    });
+    trigger(list.get(), "delete");
+    ASSERT_FALSE(h.shown.isEmpty());
+    EXPECT_EQ(h.shown[0].text, "您当前选中2条记录，是否确定删除？");
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(codes(*list), (QStringList{"F2", "M1"}));
+    EXPECT_EQ(server->scalar("select count(*) from aa_goods").toInt(), 2);
+}
+
+TEST_P(GoodsList, RightsOfTheGoodsCommandsAndExport)
+{
+    goods("G1", "冰箱");
+    struct Case {
+        QStringList codes;
+        bool add, edit, remove, copy, exportRows;
+    };
+    const QVector<Case> cases = {
+        {{"2200202", "2200209"}, false, false, false, false, true},
+        {{"2200202", "2200206"}, false, false, false, false, false}, // labels are not export
+        {{"2200202", "2200203", "2200204", "2200205"}, true, true, true, true, false},
+    };
+    for (const Case &c : cases) {
+        loginOperator(c.codes);
+        auto list = open();
+        ASSERT_TRUE(list);
+        const QString who = c.codes.join(',');
+        EXPECT_EQ(list->findChild<QAction *>("add")->isEnabled(), c.add) << who.toStdString();
+        EXPECT_EQ(list->findChild<QAction *>("edit")->isEnabled(), c.edit) << who.toStdString();
+        EXPECT_EQ(list->findChild<QAction *>("delete")->isEnabled(), c.remove) << who.toStdString();
+        EXPECT_EQ(list->findChild<QAction *>("export")->isEnabled(), c.exportRows) << who.toStdString();
+        h.clear();
+        trigger(list.get(), "copyGoods");
+        EXPECT_EQ(h.last() == kNoRightText, !c.copy) << who.toStdString();
+    }
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(GoodsList);

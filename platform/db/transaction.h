@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A transaction for the length of a scope: the constructor opens it, the destructor
+// rolls it back unless commit() ran, so that a throw anywhere in between leaves
+// nothing half-written.
+//
+//   db::Transaction tx(conn);
+//   conn.exec(...);
+//   tx.commit();
+#pragma once
+
+#include "platform/db/database.h"
+
+namespace vendrel::db {
+
+class Transaction {
+public:
+    enum class Mode { Write, ReadOnly };
+
+    explicit Transaction(Connection &c, Mode mode = Mode::Write) : m_c(c)
+    {
+        if (mode == Mode::ReadOnly)
+            c.beginReadOnly();
+        else
+            c.begin();
+    }
+    ~Transaction() { rollback(); }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // Throws DbError; after a failed commit the destructor still rolls back.
+    void commit()
+    {
+        m_c.commit();
+        m_done = true;
+    }
+    // Ends the transaction without its changes now rather than at the end of the scope.
+    void rollback()
+    {
+        if (!m_done)
+            m_c.rollback();
+        m_done = true;
+    }
+
+private:
+    Connection &m_c;
+    bool m_done = false;
+};
+
+} // namespace vendrel::db

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Numbered queries of customers, devices and logistics companies: the customer
+// directory and pickers (31), the partner picker (32), the logistics directory (33), a
+// company's open amounts (57) and the devices with their customer, model, shop and
+// repairs (74). Every join is a left join on a key, so a page counts the main table's
+// rows; selectflag is the lists' mark, false in every row. The directory's department
+// filter is a view filter the client adds: the pickers list every customer.
+#include "catalogue.h"
+
+namespace {
+
+using vendrel::server::queries::Entry;
+using vendrel::server::queries::Registrar;
+
+// The names of a company's lookups and of its salesman with his department, shared by
+// the company lists: b area, c source, f salesman.
+const QString kCompanyNames =
+    QStringLiteral("b.name as by_area, c.name as by_source, t.name as by_traffic, f.name as by_salesman, "
+                   "f.departmentid as by_departmentid, fd.name as by_department, ct.name as by_chargetype, "
+                   "iv.name as by_invoice, u.name as by_updateop, 0 as selectflag");
+const QString kCompanyJoins =
+    QStringLiteral("left join aa_area b on b.areaid = a.areaid left join aa_source c on c.sourceid = a.sourceid "
+                   "left join aa_traffic t on t.trafficid = a.trafficid left join aa_staff f on f.staffid = a.salesmanid "
+                   "left join aa_department fd on fd.departmentid = f.departmentid "
+                   "left join aa_chargetype ct on ct.chargetypeid = a.chargetypeid "
+                   "left join aa_invoice iv on iv.invoiceid = a.invoiceid left join aa_staff u on u.staffid = a.updateopid");
+const QStringList kCompanyColumns = {
+    "companyid", "tablecode", "name", "namecode", "fullname", "areaid", "sourceid", "trafficid", "salesmanid",
+    "chargetypeid", "invoiceid", "linkman", "birthday", "phone", "mobile", "fax", "zip", "adr", "e_mail", "qq", "url",
+    "bank", "bankno", "taxno", "creditamount", "creditdays", "srate1", "srate2", "sprice", "userdef1", "userdef5",
+    "membercode", "totalintegral", "memberflag", "visit", "useflag", "remark", "content", "ar", "ap", "balance",
+    "customer", "provider", "shop", "express", "startdate", "updatetime", "by_area", "by_source", "by_traffic",
+    "by_salesman", "by_department", "by_departmentid", "by_chargetype", "by_invoice", "by_updateop", "selectflag"};
+
+// A company list; category names the category tree of alias e (none: no e).
+Entry companies(int number, const char *category = nullptr, const char *categoryKey = nullptr,
+                const char *categoryName = nullptr)
+{
+    Entry e;
+    e.number = number;
+    e.select = QStringLiteral("a.*, ") + kCompanyNames;
+    e.from = QStringLiteral("aa_company a ") + kCompanyJoins;
+    e.aliases = {{"a", "aa_company"}, {"b", "aa_area"}, {"c", "aa_source"}, {"f", "aa_staff"}, {"t", "aa_traffic"}};
+    e.orderBy = QStringLiteral("a.companyid");
+    e.columns = kCompanyColumns;
+    if (category) {
+        const QString table = QString::fromLatin1(category), key = QString::fromLatin1(categoryKey);
+        const QString name = QString::fromLatin1(categoryName);
+        e.select += QStringLiteral(", e.name as ") + name;
+        e.from += QStringLiteral(" left join %1 e on e.%2 = a.%2").arg(table, key);
+        e.aliases.append({QStringLiteral("e"), table});
+        e.columns << key << name;
+    }
+    return e;
+}
+
+// The device's state as the lists show it.
+const QString kDeviceState =
+    QStringLiteral("case a.devicestate when 1 then '保内' when 2 then '维保' else '保外' end as by_devicestate");
+// A device's repairs are the repair orders of its customer with its first serial number.
+const QString kRepairs = QStringLiteral("from rp_repair r where r.customerid = a.customerid and r.sn1 = a.sn1 and "
+                                        "a.sn1 <> ''");
+
+const Registrar reg({
+    // Customers (a.customer=1 in the client's condition), e their category.
+    companies(31, "aa_customertype", "customertypeid", "by_customertype"),
+    // Manufacturers and shops, e their category.
+    companies(32, "aa_providertype", "providertypeid", "by_providertype"),
+    // Logistics companies (a.express=1 in the client's condition).
+    companies(33),
+    // What a company owes and is owed.
+    {.number = 57,
+     .select = "a.companyid, a.tablecode, a.name, a.ar, a.ap, a.balance",
+     .from = "aa_company a",
+     .aliases = {{"a", "aa_company"}},
+     .orderBy = "a.companyid",
+     .paged = false,
+     .columns = {"companyid", "ar", "ap", "balance"}},
+    // Devices: a the device, b its customer, c its model, d the model's brand, e its
+    // machine category, f the shop it was bought at.
+    {.number = 74,
+     .select = "a.*, b.name as by_customer, b.tablecode as by_customerno, b.mobile as mobile, "
+               "b.salesmanid as by_salesmanid, s.name as by_salesman, s.departmentid as by_departmentid, "
+               "sd.name as by_department, b.visit as by_visit, b.balance as by_balance, c.name as by_repairmodal, "
+               "c.brandid as by_brandid, c.repairtypeid as by_repairtypeid, d.name as by_brand, "
+               "e.name as by_repairtype, 0 as by_performancepoint, f.name as by_shop, u.name as by_updateop, "
+               "(select max(r.billdate) " + kRepairs + ") as by_repairdate, "
+               "(select max(r.billdate) " + kRepairs + ") as by_lastrepairdate, "
+               "(select count(*) " + kRepairs + ") as by_repairqty, " + kDeviceState +
+               ", 0 as by_selectflag, 0 as selectflag",
+     .from = "aa_devicedetail a left join aa_company b on b.companyid = a.customerid "
+             "left join aa_repairmodal c on c.repairmodalid = a.repairmodalid "
+             "left join aa_brand d on d.brandid = c.brandid left join aa_repairtype e on e.repairtypeid = c.repairtypeid "
+             "left join aa_company f on f.companyid = a.shopid left join aa_staff u on u.staffid = a.updateopid "
+             "left join aa_staff s on s.staffid = b.salesmanid "
+             "left join aa_department sd on sd.departmentid = s.departmentid",
+     .aliases = {{"a", "aa_devicedetail"}, {"b", "aa_company"}, {"c", "aa_repairmodal"}, {"d", "aa_brand"},
+                 {"e", "aa_repairtype"}, {"f", "aa_company"}},
+     .orderBy = "a.devicedetailid",
+     .columns = {"devicedetailid", "customerid", "repairmodalid", "shopid", "linkman", "phone", "adr", "face", "sn1",
+                 "sn2", "buydate", "invoiceno", "producedate", "installdate", "providerenddate", "repairenddate",
+                 "devicestate", "useflag", "remark", "updatetime", "mobile", "by_customer", "by_customerno",
+                 "by_repairmodal", "by_brand", "by_repairtype", "by_brandid", "by_repairtypeid", "by_shop",
+                 "by_updateop", "by_repairdate", "by_lastrepairdate", "by_repairqty", "by_devicestate",
+                 "by_performancepoint", "by_salesman", "by_salesmanid", "by_department", "by_departmentid",
+                 "by_visit", "by_balance", "by_selectflag"}},
+});
+
+} // namespace

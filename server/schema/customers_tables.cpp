@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Customers, their devices and the logistics companies: the columns of the customer
+// and logistics editors on aa_company (one table for every role a company plays), the
+// device columns, the numbering series of customer and partner codes, and the indexes
+// of the directories' searches. Who writes these tables through the generic methods,
+// and what keeps a company or a device from being deleted, stands at the end of the
+// file.
+#include "server/core/procedures.h"
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+#include <QStringList>
+
+using vendrel::db::Connection;
+
+namespace {
+
+bool hasColumn(Connection &db, const QString &table, const QString &column)
+{
+    for (const QString &c : db.columns(table))
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Adds a column unless another area's step added it already (the pickers' company
+// full name).
+void ensureColumn(Connection &db, const QString &table, const QString &column, const QString &type)
+{
+    if (!hasColumn(db, table, column))
+        db.exec(vendrel::server::typedSql(db, QStringLiteral("alter table %1 add column %2 %3").arg(table, column, type)));
+}
+
+// Gives a text column a longer declared length, keeping its values. SQLite cannot
+// change a column's type: the column is rebuilt at the end of the table (it must not
+// be indexed while this runs).
+void widen(Connection &db, const QString &table, const QString &column, int length)
+{
+    const QString type = QStringLiteral("varchar(%1)").arg(length);
+    if (db.dialect().isPostgres()) {
+        db.exec(QStringLiteral("alter table %1 alter column %2 type %3").arg(table, column, type));
+        return;
+    }
+    const QString old = column + QStringLiteral("_old");
+    db.exec(QStringLiteral("alter table %1 rename column %2 to %3").arg(table, column, old));
+    db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(table, column, type));
+    db.exec(QStringLiteral("update %1 set %2 = %3").arg(table, column, old));
+    db.exec(QStringLiteral("alter table %1 drop column %2").arg(table, old));
+}
+
+} // namespace
+
+// The customer and logistics editors' columns. Points and the opening date take their
+// editors' names (totalintegral, startdate); ar, ap and balance are kept by the bills
+// and cash methods; sprice is a price level 0 to 13; srate1 and srate2 are the service
+// and sales discounts (1 = none). Remarks and the contract terms hold 500 and 4000
+// bytes.
+VENDREL_SCHEMA_STEP(acc_0630_customers_company, AccountSet, "0630-customers-company")
+{
+    const QString company = QStringLiteral("aa_company");
+    const QList<QPair<const char *, const char *>> columns = {
+        {"fullname", "varchar(100)"},
+        {"sourceid", "integer"},
+        {"trafficid", "integer"},
+        {"salesmanid", "integer"},
+        {"chargetypeid", "integer"},
+        {"invoiceid", "integer"},
+        {"sprice", "integer not null default 0 check (sprice between 0 and 13)"},
+        {"srate1", "{qty} not null default 1"},
+        {"srate2", "{qty} not null default 1"},
+        {"creditamount", "{money} not null default 0"},
+        {"creditdays", "integer not null default 0"},
+        {"ar", "{money} not null default 0"},
+        {"ap", "{money} not null default 0"},
+        {"balance", "{money} not null default 0"},
+        {"memberflag", "integer not null default 0"},
+        {"membercode", "varchar(50)"},
+        {"visit", "integer not null default 0"},
+        {"url", "varchar(100)"},
+        {"qq", "varchar(50)"},
+        {"bank", "varchar(100)"},
+        {"bankno", "varchar(50)"},
+        {"taxno", "varchar(50)"},
+        {"userdef1", "varchar(50)"},
+        {"userdef2", "varchar(50)"},
+        {"userdef3", "varchar(50)"},
+        {"userdef4", "varchar(50)"},
+        {"userdef5", "varchar(50)"},
+        {"content", "varchar(4000)"},
+        {"updatetime", "{dt}"},
+        {"updateopid", "integer"},
+    };
+    for (const auto &[name, type] : columns)
+        ensureColumn(db, company, QString::fromLatin1(name), QString::fromLatin1(type));
+    db.exec(QStringLiteral("alter table aa_company rename column integral to totalintegral"));
+    db.exec(QStringLiteral("alter table aa_company rename column createdate to startdate"));
+    widen(db, company, QStringLiteral("remark"), 500);
+    vendrel::server::execTypedSql(db, {
+        "create index aa_company_membercode on aa_company (membercode)",
+        "create index aa_company_customer on aa_company (customer, companyid)",
+        "create index aa_company_birthday on aa_company (birthday)",
+    });
+}
+
+// Device columns of the device editor: appearance, production and installation dates;
+// the last change is updatetime, as on the companies. Serial numbers hold 100 bytes,
+// remarks 500; a serial number is looked up on every save.
+VENDREL_SCHEMA_STEP(acc_0631_customers_devices, AccountSet, "0631-customers-devices")
+{
+    const QString device = QStringLiteral("aa_devicedetail");
+    ensureColumn(db, device, QStringLiteral("face"), QStringLiteral("varchar(50)"));
+    ensureColumn(db, device, QStringLiteral("producedate"), QStringLiteral("{dt}"));
+    ensureColumn(db, device, QStringLiteral("installdate"), QStringLiteral("{dt}"));
+    db.exec(QStringLiteral("alter table aa_devicedetail rename column updatedate to updatetime"));
+    db.exec(QStringLiteral("drop index if exists aa_devicedetail_sn1")); // made again below
+    widen(db, device, QStringLiteral("sn1"), 100);
+    widen(db, device, QStringLiteral("sn2"), 100);
+    widen(db, device, QStringLiteral("remark"), 500);
+    vendrel::server::execTypedSql(db, {
+        "create index if not exists aa_devicedetail_sn1 on aa_devicedetail (sn1)",
+        "create index aa_devicedetail_state on aa_devicedetail (devicestate)",
+        "create index aa_devicedetail_shop on aa_devicedetail (shopid)",
+    });
+}
+
+// The numbering series of customer codes (1) and of manufacturer and shop codes (2),
+// beside the logistics companies' (3).
+VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-numbering")
+{
+    const QList<std::tuple<int, const char *, const char *>> rules = {{1, "客户", "KH"}, {2, "厂商/商场", "CS"}};
+    for (const auto &[id, type, mark] : rules)
+        if (db.scalar(QStringLiteral("select count(*) from xt_billconfig where billconfigid = ?"), {id}).toLongLong() == 0)
+            db.exec(QStringLiteral("insert into xt_billconfig (billconfigid, billtype, billmark, codetype, startno) "
+                                   "values (?, ?, ?, ?, ?)"),
+                    {id, QString::fromUtf8(type), QString::fromLatin1(mark), QStringLiteral("自定义"),
+                     QStringLiteral("0001")});
+}
+
+// Who writes companies and devices through the generic methods. A company's roles
+// decide: giving a row a role (a role flag in its column or SET list that it then
+// plays) takes that role's add right (customers 0200203, partners 0200503, logistics
+// companies 0200703); changing or deleting a row takes the change or delete right of
+// a role it plays. Company 1 is the walk-in customer and stays; points, receivables,
+// payables and the balance are the bills' and the cash methods'; a company or device
+// that orders, bills, open items or devices still name stays. Devices are kept from
+// the device archive (0200303/04/05) and, inside a customer's save, with the
+// customer's rights; a non-empty first serial number belongs to one device only; any
+// operator may move devices to their next warranty state.
+namespace {
+
+using vendrel::server::tables::kAnyOperator;
+using vendrel::server::tables::Op;
+using vendrel::server::tables::ReferenceRegistrar;
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
+using vendrel::server::tables::WriteRefused;
+
+const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输入！");
+
+struct Role {
+    const char *flag;
+    const char *add, *change, *remove;
+};
+const Role kRoles[] = {{"customer", "0200203", "0200204", "0200205"},
+                       {"provider", "0200503", "0200504", "0200505"},
+                       {"shop", "0200503", "0200504", "0200505"},
+                       {"express", "0200703", "0200704", "0200705"}};
+
+bool holds(const RowWrite &w, const char *code)
+{
+    return w.who.holds(QString::fromLatin1(code));
+}
+
+// Runs sql (with "%1" for a list of markers) over the keys, a few hundred at a time.
+template <typename Fn> void inChunks(const QVariantList &keys, Fn fn)
+{
+    constexpr int kChunk = 500;
+    for (qsizetype at = 0; at < keys.size(); at += kChunk) {
+        const QVariantList part = keys.mid(at, kChunk);
+        fn(QStringLiteral("?,").repeated(part.size()).chopped(1), part);
+    }
+}
+
+// The roles each written company plays, by key.
+QHash<qint64, QList<const Role *>> rolesOf(const RowWrite &w)
+{
+    QHash<qint64, QList<const Role *>> out;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        const vendrel::RowPacket rows = w.p.db.query(
+            QStringLiteral("select companyid, customer, provider, shop, express from aa_company where companyid in (%1)")
+                .arg(marks),
+            part);
+        for (const auto &r : rows.rows) {
+            QList<const Role *> &plays = out[r.value(0).toLongLong()];
+            for (int i = 0; i < 4; ++i)
+                if (r.value(i + 1).toLongLong() != 0)
+                    plays << &kRoles[i];
+        }
+    });
+    return out;
+}
+
+// Before a change or delete: a role of each row whose change or delete right the
+// operator holds (a row in no role: the table's own lists, already passed).
+QString companyBefore(const RowWrite &w)
+{
+    if (w.who.administrator)
+        return QString();
+    const auto roles = rolesOf(w);
+    for (auto it = roles.constBegin(); it != roles.constEnd(); ++it) {
+        bool allowed = it->isEmpty();
+        for (const Role *r : *it)
+            allowed = allowed || holds(w, w.op == Op::Delete ? r->remove : r->change);
+        if (!allowed)
+            throw WriteRefused(QStringLiteral("operator %1 may not %2 company %3 in its roles")
+                                   .arg(w.who.id)
+                                   .arg(w.op == Op::Delete ? QStringLiteral("delete") : QStringLiteral("change"))
+                                   .arg(it.key()));
+    }
+    return QString();
+}
+
+// After an insert or change: every role the list names and the row now plays takes
+// that role's add right.
+QString companyAfter(const RowWrite &w)
+{
+    if (w.who.administrator)
+        return QString();
+    QList<const Role *> named;
+    for (const Role &r : kRoles)
+        if (w.names.contains(QString::fromLatin1(r.flag), Qt::CaseInsensitive))
+            named << &r;
+    if (named.isEmpty())
+        return QString();
+    const auto roles = rolesOf(w);
+    for (auto it = roles.constBegin(); it != roles.constEnd(); ++it)
+        for (const Role *r : named)
+            if (it->contains(r) && !holds(w, r->add))
+                throw WriteRefused(QStringLiteral("operator %1 may not give company %2 the role %3")
+                                       .arg(w.who.id)
+                                       .arg(it.key())
+                                       .arg(QString::fromLatin1(r->flag)));
+    return QString();
+}
+
+// After an insert or change naming sn1: no other device has a written row's non-empty
+// first serial number (blanks count as empty).
+QString deviceAfter(const RowWrite &w)
+{
+    if (!w.names.contains(QStringLiteral("sn1"), Qt::CaseInsensitive))
+        return QString();
+    bool clash = false;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        clash = clash || w.p.db.scalar(QStringLiteral("select count(*) from aa_devicedetail a where a.devicedetailid in "
+                                                      "(%1) and trim(a.sn1) <> '' and exists (select 1 from "
+                                                      "aa_devicedetail b where b.sn1 = a.sn1 and b.devicedetailid <> "
+                                                      "a.devicedetailid)")
+                                           .arg(marks),
+                                       part)
+                                 .toLongLong() > 0;
+    });
+    return clash ? kDuplicateSn1 : QString();
+}
+
+const Registrar customerRules({
+    {.table = "aa_company",
+     .add = {"0200203", "0200503", "0200703"},
+     .change = {"0200204", "0200504", "0200704"},
+     .remove = {"0200205", "0200505", "0200705"},
+     .systemRows = "companyid = 1",
+     .serverColumns = {"totalintegral", "ar", "ap", "balance", "startar", "startap", "startstate"},
+     .stamps = {"updateopid", "updatetime"},
+     .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag", "memberflag", "visit"},
+     .checkBefore = companyBefore,
+     .checkAfter = companyAfter},
+    {.table = "aa_devicedetail",
+     .add = {"0200303", "0200203", "0200204"},
+     .change = {"0200304", "0200204"},
+     .remove = {"0200305", "0200204"},
+     .stamps = {"updateopid", "updatetime"},
+     .flags = {"useflag"},
+     .wholeTableDelete = true,
+     .checkAfter = deviceAfter,
+     .stateColumns = {"devicestate"},
+     .stateChange = {kAnyOperator}},
+});
+
+// The rows that keep a company or a device: tables of other areas declare theirs as
+// they come.
+const ReferenceRegistrar customerReferences({
+    {.table = "aa_company", .by = "aa_devicedetail", .column = "customerid", .use = "机器档案"},
+    {.table = "aa_company", .by = "aa_devicedetail", .column = "shopid", .use = "机器档案"},
+    {.table = "aa_company", .by = "rp_repair", .column = "customerid", .use = "维修单"},
+    {.table = "aa_company", .by = "rp_repair", .column = "providerid", .use = "维修单"},
+    {.table = "aa_company", .by = "rp_repair", .column = "shopid", .use = "维修单"},
+    {.table = "aa_company", .by = "is_install", .column = "customerid", .use = "安装单"},
+    {.table = "aa_company", .by = "is_install", .column = "providerid", .use = "安装单"},
+    {.table = "aa_company", .by = "is_install", .column = "shopid", .use = "安装单"},
+    {.table = "aa_company", .by = "ex_express", .column = "customerid", .use = "配送单"},
+    {.table = "aa_company", .by = "ac_counteract", .column = "companyid", .use = "往来单据"},
+    {.table = "aa_company", .by = "ac_cash", .column = "companyid", .use = "收付款单"},
+    {.table = "aa_company", .by = "aa_callconfirm", .column = "customerid", .use = "回访单"},
+    {.table = "aa_company", .by = "aa_integraldetail", .column = "companyid", .use = "积分明细"},
+    {.table = "aa_company", .by = "oa_draftcontract", .column = "customerid", .use = "合同草稿"},
+    {.table = "aa_devicedetail", .by = "oa_draftcontractdetail", .column = "devicedetailid", .use = "合同草稿"},
+});
+
+} // namespace

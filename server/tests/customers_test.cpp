@@ -1,0 +1,447 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Customers, devices and logistics companies on both backends: the directory's
+// searches over query 31, a customer saved with his devices in one call (numbering,
+// changed columns, contract terms of 4000 bytes, a serial number that another device
+// has), who may write which company by its roles, the one rule of first serial
+// numbers on every path, the warranty refresh and the birthday window on the server's
+// date.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kDuplicateSn1 = QStringLiteral("【SN1】已存在，请重新输入！");
+
+class CustomersTest : public MethodTest {
+protected:
+    QString text(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toString(); }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    // The codes of query 31's rows for a condition, in key order.
+    QStringList list(int number, const QString &condition)
+    {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << "\n" << log().toStdString();
+        QStringList codes;
+        const RowPacket &rows = fx->session().queryClt;
+        const int col = rows.fieldIndex(number == 74 ? QStringLiteral("sn1") : QStringLiteral("tablecode"));
+        for (const auto &r : rows.rows)
+            codes << r.value(col).toString();
+        return codes;
+    }
+
+
+    // The walk-in customer: the first row of the table.
+    void walkIn() { ASSERT_EQ(company(QStringLiteral("LS")), 1); }
+    qint64 company(const QString &code, const QStringList &roles = {QStringLiteral("customer")})
+    {
+        return acc().insert(QStringLiteral("insert into aa_company (tablecode, name, %1) values (?, ?%2)")
+                                .arg(roles.join(','), QStringLiteral(", 1").repeated(roles.size())),
+                            {code, code}, "companyid");
+    }
+    qint64 device(qint64 customer, const QString &sn1)
+    {
+        return acc().insert("insert into aa_devicedetail (customerid, sn1) values (?, ?)", {customer, sn1},
+                            "devicedetailid");
+    }
+
+    // A customer's save: insert (updateFlag 0) with his code drawn or not, or change.
+    struct Save {
+        int updateFlag = 0, updateMaster = 0;
+        QStringList numbering{"0", "1", "1"};
+        QStringList insert, update;
+        QStringList inserted, changed, deleted; // device rows: 5, 4 and 1 strings each
+    };
+    Answer save(const Save &s)
+    {
+        const auto n = [](const QStringList &rows, int per) { return QString::number(rows.size() / per); };
+        return call(AA_MutliTB,
+                    {s.updateFlag, s.updateMaster, texts({"0", "0", "0", "0", "", "0"}), QVariant(), texts(s.numbering),
+                     texts(s.insert), texts(s.update), 1, texts({"aa_devicedetail", ""}),
+                     texts({n(s.inserted, 5), ""}), texts(s.inserted), texts({n(s.changed, 4), ""}), texts(s.changed),
+                     texts({n(s.deleted, 1), ""}), texts(s.deleted), QVariant()},
+                    15);
+    }
+    static QStringList newDevice(const QString &sn1)
+    {
+        return {"sn1,linkman", QStringLiteral("'%1','张三'").arg(sn1), "devicedetailid=0", "", "devicedetailid"};
+    }
+};
+
+// The directory's search modes and tree click over query 31; the operator filter
+// the directory adds for an operator bound to departments (as written: customers whose
+// salesman is that operator).
+TEST_P(CustomersTest, DirectorySearchesAndDepartmentFilter)
+{
+    walkIn();
+    const qint64 east = acc().insert("insert into aa_customertype (name, levelcode) values ('华东', '001')", {},
+                                     "customertypeid");
+    const qint64 shanghai = acc().insert("insert into aa_customertype (name, levelcode) values ('上海', '001001')", {},
+                                         "customertypeid");
+    const qint64 dept = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 seller = acc().insert("insert into aa_staff (tablecode, name, namecode) values ('Y1', '王五', 'WW')",
+                                       {}, "staffid");
+    const qint64 viewer = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '赵六')", {}, "staffid");
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?), (?, ?)",
+               {seller, dept, viewer, dept});
+    acc().exec("insert into aa_company (tablecode, name, namecode, fullname, customer, phone, membercode, memberflag, "
+               "totalintegral, customertypeid, salesmanid) values ('K1', 'O''Neil', 'ON', '上海奥尼尔', 1, '021-555', "
+               "'M100', 1, 150, ?, ?)",
+               {shanghai, seller});
+    acc().exec("insert into aa_company (tablecode, name, namecode, customer, phone, totalintegral, customertypeid) "
+               "values ('K2', '李四', 'LS', 1, '0571-888', 99, ?)",
+               {east});
+    acc().exec("insert into aa_company (tablecode, name, provider) values ('C1', '格力', 1)");
+    device(count("select companyid from aa_company where tablecode='K2'"), "SN-777");
+
+    const QString customers = QStringLiteral(" and a.customer=1 and a.companyid>1");
+    const QString scope = QStringLiteral(
+        " and exists(select 1 from aa_staff bb where bb.staffid=a.salesmanid and exists(select 1 from "
+        "aa_staffdepartment aa where aa.staffid=bb.staffid and aa.staffid=%1))");
+    struct Case {
+        QString condition;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {" 1=1" + customers, {"K1", "K2"}},
+        {" a.tablecode like '%K2%'" + customers, {"K2"}},
+        {" a.membercode like '%M1%' and memberflag=1" + customers, {"K1"}},
+        {" (a.name like '%O''Neil%' or a.namecode like '%O''Neil%' or a.fullname like '%O''Neil%')" + customers, {"K1"}},
+        {" (a.name like '%奥尼%' or a.namecode like '%奥尼%' or a.fullname like '%奥尼%')" + customers, {"K1"}},
+        {" (f.name like '%WW%' or f.namecode like '%WW%')" + customers, {"K1"}},
+        {" a.phone like '%0571%'" + customers, {"K2"}},
+        {" exists (select 1 from aa_devicedetail aa where a.companyid=aa.customerid and aa.sn1 like '%777%')" + customers,
+         {"K2"}},
+        {" a.totalintegral>=100" + customers, {"K1"}},
+        {" 1=1 and e.levelcode like '001001%'" + customers, {"K1"}},
+        {" (a.customer=1 and e.levelcode like '001%' and a.companyid>1)", {"K1", "K2"}},
+        {" (a.customer=1 and a.companyid>1)" + scope.arg(seller), {"K1"}},
+        {" (a.customer=1 and a.companyid>1)" + scope.arg(viewer), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(list(31, c.condition), c.codes) << c.condition.toStdString();
+    // The print of the listed customers holds the list's rows; the walk-in customer
+    // never, whatever the condition.
+    const auto printed = [&](const QString &condition) {
+        QStringList codes;
+        const Answer a = call(PR_Print, {texts({"7", "802", "0", "0", condition, "1", ""})}, -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        for (const auto &r : rows.rows)
+            codes << r.value(rows.fieldIndex(QStringLiteral("tablecode"))).toString();
+        return codes;
+    };
+    EXPECT_EQ(printed(" (a.customer=1 and a.companyid>1)" + scope.arg(seller)), QStringList{"K1"});
+    EXPECT_EQ(printed(" a.companyid<=1"), QStringList{});
+    EXPECT_EQ(call(PR_Print, {texts({"7", "802", "0", "0", " a.companyid=1; drop table aa_company", "1", ""})}, -1)
+                  .status,
+              E_FAIL_);
+    EXPECT_EQ(simple(AA_Query, {"0", "0", "31", "1", " a.companyid=1; drop table aa_company"}).status, E_FAIL_);
+
+    // The partner picker's tree and the logistics directory read their own roles.
+    EXPECT_EQ(list(32, " a.useflag=0 and (a.provider=1 or a.shop=1) and a.companyid>1"), QStringList{"C1"});
+    EXPECT_EQ(list(33, " 1=1 and a.express=1 and a.companyid>1"), QStringList{});
+}
+
+// A new customer draws his code from series 1 and keeps his devices; a change sends
+// only what changed; a change of devices alone leaves the customer as he was; the
+// contract terms hold 4000 bytes within a full save.
+TEST_P(CustomersTest, CustomerSavedWithHisDevicesInOneCall)
+{
+    walkIn();
+    const QString terms(2000, QChar(0x6761)); // 条, 4000 bytes
+    Save s;
+    s.numbering = {"1", "1", "1"};
+    QStringList columns, values;
+    for (const char *c : {"fullname", "linkman", "phone", "mobile", "adr", "fax", "e_mail", "membercode", "zip", "url",
+                          "qq", "remark", "bank", "bankno", "taxno", "userdef1", "userdef2", "userdef3", "userdef4",
+                          "userdef5"}) {
+        columns << QString::fromLatin1(c);
+        const int length = c == QByteArray("remark") ? 250 : c == QByteArray("zip") ? 5 : 25;
+        values << QStringLiteral("'%1'").arg(QString(length, QChar(0x5ba2)));
+    }
+    s.insert = {"aa_company",
+                columns.join(',') + ",name,namecode,visit,memberflag,content,customer,startdate,updatetime,updateopid,"
+                                    "tablecode",
+                values.join(',') + ",'客户A','KHA',-1,0,'" + terms + "',1,'2026-12-17','2026-12-17 10:00:00',1",
+                "tablecode=''", "编号", "companyid", "0"};
+    s.inserted = newDevice("SN-1") + newDevice("SN-2");
+    Answer a = save(s);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const qint64 id = a.result[1].toLongLong();
+    EXPECT_EQ(a.result[2], QStringLiteral("KH0001"));
+    EXPECT_EQ(text("select tablecode from aa_company where companyid=?", {id}), QStringLiteral("KH0001"));
+    EXPECT_EQ(text("select content from aa_company where companyid=?", {id}), terms);
+    EXPECT_EQ(count("select visit from aa_company where companyid=?", {id}), 1);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid=?", {id}), 2);
+
+    // A whole change with the terms of 4000 bytes fits the master's SET list.
+    Save change;
+    change.updateFlag = 1;
+    change.updateMaster = 1;
+    QStringList set;
+    for (int i = 0; i < columns.size(); ++i)
+        set << columns[i] + '=' + values[i];
+    change.update = {"aa_company",
+                     set.join(',') + ",memberflag=-1,updatetime='2026-12-17 10:00:00',updateopid=1,content='" + terms +
+                         "'",
+                     QStringLiteral("companyid=%1").arg(id), "companyid<0", QStringLiteral("companyid=%1").arg(id),
+                     "companyid", QString::number(id)};
+    a = save(change);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select memberflag from aa_company where companyid=?", {id}), 1);
+
+    // Deleting one device alone: the SET list travels but is not run.
+    const qint64 first = count("select min(devicedetailid) from aa_devicedetail where customerid=?", {id});
+    Save devices;
+    devices.updateFlag = 1;
+    devices.update = {"aa_company", "name='改名'", QStringLiteral("companyid=%1").arg(id), "companyid<0",
+                      QStringLiteral("companyid=%1").arg(id), "companyid", QString::number(id)};
+    devices.deleted = {QStringLiteral("devicedetailid=%1").arg(first)};
+    a = save(devices);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    EXPECT_EQ(text("select name from aa_company where companyid=?", {id}), QStringLiteral("客户A"));
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid=?", {id}), 1);
+
+    // A serial number that another device has, in the grid: nothing of the save stays.
+    const qint64 other = company("K9");
+    device(other, "SN-OTHER");
+    Save clash = devices;
+    clash.updateMaster = 1;
+    clash.deleted.clear();
+    clash.inserted = newDevice("SN-3") + newDevice("SN-OTHER");
+    a = save(clash);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], kDuplicateSn1);
+    EXPECT_EQ(text("select name from aa_company where companyid=?", {id}), QStringLiteral("客户A"));
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid=?", {id}), 1);
+    // Two new rows of the grid with one serial number clash with each other too.
+    clash.inserted = newDevice("SN-4") + newDevice("SN-4");
+    EXPECT_EQ(save(clash).status, E_FAIL_);
+    // A changed row taking another's number as well.
+    clash.inserted.clear();
+    const qint64 kept = count("select devicedetailid from aa_devicedetail where customerid=?", {id});
+    clash.changed = {"sn1='SN-OTHER'", QStringLiteral("devicedetailid=%1").arg(kept), "devicedetailid=0",
+                     QStringLiteral("devicedetailid=%1").arg(kept)};
+    EXPECT_EQ(save(clash).status, E_FAIL_);
+    EXPECT_EQ(text("select sn1 from aa_devicedetail where devicedetailid=?", {kept}), QStringLiteral("SN-2"));
+}
+
+// Balances and points are never written by a client; the walk-in customer stays.
+TEST_P(CustomersTest, ServerKeptColumnsAndTheWalkInCustomer)
+{
+    walkIn();
+    const qint64 k = company("K1");
+    const QString own = QStringLiteral("companyid=%1").arg(k);
+    for (const char *set : {"ar=5", "ap=5", "balance=5", "totalintegral=5"}) {
+        const Answer a = simple(AA_Update1, {"aa_company", QString::fromLatin1(set), own, "companyid<0", own, "0"});
+        EXPECT_EQ(a.status, E_FAIL_) << set;
+    }
+    EXPECT_EQ(simple(AA_Insert1, {"aa_company", "name,customer,balance", "'X',1,9", "", "", "companyid"}).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_company where balance <> 0 or totalintegral <> 0"), 0);
+    EXPECT_EQ(simple(AA_Delete1, {"aa_company", "companyid=1"}).status, E_FAIL_);
+    EXPECT_EQ(simple(AA_Delete1, {"aa_company", "companyid<=1"}).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_company where companyid=1"), 1);
+}
+
+// Who writes a company: the add right of every role it is given, the change or delete
+// right of a role it plays.
+TEST_P(CustomersTest, RolesDecideWhoWritesACompany)
+{
+    const qint64 customerClerk = operatorWith({"0200203", "0200204", "0200205"});
+    const qint64 partnerClerk = operatorWith({"0200503", "0200504", "0200505"});
+    const qint64 expressClerk = operatorWith({"0200703", "0200704"});
+    walkIn();
+    const qint64 k = company("K1"), c = company("C1", {"provider"}), both = company("B1", {"customer", "provider"});
+    const auto id = [](qint64 x) { return QStringLiteral("companyid=%1").arg(x); };
+    struct Case {
+        qint64 op;
+        int dispid;
+        QStringList request;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {customerClerk, AA_Insert1, {"aa_company", "name,customer", "'新客',1", "", "", "companyid"}, true},
+        {customerClerk, AA_Insert1, {"aa_company", "name,customer,provider", "'新客',1,-1", "", "", "companyid"}, false},
+        {expressClerk, AA_Insert1, {"aa_company", "name,express", "'快运',1", "", "", "companyid"}, true},
+        {expressClerk, AA_Insert1, {"aa_company", "name,customer", "'快运',1", "", "", "companyid"}, false},
+        {partnerClerk, AA_Insert1, {"aa_company", "name,shop", "'商场',1", "", "", "companyid"}, true},
+        {customerClerk, AA_Update1, {"aa_company", "name='改'", id(k), "companyid<0", id(k), "0"}, true},
+        {customerClerk, AA_Update1, {"aa_company", "provider=-1", id(k), "companyid<0", id(k), "0"}, false},
+        {customerClerk, AA_Update1, {"aa_company", "name='改'", id(c), "companyid<0", id(c), "0"}, false},
+        {partnerClerk, AA_Update1, {"aa_company", "name='改'", id(both), "companyid<0", id(both), "0"}, true},
+        {expressClerk, AA_Update1, {"aa_company", "name='改'", id(k), "companyid<0", id(k), "0"}, false},
+        {customerClerk, AA_Update1, {"aa_company", "useflag=1", "companyid>1", "companyid<0", "companyid>1", "0"}, false},
+        {customerClerk, AA_Delete1, {"aa_company", id(c)}, false},
+        {expressClerk, AA_Delete1, {"aa_company", id(k)}, false},
+        {partnerClerk, AA_Delete1, {"aa_company", id(c)}, true},
+        {customerClerk, AA_Delete1, {"aa_company", id(k)}, true},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.request.join('|').toStdString());
+        actAs(x.op);
+        const qint64 before = count("select count(*) from aa_company");
+        const Answer a = simple(x.dispid, x.request);
+        EXPECT_EQ(a.status == S_OK_, x.allowed) << log().toStdString();
+        if (!x.allowed) {
+            EXPECT_EQ(a.result.value(0), x.dispid == AA_Delete1 ? QStringLiteral("删除失败！") : kSaveFailed);
+            EXPECT_EQ(count("select count(*) from aa_company"), before);
+            EXPECT_EQ(count("select count(*) from aa_company where provider=1 and customer=1"), 1);
+        }
+    }
+}
+
+// A non-empty first serial number belongs to one device, on insert and change;
+// empty and blank ones never clash.
+TEST_P(CustomersTest, OneDevicePerFirstSerialNumber)
+{
+    const qint64 k = company("K1");
+    const QString c = QString::number(k);
+    struct Case {
+        QStringList request;
+        int dispid;
+        bool allowed;
+    };
+    device(k, "A-1");
+    const qint64 second = device(k, "B-2");
+    const QString own = QStringLiteral("devicedetailid=%1").arg(second);
+    const Case cases[] = {
+        {{"aa_devicedetail", "customerid,sn1", c + ",'A-1'", "devicedetailid<0", "SN1", "devicedetailid"}, AA_Insert1, false},
+        {{"aa_devicedetail", "customerid,sn1", c + ",'A-10'", "devicedetailid<0", "SN1", "devicedetailid"}, AA_Insert1, true},
+        {{"aa_devicedetail", "customerid,sn1", c + ",''", "devicedetailid<0", "SN1", "devicedetailid"}, AA_Insert1, true},
+        {{"aa_devicedetail", "customerid,sn1", c + ",''", "devicedetailid<0", "SN1", "devicedetailid"}, AA_Insert1, true},
+        {{"aa_devicedetail", "customerid,sn1", c + ",' '", "devicedetailid<0", "SN1", "devicedetailid"}, AA_Insert1, true},
+        {{"aa_devicedetail", "customerid,sn1", c + ",' '", "devicedetailid<0", "SN1", "devicedetailid"}, AA_Insert1, true},
+        {{"aa_devicedetail", "sn1='A-1'", own, "devicedetailid<0", own, "0"}, AA_Update1, false},
+        {{"aa_devicedetail", "sn1='B-2',remark='同号'", own, "devicedetailid<0", own, "0"}, AA_Update1, true},
+    };
+    for (const Case &x : cases) {
+        const Answer a = simple(x.dispid, x.request);
+        EXPECT_EQ(a.status == S_OK_, x.allowed) << x.request.join('|').toStdString() << log().toStdString();
+        if (!x.allowed)
+            EXPECT_EQ(a.result.value(0), kDuplicateSn1);
+    }
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1='A-1'"), 1);
+}
+
+// The warranty refresh as the reminder sends it: any operator moves expired devices
+// to their next state by the server's date, which also stamps them.
+TEST_P(CustomersTest, WarrantyRefreshByTheServersDate)
+{
+    fx->clock().set(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+    const qint64 k = company("K1");
+    struct Device {
+        const char *sn1;
+        int state;
+        const char *providerEnd, *repairEnd;
+        int useflag;
+        int kind0, kind1; // the state after kind 0's refresh, then after kind 1's
+    };
+    const Device devices[] = {
+        {"P-YESTERDAY-R-NEXTYEAR", 1, "2026-12-16", "2027-12-16", 0, 2, 2},
+        {"P-YESTERDAY-R-TODAY", 1, "2026-12-16", "2026-12-17", 0, 0, 0},
+        {"P-YESTERDAY-R-NONE", 1, "2026-12-16", nullptr, 0, 0, 0},
+        {"P-TODAY", 1, "2026-12-17", "2027-12-16", 0, 1, 1},
+        {"P-YESTERDAY-STOPPED", 1, "2026-12-16", nullptr, 1, 1, 1},
+        {"R-TODAY", 2, nullptr, "2026-12-17", 0, 2, 2},
+        {"R-YESTERDAY", 2, nullptr, "2026-12-16 18:00:00", 0, 2, 0},
+    };
+    for (const Device &d : devices)
+        acc().exec("insert into aa_devicedetail (customerid, sn1, devicestate, providerenddate, repairenddate, useflag) "
+                   "values (?, ?, ?, ?, ?, ?)",
+                   {k, QString::fromLatin1(d.sn1), d.state, d.providerEnd ? QVariant(d.providerEnd) : QVariant(),
+                    d.repairEnd ? QVariant(d.repairEnd) : QVariant(), d.useflag});
+    // The reminder lists (N = 0): what ends today and what has ended.
+    const QString window0 = QStringLiteral(
+        " ((datediff(d,convert(varchar,getdate(),23),a.providerenddate) between 0 and 0) or "
+        "(datediff(d,convert(varchar,getdate(),23),a.providerenddate)<0 and a.providerenddate is not null)) and "
+        "a.devicestate=1 and a.useflag=0");
+    EXPECT_EQ(list(74, window0).size(), 4);
+
+    const qint64 anyone = operatorWith({});
+    actAs(anyone);
+    const QString set = QStringLiteral("devicestate=%1,updateopid=999,updatetime=getdate()");
+    const QString inUse = QStringLiteral("useflag=0 and ");
+    const QString providerExpired =
+        QStringLiteral("devicestate=1 and datediff(d,convert(varchar,getdate(),23),providerenddate)<0");
+    const QString repairAfterToday = QStringLiteral("datediff(d,convert(varchar,getdate(),23),repairenddate)>0");
+    auto refresh = [&](int state, const QString &condition) {
+        const Answer a = simple(AA_Update1, {"aa_devicedetail", set.arg(state), "devicedetailid<0",
+                                             "devicedetailid<0", condition, "0"});
+        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << log().toStdString();
+    };
+    refresh(2, inUse + providerExpired + " and " + repairAfterToday);
+    refresh(0, inUse + providerExpired);
+    for (const Device &d : devices)
+        EXPECT_EQ(count("select devicestate from aa_devicedetail where sn1=?", {QString::fromLatin1(d.sn1)}), d.kind0)
+            << d.sn1;
+    refresh(0, inUse + "devicestate=2 and datediff(d,convert(varchar,getdate(),23),repairenddate)<0");
+    for (const Device &d : devices)
+        EXPECT_EQ(count("select devicestate from aa_devicedetail where sn1=?", {QString::fromLatin1(d.sn1)}), d.kind1)
+            << d.sn1;
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where updateopid=?", {anyone}), 4);
+    EXPECT_EQ(text("select min(updatetime) from aa_devicedetail where updateopid is not null").replace('T', ' ').left(16),
+              QStringLiteral("2026-12-17 09:30"));
+    // A state refresh is no licence for other columns.
+    EXPECT_EQ(simple(AA_Update1, {"aa_devicedetail", "devicestate=1,remark='x'", "devicestate=0", "devicedetailid<0",
+                                  "devicestate=0", "0"})
+                  .status,
+              E_FAIL_);
+}
+
+// The birthday window as the reminder sends it, on the server's date: today to N days
+// ahead across the turn of the year, 29 February on the 28th in other years.
+TEST_P(CustomersTest, BirthdayWindowByTheServersDate)
+{
+    walkIn();
+    acc().exec("update aa_company set birthday = '1980-12-28' where companyid = 1");
+    const struct {
+        const char *code, *birthday;
+        int useflag;
+    } people[] = {{"DEC28", "1980-12-28", 0}, {"JAN02", "1990-01-02 00:00:00", 0}, {"JAN05", "1985-01-05", 0},
+                  {"FEB29", "2024-02-29", 0},  {"STOPPED", "1980-12-28", 1},          {"NONE", nullptr, 0}};
+    for (const auto &p : people)
+        acc().exec("insert into aa_company (tablecode, name, customer, birthday, useflag) values (?, ?, 1, ?, ?)",
+                   {QString::fromLatin1(p.code), QString::fromLatin1(p.code),
+                    p.birthday ? QVariant(p.birthday) : QVariant(), p.useflag});
+    const auto window = [](int n) {
+        const QString ahead = QStringLiteral("convert(varchar,getdate()+%1,23)").arg(n);
+        return QStringLiteral(" a.birthday is not null and a.companyid>1 and a.useflag=0 and "
+                              "(dateadd(year,datediff(year,a.birthday,convert(varchar,getdate(),23)),a.birthday) "
+                              "between convert(varchar,getdate(),23) and %1 or "
+                              "dateadd(year,datediff(year,a.birthday,%1),a.birthday) between "
+                              "convert(varchar,getdate(),23) and %1)")
+            .arg(ahead);
+    };
+    struct Case {
+        QDate today;
+        int n;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 28), 0, {"DEC28"}},
+        {QDate(2026, 12, 28), 7, {"DEC28", "JAN02"}},
+        {QDate(2026, 12, 29), 7, {"JAN02", "JAN05"}},
+        {QDate(2027, 2, 28), 0, {"FEB29"}},
+        {QDate(2027, 2, 27), 1, {"FEB29"}},
+        {QDate(2027, 3, 1), 0, {}},
+        {QDate(2028, 2, 29), 0, {"FEB29"}},
+    };
+    for (const Case &c : cases) {
+        fx->clock().set(QDateTime(c.today, QTime(15, 0)));
+        EXPECT_EQ(list(31, window(c.n)), c.codes) << c.today.toString(Qt::ISODate).toStdString() << " N=" << c.n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CustomersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
