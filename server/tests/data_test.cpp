@@ -6,6 +6,7 @@
 #include "server/admin/backup.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
+#include "server/core/testing/jpegsample.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -245,7 +246,7 @@ TEST_P(DataTest, MultiTableSaveWithPicture)
 
 TEST_P(DataTest, OrderPicturesOnDisk)
 {
-    const QByteArray one("first"), two("second");
+    const QByteArray one = server::testing::jpegSample("first"), two = server::testing::jpegSample("second");
     auto edit = [&](const QStringList &req, const QByteArray &bytes) {
         return call(AA_EditPic, {texts(req), QVariant(bytes), QVariant()}, 2);
     };
