@@ -245,6 +245,9 @@ struct SearchMode {
     QString condition;
     bool number = false;   // the text must convert to a number
     QString notNumberText; // message when it does not
+    // The condition's LIKE patterns end in "escape '\'": a typed %, _ or \ then
+    // matches itself (the frame escapes them before quoting the text).
+    bool escapeLike = false;
 };
 
 // A node of a paged list's tree: a class (levelcode) or a row of the tree's query.
@@ -300,8 +303,10 @@ struct PagedListDecl {
                          // node's id, 0 for the root or none)
     bool child = true;
     bool testOnly = false;
-    ListTree listTree;   // in place of a class tree
-    bool paged = true;   // false: every load answers all rows; no paging buttons, no panels
+    bool readOnly = false; // a list that writes nothing: no 新增, 修改, 删除
+    bool modeBox = true;   // false: the first search mode always, no mode box, none remembered
+    ListTree listTree;     // in place of a class tree
+    bool paged = true;     // false: every load answers all rows; no paging buttons, no panels
     // Appended to the condition of every load (a narrowing the form adds, such as the
     // operator's departments); the list's condition itself is left as it is.
     std::function<QString()> loadSuffix;
