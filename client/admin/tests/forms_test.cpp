@@ -275,7 +275,7 @@ TEST_P(AdminFormsTest, ClearingWaitsForTheOtherOperatorAndLeavesABackup)
 TEST_P(AdminFormsTest, QuestionSearchOpensTheEncodedAddressOnly)
 {
     QVector<QUrl> opened;
-    const UrlOpener old = setUrlOpener([&](const QUrl &u) {
+    const UrlOpener old = setDesktopUrlOpener([&](const QUrl &u) {
         opened << u;
         return true;
     });
@@ -297,7 +297,7 @@ TEST_P(AdminFormsTest, QuestionSearchOpensTheEncodedAddressOnly)
     press(w.get(), "BitBtn1");
     EXPECT_EQ(h.last(), "未设置问题查询网址！");
     EXPECT_EQ(opened.size(), 1);
-    setUrlOpener(old);
+    setDesktopUrlOpener(old);
 }
 
 // ---------------------------------------------------------------- grid layouts
