@@ -7,11 +7,13 @@
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/frame.h"
+#include "server/core/schema.h"
 #include "server/core/serverhost.h"
 
 #include <QDir>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace vendrel::bench {
 
@@ -48,18 +50,19 @@ inline db::ConnectionSettings cachedAccountSet(server::AppServer &server, const 
 }
 
 // Serves `server` and connects `conn`; the connection's first check opens the account
-// set `dbName` (at `account`) as operator 1, as a finished login would. Null (with
-// the reason) when the connection fails.
+// set `dbName` (at `account`) as operator 1 (an administrator if asked), as a finished
+// login would. Null (with the reason) when the connection fails.
 inline std::unique_ptr<vendrel::testing::ServerThread> serveLoggedIn(server::AppServer &server,
                                                                    const db::ConnectionSettings &account,
                                                                    const QString &dbName, net::SocketConnection &conn,
-                                                                   QString *err)
+                                                                   QString *err, bool administrator = false)
 {
-    server::MethodRegistry::instance().replace(AA_CheckConn, [account, dbName](server::CallContext &c) {
+    server::MethodRegistry::instance().replace(AA_CheckConn, [account, dbName, administrator](server::CallContext &c) {
         if (!c.session.hasAccount()) {
             c.session.openAccount(account, 1, dbName);
             c.session.stage = server::Session::Stage::OperatorIn;
             c.session.operatorId = 1;
+            c.session.isAdministrator = administrator;
         }
         return S_OK_;
     });

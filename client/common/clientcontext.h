@@ -19,6 +19,7 @@ struct OperatorInfo {
     QString rightCodes;         // OperatorRightCodes: 7-digit codes joined by "-"
     bool administrator = false; // the explicit flag of the login result
     bool storeRestricted = false; // StoreRestriction: a non-administrator with stores assigned
+    QString name;               // CurrentStaffName
 };
 
 class ClientContext {

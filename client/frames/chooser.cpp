@@ -165,6 +165,11 @@ void ChooserDialog::setMark(int row, bool on)
         m_marks.insert(keyOf(row));
     else
         m_marks.remove(keyOf(row));
+    // A query that delivers the mark column itself (false in every row) has it kept in
+    // step, so the grid shows the mark and a caller may read it from the rows.
+    const int f = m_rows->fieldIndex(m_decl.markField);
+    if (f >= 0 && !m_rows->isCalculated(f))
+        m_rows->setValue(row, f, on);
     m_grid->view()->viewport()->update();
 }
 

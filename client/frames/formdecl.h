@@ -247,6 +247,9 @@ struct SearchMode {
     QString condition;
     bool number = false;   // the text must convert to a number
     QString notNumberText; // message when it does not
+    // The condition's LIKE patterns end in "escape '\'": a typed %, _ or \ then
+    // matches itself (the frame escapes them before quoting the text).
+    bool escapeLike = false;
 };
 
 // A node of a paged list's tree: a class (levelcode) or a row of the tree's query.
@@ -302,8 +305,10 @@ struct PagedListDecl {
                          // node's id, 0 for the root or none)
     bool child = true;
     bool testOnly = false;
-    ListTree listTree;   // in place of a class tree
-    bool paged = true;   // false: every load answers all rows; no paging buttons, no panels
+    bool readOnly = false; // a list that writes nothing: no 新增, 修改, 删除
+    bool modeBox = true;   // false: the first search mode always, no mode box, none remembered
+    ListTree listTree;     // in place of a class tree
+    bool paged = true;     // false: every load answers all rows; no paging buttons, no panels
     // Appended to the condition of every load (a narrowing the form adds, such as the
     // operator's departments); the list's condition itself is left as it is.
     std::function<QString()> loadSuffix;
@@ -326,8 +331,6 @@ struct PagedListDecl {
     QString reachedFrom; // a form no menu entry opens (a chooser): the forms that open it
     // The right of 导出Excel when it is not the item's "06" code (the goods list's 2200209).
     QString exportRight;
-    // A list that only shows rows (the stock views): no 新增, 修改, 删除.
-    bool recordCommands = true;
     // Appended to the condition of every search, class click and 显示全部 after the
     // class piece (a store chosen in a box of the form's own); reload() applies it.
     std::function<QString(PagedList &list)> conditionSuffix;

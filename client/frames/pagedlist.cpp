@@ -155,7 +155,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         for (const Command &c : decl.commands)
             addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
     } else {
-        if (decl.recordCommands) {
+        if (!decl.readOnly) { // a list that writes nothing has no 新增, 修改, 删除
             addStandardCommand(cmd::add, [this] {
                 if (allowed(m_rights.add))
                     openEditor(0);
@@ -230,7 +230,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             return;
         if (m_decl.pick != Pick::None)
             confirm();
-        else if (m_decl.recordCommands && !m_rows->isEmpty() && allowed(m_rights.change))
+        else if (!m_decl.readOnly && !m_rows->isEmpty() && allowed(m_rights.change))
             openEditor(1);
     });
     connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
@@ -306,24 +306,27 @@ void PagedList::buildTop()
     if (!m_decl.searchLabel.isEmpty()) {
         buildSearchBox(top, bar);
     } else if (!m_decl.searchModes.isEmpty()) {
-        m_mode = new QComboBox(top);
-        m_mode->setObjectName(QStringLiteral("ComboBox1"));
-        for (const SearchMode &m : m_decl.searchModes)
-            m_mode->addItem(m.caption);
-        m_mode->setMaxVisibleItems(int(m_decl.searchModes.size()));
+        // Without the mode box the first search mode always applies, none remembered.
+        if (m_decl.modeBox) {
+            m_mode = new QComboBox(top);
+            m_mode->setObjectName(QStringLiteral("ComboBox1"));
+            for (const SearchMode &m : m_decl.searchModes)
+                m_mode->addItem(m.caption);
+            m_mode->setMaxVisibleItems(int(m_decl.searchModes.size()));
+            bar->addWidget(m_mode);
+            connect(m_mode, &QComboBox::activated, this, [this](int i) { modeChanged(i); });
+            m_mode->installEventFilter(this);
+        }
         m_text = new QLineEdit(top);
         m_text->setObjectName(QStringLiteral("Edit1"));
-        bar->addWidget(m_mode);
         bar->addWidget(m_text);
         bar->addWidget(commandButton(QStringLiteral("search"), QStringLiteral("SpeedButton3"), top));
         connect(m_text, &QLineEdit::returnPressed, this, [this] { search(); });
-        connect(m_mode, &QComboBox::activated, this, [this](int i) { modeChanged(i); });
-        m_mode->installEventFilter(this);
     }
     if (m_decl.extendTop)
         m_decl.extendTop(*this, bar);
     bar->addStretch();
-    if (m_decl.recordCommands) {
+    if (!m_decl.readOnly) {
         bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
         bar->addWidget(commandButton(cmd::edit, QStringLiteral("SpBtEdit"), top));
         bar->addWidget(commandButton(cmd::remove, QStringLiteral("SpBtDelete"), top));
@@ -481,9 +484,9 @@ void PagedList::search()
             m_text->setFocus();
         return;
     }
-    const int mode = m_mode ? m_mode->currentIndex() : -1;
+    const int mode = m_mode ? m_mode->currentIndex() : (m_decl.searchModes.isEmpty() ? -1 : 0);
     QString cond;
-    if (t.isEmpty()) {
+    if (typed.isEmpty()) {
         cond = kEmptyCondition;
     } else {
         if (mode < 0 || mode >= m_decl.searchModes.size())
@@ -491,12 +494,13 @@ void PagedList::search()
         const SearchMode &m = m_decl.searchModes[mode];
         if (m.condition.isEmpty())
             return; // 显示全部 with a text does nothing
-        if (m.number && !toNumber(t)) {
+        const QString text = m.escapeLike ? likeText(typed) : t;
+        if (m.number && !toNumber(text)) {
             ShowMessage(this, m.notNumberText);
             m_text->setFocus();
             return;
         }
-        cond = QString(m.condition).replace(QStringLiteral("%1"), t);
+        cond = QString(m.condition).replace(QStringLiteral("%1"), text);
     }
     const QString tree = treePart();
     if (!tree.isEmpty())
@@ -608,7 +612,7 @@ bool PagedList::keeps(int row) const { return m_decl.keptRow && m_decl.keptRow(*
 
 void PagedList::deleteRecords()
 {
-    if (m_rows->isEmpty() || !allowed(m_rights.remove))
+    if (m_decl.readOnly || m_rows->isEmpty() || !allowed(m_rights.remove))
         return;
     const int n = markedCount();
     if (n <= 1 && keeps(m_rows->currentRow()))

@@ -263,9 +263,9 @@ const frames::PagedListRegistrar totalStock({
                                                         QString::number(currentGoods(form)));
                       }},
                  helpCommand()},
+    .readOnly = true,
     .loadSuffix = hiddenGoods,
     .exportRight = "2200309",
-    .recordCommands = false,
     // Two cost prices: the cost column is the in-warranty one, the other is shown.
     .extendTop =
         [](PagedList &list, QBoxLayout *) {
@@ -345,6 +345,7 @@ const frames::PagedListRegistrar partStock({
                                        rows.fieldValue(u"storeid").toLongLong());
                       }},
                  helpCommand()},
+    .readOnly = true,
     .loadSuffix = hiddenStockRows,
     // The first load shows the first company store; the box then offers every store
     // in use with that one chosen.
@@ -362,7 +363,6 @@ const frames::PagedListRegistrar partStock({
                                         : QStringLiteral(" b.useflag=0"));
         },
     .exportRight = "2200409",
-    .recordCommands = false,
     .conditionSuffix =
         [](PagedList &list) {
             const qint64 store = ComboItemId(storeBox(list));

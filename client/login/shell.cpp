@@ -133,6 +133,7 @@ void PublishSession(ClientSession &s)
     const auto &op = s.state().op;
     OperatorInfo info;
     info.staffId = op.staffId;
+    info.name = op.name;
     info.roleText = op.roleText;
     info.rightCodes = op.rightCodes;
     info.administrator = op.administrator;

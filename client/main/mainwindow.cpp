@@ -235,6 +235,7 @@ void TForm_main::syncContext()
     const OperatorState &op = m_s.state().op;
     OperatorInfo info;
     info.staffId = op.staffId;
+    info.name = op.name;
     info.roleText = op.roleText;
     info.rightCodes = op.rightCodes;
     info.administrator = op.administrator;

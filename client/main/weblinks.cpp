@@ -19,6 +19,8 @@ ProviderSettings ReadProviderSettings(QSettings &ini)
     p.officeName = ini.value(QStringLiteral("OfficeName"), QStringLiteral("在线办公")).toString();
     p.newsUrl = ini.value(QStringLiteral("NewsUrl")).toString().trimmed();
     p.calculator = ini.value(QStringLiteral("Calculator")).toString().trimmed();
+    p.searchPage = ini.value(QStringLiteral("SearchPage")).toString().trimmed();
+    p.supportSite = ini.value(QStringLiteral("SupportSite")).toString().trimmed();
     ini.endGroup();
     if (p.officeName.isEmpty())
         p.officeName = QStringLiteral("在线办公");

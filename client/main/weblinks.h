@@ -21,6 +21,8 @@ struct ProviderSettings {
     QString officeName;  // OfficeName: its name (menu caption and tab caption)
     QString newsUrl;     // NewsUrl: the host of the news column
     QString calculator;  // Calculator: the calculator program (empty: the first one found)
+    QString searchPage;  // SearchPage: the web-search page of the online question search
+    QString supportSite; // SupportSite: the support site's domain the question search is limited to
 };
 ProviderSettings ReadProviderSettings(QSettings &ini);
 

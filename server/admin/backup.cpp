@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -272,6 +273,38 @@ BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QStrin
     }
     o.ok = true;
     return o;
+}
+
+QString backupBeforeClearing(AppServer &app, const QString &dbName, QString *error)
+{
+    if (!db::isSafeDatabaseName(dbName)) {
+        if (error)
+            *error = QStringLiteral("not an account-set database name");
+        return QString();
+    }
+    const QString folder = app.options().home + QStringLiteral("/backup");
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(folder);
+        return QString();
+    }
+    const QString stem = folder + QLatin1Char('/') + dbName + QLatin1Char('_') +
+                         app.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral("_clear");
+    QString file = stem + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(file); ++n)
+        file = stem + QStringLiteral("-%1.bak").arg(n);
+    const BackupOutcome b = backupDatabase(app.databaseSettings(dbName), file);
+    if (!b.ok) {
+        if (error)
+            *error = b.error;
+        return QString();
+    }
+    return file;
+}
+
+void installClearingBackup(AppServer &app)
+{
+    app.setAccountBackup([&app](const QString &dbName, QString *error) { return backupBeforeClearing(app, dbName, error); });
 }
 
 } // namespace vendrel::server::admin

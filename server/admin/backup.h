@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/db/database.h"
+#include "server/core/appserver.h"
 
 #include <QString>
 
@@ -28,5 +29,12 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
 QString backupDatabaseName(const db::ConnectionSettings &server, const QString &file);
 // Replaces the database's content with the backup's.
 BackupOutcome restoreDatabase(const db::ConnectionSettings &server, const QString &dbName, const QString &file);
+
+// The backup the server takes of an account set before its business data is cleared:
+// <home>/backup/<database>_<yyyyMMdd-HHmmss>_clear.bak (a number added when that
+// file exists). Answers the file, or an empty text with the reason.
+QString backupBeforeClearing(AppServer &app, const QString &dbName, QString *error);
+// Makes it the server's account backup (AppServer::setAccountBackup).
+void installClearingBackup(AppServer &app);
 
 } // namespace vendrel::server::admin

@@ -1,6 +1,7 @@
 #include "hostruntime.h"
 
 #include "accountsets.h"
+#include "backup.h"
 #include "common/protocol.h"
 #include "server/core/localconfig.h"
 #include "server/core/storage.h"
@@ -148,6 +149,7 @@ bool HostRuntime::openCore()
         opt.port = *m_options.port;
     m_app = std::make_unique<AppServer>(opt);
     m_app->setServiceStarted(false);
+    installClearingBackup(*m_app);
     try {
         m_app->prepareSystemDatabase();
     } catch (const db::DbError &e) {

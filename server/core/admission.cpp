@@ -447,6 +447,7 @@ void bindOperator(Session &s, qint64 staffId, const QString &name, bool administ
     s.isAdministrator = administrator;
     s.values.insert(kTokenKey, loginToken);
     s.values.remove(kApprovalKey);
+    s.app.setLoggedIn(&s, s.accountDbName(), name);
 }
 
 void dropOperator(Session &s)
@@ -458,6 +459,7 @@ void dropOperator(Session &s)
     s.isAdministrator = false;
     s.values.remove(kTokenKey);
     s.values.remove(kApprovalKey);
+    s.app.clearLoggedIn(&s);
 }
 
 QString sessionLoginToken(const Session &s) { return s.values.value(kTokenKey).toString(); }

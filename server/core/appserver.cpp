@@ -25,6 +25,50 @@ int AppServer::statementTimeoutMs() const
     return m_options.statementTimeoutMs > 0 ? m_options.statementTimeoutMs : kDefaultStatementTimeoutMs;
 }
 
+void AppServer::setLoggedIn(const Session *s, const QString &accountDb, const QString &operatorName)
+{
+    std::lock_guard lock(m_loggedInMutex);
+    m_loggedIn.removeIf([s](const LoggedIn &l) { return l.session == s; });
+    m_loggedIn.append({s, accountDb, operatorName});
+}
+
+void AppServer::clearLoggedIn(const Session *s)
+{
+    std::lock_guard lock(m_loggedInMutex);
+    m_loggedIn.removeIf([s](const LoggedIn &l) { return l.session == s; });
+}
+
+QStringList AppServer::loggedInOperators(const QString &accountDb, const Session *except) const
+{
+    std::lock_guard lock(m_loggedInMutex);
+    QStringList names;
+    for (const LoggedIn &l : m_loggedIn)
+        if (l.session != except && l.accountDb == accountDb && !names.contains(l.operatorName))
+            names << l.operatorName;
+    return names;
+}
+
+void AppServer::setAccountBackup(AccountBackup fn)
+{
+    std::lock_guard lock(m_backupMutex);
+    m_backup = std::move(fn);
+}
+
+QString AppServer::backupAccount(const QString &dbName, QString *error)
+{
+    AccountBackup fn;
+    {
+        std::lock_guard lock(m_backupMutex);
+        fn = m_backup;
+    }
+    if (!fn) {
+        if (error)
+            *error = QStringLiteral("no backup is installed on this server");
+        return QString();
+    }
+    return fn(dbName, error);
+}
+
 db::ConnectionSettings AppServer::databaseSettings(const QString &dbName) const
 {
     // The system database always goes with the server login; an account set with a

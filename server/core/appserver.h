@@ -9,7 +9,9 @@
 #include "platform/db/database.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -47,6 +49,8 @@ struct ServerOptions {
 };
 
 inline constexpr int kDefaultStatementTimeoutMs = 30 * 1000;
+
+class Session;
 
 class AppServer {
 public:
@@ -96,6 +100,23 @@ public:
     bool serviceStarted() const { return m_serviceStarted.load(); }
     void setServiceStarted(bool on) { m_serviceStarted.store(on); }
 
+    // The operators logged in on the open connections, for checks across connections (a
+    // session's own fields belong to the thread that runs its call and are never read
+    // from another). Login and logout keep it; a session leaves it when it ends.
+    void setLoggedIn(const Session *s, const QString &accountDb, const QString &operatorName);
+    void clearLoggedIn(const Session *s);
+    // The names of the operators logged in to accountDb on connections other than
+    // except, each once, in the order they logged in.
+    QStringList loggedInOperators(const QString &accountDb, const Session *except) const;
+
+    // The backup of one account-set database that the host program takes before a task
+    // that cannot be undone (the clearing of the business data): answers the file
+    // written, or an empty text with the reason. Without a backup installed there is
+    // none, and such a task is refused.
+    using AccountBackup = std::function<QString(const QString &dbName, QString *error)>;
+    void setAccountBackup(AccountBackup fn);
+    QString backupAccount(const QString &dbName, QString *error);
+
 private:
     struct ThreadConnections {
         QHash<QString, std::shared_ptr<db::Connection>> open; // by db::connectionKey
@@ -116,6 +137,15 @@ private:
     std::atomic<bool> m_serviceStarted{true};
     std::mutex m_observerMutex;
     std::function<void(int)> m_observer;
+    struct LoggedIn {
+        const Session *session;
+        QString accountDb;
+        QString operatorName;
+    };
+    mutable std::mutex m_loggedInMutex;
+    QList<LoggedIn> m_loggedIn;
+    std::mutex m_backupMutex;
+    AccountBackup m_backup;
 };
 
 } // namespace vendrel::server

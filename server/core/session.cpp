@@ -12,6 +12,7 @@ Session::Session(AppServer &a, quint64 i, QString peer, quint16 port)
 
 Session::~Session()
 {
+    app.clearLoggedIn(this);
     closeAccount();
     app.addClient(-1);
 }

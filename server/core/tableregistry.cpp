@@ -558,6 +558,8 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
         if (!why.isEmpty())
             return why;
     }
+    if (r.follow)
+        r.follow(db, op, op == Op::Add ? keys : QVariantList());
     return QString();
 }
 

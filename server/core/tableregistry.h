@@ -100,6 +100,13 @@ struct Rule {
     // What must hold after a write of this table, checked at the end of the write in
     // the same transaction: an empty answer holds, a text is the refusal.
     QString (*invariant)(db::Connection &) = nullptr;
+    // What the server writes along with a write of this table, in the same transaction
+    // once the rules above held: rows that belong to new rows (keys: the new keys), or
+    // the removal of rows that a delete left without their owner.
+    void (*follow)(db::Connection &, Op, const QVariantList &keys) = nullptr;
+    // Keys up to this value belong to rows the database was created with (system
+    // rows); new keys are always above it, also after the key counters are reset.
+    qint64 keyFloor = 0;
     // A table whose SET lists the server reads its own way (the price formulas of the
     // goods): answers the fragment as Gate::setList would (names: the assigned
     // columns) or throws WriteRefused. Null: Gate::setList.

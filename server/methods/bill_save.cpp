@@ -27,6 +27,9 @@ namespace {
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kAuditFailed = QStringLiteral("审核失败！");
 const QString kAccredit = QStringLiteral("E_Accredit");
+// The settings row's SET list holds up to 56 columns, three warranty terms of 500
+// bytes among them, with their quotes doubled.
+constexpr int kSettingsSetBytes = 8000;
 
 bool isNonZeroInteger(const QString &s)
 {
@@ -153,7 +156,7 @@ qint32 saveBill(CallContext &c, bool document)
             .integer(QStringLiteral("@iFlag2"), flag2)
             .integer(QStringLiteral("@iTbid"), billId)
             .text(QStringLiteral("@strFldName"), names, 500)
-            .text(QStringLiteral("@strFldContent"), content, 2000)
+            .text(QStringLiteral("@strFldContent"), content, settings ? kSettingsSetBytes : 2000)
             .text(QStringLiteral("@strCondition"), condition, 50)
             .integer(QStringLiteral("@iOperatorid"), op);
         if (serial)

@@ -9,11 +9,15 @@
 #include "server/core/tableregistry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::data::naming;
+
+// Operation-log lines of the account set as a whole (no record): the clearing.
+constexpr int kSystemLogKind = 0;
 
 // XT_SearchSet: [0] 0 read, 1 store; [1] operator (the session's operator is used);
 // [2] window caption; [3] index. Result 0..1: [0] the index ("0" on failure).
@@ -278,6 +282,9 @@ VENDREL_METHOD(AA_EditPic)
     return st;
 }
 
+// The company record's SET list: nine boxes of up to 100 bytes, quotes doubled.
+constexpr int kCompanySetBytes = 4000;
+
 // Srv_update1 (administrators only): [0] a SET list of the company record's
 // columns with literal values. Result 0..1: [0] "保存失败！" on any failure.
 VENDREL_METHOD(Srv_update1)
@@ -292,7 +299,7 @@ VENDREL_METHOD(Srv_update1)
         WriteSpec spec{10025, QString(), QString()};
         spec.systemDb = true;
         st = runWrite(c, spec, naming(c, [&](WriteTx &tx) {
-                          tx.run(QStringLiteral("xt_update1"), ProcArgs().text(QStringLiteral("@strContent"), set, 1000));
+                          tx.run(QStringLiteral("xt_update1"), ProcArgs().text(QStringLiteral("@strContent"), set, kCompanySetBytes));
                       }));
     }
     res.set(0, st == S_OK_ ? QString() : QStringLiteral("保存失败！"));
@@ -331,7 +338,10 @@ VENDREL_METHOD(AA_ColConfig)
 // AA_InitData: iFlag 0 name codes, 1 clear the business data, 2 store rows of the
 // goods, 3 key counters, 4 machine models of complete machines. Clearing and
 // re-keying are for administrators only; the goods tasks need the right to change
-// goods (2200204). Status only.
+// goods (2200204). Clearing is refused while another connection is logged in to the
+// same account set (the log line names its operators), and runs only after the host
+// took a backup of the account set; it writes an operation-log line naming the
+// backup. Status only.
 VENDREL_METHOD(AA_InitData)
 {
     const qint32 flag = c.intArg(0);
@@ -340,6 +350,21 @@ VENDREL_METHOD(AA_InitData)
     if ((flag == 1 || flag == 3) && !c.session.isAdministrator) {
         logRefusal(c, 10031, QStringLiteral("kind %1 refused: not an administrator").arg(flag));
         return E_FAIL_;
+    }
+    QString backup;
+    if (flag == 1) {
+        if (const QStringList others = c.app.loggedInOperators(c.session.accountDbName(), &c.session);
+            !others.isEmpty()) {
+            logRefusal(c, 10031, QStringLiteral("clearing refused: logged in to the account set: %1")
+                                     .arg(others.join(QStringLiteral("、")).left(200)));
+            return E_FAIL_;
+        }
+        QString why;
+        backup = c.app.backupAccount(c.session.accountDbName(), &why);
+        if (backup.isEmpty()) {
+            logRefusal(c, 10031, QStringLiteral("clearing refused: no backup: %1").arg(why.left(200)));
+            return E_FAIL_;
+        }
     }
     // Order pictures go with the cleared orders; their files are removed after the commit.
     storage::FileChanges files(c.app);
@@ -361,6 +386,17 @@ VENDREL_METHOD(AA_InitData)
             }
         }
         tx.run(QString::fromLatin1(procs[flag]), args);
+        if (flag == 1)
+            tx.runUnchecked(QStringLiteral("xt_insertlog"),
+                            ProcArgs()
+                                .integer(QStringLiteral("@iFlag"), kSystemLogKind)
+                                .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session))
+                                .integer(QStringLiteral("@iTbid"), 0)
+                                .text(QStringLiteral("@strContent"),
+                                      (QStringLiteral("【") + c.session.operatorName + QStringLiteral("】清空了帐套数据，备份文件：") +
+                                       QFileInfo(backup).fileName())
+                                          .left(200),
+                                      200));
     });
     if (st == S_OK_)
         files.commit();

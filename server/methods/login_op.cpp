@@ -1,15 +1,24 @@
 // XT_LoginOP: the operator login of a connection that has entered an account set.
 //
 // Request (text array, 0..9 at least):
-//   [0] action: 1 login, -1 logout, 2 change of operator, 4 resume, anything else unlock
+//   [0] action: 1 login, -1 logout, 2 change of operator, 4 resume, 5 password change,
+//       anything else unlock
 //   [1] operator id (the one who logs in, logs out, unlocks, resumes or is replaced)
 //   [2] the operator who takes over (change)
 //   [3] password as typed, single quotes doubled
 //   [4] host name, [5] the address the client reports, [6] operator name
 //   [7] login token: of the new login record (login), of the record to close (logout,
 //       change) or to continue (unlock, resume)
-//   [8] change: token of the new login record; resume: the resume secret
+//   [8] change: token of the new login record; resume: the resume secret;
+//       password change: the new password as typed
 //   [9] account-set name
+// Action 5, the password change of the connection's operator: [1] that operator,
+// [3] his old password and [8] the new one, both as typed (no quote doubling; they
+// never become SQL text). The old one is checked like a login's (same slow-down
+// after failures; no stored password passes anything); the new one is stored as
+// its hash (the empty text as the empty password) together with the operation-log
+// line of kind 25, "【name】修改了登陆密码" (an empty new password: "重置了登陆密码"),
+// in one transaction.
 // Result (0..7): [0] outcome (0 done, 1 no administrator yet, 2 wrong operator or
 // password, 3 other error), [1] message, [2] role text, [3] right codes, [4] work
 // province, [5] work city, [6] "1" for an administrator, [7] the resume secret of
@@ -38,6 +47,21 @@ const QString kWrongPassword = QStringLiteral("该用户姓名或密码错误，
 const QString kNoAdministrator = QStringLiteral("系统当前还未设置“系统管理员”，请登陆系统后马上设置！");
 const QString kNoAdministratorRemote =
     QStringLiteral("系统当前还未设置“系统管理员”，请在服务器本机登陆系统后马上设置！");
+const QString kWrongOldPassword = QStringLiteral("修改失败！旧密码错误！");
+const QString kNewPasswordTooLong = QStringLiteral("新密码内容太长，请重新输入！");
+const QString kPasswordNotChanged = QStringLiteral("修改失败！");
+// The password change's operation-log kind.
+constexpr int kPasswordLogKind = 25;
+// The longest password, in bytes of the client's code page.
+constexpr int kPasswordBytes = 50;
+
+int codePageBytes(const QString &text)
+{
+    int n = 0;
+    for (const uint cp : text.toUcs4())
+        n += cp < 0x80 ? 1 : 2;
+    return n;
+}
 
 enum Outcome { Done = 0, NoAdministrator = 1, WrongPassword = 2, OtherError = 3 };
 
@@ -68,6 +92,7 @@ private:
     void change();
     void unlock();
     void resume();
+    void changePassword();
 
     db::Connection &acc() { return s.account(); }
     db::Connection &sys() { return c.system(); }
@@ -278,6 +303,36 @@ void LoginOp::resume()
     bindOperator(s, op, staffName(op), rights.administrator, token);
 }
 
+void LoginOp::changePassword()
+{
+    const qint64 op = r.integer(1);
+    const QString oldPassword = r.text(3);
+    const QString newPassword = r.text(8);
+    if (s.stage != Session::Stage::OperatorIn || op != s.operatorId)
+        throw Stop{OtherError, kPasswordNotChanged};
+    if (codePageBytes(newPassword) > kPasswordBytes)
+        throw Stop{OtherError, kNewPasswordTooLong};
+    const PasswordCheck check = checkOperatorLogin(s, op, oldPassword, 10024);
+    if (check.outcome == PasswordCheck::Outcome::TooManyFailures)
+        throw Stop{OtherError, tooManyFailuresText(check.retryAfterMs)};
+    if (!check.accepted())
+        throw Stop{WrongPassword, kWrongOldPassword};
+    const QString stored = newPassword.isEmpty() ? QString(QLatin1String("")) : passwords::hash(newPassword);
+    const QString text = QStringLiteral("【") + staffName(op) +
+                         (newPassword.isEmpty() ? QStringLiteral("】重置了登陆密码") : QStringLiteral("】修改了登陆密码"));
+    const qint32 st = runWrite(c, WriteSpec{10024, kPasswordNotChanged, QString()}, [&](WriteTx &tx) {
+        if (tx.db().exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=?"), {stored, op}) != 1)
+            throw std::runtime_error("the operator's staff row is missing");
+        tx.run(QStringLiteral("xt_insertlog"), ProcArgs()
+                                                   .integer(QStringLiteral("@iFlag"), kPasswordLogKind)
+                                                   .integer(QStringLiteral("@iOperatorid"), op)
+                                                   .integer(QStringLiteral("@iTbid"), 0)
+                                                   .text(QStringLiteral("@strContent"), text.left(200), 200));
+    });
+    if (st != S_OK_)
+        throw Stop{OtherError, kPasswordNotChanged};
+}
+
 qint32 LoginOp::run()
 {
     const int action = r.integer(0);
@@ -287,6 +342,10 @@ qint32 LoginOp::run()
         (void)r.text(9);
     if (action == 2)
         (void)r.integer(2);
+    if (action == 5) {
+        (void)r.text(3);
+        (void)r.text(8);
+    }
     int outcome = Done;
     c.message.clear();
     qint32 status = S_OK_;
@@ -298,6 +357,7 @@ qint32 LoginOp::run()
         case -1: logout(); break;
         case 2: change(); break;
         case 4: resume(); break;
+        case 5: changePassword(); break;
         default: unlock(); break;
         }
     } catch (const Stop &stop) {

@@ -56,7 +56,9 @@ VENDREL_METHOD(XT_DiscAccredit)
 // XT_Authority2: vInData [0] the group, [1] how many codes vInsert grants, [2] how
 // many vDelete revokes, [3] operator (the bound operator is logged instead). One
 // transaction: xt_authorityedit per code, then one operation-log entry (kind 23)
-// "【新增】权限明细" and/or "【删除】权限明细". Default text "保存失败！", code 10035.
+// "【新增】权限明细" and/or "【删除】权限明细". An administrators' group and codes
+// outside the table of right codes are refused with the procedure's text. Default
+// text "保存失败！", code 10035.
 VENDREL_METHOD(XT_Authority2)
 {
     const Request head = c.request(0);
@@ -99,14 +101,16 @@ VENDREL_METHOD(XT_Authority2)
                                                                 .text(QStringLiteral("@strContent"),
                                                                       parts.join(QStringLiteral("、")), 200));
     });
-    // These procedures carry no message: a failure always answers the default text.
-    res.set(0, st == S_OK_ ? QString() : QStringLiteral("保存失败！"));
+    // A refusal answers the procedure's text (an administrators' group, an unknown
+    // code), any other failure the default text.
+    res.set(0, st == S_OK_ ? QString() : c.message);
     c.answer(3, res);
     return st;
 }
 
 // XT_Authority1: [0] source group, [1] target group, [2] operator (the bound operator
-// is used instead). Runs xt_authoritycopy. Default text "复制失败！", code 10036.
+// is used instead). Runs xt_authoritycopy; an administrators' group as the target is
+// refused with its text. Default text "复制失败！", code 10036.
 VENDREL_METHOD(XT_Authority1)
 {
     const Request r = c.request(0);
@@ -125,7 +129,7 @@ VENDREL_METHOD(XT_Authority1)
                                                        .integer(QStringLiteral("@iNewRightid"), to)
                                                        .integer(QStringLiteral("@iOperatorid"), actingOperator(c.session)));
     });
-    res.set(0, st == S_OK_ ? QString() : QStringLiteral("复制失败！"));
+    res.set(0, st == S_OK_ ? QString() : c.message);
     c.answer(1, res);
     return st;
 }

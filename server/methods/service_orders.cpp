@@ -63,8 +63,12 @@ ProcArgs stepArgs(qint32 action, qint64 id, qint64 op)
 
 } // namespace
 
+constexpr int kToolbarEntries = 15;
+const QString kToolbarFull = QStringLiteral("当前工具按钮不能超过15个！");
+
 // ISRP_CreateBill: header [0] kind (0 installation orders, 1 repair orders, 2 the
-// operator's tool bar), [1] row count n, [2] operator (the session's operator acts);
+// operator's tool bar, at most 15 rows), [1] row count n, [2] operator (the
+// session's operator acts);
 // vDetail1/vDetail2 the column and value list of each row. Each row's code and id go
 // into the next row's call. Result 0..3: [0] message, [1] the last row's code, [2] its
 // id ("0" on failure and when no row ran).
@@ -80,6 +84,12 @@ VENDREL_METHOD(ISRP_CreateBill)
     res.set(2, QStringLiteral("0"));
     if (kind < 0 || kind > 2) {
         return refuse(c, res, 3, 10016, QStringLiteral("unknown kind %1 refused").arg(kind), kSaveFailed, context);
+    }
+    // A tool bar holds at most 15 entries, separators counted.
+    if (kind == 2 && n > kToolbarEntries) {
+        res.set(0, kToolbarFull);
+        c.answer(3, res);
+        return E_FAIL_;
     }
     QString code;
     qint64 id = 1;

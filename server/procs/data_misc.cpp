@@ -5,6 +5,7 @@
 #include "server/core/procedures.h"
 #include "server/core/stockledger.h"
 #include "server/core/session.h"
+#include "server/core/tableregistry.h"
 
 #include <QDate>
 #include <QSet>
@@ -378,18 +379,24 @@ VENDREL_PROCEDURE(aa_initpartstore)
 }
 
 // xt_inittablekey: sets the key counters of the tables back to their highest key, so
-// that new rows continue after the rows that are left.
+// that new rows continue after the rows that are left; never below a table's key floor
+// (the keys of its system rows, tables::Rule::keyFloor).
 VENDREL_PROCEDURE(xt_inittablekey)
 {
+    const auto floorOf = [](const QString &table) -> qint64 {
+        const tables::Rule *r = tables::Registry::instance().find(table);
+        return r ? r->keyFloor : 0;
+    };
     if (p.db.dialect().isPostgres()) {
         const RowPacket cols = p.db.query(QStringLiteral(
             "select table_name, column_name from information_schema.columns where table_schema = current_schema() "
             "and is_identity = 'YES'"));
         for (const auto &r : cols.rows) {
             const QString t = r.value(0).toString(), c = r.value(1).toString();
-            p.db.scalar(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce((select max(%1) from %2), 0) + 1, false)")
+            p.db.scalar(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), greatest(coalesce((select max(%1) "
+                                       "from %2), 0), ?) + 1, false)")
                             .arg(p.db.dialect().quoteIdent(c), p.db.dialect().quoteIdent(t)),
-                        {t, c});
+                        {t, c, floorOf(t)});
         }
         return 0;
     }
@@ -399,9 +406,10 @@ VENDREL_PROCEDURE(xt_inittablekey)
         const QStringList cols = p.db.columns(t);
         if (cols.isEmpty())
             continue;
-        p.db.exec(QStringLiteral("update sqlite_sequence set seq = coalesce((select max(%1) from %2), 0) where name = ?")
+        p.db.exec(QStringLiteral("update sqlite_sequence set seq = max(coalesce((select max(%1) from %2), 0), ?) "
+                                 "where name = ?")
                       .arg(p.db.dialect().quoteIdent(cols.first()), p.db.dialect().quoteIdent(t)),
-                  {t});
+                  {floorOf(t), t});
     }
     return 0;
 }

@@ -189,11 +189,11 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 {
     queries::Viewer v;
     v.operatorId = p.session ? actingOperator(*p.session) : -1;
-    if (e.scopes.isEmpty())
+    if (!e.dependsOnViewer())
         return v;
     const tables::Operator who = tables::operatorOf(p.session, p.db);
     v.administrator = who.administrator;
-    if (v.administrator)
+    if (v.administrator || e.scopes.isEmpty())
         return v;
     v.ownBusiness = who.codes.contains(QStringLiteral("2700202"));
     v.ownTechnician = who.codes.contains(QStringLiteral("2700302"));
@@ -210,7 +210,8 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 // settings' pagecount), 0 all rows. Answers the rows, @iPageCount and @iCounts. An
 // unknown query number is an error. Entries limited to the operator's own rows
 // answer those of the session's operator; entries with data scopes add the first
-// scope that applies to him.
+// scope that applies to him; entries that answer administrators more (or others
+// less) ask who he is first.
 VENDREL_PROCEDURE(aa_querytable)
 {
     const gate::ScopedNow now(p.now());
@@ -218,8 +219,13 @@ VENDREL_PROCEDURE(aa_querytable)
     const queries::Entry *found = queries::Catalogue::instance().find(number);
     if (!found)
         throw std::runtime_error(QStringLiteral("no query number %1").arg(number).toStdString());
-    const queries::Entry e = queries::forOperator(*found, viewerOf(p, *found));
-    auto g = gatecache::forConnection(p.db);
+    const queries::Viewer viewer = viewerOf(p, *found);
+    if (!viewer.administrator && !found->oneRecord.isEmpty() &&
+        !queries::namesOneRecord(found->oneRecord, p.text(QStringLiteral("@strCondition"))))
+        throw FragmentRefused(QStringLiteral("condition refused: query %1 answers one record to a non-administrator")
+                                  .arg(number));
+    const queries::Entry e = queries::forOperator(*found, viewer);
+    auto g = queries::gateFor(gatecache::forConnection(p.db), *found, viewer);
     const bool paged = p.integer(QStringLiteral("@iFlag")) != 0;
     queries::Page page = queries::run(p.db, *g, e, paged, int(p.integer(QStringLiteral("@iMode"))),
                                       int(p.integer(QStringLiteral("@iPage"))), p.text(QStringLiteral("@strCondition")),

@@ -99,7 +99,8 @@ void addWhere(Entry &e, const QString &condition)
 
 Entry forOperator(const Entry &e, const Viewer &viewer)
 {
-    if (e.operatorWhere.isEmpty() && e.scopes.isEmpty())
+    if (e.operatorWhere.isEmpty() && e.scopes.isEmpty() && e.administratorSelect.isEmpty() &&
+        e.nonAdministratorWhere.isEmpty())
         return e;
     Entry out = e;
     if (!e.operatorWhere.isEmpty())
@@ -110,9 +111,54 @@ Entry forOperator(const Entry &e, const Viewer &viewer)
             break;
         }
     }
+    if (!viewer.administrator && !e.nonAdministratorWhere.isEmpty())
+        addWhere(out, e.nonAdministratorWhere);
+    if (viewer.administrator && !e.administratorSelect.isEmpty())
+        out.select += QStringLiteral(", ") + e.administratorSelect;
     out.operatorWhere.clear();
     out.scopes.clear();
+    out.administratorSelect.clear();
+    out.nonAdministratorWhere.clear();
     return out;
+}
+
+bool namesOneRecord(const QStringList &columns, const QString &condition)
+{
+    static const QRegularExpression andWord(QStringLiteral("\\s+and\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression term(QStringLiteral("^(?:a\\.)?([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*-?[0-9]{1,18}$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString text = condition.trimmed();
+    if (text.startsWith(QLatin1String("and "), Qt::CaseInsensitive))
+        text = text.mid(4).trimmed();
+    const QStringList terms = text.split(andWord);
+    if (columns.isEmpty() || terms.size() != columns.size())
+        return false;
+    QStringList named;
+    for (const QString &t : terms) {
+        const auto m = term.match(t.trimmed());
+        if (!m.hasMatch())
+            return false;
+        const QString column = m.captured(1).toLower();
+        if (named.contains(column))
+            return false;
+        named << column;
+    }
+    for (const QString &c : columns)
+        if (!named.contains(c.toLower()))
+            return false;
+    return true;
+}
+
+std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Entry &e,
+                                          const Viewer &viewer)
+{
+    if (!e.administratorsLiftDeny || !viewer.administrator)
+        return base;
+    gate::Catalogue cat = base->catalogue();
+    for (const Alias &a : e.aliases)
+        if (cat.isTableDenied(a.table))
+            cat.allowTable(a.table);
+    return std::make_shared<const gate::Gate>(cat, base->dialect(), base->limits());
 }
 
 Entry forOperator(const Entry &e, qint64 operatorId)

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <memory>
 
 namespace vendrel::server::queries {
 
@@ -89,6 +90,24 @@ struct Entry {
     bool paged = true;       // false: every request answers all rows
     QString mode1Select{};     // further select items of mode 1 (the pickers' display columns)
     QStringList columns{};     // columns the client reads from the rows (checked by the tests)
+    // Further select items for administrators only (columns the gate's deny list hides
+    // from "x.*", such as the storage folders of the settings row).
+    QString administratorSelect{};
+    // Administrators' conditions may name the aliases' tables that the gate's deny list
+    // holds (the rights groups); everyone else's may not.
+    bool administratorsLiftDeny = false;
+    // A further fixed condition for everyone but administrators ("1 = 0": no rows).
+    QString nonAdministratorWhere{};
+    // Everyone but administrators may ask only for one record: the client's condition
+    // must set each of these columns of alias a equal to a whole number, joined by
+    // "and", and say nothing else. Any other condition is refused.
+    QStringList oneRecord{};
+    // Whether the rows depend on who asks (the server then reads the operator first).
+    bool dependsOnViewer() const
+    {
+        return !scopes.isEmpty() || !administratorSelect.isEmpty() || administratorsLiftDeny ||
+               !nonAdministratorWhere.isEmpty() || !oneRecord.isEmpty();
+    }
     // A from clause made when the query runs (open bill lines that areas register),
     // in place of from.
     QString (*fromText)() = nullptr;
@@ -125,6 +144,15 @@ struct Registrar {
 // client text).
 Entry forOperator(const Entry &e, const Viewer &viewer);
 Entry forOperator(const Entry &e, qint64 operatorId);
+
+// Whether a client's condition names exactly one record as oneRecord asks: every
+// listed column of alias a (qualified or not) equal to a whole number, once each,
+// joined by "and", nothing else.
+bool namesOneRecord(const QStringList &columns, const QString &condition);
+// The gate an entry's condition passes for the viewer: the account set's, with the
+// aliases' denied tables allowed to administrators when the entry lifts them.
+std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Entry &e,
+                                          const Viewer &viewer);
 
 // Builds the statement of an entry for a client condition. Throws FragmentRefused
 // (server/core/gatecache.h) when the gate refuses the condition.

@@ -1,25 +1,29 @@
-// Numbered queries of the system area: settings row, operation log, tool bar, grid
-// layouts and column choices, bill-number rules, waybill print history.
+// Numbered queries of the system area: settings row, operation log, rights groups,
+// tool bar, grid layouts and column choices, bill-number rules, waybill print history.
 #include "catalogue.h"
 
 namespace {
 
 using vendrel::server::queries::Registrar;
 
-// The settings row: every visible setting and the member-portal login's name.
-// Storage folders stay on the server; the portal password is answered only as a
-// mask ("******" when one is stored, else empty) under its own column name.
+// The settings row: every visible setting and the member-portal login's name. The
+// storage folders (plain folder names under the server's storage root) are answered
+// to administrators only; the portal password only as a mask ("******" when one is
+// stored, else empty) under its own column name.
 const QString kSettings = QStringLiteral(
     "a.*, a.memberuser, "
     "case when a.memberpwd is null or a.memberpwd = '' then '' else '******' end as memberpwd");
 
 const Registrar reg({
+    // The operation log; b the operator. Everyone but administrators reads the lines
+    // of one record only (the operation-log window of a list form).
     {.number = 47,
-     .select = "a.*, o.name as by_op",
-     .from = "xt_oplog a left join aa_staff o on o.staffid = a.opid",
-     .aliases = {{"a", "xt_oplog"}},
+     .select = "a.*, b.name as by_op",
+     .from = "xt_oplog a left join aa_staff b on b.staffid = a.opid",
+     .aliases = {{"a", "xt_oplog"}, {"b", "aa_staff"}},
      .orderBy = "a.opdate, a.oplogid",
-     .columns = {"billid", "logflag", "opdate", "opcontent", "by_op"}},
+     .columns = {"billid", "logflag", "billcode", "opdate", "opcontent", "by_op"},
+     .oneRecord = {"billid", "logflag"}},
     {.number = 107,
      .select = kSettings,
      .from = "xt_accountset a",
@@ -38,6 +42,27 @@ const Registrar reg({
      .orderBy = "a.btnno, a.toolsbarid",
      .paged = false,
      .columns = {"btnno", "imageno", "menuitem", "btnflag"}},
+    // Rights groups with the mark column of the group picker; everyone but
+    // administrators sees the groups that grant no administrator's role.
+    {.number = 129,
+     .select = "a.authorityid, a.name, a.namecode, a.sysflag, 0 as selectflag",
+     .from = "xt_authority a",
+     .aliases = {{"a", "xt_authority"}},
+     .orderBy = "a.authorityid",
+     .paged = false,
+     .columns = {"authorityid", "name", "selectflag"},
+     .administratorsLiftDeny = true,
+     .nonAdministratorWhere = "a.sysflag = 0"},
+    // The right codes of a group: administrators only.
+    {.number = 130,
+     .select = "a.authorityid, a.tablecode",
+     .from = "xt_authoritydetail a",
+     .aliases = {{"a", "xt_authoritydetail"}},
+     .orderBy = "a.tablecode, a.authoritydetailid",
+     .paged = false,
+     .columns = {"authorityid", "tablecode"},
+     .administratorsLiftDeny = true,
+     .nonAdministratorWhere = "1 = 0"},
     {.number = 132,
      .select = "a.*",
      .from = "xt_billconfig a",
@@ -53,7 +78,8 @@ const Registrar reg({
      .orderBy = "a.accountsetid",
      .paged = false,
      .columns = {"memberuser", "memberpwd", "repairorderahead", "installorderahead", "ppahead", "ssahead",
-                 "chargeahead", "providerahead", "repairahead"}},
+                 "chargeahead", "providerahead", "repairahead"},
+     .administratorSelect = "a.staffpic, a.goodspic, a.repairpic, a.installpic, a.sharedoc, a.contractdoc"},
     {.number = 142,
      .select = "a.*",
      .from = "xt_grid a",
@@ -61,11 +87,32 @@ const Registrar reg({
      .orderBy = "a.formid, a.gridid",
      .paged = false,
      .columns = {"gridid", "formid", "formname", "name", "fixedcols"}},
+    // The column rows of one layout, in the order the list form shows them.
+    {.number = 143,
+     .select = "a.griddetailid, a.gridid, a.fieldenname, a.fieldchname, a.fieldwidth, a.defaultorder, "
+               "a.defaultvisible, a.userorder, a.userdefname, a.fielduserwidth, a.isvisible",
+     .from = "xt_griddetail a",
+     .aliases = {{"a", "xt_griddetail"}},
+     .orderBy = "a.userorder, a.griddetailid",
+     .paged = false,
+     .columns = {"griddetailid", "gridid", "fieldchname", "userorder", "userdefname", "fielduserwidth", "isvisible"}},
+    // The operators a layout is given to.
+    {.number = 144,
+     .select = "a.griduserid, a.gridid, a.opid, b.name as by_op",
+     .from = "xt_griduser a left join aa_staff b on b.staffid = a.opid",
+     .aliases = {{"a", "xt_griduser"}, {"b", "aa_staff"}},
+     .orderBy = "a.griduserid",
+     .paged = false,
+     .columns = {"griduserid", "gridid", "opid", "by_op"}},
+    // The shown columns of an operator's layout of a form number: of two layouts of
+    // one form given to him, the one given last.
     {.number = 145,
      .select = "a.fieldenname, a.userdefname, a.fielduserwidth, b.fixedcols",
      .from = "xt_griddetail a join xt_grid b on b.gridid = a.gridid join xt_griduser c on c.gridid = b.gridid",
+     .where = "c.griduserid = (select max(u.griduserid) from xt_griduser u join xt_grid g on g.gridid = u.gridid "
+              "where u.opid = c.opid and g.formid = b.formid)",
      .aliases = {{"a", "xt_griddetail"}, {"b", "xt_grid"}, {"c", "xt_griduser"}},
-     .orderBy = "a.orderno, a.griddetailid",
+     .orderBy = "a.userorder, a.griddetailid",
      .paged = false,
      .columns = {"fieldenname", "userdefname", "fielduserwidth", "fixedcols"}},
     // Shown columns only: a hidden column is stored with its flag as the client sent it.

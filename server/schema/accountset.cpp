@@ -19,8 +19,16 @@ using vendrel::server::tables::BillRule;
 using vendrel::server::tables::kAdministrators;
 using vendrel::server::tables::Registrar;
 
+// The yes/no settings: a ticked box travels as -1 and is stored as 1.
 const Registrar settingsRules({
-    {.table = "xt_accountset", .change = {kAdministrators}, .serverColumns = {"versionno"},
+    {.table = "xt_accountset",
+     .change = {kAdministrators},
+     .serverColumns = {"versionno"},
+     .flags = {"printview", "hidezerostock", "showbarcode", "saleoutvalidstock", "saleoutpricelimit", "saleshop",
+               "defaultprint", "repeatsaleinvoiceno", "installrefersale", "showtimes", "selectstore", "purchaseinout",
+               "saleinout", "updatecustomer", "autorefreshdata", "irneedvisit", "serviceitem", "backrepairdispatch",
+               "showprompt", "royaltydisplay", "exdpassbillt", "notnullsn", "twocost", "promotionplan",
+               "allowenddateedit", "hidenegativestock", "fixedusedstock"},
      .liftColumns = {"memberuser", "memberpwd"}},
 });
 

@@ -147,8 +147,7 @@ VENDREL_SCHEMA_STEP(acc_0331_order_state_index, AccountSet, "0331-data-order-sta
         db.exec(QStringLiteral("create index %1_state on %1 (billstate, billdate)").arg(QString::fromLatin1(t)));
 }
 
-// Grid layouts (written by everyone but holders of the restriction 表格布局 2700602),
-// waybill prints (the return-to-factory print, 2000107, and the shipment query's,
+// Waybill prints (the return-to-factory print, 2000107, and the shipment query's,
 // 2100103), visit reminders (促销拜访 0200803 records a visit, 0200804 confirms one)
 // and the reminder date and remark of open items (2300604).
 namespace {
@@ -156,10 +155,6 @@ namespace {
 using vendrel::server::tables::Registrar;
 
 const Registrar dataRules({
-    {.table = "xt_grid", .add = {"!2700602"}, .change = {"!2700602"}, .remove = {"!2700602"}},
-    {.table = "xt_griddetail", .add = {"!2700602"}, .change = {"!2700602"}, .remove = {"!2700602"},
-     .flags = {"isvisible"}},
-    {.table = "xt_griduser", .add = {"!2700602"}, .change = {"!2700602"}, .remove = {"!2700602"}},
     {.table = "aa_expressprint", .add = {"2000107", "2100103"}, .stamps = {"opid"}},
     {.table = "aa_callconfirm", .add = {"0200803"}, .change = {"0200804"}, .flags = {"awoke"}},
     {.table = "ac_counteract", .change = {"2300604"}, .writable = {"warndate", "remark"}},

@@ -3,6 +3,7 @@
 // the multi-table save with a picture, pictures and documents on disk, search
 // settings, points, column choices, the company record and maintenance.
 #include "common/protocol.h"
+#include "server/admin/backup.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
 #include "server/core/testing/jpegsample.h"
@@ -405,6 +406,7 @@ TEST_P(DataTest, CompanyRecordAndMaintenance)
     EXPECT_EQ(init(0), S_OK_);
     EXPECT_EQ(db.scalar("select namecode from aa_goods").toString(), QStringLiteral("GLBX"));
     db.exec("insert into rp_repair (billcode) values ('WX1')");
+    vendrel::server::admin::installClearingBackup(fx->app()); // clearing takes a backup first
     EXPECT_EQ(init(1), S_OK_);
     EXPECT_EQ(count("select count(*) from rp_repair"), 0);
     EXPECT_EQ(init(3), S_OK_);

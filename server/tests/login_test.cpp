@@ -498,7 +498,7 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
     EXPECT_EQ(op(*entered(), {"4", QString::number(ann), "0", "", "", "", "", "{ANN}", secret, ""}).result.value(0), "2");
 
     // Unlock on a new connection (action 3, and any unknown action): password, rights, no writes.
-    for (const char *action : {"3", "5"}) {
+    for (const char *action : {"3", "7"}) {
         auto u = entered();
         EXPECT_EQ(op(*u, {action, QString::number(bob), "0", "a", "", "", "", "{BOB}", "", ""}).result.value(0), "2");
         r = op(*u, {action, QString::number(bob), "0", "b", "", "", "", "{BOB}", "", ""});

@@ -34,41 +34,6 @@ const QList<QPair<QString, QString>> kLookupTables = {
 
 class LookupsTest : public MethodTest {
 protected:
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-    Answer simple(int dispid, const QStringList &request)
-    {
-        QVariantList args{texts(request), QVariant()};
-        Answer a;
-        a.status = fx->call(dispid, args).status;
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
-    }
-    db::Connection &acc() { return fx->account(); }
-    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
-    int logLines() { return int(fx->errorLogLines().size()); }
-
-    qint64 operatorWith(const QStringList &codes)
-    {
-        static int n = 0;
-        const QString name = QStringLiteral("操作员%1").arg(++n);
-        const qint64 staff =
-            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
-        const qint64 group =
-            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
-        for (const QString &c : codes)
-            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
-        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
-        return staff;
-    }
-    void actAs(qint64 staff, bool administrator = false)
-    {
-        fx->session().operatorId = staff;
-        fx->session().isAdministrator = administrator;
-    }
     Answer insert(const QString &table, const QString &key, const QString &name)
     {
         return simple(AA_Insert1, {table, "name,namecode", "'" + name + "',''", "name='" + name + "'", "名称", key});

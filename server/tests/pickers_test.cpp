@@ -83,29 +83,14 @@ protected:
     {
         return call(AA_EditPic, {texts(request), QVariant(bytes), QVariant()});
     }
-    db::Connection &acc() { return fx->account(); }
-    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
     qint64 idOf(const QString &table, const QString &key, const QString &code)
     {
         return count(QStringLiteral("select %1 from %2 where tablecode=?").arg(key, table), {code});
     }
-    int logLines() { return int(fx->errorLogLines().size()); }
 
     // A staff member in a group of his own holding the codes; the session acts as him.
-    void actAs(const QStringList &codes)
-    {
-        static int n = 0;
-        const QString name = QStringLiteral("树员%1").arg(++n);
-        const qint64 staff =
-            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
-        const qint64 group =
-            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
-        for (const QString &c : codes)
-            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
-        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
-        fx->session().operatorId = staff;
-        fx->session().isAdministrator = false;
-    }
+    using MethodTest::actAs;
+    void actAs(const QStringList &codes) { actAs(operatorWith(codes)); }
 };
 
 } // namespace

@@ -156,7 +156,7 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
     EXPECT_EQ(count("select count(*) from aa_staff where staffid = 1 and useflag = 0 and loginflag = 1"), 1);
     EXPECT_EQ(count("select count(*) from aa_staffauthority where staffid = 1"), 1);
     EXPECT_EQ(count("select count(*) from xt_oplog"), 0);
-    EXPECT_EQ(count("select count(*) from xt_grid"), 1);
+    EXPECT_EQ(count("select count(*) from xt_grid where gridid >= 100"), 1);
 
     // A second administrator lets the first one go.
     actAs(admin, true);

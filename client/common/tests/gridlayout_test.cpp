@@ -70,7 +70,7 @@ protected:
                      {grid, clientContext().currentStaffId()});
         int order = 0;
         for (const auto &[f, t, w] : cols)
-            server->exec(QStringLiteral("insert into xt_griddetail (gridid, orderno, fieldenname, userdefname, "
+            server->exec(QStringLiteral("insert into xt_griddetail (gridid, userorder, fieldenname, userdefname, "
                                         "fielduserwidth) values (?, ?, ?, ?, ?)"),
                          {grid, ++order, f, t, w});
     }

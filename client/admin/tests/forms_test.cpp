@@ -1,0 +1,425 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The other administration forms headless over a real server on both backends: the
+// company record, the settings with their rules and folders, the password, the two
+// logs, the clearing, the question search, the grid layouts and the tool bar.
+#include "admintest.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/gridlayout.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/statuspanels.h"
+#include "client/frames/pagedlist.h"
+#include "client/main/sessionsettings.h"
+#include "client/main/weblinks.h"
+#include "server/admin/backup.h"
+#include "server/core/passwords.h"
+#include "server/core/session.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace admintest;
+
+namespace {
+
+class AdminFormsTest : public LiveServerTest {
+protected:
+    qint64 count(const QString &sql, const QVariantList &params = {})
+    {
+        return server->scalar(sql, params).toLongLong();
+    }
+    Headless h;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- company record
+
+TEST_P(AdminFormsTest, CompanyRecordSendsTheChangedBoxesAndUpdatesTheCopies)
+{
+    auto w = open("TForm_XT_CompanyInfo");
+    ASSERT_TRUE(w);
+    ScriptedCalls calls(*session);
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(calls.count(Srv_update1), 0) << "nothing changed, nothing sent";
+
+    w = open("TForm_XT_CompanyInfo");
+    type(w.get(), "Edit5", "12345678901");
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "邮编太长，请重新输入！");
+    type(w.get(), "Edit5", "");
+    type(w.get(), "Edit4", "0755-8888");
+    type(w.get(), "Edit6", "O'Neil路1号");
+    press(w.get(), "BitBtn1");
+    ASSERT_EQ(calls.count(Srv_update1), 1);
+    EXPECT_EQ(calls.lastRequest(Srv_update1).value(0), "fax='0755-8888',adr='O''Neil路1号'");
+    EXPECT_EQ(server->fixture().app().system().scalar("select adr from xt_userinfo").toString(), "O'Neil路1号");
+    EXPECT_EQ(companyRecord().fax, "0755-8888");
+    EXPECT_EQ(companyRecord().adr, "O'Neil路1号");
+}
+
+// ---------------------------------------------------------------- settings
+
+TEST_P(AdminFormsTest, SettingsSendChangedColumnsAndRuleRowsAndTheServerCodesLikeThePreview)
+{
+    const QDate day(2009, 12, 3);
+    server->fixture().clock().set(QDateTime(day, QTime(10, 0)));
+    auto w = open("TForm_XT_Config", {{"today", day}});
+    ASSERT_TRUE(w);
+    ScriptedCalls calls(*session);
+    // Nothing changed: closed, nothing sent, not saved.
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    EXPECT_FALSE(w->property("saved").toBool());
+
+    // Numbers are normalised, only changed columns travel; a folder with "/" is refused
+    // by the server and the dialog keeps the entries.
+    w = open("TForm_XT_Config", {{"today", day}});
+    type(w.get(), "pagecount", "abc");
+    type(w.get(), "sysidlemin", "-5");
+    child<QCheckBox>(w.get(), "printview")->setChecked(true);
+    child<QPlainTextEdit>(w.get(), "saleremark")->setPlainText("保修'一年'");
+    type(w.get(), "staffpic", "pics/staff");
+    press(w.get(), "BitBtn1");
+    ASSERT_EQ(calls.count(AA_EditBill), 1);
+    const QStringList head = calls.lastRequest(AA_EditBill);
+    EXPECT_EQ(head.size(), 13);
+    EXPECT_EQ(head.mid(0, 3), QStringList({"100", "0", "2"}));
+    EXPECT_EQ(head.value(6), "printview=-1,saleremark='保修''一年''',staffpic='pics/staff'")
+        << "pagecount and sysidlemin, normalised to their stored values, are unchanged";
+    EXPECT_EQ(child<QLineEdit>(w.get(), "pagecount")->text(), "30");
+    EXPECT_EQ(child<QLineEdit>(w.get(), "sysidlemin")->text(), "0");
+    EXPECT_EQ(h.last(), "图片路径只能是服务器存储目录下的一个文件夹名称，请重新输入！");
+    EXPECT_TRUE(w->isVisible());
+    type(w.get(), "staffpic", "员工照片");
+    press(w.get(), "BitBtn1");
+    EXPECT_TRUE(w->property("saved").toBool());
+    EXPECT_EQ(server->scalar("select staffpic from xt_accountset").toString(), "员工照片");
+    EXPECT_EQ(count("select printview from xt_accountset"), 1);
+
+    // A rule-only change: the row check corrects and previews; the server's next code
+    // has the preview's form.
+    calls.clear();
+    w = open("TForm_XT_Config", {{"today", day}});
+    auto *grid = child<DataGrid>(w.get(), "DBGridEh1");
+    RowSet &rules = *grid->rowSet();
+    ASSERT_TRUE(rules.locate(u"billconfigid", 6));
+    const int row = rules.currentRow();
+    rules.setValue(row, u"codetype", "季度");
+    EXPECT_EQ(rules.value(row, u"codetype").toString(), "自定义");
+    rules.setValue(row, u"codetype", "年月日");
+    rules.setValue(row, u"startno", "1");
+    EXPECT_EQ(rules.value(row, u"startno").toString(), "0001");
+    rules.setValue(row, u"separator", "-");
+    rules.setValue(row, u"startno", "001");
+    EXPECT_EQ(rules.value(row, u"example").toString(), "CD-2009-12-03-001");
+    press(w.get(), "BitBtn1");
+    ASSERT_EQ(calls.count(AA_EditBill), 1);
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(2), "0") << "no settings change";
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(8), "1");
+    EXPECT_TRUE(w->property("saved").toBool());
+    EXPECT_EQ(GetNewBillCode(6), "CD-2009-12-03-001");
+}
+
+TEST_P(AdminFormsTest, TheFolderChooserTypesTheLastFolderName)
+{
+    auto w = open("TForm_XT_Config");
+    h.files.push_back("/srv/bilder/员工/");
+    child<QToolButton>(w.get(), "staffpicButton")->click();
+    EXPECT_EQ(child<QLineEdit>(w.get(), "staffpic")->text(), "员工");
+    h.files.push_back("/srv/" + QString(51, QChar(0x4e2d)));
+    child<QToolButton>(w.get(), "goodspicButton")->click();
+    EXPECT_EQ(h.last(), "路径太长，请重新选择！");
+    EXPECT_EQ(child<QLineEdit>(w.get(), "goodspic")->text(), QString());
+}
+
+// ---------------------------------------------------------------- password
+
+TEST_P(AdminFormsTest, PasswordChangeAndReset)
+{
+    const qint64 me = LiveServer::kAdministrator;
+    const auto stored = [&] { return server->scalar("select loginpwd from aa_staff where staffid=?", {me}); };
+    auto w = open("TForm_XT_UserChangePWD");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(child<QLineEdit>(w.get(), "Edit1")->text(), clientContext().op().name);
+    EXPECT_EQ(child<QLineEdit>(w.get(), "Edit2")->echoMode(), QLineEdit::Password);
+    ScriptedCalls calls(*session);
+    type(w.get(), "Edit3", "a");
+    type(w.get(), "Edit4", "b");
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "两次新密码不一致，请重新输入！");
+    type(w.get(), "Edit3", QString(26, QChar(0x4e2d)));
+    type(w.get(), "Edit4", QString(26, QChar(0x4e2d)));
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "新密码内容太长，请重新输入！");
+    EXPECT_EQ(calls.count(XT_LoginOP), 0);
+    // A wrong old password: the message, the dialog stays, nothing changes.
+    type(w.get(), "Edit2", "wrong");
+    type(w.get(), "Edit3", "it's new");
+    type(w.get(), "Edit4", "it's new");
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "修改失败！旧密码错误！");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(server::passwords::verify(stored(), LiveServer::kAdminPassword).ok);
+    // The right one: closed without a message; one log line.
+    h.clear();
+    type(w.get(), "Edit2", LiveServer::kAdminPassword);
+    press(w.get(), "BitBtn1");
+    EXPECT_TRUE(h.shown.isEmpty());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(server::passwords::verify(stored(), "it's new").ok);
+    EXPECT_EQ(count("select count(*) from xt_oplog where logflag=25 and opcontent like '%修改了登陆密码'"), 1);
+    // The reset asks first and needs the old password.
+    w = open("TForm_XT_UserChangePWD");
+    h.answers.push_back(QMessageBox::No);
+    press(w.get(), "SpeedButton1");
+    EXPECT_EQ(calls.lastRequest(XT_LoginOP).value(0), "5") << "only the change so far";
+    EXPECT_TRUE(server::passwords::verify(stored(), "it's new").ok);
+    type(w.get(), "Edit2", "it's new");
+    press(w.get(), "SpeedButton1");
+    EXPECT_EQ(h.last(), "重置成功！");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(stored().toString(), QString());
+    EXPECT_EQ(count("select count(*) from xt_oplog where logflag=25 and opcontent like '%重置了登陆密码'"), 1);
+}
+
+// ---------------------------------------------------------------- logs
+
+TEST_P(AdminFormsTest, SystemLogSearchesPagesAndTheOperationLogShowsOneRecord)
+{
+    server->exec("update xt_accountset set pagecount=2");
+    const auto line = [&](qint64 bill, int kind, const QString &code, const QString &text) {
+        server->exec(
+            "insert into xt_oplog (billid, logflag, billcode, opid, opdate, opcontent) values (?, ?, ?, 1, ?, ?)",
+            {bill, kind, code, QDateTime(QDate(2024, 5, 1), QTime(9, 0)), text});
+    };
+    line(5, 4, "XS-1", "O'Brien 付清");
+    line(5, 4, "XS-1", "折扣100%");
+    line(6, 4, "XS-2", "折扣100");
+    line(7, 3, "XD-1", "订单_a");
+    line(7, 3, "XD-1", "订单ba");
+    auto w = open("TForm_XT_SysLog");
+    auto *list = qobject_cast<frames::PagedList *>(w.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(w->findChild<QComboBox *>("ComboBox1"), nullptr) << "one search, no mode box";
+    EXPECT_EQ(w->findChild<QAction *>(frames::cmd::add), nullptr) << "the log is read only";
+    EXPECT_EQ(list->paging().pageCount, 3);
+    EXPECT_EQ(list->rows().rowCount(), 2);
+    EXPECT_TRUE(enabled(w.get(), "next") && enabled(w.get(), "last") && enabled(w.get(), "all"));
+    EXPECT_FALSE(enabled(w.get(), "first") || enabled(w.get(), "prior"));
+    trigger(w.get(), "last");
+    EXPECT_EQ(list->rows().rowCount(), 1);
+    EXPECT_FALSE(enabled(w.get(), "next"));
+    trigger(w.get(), "all");
+    EXPECT_EQ(list->rows().rowCount(), 5);
+    for (const char *c : {"first", "prior", "next", "last"})
+        EXPECT_FALSE(enabled(w.get(), QString::fromLatin1(c))) << c;
+    struct Case {
+        const char *typed;
+        int rows;
+    } cases[] = {{"O'Brien", 1}, {"100%", 1}, {"_a", 1}, {"XS-", 2}, {"", 2}};
+    for (const Case &c : cases) {
+        type(w.get(), "Edit1", QString::fromUtf8(c.typed));
+        trigger(w.get(), "search");
+        EXPECT_EQ(list->rows().rowCount(), c.rows) << c.typed;
+    }
+
+    h.drivers.push_back([](QDialog *d) {
+        auto *grid = d->findChild<DataGrid *>("DBGridEh1");
+        EXPECT_EQ(grid->rowSet()->rowCount(), 2);
+        EXPECT_EQ(grid->rowSet()->value(0, u"by_op").toString(), "系统管理员");
+        return 0;
+    });
+    EXPECT_TRUE(ShowOperationLog(5, 4));
+    EXPECT_EQ(h.dialogsRun.last(), "TForm_XT_OPlog");
+}
+
+// ---------------------------------------------------------------- clearing
+
+TEST_P(AdminFormsTest, ClearingWaitsForTheOtherOperatorAndLeavesABackup)
+{
+    // The server's own test session is no client.
+    server->fixture().session().stage = server::Session::Stage::AccountOpen;
+    server->exec("insert into rp_repair (billcode) values ('WX1')");
+    server::admin::installClearingBackup(server->fixture().app());
+    const qint64 other = server->addOperator("张三", "pw", {});
+    QString why;
+    auto second = server->login(other, "pw", &why, false);
+    ASSERT_TRUE(second) << why.toStdString();
+    auto w = open("TForm_XT_Init");
+    ASSERT_TRUE(w);
+    ScriptedCalls calls(*session);
+    h.answers.push_back(QMessageBox::No);
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(calls.count(AA_InitData), 0);
+    EXPECT_TRUE(w->isVisible());
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "清空数据失败！以下操作员正在使用本帐套，请先让其退出：张三");
+    EXPECT_EQ(count("select count(*) from rp_repair"), 1);
+    second->logout();
+    second.reset();
+    press(w.get(), "BitBtn1");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+    EXPECT_EQ(QDir(server->fixture().home() + "/backup").entryList({"*.bak"}).size(), 1);
+}
+
+// ---------------------------------------------------------------- question search
+
+TEST_P(AdminFormsTest, QuestionSearchOpensTheEncodedAddressOnly)
+{
+    QVector<QUrl> opened;
+    const UrlOpener old = setDesktopUrlOpener([&](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    auto w = open(
+        "TForm_XT_KnowledgeRetrieval",
+        {{"searchText", "打印设置"}, {"searchPage", "https://search.example.com"}, {"supportSite", "help.example.cn"}});
+    EXPECT_EQ(child<QLineEdit>(w.get(), "Edit1")->text(), "打印设置");
+    type(w.get(), "Edit1", "   ");
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "搜索内容不能为空，请重新输入！");
+    type(w.get(), "Edit1", " a&b ");
+    press(w.get(), "BitBtn1");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toString(QUrl::FullyEncoded),
+              "https://search.example.com/s?wd=a%26b%20site%3Ahelp.example.cn");
+    EXPECT_TRUE(w->isVisible()) << "the dialog stays for another search";
+    w = open("TForm_XT_KnowledgeRetrieval", {{"searchPage", "https://search.example.com"}, {"supportSite", ""}});
+    type(w.get(), "Edit1", "x");
+    press(w.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "未设置问题查询网址！");
+    EXPECT_EQ(opened.size(), 1);
+    setDesktopUrlOpener(old);
+}
+
+// ---------------------------------------------------------------- grid layouts
+
+TEST_P(AdminFormsTest, LayoutsAreMadeGivenEditedResetAndDeleted)
+{
+    for (const auto &[field, caption, order] : {std::tuple{"name", "姓名", 2}, std::tuple{"tablecode", "编号", 1}})
+        server->exec(
+            "insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, "
+            "userdefname, fielduserwidth, userorder, isvisible) values (1, ?, ?, 90, ?, 1, ?, 90, ?, 1)",
+            {QString::fromLatin1(field), QString::fromUtf8(caption), order, QString::fromUtf8(caption), order});
+    auto w = open("TForm_XT_Gridconfig", {{"selectedWindow", 1}});
+    ASSERT_TRUE(w);
+    EXPECT_EQ(child<QComboBox>(w.get(), "BoxBillType")->currentText(), "员工目录");
+    RowSet &layouts = *child<DataGrid>(w.get(), "DBGridEh1")->rowSet();
+    RowSet &columns = *child<DataGrid>(w.get(), "DBGridEh2")->rowSet();
+    RowSet &operators = *child<DataGrid>(w.get(), "DBGridEh3")->rowSet();
+    ASSERT_EQ(layouts.rowCount(), 1);
+    // The system layout: only 新增布局.
+    EXPECT_TRUE(enabled(w.get(), "addLayout"));
+    for (const char *c :
+         {"deleteLayout", "saveColumns", "resetColumns", "addOperator", "editOperator", "deleteOperator"})
+        EXPECT_FALSE(enabled(w.get(), QString::fromLatin1(c))) << c;
+    EXPECT_EQ(columns.rowCount(), 2);
+
+    // 新增布局: the new key is at least 100 and its columns are the form's.
+    h.drivers.push_back([](QDialog *d) {
+        type(d, "Edit1", "O'Neil的布局");
+        type(d, "Edit2", "x");
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    trigger(w.get(), "addLayout");
+    ASSERT_EQ(layouts.rowCount(), 2);
+    const qint64 mine = layouts.fieldValue(u"gridid").toLongLong();
+    EXPECT_GE(mine, 100);
+    EXPECT_EQ(layouts.fieldValue(u"fixedcols").toInt(), 1) << "letters become 1";
+    EXPECT_EQ(columns.rowCount(), 2);
+    EXPECT_EQ(columns.value(0, u"userdefname").toString(), "编号");
+    EXPECT_TRUE(enabled(w.get(), "saveColumns"));
+
+    // 新增 operator: the administrator; the same one again is refused by the server.
+    h.drivers.push_back([](QDialog *d) {
+        choose(d, "ComboBox1", "系统管理员");
+        press(d, "BitBtn1");
+        EXPECT_EQ(d->findChild<QPushButton *>("BitBtn1")->text(), "新增(&A)");
+        press(d, "BitBtn1"); // 新增(&A): the box is cleared for the next one
+        choose(d, "ComboBox1", "系统管理员");
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(w.get(), "addOperator");
+    EXPECT_EQ(operators.rowCount(), 1);
+    EXPECT_EQ(operators.value(0, u"by_op").toString(), "系统管理员");
+    EXPECT_EQ(count("select count(*) from xt_griduser where gridid=?", {mine}), 1);
+
+    // 保存列 sends the changed caption; a list form reads it.
+    columns.setValue(0, u"userdefname", "工号");
+    ScriptedCalls calls(*session);
+    trigger(w.get(), "saveColumns");
+    EXPECT_EQ(h.last(), "保存成功！");
+    ASSERT_EQ(calls.count(AA_MutliTB), 1);
+    DataGrid listGrid;
+    LoadGridColumns(&listGrid, 1);
+    ASSERT_EQ(listGrid.columnCount(), 2);
+    EXPECT_EQ(listGrid.column(0).title, "工号");
+    EXPECT_EQ(listGrid.frozenColumns(), 1);
+    // 恢复默认值, and the list form reads the standard captions again.
+    trigger(w.get(), "resetColumns");
+    EXPECT_EQ(h.last(), "恢复成功！");
+    LoadGridColumns(&listGrid, 1);
+    EXPECT_EQ(listGrid.column(0).title, "编号");
+
+    // 删除布局: its columns and operators go with it.
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(w.get(), "deleteLayout");
+    EXPECT_EQ(count("select count(*) from xt_grid where gridid=?", {mine}), 0);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=?", {mine}), 0);
+    EXPECT_EQ(count("select count(*) from xt_griduser where gridid=?", {mine}), 0);
+}
+
+// ---------------------------------------------------------------- tool bar
+
+TEST_P(AdminFormsTest, ToolbarTakesFifteenEntriesAndSavesThemInOrder)
+{
+    auto w = open("TForm_XT_Toolsbarconfig");
+    ASSERT_TRUE(w);
+    auto *available = child<QTreeWidget>(w.get(), "ListView1");
+    auto *toolbar = child<QTreeWidget>(w.get(), "ListView2");
+    ASSERT_GT(available->topLevelItemCount(), 16);
+    EXPECT_EQ(available->topLevelItem(0)->text(0), "分隔符");
+    EXPECT_EQ(toolbar->topLevelItemCount(), 0);
+    // A separator, then commands, up to fifteen entries.
+    available->setCurrentItem(available->topLevelItem(0));
+    press(w.get(), "SpeedButton1");
+    while (toolbar->topLevelItemCount() < 15) {
+        available->setCurrentItem(available->topLevelItem(1));
+        press(w.get(), "SpeedButton1");
+    }
+    EXPECT_EQ(available->topLevelItem(0)->text(0), "分隔符") << "the separator stays available";
+    available->setCurrentItem(available->topLevelItem(0));
+    press(w.get(), "SpeedButton1");
+    EXPECT_EQ(h.last(), "当前工具按钮不能超过15个！");
+    EXPECT_EQ(toolbar->topLevelItemCount(), 15);
+    // 下移 the separator by one: btnno follows the list.
+    toolbar->setCurrentItem(toolbar->topLevelItem(0));
+    EXPECT_FALSE(child<QPushButton>(w.get(), "SpeedButton5")->isEnabled()) << "a separator has no picture";
+    press(w.get(), "SpeedButton4");
+    const QString first = toolbar->topLevelItem(0)->text(1);
+    press(w.get(), "BitBtn1");
+    EXPECT_TRUE(w->property("saved").toBool());
+    const qint64 me = LiveServer::kAdministrator;
+    EXPECT_EQ(count("select count(*) from xt_toolsbar where opid=?", {me}), 15);
+    EXPECT_EQ(server->scalar("select menuitem from xt_toolsbar where opid=? and btnno=0", {me}).toString(), first);
+    EXPECT_EQ(count("select btnflag from xt_toolsbar where opid=? and btnno=1", {me}), 1);
+    EXPECT_EQ(count("select imageno from xt_toolsbar where opid=? and btnno=0", {me}), 0);
+    // Opened again: the rows come back in order.
+    w = open("TForm_XT_Toolsbarconfig");
+    toolbar = child<QTreeWidget>(w.get(), "ListView2");
+    ASSERT_EQ(toolbar->topLevelItemCount(), 15);
+    EXPECT_EQ(toolbar->topLevelItem(0)->text(1), first);
+    EXPECT_EQ(toolbar->topLevelItem(1)->text(0), "分隔符");
+}
+
+VENDREL_LIVE_BACKENDS(AdminFormsTest);

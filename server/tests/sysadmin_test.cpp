@@ -1,0 +1,580 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// System administration on the server, on both backends: rights groups (the
+// administrators' group and unknown codes refused, what non-administrators read of
+// the groups), the operation log's query, the settings with their storage folders,
+// the password change, the clearing of an account set, grid layouts and the tool bar.
+#include "common/protocol.h"
+#include "server/admin/backup.h"
+#include "server/core/admission.h"
+#include "server/core/passwords.h"
+#include "server/core/session.h"
+#include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kNoAdminGroup = QStringLiteral("系统管理员权限组不能修改！");
+
+class SysAdminTest : public MethodTest {
+protected:
+    struct Answer {
+        qint32 status = 0;
+        bool fault = false;
+        QStringList result;
+    };
+    // A call whose last argument is the result array.
+    Answer call(int dispid, QVariantList args)
+    {
+        const Dispatcher::Outcome o = fx->call(dispid, args);
+        Answer a;
+        a.status = o.status;
+        a.fault = o.fault;
+        for (const QVariant &v : args.last().toList())
+            a.result << v.toString();
+        return a;
+    }
+    Answer simple(int dispid, const QStringList &request) { return call(dispid, {texts(request), QVariant()}); }
+    Answer query(int number, const QString &condition, int paged = 0)
+    {
+        return simple(AA_Query, {QString::number(paged), "0", QString::number(number), "1", condition});
+    }
+    QStringList column(const char *name)
+    {
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, QString::fromLatin1(name)).toString();
+        return out;
+    }
+    db::Connection &acc() { return fx->account(); }
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
+    int logLines() { return int(fx->errorLogLines().size()); }
+
+    qint64 addGroup(const QString &name, const QStringList &codes = {}, int sysflag = 0)
+    {
+        const qint64 g =
+            acc().insert("insert into xt_authority (name, sysflag) values (?, ?)", {name, sysflag}, "authorityid");
+        for (const QString &c : codes)
+            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {g, c});
+        return g;
+    }
+    QStringList codes(qint64 group)
+    {
+        QStringList out;
+        for (const auto &r :
+             acc()
+                 .query("select tablecode from xt_authoritydetail where authorityid=? order by tablecode", {group})
+                 .rows)
+            out << r[0].toString();
+        return out;
+    }
+    // A staff member who may log in, with a password (null: none), in a group of his own.
+    qint64 addStaff(const QString &name, const QVariant &password, const QStringList &rightCodes = {})
+    {
+        const qint64 staff =
+            acc().insert("insert into aa_staff (tablecode, name, loginpwd, loginflag) values (?, ?, ?, 1)",
+                         {name, name, password}, "staffid");
+        const qint64 g = addGroup(name, rightCodes);
+        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, g});
+        return staff;
+    }
+    void actAs(qint64 staff, bool administrator, const QString &name = QStringLiteral("操作员"))
+    {
+        fx->session().operatorId = staff;
+        fx->session().operatorName = name;
+        fx->session().isAdministrator = administrator;
+    }
+    qint64 adminGroup() { return count("select authorityid from xt_authority where sysflag = 1"); }
+    qint64 settingsRow() { return count("select min(accountsetid) from xt_accountset"); }
+    // The settings bill: the SET text of the settings row and changed rule rows.
+    Answer saveSettings(const QString &set, const QStringList &changedRows = {})
+    {
+        const int updated = int(changedRows.size() / 4);
+        const QStringList head = {"100",
+                                  "0",
+                                  set.isEmpty() ? "0" : "2",
+                                  QString::number(settingsRow()),
+                                  "accountsetid",
+                                  "",
+                                  set,
+                                  "0",
+                                  QString::number(updated),
+                                  "0",
+                                  "1",
+                                  "0",
+                                  ""};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts(QStringList(changedRows) << QString()),
+                                  texts({QString()}), QVariant()});
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- rights groups
+
+TEST_P(SysAdminTest, TheAdministratorsGroupAndUnknownCodesAreRefused)
+{
+    const qint64 admins = adminGroup();
+    const qint64 g = addGroup("G", {"0100102"});
+    const qint64 other = addGroup("H", {"0200102", "0401002"}); // the second code names no cell
+    struct Case {
+        const char *what;
+        int dispid;
+        QStringList request;
+        QStringList granted; // XT_Authority2 only
+        QStringList revoked;
+        const char *message; // null: accepted
+    };
+    const QString gs = QString::number(g), hs = QString::number(other), as = QString::number(admins);
+    const QList<Case> cases = {
+        {"grant to the administrators' group",
+         XT_Authority2,
+         {as, "1", "0", "1"},
+         {"0100102"},
+         {},
+         "系统管理员权限组不能修改！"},
+        {"revoke from the administrators' group",
+         XT_Authority2,
+         {as, "0", "1", "1"},
+         {},
+         {"0100102"},
+         "系统管理员权限组不能修改！"},
+        {"a known code, then an unknown one",
+         XT_Authority2,
+         {gs, "2", "0", "1"},
+         {"0100103", "0401002"},
+         {},
+         "权限代码不存在！"},
+        {"copy onto the administrators' group", XT_Authority1, {gs, as, "1"}, {}, {}, "系统管理员权限组不能修改！"},
+        {"copy onto group 1", XT_Authority1, {gs, "1", "1"}, {}, {}, "系统管理员权限组不能修改！"},
+        {"an unknown code is revoked", XT_Authority2, {hs, "0", "1", "1"}, {}, {"0401002"}, nullptr},
+        {"a known code is granted", XT_Authority2, {gs, "1", "0", "1"}, {"0200102"}, {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = codes(g), adminCodes = codes(admins);
+        const qint64 log = count("select count(*) from xt_oplog");
+        const int lines = logLines();
+        const Answer a = c.dispid == XT_Authority2
+                             ? call(XT_Authority2, {texts(c.request), texts(c.granted), texts(c.revoked), QVariant()})
+                             : simple(XT_Authority1, c.request);
+        EXPECT_EQ(logLines(), lines) << "a refusal is no error";
+        if (!c.message) {
+            EXPECT_EQ(a.status, S_OK_);
+            continue;
+        }
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(codes(g), before);
+        EXPECT_EQ(codes(admins), adminCodes);
+        EXPECT_EQ(count("select count(*) from xt_oplog"), log);
+    }
+    EXPECT_EQ(codes(g), QStringList({"0100102", "0200102"}));
+    EXPECT_EQ(codes(other), QStringList({"0200102"}));
+    // Renaming it is refused as well (a system row of the generic writes).
+    EXPECT_EQ(simple(AA_Update1, {"xt_authority", "name='别名',namecode='BM'", "authorityid=" + as, "name='别名'",
+                                  "authorityid=" + as, "0"})
+                  .status,
+              E_FAIL_);
+    EXPECT_EQ(count("select count(*) from xt_authority where name='别名'"), 0);
+}
+
+TEST_P(SysAdminTest, NonAdministratorsReadOrdinaryGroupsAndNoCodes)
+{
+    const qint64 admins = adminGroup();
+    const qint64 g = addGroup("普通组", {"0100102", "0100103"});
+    addGroup("另一管理员组", {}, 1);
+    // Administrators: any group, its codes, conditions that name the rights tables.
+    ASSERT_EQ(query(129, " a.authorityid>1").status, S_OK_);
+    EXPECT_TRUE(column("name").contains("普通组"));
+    EXPECT_FALSE(column("authorityid").contains(QString::number(1)));
+    EXPECT_TRUE(column("selectflag").filter(QRegularExpression("[^0]")).isEmpty()) << "marks start false";
+    ASSERT_EQ(query(130, " authorityid=" + QString::number(g)).status, S_OK_);
+    EXPECT_EQ(column("tablecode"), QStringList({"0100102", "0100103"}));
+
+    const qint64 clerk = addStaff("职员", QVariant(), {"0101703"});
+    actAs(clerk, false);
+    ASSERT_EQ(query(129, QString()).status, S_OK_);
+    EXPECT_FALSE(column("authorityid").contains(QString::number(admins)));
+    EXPECT_FALSE(column("name").contains("另一管理员组"));
+    EXPECT_TRUE(column("name").contains("普通组"));
+    ASSERT_EQ(query(130, QString()).status, S_OK_);
+    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    // Their conditions may not name the rights tables.
+    const int lines = logLines();
+    EXPECT_EQ(query(129, " a.authorityid>1").status, E_FAIL_);
+    EXPECT_EQ(logLines(), lines + 1);
+}
+
+// ---------------------------------------------------------------- operation log
+
+TEST(OneRecordCondition, OnlyEqualitiesOfTheNamedColumnsPass)
+{
+    const QStringList cols = {"billid", "logflag"};
+    struct Case {
+        const char *condition;
+        bool passes;
+    } cases[] = {
+        {" billid=12 and logflag=4", true},
+        {"a.logflag = 4 AND a.billid = -3", true},
+        {"and billid=1 and logflag=2", true},
+        {"", false},
+        {" billid=12", false},
+        {" billid=12 and billid=13", false},
+        {" billid=12 and logflag=4 or 1=1", false},
+        {" billid=12 and logflag=4 and opid=1", false},
+        {" billid>12 and logflag=4", false},
+        {" billid=12 and logflag='4'", false},
+        {" (billid=12) and logflag=4", false},
+        {" b.billid=12 and logflag=4", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(queries::namesOneRecord(cols, QString::fromUtf8(c.condition)), c.passes) << c.condition;
+}
+
+TEST_P(SysAdminTest, OperationLogSearchAndTheOneRecordLimit)
+{
+    const qint64 ann = addStaff("安娜", QVariant());
+    const auto line = [&](qint64 bill, int kind, const QString &code, const QString &text) {
+        acc().exec(
+            "insert into xt_oplog (billid, logflag, billcode, opid, opdate, opcontent) values (?, ?, ?, ?, ?, ?)",
+            {bill, kind, code, ann, QDateTime(QDate(2024, 5, 1), QTime(9, 0)), text});
+    };
+    line(5, 4, "XS-1", "【新增】单据");
+    line(5, 4, "XS-1", "O'Brien 100% 付清");
+    line(6, 4, "XS-2", "100 付_清");
+    line(5, 3, "XD-1", "订单");
+    // The five-way search of the system log: b is the operator; typed % and _ escaped.
+    struct Case {
+        const char *text; // the typed search text, quotes doubled and LIKE characters escaped
+        int rows;
+    } cases[] = {{"O''Brien", 1}, {"100\\%", 1}, {"付\\_清", 1}, {"安娜", 4}, {"AN", 0}, {"XS-", 3}, {"2024-05-01", 4}};
+    for (const Case &c : cases) {
+        const QString t = QString::fromUtf8(c.text);
+        QString cond = QStringLiteral("(a.billcode like '%%1%' escape '\\' or a.opdate like '%%1%' escape '\\' or "
+                                      "a.opcontent like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\' or "
+                                      "b.name like '%%1%' escape '\\')");
+        cond.replace(QStringLiteral("%1"), t);
+        ASSERT_EQ(query(47, cond, 1).status, S_OK_) << c.text << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows) << c.text;
+    }
+    EXPECT_EQ(column("by_op").value(0), QStringLiteral("安娜"));
+
+    // Everyone else reads one record's lines only.
+    actAs(ann, false);
+    ASSERT_EQ(query(47, " billid=5 and logflag=4").status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 2);
+    for (const QString &broad :
+         {QString(), QStringLiteral(" billid=5"), QStringLiteral(" billid=5 and logflag=4 or 1=1"),
+          QStringLiteral(" a.opcontent like '%'")}) {
+        const int lines = logLines();
+        EXPECT_EQ(query(47, broad, 1).status, E_FAIL_) << broad.toStdString();
+        EXPECT_EQ(logLines(), lines + 1);
+        EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    }
+}
+
+// ---------------------------------------------------------------- settings
+
+TEST_P(SysAdminTest, StorageFoldersArePlainNamesOfAnAdministrator)
+{
+    const qint64 set = settingsRow();
+    const Answer saved = saveSettings("staffpic='员工照片',goodspic='',printview=-1");
+    ASSERT_EQ(saved.status, S_OK_) << saved.result.join('|').toStdString()
+                                   << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(acc().scalar("select staffpic from xt_accountset where accountsetid=?", {set}).toString(), "员工照片");
+    EXPECT_EQ(count("select printview from xt_accountset where accountsetid=?", {set}), 1)
+        << "a ticked box is stored as 1";
+    for (const char *bad : {"staffpic='a/b'", "repairpic='..'", "installpic='x\\y'", "sharedoc='../../etc'",
+                            "contractdoc='C:'", "goodspic=staffpic"}) {
+        const Answer a = saveSettings(QString::fromUtf8(bad) + QStringLiteral(",pagecount=77"));
+        EXPECT_EQ(a.status, E_FAIL_) << bad;
+        EXPECT_EQ(a.result.value(0), QStringLiteral("图片路径只能是服务器存储目录下的一个文件夹名称，请重新输入！"))
+            << bad;
+    }
+    EXPECT_NE(count("select pagecount from xt_accountset"), 77) << "a refused folder saves nothing";
+    // Query 133 answers the folders to administrators only.
+    ASSERT_EQ(query(133, QString()).status, S_OK_);
+    EXPECT_EQ(column("staffpic"), QStringList({"员工照片"}));
+    const qint64 clerk = addStaff("职员", QVariant());
+    actAs(clerk, false);
+    ASSERT_EQ(query(133, QString()).status, S_OK_);
+    EXPECT_LT(fx->session().queryClt.fieldIndex(QStringLiteral("staffpic")), 0);
+    // The settings bill is an administrator's.
+    const int lines = logLines();
+    EXPECT_EQ(saveSettings("pagecount=44").status, E_FAIL_);
+    EXPECT_EQ(saveSettings(QString(), {"billmark='ZZ'", "", "", "billconfigid=10"}).status, E_FAIL_);
+    EXPECT_NE(count("select pagecount from xt_accountset"), 44);
+    EXPECT_EQ(logLines(), lines + 2);
+    // A rule-only change of an administrator saves the rule and leaves the settings.
+    actAs(1, true, "admin");
+    ASSERT_EQ(saveSettings(QString(), {"billmark='ZZ',codetype='年'", "", "", "billconfigid=10"}).status, S_OK_);
+    EXPECT_EQ(acc().scalar("select billmark from xt_billconfig where billconfigid=10").toString(), "ZZ");
+}
+
+TEST_P(SysAdminTest, CompanyRecordTakesNineFullBoxes)
+{
+    QStringList set;
+    for (const char *c : {"username", "adr", "bank", "bankno", "taxno"})
+        set << QString::fromLatin1(c) + QStringLiteral("='") + QString(200, QLatin1Char('\'')) + QStringLiteral("'");
+    for (const char *c : {"linkman", "phone", "fax"})
+        set << QString::fromLatin1(c) + QStringLiteral("='") + QString(25, QChar(0x4e2d)) + QStringLiteral("'");
+    set << QStringLiteral("zip='1234567890'");
+    const QString text = set.join(QLatin1Char(','));
+    ASSERT_GT(text.size(), 1000);
+    ASSERT_EQ(simple(Srv_update1, {text}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(fx->app().system().scalar("select taxno from xt_userinfo").toString(), QString(100, QLatin1Char('\'')));
+}
+
+// ---------------------------------------------------------------- password
+
+TEST_P(SysAdminTest, PasswordChangeAndResetWriteTheirLogLineInOneTransaction)
+{
+    const qint64 ann = addStaff("安娜", passwords::hash("it's old"));
+    actAs(ann, false, "安娜");
+    const auto change = [&](const QString &oldPw, const QString &newPw) {
+        return simple(XT_LoginOP, {"5", QString::number(ann), "", oldPw, "", "", "", "", newPw, ""});
+    };
+    const auto stored = [&] { return acc().scalar("select loginpwd from aa_staff where staffid=?", {ann}); };
+    const auto logs = [&] {
+        QStringList out;
+        for (const auto &r : acc().query("select logflag, opid, opcontent from xt_oplog order by oplogid").rows)
+            out << r[0].toString() + "|" + r[1].toString() + "|" + r[2].toString();
+        return out;
+    };
+
+    // A wrong old password: nothing written, no log line.
+    const QVariant before = stored();
+    Answer a = change("it''s old", "new");
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(1), QStringLiteral("修改失败！旧密码错误！"));
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(logs().isEmpty());
+
+    // The change: the new hash, one line; apostrophes are ordinary characters.
+    a = change("it's old", "a'b\";--");
+    ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+    EXPECT_TRUE(passwords::verify(stored(), "a'b\";--").ok);
+    EXPECT_EQ(logs(), QStringList({"25|" + QString::number(ann) + "|【安娜】修改了登陆密码"}));
+
+    // A failed log line leaves the password as it was.
+    acc().exec("alter table xt_oplog rename to xt_oplog_away");
+    a = change("a'b\";--", "other");
+    acc().exec("alter table xt_oplog_away rename to xt_oplog");
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_TRUE(passwords::verify(stored(), "a'b\";--").ok);
+
+    // The reset: the empty password, its line; the next change needs an empty old one.
+    a = change("a'b\";--", "");
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(stored().toString(), QString());
+    EXPECT_FALSE(stored().isNull());
+    EXPECT_EQ(logs().last(), "25|" + QString::number(ann) + "|【安娜】重置了登陆密码");
+    EXPECT_EQ(change("x", "y").status, E_FAIL_);
+    EXPECT_EQ(change("", "y").status, S_OK_);
+
+    // A record without a password passes any old text.
+    acc().exec("update aa_staff set loginpwd=null where staffid=?", {ann});
+    EXPECT_EQ(change("whatever", "z").status, S_OK_);
+    EXPECT_TRUE(passwords::verify(stored(), "z").ok);
+
+    // Only the connection's own operator, and not too long a password.
+    EXPECT_EQ(simple(XT_LoginOP, {"5", "1", "", "z", "", "", "", "", "n", ""}).status, E_FAIL_);
+    a = change("z", QString(26, QChar(0x4e2d)));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(1), QStringLiteral("新密码内容太长，请重新输入！"));
+    EXPECT_TRUE(passwords::verify(stored(), "z").ok);
+    EXPECT_EQ(change("z", QString(25, QChar(0x4e2d))).status, S_OK_);
+}
+
+// ---------------------------------------------------------------- clearing
+
+TEST_P(SysAdminTest, ClearingWaitsForOtherSessionsAndTakesABackupFirst)
+{
+    acc().exec("insert into rp_repair (billcode) values ('WX1')");
+    const auto clear = [&] { return call(AA_InitData, {1}).status; };
+    const QDir backups(fx->home() + QStringLiteral("/backup"));
+
+    // Another connection logged in to the same account set.
+    auto other = fx->newSession();
+    other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    server::bindOperator(*other, 7, QStringLiteral("张三"), false, QString());
+    server::admin::installClearingBackup(fx->app());
+    int lines = logLines();
+    EXPECT_EQ(clear(), E_FAIL_);
+    ASSERT_EQ(logLines(), lines + 1);
+    EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("张三")));
+    EXPECT_EQ(count("select count(*) from rp_repair"), 1);
+    EXPECT_TRUE(backups.entryList({"*.bak"}).isEmpty()) << "no backup before the refusal";
+
+    // Without a backup there is no clearing.
+    other.reset();
+    fx->app().setAccountBackup({});
+    lines = logLines();
+    EXPECT_EQ(clear(), E_FAIL_);
+    EXPECT_EQ(logLines(), lines + 1);
+    EXPECT_EQ(count("select count(*) from rp_repair"), 1);
+
+    server::admin::installClearingBackup(fx->app());
+    ASSERT_EQ(clear(), S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+    const QStringList files = backups.entryList({"*.bak"});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_GT(QFileInfo(backups.filePath(files.first())).size(), 0);
+    EXPECT_EQ(acc().scalar("select opcontent from xt_oplog").toString(),
+              QStringLiteral("【admin】清空了帐套数据，备份文件：") + files.first());
+}
+
+// ---------------------------------------------------------------- grid layouts
+
+TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
+{
+    // The system layout of form 1 with two columns.
+    for (const auto &[field, caption, order] : {std::tuple{"name", "姓名", 2}, std::tuple{"tablecode", "编号", 1}})
+        acc().exec(
+            "insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, "
+            "userdefname, fielduserwidth, userorder, isvisible) values (1, ?, ?, 90, ?, 1, ?, 90, ?, 1)",
+            {QString::fromLatin1(field), QString::fromUtf8(caption), order, QString::fromUtf8(caption), order});
+    EXPECT_EQ(count("select count(*) from xt_grid where gridid < 100"), 20);
+    EXPECT_EQ(acc().scalar("select formname from xt_grid where gridid = 17").toString(), "返厂送修处理");
+
+    // New keys start at 100, also after the key counters were reset.
+    const auto addLayout = [&](const QString &name) {
+        const Answer a =
+            simple(AA_Insert1, {"xt_grid", "name,formname,formid,remark,fixedcols", "'" + name + "','员工目录',1,'',1",
+                                "name='" + name + "' and formid=1", "布局名称", "gridid"});
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return a.result.value(1).toLongLong();
+    };
+    const qint64 mine = addLayout("我的");
+    EXPECT_GE(mine, 100);
+    ASSERT_EQ(call(AA_InitData, {3}).status, S_OK_);
+    const qint64 next = addLayout("第二");
+    EXPECT_GT(next, mine);
+    // Its columns are the form's, with the user values equal to the standard ones.
+    ASSERT_EQ(query(143, " a.gridid=" + QString::number(mine)).status, S_OK_);
+    EXPECT_EQ(column("fieldchname"), QStringList({"编号", "姓名"}));
+    EXPECT_EQ(column("userdefname"), QStringList({"编号", "姓名"}));
+    EXPECT_EQ(column("fielduserwidth"), QStringList({"90", "90"}));
+
+    // Given to an operator twice: the newest assignment is the one list forms read.
+    const qint64 ann = addStaff("安娜", QVariant());
+    EXPECT_EQ(simple(AA_Update1, {"xt_griddetail", "userdefname='工号'", "gridid=0", "gridid<0",
+                                  "gridid=" + QString::number(next) + " and fieldenname='tablecode'", "0"})
+                  .status,
+              S_OK_);
+    for (qint64 layout : {mine, next})
+        EXPECT_EQ(
+            simple(AA_Insert1,
+                   {"xt_griduser", "opid,gridid", QString::number(ann) + "," + QString::number(layout),
+                    "opid=" + QString::number(ann) + " and gridid=" + QString::number(layout), "操作员", "griduserid"})
+                .status,
+            S_OK_);
+    ASSERT_EQ(query(145, " a.isvisible=1 and b.formid=1 and c.opid=" + QString::number(ann)).status, S_OK_);
+    EXPECT_EQ(column("userdefname"), QStringList({"工号", "姓名"}));
+    // The same assignment twice is refused.
+    EXPECT_EQ(simple(AA_Insert1, {"xt_griduser", "opid,gridid", QString::number(ann) + "," + QString::number(next), "",
+                                  "操作员", "griduserid"})
+                  .status,
+              E_FAIL_);
+
+    // 恢复默认值 puts the standard values back.
+    ASSERT_EQ(
+        simple(AA_Update1, {"xt_griddetail",
+                            "userdefname=fieldchname,fielduserwidth=fieldwidth,userorder=defaultorder,"
+                            "isvisible=defaultvisible",
+                            "gridid=" + QString::number(next), "gridid<0", "gridid=" + QString::number(next), "0"})
+            .status,
+        S_OK_);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where userdefname='工号'"), 0);
+
+    // Deleting a layout deletes its columns and assignments.
+    ASSERT_EQ(simple(AA_Delete1, {"xt_grid", "gridid=" + QString::number(next)}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=?", {next}), 0);
+    EXPECT_EQ(count("select count(*) from xt_griduser where gridid=?", {next}), 0);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=?", {mine}), 2);
+}
+
+TEST_P(SysAdminTest, SystemLayoutsAndRestrictedOperatorsWriteNothing)
+{
+    acc().exec(
+        "insert into xt_griddetail (gridid, fieldenname, fieldchname, userdefname) values (1, 'name', '姓名', '姓名')");
+    const qint64 restricted = addStaff("受限", QVariant(), {"2700602"});
+    const qint64 ann = addStaff("安娜", QVariant());
+    struct Case {
+        const char *what;
+        qint64 op;
+        int dispid;
+        QStringList request;
+    };
+    const QList<Case> cases = {
+        {"rename a system layout", 1, AA_Update1, {"xt_grid", "name='x'", "gridid=1", "gridid<0", "gridid=1", "0"}},
+        {"delete a system layout", 1, AA_Delete1, {"xt_grid", "gridid=1"}},
+        {"change a system column",
+         1,
+         AA_Update1,
+         {"xt_griddetail", "userdefname='x'", "gridid=1", "gridid<0", "gridid=1", "0"}},
+        {"delete a system column", 1, AA_Delete1, {"xt_griddetail", "gridid=1"}},
+        {"give a system layout",
+         1,
+         AA_Insert1,
+         {"xt_griduser", "opid,gridid", QString::number(ann) + ",1", "", "操作员", "griduserid"}},
+        {"a client's column row",
+         1,
+         AA_Insert1,
+         {"xt_griddetail", "gridid,fieldenname", "1,'x'", "", "", "griddetailid"}},
+        {"a column's standard caption",
+         1,
+         AA_Update1,
+         {"xt_griddetail", "fieldchname='x'", "gridid=1", "gridid<0", "gridid=1", "0"}},
+        {"a layout of a restricted operator",
+         restricted,
+         AA_Insert1,
+         {"xt_grid", "name,formid", "'x',1", "", "", "gridid"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(c.op, c.op == 1);
+        const int lines = logLines();
+        EXPECT_EQ(simple(c.dispid, c.request).status, E_FAIL_);
+        EXPECT_EQ(logLines(), lines + 1);
+    }
+    EXPECT_EQ(count("select count(*) from xt_grid"), 20);
+    EXPECT_EQ(count("select count(*) from xt_griduser"), 0);
+    EXPECT_EQ(acc().scalar("select userdefname from xt_griddetail where gridid=1").toString(), "姓名");
+}
+
+// ---------------------------------------------------------------- tool bar
+
+TEST_P(SysAdminTest, AToolbarHoldsFifteenEntries)
+{
+    const auto save = [&](int n) {
+        QStringList cols, values;
+        for (int i = 0; i < n; ++i) {
+            cols << "opid,menuitem,btnno,imageno,btnflag";
+            values << QStringLiteral("1,'N%1',%2,0,0").arg(i + 10).arg(i);
+        }
+        return call(ISRP_CreateBill, {texts({"2", QString::number(n), "1"}), texts(cols << QString()),
+                                      texts(values << QString()), QVariant()});
+    };
+    ASSERT_EQ(save(15).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from xt_toolsbar where opid=1"), 15);
+    const Answer a = save(16);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("当前工具按钮不能超过15个！"));
+    EXPECT_EQ(count("select count(*) from xt_toolsbar where opid=1"), 15) << "the previous rows stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SysAdminTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
