@@ -220,8 +220,8 @@ struct PagedListDecl {
     QVector<Command> commands;
     EditorDecl editor;   // the record editor of 新增 and 修改
     QString editorClass; // or a registered form opened in its place (args editMode,
-                         // listRows and, for a new record, treeNodeId: the selected
-                         // node's id, 0 for the root or none)
+                         // listRows and, for a new record, treeNodeId and treeNodeName:
+                         // the selected node's id and text, 0 and "" for the root or none)
     bool child = true;
     bool testOnly = false;
     ListTree listTree;   // in place of a class tree

@@ -516,8 +516,14 @@ void PagedList::openEditor(int mode)
     if (!m_decl.editorClass.isEmpty()) {
         QVariantMap args{{QStringLiteral("editMode"), mode},
                          {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}};
-        if (mode == 0)
-            args.insert(QStringLiteral("treeNodeId"), selectedNodeId());
+        if (mode == 0) {
+            const qint64 node = selectedNodeId();
+            args.insert(QStringLiteral("treeNodeId"), node);
+            QString name;
+            if (node != 0)
+                name = m_decl.treeKind > 0 ? CategoryNode(m_tree->currentItem()).name : m_tree->currentItem()->text(0);
+            args.insert(QStringLiteral("treeNodeName"), name);
+        }
         runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
         return;
     }
