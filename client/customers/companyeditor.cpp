@@ -570,6 +570,10 @@ bool CompanyEditor::saveRecord(int mode)
 {
     CompanyRecord r = record();
     repairNumbers(m_kind, r);
+    // The short name is what every list shows and the table cannot go without: an empty
+    // one takes the full name, as leaving the full name box does.
+    if (r.value(QStringLiteral("name")).isEmpty())
+        r.insert(QStringLiteral("name"), r.value(QStringLiteral("fullname")));
     setRecord(r);
     const CompanyCheck failed = checkCompany(m_kind, r, mode, m_autoCode->isChecked());
     if (!failed.message.isEmpty()) {
