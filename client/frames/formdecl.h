@@ -231,6 +231,11 @@ struct PagedListDecl {
     std::function<QString()> loadSuffix;
     // The right of 导出Excel when it is not the item's "06" code (the goods list's 2200209).
     QString exportRight;
+    // A picker of rows (the customer and device pickers): 确定 (Ctrl+O, a double click
+    // on a cell) takes the current row, sets the property "confirmed" when the list is
+    // not empty and closes the dialog (embedded in another form it signals picked()
+    // instead); no 删除, no remembered search mode, and one search mode shows no mode list.
+    bool pickMode = false;
 };
 
 // ---------------------------------------------------------------- choosers

@@ -169,6 +169,12 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
          {std::pair{cmd::add, m_rights.add}, std::pair{cmd::edit, m_rights.change},
           std::pair{cmd::remove, m_rights.remove}, std::pair{cmd::exportRows, m_rights.exportRows}})
         setCommandEnabled(name, right.isEmpty() || HasRight(right));
+    if (decl.pickMode) {
+        addCommand(QStringLiteral("confirm"), QStringLiteral("确定"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                   [this] { confirm(); });
+        command(cmd::remove)->setVisible(false);
+        setCommandEnabled(cmd::remove, false);
+    }
 
     if (!decl.markField.isEmpty())
         m_rows->addCalculatedField({decl.markField, FieldType::Boolean},
@@ -189,6 +195,11 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             setMark(i.row(), !isMarked(i.row()));
     });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (m_decl.pickMode) {
+            if (m_cellClicked)
+                confirm();
+            return;
+        }
         if (m_cellClicked && !m_rows->isEmpty() && allowed(m_rights.change))
             openEditor(1);
     });
@@ -250,10 +261,15 @@ void PagedList::buildTop()
         connect(m_mode, &QComboBox::activated, this, [this](int i) { modeChanged(i); });
         m_mode->installEventFilter(this);
     }
+    if (m_mode && m_decl.pickMode && m_decl.searchModes.size() == 1)
+        m_mode->hide();
     bar->addStretch();
+    if (m_decl.pickMode)
+        bar->addWidget(commandButton(QStringLiteral("confirm"), QStringLiteral("SpBtOk"), top));
     bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
     bar->addWidget(commandButton(cmd::edit, QStringLiteral("SpBtEdit"), top));
-    bar->addWidget(commandButton(cmd::remove, QStringLiteral("SpBtDelete"), top));
+    if (!m_decl.pickMode)
+        bar->addWidget(commandButton(cmd::remove, QStringLiteral("SpBtDelete"), top));
     bar->addWidget(commandButton(cmd::close, QStringLiteral("SpBtClose"), top));
 }
 
@@ -287,7 +303,9 @@ void PagedList::showEvent(QShowEvent *e)
     m_paging.restart();
     m_condition = m_decl.condition;
     openPage();
-    if (m_mode) {
+    if (m_mode && m_decl.pickMode) {
+        m_text->setFocus();
+    } else if (m_mode) {
         const int mode = LoadOrSaveSearchMode(0, m_decl.caption, 0);
         m_mode->setCurrentIndex(mode >= 0 && mode < m_mode->count() ? mode : 0);
         m_text->setFocus();
@@ -308,7 +326,7 @@ bool PagedList::eventFilter(QObject *o, QEvent *e)
 
 void PagedList::closing()
 {
-    if (m_mode && m_loaded)
+    if (m_mode && m_loaded && !m_decl.pickMode)
         LoadOrSaveSearchMode(1, m_decl.caption, m_mode->currentIndex());
 }
 
@@ -511,6 +529,24 @@ void PagedList::deleteRecords()
         showBatchResult(BatchResultDialog::Use::Report, o, this);
 }
 
+void PagedList::confirm()
+{
+    m_confirmed = !m_rows->isEmpty();
+    setProperty("confirmed", m_confirmed);
+    if (!isWindow()) {
+        emit picked(m_confirmed);
+        return;
+    }
+    close();
+}
+
+QString PagedList::selectedCategoryName() const
+{
+    if (selectedNodeId() == 0)
+        return QString();
+    return m_decl.treeKind > 0 ? CategoryNode(m_tree->currentItem()).name : m_tree->currentItem()->text(0);
+}
+
 void PagedList::openEditor(int mode)
 {
     if (!m_decl.editorClass.isEmpty()) {
@@ -519,10 +555,7 @@ void PagedList::openEditor(int mode)
         if (mode == 0) {
             const qint64 node = selectedNodeId();
             args.insert(QStringLiteral("treeNodeId"), node);
-            QString name;
-            if (node != 0)
-                name = m_decl.treeKind > 0 ? CategoryNode(m_tree->currentItem()).name : m_tree->currentItem()->text(0);
-            args.insert(QStringLiteral("treeNodeName"), name);
+            args.insert(QStringLiteral("treeNodeName"), selectedCategoryName());
         }
         runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
         return;

@@ -74,6 +74,16 @@ public:
     void setMark(int row, bool on);
     void markAll(bool on);
     void deleteRecords();
+    // pickMode: 确定.
+    void confirm();
+    bool confirmed() const { return m_confirmed; }
+    // The category tree's selected node id (0 for the root or none) and name.
+    qint64 selectedCategoryId() const { return selectedNodeId(); }
+    QString selectedCategoryName() const;
+
+signals:
+    // pickMode, embedded in another form: 确定 ran (took a row when taken).
+    void picked(bool taken);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -107,6 +117,7 @@ private:
     int m_markColumn = -1;
     bool m_cellClicked = false;
     bool m_loaded = false;
+    bool m_confirmed = false;
 };
 
 struct PagedListRegistrar {
