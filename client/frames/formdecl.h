@@ -236,6 +236,8 @@ struct PagedListDecl {
     // not empty and closes the dialog (embedded in another form it signals picked()
     // instead); no 删除, no remembered search mode, and one search mode shows no mode list.
     bool pickMode = false;
+    // Further arguments handed to the registered editor (editorClass) with every open.
+    QVariantMap editorArgs;
 };
 
 // ---------------------------------------------------------------- choosers

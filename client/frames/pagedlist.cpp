@@ -550,8 +550,9 @@ QString PagedList::selectedCategoryName() const
 void PagedList::openEditor(int mode)
 {
     if (!m_decl.editorClass.isEmpty()) {
-        QVariantMap args{{QStringLiteral("editMode"), mode},
-                         {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}};
+        QVariantMap args = m_decl.editorArgs;
+        args.insert(QStringLiteral("editMode"), mode);
+        args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
         if (mode == 0) {
             const qint64 node = selectedNodeId();
             args.insert(QStringLiteral("treeNodeId"), node);
