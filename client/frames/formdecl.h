@@ -181,6 +181,9 @@ struct SearchMode {
     QString condition;
     bool number = false;   // the text must convert to a number
     QString notNumberText; // message when it does not
+    // A mode without a condition: choosing it reloads the list with this condition
+    // (the list's own condition when empty, as 显示全部).
+    QString listCondition;
 };
 
 // A tree of the rows of a query (departments) under a root "全部": a node narrows the

@@ -425,7 +425,11 @@ void PagedList::treeClicked()
 void PagedList::modeChanged(int index)
 {
     if (index >= 0 && index < m_decl.searchModes.size() && m_decl.searchModes[index].condition.isEmpty()) {
-        if (m_tree && m_tree->currentItem())
+        if (!m_decl.searchModes[index].listCondition.isEmpty()) {
+            m_condition = m_decl.searchModes[index].listCondition;
+            m_paging.restart();
+            openPage();
+        } else if (m_tree && m_tree->currentItem())
             treeClicked();
         else {
             m_condition = m_decl.condition;
