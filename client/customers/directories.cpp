@@ -12,6 +12,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/customers/devicecolumns.h"
 #include "client/frames/batch.h"
 #include "client/frames/categorytree.h"
 #include "client/frames/pagedlist.h"
@@ -309,6 +310,76 @@ const frames::PagedListRegistrar logistics({
     .layoutForm = 4,
     .minimumSize = {820, 500},
     .editorClass = "TForm_AA_ExpressItem_Edit",
+});
+
+// 全部删除 of the device archive: every device of the account set, shown or not.
+void deleteAllDevices(FrameWindow &form)
+{
+    auto &list = static_cast<PagedList &>(form);
+    if (!AskYesNo(&form, frames::kAskDeleteAll))
+        return;
+    const frames::WriteAnswer a = frames::callServer([](AppSrvDisp &d, QVariant &res) {
+        QVariant in = requestOf({"aa_devicedetail", "", ""});
+        return d.AA_Delete1(in, res);
+    });
+    if (!frames::reportWrite(&form, a, frames::kDeleteFailed))
+        return;
+    RowSet &rows = list.rows();
+    rows.disableControls();
+    while (!rows.isEmpty())
+        rows.deleteRow(rows.rowCount() - 1);
+    rows.acceptChanges();
+    rows.enableControls();
+}
+
+QVector<Column> archiveColumns()
+{
+    QVector<Column> c = deviceColumns(true);
+    for (Column &col : c)
+        if (col.field == QLatin1String("by_lastrepairdate"))
+            col.field = QStringLiteral("by_repairdate");
+    return c;
+}
+
+const frames::PagedListRegistrar devices({
+    .formClass = "TForm_AA_Devicedetail",
+    .caption = "机器档案",
+    .query = 74,
+    .condition = "",
+    .searchSuffix = " and a.useflag=0",
+    .table = "aa_devicedetail",
+    .key = "devicedetailid",
+    .codeField = "sn1",
+    .rightItem = "02003",
+    .columns = archiveColumns(),
+    .redText = frames::flagSet("useflag"),
+    .searchModes = {{.caption = "按客户编号查询", .condition = " b.tablecode like '%%1%'"},
+                    {.caption = "按客户名称查询",
+                     .condition = " (b.name like '%%1%' or b.namecode like '%%1%' or b.fullname like '%%1%')"},
+                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
+                    {.caption = "按联系电话查询", .condition = " a.phone like '%%1%'"},
+                    {.caption = "按地址查询", .condition = " a.adr like '%%1%'"},
+                    {.caption = "按品牌查询", .condition = " (d.name like '%%1%' or d.namecode like '%%1%')"},
+                    {.caption = "按类别查询", .condition = " (e.name like '%%1%' or e.namecode like '%%1%')"},
+                    {.caption = "按型号查询", .condition = " (c.name like '%%1%' or c.namecode like '%%1%')"},
+                    {.caption = "按序列号1查询", .condition = " a.sn1 like '%%1%'"},
+                    {.caption = "按序列号2查询", .condition = " a.sn2 like '%%1%'"},
+                    {.caption = "按购买商场查询",
+                     .condition = " (f.name like '%%1%' or f.namecode like '%%1%' or f.fullname like '%%1%')"},
+                    {.caption = "按购买日期查询", .condition = " a.buydate like '%%1%'"},
+                    {.caption = "按购机发票查询", .condition = " a.invoiceno like '%%1%'"},
+                    {.caption = "按备注查询", .condition = " a.remark like '%%1%'"},
+                    {.caption = "已停用标志", .listCondition = " a.useflag=1"},
+                    {.caption = "显示全部", .listCondition = " a.useflag=0"}},
+    .markField = QString(),
+    .refreshRelocates = false,
+    .commands = {{.name = "deleteAllDevices",
+                  .caption = "全部删除",
+                  .shortcut = QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                  .right = "0200305",
+                  .run = deleteAllDevices}},
+    .editorClass = "TForm_AA_Devicedetail_Edit1",
+    .editorArgs = {{"customerMode", 2}},
 });
 
 } // namespace
