@@ -99,7 +99,18 @@ PagedListDecl customerPicker(const QString &formClass, const QString &condition)
             .pickMode = true};
 }
 
-const frames::PagedListRegistrar select1(customerPicker("TForm_AA_CustomerItem_Select1", QStringLiteral(" (") + kInUse.mid(1) + QLatin1Char(')')));
+// Select1 is opened by the bill and order forms of other areas, never by a menu entry.
+struct Select1Registration {
+    Select1Registration()
+    {
+        static const PagedListDecl decl =
+            customerPicker("TForm_AA_CustomerItem_Select1", QStringLiteral(" (") + kInUse.mid(1) + QLatin1Char(')'));
+        frames::FormInfo info = frames::formInfoOf(decl, QStringLiteral("paged"));
+        info.reachedFrom = QStringLiteral("TForm_SS_Sale1_Edit1");
+        info.factory = [](const FormRequest &, QWidget *owner) -> QWidget * { return new PagedList(decl, owner); };
+        frames::registerDeclaredForm(info);
+    }
+} const select1;
 
 // Takes an embedded list's shortcuts to itself and drops its own 退出 (the picker's).
 void embed(PagedList *list)
