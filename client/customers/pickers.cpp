@@ -260,11 +260,10 @@ PagedList *CustomerDevicePicker::searchList() const { return m_search; }
 void CustomerDevicePicker::showEvent(QShowEvent *e)
 {
     FrameWindow::showEvent(e);
-    // Both lists load when first shown; the page not in front loads at once as well.
+    // Each list loads when its page is first shown: the page not in front stays empty
+    // (its panels at 0) until it is.
     if (!m_started) {
         m_started = true;
-        m_customers->show();
-        m_search->show();
         loadDevices();
     }
 }
