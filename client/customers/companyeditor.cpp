@@ -871,9 +871,11 @@ FormFactory editorFactory(const CompanyKind &(*kind)())
 {
     return [kind](const FormRequest &r, QWidget *owner) -> QWidget * {
         auto *rows = qobject_cast<RowSet *>(r.args.value(QStringLiteral("listRows")).value<QObject *>());
+        // A new customer proposes the category selected in the caller's tree.
+        const QVariantMap defaults = r.args.value(QStringLiteral("defaults")).toMap();
         return new CompanyEditor(kind(), rows, r.args.value(QStringLiteral("editMode")).toInt(),
-                                 r.args.value(QStringLiteral("treeNodeId")).toLongLong(),
-                                 r.args.value(QStringLiteral("treeNodeName")).toString(), owner);
+                                 defaults.value(QStringLiteral("customertypeid")).toLongLong(),
+                                 defaults.value(QStringLiteral("by_customertype")).toString(), owner);
     };
 }
 

@@ -6,8 +6,8 @@
 // draws his code); a logistics company through AA_Insert2 (series 3) or AA_Update1.
 // Every save is written into the caller's list (the caller does not reload). Opened by
 // class with the arguments editMode (0 new, 1 the caller's current row), listRows (the
-// caller's RowSet) and, for a new customer, treeNodeId / treeNodeName (the category to
-// preselect).
+// caller's RowSet) and, for a new customer, defaults (customertypeid, by_customertype:
+// the category to propose).
 //
 // Rules of the dialog:
 // - 保存新增 (add right) always inserts what is shown and leaves the dialog empty in

@@ -242,25 +242,25 @@ const frames::PagedListRegistrar customers({
     .columns = customerColumns(),
     .redText = frames::flagSet("useflag"),
     .keptRow = walkIn,
-    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%'"},
-                    {.caption = "按会员卡号查询", .condition = " a.membercode like '%%1%' and memberflag=1"},
+    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%' escape '\\'"},
+                    {.caption = "按会员卡号查询", .condition = " a.membercode like '%%1%' escape '\\' and memberflag=1"},
                     {.caption = "按名称查询",
-                     .condition = " (a.name like '%%1%' or a.namecode like '%%1%' or a.fullname like '%%1%')"},
-                    {.caption = "按区域查询", .condition = " (b.name like '%%1%' or b.namecode like '%%1%')"},
-                    {.caption = "按来源查询", .condition = " (c.name like '%%1%' or c.namecode like '%%1%')"},
-                    {.caption = "按业务员查询", .condition = " (f.name like '%%1%' or f.namecode like '%%1%')"},
-                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
-                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%'"},
-                    {.caption = "按手机号码查询", .condition = " a.mobile like '%%1%'"},
-                    {.caption = "按传真查询", .condition = " a.fax like '%%1%'"},
-                    {.caption = "按地址查询", .condition = " a.adr like '%%1%'"},
-                    {.caption = "按备注查询", .condition = " a.remark like '%%1%'"},
+                     .condition = " (a.name like '%%1%' escape '\\' or a.namecode like '%%1%' escape '\\' or a.fullname like '%%1%' escape '\\')"},
+                    {.caption = "按区域查询", .condition = " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按来源查询", .condition = " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按业务员查询", .condition = " (f.name like '%%1%' escape '\\' or f.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%' escape '\\'"},
+                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%' escape '\\'"},
+                    {.caption = "按手机号码查询", .condition = " a.mobile like '%%1%' escape '\\'"},
+                    {.caption = "按传真查询", .condition = " a.fax like '%%1%' escape '\\'"},
+                    {.caption = "按地址查询", .condition = " a.adr like '%%1%' escape '\\'"},
+                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' escape '\\'"},
                     {.caption = "按序列号1查询",
                      .condition = " exists (select 1 from aa_devicedetail aa where a.companyid=aa.customerid and aa.sn1 "
-                                  "like '%%1%')"},
+                                  "like '%%1%' escape '\\')"},
                     {.caption = "按序列号2查询",
                      .condition = " exists (select 1 from aa_devicedetail aa where a.companyid=aa.customerid and aa.sn2 "
-                                  "like '%%1%')"},
+                                  "like '%%1%' escape '\\')"},
                     {.caption = "按积分余额查询(大于)",
                      .condition = " a.totalintegral>=%1",
                      .number = true,
@@ -280,6 +280,9 @@ const frames::PagedListRegistrar customers({
                  {.name = "updateFlags", .caption = "更新客户标志", .right = "0200204", .run = updateFlags}},
     .editorClass = "TForm_AA_CustomerItem_Edit",
     .loadSuffix = customerScopeClause,
+    .treeDefault = "customertypeid",
+    .treeDefaultText = "by_customertype",
+    .likeEscape = true,
 });
 
 const frames::PagedListRegistrar logistics({
@@ -294,43 +297,24 @@ const frames::PagedListRegistrar logistics({
     .columns = logisticsColumns(),
     .redText = frames::flagSet("useflag"),
     .keptRow = walkIn,
-    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%'"},
+    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%' escape '\\'"},
                     {.caption = "按名称查询",
-                     .condition = " (a.name like '%%1%' or a.namecode like '%%1%' or a.fullname like '%%1%')"},
-                    {.caption = "按区域查询", .condition = " (b.name like '%%1%' or b.namecode like '%%1%')"},
-                    {.caption = "按业务员查询", .condition = " (f.name like '%%1%' or f.namecode like '%%1%')"},
-                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
-                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%'"},
-                    {.caption = "按手机号码查询", .condition = " a.mobile like '%%1%'"},
-                    {.caption = "按传真查询", .condition = " a.fax like '%%1%'"},
-                    {.caption = "按地址查询", .condition = " a.adr like '%%1%'"},
-                    {.caption = "按备注查询", .condition = " a.remark like '%%1%'"},
+                     .condition = " (a.name like '%%1%' escape '\\' or a.namecode like '%%1%' escape '\\' or a.fullname like '%%1%' escape '\\')"},
+                    {.caption = "按区域查询", .condition = " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按业务员查询", .condition = " (f.name like '%%1%' escape '\\' or f.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%' escape '\\'"},
+                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%' escape '\\'"},
+                    {.caption = "按手机号码查询", .condition = " a.mobile like '%%1%' escape '\\'"},
+                    {.caption = "按传真查询", .condition = " a.fax like '%%1%' escape '\\'"},
+                    {.caption = "按地址查询", .condition = " a.adr like '%%1%' escape '\\'"},
+                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' escape '\\'"},
                     {.caption = "显示全部"}},
     .markField = QString(),
     .layoutForm = 4,
     .minimumSize = {820, 500},
     .editorClass = "TForm_AA_ExpressItem_Edit",
+    .likeEscape = true,
 });
-
-// 全部删除 of the device archive: every device of the account set, shown or not.
-void deleteAllDevices(FrameWindow &form)
-{
-    auto &list = static_cast<PagedList &>(form);
-    if (!AskYesNo(&form, frames::kAskDeleteAll))
-        return;
-    const frames::WriteAnswer a = frames::callServer([](AppSrvDisp &d, QVariant &res) {
-        QVariant in = requestOf({"aa_devicedetail", "", ""});
-        return d.AA_Delete1(in, res);
-    });
-    if (!frames::reportWrite(&form, a, frames::kDeleteFailed))
-        return;
-    RowSet &rows = list.rows();
-    rows.disableControls();
-    while (!rows.isEmpty())
-        rows.deleteRow(rows.rowCount() - 1);
-    rows.acceptChanges();
-    rows.enableControls();
-}
 
 QVector<Column> archiveColumns()
 {
@@ -353,32 +337,29 @@ const frames::PagedListRegistrar devices({
     .rightItem = "02003",
     .columns = archiveColumns(),
     .redText = frames::flagSet("useflag"),
-    .searchModes = {{.caption = "按客户编号查询", .condition = " b.tablecode like '%%1%'"},
+    .searchModes = {{.caption = "按客户编号查询", .condition = " b.tablecode like '%%1%' escape '\\'"},
                     {.caption = "按客户名称查询",
-                     .condition = " (b.name like '%%1%' or b.namecode like '%%1%' or b.fullname like '%%1%')"},
-                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
-                    {.caption = "按联系电话查询", .condition = " a.phone like '%%1%'"},
-                    {.caption = "按地址查询", .condition = " a.adr like '%%1%'"},
-                    {.caption = "按品牌查询", .condition = " (d.name like '%%1%' or d.namecode like '%%1%')"},
-                    {.caption = "按类别查询", .condition = " (e.name like '%%1%' or e.namecode like '%%1%')"},
-                    {.caption = "按型号查询", .condition = " (c.name like '%%1%' or c.namecode like '%%1%')"},
-                    {.caption = "按序列号1查询", .condition = " a.sn1 like '%%1%'"},
-                    {.caption = "按序列号2查询", .condition = " a.sn2 like '%%1%'"},
+                     .condition = " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\' or b.fullname like '%%1%' escape '\\')"},
+                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%' escape '\\'"},
+                    {.caption = "按联系电话查询", .condition = " a.phone like '%%1%' escape '\\'"},
+                    {.caption = "按地址查询", .condition = " a.adr like '%%1%' escape '\\'"},
+                    {.caption = "按品牌查询", .condition = " (d.name like '%%1%' escape '\\' or d.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按类别查询", .condition = " (e.name like '%%1%' escape '\\' or e.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按型号查询", .condition = " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按序列号1查询", .condition = " a.sn1 like '%%1%' escape '\\'"},
+                    {.caption = "按序列号2查询", .condition = " a.sn2 like '%%1%' escape '\\'"},
                     {.caption = "按购买商场查询",
-                     .condition = " (f.name like '%%1%' or f.namecode like '%%1%' or f.fullname like '%%1%')"},
-                    {.caption = "按购买日期查询", .condition = " a.buydate like '%%1%'"},
-                    {.caption = "按购机发票查询", .condition = " a.invoiceno like '%%1%'"},
-                    {.caption = "按备注查询", .condition = " a.remark like '%%1%'"},
+                     .condition = " (f.name like '%%1%' escape '\\' or f.namecode like '%%1%' escape '\\' or f.fullname like '%%1%' escape '\\')"},
+                    {.caption = "按购买日期查询", .condition = " a.buydate like '%%1%' escape '\\'"},
+                    {.caption = "按购机发票查询", .condition = " a.invoiceno like '%%1%' escape '\\'"},
+                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' escape '\\'"},
                     {.caption = "已停用标志", .listCondition = " a.useflag=1"},
                     {.caption = "显示全部", .listCondition = " a.useflag=0"}},
     .markField = QString(),
     .refreshRelocates = false,
-    .commands = {{.name = "deleteAllDevices",
-                  .caption = "全部删除",
-                  .shortcut = QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-                  .right = "0200305",
-                  .run = deleteAllDevices}},
     .editorClass = "TForm_AA_Devicedetail_Edit1",
+    .likeEscape = true,
+    .deleteAll = true,
     .editorArgs = {{"customerMode", 2}},
 });
 

@@ -85,32 +85,43 @@ PagedListDecl customerPicker(const QString &formClass, const QString &condition)
             .caption = "选择客户",
             .query = 31,
             .condition = condition,
-            .searchSuffix = " and a.useflag=0 and a.customer=1 and a.companyid>1",
             .table = "aa_company",
             .key = "companyid",
             .columns = pickerColumns(),
-            .searchModes = {{.caption = "模糊查询", .condition = customerSearchCondition()}},
             .treeKind = 26,
             .treeKey = "customertypeid",
             .treeLevelcode = "e.levelcode",
             .markField = QString(),
             .editorClass = "TForm_AA_CustomerItem_Edit",
             .child = false,
-            .pickMode = true};
+            .treeDefault = "customertypeid",
+            .treeDefaultText = "by_customertype",
+            .searchLabel = "模糊查询：",
+            .likeEscape = true,
+            .pick = frames::Pick::Single,
+            // A tree click: the class's subtree of the customers in use.
+            .nodeCondition =
+                [](const PagedList &, const frames::TreeNode *node) {
+                    if (!node)
+                        return QStringLiteral(" a.useflag=0 and a.customer=1 and a.companyid>1");
+                    return QStringLiteral(" a.useflag=0 and a.customer=1 and (e.levelcode like '") +
+                           QuoteSql(node->levelcode) + QStringLiteral("%') and a.companyid>1");
+                },
+            // A search: the text in code, name, phones, address or initials, inside the
+            // selected class's subtree (by its prefix, as a tree click).
+            .searchCondition =
+                [](const PagedList &, const QString &t, const frames::TreeNode *node) {
+                    QString c = node ? QStringLiteral(" (e.levelcode like '") + QuoteSql(node->levelcode) +
+                                           QStringLiteral("%' and a.useflag=0 and a.customer=1)")
+                                     : QStringLiteral(" a.useflag=0 and a.customer=1");
+                    return c + QStringLiteral(" and a.companyid>1 and") +
+                           QString(customerSearchCondition()).replace(QStringLiteral("%1"), t);
+                },
+            .reachedFrom = "TForm_SS_Sale1_Edit1"};
 }
 
-// Select1 is opened by the bill and order forms of other areas, never by a menu entry.
-struct Select1Registration {
-    Select1Registration()
-    {
-        static const PagedListDecl decl =
-            customerPicker("TForm_AA_CustomerItem_Select1", QStringLiteral(" (") + kInUse.mid(1) + QLatin1Char(')'));
-        frames::FormInfo info = frames::formInfoOf(decl, QStringLiteral("paged"));
-        info.reachedFrom = QStringLiteral("TForm_SS_Sale1_Edit1");
-        info.factory = [](const FormRequest &, QWidget *owner) -> QWidget * { return new PagedList(decl, owner); };
-        frames::registerDeclaredForm(info);
-    }
-} const select1;
+const frames::PagedListRegistrar select1(customerPicker("TForm_AA_CustomerItem_Select1",
+                                                        QStringLiteral(" (") + kInUse.mid(1) + QLatin1Char(')')));
 
 // Takes an embedded list's shortcuts to itself and drops its own 退出 (the picker's).
 void embed(PagedList *list)
@@ -121,17 +132,20 @@ void embed(PagedList *list)
     if (QAction *close = list->command(frames::cmd::close)) {
         close->setEnabled(false);
         close->setVisible(false);
+        for (QToolButton *b : list->findChildren<QToolButton *>())
+            if (b->defaultAction() == close)
+                b->hide();
     }
-    if (auto *b = list->findChild<QToolButton *>(QStringLiteral("SpBtClose")))
-        b->hide();
 }
 
 } // namespace
 
 QString customerSearchCondition()
 {
-    return QStringLiteral(" (a.tablecode like '%%1%' or a.name like '%%1%' or a.phone like '%%1%' or a.mobile like "
-                          "'%%1%' or a.adr like '%%1%' or a.namecode like '%%1%')");
+    QStringList parts;
+    for (const char *c : {"a.tablecode", "a.name", "a.phone", "a.mobile", "a.adr", "a.namecode"})
+        parts << QString::fromLatin1(c) + QStringLiteral(" like '%%1%'") + frames::kLikeEscape;
+    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
 QString deviceSearchCondition()
@@ -140,7 +154,7 @@ QString deviceSearchCondition()
     for (const char *c : {"a.sn1", "a.sn2", "a.linkman", "a.phone", "a.adr", "b.tablecode", "b.name", "b.phone",
                           "b.mobile", "b.adr", "b.namecode", "c.name", "c.namecode", "d.name", "d.namecode", "e.name",
                           "e.namecode"})
-        parts << QString::fromLatin1(c) + QStringLiteral(" like '%%1%'");
+        parts << QString::fromLatin1(c) + QStringLiteral(" like '%%1%'") + frames::kLikeEscape;
     return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
@@ -214,15 +228,20 @@ CustomerDevicePicker::CustomerDevicePicker(int startOnDevices, const QString &pr
                          .query = 74,
                          .condition = startOnDevices ? presetSerialCondition(presetSerial)
                                                      : QStringLiteral(" a.devicedetailid=0 and a.useflag=0 and b.useflag=0"),
-                         .searchSuffix = " and a.useflag=0 and b.useflag=0",
                          .table = "aa_devicedetail",
                          .key = "devicedetailid",
                          .columns = deviceColumns(true),
-                         .searchModes = {{.caption = "模糊查询", .condition = deviceSearchCondition()}},
                          .markField = QString(),
                          .editorClass = "TForm_AA_Devicedetail_Edit1",
                          .child = false,
-                         .pickMode = true};
+                         .searchLabel = "模糊查询：",
+                         .likeEscape = true,
+                         .pick = frames::Pick::Single,
+                         .searchCondition =
+                             [](const PagedList &, const QString &t, const frames::TreeNode *) {
+                                 return QStringLiteral(" a.useflag=0 and b.useflag=0 and") +
+                                        QString(deviceSearchCondition()).replace(QStringLiteral("%1"), t);
+                             }};
     m_search = new PagedList(search, m_pages);
     embed(m_search);
     m_search->rows().setObjectName(QStringLiteral("ClientDataSet3"));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/fieldcontrols.h"
 
+#include "client/common/queryhelpers.h"
 #include "client/frames/framecore.h"
+#include "client/frames/pickers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,67 @@
 #include <QPlainTextEdit>
 
 namespace vendrel::client::frames {
+
+namespace {
+
+// A list of a numbered query's rows after an empty item with the id 0: filled when it
+// is made, or (lookupOnDropDown) each time it is opened. A refill selects the item of
+// the value shown before, or none when that value is no longer offered.
+class LookupList : public QComboBox {
+public:
+    LookupList(const EditorField &f, QWidget *parent) : QComboBox(parent), m_field(f)
+    {
+        setEditable(false);
+        setMaxVisibleItems(20);
+        if (!f.lookupOnDropDown)
+            fill();
+    }
+    void showPopup() override
+    {
+        if (m_field.lookupOnDropDown)
+            fill();
+        QComboBox::showPopup();
+    }
+
+private:
+    void fill()
+    {
+        const bool had = currentIndex() >= 0;
+        const qint64 was = had ? currentData().toLongLong() : 0;
+        FillComboFromQuery(0, this, m_field.lookupQuery, m_field.lookupCondition, m_field.lookupText,
+                           m_field.lookupId.isEmpty() ? m_field.field : m_field.lookupId);
+        setCurrentIndex(had ? itemOfValue(this, was) : -1);
+    }
+    EditorField m_field;
+};
+
+} // namespace
+
+int itemOfValue(const QComboBox *combo, qint64 value)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i).toLongLong() == value)
+            return i;
+    return -1;
+}
+
+void repairNumber(const EditorField &f, QLineEdit *box)
+{
+    double v = 0;
+    const bool ok = toNumber(box->text(), &v) && (f.kind != FieldKind::Integer || v == double(qint64(v)));
+    if (!ok || v < 0)
+        box->setText(QStringLiteral("0"));
+}
+
+void showOnlyItem(QWidget *control, const QString &text, qint64 value)
+{
+    auto *cb = qobject_cast<QComboBox *>(control);
+    if (!cb)
+        return;
+    cb->clear();
+    cb->addItem(text, QVariant(value));
+    cb->setCurrentIndex(0);
+}
 
 QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
 {
@@ -28,6 +91,8 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
                 if (toNumber(e->text(), &v))
                     e->setText(numberText(v));
             });
+        if (f.zeroWhenInvalid)
+            QObject::connect(e, &QLineEdit::editingFinished, e, [e, f] { repairNumber(f, e); });
         c = e;
         break;
     }
@@ -52,6 +117,17 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
         c = d;
         break;
     }
+    case FieldKind::Lookup: {
+        c = new LookupList(f, parent);
+        break;
+    }
+    case FieldKind::Tree: {
+        PickerProfile p = PickerProfile::tree(f.treeKind, f.field, QStringLiteral("该类别不存在，请重新选择！"));
+        p.widthTimes = 2;
+        p.size = {0, 100};
+        c = new PickerCombo(p, parent);
+        break;
+    }
     }
     c->setObjectName(f.field);
     c->setEnabled(!f.readOnly);
@@ -60,6 +136,8 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
 
 QString controlText(const QWidget *c)
 {
+    if (auto *p = qobject_cast<const PickerCombo *>(c))
+        return QString::number(p->chosenId());
     if (auto *e = qobject_cast<const QLineEdit *>(c))
         return e->text();
     if (auto *m = qobject_cast<const QPlainTextEdit *>(c))
@@ -81,8 +159,10 @@ void setControlText(QWidget *c, const QString &text)
         m->setPlainText(text);
     else if (auto *b = qobject_cast<QCheckBox *>(c))
         b->setChecked(text != QLatin1String("0") && !text.isEmpty());
+    else if (auto *p = qobject_cast<PickerCombo *>(c))
+        p->setChosen(text.toLongLong(), text.toLongLong() == 0 ? QString() : p->currentText());
     else if (auto *cb = qobject_cast<QComboBox *>(c))
-        cb->setCurrentIndex(text.isEmpty() ? -1 : cb->findData(text.toInt()));
+        cb->setCurrentIndex(text.isEmpty() ? -1 : itemOfValue(cb, text.toLongLong()));
     else if (auto *d = qobject_cast<QDateEdit *>(c))
         d->setDate(text.isEmpty() ? QDate::currentDate() : QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
 }
@@ -91,6 +171,9 @@ void setControlText(QWidget *c, const QString &text)
 QString textOfValue(const EditorField &f, const QVariant &v)
 {
     switch (f.kind) {
+    case FieldKind::Lookup:
+    case FieldKind::Tree:
+        return QString::number(v.isNull() ? 0 : v.toLongLong());
     case FieldKind::Number:
         return v.isNull() ? QString() : numberText(v.toDouble());
     case FieldKind::Integer:
@@ -112,8 +195,12 @@ QString textOfValue(const EditorField &f, const QVariant &v)
 QVariant rowValueOf(const EditorField &f, const QString &text)
 {
     switch (f.kind) {
-    case FieldKind::Number:
-        return text.isEmpty() ? QVariant() : QVariant(QLocale::c().toDouble(text.trimmed()));
+    case FieldKind::Number: {
+        double v = 0;
+        return toNumber(text, &v) ? QVariant(v) : QVariant();
+    }
+    case FieldKind::Lookup:
+    case FieldKind::Tree:
     case FieldKind::Integer:
     case FieldKind::Choice:
         return text.isEmpty() ? QVariant() : QVariant(text.toLongLong());

@@ -8,12 +8,17 @@
 
 #include <QVariant>
 
+class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace vendrel::client::frames {
 
 // The control of a field, named after it (null for a derived field).
 QWidget *makeFieldControl(const EditorField &f, QWidget *parent);
+// A list filled when it is opened shows only this item (a loaded row's value before
+// the list is opened, or the empty item of a new record).
+void showOnlyItem(QWidget *control, const QString &text, qint64 value);
 // A control's value as text: a check box "-1" or "0", a list its item's value, a
 // date "yyyy-MM-dd".
 QString controlText(const QWidget *control);
@@ -22,5 +27,10 @@ void setControlText(QWidget *control, const QString &text);
 QString textOfValue(const EditorField &f, const QVariant &v);
 // The value a save writes back into a row.
 QVariant rowValueOf(const EditorField &f, const QString &text);
+// The item of a list that carries the value; -1 when none does.
+int itemOfValue(const QComboBox *combo, qint64 value);
+// The leaving rule of a number box (zeroWhenInvalid): a text that is no number (for an
+// Integer field no whole number) or a negative number becomes "0".
+void repairNumber(const EditorField &f, QLineEdit *box);
 
 } // namespace vendrel::client::frames

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QUrl>
+#include <cmath>
 
 namespace vendrel::client::frames {
 
@@ -32,6 +33,15 @@ RowTest flagSet(const QString &field)
         const int f = rows.fieldIndex(field);
         return f >= 0 && rows.value(row, f).toLongLong() != 0;
     };
+}
+
+CalculatedColumn namedValues(const QString &field, const QString &of, const QStringList &texts)
+{
+    return {field, [of, texts](const RowSet &rows, int storage) -> QVariant {
+                const int f = rows.fieldIndex(of);
+                const qint64 v = f < 0 ? 0 : rows.storageValue(storage, f).toLongLong();
+                return v >= 0 && v < texts.size() - 1 ? texts[int(v)] : texts.value(texts.size() - 1);
+            }};
 }
 
 const StandardCommand &standardCommand(const QString &name)
@@ -64,14 +74,34 @@ int codePageBytes(const QString &text)
 
 bool toNumber(const QString &text, double *out)
 {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
     bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (ok && out)
+    double v = QLocale::c().toDouble(t, &ok);
+    // The operator's own number format ("0,8" where a comma is the decimal sign).
+    if (!ok && QLocale() != QLocale::c())
+        v = QLocale().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (out)
         *out = v;
-    return ok && !text.trimmed().isEmpty();
+    return true;
 }
 
 QString numberText(double v) { return QString::number(v, 'g', 15); }
+
+QString likeText(const QString &typed)
+{
+    QString t;
+    t.reserve(typed.size() + 8);
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            t += QLatin1Char('\\');
+        t += c;
+    }
+    return QuoteSql(t);
+}
 
 QString captionOfLabel(const QString &label)
 {
@@ -285,6 +315,12 @@ void registerDeclaredForm(const FormInfo &info)
 {
     FormCatalogue::add(info);
     FormRegistry::registerForm(info.formClass, info.factory);
+}
+
+void setArguments(QObject *window, const QVariantMap &args)
+{
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        window->setProperty(it.key().toUtf8().constData(), it.value());
 }
 
 } // namespace vendrel::client::frames

@@ -70,16 +70,24 @@ TEST_P(CompanyForms, DirectorySearchModesBuildTheirConditions)
         {2, "", " 1=1 and a.customer=1 and a.companyid>1", 2},
         {15, "", " 1=1 and a.customer=1 and a.companyid>1", 2},
         {14, "100", " a.totalintegral>=100 and a.customer=1 and a.companyid>1", 1},
-        {2, "O'Neil", " (a.name like '%O''Neil%' or a.namecode like '%O''Neil%' or a.fullname like '%O''Neil%') and "
-                      "a.customer=1 and a.companyid>1",
+        {2, "O'Neil",
+         " (a.name like '%O''Neil%' escape '\\' or a.namecode like '%O''Neil%' escape '\\' or a.fullname like "
+         "'%O''Neil%' escape '\\') and a.customer=1 and a.companyid>1",
          0},
-        {0, "50%", " a.tablecode like '%50%%' and a.customer=1 and a.companyid>1", 0},
+        {0, "50%", " a.tablecode like '%50\\%%' escape '\\' and a.customer=1 and a.companyid>1", 0},
     };
     for (const Case &c : cases) {
         search(*list, c.mode, c.text);
         EXPECT_EQ(list->listCondition(), QString(c.condition)) << c.mode << " " << c.text;
         EXPECT_EQ(list->rows().rowCount(), c.rows) << c.mode << " " << c.text;
     }
+    // Typed % and _ match themselves.
+    customer("P50%", "百分");
+    customer("P500", "五百");
+    search(*list, 0, "50%");
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"P50%"});
+    search(*list, 0, "P_0");
+    EXPECT_TRUE(list->rows().isEmpty());
     // Mode 14 with text that is no number, and 显示全部 with text: nothing is asked.
     const QString before = list->listCondition();
     search(*list, 14, "abc");

@@ -65,7 +65,7 @@ TEST_P(Devices, ArchiveListsEveryDeviceThenSearchesThoseInUse)
     EXPECT_EQ(l->listCondition(), " a.useflag=1");
     // 全部删除 takes every device of the account set, shown or not.
     h.answers.push_back(QMessageBox::Yes);
-    trigger(l.get(), "deleteAllDevices");
+    trigger(l.get(), "deleteAll");
     EXPECT_TRUE(l->rows().isEmpty());
     EXPECT_EQ(count("select count(*) from aa_devicedetail"), 0);
 }

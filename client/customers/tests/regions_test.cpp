@@ -33,7 +33,7 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 
 TEST(AddressPicker, WorkRegionPreselectedAndTheLevelsJoined)
 {
-    testing::Headless h;
+    vendrel::client::testing::Headless h;
     AddressPicker p(QStringLiteral(VENDREL_CITY_DB), {330000, 330100}, nullptr);
     p.show();
     EXPECT_EQ(p.list(1)->currentText(), "浙江省");
