@@ -123,6 +123,52 @@ PagedListDecl customerPicker(const QString &formClass, const QString &condition)
 const frames::PagedListRegistrar select1(customerPicker("TForm_AA_CustomerItem_Select1",
                                                         QStringLiteral(" (") + kInUse.mid(1) + QLatin1Char(')')));
 
+// TForm_AA_Devicedetail_Select1 ("选择机器档案"): the devices in use of the customer
+// named by the argument CustomerId, any number ticked (by_selectflag) and taken with
+// 确定; the contract forms open it.
+QVector<Column> tickedDeviceColumns()
+{
+    QVector<Column> c{{.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false}};
+    for (Column col : deviceColumns(true)) {
+        if (col.field == QLatin1String("by_lastrepairdate"))
+            col.field = QStringLiteral("by_repairdate");
+        c << col;
+    }
+    return c;
+}
+
+QString customerDevices(const PagedList &list)
+{
+    return QStringLiteral(" a.useflag=0 and a.customerid=") + QString::number(list.property("CustomerId").toLongLong());
+}
+
+const frames::PagedListRegistrar deviceSelect({
+    .formClass = "TForm_AA_Devicedetail_Select1",
+    .caption = "选择机器档案",
+    .query = 74,
+    .table = "aa_devicedetail",
+    .key = "devicedetailid",
+    .columns = tickedDeviceColumns(),
+    .markField = "by_selectflag",
+    .editorClass = "TForm_AA_Devicedetail_Edit1",
+    .child = false,
+    .searchLabel = "模糊查询：",
+    .likeEscape = true,
+    .pick = frames::Pick::Multi,
+    .opening = [](PagedList &list) { list.setCondition(customerDevices(list)); },
+    .searchCondition =
+        [](const PagedList &list, const QString &t, const frames::TreeNode *) {
+            QStringList parts;
+            for (const char *c : {"a.phone", "a.adr", "a.sn1", "a.sn2", "a.invoiceno", "a.remark"})
+                parts << QString::fromLatin1(c) + QStringLiteral(" like '%") + t + QStringLiteral("%'") +
+                             frames::kLikeEscape;
+            return customerDevices(list) + QStringLiteral(" and (") + parts.join(QStringLiteral(" or ")) +
+                   QLatin1Char(')');
+        },
+    .reachedFrom = "TForm_OA_DraftContract_Edit",
+    .editorArgs = {{"customerMode", 2}},
+});
+
 // Takes an embedded list's shortcuts to itself and drops its own 退出 (the picker's).
 void embed(PagedList *list)
 {

@@ -142,6 +142,27 @@ TEST_P(Devices, FixedCustomerModeAndTheCustomerEditorsGrid)
     EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'GRID-1' and customerid = ?", {a}), 1);
 }
 
+TEST_P(Devices, PickerTicksTheDevicesOfOneCustomerInUse)
+{
+    const qint64 a = customer("K1", "甲");
+    device(a, "A-1");
+    device(a, "A-2");
+    device(a, "A-STOP");
+    device(customer("K2", "乙"), "B-1");
+    server->exec("update aa_devicedetail set useflag = 1 where sn1 = 'A-STOP'");
+    auto p = make<PagedList>("TForm_AA_Devicedetail_Select1", {{"CustomerId", a}});
+    ASSERT_TRUE(p);
+    p->show();
+    EXPECT_EQ(column(p->rows(), "sn1"), (QStringList{"A-1", "A-2"}));
+    p->findChild<QLineEdit *>("Edit1")->setText("A-2");
+    p->search();
+    EXPECT_EQ(column(p->rows(), "sn1"), QStringList{"A-2"});
+    p->setMark(0, true);
+    trigger(p.get(), "confirm");
+    EXPECT_TRUE(p->confirmed());
+    EXPECT_TRUE(p->isMarked(0));
+}
+
 VENDREL_LIVE_BACKENDS(Devices);
 
 } // namespace
