@@ -250,6 +250,9 @@ struct SearchMode {
     // The condition's LIKE patterns end in "escape '\'": a typed %, _ or \ then
     // matches itself (the frame escapes them before quoting the text).
     bool escapeLike = false;
+    // A mode without a condition: choosing it reloads the list with this condition
+    // (the list's own condition when empty, as 显示全部).
+    QString listCondition;
 };
 
 // A node of a paged list's tree: a class (levelcode) or a row of the tree's query.
@@ -337,6 +340,8 @@ struct PagedListDecl {
     // Further controls of the top bar after the search box, and what the form adjusts
     // on its grid when it is built (columns that depend on the account set's settings).
     std::function<void(PagedList &list, QBoxLayout *bar)> extendTop;
+    // Further arguments handed to the registered editor (editorClass) with every open.
+    QVariantMap editorArgs;
 };
 
 // ---------------------------------------------------------------- choosers

@@ -537,7 +537,12 @@ void PagedList::treeClicked()
 void PagedList::modeChanged(int index)
 {
     if (index >= 0 && index < m_decl.searchModes.size() && m_decl.searchModes[index].condition.isEmpty()) {
-        reload();
+        if (!m_decl.searchModes[index].listCondition.isEmpty()) {
+            m_condition = m_decl.searchModes[index].listCondition + suffix();
+            m_paging.restart();
+            openPage();
+        } else
+            reload();
     }
     if (m_text)
         m_text->setFocus();
@@ -682,6 +687,10 @@ void PagedList::confirm()
         setProperty("Confirmed", true);
         setProperty("saved", true);
     }
+    if (!isWindow()) {
+        emit picked(m_confirmed);
+        return;
+    }
     close();
 }
 
@@ -697,9 +706,10 @@ void PagedList::openEditor(int mode)
             defaults.insert(m_decl.treeDefaultText, chosen ? node->name : QString());
     }
     if (!m_decl.editorClass.isEmpty()) {
-        QVariantMap args{{QStringLiteral("editMode"), mode},
-                         {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)},
-                         {QStringLiteral("defaults"), defaults}};
+        QVariantMap args = m_decl.editorArgs;
+        args.insert(QStringLiteral("editMode"), mode);
+        args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
+        args.insert(QStringLiteral("defaults"), defaults);
         if (mode == 0)
             args.insert(QStringLiteral("treeNodeId"), selectedNodeId());
         runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);

@@ -100,6 +100,11 @@ public:
     void confirm();
     bool confirmed() const { return m_confirmed; }
 
+signals:
+    // A chooser embedded in another form (no window of its own): 确定 ran, taking a row
+    // when the list held one; the form that holds it decides what closes.
+    void picked(bool taken);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closing() override;
