@@ -670,8 +670,11 @@ int settleBatch(ProcCall &p, const OrderKind &k, const Action &a, qint64 batch)
         return refuseWith(p, kEmptyBatch);
     for (const auto &row : ids.rows) {
         const qint64 id = row.value(0).toLongLong();
-        setColumns(p, k, id, QStringLiteral("customerchargeflag = 1, chargedate = coalesce(chargedate, ?)"),
-                   {p.now()});
+        if (k.kind == Kind::Engineering)
+            setColumns(p, k, id, QStringLiteral("customerchargeflag = 1"), {});
+        else
+            setColumns(p, k, id, QStringLiteral("customerchargeflag = 1, chargedate = coalesce(chargedate, ?)"),
+                       {p.now()});
         logStep(p, k, id, QString::fromUtf8(a.name));
     }
     p.db.exec(QStringLiteral("update aa_batchcharge set billtype = ?, closeflag = 1 where batchchargeid = ?"),
