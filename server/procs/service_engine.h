@@ -70,6 +70,9 @@ LineTotals lineTotals(ProcCall &p, const OrderKind &k, qint64 orderId, int charg
 // Writes one line of the operation log of the order's kind.
 void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &text);
 
+// Replaces the order's automatic commission lines by its members' formula results.
+void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId);
+
 // The account set's setting (an integer column of the settings row).
 qint64 setting(ProcCall &p, const char *column);
 

@@ -548,7 +548,9 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     const qint64 id = o.id;
     switch (a.effect) {
     case Effect::None:
+        return QString();
     case Effect::ToAudit:
+        computeCommissions(p, k, id);
         return QString();
     case Effect::DispatchDone:
         if (k.kind == Kind::Repair &&

@@ -135,7 +135,7 @@ VENDREL_SCHEMA_STEP(acc_0521_service_work, AccountSet, "0521-service-work")
         "create table aa_goodsdetail (goodsdetailid {id}, workdetailid integer not null, storeid integer, "
         "goodsid integer, qty {qty} not null default 0, oldprice {qty} not null default 0, "
         "disc {qty} not null default 1, newprice {qty} not null default 0, amount {money} not null default 0, "
-        "taxrate {qty} not null default 0, taxamount {money} not null default 0, remark varchar(200), "
+        "taxrate {qty}, taxamount {money} not null default 0, remark varchar(200), "
         "goodsamount {money} not null default 0, costprice {qty} not null default 0, "
         "chargeflag integer not null default 0, outbuy integer not null default 0, warningdate {dt}, "
         "outflag integer not null default 0)",

@@ -6,6 +6,7 @@
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -489,6 +490,277 @@ TEST_P(ServiceOrdersTest, OrderListsAddTheOperatorsScope)
     EXPECT_EQ(rows(89), 1);
     actAs(1, true);
 }
+
+// A work order through DP_EditBill1: header [0] kind, [1] mode, [2] work order,
+// [3] columns, [4] values or SET text, [5] lists, [6] operator, [7] action.
+struct Dispatch {
+    QStringList header;
+    QStringList insCount{"0", "0", "0"}, ins{}, updCount{"0", "0", "0"}, upd{}, delCount{"0", "0", "0"}, del{};
+};
+
+class WorkOrdersTest : public ServiceOrdersTest {
+protected:
+    Answer dispatch(const Dispatch &d)
+    {
+        return call(DP_EditBill1, {texts(d.header), texts(d.insCount), texts(d.ins), texts(d.updCount), texts(d.upd),
+                                   texts(d.delCount), texts(d.del), QVariant()});
+    }
+    // Creates a repair work order with one technician, one service line and one goods line.
+    Answer create(qint64 repairId, qint64 technician, const QString &goodsValues)
+    {
+        return dispatch({.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                                    "'2026-01-02 08:00:00',1,null,1," + QString::number(repairId), "3", "1", "0"},
+                         .insCount = {"1", "1", "1"},
+                         .ins = {"technicianid", QString::number(technician), "", "", "",
+                                 "serviceid,chargeflag,oldamount,disc,newamount", QString::number(service) + ",0,50,0.8,40",
+                                 "", "", "",
+                                 "storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount", goodsValues, "",
+                                 "", ""}});
+    }
+    Answer act(qint64 work, int action, const QString &set = QString())
+    {
+        return dispatch({.header = {"1", set.isEmpty() ? "0" : "2", QString::number(work), "", set, "0", "1",
+                                    QString::number(action)}});
+    }
+    qint64 work(qint64 repairId)
+    {
+        return count("select max(workdetailid) from aa_workdetail where billtype = 1 and referbillid = ?", {repairId});
+    }
+    QVariant workColumn(qint64 w, const char *col)
+    {
+        return acc().scalar(QStringLiteral("select %1 from aa_workdetail where workdetailid = ?").arg(QString::fromLatin1(col)),
+                            {w});
+    }
+    void prepare() override
+    {
+        ServiceOrdersTest::prepare();
+        service = acc().insert("insert into aa_service (tablecode, name, customeramount, provideramount) "
+                               "values ('S1', '清洗', 60, 45)",
+                               {}, "serviceid");
+        goods = acc().insert("insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '皮带', 30, 20)",
+                             {}, "goodsid");
+        technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
+        acc().exec("update xt_accountset set salerate = 0.13");
+    }
+    qint64 service = 0, goods = 0, technician = 0;
+};
+
+TEST_P(WorkOrdersTest, DispatchCompleteCancelAndUndo)
+{
+    const qint64 id = order(1, 0);
+    const Answer a = create(id, technician, QStringLiteral("1,%1,0,2,15,null,999,999").arg(goods));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+    const qint64 w = work(id);
+    EXPECT_EQ(workColumn(w, "billcode").toString(), column(1, id, "billcode").toString() + QStringLiteral("-01"));
+    EXPECT_EQ(workColumn(w, "billstate").toInt(), 0);
+    // Goods amounts come from price, quantity and the account set's rate, not the client.
+    const RowPacket g = acc().query("select amount, taxrate, taxamount, goodsamount from aa_goodsdetail where workdetailid = ?",
+                                    {w});
+    ASSERT_EQ(g.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(g.rows[0][0].toDouble(), 30);
+    EXPECT_DOUBLE_EQ(g.rows[0][1].toDouble(), 0.13);
+    EXPECT_DOUBLE_EQ(g.rows[0][2].toDouble(), 3.9);
+    EXPECT_DOUBLE_EQ(g.rows[0][3].toDouble(), 33.9);
+    EXPECT_EQ(count("select count(*) from aa_worktechnician where workdetailid = ?", {w}), 1);
+
+    struct Step {
+        int action;
+        QString set;
+        bool ok;
+        int state;
+        QString message;
+    } steps[] = {
+        {2, {}, false, 0, "完工时间"},
+        {4, {}, false, 0, "状态已改变"},
+        {1, "remark='换皮带',billstate=1", false, 0, "billstate"},
+        {1, "remark='换皮带'", true, 0, ""},
+        {2, "enddate='2026-01-02 17:00:00'", true, 1, ""},
+        {1, "remark='x'", false, 1, "状态已改变"},
+        {4, {}, true, 0, ""},
+        {3, {}, false, 0, "取消原因"},
+        {3, "cancelid=2,uncomment='重派'", true, 20, ""},
+        {4, {}, false, 20, "状态已改变"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(QStringLiteral("action %1 %2").arg(s.action).arg(s.set).toStdString());
+        const Answer r = act(w, s.action, s.set);
+        EXPECT_EQ(r.status, s.ok ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), s.state);
+        EXPECT_TRUE(s.message.isEmpty() || r.result.value(0).contains(s.message)) << r.result.value(0).toStdString();
+    }
+    EXPECT_EQ(workColumn(w, "remark").toString(), QStringLiteral("换皮带"));
+
+    // A second work order of the same order counts on; an order past dispatch gets none.
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+    EXPECT_TRUE(workColumn(work(id), "billcode").toString().endsWith(QStringLiteral("-02")));
+    const qint64 settled = order(1, 2);
+    const Answer late = create(settled, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods));
+    EXPECT_EQ(late.status, E_FAIL_);
+    EXPECT_TRUE(late.result.value(0).contains(QStringLiteral("不在调度中"))) << late.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {settled}), 0);
+}
+
+TEST_P(WorkOrdersTest, PricesComeFromTheCatalogueUnderThePriceLock)
+{
+    const qint64 id = order(1, 0);
+    actAs(operatorWith({"1500104", "2702102"}));
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,2,1,null,0,0").arg(goods)).status, S_OK_);
+    actAs(1, true);
+    const qint64 w = work(id);
+    const RowPacket s = acc().query("select oldamount, disc, newamount from aa_servicedetail where workdetailid = ?", {w});
+    EXPECT_DOUBLE_EQ(s.rows[0][0].toDouble(), 60);
+    EXPECT_DOUBLE_EQ(s.rows[0][2].toDouble(), 60);
+    const RowPacket g = acc().query("select newprice, amount from aa_goodsdetail where workdetailid = ?", {w});
+    EXPECT_DOUBLE_EQ(g.rows[0][0].toDouble(), 30);
+    EXPECT_DOUBLE_EQ(g.rows[0][1].toDouble(), 60);
+    // Without the restriction the dispatcher's prices stand.
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,2,1,null,0,0").arg(goods)).status, S_OK_);
+    EXPECT_DOUBLE_EQ(acc().scalar("select newamount from aa_servicedetail where workdetailid = ?", {work(id)}).toDouble(), 40);
+}
+
+TEST_P(WorkOrdersTest, PauseRestartAndPrintCountThroughTheGenericUpdate)
+{
+    const qint64 id = order(1, 0);
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,1,null,0,0").arg(goods)).status, S_OK_);
+    const qint64 w = work(id);
+    auto update = [&](const QString &set, const QString &condition) {
+        return call(AA_Update1, {texts({"aa_workdetail", set, condition, "workdetailid<0", condition, "0"}), QVariant()});
+    };
+    const QString self = QStringLiteral("workdetailid=%1").arg(w);
+    const QString pause = QStringLiteral("pausedate='2026-01-02 09:40:00',pauseqty=pauseqty+1,pauseflag=1,pause='等配件',"
+                                         "restartdate=null");
+    const QString restart = QStringLiteral("restartdate='%1',pauseflag=0,pausehours=pausehours+datediff(hh,pausedate,'%1')");
+    struct Case {
+        QString set;
+        bool ok;
+        int paused;
+        double hours;
+    } cases[] = {
+        {restart.arg("2026-01-02 12:00:00"), false, 0, 0}, // not paused
+        {pause, true, 1, 0},
+        {pause, false, 1, 0},                               // already paused
+        {restart.arg("2026-01-02 09:00:00"), false, 1, 0}, // before the pause
+        {restart.arg("2026-01-02 12:10:00"), true, 0, 3},  // 09:40 -> 12:10 crosses three hours
+        {"pauseflag=1", false, 0, 3},
+        {"billstate=1", false, 0, 3},
+        {pause, true, 1, 3},
+        {restart.arg("2026-01-02 13:05:00"), true, 0, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        EXPECT_EQ(update(c.set, self).status, c.ok ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(workColumn(w, "pauseflag").toInt(), c.paused);
+        EXPECT_DOUBLE_EQ(workColumn(w, "pausehours").toDouble(), c.hours);
+    }
+    EXPECT_EQ(workColumn(w, "pauseqty").toInt(), 2);
+
+    // A paused work order is not completed.
+    ASSERT_EQ(update(pause, self).status, S_OK_);
+    EXPECT_TRUE(act(w, 2, "enddate='2026-01-03 10:00:00'").result.value(0).contains(QStringLiteral("停滞")));
+    EXPECT_EQ(workColumn(w, "billstate").toInt(), 0);
+
+    EXPECT_EQ(update("printqty=printqty+1", QStringLiteral("workdetailid in (%1)").arg(w)).status, S_OK_);
+    EXPECT_EQ(workColumn(w, "printqty").toInt(), 1);
+    EXPECT_EQ(update("printqty=5", self).status, E_FAIL_);
+    EXPECT_EQ(workColumn(w, "printqty").toInt(), 1);
+}
+
+TEST_P(WorkOrdersTest, ManualCommissionLinesBelongToTheOrderInAudit)
+{
+    const qint64 id = order(1, 3);
+    auto lines = [&](const QStringList &ins, const QStringList &upd = {}, const QStringList &del = {}) {
+        return call(DP_EditBill2, {texts({"2", QString::number(id), "1"}),
+                                   texts({QString::number(ins.size() / 5), "0"}), texts(ins),
+                                   texts({QString::number(upd.size() / 4), "0"}), texts(upd),
+                                   texts({QString::number(del.size()), "0"}), texts(del), QVariant()});
+    };
+    ASSERT_EQ(lines({"staffid,amount,referbilltype", QStringLiteral("%1,12.5,9").arg(technician), "", "", ""}).status,
+              E_FAIL_)
+        << "the reference kind is the server's";
+    ASSERT_EQ(lines({"staffid,amount", QStringLiteral("%1,12.5").arg(technician), "", "", ""}).status, S_OK_);
+    const RowPacket r = acc().query("select referbilltype, referbillid, autoflag, amount, dispatchdetailid from aa_dispatchdetail");
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][0].toInt(), 2);
+    EXPECT_EQ(r.rows[0][1].toLongLong(), id);
+    EXPECT_EQ(r.rows[0][2].toInt(), 0);
+    const QString key = QStringLiteral("dispatchdetailid=%1").arg(r.rows[0][4].toLongLong());
+    EXPECT_EQ(lines({"staffid,amount", "999999,1", "", "", ""}).status, E_FAIL_) << "no such member";
+    EXPECT_EQ(lines({}, {"autoflag=1", "", "", key}).status, E_FAIL_);
+    EXPECT_EQ(lines({}, {"amount=20", "", "", key}).status, S_OK_);
+    EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail").toDouble(), 20);
+
+    // Not in audit, or without the audit desk's right: refused.
+    acc().exec("update rp_repair set billstate = 4 where repairid = ?", {id});
+    EXPECT_EQ(lines({}, {}, {key}).status, E_FAIL_);
+    acc().exec("update rp_repair set billstate = 3 where repairid = ?", {id});
+    actAs(operatorWith({"1800103"}));
+    EXPECT_EQ(lines({}, {}, {key}).status, E_FAIL_);
+    actAs(1, true);
+    EXPECT_EQ(lines({}, {}, {key}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), 0);
+}
+
+TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
+{
+    auto staff = [&](const char *code, const QString &formula) {
+        return acc().insert("insert into aa_staff (tablecode, name, rpformula) values (?, ?, ?)",
+                            {QString::fromLatin1(code), QString::fromLatin1(code), formula}, "staffid");
+    };
+    const qint64 maker = staff("A", "<制单人>*<业务总额>/100");
+    const qint64 tech = staff("B", "<技术员>*(<工单类别>+<服务项目>+<产品明细>)");
+    const qint64 salesman = staff("C", "<业务员>*0");
+    const qint64 gone = staff("D", "<技术员>*100");
+    const qint64 type = acc().insert("insert into aa_worktype (name, dispatchamount) values ('上门', 15)", {}, "worktypeid");
+    acc().exec("update aa_service set dispatchamount = 4 where serviceid = ?", {service});
+    const qint64 byQty = acc().insert("insert into aa_goods (tablecode, name, dispatchflag, dispatchamount) "
+                                      "values ('G2', '螺丝', 1, 2)",
+                                      {}, "goodsid");
+    const qint64 byRate = acc().insert("insert into aa_goods (tablecode, name, dispatchflag, dispatchrate) "
+                                       "values ('G3', '电机', 2, 0.1)",
+                                       {}, "goodsid");
+    const qint64 id = order(1, 2, QStringLiteral("opid = %1, salesmanid = %2, customertotalamount = 1234.5")
+                                      .arg(maker)
+                                      .arg(salesman));
+    auto workOf = [&](qint64 technician, int state) {
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid, worktypeid) "
+                                      "values (1, ?, ?, ?)",
+                                      {state, id, type}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        return w;
+    };
+    const qint64 w = workOf(tech, 1);
+    workOf(gone, 20);
+    acc().exec("insert into aa_servicedetail (workdetailid, serviceid, newamount) values (?, ?, 0)", {w, service});
+    acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, amount) values (?, ?, 3, 9)", {w, byQty});
+    acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, amount) values (?, ?, 1, 50)", {w, byRate});
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+               "values (0, 2, ?, ?, 7, 0)",
+               {id, salesman});
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+               "values (0, 2, ?, ?, 99, 1)",
+               {id, gone});
+
+    auto lines = [&]() {
+        QMap<qint64, double> out;
+        const RowPacket r = acc().query("select staffid, amount, autoflag from aa_dispatchdetail where referbilltype = 2 "
+                                        "and referbillid = ? order by staffid",
+                                        {id});
+        for (const auto &row : r.rows)
+            out[row[0].toLongLong() * 10 + row[2].toInt()] = row[1].toDouble();
+        return out;
+    };
+    // 1234.5 / 100 rounds half up to 12.35; the technician: 15 + 4 + 2 × 3 + 0.1 × 50.
+    const QMap<qint64, double> expected = {{maker * 10 + 1, 12.35}, {tech * 10 + 1, 30}, {salesman * 10, 7}};
+    ASSERT_EQ(step(1, id, 23).status, S_OK_);
+    EXPECT_EQ(lines(), expected);
+    // Back to settlement and to audit again: the automatic lines are replaced, not added.
+    ASSERT_EQ(step(1, id, 25).status, S_OK_);
+    ASSERT_EQ(step(1, id, 23).status, S_OK_);
+    EXPECT_EQ(lines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
