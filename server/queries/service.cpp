@@ -18,10 +18,10 @@ QList<vendrel::server::queries::DataScope> orderScopes()
                                                     "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
 }
 
-// The display columns that name lookup lists of later areas; empty until then.
-const char *const kLaterLookups = "cast(null as varchar(50)) as by_cancel, cast(null as varchar(50)) as by_priority, "
-                                  "cast(null as varchar(50)) as by_serviceplan, cast(null as varchar(50)) as by_source, "
-                                  "cast(null as varchar(50)) as by_technician, 0 as by_workhours, "
+// The display columns of the lookup lists (cancel reason l, priority f, service
+// progress p, source u); the technicians' names are not listed yet.
+const char *const kLaterLookups = "l.name as by_cancel, f.name as by_priority, p.name as by_serviceplan, "
+                                  "u.name as by_source, cast(null as varchar(50)) as by_technician, 0 as by_workhours, "
                                   "cast(null as varchar(50)) as by_chargestart";
 
 // A repair or installation order (query 89 / 75): b customer, c shop, d manufacturer,
@@ -51,8 +51,8 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
     if (repair)
         e.select += QStringLiteral(", case a.backstate when 1 then '返厂处理中' when 2 then '已发货' "
                                    "when 3 then '已收货' else '' end as by_backstate, 0 as by_uploadingpic, "
-                                   "cast(null as varchar(50)) as by_qc, cast(null as varchar(50)) as by_endemp, "
-                                   "cast(null as varchar(50)) as by_invoice, cast(null as varchar(50)) as by_chargetype");
+                                   "qc.name as by_qc, cast(null as varchar(50)) as by_endemp, "
+                                   "iv.name as by_invoice, ct.name as by_chargetype");
     const QString modeTable = QString::fromLatin1(mode);
     const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
     e.from = t + QStringLiteral(" a left join aa_company b on b.companyid = a.customerid "
@@ -66,8 +66,16 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                                 "left join aa_repairmodal k on k.repairmodalid = a.repairmodalid "
                                 "left join aa_staff m on m.staffid = a.opid "
                                 "left join aa_staff n on n.staffid = a.auditid "
-                                "left join aa_company q on q.companyid = a.providerinfoid")
+                                "left join aa_company q on q.companyid = a.providerinfoid "
+                                "left join aa_cancel l on l.cancelid = a.cancelid "
+                                "left join aa_priority f on f.priorityid = a.priorityid "
+                                "left join aa_serviceplan p on p.serviceplanid = a.serviceplanid "
+                                "left join aa_source u on u.sourceid = a.sourceid")
                      .arg(modeTable, modeKey);
+    if (repair)
+        e.from += QStringLiteral(" left join aa_staff qc on qc.staffid = a.qcid "
+                                 "left join aa_invoice iv on iv.invoiceid = a.invoiceid "
+                                 "left join aa_chargetype ct on ct.chargetypeid = a.chargetypeid");
     e.aliases = {{QStringLiteral("a"), t},
                  {QStringLiteral("b"), QStringLiteral("aa_company")},
                  {QStringLiteral("c"), QStringLiteral("aa_company")},
@@ -80,7 +88,11 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                  {QStringLiteral("k"), QStringLiteral("aa_repairmodal")},
                  {QStringLiteral("m"), QStringLiteral("aa_staff")},
                  {QStringLiteral("n"), QStringLiteral("aa_staff")},
-                 {QStringLiteral("q"), QStringLiteral("aa_company")}};
+                 {QStringLiteral("q"), QStringLiteral("aa_company")},
+                 {QStringLiteral("l"), QStringLiteral("aa_cancel")},
+                 {QStringLiteral("f"), QStringLiteral("aa_priority")},
+                 {QStringLiteral("p"), QStringLiteral("aa_serviceplan")},
+                 {QStringLiteral("u"), QStringLiteral("aa_source")}};
     e.orderBy = QStringLiteral("a.billdate desc, a.") + k + QStringLiteral(" desc");
     e.columns = {k, "billcode", "billtype", "billstate", "customerid", "linkman", "phone", "adr", "sn1", "sn2",
                  "shopno", "myno", "remark", "serviceplanremark", "face", "affix", "buydate", "buyinvoiceno",
@@ -207,10 +219,10 @@ const Registrar reg({
                  "customerpayamount", "customerdiscamount", "providerinfoid", "providerinfoamount", "linkman",
                  "remark", "by_selectflag", "by_customer", "by_providerinfo", "by_customerbalance"}},
     {.number = 198,
-     .select = "a.*, 0 as by_selectflag, cast(null as varchar(50)) as by_invoice, "
-               "cast(null as varchar(50)) as by_chargetype",
-     .from = "ep_engineeringsettlement a",
-     .aliases = {{"a", "ep_engineeringsettlement"}},
+     .select = "a.*, 0 as by_selectflag, b.name as by_invoice, c.name as by_chargetype",
+     .from = "ep_engineeringsettlement a left join aa_invoice b on b.invoiceid = a.invoiceid "
+             "left join aa_chargetype c on c.chargetypeid = a.chargetypeid",
+     .aliases = {{"a", "ep_engineeringsettlement"}, {"b", "aa_invoice"}, {"c", "aa_chargetype"}},
      .orderBy = "a.engineeringsettlementid",
      .paged = false,
      .columns = {"engineeringsettlementid", "engineeringid", "billdate", "customerpayamount", "customerdiscamount",
@@ -234,10 +246,10 @@ const Registrar reg({
                  "chargeflag", "by_serviceno", "by_servicename", "by_chargeflag"}},
     {.number = 82,
      .select = "a.*, s.name as by_goodsstore, b.tablecode as by_goodsno, b.name as by_goodsname, "
-               "b.goodsmodal as by_goodsmodal, cast(null as varchar(20)) as by_goodsunit, "
+               "b.goodsmodal as by_goodsmodal, un.name as by_goodsunit, "
                "case a.chargeflag when 1 then '厂商' else '客户' end as by_chargeflag",
      .from = "aa_goodsdetail a left join aa_goods b on b.goodsid = a.goodsid "
-             "left join aa_store s on s.storeid = a.storeid",
+             "left join aa_store s on s.storeid = a.storeid left join aa_unit un on un.unitid = b.unitid",
      .aliases = {{"a", "aa_goodsdetail"}, {"b", "aa_goods"}, {"s", "aa_store"}},
      .orderBy = "a.goodsdetailid",
      .paged = false,
@@ -246,9 +258,10 @@ const Registrar reg({
                  "warningdate", "by_goodsstore", "by_goodsno", "by_goodsname", "by_goodsmodal", "by_goodsunit",
                  "by_chargeflag"}},
     {.number = 87,
-     .select = "a.*, b.tablecode as by_staffno, b.name as by_staff, cast(null as varchar(50)) as by_roletype",
-     .from = "aa_dispatchdetail a left join aa_staff b on b.staffid = a.staffid",
-     .aliases = {{"a", "aa_dispatchdetail"}, {"b", "aa_staff"}},
+     .select = "a.*, b.tablecode as by_staffno, b.name as by_staff, r.name as by_roletype",
+     .from = "aa_dispatchdetail a left join aa_staff b on b.staffid = a.staffid "
+             "left join aa_roletype r on r.roletypeid = a.roletypeid",
+     .aliases = {{"a", "aa_dispatchdetail"}, {"b", "aa_staff"}, {"r", "aa_roletype"}},
      .orderBy = "a.dispatchdetailid",
      .paged = false,
      .columns = {"dispatchdetailid", "billtype", "referbilltype", "referbillid", "staffid", "roletypeid",
