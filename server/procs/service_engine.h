@@ -73,6 +73,14 @@ void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &tex
 // Replaces the order's automatic commission lines by its members' formula results.
 void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId);
 
+// The stock ledger's movement family of work-order goods; the kind is the order kind
+// and the bill the order.
+inline constexpr int kWorkOrderStockFamily = 50;
+// The goods of the order's work orders leave their stores, or come back; the refusal
+// text, empty when done.
+QString stockOut(ProcCall &p, const OrderKind &k, qint64 orderId);
+QString stockBack(ProcCall &p, const OrderKind &k, qint64 orderId);
+
 // The account set's setting (an integer column of the settings row).
 qint64 setting(ProcCall &p, const char *column);
 

@@ -550,9 +550,14 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     case Effect::None:
         return QString();
     case Effect::ToAudit:
+        if (k.kind == Kind::Engineering)
+            if (const QString why = stockOut(p, k, id); !why.isEmpty())
+                return why;
         computeCommissions(p, k, id);
         return QString();
     case Effect::DispatchDone:
+        if (const QString why = stockOut(p, k, id); !why.isEmpty())
+            return why;
         if (k.kind == Kind::Repair &&
             p.db.scalar(QStringLiteral("select qc from aa_repairmode where repairmodeid = ?"), {o.integer("repairmodeid")})
                     .toLongLong() != 0) {
@@ -579,6 +584,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             to = kCancelledState;
         return QString();
     case Effect::Delete:
+        if (const QString why = stockBack(p, k, id); !why.isEmpty())
+            return why;
         deleteOrder(p, k, id);
         to = kStay;
         return QString();
@@ -711,6 +718,15 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
     return 0;
 }
 
+// Whether a move goes back before the goods left their stores: to dispatch
+// (engineering: from audit back to construction).
+bool returnsStock(const OrderKind &k, int from, int to)
+{
+    if (to == kStay || to == from)
+        return false;
+    return k.kind == Kind::Engineering ? from == 3 && to == 2 : to == 0;
+}
+
 int stepOrder(ProcCall &p, Kind kind)
 {
     p.message.clear();
@@ -731,6 +747,9 @@ int stepOrder(ProcCall &p, Kind kind)
     int to = a->to;
     if (const QString why = applyEffect(p, k, *a, *o, to); !why.isEmpty())
         return refuseWith(p, why);
+    if (returnsStock(k, o->state, to))
+        if (const QString why = stockBack(p, k, id); !why.isEmpty())
+            return refuseWith(p, why);
     if (a->effect == Effect::Delete)
         return 0;
     if (to != kStay && to != o->state) {

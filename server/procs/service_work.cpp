@@ -364,6 +364,10 @@ int editWork(ProcCall &p)
         return p.refuse(kBadLine);
     if (w->state != 0)
         return p.refuse(kWorkState.arg(w->code));
+    // Once dispatch is done the goods have left their stores: the lines stay as they are.
+    const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
+    if (!o || o->state != dispatchState(w->kind->kind))
+        return p.refuse(kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString()));
     return changeLine(p, *w, *t, int(p.integer(QStringLiteral("@iFlag3"))));
 }
 

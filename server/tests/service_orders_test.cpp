@@ -99,7 +99,6 @@ TEST_P(ServiceOrdersTest, StepsMoveOrdersAlongTheirStateTables)
         int to; // -1: refused, the state stays
         QString message;
     };
-    const QString prov = QStringLiteral("providerid = %1").arg(provider);
     const Case cases[] = {
         // repair
         {1, 8, 0, QStringLiteral("repairmodeid = %1").arg(plainMode), {}, 2, ""},
@@ -157,7 +156,6 @@ TEST_P(ServiceOrdersTest, StepsMoveOrdersAlongTheirStateTables)
             << a.result.value(0).toStdString();
         EXPECT_EQ(count("select count(*) from xt_oplog where billid = ?", {id}), logs + (c.to < 0 ? 0 : 1));
     }
-    (void)prov;
 }
 
 TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
@@ -757,6 +755,51 @@ TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
     ASSERT_EQ(step(1, id, 25).status, S_OK_);
     ASSERT_EQ(step(1, id, 23).status, S_OK_);
     EXPECT_EQ(lines(), expected);
+}
+
+TEST_P(WorkOrdersTest, GoodsLeaveAtDispatchDoneAndComeBackWithTheBackMoves)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 5, 10)", {goods, store});
+    auto stockNow = [&]() {
+        return acc().scalar("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}).toDouble();
+    };
+    const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(plainMode));
+    ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,0,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+    // A cancelled work order's goods never leave.
+    const qint64 cancelled = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 20, ?)",
+                                          {id}, "workdetailid");
+    acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty) values (?, ?, ?, 4)",
+               {cancelled, store, goods});
+
+    ASSERT_EQ(step(1, id, 8).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stockNow(), 3);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where family = 50 and kind = 1 and billid = ?", {id}), 1);
+    // Once the goods left, the work order's lines stay; its header may still change.
+    EXPECT_EQ(dispatch({.header = {"1", "0", QString::number(work(id)), "", "", "3", "1", "1"},
+                        .delCount = {"0", "0", "1"},
+                        .del = {"goodsdetailid>0"}})
+                  .status,
+              E_FAIL_);
+    EXPECT_EQ(act(work(id), 1, "remark='x'").status, S_OK_);
+    ASSERT_EQ(step(1, id, 21).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stockNow(), 5);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where billid = ? and family = 50", {id}), 0);
+
+    // Not enough stock: the step is refused and nothing moves.
+    acc().exec("update aa_goodsdetail set qty = 6 where workdetailid = ?", {work(id)});
+    const Answer a = step(1, id, 8);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("库存不足"))) << a.result.value(0).toStdString();
+    EXPECT_EQ(state(1, id), 0);
+    EXPECT_DOUBLE_EQ(stockNow(), 5);
+    // With negative stock allowed it leaves; deleting the cancelled order brings it back.
+    acc().exec("update aa_goods set losestock = 1 where goodsid = ?", {goods});
+    ASSERT_EQ(step(1, id, 8).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stockNow(), -1);
+    ASSERT_EQ(step(1, id, 21).status, S_OK_);
+    ASSERT_EQ(step(1, id, 28).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stockNow(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
