@@ -33,8 +33,8 @@ constexpr wire::Limits kNoLimits{std::numeric_limits<qint64>::max(), std::numeri
 class Reader {
 public:
     Reader(QByteArrayView bytes, const wire::Limits &limits, int depth, qint64 items)
-        : r(reinterpret_cast<const quint8 *>(bytes.data()), bytes.size()), m_lim(limits), m_depth(depth),
-          m_items(items)
+        : r(reinterpret_cast<const quint8 *>(bytes.data()), bytes.size()), m_size(bytes.size()), m_lim(limits),
+          m_depth(depth), m_items(items)
     {
     }
 
@@ -92,6 +92,9 @@ private:
         // A text of known length is read into one reused buffer and decoded once.
         if (r.isLengthKnown()) {
             const qsizetype n = r.currentStringChunkSize();
+            // A length beyond the bytes there are is a lie: no buffer for it.
+            if (n < 0 || n > m_size - r.currentOffset())
+                broken("rows packet is not well-formed CBOR");
             if (qsizetype(m_buf.size()) < n + 1)
                 m_buf.resize(size_t(n) + 1);
             auto res = r.readStringChunk(m_buf.data(), n + 1);
@@ -384,6 +387,7 @@ private:
     }
 
     QCborStreamReader r;
+    const qsizetype m_size;
     std::vector<char> m_buf;
     QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     const wire::Limits m_lim;

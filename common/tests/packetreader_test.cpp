@@ -212,6 +212,7 @@ TEST(ReadRowsAnswer, ReadsWhatTheMessageGaveAndIsBrokenWhenTheFrameReaderRefuses
         {"a map in a cell", answerOf(QCborArray{f, QCborArray{QCborArray{1, QCborMap{{1, 2}}}}})},
         {"text that is not UTF-8", badUtf8},
         {"cut short", answerOf(QCborArray{f, rows}).chopped(3)},
+        {"a text longer than the bytes there are", QByteArray::fromHex("8204828283636969640200837a825bf6f6")},
         {"trailing bytes", answerOf(QCborArray{f, rows}) + QCborValue(1).toCbor()},
         {"empty", QByteArray()},
     };
