@@ -1,7 +1,8 @@
 // Everything a peer's bytes reach before a method runs: the frame reader, the CBOR
 // checks, Variant conversion, rows packets and change lists; and the client's reading
-// of a rows answer straight from its bytes, which must agree with the frame reader and
-// the packet's own reader on what it takes and what breaks the limits.
+// of a rows answer straight from its bytes, which must agree with the frame reader on
+// what breaks the limits and never take what the packet's own reader refuses (it may
+// refuse more: rows that are not arrays under an empty field list).
 #include "common/changelists.h"
 #include "common/packetreader.h"
 #include "common/rowpacket.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // ... and as a rows answer read straight from the bytes.
     const RowsAnswer answer = ReadRowsAnswer(body, limits);
-    if (answer.broken == valid || answer.rows.has_value() != viaTree.has_value())
+    if (answer.broken == valid || (answer.rows && !viaTree))
         __builtin_trap();
     return 0;
 }
