@@ -7,6 +7,7 @@
 //
 //   bench_frames [customers] [goods]   defaults 1000000 and 100000; the account set is
 //                                      built once under <build>/bench-cache.
+#include "bench/benchclient.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "client/common/clientcontext.h"
@@ -37,36 +38,6 @@ using vendrel::bench::measure;
 namespace {
 
 const QString kDb = QStringLiteral("BenchFrames");
-
-// The client's face of the server over the bench's logged-in connection.
-class WireCalls : public client::ServerCalls {
-public:
-    explicit WireCalls(net::SocketConnection &c) : m_c(c) {}
-    client::CallStatus call(int dispid, QVariantList &args, QString *error) override
-    {
-        qint32 st = 0;
-        QString err;
-        const auto r = m_c.invoke(dispid, args, &st, &err);
-        if (r != net::SocketConnection::CallResult::Ok) {
-            if (error)
-                *error = err;
-            return r == net::SocketConnection::CallResult::Fault ? client::CallStatus::Fault
-                                                                 : client::CallStatus::Broken;
-        }
-        return st == S_OK_ ? client::CallStatus::Ok : client::CallStatus::Refused;
-    }
-    bool fetch(const QString &provider, RowPacket *out, QString *error) override
-    {
-        QString err;
-        const bool ok = m_c.getRecords(provider, out, &err);
-        if (error)
-            *error = err;
-        return ok;
-    }
-
-private:
-    net::SocketConnection &m_c;
-};
 
 void build(db::Connection &db, qint64 customers, qint64 goods)
 {
@@ -133,7 +104,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
     }
-    WireCalls calls(conn);
+    vendrel::bench::WireCalls calls(conn);
     client::clientContext().server = &calls;
     client::clientContext().setOperator({1, QStringLiteral("系统管理员"), QString(), true});
     client::setMessageHandler([](QWidget *, QMessageBox::Icon, const QString &, const QString &,

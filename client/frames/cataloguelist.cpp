@@ -65,6 +65,9 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
     bar->addStretch();
     bar->addWidget(commandButton(cmd::close, QStringLiteral("SpBtClose"), top));
 
+    m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
+    for (const CalculatedColumn &c : decl.calculated)
+        m_rows->addCalculatedField({c.field, FieldType::String}, c.value);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setRowSet(m_rows);
     m_grid->setColumns(gridColumns(decl.columns));
@@ -86,7 +89,7 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
         const RowTest sys = flagSet(decl.systemFlag);
         red = [sys, own = decl.redText](const RowSet &r, int row) { return sys(r, row) || (own && own(r, row)); };
     }
-    RowStyle::install(m_grid, red);
+    RowStyle::install(m_grid, red, {}, decl.redRows);
     if (decl.layoutForm > 0)
         LoadGridColumns(m_grid, decl.layoutForm);
 
@@ -118,7 +121,7 @@ void CatalogueList::refreshList()
 
 void CatalogueList::openEditor(int mode)
 {
-    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
+    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, {}}, mode, this);
 }
 
 void CatalogueList::addRecord()

@@ -145,7 +145,7 @@ void ChooserDialog::confirm()
 
 void ChooserDialog::openEditor(int mode)
 {
-    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
+    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, {}}, mode, this);
 }
 
 ChooserRegistrar::ChooserRegistrar(ChooserDecl decl)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/fieldcontrols.h"
 
+#include "client/common/queryhelpers.h"
 #include "client/frames/framecore.h"
+#include "client/frames/pickers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,14 +54,43 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
         c = d;
         break;
     }
+    case FieldKind::Lookup: {
+        auto *cb = new QComboBox(parent);
+        cb->setEditable(false);
+        cb->setMaxVisibleItems(20);
+        FillComboFromQuery(0, cb, f.lookupQuery, f.lookupCondition, f.lookupText,
+                           f.lookupId.isEmpty() ? f.field : f.lookupId);
+        c = cb;
+        break;
     }
+    case FieldKind::Tree: {
+        PickerProfile p = PickerProfile::tree(f.treeKind, f.field, QStringLiteral("该类别不存在，请重新选择！"));
+        p.widthTimes = 2;
+        p.size = {0, 100};
+        c = new PickerCombo(p, parent);
+        break;
+    }
+    }
+    if (f.zeroWhenInvalid)
+        if (auto *e = qobject_cast<QLineEdit *>(c))
+            QObject::connect(e, &QLineEdit::editingFinished, e, [e, f] { repairNumber(f, e); });
     c->setObjectName(f.field);
     c->setEnabled(!f.readOnly);
     return c;
 }
 
+void repairNumber(const EditorField &f, QLineEdit *box)
+{
+    double v = 0;
+    const bool ok = toNumber(box->text(), &v) && (f.kind != FieldKind::Integer || v == double(qint64(v)));
+    if (!ok || v < 0)
+        box->setText(QStringLiteral("0"));
+}
+
 QString controlText(const QWidget *c)
 {
+    if (auto *p = qobject_cast<const PickerCombo *>(c))
+        return QString::number(p->chosenId());
     if (auto *e = qobject_cast<const QLineEdit *>(c))
         return e->text();
     if (auto *m = qobject_cast<const QPlainTextEdit *>(c))
@@ -81,16 +112,29 @@ void setControlText(QWidget *c, const QString &text)
         m->setPlainText(text);
     else if (auto *b = qobject_cast<QCheckBox *>(c))
         b->setChecked(text != QLatin1String("0") && !text.isEmpty());
+    else if (auto *p = qobject_cast<PickerCombo *>(c))
+        p->setChosen(text.toLongLong(), text.toLongLong() == 0 ? QString() : p->currentText());
     else if (auto *cb = qobject_cast<QComboBox *>(c))
-        cb->setCurrentIndex(text.isEmpty() ? -1 : cb->findData(text.toInt()));
+        cb->setCurrentIndex(text.isEmpty() ? -1 : itemOfValue(cb, text.toLongLong()));
     else if (auto *d = qobject_cast<QDateEdit *>(c))
         d->setDate(text.isEmpty() ? QDate::currentDate() : QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
+}
+
+int itemOfValue(const QComboBox *combo, qint64 value)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i).toLongLong() == value)
+            return i;
+    return -1;
 }
 
 // The text a control shows for a value of the list's row.
 QString textOfValue(const EditorField &f, const QVariant &v)
 {
     switch (f.kind) {
+    case FieldKind::Lookup:
+    case FieldKind::Tree:
+        return QString::number(v.isNull() ? 0 : v.toLongLong());
     case FieldKind::Number:
         return v.isNull() ? QString() : numberText(v.toDouble());
     case FieldKind::Integer:
@@ -114,6 +158,8 @@ QVariant rowValueOf(const EditorField &f, const QString &text)
     switch (f.kind) {
     case FieldKind::Number:
         return text.isEmpty() ? QVariant() : QVariant(QLocale::c().toDouble(text.trimmed()));
+    case FieldKind::Lookup:
+    case FieldKind::Tree:
     case FieldKind::Integer:
     case FieldKind::Choice:
         return text.isEmpty() ? QVariant() : QVariant(text.toLongLong());

@@ -8,6 +8,8 @@
 
 #include <QVariant>
 
+class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace vendrel::client::frames {
@@ -22,5 +24,10 @@ void setControlText(QWidget *control, const QString &text);
 QString textOfValue(const EditorField &f, const QVariant &v);
 // The value a save writes back into a row.
 QVariant rowValueOf(const EditorField &f, const QString &text);
+// The item of a list that carries the value; -1 when none does.
+int itemOfValue(const QComboBox *combo, qint64 value);
+// The leaving rule of a number box (zeroWhenInvalid): a text that is no number (for an
+// Integer field no whole number) or a negative number becomes "0".
+void repairNumber(const EditorField &f, QLineEdit *box);
 
 } // namespace vendrel::client::frames

@@ -27,6 +27,7 @@ namespace vendrel::client::frames {
 
 class FrameWindow;
 class RecordEditor;
+class PagedList;
 
 // ---------------------------------------------------------------- rights
 
@@ -57,6 +58,19 @@ using RowTest = std::function<bool(const RowSet &rows, int row)>;
 // A row whose integer flag column is not 0.
 RowTest flagSet(const QString &field);
 
+// A column the client computes for every row as it is loaded or changed ("安装" for a
+// typeflag of 0 ...).
+struct CalculatedColumn {
+    QString field;
+    std::function<QVariant(const RowSet &rows, int storageRow)> value;
+};
+// A text column naming the value of an integer column: texts[value], the last text for
+// any other value.
+CalculatedColumn namedValues(const QString &field, const QString &of, const QStringList &texts);
+
+// Where a red row is written red: in every row, or only while it is the current row.
+enum class RedRows { Everywhere, CurrentOnly };
+
 // ---------------------------------------------------------------- editor fields
 
 enum class FieldKind {
@@ -67,6 +81,8 @@ enum class FieldKind {
     Choice,  // drop-down list of fixed items that cannot be typed into
     Date,    // date edit, sent as 'yyyy-mm-dd'
     Memo,    // multi-line text
+    Lookup,  // drop-down list of a numbered query's rows after an empty item (id 0), filled when the dialog is made
+    Tree,    // a class of a classification tree: the tree drop-down and "..." opening the tree form to pick
 };
 
 struct Choice {
@@ -91,6 +107,26 @@ struct EditorField {
     bool readOnly = false;
     int page = 0;                                  // the editor's tab page (pages named in EditorDecl)
     QString emptyText, tooLongText, notNumberText; // own messages instead of caption + "…"
+    // Lookup: the list's query, its condition and the text and id columns of its rows
+    // (the id column is the field when empty).
+    int lookupQuery = 0;
+    QString lookupCondition;
+    QString lookupText = QStringLiteral("name");
+    QString lookupId;
+    int treeKind = 0;     // Tree: the classification tree
+    QString displayField; // Lookup, Tree: the row's column showing the chosen item's text ("by_brand")
+    QString nullText = QStringLiteral("null"); // Lookup, Tree, an empty number: what a save sends for none
+    QString note;                // grey text beside the control
+    bool local = false;          // a control of the dialog only: never read from, sent or written into a row
+    bool quoteInInsert = false;  // an insert sends the value between single quotes
+    bool keepAfterInsert = false; // 保存新增 leaves the control as saved (remembered as its initial value)
+    bool lockedWhenSaved = false; // disabled while the dialog shows a saved record
+    // Number, Integer: leaving the box, a text that is no number (no whole number) or a
+    // negative one becomes "0"; with repairBeforeSave a save applies that first.
+    bool zeroWhenInvalid = false;
+    bool repairBeforeSave = false;
+    bool enterSkips = false; // Enter passes over this control (Tab and the mouse still reach it)
+    QString enterNext;       // Enter reaching this control while it is disabled goes on to that field
 };
 
 // How a save writes the record.
@@ -136,6 +172,22 @@ struct EditorDecl {
     // field to focus.
     std::function<QString(const RecordEditor &editor, QString *field)> beforeSave;
     QSize size{347, 194};
+    // The columns of an insert in this order, derived fields named too; empty: field order.
+    QStringList insertOrder;
+    // The fields of a SET list in this order (a derived field follows its source); empty:
+    // field order.
+    QStringList setOrder;
+    // The fields whose change an update tests for duplicates, joined by " or " when several
+    // changed; empty: the unique fields.
+    QStringList updateDuplicates;
+    // Insert2: a local check box. With it ticked and the code (codeField) blank a new
+    // record's code is drawn; otherwise the typed code is saved, and must not be blank.
+    QString numberingField;
+    bool enterSkipsChecks = false; // Enter passes over the check boxes
+    // The opener's public fields that propose values of a new record: the property (or
+    // request argument) of the editor and the row column it stands for
+    // ({"DefaultRepairTypeId", "repairtypeid"}).
+    QVector<QPair<QString, QString>> publicDefaults;
 };
 
 // ---------------------------------------------------------------- commands
@@ -172,6 +224,8 @@ struct CatalogueDecl {
     EditorDecl editor;
     bool child = false;    // shown as a child window of the main window instead of modally
     bool testOnly = false; // a sample of the frames' own tests
+    QVector<CalculatedColumn> calculated;
+    RedRows redRows = RedRows::Everywhere;
 };
 
 // One search mode of a paged list: the condition over the quoted text (every "%1"
@@ -182,6 +236,18 @@ struct SearchMode {
     bool number = false;   // the text must convert to a number
     QString notNumberText; // message when it does not
 };
+
+// A node of a paged list's tree: a class (levelcode) or a row of the tree's query.
+struct TreeNode {
+    qint64 id = 0;
+    QString name;
+    QString levelcode;
+    bool root = false; // "全部"
+};
+
+// A paged list that picks: 确定 (Ctrl+O) or a double click on a data cell sets its
+// Confirmed when it holds rows and closes it; Multi picks the marked rows.
+enum class Pick { None, Single, Multi };
 
 // A tree of the rows of a query (departments) under a root "全部": a node narrows the
 // list by its condition, "%1" standing for the node's id; the root narrows nothing.
@@ -229,6 +295,23 @@ struct PagedListDecl {
     // Appended to the condition of every load (a narrowing the form adds, such as the
     // operator's departments); the list's condition itself is left as it is.
     std::function<QString()> loadSuffix;
+    // 新增 proposes the selected node of the class tree or the list tree: the editor
+    // field that takes its id (0 for the root), and the one that takes its name.
+    QString treeDefault;
+    QString treeDefaultText;
+    QString searchLabel;     // one search box under this label ("模糊查询：") instead of search modes
+    bool likeEscape = false; // the searches' texts are escaped so that typed % and _ match themselves
+    bool deleteAll = false;  // 全部删除 (Shift+Del): empties the table, then drops the loaded rows
+    QVector<CalculatedColumn> calculated;
+    Pick pick = Pick::None;
+    // Conditions a declaration builds itself (its public fields are the list's properties,
+    // list.property("FilterBrandId")): before the first load (may select a node and set
+    // the condition), on a tree click (node null: the root) and for a search (the text
+    // quoted, and escaped with likeEscape; node null: none or the root selected).
+    std::function<void(PagedList &list)> opening;
+    std::function<QString(const PagedList &list, const TreeNode *node)> nodeCondition;
+    std::function<QString(const PagedList &list, const QString &text, const TreeNode *node)> searchCondition;
+    QString reachedFrom; // a form no menu entry opens (a chooser): the forms that open it
     // The right of 导出Excel when it is not the item's "06" code (the goods list's 2200209).
     QString exportRight;
 };

@@ -34,6 +34,15 @@ RowTest flagSet(const QString &field)
     };
 }
 
+CalculatedColumn namedValues(const QString &field, const QString &of, const QStringList &texts)
+{
+    return {field, [of, texts](const RowSet &rows, int storage) -> QVariant {
+                const int f = rows.fieldIndex(of);
+                const qint64 v = f < 0 ? 0 : rows.storageValue(storage, f).toLongLong();
+                return v >= 0 && v < texts.size() - 1 ? texts[int(v)] : texts.value(texts.size() - 1);
+            }};
+}
+
 const StandardCommand &standardCommand(const QString &name)
 {
     static const QVector<StandardCommand> table = {
@@ -72,6 +81,18 @@ bool toNumber(const QString &text, double *out)
 }
 
 QString numberText(double v) { return QString::number(v, 'g', 15); }
+
+QString likeText(const QString &typed)
+{
+    QString t;
+    t.reserve(typed.size() + 8);
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            t += QLatin1Char('\\');
+        t += c;
+    }
+    return QuoteSql(t);
+}
 
 QString captionOfLabel(const QString &label)
 {
@@ -285,6 +306,12 @@ void registerDeclaredForm(const FormInfo &info)
 {
     FormCatalogue::add(info);
     FormRegistry::registerForm(info.formClass, info.factory);
+}
+
+void setArguments(QObject *window, const QVariantMap &args)
+{
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        window->setProperty(it.key().toUtf8().constData(), it.value());
 }
 
 } // namespace vendrel::client::frames

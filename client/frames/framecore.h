@@ -70,6 +70,10 @@ bool toNumber(const QString &text, double *out = nullptr);
 QString numberText(double v);
 // The label without its colon: "类别：" -> "类别".
 QString captionOfLabel(const QString &label);
+// A typed text for a LIKE pattern: quotes doubled, and \, % and _ escaped so that they
+// match themselves in a condition that follows the pattern with kLikeEscape.
+QString likeText(const QString &typed);
+inline const QString kLikeEscape = QStringLiteral(" escape '\\'");
 
 // The column list of a declaration's grid.
 QVector<GridColumn> gridColumns(const QVector<Column> &columns);
@@ -175,10 +179,12 @@ public:
 
 // Registers a declared form with FormRegistry and the walker's catalogue.
 void registerDeclaredForm(const FormInfo &info);
+// A request's arguments as the window's properties (its public fields).
+void setArguments(QObject *window, const QVariantMap &args);
 
 // What the walker reads of a list-like declaration (catalogue, paged list, chooser,
-// desk): its query, shown columns (without the client's mark column), table, key,
-// editor fields and rights.
+// desk): its query, shown columns (without the client's mark and calculated columns),
+// table, key, editor fields (without the dialog's own controls) and rights.
 template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame)
 {
     FormInfo info;
@@ -192,28 +198,46 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
         if constexpr (requires { d.markField; })
             if (c.field == d.markField)
                 continue;
-        info.columns << c.field;
+        bool calculated = false; // the client's own columns are no query's
+        if constexpr (requires { d.calculated; })
+            for (const CalculatedColumn &k : d.calculated)
+                calculated = calculated || k.field == c.field;
+        if (!calculated)
+            info.columns << c.field;
     }
     if constexpr (requires { d.table; })
         info.table = d.table;
     info.key = d.key;
     if constexpr (requires { d.editor; })
-        info.fields = d.editor.fields;
+        for (const EditorField &f : d.editor.fields)
+            if (!f.local)
+                info.fields << f;
     if constexpr (requires { d.rightItem; })
         info.rightItem = d.rightItem;
+    // A chooser tests no right of its own: its editor's save buttons follow the rights.
+    if constexpr (requires { d.pick; })
+        if (d.pick != Pick::None)
+            info.rightItem.clear();
     info.testOnly = d.testOnly;
+    if constexpr (requires { d.reachedFrom; })
+        info.reachedFrom = d.reachedFrom;
     return info;
 }
 
 // Keeps a declaration for the program's life and registers the frame that shows it
-// (made as Frame(declaration, owner)).
+// (made as Frame(declaration, owner)). The request's arguments become the window's
+// properties, where a declaration's hooks read its public fields.
 template <typename Frame, typename Decl> void registerFrame(Decl decl, const QString &frame)
 {
     static std::deque<Decl> kept; // addresses stay valid as declarations are added
     kept.push_back(std::move(decl));
     const Decl *d = &kept.back();
     FormInfo info = formInfoOf(*d, frame);
-    info.factory = [d](const FormRequest &, QWidget *owner) -> QWidget * { return new Frame(*d, owner); };
+    info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
+        auto *w = new Frame(*d, owner);
+        setArguments(w, r.args);
+        return w;
+    };
     registerDeclaredForm(info);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/pagedlist.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/gridlayout.h"
@@ -26,6 +27,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -128,29 +130,56 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     m_condition = decl.condition;
     if (!decl.exportRight.isEmpty())
         m_rights.exportRows = decl.exportRight;
+    const bool picks = decl.pick != Pick::None;
+    const bool edits = !decl.editor.fields.isEmpty() || !decl.editorClass.isEmpty();
 
-    addStandardCommand(cmd::add, [this] {
-        if (allowed(m_rights.add))
-            openEditor(0);
-    });
-    addStandardCommand(cmd::edit, [this] {
-        if (!m_rows->isEmpty() && allowed(m_rights.change))
-            openEditor(1);
-    });
-    addStandardCommand(cmd::remove, [this] { deleteRecords(); });
-    addPopupSeparator();
-    for (const Command &c : decl.commands)
-        addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
-    if (!decl.markField.isEmpty()) {
-        addStandardCommand(cmd::markAll, [this] { markAll(true); });
-        addStandardCommand(cmd::clearMarks, [this] { markAll(false); });
+    if (picks) {
+        addCommand(QStringLiteral("confirm"), QStringLiteral("确定"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                   [this] { confirm(); });
+        addStandardCommand(cmd::refresh, [this] { refresh(); });
+        addPopupSeparator();
+        if (decl.pick == Pick::Multi && !decl.markField.isEmpty()) {
+            addStandardCommand(cmd::markAll, [this] { markAll(true); });
+            addStandardCommand(cmd::clearMarks, [this] { markAll(false); });
+            addPopupSeparator();
+        }
+        // The chooser tests no right of its own: the editor's save buttons do.
+        if (edits) {
+            addStandardCommand(cmd::add, [this] { openEditor(0); });
+            addStandardCommand(cmd::edit, [this] {
+                if (!m_rows->isEmpty())
+                    openEditor(1);
+            });
+            addPopupSeparator();
+        }
+        for (const Command &c : decl.commands)
+            addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
+    } else {
+        addStandardCommand(cmd::add, [this] {
+            if (allowed(m_rights.add))
+                openEditor(0);
+        });
+        addStandardCommand(cmd::edit, [this] {
+            if (!m_rows->isEmpty() && allowed(m_rights.change))
+                openEditor(1);
+        });
+        addStandardCommand(cmd::remove, [this] { deleteRecords(); });
+        if (decl.deleteAll)
+            addStandardCommand(cmd::removeAll, [this] { deleteAllRecords(); });
+        addPopupSeparator();
+        for (const Command &c : decl.commands)
+            addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
+        if (!decl.markField.isEmpty()) {
+            addStandardCommand(cmd::markAll, [this] { markAll(true); });
+            addStandardCommand(cmd::clearMarks, [this] { markAll(false); });
+        }
+        addStandardCommand(cmd::exportRows, [this] {
+            if (!allowed(m_rights.exportRows))
+                return;
+            exportGrid(m_grid);
+        });
+        addStandardCommand(cmd::refresh, [this] { refresh(); });
     }
-    addStandardCommand(cmd::exportRows, [this] {
-        if (!allowed(m_rights.exportRows))
-            return;
-        exportGrid(m_grid);
-    });
-    addStandardCommand(cmd::refresh, [this] { refresh(); });
     addStandardCommand(
         cmd::close, [this] { close(); }, false);
     addCommand(
@@ -164,15 +193,21 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     addCommand(
         QStringLiteral("all"), QStringLiteral("全部"), {}, [this] { page(Paging::Action::All); }, false);
     addCommand(
-        QStringLiteral("search"), QStringLiteral("查询"), {}, [this] { search(); }, false);
-    for (const auto &[name, right] :
-         {std::pair{cmd::add, m_rights.add}, std::pair{cmd::edit, m_rights.change},
-          std::pair{cmd::remove, m_rights.remove}, std::pair{cmd::exportRows, m_rights.exportRows}})
-        setCommandEnabled(name, right.isEmpty() || HasRight(right));
+        QStringLiteral("search"), picks ? QStringLiteral("查询(&F)") : QStringLiteral("查询"), {}, [this] { search(); },
+        false);
+    if (!picks)
+        for (const auto &[name, right] :
+             {std::pair{cmd::add, m_rights.add}, std::pair{cmd::edit, m_rights.change},
+              std::pair{cmd::remove, m_rights.remove}, std::pair{cmd::removeAll, m_rights.remove},
+              std::pair{cmd::exportRows, m_rights.exportRows}})
+            setCommandEnabled(name, right.isEmpty() || HasRight(right));
 
+    m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
     if (!decl.markField.isEmpty())
         m_rows->addCalculatedField({decl.markField, FieldType::Boolean},
                                    [this](const RowSet &, int storage) { return m_marks.contains(keyOf(storage)); });
+    for (const CalculatedColumn &c : decl.calculated)
+        m_rows->addCalculatedField({c.field, FieldType::String}, c.value);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setRowSet(m_rows);
     m_grid->setColumns(gridColumns(decl.columns));
@@ -189,7 +224,11 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             setMark(i.row(), !isMarked(i.row()));
     });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (m_cellClicked && !m_rows->isEmpty() && allowed(m_rights.change))
+        if (!m_cellClicked)
+            return;
+        if (m_decl.pick != Pick::None)
+            confirm();
+        else if (!m_rows->isEmpty() && allowed(m_rights.change))
             openEditor(1);
     });
     connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
@@ -212,6 +251,8 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     split->addWidget(m_grid);
     split->setStretchFactor(split->count() - 1, 1);
     lay->addWidget(findChild<QWidget *>(QStringLiteral("Panel1")));
+    if (auto *search = findChild<QWidget *>(QStringLiteral("Panel2")))
+        lay->addWidget(search);
     lay->addWidget(split, 1);
     auto *bottom = new QHBoxLayout;
     m_panels->setObjectName(QStringLiteral("StatusBar1"));
@@ -229,13 +270,40 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     resize(decl.minimumSize);
 }
 
+void PagedList::buildSearchBox(QWidget *parent, QBoxLayout *bar)
+{
+    bar->addWidget(new QLabel(m_decl.searchLabel, parent));
+    m_text = new QLineEdit(parent);
+    m_text->setObjectName(QStringLiteral("Edit1"));
+    bar->addWidget(m_text, 1);
+    bar->addWidget(commandButton(QStringLiteral("search"), QStringLiteral("SpeedButton3"), parent));
+    connect(m_text, &QLineEdit::returnPressed, this, [this] { search(); });
+}
+
 void PagedList::buildTop()
 {
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("Panel1"));
     auto *bar = new QHBoxLayout(top);
     bar->setContentsMargins(2, 2, 2, 2);
-    if (!m_decl.searchModes.isEmpty()) {
+    if (m_decl.pick != Pick::None) {
+        // The chooser's tool bar, and the search box above the grid.
+        int n = 0;
+        for (const QString &c : {QStringLiteral("confirm"), cmd::refresh, cmd::markAll, cmd::clearMarks, cmd::add,
+                                 cmd::edit, cmd::close})
+            if (command(c))
+                bar->addWidget(commandButton(c, QStringLiteral("ToolButton%1").arg(++n), top));
+        bar->addStretch();
+        auto *panel = new QWidget(this);
+        panel->setObjectName(QStringLiteral("Panel2"));
+        auto *line = new QHBoxLayout(panel);
+        line->setContentsMargins(2, 2, 2, 2);
+        buildSearchBox(panel, line);
+        return;
+    }
+    if (!m_decl.searchLabel.isEmpty()) {
+        buildSearchBox(top, bar);
+    } else if (!m_decl.searchModes.isEmpty()) {
         m_mode = new QComboBox(top);
         m_mode->setObjectName(QStringLiteral("ComboBox1"));
         for (const SearchMode &m : m_decl.searchModes)
@@ -274,6 +342,41 @@ void PagedList::buildTree()
     connect(m_tree, &QTreeWidget::itemClicked, this, [this] { treeClicked(); });
 }
 
+std::optional<TreeNode> PagedList::selectedNode() const
+{
+    const QTreeWidgetItem *item = m_tree ? m_tree->currentItem() : nullptr;
+    if (!item)
+        return std::nullopt;
+    TreeNode n;
+    n.name = item->text(0);
+    if (m_decl.treeKind <= 0) {
+        n.root = !item->parent(); // "全部"
+        n.id = listTreeNodeId(item);
+        return n;
+    }
+    const CategoryNodeData c = CategoryNode(item);
+    n.id = c.id;
+    n.name = c.name.isEmpty() ? item->text(0) : c.name;
+    n.levelcode = c.levelcode;
+    n.root = c.id == -1 && m_tree->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)) == 0;
+    return n;
+}
+
+bool PagedList::selectNode(qint64 id)
+{
+    if (!m_tree)
+        return false;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const bool root = m_decl.treeKind <= 0 ? !(*it)->parent() : m_tree->indexOfTopLevelItem(*it) == 0;
+        const qint64 node = m_decl.treeKind <= 0 ? listTreeNodeId(*it) : CategoryNode(*it).id;
+        if (!root && node == id) {
+            m_tree->setCurrentItem(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void PagedList::showEvent(QShowEvent *e)
 {
     FrameWindow::showEvent(e);
@@ -286,12 +389,15 @@ void PagedList::showEvent(QShowEvent *e)
         fillListTree(m_tree, m_decl.listTree);
     m_paging.restart();
     m_condition = m_decl.condition;
+    if (m_decl.opening)
+        m_decl.opening(*this);
     openPage();
     if (m_mode) {
         const int mode = LoadOrSaveSearchMode(0, m_decl.caption, 0);
         m_mode->setCurrentIndex(mode >= 0 && mode < m_mode->count() ? mode : 0);
-        m_text->setFocus();
     }
+    if (m_text)
+        m_text->setFocus();
 }
 
 bool PagedList::eventFilter(QObject *o, QEvent *e)
@@ -348,21 +454,27 @@ void PagedList::page(Paging::Action a)
 
 QString PagedList::treePart() const
 {
-    if (!m_tree || !m_tree->currentItem())
+    const std::optional<TreeNode> node = selectedNode();
+    if (!node || node->root)
         return {};
-    if (m_decl.treeKind <= 0) {
-        const qint64 id = listTreeNodeId(m_tree->currentItem());
-        return id == 0 ? QString() : QString(m_decl.listTree.nodeCondition).replace(QStringLiteral("%1"), QString::number(id));
-    }
-    const CategoryNodeData node = CategoryNode(m_tree->currentItem());
-    if (node.id == -1 && m_tree->indexOfTopLevelItem(m_tree->currentItem()) == 0)
-        return {};
-    return m_decl.treeLevelcode + QStringLiteral(" like '") + QuoteSql(node.levelcode) + QStringLiteral("%'");
+    if (m_decl.treeKind <= 0)
+        return QString(m_decl.listTree.nodeCondition).replace(QStringLiteral("%1"), QString::number(node->id));
+    return m_decl.treeLevelcode + QStringLiteral(" like '") + QuoteSql(node->levelcode) + QStringLiteral("%'");
 }
 
 void PagedList::search()
 {
-    const QString t = m_text ? QuoteSql(m_text->text()) : QString();
+    const QString typed = m_text ? m_text->text() : QString();
+    const QString t = m_decl.likeEscape ? likeText(typed) : QuoteSql(typed);
+    if (m_decl.searchCondition) {
+        const std::optional<TreeNode> node = selectedNode();
+        m_condition = m_decl.searchCondition(*this, t, node && !node->root ? &*node : nullptr);
+        m_paging.restart();
+        openPage();
+        if (m_text)
+            m_text->setFocus();
+        return;
+    }
     const int mode = m_mode ? m_mode->currentIndex() : -1;
     QString cond;
     if (t.isEmpty()) {
@@ -392,6 +504,13 @@ void PagedList::treeClicked()
 {
     if (!m_tree->currentItem())
         return;
+    if (m_decl.nodeCondition) {
+        const std::optional<TreeNode> node = selectedNode();
+        m_condition = m_decl.nodeCondition(*this, node && !node->root ? &*node : nullptr);
+        m_paging.restart();
+        openPage();
+        return;
+    }
     const QString tree = treePart();
     const QString base = m_decl.condition.trimmed();
     if (tree.isEmpty())
@@ -442,6 +561,12 @@ void PagedList::setMark(int row, bool on)
         m_marks.insert(key);
     else
         m_marks.remove(key);
+    // Rows that bring a mark column of their own carry the mark in it.
+    const int f = m_decl.markField.isEmpty() ? -1 : m_rows->fieldIndex(m_decl.markField);
+    if (f >= 0 && !m_rows->isCalculated(f) && m_rows->value(row, f).toBool() != on) {
+        m_rows->setValue(row, f, on ? 1 : 0);
+        m_rows->acceptChanges();
+    }
     m_grid->view()->viewport()->update();
 }
 
@@ -511,17 +636,59 @@ void PagedList::deleteRecords()
         showBatchResult(BatchResultDialog::Use::Report, o, this);
 }
 
+void PagedList::deleteAllRecords()
+{
+    if (m_rows->isEmpty() || !allowed(m_rights.remove))
+        return;
+    if (!AskYesNo(this, kAskDeleteAll))
+        return;
+    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        QVariant in = requestOf({m_decl.table, QString()});
+        return d.AA_Delete1(in, res);
+    });
+    if (!reportWrite(this, a, kDeleteFailed))
+        return;
+    // Every row of the table is gone; the loaded ones leave the list.
+    m_rows->disableControls();
+    for (int r = m_rows->rowCount() - 1; r >= 0; --r)
+        m_rows->deleteRow(r);
+    m_rows->acceptChanges();
+    m_rows->enableControls();
+    m_marks.clear();
+}
+
+void PagedList::confirm()
+{
+    if (!m_rows->isEmpty()) {
+        m_confirmed = true;
+        setProperty("Confirmed", true);
+        setProperty("saved", true);
+    }
+    close();
+}
+
 void PagedList::openEditor(int mode)
 {
+    QVariantMap defaults;
+    if (mode == 0 && !m_decl.treeDefault.isEmpty()) {
+        // 新增 proposes the selected node (none for the root).
+        const std::optional<TreeNode> node = selectedNode();
+        const bool chosen = node && !node->root;
+        defaults.insert(m_decl.treeDefault, chosen ? node->id : 0);
+        if (!m_decl.treeDefaultText.isEmpty())
+            defaults.insert(m_decl.treeDefaultText, chosen ? node->name : QString());
+    }
     if (!m_decl.editorClass.isEmpty()) {
         QVariantMap args{{QStringLiteral("editMode"), mode},
-                         {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}};
+                         {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)},
+                         {QStringLiteral("defaults"), defaults}};
         if (mode == 0)
             args.insert(QStringLiteral("treeNodeId"), selectedNodeId());
         runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
         return;
     }
-    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption}, mode, this);
+    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, defaults}, mode,
+                      this);
 }
 
 // ---------------------------------------------------------------- registration

@@ -5,7 +5,14 @@
 // modes (the mode is remembered per operator and caption through XT_SearchSet), a
 // class tree that narrows the list to a subtree by the levelcode prefix, marks for the
 // batch actions (select all, clear, batch delete with a progress window and the result
-// dialog), and 刷新 that returns to the row that was current.
+// dialog), and 刷新 that returns to the row that was current. A tree may instead list
+// the rows of a query (the machine types in use), and a declaration may build the
+// conditions of its tree clicks and searches itself.
+//
+// As a chooser (Pick): 确定 or a double click on a data cell sets Confirmed when the list
+// holds rows and closes; 新增 and 修改 open the editor without a right test of their own
+// (its save buttons follow the rights); the rows are the child RowSet "ClientDataSet1",
+// with the marks in the mark column.
 //
 // The list's data scope (own records, departments, stores) is the server's: the frame
 // sends the list's condition only.
@@ -14,6 +21,7 @@
 #include "client/frames/framecore.h"
 
 #include <QSet>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -74,6 +82,18 @@ public:
     void setMark(int row, bool on);
     void markAll(bool on);
     void deleteRecords();
+    void deleteAllRecords();
+
+    // The tree's selected node; none when no node is selected.
+    std::optional<TreeNode> selectedNode() const;
+    // Selects the node of that id (a flat tree's row or a class); false when there is none.
+    bool selectNode(qint64 id);
+    // The condition of the next load (the declaration's opening hook sets it).
+    void setCondition(const QString &condition) { m_condition = condition; }
+    // A chooser's pick: Confirmed (also the property "Confirmed") when the list holds
+    // rows; the chooser closes either way.
+    void confirm();
+    bool confirmed() const { return m_confirmed; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -82,6 +102,7 @@ protected:
 
 private:
     void buildTop();
+    void buildSearchBox(QWidget *parent, QBoxLayout *bar);
     void buildTree();
     void updatePagingButtons();
     void treeClicked();
@@ -107,6 +128,7 @@ private:
     int m_markColumn = -1;
     bool m_cellClicked = false;
     bool m_loaded = false;
+    bool m_confirmed = false;
 };
 
 struct PagedListRegistrar {

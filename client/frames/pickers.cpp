@@ -129,7 +129,7 @@ void PickerCombo::place()
         m_frame = f;
     }
     const QPoint at = mapTo(host, QPoint(0, height() - 1));
-    m_frame->setGeometry(at.x(), at.y(), width() + 1, m_profile.size.height());
+    m_frame->setGeometry(at.x(), at.y(), width() * qMax(1, m_profile.widthTimes) + 1, m_profile.size.height());
     if (!m_frame->isVisible()) {
         m_frame->show();
         m_frame->raise();

@@ -39,7 +39,8 @@ struct PickerProfile {
     QString baseCondition; // the list with nothing typed or chosen
     QString searchCondition = QStringLiteral(" (name like '%%1%' or namecode like '%%1%')");
     QString notFoundText; // "该类别不存在，请重新选择！"
-    QSize size{180, 100};
+    QSize size{180, 100};  // the height of the drop-down frame (its width is the box's)
+    int widthTimes = 1;    // the frame is this many times as wide as the box
 
     static PickerProfile oneColumn(int query, const QString &idField, const QString &notFound);
     static PickerProfile twoColumn(int query, const QString &idField, const QString &notFound,

@@ -8,8 +8,10 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/categorytree.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/fieldcontrols.h"
+#include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QCheckBox>
@@ -24,7 +26,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <deque>
 
 namespace vendrel::client::frames {
 
@@ -38,10 +42,82 @@ const QString kCancelExit = QStringLiteral("取消退出(&C)");
 
 bool isNumeric(FieldKind k)
 {
-    return k == FieldKind::Number || k == FieldKind::Integer || k == FieldKind::Check || k == FieldKind::Choice;
+    return k == FieldKind::Number || k == FieldKind::Integer || k == FieldKind::Check || k == FieldKind::Choice ||
+           k == FieldKind::Lookup || k == FieldKind::Tree;
 }
 
+bool isPick(FieldKind k) { return k == FieldKind::Lookup || k == FieldKind::Tree; }
+
 QString fieldCaption(const EditorField &f) { return f.caption.isEmpty() ? captionOfLabel(f.label) : f.caption; }
+
+int indexOf(const EditorDecl &e, const QString &field)
+{
+    for (int i = 0; i < e.fields.size(); ++i)
+        if (e.fields[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// Nothing in the box: blanks, an unticked check box, the empty item of a list.
+bool isEmptyValue(const EditorField &f, const QString &t)
+{
+    if (f.kind == FieldKind::Check)
+        return t.isEmpty() || t == QLatin1String("0");
+    if (isPick(f.kind))
+        return t.isEmpty() || t.toLongLong() == 0;
+    return t.trimmed().isEmpty();
+}
+
+// Whether two values of a field are the same record value: numbers by their value
+// ("5" and "5.0"), a list's missing item as its empty one; a local control never
+// counts.
+bool sameValue(const EditorField &f, const QString &a, const QString &b)
+{
+    if (f.local)
+        return true;
+    if (f.kind == FieldKind::Number || f.kind == FieldKind::Integer) {
+        double x = 0, y = 0;
+        if (toNumber(a, &x) && toNumber(b, &y))
+            return x == y;
+    }
+    if (isPick(f.kind))
+        return a.toLongLong() == b.toLongLong();
+    return a == b;
+}
+
+// The fields in a declared order, or in field order.
+QVector<int> ordered(const EditorDecl &e, const QStringList &order)
+{
+    QVector<int> out;
+    if (order.isEmpty()) {
+        for (int i = 0; i < e.fields.size(); ++i)
+            out << i;
+        return out;
+    }
+    for (const QString &name : order)
+        if (const int i = indexOf(e, name); i >= 0)
+            out << i;
+    return out;
+}
+
+// The value and its column for an insert; false when the column is left out.
+bool insertItem(const EditorDecl &e, int i, const QStringList &values, bool draw, QString *value)
+{
+    const EditorField &f = e.fields[i];
+    if (f.local || f.readOnly || (draw && f.field == e.codeField))
+        return false;
+    if (f.omitWhenEmpty && isEmptyValue(f, values.value(i)))
+        return false;
+    if (!f.derivedFrom.isEmpty()) {
+        const int source = indexOf(e, f.derivedFrom);
+        if (source >= 0 && e.fields[source].omitWhenEmpty && isEmptyValue(e.fields[source], values.value(source)))
+            return false;
+    }
+    *value = sqlValue(f, values.value(i));
+    if (f.quoteInInsert)
+        *value = QLatin1Char('\'') + *value + QLatin1Char('\'');
+    return true;
+}
 
 } // namespace
 
@@ -49,9 +125,28 @@ QString fieldCaption(const EditorField &f) { return f.caption.isEmpty() ? captio
 
 QString sqlValue(const EditorField &f, const QString &text)
 {
+    if (isPick(f.kind))
+        return isEmptyValue(f, text) ? f.nullText : text.trimmed();
+    if (f.kind == FieldKind::Number || f.kind == FieldKind::Integer) {
+        // Numbers leave the client in the C locale, written from their parsed value.
+        double v = 0;
+        if (toNumber(text, &v))
+            return numberText(v);
+    }
     if (isNumeric(f.kind))
-        return text.trimmed().isEmpty() ? QStringLiteral("null") : text.trimmed();
+        return text.trimmed().isEmpty() ? f.nullText : text.trimmed();
     return SqlLiteral(text);
+}
+
+bool drawsCode(const EditorDecl &e, const QStringList &values)
+{
+    if (e.numberingSeries <= 0 || e.codeField.isEmpty())
+        return false;
+    if (e.numberingField.isEmpty())
+        return true;
+    const int code = indexOf(e, e.codeField), box = indexOf(e, e.numberingField);
+    return code >= 0 && box >= 0 && values.value(code).trimmed().isEmpty() &&
+           !isEmptyValue(e.fields[box], values.value(box));
 }
 
 QStringList withDerived(const QVector<EditorField> &fields, QStringList values)
@@ -70,26 +165,27 @@ QStringList withDerived(const QVector<EditorField> &fields, QStringList values)
 
 QVariantList insertRequest(const EditorDecl &e, const QString &table, const QString &key, const QStringList &values)
 {
+    const bool draw = drawsCode(e, values);
     QStringList cols, vals;
-    QString dup, dupCaption;
-    for (int i = 0; i < e.fields.size(); ++i) {
-        const EditorField &f = e.fields[i];
-        const QString t = values.value(i);
-        if ((f.omitWhenEmpty && t.trimmed().isEmpty()) || f.readOnly)
+    for (const int i : ordered(e, e.insertOrder)) {
+        QString v;
+        if (!insertItem(e, i, values, draw, &v))
             continue;
-        cols << f.field;
-        vals << sqlValue(f, t);
-        if (f.unique && dup.isEmpty()) {
-            dup = f.field + QLatin1Char('=') + sqlValue(f, t);
-            dupCaption = fieldCaption(f);
-        }
+        cols << e.fields[i].field;
+        vals << v;
     }
+    QString dup, dupCaption;
+    for (int i = 0; i < e.fields.size() && dup.isEmpty(); ++i)
+        if (e.fields[i].unique) {
+            dup = e.fields[i].field + QLatin1Char('=') + sqlValue(e.fields[i], values.value(i));
+            dupCaption = fieldCaption(e.fields[i]);
+        }
     for (const FixedValue &v : e.insertValues) {
         cols << v.field;
         vals << v.value;
     }
     // The code drawn by the server is appended to the values as the last column.
-    if (e.numberingSeries > 0 && !e.codeField.isEmpty())
+    if (draw)
         cols << e.codeField;
     return requestOf({table, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), dup, dupCaption, key});
 }
@@ -97,11 +193,15 @@ QVariantList insertRequest(const EditorDecl &e, const QString &table, const QStr
 QString setList(const EditorDecl &e, const QStringList &now, const QStringList &remembered)
 {
     QStringList parts;
-    for (int i = 0; i < e.fields.size(); ++i) {
+    for (const int i : ordered(e, e.setOrder)) {
         const EditorField &f = e.fields[i];
-        if (f.readOnly || now.value(i) == remembered.value(i))
+        if (f.readOnly || f.local || !f.derivedFrom.isEmpty() || sameValue(f, now.value(i), remembered.value(i)))
             continue;
         parts << f.field + QLatin1Char('=') + sqlValue(f, now.value(i));
+        // A derived field (the name's pinyin initials) goes with its source.
+        for (int j = 0; j < e.fields.size(); ++j)
+            if (e.fields[j].derivedFrom.compare(f.field, Qt::CaseInsensitive) == 0)
+                parts << e.fields[j].field + QLatin1Char('=') + sqlValue(e.fields[j], now.value(j));
     }
     return parts.join(QLatin1Char(','));
 }
@@ -109,12 +209,18 @@ QString setList(const EditorDecl &e, const QStringList &now, const QStringList &
 QString duplicateCondition(const EditorDecl &e, const QString &key, const QStringList &now,
                            const QStringList &remembered)
 {
-    for (int i = 0; i < e.fields.size(); ++i) {
-        const EditorField &f = e.fields[i];
-        if (f.unique && now.value(i) != remembered.value(i))
-            return f.field + QLatin1Char('=') + sqlValue(f, now.value(i));
+    QStringList tested = e.updateDuplicates;
+    if (tested.isEmpty())
+        for (const EditorField &f : e.fields)
+            if (f.unique)
+                tested << f.field;
+    QStringList parts;
+    for (const QString &name : tested) {
+        const int i = indexOf(e, name);
+        if (i >= 0 && !sameValue(e.fields[i], now.value(i), remembered.value(i)))
+            parts << e.fields[i].field + QLatin1Char('=') + sqlValue(e.fields[i], now.value(i));
     }
-    return key + QStringLiteral("<0");
+    return parts.isEmpty() ? key + QStringLiteral("<0") : parts.join(QStringLiteral(" or "));
 }
 
 QVariantList updateRequest(const EditorDecl &e, const QString &table, const QString &key, qint64 id,
@@ -125,17 +231,19 @@ QVariantList updateRequest(const EditorDecl &e, const QString &table, const QStr
                       QStringLiteral("0")});
 }
 
-QString checkFields(const EditorDecl &e, const QStringList &values, int *field)
+QString checkFields(const EditorDecl &e, const QStringList &values, int *field, int mode)
 {
+    // A new record's blank code is the server's to draw when the numbering box is ticked.
+    const bool drawn = mode == 0 && !e.numberingField.isEmpty() && drawsCode(e, values);
     for (int i = 0; i < e.fields.size(); ++i) {
         const EditorField &f = e.fields[i];
-        if (!f.derivedFrom.isEmpty() || f.readOnly)
+        if (!f.derivedFrom.isEmpty() || f.readOnly || f.local)
             continue;
         const QString t = values.value(i);
         const QString caption = fieldCaption(f);
         *field = i;
         const bool empty = f.blankIsEmpty ? t.trimmed().isEmpty() : t.isEmpty();
-        if (f.required && empty)
+        if (f.required && empty && !(drawn && f.field == e.codeField))
             return f.emptyText.isEmpty() ? caption + QStringLiteral("不能为空！") : f.emptyText;
         if (f.maxBytes > 0 && codePageBytes(t) > f.maxBytes)
             return f.tooLongText.isEmpty() ? caption + QStringLiteral("太长，请重新输入！") : f.tooLongText;
@@ -204,10 +312,25 @@ void RecordEditor::build()
         c->setEnabled(!f.readOnly);
         c->installEventFilter(this);
         QFormLayout *form = forms.value(f.page, forms[0]);
+        QWidget *row = c;
+        if (f.kind == FieldKind::Tree || !f.note.isEmpty()) {
+            row = new QWidget(c->parentWidget());
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            c->setParent(row);
+            line->addWidget(c, 1);
+            if (f.kind == FieldKind::Tree)
+                line->addWidget(treeButton(f, c));
+            if (!f.note.isEmpty()) {
+                auto *note = new QLabel(f.note, row);
+                note->setStyleSheet(QStringLiteral("color: gray"));
+                line->addWidget(note);
+            }
+        }
         if (f.kind == FieldKind::Check)
-            form->addRow(QString(), c);
+            form->addRow(QString(), row);
         else
-            form->addRow(f.label, c);
+            form->addRow(f.label, row);
     }
     for (const DetailDecl &d : m_decl.details) {
         auto *grid = new DetailGrid(d, m_pages);
@@ -255,12 +378,42 @@ void RecordEditor::build()
     resize(m_decl.size);
 }
 
+// "..." beside a class box: the classification tree form in pick mode; a pick is the
+// box's class, and the focus goes on to the next field.
+QToolButton *RecordEditor::treeButton(const EditorField &f, QWidget *box)
+{
+    auto *b = new QToolButton(box->parentWidget());
+    b->setObjectName(f.field + QStringLiteral("Button"));
+    b->setText(QStringLiteral("..."));
+    b->setToolTip(QStringLiteral("选择类别"));
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QToolButton::clicked, this, [this, f, box] {
+        const TreeKindInfo *kind = treeKindInfo(f.treeKind);
+        if (!kind)
+            return;
+        CategoryTreeForm tree(*kind, true, this);
+        RunDialog(&tree);
+        if (!tree.confirmed())
+            return;
+        if (auto *picker = qobject_cast<PickerCombo *>(box))
+            picker->setChosen(tree.pickedId(), tree.pickedName());
+        focusNextAfter(box);
+    });
+    return b;
+}
+
 void RecordEditor::showEvent(QShowEvent *e)
 {
     FrameWindow::showEvent(e);
     if (m_shown)
         return;
     m_shown = true;
+    // Public fields an opener set as properties (or request arguments).
+    if (const QVariant mode = property("EditMode"); mode.isValid())
+        m_editMode = mode.toInt();
+    for (const auto &[name, column] : m_decl.publicDefaults)
+        if (const QVariant v = property(name.toUtf8().constData()); v.isValid())
+            m_list.defaults.insert(column, v);
     m_saveNew->setEnabled(HasRight(m_list.rights.add));
     m_saveExit->setEnabled(HasRight(m_list.rights.change));
     showRecord(m_editMode != 0 ? 1 : 0);
@@ -290,7 +443,23 @@ bool RecordEditor::detailsChanged() const
     return false;
 }
 
-bool RecordEditor::isChanged() const { return values() != m_remembered || detailsChanged(); }
+bool RecordEditor::changedFrom(const QStringList &now) const
+{
+    for (int i = 0; i < m_decl.fields.size(); ++i)
+        if (!sameValue(m_decl.fields[i], now.value(i), m_remembered.value(i)))
+            return true;
+    return false;
+}
+
+bool RecordEditor::isChanged() const { return changedFrom(values()) || detailsChanged(); }
+
+void RecordEditor::setFieldValue(int i, const QString &text, const QString &display)
+{
+    if (auto *picker = qobject_cast<PickerCombo *>(control(i)))
+        picker->setChosen(text.toLongLong(), text.toLongLong() == 0 ? QString() : display);
+    else
+        setControlText(control(i), text);
+}
 
 void RecordEditor::showRecord(int mode)
 {
@@ -299,28 +468,38 @@ void RecordEditor::showRecord(int mode)
     if (mode == 1 && haveRow) {
         for (int i = 0; i < m_decl.fields.size(); ++i) {
             const EditorField &f = m_decl.fields[i];
-            if (!control(i))
+            if (!control(i) || f.local)
                 continue;
             const int col = rows->fieldIndex(f.field);
-            setValue(f.field, col >= 0 ? textOfValue(f, rows->value(rows->currentRow(), col)) : f.initial);
+            const QString display =
+                f.displayField.isEmpty() ? QString() : rows->value(rows->currentRow(), f.displayField).toString();
+            setFieldValue(i, col >= 0 ? textOfValue(f, rows->value(rows->currentRow(), col)) : f.initial, display);
         }
     }
     if ((mode == 1 || mode == 2) && haveRow) {
         m_id = rows->fieldValue(m_list.key).toLongLong();
         m_remembered = values();
         loadDetails();
+        for (int i = 0; i < m_decl.fields.size(); ++i)
+            if (m_decl.fields[i].lockedWhenSaved && control(i))
+                control(i)->setEnabled(false);
     }
     if (mode == 0) {
         for (int i = 0; i < m_decl.fields.size(); ++i) {
             const EditorField &f = m_decl.fields[i];
             if (!control(i))
                 continue;
-            if (f.kind == FieldKind::Choice) {
+            if (f.lockedWhenSaved)
+                control(i)->setEnabled(!f.readOnly);
+            const QVariant proposed = m_list.defaults.value(f.field);
+            if (proposed.isValid()) {
+                setFieldValue(i, proposed.toString(), m_list.defaults.value(f.displayField).toString());
+            } else if (f.kind == FieldKind::Choice) {
                 auto *cb = qobject_cast<QComboBox *>(control(i));
                 const int at = f.initial.isEmpty() ? 0 : cb->findText(f.initial);
                 cb->setCurrentIndex(f.choices.isEmpty() ? -1 : qMax(0, at));
             } else {
-                setValue(f.field, f.initial);
+                setFieldValue(i, isPick(f.kind) && f.initial.isEmpty() ? QStringLiteral("0") : f.initial, QString());
             }
         }
         m_remembered = values();
@@ -353,14 +532,30 @@ void RecordEditor::focusField(int field)
     }
 }
 
+bool RecordEditor::enterStops(int field) const
+{
+    const EditorField &f = m_decl.fields[field];
+    return m_controls[field] && m_controls[field]->isEnabled() && !f.enterSkips &&
+           !(m_decl.enterSkipsChecks && f.kind == FieldKind::Check);
+}
+
 void RecordEditor::focusNextAfter(QWidget *w)
 {
     const int i = int(m_controls.indexOf(w));
-    for (int j = i + 1; j < m_controls.size(); ++j)
-        if (m_controls[j] && m_controls[j]->isEnabled()) {
+    for (int j = i + 1; j < m_controls.size(); ++j) {
+        // A disabled field may name where Enter goes on to instead.
+        if (m_controls[j] && !m_controls[j]->isEnabled() && !m_decl.fields[j].enterNext.isEmpty()) {
+            const int next = fieldIndex(m_decl.fields[j].enterNext);
+            if (next > j) {
+                j = next - 1;
+                continue;
+            }
+        }
+        if (enterStops(j)) {
             focusField(j);
             return;
         }
+    }
     for (QPushButton *b : {m_saveNew, m_saveExit, m_cancelExit})
         if (b->isEnabled()) {
             b->setFocus();
@@ -416,9 +611,13 @@ void RecordEditor::step(bool forward)
 
 bool RecordEditor::saveRecord(int mode)
 {
+    for (int i = 0; i < m_decl.fields.size(); ++i)
+        if (m_decl.fields[i].repairBeforeSave)
+            if (auto *box = qobject_cast<QLineEdit *>(control(i)))
+                repairNumber(m_decl.fields[i], box);
     const QStringList now = values();
     int bad = -1;
-    QString why = checkFields(m_decl, now, &bad);
+    QString why = checkFields(m_decl, now, &bad, mode);
     if (why.isEmpty() && m_decl.beforeSave) {
         QString field;
         why = m_decl.beforeSave(*this, &field);
@@ -447,7 +646,7 @@ bool RecordEditor::saveRecord(int mode)
     if (mode == 1) {
         if (m_list.rows && m_list.rows->currentRow() >= 0)
             m_id = m_list.rows->fieldValue(m_list.key).toLongLong();
-        if (now == m_remembered && !detailsChanged())
+        if (!changedFrom(now) && !detailsChanged())
             return true;
         ok = m_decl.save == SaveMethod::MultiTable ? sendMultiTable(1, now, &newId, &code) : sendUpdate(now);
         newId = m_id;
@@ -470,7 +669,14 @@ bool RecordEditor::saveRecord(int mode)
     if (mode == 1) {
         showRecord(2);
     } else {
+        // Controls kept after 保存新增 show the saved value, remembered as cleared.
+        QHash<int, QString> kept;
+        for (int i = 0; i < m_decl.fields.size(); ++i)
+            if (m_decl.fields[i].keepAfterInsert && control(i))
+                kept.insert(i, controlText(control(i)));
         showRecord(0);
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            setControlText(control(it.key()), it.value());
         if (m_decl.afterInsert == AfterInsert::NewMode)
             m_editMode = 0;
     }
@@ -485,7 +691,8 @@ bool RecordEditor::sendInsert(const QStringList &now, qint64 *newId, QString *co
     WriteAnswer a;
     if (m_decl.save == SaveMethod::Insert2) {
         req.removeLast();
-        req << QStringLiteral("1") << QString::number(m_decl.numberingSeries)
+        req << (drawsCode(m_decl, now) ? QStringLiteral("1") : QStringLiteral("0"))
+            << QString::number(m_decl.numberingSeries)
             << QString::number(clientContext().currentStaffId()) << QString();
         a = callServer([&](AppSrvDisp &d, QVariant &res) {
             QVariant in = req;
@@ -558,13 +765,56 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
     if (mode == 0 || row < 0)
         row = rows->appendRow();
     rows->setValue(row, m_list.key, m_id);
-    for (int i = 0; i < m_decl.fields.size(); ++i)
-        rows->setValue(row, m_decl.fields[i].field, rowValueOf(m_decl.fields[i], now.value(i)));
-    if (!code.isEmpty() && !m_decl.codeField.isEmpty())
+    for (int i = 0; i < m_decl.fields.size(); ++i) {
+        const EditorField &f = m_decl.fields[i];
+        if (f.local || (isPick(f.kind) && now.value(i).isEmpty()))
+            continue; // a list without the row's item leaves the row's value
+        rows->setValue(row, f.field, rowValueOf(f, now.value(i)));
+        if (!f.displayField.isEmpty())
+            if (auto *box = qobject_cast<QComboBox *>(control(i)))
+                rows->setValue(row, f.displayField, box->currentText());
+    }
+    if (!code.isEmpty() && !m_decl.codeField.isEmpty()) {
         rows->setValue(row, m_decl.codeField, code);
+        if (const int c = fieldIndex(m_decl.codeField); c >= 0 && control(c))
+            setControlText(control(c), code);
+    }
     // The server holds the row already: the list keeps it as loaded.
     rows->acceptChanges();
     rows->setCurrentRow(rows->rowOfStorage(rows->storageRow(row)));
+}
+
+// ---------------------------------------------------------------- registration
+
+EditorRegistrar::EditorRegistrar(EditorForm form)
+{
+    static std::deque<EditorForm> kept; // addresses stay valid as forms are added
+    kept.push_back(std::move(form));
+    const EditorForm *d = &kept.back();
+    FormInfo info;
+    info.formClass = d->editor.formClass;
+    info.frame = QStringLiteral("editor");
+    info.caption = d->editor.caption.isEmpty() ? d->caption : d->editor.caption;
+    info.table = d->table;
+    info.key = d->key;
+    for (const EditorField &f : d->editor.fields)
+        if (!f.local)
+            info.fields << f;
+    info.rightItem = d->rightItem;
+    info.args = {{QStringLiteral("EditMode"), 0}};
+    info.reachedFrom = d->reachedFrom;
+    info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
+        QVariantMap args = r.args;
+        auto *rows = qobject_cast<RowSet *>(args.take(QStringLiteral("listRows")).value<QObject *>());
+        const QVariantMap defaults = args.take(QStringLiteral("defaults")).toMap();
+        const int mode = args.value(QStringLiteral("EditMode"), args.value(QStringLiteral("editMode"), 0)).toInt();
+        args.remove(QStringLiteral("editMode"));
+        auto *editor = new RecordEditor(
+            d->editor, {rows, d->table, d->key, Rights::item(d->rightItem), d->caption, defaults}, mode, owner);
+        setArguments(editor, args);
+        return editor;
+    };
+    registerDeclaredForm(info);
 }
 
 } // namespace vendrel::client::frames

@@ -22,6 +22,7 @@
 class QLabel;
 class QTabWidget;
 class QPushButton;
+class QToolButton;
 
 namespace vendrel::client {
 class RowSet;
@@ -52,8 +53,12 @@ QString duplicateCondition(const EditorDecl &e, const QString &key, const QStrin
 // update, [5] "0" (no operation log) (array 0..6).
 QVariantList updateRequest(const EditorDecl &e, const QString &table, const QString &key, qint64 id,
                            const QStringList &now, const QStringList &remembered);
-// The first field whose text a save refuses: its message, or empty when all pass.
-QString checkFields(const EditorDecl &e, const QStringList &values, int *field);
+// Whether a new record's code is drawn by the server (AA_Insert2 [6] "1"): always with
+// a numbering series and no numbering box, else when the box is ticked and the code blank.
+bool drawsCode(const EditorDecl &e, const QStringList &values);
+// The first field whose text a save refuses: its message, or empty when all pass. In
+// mode 0 (insert) a blank code the server draws passes.
+QString checkFields(const EditorDecl &e, const QStringList &values, int *field, int mode = 1);
 
 // ---------------------------------------------------------------- the editor
 
@@ -64,6 +69,9 @@ struct ListBinding {
     QString key;
     Rights rights;
     QString caption;
+    // Values a new record starts with, by field (the list's selected class): an id, and
+    // for a field with a display column its text under that column's name.
+    QVariantMap defaults;
 };
 
 class RecordEditor : public FrameWindow {
@@ -94,6 +102,10 @@ protected:
 
 private:
     void build();
+    QToolButton *treeButton(const EditorField &f, QWidget *box);
+    void setFieldValue(int field, const QString &text, const QString &display);
+    bool changedFrom(const QStringList &now) const;
+    bool enterStops(int field) const;
     void showRecord(int mode);
     void loadDetails();
     void focusField(int field);
@@ -121,6 +133,23 @@ private:
     QPushButton *m_saveExit = nullptr;
     QPushButton *m_cancelExit = nullptr;
     QVector<DetailGrid *> m_details;
+};
+
+// An editor registered under its form class for openers in other areas (a chooser's
+// 新增 and 修改). Request arguments, or properties set before it is shown: "EditMode"
+// (0 a new record, 1 the opener's current row), "listRows" (the opener's RowSet as a
+// QObject *, whose rows the save changes) and the declaration's public defaults.
+struct EditorForm {
+    EditorDecl editor;
+    QString table;
+    QString key;
+    QString rightItem;
+    QString caption;
+    QString reachedFrom; // the forms that open it
+};
+
+struct EditorRegistrar {
+    explicit EditorRegistrar(EditorForm form);
 };
 
 } // namespace vendrel::client::frames

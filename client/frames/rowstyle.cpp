@@ -7,14 +7,14 @@
 
 namespace vendrel::client::frames {
 
-RowStyle::RowStyle(DataGrid *grid, RowTest red, std::function<bool(int row)> marked)
-    : QStyledItemDelegate(grid), m_grid(grid), m_red(std::move(red)), m_marked(std::move(marked))
+RowStyle::RowStyle(DataGrid *grid, RowTest red, std::function<bool(int row)> marked, RedRows where)
+    : QStyledItemDelegate(grid), m_grid(grid), m_red(std::move(red)), m_marked(std::move(marked)), m_where(where)
 {
 }
 
-RowStyle *RowStyle::install(DataGrid *grid, RowTest red, std::function<bool(int row)> marked)
+RowStyle *RowStyle::install(DataGrid *grid, RowTest red, std::function<bool(int row)> marked, RedRows where)
 {
-    auto *s = new RowStyle(grid, std::move(red), std::move(marked));
+    auto *s = new RowStyle(grid, std::move(red), std::move(marked), where);
     grid->view()->setItemDelegate(s);
     return s;
 }
@@ -32,15 +32,16 @@ void RowStyle::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &
     QStyledItemDelegate::initStyleOption(option, index);
     const bool marked = isMarked(index.row());
     const bool red = isRed(index.row());
+    const bool redEverywhere = red && m_where == RedRows::Everywhere;
     if (marked)
         option->backgroundBrush = QColor(Qt::cyan);
-    else if (red)
+    else if (redEverywhere)
         option->palette.setColor(QPalette::Text, Qt::red);
     option->palette.setColor(QPalette::Highlight, DataGrid::selectionColour());
     option->palette.setColor(QPalette::HighlightedText, marked ? QColor(Qt::cyan)
                                                         : red  ? QColor(Qt::red)
                                                                : QColor(Qt::white));
-    if (red && !marked)
+    if (redEverywhere && !marked)
         option->palette.setColor(QPalette::Text, Qt::red);
 }
 

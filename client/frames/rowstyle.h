@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Row colours of the frames' grids: red text for the rows a declaration names
-// (disabled records, system rows), an aqua background for marked rows, and in the
+// (disabled records, system rows; everywhere or in the current row only), an aqua background for marked rows, and in the
 // selected row aqua text for a marked row, red for a red one, white otherwise.
 #pragma once
 
@@ -17,9 +17,11 @@ namespace vendrel::client::frames {
 
 class RowStyle : public QStyledItemDelegate {
 public:
-    RowStyle(DataGrid *grid, RowTest red, std::function<bool(int row)> marked = {});
+    RowStyle(DataGrid *grid, RowTest red, std::function<bool(int row)> marked = {},
+             RedRows where = RedRows::Everywhere);
     // Installs itself on the grid's view.
-    static RowStyle *install(DataGrid *grid, RowTest red, std::function<bool(int row)> marked = {});
+    static RowStyle *install(DataGrid *grid, RowTest red, std::function<bool(int row)> marked = {},
+                             RedRows where = RedRows::Everywhere);
     bool isRed(int row) const;
     bool isMarked(int row) const;
 
@@ -30,6 +32,7 @@ private:
     DataGrid *m_grid;
     RowTest m_red;
     std::function<bool(int row)> m_marked;
+    RedRows m_where;
 };
 
 } // namespace vendrel::client::frames

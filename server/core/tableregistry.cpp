@@ -437,6 +437,9 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
 gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set)
 {
     refuseServerColumns(g, r, set.names, "SET list");
+    for (const QString &n : set.names)
+        if (contains(r.fixedColumns, n))
+            refuse(QStringLiteral("SET list refused: column '%1' is fixed once the row is saved").arg(n.left(40)));
     const QStringList stamps = presentStamps(g, r);
     if (!rewrites(r, stamps, set.names))
         return set;
@@ -594,19 +597,25 @@ QString referenceRefusal(ProcCall &p, const Rule &r, const QString &key, const Q
     if (refs.isEmpty() || keys.isEmpty() || key.isEmpty())
         return QString();
     const auto g = gatecache::forConnection(p.db);
-    QStringList marks;
-    for (int i = 0; i < keys.size(); ++i)
-        marks << QStringLiteral("?");
+    // The keys go in slices: a 全部删除 selects every row of a table, and a statement
+    // takes a few thousand parameters at most (SQLite 32766, PostgreSQL 65535).
+    constexpr qsizetype kSlice = 500;
     for (const Reference &ref : refs) {
         // References of tables a later area brings are passed over until it is there.
         const gate::Catalogue::Table *t = g->catalogue().table(ref.by.toLower());
         if (!t || !t->column(ref.column.toLower()))
             continue;
-        const QString sql = QStringLiteral("select count(*) from %1 where %2 in (%3)")
-                                .arg(p.db.dialect().quoteIdent(t->name), ref.column.toLower(),
-                                     marks.join(QLatin1Char(',')));
-        if (p.db.scalar(sql, keys).toLongLong() > 0)
-            return r.referencedText.arg(ref.use);
+        for (qsizetype from = 0; from < keys.size(); from += kSlice) {
+            const QVariantList slice = keys.mid(from, kSlice);
+            QStringList marks;
+            for (qsizetype i = 0; i < slice.size(); ++i)
+                marks << QStringLiteral("?");
+            const QString sql = QStringLiteral("select count(*) from %1 where %2 in (%3)")
+                                    .arg(p.db.dialect().quoteIdent(t->name), ref.column.toLower(),
+                                         marks.join(QLatin1Char(',')));
+            if (p.db.scalar(sql, slice).toLongLong() > 0)
+                return r.referencedText.arg(ref.use);
+        }
     }
     return QString();
 }

@@ -78,6 +78,8 @@ struct Rule {
     // When not empty, the only columns a client writes (a list that changes two
     // columns of a row the server keeps otherwise).
     QStringList writable{};
+    // Columns an insert sets and no update changes afterwards (a store's goods kind).
+    QStringList fixedColumns{};
     // Columns the server fills on every insert and change: what a client sends for
     // them is dropped ("opid"/"updateopid": the acting operator; any other: now).
     QStringList stamps{};

@@ -18,7 +18,12 @@ namespace {
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kNumberingFailed = QStringLiteral("自动创建编号失败，请手动输入编号！");
 
-// The row procedures' arguments.
+// The row procedures' arguments. A duplicate condition holds a whole text of its row
+// ("name='…'" of a 500-byte content, "name='…' or tablecode='…'"), every quote doubled:
+// the conditions are sized for the widest text column of a catalogue twice over, so
+// that no text a form allows is refused for its condition's length.
+constexpr int kConditionBytes = 4000;
+
 ProcArgs insertArgs(const QString &table, const QString &columns, const QString &values, const QString &dupCondition,
                     const QString &caption, const QString &key)
 {
@@ -26,7 +31,7 @@ ProcArgs insertArgs(const QString &table, const QString &columns, const QString 
         .text(QStringLiteral("@strTbName"), table, 50)
         .text(QStringLiteral("@strFldName"), columns, 500)
         .text(QStringLiteral("@strFldContent"), values, 4000)
-        .text(QStringLiteral("@strCondition"), dupCondition, 500)
+        .text(QStringLiteral("@strCondition"), dupCondition, kConditionBytes)
         .text(QStringLiteral("@strRepeat"), caption, 50)
         .text(QStringLiteral("@strTbid"), key, 50);
 }
@@ -37,9 +42,9 @@ ProcArgs updateArgs(const QString &table, const QString &set, int setSize, const
     return ProcArgs()
         .text(QStringLiteral("@strTbName"), table, 50)
         .text(QStringLiteral("@strFldContent"), set, setSize)
-        .text(QStringLiteral("@strCheckid"), own, 100)
-        .text(QStringLiteral("@strCheckFld"), dup, 100)
-        .text(QStringLiteral("@strCondition"), condition, 1000);
+        .text(QStringLiteral("@strCheckid"), own, kConditionBytes)
+        .text(QStringLiteral("@strCheckFld"), dup, kConditionBytes)
+        .text(QStringLiteral("@strCondition"), condition, kConditionBytes);
 }
 
 ProcArgs deleteArgs(const QString &table, const QString &condition)

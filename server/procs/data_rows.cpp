@@ -156,7 +156,8 @@ VENDREL_PROCEDURE(aa_update1)
 
 // aa_delete1: deletes the rows of @strTbName that @strCondition selects. The
 // condition must bound the rows, unless the table may be emptied as a whole (the
-// catalogue lists' 全部删除); system rows are never deleted.
+// catalogue lists' 全部删除); system rows are never deleted, and when a selected row
+// is still named by another table (the registry's references) nothing is deleted.
 VENDREL_PROCEDURE(aa_delete1)
 {
     const gate::ScopedNow now(p.now());

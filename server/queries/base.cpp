@@ -32,7 +32,7 @@ const Registrar reg({
      .from = "aa_worktype a",
      .aliases = {{"a", "aa_worktype"}},
      .orderBy = "a.worktypeid",
-     .columns = {"worktypeid", "name"}},
+     .columns = {"worktypeid", "name", "namecode", "dispatchamount", "useflag"}},
     // Staff: every column but the passwords (the deny list keeps them out of a.*).
     {.number = 35,
      .select = "a.*, b.name as by_department",

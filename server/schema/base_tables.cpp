@@ -142,17 +142,6 @@ Rule treeRule(const char *table, const char *item)
             .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .wholeTableDelete = true};
 }
 
-// A catalogue of the base-data area: a list with 全部删除 and a unique name.
-Rule catalogueRule(const char *table, const char *item, bool uniqueName = true)
-{
-    const QString i = QString::fromLatin1(item);
-    Rule r{.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
-           .flags = {"useflag"}, .wholeTableDelete = true};
-    if (uniqueName)
-        r.unique = {{"name"}};
-    return r;
-}
-
 const Registrar baseRules({
     treeRule("aa_customertype", "02001"),
     treeRule("aa_providertype", "02004"),
@@ -160,10 +149,8 @@ const Registrar baseRules({
     treeRule("aa_servicetype", "01012"),
     treeRule("oa_studytype", "24019"),
     treeRule("st_assetstype", "22025"),
-    catalogueRule("aa_worktype", "01011"),
-    catalogueRule("aa_repairtype", "01006"),
-    catalogueRule("aa_repairmodal", "01007", false),
-    catalogueRule("aa_store", "01005"),
+    // The service catalogues (work types, machine types and models, stores ...):
+    // server/schema/catalogues_tables.cpp.
     {.table = "aa_goodsunit", .add = {"0100103"}, .change = {"0100104"}, .remove = {"0100105"},
      .flags = {"useflag"}, .unique = {{"name"}}},
     // aa_goods and aa_partstore: server/schema/goods_tables.cpp.

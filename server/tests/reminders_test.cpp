@@ -36,7 +36,10 @@ protected:
     }
     qint64 store(int useflag)
     {
-        return add("insert into aa_store (name, useflag) values ('库', ?)", {useflag}, "storeid");
+        // Store names are unique in their table.
+        static int n = 0;
+        return add("insert into aa_store (name, useflag) values (?, ?)", {QStringLiteral("库%1").arg(++n), useflag},
+                   "storeid");
     }
     qint64 goods(int useflag)
     {

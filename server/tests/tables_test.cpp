@@ -24,10 +24,7 @@ const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kDeleteFailed = QStringLiteral("删除失败！");
 const QString kLastAdministrator = vendrel::server::kLastAdministratorText;
 
-class TablesTest : public MethodTest {
-protected:
-
-};
+class TablesTest : public MethodTest {};
 
 // What the registry names exists in the account-set database of both backends, and
 // every right code is one of the rights editor's codes.

@@ -15,8 +15,9 @@ protected:
     // Parts of `n` goods below their minimum stock, which the reminder row counts.
     void partsBelowMinimum(int n)
     {
-        const qint64 store = server->insert(QStringLiteral("insert into aa_store (name) values ('仓库')"), {},
-                                            QStringLiteral("storeid"));
+        static int stores = 0;
+        const qint64 store = server->insert(QStringLiteral("insert into aa_store (name) values (?)"),
+                                            {QStringLiteral("仓库%1").arg(++stores)}, QStringLiteral("storeid"));
         for (int i = 0; i < n; ++i) {
             const qint64 goods = server->insert(QStringLiteral("insert into aa_goods (name) values (?)"),
                                                 {QStringLiteral("配件%1").arg(i)}, QStringLiteral("goodsid"));

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shared by the client benchmarks: the client's face of the server over the bench's
+// logged-in connection (clientContext().server), with a hook that sees every call and
+// its time.
+#pragma once
+
+#include "client/common/servercalls.h"
+#include "common/protocol.h"
+#include "platform/net/socketconnection.h"
+
+#include <chrono>
+#include <functional>
+
+namespace vendrel::bench {
+
+class WireCalls : public client::ServerCalls {
+public:
+    explicit WireCalls(net::SocketConnection &c) : m_c(c) {}
+    client::CallStatus call(int dispid, QVariantList &args, QString *error) override
+    {
+        qint32 st = 0;
+        QString err;
+        const auto t = std::chrono::steady_clock::now();
+        const auto r = m_c.invoke(dispid, args, &st, &err);
+        if (timed)
+            timed(dispid, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count());
+        if (r != net::SocketConnection::CallResult::Ok) {
+            if (error)
+                *error = err;
+            return r == net::SocketConnection::CallResult::Fault ? client::CallStatus::Fault
+                                                                 : client::CallStatus::Broken;
+        }
+        return st == S_OK_ ? client::CallStatus::Ok : client::CallStatus::Refused;
+    }
+    bool fetch(const QString &provider, RowPacket *out, QString *error) override
+    {
+        QString err;
+        const bool ok = m_c.getRecords(provider, out, &err);
+        if (error)
+            *error = err;
+        return ok;
+    }
+    // Sees every call: its DISPID and its time in microseconds.
+    std::function<void(int dispid, double us)> timed;
+
+private:
+    net::SocketConnection &m_c;
+};
+
+} // namespace vendrel::bench

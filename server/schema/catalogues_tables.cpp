@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service catalogues of the base data: work-order categories, installation and
+// repair modes, installation contents, machine types and models, common troubles,
+// service items and stores. Names (codes for troubles and service items) are unique
+// in their table, kept by a unique index beside the saves' duplicate conditions;
+// trouble names repeat across machine types. A row another table still names is
+// never deleted by the generic delete (the references below; later areas add
+// theirs beside their own tables).
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+VENDREL_SCHEMA_STEP(acc_0350_catalogues, AccountSet, "0350-catalogues")
+{
+    vendrel::server::execTypedSql(
+        db,
+        {
+            "alter table aa_worktype add column dispatchamount {money} not null default 0",
+            "alter table aa_repairtype add column brandid integer",
+            "alter table aa_repairtype add column performancepoint {qty} not null default 0",
+            "alter table aa_repairmodal add column providerdays integer not null default 0",
+            "alter table aa_repairmodal add column infoamount {money} not null default 0",
+            "alter table aa_store add column companyflag integer not null default 0",
+            "create table aa_installmode (installmodeid {id}, name varchar(50) not null, namecode varchar(50), "
+            "visit integer not null default 0, defaultflag integer not null default 0)",
+            "create table aa_repairmode (repairmodeid {id}, name varchar(50) not null, namecode varchar(50), "
+            "visit integer not null default 0, delivery integer not null default 0, qc integer not null default 0, "
+            "defaultflag integer not null default 0)",
+            "create table aa_installcontent (installcontentid {id}, name varchar(500) not null, repairtypeid integer)",
+            "create table aa_trouble (troubleid {id}, tablecode varchar(50), name varchar(50) not null, "
+            "namecode varchar(50), repairmeasure varchar(100), repairtypeid integer, remark varchar(100))",
+            "create table aa_service (serviceid {id}, tablecode varchar(50), name varchar(50), namecode varchar(50), "
+            "customeramount {money} not null default 0, provideramount {money} not null default 0, "
+            "dispatchamount {money} not null default 0, remark varchar(500), servicetypeid integer, "
+            "typeflag integer not null default 0, useflag integer not null default 0)",
+            "drop index aa_repairmodal_name",
+            "create unique index aa_worktype_name on aa_worktype (name)",
+            "create unique index aa_installmode_name on aa_installmode (name)",
+            "create unique index aa_repairmode_name on aa_repairmode (name)",
+            "create unique index aa_installcontent_name on aa_installcontent (name)",
+            "create unique index aa_repairtype_name on aa_repairtype (name)",
+            "create unique index aa_repairmodal_name on aa_repairmodal (name)",
+            "create unique index aa_store_name on aa_store (name)",
+            "create unique index aa_trouble_tablecode on aa_trouble (tablecode)",
+            "create unique index aa_service_tablecode on aa_service (tablecode)",
+            "create index aa_repairmodal_type on aa_repairmodal (repairtypeid)",
+            "create index aa_repairmodal_brand on aa_repairmodal (brandid)",
+            "create index aa_trouble_type on aa_trouble (repairtypeid)",
+            "create index aa_installcontent_type on aa_installcontent (repairtypeid)",
+            "create index aa_service_type on aa_service (servicetypeid)",
+        });
+}
+
+// Who writes the catalogues through the generic methods: the catalogue forms with
+// the right codes of their item in the base-data area (add 03, change 04, delete 05;
+// 全部删除 empties the table).
+namespace {
+
+using vendrel::server::tables::Reference;
+using vendrel::server::tables::ReferenceRegistrar;
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::Rule;
+
+Rule catalogue(const char *table, const char *item, QStringList flags, QList<QStringList> unique)
+{
+    const QString i = QString::fromLatin1(item);
+    return {.table = QString::fromLatin1(table),
+            .add = {i + "03"},
+            .change = {i + "04"},
+            .remove = {i + "05"},
+            .flags = std::move(flags),
+            .unique = std::move(unique),
+            .wholeTableDelete = true};
+}
+
+const Registrar rules({
+    catalogue("aa_worktype", "01011", {"useflag"}, {{"name"}}),
+    catalogue("aa_installmode", "01010", {"visit", "defaultflag"}, {{"name"}}),
+    catalogue("aa_repairmode", "01009", {"visit", "delivery", "qc", "defaultflag"}, {{"name"}}),
+    catalogue("aa_installcontent", "01021", {}, {{"name"}}),
+    catalogue("aa_repairtype", "01006", {"useflag"}, {{"name"}}),
+    catalogue("aa_repairmodal", "01007", {"useflag"}, {{"name"}}),
+    // Trouble names repeat across machine types: only the code is unique.
+    catalogue("aa_trouble", "01008", {}, {{"tablecode"}}),
+    catalogue("aa_service", "01013", {"useflag"}, {{"tablecode"}}),
+    // A store's first attribute (good or waste goods) is fixed once the store is saved.
+    [] {
+        Rule r = catalogue("aa_store", "01005", {"useflag"}, {{"name"}});
+        r.fixedColumns = {"typeflag"};
+        return r;
+    }(),
+});
+
+const ReferenceRegistrar references({
+    {.table = "aa_repairmodal", .by = "aa_devicedetail", .column = "repairmodalid", .use = "客户机器"},
+    {.table = "aa_repairmodal", .by = "rp_repair", .column = "repairmodalid", .use = "维修单"},
+    {.table = "aa_repairmodal", .by = "is_install", .column = "repairmodalid", .use = "安装单"},
+    {.table = "aa_repairmodal", .by = "ex_express", .column = "repairmodalid", .use = "配送单"},
+    {.table = "aa_repairtype", .by = "aa_repairmodal", .column = "repairtypeid", .use = "机器型号"},
+    {.table = "aa_repairtype", .by = "aa_trouble", .column = "repairtypeid", .use = "常见故障"},
+    {.table = "aa_repairtype", .by = "aa_installcontent", .column = "repairtypeid", .use = "安装内容"},
+    {.table = "aa_store", .by = "aa_partstore", .column = "storeid", .use = "配件库存"},
+    {.table = "aa_store", .by = "aa_staffstore", .column = "storeid", .use = "职员仓库"},
+});
+
+} // namespace

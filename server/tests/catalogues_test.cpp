@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service catalogues on the server, both backends: who may add, change and delete
+// each catalogue's rows; rows still named elsewhere are never deleted, alone or by
+// 全部删除; texts as long as the forms allow pass the duplicate conditions whole;
+// unique names and codes; a store's first attribute stays as saved; codes drawn from
+// the troubles' and service items' series; the numbered queries' display columns.
+#include "common/protocol.h"
+#include "server/core/gatecache.h"
+#include "server/core/tableregistry.h"
+#include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kDeleteFailed = QStringLiteral("删除失败！");
+
+class CataloguesTest : public MethodTest {
+protected:
+    struct Answer {
+        qint32 status = 0;
+        QStringList result;
+    };
+    Answer call(int dispid, const QStringList &request)
+    {
+        QVariantList args{texts(request), QVariant()};
+        Answer a;
+        a.status = fx->call(dispid, args).status;
+        for (const auto &v : args[1].toList())
+            a.result << v.toString();
+        return a;
+    }
+    Answer insert(const QString &table, const QString &cols, const QString &vals, const QString &dup,
+                  const QString &caption, const QString &key)
+    {
+        return call(AA_Insert1, {table, cols, vals, dup, caption, key, QString()});
+    }
+    Answer update(const QString &table, const QString &set, const QString &own, const QString &dup)
+    {
+        return call(AA_Update1, {table, set, own, dup, own, QStringLiteral("0"), QString()});
+    }
+    Answer remove(const QString &table, const QString &condition)
+    {
+        return call(AA_Delete1, {table, condition, QString()});
+    }
+};
+
+// One row of every catalogue as its editor inserts it.
+struct Member {
+    const char *table, *key, *item, *columns, *values, *set;
+};
+const Member kMembers[] = {
+    {"aa_worktype", "worktypeid", "01011", "name,namecode,useflag,dispatchamount", "'上门','SM',0,12.5", "useflag=-1"},
+    {"aa_installmode", "installmodeid", "01010", "name,namecode,visit,defaultflag", "'送装','SZ',-1,0", "visit=0"},
+    {"aa_repairmode", "repairmodeid", "01009", "name,namecode,visit,delivery,defaultflag,qc", "'上门','SM',0,0,0,0",
+     "qc=-1"},
+    {"aa_installcontent", "installcontentid", "01021", "name,repairtypeid", "'挂机安装',null", "repairtypeid=null"},
+    {"aa_repairtype", "repairtypeid", "01006", "name,performancepoint,namecode,brandid,useflag",
+     "'空调',1.5,'KT',null,'-1'", "performancepoint=2"},
+    {"aa_repairmodal", "repairmodalid", "01007", "name,brandid,repairtypeid,namecode,useflag,providerdays,infoamount",
+     "'KFR-35',null,null,'KFR-35',0,365,20", "providerdays=730"},
+    {"aa_trouble", "troubleid", "01008", "name,namecode,tablecode", "'不制冷','BZL','GZ9'", "remark='x'"},
+    {"aa_service", "serviceid", "01013", "name,namecode,tablecode,customeramount,typeflag", "'清洗','QX','FW9',80,1",
+     "typeflag=2"},
+    {"aa_store", "storeid", "01005", "name,namecode,useflag,remark,typeflag,companyflag", "'总仓','ZC',0,'',0,0",
+     "companyflag=1"},
+};
+
+} // namespace
+
+// Each catalogue is written with its own item's codes: 03 adds, 04 changes, 05
+// deletes (one row and the whole table); another item's codes write nothing.
+TEST_P(CataloguesTest, EachCatalogueIsWrittenUnderItsOwnItemsCodes)
+{
+    for (const Member &m : kMembers) {
+        SCOPED_TRACE(m.table);
+        const QString item = QString::fromLatin1(m.item);
+        const QString other = item == QStringLiteral("01011") ? QStringLiteral("01010") : QStringLiteral("01011");
+        actAs(operatorWith({other + "03", other + "04", other + "05", item + "02", item + "06"}));
+        EXPECT_EQ(insert(m.table, m.columns, m.values, QString(), QString(), m.key).status, E_FAIL_);
+        actAs(operatorWith({item + "03"}));
+        const Answer added = insert(m.table, m.columns, m.values, QString(), QString(), m.key);
+        ASSERT_EQ(added.status, S_OK_) << added.result.join('|').toStdString();
+        const QString own = QStringLiteral("%1=%2").arg(QLatin1String(m.key), added.result.value(1));
+        EXPECT_EQ(update(m.table, m.set, own, QStringLiteral("%1<0").arg(QLatin1String(m.key))).status, E_FAIL_);
+        EXPECT_EQ(remove(m.table, own).status, E_FAIL_);
+        actAs(operatorWith({item + "04"}));
+        EXPECT_EQ(update(m.table, m.set, own, QStringLiteral("%1<0").arg(QLatin1String(m.key))).status, S_OK_);
+        EXPECT_EQ(remove(m.table, QString()).status, E_FAIL_);
+        actAs(operatorWith({item + "05"}));
+        EXPECT_EQ(remove(m.table, own).status, S_OK_);
+        ASSERT_EQ(insert(m.table, m.columns, m.values, QString(), QString(), m.key).status, E_FAIL_);
+        actAs(1, true);
+        ASSERT_EQ(insert(m.table, m.columns, m.values, QString(), QString(), m.key).status, S_OK_);
+        actAs(operatorWith({item + "05"}));
+        EXPECT_EQ(remove(m.table, QString()).status, S_OK_) << "全部删除";
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(m.table))), 0);
+        actAs(1, true);
+    }
+}
+
+// A row another table names stays: its delete, a batch's delete of it and 全部删除 of
+// its table all delete nothing and say why; a row nobody names goes.
+TEST_P(CataloguesTest, RowsStillNamedElsewhereAreNeverDeleted)
+{
+    const qint64 type = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+    const qint64 spare = acc().insert("insert into aa_repairtype (name) values ('冰箱')", {}, "repairtypeid");
+    const qint64 model =
+        acc().insert("insert into aa_repairmodal (name, repairtypeid) values ('KFR', ?)", {type}, "repairmodalid");
+    const qint64 free = acc().insert("insert into aa_repairmodal (name) values ('BCD')", {}, "repairmodalid");
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 customer = acc().insert("insert into aa_company (name, customer) values ('张三', 1)", {}, "companyid");
+    struct Case {
+        const char *table, *key;
+        qint64 id;
+        const char *namer; // the statement that names the row, with ? for its key
+        const char *use;   // what the naming rows are, in the refusal
+    };
+    const Case cases[] = {
+        {"aa_repairmodal", "repairmodalid", model,
+         "insert into aa_devicedetail (customerid, repairmodalid) values (?, %1)", "客户机器"},
+        {"aa_repairmodal", "repairmodalid", model, "insert into rp_repair (customerid, repairmodalid) values (?, %1)",
+         "维修单"},
+        {"aa_repairmodal", "repairmodalid", model, "insert into is_install (customerid, repairmodalid) values (?, %1)",
+         "安装单"},
+        {"aa_repairtype", "repairtypeid", type, nullptr, "机器型号"}, // named by the model above
+        {"aa_repairtype", "repairtypeid", spare, "insert into aa_trouble (name, repairtypeid) values (?, %1)",
+         "常见故障"},
+        {"aa_repairtype", "repairtypeid", spare, "insert into aa_installcontent (name, repairtypeid) values (?, %1)",
+         "安装内容"},
+        {"aa_store", "storeid", store, "insert into aa_staffstore (staffid, storeid) values (?, %1)", "职员仓库"},
+        {"aa_store", "storeid", store, "insert into aa_partstore (goodsid, storeid) values (?, %1)", "配件库存"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + (c.namer ? c.namer : "model"));
+        if (c.namer) {
+            QString sql = QString::fromLatin1(c.namer).arg(c.id);
+            acc().exec(sql, {sql.contains("aa_trouble") || sql.contains("aa_installcontent") ? QVariant("x")
+                                                                                             : QVariant(customer)});
+        }
+        const qint64 before = count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.table)));
+        const QString refusal = QStringLiteral("该记录已在【%1】中使用，不能删除！").arg(QString::fromUtf8(c.use));
+        const Answer one = remove(c.table, QStringLiteral("%1=%2").arg(QLatin1String(c.key)).arg(c.id));
+        EXPECT_EQ(one.status, E_FAIL_);
+        EXPECT_EQ(one.result.value(0), refusal);
+        const Answer all = remove(c.table, QString());
+        EXPECT_EQ(all.status, E_FAIL_);
+        // 全部删除 names the first use it finds, not necessarily this case's.
+        EXPECT_TRUE(all.result.value(0).startsWith(QStringLiteral("该记录已在【"))) << all.result.value(0).toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.table))), before);
+        // Unnamed again: the namer goes, the row may go (put back for the next case).
+        if (c.namer) {
+            const QString namer = QString::fromLatin1(c.namer).section(' ', 2, 2);
+            acc().exec(QStringLiteral("delete from %1").arg(namer));
+        }
+    }
+    EXPECT_EQ(remove("aa_repairmodal", QStringLiteral("repairmodalid=%1").arg(free)).status, S_OK_);
+    EXPECT_EQ(fx->errorLogLines().size(), 0) << "a named row is a business refusal, not an error";
+}
+
+// Texts as long as the forms allow reach the database whole in every duplicate
+// condition: a 500-byte content (all quotes, doubled on the wire) is added, found as a
+// duplicate, renamed; a 100-byte model name is a rename's duplicate condition.
+TEST_P(CataloguesTest, LongestTextsPassTheDuplicateConditionsWhole)
+{
+    const QString quotes(500, QLatin1Char('\''));
+    const QString quoted = QString(quotes).replace("'", "''");
+    const QString content = QString(250, QChar(0x5185)); // 250 Chinese characters: 500 bytes
+    for (const QString &text : {content, quotes}) {
+        const QString q = QString(text).replace("'", "''");
+        const Answer a = insert("aa_installcontent", "name,repairtypeid", "'" + q + "',null", "name='" + q + "'",
+                                "内容", "installcontentid");
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+        const Answer again = insert("aa_installcontent", "name,repairtypeid", "'" + q + "',null", "name='" + q + "'",
+                                    "内容", "installcontentid");
+        EXPECT_EQ(again.status, E_FAIL_);
+        EXPECT_EQ(again.result.value(0), QStringLiteral("【内容】已存在，请重新输入！"));
+        EXPECT_EQ(count("select count(*) from aa_installcontent where name = ?", {text}), 1);
+    }
+    const qint64 id = count("select installcontentid from aa_installcontent where name = ?", {content});
+    const QString renamed = QString(249, QChar(0x5185)) + QStringLiteral("x");
+    const Answer r = update("aa_installcontent", "name='" + renamed + "'",
+                            QStringLiteral("installcontentid=%1").arg(id), "name='" + renamed + "'");
+    EXPECT_EQ(r.status, S_OK_) << r.result.join('|').toStdString();
+    const Answer dup = update("aa_installcontent", "name='" + quoted + "'",
+                              QStringLiteral("installcontentid=%1").arg(id), "name='" + quoted + "'");
+    EXPECT_EQ(dup.status, E_FAIL_);
+    EXPECT_EQ(dup.result.value(0), QStringLiteral("记录重复，请重新输入！"));
+
+    const QString model = QString(50, QChar(0x578B)); // 100 bytes
+    const qint64 m = acc().insert("insert into aa_repairmodal (name) values (?)", {model}, "repairmodalid");
+    acc().exec("insert into aa_repairmodal (name) values ('other')");
+    const Answer rename = update("aa_repairmodal", "name='other'", QStringLiteral("repairmodalid=%1").arg(m),
+                                 "name='" + model + "' or name='other'");
+    EXPECT_EQ(rename.status, E_FAIL_);
+    EXPECT_EQ(rename.result.value(0), QStringLiteral("记录重复，请重新输入！"));
+    EXPECT_EQ(fx->errorLogLines().size(), 0);
+}
+
+// Names (codes of troubles and service items) are unique even when a save names no
+// duplicate condition; trouble names repeat.
+TEST_P(CataloguesTest, UniqueNamesAndCodesHoldWithoutADuplicateCondition)
+{
+    for (const Member &m : kMembers) {
+        SCOPED_TRACE(m.table);
+        ASSERT_EQ(insert(m.table, m.columns, m.values, QString(), QString(), m.key).status, S_OK_);
+        EXPECT_EQ(insert(m.table, m.columns, m.values, QString(), QString(), m.key).status, E_FAIL_);
+    }
+    EXPECT_EQ(insert("aa_trouble", "name,tablecode", "'不制冷','GZ10'", "tablecode='GZ10'", "编号", "troubleid").status,
+              S_OK_);
+}
+
+// A store's goods kind is fixed once saved; its other attribute may change.
+TEST_P(CataloguesTest, AStoresFirstAttributeStaysAsSaved)
+{
+    const Answer a = insert("aa_store", "name,namecode,useflag,remark,typeflag,companyflag", "'废品库','FPK',0,'',1,0",
+                            "name='废品库'", "仓库", "storeid");
+    ASSERT_EQ(a.status, S_OK_);
+    const QString own = "storeid=" + a.result.value(1);
+    EXPECT_EQ(update("aa_store", "typeflag=0", own, "storeid<0").status, E_FAIL_);
+    EXPECT_EQ(update("aa_store", "companyflag=1", own, "storeid<0").status, S_OK_);
+    EXPECT_EQ(count("select typeflag * 10 + companyflag from aa_store where " + own), 11);
+}
+
+// Troubles and service items draw their codes from series 13 and 14 inside the insert;
+// a typed code is kept; a series that cannot number refuses with its own text.
+TEST_P(CataloguesTest, TroublesAndServiceItemsDrawTheirCodes)
+{
+    struct Case {
+        const char *table, *key, *series, *prefix;
+    };
+    for (const Case &c : {Case{"aa_trouble", "troubleid", "13", "GZ"}, Case{"aa_service", "serviceid", "14", "FW"}}) {
+        SCOPED_TRACE(c.table);
+        QVariantList args{texts({c.table, "name,namecode,tablecode", "'甲','J'", "tablecode=''", "编号", c.key, "1",
+                                 c.series, "1", ""}),
+                          QVariant()};
+        ASSERT_EQ(fx->call(AA_Insert2, args).status, S_OK_);
+        const QStringList res = [&] {
+            QStringList out;
+            for (const QVariant &v : args[1].toList())
+                out << v.toString();
+            return out;
+        }();
+        EXPECT_TRUE(res.value(2).startsWith(QLatin1String(c.prefix))) << res.value(2).toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where tablecode = ? and %2 = ?")
+                            .arg(QLatin1String(c.table), QLatin1String(c.key)),
+                        {res.value(2), res.value(1)}),
+                  1);
+        acc().exec(QStringLiteral("delete from xt_billconfig where billconfigid = %1").arg(QLatin1String(c.series)));
+        args = {texts({c.table, "name,namecode,tablecode", "'乙','Y'", "tablecode=''", "编号", c.key, "1", c.series,
+                       "1", ""}),
+                QVariant()};
+        EXPECT_EQ(fx->call(AA_Insert2, args).status, E_FAIL_);
+        EXPECT_EQ(args[1].toList().value(0).toString(), QStringLiteral("自动创建编号失败，请手动输入编号！"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.table))), 1);
+    }
+}
+
+// The numbered queries of the catalogues: display columns empty when nothing is named,
+// the marks false, and the conditions of the lists and choosers on their aliases.
+TEST_P(CataloguesTest, QueriesAnswerDisplayColumnsAndFalseMarks)
+{
+    const qint64 brand = acc().insert("insert into aa_brand (name, namecode) values ('格力', 'GL')", {}, "brandid");
+    const qint64 type = acc().insert(
+        "insert into aa_repairtype (name, brandid, performancepoint) values ('空调', ?, 2.5)", {brand}, "repairtypeid");
+    acc().exec("insert into aa_repairmodal (name, namecode, brandid, repairtypeid) values ('KFR', 'KFR', ?, ?)",
+               {brand, type});
+    acc().exec("insert into aa_repairmodal (name, namecode) values ('BCD', 'BCD')");
+    acc().exec("insert into aa_trouble (tablecode, name) values ('GZ1', '不制冷')");
+    const qint64 cls =
+        acc().insert("insert into aa_servicetype (name, levelcode) values ('清洗', '001')", {}, "servicetypeid");
+    acc().exec("insert into aa_service (tablecode, name, servicetypeid) values ('FW1', '清洗', ?)", {cls});
+    acc().exec("insert into aa_installcontent (name, repairtypeid) values ('挂机', ?)", {type});
+    acc().exec("insert into aa_store (name) values ('总仓')");
+    struct Case {
+        int query;
+        QString condition;
+        int rows;
+        QString column, value; // of the first row
+    };
+    const Case cases[] = {
+        {49, " (c.name like '%格%' or c.namecode like '%格%')", 1, "by_brand", "格力"},
+        {49, " a.repairmodalid > 0", 2, "by_performancepoint", "2.5"},
+        {49, " a.name = 'BCD'", 1, "by_repairtype", ""},
+        {49, " a.useflag=0 and a.repairtypeid=" + QString::number(type), 1, "selectflag", "0"},
+        {48, " ", 1, "by_brand", "格力"},
+        {48, " a.useflag=0", 1, "name", "空调"},
+        {52, " (a.name like '%制%' or b.name like '%制%')", 1, "by_repairtype", ""},
+        {53, " a.useflag=0 and (b.levelcode like '001%') and (a.typeflag=1 or a.typeflag=2)", 0, "", ""},
+        {53, " (b.levelcode like '001%')", 1, "by_servicetype", "清洗"},
+        {200, "a.repairtypeid=" + QString::number(type), 1, "by_repairtype", "空调"},
+        {24, QString(), 1, "selectflag", "0"},
+        {4, QString(), 1, "namecode", "GL"},
+        {17, " a.defaultflag=1", 0, "", ""},
+        {69, " a.defaultflag=1", 0, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1:%2").arg(c.query).arg(c.condition).toStdString());
+        QVariantList args{texts({"0", "0", QString::number(c.query), "1", c.condition}), QVariant()};
+        ASSERT_EQ(fx->call(AA_Query, args).status, S_OK_);
+        const RowPacket rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), c.rows);
+        if (c.column.isEmpty())
+            continue;
+        const int f = rows.fieldIndex(c.column);
+        ASSERT_GE(f, 0);
+        const QVariant v = rows.rows.first().value(f);
+        if (c.column == "by_performancepoint")
+            EXPECT_DOUBLE_EQ(v.toDouble(), 2.5);
+        else
+            EXPECT_EQ(v.toString(), c.value);
+        EXPECT_FALSE(v.isNull());
+    }
+}
+
+// A page of a list whose condition names a joined table (the models of a brand) is the
+// same slice of the same order as the whole answer, and counted alike, from either end.
+TEST_P(CataloguesTest, PagesOfAConditionOnAJoinedTableAreSlicesOfTheWhole)
+{
+    const qint64 a = acc().insert("insert into aa_brand (name, namecode) values ('格力', 'GL')", {}, "brandid");
+    const qint64 b = acc().insert("insert into aa_brand (name, namecode) values ('美的', 'MD')", {}, "brandid");
+    const qint64 type = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+    for (int i = 0; i < 75; ++i)
+        acc().exec("insert into aa_repairmodal (name, brandid, repairtypeid) values (?, ?, ?)",
+                   {QStringLiteral("M%1").arg(i), i % 3 ? a : b, i % 2 ? QVariant(type) : QVariant()});
+    const queries::Entry *e = queries::Catalogue::instance().find(49);
+    ASSERT_NE(e, nullptr);
+    auto g = gatecache::forConnection(acc());
+    for (const QString &condition : {QStringLiteral(" (c.brandid>0 and (c.name like '%格%' escape '\\'))"),
+                                     QStringLiteral(" b.name = '空调' and c.namecode = 'GL'"), QString()}) {
+        SCOPED_TRACE(condition.toStdString());
+        const queries::Page all = queries::run(acc(), *g, *e, false, 0, 1, condition, 0);
+        const qint64 total = all.recordCount;
+        ASSERT_GT(total, 10);
+        const int size = 7;
+        const qint64 pages = (total + size - 1) / size;
+        for (qint64 page : {qint64(1), qint64(2), pages - 1, pages}) {
+            const queries::Page p = queries::run(acc(), *g, *e, true, 0, int(page), condition, size);
+            EXPECT_EQ(p.recordCount, total);
+            EXPECT_EQ(p.pageCount, pages);
+            QStringList got, want;
+            const int name = p.rows.fieldIndex("name");
+            for (const auto &r : p.rows.rows)
+                got << r.value(name).toString();
+            for (qint64 i = (page - 1) * size; i < std::min(total, page * size); ++i)
+                want << all.rows.rows[int(i)].value(all.rows.fieldIndex("name")).toString();
+            EXPECT_EQ(got, want) << "page " << page;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CataloguesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
