@@ -24,31 +24,18 @@ const QString kDeleteFailed = QStringLiteral("删除失败！");
 
 class CataloguesTest : public MethodTest {
 protected:
-    struct Answer {
-        qint32 status = 0;
-        QStringList result;
-    };
-    Answer call(int dispid, const QStringList &request)
-    {
-        QVariantList args{texts(request), QVariant()};
-        Answer a;
-        a.status = fx->call(dispid, args).status;
-        for (const auto &v : args[1].toList())
-            a.result << v.toString();
-        return a;
-    }
     Answer insert(const QString &table, const QString &cols, const QString &vals, const QString &dup,
                   const QString &caption, const QString &key)
     {
-        return call(AA_Insert1, {table, cols, vals, dup, caption, key, QString()});
+        return simple(AA_Insert1, {table, cols, vals, dup, caption, key, QString()});
     }
     Answer update(const QString &table, const QString &set, const QString &own, const QString &dup)
     {
-        return call(AA_Update1, {table, set, own, dup, own, QStringLiteral("0"), QString()});
+        return simple(AA_Update1, {table, set, own, dup, own, QStringLiteral("0"), QString()});
     }
     Answer remove(const QString &table, const QString &condition)
     {
-        return call(AA_Delete1, {table, condition, QString()});
+        return simple(AA_Delete1, {table, condition, QString()});
     }
 };
 
