@@ -70,7 +70,7 @@ void build(db::Connection &db, qint64 goods)
                  t <= 5 ? QStringLiteral("%1").arg(t, 3, 10, QLatin1Char('0'))
                         : QStringLiteral("%1%2").arg((t % 5) + 1, 3, 10, QLatin1Char('0')).arg(t, 3, 10, QLatin1Char('0'))});
     for (int u = 1; u <= 10; ++u)
-        db.exec(QStringLiteral("insert into aa_goodsunit (name) values (?)"), {QStringLiteral("单位%1").arg(u)});
+        db.exec(QStringLiteral("insert into aa_unit (name) values (?)"), {QStringLiteral("单位%1").arg(u)});
     for (int b = 1; b <= 50; ++b)
         db.exec(QStringLiteral("insert into aa_brand (name, namecode) values (?, ?)"),
                 {QStringLiteral("品牌%1").arg(b), QStringLiteral("PP%1").arg(b)});

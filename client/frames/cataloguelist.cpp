@@ -49,11 +49,6 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
     addStandardCommand(cmd::refresh, [this] { refreshList(); });
     addStandardCommand(
         cmd::close, [this] { close(); }, false);
-    setCommandEnabled(cmd::add, HasRight(m_rights.add) || m_rights.add.isEmpty());
-    setCommandEnabled(cmd::edit, HasRight(m_rights.change) || m_rights.change.isEmpty());
-    setCommandEnabled(cmd::remove, HasRight(m_rights.remove) || m_rights.remove.isEmpty());
-    setCommandEnabled(cmd::removeAll, HasRight(m_rights.remove) || m_rights.remove.isEmpty());
-    setCommandEnabled(cmd::exportRows, HasRight(m_rights.exportRows) || m_rights.exportRows.isEmpty());
 
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("Panel1"));
@@ -66,11 +61,8 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
     bar->addWidget(commandButton(cmd::close, QStringLiteral("SpBtClose"), top));
 
     m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
-    for (const CalculatedColumn &c : decl.calculated)
-        m_rows->addCalculatedField({c.field, FieldType::String}, c.value);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setRowSet(m_rows);
-    m_grid->setColumns(gridColumns(decl.columns));
     m_grid->setTitleClickSort(false);
     m_grid->setToolTip(kGridHint);
     attachPopup(m_grid->view());
@@ -84,22 +76,51 @@ CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
         if (c >= 0 && c < m_decl.columns.size() && m_decl.columns[c].sortable)
             SortGridByColumn(m_grid, c);
     });
-    RowTest red = decl.redText;
-    if (!decl.systemFlag.isEmpty()) {
-        const RowTest sys = flagSet(decl.systemFlag);
-        red = [sys, own = decl.redText](const RowSet &r, int row) { return sys(r, row) || (own && own(r, row)); };
-    }
-    RowStyle::install(m_grid, red, {}, decl.redRows);
-    if (decl.layoutForm > 0)
-        LoadGridColumns(m_grid, decl.layoutForm);
+    // Red rows follow the list shown (a switched window changes its declaration).
+    RowStyle::install(
+        m_grid,
+        [this](const RowSet &r, int row) { return isSystemRow(row) || (m_decl.redText && m_decl.redText(r, row)); },
+        {}, decl.redRows);
+    applyDeclaration();
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(top);
-    lay->addWidget(m_grid);
+    m_body = new QHBoxLayout;
+    m_body->setSpacing(0);
+    m_body->addWidget(m_grid);
+    lay->addLayout(m_body);
     resize(qMax(422, decl.minimumSize.width()), qMax(466, decl.minimumSize.height()));
 }
+
+void CatalogueList::applyDeclaration()
+{
+    setCommandEnabled(cmd::add, HasRight(m_rights.add) || m_rights.add.isEmpty());
+    setCommandEnabled(cmd::edit, HasRight(m_rights.change) || m_rights.change.isEmpty());
+    setCommandEnabled(cmd::remove, HasRight(m_rights.remove) || m_rights.remove.isEmpty());
+    setCommandEnabled(cmd::removeAll, HasRight(m_rights.remove) || m_rights.remove.isEmpty());
+    setCommandEnabled(cmd::exportRows, HasRight(m_rights.exportRows) || m_rights.exportRows.isEmpty());
+    m_rows->clearCalculatedFields();
+    for (const CalculatedColumn &c : m_decl.calculated)
+        m_rows->addCalculatedField({c.field, FieldType::String}, c.value);
+    m_grid->setColumns(gridColumns(m_decl.columns));
+    if (m_decl.layoutForm > 0)
+        LoadGridColumns(m_grid, m_decl.layoutForm);
+}
+
+void CatalogueList::switchTo(const CatalogueDecl &decl)
+{
+    m_decl = decl;
+    m_rights = Rights::item(decl.rightItem);
+    m_cellClicked = false;
+    m_rows->close();
+    applyDeclaration();
+    m_loaded = true;
+    refreshList();
+}
+
+void CatalogueList::setSidePanel(QWidget *panel) { m_body->insertWidget(0, panel); }
 
 void CatalogueList::showEvent(QShowEvent *e)
 {

@@ -19,6 +19,8 @@
 
 #include "client/frames/framecore.h"
 
+class QHBoxLayout;
+
 namespace vendrel::client {
 class RowSet;
 class DataGrid;
@@ -37,6 +39,12 @@ public:
     DataGrid *grid() const { return m_grid; }
     const CatalogueDecl &declaration() const { return m_decl; }
 
+    // Shows another list in the same window (a window of several lists switched by a
+    // tree): its columns, calculated columns, rights, row colours; then loads it.
+    void switchTo(const CatalogueDecl &decl);
+    // Puts a widget left of the grid (the tree of the lists).
+    void setSidePanel(QWidget *panel);
+
     void refreshList();
     void addRecord();
     void editRecord();
@@ -50,11 +58,13 @@ protected:
 private:
     void openEditor(int mode);
     bool isSystemRow(int row) const;
+    void applyDeclaration();
 
     CatalogueDecl m_decl;
     Rights m_rights;
     RowSet *m_rows;
     DataGrid *m_grid;
+    QHBoxLayout *m_body = nullptr;
     bool m_cellClicked = false;
     bool m_loaded = false;
 };

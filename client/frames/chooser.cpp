@@ -24,6 +24,7 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
 {
     setObjectName(decl.formClass);
     setWindowTitle(decl.caption);
+    setProperty("Confirmed", false);
     addCommand(QStringLiteral("confirm"), QStringLiteral("确定"), QKeySequence(Qt::CTRL | Qt::Key_O),
                [this] { confirm(); });
     if (!decl.editor.fields.isEmpty()) {
@@ -52,7 +53,11 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
             return f >= 0 && m_marks.contains(rs.storageValue(storage, f).toString());
         });
     }
-    addStandardCommand(cmd::refresh, [this] { load(); });
+    addStandardCommand(cmd::refresh, [this] {
+        if (m_decl.refreshClearsMarks)
+            m_marks.clear();
+        load();
+    });
     addStandardCommand(
         cmd::close, [this] { close(); }, false);
 
@@ -80,7 +85,7 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
             setMark(i.row(), !m_marks.contains(keyOf(i.row())));
     });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (!m_decl.multi)
+        if (!m_decl.multi || m_decl.confirmOnDoubleClick)
             confirm();
     });
     attachPopup(m_grid->view());
@@ -124,21 +129,31 @@ void ChooserDialog::setMark(int row, bool on)
 
 void ChooserDialog::confirm()
 {
-    if (m_rows->isEmpty())
+    const bool neverRefuses = m_decl.emptyChoiceText.isEmpty();
+    if (m_rows->isEmpty()) {
+        if (neverRefuses)
+            accept();
         return;
+    }
     m_chosen.clear();
-    if (m_decl.multi) {
-        for (int r = 0; r < m_rows->rowCount(); ++r)
-            if (m_marks.contains(keyOf(r)))
-                m_chosen << m_rows->value(r, m_decl.key).toLongLong();
-        if (m_chosen.isEmpty()) {
-            ShowMessage(this, m_decl.emptyChoiceText);
-            return;
-        }
-    } else {
-        m_chosen << m_rows->fieldValue(m_decl.key).toLongLong();
+    QVariantList chosenRows;
+    for (int r = 0; r < m_rows->rowCount(); ++r) {
+        if (m_decl.multi ? !m_marks.contains(keyOf(r)) : r != m_rows->currentRow())
+            continue;
+        m_chosen << m_rows->value(r, m_decl.key).toLongLong();
+        QVariantMap row;
+        for (int f = 0; f < m_rows->fieldCount(); ++f)
+            row.insert(m_rows->field(f).name, m_rows->value(r, f));
+        chosenRows << row;
+    }
+    if (m_chosen.isEmpty() && !neverRefuses) {
+        ShowMessage(this, m_decl.emptyChoiceText);
+        return;
     }
     m_confirmed = true;
+    // What callers in other areas read: the flag and every column of the chosen rows.
+    setProperty("Confirmed", true);
+    setProperty("chosenRows", chosenRows);
     setProperty("saved", true);
     accept();
 }

@@ -14,6 +14,67 @@
 
 namespace vendrel::client::frames {
 
+namespace {
+
+// A list of a numbered query's rows after an empty item with the id 0: filled when it
+// is made, or (lookupOnDropDown) each time it is opened. A refill selects the item of
+// the value shown before, or none when that value is no longer offered.
+class LookupList : public QComboBox {
+public:
+    LookupList(const EditorField &f, QWidget *parent) : QComboBox(parent), m_field(f)
+    {
+        setEditable(false);
+        setMaxVisibleItems(20);
+        if (!f.lookupOnDropDown)
+            fill();
+    }
+    void showPopup() override
+    {
+        if (m_field.lookupOnDropDown)
+            fill();
+        QComboBox::showPopup();
+    }
+
+private:
+    void fill()
+    {
+        const bool had = currentIndex() >= 0;
+        const qint64 was = had ? currentData().toLongLong() : 0;
+        FillComboFromQuery(0, this, m_field.lookupQuery, m_field.lookupCondition, m_field.lookupText,
+                           m_field.lookupId.isEmpty() ? m_field.field : m_field.lookupId);
+        setCurrentIndex(had ? itemOfValue(this, was) : -1);
+    }
+    EditorField m_field;
+};
+
+} // namespace
+
+int itemOfValue(const QComboBox *combo, qint64 value)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i).toLongLong() == value)
+            return i;
+    return -1;
+}
+
+void repairNumber(const EditorField &f, QLineEdit *box)
+{
+    double v = 0;
+    const bool ok = toNumber(box->text(), &v) && (f.kind != FieldKind::Integer || v == double(qint64(v)));
+    if (!ok || v < 0)
+        box->setText(QStringLiteral("0"));
+}
+
+void showOnlyItem(QWidget *control, const QString &text, qint64 value)
+{
+    auto *cb = qobject_cast<QComboBox *>(control);
+    if (!cb)
+        return;
+    cb->clear();
+    cb->addItem(text, QVariant(value));
+    cb->setCurrentIndex(0);
+}
+
 QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
 {
     if (!f.derivedFrom.isEmpty())
@@ -30,6 +91,8 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
                 if (toNumber(e->text(), &v))
                     e->setText(numberText(v));
             });
+        if (f.zeroWhenInvalid)
+            QObject::connect(e, &QLineEdit::editingFinished, e, [e, f] { repairNumber(f, e); });
         c = e;
         break;
     }
@@ -55,12 +118,7 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
         break;
     }
     case FieldKind::Lookup: {
-        auto *cb = new QComboBox(parent);
-        cb->setEditable(false);
-        cb->setMaxVisibleItems(20);
-        FillComboFromQuery(0, cb, f.lookupQuery, f.lookupCondition, f.lookupText,
-                           f.lookupId.isEmpty() ? f.field : f.lookupId);
-        c = cb;
+        c = new LookupList(f, parent);
         break;
     }
     case FieldKind::Tree: {
@@ -71,20 +129,9 @@ QWidget *makeFieldControl(const EditorField &f, QWidget *parent)
         break;
     }
     }
-    if (f.zeroWhenInvalid)
-        if (auto *e = qobject_cast<QLineEdit *>(c))
-            QObject::connect(e, &QLineEdit::editingFinished, e, [e, f] { repairNumber(f, e); });
     c->setObjectName(f.field);
     c->setEnabled(!f.readOnly);
     return c;
-}
-
-void repairNumber(const EditorField &f, QLineEdit *box)
-{
-    double v = 0;
-    const bool ok = toNumber(box->text(), &v) && (f.kind != FieldKind::Integer || v == double(qint64(v)));
-    if (!ok || v < 0)
-        box->setText(QStringLiteral("0"));
 }
 
 QString controlText(const QWidget *c)
@@ -120,14 +167,6 @@ void setControlText(QWidget *c, const QString &text)
         d->setDate(text.isEmpty() ? QDate::currentDate() : QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
 }
 
-int itemOfValue(const QComboBox *combo, qint64 value)
-{
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemData(i).toLongLong() == value)
-            return i;
-    return -1;
-}
-
 // The text a control shows for a value of the list's row.
 QString textOfValue(const EditorField &f, const QVariant &v)
 {
@@ -156,8 +195,10 @@ QString textOfValue(const EditorField &f, const QVariant &v)
 QVariant rowValueOf(const EditorField &f, const QString &text)
 {
     switch (f.kind) {
-    case FieldKind::Number:
-        return text.isEmpty() ? QVariant() : QVariant(QLocale::c().toDouble(text.trimmed()));
+    case FieldKind::Number: {
+        double v = 0;
+        return toNumber(text, &v) ? QVariant(v) : QVariant();
+    }
     case FieldKind::Lookup:
     case FieldKind::Tree:
     case FieldKind::Integer:

@@ -16,6 +16,9 @@ namespace vendrel::client::frames {
 
 // The control of a field, named after it (null for a derived field).
 QWidget *makeFieldControl(const EditorField &f, QWidget *parent);
+// A list filled when it is opened shows only this item (a loaded row's value before
+// the list is opened, or the empty item of a new record).
+void showOnlyItem(QWidget *control, const QString &text, qint64 value);
 // A control's value as text: a check box "-1" or "0", a list its item's value, a
 // date "yyyy-MM-dd".
 QString controlText(const QWidget *control);

@@ -125,15 +125,22 @@ struct EditorField {
     // negative one becomes "0"; with repairBeforeSave a save applies that first.
     bool zeroWhenInvalid = false;
     bool repairBeforeSave = false;
+    // Lookup: filled each time the list is opened instead of when the dialog is made; a
+    // loaded row shows its own value (with displayField's text) until then, and a list
+    // that no longer offers the value shows no item and keeps it.
+    bool lookupOnDropDown = false;
+    QString insertOmits;    // an insert leaves the column out while its value is this (numbers as numbers)
+    QString notNumberValue; // Number, Integer: a text that is no number becomes this at save, silently
     bool enterSkips = false; // Enter passes over this control (Tab and the mouse still reach it)
     QString enterNext;       // Enter reaching this control while it is disabled goes on to that field
 };
 
 // How a save writes the record.
 enum class SaveMethod {
-    Insert1,   // AA_Insert1 / AA_Update1
-    Insert2,   // AA_Insert2: the server draws the record's code of a numbering series
-    MultiTable // AA_MutliTB: the record with the rows of its detail grids in one call
+    Insert1,    // AA_Insert1 / AA_Update1
+    Insert2,    // AA_Insert2: the server draws the record's code of a numbering series
+    MultiTable, // AA_MutliTB: the record with the rows of its detail grids in one call
+    CallerRows  // nothing is sent: the record goes into the caller's rows, which the caller saves
 };
 
 // What 保存新增 leaves: the dialog's mode as it was (KeepMode) or new-record mode.
@@ -171,6 +178,8 @@ struct EditorDecl {
     // A check of the whole record before it is sent: the message (empty: fine) and the
     // field to focus.
     std::function<QString(const RecordEditor &editor, QString *field)> beforeSave;
+    // A row shown read-only, both save buttons disabled (a system row).
+    RowTest lockedRow;
     QSize size{347, 194};
     // The columns of an insert in this order, derived fields named too; empty: field order.
     QStringList insertOrder;
@@ -334,9 +343,14 @@ struct ChooserDecl {
     QString table; // written by the on-the-spot editor
     QString rightItem;
     EditorDecl editor; // no fields: no 新增 / 修改
+    // Shown when 确定 finds nothing marked. Empty: 确定 never refuses; with nothing marked
+    // (or an empty list) the dialog closes handing back no row.
     QString emptyChoiceText = QStringLiteral("请先选择记录！");
+    bool confirmOnDoubleClick = false; // multi: a double click confirms the marked rows
+    bool refreshClearsMarks = false;   // 刷新 drops the marks
     QSize size{520, 400};
     bool testOnly = false;
+    QString reachedFrom; // the forms that open it
 };
 
 // ---------------------------------------------------------------- bills and desks

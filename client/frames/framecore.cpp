@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QUrl>
+#include <cmath>
 
 namespace vendrel::client::frames {
 
@@ -73,11 +74,19 @@ int codePageBytes(const QString &text)
 
 bool toNumber(const QString &text, double *out)
 {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
     bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (ok && out)
+    double v = QLocale::c().toDouble(t, &ok);
+    // The operator's own number format ("0,8" where a comma is the decimal sign).
+    if (!ok && QLocale() != QLocale::c())
+        v = QLocale().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (out)
         *out = v;
-    return ok && !text.trimmed().isEmpty();
+    return true;
 }
 
 QString numberText(double v) { return QString::number(v, 'g', 15); }

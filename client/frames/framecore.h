@@ -64,7 +64,9 @@ const StandardCommand &standardCommand(const QString &name);
 // The length of a text in the system code page: ASCII characters 1 byte, every other
 // character 2.
 int codePageBytes(const QString &text);
-// A decimal number in the client's number format (C locale); false for an empty text.
+// A decimal number in the client's number format (C locale), or else in the
+// operator's locale ("0,8" under a comma locale is 0.8); false for an empty text and
+// for infinities and NaN.
 bool toNumber(const QString &text, double *out = nullptr);
 // The general form of a number (up to 15 significant digits).
 QString numberText(double v);

@@ -50,6 +50,8 @@ bool isPick(FieldKind k) { return k == FieldKind::Lookup || k == FieldKind::Tree
 
 QString fieldCaption(const EditorField &f) { return f.caption.isEmpty() ? captionOfLabel(f.label) : f.caption; }
 
+bool isNumberKind(FieldKind k) { return k == FieldKind::Number || k == FieldKind::Integer; }
+
 int indexOf(const EditorDecl &e, const QString &field)
 {
     for (int i = 0; i < e.fields.size(); ++i)
@@ -75,7 +77,7 @@ bool sameValue(const EditorField &f, const QString &a, const QString &b)
 {
     if (f.local)
         return true;
-    if (f.kind == FieldKind::Number || f.kind == FieldKind::Integer) {
+    if (isNumberKind(f.kind)) {
         double x = 0, y = 0;
         if (toNumber(a, &x) && toNumber(b, &y))
             return x == y;
@@ -83,6 +85,15 @@ bool sameValue(const EditorField &f, const QString &a, const QString &b)
     if (isPick(f.kind))
         return a.toLongLong() == b.toLongLong();
     return a == b;
+}
+
+// Whether an insert leaves a field out: empty where the declaration says so, or the
+// value the table's default stands for.
+bool omittedFromInsert(const EditorField &f, const QString &t)
+{
+    if (f.omitWhenEmpty && isEmptyValue(f, t))
+        return true;
+    return !f.insertOmits.isEmpty() && sameValue(f, t, f.insertOmits);
 }
 
 // The fields in a declared order, or in field order.
@@ -106,7 +117,7 @@ bool insertItem(const EditorDecl &e, int i, const QStringList &values, bool draw
     const EditorField &f = e.fields[i];
     if (f.local || f.readOnly || (draw && f.field == e.codeField))
         return false;
-    if (f.omitWhenEmpty && isEmptyValue(f, values.value(i)))
+    if (omittedFromInsert(f, values.value(i)))
         return false;
     if (!f.derivedFrom.isEmpty()) {
         const int source = indexOf(e, f.derivedFrom);
@@ -127,7 +138,7 @@ QString sqlValue(const EditorField &f, const QString &text)
 {
     if (isPick(f.kind))
         return isEmptyValue(f, text) ? f.nullText : text.trimmed();
-    if (f.kind == FieldKind::Number || f.kind == FieldKind::Integer) {
+    if (isNumberKind(f.kind)) {
         // Numbers leave the client in the C locale, written from their parsed value.
         double v = 0;
         if (toNumber(text, &v))
@@ -247,9 +258,11 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field, 
             return f.emptyText.isEmpty() ? caption + QStringLiteral("不能为空！") : f.emptyText;
         if (f.maxBytes > 0 && codePageBytes(t) > f.maxBytes)
             return f.tooLongText.isEmpty() ? caption + QStringLiteral("太长，请重新输入！") : f.tooLongText;
-        if ((f.kind == FieldKind::Number || f.kind == FieldKind::Integer) && !(f.omitWhenEmpty && t.isEmpty())) {
+        if (isNumberKind(f.kind) && !(f.omitWhenEmpty && t.isEmpty())) {
             double v = 0;
-            const bool ok = toNumber(t, &v) && (f.kind == FieldKind::Number || v == double(qint64(v)));
+            bool ok = toNumber(t, &v);
+            // Whole numbers are stored in 32-bit integer columns.
+            ok = ok && (f.kind == FieldKind::Number || (v == double(qint64(v)) && qAbs(v) <= 2147483647.0));
             if (!ok)
                 return f.notNumberText.isEmpty() ? caption + QStringLiteral("应为数字，请重新输入！") : f.notNumberText;
         }
@@ -414,17 +427,29 @@ void RecordEditor::showEvent(QShowEvent *e)
     for (const auto &[name, column] : m_decl.publicDefaults)
         if (const QVariant v = property(name.toUtf8().constData()); v.isValid())
             m_list.defaults.insert(column, v);
-    m_saveNew->setEnabled(HasRight(m_list.rights.add));
-    m_saveExit->setEnabled(HasRight(m_list.rights.change));
+    m_saveNew->setEnabled(rightsAllow(m_list.rights.add));
+    m_saveExit->setEnabled(rightsAllow(m_list.rights.change));
     showRecord(m_editMode != 0 ? 1 : 0);
     m_cancelled = false;
+}
+
+// An editor of the caller's rows sends nothing: no right guards it.
+bool RecordEditor::rightsAllow(const QString &right) const
+{
+    return m_decl.save == SaveMethod::CallerRows || HasRight(right);
 }
 
 QStringList RecordEditor::values() const
 {
     QStringList out;
-    for (int i = 0; i < m_decl.fields.size(); ++i)
-        out << controlText(control(i));
+    for (int i = 0; i < m_decl.fields.size(); ++i) {
+        const EditorField &f = m_decl.fields[i];
+        QString t = controlText(control(i));
+        // A list filled on opening that no longer offers the value keeps it.
+        if (f.lookupOnDropDown && t.isEmpty() && control(i))
+            t = m_loaded.value(i);
+        out << t;
+    }
     return withDerived(m_decl.fields, out);
 }
 
@@ -453,6 +478,25 @@ bool RecordEditor::changedFrom(const QStringList &now) const
 
 bool RecordEditor::isChanged() const { return changedFrom(values()) || detailsChanged(); }
 
+void RecordEditor::loadField(int i, const RowSet *rows)
+{
+    const EditorField &f = m_decl.fields[i];
+    const int row = rows->currentRow();
+    const int col = rows->fieldIndex(f.field);
+    const QString text = col >= 0 ? textOfValue(f, rows->value(row, col)) : f.initial;
+    while (m_loaded.size() <= i)
+        m_loaded << QString();
+    m_loaded[i] = text;
+    const int shown = f.displayField.isEmpty() ? -1 : rows->fieldIndex(f.displayField);
+    const QString display = shown >= 0 ? rows->value(row, shown).toString() : QString();
+    if (f.lookupOnDropDown) {
+        // Until the list is opened the box holds the row's own value with its text.
+        showOnlyItem(control(i), display, text.toLongLong());
+        return;
+    }
+    setFieldValue(i, text, display);
+}
+
 void RecordEditor::setFieldValue(int i, const QString &text, const QString &display)
 {
     if (auto *picker = qobject_cast<PickerCombo *>(control(i)))
@@ -466,15 +510,9 @@ void RecordEditor::showRecord(int mode)
     RowSet *rows = m_list.rows;
     const bool haveRow = rows && rows->currentRow() >= 0;
     if (mode == 1 && haveRow) {
-        for (int i = 0; i < m_decl.fields.size(); ++i) {
-            const EditorField &f = m_decl.fields[i];
-            if (!control(i) || f.local)
-                continue;
-            const int col = rows->fieldIndex(f.field);
-            const QString display =
-                f.displayField.isEmpty() ? QString() : rows->value(rows->currentRow(), f.displayField).toString();
-            setFieldValue(i, col >= 0 ? textOfValue(f, rows->value(rows->currentRow(), col)) : f.initial, display);
-        }
+        for (int i = 0; i < m_decl.fields.size(); ++i)
+            if (control(i) && !m_decl.fields[i].local)
+                loadField(i, rows);
     }
     if ((mode == 1 || mode == 2) && haveRow) {
         m_id = rows->fieldValue(m_list.key).toLongLong();
@@ -485,14 +523,20 @@ void RecordEditor::showRecord(int mode)
                 control(i)->setEnabled(false);
     }
     if (mode == 0) {
+        m_loaded.clear();
         for (int i = 0; i < m_decl.fields.size(); ++i) {
             const EditorField &f = m_decl.fields[i];
+            m_loaded << (isPick(f.kind) ? QStringLiteral("0") : QString());
             if (!control(i))
                 continue;
             if (f.lockedWhenSaved)
                 control(i)->setEnabled(!f.readOnly);
             const QVariant proposed = m_list.defaults.value(f.field);
-            if (proposed.isValid()) {
+            if (f.lookupOnDropDown) {
+                const qint64 id = proposed.isValid() ? proposed.toLongLong() : 0;
+                m_loaded[i] = QString::number(id);
+                showOnlyItem(control(i), id != 0 ? m_list.defaults.value(f.displayField).toString() : QString(), id);
+            } else if (proposed.isValid()) {
                 setFieldValue(i, proposed.toString(), m_list.defaults.value(f.displayField).toString());
             } else if (f.kind == FieldKind::Choice) {
                 auto *cb = qobject_cast<QComboBox *>(control(i));
@@ -508,7 +552,33 @@ void RecordEditor::showRecord(int mode)
         loadDetails();
         m_id = keep; // the record id is left as it was
     }
+    applyLock();
     focusField(0);
+}
+
+// A locked row (a system row) is shown read-only with both save buttons disabled;
+// any other row gets its controls back and the buttons by the rights.
+void RecordEditor::applyLock()
+{
+    RowSet *rows = m_list.rows;
+    const bool locked = m_decl.lockedRow && m_editMode != 0 && rows && rows->currentRow() >= 0 &&
+                        m_decl.lockedRow(*rows, rows->currentRow());
+    for (int i = 0; i < m_controls.size(); ++i) {
+        QWidget *c = m_controls[i];
+        if (!c || m_decl.fields[i].readOnly)
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(c)) {
+            e->setReadOnly(locked);
+            e->setBackgroundRole(locked ? QPalette::Button : QPalette::Base);
+            e->setAutoFillBackground(locked);
+        } else if (locked || !m_decl.fields[i].lockedWhenSaved) {
+            c->setEnabled(!locked); // a field locked once saved is showRecord's
+        }
+    }
+    if (!m_shown)
+        return;
+    m_saveNew->setEnabled(!locked && rightsAllow(m_list.rights.add));
+    m_saveExit->setEnabled(!locked && rightsAllow(m_list.rights.change));
 }
 
 void RecordEditor::loadDetails()
@@ -611,10 +681,17 @@ void RecordEditor::step(bool forward)
 
 bool RecordEditor::saveRecord(int mode)
 {
-    for (int i = 0; i < m_decl.fields.size(); ++i)
-        if (m_decl.fields[i].repairBeforeSave)
-            if (auto *box = qobject_cast<QLineEdit *>(control(i)))
-                repairNumber(m_decl.fields[i], box);
+    // Number boxes repaired as when they are left, or silently replaced when no number.
+    for (int i = 0; i < m_decl.fields.size(); ++i) {
+        const EditorField &f = m_decl.fields[i];
+        auto *box = qobject_cast<QLineEdit *>(control(i));
+        if (!box || !isNumberKind(f.kind))
+            continue;
+        if (f.repairBeforeSave)
+            repairNumber(f, box);
+        if (!f.notNumberValue.isEmpty() && !toNumber(box->text()))
+            box->setText(f.notNumberValue);
+    }
     const QStringList now = values();
     int bad = -1;
     QString why = checkFields(m_decl, now, &bad, mode);
@@ -643,16 +720,26 @@ bool RecordEditor::saveRecord(int mode)
     qint64 newId = 0;
     QString code;
     bool ok = false;
+    // The caller's rows are written below; nothing goes to the server.
+    auto send = [&](int m) {
+        switch (m_decl.save) {
+        case SaveMethod::CallerRows:
+            return true;
+        case SaveMethod::MultiTable:
+            return sendMultiTable(m, now, &newId, &code);
+        default:
+            return m == 1 ? sendUpdate(now) : sendInsert(now, &newId, &code);
+        }
+    };
     if (mode == 1) {
-        if (m_list.rows && m_list.rows->currentRow() >= 0)
+        if (m_list.rows && m_list.rows->currentRow() >= 0 && !m_list.key.isEmpty())
             m_id = m_list.rows->fieldValue(m_list.key).toLongLong();
         if (!changedFrom(now) && !detailsChanged())
             return true;
-        ok = m_decl.save == SaveMethod::MultiTable ? sendMultiTable(1, now, &newId, &code) : sendUpdate(now);
+        ok = send(1);
         newId = m_id;
     } else {
-        ok = m_decl.save == SaveMethod::MultiTable ? sendMultiTable(0, now, &newId, &code)
-                                                   : sendInsert(now, &newId, &code);
+        ok = send(0);
     }
     if (!ok) {
         int focus = 0;
@@ -666,6 +753,7 @@ bool RecordEditor::saveRecord(int mode)
     }
     m_id = newId;
     writeBack(mode, now, code);
+    m_loaded = now;
     if (mode == 1) {
         showRecord(2);
     } else {
@@ -764,24 +852,30 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
     int row = rows->currentRow();
     if (mode == 0 || row < 0)
         row = rows->appendRow();
-    rows->setValue(row, m_list.key, m_id);
+    if (!m_list.key.isEmpty())
+        rows->setValue(row, m_list.key, m_id);
     for (int i = 0; i < m_decl.fields.size(); ++i) {
         const EditorField &f = m_decl.fields[i];
         if (f.local || (isPick(f.kind) && now.value(i).isEmpty()))
             continue; // a list without the row's item leaves the row's value
         rows->setValue(row, f.field, rowValueOf(f, now.value(i)));
-        if (!f.displayField.isEmpty())
-            if (auto *box = qobject_cast<QComboBox *>(control(i)))
-                rows->setValue(row, f.displayField, box->currentText());
+        // A list that shows no item kept its value, and the row keeps its text; a
+        // picker shows the text of its choice.
+        auto *cb = qobject_cast<QComboBox *>(control(i));
+        if (!f.displayField.isEmpty() && cb && (cb->currentIndex() >= 0 || qobject_cast<PickerCombo *>(cb)))
+            rows->setValue(row, f.displayField, cb->currentText());
     }
     if (!code.isEmpty() && !m_decl.codeField.isEmpty()) {
         rows->setValue(row, m_decl.codeField, code);
         if (const int c = fieldIndex(m_decl.codeField); c >= 0 && control(c))
             setControlText(control(c), code);
     }
-    // The server holds the row already: the list keeps it as loaded.
-    rows->acceptChanges();
-    rows->setCurrentRow(rows->rowOfStorage(rows->storageRow(row)));
+    // The server holds the row already: the list keeps it as loaded. The caller's own
+    // rows stay pending: the caller saves them.
+    const int storage = rows->storageRow(row);
+    if (m_decl.save != SaveMethod::CallerRows)
+        rows->acceptChanges();
+    rows->setCurrentRow(rows->rowOfStorage(storage));
 }
 
 // ---------------------------------------------------------------- registration

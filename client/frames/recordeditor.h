@@ -107,6 +107,9 @@ private:
     bool changedFrom(const QStringList &now) const;
     bool enterStops(int field) const;
     void showRecord(int mode);
+    void loadField(int field, const RowSet *rows);
+    void applyLock();
+    bool rightsAllow(const QString &right) const;
     void loadDetails();
     void focusField(int field);
     void focusNextAfter(QWidget *w);
@@ -124,6 +127,7 @@ private:
     int m_editMode;
     qint64 m_id = 0;
     QStringList m_remembered;
+    QStringList m_loaded; // per field: the value a list filled on opening keeps while it shows no item
     bool m_cancelled = false;
     bool m_saved = false;
     bool m_shown = false;

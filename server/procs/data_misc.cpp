@@ -40,7 +40,8 @@ QString datePart(const QString &codetype, const QString &sep, const QDate &d)
 // from its rule in xt_billconfig: mark, separator, date part of today by the rule's
 // code type, separator, running number as wide as the rule's start number. Running
 // numbers start again for every date part and, with departmentlimit, count per
-// department of the operator (the department's code then follows the mark). Every
+// department of the operator (the department's bill mark, billmark, then follows the
+// mark). Every
 // call takes a new number, whatever @iPost says, so that no code is handed out
 // twice. Refuses a kind without a rule. Answers @strBillid.
 VENDREL_PROCEDURE(xt_createbillid)
@@ -66,7 +67,7 @@ VENDREL_PROCEDURE(xt_createbillid)
     qint64 department = 0;
     QString departmentCode;
     if (perDepartment) {
-        const RowPacket d = p.db.query(QStringLiteral("select s.departmentid, d.tablecode from aa_staff s left join "
+        const RowPacket d = p.db.query(QStringLiteral("select s.departmentid, d.billmark from aa_staff s left join "
                                                       "aa_department d on d.departmentid = s.departmentid where s.staffid = ?"),
                                        {p.integer(QStringLiteral("@iOperatorid"))});
         if (!d.rows.isEmpty()) {
@@ -129,7 +130,7 @@ namespace {
 const char *const kGoodsPrices =
     "select g.goodsid, g.tablecode, g.name, g.goodsmodal, u.name as by_goodsunit, g.costprice, g.pprice, g.sprice, "
     "g.highprice, g.lowprice, g.lprice1, g.lprice2, g.lprice3, g.lprice4, g.lprice5, g.providerprice, "
-    "g.expressprice1, g.expressprice2 from aa_goods g left join aa_goodsunit u on u.goodsunitid = g.unitid";
+    "g.expressprice1, g.expressprice2 from aa_goods g left join aa_unit u on u.unitid = g.unitid";
 
 } // namespace
 

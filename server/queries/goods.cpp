@@ -34,7 +34,7 @@ namespace openlines = vendrel::server::openlines;
 namespace gate = vendrel::gate;
 
 // The unit of a goods: the lookup table of units, joined on the goods' unitid.
-#define VENDREL_UNIT_JOIN(alias, goods) "aa_goodsunit " alias " on " alias ".goodsunitid = " goods ".unitid"
+#define VENDREL_UNIT_JOIN(alias, goods) "aa_unit " alias " on " alias ".unitid = " goods ".unitid"
 
 const DataScope kStoreScope{ScopeKind::Stores,
                             "exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})"};
@@ -204,7 +204,7 @@ const Registrar reg({
              "left join aa_store g on g.storeid = a.storeid left join aa_company h on h.companyid = a.providerid "
              "left join aa_grade k on k.gradeid = a.gradeid left join aa_color l on l.colorid = a.colorid "
              "left join aa_staff u on u.staffid = a.updateopid",
-     .aliases = {{"a", "aa_goods"}, {"b", "aa_goodstype"}, {"c", "aa_goodsunit"}, {"d", "aa_brand"},
+     .aliases = {{"a", "aa_goods"}, {"b", "aa_goodstype"}, {"c", "aa_unit"}, {"d", "aa_brand"},
                  {"e", "aa_goodstype"}, {"g", "aa_store"}, {"h", "aa_company"}},
      .orderBy = "a.goodsid",
      .columns = {"goodsid", "tablecode", "name", "fullname", "goodsmodal", "storeid", "selectflag", "by_goodstype",
@@ -266,7 +266,7 @@ const Registrar reg({
              " left join aa_brand g on g.brandid = d.brandid left join aa_color k on k.colorid = d.colorid",
      .scopes = {kStoreScope},
      .aliases = {{"a", "aa_partstore"}, {"b", "aa_store"}, {"c", "aa_storearea"}, {"d", "aa_goods"},
-                 {"e", "aa_goodstype"}, {"f", "aa_goodsunit"}, {"g", "aa_brand"}},
+                 {"e", "aa_goodstype"}, {"f", "aa_unit"}, {"g", "aa_brand"}},
      .orderBy = "a.partstoreid",
      .columns = {"partstoreid", "goodsid", "storeid", "stock", "minstock", "maxstock", "by_storetype", "by_companyflag",
                  "by_store", "by_storearea", "by_goodsno", "by_goodsname", "by_providerno", "by_goodscolor",

@@ -128,7 +128,8 @@ VENDREL_SCHEMA_STEP(acc_0302_records, AccountSet, "0302-base-records")
 // Who writes the basic records through the generic methods: the catalogue, tree and
 // directory forms with the right codes of their items (base data area 01, customers
 // and partners area 02, goods area 22, knowledge base area 24), the editors' detail
-// grids with the codes of their editor.
+// grids with the codes of their editor. Units, storage places, departments and brands
+// are declared with the lookup tables (lookups_tables.cpp).
 namespace {
 
 using vendrel::server::tables::Registrar;
@@ -150,17 +151,10 @@ const Registrar baseRules({
     treeRule("oa_studytype", "24019"),
     treeRule("st_assetstype", "22025"),
     // The service catalogues (work types, machine types and models, stores ...):
-    // server/schema/catalogues_tables.cpp.
-    {.table = "aa_goodsunit", .add = {"0100103"}, .change = {"0100104"}, .remove = {"0100105"},
-     .flags = {"useflag"}, .unique = {{"name"}}},
+    // server/schema/catalogues_tables.cpp. The lookup lists, departments and brands:
+    // server/schema/lookups_tables.cpp.
     // aa_goods and aa_partstore: server/schema/goods_tables.cpp.
-    {.table = "aa_storearea", .add = {"0100503", "0100504"}, .change = {"0100503", "0100504"},
-     .remove = {"0100503", "0100504"}, .flags = {"useflag"}},
-    {.table = "aa_department", .add = {"0101603"}, .change = {"0101604"}, .remove = {"0101605"},
-     .flags = {"useflag"}, .unique = {{"name"}}},
     // The staff editor's departments and stores: server/schema/staff_tables.cpp.
-    {.table = "aa_brand", .add = {"0101803"}, .change = {"0101804"}, .remove = {"0101805"}, .flags = {"useflag"},
-     .unique = {{"name"}}},
 });
 
 } // namespace

@@ -92,16 +92,6 @@ VENDREL_SCHEMA_STEP(acc_0630_customers_company, AccountSet, "0630-customers-comp
     };
     for (const auto &[name, type] : columns)
         ensureColumn(db, company, QString::fromLatin1(name), QString::fromLatin1(type));
-    // The lookup lists a company names; the lookup area's step makes them first where
-    // it is built, the same way.
-    for (const char *list : {"aa_area", "aa_source", "aa_traffic", "aa_invoice"})
-        db.exec(vendrel::server::typedSql(db, QStringLiteral("create table if not exists %1 (%2 {id}, name varchar(50) "
-                                                             "not null, namecode varchar(50))")
-                                                  .arg(QString::fromLatin1(list), QString::fromLatin1(list).mid(3) +
-                                                                                      QStringLiteral("id"))));
-    db.exec(vendrel::server::typedSql(db, QStringLiteral("create table if not exists aa_chargetype (chargetypeid {id}, "
-                                                         "name varchar(50) not null, namecode varchar(50), "
-                                                         "chargeaccountid integer)")));
     db.exec(QStringLiteral("alter table aa_company rename column integral to totalintegral"));
     db.exec(QStringLiteral("alter table aa_company rename column createdate to startdate"));
     widen(db, company, QStringLiteral("remark"), 500);

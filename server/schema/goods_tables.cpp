@@ -88,9 +88,9 @@ const char *const kPartStore =
 
 // The goods record as the goods editor writes it, and the store rows with their
 // opening figures. The names of the first step's placeholders become the editor's:
-// goodsunitid -> unitid, model -> goodsmodal, goodskind (text) -> goodsflag (0 配件,
-// 1 整机, 2 材料, 3 工具), saleprice -> sprice, wholesaleprice -> lprice1, snflag ->
-// checksn; spec and the goods-wide limits (kept per store) go.
+// model -> goodsmodal, goodskind (text) -> goodsflag (0 配件, 1 整机, 2 材料, 3 工具),
+// saleprice -> sprice, wholesaleprice -> lprice1, snflag -> checksn; spec and the
+// goods-wide limits (kept per store) go. The unit (unitid) came with the lookup lists.
 VENDREL_SCHEMA_STEP(acc_0800_goods_range, AccountSet, "0800-goods-range")
 {
     rebuild(db, QStringLiteral("aa_goods"), QString::fromLatin1(kGoods),
@@ -100,7 +100,7 @@ VENDREL_SCHEMA_STEP(acc_0800_goods_range, AccountSet, "0800-goods-range")
              {"namecode", "namecode"},
              {"fullname", "substr(fullname, 1, 100)"},
              {"goodstypeid", "goodstypeid"},
-             {"unitid", "goodsunitid"},
+             {"unitid", "unitid"},
              {"brandid", "brandid"},
              {"goodsmodal", "model"},
              {"barcode", "barcode"},

@@ -65,15 +65,15 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
     for (int i = 0; i < 3; ++i)
         simple(AA_Insert1, {"aa_worktype", "name", QStringLiteral("'w%1'").arg(i), "", "", "worktypeid"});
     for (int i = 0; i < 2; ++i)
-        simple(AA_Insert1, {"aa_brand", "name", QStringLiteral("'b%1'").arg(i), "", "", "brandid"});
+        simple(AA_Insert1, {"aa_goods", "name", QStringLiteral("'b%1'").arg(i), "", "", "goodsid"});
     struct Case {
         int dispid;
         QStringList request;
         QString text;
         QString reason;
     } cases[] = {
-        {AA_Delete1, {"aa_brand", ""}, "删除失败！", "AA_Delete1: delete condition refused"},
-        {AA_Delete1, {"aa_brand", "1=1"}, "删除失败！", "every row"},
+        {AA_Delete1, {"aa_goods", ""}, "删除失败！", "AA_Delete1: delete condition refused"},
+        {AA_Delete1, {"aa_goods", "1=1"}, "删除失败！", "every row"},
         {AA_Delete1, {"aa_worktype", "worktypeid=1; delete from aa_staff"}, "删除失败！", "delete condition refused"},
         {AA_Delete1, {"xt_authoritydetail", "authorityid=1"}, "删除失败！", "not written by generic methods"},
         {AA_Update1, {"aa_worktype", "name='x'", "", "worktypeid<0", "", "0"}, "保存失败！", "update condition refused"},
@@ -92,7 +92,7 @@ TEST_P(DataTest, UnsafeFragmentsAndWholeTableWritesAreRefused)
         EXPECT_TRUE(lines.last().contains(c.reason)) << lines.last().toStdString();
     }
     EXPECT_EQ(count("select count(*) from aa_worktype"), 3);
-    EXPECT_EQ(count("select count(*) from aa_brand"), 2);
+    EXPECT_EQ(count("select count(*) from aa_goods"), 2);
     EXPECT_EQ(count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"),
               count("select count(*) from aa_staff where loginpwd is null or loginpwd=''"));
     EXPECT_EQ(count("select count(*) from xt_authority"), 1);

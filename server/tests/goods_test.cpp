@@ -813,8 +813,8 @@ TEST_P(GoodsMigrationTest, TheFirstStepsPlaceholdersBecomeTheEditorsColumns)
         if (step->id < QLatin1String("0800"))
             before.add(*step);
     ASSERT_TRUE(applySchema(*db, SchemaTarget::AccountSet, before).ok());
-    db->exec("insert into aa_goodsunit (name) values ('台')");
-    db->exec("insert into aa_goods (goodsid, tablecode, name, goodsunitid, model, goodskind, saleprice, wholesaleprice, "
+    db->exec("insert into aa_unit (name) values ('台')");
+    db->exec("insert into aa_goods (goodsid, tablecode, name, unitid, model, goodskind, saleprice, wholesaleprice, "
              "costprice, snflag, remark) values (7, 'G7', '空调', 1, 'KFR-35', '整机', 3000, 2800, 2500.5, 1, '旧')");
     db->exec("insert into aa_goods (goodsid, tablecode, name, goodskind) values (8, 'G8', '螺丝', '材料')");
     db->exec("insert into aa_partstore (goodsid, storeid, stock, minstock) values (7, 1, 3, 1)");

@@ -221,10 +221,11 @@ TEST_P(TablesTest, FlagsAreStoredAsZeroOrOne)
 // table with an empty condition.
 TEST_P(TablesTest, AlwaysTrueConditionsAreRefusedOrdinaryOnesRun)
 {
-    auto brands = [&] {
-        acc().exec("delete from aa_brand");
-        acc().exec("insert into aa_brand (name) values ('甲')");
-        acc().exec("insert into aa_brand (name) values ('乙')");
+    // Goods: a table that no list empties as a whole.
+    auto goods = [&] {
+        acc().exec("delete from aa_goods");
+        acc().exec("insert into aa_goods (name) values ('甲')");
+        acc().exec("insert into aa_goods (name) values ('乙')");
     };
     const struct {
         const char *condition;
@@ -235,8 +236,8 @@ TEST_P(TablesTest, AlwaysTrueConditionsAreRefusedOrdinaryOnesRun)
         {"1=1", false},
         {"'a'='a'", false},
         {"2>1", false},
-        {"brandid=brandid", false},
-        {"a.brandid = brandid", false},
+        {"goodsid=goodsid", false},
+        {"a.goodsid = goodsid", false},
         {"name='无' or 1=1", false},
         {"(1=1) and (2=2)", false},
         {"not 1=0", false},
@@ -244,32 +245,32 @@ TEST_P(TablesTest, AlwaysTrueConditionsAreRefusedOrdinaryOnesRun)
         {"null is null", false},
         {"1", false}, // a bare constant: no condition at all
         {"'x'", false},
-        {"brandid>0", true}, // every row, by the data
+        {"goodsid>0", true}, // every row, by the data
         {"useflag=0", true},
         {"name is not null", true},
-        {"brandid=brandid and brandid>0", true},
-        {"1=1 and brandid>0", true},
-        {"1=0 or brandid>0", true},
+        {"goodsid=goodsid and goodsid>0", true},
+        {"1=1 and goodsid>0", true},
+        {"1=0 or goodsid>0", true},
     };
     for (const auto &c : cases) {
         for (int dispid : {AA_Update1, AA_Delete1}) {
-            brands();
+            goods();
             const std::string what = std::string(dispid == AA_Update1 ? "update " : "delete ") + c.condition;
             const int before = logLines();
             const Answer a =
                 dispid == AA_Update1
-                    ? simple(AA_Update1, {"aa_brand", "useflag=1", "", "", QString::fromUtf8(c.condition), "0"})
-                    : simple(AA_Delete1, {"aa_brand", QString::fromUtf8(c.condition)});
+                    ? simple(AA_Update1, {"aa_goods", "useflag=1", "", "", QString::fromUtf8(c.condition), "0"})
+                    : simple(AA_Delete1, {"aa_goods", QString::fromUtf8(c.condition)});
             if (c.runs) {
                 EXPECT_EQ(a.status, S_OK_) << what << fx->errorLogLines().join('\n').toStdString();
-                EXPECT_EQ(dispid == AA_Update1 ? count("select count(*) from aa_brand where useflag = 1")
-                                               : count("select count(*) from aa_brand"),
+                EXPECT_EQ(dispid == AA_Update1 ? count("select count(*) from aa_goods where useflag = 1")
+                                               : count("select count(*) from aa_goods"),
                           dispid == AA_Update1 ? 2 : 0)
                     << what;
             } else {
                 EXPECT_EQ(a.status, E_FAIL_) << what;
                 EXPECT_EQ(logLines(), before + 1) << what;
-                EXPECT_EQ(count("select count(*) from aa_brand where useflag = 0"), 2) << what;
+                EXPECT_EQ(count("select count(*) from aa_goods where useflag = 0"), 2) << what;
             }
         }
     }

@@ -63,7 +63,7 @@ QString shape(const QTreeWidget &t)
 
 const int kWorktypes = 20;      // query of aa_worktype (worktypeid, name)
 const int kCustomerClasses = 26; // the customer classification tree
-const int kNoSuchQuery = 13;
+const int kNoSuchQuery = 9999;
 
 } // namespace
 

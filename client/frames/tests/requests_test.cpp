@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -128,4 +129,45 @@ TEST(EditorControls, NumbersNormaliseEnterMovesOnAndTheRefusedPageIsShown)
     EXPECT_EQ(h.last(), "备注不能为空！");
     EXPECT_EQ(ed.findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
     EXPECT_EQ(ed.focusWidget(), remark);
+}
+
+// Numbers leave the client as parsed values in the C locale (also when typed in the
+// operator's comma locale) and are compared as numbers; a value equal to insertOmits
+// is left out of an insert; a list's empty item is no value (nullText); whole numbers
+// must fit the integer columns.
+TEST(EditorRequests, NumbersAndListsWithoutAValue)
+{
+    const EditorDecl e{.fields = {{.field = "name", .label = "名称：", .required = true, .unique = true},
+                                  {.field = "rate", .label = "比例：", .kind = FieldKind::Number, .insertOmits = "1"},
+                                  {.field = "days", .label = "天数：", .kind = FieldKind::Integer},
+                                  {.field = "accountid",
+                                   .label = "账户：",
+                                   .kind = FieldKind::Lookup,
+                                   .omitWhenEmpty = true,
+                                   .lookupQuery = 22,
+                                   .nullText = "NULL"}}};
+    EXPECT_EQ(texts(insertRequest(e, "t", "tid", {"a", "1.00", "7", "0"})).mid(1, 2),
+              (QStringList{"name,days", "'a',7"}));
+    EXPECT_EQ(texts(insertRequest(e, "t", "tid", {"a", "0.80", "0", "5"})).mid(1, 2),
+              (QStringList{"name,rate,days,accountid", "'a',0.8,0,5"}));
+    EXPECT_EQ(setList(e, {"a", "1.00", "7", "0"}, {"a", "1", "7", "5"}), "accountid=NULL");
+    {
+        QLocale::setDefault(QLocale(QLocale::German));
+        double v = 0;
+        EXPECT_TRUE(toNumber("0,8", &v));
+        EXPECT_DOUBLE_EQ(v, 0.8);
+        EXPECT_EQ(sqlValue(e.fields[1], "0,8"), "0.8");
+        QLocale::setDefault(QLocale::c());
+    }
+    EXPECT_FALSE(toNumber("inf"));
+    struct Case {
+        QStringList values;
+        int field;
+    } cases[] = {{{"a", "1", "2147483648", "0"}, 2}, {{"a", "1", "2.5", "0"}, 2}, {{"a", "-0.5", "-3", "0"}, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.values.join('|').toStdString());
+        int field = 99;
+        checkFields(e, c.values, &field);
+        EXPECT_EQ(field, c.field);
+    }
 }

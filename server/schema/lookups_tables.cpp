@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Lookup tables and settlement settings of an account set: settlement items, accounts
+// and methods, technician grades, the brands' settlement period, the departments' head,
+// bill mark and remark, and the twenty-two small lists of the lookup window (units,
+// colours, grades, storage places, stock-in and stock-out types, freight modes, areas,
+// appearances, accessories, service progress, cancel reasons, invoice kinds, visit
+// forms, call kinds, job kinds, call results, commission roles, import templates,
+// producing areas, priorities and sources). Who writes them through the generic
+// methods, and which rows of other tables keep them from being deleted, stands at the
+// end of the file.
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+#include <QStringList>
+
+using vendrel::db::Connection;
+
+namespace {
+
+// A lookup list: key, name and its pinyin initials.
+QString lookupTable(const QString &table, const QString &key, int nameLength = 50)
+{
+    return QStringLiteral("create table if not exists %1 (%2 {id}, name varchar(%3) not null, namecode varchar(%3))")
+        .arg(table, key)
+        .arg(nameLength);
+}
+
+} // namespace
+
+// Settlement items (typeflag 0 income 收, 1 expense 支), accounts (typeflag 0 cash, 1
+// bank, 2 other; amount is the balance the cash bills keep), methods (with their
+// default account, none = NULL) and technician grades with their two commission
+// ratios (installation, repair), 1 unless set.
+VENDREL_SCHEMA_STEP(acc_0610_settlement, AccountSet, "0610-lookups-settlement")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table aa_chargeitem (chargeitemid {id}, name varchar(50) not null, namecode varchar(50), "
+        "typeflag integer not null default 0)",
+        "create table aa_chargeaccount (chargeaccountid {id}, name varchar(50) not null, namecode varchar(50), "
+        "typeflag integer not null default 0, useflag integer not null default 0, amount {money} not null default 0)",
+        "create table if not exists aa_chargetype (chargetypeid {id}, name varchar(50) not null, namecode varchar(50), "
+        "chargeaccountid integer)",
+        "create table aa_dispatchgrade (dispatchgradeid {id}, name varchar(50) not null, namecode varchar(50), "
+        "dispatchrate {qty} not null default 1, dispatchrate2 {qty} not null default 1)",
+    });
+}
+
+// A brand's settlement period of in-warranty repairs in days; a department's head, its
+// mark in bill codes (the numbering service puts it after the rule's mark) and remark.
+VENDREL_SCHEMA_STEP(acc_0611_brands_departments, AccountSet, "0611-lookups-brands-departments")
+{
+    vendrel::server::execTypedSql(db, {
+        "alter table aa_brand add column chargetimes integer not null default 0",
+        "alter table aa_department add column controller varchar(50)",
+        "alter table aa_department add column billmark varchar(8)",
+    });
+}
+
+// The goods units become the lookup list aa_unit (key unitid, names up to 50
+// characters, pinyin initials), and the goods name their unit by unitid. Rows keep
+// their keys, so every goods record keeps its unit.
+VENDREL_SCHEMA_STEP(acc_0612_units, AccountSet, "0612-lookups-units")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table aa_unit (unitid {id}, name varchar(50) not null, namecode varchar(50), "
+        "useflag integer not null default 0)",
+        "insert into aa_unit (unitid, name, useflag) select goodsunitid, name, useflag from aa_goodsunit",
+        "drop table aa_goodsunit",
+        "alter table aa_goods rename column goodsunitid to unitid",
+    });
+    // New units continue after the copied keys.
+    if (db.dialect().isPostgres())
+        db.scalar(QStringLiteral("select setval(pg_get_serial_sequence('aa_unit', 'unitid'), "
+                                 "coalesce((select max(unitid) from aa_unit), 0) + 1, false)"));
+}
+
+// A database made before these steps may hold aa_area, aa_source, aa_traffic, aa_invoice
+// and aa_chargetype in these same columns already (the customers' step made them then):
+// they are kept as they are.
+// The other lists of the lookup window. aa_inouttype holds the stock-in (typeflag 0)
+// and stock-out (1) types; service progress steps and commission roles have system
+// rows (sysflag 1), seeded by the areas that rely on them.
+VENDREL_SCHEMA_STEP(acc_0613_lists, AccountSet, "0613-lookups-lists")
+{
+    const QList<QPair<QString, QString>> lists = {
+        {"aa_color", "colorid"},         {"aa_grade", "gradeid"},         {"aa_inouttype", "inouttypeid"},
+        {"aa_traffic", "trafficid"},     {"aa_area", "areaid"},           {"aa_face", "faceid"},
+        {"aa_affix", "affixid"},         {"aa_serviceplan", "serviceplanid"}, {"aa_cancel", "cancelid"},
+        {"aa_invoice", "invoiceid"},     {"aa_visittype", "visittypeid"}, {"aa_teltype", "teltypeid"},
+        {"aa_jobtype", "jobtypeid"},     {"aa_telresult", "telresultid"}, {"aa_roletype", "roletypeid"},
+        {"aa_inputcase", "inputcaseid"}, {"aa_priority", "priorityid"},   {"aa_source", "sourceid"}};
+    QStringList ddl;
+    for (const auto &[table, key] : lists)
+        ddl << lookupTable(table, key);
+    ddl << lookupTable(QStringLiteral("aa_producingarea"), QStringLiteral("producingareaid"), 100)
+        << QStringLiteral("alter table aa_inouttype add column typeflag integer not null default 0")
+        << QStringLiteral("alter table aa_serviceplan add column sysflag integer not null default 0")
+        << QStringLiteral("alter table aa_roletype add column sysflag integer not null default 0")
+        << QStringLiteral("alter table aa_storearea add column namecode varchar(50)");
+    vendrel::server::execTypedSql(db, ddl);
+}
+
+// Who writes these tables through the generic methods: each list form with the 03 /
+// 04 / 05 codes of its rights item (area 01: items 002 settlement items, 003 accounts,
+// 004 methods, 015 grades, 016 departments, 018 brands); the twenty-two lists of the
+// lookup window with those of item 001, whichever form opens the row editor (the
+// lookup window, the storage-place and commission-role pickers), and no other table
+// under item 001. Names are unique per table; 全部删除 may empty a table, except the
+// system rows of service progress and commission roles, which nobody changes or
+// deletes. An account's balance is the cash bills'.
+namespace {
+
+using vendrel::server::tables::Reference;
+using vendrel::server::tables::ReferenceRegistrar;
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::Rule;
+
+Rule listRule(const char *table, const char *item)
+{
+    const QString i = QString::fromLatin1(item);
+    return {.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
+            .unique = {{"name"}}, .wholeTableDelete = true};
+}
+
+Rule lookupRule(const char *table) { return listRule(table, "01001"); }
+
+// A lookup list with system rows: sysflag is the server's.
+Rule systemRowsRule(const char *table)
+{
+    Rule r = lookupRule(table);
+    r.systemRows = QStringLiteral("sysflag <> 0");
+    r.serverColumns = {QStringLiteral("sysflag")};
+    return r;
+}
+
+Rule withFlags(Rule r, const QStringList &flags)
+{
+    r.flags = flags;
+    return r;
+}
+
+Rule storeAreas()
+{
+    // Also written by the store editor's grid of storage places (0100503 / 0100504);
+    // places of different stores may share a name.
+    Rule r = withFlags(lookupRule("aa_storearea"), {"useflag"});
+    r.add << QStringLiteral("0100503") << QStringLiteral("0100504");
+    r.change << QStringLiteral("0100503") << QStringLiteral("0100504");
+    r.remove << QStringLiteral("0100503") << QStringLiteral("0100504");
+    r.unique.clear();
+    return r;
+}
+
+Rule accounts()
+{
+    Rule r = withFlags(listRule("aa_chargeaccount", "01003"), {"useflag"});
+    r.serverColumns = {QStringLiteral("amount")};
+    return r;
+}
+
+const Registrar rules({
+    listRule("aa_chargeitem", "01002"),
+    accounts(),
+    listRule("aa_chargetype", "01004"),
+    listRule("aa_dispatchgrade", "01015"),
+    withFlags(listRule("aa_department", "01016"), {"useflag"}),
+    withFlags(listRule("aa_brand", "01018"), {"useflag"}),
+    withFlags(lookupRule("aa_unit"), {"useflag"}),
+    lookupRule("aa_color"),
+    lookupRule("aa_grade"),
+    storeAreas(),
+    lookupRule("aa_inouttype"),
+    lookupRule("aa_traffic"),
+    lookupRule("aa_area"),
+    lookupRule("aa_face"),
+    lookupRule("aa_affix"),
+    systemRowsRule("aa_serviceplan"),
+    lookupRule("aa_cancel"),
+    lookupRule("aa_invoice"),
+    lookupRule("aa_visittype"),
+    lookupRule("aa_teltype"),
+    lookupRule("aa_jobtype"),
+    lookupRule("aa_telresult"),
+    systemRowsRule("aa_roletype"),
+    lookupRule("aa_inputcase"),
+    lookupRule("aa_producingarea"),
+    lookupRule("aa_priority"),
+    lookupRule("aa_source"),
+});
+
+// Rows still named elsewhere are not deleted. The areas of the naming tables that come
+// later (customers' areas and sources, freight modes, invoice kinds ...) add theirs.
+const ReferenceRegistrar references({
+    {.table = "aa_chargeaccount", .by = "ac_cash", .column = "chargeaccountid", .use = "收付款单"},
+    {.table = "aa_chargeaccount", .by = "aa_chargetype", .column = "chargeaccountid", .use = "结算方式"},
+    {.table = "aa_chargetype", .by = "ac_cash", .column = "chargetypeid", .use = "收付款单"},
+    {.table = "aa_chargeitem", .by = "ac_cash", .column = "chargeitemid", .use = "收付款单"},
+    {.table = "aa_department", .by = "aa_staffdepartment", .column = "departmentid", .use = "员工"},
+    {.table = "aa_department", .by = "aa_staff", .column = "departmentid", .use = "员工"},
+    {.table = "aa_dispatchgrade", .by = "aa_staff", .column = "dispatchgradeid", .use = "员工"},
+    {.table = "aa_brand", .by = "aa_repairtype", .column = "brandid", .use = "机器类别"},
+    {.table = "aa_brand", .by = "aa_repairmodal", .column = "brandid", .use = "机器型号"},
+    {.table = "aa_brand", .by = "aa_goods", .column = "brandid", .use = "商品"},
+    {.table = "aa_unit", .by = "aa_goods", .column = "unitid", .use = "商品"},
+    {.table = "aa_storearea", .by = "aa_partstore", .column = "storeareaid", .use = "商品库存"},
+});
+
+} // namespace

@@ -1,0 +1,291 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The lookup tables and settlement settings on the server, both backends: each table
+// under the codes of its own rights item and no other (the row editor's item 001 only
+// for the twenty-two lookup lists), system rows of service progress and commission
+// roles, the two stock lists in one table, balances the client never writes, rows
+// still named elsewhere that are not deleted, the units moved to aa_unit with the
+// goods keeping theirs, and the department's bill mark in drawn bill codes.
+#include "common/protocol.h"
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kDeleteFailed = QStringLiteral("删除失败！");
+
+// The lookup window's tables with their keys.
+const QList<QPair<QString, QString>> kLookupTables = {
+    {"aa_unit", "unitid"},           {"aa_color", "colorid"},         {"aa_grade", "gradeid"},
+    {"aa_storearea", "storeareaid"}, {"aa_inouttype", "inouttypeid"}, {"aa_traffic", "trafficid"},
+    {"aa_area", "areaid"},           {"aa_face", "faceid"},           {"aa_affix", "affixid"},
+    {"aa_serviceplan", "serviceplanid"}, {"aa_cancel", "cancelid"},   {"aa_invoice", "invoiceid"},
+    {"aa_visittype", "visittypeid"}, {"aa_teltype", "teltypeid"},     {"aa_jobtype", "jobtypeid"},
+    {"aa_telresult", "telresultid"}, {"aa_roletype", "roletypeid"},   {"aa_inputcase", "inputcaseid"},
+    {"aa_producingarea", "producingareaid"}, {"aa_priority", "priorityid"}, {"aa_source", "sourceid"}};
+
+class LookupsTest : public MethodTest {
+protected:
+    struct Answer {
+        qint32 status = 0;
+        QStringList result;
+    };
+    Answer simple(int dispid, const QStringList &request)
+    {
+        QVariantList args{texts(request), QVariant()};
+        Answer a;
+        a.status = fx->call(dispid, args).status;
+        for (const auto &v : args[1].toList())
+            a.result << v.toString();
+        return a;
+    }
+    db::Connection &acc() { return fx->account(); }
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
+    int logLines() { return int(fx->errorLogLines().size()); }
+
+    qint64 operatorWith(const QStringList &codes)
+    {
+        static int n = 0;
+        const QString name = QStringLiteral("操作员%1").arg(++n);
+        const qint64 staff =
+            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
+        const qint64 group =
+            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
+        for (const QString &c : codes)
+            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
+        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
+        return staff;
+    }
+    void actAs(qint64 staff, bool administrator = false)
+    {
+        fx->session().operatorId = staff;
+        fx->session().isAdministrator = administrator;
+    }
+    Answer insert(const QString &table, const QString &key, const QString &name)
+    {
+        return simple(AA_Insert1, {table, "name,namecode", "'" + name + "',''", "name='" + name + "'", "名称", key});
+    }
+};
+
+} // namespace
+
+// Each table takes the add, change and delete codes of its own item and of no other;
+// an operator who holds item 001 (the row editor's) writes the twenty-two lookup
+// lists and nothing else.
+TEST_P(LookupsTest, EachTableTakesTheCodesOfItsOwnItem)
+{
+    struct Member {
+        QString table, key, item;
+    };
+    QList<Member> members = {{"aa_chargeitem", "chargeitemid", "01002"},
+                             {"aa_chargeaccount", "chargeaccountid", "01003"},
+                             {"aa_chargetype", "chargetypeid", "01004"},
+                             {"aa_dispatchgrade", "dispatchgradeid", "01015"},
+                             {"aa_department", "departmentid", "01016"},
+                             {"aa_brand", "brandid", "01018"}};
+    for (const auto &[t, k] : kLookupTables)
+        members.append({t, k, "01001"});
+    const qint64 lookupClerk = operatorWith({"0100103", "0100104", "0100105"});
+    int n = 0;
+    for (const Member &m : members) {
+        SCOPED_TRACE(m.table.toStdString());
+        const QString &item = m.item, &table = m.table, &key = m.key;
+        const QString other = item == "01001" ? QStringLiteral("01002") : QStringLiteral("01001");
+        const qint64 wrong = operatorWith({other + "03", other + "04", other + "05"});
+        const qint64 right = operatorWith({item + "03", item + "04", item + "05"});
+        const QString name = QStringLiteral("名%1").arg(++n);
+        actAs(wrong);
+        EXPECT_EQ(insert(table, key, name).status, E_FAIL_);
+        actAs(lookupClerk);
+        EXPECT_EQ(insert(table, key, name).status, item == "01001" ? S_OK_ : E_FAIL_);
+        actAs(right);
+        if (item != "01001")
+            ASSERT_EQ(insert(table, key, name).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const QString id = acc().scalar("select " + key + " from " + table + " where name = ?", {name}).toString();
+        const QString own = key + "=" + id;
+        actAs(wrong);
+        EXPECT_EQ(simple(AA_Update1, {table, "name='改" + name + "'", own, key + "<0", own, "0"}).status, E_FAIL_);
+        EXPECT_EQ(simple(AA_Delete1, {table, own}).status, E_FAIL_);
+        actAs(right);
+        EXPECT_EQ(simple(AA_Update1, {table, "name='改" + name + "'", own, key + "<0", own, "0"}).status, S_OK_);
+        EXPECT_EQ(simple(AA_Delete1, {table, own}).status, S_OK_);
+        EXPECT_EQ(count("select count(*) from " + table + " where " + own), 0);
+    }
+    // The row editor's codes write no table outside the lookup lists.
+    actAs(lookupClerk);
+    EXPECT_EQ(insert("aa_worktype", "worktypeid", "上门").status, E_FAIL_);
+    EXPECT_EQ(simple(AA_Delete1, {"xt_oplog", "oplogid=1"}).status, E_FAIL_);
+}
+
+// System rows of service progress and commission roles are neither changed nor
+// deleted by a crafted request, whoever sends it; 全部删除 there removes the others.
+// A client never sets the flag itself.
+TEST_P(LookupsTest, SystemRowsStayWhateverTheRequest)
+{
+    for (const char *t : {"aa_serviceplan", "aa_roletype"}) {
+        SCOPED_TRACE(t);
+        const QString table = QString::fromLatin1(t);
+        const QString key = table.mid(3) + "id";
+        const qint64 sys = acc().insert("insert into " + table + " (name, sysflag) values ('系统', 1)", {}, key);
+        acc().exec("insert into " + table + " (name, sysflag) values ('甲', 0)");
+        acc().exec("insert into " + table + " (name) values ('乙')");
+        const QString own = key + "=" + QString::number(sys);
+        for (bool administrator : {true, false}) {
+            actAs(administrator ? 1 : operatorWith({"0100103", "0100104", "0100105"}), administrator);
+            const int before = logLines();
+            const Answer up = simple(AA_Update1, {table, "name='改'", own, "name='改'", own, "0"});
+            EXPECT_EQ(up.status, E_FAIL_);
+            EXPECT_EQ(up.result.value(0), kSaveFailed);
+            EXPECT_EQ(simple(AA_Delete1, {table, own}).status, E_FAIL_);
+            EXPECT_EQ(simple(AA_Delete1, {table, ""}).status, E_FAIL_);
+            EXPECT_EQ(simple(AA_Update1, {table, "sysflag=0", own, key + "<0", own, "0"}).status, E_FAIL_);
+            EXPECT_EQ(simple(AA_Insert1, {table, "name,sysflag", "'丙',1", "", "", key}).status, E_FAIL_);
+            EXPECT_EQ(logLines(), before + 5);
+        }
+        EXPECT_EQ(count("select count(*) from " + table + " where sysflag = 1 and name = '系统'"), 1);
+        ASSERT_EQ(simple(AA_Delete1, {table, "(sysflag=0 or sysflag is null)"}).status, S_OK_);
+        EXPECT_EQ(count("select count(*) from " + table), 1);
+    }
+}
+
+// Stock-in and stock-out types share aa_inouttype: 全部删除 of one list leaves the
+// other, and a name is unique over both.
+TEST_P(LookupsTest, StockInAndOutTypesShareOneTable)
+{
+    auto add = [&](const QString &name, int flag) {
+        return simple(AA_Insert1, {"aa_inouttype", "name,namecode,typeflag", "'" + name + "','',"
+                                   + QString::number(flag), "name='" + name + "'", "类型", "inouttypeid"});
+    };
+    ASSERT_EQ(add("采购入库", 0).status, S_OK_);
+    ASSERT_EQ(add("其它入库", 0).status, S_OK_);
+    ASSERT_EQ(add("销售出库", 1).status, S_OK_);
+    const Answer dup = add("采购入库", 1);
+    EXPECT_EQ(dup.status, E_FAIL_);
+    EXPECT_TRUE(dup.result.value(0).contains("类型")) << dup.result.value(0).toStdString();
+    ASSERT_EQ(simple(AA_Delete1, {"aa_inouttype", " typeflag=0"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_inouttype where typeflag = 1"), 1);
+    EXPECT_EQ(count("select count(*) from aa_inouttype"), 1);
+}
+
+// An account's balance belongs to the cash bills: no insert or update names it.
+TEST_P(LookupsTest, AccountBalancesAreNeverClientWritten)
+{
+    const qint64 id = acc().insert("insert into aa_chargeaccount (name, amount) values ('现金', 100)", {},
+                                   "chargeaccountid");
+    const QString own = "chargeaccountid=" + QString::number(id);
+    EXPECT_EQ(simple(AA_Update1, {"aa_chargeaccount", "amount=0", own, "chargeaccountid<0", own, "0"}).status,
+              E_FAIL_);
+    EXPECT_EQ(simple(AA_Update1, {"aa_chargeaccount", "name='现金2',amount=0", own, "name='现金2'", own, "0"}).status,
+              E_FAIL_);
+    EXPECT_EQ(simple(AA_Insert1, {"aa_chargeaccount", "name,amount", "'银行',5", "", "", "chargeaccountid"}).status,
+              E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_chargeaccount where amount = 100 and name = '现金'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_chargeaccount"), 1);
+    // The stop flag and the type are the editor's.
+    EXPECT_EQ(simple(AA_Update1, {"aa_chargeaccount", "typeflag=1,useflag=-1", own, "chargeaccountid<0", own, "0"})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(count("select useflag from aa_chargeaccount where " + own), 1);
+}
+
+// A row still named by another table is not deleted, alone or by 全部删除: the whole
+// request fails with its message and no log line. Once the naming row is gone it goes.
+TEST_P(LookupsTest, ReferencedRowsAreNotDeleted)
+{
+    struct Case {
+        const char *table, *key, *naming; // naming: an insert naming the row, %1 its key
+        const char *use;                  // what the naming rows are, in the refusal
+    } cases[] = {
+        {"aa_chargeaccount", "chargeaccountid", "insert into ac_cash (chargeaccountid) values (%1)", "收付款单"},
+        {"aa_chargeaccount", "chargeaccountid",
+         "insert into aa_chargetype (name, chargeaccountid) values ('转账', %1)", "结算方式"},
+        {"aa_chargetype", "chargetypeid", "insert into ac_cash (chargetypeid) values (%1)", "收付款单"},
+        {"aa_chargeitem", "chargeitemid", "insert into ac_cash (chargeitemid) values (%1)", "收付款单"},
+        {"aa_department", "departmentid", "insert into aa_staffdepartment (staffid, departmentid) values (1, %1)",
+         "员工"},
+        {"aa_department", "departmentid", "insert into aa_staff (name, departmentid) values ('员工', %1)", "员工"},
+        {"aa_dispatchgrade", "dispatchgradeid", "insert into aa_staff (name, dispatchgradeid) values ('员工', %1)",
+         "员工"},
+        {"aa_brand", "brandid", "insert into aa_repairmodal (name, brandid) values ('型号', %1)", "机器型号"},
+        {"aa_brand", "brandid", "insert into aa_goods (name, brandid) values ('产品', %1)", "商品"},
+        {"aa_unit", "unitid", "insert into aa_goods (name, unitid) values ('产品', %1)", "商品"},
+    };
+    for (const Case &c : cases) {
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        SCOPED_TRACE(c.naming);
+        const qint64 used = acc().insert("insert into " + table + " (name) values ('用过的')", {}, key);
+        acc().insert("insert into " + table + " (name) values ('没用的')", {}, key);
+        const QString naming = QString::fromLatin1(c.naming).arg(used);
+        const QString namingTable = naming.section(' ', 2, 2);
+        acc().exec(naming);
+        const int before = logLines();
+        for (const QString &cond : {key + "=" + QString::number(used), QString()}) {
+            const Answer a = simple(AA_Delete1, {table, cond});
+            EXPECT_EQ(a.status, E_FAIL_) << cond.toStdString();
+            EXPECT_EQ(a.result.value(0),
+                      QString::fromUtf8("该记录已在【%1】中使用，不能删除！").arg(QString::fromUtf8(c.use)));
+        }
+        EXPECT_EQ(logLines(), before);
+        EXPECT_EQ(count("select count(*) from " + table), 2);
+        acc().exec("delete from " + namingTable);
+        EXPECT_EQ(simple(AA_Delete1, {table, ""}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(count("select count(*) from " + table), 0);
+    }
+}
+
+// The units of the goods move to aa_unit with their keys: an account set made before
+// keeps the unit of every goods record, and new units continue after the old keys.
+TEST_P(LookupsTest, UnitsMoveToTheLookupTableAndGoodsKeepTheirs)
+{
+    // Back to the tables as they stood before the move, with goods and units in them.
+    auto &db = acc();
+    db.exec("drop table aa_unit");
+    db.exec("alter table aa_goods rename column unitid to goodsunitid");
+    db.exec(typedSql(db, "create table aa_goodsunit (goodsunitid {id}, name varchar(20) not null, "
+                         "useflag integer not null default 0)"));
+    db.exec("delete from xt_schemasteps where stepid = '0612-lookups-units'");
+    for (const char *u : {"台", "个", "箱"})
+        db.exec("insert into aa_goodsunit (name) values (?)", {QString::fromUtf8(u)});
+    db.exec("delete from aa_goodsunit where name = '台'");
+    const qint64 box = db.scalar("select goodsunitid from aa_goodsunit where name = '箱'").toLongLong();
+    db.exec("insert into aa_goods (name, goodsunitid) values ('冰箱', ?)", {box});
+    db.exec("insert into aa_goods (name) values ('配件')");
+
+    const SchemaReport r = applySchema(db, SchemaTarget::AccountSet);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.applied, QStringList{"0612-lookups-units"});
+    EXPECT_FALSE(db.tableExists("aa_goodsunit"));
+    EXPECT_EQ(db.scalar("select u.name from aa_goods g join aa_unit u on u.unitid = g.unitid where g.name = '冰箱'")
+                  .toString(),
+              QStringLiteral("箱"));
+    EXPECT_TRUE(db.scalar("select unitid from aa_goods where name = '配件'").isNull());
+    // Through the lookup window's request: a longer name than before, and a new key.
+    const Answer a = insert("aa_unit", "unitid", QString(25, QChar(0x5355)));
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_GT(a.result.value(1).toLongLong(), box);
+}
+
+// A bill code drawn for a rule counted per department carries the operator's
+// department bill mark after the rule's mark.
+TEST_P(LookupsTest, BillCodesCarryTheDepartmentBillMark)
+{
+    const qint64 dept = acc().insert("insert into aa_department (name, billmark) values ('售后部', 'SH')", {},
+                                     "departmentid");
+    acc().exec("update aa_staff set departmentid = ? where staffid = 1", {dept});
+    acc().exec("update xt_billconfig set departmentlimit = 1 where billconfigid = 13");
+    const Answer a =
+        simple(AA_Insert2, {"aa_worktype", "name,remark", "'故障A'", "worktypeid<0", "", "worktypeid", "1", "13", "1"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(a.result.value(2), QStringLiteral("GZSH0001"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LookupsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
