@@ -18,6 +18,7 @@ struct OperatorInfo {
     QString roleText;           // OperatorRoleText: group names joined by "/"
     QString rightCodes;         // OperatorRightCodes: 7-digit codes joined by "-"
     bool administrator = false; // the explicit flag of the login result
+    bool storeRestricted = false; // StoreRestriction: a non-administrator with stores assigned
 };
 
 class ClientContext {

@@ -69,6 +69,7 @@ BatchResultDialog::BatchResultDialog(Use use, const QStringList &succeeded, cons
     auto *lay = new QVBoxLayout(this);
     auto memo = [this, lay](const QString &name, const QStringList &lines, QLabel **label, const QString &what) {
         *label = new QLabel(kLabel.arg(what, QStringLiteral("单据")), this);
+        (*label)->setObjectName(name == QStringLiteral("Memo1") ? QStringLiteral("Label1") : QStringLiteral("Label2"));
         lay->addWidget(*label);
         auto *m = new QPlainTextEdit(this);
         m->setObjectName(name);
@@ -108,6 +109,7 @@ void BatchResultDialog::finish(bool confirmed)
 {
     m_confirmed = confirmed;
     m_byButton = true;
+    setProperty("confirmed", confirmed); // for callers that opened it by its form class
     if (confirmed)
         accept();
     else

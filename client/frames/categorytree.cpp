@@ -297,11 +297,7 @@ CategoryTreeForm::CategoryTreeForm(const TreeKindInfo &kind, bool pickMode, QWid
         cmd::close, [this] { close(); }, false);
     addCommand(
         QStringLiteral("startUpdate"), QStringLiteral("开始更新"), {}, [this] { pick(); }, false);
-    for (const auto &[name, right] :
-         {std::pair{QStringLiteral("addSibling"), m_rights.add}, std::pair{QStringLiteral("addChild"), m_rights.add},
-          std::pair{cmd::edit, m_rights.change}, std::pair{cmd::remove, m_rights.remove},
-          std::pair{cmd::removeAll, m_rights.remove}})
-        setCommandEnabled(name, HasRight(right));
+    applyRights();
 
     auto *lay = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -315,9 +311,8 @@ CategoryTreeForm::CategoryTreeForm(const TreeKindInfo &kind, bool pickMode, QWid
     tool(QStringLiteral("addChild"), QStringLiteral("ToolButton2"), QStringLiteral("新增下级"));
     tool(cmd::edit, QStringLiteral("ToolButton3"), QStringLiteral("修改"));
     tool(cmd::remove, QStringLiteral("ToolButton4"), QStringLiteral("删除"));
-    QToolButton *start =
-        tool(QStringLiteral("startUpdate"), QStringLiteral("SpeedButton1"), QStringLiteral("开始更新"));
-    start->setVisible(false);
+    m_startUpdate = tool(QStringLiteral("startUpdate"), QStringLiteral("SpeedButton1"), QStringLiteral("开始更新"));
+    m_startUpdate->setVisible(false);
     bar->addStretch();
     tool(cmd::close, QStringLiteral("ToolButton5"), QStringLiteral("退出"));
     lay->addLayout(bar);
@@ -329,6 +324,49 @@ CategoryTreeForm::CategoryTreeForm(const TreeKindInfo &kind, bool pickMode, QWid
     });
     resize(470, 500);
 }
+
+void CategoryTreeForm::applyRights()
+{
+    m_rights = Rights::item(m_kind.rightItem);
+    for (const auto &[name, right] :
+         {std::pair{QStringLiteral("addSibling"), m_rights.add}, std::pair{QStringLiteral("addChild"), m_rights.add},
+          std::pair{cmd::edit, m_rights.change}, std::pair{cmd::remove, m_rights.remove},
+          std::pair{cmd::removeAll, m_rights.remove}})
+        setCommandEnabled(name, HasRight(right));
+}
+
+void CategoryTreeForm::setTreeKind(int kind)
+{
+    const TreeKindInfo *k = treeKindInfo(kind);
+    if (!k || k->kind == m_kind.kind)
+        return;
+    if (windowTitle() == m_kind.caption)
+        setWindowTitle(k->caption);
+    m_kind = *k;
+    applyRights();
+    if (m_loaded)
+        reload();
+}
+
+// A table or key column names one of the six trees or nothing: the table and key
+// written are always a tree's own pair.
+void CategoryTreeForm::setKeyField(const QString &key)
+{
+    for (int kind : kTreeKinds)
+        if (treeKindInfo(kind)->key.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+            setTreeKind(kind);
+}
+
+void CategoryTreeForm::setTableName(const QString &table)
+{
+    for (int kind : kTreeKinds)
+        if (treeKindInfo(kind)->table.compare(table.trimmed(), Qt::CaseInsensitive) == 0)
+            setTreeKind(kind);
+}
+
+bool CategoryTreeForm::showStartUpdate() const { return !m_startUpdate->isHidden(); }
+
+void CategoryTreeForm::setShowStartUpdate(bool on) { m_startUpdate->setVisible(on); }
 
 void CategoryTreeForm::showEvent(QShowEvent *e)
 {
@@ -394,12 +432,13 @@ void CategoryTreeForm::deleteNode()
     QTreeWidgetItem *selected = m_tree->currentItem();
     if (!selected || !allowed(m_rights.remove))
         return;
-    if (!AskYesNo(this, kAskDelete))
-        return;
+    // A node with children is refused before the question (the server refuses it too).
     if (selected->childCount() > 0) {
         ShowMessage(this, kHasChildren);
         return;
     }
+    if (!AskYesNo(this, kAskDelete))
+        return;
     const QString cond = m_kind.key + QLatin1Char('=') + QString::number(nodeOf(selected).id);
     const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
         QVariant in = requestOf({m_kind.table, cond});
@@ -434,12 +473,9 @@ void CategoryTreeForm::pick()
         ShowMessage(this, kChooseFirst);
         return;
     }
-    const TreeNodeEditor::Node n = nodeOf(selected);
+    m_picked = CategoryNode(selected);
     m_confirmed = true;
-    m_pickedId = n.id;
-    m_pickedName = n.name;
     setProperty("saved", true);
-    setProperty("pickedId", n.id);
     close();
 }
 

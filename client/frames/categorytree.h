@@ -9,13 +9,22 @@
 // A node is moved under another by choosing its parent in the editor; the parent list
 // leaves out the node and its subtree by the levelcode prefix (a code that merely
 // contains the node's code elsewhere stays choosable).
+//
+// Callers of every area open TForm_AA_Tree by its form class with the arguments (or
+// set the properties before showing it) pickMode, treeKind, keyField, tableName,
+// caption and showStartUpdate, and read confirmed and selectedNode (a
+// CategoryNodeData) after it closed. The tree kind decides the table and key column;
+// a table or key of another kind is never written (a table name of one of the six
+// trees selects that tree).
 #pragma once
 
+#include "client/common/queryhelpers.h"
 #include "client/frames/framecore.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -30,6 +39,7 @@ struct TreeKindInfo {
 };
 // The six trees; null for another kind.
 const TreeKindInfo *treeKindInfo(int kind);
+inline constexpr int kTreeKinds[] = {26, 27, 28, 29, 30, 181};
 
 // ---------------------------------------------------------------- requests
 
@@ -93,11 +103,34 @@ private:
 
 class CategoryTreeForm : public FrameWindow {
     Q_OBJECT
+    Q_PROPERTY(bool pickMode READ pickMode WRITE setPickMode)
+    Q_PROPERTY(int treeKind READ treeKind WRITE setTreeKind)
+    Q_PROPERTY(QString keyField READ keyField WRITE setKeyField)
+    Q_PROPERTY(QString tableName READ tableName WRITE setTableName)
+    Q_PROPERTY(bool showStartUpdate READ showStartUpdate WRITE setShowStartUpdate)
+    Q_PROPERTY(bool confirmed READ confirmed)
+    Q_PROPERTY(QVariant selectedNode READ selectedNodeVariant)
+    Q_PROPERTY(qint64 pickedId READ pickedId)
+    Q_PROPERTY(QString pickedName READ pickedName)
 public:
     CategoryTreeForm(const TreeKindInfo &kind, bool pickMode, QWidget *owner);
+
+    bool pickMode() const { return m_pickMode; }
+    void setPickMode(bool on) { m_pickMode = on; }
+    int treeKind() const { return m_kind.kind; }
+    void setTreeKind(int kind); // ignored for a kind that is not one of the six
+    QString keyField() const { return m_kind.key; }
+    void setKeyField(const QString &key); // one of the six trees' keys selects that tree
+    QString tableName() const { return m_kind.table; }
+    void setTableName(const QString &table); // one of the six trees' tables selects that tree
+    bool showStartUpdate() const;
+    void setShowStartUpdate(bool on);
+
     bool confirmed() const { return m_confirmed; }
-    qint64 pickedId() const { return m_pickedId; }
-    QString pickedName() const { return m_pickedName; }
+    CategoryNodeData selectedNode() const { return m_picked; }
+    QVariant selectedNodeVariant() const { return QVariant::fromValue(m_picked); }
+    qint64 pickedId() const { return m_confirmed ? m_picked.id : 0; }
+    QString pickedName() const { return m_picked.name; }
     QTreeWidget *tree() const { return m_tree; }
 
     void reload();
@@ -112,13 +145,14 @@ protected:
 
 private:
     TreeNodeEditor::Node nodeOf(QTreeWidgetItem *item) const;
+    void applyRights();
     TreeKindInfo m_kind;
     Rights m_rights;
     bool m_pickMode;
     QTreeWidget *m_tree;
+    QToolButton *m_startUpdate = nullptr;
     bool m_confirmed = false;
-    qint64 m_pickedId = 0;
-    QString m_pickedName;
+    CategoryNodeData m_picked;
     bool m_loaded = false;
 };
 

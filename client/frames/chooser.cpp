@@ -6,15 +6,19 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/pickers.h"
 #include "client/frames/recordeditor.h"
 #include "client/frames/rowstyle.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace vendrel::client::frames {
 
@@ -27,7 +31,7 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
     setProperty("Confirmed", false);
     addCommand(QStringLiteral("confirm"), QStringLiteral("确定"), QKeySequence(Qt::CTRL | Qt::Key_O),
                [this] { confirm(); });
-    if (!decl.editor.fields.isEmpty()) {
+    if (!decl.editor.fields.isEmpty() || !decl.editorClass.isEmpty()) {
         addStandardCommand(cmd::add, [this] {
             if (allowed(m_rights.add))
                 openEditor(0);
@@ -63,33 +67,58 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
 
     auto *lay = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    if (!decl.searchCondition.isEmpty()) {
-        m_search = new QLineEdit(this);
-        m_search->setObjectName(QStringLiteral("Edit1"));
-        connect(m_search, &QLineEdit::returnPressed, this, [this] { load(); });
-        bar->addWidget(m_search);
-    }
-    bar->addStretch();
-    for (const QString &c : {QStringLiteral("confirm"), cmd::add, cmd::edit, cmd::close})
+    for (const QString &c : {QStringLiteral("confirm"), cmd::refresh, cmd::add, cmd::edit})
         if (command(c))
             bar->addWidget(commandButton(c, c + QStringLiteral("Button"), this));
+    bar->addStretch();
+    bar->addWidget(commandButton(cmd::close, cmd::close + QStringLiteral("Button"), this));
     lay->addLayout(bar);
+    if (!decl.searchCondition.isEmpty()) {
+        auto *searchBar = new QHBoxLayout;
+        if (!decl.searchLabel.isEmpty())
+            searchBar->addWidget(new QLabel(decl.searchLabel, this));
+        m_search = new QLineEdit(this);
+        m_search->setObjectName(QStringLiteral("Edit1"));
+        connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
+        searchBar->addWidget(m_search);
+        if (!decl.searchButton.isEmpty()) {
+            auto *find = new QPushButton(decl.searchButton, this);
+            find->setObjectName(QStringLiteral("searchButton"));
+            find->setAutoDefault(false);
+            connect(find, &QPushButton::clicked, this, [this] { search(); });
+            searchBar->addWidget(find);
+        }
+        lay->addLayout(searchBar);
+    }
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    if (decl.prepareRows)
+        decl.prepareRows(*m_rows);
     m_grid->setRowSet(m_rows);
     m_grid->setColumns(gridColumns(decl.columns));
     lay->addWidget(m_grid);
-    RowStyle::install(m_grid, {}, [this](int row) { return m_marks.contains(keyOf(row)); });
+    RowStyle::install(m_grid, decl.redText, [this](int row) { return m_marks.contains(keyOf(row)); });
+    connect(m_grid, &DataGrid::titleClicked, this, [this] { m_armed = false; });
     const int markColumn = decl.multi ? m_grid->findColumn(decl.markField) : -1;
     connect(m_grid->view(), &QAbstractItemView::pressed, this, [this, markColumn](const QModelIndex &i) {
+        m_armed = true;
         if (markColumn >= 0 && i.column() == markColumn)
             setMark(i.row(), !m_marks.contains(keyOf(i.row())));
     });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (!m_decl.multi || m_decl.confirmOnDoubleClick)
+        if ((!m_decl.multi || m_decl.confirmOnDoubleClick) && m_armed)
             confirm();
     });
     attachPopup(m_grid->view());
-    resize(decl.size);
+    if (decl.minimumSize.isValid())
+        setMinimumSize(decl.minimumSize);
+    resize(decl.size.expandedTo(decl.minimumSize));
+}
+
+void ChooserDialog::search()
+{
+    load();
+    m_search->setFocus();
+    m_search->end(false);
 }
 
 void ChooserDialog::showEvent(QShowEvent *e)
@@ -99,16 +128,28 @@ void ChooserDialog::showEvent(QShowEvent *e)
         return;
     m_loaded = true;
     load();
+    if (m_search)
+        m_search->setFocus();
 }
 
 void ChooserDialog::load()
 {
+    m_armed = false;
+    m_rows->disableControls();
+    if (m_decl.loadRows) {
+        m_rows->clearSort();
+        if (!m_decl.loadRows(*this, *m_rows))
+            m_rows->close();
+        m_rows->enableControls();
+        return;
+    }
     QString cond = m_decl.condition;
     if (m_search && !m_search->text().isEmpty()) {
         const QString s = QString(m_decl.searchCondition).replace(QStringLiteral("%1"), QuoteSql(m_search->text()));
         cond = cond.trimmed().isEmpty() ? s : cond + QStringLiteral(" and") + s;
     }
-    m_rows->disableControls();
+    if (m_decl.ownStoresOnly)
+        cond = withOwnStores(cond);
     OpenQuery(*m_rows, queryRequest(0, 0, m_decl.query, 1, cond));
     m_rows->enableControls();
 }
@@ -151,16 +192,28 @@ void ChooserDialog::confirm()
         return;
     }
     m_confirmed = true;
-    // What callers in other areas read: the flag and every column of the chosen rows.
+    // What callers in other areas read: the flag and every column of the chosen rows
+    // (one chooser's row also as "chosenRow").
     setProperty("Confirmed", true);
     setProperty("chosenRows", chosenRows);
+    if (!m_decl.multi && !chosenRows.isEmpty())
+        setProperty("chosenRow", chosenRows.first());
     setProperty("saved", true);
+    setProperty("confirmed", true);
     accept();
 }
 
 void ChooserDialog::openEditor(int mode)
 {
-    RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, {}}, mode, this);
+    if (m_decl.editorClass.isEmpty()) {
+        RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, {}}, mode, this);
+        return;
+    }
+    QVariantMap args = m_decl.editorArgs;
+    args.insert(QStringLiteral("editMode"), mode);
+    args.insert(QStringLiteral("EditMode"), mode); // the editors' public field as they name it
+    args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
+    runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);
 }
 
 ChooserRegistrar::ChooserRegistrar(ChooserDecl decl)

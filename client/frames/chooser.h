@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chooser dialog frame: single pick (a double click or 确定 on the current row) or
 // multi pick (the marked rows); Confirmed only with a non-empty list; 新增 and 修改 on
-// the spot write into the chooser's own rows through the record editor.
+// the spot write into the chooser's own rows through the record editor (or a
+// registered editor of another area).
+//
+// A double click chooses only after a click on a cell: a click on a column title
+// sorts and disarms it until the next cell click. The caller's arguments (FormRequest
+// args) are the dialog's properties; after a single pick its properties "confirmed"
+// and "chosenRow" (the current row's columns) hold the result for callers that opened
+// it by its form class.
 #pragma once
 
 #include "client/frames/framecore.h"
@@ -29,6 +36,7 @@ public:
 
     void load();
     void confirm();
+    void search(); // loads with the search text; the caret back at its end
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -46,6 +54,7 @@ private:
     QList<qint64> m_chosen;
     bool m_confirmed = false;
     bool m_loaded = false;
+    bool m_armed = false; // a cell was clicked since the last title click
 };
 
 struct ChooserRegistrar {

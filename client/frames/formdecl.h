@@ -25,6 +25,7 @@ class RowSet;
 
 namespace vendrel::client::frames {
 
+class ChooserDialog;
 class FrameWindow;
 class RecordEditor;
 class PagedList;
@@ -346,6 +347,24 @@ struct ChooserDecl {
     // Shown when 确定 finds nothing marked. Empty: 确定 never refuses; with nothing marked
     // (or an empty list) the dialog closes handing back no row.
     QString emptyChoiceText = QStringLiteral("请先选择记录！");
+    // 新增 and 修改 through a registered editor of another area in place of a declared
+    // one: opened with the arguments "editMode" and "EditMode" (0 new, 1 the current row) and
+    // "listRows" (the chooser's rows, which the editor writes its saves into) besides
+    // editorArgs; without it registered, the "not available yet" text.
+    QString editorClass;
+    QVariantMap editorArgs;
+    RowTest redText;            // rows written in red, also when selected
+    bool ownStoresOnly = false; // the condition through withOwnStores (a store list)
+    QString searchLabel;        // "模糊查询：" before the search box
+    QString searchButton;       // "查询(&F)": a button beside the search box that searches
+    // Rows the dialog fetches itself in place of the numbered query (a price list
+    // through AA_GetPrice): false when the fetch failed (the list stays empty).
+    std::function<bool(ChooserDialog &dialog, RowSet &rows)> loadRows;
+    // Columns computed on the client, added to the rows once; clientColumns names them
+    // (no query answers them).
+    std::function<void(RowSet &rows)> prepareRows;
+    QStringList clientColumns;
+    QSize minimumSize;
     bool confirmOnDoubleClick = false; // multi: a double click confirms the marked rows
     bool refreshClearsMarks = false;   // 刷新 drops the marks
     QSize size{520, 400};

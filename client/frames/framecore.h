@@ -200,6 +200,9 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
         if constexpr (requires { d.markField; })
             if (c.field == d.markField)
                 continue;
+        if constexpr (requires { d.clientColumns; })
+            if (d.clientColumns.contains(c.field))
+                continue;
         bool calculated = false; // the client's own columns are no query's
         if constexpr (requires { d.calculated; })
             for (const CalculatedColumn &k : d.calculated)

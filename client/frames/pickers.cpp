@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/pickers.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
+#include "client/frames/rowstyle.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -27,6 +29,10 @@ PickerProfile PickerProfile::oneColumn(int query, const QString &idField, const 
     p.idField = idField;
     p.notFoundText = notFound;
     p.columns = {{.field = QStringLiteral("name"), .width = 176}};
+    if (query == kStoresQuery) {
+        p.redText = flagSet(QStringLiteral("typeflag"));
+        p.ownStoresOnly = true;
+    }
     return p;
 }
 
@@ -48,6 +54,42 @@ PickerProfile PickerProfile::tree(int treeKind, const QString &idField, const QS
                                        "namecode like '%%1%')");
     p.size = {240, 120};
     return p;
+}
+
+PickerProfile PickerProfile::staff(const QString &baseCondition, const QString &notFound)
+{
+    PickerProfile p = twoColumn(36, QStringLiteral("staffid"), notFound);
+    p.baseCondition = baseCondition;
+    return p;
+}
+
+PickerProfile PickerProfile::companies(CompanyColumns columns, const QString &baseCondition, const QString &notFound)
+{
+    PickerProfile p = columns == CompanyColumns::Customer
+                          ? twoColumn(44, QStringLiteral("companyid"), notFound, QStringLiteral("name"), 100,
+                                      QStringLiteral("adr"), 400)
+                          : twoColumn(44, QStringLiteral("companyid"), notFound, QStringLiteral("tablecode"), 60,
+                                      QStringLiteral("name"), 300);
+    p.horizontalScroll = columns == CompanyColumns::Customer;
+    p.baseCondition = baseCondition;
+    return p;
+}
+
+PickerProfile PickerProfile::stores(const QString &baseCondition, const QString &notFound)
+{
+    PickerProfile p = oneColumn(kStoresQuery, QStringLiteral("storeid"), notFound);
+    p.baseCondition = baseCondition;
+    return p;
+}
+
+QString withOwnStores(const QString &condition)
+{
+    if (!clientContext().op().storeRestricted)
+        return condition;
+    const QString clause = QStringLiteral(" exists(select 1 from aa_staffstore aa where aa.storeid=a.storeid and "
+                                          "aa.staffid=") +
+                           QString::number(clientContext().currentStaffId()) + QLatin1Char(')');
+    return condition.isEmpty() ? clause : condition + QStringLiteral(" and") + clause;
 }
 
 QString pickerCondition(const PickerProfile &p, const QString &typed)
@@ -124,6 +166,12 @@ void PickerCombo::place()
         m_grid->view()->horizontalHeader()->hide();
         m_grid->view()->setFocusPolicy(Qt::NoFocus);
         m_grid->setFocusPolicy(Qt::NoFocus);
+        m_grid->view()->setHorizontalScrollBarPolicy(m_profile.horizontalScroll ? Qt::ScrollBarAsNeeded
+                                                                                : Qt::ScrollBarAlwaysOff);
+        if (m_profile.columns.size() == 1)
+            m_grid->view()->horizontalHeader()->setStretchLastSection(true);
+        if (m_profile.redText)
+            RowStyle::install(m_grid, m_profile.redText);
         connect(m_grid->view(), &QAbstractItemView::clicked, this, [this] { pick(); });
         l->addWidget(m_grid);
         m_frame = f;
@@ -161,7 +209,8 @@ void PickerCombo::query(const QString &condition)
 {
     m_busy = true;
     m_rows->disableControls();
-    OpenQuery(*m_rows, queryRequest(0, 0, m_profile.query, 1, condition));
+    OpenQuery(*m_rows,
+              queryRequest(0, 0, m_profile.query, 1, m_profile.ownStoresOnly ? withOwnStores(condition) : condition));
     m_rows->enableControls();
     m_busy = false;
 }

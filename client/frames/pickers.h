@@ -31,6 +31,13 @@ class DataGrid;
 
 namespace vendrel::client::frames {
 
+// The columns of the company list (query 44): named by the host, never guessed from
+// the condition (a searched text may hold anything).
+enum class CompanyColumns {
+    Customer, // "name" 100, "adr" 400, horizontal scroll bar
+    Partner,  // manufacturers and shops, logistics companies: "tablecode" 60, "name" 300
+};
+
 struct PickerProfile {
     int query = 0;                              // query number (a tree: its tree kind)
     QString idField;                            // the chosen row's id column
@@ -41,13 +48,34 @@ struct PickerProfile {
     QString notFoundText; // "该类别不存在，请重新选择！"
     QSize size{180, 100};  // the height of the drop-down frame (its width is the box's)
     int widthTimes = 1;    // the frame is this many times as wide as the box
+    RowTest redText;               // rows written in red, also when selected
+    bool horizontalScroll = false; // the grid's horizontal scroll bar
+    // The operator's StoreRestriction applies: only the stores assigned to him are
+    // listed (withOwnStores). A view filter; the server judges the bills that name
+    // a store.
+    bool ownStoresOnly = false;
 
+    // One column "name" stretched over the grid. Query 24 (stores): red rows for
+    // stores of waste goods ("typeflag" not 0), only the operator's own stores.
     static PickerProfile oneColumn(int query, const QString &idField, const QString &notFound);
     static PickerProfile twoColumn(int query, const QString &idField, const QString &notFound,
                                    const QString &first = QStringLiteral("tablecode"), int firstWidth = 60,
                                    const QString &second = QStringLiteral("name"), int secondWidth = 100);
     static PickerProfile tree(int treeKind, const QString &idField, const QString &notFound);
+    // The shared lists almost every entry form drops down: staff (query 36; "tablecode"
+    // 60, "name" 100), companies (query 44 with the host's base condition and
+    // columns) and stores (query 24, one column).
+    static PickerProfile staff(const QString &baseCondition, const QString &notFound);
+    static PickerProfile companies(CompanyColumns columns, const QString &baseCondition, const QString &notFound);
+    static PickerProfile stores(const QString &baseCondition, const QString &notFound);
 };
+
+inline constexpr int kStoresQuery = 24;
+// The condition of a store list (alias a the store) narrowed to the operator's own
+// stores while his StoreRestriction is on: " exists(select 1 from aa_staffstore aa
+// where aa.storeid=a.storeid and aa.staffid=<CurrentStaffId>)", joined by " and" to a
+// condition; unchanged otherwise.
+QString withOwnStores(const QString &condition);
 
 // The search condition of a profile for a typed text (quoted here), or the base
 // condition for an empty text.

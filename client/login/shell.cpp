@@ -136,6 +136,7 @@ void PublishSession(ClientSession &s)
     info.roleText = op.roleText;
     info.rightCodes = op.rightCodes;
     info.administrator = op.administrator;
+    info.storeRestricted = op.storeScoped;
     ctx.setOperator(info);
 }
 

@@ -238,6 +238,7 @@ void TForm_main::syncContext()
     info.roleText = op.roleText;
     info.rightCodes = op.rightCodes;
     info.administrator = op.administrator;
+    info.storeRestricted = op.storeScoped;
     ctx.setOperator(info);
 }
 

@@ -75,6 +75,82 @@ bool isSafeFileName(const QString &name)
     return !name.contains(QLatin1String(".."));
 }
 
+namespace {
+
+int be16(const QByteArray &b, qsizetype at) { return (quint8(b[at]) << 8) | quint8(b[at + 1]); }
+
+// A frame header (SOF0 to SOF15 but DHT, JPG and DAC): precision, height, width and
+// the components.
+bool isFrameMarker(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
+bool validFrame(const QByteArray &b, qsizetype at, int length)
+{
+    if (length < 8)
+        return false;
+    const int precision = quint8(b[at]);
+    const int height = be16(b, at + 1), width = be16(b, at + 3), components = quint8(b[at + 5]);
+    return precision >= 2 && precision <= 16 && height > 0 && width > 0 && components >= 1 && components <= 4 &&
+           length == 8 + 3 * components;
+}
+
+bool validScanHeader(const QByteArray &b, qsizetype at, int length)
+{
+    if (length < 6)
+        return false;
+    const int components = quint8(b[at]);
+    return components >= 1 && components <= 4 && length == 6 + 2 * components;
+}
+
+} // namespace
+
+bool isJpegPicture(const QByteArray &b)
+{
+    if (b.size() < 4 || quint8(b[0]) != 0xFF || quint8(b[1]) != 0xD8 || quint8(b[2]) != 0xFF)
+        return false;
+    bool frame = false, scanned = false;
+    qsizetype i = 2;
+    while (i < b.size()) {
+        if (quint8(b[i]) != 0xFF)
+            return false;
+        while (i < b.size() && quint8(b[i]) == 0xFF) // fill bytes before a marker
+            ++i;
+        if (i >= b.size())
+            return false;
+        const int m = quint8(b[i++]);
+        if (m == 0xD9)
+            return frame && scanned;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7) || m == 0x00 || m == 0xD8)
+            return false; // no segment starts with these outside a scan
+        if (i + 2 > b.size())
+            return false;
+        const int length = be16(b, i);
+        if (length < 2 || i + length > b.size())
+            return false;
+        if (isFrameMarker(m)) {
+            if (frame || !validFrame(b, i + 2, length)) // one frame per picture
+                return false;
+            frame = true;
+        }
+        const bool scan = m == 0xDA;
+        if (scan && (!frame || !validScanHeader(b, i + 2, length)))
+            return false;
+        i += length;
+        if (!scan)
+            continue;
+        // Entropy-coded data up to the next marker that is neither a stuffed zero nor
+        // a restart marker.
+        const qsizetype data = i;
+        while (i + 1 < b.size() &&
+               !(quint8(b[i]) == 0xFF && quint8(b[i + 1]) != 0x00 &&
+                 !(quint8(b[i + 1]) >= 0xD0 && quint8(b[i + 1]) <= 0xD7) && quint8(b[i + 1]) != 0xFF))
+            ++i;
+        if (i + 1 >= b.size() || i == data)
+            return false;
+        scanned = true;
+    }
+    return false;
+}
+
 bool underRoot(const AppServer &app, const QString &path)
 {
     const QString r = root(app);

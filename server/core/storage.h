@@ -58,6 +58,11 @@ QString folder(const AppServer &app, const Session &s, db::Connection &db, int k
 // The file of a picture: <folder>/<picid>.jpg; of a document: <folder>/<row id>.
 QString picturePath(const QString &folder, qint64 picId);
 QString documentPath(const QString &folder, qint64 rowId);
+// Whether bytes hold a whole JPEG picture as a decoder reads it: the start-of-image
+// marker FF D8 FF, segments whose lengths stay inside the data, a frame header with
+// a size and 1 to 4 components before the first scan, a scan with entropy-coded data,
+// and the end-of-image marker. Checked without decoding the pixels.
+bool isJpegPicture(const QByteArray &bytes);
 // Whether path lies under the root (after resolving "." and "..").
 bool underRoot(const AppServer &app, const QString &path);
 

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <atomic>
 
 namespace vendrel::server::tables {
@@ -605,16 +606,29 @@ QString referenceRefusal(ProcCall &p, const Rule &r, const QString &key, const Q
         const gate::Catalogue::Table *t = g->catalogue().table(ref.by.toLower());
         if (!t || !t->column(ref.column.toLower()))
             continue;
+        // A table naming its own rows (a parent column): rows deleted along with the
+        // ones they name do not count.
+        const bool self = t->name.compare(r.table, Qt::CaseInsensitive) == 0;
+        QSet<qint64> deleted;
+        if (self)
+            for (const QVariant &k : keys)
+                deleted.insert(k.toLongLong());
         for (qsizetype from = 0; from < keys.size(); from += kSlice) {
             const QVariantList slice = keys.mid(from, kSlice);
             QStringList marks;
             for (qsizetype i = 0; i < slice.size(); ++i)
                 marks << QStringLiteral("?");
-            const QString sql = QStringLiteral("select count(*) from %1 where %2 in (%3)")
-                                    .arg(p.db.dialect().quoteIdent(t->name), ref.column.toLower(),
-                                         marks.join(QLatin1Char(',')));
-            if (p.db.scalar(sql, slice).toLongLong() > 0)
-                return r.referencedText.arg(ref.use);
+            const QString where = QStringLiteral(" from %1 where %2 in (%3)")
+                                      .arg(p.db.dialect().quoteIdent(t->name), ref.column.toLower(),
+                                           marks.join(QLatin1Char(',')));
+            if (!self) {
+                if (p.db.scalar(QStringLiteral("select count(*)") + where, slice).toLongLong() > 0)
+                    return r.referencedText.arg(ref.use);
+                continue;
+            }
+            for (const auto &row : p.db.query(QStringLiteral("select ") + key + where, slice).rows)
+                if (!deleted.contains(row.value(0).toLongLong()))
+                    return r.referencedText.arg(ref.use);
         }
     }
     return QString();

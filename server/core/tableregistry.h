@@ -116,12 +116,16 @@ struct Rule {
     // The refusal of a delete of rows still named by another table (see Reference);
     // "%1" stands for the reference's use.
     QString referencedText = QStringLiteral("该记录已在【%1】中使用，不能删除！");
+    // A classification tree (name, namecode, tablecode, parentid, levelcode): the only
+    // tables AA_Tree1 writes.
+    bool tree = false;
 };
 
 // A column of another table that names rows of a table by their key: rows still
 // named there are not deleted. A reference whose table or column the database does
 // not have yet is passed over, so an area declares the references of its tables to
-// others as it adds them.
+// others as it adds them. A table may name its own rows (a tree's parent column):
+// rows deleted together with the rows they name do not count.
 //
 //   static const vendrel::server::tables::ReferenceRegistrar refs({
 //       {.table = "aa_staff", .by = "rp_repair", .column = "staffid", .use = "维修单"},

@@ -9,6 +9,7 @@
 #include "server/core/tableregistry.h"
 
 #include <QFile>
+#include <algorithm>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -162,10 +163,40 @@ VENDREL_METHOD(AA_ViewPic)
     return st;
 }
 
+namespace {
+
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+const QString kNotJpeg = QStringLiteral("图片有误，只能保存JPEG格式的图片！");
+const QString kPictureTooLarge = QStringLiteral("图片太大，不能保存！");
+const QString kPictureNameTooLong = QStringLiteral("图片名称太长，请修改文件名后重新导入！");
+
+// The "图片管理" codes of the desks of each picture kind: repair orders (settlement,
+// control, finish, quality check, query) and installation orders (settlement,
+// control, finish, query).
+const QStringList &pictureRights(qint32 kind)
+{
+    static const QStringList repair = {"1500112", "1600106", "1700114", "1800107", "1900105"};
+    static const QStringList install = {"1000111", "1100113", "1200107", "1300105"};
+    return kind == 0 ? repair : install;
+}
+
+// Bytes of a text in the system code page (ASCII 1, anything else 2).
+int codePageBytes(const QString &s)
+{
+    int n = 0;
+    for (QChar ch : s)
+        n += ch.unicode() < 0x80 ? 1 : 2;
+    return n;
+}
+
+} // namespace
+
 // AA_EditPic: pictures of a repair (kind 0) or installation (1) order: [1] action
 // 0 add, 1 replace, 2 delete one, 3 delete all; [2] order id, [3] picture id, [4]
 // picture name, [5] operator. vPicData: the JPEG bytes (add and replace). Result
 // 0..2: [0] message, [1] picture id. Files change only after the commit.
+// Only holders of one of the kind's 图片管理 codes (or administrators) change
+// pictures; only whole JPEG pictures within the server's file size are stored.
 VENDREL_METHOD(AA_EditPic)
 {
     const Request r = c.request(0);
@@ -175,12 +206,33 @@ VENDREL_METHOD(AA_EditPic)
     const QString defaultText = QStringLiteral("更新【图片】失败！");
     Result res(2);
     qint64 picId = pic;
-    if ((kind != 0 && kind != 1) || action < 0 || action > 3) {
+    auto refused = [&](const QString &reason, const QString &message) {
         res.set(1, picId);
-        return refuse(c, res, 2, 10021, QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action),
+        return refuse(c, res, 2, 10021, reason, message);
+    };
+    if ((kind != 0 && kind != 1) || action < 0 || action > 3)
+        return refused(QStringLiteral("kind %1 / action %2 refused").arg(kind).arg(action), defaultText);
+    try {
+        const tables::Operator who = tables::operatorOf(&c.session, c.account());
+        if (!std::any_of(pictureRights(kind).begin(), pictureRights(kind).end(),
+                         [&](const QString &code) { return who.holds(code); }))
+            return refused(QStringLiteral("operator %1 may not change pictures of kind %2").arg(who.id).arg(kind),
+                           kNoRight);
+    } catch (const std::exception &e) {
+        return refused(QStringLiteral("the operator's rights could not be read: ") +
+                           QString::fromUtf8(e.what()).left(100),
                       defaultText);
     }
     const QByteArray bytes = action <= 1 ? c.bytesArg(1) : QByteArray();
+    if (action <= 1) {
+        if (bytes.size() > storage::maxFileBytes(c.app))
+            return refused(QStringLiteral("picture of %1 bytes refused: above the file limit").arg(bytes.size()),
+                          kPictureTooLarge);
+        if (!storage::isJpegPicture(bytes))
+            return refused(QStringLiteral("picture refused: not a JPEG picture"), kNotJpeg);
+        if (codePageBytes(name) > 50)
+            return refused(QStringLiteral("picture name refused: longer than 50 bytes"), kPictureNameTooLong);
+    }
     storage::FileChanges files(c.app);
     const qint32 st = runWrite(c, WriteSpec{10021, defaultText, QString()}, [&](WriteTx &tx) {
         const QString folder = storage::folder(c.app, c.session, tx.db(), kind);

@@ -229,9 +229,10 @@ VENDREL_METHOD(AA_Tree1)
     if (flag == 0) {
         proc = QStringLiteral("aa_inserttree");
         defaultText = QStringLiteral("新增失败！");
+        // A node of a 50-byte name and a 50-byte code, every apostrophe doubled, fits.
         args.text(QStringLiteral("@strTbName"), r.text(0), 50)
-            .text(QStringLiteral("@strFldContent"), r.text(1), 100)
-            .text(QStringLiteral("@strCondition"), r.text(2), 100)
+            .text(QStringLiteral("@strFldContent"), r.text(1), 400)
+            .text(QStringLiteral("@strCondition"), r.text(2), 200)
             .text(QStringLiteral("@strTbid"), r.text(3), 50)
             .integer(QStringLiteral("@iParentid"), r.integer(4));
     } else if (flag == 1) {
@@ -240,7 +241,7 @@ VENDREL_METHOD(AA_Tree1)
         args.integer(QStringLiteral("@iFlag"), r.integer(0))
             .text(QStringLiteral("@strTbName"), r.text(1), 100)
             .text(QStringLiteral("@strFldContent"), r.text(2), 500)
-            .text(QStringLiteral("@strCheckFld"), r.text(3), 100)
+            .text(QStringLiteral("@strCheckFld"), r.text(3), 200)
             .text(QStringLiteral("@strTbid"), r.text(4), 50)
             .integer(QStringLiteral("@iTbid"), r.integer(5))
             .integer(QStringLiteral("@iParentid"), r.integer(6));

@@ -234,9 +234,11 @@ VENDREL_PROCEDURE(aa_querytable)
 
 namespace {
 
-// A tree table: it has the node columns.
-QString treeTable(const gate::Gate &g, const QString &text)
+// A tree table: declared as a classification tree, with the node columns.
+QString treeTable(const gate::Gate &g, const tables::Rule &rule, const QString &text)
 {
+    if (!rule.tree)
+        throw tables::WriteRefused(QStringLiteral("table '%1' is not a classification tree").arg(rule.table));
     const QString table = tableOf(g, text);
     const gate::Catalogue::Table *t = g.catalogue().table(table);
     for (const char *c : {"name", "namecode", "tablecode", "parentid", "levelcode"})
@@ -277,7 +279,7 @@ VENDREL_PROCEDURE(aa_inserttree)
     const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Add);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
-    const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
+    const QString table = treeTable(*g, rule, p.text(QStringLiteral("@strTbName")));
     const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
     const QStringList cols = {QStringLiteral("name"), QStringLiteral("namecode"), QStringLiteral("tablecode"),
                               QStringLiteral("parentid")};
@@ -309,7 +311,7 @@ VENDREL_PROCEDURE(aa_updatetree)
     const gate::ScopedNow now(p.now());
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Change);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, true);
-    const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
+    const QString table = treeTable(*g, rule, p.text(QStringLiteral("@strTbName")));
     const QString key = keyOf(p, *g, table, p.text(QStringLiteral("@strTbid")));
     const gate::Fragment set =
         tables::setColumns(p, *g, rule, need(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list"));
@@ -359,15 +361,19 @@ VENDREL_PROCEDURE(aa_updatetree)
 }
 
 // aa_deletetree: removes every node of the tree @strTbName (a tree that may be
-// cleared as a whole).
+// cleared as a whole); nothing when a record still names one of its classes.
 VENDREL_PROCEDURE(aa_deletetree)
 {
     const tables::Rule &rule = tables::require(p, p.text(QStringLiteral("@strTbName")), tables::Op::Delete);
     auto g = tables::gateFor(gatecache::forConnection(p.db), rule, false);
-    const QString table = treeTable(*g, p.text(QStringLiteral("@strTbName")));
+    const QString table = treeTable(*g, rule, p.text(QStringLiteral("@strTbName")));
     gate::Fragment everything;
     everything.ok = true;
-    tables::boundCondition(p, rule, tables::Op::Delete, everything);
+    const gate::Fragment where = tables::boundCondition(p, rule, tables::Op::Delete, everything);
+    const QString key = tables::keyColumn(*g, table);
+    if (const QString why = tables::referenceRefusal(p, rule, key, tables::selectedKeys(p.db, table, key, where));
+        !why.isEmpty())
+        return p.refuse(why);
     p.db.exec(QStringLiteral("delete from ") + p.db.dialect().quoteIdent(table));
     return 0;
 }

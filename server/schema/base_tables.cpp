@@ -140,7 +140,8 @@ Rule treeRule(const char *table, const char *item)
 {
     const QString i = QString::fromLatin1(item);
     return {.table = QString::fromLatin1(table), .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
-            .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .wholeTableDelete = true};
+            .serverColumns = {"levelcode", "parentid"}, .flags = {"useflag"}, .wholeTableDelete = true,
+            .referencedText = "%1", .tree = true}; // each reference carries its whole refusal
 }
 
 const Registrar baseRules({

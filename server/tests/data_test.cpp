@@ -5,6 +5,7 @@
 #include "common/protocol.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
+#include "server/core/testing/jpegsample.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -244,7 +245,7 @@ TEST_P(DataTest, MultiTableSaveWithPicture)
 
 TEST_P(DataTest, OrderPicturesOnDisk)
 {
-    const QByteArray one("first"), two("second");
+    const QByteArray one = server::testing::jpegSample("first"), two = server::testing::jpegSample("second");
     auto edit = [&](const QStringList &req, const QByteArray &bytes) {
         return call(AA_EditPic, {texts(req), QVariant(bytes), QVariant()}, 2);
     };

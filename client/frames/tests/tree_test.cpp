@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace vendrel;
@@ -154,14 +155,124 @@ TEST_P(TreeFrame, NodeEditorChecksAndAsksBeforeClosing)
     EXPECT_EQ(find(*f, "冰柜"), nullptr);
 }
 
-TEST_P(TreeFrame, RightsOfTheKindDisableItsCommands)
+TEST_P(TreeFrame, RightsOfEachKindDisableItsCommandsAndSaveButtons)
 {
-    loginOperator({"2200102", "2200104"});
+    const struct {
+        int kind;
+        const char *item;
+    } kinds[] = {{29, "01012"}, {26, "02001"}, {27, "02004"}, {28, "22001"}, {30, "24019"}, {181, "22025"}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const QString item = QString::fromLatin1(k.item);
+        loginOperator({item + "02", item + "04"});
+        auto f = open<CategoryTreeForm>("TForm_AA_Tree", {{"treeKind", k.kind}});
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(enabled(f.get(), "addSibling"));
+        EXPECT_FALSE(enabled(f.get(), "addChild"));
+        EXPECT_TRUE(enabled(f.get(), cmd::edit));
+        EXPECT_FALSE(enabled(f.get(), cmd::remove));
+        EXPECT_FALSE(enabled(f.get(), cmd::removeAll));
+        // The node editor: 保存新增 by the add right, 保存退出 by the modify right.
+        TreeNodeEditor e(*treeKindInfo(k.kind), TreeNodeEditor::Modify, {}, nullptr);
+        e.show();
+        EXPECT_FALSE(e.findChild<QPushButton *>("saveNew")->isEnabled());
+        EXPECT_TRUE(e.findChild<QPushButton *>("saveExit")->isEnabled());
+        e.close();
+    }
+}
+
+TEST_P(TreeFrame, FullLengthTextsAndACodeOfBlanks)
+{
     auto f = openTree();
     ASSERT_TRUE(f);
-    EXPECT_FALSE(enabled(f.get(), "addChild"));
-    EXPECT_TRUE(enabled(f.get(), cmd::edit));
-    EXPECT_FALSE(enabled(f.get(), cmd::remove));
+    const QString name50(25, QChar(0x51B0)), code50 = "O'" + QString(48, '9');
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "name", name50);
+        type(d, "tablecode", code50 + "9");
+        press(d, "saveNew");
+        type(d, "tablecode", "   ");
+        press(d, "saveNew");
+        type(d, "name", "   ");
+        type(d, "tablecode", code50);
+        press(d, "saveNew"); // a name of blanks is a name
+        type(d, "name", name50);
+        type(d, "tablecode", "C'2");
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(f.get(), "addChild");
+    EXPECT_EQ(h.texts(), (QStringList{"编号太长，请重新输入！", "编号不能为空！"}));
+    EXPECT_EQ(server->scalar("select name from aa_goodstype where tablecode=?", {code50}).toString(), "   ");
+    EXPECT_EQ(server->scalar("select count(*) from aa_goodstype where name=?", {name50}).toInt(), 1);
+}
+
+TEST_P(TreeFrame, ChildrenAndUsedClassesAreKept)
+{
+    server->exec("insert into aa_goodstype (name, tablecode, levelcode, parentid) values ('家电', 'A', '001', -1)");
+    server->exec("insert into aa_goodstype (name, tablecode, levelcode, parentid) values ('冰箱', 'A1', '001001', 1)");
+    server->exec("insert into aa_goods (name, goodstypeid) values ('冰箱一号', 2)");
+    auto f = openTree();
+    ASSERT_TRUE(f);
+    // Delete and 全部删除 with nothing selected do nothing.
+    f->tree()->setCurrentItem(nullptr);
+    trigger(f.get(), cmd::remove);
+    trigger(f.get(), cmd::removeAll);
+    EXPECT_TRUE(h.shown.isEmpty());
+    // A node with children: refused before the question.
+    f->tree()->setCurrentItem(find(*f, "家电"));
+    trigger(f.get(), cmd::remove);
+    ASSERT_EQ(h.shown.size(), 1);
+    EXPECT_EQ(h.shown[0].caption, "提示");
+    EXPECT_EQ(h.last(), "该类别包含下级分类，请先删除下级分类！");
+    // A class a goods record names, and the tree as a whole, are refused by the server.
+    f->tree()->setCurrentItem(find(*f, "冰箱"));
+    trigger(f.get(), cmd::remove);
+    EXPECT_EQ(h.last(), "该类别已被使用，不能删除！");
+    EXPECT_NE(find(*f, "冰箱"), nullptr);
+    trigger(f.get(), cmd::removeAll);
+    EXPECT_EQ(h.texts().mid(h.texts().size() - 2),
+              (QStringList{"是否确定删除所有数据？", "该类别已被使用，不能删除！"}));
+    EXPECT_EQ(f->tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(server->scalar("select count(*) from aa_goodstype").toInt(), 2);
+}
+
+TEST_P(TreeFrame, CallersOpenItByFormClassAndReadTheNode)
+{
+    server->exec("insert into aa_servicetype (name, tablecode, levelcode, parentid) values ('安装', 'S1', '001', -1)");
+    // The arguments of a caller in pick mode with 开始更新; a key and table of another
+    // tree cannot turn it into another table.
+    auto f = open<CategoryTreeForm>("TForm_AA_Tree", {{"pickMode", 1},
+                                                      {"treeKind", 29},
+                                                      {"keyField", "staffid"},
+                                                      {"tableName", "aa_staff"},
+                                                      {"caption", "项目分类"},
+                                                      {"showStartUpdate", true}});
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->windowTitle(), "项目分类");
+    EXPECT_EQ(f->property("tableName").toString(), "aa_servicetype");
+    EXPECT_EQ(f->property("keyField").toString(), "servicetypeid");
+    EXPECT_TRUE(f->findChild<QToolButton *>("SpeedButton1")->isVisible());
+    f->tree()->setCurrentItem(find(*f, "安装"));
+    trigger(f.get(), "startUpdate");
+    EXPECT_TRUE(f->property("confirmed").toBool());
+    const auto node = f->property("selectedNode").value<CategoryNodeData>();
+    EXPECT_EQ(node.name, "安装");
+    EXPECT_EQ(node.tablecode, "S1");
+    EXPECT_EQ(node.id, server->scalar("select servicetypeid from aa_servicetype").toInt());
+
+    // Properties set after creation, as the pieces' callers do; an unknown kind opens nothing.
+    FormRequest r;
+    r.formClass = "TForm_AA_Tree";
+    std::unique_ptr<QWidget> w(FormRegistry::find(QString(), "TForm_AA_Tree")(r, nullptr));
+    w->setProperty("treeKind", 29);
+    w->setProperty("pickMode", true);
+    w->show();
+    auto *tree = qobject_cast<CategoryTreeForm *>(w.get());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_NE(find(*tree, "安装"), nullptr);
+    EXPECT_FALSE(tree->findChild<QToolButton *>("SpeedButton1")->isVisible());
+    r.args = {{"treeKind", 99}};
+    EXPECT_EQ(FormRegistry::find(QString(), "TForm_AA_Tree")(r, nullptr), nullptr);
 }
 
 VENDREL_LIVE_BACKENDS(TreeFrame);

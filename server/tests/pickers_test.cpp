@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The server side of the shared pickers, trees and order pictures on both backends:
+// AA_Tree1 writes only the six classification trees, each under its kind's rights;
+// a class with children or named by a record is never deleted, and a tree is not
+// cleared while a record names one of its classes; full-length names and codes fit;
+// order pictures are stored only as whole JPEG pictures and only for holders of the
+// kind's 图片管理 codes.
+#include "common/protocol.h"
+#include "server/core/storage.h"
+#include "server/core/tableregistry.h"
+#include "server/core/testing/jpegsample.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::jpegSample;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kHasChildren = QStringLiteral("该类别包含下级分类，请先删除下级分类！");
+const QString kClassInUse = QStringLiteral("该类别已被使用，不能删除！");
+
+struct TreeKind {
+    const char *table;
+    const char *key;
+    const char *item; // add item+"03", modify "04", delete "05"
+};
+const TreeKind kTrees[] = {
+    {"aa_servicetype", "servicetypeid", "01012"},   {"aa_customertype", "customertypeid", "02001"},
+    {"aa_providertype", "providertypeid", "02004"}, {"aa_goodstype", "goodstypeid", "22001"},
+    {"oa_studytype", "studytypeid", "24019"},       {"st_assetstype", "assetstypeid", "22025"},
+};
+
+class PickersServer : public MethodTest {
+protected:
+    void prepare() override
+    {
+        qputenv("VENDREL_STORAGE_ROOT", QDir(fx->home()).filePath(QStringLiteral("files")).toUtf8());
+    }
+    void TearDown() override { qunsetenv("VENDREL_STORAGE_ROOT"); }
+
+    struct Answer {
+        qint32 status = 0;
+        QStringList result;
+    };
+    Answer call(int dispid, QVariantList args)
+    {
+        Answer a;
+        a.status = fx->call(dispid, args).status;
+        for (const auto &v : args.last().toList())
+            a.result << v.toString();
+        return a;
+    }
+    // AA_Tree1 with the one array its mode names.
+    Answer tree(int mode, const QStringList &request)
+    {
+        return call(AA_Tree1,
+                    {mode, texts(mode == 0 ? request : QStringList(6)), texts(mode == 1 ? request : QStringList(8)),
+                     texts(mode == 2 ? request : QStringList(2)), QVariant()});
+    }
+    Answer insertNode(const QString &table, const QString &key, const QString &name, const QString &code,
+                      qint64 parent = -1)
+    {
+        auto q = [](QString s) {
+            return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        };
+        return tree(0, {table,
+                        q(name) + QLatin1Char(',') + q(name.left(10)) + QLatin1Char(',') + q(code) + QLatin1Char(',') +
+                            QString::number(parent),
+                        QStringLiteral("tablecode=") + q(code), key, QString::number(parent), ""});
+    }
+    Answer deleteRows(const QString &table, const QString &condition)
+    {
+        return call(AA_Delete1, {texts({table, condition, ""}), QVariant()});
+    }
+    Answer editPicture(const QStringList &request, const QByteArray &bytes)
+    {
+        return call(AA_EditPic, {texts(request), QVariant(bytes), QVariant()});
+    }
+    db::Connection &acc() { return fx->account(); }
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toLongLong(); }
+    qint64 idOf(const QString &table, const QString &key, const QString &code)
+    {
+        return count(QStringLiteral("select %1 from %2 where tablecode=?").arg(key, table), {code});
+    }
+    int logLines() { return int(fx->errorLogLines().size()); }
+
+    // A staff member in a group of his own holding the codes; the session acts as him.
+    void actAs(const QStringList &codes)
+    {
+        static int n = 0;
+        const QString name = QStringLiteral("树员%1").arg(++n);
+        const qint64 staff =
+            acc().insert("insert into aa_staff (tablecode, name, loginflag) values (?, ?, 1)", {name, name}, "staffid");
+        const qint64 group =
+            acc().insert("insert into xt_authority (name, sysflag) values (?, 0)", {name}, "authorityid");
+        for (const QString &c : codes)
+            acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, ?)", {group, c});
+        acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {staff, group});
+        fx->session().operatorId = staff;
+        fx->session().isAdministrator = false;
+    }
+};
+
+} // namespace
+
+TEST_P(PickersServer, TreeWritesNameOnlyTheClassificationTrees)
+{
+    for (const char *table : {"aa_worktype", "aa_company", "xt_authority", "aa_goods"}) {
+        SCOPED_TRACE(table);
+        const int before = logLines();
+        const Answer a = tree(2, {table, ""});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("删除失败！"));
+        EXPECT_EQ(logLines(), before + 1) << "one line naming the refusal";
+    }
+    acc().exec("insert into aa_worktype (name) values ('上门')");
+    EXPECT_EQ(count("select count(*) from aa_worktype"), 1);
+    EXPECT_EQ(tree(0, {"aa_worktype", "'x','x','x',-1", "tablecode='x'", "worktypeid", "-1", ""}).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_worktype"), 1);
+}
+
+TEST_P(PickersServer, EachTreeIsWrittenUnderItsOwnKindsRights)
+{
+    for (const TreeKind &k : kTrees) {
+        SCOPED_TRACE(k.table);
+        const QString item = QString::fromLatin1(k.item);
+        // Another kind's rights let nothing through.
+        const QString other = QString::fromLatin1(&k == &kTrees[0] ? kTrees[1].item : kTrees[0].item);
+        actAs({other + "03", other + "04", other + "05"});
+        EXPECT_EQ(insertNode(k.table, k.key, "甲", "A").status, E_FAIL_);
+        actAs({item + "03"});
+        ASSERT_EQ(insertNode(k.table, k.key, "甲", "A").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const QString id = QString::number(idOf(k.table, k.key, "A"));
+        const QStringList rename = {"0", k.table, "name='乙',namecode='Y',tablecode='A'", "'~'", k.key, id, "-1", ""};
+        EXPECT_EQ(tree(1, rename).status, E_FAIL_);
+        EXPECT_EQ(deleteRows(k.table, QString::fromLatin1(k.key) + "=" + id).status, E_FAIL_);
+        actAs({item + "04"});
+        EXPECT_EQ(tree(1, rename).status, S_OK_);
+        EXPECT_EQ(deleteRows(k.table, QString::fromLatin1(k.key) + "=" + id).status, E_FAIL_);
+        EXPECT_EQ(tree(2, {k.table, ""}).status, E_FAIL_);
+        actAs({item + "05"});
+        EXPECT_EQ(deleteRows(k.table, QString::fromLatin1(k.key) + "=" + id).status, S_OK_);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(k.table)), 0);
+    }
+}
+
+TEST_P(PickersServer, ClassesWithChildrenOrRecordsAreKept)
+{
+    ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "家电", "A").status, S_OK_);
+    const qint64 top = idOf("aa_goodstype", "goodstypeid", "A");
+    ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "冰箱", "A1", top).status, S_OK_);
+    const qint64 child = idOf("aa_goodstype", "goodstypeid", "A1");
+    ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "其他", "B").status, S_OK_);
+    const qint64 spare = idOf("aa_goodstype", "goodstypeid", "B");
+
+    // A node with a child: refused with the children's text, no log line.
+    int before = logLines();
+    Answer a = deleteRows("aa_goodstype", QStringLiteral("goodstypeid=%1").arg(top));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), kHasChildren);
+    EXPECT_EQ(logLines(), before);
+    // A class named by a goods record: refused, and the whole tree is not cleared.
+    acc().exec("insert into aa_goods (name, goodstypeid) values ('冰箱一号', ?)", {child});
+    a = deleteRows("aa_goodstype", QStringLiteral("goodstypeid=%1").arg(child));
+    EXPECT_EQ(a.result.value(0), kClassInUse);
+    a = tree(2, {"aa_goodstype", ""});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), kClassInUse);
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), 3);
+    // A subtree deleted with its root leaves no child behind; an unused leaf goes.
+    acc().exec("delete from aa_goods");
+    EXPECT_EQ(deleteRows("aa_goodstype", QStringLiteral("goodstypeid=%1").arg(spare)).status, S_OK_);
+    const QString level = acc().scalar("select levelcode from aa_goodstype where goodstypeid=?", {top}).toString();
+    EXPECT_EQ(deleteRows("aa_goodstype", "levelcode like '" + level + "%'").status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), 0);
+
+    // Customers and manufacturers keep their classes; an unused tree is cleared.
+    ASSERT_EQ(insertNode("aa_customertype", "customertypeid", "零售", "C").status, S_OK_);
+    ASSERT_EQ(insertNode("aa_providertype", "providertypeid", "厂家", "P").status, S_OK_);
+    acc().exec("insert into aa_company (name, customertypeid, providertypeid) values ('张三', ?, ?)",
+               {idOf("aa_customertype", "customertypeid", "C"), idOf("aa_providertype", "providertypeid", "P")});
+    for (const char *table : {"aa_customertype", "aa_providertype"}) {
+        a = tree(2, {table, ""});
+        EXPECT_EQ(a.result.value(0), kClassInUse) << table;
+    }
+    EXPECT_EQ(count("select count(*) from aa_customertype") + count("select count(*) from aa_providertype"), 2);
+    acc().exec("update aa_company set customertypeid=null");
+    EXPECT_EQ(tree(2, {"aa_customertype", ""}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_customertype"), 0);
+}
+
+TEST_P(PickersServer, FullLengthNamesAndCodesFit)
+{
+    // 25 Chinese characters and 50 ASCII bytes with apostrophes doubled on the way.
+    const QString name(25, QChar(0x51B0));
+    const QString code = QStringLiteral("O'") + QString(48, QLatin1Char('9'));
+    Answer a = insertNode("aa_servicetype", "servicetypeid", name, code);
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 id = count("select servicetypeid from aa_servicetype where name=?", {name});
+    const QString quoted = QStringLiteral("'O''") + QString(48, QLatin1Char('9')) + QLatin1Char('\'');
+    a = tree(1, {"0", "aa_servicetype", "name='" + name + "',namecode='BBBBBBBBBB',tablecode=" + quoted, quoted,
+                 "servicetypeid", QString::number(id), "-1", ""});
+    EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(acc().scalar("select tablecode from aa_servicetype").toString(), code);
+}
+
+TEST(JpegCheck, WholePicturesOnly)
+{
+    const QByteArray good = jpegSample();
+    ASSERT_TRUE(storage::isJpegPicture(good));
+    EXPECT_TRUE(storage::isJpegPicture(jpegSample("a comment")));
+    const qsizetype sof = good.indexOf(QByteArray("\xff\xc0", 2));
+    const qsizetype sos = good.indexOf(QByteArray("\xff\xda", 2));
+    ASSERT_GT(sof, 0);
+    ASSERT_GT(sos, sof);
+    QByteArray zeroWidth = good;
+    zeroWidth[sof + 7] = 0;
+    zeroWidth[sof + 8] = 0;
+    QByteArray noFrame = good;
+    noFrame[sof + 1] = char(0xe1); // the frame header becomes an application segment
+    QByteArray longSegment = good;
+    longSegment[4] = char(0x7f); // the first segment's length runs past the data
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } bad[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("not a picture at all")},
+        {"a PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"the start marker alone", QByteArray("\xff\xd8\xff", 3)},
+        {"cut before the scan", good.left(sos)},
+        {"cut inside the scan", good.left(good.size() - 4)},
+        {"no end marker", good.left(good.size() - 2)},
+        {"zero width", zeroWidth},
+        {"no frame header", noFrame},
+        {"a segment past the end", longSegment},
+    };
+    for (const auto &b : bad)
+        EXPECT_FALSE(storage::isJpegPicture(b.bytes)) << b.what;
+}
+
+TEST_P(PickersServer, OrderPicturesNeedWholeJpegsAndThePictureRight)
+{
+    const QByteArray jpeg = jpegSample();
+    // Kinds and the codes that let an operator change their pictures.
+    const struct {
+        const char *kind;
+        const char *owner;
+        QStringList codes;
+    } kinds[] = {
+        {"0", "repairid", {"1500112", "1600106", "1700114", "1800107", "1900105"}},
+        {"1", "installid", {"1000111", "1100113", "1200107", "1300105"}},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const QString owned = QStringLiteral("select count(*) from aa_pic where %1=7").arg(QLatin1String(k.owner));
+        // Without a code of the kind (the other kind's codes do not count).
+        actAs(k.codes == kinds[0].codes ? kinds[1].codes : kinds[0].codes);
+        int before = logLines();
+        Answer a = editPicture({k.kind, "0", "7", "0", "a.jpg", "1", ""}, jpeg);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+        EXPECT_EQ(logLines(), before + 1);
+        EXPECT_EQ(count(owned), 0);
+        for (const QString &code : k.codes) {
+            actAs({code});
+            a = editPicture({k.kind, "0", "7", "0", "a.jpg", "1", ""}, jpeg);
+            EXPECT_EQ(a.status, S_OK_) << code.toStdString();
+        }
+        EXPECT_EQ(count(owned), k.codes.size());
+        // Not a JPEG, or a JPEG cut short: nothing stored, one line.
+        for (const QByteArray &bytes : {QByteArray("GIF89a....."), jpeg.left(jpeg.size() / 2)}) {
+            before = logLines();
+            a = editPicture({k.kind, "0", "7", "0", "b.jpg", "1", ""}, bytes);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("图片有误，只能保存JPEG格式的图片！"));
+            EXPECT_EQ(logLines(), before + 1);
+        }
+        const qint64 first =
+            count(QStringLiteral("select min(picid) from aa_pic where %1=7").arg(QLatin1String(k.owner)));
+        a = editPicture({k.kind, "1", "7", QString::number(first), "c.jpg", "1", ""}, QByteArray("\xff\xd8\xff", 3));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(acc().scalar("select name from aa_pic where picid=?", {first}).toString(), "a.jpg");
+        // A name the column cannot hold is refused with its own text.
+        a = editPicture({k.kind, "0", "7", "0", QString(26, QChar(0x56FE)) + ".jpg", "1", ""}, jpeg);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("图片名称太长，请修改文件名后重新导入！"));
+        EXPECT_EQ(count(owned), k.codes.size());
+        // Deleting needs the right as well; with it, everything of the order goes.
+        actAs({});
+        EXPECT_EQ(editPicture({k.kind, "3", "7", "0", "", "1", ""}, {}).status, E_FAIL_);
+        actAs({k.codes.first()});
+        EXPECT_EQ(editPicture({k.kind, "3", "7", "0", "", "1", ""}, {}).status, S_OK_);
+        EXPECT_EQ(count(owned), 0);
+    }
+    // Administrators pass.
+    fx->session().operatorId = 1;
+    fx->session().isAdministrator = true;
+    EXPECT_EQ(editPicture({"0", "0", "8", "0", "a.jpg", "1", ""}, jpeg).status, S_OK_);
+}
+
+TEST_P(PickersServer, PickerQueriesListTheirColumns)
+{
+    acc().exec("insert into aa_company (tablecode, name, fullname, customer, shop, adr) values "
+               "('C1', '张三', '张三家电', 1, 0, '解放路 shop=1 号'), ('S1', '国美', '国美电器', 0, 1, '')");
+    acc().exec("insert into aa_pic (name, repairid) values ('a.jpg', 5), ('b.jpg', 6)");
+    const struct {
+        int query;
+        QString condition;
+        QStringList columns;
+        int rows;
+    } cases[] = {
+        {36, "", {"staffid", "tablecode", "name", "namecode", "useflag", "departmentid", "by_department"}, -1},
+        {44, " a.shop=1", {"companyid", "tablecode", "name", "fullname", "adr", "customer", "provider", "shop"}, 1},
+        // A searched text may hold "shop=1": it is a text, not a filter.
+        {44, " (a.name like '%shop=1%' or a.adr like '%shop=1%')", {"companyid"}, 1},
+        {88, " a.repairid=5", {"picid", "name", "repairid", "installid"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
+        QVariantList args{texts({"0", "0", QString::number(c.query), "1", c.condition, ""}), QVariant()};
+        ASSERT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        for (const QString &col : c.columns)
+            EXPECT_GE(rows.fieldIndex(col), 0) << col.toStdString();
+        if (c.rows >= 0)
+            EXPECT_EQ(rows.rows.size(), c.rows);
+        EXPECT_LT(rows.fieldIndex("loginpwd"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PickersServer, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
