@@ -11,6 +11,8 @@
 #include "server/core/serverhost.h"
 
 #include <QDir>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -77,5 +79,33 @@ inline std::unique_ptr<vendrel::testing::ServerThread> serveLoggedIn(server::App
     conn.invoke(AA_CheckConn, none, &st, err);
     return srv;
 }
+
+// A benchmark's server on its cached account set (built once by `build`, see
+// cachedAccountSet) in the cache folder `cacheName`, served on loopback with `conn`
+// logged in (serveLoggedIn); the program ends with the reason when it cannot connect.
+//
+//   bench::ServedAccountSet s(QStringLiteral("goods-%1").arg(n), kDb, n, [&](db::Connection &db) { build(db, n); });
+//   s.conn.invoke(...);  auto bare = db::Connection::open(s.account, ...);
+class ServedAccountSet {
+public:
+    ServedAccountSet(const QString &cacheName, const QString &dbName, qint64 size,
+                     const std::function<void(db::Connection &)> &build)
+        : server(embeddedServer(benchCache(cacheName))), account(cachedAccountSet(server, dbName, size, build))
+    {
+        QString err;
+        m_host = serveLoggedIn(server, account, dbName, conn, &err);
+        if (!m_host) {
+            std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
+            std::exit(1);
+        }
+    }
+
+    server::AppServer server;
+    const db::ConnectionSettings account;
+    net::SocketConnection conn;
+
+private:
+    std::unique_ptr<vendrel::testing::ServerThread> m_host; // stops first
+};
 
 } // namespace vendrel::bench

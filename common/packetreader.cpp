@@ -3,10 +3,13 @@
 
 #include "common/wire.h"
 
+#include <QCborArray>
 #include <QCborStreamReader>
 #include <QCborValue>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace vendrel {
@@ -15,13 +18,25 @@ namespace {
 
 struct Failure {
     const char *why;
+    bool broken; // the bytes break the wire's rules, not only the packet's shape
 };
 
-[[noreturn]] void fail(const char *why) { throw Failure{why}; }
+[[noreturn]] void fail(const char *why) { throw Failure{why, false}; }
+[[noreturn]] void broken(const char *why) { throw Failure{why, true}; }
 
+constexpr wire::Limits kNoLimits{std::numeric_limits<qint64>::max(), std::numeric_limits<int>::max(),
+                                 std::numeric_limits<qint64>::max()};
+
+// Reads one packet. With the wire's limits it also keeps them as the frame reader
+// does (items counted, nesting depth, no tags), since it takes the frame reader's
+// place: depth is the packet's own depth in its message.
 class Reader {
 public:
-    explicit Reader(QByteArrayView bytes) : r(reinterpret_cast<const quint8 *>(bytes.data()), bytes.size()) {}
+    Reader(QByteArrayView bytes, const wire::Limits &limits, int depth, qint64 items)
+        : r(reinterpret_cast<const quint8 *>(bytes.data()), bytes.size()), m_size(bytes.size()), m_lim(limits),
+          m_depth(depth), m_items(items)
+    {
+    }
 
     RowPacket read()
     {
@@ -31,27 +46,45 @@ public:
         readRows(&p);
         leave("rows packet has the wrong shape");
         if (r.lastError() != QCborError::NoError)
-            fail("rows packet is not well-formed CBOR");
+            broken("rows packet is not well-formed CBOR");
         return p;
     }
+    qint64 offset() const { return r.currentOffset(); }
 
 private:
+    void count(qint64 n = 1)
+    {
+        m_items += n;
+        if (m_items > m_lim.maxItems)
+            broken("too many items");
+    }
     // Arrays of a definite or indefinite length; the length when definite, else -1.
     qsizetype enterArray(const char *notArray, const char *)
     {
+        if (r.isTag())
+            broken("tags are not accepted");
         if (!r.isArray())
             fail(notArray);
+        count();
+        if (m_depth >= m_lim.maxDepth)
+            broken("nesting too deep");
         const qsizetype n = r.isLengthKnown() ? qsizetype(r.length()) : -1;
+        if (n > m_lim.maxItems)
+            broken("container too long");
         if (!r.enterContainer())
-            fail("rows packet is not well-formed CBOR");
+            broken("rows packet is not well-formed CBOR");
+        ++m_depth;
         return n;
     }
     void leave(const char *wrongShape)
     {
+        if (r.lastError() != QCborError::NoError)
+            broken("rows packet is not well-formed CBOR");
         if (r.hasNext())
             fail(wrongShape);
         if (!r.leaveContainer())
-            fail("rows packet is not well-formed CBOR");
+            broken("rows packet is not well-formed CBOR");
+        --m_depth;
     }
 
     QString text()
@@ -59,6 +92,9 @@ private:
         // A text of known length is read into one reused buffer and decoded once.
         if (r.isLengthKnown()) {
             const qsizetype n = r.currentStringChunkSize();
+            // A length beyond the bytes there are is a lie: no buffer for it.
+            if (n < 0 || n > m_size - r.currentOffset())
+                broken("rows packet is not well-formed CBOR");
             if (qsizetype(m_buf.size()) < n + 1)
                 m_buf.resize(size_t(n) + 1);
             auto res = r.readStringChunk(m_buf.data(), n + 1);
@@ -68,8 +104,11 @@ private:
                 res = r.readStringChunk(m_buf.data() + got, qsizetype(m_buf.size()) - got);
             }
             if (res.status == QCborStreamReader::Error || got != n)
-                fail("rows packet is not well-formed CBOR");
-            return QString::fromUtf8(m_buf.data(), n);
+                broken("rows packet is not well-formed CBOR");
+            QString s = m_utf8.decode(QByteArrayView(m_buf.data(), n));
+            if (m_utf8.hasError())
+                broken("rows packet is not well-formed CBOR");
+            return s;
         }
         auto chunk = r.readString();
         QString s;
@@ -82,7 +121,7 @@ private:
             chunk = r.readString();
         }
         if (chunk.status == QCborStreamReader::Error)
-            fail("rows packet is not well-formed CBOR");
+            broken("rows packet is not well-formed CBOR");
         return s;
     }
     QByteArray bytes()
@@ -94,7 +133,7 @@ private:
             chunk = r.readByteArray();
         }
         if (chunk.status == QCborStreamReader::Error)
-            fail("rows packet is not well-formed CBOR");
+            broken("rows packet is not well-formed CBOR");
         return b;
     }
     qint64 integer()
@@ -125,10 +164,37 @@ private:
         r.next();
         return d;
     }
+    // Passes over an item the packet does not use, counting what is inside it.
     void skip()
     {
-        if (!r.next())
-            fail("rows packet is not well-formed CBOR");
+        if (r.isTag())
+            broken("tags are not accepted");
+        if (r.isArray() || r.isMap()) {
+            const bool isMap = r.isMap();
+            enterArrayOrMap();
+            while (r.lastError() == QCborError::NoError && r.hasNext()) {
+                count();
+                skip();
+                if (isMap) {
+                    count();
+                    skip();
+                }
+            }
+            leave("rows packet is not well-formed CBOR");
+            return;
+        }
+        if (r.type() == QCborStreamReader::Invalid || !r.next())
+            broken("rows packet is not well-formed CBOR");
+    }
+    void enterArrayOrMap()
+    {
+        if (m_depth >= m_lim.maxDepth)
+            broken("nesting too deep");
+        if (r.isLengthKnown() && r.length() > quint64(m_lim.maxItems))
+            broken("container too long");
+        if (!r.enterContainer())
+            broken("rows packet is not well-formed CBOR");
+        ++m_depth;
     }
     bool nullCell()
     {
@@ -153,18 +219,23 @@ private:
             if (!r.isString())
                 fail("bad field description");
             FieldDesc f;
+            count();
             f.name = text();
             if (!r.isInteger())
                 fail("bad field description");
+            count();
             const qint64 t = toInt64(-1);
             if (t < 1 || t > 8)
                 fail("unknown field type");
             f.type = FieldType(t);
             if (!r.hasNext())
                 fail("bad field description");
+            count();
             f.size = int(std::clamp<qint64>(toInt64(0), 0, qint64(1) << 30));
-            while (r.hasNext())
+            while (r.hasNext()) {
+                count();
                 skip();
+            }
             leave("bad field description");
             p->fields.append(f);
         }
@@ -186,6 +257,7 @@ private:
             if (w >= 0 && w != width)
                 fail("row width does not match the fields");
             QVector<QVariant> row(width);
+            count(width);
             for (int i = 0; i < width; ++i) {
                 if (!r.hasNext())
                     fail("row width does not match the fields");
@@ -315,7 +387,12 @@ private:
     }
 
     QCborStreamReader r;
+    const qsizetype m_size;
     std::vector<char> m_buf;
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    const wire::Limits m_lim;
+    int m_depth;
+    qint64 m_items;
 };
 
 } // namespace
@@ -323,13 +400,57 @@ private:
 std::optional<RowPacket> ReadRowPacket(QByteArrayView cbor, QString *err)
 {
     try {
-        Reader reader(cbor);
+        Reader reader(cbor, kNoLimits, 0, 0);
         return reader.read();
     } catch (const Failure &f) {
         if (err)
             *err = QString::fromLatin1(f.why);
         return std::nullopt;
     }
+}
+
+RowsAnswer ReadRowsAnswer(const QByteArray &cbor, const wire::Limits &limits)
+{
+    RowsAnswer out;
+    // The server writes an array of two (0x82), the message type, then the packet up
+    // to the end of the frame. The reader keeps the limits as it reads: the array and
+    // the type are two items, the packet is at depth 1.
+    if (cbor.size() > 2 && quint8(cbor[0]) == 0x82 && quint8(cbor[1]) == quint8(wire::MsgType::GetRecords)) {
+        try {
+            const QByteArrayView packet = QByteArrayView(cbor).sliced(2);
+            Reader reader(packet, limits, 1, 2);
+            RowPacket p = reader.read();
+            if (reader.offset() != packet.size())
+                broken("trailing bytes after the message");
+            out.rows = std::move(p);
+            return out;
+        } catch (const Failure &f) {
+            // Rare: whether the frame itself breaks the wire's rules is for the frame
+            // reader's own check to say, which then closes the connection as for any
+            // other message.
+            if (auto err = wire::validateCbor(cbor, limits)) {
+                out.error = *err;
+                out.broken = true;
+            } else {
+                out.error = QString::fromLatin1(f.why);
+            }
+            return out;
+        }
+    }
+    QCborValue msg;
+    if (auto err = wire::decodeMessage(cbor, limits, msg)) {
+        out.error = *err;
+        out.broken = true;
+        return out;
+    }
+    const QCborArray a = msg.toArray();
+    const qint64 type = wire::toInt64(a.at(0), -1);
+    if (type != int(wire::MsgType::GetRecords)) {
+        out.error = type == int(wire::MsgType::Fault) ? a.at(1).toString() : QStringLiteral("unexpected answer");
+        return out;
+    }
+    out.rows = RowPacket::fromCbor(a.at(1), &out.error);
+    return out;
 }
 
 } // namespace vendrel

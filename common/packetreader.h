@@ -2,14 +2,14 @@
 // A rows packet read straight from its CBOR bytes into the rows a RowSet takes over:
 // no tree of CBOR values in between, the cells converted as they are read. Gives the
 // cells RowPacket::fromCbor gives for the same bytes and refuses what it refuses, at a
-// fraction of its time and memory. The client's row sets and the connection's fetch
-// may both use it.
+// fraction of its time and memory. The connection's fetch reads its answers with it.
 //
 //   std::optional<RowPacket> p = ReadRowPacket(bytes, &why);
 //   if (p) rowSet.load(std::move(*p));
 #pragma once
 
 #include "common/rowpacket.h"
+#include "common/wire.h"
 
 #include <QByteArrayView>
 #include <optional>
@@ -17,5 +17,18 @@
 namespace vendrel {
 
 std::optional<RowPacket> ReadRowPacket(QByteArrayView cbor, QString *err = nullptr);
+
+// The rows of a provider's answer ([4, rows packet]) from the bytes of one whole frame
+// (wire::FrameReader::nextFrame): read straight from the bytes, the wire's limits kept
+// as they are read, when the answer is in the server's own encoding; else decoded as
+// any other message. A fault gives its text as the error. broken: the bytes are not
+// one well-formed message within the limits (the frame reader would refuse them; the
+// connection is not to be used further).
+struct RowsAnswer {
+    std::optional<RowPacket> rows;
+    QString error;
+    bool broken = false;
+};
+RowsAnswer ReadRowsAnswer(const QByteArray &cbor, const wire::Limits &limits);
 
 } // namespace vendrel

@@ -173,24 +173,27 @@ std::optional<QString> validateCbor(const QByteArray &cbor, const Limits &limits
     return std::nullopt;
 }
 
-FrameReader::Status FrameReader::next(QCborValue &msg, QString &error)
+qint64 FrameReader::wholeFrame(Status &st, QString &error) const
 {
+    st = Status::NeedMore;
     const qsizetype avail = m_buf.size() - m_pos;
     if (avail < 4)
-        return Status::NeedMore;
+        return -1;
     const quint32 len = qFromBigEndian<quint32>(m_buf.constData() + m_pos);
     if (qint64(len) > m_limits.maxFrame) {
         error = QStringLiteral("frame too large: %1 bytes").arg(len);
-        return Status::Error;
+        st = Status::Error;
+        return -1;
     }
     if (avail - 4 < qsizetype(len))
-        return Status::NeedMore;
-    const QByteArray body = QByteArray::fromRawData(m_buf.constData() + m_pos + 4, len);
-    if (auto err = decodeMessage(body, m_limits, msg)) {
-        error = *err;
-        return Status::Error;
-    }
-    m_pos += 4 + qsizetype(len);
+        return -1;
+    st = Status::Message;
+    return len;
+}
+
+void FrameReader::consume(qsizetype frameLength)
+{
+    m_pos += 4 + frameLength;
     if (m_pos == m_buf.size()) {
         m_buf.clear();
         m_pos = 0;
@@ -198,6 +201,31 @@ FrameReader::Status FrameReader::next(QCborValue &msg, QString &error)
         m_buf.remove(0, m_pos);
         m_pos = 0;
     }
+}
+
+FrameReader::Status FrameReader::next(QCborValue &msg, QString &error)
+{
+    Status st;
+    const qint64 len = wholeFrame(st, error);
+    if (st != Status::Message)
+        return st;
+    const QByteArray body = QByteArray::fromRawData(m_buf.constData() + m_pos + 4, qsizetype(len));
+    if (auto err = decodeMessage(body, m_limits, msg)) {
+        error = *err;
+        return Status::Error;
+    }
+    consume(qsizetype(len));
+    return Status::Message;
+}
+
+FrameReader::Status FrameReader::nextFrame(QByteArray &cbor, QString &error)
+{
+    Status st;
+    const qint64 len = wholeFrame(st, error);
+    if (st != Status::Message)
+        return st;
+    cbor = QByteArray(m_buf.constData() + m_pos + 4, qsizetype(len));
+    consume(qsizetype(len));
     return Status::Message;
 }
 

@@ -56,9 +56,17 @@ public:
     void append(const QByteArray &data) { m_buf.append(data); }
     // Takes the next complete message if one is buffered.
     Status next(QCborValue &msg, QString &error);
+    // Takes the next complete frame's CBOR bytes as they are: only its length is
+    // checked, so the reader that goes straight from the bytes (ReadRowsAnswer) keeps
+    // the other limits as it reads.
+    Status nextFrame(QByteArray &cbor, QString &error);
     qsizetype buffered() const { return m_buf.size() - m_pos; }
 
 private:
+    // The length of the buffered frame's CBOR bytes once it is whole (-1: not yet).
+    qint64 wholeFrame(Status &st, QString &error) const;
+    void consume(qsizetype frameLength);
+
     Limits m_limits;
     QByteArray m_buf;
     qsizetype m_pos = 0;

@@ -1,6 +1,10 @@
 // Everything a peer's bytes reach before a method runs: the frame reader, the CBOR
-// checks, Variant conversion, rows packets and change lists.
+// checks, Variant conversion, rows packets and change lists; and the client's reading
+// of a rows answer straight from its bytes, which must agree with the frame reader on
+// what breaks the limits and never take what the packet's own reader refuses (it may
+// refuse more: rows that are not arrays under an empty field list).
 #include "common/changelists.h"
+#include "common/packetreader.h"
 #include "common/rowpacket.h"
 #include "common/wire.h"
 
@@ -33,8 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     // The same bytes as one bare CBOR message.
+    const wire::Limits limits{1 << 20, 16, 100000};
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (!wire::validateCbor(body, wire::Limits{1 << 20, 16, 100000}))
-        (void)RowPacket::fromCbor(QCborValue::fromCbor(body), &err);
+    const bool valid = !wire::validateCbor(body, limits);
+    std::optional<RowPacket> viaTree;
+    if (valid) {
+        const QCborValue msg = QCborValue::fromCbor(body);
+        (void)RowPacket::fromCbor(msg, &err);
+        const QCborArray a = msg.toArray();
+        if (wire::toInt64(a.at(0), -1) == int(wire::MsgType::GetRecords))
+            viaTree = RowPacket::fromCbor(a.at(1), &err);
+    }
+    // ... and as a rows answer read straight from the bytes.
+    const RowsAnswer answer = ReadRowsAnswer(body, limits);
+    if (answer.broken == valid || (answer.rows && !viaTree))
+        __builtin_trap();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/main/formregistry.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/gatecache.h"
 #include "server/core/schema.h"
@@ -48,7 +49,7 @@ void build(db::Connection &db, qint64 models)
     const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
     if (!rep.ok())
         throw std::runtime_error(rep.error.toStdString());
-    db.begin();
+    db::Transaction tx(db);
     for (int i = 1; i <= kBrands; ++i)
         db.exec(QStringLiteral("insert into aa_brand (name, namecode) values (?, ?)"),
                 {QStringLiteral("品牌%1").arg(i), QStringLiteral("PP%1").arg(i)});
@@ -62,7 +63,7 @@ void build(db::Connection &db, qint64 models)
                  int(1 + i % kTypes)});
     db.exec(QStringLiteral("create table bench_marker (models integer)"));
     db.exec(QStringLiteral("insert into bench_marker values (?)"), {models});
-    db.commit();
+    tx.commit();
     db.exec(QStringLiteral("analyze"));
 }
 
@@ -90,16 +91,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 models = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 200000;
     const int marked = int(argc > 2 ? std::clamp<qint64>(atoll(argv[2]), 1, models) : std::min<qint64>(10000, models));
-    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("catalogues-%1").arg(models))));
-    const db::ConnectionSettings accSettings =
-        vendrel::bench::cachedAccountSet(server, kDb, models, [&](db::Connection &db) { build(db, models); });
-    net::SocketConnection conn;
+    vendrel::bench::ServedAccountSet served(QStringLiteral("catalogues-%1").arg(models), kDb, models,
+                                            [&](db::Connection &db) { build(db, models); });
+    const db::ConnectionSettings &accSettings = served.account;
+    net::SocketConnection &conn = served.conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
-    if (!srv) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
-        return 1;
-    }
     vendrel::bench::WireCalls calls(conn);
     std::vector<double> updates; // the time of every AA_Update1
     calls.timed = [&](int dispid, double us) {

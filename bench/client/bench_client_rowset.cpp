@@ -1,15 +1,18 @@
-// bench_client_rowset [rows] [repeats]: a rows packet of 100,000 sales rows (Chinese
-// goods names) read from its CBOR bytes straight into the rows (ReadRowPacket),
-// loaded into the client row set under a data grid, sorted by the text column (pinyin
-// collation), its footer summed, and exported to .xlsx. Prints p50/p99/max of each
-// step in milliseconds beside the targets: decode and load together under 60 ms, load
-// under 150 ms, sort under 100 ms, export under 3 s. The decode through a tree of CBOR
-// values (RowPacket::fromCbor) is measured beside it for comparison.
+// bench_client_rowset [rows] [repeats]: a provider's answer of 100,000 sales rows
+// (Chinese goods names) read as the connection reads it (the frame taken and checked
+// against the wire limits, the rows read straight from its CBOR bytes), loaded into
+// the client row set under a data grid, sorted by the text column (pinyin collation),
+// its footer summed, and exported to .xlsx. Prints p50/p99/max of each step in
+// milliseconds beside the targets: decode and load together under 60 ms, load under
+// 150 ms, sort under 100 ms, export under 3 s. The same answer decoded through a tree
+// of CBOR values (the frame reader's message, RowPacket::fromCbor) is measured beside
+// it for comparison.
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/gridsort.h"
 #include "client/common/rowset.h"
 #include "common/packetreader.h"
+#include "common/wire.h"
 
 #include <QApplication>
 #include <QCborValue>
@@ -88,12 +91,13 @@ int main(int argc, char **argv)
     const int exportRepeats = std::max(1, std::min(repeats, 3));
 
     const RowPacket source = makePacket(n);
-    const QByteArray cbor = source.toCbor().toCbor();
-    std::printf("rows %d, packet %.1f MB as CBOR, %d repeats%s\n", n, double(cbor.size()) / 1e6, repeats,
+    const QByteArray frame =
+        wire::encodeFrame(QCborArray{int(wire::MsgType::GetRecords), source.toCbor()});
+    std::printf("rows %d, answer %.1f MB as CBOR, %d repeats%s\n", n, double(frame.size()) / 1e6, repeats,
                 tzWasUnset ? " (TZ was unset: set to :/etc/localtime)" : "");
 
     Stats treeDecode{"decode via CBOR tree (comparison)", 0, {}};
-    Stats decode{"decode packet (stream -> rows)", 0, {}};
+    Stats decode{"decode answer (bytes -> rows)", 0, {}};
     Stats load{"load into row set + grid model", 150, {}};
     Stats decodeLoad{"decode + load, 100,000 rows", 60, {}};
     Stats sortAsc{"sort by text column (pinyin)", 100, {}};
@@ -120,13 +124,28 @@ int main(int argc, char **argv)
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer t;
         t.start();
-        if (!RowPacket::fromCbor(QCborValue::fromCbor(cbor))) {
-            std::fprintf(stderr, "packet did not decode\n");
-            return 1;
+        {
+            wire::FrameReader reader;
+            reader.append(frame);
+            QCborValue msg;
+            QString err;
+            if (reader.next(msg, err) != wire::FrameReader::Status::Message ||
+                !RowPacket::fromCbor(msg.toArray().at(1))) {
+                std::fprintf(stderr, "packet did not decode\n");
+                return 1;
+            }
         }
         treeDecode.ms.push_back(msSince(t));
         t.restart();
-        auto p = ReadRowPacket(cbor);
+        std::optional<RowPacket> p;
+        {
+            wire::FrameReader reader;
+            reader.append(frame);
+            QByteArray answer;
+            QString err;
+            if (reader.nextFrame(answer, err) == wire::FrameReader::Status::Message)
+                p = ReadRowsAnswer(answer, wire::Limits{}).rows;
+        }
         const double decoded = msSince(t);
         decode.ms.push_back(decoded);
         if (!p) {

@@ -12,6 +12,7 @@
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "server/core/gatecache.h"
 #include "server/core/schema.h"
 #include "server/queries/catalogue.h"
@@ -43,7 +44,7 @@ void build(db::Connection &db, qint64 customers)
     if (!rep.ok())
         throw std::runtime_error(rep.error.toStdString());
     auto *rng = QRandomGenerator::global();
-    db.begin();
+    db::Transaction tx(db);
     db.exec(QStringLiteral("insert into aa_company (tablecode, name, customer) values ('LS', '散客', 1)"));
     for (int i = 1; i <= 50; ++i)
         db.exec(QStringLiteral("insert into aa_customertype (name, levelcode) values (?, ?)"),
@@ -67,15 +68,14 @@ void build(db::Connection &db, qint64 customers)
                      n % 2 ? QStringLiteral("2031-01-01") : QStringLiteral("2020-06-01"), QStringLiteral("联系人")});
         }
         if (i % 100000 == 0) {
-            db.commit();
-            db.begin();
+            tx.commitAndContinue();
             std::printf("  %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
     }
     db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
     db.exec(QStringLiteral("insert into bench_marker values (?)"), {customers});
-    db.commit();
+    tx.commit();
     db.exec(QStringLiteral("analyze"));
 }
 
@@ -91,17 +91,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
-    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("customers-%1").arg(customers))));
-    const db::ConnectionSettings accSettings =
-        vendrel::bench::cachedAccountSet(server, kDb, customers, [&](db::Connection &db) { build(db, customers); });
+    vendrel::bench::ServedAccountSet served(QStringLiteral("customers-%1").arg(customers), kDb, customers,
+                                            [&](db::Connection &db) { build(db, customers); });
 
-    net::SocketConnection conn;
+    const db::ConnectionSettings &accSettings = served.account;
+    net::SocketConnection &conn = served.conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
-    if (!srv) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
-        return 1;
-    }
     auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
     auto gate = gatecache::forConnection(*bare);
     const int pageSize = queries::pageSize(*bare);
@@ -194,7 +189,7 @@ int main(int argc, char **argv)
                                  .toLongLong();
         resetWarranty(*bare);
         const auto t1 = Clock::now();
-        bare->begin();
+        db::Transaction tx(*bare);
         bare->exec(QStringLiteral("update aa_devicedetail set devicestate = 2, updateopid = 1, updatetime = ? where "
                                   "useflag = 0 and devicestate = 1 and providerenddate < ? and repairenddate >= ?"),
                    {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
@@ -203,7 +198,7 @@ int main(int argc, char **argv)
                                   "useflag = 0 and devicestate = 1 and providerenddate < ?"),
                    {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                     QDate::currentDate().toString(Qt::ISODate)});
-        bare->commit();
+        tx.commit();
         const double plain = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
         std::printf("%-24s %8.0fms            | %8.0fms            | %5.2fx  (%lld devices moved%s)\n",
                     "warranty refresh", e2e, plain, plain > 0 ? e2e / plain : 0.0, static_cast<long long>(moved),

@@ -48,7 +48,7 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
     if (!rep.ok())
         throw std::runtime_error(rep.error.toStdString());
     db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
-    auto tx = std::make_unique<db::Transaction>(db);
+    db::Transaction tx(db);
     for (int i = 1; i <= 20; ++i)
         db.exec(
             QStringLiteral("insert into aa_customertype (name, tablecode, levelcode, parentid) values (?, ?, ?, -1)"),
@@ -62,8 +62,7 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
              QStringLiteral("KH%1").arg(i), int(1 + i % 20), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
              QStringLiteral("深圳市南山区科技园%1号").arg(i % 5000)});
         if (i % 100000 == 0) {
-            tx->commit();
-            tx = std::make_unique<db::Transaction>(db);
+            tx.commitAndContinue();
             std::printf("  %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
@@ -74,7 +73,7 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
                  QStringLiteral("KT%1").arg(i)});
     db.exec(QStringLiteral("create table bench_marker (customers integer, goods integer)"));
     db.exec(QStringLiteral("insert into bench_marker values (?, ?)"), {customers, goods});
-    tx->commit();
+    tx.commit();
     db.exec(QStringLiteral("analyze"));
 }
 
@@ -94,16 +93,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
     const qint64 goods = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 100000;
-    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("frames-%1-%2").arg(customers).arg(goods))));
-    const db::ConnectionSettings accSettings =
-        vendrel::bench::cachedAccountSet(server, kDb, customers, [&](db::Connection &db) { build(db, customers, goods); });
-    net::SocketConnection conn;
+    vendrel::bench::ServedAccountSet served(QStringLiteral("frames-%1-%2").arg(customers).arg(goods), kDb, customers,
+                                            [&](db::Connection &db) { build(db, customers, goods); });
+    const db::ConnectionSettings &accSettings = served.account;
+    net::SocketConnection &conn = served.conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
-    if (!srv) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
-        return 1;
-    }
     vendrel::bench::WireCalls calls(conn);
     client::clientContext().server = &calls;
     client::clientContext().setOperator({1, QStringLiteral("系统管理员"), QString(), true});

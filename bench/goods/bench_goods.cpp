@@ -14,6 +14,7 @@
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/gatecache.h"
 #include "server/core/openlines.h"
@@ -61,7 +62,7 @@ void build(db::Connection &db, qint64 goods)
     if (!rep.ok())
         throw std::runtime_error(rep.error.toStdString());
     auto *rng = QRandomGenerator::global();
-    db.begin();
+    db::Transaction tx(db);
     db.exec(QStringLiteral("update xt_accountset set pagecount = 30"));
     for (int t = 1; t <= 50; ++t)
         db.exec(QStringLiteral("insert into aa_goodstype (name, tablecode, parentid, levelcode) values (?, ?, ?, ?)"),
@@ -90,8 +91,7 @@ void build(db::Connection &db, qint64 goods)
             db.exec(QStringLiteral("insert into aa_partstore (goodsid, storeid, stock, minstock, costprice) values (?, ?, ?, ?, ?)"),
                     {g, s, stocked && s <= 2 ? 20 : 0, s == 1 && g % 50 == 0 ? 5 : 0, 800 + double(g % 300)});
         if (g % 10000 == 0) {
-            db.commit();
-            db.begin();
+            tx.commitAndContinue();
             std::printf("  goods %lld\n", static_cast<long long>(g));
             std::fflush(stdout);
         }
@@ -107,8 +107,7 @@ void build(db::Connection &db, qint64 goods)
                  QStringLiteral("XS%1").arg(i / 5 + 1, 8, 10, QLatin1Char('0')), QStringLiteral("2024-05-01"),
                  i % 4 == 0 ? 1 : 0});
         if (i % 200000 == 0) {
-            db.commit();
-            db.begin();
+            tx.commitAndContinue();
             std::printf("  open lines %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
@@ -116,7 +115,7 @@ void build(db::Connection &db, qint64 goods)
     db.exec(QStringLiteral("create index bench_saleline_goods on bench_saleline (goodsid, billstate, storeid, qty)"));
     db.exec(QStringLiteral("create table bench_marker (goodscount integer)"));
     db.exec(QStringLiteral("insert into bench_marker values (?)"), {goods});
-    db.commit();
+    tx.commit();
     db.exec(QStringLiteral("analyze"));
 }
 
@@ -159,17 +158,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 goods = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 100000;
-    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("goods-%1").arg(goods))));
-    const db::ConnectionSettings accSettings =
-        vendrel::bench::cachedAccountSet(server, kDb, goods, [&](db::Connection &db) { build(db, goods); });
+    vendrel::bench::ServedAccountSet served(QStringLiteral("goods-%1").arg(goods), kDb, goods,
+                                            [&](db::Connection &db) { build(db, goods); });
 
-    net::SocketConnection conn;
+    const db::ConnectionSettings &accSettings = served.account;
+    net::SocketConnection &conn = served.conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
-    if (!srv) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
-        return 1;
-    }
     Client client{conn, {}, 0};
     auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
     auto gate = gatecache::forConnection(*bare);

@@ -48,7 +48,7 @@ void build(db::Connection &db, qint64 rows)
         throw std::runtime_error(rep.error.toStdString());
     db.exec(QStringLiteral("update xt_accountset set pagecount = 100"));
     auto *rng = QRandomGenerator::global();
-    auto tx = std::make_unique<db::Transaction>(db);
+    db::Transaction tx(db);
     for (int i = 1; i <= 2000; ++i)
         db.exec(QStringLiteral("insert into aa_company (name, namecode, customer, phone, adr) values (?, ?, 1, ?, ?)"),
                 {QStringLiteral("客户%1").arg(i), QStringLiteral("KH%1").arg(i), QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')),
@@ -65,15 +65,14 @@ void build(db::Connection &db, qint64 rows)
                  int(rng->bounded(1, 201)), QStringLiteral("SN%1").arg(i), double(rng->bounded(100000)) / 100.0,
                  QStringLiteral("不制冷，上门检修")});
         if (i % 100000 == 0) {
-            tx->commit();
-            tx = std::make_unique<db::Transaction>(db);
+            tx.commitAndContinue();
             std::printf("  %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
     }
     db.exec(QStringLiteral("create table bench_marker (rowcount integer)"));
     db.exec(QStringLiteral("insert into bench_marker values (?)"), {rows});
-    tx->commit();
+    tx.commit();
     db.exec(QStringLiteral("analyze"));
 }
 
@@ -83,18 +82,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
-    AppServer server(vendrel::bench::embeddedServer(vendrel::bench::benchCache(QStringLiteral("query-%1").arg(rows))));
-    const db::ConnectionSettings accSettings =
-        vendrel::bench::cachedAccountSet(server, kDb, rows, [&](db::Connection &db) { build(db, rows); });
+    vendrel::bench::ServedAccountSet served(QStringLiteral("query-%1").arg(rows), kDb, rows,
+                                            [&](db::Connection &db) { build(db, rows); });
 
     // The bench's connection opens the account set with its first check.
-    net::SocketConnection conn;
+    const db::ConnectionSettings &accSettings = served.account;
+    net::SocketConnection &conn = served.conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, accSettings, kDb, conn, &err);
-    if (!srv) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
-        return 1;
-    }
 
     auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
     auto gate = gatecache::forConnection(*bare);

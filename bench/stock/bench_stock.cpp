@@ -11,6 +11,7 @@
 #include "bench/benchutil.h"
 #include "common/decimal.h"
 #include "platform/db/database.h"
+#include "platform/db/transaction.h"
 #include "server/core/schema.h"
 #include "server/core/stockledger.h"
 
@@ -38,7 +39,7 @@ void build(db::Connection &db, qint64 goods, qint64 journal)
     const SchemaReport rep = applySchema(db, SchemaTarget::AccountSet);
     if (!rep.ok())
         throw std::runtime_error(rep.error.toStdString());
-    db.begin();
+    db::Transaction stores(db);
     for (int s = 1; s <= kStores; ++s)
         db.exec(QStringLiteral("insert into aa_store (name, typeflag) values (?, ?)"),
                 {QStringLiteral("仓库%1").arg(s), s > 18 ? 1 : 0});
@@ -48,18 +49,17 @@ void build(db::Connection &db, qint64 goods, qint64 journal)
         for (int s = 1; s <= kStores; ++s)
             db.exec(QStringLiteral("insert into aa_partstore (goodsid, storeid) values (?, ?)"), {g, s});
         if (g % 20000 == 0) {
-            db.commit();
-            db.begin();
+            stores.commitAndContinue();
             std::printf("  goods %lld\n", static_cast<long long>(g));
             std::fflush(stdout);
         }
     }
-    db.commit();
+    stores.commit();
     // The journal of earlier bills, posted through the ledger so that every figure
     // stays explained.
     stock::Ledger ledger(db, {-1, true, QDateTime(QDate(2024, 1, 1), QTime(8, 0))});
     auto *rng = QRandomGenerator::global();
-    db.begin();
+    db::Transaction bills(db);
     for (qint64 i = 1; i <= journal; ++i) {
         const QString why = ledger.post({.family = 20, .kind = 1, .billId = 1000000 + i / 10, .rowId = i,
                                          .goodsId = qint64(rng->bounded(1, int(goods) + 1)),
@@ -69,15 +69,14 @@ void build(db::Connection &db, qint64 goods, qint64 journal)
         if (!why.isEmpty())
             throw std::runtime_error(why.toStdString());
         if (i % 100000 == 0) {
-            db.commit();
-            db.begin();
+            bills.commitAndContinue();
             std::printf("  journal %lld\n", static_cast<long long>(i));
             std::fflush(stdout);
         }
     }
     db.exec(QStringLiteral("create table bench_marker (goodscount integer, journal integer)"));
     db.exec(QStringLiteral("insert into bench_marker values (?, ?)"), {goods, journal});
-    db.commit();
+    bills.commit();
     db.exec(QStringLiteral("analyze"));
 }
 
@@ -132,22 +131,31 @@ int main(int argc, char **argv)
         // Through the ledger.
         stock::Ledger ledger(*db, {-1, true, QDateTime(QDate(2024, 6, 1), QTime(9, 0))});
         auto t0 = std::chrono::steady_clock::now();
-        db->begin();
-        for (size_t i = 0; i < bill.size(); ++i)
-            if (const QString why = ledger.post({.family = 7, .kind = 0, .billId = billId, .rowId = qint64(i) + 1,
-                                                 .goodsId = bill[i].goods, .storeId = bill[i].store, .qty = bill[i].qty,
-                                                 .price = bill[i].price});
-                !why.isEmpty())
-                throw std::runtime_error(why.toStdString());
-        db->commit();
+        {
+            db::Transaction tx(*db);
+            for (size_t i = 0; i < bill.size(); ++i)
+                if (const QString why = ledger.post({.family = 7,
+                                                     .kind = 0,
+                                                     .billId = billId,
+                                                     .rowId = qint64(i) + 1,
+                                                     .goodsId = bill[i].goods,
+                                                     .storeId = bill[i].store,
+                                                     .qty = bill[i].qty,
+                                                     .price = bill[i].price});
+                    !why.isEmpty())
+                    throw std::runtime_error(why.toStdString());
+            tx.commit();
+        }
         auto t1 = std::chrono::steady_clock::now();
-        db->begin();
-        if (const QString why = ledger.reverse(7, 0, billId); !why.isEmpty())
-            throw std::runtime_error(why.toStdString());
-        db->commit();
+        {
+            db::Transaction tx(*db);
+            if (const QString why = ledger.reverse(7, 0, billId); !why.isEmpty())
+                throw std::runtime_error(why.toStdString());
+            tx.commit();
+        }
         auto t2 = std::chrono::steady_clock::now();
         // The same updates sent directly: new figures given, nothing read or computed.
-        db->begin();
+        db::Transaction direct(*db);
         for (size_t i = 0; i < bill.size(); ++i) {
             const QVariant q = bill[i].qty.toVariant(), p = bill[i].price.toVariant();
             db->exec(QStringLiteral("update aa_partstore set stock = stock + ?, costprice = ? where goodsid = ? and storeid = ?"),
@@ -159,9 +167,9 @@ int main(int argc, char **argv)
                                     "values (8, 0, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, 1, '2024-06-01 09:00:00')"),
                      {billId, qint64(i) + 1, bill[i].goods, bill[i].store, q, p, p});
         }
-        db->commit();
+        direct.commit();
         auto t3 = std::chrono::steady_clock::now();
-        db->begin();
+        db::Transaction undo(*db);
         for (size_t i = 0; i < bill.size(); ++i) {
             const QVariant q = bill[i].qty.toVariant(), p = bill[i].price.toVariant();
             db->exec(QStringLiteral("update aa_partstore set stock = stock - ?, costprice = ? where goodsid = ? and storeid = ?"),
@@ -170,7 +178,7 @@ int main(int argc, char **argv)
                      {q, p, bill[i].goods});
         }
         db->exec(QStringLiteral("delete from st_stockjournal where family = 8 and kind = 0 and billid = ?"), {billId});
-        db->commit();
+        undo.commit();
         auto t4 = std::chrono::steady_clock::now();
         if (run < 3)
             continue; // warming up

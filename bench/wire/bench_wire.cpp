@@ -1,6 +1,10 @@
 // Round trips over loopback against the same work done in-process:
 // AA_CheckConn, and a call that prepares 100 rows followed by fetching them from
-// "DSPClt". Prints calls per second, p50 and p99 for both and the wire's cost.
+// "DSPClt". Prints calls per second, p50 and p99 for both and the wire's cost. Then
+// the fetch of a large page (100,000 rows by default) over the wire alone: the
+// client's reading of the answer dominates it.
+//
+//   bench_wire [calls] [large rows]
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/process.h"
@@ -38,12 +42,13 @@ void print(const char *what, const Figures &wire, const Figures &local)
                 wire.p50us - local.p50us, local.p50us > 0 ? wire.p50us / local.p50us : 0.0);
 }
 
-RowPacket hundredRows()
+RowPacket rowsOf(int n)
 {
     RowPacket p;
     p.fields = {{"goodsid", FieldType::Integer, 0}, {"goodsname", FieldType::String, 50},
                 {"model", FieldType::String, 50}, {"price", FieldType::Decimal, 0}, {"billdate", FieldType::DateTime, 0}};
-    for (int i = 0; i < 100; ++i)
+    p.rows.reserve(n);
+    for (int i = 0; i < n; ++i)
         p.rows.append({qint64(i), QString::fromUtf8("海尔冰箱 BCD-%1").arg(200 + i), QStringLiteral("KFR-35GW/%1").arg(i),
                        1999.0 + i, QDateTime(QDate(2026, 12, 16), QTime(9, 0))});
     return p;
@@ -56,14 +61,16 @@ int main(int argc, char **argv)
     prepareProcess();
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
+    const int large = argc > 2 ? std::max(1000, atoi(argv[2])) : 100000;
     QTemporaryDir home;
     AppServer server(vendrel::bench::embeddedServer(home.path()));
     server.prepareSystemDatabase();
 
-    // A stand-in read method that leaves 100 rows for the provider.
-    const RowPacket rows = hundredRows();
-    MethodRegistry::instance().replace(AA_GetPrice, [&rows](CallContext &c) {
-        c.session.queryClt = rows;
+    // A stand-in read method that leaves 100 rows (or the large page) for the provider.
+    const RowPacket rows = rowsOf(100);
+    const RowPacket largeRows = rowsOf(large);
+    MethodRegistry::instance().replace(AA_GetPrice, [&](CallContext &c) {
+        c.session.queryClt = c.request(0).integer(0) == 2 ? largeRows : rows;
         return S_OK_;
     });
 
@@ -108,5 +115,17 @@ int main(int argc, char **argv)
         (void)RowPacket::fromCbor(v.toArray().at(1));
     });
     print("call + 100-row packet", wRows, lRows);
+
+    int got = 0;
+    const Figures wLarge = measure(20, [&] {
+        QVariantList args{QVariantList{QStringLiteral("2")}};
+        qint32 st;
+        conn.invoke(AA_GetPrice, args, &st, &err);
+        RowPacket p;
+        conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
+        got = int(p.rows.size());
+    });
+    std::printf("call + %d-row packet   wire: p50 %7.1f ms  p99 %7.1f ms (%d rows read)\n", large, wLarge.p50ms(),
+                wLarge.p99ms(), got);
     return 0;
 }

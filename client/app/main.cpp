@@ -4,6 +4,7 @@
 #include "client/common/gridexport.h"
 #include "client/common/messages.h"
 #include "client/common/uihelpers.h"
+#include "client/customers/regions.h"
 #include "client/login/shell.h"
 #include "client/main/program.h"
 #include "client/session/clientsession.h"
@@ -11,6 +12,7 @@
 #include "client/session/singleinstance.h"
 
 #include <QApplication>
+#include <QDir>
 
 using namespace vendrel::client;
 
@@ -28,6 +30,16 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own buttons and dialogs (also those of the print library) speak Chinese.
     InstallChineseTranslations();
+
+    // VendrelClt --import-regions file.csv: a newer division list into city.db beside
+    // the program (or in VENDREL_CLIENT_HOME), then no client.
+    if (const int at = QApplication::arguments().indexOf(QStringLiteral("--import-regions")); at >= 0) {
+        QString home = qEnvironmentVariable("VENDREL_CLIENT_HOME");
+        if (home.isEmpty())
+            home = QApplication::applicationDirPath();
+        return customers::runRegionImport(QApplication::arguments().value(at + 1),
+                                          QDir(home).filePath(QStringLiteral("city.db")));
+    }
 
     SingleInstance instance(qEnvironmentVariable("VENDREL_CLIENT_LOCK"));
     if (!instance.acquire()) {

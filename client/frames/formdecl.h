@@ -19,6 +19,8 @@
 #include <QVector>
 #include <functional>
 
+class QBoxLayout;
+
 namespace vendrel::client {
 class RowSet;
 }
@@ -248,6 +250,9 @@ struct SearchMode {
     // The condition's LIKE patterns end in "escape '\'": a typed %, _ or \ then
     // matches itself (the frame escapes them before quoting the text).
     bool escapeLike = false;
+    // A mode without a condition: choosing it reloads the list with this condition
+    // (the list's own condition when empty, as 显示全部).
+    QString listCondition;
 };
 
 // A node of a paged list's tree: a class (levelcode) or a row of the tree's query.
@@ -329,6 +334,14 @@ struct PagedListDecl {
     QString reachedFrom; // a form no menu entry opens (a chooser): the forms that open it
     // The right of 导出Excel when it is not the item's "06" code (the goods list's 2200209).
     QString exportRight;
+    // Appended to the condition of every search, class click and 显示全部 after the
+    // class piece (a store chosen in a box of the form's own); reload() applies it.
+    std::function<QString(PagedList &list)> conditionSuffix;
+    // Further controls of the top bar after the search box, and what the form adjusts
+    // on its grid when it is built (columns that depend on the account set's settings).
+    std::function<void(PagedList &list, QBoxLayout *bar)> extendTop;
+    // Further arguments handed to the registered editor (editorClass) with every open.
+    QVariantMap editorArgs;
 };
 
 // ---------------------------------------------------------------- choosers

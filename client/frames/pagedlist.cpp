@@ -323,6 +323,8 @@ void PagedList::buildTop()
         bar->addWidget(commandButton(QStringLiteral("search"), QStringLiteral("SpeedButton3"), top));
         connect(m_text, &QLineEdit::returnPressed, this, [this] { search(); });
     }
+    if (m_decl.extendTop)
+        m_decl.extendTop(*this, bar);
     bar->addStretch();
     if (!m_decl.readOnly) {
         bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
@@ -503,7 +505,7 @@ void PagedList::search()
     const QString tree = treePart();
     if (!tree.isEmpty())
         cond += QStringLiteral(" and ") + tree;
-    m_condition = cond + m_decl.searchSuffix;
+    m_condition = cond + m_decl.searchSuffix + suffix();
     m_paging.restart();
     openPage();
 }
@@ -527,6 +529,7 @@ void PagedList::treeClicked()
         m_condition = QLatin1Char(' ') + tree;
     else
         m_condition = QStringLiteral(" (") + base + QStringLiteral(" and ") + tree + QLatin1Char(')');
+    m_condition += suffix();
     m_paging.restart();
     openPage();
 }
@@ -534,16 +537,28 @@ void PagedList::treeClicked()
 void PagedList::modeChanged(int index)
 {
     if (index >= 0 && index < m_decl.searchModes.size() && m_decl.searchModes[index].condition.isEmpty()) {
-        if (m_tree && m_tree->currentItem())
-            treeClicked();
-        else {
-            m_condition = m_decl.condition;
+        if (!m_decl.searchModes[index].listCondition.isEmpty()) {
+            m_condition = m_decl.searchModes[index].listCondition + suffix();
             m_paging.restart();
             openPage();
-        }
+        } else
+            reload();
     }
     if (m_text)
         m_text->setFocus();
+}
+
+QString PagedList::suffix() { return m_decl.conditionSuffix ? m_decl.conditionSuffix(*this) : QString(); }
+
+void PagedList::reload()
+{
+    if (m_tree && m_tree->currentItem()) {
+        treeClicked();
+        return;
+    }
+    m_condition = m_decl.condition + suffix();
+    m_paging.restart();
+    openPage();
 }
 
 void PagedList::refresh()
@@ -672,6 +687,10 @@ void PagedList::confirm()
         setProperty("Confirmed", true);
         setProperty("saved", true);
     }
+    if (!isWindow()) {
+        emit picked(m_confirmed);
+        return;
+    }
     close();
 }
 
@@ -687,9 +706,10 @@ void PagedList::openEditor(int mode)
             defaults.insert(m_decl.treeDefaultText, chosen ? node->name : QString());
     }
     if (!m_decl.editorClass.isEmpty()) {
-        QVariantMap args{{QStringLiteral("editMode"), mode},
-                         {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)},
-                         {QStringLiteral("defaults"), defaults}};
+        QVariantMap args = m_decl.editorArgs;
+        args.insert(QStringLiteral("editMode"), mode);
+        args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
+        args.insert(QStringLiteral("defaults"), defaults);
         if (mode == 0)
             args.insert(QStringLiteral("treeNodeId"), selectedNodeId());
         runRegisteredForm(this, m_decl.editorClass, args, m_decl.caption);

@@ -76,6 +76,11 @@ public:
     int markedCount() const { return int(m_marks.size()); }
 
     void openPage();
+    // Page 1 of the list's own condition with the class of the tree and the declared
+    // suffix (a store chosen in a box of the form's own).
+    void reload();
+    DataGrid *grid() const { return m_grid; }
+    QTreeWidget *tree() const { return m_tree; }
     void page(Paging::Action a);
     void search();
     void refresh();
@@ -95,6 +100,11 @@ public:
     void confirm();
     bool confirmed() const { return m_confirmed; }
 
+signals:
+    // A chooser embedded in another form (no window of its own): 确定 ran, taking a row
+    // when the list held one; the form that holds it decides what closes.
+    void picked(bool taken);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closing() override;
@@ -108,6 +118,7 @@ private:
     void treeClicked();
     void modeChanged(int index);
     QString treePart() const;
+    QString suffix();
     qint64 selectedNodeId() const;
     void openEditor(int mode);
     QString rowCode(int row) const;

@@ -104,7 +104,8 @@ QString pickerCondition(const PickerProfile &p, const QString &typed)
 
 QString chosenCondition(const PickerProfile &p, qint64 id)
 {
-    QString c = QStringLiteral("(") + p.idField + QLatin1Char('=') + QString::number(id) + QLatin1Char(')');
+    const QString column = p.idColumn.isEmpty() ? p.idField : p.idColumn;
+    QString c = QStringLiteral("(") + column + QLatin1Char('=') + QString::number(id) + QLatin1Char(')');
     if (!p.baseCondition.trimmed().isEmpty())
         c = p.baseCondition + QStringLiteral(" and ") + c;
     return c;
@@ -198,7 +199,11 @@ void PickerCombo::showPopup()
         hideFrame(); // a second drop-down closes the list
         return;
     }
-    query(m_chosen != 0 ? chosenCondition(m_profile, m_chosen) : m_profile.baseCondition);
+    if (m_profile.freeText && !currentText().isEmpty())
+        query(QStringLiteral("(") + m_profile.textField + QStringLiteral("=") + SqlLiteral(currentText()) +
+              QLatin1Char(')'));
+    else
+        query(m_chosen != 0 ? chosenCondition(m_profile, m_chosen) : m_profile.baseCondition);
     place();
     lineEdit()->end(false);
 }
@@ -249,6 +254,11 @@ void PickerCombo::pick()
         runSearch();
     }
     if (m_rows->isEmpty() || m_rows->currentRow() < 0) {
+        if (m_profile.notFoundText.isEmpty()) {
+            hideFrame();
+            focusNextChild();
+            return;
+        }
         ShowMessage(window(), m_profile.notFoundText);
         setFocus();
         return;
@@ -256,7 +266,8 @@ void PickerCombo::pick()
     m_row.clear();
     for (int f = 0; f < m_rows->fieldCount(); ++f)
         m_row.insert(m_rows->field(f).name, m_rows->value(m_rows->currentRow(), f));
-    setChosen(m_rows->fieldValue(m_profile.idField).toLongLong(), m_rows->fieldValue(m_profile.textField).toString());
+    const qint64 id = m_profile.freeText ? 0 : m_rows->fieldValue(m_profile.idField).toLongLong();
+    setChosen(id, m_rows->fieldValue(m_profile.textField).toString());
     hideFrame();
     emit picked(m_chosen);
     focusNextChild();
@@ -303,7 +314,11 @@ void PickerCombo::focusOutEvent(QFocusEvent *e)
     if (e->reason() == Qt::PopupFocusReason)
         return;
     hideFrame();
-    if (m_chosen == 0)
+    if (m_chosen != 0 || m_profile.freeText || currentText().isEmpty())
+        return;
+    if (m_profile.leftUnchosen)
+        m_profile.leftUnchosen(*this);
+    else
         setChosen(0, QString());
 }
 

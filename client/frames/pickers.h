@@ -12,8 +12,9 @@
 //   a time; a keystroke during a request searches again when it is answered);
 // - Up/Down move in the visible frame; Enter or a click picks, Enter with the frame
 //   hidden moves on; Esc and Tab hide the frame; a click anywhere else hides it;
-// - a pick with no row shows the profile's message; leaving with no choice clears the
-//   text.
+// - a pick with no row shows the profile's message (none: the frame hides and the
+//   focus moves on); leaving with no choice clears the text, unless the text is the
+//   value (freeText) or the profile checks the typed name itself (leftUnchosen).
 #pragma once
 
 #include "client/frames/formdecl.h"
@@ -31,6 +32,8 @@ class DataGrid;
 
 namespace vendrel::client::frames {
 
+class PickerCombo;
+
 // The columns of the company list (query 44): named by the host, never guessed from
 // the condition (a searched text may hold anything).
 enum class CompanyColumns {
@@ -45,7 +48,7 @@ struct PickerProfile {
     QVector<Column> columns;
     QString baseCondition; // the list with nothing typed or chosen
     QString searchCondition = QStringLiteral(" (name like '%%1%' or namecode like '%%1%')");
-    QString notFoundText; // "该类别不存在，请重新选择！"
+    QString notFoundText; // "该类别不存在，请重新选择！"; empty: a pick on no row hides the frame and moves on
     QSize size{180, 100};  // the height of the drop-down frame (its width is the box's)
     int widthTimes = 1;    // the frame is this many times as wide as the box
     RowTest redText;               // rows written in red, also when selected
@@ -54,6 +57,14 @@ struct PickerProfile {
     // listed (withOwnStores). A view filter; the server judges the bills that name
     // a store.
     bool ownStoresOnly = false;
+    // The id column as the query's conditions name it ("a.companyid"); idField when empty.
+    QString idColumn;
+    // The text is the value (a producing area): no id, leaving keeps any text, a pick
+    // takes the text, the drop-down lists the rows of exactly that text.
+    bool freeText = false;
+    // Leaving the box with text but nothing picked: called instead of clearing the text
+    // (the exact-name check that may add the typed name to its table).
+    std::function<void(PickerCombo &box)> leftUnchosen;
 
     // One column "name" stretched over the grid. Query 24 (stores): red rows for
     // stores of waste goods ("typeflag" not 0), only the operator's own stores.

@@ -4,6 +4,7 @@
 // editor, the picture viewer and the batch changes open through the form registry.
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
+#include "client/goods/goodssearch.h"
 
 namespace vendrel::client::goods {
 
@@ -53,23 +54,6 @@ const QVector<Column> kColumns = {
     {.field = "remark", .title = "备注", .width = 150},
 };
 
-// 模糊查询: every text column of the goods and the names of its class, brand, default
-// manufacturer and default store.
-QString fuzzyCondition()
-{
-    QString c = QStringLiteral(" (a.tablecode like '%%1%' or ");
-    c += QStringLiteral(" (a.name like '%%1%' or a.fullname like '%%1%' or a.namecode like '%%1%') or");
-    c += QStringLiteral(" a.producingarea like '%%1%' or");
-    c += QStringLiteral(" a.goodsmodal like '%%1%'  or");
-    for (const QString alias : {"e", "d", "h", "g"})
-        c += " (" + alias + ".name like '%%1%' or " + alias + ".namecode like '%%1%') or";
-    c += QStringLiteral(" a.barcode like '%%1%' or");
-    for (int i = 1; i <= 5; ++i)
-        c += " a.userdef" + QString::number(i) + " like '%%1%'  or";
-    c += QStringLiteral(" a.remark like '%%1%')");
-    return c;
-}
-
 // Opens a form of another screen on the current goods.
 void openOnGoods(frames::FrameWindow &form, const QString &formClass, const QVariantMap &args, const QString &caption)
 {
@@ -86,21 +70,7 @@ const frames::PagedListRegistrar goodsList({
     .rightItem = "22002",
     .columns = kColumns,
     .redText = frames::flagSet("useflag"),
-    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%'"},
-                    {.caption = "按原厂编号查询", .condition = " a.providerno like '%%1%'"},
-                    {.caption = "按名称查询",
-                     .condition = " (a.name like '%%1%' or a.namecode like '%%1%' or a.fullname like '%%1%')"},
-                    {.caption = "按产地查询", .condition = " a.producingarea like '%%1%'"},
-                    {.caption = "按规格查询", .condition = " a.goodsmodal like '%%1%'"},
-                    {.caption = "按单位查询", .condition = " (c.name like '%%1%' or c.namecode like '%%1%')"},
-                    {.caption = "按品牌查询", .condition = " (d.name like '%%1%' or d.namecode like '%%1%')"},
-                    {.caption = "按默认厂商查询", .condition = " (h.name like '%%1%' or h.namecode like '%%1%')"},
-                    {.caption = "按默认仓库查询", .condition = " (g.name like '%%1%' or g.namecode like '%%1%')"},
-                    {.caption = "按条码查询", .condition = " a.barcode like '%%1%' "},
-                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' "},
-                    {.caption = "按名称规格查询", .condition = " a.namecode+dbo.aa_getnamecode(a.goodsmodal) like '%%1%' "},
-                    {.caption = "模糊查询", .condition = fuzzyCondition()},
-                    {.caption = "显示全部"}},
+    .searchModes = goodsSearchModes(true),
     .treeKind = 28,
     .treeKey = "goodstypeid",
     .treeLevelcode = "b.levelcode",

@@ -17,7 +17,6 @@
 #include "client/staff/formuladialog.h"
 #include "client/staff/pickers.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -40,10 +39,6 @@ namespace vendrel::client::staff {
 
 namespace {
 
-const QString kImportFailed = QStringLiteral("导入的图片有误，请重新导入！");
-const QString kExportFailed = QStringLiteral("导出的图片有误，请重新导出！");
-const QString kPictureFilter = QStringLiteral("JPEG (*.jpg *.JPG *.jpeg *.JPEG)");
-const QString kDefaultPictureName = QStringLiteral("photo.jpg");
 const QStringList kEducation = {"小学", "中学", "高中", "技校", "中专", "大专", "本科", "硕士", "博士"};
 constexpr int kStaffPhoto = 3;
 
@@ -383,16 +378,17 @@ QWidget *StaffEditor::buildPhotoPage()
     m_image->setAlignment(Qt::AlignCenter);
     m_image->setMinimumSize(200, 200);
     m_image->setStyleSheet(QStringLiteral("background: lightgray"));
+    m_photo = std::make_unique<frames::PictureSlot>(kStaffPhoto, m_image, this, QStringLiteral("photo.jpg"));
     v->addWidget(m_image, 1);
     auto *h = new QHBoxLayout;
     for (const auto &[name, caption, slot] :
-         {std::tuple{"SpeedButton3", "导入", &StaffEditor::importPhoto},
-          std::tuple{"SpeedButton4", "删除", &StaffEditor::removePhoto},
-          std::tuple{"SpeedButton5", "导出", &StaffEditor::exportPhoto}}) {
+         {std::tuple{"SpeedButton3", "导入", &frames::PictureSlot::importFile},
+          std::tuple{"SpeedButton4", "删除", &frames::PictureSlot::remove},
+          std::tuple{"SpeedButton5", "导出", &frames::PictureSlot::exportFile}}) {
         auto *b = new QToolButton(page);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromUtf8(caption));
-        connect(b, &QToolButton::clicked, this, slot);
+        connect(b, &QToolButton::clicked, this, [this, s = slot] { (m_photo.get()->*s)(); });
         h->addWidget(b);
     }
     h->addStretch();
@@ -448,7 +444,7 @@ QWidget *StaffEditor::buildListPage(int i, QCheckBox *extra)
     l.grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     if (i == 1)
         frames::RowStyle::install(l.grid, [](const RowSet &rs, int row) {
-            return rs.value(row, u"by_storetype").toString() == QLatin1String("废品");
+            return rs.value(row, u"by_storetype").toString() == QStringLiteral("废品");
         });
     v->addWidget(l.grid, 1);
     if (p.hint)
@@ -523,7 +519,7 @@ bool StaffEditor::listsChanged() const
     return false;
 }
 
-bool StaffEditor::isChanged() const { return !sameRecord(record(), m_snapshot) || m_picChanged || listsChanged(); }
+bool StaffEditor::isChanged() const { return !sameRecord(record(), m_snapshot) || m_photo->changed() || listsChanged(); }
 
 // ---------------------------------------------------------------- showing
 
@@ -559,23 +555,17 @@ void StaffEditor::showStaff(int mode)
             r[col] = discount && v.isNull() ? QStringLiteral("1") : recordText(c.kind, v);
         }
         setRecord(r);
-        loadPhoto(m_list->value(row, u"staffid").toLongLong());
+        m_photo->load(m_list->value(row, u"staffid").toLongLong());
     }
     if ((mode == 1 || mode == 2) && haveRow) {
         m_staffId = m_list->fieldValue(u"staffid").toLongLong();
         m_snapshot = record();
-        m_picChanged = false;
     }
     if (mode == 0) {
         m_staffId = 0;
         setRecord(newRecord(m_presetDepartment));
         m_autoCode->setChecked(true);
-        m_image->clear();
-        m_picBytes.clear();
-        m_shownBytes.clear();
-        m_picName.clear();
-        m_storedPicId = 0;
-        m_picChanged = false;
+        m_photo->clear();
         m_snapshot = record();
     }
     loadLists();
@@ -583,39 +573,6 @@ void StaffEditor::showStaff(int mode)
         name->setFocus();
         name->end(false);
     }
-}
-
-void StaffEditor::loadPhoto(qint64 staffId)
-{
-    m_image->clear();
-    m_picBytes.clear();
-    m_shownBytes.clear();
-    m_storedPicId = 0;
-    m_picName.clear();
-    QVariant bytes;
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
-        QVariant in = requestOf({QString::number(kStaffPhoto), QString::number(staffId)});
-        return d.AA_ViewPic(in, bytes, res);
-    });
-    // A photo that cannot be read or decoded leaves the box empty, without a word.
-    if (!a.ok || a.text(0).toInt() == 0)
-        return;
-    m_storedPicId = a.number(1);
-    m_picName = a.text(2);
-    m_picBytes = bytes.toByteArray();
-    setImage(m_picBytes);
-}
-
-void StaffEditor::setImage(const QByteArray &bytes)
-{
-    QImage img;
-    if (bytes.isEmpty() || !img.loadFromData(bytes, "JPG")) {
-        m_image->clear();
-        m_shownBytes.clear();
-        return;
-    }
-    m_shownBytes = bytes;
-    m_image->setPixmap(QPixmap::fromImage(img).scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void StaffEditor::loadLists()
@@ -669,58 +626,6 @@ void StaffEditor::editFormula(int which)
     RunDialog(&d);
     if (d.accepted())
         memo->setPlainText(trimFormula(d.formula()));
-}
-
-void StaffEditor::importPhoto()
-{
-    const QString path = GetOpenFileName(this, QStringLiteral("导入"), QString(), kPictureFilter);
-    if (path.isEmpty())
-        return;
-    QFile f(path);
-    QImage img;
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    if (bytes.isEmpty() || !img.loadFromData(bytes, "JPG")) {
-        ShowMessage(this, kImportFailed);
-        return;
-    }
-    setImage(bytes);
-    m_picName = QFileInfo(path).fileName();
-    // The same picture again (the stored one's bytes) is no change.
-    if (m_storedPicId <= 0) {
-        m_picChanged = true;
-    } else {
-        const qsizetype n = qMin(bytes.size(), m_picBytes.size());
-        m_picChanged = bytes.left(n) != m_picBytes.left(n) || (n == 0 && !bytes.isEmpty());
-    }
-}
-
-void StaffEditor::removePhoto()
-{
-    if (m_shownBytes.isEmpty())
-        return;
-    m_image->clear();
-    m_shownBytes.clear();
-    if (m_storedPicId <= 0) {
-        m_picChanged = false;
-        m_picName.clear();
-    } else {
-        m_picChanged = true;
-    }
-}
-
-void StaffEditor::exportPhoto()
-{
-    if (m_shownBytes.isEmpty())
-        return;
-    QString path = GetSaveFileName(this, QStringLiteral("导出"), m_picName, kPictureFilter);
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
-        !path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive))
-        path += QStringLiteral(".jpg");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_shownBytes) != m_shownBytes.size())
-        ShowMessage(this, kExportFailed);
 }
 
 // ---------------------------------------------------------------- closing and stepping
@@ -811,7 +716,7 @@ bool StaffEditor::saveStaff(int mode)
     if (mode == 1) {
         if (m_list && m_list->currentRow() >= 0)
             m_staffId = m_list->fieldValue(u"staffid").toLongLong();
-        if (sameRecord(now, m_snapshot) && !m_picChanged && !listsChanged())
+        if (sameRecord(now, m_snapshot) && !m_photo->changed() && !listsChanged())
             return true;
     }
     QString code;
@@ -822,9 +727,9 @@ bool StaffEditor::saveStaff(int mode)
         focusControl(QStringLiteral("Edit1"), -1);
         return false;
     }
+    m_photo->saved(mode, picId);
     if (mode == 0) {
         m_staffId = newId;
-        m_storedPicId = picId;
         if (now.value(QStringLiteral("tablecode")).isEmpty() && m_autoCode->isChecked())
             findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(code);
     }
@@ -851,34 +756,19 @@ bool StaffEditor::sendSave(int mode, const StaffRecord &r, QString *code, qint64
         del << QString::number(detailBatch().deleteCount);
     }
     const QString op = QString::number(clientContext().currentStaffId());
-    const bool photo = !m_shownBytes.isEmpty();
-    const QString picName = m_picName.isEmpty() ? kDefaultPictureName : m_picName;
     QVariant picNames, picData, create, master, update;
     QStringList tables;
     for (const DetailList *l : m_lists)
         tables << l->table;
     const QString set = mode == 1 ? staffSetList(r, m_snapshot) : QString();
+    m_photo->request(mode, m_staffId, op, &picNames, &picData);
     if (mode == 0) {
-        picNames = requestOf({QString::number(kStaffPhoto), "0", "0", "0", photo ? picName : QString(), op});
-        if (photo)
-            picData = m_shownBytes;
         const bool drawn = r.value(QStringLiteral("tablecode")).isEmpty() && m_autoCode->isChecked();
         create = requestOf({drawn ? "1" : "0", "4", op});
         const InsertLists lists = staffInsertLists(r, m_autoCode->isChecked());
         master = requestOf({"aa_staff", lists.columns, lists.values, staffDuplicateCondition(r, nullptr), "编号",
                             "staffid", "0"});
     } else {
-        // A photo shown over none stored is new (0), over a stored one replaces it (1);
-        // none shown over a stored one removes it (2).
-        if (m_picChanged) {
-            const int action = m_storedPicId <= 0 ? 0 : photo ? 1 : 2;
-            picNames = requestOf({QString::number(kStaffPhoto), QString::number(action), QString::number(m_staffId),
-                                  QString::number(m_storedPicId), picName, op});
-            if (photo)
-                picData = m_shownBytes;
-        } else {
-            picNames = requestOf({"", "", "", "", "", ""});
-        }
         const QString own = QStringLiteral("staffid=") + QString::number(m_staffId);
         update = requestOf({"aa_staff", set, own, staffDuplicateCondition(r, &m_snapshot), own, "staffid",
                             QString::number(m_staffId)});
@@ -896,10 +786,6 @@ bool StaffEditor::sendSave(int mode, const StaffRecord &r, QString *code, qint64
     *newId = mode == 0 ? a.number(1) : m_staffId;
     *code = a.text(2);
     *picId = a.number(3);
-    if (mode == 1 && m_picChanged) {
-        m_storedPicId = m_shownBytes.isEmpty() ? 0 : (m_storedPicId > 0 ? m_storedPicId : a.number(3));
-        m_picBytes = m_shownBytes;
-    }
     return true;
 }
 

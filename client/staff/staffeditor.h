@@ -17,11 +17,11 @@
 #pragma once
 
 #include "client/frames/framecore.h"
+#include "client/frames/pictureslot.h"
 #include "client/staff/staffsave.h"
 
-#include <QByteArray>
-#include <QImage>
 #include <QPointer>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -62,11 +62,8 @@ public:
     void removeFromList(int i);
     // Opens the formula dialog of a memo (0 repair, 1 installation, 2 sales, 3 engineering).
     void editFormula(int which);
-    // The photo page's commands.
-    void importPhoto();
-    void removePhoto();
-    void exportPhoto();
-    bool photoChanged() const { return m_picChanged; }
+    // The photo page (导入, 删除, 导出).
+    frames::PictureSlot &photo() { return *m_photo; }
 
 protected:
     bool canClose() override;
@@ -81,8 +78,6 @@ private:
     QWidget *buildPhotoPage();
     QWidget *buildListPage(int i, QCheckBox *extra);
     void showStaff(int mode);
-    void loadPhoto(qint64 staffId);
-    void setImage(const QByteArray &bytes);
     void loadLists();
     bool listsChanged() const;
     void setRecord(const StaffRecord &r);
@@ -99,13 +94,7 @@ private:
     bool m_cancelPressed = false;
     bool m_started = false;
 
-    // The photo: the stored picture's id and name, the bytes shown (a file imported or
-    // the stored picture), and whether the save must store or remove it.
-    qint64 m_storedPicId = 0;
-    QString m_picName;
-    QByteArray m_picBytes;  // the stored picture as loaded
-    QByteArray m_shownBytes; // what the photo box shows
-    bool m_picChanged = false;
+    std::unique_ptr<frames::PictureSlot> m_photo;
 
     QTabWidget *m_pages = nullptr;
     QPushButton *m_saveNew = nullptr, *m_saveExit = nullptr, *m_cancelExit = nullptr;

@@ -4,6 +4,7 @@
 #include "common/packetreader.h"
 
 #include <QCborArray>
+#include <QCborMap>
 #include <QCborStreamWriter>
 #include <QCborValue>
 #include <QDateTime>
@@ -129,4 +130,99 @@ TEST(ReadRowPacket, RefusesWhatThePacketsOwnReaderRefuses)
     };
     for (const Case &c : cases)
         expectSame(c.bytes, c.what);
+}
+
+// A provider's answer as the connection reads it (ReadRowsAnswer) against the way it
+// was read before: the frame reader's message, then the packet's own reader. Same
+// rows, same refusals; broken exactly when the frame reader refuses the bytes.
+namespace {
+
+RowsAnswer viaMessage(const QByteArray &cbor, const wire::Limits &limits)
+{
+    RowsAnswer out;
+    QCborValue msg;
+    if (auto err = wire::decodeMessage(cbor, limits, msg)) {
+        out.error = *err;
+        out.broken = true;
+        return out;
+    }
+    const QCborArray a = msg.toArray();
+    if (wire::toInt64(a.at(0), -1) != int(wire::MsgType::GetRecords)) {
+        out.error = a.at(1).toString(); // empty for anything but a fault
+        return out;
+    }
+    out.rows = RowPacket::fromCbor(a.at(1), &out.error);
+    return out;
+}
+
+void expectSameAnswer(const QByteArray &cbor, const wire::Limits &limits, const std::string &what)
+{
+    SCOPED_TRACE(what);
+    const RowsAnswer before = viaMessage(cbor, limits);
+    const RowsAnswer now = ReadRowsAnswer(cbor, limits);
+    ASSERT_EQ(before.rows.has_value(), now.rows.has_value())
+        << before.error.toStdString() << " / " << now.error.toStdString();
+    EXPECT_EQ(before.broken, now.broken) << before.error.toStdString() << " / " << now.error.toStdString();
+    if (!before.rows) {
+        EXPECT_FALSE(now.error.isEmpty());
+        return;
+    }
+    EXPECT_EQ(before.rows->fields, now.rows->fields);
+    EXPECT_EQ(before.rows->rows, now.rows->rows);
+}
+
+QByteArray answerOf(const QCborValue &packet) { return QCborValue(QCborArray{4, packet}).toCbor(); }
+
+} // namespace
+
+TEST(ReadRowsAnswer, ReadsWhatTheMessageGaveAndIsBrokenWhenTheFrameReaderRefuses)
+{
+    const QCborArray f = fieldsOf({{"a", FieldType::Integer}, {"b", FieldType::String}});
+    const QCborArray rows{QCborArray{1, "x"}, QCborArray{2, QCborValue()}};
+    QByteArray indefinite;
+    {
+        QCborStreamWriter w(&indefinite);
+        w.startArray();
+        w.append(4);
+        w.endArray();
+    }
+    indefinite.insert(indefinite.size() - 1, QCborValue(QCborArray{f, rows}).toCbor());
+    QByteArray badUtf8 = answerOf(QCborArray{f, QCborArray{QCborArray{1, "xy"}}});
+    badUtf8[badUtf8.size() - 2] = char(0xff);
+    QByteArray tagged = answerOf(QCborArray{f, QCborArray{QCborArray{1, QCborValue(QCborTag(32), "u")}}});
+    const QByteArray shapeThenTag =
+        answerOf(QCborArray{f, QCborArray{QCborArray{1}, QCborArray{1, QCborValue(QCborTag(32), "u")}}});
+    QCborValue deep = QCborArray{};
+    for (int i = 0; i < 20; ++i)
+        deep = QCborArray{deep};
+
+    struct Case {
+        const char *what;
+        QByteArray cbor;
+    } const cases[] = {
+        {"the server's own encoding", answerOf(QCborArray{f, rows})},
+        {"an outer array of indefinite length", indefinite},
+        {"a fault", QCborValue(QCborArray{0, "no result set is open"}).toCbor()},
+        {"another message", QCborValue(QCborArray{2, 0, QCborArray{}}).toCbor()},
+        {"a packet of the wrong shape", answerOf(QCborArray{f, QCborArray{QCborArray{1}}})},
+        {"an unknown field type", answerOf(QCborArray{QCborArray{QCborArray{"a", 9, 0}}, QCborArray{}})},
+        {"a tag in a cell", tagged},
+        {"a wrong shape before a tag", shapeThenTag},
+        {"nesting too deep in a cell", answerOf(QCborArray{f, QCborArray{QCborArray{1, deep}}})},
+        {"a map in a cell", answerOf(QCborArray{f, QCborArray{QCborArray{1, QCborMap{{1, 2}}}}})},
+        {"text that is not UTF-8", badUtf8},
+        {"cut short", answerOf(QCborArray{f, rows}).chopped(3)},
+        {"a text longer than the bytes there are", QByteArray::fromHex("8204828283636969640200837a825bf6f6")},
+        {"trailing bytes", answerOf(QCborArray{f, rows}) + QCborValue(1).toCbor()},
+        {"empty", QByteArray()},
+    };
+    for (const Case &c : cases)
+        expectSameAnswer(c.cbor, wire::Limits{}, c.what);
+
+    // The limits hold at the same item and the same depth as the frame reader's.
+    const QByteArray nested = answerOf(QCborArray{f, QCborArray{QCborArray{1, QCborArray{QCborArray{1, 2}, 3}}}});
+    for (int depth = 1; depth <= 8; ++depth)
+        for (int items = 1; items <= 30; ++items)
+            expectSameAnswer(nested, wire::Limits{1 << 20, depth, items},
+                             "depth " + std::to_string(depth) + ", items " + std::to_string(items));
 }

@@ -1,3 +1,4 @@
+#include "common/packetreader.h"
 #include "common/protocol.h"
 #include "common/wire.h"
 
@@ -68,6 +69,18 @@ TEST(Wire, FrameReaderReassemblesSplitAndJoinedFrames)
     EXPECT_EQ(got, 2);
     EXPECT_EQ(msg.toArray().at(0).toInteger(), 3);
     EXPECT_EQ(r.buffered(), 0);
+
+    // The same as bytes, for the readers that go straight from them.
+    FrameReader raw;
+    QList<QByteArray> frames;
+    for (char c : stream) {
+        raw.append(&c, 1);
+        QByteArray bytes;
+        while (raw.nextFrame(bytes, err) == FrameReader::Status::Message)
+            frames << bytes;
+    }
+    EXPECT_EQ(frames, (QList<QByteArray>{a.mid(4), b.mid(4)}));
+    EXPECT_EQ(raw.buffered(), 0);
 }
 
 TEST(Wire, HostileFramesAreRefused)
@@ -99,6 +112,10 @@ TEST(Wire, HostileFramesAreRefused)
         QString err;
         EXPECT_EQ(r.next(msg, err), FrameReader::Status::Error) << c.what;
         EXPECT_FALSE(err.isEmpty()) << c.what;
+        // Read as a rows answer straight from the bytes, the frame is just as broken.
+        const RowsAnswer answer = ReadRowsAnswer(c.body, Limits{});
+        EXPECT_TRUE(answer.broken) << c.what;
+        EXPECT_FALSE(answer.rows.has_value()) << c.what;
     }
     // A length prefix past the limit fails at once, before the body arrives.
     FrameReader r(Limits{1024, 16, 1000});
@@ -108,4 +125,6 @@ TEST(Wire, HostileFramesAreRefused)
     QCborValue msg;
     QString err;
     EXPECT_EQ(r.next(msg, err), FrameReader::Status::Error);
+    QByteArray bytes;
+    EXPECT_EQ(r.nextFrame(bytes, err), FrameReader::Status::Error);
 }

@@ -16,13 +16,7 @@ class Transaction {
 public:
     enum class Mode { Write, ReadOnly };
 
-    explicit Transaction(Connection &c, Mode mode = Mode::Write) : m_c(c)
-    {
-        if (mode == Mode::ReadOnly)
-            c.beginReadOnly();
-        else
-            c.begin();
-    }
+    explicit Transaction(Connection &c, Mode mode = Mode::Write) : m_c(c), m_mode(mode) { open(); }
     ~Transaction() { rollback(); }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -33,6 +27,14 @@ public:
         m_c.commit();
         m_done = true;
     }
+    // Commits what was written so far and opens the next transaction in the same mode:
+    // long writes in batches (the guard then covers the next batch).
+    void commitAndContinue()
+    {
+        commit();
+        open();
+        m_done = false;
+    }
     // Ends the transaction without its changes now rather than at the end of the scope.
     void rollback()
     {
@@ -42,7 +44,16 @@ public:
     }
 
 private:
+    void open()
+    {
+        if (m_mode == Mode::ReadOnly)
+            m_c.beginReadOnly();
+        else
+            m_c.begin();
+    }
+
     Connection &m_c;
+    Mode m_mode;
     bool m_done = false;
 };
 

@@ -1,5 +1,7 @@
 #include "socketconnection.h"
 
+#include "common/packetreader.h"
+
 #include <QCborArray>
 #include <QElapsedTimer>
 #include <arpa/inet.h>
@@ -149,13 +151,13 @@ bool SocketConnection::sendAll(const QByteArray &data, QString *error)
     return true;
 }
 
-bool SocketConnection::readFrame(QCborValue *msg, QString *error)
+bool SocketConnection::readUntil(const FrameTaker &take, QString *error)
 {
     QElapsedTimer t;
     t.start();
     char buf[64 * 1024];
     for (;;) {
-        switch (m_reader.next(*msg, *error)) {
+        switch (take(*error)) {
         case wire::FrameReader::Status::Message: return true;
         case wire::FrameReader::Status::Error: return false;
         case wire::FrameReader::Status::NeedMore: break;
@@ -188,17 +190,28 @@ bool SocketConnection::readFrame(QCborValue *msg, QString *error)
     }
 }
 
-bool SocketConnection::roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error)
+bool SocketConnection::exchangeLocked(const QCborValue &request, const FrameTaker &take, QString *error)
 {
     if (m_fd < 0) {
         *error = QStringLiteral("not connected");
         return false;
     }
-    if (!sendAll(wire::encodeFrame(request), error) || !readFrame(answer, error)) {
+    if (!sendAll(wire::encodeFrame(request), error) || !readUntil(take, error)) {
         closeLocked();
         return false;
     }
     return true;
+}
+
+bool SocketConnection::roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error)
+{
+    return exchangeLocked(request, [&](QString &err) { return m_reader.next(*answer, err); }, error);
+}
+
+bool SocketConnection::rawRoundTrip(const QCborValue &request, QByteArray *answer, QString *error)
+{
+    std::lock_guard lock(m_mutex);
+    return exchangeLocked(request, [&](QString &err) { return m_reader.nextFrame(*answer, err); }, error);
 }
 
 bool SocketConnection::roundTrip(const QCborValue &request, QCborValue *answer, QString *error)
@@ -258,26 +271,23 @@ bool SocketConnection::providerNames(QStringList *names, QString *error)
 
 bool SocketConnection::getRecords(const QString &provider, RowPacket *rows, QString *error)
 {
-    QCborValue ans;
+    QByteArray answer;
     QString err;
-    if (!roundTrip(QCborArray{int(MsgType::GetRecords), provider}, &ans, &err)) {
+    if (!rawRoundTrip(QCborArray{int(MsgType::GetRecords), provider}, &answer, &err)) {
         if (error)
             *error = err;
         return false;
     }
-    const QCborArray a = ans.toArray();
-    if (wire::toInt64(a.at(0), -1) != int(MsgType::GetRecords)) {
+    // The rows are read from the answer's bytes, with no tree of CBOR values between.
+    RowsAnswer a = ReadRowsAnswer(answer, m_opt.limits);
+    if (a.broken)
+        close();
+    if (!a.rows) {
         if (error)
-            *error = a.at(1).toString();
+            *error = a.error;
         return false;
     }
-    auto p = RowPacket::fromCbor(a.at(1), &err);
-    if (!p) {
-        if (error)
-            *error = err;
-        return false;
-    }
-    *rows = std::move(*p);
+    *rows = std::move(*a.rows);
     return true;
 }
 

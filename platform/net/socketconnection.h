@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <mutex>
 
 namespace vendrel::net {
@@ -47,9 +48,16 @@ public:
     bool roundTrip(const QCborValue &request, QCborValue *answer, QString *error);
 
 private:
+    // Takes the next whole frame out of the reader (as a message or as its bytes).
+    using FrameTaker = std::function<wire::FrameReader::Status(QString &error)>;
     bool sendAll(const QByteArray &data, QString *error);
-    bool readFrame(QCborValue *msg, QString *error);
+    // Reads from the socket until take() gets a whole frame out of the reader.
+    bool readUntil(const FrameTaker &take, QString *error);
+    // Sends the request and reads its answer; a failure closes the connection.
+    bool exchangeLocked(const QCborValue &request, const FrameTaker &take, QString *error);
     bool roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error);
+    // The same with the answer's CBOR bytes as they came (checked, not decoded).
+    bool rawRoundTrip(const QCborValue &request, QByteArray *answer, QString *error);
     void closeLocked();
 
     mutable std::mutex m_mutex;

@@ -104,6 +104,21 @@ TEST_P(DatabaseTest, TheTransactionGuardKeepsRowsOnlyWhenCommitted)
         {"scope left", [](Transaction &) {}, 0},
         {"thrown", [](Transaction &) { throw DbError(DbError::Kind::Statement, QStringLiteral("x")); }, 0},
         {"rolled back early", [](Transaction &tx) { tx.rollback(); }, 0},
+        // In batches: what was committed stays, the open batch goes with the guard.
+        {"next batch left",
+         [&](Transaction &tx) {
+             tx.commitAndContinue();
+             EXPECT_TRUE(conn->inTransaction());
+             conn->exec("insert into goods (strName) values (?)", {QString("y")});
+         },
+         1},
+        {"next batch committed",
+         [&](Transaction &tx) {
+             tx.commitAndContinue();
+             conn->exec("insert into goods (strName) values (?)", {QString("y")});
+             tx.commit();
+         },
+         2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

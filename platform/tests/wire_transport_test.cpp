@@ -43,7 +43,16 @@ public:
             RowPacket p;
             p.fields = {{"iid", FieldType::Integer, 0}};
             p.rows = {{qint64(5)}};
-            reply(QCborArray{4, p.toCbor()}, false);
+            QCborValue packet = p.toCbor();
+            // Answers that are not rows as the client takes them, by provider name.
+            const QString provider = a.at(1).toString();
+            if (provider == QLatin1String("short"))
+                packet = QCborArray{packet.toArray().at(0), QCborArray{QCborArray{}}};
+            else if (provider == QLatin1String("tagged"))
+                packet = QCborArray{packet.toArray().at(0), QCborArray{QCborArray{QCborValue(QCborTag(1), 5)}}};
+            else if (provider == QLatin1String("none"))
+                return reply(wire::faultMessage("no result set is open"), false);
+            reply(QCborArray{4, packet}, false);
             return;
         }
         default:
@@ -99,6 +108,37 @@ TEST(WireTransport, CallsRoundTripAndTheObjectMustBeNamed)
     o.serverName = "Other.Server";
     EXPECT_FALSE(wrong.open(o, &err));
     EXPECT_TRUE(err.contains("Other.Server")) << err.toStdString();
+}
+
+TEST(WireTransport, RowsAreReadStraightFromTheAnswerAndABrokenAnswerEndsTheConnection)
+{
+    auto srv = startEcho();
+    SocketConnection c;
+    SocketConnection::Options o;
+    o.port = srv->port();
+    QString err;
+    ASSERT_TRUE(c.open(o, &err)) << err.toStdString();
+    RowPacket rows;
+    struct Case {
+        const char *provider;
+        bool read;
+        const char *error;
+        bool stillConnected;
+    } const cases[] = {
+        {"DSPClt", true, "", true},
+        {"none", false, "no result set is open", true},
+        {"short", false, "row width does not match the fields", true},
+        {"tagged", false, "tags are not accepted", false},
+    };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.provider);
+        err.clear();
+        EXPECT_EQ(c.getRecords(QString::fromLatin1(cs.provider), &rows, &err), cs.read);
+        EXPECT_EQ(err, QString::fromLatin1(cs.error));
+        EXPECT_EQ(c.connected(), cs.stillConnected);
+        if (cs.read)
+            EXPECT_EQ(rows.value(0, "iid").toInt(), 5);
+    }
 }
 
 TEST(WireTransport, MalformedFrameGetsAFaultAndTheConnectionCloses)

@@ -9,7 +9,112 @@ using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
 using vendrel::server::queries::ScopeKind;
 
-// A service order with its customer (b), model (c), staff (d) and operator names.
+// The order's own scope: under 2700202 his own orders (as salesman), else the orders
+// of the departments he is bound to.
+QList<vendrel::server::queries::DataScope> orderScopes()
+{
+    return {{ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
+            {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
+                                                    "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
+}
+
+// The display columns of the lookup lists (cancel reason l, priority f, service
+// progress p, source u); the technicians' names are not listed yet.
+const char *const kLaterLookups = "l.name as by_cancel, f.name as by_priority, p.name as by_serviceplan, "
+                                  "u.name as by_source, cast(null as varchar(50)) as by_technician, 0 as by_workhours, "
+                                  "cast(null as varchar(50)) as by_chargestart";
+
+// A repair or installation order (query 89 / 75): b customer, c shop, d manufacturer,
+// e mode, g department, h salesman, i brand, j machine type, k model, m maker,
+// n auditor, q information-fee party.
+Entry serviceOrder(int number, const char *table, const char *key, const char *mode)
+{
+    const QString t = QString::fromLatin1(table);
+    const QString k = QString::fromLatin1(key);
+    const bool repair = t == QLatin1String("rp_repair");
+    Entry e;
+    e.number = number;
+    e.select = QStringLiteral("a.*, 0 as by_selectflag, b.name as by_customer, b.tablecode as by_customerno, "
+                              "b.ar as by_customerbalance, c.name as by_shop, d.name as by_provider, "
+                              "e.name as %1, g.name as by_department, h.name as by_salesman, i.name as by_brand, "
+                              "j.name as by_repairtype, k.name as by_repairmodal, m.name as by_op, n.name as by_emp, "
+                              "q.name as by_providerinfo, "
+                              "case a.billstate when 0 then '调度' when 1 then '%2' when 2 then '%3' "
+                              "when 3 then '审核' when 4 then '结束' when 20 then '取消' else '' end as by_billstate, "
+                              "case a.billtype when 0 then '保外' when 1 then '保内' when 2 then '%4' "
+                              "when 3 then '免费' else '' end as by_billtype, ")
+                   .arg(repair ? QStringLiteral("by_repairmode") : QStringLiteral("by_installmode"),
+                        repair ? QStringLiteral("质检") : QStringLiteral("结算"),
+                        repair ? QStringLiteral("结算") : QStringLiteral("审核"),
+                        repair ? QStringLiteral("售前") : QStringLiteral("免费")) +
+               QString::fromLatin1(kLaterLookups);
+    if (repair)
+        e.select += QStringLiteral(", case a.backstate when 1 then '返厂处理中' when 2 then '已发货' "
+                                   "when 3 then '已收货' else '' end as by_backstate, 0 as by_uploadingpic, "
+                                   "qc.name as by_qc, cast(null as varchar(50)) as by_endemp, "
+                                   "iv.name as by_invoice, ct.name as by_chargetype");
+    const QString modeTable = QString::fromLatin1(mode);
+    const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
+    e.from = t + QStringLiteral(" a left join aa_company b on b.companyid = a.customerid "
+                                "left join aa_company c on c.companyid = a.shopid "
+                                "left join aa_company d on d.companyid = a.providerid "
+                                "left join %1 e on e.%2 = a.%2 "
+                                "left join aa_department g on g.departmentid = a.departmentid "
+                                "left join aa_staff h on h.staffid = a.salesmanid "
+                                "left join aa_brand i on i.brandid = a.brandid "
+                                "left join aa_repairtype j on j.repairtypeid = a.repairtypeid "
+                                "left join aa_repairmodal k on k.repairmodalid = a.repairmodalid "
+                                "left join aa_staff m on m.staffid = a.opid "
+                                "left join aa_staff n on n.staffid = a.auditid "
+                                "left join aa_company q on q.companyid = a.providerinfoid "
+                                "left join aa_cancel l on l.cancelid = a.cancelid "
+                                "left join aa_priority f on f.priorityid = a.priorityid "
+                                "left join aa_serviceplan p on p.serviceplanid = a.serviceplanid "
+                                "left join aa_source u on u.sourceid = a.sourceid")
+                     .arg(modeTable, modeKey);
+    if (repair)
+        e.from += QStringLiteral(" left join aa_staff qc on qc.staffid = a.qcid "
+                                 "left join aa_invoice iv on iv.invoiceid = a.invoiceid "
+                                 "left join aa_chargetype ct on ct.chargetypeid = a.chargetypeid");
+    e.aliases = {{QStringLiteral("a"), t},
+                 {QStringLiteral("b"), QStringLiteral("aa_company")},
+                 {QStringLiteral("c"), QStringLiteral("aa_company")},
+                 {QStringLiteral("d"), QStringLiteral("aa_company")},
+                 {QStringLiteral("e"), modeTable},
+                 {QStringLiteral("g"), QStringLiteral("aa_department")},
+                 {QStringLiteral("h"), QStringLiteral("aa_staff")},
+                 {QStringLiteral("i"), QStringLiteral("aa_brand")},
+                 {QStringLiteral("j"), QStringLiteral("aa_repairtype")},
+                 {QStringLiteral("k"), QStringLiteral("aa_repairmodal")},
+                 {QStringLiteral("m"), QStringLiteral("aa_staff")},
+                 {QStringLiteral("n"), QStringLiteral("aa_staff")},
+                 {QStringLiteral("q"), QStringLiteral("aa_company")},
+                 {QStringLiteral("l"), QStringLiteral("aa_cancel")},
+                 {QStringLiteral("f"), QStringLiteral("aa_priority")},
+                 {QStringLiteral("p"), QStringLiteral("aa_serviceplan")},
+                 {QStringLiteral("u"), QStringLiteral("aa_source")}};
+    e.orderBy = QStringLiteral("a.billdate desc, a.") + k + QStringLiteral(" desc");
+    e.columns = {k, "billcode", "billtype", "billstate", "customerid", "linkman", "phone", "adr", "sn1", "sn2",
+                 "shopno", "myno", "remark", "serviceplanremark", "face", "affix", "buydate", "buyinvoiceno",
+                 "producedate", "installdate", "billdate", "ordertime", "timelimit", "needvisit",
+                 "customertotalamount", "customerserviceamount", "customergoodsamount", "customerotheramount",
+                 "customerpayamount", "customerdiscamount", "providerid", "providertotalamount",
+                 "providerserviceamount", "providergoodsamount", "providerotheramount", "providerroadsubsidyamount",
+                 "providercarfareamount", "providerdiscamount", "providerinfoid", "providerinfoamount",
+                 "customerchargeflag", "providerchargeflag", "providerinfoamountchargeflag", "salesmanid",
+                 "departmentid", "by_selectflag", "by_technician", "by_cancel", "by_priority", "by_workhours",
+                 "by_serviceplan", "by_billtype", "by_billstate", "by_customer", "by_customerbalance", "by_brand",
+                 "by_repairtype", "by_repairmodal", "by_shop", "by_op", "by_department", "by_salesman",
+                 "by_provider", "by_providerinfo", "by_chargestart"};
+    e.columns << (repair ? QStringLiteral("by_repairmode") : QStringLiteral("by_installmode"));
+    if (repair)
+        e.columns << QStringList{"strongcharge", "backstate", "backamount", "backchargeflag", "qcadvice", "by_backstate"};
+    e.scopes = orderScopes();
+    return e;
+}
+
+// An order of the older lists with its customer (b), model (c), staff (d) and
+// operator names.
 Entry order(int number, const char *table, const char *key)
 {
     const QString t = QString::fromLatin1(table);
@@ -27,17 +132,140 @@ Entry order(int number, const char *table, const char *key)
     e.orderBy = QStringLiteral("a.billdate desc, a.") + k + QStringLiteral(" desc");
     e.columns = {k, QStringLiteral("billcode"), QStringLiteral("billdate"), QStringLiteral("providerid"),
                  QStringLiteral("sn1"), QStringLiteral("sn2"), QStringLiteral("by_customer")};
-    // An operator bound to departments sees their orders (the own-orders scope of
-    // 2700202 comes with the orders' salesman column, which their areas add).
     e.scopes = {{ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
                                                         "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
     return e;
 }
 
+// The work orders of one order kind (78 installation, 91 repair, 195 engineering):
+// a the work order, e the service order, f its customer, b the work type, o the
+// maker. Under 2700302 a technician sees only the work orders he works on.
+Entry workOrders(int number, int billtype, const char *table, const char *key)
+{
+    Entry e;
+    e.number = number;
+    e.select = QStringLiteral("a.*, e.billcode as by_orderbillcode, f.name as by_customer, e.customerid as by_customerid, "
+                              "b.name as by_worktype, o.name as by_op, "
+                              "case a.billstate when 0 then '未完工' when 1 then '已完工' when 20 then '已取消' "
+                              "else '' end as by_billstate, "
+                              "case a.billtype when 0 then '安装' when 1 then '维修' else '工程' end as by_billtype, "
+                              "cast(null as varchar(50)) as by_technician, cast(null as varchar(50)) as by_cancel, "
+                              "0 as by_srate1, 0 as by_srate2, 0 as by_sprice");
+    e.from = QStringLiteral("aa_workdetail a left join %1 e on e.%2 = a.referbillid "
+                            "left join aa_company f on f.companyid = e.customerid "
+                            "left join aa_worktype b on b.worktypeid = a.worktypeid "
+                            "left join aa_staff o on o.staffid = a.opid")
+                 .arg(QString::fromLatin1(table), QString::fromLatin1(key));
+    e.where = QStringLiteral("a.billtype = %1").arg(billtype);
+    e.aliases = {{QStringLiteral("a"), QStringLiteral("aa_workdetail")},
+                 {QStringLiteral("e"), QString::fromLatin1(table)},
+                 {QStringLiteral("f"), QStringLiteral("aa_company")},
+                 {QStringLiteral("b"), QStringLiteral("aa_worktype")}};
+    e.orderBy = QStringLiteral("a.workdetailid");
+    e.paged = false;
+    e.columns = {"workdetailid", "billcode", "billdate", "billstate", "billtype", "referbillid", "worktypeid",
+                 "remark", "checktrouble", "repairmeasure", "printqty", "pauseflag", "pausedate", "restartdate",
+                 "pause", "pauseqty", "pausehours", "enddate", "by_billstate", "by_billtype", "by_worktype",
+                 "by_srate1", "by_srate2", "by_customerid", "by_sprice", "by_technician", "by_op", "by_cancel"};
+    e.scopes = {{ScopeKind::OwnTechnician, QStringLiteral("exists (select 1 from aa_worktechnician wt where "
+                                                          "wt.workdetailid = a.workdetailid and wt.technicianid = {op})")}};
+    return e;
+}
+
+// Customers (84, 95, 196), manufacturers (85, 96) and information-fee parties (86,
+// 97, 197) that have orders of a kind matching the condition: one row each.
+Entry partiesOf(int number, const char *table, const char *column, const char *alias)
+{
+    const QString t = QString::fromLatin1(table), c = QString::fromLatin1(column), by = QString::fromLatin1(alias);
+    Entry e;
+    e.number = number;
+    e.select = QStringLiteral("distinct a.%1, b.name as %2").arg(c, by);
+    e.from = t + QStringLiteral(" a join aa_company b on b.companyid = a.") + c;
+    e.aliases = {{QStringLiteral("a"), t}, {QStringLiteral("b"), QStringLiteral("aa_company")}};
+    e.orderBy = QStringLiteral("a.") + c;
+    e.paged = false;
+    e.columns = {c, by};
+    e.scopes = orderScopes();
+    return e;
+}
+
 const Registrar reg({
     order(61, "ex_express", "expressid"),
-    order(75, "is_install", "installid"),
-    order(89, "rp_repair", "repairid"),
+    serviceOrder(75, "is_install", "installid", "aa_installmode"),
+    serviceOrder(89, "rp_repair", "repairid", "aa_repairmode"),
+    workOrders(78, 0, "is_install", "installid"),
+    workOrders(91, 1, "rp_repair", "repairid"),
+    workOrders(195, 2, "ep_engineering", "engineeringid"),
+    partiesOf(84, "is_install", "customerid", "by_customer"),
+    partiesOf(95, "rp_repair", "customerid", "by_customer"),
+    partiesOf(196, "ep_engineering", "customerid", "by_customer"),
+    partiesOf(85, "is_install", "providerid", "by_provider"),
+    partiesOf(96, "rp_repair", "providerid", "by_provider"),
+    partiesOf(86, "is_install", "providerinfoid", "by_providerinfo"),
+    partiesOf(97, "rp_repair", "providerinfoid", "by_providerinfo"),
+    partiesOf(197, "ep_engineering", "providerinfoid", "by_providerinfo"),
+    {.number = 193,
+     .select = "a.*, 0 as by_selectflag, b.name as by_customer, b.ar as by_customerbalance, "
+               "d.name as by_department, h.name as by_salesman, j.name as by_providerinfo, k.name as by_op",
+     .from = "ep_engineering a left join aa_company b on b.companyid = a.customerid "
+             "left join aa_department d on d.departmentid = a.departmentid "
+             "left join aa_staff h on h.staffid = a.salesmanid "
+             "left join aa_company j on j.companyid = a.providerinfoid left join aa_staff k on k.staffid = a.opid",
+     .aliases = {{"a", "ep_engineering"}, {"b", "aa_company"}, {"d", "aa_department"}, {"h", "aa_staff"},
+                 {"j", "aa_company"}, {"k", "aa_staff"}},
+     .orderBy = "a.billdate desc, a.engineeringid desc",
+     .columns = {"engineeringid", "customerid", "billcode", "billstate", "factamount", "customertotalamount",
+                 "pastsettlementamount", "customerserviceamount", "customergoodsamount", "customerotheramount",
+                 "customerpayamount", "customerdiscamount", "providerinfoid", "providerinfoamount", "linkman",
+                 "remark", "by_selectflag", "by_customer", "by_providerinfo", "by_customerbalance"}},
+    {.number = 198,
+     .select = "a.*, 0 as by_selectflag, b.name as by_invoice, c.name as by_chargetype",
+     .from = "ep_engineeringsettlement a left join aa_invoice b on b.invoiceid = a.invoiceid "
+             "left join aa_chargetype c on c.chargetypeid = a.chargetypeid",
+     .aliases = {{"a", "ep_engineeringsettlement"}, {"b", "aa_invoice"}, {"c", "aa_chargetype"}},
+     .orderBy = "a.engineeringsettlementid",
+     .paged = false,
+     .columns = {"engineeringsettlementid", "engineeringid", "billdate", "customerpayamount", "customerdiscamount",
+                 "invoiceid", "by_invoice", "invoiceno", "chargetypeid", "by_chargetype", "chargedate",
+                 "by_selectflag"}},
+    {.number = 79,
+     .select = "a.*, b.tablecode as by_tablecode, b.name as by_technician",
+     .from = "aa_worktechnician a left join aa_staff b on b.staffid = a.technicianid",
+     .aliases = {{"a", "aa_worktechnician"}, {"b", "aa_staff"}},
+     .orderBy = "a.worktechnicianid",
+     .paged = false,
+     .columns = {"worktechnicianid", "technicianid", "by_tablecode", "by_technician"}},
+    {.number = 81,
+     .select = "a.*, b.tablecode as by_serviceno, b.name as by_servicename, "
+               "case a.chargeflag when 1 then '厂商' else '客户' end as by_chargeflag",
+     .from = "aa_servicedetail a left join aa_service b on b.serviceid = a.serviceid",
+     .aliases = {{"a", "aa_servicedetail"}, {"b", "aa_service"}},
+     .orderBy = "a.servicedetailid",
+     .paged = false,
+     .columns = {"servicedetailid", "workdetailid", "serviceid", "oldamount", "disc", "newamount", "remark",
+                 "chargeflag", "by_serviceno", "by_servicename", "by_chargeflag"}},
+    {.number = 82,
+     .select = "a.*, s.name as by_goodsstore, b.tablecode as by_goodsno, b.name as by_goodsname, "
+               "b.goodsmodal as by_goodsmodal, un.name as by_goodsunit, "
+               "case a.chargeflag when 1 then '厂商' else '客户' end as by_chargeflag",
+     .from = "aa_goodsdetail a left join aa_goods b on b.goodsid = a.goodsid "
+             "left join aa_store s on s.storeid = a.storeid left join aa_unit un on un.unitid = b.unitid",
+     .aliases = {{"a", "aa_goodsdetail"}, {"b", "aa_goods"}, {"s", "aa_store"}},
+     .orderBy = "a.goodsdetailid",
+     .paged = false,
+     .columns = {"goodsdetailid", "workdetailid", "storeid", "goodsid", "qty", "oldprice", "disc", "newprice",
+                 "amount", "taxrate", "taxamount", "remark", "goodsamount", "costprice", "chargeflag", "outbuy",
+                 "warningdate", "by_goodsstore", "by_goodsno", "by_goodsname", "by_goodsmodal", "by_goodsunit",
+                 "by_chargeflag"}},
+    {.number = 87,
+     .select = "a.*, b.tablecode as by_staffno, b.name as by_staff, r.name as by_roletype",
+     .from = "aa_dispatchdetail a left join aa_staff b on b.staffid = a.staffid "
+             "left join aa_roletype r on r.roletypeid = a.roletypeid",
+     .aliases = {{"a", "aa_dispatchdetail"}, {"b", "aa_staff"}, {"r", "aa_roletype"}},
+     .orderBy = "a.dispatchdetailid",
+     .paged = false,
+     .columns = {"dispatchdetailid", "billtype", "referbilltype", "referbillid", "staffid", "roletypeid",
+                 "billdate", "amount", "remark", "opid", "by_staffno", "by_staff", "by_roletype"}},
     {.number = 151,
      .select = "a.*, b.name as by_company, b.linkman as by_linkman, b.phone as by_phone, "
                "case a.billtype when 0 then '应收' else '应付' end as by_billtype, o.name as by_op, "

@@ -1,6 +1,8 @@
 // Tables of the service area's own server code: the address blocks of the courier
 // waybills that the waybill templates print.
+#include "server/core/procedures.h"
 #include "server/core/schema.h"
+#include "server/core/tableregistry.h"
 
 using vendrel::db::Connection;
 
@@ -19,3 +21,162 @@ VENDREL_SCHEMA_STEP(acc_0510_service_waybill, AccountSet, "0510-service-waybill-
             db.exec(QStringLiteral("alter table aa_expressprint add column ") + s + QString::fromLatin1(c));
     }
 }
+
+namespace {
+
+using vendrel::server::execTypedSql;
+using vendrel::server::typedSql;
+
+// Adds the columns a table does not have yet (another area may have added one of
+// them first): each entry is "name type".
+void addColumns(Connection &db, const QString &table, const QStringList &columns)
+{
+    const QStringList have = db.columns(table);
+    for (const QString &c : columns) {
+        const QString name = c.section(QLatin1Char(' '), 0, 0);
+        if (!have.contains(name, Qt::CaseInsensitive))
+            db.exec(typedSql(db, QStringLiteral("alter table %1 add column %2").arg(table, c)));
+    }
+}
+
+// The settlement, progress, quality-check and cancel columns that repair and
+// installation orders share.
+const QStringList kOrderColumns = {
+    "billtype integer not null default 0", "brandid integer", "repairtypeid integer", "face varchar(500)",
+    "affix varchar(500)", "trouble varchar(500)", "buyinvoiceno varchar(50)", "producedate {dt}",
+    "installdate {dt}", "shopno varchar(50)", "myno varchar(50)", "ordertime {dt}",
+    "timelimit {qty} not null default 0", "performancepoint {qty} not null default 0",
+    "needvisit integer not null default 0", "needdelivery integer not null default 0",
+    "deliveryed integer not null default 0", "repeatrepair integer not null default 0",
+    "visited integer not null default 0", "priorityid integer", "sourceid integer", "salesmanid integer",
+    "serviceplanid integer", "serviceplanremark varchar(200)", "cancelid integer not null default 0",
+    "uncomment varchar(200)", "qcid integer", "qcdate {dt}", "qcadvice varchar(500)", "empid integer",
+    "empdate {dt}", "enddate {dt}", "repairenddate {dt}", "repairendremark varchar(200)",
+    "road {qty} not null default 0", "othercostamount {money} not null default 0",
+    "goodscostamount {money} not null default 0", "profitamount {money} not null default 0",
+    "customerchargeflag integer not null default 0", "customertotalamount {money} not null default 0",
+    "customerserviceamount {money} not null default 0", "customergoodsamount {money} not null default 0",
+    "customerotheramount {money} not null default 0", "customerpayamount {money} not null default 0",
+    "customerdiscamount {money} not null default 0", "invoiceid integer", "invoiceno varchar(50)",
+    "chargetypeid integer", "chargedate {dt}", "batchchargeid integer",
+    "providerchargeflag integer not null default 0", "providertotalamount {money} not null default 0",
+    "providerserviceamount {money} not null default 0", "providergoodsamount {money} not null default 0",
+    "providerotheramount {money} not null default 0", "providerroadsubsidyamount {money} not null default 0",
+    "providercarfareamount {money} not null default 0", "providerdiscamount {money} not null default 0",
+    "providerchargedate {dt}", "strongcharge integer not null default 0", "providerinfoid integer",
+    "providerinfoamount {money} not null default 0", "providerinfoamountchargeflag integer not null default 0",
+    "providerinfochargedate {dt}", "chargeobject1 integer not null default 0",
+    "chargeobject2 integer not null default 0", "auditid integer", "auditdate {dt}"};
+
+} // namespace
+
+// Repair and installation orders with their settlements, progress, quality check,
+// factory-return road (repairs) and cancel columns; engineering orders with their
+// machines and settlement records.
+VENDREL_SCHEMA_STEP(acc_0520_service_orders, AccountSet, "0520-service-orders")
+{
+    addColumns(db, QStringLiteral("rp_repair"), kOrderColumns);
+    addColumns(db, QStringLiteral("rp_repair"),
+               {"repairmodeid integer", "backstate integer not null default 0",
+                "backchargeflag integer not null default 0", "backamount {money} not null default 0"});
+    addColumns(db, QStringLiteral("is_install"), kOrderColumns);
+    addColumns(db, QStringLiteral("is_install"), {"installmodeid integer"});
+    execTypedSql(db, {
+        "create table ep_engineering (engineeringid {id}, billcode varchar(50), billdate {dt}, "
+        "billstate integer not null default 0, name varchar(100), customerid integer, linkman varchar(50), "
+        "phone varchar(50), adr varchar(200), remark varchar(500), departmentid integer, salesmanid integer, "
+        "opid integer, factamount {money} not null default 0, pastsettlementamount {money} not null default 0, "
+        "customerchargeflag integer not null default 0, customertotalamount {money} not null default 0, "
+        "customerserviceamount {money} not null default 0, customergoodsamount {money} not null default 0, "
+        "customerotheramount {money} not null default 0, customerpayamount {money} not null default 0, "
+        "customerdiscamount {money} not null default 0, batchchargeid integer, providerinfoid integer, "
+        "providerinfoamount {money} not null default 0, providerinfoamountchargeflag integer not null default 0, "
+        "providerinfochargedate {dt}, chargeobject2 integer not null default 0, road {qty} not null default 0, "
+        "othercostamount {money} not null default 0, guarantee {money} not null default 0, guaranteedate {dt}, "
+        "serviceplanid integer, serviceplanremark varchar(200), cancelid integer not null default 0, "
+        "uncomment varchar(200), enddate {dt}, auditid integer, auditdate {dt})",
+        "create index ep_engineering_billcode on ep_engineering (billcode)",
+        "create index ep_engineering_state on ep_engineering (billstate, billdate)",
+        "create index ep_engineering_customer on ep_engineering (customerid)",
+        "create table ep_engineeringdetail (engineeringdetailid {id}, engineeringid integer not null, "
+        "brandid integer, repairtypeid integer, repairmodalid integer, sn1 varchar(50), sn2 varchar(50), "
+        "qty {qty} not null default 1, remark varchar(200))",
+        "create index ep_engineeringdetail_order on ep_engineeringdetail (engineeringid)",
+        "create table ep_engineeringsettlement (engineeringsettlementid {id}, engineeringid integer not null, "
+        "billdate {dt}, invoiceid integer, invoiceno varchar(50), chargetypeid integer, chargedate {dt}, "
+        "customerotheramount {money} not null default 0, customerpayamount {money} not null default 0, "
+        "customerdiscamount {money} not null default 0, opid integer, batchchargeid integer)",
+        "create index ep_engineeringsettlement_order on ep_engineeringsettlement (engineeringid)",
+        "create table aa_batchcharge (batchchargeid {id}, billtype integer not null default 0, billdate {dt}, "
+        "opid integer, closeflag integer not null default 0)",
+        "create table aa_roadsubsidy (roadsubsidyid {id}, providerid integer not null, "
+        "startroad {qty} not null default 0, endroad {qty} not null default 0, "
+        "subsidyamount {money} not null default 0, dispatchamount {money} not null default 0)",
+        "create index aa_roadsubsidy_provider on aa_roadsubsidy (providerid)",
+    });
+}
+
+// Work orders of service orders (billtype 0 installation, 1 repair, 2 engineering)
+// with their pause and completion columns, technicians, service lines and goods
+// lines; commission (billtype 0) and reward (billtype 1) lines of any bill.
+VENDREL_SCHEMA_STEP(acc_0521_service_work, AccountSet, "0521-service-work")
+{
+    addColumns(db, QStringLiteral("aa_workdetail"),
+               {"billcode varchar(50)", "billdate {dt}", "worktypeid integer", "remark varchar(500)",
+                "checktrouble varchar(500)", "repairmeasure varchar(500)", "printqty integer not null default 0",
+                "pauseflag integer not null default 0", "pausedate {dt}", "restartdate {dt}", "pause varchar(200)",
+                "pauseqty integer not null default 0", "pausehours {qty} not null default 0", "enddate {dt}",
+                "cancelid integer not null default 0", "uncomment varchar(200)", "opid integer"});
+    execTypedSql(db, {
+        "create table aa_servicedetail (servicedetailid {id}, workdetailid integer not null, serviceid integer, "
+        "oldamount {money} not null default 0, disc {qty} not null default 1, "
+        "newamount {money} not null default 0, remark varchar(200), chargeflag integer not null default 0)",
+        "create index aa_servicedetail_work on aa_servicedetail (workdetailid)",
+        "create table aa_goodsdetail (goodsdetailid {id}, workdetailid integer not null, storeid integer, "
+        "goodsid integer, qty {qty} not null default 0, oldprice {qty} not null default 0, "
+        "disc {qty} not null default 1, newprice {qty} not null default 0, amount {money} not null default 0, "
+        "taxrate {qty}, taxamount {money} not null default 0, remark varchar(200), "
+        "goodsamount {money} not null default 0, costprice {qty} not null default 0, "
+        "chargeflag integer not null default 0, outbuy integer not null default 0, warningdate {dt}, "
+        "outflag integer not null default 0)",
+        "create index aa_goodsdetail_work on aa_goodsdetail (workdetailid)",
+        "create table aa_dispatchdetail (dispatchdetailid {id}, billtype integer not null default 0, "
+        "referbilltype integer, referbillid integer, staffid integer, roletypeid integer, billdate {dt}, "
+        "amount {money} not null default 0, remark varchar(200), opid integer, autoflag integer not null default 0)",
+        "create index aa_dispatchdetail_refer on aa_dispatchdetail (referbillid, referbilltype)",
+        "create index aa_dispatchdetail_staff on aa_dispatchdetail (staffid)",
+    });
+}
+
+// Who writes the service tables through the generic methods: the road-subsidy bands
+// (厂商里程补贴 0200603-0200605) and the settlement records of engineering orders,
+// which only a settlement batch inserts (工期结算 3000104; the batch is open only
+// inside the settlement call). Orders, work orders and their lines are written by the
+// service rules alone.
+namespace {
+
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
+
+QString insertedIntoOpenBatch(const RowWrite &w)
+{
+    for (const QVariant &key : w.keys) {
+        const qint64 open = w.p.db
+                                .scalar(QStringLiteral("select count(*) from ep_engineeringsettlement s join "
+                                                       "aa_batchcharge b on b.batchchargeid = s.batchchargeid where "
+                                                       "s.engineeringsettlementid = ? and b.closeflag = 0"),
+                                        {key})
+                                .toLongLong();
+        if (open == 0)
+            return QStringLiteral("结算记录只能在结算时新增！");
+    }
+    return QString();
+}
+
+const Registrar serviceRules({
+    {.table = "aa_roadsubsidy", .add = {"0200603"}, .change = {"0200604"}, .remove = {"0200605"}},
+    {.table = "ep_engineeringsettlement", .add = {"3000104"}, .stamps = {"opid"},
+     .checkAfter = insertedIntoOpenBatch},
+});
+
+} // namespace

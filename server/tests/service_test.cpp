@@ -109,6 +109,7 @@ TEST_P(ServiceTest, CreateBillChainsCodesAndRollsBackTheWholeBatch)
     EXPECT_TRUE(logLines().last().contains(QStringLiteral("\t标准信息：1\t")));
 
     // Installation orders without a registered rule fail cleanly.
+    const servicerules::ScopedRule unregistered(QStringLiteral("is_createbill"), {});
     a = call(ISRP_CreateBill, {texts({"0", "1", "1"}), texts({"x"}), texts({"'a'"}), QVariant()});
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result[0], QStringLiteral("保存失败！"));
@@ -188,6 +189,7 @@ TEST_P(ServiceTest, EditBillChangesThenStepsInOneTransaction)
     EXPECT_EQ(a.result[0], QStringLiteral("1"));
 
     // No rule for engineering orders here: default text and one log line with the context.
+    const servicerules::ScopedRule unregistered(QStringLiteral("ep_processbill2"), {});
     const int lines = int(logLines().size());
     a = call(ISRP_EditBill, {texts({"2", "0", "15", "", "1", "3"}), QVariant()});
     EXPECT_EQ(a.status, E_FAIL_);
@@ -249,17 +251,10 @@ TEST_P(ServiceTest, EngineeringChargeInsertsSettlementRecordsDatedByTheServer)
 {
     fx->clock().set(QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)));
     auto &db = fx->account();
-    const auto &d = db.dialect();
-    db.exec(QStringLiteral("create table ep_engineeringsettlement (engineeringsettlementid %1, invoiceid integer, "
-                           "invoiceno varchar(50), chargetypeid integer, chargedate %2, customerotheramount %3, "
-                           "customerpayamount %3, customerdiscamount %3, engineeringid integer, opid integer, "
-                           "billdate %2, batchchargeid integer)")
-                .arg(d.idColumn(), d.dateTime(), d.decimal(18, 2)));
-    gatecache::invalidateAll();
+    // The test's batch rule opens no batch row: the table's own rule stands aside.
+    const tables::Rule own = *tables::Registry::instance().find(QStringLiteral("ep_engineeringsettlement"));
     tables::Registry::instance().add(tables::Rule{.table = "ep_engineeringsettlement", .add = {tables::kAnyOperator}});
-    const std::shared_ptr<void> undeclare(nullptr, [](void *) {
-        tables::Registry::instance().remove(QStringLiteral("ep_engineeringsettlement"));
-    });
+    const std::shared_ptr<void> restore(nullptr, [own](void *) { tables::Registry::instance().add(own); });
     rule(QStringLiteral("aa_createbatchcharge"), [](ProcCall &p) {
         p.out(QStringLiteral("@iTbid"), 7);
         return 0;

@@ -4,6 +4,7 @@
 // foreign stores, stopped stores, zero quantities), a caller's rollback, the
 // procedures, and client fragments that name stock or cost.
 #include "common/protocol.h"
+#include "platform/db/transaction.h"
 #include "server/core/frame.h"
 #include "server/core/procedures.h"
 #include "server/core/stockledger.h"
@@ -172,7 +173,7 @@ TEST_P(StockTest, ARefusedOrRolledBackCallerLeavesNoLine)
     EXPECT_DOUBLE_EQ(goodsFigure("goodstock"), 0);
 
     // The procedures post and take back by name, inside the caller's transaction.
-    acc().begin();
+    db::Transaction tx(acc());
     const auto post = [&](qint64 store) {
         return ProcArgs()
             .integer("@iFamily", 9)
@@ -190,7 +191,7 @@ TEST_P(StockTest, ARefusedOrRolledBackCallerLeavesNoLine)
     EXPECT_EQ(callProcedure("st_reversestock", acc(), back, QString(), nullptr, nullptr).ret, 0);
     EXPECT_DOUBLE_EQ(storeFigure("stock", store1), 0);
     const ProcResult refused = callProcedure("st_poststock", acc(), post(stopped), QString(), nullptr, nullptr);
-    acc().rollback();
+    tx.rollback();
     EXPECT_NE(refused.ret, 0);
     EXPECT_EQ(value("select count(*) from st_stockjournal").toInt(), 0);
 }

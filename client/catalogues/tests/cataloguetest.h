@@ -6,6 +6,7 @@
 
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
+#include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
@@ -30,19 +31,16 @@ using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
 using vendrel::client::testing::ScriptedCalls;
 
+using frametest::enabled;
+using frametest::press;
+using frametest::tick;
+using frametest::trigger;
+using frametest::type;
+
 // The registered form, made with the request's arguments and shown (lists load then).
 inline std::unique_ptr<QWidget> open(const QString &formClass, const QVariantMap &args = {})
 {
-    FormFactory f = FormRegistry::find(QString(), formClass);
-    if (!f)
-        return nullptr;
-    FormRequest r;
-    r.formClass = formClass;
-    r.args = args;
-    std::unique_ptr<QWidget> w(f(r, nullptr));
-    if (w)
-        w->show();
-    return w;
+    return frametest::open<QWidget>(formClass, args);
 }
 
 inline RowSet &rowsOf(QWidget *form)
@@ -62,39 +60,12 @@ inline QStringList column(QWidget *form, const QString &field)
     return out;
 }
 
-inline void trigger(QWidget *form, const QString &command)
-{
-    auto *a = form->findChild<QAction *>(command);
-    ASSERT_NE(a, nullptr) << command.toStdString();
-    a->trigger();
-}
-
-inline bool enabled(QWidget *form, const QString &command)
-{
-    auto *a = form->findChild<QAction *>(command);
-    return a && a->isEnabled();
-}
-
-inline void type(QWidget *form, const QString &field, const QString &text)
-{
-    auto *e = form->findChild<QLineEdit *>(field);
-    ASSERT_NE(e, nullptr) << field.toStdString();
-    e->setText(text);
-}
-
+// The text of a line edit or of a drop-down list's choice.
 inline QString text(QWidget *form, const QString &field)
 {
     if (auto *c = form->findChild<QComboBox *>(field))
         return c->currentText();
-    auto *e = form->findChild<QLineEdit *>(field);
-    return e ? e->text() : QStringLiteral("<none>");
-}
-
-inline void tick(QWidget *form, const QString &field, bool on)
-{
-    auto *b = form->findChild<QCheckBox *>(field);
-    ASSERT_NE(b, nullptr) << field.toStdString();
-    b->setChecked(on);
+    return frametest::text(form, field);
 }
 
 // Chooses the item with that text in a drop-down list.
@@ -105,14 +76,6 @@ inline void choose(QWidget *form, const QString &field, const QString &item)
     const int i = c->findText(item);
     ASSERT_GE(i, 0) << item.toStdString();
     c->setCurrentIndex(i);
-}
-
-inline void press(QWidget *form, const QString &button)
-{
-    auto *b = form->findChild<QPushButton *>(button);
-    ASSERT_NE(b, nullptr) << button.toStdString();
-    ASSERT_TRUE(b->isEnabled()) << button.toStdString();
-    b->click();
 }
 
 inline bool buttonEnabled(QWidget *form, const QString &button)

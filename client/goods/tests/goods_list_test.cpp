@@ -5,6 +5,7 @@
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
+#include "goodstest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,22 +23,8 @@ using vendrel::client::testing::LiveServerTest;
 
 namespace {
 
-class GoodsList : public LiveServerTest {
+class GoodsList : public goodstest::GoodsFormTest {
 protected:
-    Headless h;
-
-    qint64 goods(const QString &code, const QString &name, const QVariantMap &more = {})
-    {
-        QString cols = "tablecode, name, fullname";
-        QString marks = "?, ?, ?";
-        QVariantList params{code, name, name};
-        for (auto it = more.begin(); it != more.end(); ++it) {
-            cols += ", " + it.key();
-            marks += ", ?";
-            params << it.value();
-        }
-        return server->insert("insert into aa_goods (" + cols + ") values (" + marks + ")", params, "goodsid");
-    }
     static std::unique_ptr<PagedList> open() { return frametest::open<PagedList>("TForm_AA_GoodsItem"); }
     static void trigger(QWidget *form, const QString &command) { frametest::trigger(form, command); }
     static void search(PagedList &l, int mode, const QString &text)

@@ -1,6 +1,8 @@
 // Courier waybills: the length rules and the insert request, the dialog's regions,
 // receivers and Enter order, recording and printing a waybill, and its history.
-#include "fakecalls.h"
+#include "printfixture.h"
+
+#include "client/testing/scriptedcalls.h"
 
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
@@ -49,40 +51,54 @@ QStringList items(const QComboBox *c)
     return out;
 }
 
-// The remembered template (XT_SearchSet), the saved records (AA_Insert1).
-struct Server {
-    FakeCalls calls;
-    int remembered = 3;
-    QVector<QStringList> saved;    // XT_SearchSet op 1 requests
-    std::function<CallStatus(QVariantList &)> insert = [](QVariantList &args) {
-        args[1] = QVariantList{QString(), QStringLiteral("77")};
-        return CallStatus::Ok;
-    };
+const QString kCaption = QStringLiteral("快递单套打");
 
-    Server()
+// The waybill dialog over a real server behind a scripted double: the remembered
+// template (XT_SearchSet) and the recorded waybills (AA_Insert1) reach the server
+// unless a case makes it misbehave; the print of kind 10 is watched.
+class ExpressTest : public PrintTest {
+protected:
+    void SetUp() override
     {
-        calls.handlers[XT_SearchSet] = [this](QVariantList &args) {
-            const QStringList r = args[0].toStringList();
-            if (r.value(0) == QLatin1String("1"))
-                saved << r;
-            args[1] = QVariantList{QString::number(remembered)};
-            return CallStatus::Ok;
-        };
-        calls.handlers[AA_Insert1] = [this](QVariantList &args) { return insert(args); };
-    }
-};
-
-struct Fixture {
-    Server server;
-    ScopedCalls scoped{&server.calls};
-    PrintFolder folder;
-    ScopedDialogs dialogs;
-
-    Fixture()
-    {
-        makeCityDb(folder.path());
+        PrintTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        calls = std::make_unique<ScriptedCalls>(*session);
+        remember(3);
+        makeCityDb(folder->path());
         printHost().workRegion = [] { return std::pair<int, int>{33, 3301}; };
     }
+    void TearDown() override
+    {
+        calls.reset();
+        PrintTest::TearDown();
+    }
+    // The template the server remembers for the operator's waybill dialog.
+    void remember(int index)
+    {
+        server->exec(QStringLiteral("delete from aa_opcustomquery where opid = ? and formname = ?"),
+                     {operatorId(), kCaption});
+        server->exec(QStringLiteral("insert into aa_opcustomquery (opid, formname, indexid) values (?, ?, ?)"),
+                     {operatorId(), kCaption, index});
+    }
+    // The requests that stored the template (XT_SearchSet with 1 first).
+    QVector<QStringList> saved() const
+    {
+        QVector<QStringList> out;
+        for (const ScriptedCalls::Call &c : calls->callsOf(XT_SearchSet))
+            if (c.args.value(0).toStringList().value(0) == QLatin1String("1"))
+                out << c.args.value(0).toStringList();
+        return out;
+    }
+    QVector<QStringList> inserts() const
+    {
+        QVector<QStringList> out;
+        for (const ScriptedCalls::Call &c : calls->callsOf(AA_Insert1))
+            out << c.args.value(0).toStringList();
+        return out;
+    }
+
+    std::unique_ptr<ScriptedCalls> calls;
 };
 
 Waybill sample()
@@ -152,10 +168,9 @@ TEST(Waybill, TheInsertRequestWritesOnlyFilledFieldsWithQuotesDoubled)
     EXPECT_EQ(r[2].toString(), QStringLiteral("1003,55,7,'2024-05-06','文三路1号','O''Brien','0571-1'"));
 }
 
-TEST(ExpressDialog, OpensWithTheRememberedTemplateTheWorkRegionAndTheCompany)
+TEST_P(ExpressTest, OpensWithTheRememberedTemplateTheWorkRegionAndTheCompany)
 {
-    Fixture f;
-    f.folder.texts.company.linkman = QStringLiteral("王经理");
+    folder->texts.company.linkman = QStringLiteral("王经理");
     TForm_PR_Express dlg;
     dlg.setBackId(55);
     dlg.prepare();
@@ -185,14 +200,18 @@ TEST(ExpressDialog, OpensWithTheRememberedTemplateTheWorkRegionAndTheCompany)
     // Closing in any way remembers the template under the caption.
     dlg.templateBox()->setCurrentIndex(5);
     dlg.reject();
-    ASSERT_EQ(f.server.saved.size(), 1);
-    EXPECT_EQ(f.server.saved[0], (QStringList{"1", "7", "快递单套打", "5", ""}));
+    ASSERT_EQ(saved().size(), 1);
+    EXPECT_EQ(saved()[0], (QStringList{"1", QString::number(operatorId()), "快递单套打", "5", ""}));
+    EXPECT_EQ(server
+                  ->scalar(QStringLiteral("select indexid from aa_opcustomquery where opid = ? and formname = ?"),
+                           {operatorId(), kCaption})
+                  .toInt(),
+              5);
 }
 
-TEST(ExpressDialog, ARememberedIndexOutsideTheTemplatesSelectsNoneAndAnUnknownRegionNothing)
+TEST_P(ExpressTest, ARememberedIndexOutsideTheTemplatesSelectsNoneAndAnUnknownRegionNothing)
 {
-    Fixture f;
-    f.server.remembered = 20;
+    remember(20);
     printHost().workRegion = [] { return std::pair<int, int>{99, 9901}; };
     TForm_PR_Express dlg;
     dlg.prepare();
@@ -202,13 +221,12 @@ TEST(ExpressDialog, ARememberedIndexOutsideTheTemplatesSelectsNoneAndAnUnknownRe
     EXPECT_EQ(items(dlg.receiverDistrict()), QStringList{""});
     // No template: nothing is saved or printed.
     EXPECT_FALSE(dlg.confirm());
-    EXPECT_EQ(f.dialogs.texts(), QStringList{"打印模版不能为空！"});
-    EXPECT_TRUE(f.server.calls.callsOf(AA_Insert1).isEmpty());
+    EXPECT_EQ(dialogs->texts(), QStringList{"打印模版不能为空！"});
+    EXPECT_TRUE(inserts().isEmpty());
 }
 
-TEST(ExpressDialog, ChoosingARegionListsTheOnesBelowIt)
+TEST_P(ExpressTest, ChoosingARegionListsTheOnesBelowIt)
 {
-    Fixture f;
     TForm_PR_Express dlg;
     dlg.prepare();
     QComboBox *prov = dlg.receiverProvince(), *city = dlg.receiverCity(), *county = dlg.receiverDistrict();
@@ -236,104 +254,99 @@ TEST(ExpressDialog, ChoosingARegionListsTheOnesBelowIt)
     EXPECT_EQ(dlg.senderCity()->currentText(), QStringLiteral("杭州市"));
 }
 
-TEST(ExpressDialog, RecordsThenPrintsTheWaybillAndCloses)
+TEST_P(ExpressTest, RecordsThenPrintsTheWaybillAndCloses)
 {
-    Fixture f;
-    // Data set 1 of the waybill print kind: the recorded row as the server reads it back.
-    {
-        QStringList fields{"expressprintid", "billdate"};
-        fields << waybillColumns();
-        QVector<QVariant> row{qint64(77), QStringLiteral("2024-05-06")};
-        for (int i = 0; i < 16; ++i)
-            row << QString();
-        row[2 + 4] = QStringLiteral("南京市玄武区中山路8号");
-        row[2 + 5] = QStringLiteral("李四");
-        row[2 + 13] = QStringLiteral("王经理");
-        f.folder.server().setFirstDataSet(10, packet(fields, {row}));
-    }
+    bills->watch(10, 1003);
     TForm_PR_Express dlg;
     dlg.setBackId(55);
     dlg.prepare();
     dlg.receiverPerson()->setEditText(QStringLiteral("李四's"));
     dlg.receiverAdr()->setText(QStringLiteral("南京市玄武区中山路8号"));
     dlg.senderPhone()->clear();
-    ASSERT_TRUE(dlg.confirm()) << f.dialogs.texts().join('|').toStdString();
+    ASSERT_TRUE(dlg.confirm()) << dialogs->texts().join('|').toStdString();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.savedId(), 77);
+    const qint64 recorded =
+        server->scalar(QStringLiteral("select expressprintid from aa_expressprint where backid = 55")).toLongLong();
+    EXPECT_GT(recorded, 0);
+    EXPECT_EQ(dlg.savedId(), recorded);
 
-    const auto inserts = f.server.calls.callsOf(AA_Insert1);
-    ASSERT_EQ(inserts.size(), 1);
+    const auto sent = inserts();
+    ASSERT_EQ(sent.size(), 1);
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(inserts[0].request[1], QStringLiteral("recid,backid,opid,billdate,collectionadr,collectionlinkman,"
-                                                    "mailingprovince,mailingcity,mailingadr,mailinglinkman,mailingzip"));
-    EXPECT_EQ(inserts[0].request[2],
-              QStringLiteral("1003,55,7,'%1','南京市玄武区中山路8号','李四''s','浙江省','杭州市','杭州市西湖区文三路1号',"
-                             "'王经理','310000'")
-                  .arg(today));
+    const QString op = QString::number(operatorId());
+    EXPECT_EQ(sent[0][1], QStringLiteral("recid,backid,opid,billdate,collectionadr,collectionlinkman,"
+                                         "mailingprovince,mailingcity,mailingadr,mailinglinkman,mailingzip"));
+    EXPECT_EQ(
+        sent[0][2],
+        QStringLiteral("1003,55,%2,'%1','南京市玄武区中山路8号','李四''s','浙江省','杭州市','杭州市西湖区文三路1号',"
+                       "'王经理','310000'")
+            .arg(today, op));
+    EXPECT_EQ(server
+                  ->scalar(QStringLiteral("select collectionlinkman from aa_expressprint where expressprintid = ?"),
+                           {recorded})
+                  .toString(),
+              QStringLiteral("李四's"));
 
     // Printed with the new record and the template's report number.
-    const auto reqs = f.folder.server().requests();
+    const auto reqs = bills->requests();
     ASSERT_EQ(reqs.size(), 1);
-    EXPECT_EQ(reqs[0], (QStringList{"10", "1003", "0", "77", "", "7", ""}));
-    EXPECT_TRUE(f.dialogs.shown.isEmpty()) << f.dialogs.texts().join('|').toStdString();
-    ASSERT_TRUE(QFileInfo::exists(f.folder.pdf()));
+    EXPECT_EQ(reqs[0], (QStringList{"10", "1003", "0", QString::number(recorded), "", op}));
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join('|').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder->pdf()));
     if (havePdfToText()) {
-        const QString text = pdfText(f.folder.pdf());
+        const QString text = pdfText(folder->pdf());
         EXPECT_TRUE(text.contains(QStringLiteral("李四"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("中山路8号")));
     }
-    ASSERT_EQ(f.server.saved.size(), 1);
-    EXPECT_EQ(f.server.saved[0].value(3), QStringLiteral("3"));
+    ASSERT_EQ(saved().size(), 1);
+    EXPECT_EQ(saved()[0].value(3), QStringLiteral("3"));
 }
 
-TEST(ExpressDialog, ARefusedOrFailedSaveKeepsTheDialogOpenAndPrintsNothing)
+TEST_P(ExpressTest, ARefusedOrFailedSaveKeepsTheDialogOpenAndPrintsNothing)
 {
     struct Case {
         const char *what;
-        std::function<CallStatus(QVariantList &)> insert;
+        std::function<void(ScriptedCalls &)> insert;
         const char *shown;
     };
     const std::vector<Case> cases{
-        {"refused",
-         [](QVariantList &args) {
-             args[1] = QVariantList{QStringLiteral("返厂单已删除！"), QStringLiteral("0")};
-             return CallStatus::Refused;
-         },
-         "返厂单已删除！"},
-        {"connection lost", [](QVariantList &) { return CallStatus::Broken; }, "保存失败！"},
-        {"success without a record", [](QVariantList &) { return CallStatus::Ok; }, "保存失败！"},
+        {"refused", [](ScriptedCalls &c) { c.refuse(AA_Insert1, QStringLiteral("返厂单已删除！")); }, "返厂单已删除！"},
+        {"connection lost", [](ScriptedCalls &c) { c.breakOn(AA_Insert1); }, "保存失败！"},
+        {"success without a record", [](ScriptedCalls &c) { c.answer(AA_Insert1, QVariantList{QString()}); },
+         "保存失败！"},
     };
+    bills->watch(10, 1003);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture f;
-        f.server.insert = c.insert;
+        Headless shown;
+        calls->clear();
+        c.insert(*calls);
         TForm_PR_Express dlg;
         dlg.setBackId(55);
         dlg.prepare();
         dlg.receiverAdr()->setText(QStringLiteral("中山路8号"));
         EXPECT_FALSE(dlg.confirm());
-        EXPECT_EQ(f.dialogs.texts(), QStringList{QString::fromUtf8(c.shown)});
+        EXPECT_EQ(shown.texts(), QStringList{QString::fromUtf8(c.shown)});
         EXPECT_EQ(dlg.receiverAdr()->text(), QStringLiteral("中山路8号"));
-        EXPECT_TRUE(f.folder.server().requests().isEmpty());
-        EXPECT_TRUE(f.server.saved.isEmpty()) << "still open";
+        EXPECT_TRUE(bills->requests().isEmpty());
+        EXPECT_TRUE(saved().isEmpty()) << "still open";
+        EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from aa_expressprint")).toInt(), 0);
     }
 }
 
-TEST(ExpressDialog, ATooLongFieldIsShownAndFocused)
+TEST_P(ExpressTest, ATooLongFieldIsShownAndFocused)
 {
-    Fixture f;
     TForm_PR_Express dlg;
     dlg.prepare();
     dlg.senderAdr()->setText(QString(51, QLatin1Char('x')));
     EXPECT_FALSE(dlg.confirm());
-    EXPECT_EQ(f.dialogs.texts(), QStringList{"寄件方地址太长，请重新输入！"});
+    EXPECT_EQ(dialogs->texts(), QStringList{"寄件方地址太长，请重新输入！"});
     EXPECT_EQ(dlg.focusWidget(), dlg.senderAdr());
-    EXPECT_TRUE(f.server.calls.callsOf(AA_Insert1).isEmpty());
+    EXPECT_TRUE(inserts().isEmpty());
 }
 
-TEST(ExpressDialog, LeavingTheReceiverFillsOnlyEmptyFields)
+TEST_P(ExpressTest, LeavingTheReceiverFillsOnlyEmptyFields)
 {
-    Fixture f;
     TForm_PR_Express dlg;
     dlg.setReceivers(packet({"linkman", "backdetailid", "adr", "phone"},
                             {{QStringLiteral("张三"), qint64(501), QStringLiteral("一号路"), QStringLiteral("111")},
@@ -365,9 +378,8 @@ TEST(ExpressDialog, LeavingTheReceiverFillsOnlyEmptyFields)
     EXPECT_EQ(none.receiverPerson()->count(), 1);
 }
 
-TEST(ExpressDialog, EnterMovesThroughBothBlocksToOk)
+TEST_P(ExpressTest, EnterMovesThroughBothBlocksToOk)
 {
-    Fixture f;
     TForm_PR_Express dlg;
     dlg.prepare();
     const QList<QWidget *> order = dlg.entryOrder();
@@ -382,21 +394,25 @@ TEST(ExpressDialog, EnterMovesThroughBothBlocksToOk)
     }
     // Enter in a box never adds its text to the list, and never pressed "确定".
     EXPECT_EQ(dlg.receiverCountry()->count(), 0);
-    EXPECT_TRUE(f.server.calls.callsOf(AA_Insert1).isEmpty());
+    EXPECT_TRUE(inserts().isEmpty());
 }
 
-TEST(ExpressHistory, ListsTheShipmentsWaybillsAndExportsOnlyWithTheRight)
+class ExpressHistoryTest : public LiveServerTest {};
+
+TEST_P(ExpressHistoryTest, ListsTheShipmentsWaybillsAndExportsOnlyWithTheRight)
 {
-    FakeCalls calls;
-    ScopedCalls scoped(&calls);
-    clientContext().setOperator({7, QString(), QStringLiteral("0100101"), false});
-    ScopedDialogs dialogs;
-    QStringList fields{"expressprintid", "billdate", "by_op"};
-    fields << waybillColumns();
-    QVector<QVariant> row{qint64(1), QStringLiteral("2024-05-06"), QStringLiteral("王经理")};
+    loginOperator({QStringLiteral("0100101")});
+    const QStringList columns = waybillColumns();
+    QStringList values;
     for (int i = 0; i < 16; ++i)
-        row << QStringLiteral("v%1").arg(i);
-    calls.queries[187] = packet(fields, {row});
+        values << QStringLiteral("'v%1'").arg(i);
+    server->exec(
+        QStringLiteral("insert into aa_expressprint (backid, opid, billdate, %1) values (55, ?, '2024-05-06', %2)")
+            .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
+        {clientContext().currentStaffId()});
+    server->exec(QStringLiteral("insert into aa_expressprint (backid, opid) values (56, 1)"));
+    ScriptedCalls calls(*session);
+    Headless dialogs;
 
     TForm_PR_Express_Query1 dlg;
     dlg.setBackId(55);
@@ -404,8 +420,9 @@ TEST(ExpressHistory, ListsTheShipmentsWaybillsAndExportsOnlyWithTheRight)
     ASSERT_TRUE(dlg.refresh());
     const auto q = calls.callsOf(AA_Query);
     ASSERT_EQ(q.size(), 1);
-    EXPECT_EQ(q[0].request.mid(0, 5), (QStringList{"0", "0", "187", "1", " a.backid=55"}));
-    EXPECT_EQ(dlg.rows().rowCount(), 1);
+    EXPECT_EQ(q[0].args.value(0).toStringList().mid(0, 5), (QStringList{"0", "0", "187", "1", " a.backid=55"}));
+    ASSERT_EQ(dlg.rows().rowCount(), 1);
+    EXPECT_EQ(dlg.rows().value(0, u"mailingadr").toString(), QStringLiteral("v12"));
     ASSERT_EQ(dlg.grid()->columnCount(), 18);
     EXPECT_EQ(dlg.grid()->column(0).title, QStringLiteral(" 打印日期"));
     EXPECT_EQ(dlg.grid()->column(1).field, QStringLiteral("by_op"));
@@ -416,9 +433,8 @@ TEST(ExpressHistory, ListsTheShipmentsWaybillsAndExportsOnlyWithTheRight)
     EXPECT_EQ(dialogs.texts(), QStringList{"您没有此项权限，请联系管理员！"});
 }
 
-TEST(ExpressDialog, LeavingTheReceiverBoxFillsTheAddress)
+TEST_P(ExpressTest, LeavingTheReceiverBoxFillsTheAddress)
 {
-    Fixture f;
     TForm_PR_Express dlg;
     dlg.setReceivers(packet({"linkman", "backdetailid", "adr", "phone"},
                             {{QStringLiteral("张三"), qint64(501), QStringLiteral("一号路"), QStringLiteral("111")}}));
@@ -435,13 +451,11 @@ TEST(ExpressDialog, LeavingTheReceiverBoxFillsTheAddress)
 
 // The divisions shipped in city.db: every province, the work region preselected, and
 // the grouping levels that municipalities and province-governed counties hang from.
-TEST(ExpressDialog, TheShippedDivisionsFillTheListsAndPreselectTheWorkRegion)
+TEST_P(ExpressTest, TheShippedDivisionsFillTheListsAndPreselectTheWorkRegion)
 {
-    Server server;
-    ScopedCalls scoped{&server.calls};
-    PrintFolder folder;
-    ScopedDialogs dialogs;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(folder.path()).filePath(QStringLiteral("city.db"))));
+    const QString cityDb = QDir(folder->path()).filePath(QStringLiteral("city.db"));
+    ASSERT_TRUE(QFile::remove(cityDb));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VENDREL_CITY_DB), cityDb));
     printHost().workRegion = [] { return std::pair<int, int>{330000, 330100}; };
     TForm_PR_Express dlg;
     dlg.prepare();
@@ -473,3 +487,6 @@ TEST(ExpressDialog, TheShippedDivisionsFillTheListsAndPreselectTheWorkRegion)
             EXPECT_GT(county->findText(QString::fromUtf8(c.county)), 0);
     }
 }
+
+VENDREL_LIVE_BACKENDS(ExpressTest);
+VENDREL_LIVE_BACKENDS(ExpressHistoryTest);

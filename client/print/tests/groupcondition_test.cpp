@@ -1,5 +1,6 @@
 // "高级查询" of the batch print of work orders: the condition text it hands back.
-#include "fakecalls.h"
+#include "client/testing/liveserver.h"
+#include "client/testing/scriptedcalls.h"
 
 #include "client/print/groupcondition.h"
 #include "common/protocol.h"
@@ -101,22 +102,31 @@ TEST(DispatchCondition, FragmentsOfTheTickedConditionsInOrder)
     }
 }
 
-TEST(GroupConditionDialog, ListsDatesAndTheConditionHandedBack)
+class GroupConditionDialogTest : public LiveServerTest {};
+
+TEST_P(GroupConditionDialogTest, ListsDatesAndTheConditionHandedBack)
 {
-    FakeCalls calls;
-    calls.queries[20] = packet({"worktypeid", "name"}, {{qint64(4), QStringLiteral("上门")}, {qint64(5), QStringLiteral("送修")}});
-    calls.queries[35] = packet({"staffid", "name"}, {{qint64(12), QStringLiteral("李工")}});
-    ScopedCalls scoped(&calls);
+    server->exec(QStringLiteral("insert into aa_worktype (name) values ('上门')"));
+    server->exec(QStringLiteral("insert into aa_worktype (name) values ('送修')"));
+    const qint64 repair =
+        server->scalar(QStringLiteral("select worktypeid from aa_worktype where name='送修'")).toLongLong();
+    server->exec(
+        QStringLiteral("insert into aa_staff (tablecode, name, useflag, technician) values ('J1', '李工', 0, 1)"));
+    server->exec(
+        QStringLiteral("insert into aa_staff (tablecode, name, useflag, technician) values ('J2', '停用', 1, 1)"));
+    ScriptedCalls calls(*session);
 
     TForm_PR_GroupCondition dlg;
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("高级查询"));
     const auto q = calls.callsOf(AA_Query);
     ASSERT_EQ(q.size(), 2);
-    EXPECT_EQ(q[0].request.value(2), QStringLiteral("20"));
-    EXPECT_EQ(q[0].request.value(4), QString());
-    EXPECT_EQ(q[1].request.value(2), QStringLiteral("35"));
-    EXPECT_EQ(q[1].request.value(4), QStringLiteral(" a.useflag=0 and a.technician=1"));
+    const auto request = [&](int i) { return q[i].args.value(0).toStringList(); };
+    EXPECT_EQ(request(0).value(2), QStringLiteral("20"));
+    EXPECT_EQ(request(0).value(4), QString());
+    EXPECT_EQ(request(1).value(2), QStringLiteral("35"));
+    EXPECT_EQ(request(1).value(4), QStringLiteral(" a.useflag=0 and a.technician=1"));
     EXPECT_EQ(dlg.workTypeBox()->count(), 3); // the empty entry first
+    ASSERT_EQ(dlg.technicianBox()->count(), 2);
     EXPECT_EQ(dlg.technicianBox()->itemText(1), QStringLiteral("李工"));
 
     // As it opens: 派工时间 ticked, this month up to today.
@@ -140,8 +150,9 @@ TEST(GroupConditionDialog, ListsDatesAndTheConditionHandedBack)
     dlg.check(QStringLiteral("机器品牌"))->setChecked(true);
     dlg.edit(QStringLiteral("机器品牌"))->setText(QStringLiteral("美的"));
     dlg.confirm();
-    EXPECT_EQ(dlg.condition(), QStringLiteral(" a.billstate=0 and (a.worktypeid=5) and "
-                                              "(g.name like '%美的%' or g.namecode like '%美的%')"));
+    EXPECT_EQ(dlg.condition(), QStringLiteral(" a.billstate=0 and (a.worktypeid=%1) and "
+                                              "(g.name like '%美的%' or g.namecode like '%美的%')")
+                                   .arg(repair));
     dlg.cancel();
     EXPECT_EQ(dlg.condition(), QString());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
@@ -151,3 +162,5 @@ TEST(GroupConditionDialog, ListsDatesAndTheConditionHandedBack)
     closed.reject();
     EXPECT_EQ(closed.condition(), QString());
 }
+
+VENDREL_LIVE_BACKENDS(GroupConditionDialogTest);

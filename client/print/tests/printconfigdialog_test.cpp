@@ -1,6 +1,6 @@
 // The print-definition editors over a print.mdb of their own: which rows each lists,
 // the user's titles, putting a delivered template back, opening the designer.
-#include "fakecalls.h"
+#include "printfixture.h"
 
 #include "client/common/datagrid.h"
 #include "client/print/printconfigdialog.h"
@@ -86,25 +86,28 @@ TEST(PrintConfigDialog, TitlesAreAskedForAndStoredAtOnce)
     select(dlg, 201);
 
     {   // No to the question: nothing is asked, nothing changes.
-        ScopedDialogs d;
+        Headless d;
+        ScopedTextInputs in;
         d.answers = {QMessageBox::No};
         dlg.editTitle();
-        EXPECT_TRUE(d.asked.isEmpty());
+        EXPECT_TRUE(in.asked.isEmpty());
         EXPECT_EQ(storedTitle(f.path(), 201), before);
     }
     {   // A cancelled or empty answer is refused.
-        ScopedDialogs d;
-        d.inputs = {std::nullopt, QString()};
+        Headless d;
+        ScopedTextInputs in;
+        in.inputs = {std::nullopt, QString()};
         dlg.editTitle();
         dlg.editTitle();
-        EXPECT_EQ(d.asked, (QStringList{"修改自定义标题", "修改自定义标题"}));
+        EXPECT_EQ(in.asked, (QStringList{"修改自定义标题", "修改自定义标题"}));
         EXPECT_EQ(d.texts(), (QStringList{"是否确定修改自定义标题？", "自定义标题不能为空！",
                                           "是否确定修改自定义标题？", "自定义标题不能为空！"}));
         EXPECT_EQ(storedTitle(f.path(), 201), before);
     }
     {   // A title with a quote is stored as typed and shown at once.
-        ScopedDialogs d;
-        d.inputs = {QStringLiteral("门店'出库单")};
+        Headless d;
+        ScopedTextInputs in;
+        in.inputs = {QStringLiteral("门店'出库单")};
         dlg.editTitle();
         EXPECT_EQ(d.shown.size(), 1) << d.texts().join('|').toStdString();
         EXPECT_EQ(storedTitle(f.path(), 201), QStringLiteral("门店'出库单"));
@@ -126,20 +129,20 @@ TEST(PrintConfigDialog, RestoringPutsTheDeliveredTemplateBack)
     TForm_PR_PrintConfig dlg(nullptr);
     select(dlg, 100);
     {   // No: the designed template stays.
-        ScopedDialogs d;
+        Headless d;
         d.answers = {QMessageBox::No};
         dlg.restoreDefault();
         EXPECT_EQ(d.texts(), QStringList{"是否确定恢复默认报表？"});
         EXPECT_EQ(readAll(work), QByteArray("{\"designed\": true}"));
     }
     {
-        ScopedDialogs d;
+        Headless d;
         dlg.restoreDefault();
         EXPECT_EQ(d.texts(), (QStringList{"是否确定恢复默认报表？", "恢复成功！"}));
         EXPECT_EQ(readAll(work), readAll(bak));
     }
     {   // An unchanged template is replaced all the same.
-        ScopedDialogs d;
+        Headless d;
         dlg.restoreDefault();
         EXPECT_EQ(d.texts().last(), QStringLiteral("恢复成功！"));
     }
@@ -149,7 +152,7 @@ TEST(PrintConfigDialog, RestoringPutsTheDeliveredTemplateBack)
         ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
         w.write("mine");
         w.close();
-        ScopedDialogs d;
+        Headless d;
         dlg.restoreDefault();
         EXPECT_EQ(d.texts().last(), QStringLiteral("报表文件不存在或丢失！"));
         EXPECT_EQ(d.shown.last().caption, QStringLiteral("提示"));
@@ -161,49 +164,53 @@ TEST(PrintConfigDialog, RestoringPutsTheDeliveredTemplateBack)
     select(waybills, 1003);
     const QString w3 = print::templateFilePath(f.path(), QStringLiteral("express_03.json"));
     QFile::remove(w3);
-    ScopedDialogs d;
+    Headless d;
     waybills.restoreDefault();
     EXPECT_EQ(d.texts(), QStringList{"恢复成功！"});
     EXPECT_EQ(readAll(w3), readAll(print::backupFilePath(f.path(), QStringLiteral("express_03.json"))));
 }
 
-TEST(PrintConfigDialog, ADefinitionWithoutTemplateCanOnlyBeRetitled)
+// Over a real server: what reaches it from the editors.
+class PrintConfigDialogTest : public PrintTest {};
+
+TEST_P(PrintConfigDialogTest, ADefinitionWithoutTemplateCanOnlyBeRetitled)
 {
-    PrintFolder f;
+    PrintFolder &f = *folder;
     sql(f.path(), QStringLiteral("update PrintConfig set PrintFile='' where RecID=300"));
     TForm_PR_PrintConfig dlg(nullptr);
     select(dlg, 300);
-    ScopedDialogs d;
-    d.inputs = {QStringLiteral("入库")};
+    Headless d;
+    ScopedTextInputs in;
+    in.inputs = {QStringLiteral("入库")};
     dlg.editReport();
     dlg.restoreDefault();
     dlg.editTitle();
     EXPECT_EQ(d.texts(), (QStringList{"请选择您要编辑的报表！", "是否确定恢复默认报表？", "请选择您要恢复的报表！",
                                       "是否确定修改自定义标题？"}));
     EXPECT_EQ(storedTitle(f.path(), 300), QStringLiteral("入库"));
-    EXPECT_TRUE(f.server().requests().isEmpty());
+    EXPECT_TRUE(bills->requests().isEmpty());
 }
 
-TEST(PrintConfigDialog, EditingOpensTheDesignerOnlyForAnExistingTemplate)
+TEST_P(PrintConfigDialogTest, EditingOpensTheDesignerOnlyForAnExistingTemplate)
 {
-    FakeCalls calls;
-    ScopedCalls scoped(&calls);
-    PrintFolder f;
+    PrintFolder &f = *folder;
     TForm_PR_PrintConfig dlg(nullptr);
     select(dlg, 201);
     {
-        ScopedDialogs d;
+        Headless d;
         dlg.editReport();
         // Headless the library fetches the data sets, then cannot show its designer.
         EXPECT_TRUE(d.shown.isEmpty()) << d.texts().join('|').toStdString();
-        const auto reqs = f.server().requests();
+        const auto reqs = bills->requests();
         ASSERT_EQ(reqs.size(), 2);
-        EXPECT_EQ(reqs[0], (QStringList{"1", "201", "0", "0", "", "7", ""}));
+        EXPECT_EQ(reqs[0], (QStringList{"1", "201", "0", "0", "", QString::number(operatorId())}));
     }
     ASSERT_TRUE(QFile::remove(print::templateFilePath(f.path(), QStringLiteral("ss_sale_back.json"))));
     select(dlg, 202);
-    ScopedDialogs d;
+    Headless d;
     dlg.editReport();
     EXPECT_EQ(d.texts(), QStringList{"报表文件不存在或丢失！"});
-    EXPECT_EQ(f.server().requests().size(), 2);
+    EXPECT_EQ(bills->requests().size(), 2);
 }
+
+VENDREL_LIVE_BACKENDS(PrintConfigDialogTest);

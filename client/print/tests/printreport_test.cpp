@@ -1,7 +1,7 @@
-// PrintReport as the forms call it: the built library loaded from its folder, a server on
-// loopback answering PR_Print, the bill written to PDF in quiet mode; every failure
-// shown and never answered as printed.
-#include "fakecalls.h"
+// PrintReport as the forms call it: the built library loaded from its folder, the
+// server printing the sale bills of the account set, the bill written to PDF in quiet
+// mode; every failure shown and never answered as printed.
+#include "printfixture.h"
 
 #include "client/common/clientcontext.h"
 #include "client/print/printreport.h"
@@ -30,29 +30,29 @@ void sql(const QString &folder, const QString &statement)
 
 } // namespace
 
-TEST(PrintReport, PrintsABillWithTheSessionsTextsToPdf)
+class PrintReportTest : public PrintTest {};
+
+TEST_P(PrintReportTest, PrintsABillWithTheSessionsTextsToPdf)
 {
-    FakeCalls calls;
-    ScopedCalls scoped(&calls); // operator 7
-    ScopedDialogs dialogs;
-    PrintFolder f(60);
-    sql(f.path(), QStringLiteral("update PrintConfig set MydefineName='销售出库单' where RecID=201"));
+    bills->add(60, 42);
+    sql(folder->path(), QStringLiteral("update PrintConfig set MydefineName='销售出库单' where RecID=201"));
 
     const PrintOutcome out = PrintReport(0, 42, QStringLiteral("XS-1"), 201);
     ASSERT_TRUE(out.done()) << out.message.toStdString();
     EXPECT_EQ(out.libraryStatus, VP_OK);
-    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join('|').toStdString();
 
     // Every data set asked for with the bill id, the text and the logged-in operator.
-    const auto reqs = f.server().requests();
+    const auto reqs = bills->requests();
     ASSERT_EQ(reqs.size(), 2);
-    EXPECT_EQ(reqs[0], (QStringList{"1", "201", "0", "42", "XS-1", "7", ""}));
-    EXPECT_EQ(reqs[1], (QStringList{"1", "201", "1", "42", "XS-1", "7", ""}));
+    const QString op = QString::number(operatorId());
+    EXPECT_EQ(reqs[0], (QStringList{"1", "201", "0", "42", "XS-1", op}));
+    EXPECT_EQ(reqs[1], (QStringList{"1", "201", "1", "42", "XS-1", op}));
 
-    ASSERT_TRUE(QFileInfo(f.pdf()).size() > 0);
+    ASSERT_TRUE(QFileInfo(folder->pdf()).size() > 0);
     if (!havePdfToText())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    const QString text = pdfText(f.pdf());
+    const QString text = pdfText(folder->pdf());
     EXPECT_TRUE(text.contains(QStringLiteral("维德家电销售出库单"))) << text.toStdString();
     // The empty fax reaches the library as an empty text.
     EXPECT_TRUE(text.contains(QStringLiteral("联系电话：0571-88886666传真：邮编：310000地址：杭州市西湖区文三路1号")))
@@ -62,7 +62,7 @@ TEST(PrintReport, PrintsABillWithTheSessionsTextsToPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("大写：")));
 }
 
-TEST(PrintReport, FailuresAreShownAndNeverTakenAsPrinted)
+TEST_P(PrintReportTest, FailuresAreShownAndNeverTakenAsPrinted)
 {
     struct Case {
         const char *what;
@@ -85,32 +85,27 @@ TEST(PrintReport, FailuresAreShownAndNeverTakenAsPrinted)
         {"no connection", [](PrintFolder &) { printHost().connection = [] { return nullptr; }; }, 201,
          VP_BAD_ARGUMENT, "没有连接到服务器"},
     };
+    bills->add(5, 1);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FakeCalls calls;
-        ScopedCalls scoped(&calls);
-        ScopedDialogs dialogs;
+        Headless shown;
         PrintFolder f;
+        f.connect([this] { return session.get(); });
         c.arrange(f);
         const PrintOutcome out = PrintReport(0, 1, QString(), c.reportNo);
         EXPECT_FALSE(out.done());
         EXPECT_EQ(out.result, PrintResult::Failed);
         EXPECT_EQ(out.libraryStatus, c.status);
-        ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("提示"));
-        EXPECT_EQ(dialogs.shown[0].text, out.message);
+        ASSERT_EQ(shown.shown.size(), 1);
+        EXPECT_EQ(shown.shown[0].caption, QStringLiteral("提示"));
+        EXPECT_EQ(shown.shown[0].text, out.message);
         EXPECT_TRUE(out.message.contains(QString::fromUtf8(c.shownPart))) << out.message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(f.pdf()));
     }
 }
 
-TEST(PrintReport, AMissingOrForeignLibraryIsShownEveryTime)
+TEST_P(PrintReportTest, AMissingOrForeignLibraryIsShownEveryTime)
 {
-    FakeCalls calls;
-    ScopedCalls scoped(&calls);
-    ScopedDialogs dialogs;
-    PrintFolder f;
-
     // No library in the program folder: the system's search path is never tried.
     QTemporaryDir empty;
     printHost().libraryFolder = empty.path();
@@ -119,8 +114,8 @@ TEST(PrintReport, AMissingOrForeignLibraryIsShownEveryTime)
         EXPECT_EQ(out.result, PrintResult::LibraryMissing);
         EXPECT_FALSE(out.done());
     }
-    ASSERT_EQ(dialogs.shown.size(), 2);
-    for (const ShownMessage &m : dialogs.shown) {
+    ASSERT_EQ(dialogs->shown.size(), 2);
+    for (const Headless::Shown &m : dialogs->shown) {
         EXPECT_EQ(m.caption, QStringLiteral("提示"));
         EXPECT_EQ(m.text, QStringLiteral("调用打印文件失败！"));
     }
@@ -136,26 +131,24 @@ TEST(PrintReport, AMissingOrForeignLibraryIsShownEveryTime)
         GTEST_SKIP() << "no libz to stand in for a foreign library";
     ASSERT_TRUE(QFile::copy(zlib, QDir(foreign.path()).filePath(QStringLiteral("libVendrelPrint.so"))));
     printHost().libraryFolder = foreign.path();
-    dialogs.shown.clear();
+    dialogs->shown.clear();
     const PrintOutcome out = PrintReport(0, 1, QString(), 201);
     EXPECT_EQ(out.result, PrintResult::EntryMissing);
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("调用打印文件失败！"));
-    EXPECT_TRUE(f.server().requests().isEmpty());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("调用打印文件失败！"));
+    EXPECT_TRUE(bills->requests().isEmpty());
 }
 
-TEST(PrintReport, TheDesignerIsOpenedWithTheDataSetsAndNotPrinted)
+TEST_P(PrintReportTest, TheDesignerIsOpenedWithTheDataSetsAndNotPrinted)
 {
-    FakeCalls calls;
-    ScopedCalls scoped(&calls);
-    ScopedDialogs dialogs;
-    PrintFolder f;
-    f.texts.preview = true;
+    folder->texts.preview = true;
     // Headless the library cannot open its designer: it says so as a cancel, which is
     // not a failure to report, and nothing is printed.
     const PrintOutcome out = PrintReport(1, 0, QString(), 201);
     EXPECT_EQ(out.result, PrintResult::Cancelled);
-    EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(f.server().requests().size(), 2);
-    EXPECT_FALSE(QFileInfo::exists(f.pdf()));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(bills->requests().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(folder->pdf()));
 }
+
+VENDREL_LIVE_BACKENDS(PrintReportTest);

@@ -322,12 +322,12 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
     auto pictures = [&] { return count("select count(*) from aa_pic where staffid=?", {m}); };
     auto editor = open();
     h.files.push_back(bad.fileName());
-    editor->importPhoto();
+    editor->photo().importFile();
     EXPECT_EQ(h.last(), "导入的图片有误，请重新导入！");
-    EXPECT_FALSE(editor->photoChanged());
+    EXPECT_FALSE(editor->photo().changed());
     h.files.push_back(red);
-    editor->importPhoto();
-    EXPECT_TRUE(editor->photoChanged());
+    editor->photo().importFile();
+    EXPECT_TRUE(editor->photo().changed());
     ASSERT_TRUE(editor->saveStaff(1)) << h.texts().join('|').toStdString();
     EXPECT_EQ(pictures(), 1);
     EXPECT_EQ(server->scalar("select name from aa_pic where staffid=?", {m}).toString(), "red.jpg");
@@ -335,20 +335,20 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
     editor = open();
     EXPECT_FALSE(editor->findChild<QLabel *>("Image1")->pixmap().isNull());
     h.files.push_back(red);
-    editor->importPhoto();
-    EXPECT_FALSE(editor->photoChanged()) << "the stored picture again";
+    editor->photo().importFile();
+    EXPECT_FALSE(editor->photo().changed()) << "the stored picture again";
     h.files.push_back(blue);
-    editor->importPhoto();
-    EXPECT_TRUE(editor->photoChanged());
+    editor->photo().importFile();
+    EXPECT_TRUE(editor->photo().changed());
     ASSERT_TRUE(editor->saveStaff(1));
     EXPECT_EQ(pictures(), 1);
     h.files.push_back(dir.filePath("copy"));
-    editor->exportPhoto();
+    editor->photo().exportFile();
     EXPECT_TRUE(QFile::exists(dir.filePath("copy.jpg")));
 
     editor = open();
-    editor->removePhoto();
-    EXPECT_TRUE(editor->photoChanged());
+    editor->photo().remove();
+    EXPECT_TRUE(editor->photo().changed());
     ASSERT_TRUE(editor->saveStaff(1));
     EXPECT_EQ(pictures(), 0);
 }

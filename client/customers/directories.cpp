@@ -1,0 +1,394 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The customer directory (TForm_AA_CustomerItem, "客户目录") and the logistics company
+// directory (TForm_AA_ExpressItem, "物流公司"): paged lists of aa_company by role with
+// the shared company editor. The customer directory adds the category tree, marks,
+// batch deletes and category changes, the flag dialog, history, points, visits, print
+// and SMS; an operator bound to departments sees the customers his own salesman scope
+// clause keeps (list and print alike).
+#include "client/customers/directories.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/customers/devicecolumns.h"
+#include "client/frames/batch.h"
+#include "client/frames/categorytree.h"
+#include "client/frames/pagedlist.h"
+#include "client/print/printreport.h"
+#include "client/session/appsrvdisp.h"
+
+namespace vendrel::client::customers {
+
+using frames::Column;
+using frames::Display;
+using frames::FrameWindow;
+using frames::PagedList;
+
+namespace {
+
+const QString kChooseFirst = QStringLiteral("请先选择您要更新的记录！");
+const QString kCategoryUpdated = QStringLiteral("客户类别更新成功！");
+
+RowSet &listRows(FrameWindow &form) { return static_cast<PagedList &>(form).rows(); }
+
+qint64 currentId(FrameWindow &form) { return listRows(form).fieldValue(u"companyid").toLongLong(); }
+
+QVariant rowsArg(RowSet &rows) { return QVariant::fromValue<QObject *>(&rows); }
+
+void history(FrameWindow &form)
+{
+    frames::runRegisteredForm(&form, QStringLiteral("TForm_AA_CustomerHistory"), {{"CustomerId", currentId(form)}},
+                              QStringLiteral("历史业务"));
+}
+
+void points(FrameWindow &form)
+{
+    RowSet &rows = listRows(form);
+    frames::runRegisteredForm(&form, QStringLiteral("TForm_AA_Integralnorm_Query1"),
+                              {{"CustomerId", currentId(form)},
+                               {"CustomerName", rows.fieldValue(u"name")},
+                               {"MemberCode", rows.fieldValue(u"membercode")}},
+                              QStringLiteral("积分明细"));
+}
+
+void visits(FrameWindow &form)
+{
+    frames::runRegisteredForm(&form, QStringLiteral("TForm_AA_VisitPromotional_Query1"),
+                              {{"CustomerId", currentId(form)}}, QStringLiteral("促销拜访信息"));
+}
+
+void printCurrent(FrameWindow &form)
+{
+    PrintReport(0, 0, QStringLiteral(" a.companyid=") + QString::number(currentId(form)), 802, &form);
+}
+
+void printAll(FrameWindow &form)
+{
+    auto &list = static_cast<PagedList &>(form);
+    PrintReport(0, 0, list.listCondition() + customerScopeClause(), 802, &form);
+}
+
+void sendSms(FrameWindow &form)
+{
+    auto &list = static_cast<PagedList &>(form);
+    RowSet &rows = list.rows();
+    const int n = list.markedCount();
+    if (n == 0) {
+        frames::runRegisteredForm(
+            &form, QStringLiteral("TForm_OA_Sms_Send1"),
+            {{"Edit5", ExtractMobileNumber(rows.fieldValue(u"phone").toString() + QLatin1Char(',') +
+                                           rows.fieldValue(u"mobile").toString())},
+             {"CustomerName", rows.fieldValue(u"name")},
+             {"Linkman", rows.fieldValue(u"linkman")},
+             {"Adr", rows.fieldValue(u"adr")}},
+            QStringLiteral("发送短信"));
+        return;
+    }
+    if (!AskYesNo(&form, QStringLiteral("您当前选中%1条记录，是否确定发送短信？").arg(n)))
+        return;
+    frames::runRegisteredForm(&form, QStringLiteral("TForm_OA_Sms_Send2"), {{"AllRows", 0}, {"listRows", rowsArg(rows)}},
+                              QStringLiteral("群发短信"));
+}
+
+void updateCategory(FrameWindow &form)
+{
+    auto &list = static_cast<PagedList &>(form);
+    RowSet &rows = list.rows();
+    if (list.markedCount() == 0) {
+        ShowMessage(&form, kChooseFirst);
+        return;
+    }
+    const frames::TreeKindInfo *kind = frames::treeKindInfo(26);
+    if (!kind)
+        return;
+    frames::TreeKindInfo k = *kind;
+    k.caption = QStringLiteral("客户分类");
+    qint64 picked = 0;
+    {
+        frames::CategoryTreeForm tree(k, true, &form);
+        if (QWidget *start = tree.findChild<QWidget *>(QStringLiteral("SpeedButton1")))
+            start->setVisible(true);
+        RunDialog(&tree);
+        if (!tree.confirmed())
+            return;
+        picked = tree.pickedId();
+    }
+    frames::BatchStep step;
+    step.send = [&rows, picked](int row) {
+        const QString id = rows.value(row, u"companyid").toString();
+        QVariant in = customerCategoryRequest(rows.value(row, u"companyid").toLongLong(), picked);
+        return frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
+    };
+    step.successLine = [&rows](int row) { return rows.value(row, u"tablecode").toString(); };
+    step.failureLine = [&rows](int row, const QString &) {
+        return QStringLiteral("更新类别失败(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
+    };
+    step.raisedLine = [&rows](int row) {
+        return QStringLiteral("更新类别失败！(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
+    };
+    step.after = frames::AfterSuccess::Unmark;
+    step.returnToCurrent = true;
+    const frames::BatchOutcome o = frames::runBatch(
+        &form, rows, [&](int storage) { return list.isMarked(rows.rowOfStorage(storage)); }, step,
+        [&](int storage) { list.setMark(rows.rowOfStorage(storage), false); });
+    if (!o.failed.isEmpty()) {
+        frames::showBatchResult(frames::BatchResultDialog::Use::Report, o, &form);
+        return;
+    }
+    list.refresh();
+    ShowMessage(&form, kCategoryUpdated);
+}
+
+void updateFlags(FrameWindow &form)
+{
+    auto &list = static_cast<PagedList &>(form);
+    if (list.markedCount() == 0) {
+        ShowMessage(&form, kChooseFirst);
+        return;
+    }
+    std::unique_ptr<QWidget> dialog = frames::runRegisteredForm(
+        &form, QStringLiteral("TForm_AA_UpdateFlag"),
+        {{"FlagKind", 0}, {"SelectedCount", list.markedCount()}, {"listRows", rowsArg(list.rows())}},
+        QStringLiteral("更新客户标志"));
+    if (dialog && dialog->property("confirmed").toBool())
+        list.refresh();
+}
+
+QVector<Column> customerColumns()
+{
+    QVector<Column> c = {
+        {.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
+        {.field = "tablecode", .title = "编号", .width = 100},
+        {.field = "fullname", .title = "全称", .width = 150},
+        {.field = "name", .title = "简称", .width = 100},
+        {.field = "by_customertype", .title = "客户类别", .width = 80},
+        {.field = "by_area", .title = "客户区域", .width = 80},
+        {.field = "by_source", .title = "客户来源", .width = 80},
+        {.field = "by_traffic", .title = "货运方式", .width = 80},
+        {.field = "by_salesman", .title = "业务员", .width = 80},
+        {.field = "linkman", .title = "联系人", .width = 80},
+        {.field = "birthday", .title = "出生日期", .width = 75, .display = Display::Date},
+        {.field = "phone", .title = "常用电话", .width = 80},
+        {.field = "mobile", .title = "手机号码", .width = 80, .sortable = false},
+        {.field = "fax", .title = "传真", .width = 80},
+        {.field = "zip", .title = "邮编", .width = 60},
+        {.field = "adr", .title = "地址", .width = 120},
+        {.field = "e_mail", .width = 80},
+        {.field = "qq", .width = 80},
+        {.field = "url", .title = "网址", .width = 120},
+        {.field = "bank", .title = "开户银行", .width = 120},
+        {.field = "bankno", .title = "帐号", .width = 100},
+        {.field = "taxno", .title = "税号", .width = 100},
+        {.field = "creditamount", .title = "信用金额", .width = 70, .display = Display::Number},
+        {.field = "creditdays", .title = "信用天数", .width = 60, .display = Display::Number},
+        {.field = "by_invoice", .title = "发票类别", .width = 80},
+        {.field = "by_chargetype", .title = "结算方式", .width = 80},
+        {.field = "srate1", .title = "服务折扣", .width = 60, .display = Display::Number},
+        {.field = "srate2", .title = "销售折扣", .width = 60, .display = Display::Number}};
+    for (int i = 1; i <= 5; ++i)
+        c << Column{.field = QStringLiteral("userdef%1").arg(i), .title = QStringLiteral("自定义%1").arg(i), .width = 70};
+    c << Column{.field = "membercode", .title = "会员卡号", .width = 80}
+      << Column{.field = "totalintegral", .title = "积分余额", .width = 60, .display = Display::Number}
+      << Column{.field = "memberflag", .title = "会员标志", .width = 60, .display = Display::Check}
+      << Column{.field = "visit", .title = "回访标志", .width = 55, .display = Display::Check}
+      << Column{.field = "useflag", .title = "停用标志", .width = 55, .display = Display::Check}
+      << Column{.field = "remark", .title = "备注", .width = 150};
+    return c;
+}
+
+QVector<Column> logisticsColumns()
+{
+    QVector<Column> c = {{.field = "tablecode", .title = "编号", .width = 100},
+                         {.field = "fullname", .title = "全称", .width = 150},
+                         {.field = "name", .title = "简称", .width = 100},
+                         {.field = "by_area", .title = "物流区域", .width = 80},
+                         {.field = "by_salesman", .title = "业务员", .width = 80},
+                         {.field = "linkman", .title = "联系人", .width = 80},
+                         {.field = "phone", .title = "常用电话", .width = 80},
+                         {.field = "mobile", .title = "手机号码", .width = 80, .sortable = false},
+                         {.field = "fax", .title = "传真", .width = 80},
+                         {.field = "zip", .title = "邮编", .width = 60},
+                         {.field = "adr", .title = "地址", .width = 120},
+                         {.field = "e_mail", .width = 80},
+                         {.field = "qq", .width = 80},
+                         {.field = "url", .title = "网址", .width = 120},
+                         {.field = "bank", .title = "开户银行", .width = 120},
+                         {.field = "bankno", .title = "帐号", .width = 100},
+                         {.field = "taxno", .title = "税号", .width = 100},
+                         {.field = "creditamount", .title = "信用金额", .width = 70, .display = Display::Number},
+                         {.field = "creditdays", .title = "信用天数", .width = 60, .display = Display::Number},
+                         {.field = "by_invoice", .title = "发票类别", .width = 80},
+                         {.field = "by_chargetype", .title = "结算方式", .width = 80}};
+    for (int i = 1; i <= 5; ++i)
+        c << Column{.field = QStringLiteral("userdef%1").arg(i), .title = QStringLiteral("自定义%1").arg(i), .width = 70};
+    c << Column{.field = "useflag", .title = "停用标志", .width = 60, .display = Display::Check}
+      << Column{.field = "remark", .title = "备注", .width = 150};
+    return c;
+}
+
+bool walkIn(const RowSet &rows, int row) { return rows.value(row, u"companyid").toLongLong() <= 1; }
+
+const frames::PagedListRegistrar customers({
+    .formClass = "TForm_AA_CustomerItem",
+    .caption = "客户目录",
+    .query = 31,
+    .condition = " (a.customer=1 and a.companyid>1)",
+    .searchSuffix = " and a.customer=1 and a.companyid>1",
+    .table = "aa_company",
+    .key = "companyid",
+    .rightItem = "02002",
+    .columns = customerColumns(),
+    .redText = frames::flagSet("useflag"),
+    .keptRow = walkIn,
+    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%' escape '\\'"},
+                    {.caption = "按会员卡号查询", .condition = " a.membercode like '%%1%' escape '\\' and memberflag=1"},
+                    {.caption = "按名称查询",
+                     .condition = " (a.name like '%%1%' escape '\\' or a.namecode like '%%1%' escape '\\' or a.fullname like '%%1%' escape '\\')"},
+                    {.caption = "按区域查询", .condition = " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按来源查询", .condition = " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按业务员查询", .condition = " (f.name like '%%1%' escape '\\' or f.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%' escape '\\'"},
+                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%' escape '\\'"},
+                    {.caption = "按手机号码查询", .condition = " a.mobile like '%%1%' escape '\\'"},
+                    {.caption = "按传真查询", .condition = " a.fax like '%%1%' escape '\\'"},
+                    {.caption = "按地址查询", .condition = " a.adr like '%%1%' escape '\\'"},
+                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' escape '\\'"},
+                    {.caption = "按序列号1查询",
+                     .condition = " exists (select 1 from aa_devicedetail aa where a.companyid=aa.customerid and aa.sn1 "
+                                  "like '%%1%' escape '\\')"},
+                    {.caption = "按序列号2查询",
+                     .condition = " exists (select 1 from aa_devicedetail aa where a.companyid=aa.customerid and aa.sn2 "
+                                  "like '%%1%' escape '\\')"},
+                    {.caption = "按积分余额查询(大于)",
+                     .condition = " a.totalintegral>=%1",
+                     .number = true,
+                     .notNumberText = "积分余额应为数字，请重新输入！"},
+                    {.caption = "显示全部"}},
+    .treeKind = 26,
+    .treeKey = "customertypeid",
+    .treeLevelcode = "e.levelcode",
+    .layoutForm = 2,
+    .commands = {{.name = "history", .caption = "历史业务", .run = history},
+                 {.name = "points", .caption = "积分明细", .right = "0200203", .run = points},
+                 {.name = "visits", .caption = "促销拜访信息", .right = "0200802", .run = visits},
+                 {.name = "printCurrent", .caption = "打印当前客户资料", .right = "0200206", .run = printCurrent},
+                 {.name = "printAll", .caption = "打印当前全部客户资料", .right = "0200206", .run = printAll},
+                 {.name = "sms", .caption = "发送短信", .run = sendSms},
+                 {.name = "updateCategory", .caption = "更新客户类别", .right = "0200204", .run = updateCategory},
+                 {.name = "updateFlags", .caption = "更新客户标志", .right = "0200204", .run = updateFlags}},
+    .editorClass = "TForm_AA_CustomerItem_Edit",
+    .loadSuffix = customerScopeClause,
+    .treeDefault = "customertypeid",
+    .treeDefaultText = "by_customertype",
+    .likeEscape = true,
+});
+
+const frames::PagedListRegistrar logistics({
+    .formClass = "TForm_AA_ExpressItem",
+    .caption = "物流公司",
+    .query = 33,
+    .condition = " (a.express=1 and a.companyid>1)",
+    .searchSuffix = " and a.express=1 and a.companyid>1",
+    .table = "aa_company",
+    .key = "companyid",
+    .rightItem = "02007",
+    .columns = logisticsColumns(),
+    .redText = frames::flagSet("useflag"),
+    .keptRow = walkIn,
+    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%' escape '\\'"},
+                    {.caption = "按名称查询",
+                     .condition = " (a.name like '%%1%' escape '\\' or a.namecode like '%%1%' escape '\\' or a.fullname like '%%1%' escape '\\')"},
+                    {.caption = "按区域查询", .condition = " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按业务员查询", .condition = " (f.name like '%%1%' escape '\\' or f.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%' escape '\\'"},
+                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%' escape '\\'"},
+                    {.caption = "按手机号码查询", .condition = " a.mobile like '%%1%' escape '\\'"},
+                    {.caption = "按传真查询", .condition = " a.fax like '%%1%' escape '\\'"},
+                    {.caption = "按地址查询", .condition = " a.adr like '%%1%' escape '\\'"},
+                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' escape '\\'"},
+                    {.caption = "显示全部"}},
+    .markField = QString(),
+    .layoutForm = 4,
+    .minimumSize = {820, 500},
+    .editorClass = "TForm_AA_ExpressItem_Edit",
+    .likeEscape = true,
+});
+
+QVector<Column> archiveColumns()
+{
+    QVector<Column> c = deviceColumns(true);
+    for (Column &col : c)
+        if (col.field == QLatin1String("by_lastrepairdate"))
+            col.field = QStringLiteral("by_repairdate");
+    return c;
+}
+
+const frames::PagedListRegistrar devices({
+    .formClass = "TForm_AA_Devicedetail",
+    .caption = "机器档案",
+    .query = 74,
+    .condition = "",
+    .searchSuffix = " and a.useflag=0",
+    .table = "aa_devicedetail",
+    .key = "devicedetailid",
+    .codeField = "sn1",
+    .rightItem = "02003",
+    .columns = archiveColumns(),
+    .redText = frames::flagSet("useflag"),
+    .searchModes = {{.caption = "按客户编号查询", .condition = " b.tablecode like '%%1%' escape '\\'"},
+                    {.caption = "按客户名称查询",
+                     .condition = " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\' or b.fullname like '%%1%' escape '\\')"},
+                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%' escape '\\'"},
+                    {.caption = "按联系电话查询", .condition = " a.phone like '%%1%' escape '\\'"},
+                    {.caption = "按地址查询", .condition = " a.adr like '%%1%' escape '\\'"},
+                    {.caption = "按品牌查询", .condition = " (d.name like '%%1%' escape '\\' or d.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按类别查询", .condition = " (e.name like '%%1%' escape '\\' or e.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按型号查询", .condition = " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
+                    {.caption = "按序列号1查询", .condition = " a.sn1 like '%%1%' escape '\\'"},
+                    {.caption = "按序列号2查询", .condition = " a.sn2 like '%%1%' escape '\\'"},
+                    {.caption = "按购买商场查询",
+                     .condition = " (f.name like '%%1%' escape '\\' or f.namecode like '%%1%' escape '\\' or f.fullname like '%%1%' escape '\\')"},
+                    {.caption = "按购买日期查询", .condition = " a.buydate like '%%1%' escape '\\'"},
+                    {.caption = "按购机发票查询", .condition = " a.invoiceno like '%%1%' escape '\\'"},
+                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' escape '\\'"},
+                    {.caption = "已停用标志", .listCondition = " a.useflag=1"},
+                    {.caption = "显示全部", .listCondition = " a.useflag=0"}},
+    .markField = QString(),
+    .refreshRelocates = false,
+    .editorClass = "TForm_AA_Devicedetail_Edit1",
+    .likeEscape = true,
+    .deleteAll = true,
+    .editorArgs = {{"customerMode", 2}},
+});
+
+} // namespace
+
+QString customerScopeClause()
+{
+    const OperatorInfo &op = clientContext().op();
+    if (op.administrator || op.staffId <= 0)
+        return QString();
+    RowSet rows;
+    const QString id = QString::number(op.staffId);
+    if (!OpenQuery(rows, queryRequest(0, 0, 153, 1, QStringLiteral(" a.staffid=") + id)) || rows.isEmpty())
+        return QString();
+    return QStringLiteral(" and exists(select 1 from aa_staff bb where bb.staffid=a.salesmanid and exists(select 1 from "
+                          "aa_staffdepartment aa where aa.staffid=bb.staffid and aa.staffid=") +
+           id + QStringLiteral("))");
+}
+
+QVariantList customerCategoryRequest(qint64 companyId, qint64 categoryId)
+{
+    const QString id = QString::number(companyId);
+    const QString now = companyNow()().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString set = (categoryId < 1 ? QStringLiteral(" customertypeid=null")
+                                        : QStringLiteral(" customertypeid=") + QString::number(categoryId)) +
+                        QStringLiteral(",updatetime='") + now + QStringLiteral("',updateopid=") +
+                        QString::number(clientContext().currentStaffId());
+    return requestOf({"aa_company", set, QStringLiteral("companyid=") + id, " companyid<0",
+                      QStringLiteral("companyid=") + id, "0", ""});
+}
+
+} // namespace vendrel::client::customers

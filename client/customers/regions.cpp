@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The address picker TForm_AA_Adr_Select1 ("选择地址") over the divisions of city.db
+// (province, city, county, town), and the import of a newer division list into
+// city.db (VendrelClt --import-regions file.csv).
+#include "client/customers/regions.h"
+
+#include "client/common/messages.h"
+#include "client/print/districts.h"
+#include "client/print/printreport.h"
+#include "platform/db/database.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace vendrel::client::customers {
+
+// ---------------------------------------------------------------- the import
+
+namespace {
+
+struct Region {
+    qint64 id = 0;
+    QString name;
+    int level = 0;
+    qint64 upid = 0;
+};
+
+QString lineError(int line, const QString &what) { return QStringLiteral("第%1行：%2").arg(line).arg(what); }
+
+} // namespace
+
+bool importRegions(const QString &csvPath, const QString &cityDbPath, QString *error)
+{
+    QFile in(csvPath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("不能打开文件：") + csvPath;
+        return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(in.readAll());
+    if (utf8.hasError()) {
+        *error = QStringLiteral("文件不是UTF-8编码：") + csvPath;
+        return false;
+    }
+    QVector<Region> rows;
+    QHash<qint64, int> levelOf;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (i == 0 && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList f = line.split(QLatin1Char(','));
+        bool okId = false, okLevel = false, okUp = true;
+        Region r;
+        if (f.size() >= 1)
+            r.id = f[0].trimmed().toLongLong(&okId);
+        if (i == 0 && !okId)
+            continue; // a heading line
+        if (f.size() != 4) {
+            *error = lineError(i + 1, QStringLiteral("应为 id,name,level,upid 四列"));
+            return false;
+        }
+        r.name = f[1].trimmed();
+        r.level = f[2].trimmed().toInt(&okLevel);
+        const QString up = f[3].trimmed();
+        r.upid = up.isEmpty() ? 0 : up.toLongLong(&okUp);
+        if (!okId || r.id <= 0 || !okLevel || !okUp || r.name.isEmpty()) {
+            *error = lineError(i + 1, QStringLiteral("编号、名称、级别或上级编号不正确"));
+            return false;
+        }
+        if (r.level < 1 || r.level > 4) {
+            *error = lineError(i + 1, QStringLiteral("级别应为1到4"));
+            return false;
+        }
+        if (levelOf.contains(r.id)) {
+            *error = lineError(i + 1, QStringLiteral("编号%1重复").arg(r.id));
+            return false;
+        }
+        levelOf.insert(r.id, r.level);
+        rows << r;
+    }
+    if (rows.isEmpty()) {
+        *error = QStringLiteral("文件中没有地区：") + csvPath;
+        return false;
+    }
+    for (const Region &r : rows)
+        if (r.level > 1 && levelOf.value(r.upid, -1) != r.level - 1) {
+            *error = QStringLiteral("地区%1（%2）的上级编号%3不是上一级的地区").arg(r.id).arg(r.name).arg(r.upid);
+            return false;
+        }
+
+    // A new file beside the old one, renamed over it only when complete.
+    const QFileInfo target(cityDbPath);
+    const QString temp = target.absoluteDir().filePath(target.fileName() + QStringLiteral(".import"));
+    QFile::remove(temp);
+    try {
+        db::ConnectionSettings s;
+        s.path = temp;
+        auto c = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("cityimport")));
+        c->exec(QStringLiteral("create table District (id integer primary key, name varchar(100) not null, "
+                               "level integer not null, upid integer)"));
+        c->begin();
+        for (const Region &r : rows)
+            c->exec(QStringLiteral("insert into District (id, name, level, upid) values (?, ?, ?, ?)"),
+                    {r.id, r.name, r.level, r.level == 1 ? QVariant() : QVariant(r.upid)});
+        c->commit();
+        c->exec(QStringLiteral("create index District_level on District (level)"));
+        c->exec(QStringLiteral("create index District_upid on District (upid)"));
+    } catch (const db::DbError &e) {
+        QFile::remove(temp);
+        *error = QStringLiteral("写入地区文件失败：") + QString::fromUtf8(e.what());
+        return false;
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(temp);
+        *error = QStringLiteral("不能替换地区文件：") + target.absoluteFilePath();
+        return false;
+    }
+    return true;
+}
+
+int runRegionImport(const QString &csvPath, const QString &cityDbPath)
+{
+    QString error;
+    if (!importRegions(csvPath, cityDbPath, &error)) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    std::fprintf(stdout, "%s\n", QStringLiteral("地区已导入：%1").arg(cityDbPath).toLocal8Bit().constData());
+    return 0;
+}
+
+// ---------------------------------------------------------------- the picker
+
+AddressPicker::AddressPicker(const QString &cityDbPath, QPair<int, int> workRegion, QWidget *owner)
+    : FrameWindow(owner), m_book(std::make_unique<DistrictBook>(cityDbPath)), m_work(workRegion)
+{
+    setObjectName(QStringLiteral("TForm_AA_Adr_Select1"));
+    setWindowTitle(QStringLiteral("选择地址"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    const QStringList labels = {QStringLiteral("省："), QStringLiteral("市："), QStringLiteral("区/县："),
+                                QStringLiteral("乡/镇：")};
+    for (int i = 0; i < 4; ++i) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(QStringLiteral("ComboBox%1").arg(i + 1));
+        c->setMaxVisibleItems(20);
+        c->installEventFilter(this);
+        form->addRow(labels[i], c);
+        m_lists << c;
+        connect(c, &QComboBox::activated, this, [this, i](int index) { picked(i, index); });
+    }
+    m_street = new QLineEdit(this);
+    m_street->setObjectName(QStringLiteral("Edit1"));
+    m_street->installEventFilter(this);
+    form->addRow(QStringLiteral("街道地址："), m_street);
+    lay->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    m_ok->setObjectName(QStringLiteral("BitBtn2"));
+    m_ok->setAutoDefault(false);
+    auto *cancel = new QPushButton(QStringLiteral("退出(&C)"), this);
+    cancel->setObjectName(QStringLiteral("BitBtn3"));
+    cancel->setAutoDefault(false);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    lay->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+    setProperty("confirmed", false);
+    setProperty("addressText", QString());
+}
+
+AddressPicker::~AddressPicker() = default;
+
+QComboBox *AddressPicker::list(int level) const { return m_lists.value(level - 1); }
+
+void AddressPicker::fill(int level, const QVector<District> &rows)
+{
+    QComboBox *c = list(level);
+    c->clear();
+    c->addItem(QString(), 0);
+    for (const District &d : rows)
+        c->addItem(d.name, d.id);
+}
+
+void AddressPicker::clearFrom(int level)
+{
+    for (int l = level; l <= 4; ++l)
+        list(l)->clear();
+}
+
+void AddressPicker::showEvent(QShowEvent *e)
+{
+    FrameWindow::showEvent(e);
+    if (m_started)
+        return;
+    m_started = true;
+    fill(1, m_book->provinces());
+    list(1)->setCurrentIndex(list(1)->findData(m_work.first));
+    fill(2, m_book->children(2, m_work.first));
+    list(2)->setCurrentIndex(list(2)->findData(m_work.second));
+    fill(3, m_book->children(3, m_work.second));
+    list(3)->setCurrentIndex(-1);
+}
+
+void AddressPicker::picked(int listIndex, int index)
+{
+    const int level = listIndex + 1;
+    if (level == 4) {
+        if (index > 0)
+            m_street->setFocus();
+        return;
+    }
+    if (index <= 0) {
+        clearFrom(level + 1);
+        return;
+    }
+    fill(level + 1, m_book->children(level + 1, list(level)->itemData(index).toInt()));
+    clearFrom(level + 2);
+    list(level + 1)->setFocus();
+}
+
+void AddressPicker::choose(int level, const QString &name)
+{
+    QComboBox *c = list(level);
+    const int at = c->findText(name);
+    c->setCurrentIndex(at);
+    picked(level - 1, at);
+}
+
+QString AddressPicker::addressText() const
+{
+    QString t;
+    for (QComboBox *c : m_lists)
+        t += c->currentText();
+    return t + m_street->text();
+}
+
+void AddressPicker::confirm()
+{
+    m_confirmed = true;
+    setProperty("confirmed", true);
+    setProperty("addressText", addressText());
+    close();
+}
+
+bool AddressPicker::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const int at = m_lists.indexOf(static_cast<QComboBox *>(o));
+            if (at >= 0)
+                (at + 1 < m_lists.size() ? static_cast<QWidget *>(m_lists[at + 1]) : m_street)->setFocus();
+            else if (o == m_street)
+                m_ok->setFocus();
+            return true;
+        }
+    }
+    return FrameWindow::eventFilter(o, e);
+}
+
+namespace {
+
+struct Registration {
+    Registration()
+    {
+        frames::FormInfo info;
+        info.formClass = QStringLiteral("TForm_AA_Adr_Select1");
+        info.frame = QStringLiteral("picker");
+        info.caption = QStringLiteral("选择地址");
+        info.reachedFrom = QStringLiteral("TForm_AA_CustomerItem_Edit");
+        info.factory = [](const FormRequest &, QWidget *owner) -> QWidget * {
+            const PrintHost &h = printHost();
+            const auto [province, city] = h.workRegion ? h.workRegion() : std::pair<int, int>{0, 0};
+            return new AddressPicker(QDir(printDataFolder()).filePath(QStringLiteral("city.db")), {province, city},
+                                     owner);
+        };
+        frames::registerDeclaredForm(info);
+    }
+} const registration;
+
+} // namespace
+
+} // namespace vendrel::client::customers

@@ -1,0 +1,325 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The customer and logistics directories and their editor against a real server on
+// both backends: the search conditions, the department scope, batch deletes and
+// category changes, and the saves (drawn codes, changes only, devices in the same
+// call, refusals that roll everything back).
+#include "client/common/clientcontext.h"
+#include "client/common/queryhelpers.h"
+#include "client/customers/companyeditor.h"
+#include "client/customers/directories.h"
+#include "client/frames/pagedlist.h"
+#include "customertest.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace customertest;
+using vendrel::client::customers::CompanyEditor;
+using vendrel::client::frames::PagedList;
+
+namespace {
+
+class CompanyForms : public CustomerFormTest {
+protected:
+    std::unique_ptr<PagedList> directory(const QString &formClass = "TForm_AA_CustomerItem")
+    {
+        auto list = make<PagedList>(formClass);
+        if (list)
+            list->show();
+        return list;
+    }
+    static void search(PagedList &l, int mode, const QString &text)
+    {
+        l.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(mode);
+        l.findChild<QLineEdit *>("Edit1")->setText(text);
+        trigger(&l, "search");
+    }
+    static std::unique_ptr<CompanyEditor> editor(const QString &formClass, PagedList &list, int mode)
+    {
+        auto e = make<CompanyEditor>(formClass, {{"editMode", mode}, {"listRows", QVariant::fromValue<QObject *>(&list.rows())}});
+        if (e)
+            e->show();
+        return e;
+    }
+    static void mark(PagedList &l, const QString &code)
+    {
+        for (int r = 0; r < l.rows().rowCount(); ++r)
+            if (l.rows().value(r, u"tablecode").toString() == code)
+                l.setMark(r, true);
+    }
+};
+
+TEST_P(CompanyForms, DirectorySearchModesBuildTheirConditions)
+{
+    customer("K1", "张三");
+    customer("K2", "李四", "totalintegral", {150});
+    auto list = directory();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->listCondition(), " (a.customer=1 and a.companyid>1)");
+    EXPECT_EQ(list->rows().rowCount(), 2); // the walk-in customer is never listed
+    struct Case {
+        int mode;
+        const char *text;
+        const char *condition; // "" : no request, the condition stays
+        int rows;
+    };
+    const Case cases[] = {
+        {2, "", " 1=1 and a.customer=1 and a.companyid>1", 2},
+        {15, "", " 1=1 and a.customer=1 and a.companyid>1", 2},
+        {14, "100", " a.totalintegral>=100 and a.customer=1 and a.companyid>1", 1},
+        {2, "O'Neil",
+         " (a.name like '%O''Neil%' escape '\\' or a.namecode like '%O''Neil%' escape '\\' or a.fullname like "
+         "'%O''Neil%' escape '\\') and a.customer=1 and a.companyid>1",
+         0},
+        {0, "50%", " a.tablecode like '%50\\%%' escape '\\' and a.customer=1 and a.companyid>1", 0},
+    };
+    for (const Case &c : cases) {
+        search(*list, c.mode, c.text);
+        EXPECT_EQ(list->listCondition(), QString(c.condition)) << c.mode << " " << c.text;
+        EXPECT_EQ(list->rows().rowCount(), c.rows) << c.mode << " " << c.text;
+    }
+    // Typed % and _ match themselves.
+    customer("P50%", "百分");
+    customer("P500", "五百");
+    search(*list, 0, "50%");
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"P50%"});
+    search(*list, 0, "P_0");
+    EXPECT_TRUE(list->rows().isEmpty());
+    // Mode 14 with text that is no number, and 显示全部 with text: nothing is asked.
+    const QString before = list->listCondition();
+    search(*list, 14, "abc");
+    EXPECT_EQ(h.last(), "积分余额应为数字，请重新输入！");
+    search(*list, 15, "abc");
+    EXPECT_EQ(list->listCondition(), before);
+}
+
+TEST_P(CompanyForms, DepartmentBoundOperatorSeesHisOwnCustomersOnly)
+{
+    loginOperator({"0200202", "0200203", "0200204", "0200205"}, "业务甲");
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 dept = server->insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    customer("K1", "他的", "salesmanid", {me});
+    customer("K2", "别人的");
+    EXPECT_TRUE(vendrel::client::customers::customerScopeClause().isEmpty()); // bound to no department
+    server->exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {me, dept});
+    const QString clause = vendrel::client::customers::customerScopeClause();
+    EXPECT_TRUE(clause.contains("aa.staffid=" + QString::number(me))) << clause.toStdString();
+    auto list = directory();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"K1"});
+    // The list's own condition stays without the clause (it goes to every load).
+    EXPECT_FALSE(list->listCondition().contains("aa_staffdepartment"));
+}
+
+TEST_P(CompanyForms, BatchDeletePassesOverTheWalkInAndReportsReferencedCustomers)
+{
+    customer("K1", "可删");
+    const qint64 used = customer("K2", "有机器");
+    device(used, "SN-1");
+    customer("K3", "也可删");
+    auto list = directory();
+    ASSERT_TRUE(list);
+    mark(*list, "K1");
+    mark(*list, "K2");
+    mark(*list, "K3");
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); }); // the result dialog
+    trigger(list.get(), "delete");
+    EXPECT_EQ(h.shown.first().text, "您当前选中3条记录，是否确定删除？");
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"K2"});
+    EXPECT_EQ(count("select count(*) from aa_company where companyid = ?", {used}), 1);
+    EXPECT_EQ(count("select count(*) from aa_company where companyid = 1"), 1);
+}
+
+TEST_P(CompanyForms, CategoryChangeMovesTheMarkedCustomersOnly)
+{
+    const qint64 retail = category("零售", "01");
+    const qint64 wholesale = category("批发", "02");
+    customer("K1", "甲", "customertypeid", {retail});
+    customer("K2", "乙", "customertypeid", {retail});
+    auto list = directory();
+    ASSERT_TRUE(list);
+    trigger(list.get(), "updateCategory");
+    EXPECT_EQ(h.last(), "请先选择您要更新的记录！");
+    mark(*list, "K1");
+    // The tree form in pick mode: 批发 picked with 开始更新.
+    h.drivers.push_back([](QDialog *d) {
+        auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+        const auto found = tree->findItems("批发", Qt::MatchContains | Qt::MatchRecursive);
+        if (!found.isEmpty())
+            tree->setCurrentItem(found.first());
+        trigger(d, "startUpdate");
+        return int(QDialog::Accepted);
+    });
+    trigger(list.get(), "updateCategory");
+    EXPECT_EQ(h.last(), "客户类别更新成功！");
+    EXPECT_EQ(server->scalar("select customertypeid from aa_company where tablecode = 'K1'").toLongLong(), wholesale);
+    EXPECT_EQ(server->scalar("select customertypeid from aa_company where tablecode = 'K2'").toLongLong(), retail);
+    // A picked id below 1 takes the customer out of every category.
+    const QVariantList req = vendrel::client::customers::customerCategoryRequest(9, 0);
+    EXPECT_TRUE(req.value(1).toString().startsWith(" customertypeid=null,updatetime='"));
+    EXPECT_EQ(req.value(3).toString(), " companyid<0");
+}
+
+TEST_P(CompanyForms, NewCustomerDrawsItsCodeAndTheEditorEmptiesForTheNext)
+{
+    auto list = directory();
+    ASSERT_TRUE(list);
+    auto e = editor("TForm_AA_CustomerItem_Edit", *list, 0);
+    ASSERT_TRUE(e);
+    type(e.get(), "Edit1", "新客户");
+    type(e.get(), "Edit4", "111");
+    // A device typed into the grid goes with the customer.
+    RowSet &dev = e->devices();
+    ASSERT_TRUE(dev.isActive());
+    const int row = dev.appendRow();
+    dev.setValue(row, u"sn1", "NEW-1");
+    press(e.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList()) << server->fixture().errorLogLines().join("\n").toStdString();
+    const qint64 id = server->scalar("select companyid from aa_company where fullname = '新客户'").toLongLong();
+    ASSERT_GT(id, 1);
+    const QString code = server->scalar("select tablecode from aa_company where companyid = ?", {id}).toString();
+    EXPECT_TRUE(code.startsWith("KH")) << code.toStdString();
+    EXPECT_EQ(server->scalar("select customer from aa_company where companyid = ?", {id}).toInt(), 1);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid = ? and sn1 = 'NEW-1'", {id}), 1);
+    // The list holds the new row; the editor is empty and stays a new-customer editor.
+    ASSERT_TRUE(list->rows().locate(u"companyid", id));
+    EXPECT_EQ(list->rows().fieldValue(u"tablecode").toString(), code);
+    EXPECT_EQ(e->editMode(), 0);
+    EXPECT_EQ(frametest::text(e.get(), "Edit1"), "");
+    EXPECT_TRUE(e->devices().isEmpty());
+    EXPECT_FALSE(e->isChanged());
+}
+
+TEST_P(CompanyForms, ChangedCustomerSendsOnlyTheChangeAndKeepsTheServerColumns)
+{
+    const qint64 id = customer("K1", "甲", "phone, balance, content", {"555", 88, "旧"});
+    const qint64 kept = device(id, "A-1");
+    const qint64 gone = device(id, "A-2");
+    auto list = directory();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rows().locate(u"companyid", id));
+    auto e = editor("TForm_AA_CustomerItem_Edit", *list, 1);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(frametest::text(e.get(), "Edit4"), "555");
+    EXPECT_EQ(frametest::text(e.get(), "Edit26"), "88");
+    EXPECT_FALSE(e->isChanged());
+    // Only one device deleted: the customer's columns are not sent.
+    ASSERT_EQ(e->devices().rowCount(), 2);
+    ASSERT_TRUE(e->devices().locate(u"devicedetailid", gone));
+    h.answers.push_back(QMessageBox::Yes);
+    e->deleteDevice();
+    EXPECT_TRUE(e->isChanged());
+    ASSERT_TRUE(e->saveRecord(1));
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where devicedetailid = ?", {gone}), 0);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where devicedetailid = ?", {kept}), 1);
+    EXPECT_FALSE(e->isChanged());
+    // A flag and 4000 bytes of terms: saved; the balance stays the server's.
+    e->findChild<QCheckBox *>("CheckBox6")->setChecked(true);
+    e->findChild<QPlainTextEdit *>("Memo1")->setPlainText(QString(2000, QChar(0x5408)));
+    ASSERT_TRUE(e->saveRecord(1)) << h.last().toStdString();
+    EXPECT_EQ(server->scalar("select memberflag from aa_company where companyid = ?", {id}).toInt(), 1);
+    EXPECT_EQ(server->scalar("select content from aa_company where companyid = ?", {id}).toString().size(), 2000);
+    EXPECT_EQ(server->scalar("select balance from aa_company where companyid = ?", {id}).toDouble(), 88.0);
+    EXPECT_EQ(list->rows().fieldValue(u"memberflag").toInt(), 1);
+}
+
+TEST_P(CompanyForms, DuplicateSerialInTheGridRollsTheWholeSaveBack)
+{
+    customer("K0", "老客户");
+    device(server->scalar("select companyid from aa_company where tablecode = 'K0'").toLongLong(), "DUP-1");
+    auto list = directory();
+    ASSERT_TRUE(list);
+    auto e = editor("TForm_AA_CustomerItem_Edit", *list, 0);
+    ASSERT_TRUE(e);
+    type(e.get(), "Edit1", "重号客户");
+    RowSet &dev = e->devices();
+    dev.setValue(dev.appendRow(), u"sn1", "OK-1");
+    dev.setValue(dev.appendRow(), u"sn1", "DUP-1");
+    EXPECT_FALSE(e->saveRecord(0));
+    EXPECT_FALSE(h.last().isEmpty());
+    EXPECT_EQ(count("select count(*) from aa_company where fullname = '重号客户'"), 0);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'OK-1'"), 0);
+    // The editor keeps what was typed, the grid its pending rows.
+    EXPECT_EQ(frametest::text(e.get(), "Edit1"), "重号客户");
+    EXPECT_EQ(e->devices().rowCount(), 2);
+}
+
+TEST_P(CompanyForms, EditorAsksBeforeLosingAChangeUnlessItCannotSave)
+{
+    customer("K1", "甲");
+    auto list = directory();
+    ASSERT_TRUE(list);
+    auto e = editor("TForm_AA_CustomerItem_Edit", *list, 1);
+    ASSERT_TRUE(e);
+    e->close();
+    EXPECT_TRUE(h.shown.isEmpty()); // nothing changed: no question
+    e = editor("TForm_AA_CustomerItem_Edit", *list, 1);
+    type(e.get(), "Edit14", "改了");
+    h.answers.push_back(QMessageBox::Cancel);
+    e->close();
+    EXPECT_EQ(h.last(), "当前数据已更改，是否保存？");
+    EXPECT_TRUE(e->isVisible());
+    // Without the change right the change is dropped without a question.
+    h.clear();
+    loginOperator({"0200202", "0200203"});
+    e = editor("TForm_AA_CustomerItem_Edit", *list, 1);
+    EXPECT_FALSE(e->findChild<QPushButton *>("BitBtn2")->isEnabled());
+    type(e.get(), "Edit14", "改了");
+    e->close();
+    EXPECT_TRUE(h.shown.isEmpty());
+}
+
+TEST_P(CompanyForms, LogisticsCompaniesNumberFromTheirSeriesAndSendChangesOnly)
+{
+    customer("K1", "只是客户");
+    auto list = directory("TForm_AA_ExpressItem");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->rows().isEmpty());
+    auto e = editor("TForm_AA_ExpressItem_Edit", *list, 0);
+    ASSERT_TRUE(e);
+    type(e.get(), "Edit1", "快运");
+    type(e.get(), "Edit2", "   ");
+    press(e.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList());
+    ASSERT_EQ(list->rows().rowCount(), 1);
+    const QString code = list->rows().value(0, u"tablecode").toString();
+    EXPECT_FALSE(code.trimmed().isEmpty());
+    EXPECT_EQ(server->scalar("select express from aa_company where tablecode = ?", {code}).toInt(), 1);
+    // A changed full name only.
+    list->rows().setCurrentRow(0);
+    e = editor("TForm_AA_ExpressItem_Edit", *list, 1);
+    type(e.get(), "Edit1", "快运二");
+    ASSERT_TRUE(e->saveRecord(1));
+    EXPECT_EQ(server->scalar("select fullname from aa_company where tablecode = ?", {code}).toString(), "快运二");
+    EXPECT_EQ(server->scalar("select name from aa_company where tablecode = ?", {code}).toString(), "快运");
+    // Without the code and with no drawn code: refused before the server.
+    e = editor("TForm_AA_ExpressItem_Edit", *list, 0);
+    type(e.get(), "Edit1", "慢运");
+    e->findChild<QCheckBox *>("CheckBox4")->setChecked(false);
+    EXPECT_FALSE(e->saveRecord(0));
+    EXPECT_EQ(h.last(), "物流编号不能为空！");
+}
+
+TEST_P(CompanyForms, RolesAreTheServersToGrant)
+{
+    // An operator who may add customers but not partners: ticking 同为厂商标志 is refused.
+    loginOperator({"0200202", "0200203", "0200204"});
+    auto list = directory();
+    ASSERT_TRUE(list);
+    auto e = editor("TForm_AA_CustomerItem_Edit", *list, 0);
+    ASSERT_TRUE(e);
+    type(e.get(), "Edit1", "想当厂商");
+    e->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
+    EXPECT_FALSE(e->saveRecord(0));
+    EXPECT_EQ(count("select count(*) from aa_company where fullname = '想当厂商'"), 0);
+    e->findChild<QCheckBox *>("CheckBox1")->setChecked(false);
+    EXPECT_TRUE(e->saveRecord(0)) << h.last().toStdString();
+}
+
+VENDREL_LIVE_BACKENDS(CompanyForms);
+
+} // namespace

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The device archive and the device editor against a real server on both backends: the
+// archive's searches and modes, 全部删除, and the editor in its three customer modes
+// (the customer editor's grid, a fixed customer, a customer picked in the editor).
+#include "client/customers/companyeditor.h"
+#include "client/customers/deviceeditor.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "customertest.h"
+
+#include <QDateEdit>
+
+using namespace customertest;
+using vendrel::client::customers::CompanyEditor;
+using vendrel::client::customers::DeviceEditor;
+using vendrel::client::customers::DeviceRecord;
+using vendrel::client::frames::PagedList;
+
+namespace {
+
+class Devices : public CustomerFormTest {
+protected:
+    std::unique_ptr<PagedList> archive()
+    {
+        auto l = make<PagedList>("TForm_AA_Devicedetail");
+        if (l)
+            l->show();
+        return l;
+    }
+    static void search(PagedList &l, int mode, const QString &text)
+    {
+        l.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(mode);
+        l.findChild<QLineEdit *>("Edit1")->setText(text);
+        trigger(&l, "search");
+    }
+    std::unique_ptr<DeviceEditor> editor(const QVariantMap &args)
+    {
+        auto e = make<DeviceEditor>("TForm_AA_Devicedetail_Edit1", args);
+        if (e)
+            e->show();
+        return e;
+    }
+};
+
+TEST_P(Devices, ArchiveListsEveryDeviceThenSearchesThoseInUse)
+{
+    const qint64 a = customer("K1", "甲");
+    device(a, "S-1");
+    device(a, "S-2");
+    server->exec("update aa_devicedetail set useflag = 1 where sn1 = 'S-2'");
+    auto l = archive();
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->rows().rowCount(), 2); // stopped devices too
+    search(*l, 8, "");
+    EXPECT_EQ(l->listCondition(), " 1=1 and a.useflag=0");
+    EXPECT_EQ(column(l->rows(), "sn1"), QStringList{"S-1"});
+    search(*l, 0, "K1");
+    EXPECT_EQ(l->rows().rowCount(), 1);
+    // 已停用标志 and 显示全部 reload with their own conditions; with text they search nothing.
+    auto *mode = l->findChild<QComboBox *>("ComboBox1");
+    mode->setCurrentIndex(14);
+    emit mode->activated(14);
+    EXPECT_EQ(column(l->rows(), "sn1"), QStringList{"S-2"});
+    search(*l, 15, "S");
+    EXPECT_EQ(l->listCondition(), " a.useflag=1");
+    // 全部删除 takes every device of the account set, shown or not.
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(l.get(), "deleteAll");
+    EXPECT_TRUE(l->rows().isEmpty());
+    EXPECT_EQ(count("select count(*) from aa_devicedetail"), 0);
+}
+
+TEST_P(Devices, PickedCustomerModeSavesAtOnceWithNullDates)
+{
+    const qint64 a = customer("K1", "甲", "phone, mobile", {"111", "222"});
+    auto l = archive();
+    ASSERT_TRUE(l);
+    auto e = editor({{"editMode", 0}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    type(e.get(), "Edit17", "NEW-1");
+    EXPECT_FALSE(e->saveDevice(0));
+    EXPECT_EQ(h.last(), "客户名称不能为空！");
+    e->box("BoxCustomer")->setChosen(a, "甲");
+    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid = ? and sn1 = 'NEW-1'", {a}), 1);
+    EXPECT_TRUE(server->scalar("select buydate from aa_devicedetail where sn1 = 'NEW-1'").isNull());
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    EXPECT_EQ(l->rows().value(0, u"sn1").toString(), "NEW-1");
+    EXPECT_EQ(e->editMode(), 0);
+    // The same serial number again is the server's to refuse; nothing enters the list.
+    e->box("BoxCustomer")->setChosen(a, "甲");
+    type(e.get(), "Edit17", "NEW-1");
+    EXPECT_FALSE(e->saveDevice(0));
+    EXPECT_EQ(l->rows().rowCount(), 1);
+    // A change: the checked purchase date only.
+    l->rows().setCurrentRow(0);
+    e = editor({{"editMode", 1}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    e->findChild<QCheckBox *>("DateTimePicker5Check")->setChecked(true);
+    e->findChild<QDateEdit *>("DateTimePicker5")->setDate(QDate(2024, 5, 6));
+    EXPECT_TRUE(e->isChanged());
+    ASSERT_TRUE(e->saveDevice(1));
+    EXPECT_EQ(server->scalar("select buydate from aa_devicedetail where sn1 = 'NEW-1'").toDate(), QDate(2024, 5, 6));
+    EXPECT_EQ(DeviceEditor::customerPhone("111", "222"), "111,222");
+    EXPECT_EQ(DeviceEditor::customerPhone("111", "111"), "111");
+    EXPECT_EQ(DeviceEditor::customerPhone("", "222"), "222");
+}
+
+TEST_P(Devices, FixedCustomerModeAndTheCustomerEditorsGrid)
+{
+    const qint64 a = customer("K1", "甲", "phone, mobile", {"111", "222"});
+    // Mode 1: a fixed customer, saved at once.
+    RowSet rows;
+    auto e = editor({{"editMode", 0}, {"customerMode", 1}, {"customerId", a}, {"customerName", "甲"},
+                     {"customerNo", "K1"}, {"listRows", QVariant::fromValue<QObject *>(&rows)}});
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->box("BoxCustomer")->isEnabled());
+    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid = ?", {a}), 1);
+    // Mode 0 from the customer editor: the new device starts with the customer's phones
+    // and stays in the grid until the customer is saved.
+    auto list = make<PagedList>("TForm_AA_CustomerItem");
+    list->show();
+    ASSERT_TRUE(list->rows().locate(u"companyid", a));
+    auto ce = make<CompanyEditor>("TForm_AA_CustomerItem_Edit",
+                                  {{"editMode", 1}, {"listRows", QVariant::fromValue<QObject *>(&list->rows())}});
+    ce->show();
+    EXPECT_EQ(ce->devicePhone(), "111,222");
+    h.drivers.push_back([](QDialog *d) {
+        auto *de = qobject_cast<DeviceEditor *>(d);
+        if (!de)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(frametest::text(de, "Edit5"), "111,222");
+        EXPECT_EQ(de->customerMode(), 0);
+        de->findChild<QLineEdit *>("Edit17")->setText("GRID-1");
+        de->saveDevice(0);
+        return int(QDialog::Accepted);
+    });
+    trigger(ce.get(), "addDevice");
+    EXPECT_EQ(ce->devices().rowCount(), 2);
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'GRID-1'"), 0);
+    ASSERT_TRUE(ce->saveRecord(1)) << h.last().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'GRID-1' and customerid = ?", {a}), 1);
+}
+
+TEST_P(Devices, PickerTicksTheDevicesOfOneCustomerInUse)
+{
+    const qint64 a = customer("K1", "甲");
+    device(a, "A-1");
+    device(a, "A-2");
+    device(a, "A-STOP");
+    device(customer("K2", "乙"), "B-1");
+    server->exec("update aa_devicedetail set useflag = 1 where sn1 = 'A-STOP'");
+    auto p = make<PagedList>("TForm_AA_Devicedetail_Select1", {{"CustomerId", a}});
+    ASSERT_TRUE(p);
+    p->show();
+    EXPECT_EQ(column(p->rows(), "sn1"), (QStringList{"A-1", "A-2"}));
+    p->findChild<QLineEdit *>("Edit1")->setText("A-2");
+    p->search();
+    EXPECT_EQ(column(p->rows(), "sn1"), QStringList{"A-2"});
+    p->setMark(0, true);
+    trigger(p.get(), "confirm");
+    EXPECT_TRUE(p->confirmed());
+    EXPECT_TRUE(p->isMarked(0));
+}
+
+VENDREL_LIVE_BACKENDS(Devices);
+
+} // namespace

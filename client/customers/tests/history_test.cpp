@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The customer history against a real server on both backends: each tab asks its own
+// query for the customer, again on every visit; a double click names the detail view
+// of the row's area.
+#include "client/customers/history.h"
+#include "customertest.h"
+
+#include <QTabWidget>
+
+using namespace customertest;
+using vendrel::client::customers::CustomerHistory;
+using vendrel::client::customers::historyDetail;
+using vendrel::client::customers::historyTabs;
+
+namespace {
+
+class History : public CustomerFormTest {};
+
+TEST_P(History, EveryTabAsksItsQueryForTheCustomerOnEveryVisit)
+{
+    const qint64 a = customer("K1", "甲", "balance", {12.5});
+    const qint64 b = customer("K2", "乙");
+    device(a, "MINE");
+    device(b, "OTHER");
+    auto w = make<CustomerHistory>("TForm_AA_CustomerHistory", {{"CustomerId", a}});
+    ASSERT_TRUE(w);
+    w->show();
+    EXPECT_EQ(column(w->rows(0), "sn1"), QStringList{"MINE"});
+    auto *pages = w->findChild<QTabWidget *>("PageControl1");
+    pages->setCurrentIndex(5);
+    ASSERT_EQ(w->rows(5).rowCount(), 1);
+    EXPECT_EQ(w->rows(5).value(0, u"balance").toDouble(), 12.5);
+    // A device added meanwhile shows on the next visit of the tab.
+    device(a, "LATER");
+    pages->setCurrentIndex(0);
+    EXPECT_EQ(w->rows(0).rowCount(), 2);
+    // The service orders' tabs answer the customer's orders (none here); a tab whose query
+    // is not there yet stays empty without a message.
+    for (int tab : {1, 2, 3, 4, 6}) {
+        pages->setCurrentIndex(tab);
+        EXPECT_TRUE(w->rows(tab).isEmpty()) << tab;
+    }
+    EXPECT_TRUE(h.shown.isEmpty());
+    // An empty grid's double click opens nothing.
+    w->openDetail(1);
+    EXPECT_TRUE(h.shown.isEmpty());
+}
+
+TEST(HistoryDetail, DoubleClickNamesTheDetailViewOfTheRowsArea)
+{
+    RowSet rows;
+    RowPacket p;
+    p.fields = {{"saleid", FieldType::Integer}, {"typeflag", FieldType::Integer}, {"repairid", FieldType::Integer},
+                {"installid", FieldType::Integer}, {"expressid", FieldType::Integer}};
+    p.rows = {{7, 0, 3, 4, 5}, {8, 1, 3, 4, 5}};
+    rows.load(p);
+    struct Case {
+        int tab, row;
+        const char *form;
+        const char *arg;
+        qint64 id;
+    };
+    const Case cases[] = {{1, 0, "TForm_RP_Detail", "RepairId", 3},      {2, 0, "TForm_IS_Detail", "InstallId", 4},
+                          {3, 0, "TForm_EX_Detail", "ExpressId", 5},     {4, 0, "TForm_SS_Sale1_Edit1", "SaleId", 7},
+                          {4, 1, "TForm_SS_Sale2_Edit1", "SaleId", 8},   {0, 0, "", "", 0},
+                          {5, 0, "", "", 0}};
+    for (const Case &c : cases) {
+        const auto d = historyDetail(c.tab, rows, c.row);
+        EXPECT_EQ(d.formClass, QString(c.form)) << c.tab;
+        if (*c.arg)
+            EXPECT_EQ(d.args.value(c.arg).toLongLong(), c.id) << c.tab;
+        if (c.tab == 4)
+            EXPECT_EQ(d.args.value("ViewOnly").toInt(), 1);
+    }
+    EXPECT_EQ(historyTabs().size(), 7);
+}
+
+VENDREL_LIVE_BACKENDS(History);
+
+} // namespace

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The customer pickers and the quick add against a real server on both backends:
+// presets matched exactly, customers and devices in use only, the devices of the
+// current customer, the results; the quick add's series, rights and refusals.
+#include "client/common/clientcontext.h"
+#include "client/customers/pickers.h"
+#include "client/customers/quickadd.h"
+#include "client/frames/pagedlist.h"
+#include "customertest.h"
+
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace customertest;
+using vendrel::client::customers::CustomerDevicePicker;
+using vendrel::client::customers::QuickAddDialog;
+using vendrel::client::frames::PagedList;
+
+namespace {
+
+class Pickers : public CustomerFormTest {
+protected:
+    std::unique_ptr<CustomerDevicePicker> select2(int onDevices, const QString &customer, const QString &serial)
+    {
+        auto p = make<CustomerDevicePicker>("TForm_AA_CustomerItem_Select2",
+                                            {{"StartOnDevices", onDevices},
+                                             {"PresetCustomer", customer},
+                                             {"PresetSerial", serial}});
+        if (p)
+            p->show();
+        return p;
+    }
+    std::unique_ptr<QuickAddDialog> quickAdd(const QVariantMap &args)
+    {
+        return make<QuickAddDialog>("TForm_AA_CustomerItem_Edit2", args);
+    }
+};
+
+TEST_P(Pickers, Select1ListsCustomersInUseAndConfirmsOnlyARow)
+{
+    const qint64 retail = category("零售", "01");
+    category("其他", "0201"); // a code holding 01 inside, not as its prefix
+    const qint64 other = server->scalar("select customertypeid from aa_customertype where levelcode = '0201'").toLongLong();
+    customer("K1", "张三", "customertypeid", {retail});
+    customer("K2", "张四", "customertypeid", {other});
+    customer("K3", "停用");
+    server->exec("update aa_company set useflag = 1 where tablecode = 'K3'");
+    auto p = make<PagedList>("TForm_AA_CustomerItem_Select1");
+    ASSERT_TRUE(p);
+    p->show();
+    EXPECT_EQ(column(p->rows(), "tablecode"), (QStringList{"K1", "K2"}));
+    // A search inside 零售 keeps its subtree only.
+    auto *tree = p->findChild<QTreeWidget *>("TreeView1");
+    const auto found = tree->findItems("零售", Qt::MatchContains | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty());
+    tree->setCurrentItem(found.first());
+    p->findChild<QLineEdit *>("Edit1")->setText("张");
+    trigger(p.get(), "search");
+    EXPECT_EQ(column(p->rows(), "tablecode"), QStringList{"K1"});
+    trigger(p.get(), "confirm");
+    EXPECT_TRUE(p->confirmed());
+    // Nothing found: 确定 closes without a row.
+    auto q = make<PagedList>("TForm_AA_CustomerItem_Select1");
+    q->show();
+    q->findChild<QLineEdit *>("Edit1")->setText("没有这个人");
+    trigger(q.get(), "search");
+    trigger(q.get(), "confirm");
+    EXPECT_FALSE(q->confirmed());
+    EXPECT_FALSE(q->property("confirmed").toBool());
+}
+
+TEST_P(Pickers, Select2OpensOnTheCustomerWithHisDevices)
+{
+    const qint64 a = customer("K1", "O'Neil");
+    customer("K2", "O'Neil 二");
+    device(a, "S-1");
+    device(a, "S-2");
+    server->exec("update aa_devicedetail set useflag = 1 where sn1 = 'S-2'");
+    auto p = select2(0, "O'Neil", "");
+    ASSERT_TRUE(p);
+    // The preset is matched exactly; the device search page opens empty.
+    EXPECT_EQ(column(p->customers(), "tablecode"), QStringList{"K1"});
+    EXPECT_EQ(p->customerList()->listCondition(),
+              " (a.name='O''Neil' or a.namecode='O''Neil') and a.customer=1 and a.companyid>1 and a.useflag=0");
+    EXPECT_TRUE(p->found().isEmpty());
+    EXPECT_EQ(column(p->devices(), "sn1"), QStringList{"S-1"}); // disabled devices never appear
+    // The serial filter narrows the devices; another customer lists all of his.
+    for (QLineEdit *e : p->findChildren<QLineEdit *>("Edit1"))
+        if (!p->customerList()->isAncestorOf(e) && !p->searchList()->isAncestorOf(e))
+            e->setText("X"); // the serial box under the customers
+
+    EXPECT_TRUE(p->devices().isEmpty());
+    p->finish();
+    EXPECT_EQ(p->pickResult(), 1);
+}
+
+TEST_P(Pickers, Select2OpensOnTheDevicesBySerial)
+{
+    const qint64 a = customer("K1", "甲");
+    device(a, "SN'9");
+    device(a, "SN'90");
+    auto p = select2(1, "", "SN'9");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(column(p->found(), "sn1"), QStringList{"SN'9"});
+    EXPECT_EQ(p->found().value(0, u"by_customerno").toString(), "K1");
+    EXPECT_TRUE(p->customers().isEmpty()); // the customer page waits for a search
+    p->finish();
+    EXPECT_EQ(p->pickResult(), 3);
+    // A search of the devices by the customer's name.
+    auto q = select2(1, "", "");
+    q->searchList()->findChild<QLineEdit *>("Edit1")->setText("甲");
+    q->searchList()->search();
+    EXPECT_EQ(q->found().rowCount(), 2);
+}
+
+TEST_P(Pickers, QuickAddDrawsTheSeriesOfItsRoles)
+{
+    struct Case {
+        const char *what;
+        QVariantMap roles;
+        const char *prefix; // of the drawn code
+        const char *flag;
+    };
+    const Case cases[] = {
+        {"customer and member", {{"CheckBox1", true}, {"CheckBox5", true}}, "KH", "customer"},
+        {"manufacturer and shop", {{"CheckBox2", true}, {"CheckBox3", true}}, "CS", "provider"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        QVariantMap args = c.roles;
+        args.insert("typed", QStringLiteral("王五13800-1380%1").arg(n++));
+        auto d = quickAdd(args);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(frametest::text(d.get(), "Edit1"), "王五") << c.what;
+        EXPECT_TRUE(frametest::text(d.get(), "Edit4").startsWith("13800-1380")) << c.what;
+        ASSERT_TRUE(d->save()) << c.what << " " << h.last().toStdString();
+        const QString code = server->scalar("select tablecode from aa_company where companyid = ?", {d->companyId()}).toString();
+        EXPECT_TRUE(code.startsWith(c.prefix)) << c.what << " " << code.toStdString();
+        EXPECT_EQ(server->scalar(QString("select %1 from aa_company where companyid = ?").arg(c.flag), {d->companyId()}).toInt(), 1)
+            << c.what;
+        EXPECT_EQ(server->scalar("select mobile from aa_company where companyid = ?", {d->companyId()}).toString(),
+                  frametest::text(d.get(), "Edit4"));
+    }
+    // Only the member box: no role.
+    auto d = quickAdd({{"CheckBox5", true}, {"Edit1", "会员"}});
+    EXPECT_FALSE(d->save());
+    EXPECT_EQ(h.last(), "请确定单位标志！");
+}
+
+TEST_P(Pickers, QuickAddTestsTheRightOfEveryTickedRole)
+{
+    loginOperator({"0200203"});
+    auto d = quickAdd({{"CheckBox1", true}, {"CheckBox3", true}, {"Edit1", ""}});
+    EXPECT_FALSE(d->save());
+    EXPECT_EQ(h.last(), "您没有此项权限，请联系管理员！"); // before the empty name
+    const qint64 before = count("select count(*) from aa_company");
+    d = quickAdd({{"CheckBox1", true}, {"Edit1", QString(26, QChar(0x540D))}});
+    EXPECT_FALSE(d->save());
+    EXPECT_EQ(h.last(), "名称太长，请重新输入！");
+    d = quickAdd({{"CheckBox1", true}, {"Edit1", QString(25, QChar(0x540D))}});
+    EXPECT_TRUE(d->save()) << h.last().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_company"), before + 1);
+}
+
+VENDREL_LIVE_BACKENDS(Pickers);
+
+} // namespace

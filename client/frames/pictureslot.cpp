@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/pictureslot.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/frames/framecore.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+namespace vendrel::client::frames {
+
+namespace {
+const QString kImportFailed = QStringLiteral("导入的图片有误，请重新导入！");
+const QString kExportFailed = QStringLiteral("导出的图片有误，请重新导出！");
+const QString kFilter = QStringLiteral("JPEG (*.jpg *.JPG *.jpeg *.JPEG)");
+} // namespace
+
+PictureSlot::PictureSlot(int kind, QLabel *image, QWidget *owner, QString defaultName)
+    : m_kind(kind), m_image(image), m_owner(owner), m_defaultName(std::move(defaultName))
+{
+}
+
+void PictureSlot::clear()
+{
+    m_image->clear();
+    m_stored.clear();
+    m_shown.clear();
+    m_name.clear();
+    m_storedId = 0;
+    m_changed = false;
+}
+
+void PictureSlot::load(qint64 recordId)
+{
+    clear();
+    QVariant bytes;
+    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        QVariant in = requestOf({QString::number(m_kind), QString::number(recordId)});
+        return d.AA_ViewPic(in, bytes, res);
+    });
+    clientContext().lastSrvResult = a.ok ? 0 : 1;
+    if (!a.ok || a.text(0).toInt() == 0)
+        return;
+    m_storedId = a.number(1);
+    m_name = a.text(2);
+    m_stored = bytes.toByteArray();
+    setImage(m_stored);
+}
+
+void PictureSlot::setImage(const QByteArray &bytes)
+{
+    QImage img;
+    if (bytes.isEmpty() || !img.loadFromData(bytes, "JPG")) {
+        m_image->clear();
+        m_shown.clear();
+        return;
+    }
+    m_shown = bytes;
+    m_image->setPixmap(QPixmap::fromImage(img).scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void PictureSlot::importFile()
+{
+    const QString path = GetOpenFileName(m_owner, QStringLiteral("导入"), QString(), kFilter);
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    QImage img;
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (bytes.isEmpty() || !img.loadFromData(bytes, "JPG")) {
+        ShowMessage(m_owner, kImportFailed);
+        return;
+    }
+    setImage(bytes);
+    m_name = QFileInfo(path).fileName();
+    m_changed = m_storedId <= 0 || bytes != m_stored;
+}
+
+void PictureSlot::remove()
+{
+    if (m_shown.isEmpty())
+        return;
+    m_image->clear();
+    m_shown.clear();
+    if (m_storedId <= 0) {
+        m_changed = false;
+        m_name.clear();
+    } else {
+        m_changed = true;
+    }
+}
+
+void PictureSlot::exportFile()
+{
+    if (m_shown.isEmpty())
+        return;
+    QString path = GetSaveFileName(m_owner, QStringLiteral("导出"), m_name, kFilter);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
+        !path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive))
+        path += QStringLiteral(".jpg");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(m_shown) != m_shown.size())
+        ShowMessage(m_owner, kExportFailed);
+}
+
+void PictureSlot::request(int mode, qint64 recordId, const QString &op, QVariant *names, QVariant *data) const
+{
+    const QString name = m_name.isEmpty() ? m_defaultName : m_name;
+    const QString kind = QString::number(m_kind);
+    if (mode == 0) {
+        *names = requestOf({kind, "0", "0", "0", shown() ? name : QString(), op});
+        if (shown())
+            *data = m_shown;
+        return;
+    }
+    if (!m_changed) {
+        *names = requestOf({"", "", "", "", "", ""});
+        return;
+    }
+    const int action = m_storedId <= 0 ? 0 : shown() ? 1 : 2;
+    *names = requestOf({kind, QString::number(action), QString::number(recordId), QString::number(m_storedId), name, op});
+    if (shown())
+        *data = m_shown;
+}
+
+void PictureSlot::saved(int mode, qint64 answeredPicId)
+{
+    if (mode == 0) {
+        m_storedId = shown() ? answeredPicId : 0;
+    } else if (m_changed) {
+        m_storedId = shown() ? (m_storedId > 0 ? m_storedId : answeredPicId) : 0;
+    }
+    m_stored = m_shown;
+    m_changed = false;
+}
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 产品图片 (TForm_AA_GoodsItem_Pic1): the stored picture of one goods (argument
+// goodsId), fetched through AA_ViewPic, centred and scaled; nothing is written. Any
+// failure leaves the picture empty without a message; the label names the picture
+// the server answered, if any. Written by hand: a picture, no rows.
+#include "client/common/clientcontext.h"
+#include "client/common/queryhelpers.h"
+#include "client/frames/framecore.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vendrel::client::goods {
+
+namespace {
+
+constexpr int kGoodsPicture = 2;
+
+class GoodsPicture : public frames::FrameWindow {
+public:
+    GoodsPicture(qint64 goodsId, QWidget *owner) : FrameWindow(owner), m_goodsId(goodsId)
+    {
+        setObjectName(QStringLiteral("TForm_AA_GoodsItem_Pic1"));
+        setWindowTitle(QStringLiteral("产品图片"));
+        setMinimumSize(600, 400);
+        auto *v = new QVBoxLayout(this);
+        auto *top = new QHBoxLayout;
+        m_name = new QLabel(QStringLiteral("图片名称："), this);
+        m_name->setObjectName(QStringLiteral("Label1"));
+        top->addWidget(m_name, 1);
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false);
+        auto *quit = new QPushButton(QStringLiteral("退出"), this);
+        quit->setObjectName(QStringLiteral("SpeedButton1"));
+        quit->setAutoDefault(false);
+        connect(quit, &QPushButton::clicked, this, [this] { close(); });
+        top->addWidget(quit);
+        v->addLayout(top);
+        m_image = new QLabel(this);
+        m_image->setObjectName(QStringLiteral("Image1"));
+        m_image->setAlignment(Qt::AlignCenter);
+        m_image->setStyleSheet(QStringLiteral("background: gray"));
+        v->addWidget(m_image, 1);
+        resize(600, 400);
+    }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        FrameWindow::showEvent(e);
+        if (m_shown)
+            return;
+        m_shown = true;
+        QVariant bytes;
+        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+            QVariant in = requestOf({QString::number(kGoodsPicture), QString::number(m_goodsId), QString()});
+            return d.AA_ViewPic(in, bytes, res);
+        });
+        clientContext().lastSrvResult = a.ok ? 0 : 1;
+        QImage img;
+        if (a.ok && a.text(0).toInt() != 0 && img.loadFromData(bytes.toByteArray(), "JPG"))
+            m_image->setPixmap(
+                QPixmap::fromImage(img).scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_name->setText(QStringLiteral("图片名称：") + a.text(2));
+    }
+
+private:
+    qint64 m_goodsId;
+    QLabel *m_name;
+    QLabel *m_image;
+    bool m_shown = false;
+};
+
+struct Registration {
+    Registration()
+    {
+        frames::FormInfo info;
+        info.formClass = QStringLiteral("TForm_AA_GoodsItem_Pic1");
+        info.frame = QStringLiteral("viewer");
+        info.caption = QStringLiteral("产品图片");
+        info.reachedFrom = QStringLiteral("TForm_AA_GoodsItem");
+        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
+            return new GoodsPicture(r.args.value(QStringLiteral("goodsId")).toLongLong(), owner);
+        };
+        frames::registerDeclaredForm(info);
+    }
+} const registration;
+
+} // namespace
+
+} // namespace vendrel::client::goods

@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The goods editor against a real server on both backends: new records with a drawn
+// code and their store rows, copies, changes that send only what changed, the
+// server's refusals, the picture, the question before a change is lost, and names
+// added to a lookup's table on the fly.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/pictureslot.h"
+#include "client/goods/goodseditor.h"
+#include "goodstest.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFocusEvent>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+
+using namespace goodstest;
+using vendrel::client::frames::PagedList;
+using vendrel::client::frames::PickerCombo;
+using vendrel::client::goods::GoodsEditor;
+
+namespace {
+
+class GoodsEditorTest : public GoodsFormTest {
+protected:
+    std::unique_ptr<PagedList> catalogue()
+    {
+        auto list = make<PagedList>("TForm_AA_GoodsItem");
+        if (list)
+            list->show();
+        return list;
+    }
+    // The editor on the list: mode 0 new, 1 its current row; shown.
+    static std::unique_ptr<GoodsEditor> editor(PagedList &list, int mode)
+    {
+        auto e = make<GoodsEditor>("TForm_AA_GoodsItem_Edit",
+                                   {{"editMode", mode}, {"listRows", QVariant::fromValue<QObject *>(&list.rows())}});
+        if (e)
+            e->show();
+        return e;
+    }
+    static PickerCombo *box(QWidget *w, const QString &name) { return w->findChild<PickerCombo *>(name); }
+    static bool locate(RowSet &rows, const QString &code) { return rows.locate(u"tablecode", code); }
+};
+
+// A new record: every store in use gets a row; the code is drawn and shown; the limits
+// typed go with the record; with "复制基本信息" the next record starts as a copy but
+// the code, and a new copy is a second record; without it the dialog is blank again.
+TEST_P(GoodsEditorTest, NewRecordsTakeADrawnCodeTheirStoreRowsAndCopies)
+{
+    const qint64 main = store("主仓"), waste = store("废品仓", 1);
+    store("停用仓", 0, 1);
+    auto list = catalogue();
+    ASSERT_TRUE(list);
+    auto e = editor(*list, 0);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(column(e->stores(), "by_store"), (QStringList{"主仓", "废品仓"}));
+    EXPECT_EQ(column(e->stores(), "by_storetype"), (QStringList{"良品", "废品"}));
+    EXPECT_FALSE(e->isChanged()) << "store rows of a new record are no change";
+    EXPECT_TRUE(frametest::text(e.get(), "Edit10") == "0");
+
+    type(e.get(), "Edit1", "双门冰箱");
+    type(e.get(), "Edit10", "0.00");
+    box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+    e->stores().setValue(1, u"maxstock", 5);
+    frametest::tick(e.get(), "CheckBox8", true);
+    frametest::tick(e.get(), "CheckBox7", true);
+    press(e.get(), "BitBtn1");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    const qint64 first = count("select goodsid from aa_goods where tablecode='CP0001'");
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(server->scalar("select fullname from aa_goods where goodsid=?", {first}).toString(), "双门冰箱");
+    EXPECT_EQ(count("select install from aa_goods where goodsid=?", {first}), 1) << "ticked flags are stored as 1";
+    EXPECT_EQ(count("select storeid from aa_goods where goodsid=?", {first}), main);
+    EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {first}), 2);
+    EXPECT_EQ(count("select maxstock from aa_partstore where goodsid=? and storeid=?", {first, waste}), 5);
+    ASSERT_TRUE(locate(list->rows(), "CP0001"));
+    EXPECT_EQ(list->rows().fieldValue(u"by_goodsstore").toString(), "主仓");
+
+    // The copy: all but the code on screen, nothing changed yet, the store rows anew.
+    EXPECT_EQ(e->editMode(), 0);
+    EXPECT_EQ(frametest::text(e.get(), "Edit1"), "双门冰箱");
+    EXPECT_EQ(frametest::text(e.get(), "Edit2"), "");
+    EXPECT_FALSE(e->isChanged());
+    EXPECT_EQ(column(e->stores(), "maxstock"), (QStringList{"0", "0"}));
+    press(e.get(), "BitBtn1");
+    const qint64 second = count("select goodsid from aa_goods where tablecode='CP0002'");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(server->scalar("select fullname from aa_goods where goodsid=?", {second}).toString(), "双门冰箱");
+
+    frametest::tick(e.get(), "CheckBox8", false);
+    press(e.get(), "BitBtn1");
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode='CP0003'"), 1);
+    EXPECT_EQ(frametest::text(e.get(), "Edit1"), "") << "blank again";
+    EXPECT_EQ(box(e.get(), "BoxStock1")->chosenId(), 0);
+}
+
+// The drawn code collides with one typed before: the server's duplicate message,
+// nothing stored, the dialog keeps what was typed; a change to another record's code
+// is refused the same way.
+TEST_P(GoodsEditorTest, DuplicateCodesAreRefusedAndNothingIsStored)
+{
+    const qint64 main = store("主仓");
+    goods("CP0001", "旧冰箱", {{"storeid", main}});
+    goods("G2", "洗衣机", {{"storeid", main}});
+    auto list = catalogue();
+    auto e = editor(*list, 0);
+    ASSERT_TRUE(e);
+    type(e.get(), "Edit1", "新冰箱");
+    box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+    EXPECT_FALSE(e->saveGoods(0));
+    ASSERT_FALSE(h.shown.isEmpty());
+    EXPECT_TRUE(h.last().contains("编号")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_goods"), 2);
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 0);
+    EXPECT_EQ(frametest::text(e.get(), "Edit1"), "新冰箱");
+
+    ASSERT_TRUE(locate(list->rows(), "G2"));
+    auto change = editor(*list, 1);
+    type(change.get(), "Edit2", "CP0001");
+    h.clear();
+    EXPECT_FALSE(change->saveGoods(1));
+    EXPECT_EQ(h.last(), "记录重复，请重新输入！");
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode='G2'"), 1);
+}
+
+// A change sends only what changed: 10.00 over 10 is nothing and no call; a store limit
+// alone goes without the goods row; a lookup cleared becomes NULL; the list row takes
+// the saved values.
+TEST_P(GoodsEditorTest, AChangeSendsOnlyWhatChanged)
+{
+    const qint64 main = store("主仓");
+    const qint64 brand = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+    const qint64 g = goods("G1", "冰箱", {{"storeid", main}, {"sprice", 10}, {"brandid", brand}});
+    server->exec("insert into aa_partstore (goodsid, storeid, maxstock, minstock) values (?, ?, 0, 0)", {g, main});
+    auto list = catalogue();
+    ASSERT_TRUE(locate(list->rows(), "G1"));
+    ScriptedCalls calls(*clientContext().server);
+    auto e = editor(*list, 1);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(box(e.get(), "BoxBand")->currentText(), "海尔");
+    EXPECT_EQ(column(e->stores(), "by_store"), QStringList{"主仓"});
+    type(e.get(), "Edit10", "10.00");
+    EXPECT_FALSE(e->isChanged());
+    EXPECT_TRUE(e->saveGoods(1));
+    EXPECT_EQ(calls.count(AA_MutliTB), 0);
+
+    e->stores().setValue(0, u"minstock", 2);
+    EXPECT_TRUE(e->isChanged());
+    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    ASSERT_EQ(calls.count(AA_MutliTB), 1);
+    EXPECT_EQ(calls.callsOf(AA_MutliTB).last().args.value(1).toInt(), 0) << "no goods row";
+    EXPECT_EQ(count("select minstock from aa_partstore where goodsid=?", {g}), 2);
+
+    box(e.get(), "BoxBand")->setChosen(0, QString());
+    type(e.get(), "Edit10", "12.5");
+    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(calls.callsOf(AA_MutliTB).last().args.value(1).toInt(), 1);
+    EXPECT_TRUE(server->scalar("select brandid from aa_goods where goodsid=?", {g}).isNull());
+    EXPECT_DOUBLE_EQ(server->scalar("select sprice from aa_goods where goodsid=?", {g}).toDouble(), 12.5);
+    EXPECT_EQ(calls.lastRequest(AA_MutliTB, 6).value(3), "goodsid<0");
+    EXPECT_DOUBLE_EQ(list->rows().fieldValue(u"sprice").toDouble(), 12.5);
+    EXPECT_TRUE(list->rows().fieldValue(u"brandid").isNull());
+    EXPECT_FALSE(e->isChanged());
+}
+
+// The picture: stored with a new record, the same bytes again are no change, a
+// picture that shares the stored one's first bytes is, removing it removes the
+// stored one; a save the server refuses stores no picture.
+TEST_P(GoodsEditorTest, APictureIsStoredReplacedAndRemovedWithTheRecord)
+{
+    const qint64 main = store("主仓");
+    goods("CP0001", "旧冰箱", {{"storeid", main}});
+    QTemporaryDir dir;
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString red = dir.filePath("red.jpg");
+    ASSERT_TRUE(img.save(red, "JPG"));
+    QFile f(red);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    // The same picture with bytes after its end: it decodes, and shares the prefix.
+    const QString longer = dir.filePath("longer.jpg");
+    QFile l(longer);
+    ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+    l.write(bytes + QByteArray(16, '\0'));
+    l.close();
+    auto pictures = [&] { return count("select count(*) from aa_pic where goodsid is not null"); };
+
+    auto list = catalogue();
+    auto e = editor(*list, 0);
+    type(e.get(), "Edit1", "冰箱");
+    box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+    h.files.push_back(red);
+    e->picture().importFile();
+    EXPECT_FALSE(e->saveGoods(0)) << "the drawn code collides";
+    EXPECT_EQ(pictures(), 0);
+    type(e.get(), "Edit2", "P1");
+    ASSERT_TRUE(e->saveGoods(0)) << h.texts().join('|').toStdString();
+    const qint64 g = count("select goodsid from aa_goods where tablecode='P1'");
+    EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 1);
+    e.reset();
+
+    ASSERT_TRUE(locate(list->rows(), "P1"));
+    e = editor(*list, 1);
+    EXPECT_FALSE(e->findChild<QLabel *>("Image1")->pixmap().isNull());
+    h.files.push_back(red);
+    e->picture().importFile();
+    EXPECT_FALSE(e->picture().changed()) << "the stored picture again";
+    h.files.push_back(longer);
+    e->picture().importFile();
+    EXPECT_TRUE(e->picture().changed()) << "same first bytes, another size";
+    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 1);
+
+    e->picture().remove();
+    EXPECT_TRUE(e->picture().changed());
+    ASSERT_TRUE(e->saveGoods(1));
+    EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 0);
+}
+
+// Closing asks only when something changed; Cancel keeps the dialog, No drops the
+// change; 取消退出 never asks.
+TEST_P(GoodsEditorTest, CloseAsksBeforeAChangeIsLost)
+{
+    const qint64 main = store("主仓");
+    goods("G1", "冰箱", {{"storeid", main}, {"sprice", 10}});
+    auto list = catalogue();
+    ASSERT_TRUE(locate(list->rows(), "G1"));
+    auto e = editor(*list, 1);
+    e->close();
+    EXPECT_TRUE(h.shown.isEmpty());
+
+    e = editor(*list, 1);
+    type(e.get(), "Edit8", "样机");
+    h.answers.push_back(QMessageBox::Cancel);
+    e->close();
+    EXPECT_EQ(h.last(), "当前数据已更改，是否保存？");
+    EXPECT_TRUE(e->isVisible());
+    h.answers.push_back(QMessageBox::No);
+    e->close();
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_TRUE(server->scalar("select remark from aa_goods where tablecode='G1'").isNull());
+
+    e = editor(*list, 1);
+    type(e.get(), "Edit8", "样机");
+    h.clear();
+    press(e.get(), "BitBtn3");
+    EXPECT_TRUE(h.shown.isEmpty());
+}
+
+// A colour typed that is in no list: added with its name code when the operator
+// agrees and holds the basic-data add right; refused without the right (the text
+// stays, no id); a name of the list typed but not picked is cleared.
+TEST_P(GoodsEditorTest, NamesTypedIntoALookupAreAddedOnTheFly)
+{
+    store("主仓");
+    server->exec("insert into aa_color (name, namecode) values ('白', 'B')");
+    struct Case {
+        QStringList codes;
+        QString typed;
+        bool added;
+        QString kept, message;
+    };
+    const QVector<Case> cases = {
+        {{"2200202", "2200203", "2200204", "0100103"}, "象牙白", true, "象牙白", "该颜色不存在，是否新增？"},
+        {{"2200202", "2200203", "2200204"}, "珍珠白", false, "珍珠白", "您没有此项权限，请联系管理员！"},
+        {{"2200202", "2200203", "2200204", "0100103"}, "白", false, "", ""},
+    };
+    for (const Case &c : cases) {
+        loginOperator(c.codes);
+        auto list = catalogue();
+        auto e = editor(*list, 0);
+        ASSERT_TRUE(e);
+        PickerCombo *colour = box(e.get(), "BoxColor");
+        colour->setEditText(c.typed);
+        h.clear();
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(colour, &out);
+        const QString who = c.codes.join(',') + " " + c.typed;
+        EXPECT_EQ(colour->currentText(), c.kept) << who.toStdString();
+        EXPECT_EQ(colour->chosenId() != 0, c.added) << who.toStdString();
+        EXPECT_EQ(count("select count(*) from aa_color where name=?", {c.typed}), c.typed == "白" || c.added ? 1 : 0)
+            << who.toStdString();
+        EXPECT_EQ(h.last(), c.message) << who.toStdString();
+        if (c.added)
+            EXPECT_EQ(server->scalar("select namecode from aa_color where name=?", {c.typed}).toString(), "XYB");
+    }
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(GoodsEditorTest);

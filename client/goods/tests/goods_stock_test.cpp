@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stock views against a real server on both backends, with a fixture of open
+// lines (sales lines reserving stock, order lines bringing it): the hide settings, the
+// price run's ticks, the drill-downs into reservations and their bills, the store
+// view's stores, the minimum/maximum list and the short-stock picker.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/main/sessionsettings.h"
+#include "goodstest.h"
+#include "server/core/openlines.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTableView>
+
+using namespace goodstest;
+using vendrel::client::frames::PagedList;
+namespace openlines = vendrel::server::openlines;
+
+namespace {
+
+class GoodsStock : public GoodsFormTest {
+protected:
+    void SetUp() override
+    {
+        GoodsFormTest::SetUp();
+        m_settings = sessionSettings();
+        if (!server)
+            return;
+        server->exec("create table tt_saleline (lineid integer, saleid integer, goodsid integer, storeid integer, "
+                     "qty numeric(18,2), billcode varchar(20), billdate timestamp, billstate integer)");
+        server::gatecache::invalidateAll();
+        m_sales = std::make_unique<openlines::ScopedSource>(openlines::Source{
+            .name = "tt_sale", .kind = openlines::Kind::Reserved, .referBillType = 3, .from = "tt_saleline d",
+            .where = "d.billstate = 0", .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty",
+            .billId = "d.saleid", .billCode = "d.billcode", .billDate = "d.billdate", .billType = "'零售出库'"});
+        // 冰箱 G1: 10 good in 主仓, reserved 4 in 主仓 and 3 in 东仓; 洗衣机 G2: nothing;
+        // 空调 G3: good -1 (waste 0).
+        main = store("主仓");
+        east = store("东仓");
+        staffStore = server->insert("insert into aa_store (name, typeflag, useflag, companyflag) values ('员工库', 0, 0, 1)",
+                                    {}, "storeid");
+        g1 = goods("G1", "冰箱", {{"goodstock", 10}});
+        g2 = goods("G2", "洗衣机");
+        g3 = goods("G3", "空调", {{"goodstock", -1}});
+        server->exec("insert into aa_partstore (goodsid, storeid, stock, minstock, maxstock) values "
+                     "(?, ?, 10, 12, 0), (?, ?, 0, 0, 0), (?, ?, -1, 0, 0), (?, ?, 5, 0, 3)",
+                     {g1, main, g1, east, g3, main, g2, staffStore});
+        int line = 0;
+        for (const auto &[s, q] : {std::pair{main, "4"}, std::pair{east, "3"}})
+            server->exec("insert into tt_saleline values (?, ?, ?, ?, ?, ?, '2024-05-01', 0)",
+                         {++line, 100 + line, g1, s, q, QStringLiteral("XS%1").arg(line)});
+    }
+    void TearDown() override
+    {
+        m_sales.reset();
+        sessionSettings() = m_settings;
+        for (const QString &c : m_registered)
+            FormRegistry::unregisterForm(c);
+        GoodsFormTest::TearDown();
+    }
+    std::unique_ptr<PagedList> view(const QString &formClass)
+    {
+        auto l = make<PagedList>(formClass);
+        if (l)
+            l->show();
+        return l;
+    }
+    static QStringList codes(const RowSet &rows, const QString &field = QStringLiteral("tablecode"))
+    {
+        QStringList out = column(rows, field);
+        out.sort();
+        return out;
+    }
+    // A stand-in for a form of another area: records the arguments it was opened with.
+    void recordOpening(const QString &formClass, QVariantMap *args)
+    {
+        if (FormRegistry::has(QString(), formClass))
+            FormRegistry::unregisterForm(formClass);
+        FormRegistry::registerForm(formClass, [args](const FormRequest &r, QWidget *) -> QWidget * {
+            *args = r.args;
+            return nullptr;
+        });
+        m_registered << formClass;
+    }
+
+    qint64 main = 0, east = 0, staffStore = 0, g1 = 0, g2 = 0, g3 = 0;
+
+private:
+    SessionSettings m_settings;
+    std::unique_ptr<openlines::ScopedSource> m_sales;
+    QStringList m_registered;
+};
+
+// The hide settings narrow every load once; negative good stock is hidden with a zero
+// waste stock too.
+TEST_P(GoodsStock, TotalStockHidesWhatTheSettingsSay)
+{
+    struct Case {
+        bool zero, negative;
+        QStringList found;
+    };
+    for (const Case &c : {Case{false, false, {"G1", "G2", "G3"}}, Case{true, false, {"G1", "G3"}},
+                          Case{false, true, {"G1", "G2"}}, Case{true, true, {"G1"}}}) {
+        sessionSettings().hidezerostock = c.zero;
+        sessionSettings().hidenegativestock = c.negative;
+        auto l = view("TForm_AA_GoodsItem_TotalStock");
+        ASSERT_TRUE(l);
+        EXPECT_EQ(codes(l->rows()), c.found) << c.zero << c.negative;
+        trigger(l.get(), "refresh");
+        trigger(l.get(), "search");
+        EXPECT_EQ(codes(l->rows()), c.found) << "after a search " << c.zero << c.negative;
+        EXPECT_EQ(l->listCondition().count("goodstock<>0"), 0) << "the settings stay out of the list's own condition";
+    }
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+}
+
+// The figures of a row and the reservations behind them: all stores from the total
+// view, the row's store from the store view; 单据 opens the sales bill of the line.
+TEST_P(GoodsStock, ReservationsAreListedAndOpenTheirBills)
+{
+    auto l = view("TForm_AA_GoodsItem_TotalStock");
+    ASSERT_TRUE(l->rows().locate(u"tablecode", "G1"));
+    EXPECT_DOUBLE_EQ(l->rows().fieldValue(u"by_usedstock").toDouble(), 7);
+    QVariantMap billArgs;
+    recordOpening("TForm_SS_Sale1_Edit1", &billArgs);
+    h.drivers.push_back([&](QDialog *d) {
+        RowSet *rows = d->findChild<RowSet *>("ClientDataSet1");
+        EXPECT_EQ(codes(*rows, "by_billcode"), (QStringList{"XS1", "XS2"}));
+        rows->locate(u"by_billcode", "XS2");
+        trigger(d, "bill");
+        return int(QDialog::Rejected);
+    });
+    trigger(l.get(), "reservedDetail");
+    EXPECT_EQ(billArgs.value("billId").toLongLong(), 102) << h.texts().join("|").toStdString();
+    EXPECT_EQ(billArgs.value("viewOnly").toInt(), 1);
+
+    auto s = view("TForm_AA_GoodsItem_PartStock");
+    auto *box = s->findChild<QComboBox *>("ComboBox2");
+    box->setCurrentIndex(box->findText("东仓"));
+    emit box->activated(box->currentIndex());
+    ASSERT_TRUE(s->rows().locate(u"by_goodsno", "G1"));
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(codes(*d->findChild<RowSet *>("ClientDataSet1"), "by_billcode"), QStringList{"XS2"});
+        return int(QDialog::Rejected);
+    });
+    trigger(s.get(), "reservedDetail");
+    EXPECT_EQ(h.dialogsRun.size(), 2);
+}
+
+// 批量调价 needs its right and ticked rows.
+TEST_P(GoodsStock, PriceRunNeedsItsRightAndTickedRows)
+{
+    auto l = view("TForm_AA_GoodsItem_TotalStock");
+    trigger(l.get(), "adjustPrices");
+    EXPECT_EQ(h.last(), "请先选择您要更新的记录！");
+    QVariantMap runArgs;
+    recordOpening("TForm_AA_GoodsItem_Adjust1", &runArgs);
+    l->setMark(0, true);
+    l->setMark(1, true);
+    trigger(l.get(), "adjustPrices");
+    EXPECT_EQ(runArgs.value("selectedCount").toInt(), 2);
+
+    loginOperator({"2200302"});
+    l = view("TForm_AA_GoodsItem_TotalStock");
+    l->setMark(0, true);
+    h.clear();
+    trigger(l.get(), "adjustPrices");
+    EXPECT_EQ(h.last(), "您没有此项权限，请联系管理员！");
+    EXPECT_FALSE(frametest::enabled(l.get(), "export"));
+    EXPECT_EQ(l->findChild<QAction *>("add"), nullptr) << "the stock views change nothing";
+}
+
+// The store view opens on the first company store; the box then offers every store;
+// a store chosen narrows searches and class clicks; the empty item lists all.
+TEST_P(GoodsStock, StoreViewStartsOnTheFirstCompanyStore)
+{
+    auto s = view("TForm_AA_GoodsItem_PartStock");
+    ASSERT_TRUE(s);
+    auto *box = s->findChild<QComboBox *>("ComboBox2");
+    EXPECT_EQ(box->currentText(), "主仓");
+    EXPECT_GE(box->findText("员工库"), 0);
+    EXPECT_EQ(codes(s->rows(), "by_goodsno"), (QStringList{"G1", "G3"}));
+    type(s.get(), "Edit1", "冰");
+    s->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(2);
+    trigger(s.get(), "search");
+    EXPECT_EQ(codes(s->rows(), "by_goodsno"), QStringList{"G1"});
+    EXPECT_TRUE(s->listCondition().endsWith(" and a.storeid=" + QString::number(main)))
+        << s->listCondition().toStdString();
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    EXPECT_EQ(codes(s->rows(), "by_goodsno"), (QStringList{"G1", "G1", "G2", "G3"}));
+}
+
+// The search modes that reach the names of the lookups (brand, and the fuzzy chain in
+// the total view) find the goods by its brand's name in both views.
+TEST_P(GoodsStock, SearchModesFindGoodsByTheirBrandsName)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+    server->exec("update aa_goods set brandid=? where goodsid=?", {brand, g1});
+    struct Case {
+        QString formClass;
+        int mode;
+        QString field;
+        QStringList found;
+    };
+    for (const Case &c : {Case{"TForm_AA_GoodsItem_TotalStock", 6, "tablecode", {"G1"}},
+                          Case{"TForm_AA_GoodsItem_TotalStock", 12, "tablecode", {"G1"}},
+                          Case{"TForm_AA_GoodsItem_PartStock", 6, "by_goodsno", {"G1"}}}) {
+        auto l = view(c.formClass);
+        l->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(c.mode);
+        type(l.get(), "Edit1", "海尔");
+        trigger(l.get(), "search");
+        EXPECT_EQ(codes(l->rows(), c.field), c.found) << c.formClass.toStdString() << " " << c.mode;
+    }
+}
+
+// The navigation page's minimum/maximum list shows the limit of its mode.
+TEST_P(GoodsStock, MinimumAndMaximumListShowTheirLimit)
+{
+    for (const auto &[kind, condition, field, found] :
+         {std::tuple{0, " a.minstock<>0 and a.minstock>a.stock and b.useflag=0 and d.useflag=0", "minstock",
+                     QStringList{"G1"}},
+          std::tuple{1, " a.maxstock<>0 and a.maxstock<stock  and b.useflag=0 and d.useflag=0", "maxstock",
+                     QStringList{"G2"}}}) {
+        auto d = make<QDialog>("TForm_AA_GoodsItem_PartStock3", {{"condition", condition}, {"kind", kind}});
+        ASSERT_TRUE(d);
+        d->show();
+        EXPECT_EQ(codes(*d->findChild<RowSet *>("ClientDataSet1"), "by_goodsno"), found) << kind;
+        auto *grid = d->findChild<DataGrid *>("DBGridEh1");
+        EXPECT_EQ(grid->column(5).field, QString::fromLatin1(field));
+    }
+}
+
+// The short-stock picker sends one of the report's four forms and hands back the
+// ticked goods.
+TEST_P(GoodsStock, ShortStockSendsTheFourFormsOfItsCondition)
+{
+    auto d = make<QDialog>("TForm_AA_GoodsItem_Shortstock");
+    ScriptedCalls calls(*clientContext().server);
+    d->show();
+    RowSet *rows = d->findChild<RowSet *>("ClientDataSet1");
+    EXPECT_EQ(calls.lastRequest(RE_AllReport).mid(4, 2),
+              (QStringList{" (a.by_usedstock)-(a.goodstock)", " (a.goodstock<a.by_usedstock)"}));
+    struct Case {
+        bool minimum, ordered;
+        QString expression, condition;
+    };
+    for (const Case &c :
+         {Case{false, false, " (a.by_usedstock+0)-(a.goodstock+0)", " (a.goodstock+0<a.by_usedstock+0)"},
+          Case{true, false, " (a.by_usedstock+a.by_minstock)-(a.goodstock+0)", " (a.goodstock+0<a.by_usedstock+a.by_minstock)"},
+          Case{false, true, " (a.by_usedstock+0)-(a.goodstock+a.by_orderstock)", " (a.goodstock+a.by_orderstock<a.by_usedstock+0)"},
+          Case{true, true, " (a.by_usedstock+a.by_minstock)-(a.goodstock+a.by_orderstock)",
+               " (a.goodstock+a.by_orderstock<a.by_usedstock+a.by_minstock)"}}) {
+        d->findChild<QCheckBox *>("CheckBox3")->setChecked(c.minimum);
+        d->findChild<QCheckBox *>("CheckBox1")->setChecked(c.ordered);
+        frametest::press(d.get(), "BitBtn1");
+        EXPECT_EQ(calls.lastRequest(RE_AllReport).mid(4, 2), (QStringList{c.expression, c.condition}));
+        EXPECT_TRUE(rows->isActive()) << "the server takes every form the picker builds";
+    }
+    // With the minimum stock: G1 is short (12 + 7 reserved over 10 good).
+    ASSERT_TRUE(rows->locate(u"tablecode", "G1"));
+    EXPECT_DOUBLE_EQ(rows->fieldValue(u"by_shortstock").toDouble(), 9);
+    auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+    emit view->pressed(view->model()->index(rows->currentRow(), 0));
+    trigger(d.get(), "confirm");
+    EXPECT_TRUE(d->property("picked").toBool());
+    EXPECT_TRUE(rows->fieldValue(u"selectflag").toBool());
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(GoodsStock);

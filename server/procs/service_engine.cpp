@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The order kinds, scope, line totals and log of service orders (service_engine.h).
+#include "service_engine.h"
+
+#include "server/core/admission.h"
+#include "server/queries/catalogue.h"
+
+namespace vendrel::server::orders {
+
+namespace {
+
+const OrderKind kKinds[] = {
+    {Kind::Installation, QStringLiteral("is_install"), QStringLiteral("installid"), 75, 10, 18, 33, 0, 1,
+     QStringLiteral("2701702"), QStringLiteral("安装单")},
+    {Kind::Repair, QStringLiteral("rp_repair"), QStringLiteral("repairid"), 89, 11, 22, 34, 1, 2,
+     QStringLiteral("2701802"), QStringLiteral("维修单")},
+    {Kind::Engineering, QStringLiteral("ep_engineering"), QStringLiteral("engineeringid"), 193, 29, 37, 0, 2, 2,
+     QString(), QStringLiteral("工程单")},
+};
+
+} // namespace
+
+const OrderKind *kindOf(int kind)
+{
+    return kind >= 0 && kind <= 2 ? &kKinds[kind] : nullptr;
+}
+
+const OrderKind &kindOf(Kind kind) { return kKinds[int(kind)]; }
+
+tables::Operator actor(ProcCall &p) { return tables::operatorOf(p.session, p.db); }
+
+std::optional<Order> loadOrder(ProcCall &p, const OrderKind &k, qint64 id)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select * from %1 where %2 = ?").arg(k.table, k.key), {id}, 1);
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    Order o;
+    o.id = id;
+    for (int i = 0; i < r.fields.size(); ++i)
+        o.row.insert(r.fields[i].name.toLower(), r.rows.first().value(i));
+    o.state = o.value("billstate").toInt();
+    return o;
+}
+
+bool inScope(ProcCall &p, const OrderKind &k, qint64 id)
+{
+    const queries::Entry *e = queries::Catalogue::instance().find(k.query);
+    if (!e || e->scopes.isEmpty())
+        return true;
+    const tables::Operator who = actor(p);
+    queries::Viewer v;
+    v.operatorId = who.id;
+    v.administrator = who.administrator;
+    if (!v.administrator) {
+        v.ownBusiness = who.codes.contains(QStringLiteral("2700202"));
+        v.ownTechnician = who.codes.contains(QStringLiteral("2700302"));
+        const QVariantList op{v.operatorId};
+        v.departments =
+            p.db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), op).toLongLong() > 0;
+        v.stores = p.db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), op).toLongLong() > 0;
+    }
+    const queries::Entry scoped = queries::forOperator(*e, v);
+    if (scoped.where.isEmpty())
+        return true;
+    return p.db
+               .scalar(QStringLiteral("select count(*) from %1 where (%2) and a.%3 = ?").arg(k.table + QStringLiteral(" a"),
+                                                                                             scoped.where, k.key),
+                       {id})
+               .toLongLong() > 0;
+}
+
+bool isTechnician(ProcCall &p, const OrderKind &k, qint64 orderId)
+{
+    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    return p.db
+               .scalar(QStringLiteral("select count(*) from aa_workdetail w join aa_worktechnician t on "
+                                      "t.workdetailid = w.workdetailid where w.billtype = ? and w.referbillid = ? "
+                                      "and t.technicianid = ?"),
+                       {k.workBilltype, orderId, op})
+               .toLongLong() > 0;
+}
+
+LineTotals lineTotals(ProcCall &p, const OrderKind &k, qint64 orderId, int chargeflag)
+{
+    const QString works = QStringLiteral("select workdetailid from aa_workdetail where billtype = ? and "
+                                         "referbillid = ? and billstate <> 20");
+    LineTotals t;
+    t.service = Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select coalesce(sum(newamount), 0) from aa_servicedetail where chargeflag = ? and "
+                                   "workdetailid in (") + works + QLatin1Char(')'),
+                    {chargeflag, k.workBilltype, orderId}));
+    t.goods = Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select coalesce(sum(goodsamount), 0) from aa_goodsdetail where chargeflag = ? and "
+                                   "workdetailid in (") + works + QLatin1Char(')'),
+                    {chargeflag, k.workBilltype, orderId}));
+    return t;
+}
+
+void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &text)
+{
+    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    p.db.exec(QStringLiteral("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, ?, ?, ?, ?)"),
+              {orderId, k.logArea, op, p.now(), text.left(100)});
+}
+
+qint64 setting(ProcCall &p, const char *column)
+{
+    return p.db.scalar(QStringLiteral("select %1 from xt_accountset").arg(QString::fromLatin1(column))).toLongLong();
+}
+
+} // namespace vendrel::server::orders

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the rules of service orders and work orders share: the three order kinds
+// (installation, repair, engineering) with their tables, numbered lists, numbering
+// series and log areas; the acting operator with his right codes; the data scope
+// of an order (the same condition its numbered list adds for him); the settlement
+// amounts recomputed from the work-order lines; the operation log.
+//
+// Every rule that touches an order goes through requireOrder(): the order exists,
+// lies inside the operator's scope and is in a state the action accepts, and the
+// operator holds the right of the desk command that sends the action.
+#pragma once
+
+#include "common/decimal.h"
+#include "server/core/procedures.h"
+#include "server/core/tableregistry.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace vendrel::server::orders {
+
+enum class Kind { Installation = 0, Repair = 1, Engineering = 2 };
+
+struct OrderKind {
+    Kind kind;
+    QString table, key;
+    int query;        // the numbered list of the kind's orders (its data scope)
+    int logArea;      // operation-log area of the kind
+    int codeSeries;   // numbering series of order codes
+    int snSeries;     // numbering series of automatic serial numbers (0: none)
+    int workBilltype; // aa_workdetail.billtype of the kind's work orders
+    int settleState;  // the state in which the kind's orders are settled
+    QString editLock; // restriction on editing after dispatch (action 200)
+    QString caption;  // "维修单" ...
+};
+
+// Null for an unknown kind number.
+const OrderKind *kindOf(int kind);
+const OrderKind &kindOf(Kind kind);
+
+// The acting operator with his codes (a null session is the server's own work).
+tables::Operator actor(ProcCall &p);
+
+// One order as the rules read it: every column by lower-case name.
+struct Order {
+    qint64 id = 0;
+    int state = 0;
+    QVariantMap row;
+    QVariant value(const char *column) const { return row.value(QString::fromLatin1(column)); }
+    qint64 integer(const char *column) const { return value(column).toLongLong(); }
+    Decimal amount(const char *column) const { return Decimal::fromVariant(value(column)); }
+};
+// The order, or nothing when no row has that id.
+std::optional<Order> loadOrder(ProcCall &p, const OrderKind &k, qint64 id);
+
+// Whether the order lies inside the scope its numbered list has for the operator
+// (own orders under 2700202, else his departments' orders; administrators: all).
+bool inScope(ProcCall &p, const OrderKind &k, qint64 id);
+// Whether the operator works on a work order of the order as technician.
+bool isTechnician(ProcCall &p, const OrderKind &k, qint64 orderId);
+
+// Settlement amounts of an order recomputed from the service and goods lines of its
+// work orders that are not cancelled: chargeflag 0 the customer's, 1 the provider's.
+struct LineTotals {
+    Decimal service, goods;
+};
+LineTotals lineTotals(ProcCall &p, const OrderKind &k, qint64 orderId, int chargeflag);
+
+// Writes one line of the operation log of the order's kind.
+void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &text);
+
+// Replaces the order's automatic commission lines by its members' formula results.
+void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId);
+
+// The stock ledger's movement family of work-order goods; the kind is the order kind
+// and the bill the order.
+inline constexpr int kWorkOrderStockFamily = 50;
+// The goods of the order's work orders leave their stores, or come back; the refusal
+// text, empty when done.
+QString stockOut(ProcCall &p, const OrderKind &k, qint64 orderId);
+QString stockBack(ProcCall &p, const OrderKind &k, qint64 orderId);
+
+// The account set's setting (an integer column of the settings row).
+qint64 setting(ProcCall &p, const char *column);
+
+// Texts shared by the rules.
+inline const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+inline const QString kOutOfScope = QStringLiteral("您无权操作该服务单！");
+inline const QString kNoOrder = QStringLiteral("该服务单不存在，请刷新后重试！");
+inline const QString kWrongState = QStringLiteral("服务单【%1】的状态已改变，请刷新后重试！");
+
+} // namespace vendrel::server::orders

@@ -1,0 +1,856 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The state machine of service orders: one action table per order kind (action code
+// -> states it starts from, state it leads to, the columns its change text may set,
+// the rights of the desk commands that send it, its effect), the change rules that
+// apply an action's SET text (is_editbill, rp_editbill, ep_editbill2), the step rules
+// that take the action (is_processbill, rp_processbill, ep_processbill2), the
+// settlement batch (aa_createbatchcharge) and the creation of orders
+// (is_createbill, rp_createbill).
+//
+// Business rules:
+// - The client never writes a state, a total, a settlement flag or a column outside
+//   the action's list: a change text is read item by item (Gate::assignments), each
+//   item must be a literal for one of the action's columns; amounts are >= 0.
+// - Every change and step checks, in this order: the operator holds the right of the
+//   desk command that sends the action (a technician of the order's work orders acts
+//   where the desk tests none), the order lies inside his data scope, and the order
+//   is in a state the action starts from.
+// - Settlements run only in the kind's settlement state, never for cancelled orders,
+//   with the settlement's flag 0 (undo: 1); the amounts are recomputed from the
+//   service and goods lines of the order's work orders that are not cancelled.
+// - Cancelling needs a reason, cancels the order's open work orders and sends the
+//   order to the audit desk; passing the audit then ends it in 20 instead of 4, and
+//   such an order can no longer be un-audited.
+// - Deleting (only entered or cancelled orders) removes the work orders with their
+//   lines, the automatic commission lines and the picture rows.
+// - Each step writes one line to the operation log of the kind.
+#include "service_engine.h"
+
+#include "common/text.h"
+#include "server/core/admission.h"
+#include "server/core/gatecache.h"
+#include "server/core/servicerules.h"
+
+#include <QSet>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::orders;
+
+namespace {
+
+const QString kUnknownAction = QStringLiteral("不支持的操作！");
+const QString kBadChange = QStringLiteral("修改内容不正确，请检查后重试！");
+const QString kColumnRefused = QStringLiteral("该操作不能修改【%1】！");
+const QString kNegative = QStringLiteral("【%1】不能小于0！");
+const QString kInvoiceTooLong = QStringLiteral("发票号不能超过50个字符！");
+const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
+const QString kPaidTooMuch = QStringLiteral("服务单【%1】的本次现结不能大于应收金额！");
+const QString kCancelled = QStringLiteral("服务单【%1】已取消，不能进行该操作！");
+const QString kSettled = QStringLiteral("服务单【%1】已结算，不能进行该操作！");
+const QString kNotSettled = QStringLiteral("服务单【%1】还未结算！");
+const QString kNoCancelReason = QStringLiteral("请选择取消原因！");
+const QString kNoProvider = QStringLiteral("服务单【%1】没有保内厂商，不能进行该操作！");
+const QString kNoInfoParty = QStringLiteral("服务单【%1】没有信息费单位，不能结算信息费！");
+const QString kNotVisited = QStringLiteral("服务单【%1】还未回访，不能保内结算！");
+const QString kWrongUndo = QStringLiteral("服务单【%1】的结算对象已改变，请刷新后重试！");
+const QString kBackState = QStringLiteral("服务单【%1】的返厂状态已改变，请刷新后重试！");
+const QString kNoBatch = QStringLiteral("结算必须通过批量结算进行！");
+const QString kEmptyBatch = QStringLiteral("没有需要结算的服务单！");
+const QString kLocked = QStringLiteral("您没有调度完成后修改单据的权限！");
+const QString kNoSettlement = QStringLiteral("该结算记录不存在，请刷新后重试！");
+const QString kToQc = QStringLiteral("转入质检");
+
+constexpr int kStay = -1;
+constexpr int kCancelledState = 20;
+
+enum class Effect {
+    None,
+    DispatchDone,   // repair: to quality check when the repair mode asks for it, else to settlement
+    ToAudit,
+    Back,           // only while no settlement is done
+    NotCancelled,   // back moves refused for cancelled orders
+    Cancel,
+    Pass,           // ends in 4, a cancelled order in 20
+    Delete,
+    QcReject,       // appends the opinion to qcadvice
+    RoadSubsidy,    // the provider's band of the road
+    SendToFactory,  // backstate 0 -> 1
+    FactoryFee,     // backchargeflag set
+    CancelSending,  // backstate 1 -> 0
+    SettleCustomer, // through a settlement batch
+    SettleProvider,
+    SettleInfo,
+    UndoCustomer,
+    UndoProvider,
+    UndoInfo,
+    UndoRecord,     // engineering: one settlement record
+};
+
+enum class Columns {
+    None,
+    Editor,       // the order editor's columns
+    EditorLocked, // the same without the parties (after dispatch)
+    Progress,
+    Road,
+    RoadGuarantee,
+    InfoAmount,
+    OtherCost,
+    Cancel,
+    Provider,
+    Info,
+    Customer,
+    RunningTotals, // engineering settlement: x=x+number on the four running totals
+    Qc,
+    BackAmount,
+};
+
+struct Action {
+    int code;
+    QList<int> from;
+    int to;
+    Columns columns;
+    QStringList rights;      // any of them lets the operator through
+    Effect effect;
+    const char *name;        // the operation-log text
+    bool technician = false; // a technician of the order's work orders may act too
+    int chargeObject = -1;   // undo codes: 0 the party is the manufacturer, 1 another
+};
+
+using Table = QList<Action>;
+
+const Table &repairActions()
+{
+    static const Table t = {
+        {0, {0}, kStay, Columns::Editor, {"1500103"}, Effect::None, "修改服务单"},
+        {200, {2, 3}, kStay, Columns::EditorLocked, {"1700102", "1800102"}, Effect::None, "修改服务单"},
+        {1, {0}, kStay, Columns::Progress, {"1500108"}, Effect::None, "服务进度"},
+        {29, {1}, kStay, Columns::Progress, {"1600105"}, Effect::None, "服务进度"},
+        {22, {2}, kStay, Columns::Progress, {"1700113"}, Effect::None, "服务进度"},
+        {24, {3}, kStay, Columns::Progress, {"1800106"}, Effect::None, "服务进度"},
+        {2, {0}, kStay, Columns::Road, {"1500109"}, Effect::RoadSubsidy, "上门里程"},
+        {3, {0}, kStay, Columns::InfoAmount, {"1500110"}, Effect::None, "信息费"},
+        {4, {0}, kStay, Columns::OtherCost, {"1500111"}, Effect::None, "额外成本"},
+        {5, {0}, kStay, Columns::None, {"1500105"}, Effect::SendToFactory, "返厂送修"},
+        {6, {0}, kStay, Columns::BackAmount, {"2000105"}, Effect::FactoryFee, "送修结算"},
+        {7, {0}, kStay, Columns::None, {"2000106"}, Effect::CancelSending, "取消送修"},
+        {8, {0}, 2, Columns::None, {"1500106"}, Effect::DispatchDone, "调度完成"},
+        {9, {1}, 2, Columns::Qc, {"1600103"}, Effect::None, "质检完成"},
+        {10, {1}, 0, Columns::Qc, {"1600104"}, Effect::QcReject, "质检驳回"},
+        {11, {2}, kStay, Columns::Customer, {"1700105"}, Effect::SettleCustomer, "保外结算"},
+        {12, {2}, kStay, Columns::Provider, {"1700107"}, Effect::SettleProvider, "保内结算"},
+        {14, {2}, kStay, Columns::Info, {"1700109"}, Effect::SettleInfo, "信息费结算"},
+        {16, {2}, kStay, Columns::None, {"1700106"}, Effect::UndoCustomer, "保外反结算"},
+        {17, {2}, kStay, Columns::None, {"1700108"}, Effect::UndoProvider, "保内反结算", false, 0},
+        {18, {2}, kStay, Columns::None, {"1700108"}, Effect::UndoProvider, "保内反结算", false, 1},
+        {19, {2}, kStay, Columns::None, {"1700110"}, Effect::UndoInfo, "信息费反结算", false, 0},
+        {20, {2}, kStay, Columns::None, {"1700110"}, Effect::UndoInfo, "信息费反结算", false, 1},
+        {21, {2}, 0, Columns::None, {"1700112"}, Effect::Back, "返回调度"},
+        {23, {2}, 3, Columns::None, {"1700111"}, Effect::ToAudit, "转入审核"},
+        {25, {3}, 2, Columns::None, {"1800104"}, Effect::NotCancelled, "返回结算"},
+        {26, {3}, 4, Columns::None, {"1800103"}, Effect::Pass, "审核通过"},
+        {27, {4}, 3, Columns::None, {"1900103"}, Effect::None, "反审核"},
+        {28, {0, kCancelledState}, kStay, Columns::None, {"1900104"}, Effect::Delete, "删除单据"},
+        {100, {0}, 3, Columns::Cancel, {"1500107"}, Effect::Cancel, "取消维修"},
+    };
+    return t;
+}
+
+const Table &installationActions()
+{
+    static const Table t = {
+        {0, {0}, kStay, Columns::Editor, {"1000103"}, Effect::None, "修改服务单"},
+        {200, {1, 2}, kStay, Columns::EditorLocked, {"1100102", "1200102"}, Effect::None, "修改服务单"},
+        {1, {0}, kStay, Columns::Progress, {"1000107"}, Effect::None, "服务进度"},
+        {17, {1}, kStay, Columns::Progress, {"1100112"}, Effect::None, "服务进度"},
+        {19, {2}, kStay, Columns::Progress, {"1200106"}, Effect::None, "服务进度"},
+        {2, {0}, kStay, Columns::Road, {"1000108"}, Effect::RoadSubsidy, "上门里程"},
+        {3, {0}, kStay, Columns::InfoAmount, {"1000109"}, Effect::None, "信息费"},
+        {4, {0}, kStay, Columns::OtherCost, {"1000110"}, Effect::None, "额外成本"},
+        {5, {0}, 1, Columns::None, {"1000105"}, Effect::DispatchDone, "调度完成"},
+        {6, {1}, kStay, Columns::Customer, {"1100104"}, Effect::SettleCustomer, "保外结算"},
+        {7, {1}, kStay, Columns::Provider, {"1100106"}, Effect::SettleProvider, "保内结算"},
+        {9, {1}, kStay, Columns::Info, {"1100108"}, Effect::SettleInfo, "信息费结算"},
+        {11, {1}, kStay, Columns::None, {"1100105"}, Effect::UndoCustomer, "保外反结算"},
+        {12, {1}, kStay, Columns::None, {"1100107"}, Effect::UndoProvider, "保内反结算", false, 0},
+        {13, {1}, kStay, Columns::None, {"1100107"}, Effect::UndoProvider, "保内反结算", false, 1},
+        {14, {1}, kStay, Columns::None, {"1100109"}, Effect::UndoInfo, "信息费反结算", false, 0},
+        {15, {1}, kStay, Columns::None, {"1100109"}, Effect::UndoInfo, "信息费反结算", false, 1},
+        {16, {1}, 0, Columns::None, {"1100111"}, Effect::Back, "返回调度"},
+        {18, {1}, 2, Columns::None, {"1100110"}, Effect::ToAudit, "转入审核"},
+        {20, {2}, 1, Columns::None, {"1200104"}, Effect::NotCancelled, "返回结算"},
+        {21, {2}, 3, Columns::None, {"1200103"}, Effect::Pass, "审核通过"},
+        {22, {3}, 2, Columns::None, {"1300103"}, Effect::None, "反审核"},
+        {23, {0, kCancelledState}, kStay, Columns::None, {"1300104"}, Effect::Delete, "删除单据"},
+        {100, {0}, 2, Columns::Cancel, {"1000106"}, Effect::Cancel, "取消安装"},
+    };
+    return t;
+}
+
+const Table &engineeringActions()
+{
+    static const Table t = {
+        {0, {2}, kStay, Columns::Editor, {"3000103"}, Effect::None, "修改服务单"},
+        {200, {3}, kStay, Columns::EditorLocked, {"3100103"}, Effect::None, "修改服务单"},
+        {1, {2}, kStay, Columns::Progress, {"3000114"}, Effect::None, "服务进度"},
+        {19, {3}, kStay, Columns::Progress, {"3100108"}, Effect::None, "服务进度"},
+        {2, {2, 3}, kStay, Columns::RoadGuarantee, {"3100106"}, Effect::None, "上门里程", true},
+        {4, {2}, kStay, Columns::OtherCost, {"3000117"}, Effect::None, "额外成本"},
+        {6, {1}, 2, Columns::None, {"2900106"}, Effect::None, "转入施工"},
+        {3, {2}, 3, Columns::None, {"3000107"}, Effect::ToAudit, "施工完成"},
+        {5, {2}, kStay, Columns::RunningTotals, {"3000104"}, Effect::SettleCustomer, "工期结算"},
+        {8, {2}, kStay, Columns::None, {"3000105"}, Effect::UndoRecord, "工期反结算"},
+        {7, {2}, kStay, Columns::Info, {"3000115"}, Effect::SettleInfo, "信息费结算"},
+        {9, {2}, kStay, Columns::None, {"3000116"}, Effect::UndoInfo, "信息费反结算"},
+        {10, {3}, 2, Columns::None, {"3100105"}, Effect::NotCancelled, "返回施工"},
+        {11, {3}, 4, Columns::None, {"3100104"}, Effect::Pass, "审核通过"},
+        {12, {4}, 3, Columns::None, {"3200103"}, Effect::None, "反审核"},
+        {13, {0, kCancelledState}, kStay, Columns::None, {"3200104"}, Effect::Delete, "删除单据"},
+        {100, {2}, 3, Columns::Cancel, {"3000108"}, Effect::Cancel, "取消工程"},
+    };
+    return t;
+}
+
+const Table &actionsOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Installation: return installationActions();
+    case Kind::Repair: return repairActions();
+    case Kind::Engineering: break;
+    }
+    return engineeringActions();
+}
+
+const Action *findAction(Kind kind, int code)
+{
+    for (const Action &a : actionsOf(kind))
+        if (a.code == code)
+            return &a;
+    return nullptr;
+}
+
+// ------------------------------------------------------------------ columns
+
+const QStringList kRepairEditor = {
+    "repairmodeid", "customerid", "linkman", "phone", "adr", "billtype", "myno", "sourceid", "priorityid",
+    "departmentid", "salesmanid", "remark", "brandid", "repairtypeid", "repairmodalid", "face", "sn1", "sn2",
+    "trouble", "affix", "shopid", "shopno", "buyinvoiceno", "timelimit", "repairendremark", "performancepoint",
+    "providerid", "providerinfoid", "needdelivery", "needvisit", "repeatrepair", "billdate", "ordertime", "buydate",
+    "producedate", "installdate", "repairenddate"};
+const QStringList kEngineeringEditor = {"name", "customerid", "linkman", "phone", "adr", "remark", "departmentid",
+                                        "salesmanid", "providerinfoid", "billdate", "enddate", "factamount"};
+const QStringList kParties = {"customerid", "shopid", "providerid", "providerinfoid"};
+
+// Columns whose value is an amount or a count that is never below 0.
+const QSet<QString> kNonNegative = {
+    "road", "providerinfoamount", "othercostamount", "providerotheramount", "providerroadsubsidyamount",
+    "providercarfareamount", "providerdiscamount", "customerotheramount", "customerpayamount", "customerdiscamount",
+    "backamount", "guarantee", "timelimit", "performancepoint", "factamount"};
+
+QStringList editorColumns(Kind kind)
+{
+    if (kind == Kind::Engineering)
+        return kEngineeringEditor;
+    QStringList l = kRepairEditor;
+    if (kind == Kind::Installation)
+        l.replace(0, QStringLiteral("installmodeid"));
+    return l;
+}
+
+QStringList columnsOf(Kind kind, Columns c)
+{
+    switch (c) {
+    case Columns::None: return {};
+    case Columns::Editor: return editorColumns(kind);
+    case Columns::EditorLocked: {
+        QStringList l = editorColumns(kind);
+        for (const QString &p : kParties)
+            l.removeAll(p);
+        return l;
+    }
+    case Columns::Progress: return {"serviceplanid", "serviceplanremark"};
+    case Columns::Road: return {"road"};
+    case Columns::RoadGuarantee: return {"road", "guarantee", "guaranteedate"};
+    case Columns::InfoAmount: return {"providerinfoamount"};
+    case Columns::OtherCost: return {"othercostamount"};
+    case Columns::Cancel: return {"cancelid", "uncomment"};
+    case Columns::Provider:
+        return {"providerotheramount", "providerroadsubsidyamount", "providercarfareamount", "providerdiscamount",
+                "providerchargedate", "strongcharge"};
+    case Columns::Info: return {"providerinfoamount", "providerinfochargedate"};
+    case Columns::Customer:
+        return {"invoiceid",          "invoiceno",         "chargetypeid",      "chargedate",
+                "customerotheramount", "customerpayamount", "customerdiscamount", "batchchargeid"};
+    case Columns::RunningTotals:
+        return {"customerotheramount", "customerpayamount", "customerdiscamount", "pastsettlementamount",
+                "batchchargeid"};
+    case Columns::Qc: return {"qcid", "qcadvice", "qcdate"};
+    case Columns::BackAmount: return {"backamount"};
+    }
+    return {};
+}
+
+// ------------------------------------------------------------------ checks
+
+QString code(const Order &o) { return o.value("billcode").toString(); }
+
+// The right, scope and state test of every change and step; empty when the
+// operator may take the action on the order.
+QString access(ProcCall &p, const OrderKind &k, const Action &a, const Order &o)
+{
+    const tables::Operator who = actor(p);
+    bool allowed = false;
+    for (const QString &r : a.rights)
+        allowed = allowed || who.holds(r);
+    if (!allowed && a.technician)
+        allowed = isTechnician(p, k, o.id);
+    if (!allowed)
+        return kNoRight;
+    if (a.columns == Columns::EditorLocked && !who.administrator && !k.editLock.isEmpty() &&
+        who.codes.contains(k.editLock))
+        return kLocked;
+    if (!inScope(p, k, o.id))
+        return kOutOfScope;
+    if (!a.from.contains(o.state))
+        return kWrongState.arg(code(o));
+    return QString();
+}
+
+bool isOpenBatch(ProcCall &p, qint64 batch)
+{
+    return p.db.scalar(QStringLiteral("select count(*) from aa_batchcharge where batchchargeid = ? and closeflag = 0"),
+                       {batch})
+               .toLongLong() > 0;
+}
+
+// One item of a change text judged for the action: empty when it may be written.
+QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, const gate::Assignment &item)
+{
+    const QString column = item.column.toLower();
+    if (!allowed.contains(column))
+        return kColumnRefused.arg(column);
+    if (a.columns == Columns::RunningTotals && column != QLatin1String("batchchargeid")) {
+        // x = x + number: the server recomputes the totals from the settlement records.
+        if (item.kind != gate::Assignment::Kind::Formula || item.base.toLower() != column || item.op != QLatin1Char('+'))
+            return kBadChange;
+        return QString();
+    }
+    if (item.kind != gate::Assignment::Kind::Value)
+        return kBadChange;
+    if (kNonNegative.contains(column)) {
+        if (!item.value.isValid() || Decimal::fromVariant(item.value) < Decimal())
+            return kNegative.arg(column);
+    }
+    if (column == QLatin1String("invoiceno") && textWidth(item.value.toString()) > 50)
+        return kInvoiceTooLong;
+    if (column == QLatin1String("chargetypeid") && item.value.toLongLong() <= 0)
+        return kNoChargeType;
+    if (column == QLatin1String("batchchargeid") && !isOpenBatch(p, item.value.toLongLong()))
+        return kNoBatch;
+    return QString();
+}
+
+int refuseWith(ProcCall &p, const QString &why) { return p.refuse(why); }
+
+// ------------------------------------------------------------------ settlement sums
+
+// The customer's totals of a repair or installation order from its lines; the paid
+// amount must lie within the total.
+QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
+{
+    const Order o = *loadOrder(p, k, id);
+    const LineTotals t = lineTotals(p, k, id, 0);
+    const Decimal total = t.service + t.goods + o.amount("customerotheramount") - o.amount("customerdiscamount");
+    const Decimal paid = o.amount("customerpayamount");
+    if (paid < Decimal() || paid > total)
+        return kPaidTooMuch.arg(code(o));
+    p.db.exec(QStringLiteral("update %1 set customerserviceamount = ?, customergoodsamount = ?, "
+                             "customertotalamount = ? where %2 = ?")
+                  .arg(k.table, k.key),
+              {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), id});
+    return QString();
+}
+
+void recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
+{
+    const LineTotals t = lineTotals(p, k, o.id, 1);
+    const Decimal total = t.service + t.goods + o.amount("providerotheramount") +
+                          o.amount("providerroadsubsidyamount") + o.amount("providercarfareamount") -
+                          o.amount("providerdiscamount");
+    p.db.exec(QStringLiteral("update %1 set providerserviceamount = ?, providergoodsamount = ?, "
+                             "providertotalamount = ? where %2 = ?")
+                  .arg(k.table, k.key),
+              {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), o.id});
+}
+
+// An engineering order's running totals from its settlement records; the record of
+// the batch (when given) must keep the paid amount within what is left to pay.
+QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 batch)
+{
+    const Order o = *loadOrder(p, k, id);
+    const LineTotals t = lineTotals(p, k, id, 0);
+    const Decimal total = o.amount("factamount") + t.service + t.goods;
+    auto sum = [&](const char *column, const QString &filter, const QVariantList &params) {
+        return Decimal::fromVariant(p.db.scalar(QStringLiteral("select coalesce(sum(%1), 0) from "
+                                                               "ep_engineeringsettlement where engineeringid = ?")
+                                                        .arg(QString::fromLatin1(column)) +
+                                                    filter,
+                                                QVariantList{id} + params));
+    };
+    if (batch > 0) {
+        const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerpayamount, "
+                                                      "customerdiscamount, chargetypeid, invoiceno from "
+                                                      "ep_engineeringsettlement where engineeringid = ? and "
+                                                      "batchchargeid = ?"),
+                                       {id, batch});
+        if (r.rows.size() != 1)
+            return kNoBatch;
+        const auto &row = r.rows.first();
+        for (int i = 0; i < 3; ++i)
+            if (Decimal::fromVariant(row.value(i)) < Decimal())
+                return kNegative.arg(r.fields[i].name.toLower());
+        if (row.value(3).toLongLong() <= 0)
+            return kNoChargeType;
+        if (textWidth(row.value(4).toString()) > 50)
+            return kInvoiceTooLong;
+        const Decimal past = sum("customerpayamount", QStringLiteral(" and batchchargeid <> ?"), {batch});
+        if (Decimal::fromVariant(row.value(1)) > total - past)
+            return kPaidTooMuch.arg(code(o));
+    }
+    const Decimal paid = sum("customerpayamount", QString(), {});
+    p.db.exec(QStringLiteral("update ep_engineering set customerserviceamount = ?, customergoodsamount = ?, "
+                             "customertotalamount = ?, customerotheramount = ?, customerpayamount = ?, "
+                             "customerdiscamount = ?, pastsettlementamount = ? where engineeringid = ?"),
+              {t.service.toVariant(), t.goods.toVariant(), total.toVariant(),
+               sum("customerotheramount", QString(), {}).toVariant(), paid.toVariant(),
+               sum("customerdiscamount", QString(), {}).toVariant(), paid.toVariant(), id});
+    return QString();
+}
+
+// ------------------------------------------------------------------ change rules
+
+// Applies the change text of an action to an order (the operator id that comes in
+// as the message is dropped; the rule answers its own text).
+int changeOrder(ProcCall &p, Kind kind)
+{
+    p.message.clear();
+    const OrderKind &k = kindOf(kind);
+    const Action *a = findAction(kind, int(p.integer(QStringLiteral("@iFlag"))));
+    if (!a)
+        return refuseWith(p, kUnknownAction);
+    const std::optional<Order> o = loadOrder(p, k, p.integer(QStringLiteral("@iTbid")));
+    if (!o)
+        return refuseWith(p, kNoOrder);
+    if (const QString why = access(p, k, *a, *o); !why.isEmpty())
+        return refuseWith(p, why);
+    auto g = gatecache::forConnection(p.db);
+    const gate::Assignments list = g->assignments(k.table, p.text(QStringLiteral("@strFldContent")));
+    if (!list)
+        return refuseWith(p, kBadChange);
+    const QStringList allowed = columnsOf(kind, a->columns);
+    QStringList parts;
+    QVariantList params;
+    qint64 batch = 0;
+    for (const gate::Assignment &item : list.items) {
+        if (const QString why = judgeItem(p, *a, allowed, item); !why.isEmpty())
+            return refuseWith(p, why);
+        const QString column = item.column.toLower();
+        if (a->columns == Columns::RunningTotals && column != QLatin1String("batchchargeid"))
+            continue; // recomputed below
+        if (column == QLatin1String("batchchargeid"))
+            batch = item.value.toLongLong();
+        if (a->effect == Effect::QcReject && column == QLatin1String("qcadvice")) {
+            // The rejection's opinion is added to what the order already carries.
+            const QString before = o->value("qcadvice").toString();
+            const QString now = item.value.toString();
+            parts << QStringLiteral("qcadvice = ?");
+            params << (before.isEmpty() ? now : before + QLatin1Char(' ') + now).left(500);
+            continue;
+        }
+        parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + item.sql;
+        params += item.params;
+    }
+    if (a->effect == Effect::SettleCustomer && batch <= 0)
+        return refuseWith(p, kNoBatch);
+    if (!parts.isEmpty()) {
+        params << o->id;
+        p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(k.table, parts.join(QStringLiteral(", ")), k.key),
+                  params);
+    }
+    if (a->effect == Effect::SettleCustomer) {
+        if (o->integer("cancelid") > 0)
+            return refuseWith(p, kCancelled.arg(code(*o)));
+        if (o->integer("customerchargeflag") != 0)
+            return refuseWith(p, kSettled.arg(code(*o)));
+        const QString why = kind == Kind::Engineering ? recomputeEngineering(p, k, o->id, batch)
+                                                      : recomputeCustomer(p, k, o->id);
+        if (!why.isEmpty())
+            return refuseWith(p, why);
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------ step rules
+
+void setColumns(ProcCall &p, const OrderKind &k, qint64 id, const QString &set, const QVariantList &params)
+{
+    p.db.exec(QStringLiteral("update %1 set %2 where %3 = ?").arg(k.table, set, k.key), params + QVariantList{id});
+}
+
+void setState(ProcCall &p, const OrderKind &k, qint64 id, int state)
+{
+    setColumns(p, k, id, QStringLiteral("billstate = ?"), {state});
+}
+
+QString workOrders(const OrderKind &k)
+{
+    return QStringLiteral("select workdetailid from aa_workdetail where billtype = %1 and referbillid = ?")
+        .arg(k.workBilltype);
+}
+
+// The commission lines' reference kind of an order kind (DP_EditBill2's numbering).
+int referKind(const OrderKind &k) { return int(k.kind) == 0 ? 1 : int(k.kind) == 1 ? 2 : 3; }
+
+void deleteOrder(ProcCall &p, const OrderKind &k, qint64 id)
+{
+    for (const char *t : {"aa_servicedetail", "aa_goodsdetail", "aa_worktechnician"})
+        p.db.exec(QStringLiteral("delete from %1 where workdetailid in (").arg(QString::fromLatin1(t)) +
+                      workOrders(k) + QLatin1Char(')'),
+                  {id});
+    p.db.exec(QStringLiteral("delete from aa_workdetail where billtype = ? and referbillid = ?"), {k.workBilltype, id});
+    p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
+                             "and referbillid = ?"),
+              {referKind(k), id});
+    if (k.kind == Kind::Engineering) {
+        p.db.exec(QStringLiteral("delete from ep_engineeringdetail where engineeringid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from ep_engineeringsettlement where engineeringid = ?"), {id});
+    } else {
+        p.db.exec(QStringLiteral("delete from aa_pic where %1 = ?").arg(k.key), {id});
+    }
+    p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.table, k.key), {id});
+}
+
+// The settlement checks shared by the settle and undo steps: the order is not
+// cancelled and the settlement's flag is as the step needs it.
+QString settlementState(const Order &o, const char *flag, int wanted)
+{
+    if (o.integer("cancelid") > 0)
+        return kCancelled.arg(code(o));
+    if (o.integer(flag) != wanted)
+        return wanted == 0 ? kSettled.arg(code(o)) : kNotSettled.arg(code(o));
+    return QString();
+}
+
+// Takes the effect of a step on one order; answers the refusal text, empty when done.
+// `to` may be changed by the effect.
+QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Order &o, int &to)
+{
+    const qint64 id = o.id;
+    switch (a.effect) {
+    case Effect::None:
+        return QString();
+    case Effect::ToAudit:
+        if (k.kind == Kind::Engineering)
+            if (const QString why = stockOut(p, k, id); !why.isEmpty())
+                return why;
+        computeCommissions(p, k, id);
+        return QString();
+    case Effect::DispatchDone:
+        if (const QString why = stockOut(p, k, id); !why.isEmpty())
+            return why;
+        if (k.kind == Kind::Repair &&
+            p.db.scalar(QStringLiteral("select qc from aa_repairmode where repairmodeid = ?"), {o.integer("repairmodeid")})
+                    .toLongLong() != 0) {
+            to = 1;
+            p.message = kToQc;
+        }
+        return QString();
+    case Effect::Back:
+        for (const char *f : {"customerchargeflag", "providerchargeflag", "providerinfoamountchargeflag"})
+            if (o.integer(f) != 0)
+                return kSettled.arg(code(o));
+        return QString();
+    case Effect::NotCancelled:
+        return o.integer("cancelid") > 0 ? kCancelled.arg(code(o)) : QString();
+    case Effect::Cancel:
+        if (o.integer("cancelid") <= 0)
+            return kNoCancelReason;
+        p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, cancelid = ?, uncomment = ? where "
+                                 "billtype = ? and referbillid = ? and billstate = 0"),
+                  {o.integer("cancelid"), o.value("uncomment"), k.workBilltype, id});
+        return QString();
+    case Effect::Pass:
+        if (o.integer("cancelid") > 0)
+            to = kCancelledState;
+        return QString();
+    case Effect::Delete:
+        if (const QString why = stockBack(p, k, id); !why.isEmpty())
+            return why;
+        deleteOrder(p, k, id);
+        to = kStay;
+        return QString();
+    case Effect::QcReject:
+        return QString();
+    case Effect::RoadSubsidy: {
+        const QVariant band = p.db.scalar(QStringLiteral("select subsidyamount from aa_roadsubsidy where providerid = ? "
+                                                         "and startroad <= ? and endroad > ? order by startroad desc"),
+                                          {o.integer("providerid"), o.value("road"), o.value("road")});
+        setColumns(p, k, id, QStringLiteral("providerroadsubsidyamount = ?"),
+                   {band.isNull() ? QVariant(0) : band});
+        return QString();
+    }
+    case Effect::SendToFactory:
+        if (o.integer("providerid") <= 0)
+            return kNoProvider.arg(code(o));
+        if (o.integer("backstate") != 0)
+            return kBackState.arg(code(o));
+        setColumns(p, k, id, QStringLiteral("backstate = 1"), {});
+        return QString();
+    case Effect::CancelSending:
+        if (o.integer("backstate") != 1)
+            return kBackState.arg(code(o));
+        setColumns(p, k, id, QStringLiteral("backstate = 0"), {});
+        return QString();
+    case Effect::FactoryFee:
+        if (o.integer("backstate") == 0)
+            return kBackState.arg(code(o));
+        if (o.integer("backchargeflag") != 0)
+            return kSettled.arg(code(o));
+        setColumns(p, k, id, QStringLiteral("backchargeflag = 1"), {});
+        return QString();
+    case Effect::SettleProvider: {
+        if (const QString why = settlementState(o, "providerchargeflag", 0); !why.isEmpty())
+            return why;
+        if (o.integer("providerid") <= 0)
+            return kNoProvider.arg(code(o));
+        if (setting(p, "irneedvisit") != 0 && o.integer("visited") == 0)
+            return kNotVisited.arg(code(o));
+        recomputeProvider(p, k, o);
+        setColumns(p, k, id, QStringLiteral("providerchargeflag = 1, providerchargedate = coalesce(providerchargedate, ?)"),
+                   {p.now()});
+        return QString();
+    }
+    case Effect::SettleInfo:
+        if (const QString why = settlementState(o, "providerinfoamountchargeflag", 0); !why.isEmpty())
+            return why;
+        if (o.integer("providerinfoid") <= 0)
+            return kNoInfoParty.arg(code(o));
+        setColumns(p, k, id,
+                   QStringLiteral("providerinfoamountchargeflag = 1, providerinfochargedate = "
+                                  "coalesce(providerinfochargedate, ?)"),
+                   {p.now()});
+        return QString();
+    case Effect::UndoCustomer:
+        if (const QString why = settlementState(o, "customerchargeflag", 1); !why.isEmpty())
+            return why;
+        setColumns(p, k, id, QStringLiteral("customerchargeflag = 0"), {});
+        return QString();
+    case Effect::UndoProvider:
+        if (const QString why = settlementState(o, "providerchargeflag", 1); !why.isEmpty())
+            return why;
+        if ((o.integer("chargeobject1") != 0 ? 1 : 0) != a.chargeObject)
+            return kWrongUndo.arg(code(o));
+        setColumns(p, k, id, QStringLiteral("providerchargeflag = 0"), {});
+        return QString();
+    case Effect::UndoInfo:
+        if (const QString why = settlementState(o, "providerinfoamountchargeflag", 1); !why.isEmpty())
+            return why;
+        if (a.chargeObject >= 0 && (o.integer("chargeobject2") != 0 ? 1 : 0) != a.chargeObject)
+            return kWrongUndo.arg(code(o));
+        setColumns(p, k, id, QStringLiteral("providerinfoamountchargeflag = 0"), {});
+        return QString();
+    case Effect::SettleCustomer:
+    case Effect::UndoRecord:
+        break; // steps of their own
+    }
+    return QString();
+}
+
+// The step of a settlement batch: every order the batch tagged is settled with the
+// customer, and the batch is closed.
+int settleBatch(ProcCall &p, const OrderKind &k, const Action &a, qint64 batch)
+{
+    if (!isOpenBatch(p, batch))
+        return refuseWith(p, kNoBatch);
+    const RowPacket ids = p.db.query(
+        QStringLiteral("select %1 from %2 where batchchargeid = ? and customerchargeflag = 0").arg(k.key, k.table),
+        {batch});
+    if (ids.rows.isEmpty())
+        return refuseWith(p, kEmptyBatch);
+    for (const auto &row : ids.rows) {
+        const qint64 id = row.value(0).toLongLong();
+        if (k.kind == Kind::Engineering)
+            setColumns(p, k, id, QStringLiteral("customerchargeflag = 1"), {});
+        else
+            setColumns(p, k, id, QStringLiteral("customerchargeflag = 1, chargedate = coalesce(chargedate, ?)"),
+                       {p.now()});
+        logStep(p, k, id, QString::fromUtf8(a.name));
+    }
+    p.db.exec(QStringLiteral("update aa_batchcharge set billtype = ?, closeflag = 1 where batchchargeid = ?"),
+              {int(k.kind), batch});
+    p.message.clear();
+    return 0;
+}
+
+// Engineering: takes back one settlement record (the step's id names the record).
+int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId)
+{
+    const qint64 id = p.db.scalar(QStringLiteral("select engineeringid from ep_engineeringsettlement where "
+                                                 "engineeringsettlementid = ?"),
+                                  {recordId})
+                          .toLongLong();
+    const std::optional<Order> o = id > 0 ? loadOrder(p, k, id) : std::nullopt;
+    if (!o)
+        return refuseWith(p, kNoSettlement);
+    if (const QString why = access(p, k, a, *o); !why.isEmpty())
+        return refuseWith(p, why);
+    if (o->integer("cancelid") > 0)
+        return refuseWith(p, kCancelled.arg(code(*o)));
+    p.db.exec(QStringLiteral("delete from ep_engineeringsettlement where engineeringsettlementid = ?"), {recordId});
+    recomputeEngineering(p, k, id, 0);
+    const qint64 left =
+        p.db.scalar(QStringLiteral("select count(*) from ep_engineeringsettlement where engineeringid = ?"), {id})
+            .toLongLong();
+    if (left == 0)
+        setColumns(p, k, id, QStringLiteral("customerchargeflag = 0"), {});
+    logStep(p, k, id, QString::fromUtf8(a.name));
+    p.message.clear();
+    return 0;
+}
+
+// Whether a move goes back before the goods left their stores: to dispatch
+// (engineering: from audit back to construction).
+bool returnsStock(const OrderKind &k, int from, int to)
+{
+    if (to == kStay || to == from)
+        return false;
+    return k.kind == Kind::Engineering ? from == 3 && to == 2 : to == 0;
+}
+
+int stepOrder(ProcCall &p, Kind kind)
+{
+    p.message.clear();
+    const OrderKind &k = kindOf(kind);
+    const Action *a = findAction(kind, int(p.integer(QStringLiteral("@iFlag"))));
+    if (!a)
+        return refuseWith(p, kUnknownAction);
+    const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    if (a->effect == Effect::SettleCustomer)
+        return settleBatch(p, k, *a, id);
+    if (a->effect == Effect::UndoRecord)
+        return undoRecord(p, k, *a, id);
+    const std::optional<Order> o = loadOrder(p, k, id);
+    if (!o)
+        return refuseWith(p, kNoOrder);
+    if (const QString why = access(p, k, *a, *o); !why.isEmpty())
+        return refuseWith(p, why);
+    int to = a->to;
+    if (const QString why = applyEffect(p, k, *a, *o, to); !why.isEmpty())
+        return refuseWith(p, why);
+    if (returnsStock(k, o->state, to))
+        if (const QString why = stockBack(p, k, id); !why.isEmpty())
+            return refuseWith(p, why);
+    if (a->effect == Effect::Delete)
+        return 0;
+    if (to != kStay && to != o->state) {
+        setState(p, k, id, to);
+        if (a->effect == Effect::Pass)
+            setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?"),
+                       {p.session ? actingOperator(*p.session) : -1, p.now()});
+    }
+    logStep(p, k, id, QString::fromUtf8(a->name));
+    return 0;
+}
+
+// ------------------------------------------------------------------ creation
+
+// Columns of an order that no registration sets: states, settlements, totals and
+// what later steps write.
+const QSet<QString> kServerKept = {
+    "billcode", "billstate", "opid", "opdate", "cancelid", "uncomment", "qcid", "qcdate", "qcadvice", "empid",
+    "empdate", "enddate", "visited", "deliveryed", "profitamount", "goodscostamount", "batchchargeid", "backstate",
+    "backchargeflag", "backamount", "auditid", "auditdate", "customerchargeflag", "customertotalamount",
+    "customerserviceamount", "customergoodsamount", "customerotheramount", "customerpayamount",
+    "customerdiscamount", "invoiceid", "invoiceno", "chargetypeid", "chargedate", "providerchargeflag",
+    "providertotalamount", "providerserviceamount", "providergoodsamount", "providerotheramount",
+    "providerroadsubsidyamount", "providercarfareamount", "providerdiscamount", "providerchargedate",
+    "providerinfoamountchargeflag", "providerinfochargedate", "totalamount"};
+
+QString drawCode(ProcCall &p, int series)
+{
+    const ProcResult r = callProcedure(QStringLiteral("xt_createbillid"), p.db,
+                                       ProcArgs()
+                                           .integer(QStringLiteral("@iBillid"), series)
+                                           .integer(QStringLiteral("@iPost"), 1)
+                                           .integer(QStringLiteral("@iOperatorid"),
+                                                    p.session ? actingOperator(*p.session) : -1),
+                                       QString(), p.session, p.app);
+    if (r.ret != 0)
+        throw Refusal();
+    return r.output(QStringLiteral("@strBillid")).toString();
+}
+
+// One order of a registration: the row's columns and values pass the fragment gate;
+// the server sets the code (shared by the orders of one call: the first draws it),
+// the state, the maker and, with notnullsn, a serial number for a machine without one.
+int createOrder(ProcCall &p, Kind kind, const char *right)
+{
+    const OrderKind &k = kindOf(kind);
+    if (!actor(p).holds(QString::fromLatin1(right)))
+        return refuseWith(p, kNoRight);
+    auto g = gatecache::forConnection(p.db);
+    const gate::Fragment row =
+        g->insertRow(k.table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent")));
+    if (!row)
+        return refuseWith(p, kBadChange);
+    for (const QString &n : row.names)
+        if (kServerKept.contains(n.toLower()) || n.toLower() == k.key)
+            return refuseWith(p, kColumnRefused.arg(n.toLower()));
+    QString billCode = p.text(QStringLiteral("@strBillid")).trimmed();
+    if (billCode.isEmpty())
+        billCode = drawCode(p, k.codeSeries);
+    const qint64 id = p.db.insert(QStringLiteral("insert into ") + k.table + QLatin1Char(' ') + row.sql, row.params, k.key);
+    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    setColumns(p, k, id, QStringLiteral("billcode = ?, billstate = 0, opid = ?, opdate = ?, billdate = coalesce(billdate, ?)"),
+               {billCode, op, p.now(), p.now()});
+    if (k.snSeries > 0 && setting(p, "notnullsn") != 0) {
+        const QString sn = p.db.scalar(QStringLiteral("select sn1 from %1 where %2 = ?").arg(k.table, k.key), {id})
+                               .toString()
+                               .trimmed();
+        if (sn.isEmpty())
+            setColumns(p, k, id, QStringLiteral("sn1 = ?"), {drawCode(p, k.snSeries)});
+    }
+    logStep(p, k, id, QStringLiteral("新增"));
+    p.out(QStringLiteral("@strBillid"), billCode);
+    p.out(QStringLiteral("@iTbid"), id);
+    p.message.clear();
+    return 0;
+}
+
+} // namespace
+
+// Creation: the registration forms' new orders (维修登记 / 安装登记 新增).
+VENDREL_SERVICE_RULE(rp_createbill) { return createOrder(p, Kind::Repair, "1400103"); }
+VENDREL_SERVICE_RULE(is_createbill) { return createOrder(p, Kind::Installation, "0900103"); }
+
+// Changes: @iFlag the action, @iTbid the order, @strFldContent the SET text.
+VENDREL_SERVICE_RULE(rp_editbill) { return changeOrder(p, Kind::Repair); }
+VENDREL_SERVICE_RULE(is_editbill) { return changeOrder(p, Kind::Installation); }
+VENDREL_SERVICE_RULE(ep_editbill2) { return changeOrder(p, Kind::Engineering); }
+
+// Steps: @iFlag the action, @iTbid the order (a settlement: the batch; engineering
+// undo 8: the settlement record), @iOperatorid (the session's operator acts).
+VENDREL_SERVICE_RULE(rp_processbill) { return stepOrder(p, Kind::Repair); }
+VENDREL_SERVICE_RULE(is_processbill) { return stepOrder(p, Kind::Installation); }
+VENDREL_SERVICE_RULE(ep_processbill2) { return stepOrder(p, Kind::Engineering); }
+
+// aa_createbatchcharge: opens a settlement batch for the calling operator and
+// answers its id in @iTbid; the settlement step closes it.
+VENDREL_SERVICE_RULE(aa_createbatchcharge)
+{
+    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    const qint64 id = p.db.insert(QStringLiteral("insert into aa_batchcharge (billdate, opid, closeflag) values (?, ?, 0)"),
+                                  {p.now(), op}, QStringLiteral("batchchargeid"));
+    p.out(QStringLiteral("@iTbid"), id);
+    return 0;
+}

@@ -1,0 +1,663 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Work orders of service orders: creating one (dp_createbill), changing its header
+// and its technician, service and goods lines (dp_editbill1), the dispatch actions
+// (dp_processbill), the pause, restart and print count written through AA_Update1,
+// and the commission and reward lines of a bill (dp_editbill2).
+//
+// Business rules:
+// - A work order belongs to one order (billtype 0 installation, 1 repair, 2
+//   engineering; referbillid the order) and gets its order's code + "-" + a two-digit
+//   sequence; the server sets its state, maker and code.
+// - Dispatch actions: 0 creates a work order for an order in dispatch (engineering:
+//   in construction); 1 changes an open work order; 2 completes it (0 -> 1) with a
+//   completion time, refused while it is paused; 3 cancels it (-> 20) with a reason;
+//   4 takes the completion back (1 -> 0). Each needs the right of the desk command
+//   (a technician of the work order may change and complete it: the own-work desk
+//   tests no right), and the order must lie inside the operator's scope.
+// - Lines are written only to an open work order of the call. Goods lines get
+//   amount = price × quantity, tax = amount × rate (the account set's sales rate when
+//   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
+//   changes in work orders) the prices of new and changed lines come from the
+//   catalogue, never from the client.
+// - AA_Update1 on aa_workdetail accepts only the pause of a running open work order,
+//   the restart of a paused one (restart not before the pause; the hours of the pause
+//   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
+#include "service_engine.h"
+
+#include "common/text.h"
+#include "server/core/admission.h"
+#include "server/core/gatecache.h"
+#include "server/core/servicerules.h"
+
+#include <QRegularExpression>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::orders;
+
+namespace {
+
+const QString kNoWork = QStringLiteral("该派工单不存在，请刷新后重试！");
+const QString kWorkState = QStringLiteral("派工单【%1】的状态已改变，请刷新后重试！");
+const QString kOrderNotDispatching = QStringLiteral("服务单【%1】不在调度中，不能派工！");
+const QString kPaused = QStringLiteral("派工单【%1】已停滞，请先启用后再完工！");
+const QString kNoEndDate = QStringLiteral("完工时间不能为空，请填写！");
+const QString kNoReason = QStringLiteral("请选择取消原因！");
+const QString kBadText = QStringLiteral("派工单内容不正确，请检查后重试！");
+const QString kColumnRefused = QStringLiteral("派工单不能修改【%1】！");
+const QString kUnknownDispatch = QStringLiteral("不支持的派工操作！");
+const QString kBadLine = QStringLiteral("明细内容不正确，请检查后重试！");
+const QString kNegativeLine = QStringLiteral("明细的【%1】不能小于0！");
+const QString kRestartEarly = QStringLiteral("启用时间不能早于停滞时间！");
+const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单！");
+const QString kNotRunning = QStringLiteral("派工单【%1】不能停滞或启用！");
+const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
+
+constexpr int kMaxPrintBatch = 500;
+
+// The dispatch rights of each order kind: dispatch, change, complete, cancel, undo.
+struct WorkRights {
+    const char *dispatch, *change, *complete, *cancel, *undo;
+};
+const WorkRights &workRights(Kind kind)
+{
+    static const WorkRights rights[] = {
+        {"1000104", "1000112", "1000113", "1000115", "1000114"},
+        {"1500104", "1500113", "1500114", "1500116", "1500115"},
+        {"3000106", "3000118", "3000119", "3000121", "3000120"},
+    };
+    return rights[int(kind)];
+}
+
+// The order state in which work orders are dispatched.
+int dispatchState(Kind kind) { return kind == Kind::Engineering ? 2 : 0; }
+
+struct Work {
+    qint64 id = 0;
+    int state = 0;
+    const OrderKind *kind = nullptr;
+    qint64 orderId = 0;
+    QString code;
+    bool paused = false;
+    qint64 cancelId = 0;
+    QVariant endDate;
+};
+
+std::optional<Work> loadWork(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select billstate, billtype, referbillid, billcode, pauseflag, "
+                                                  "cancelid, enddate from aa_workdetail where workdetailid = ?"),
+                                   {id}, 1);
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    const auto &row = r.rows.first();
+    Work w;
+    w.id = id;
+    w.state = row.value(0).toInt();
+    w.kind = kindOf(row.value(1).toInt());
+    w.orderId = row.value(2).toLongLong();
+    w.code = row.value(3).toString();
+    w.paused = row.value(4).toInt() != 0;
+    w.cancelId = row.value(5).toLongLong();
+    w.endDate = row.value(6);
+    if (!w.kind)
+        return std::nullopt;
+    return w;
+}
+
+bool worksOn(ProcCall &p, qint64 workId)
+{
+    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    return p.db
+               .scalar(QStringLiteral("select count(*) from aa_worktechnician where workdetailid = ? and technicianid = ?"),
+                       {workId, op})
+               .toLongLong() > 0;
+}
+
+// Right and scope of a work-order action; empty when the operator may act.
+QString workAccess(ProcCall &p, const Work &w, const char *right, bool technicianActs)
+{
+    const tables::Operator who = actor(p);
+    if (!who.holds(QString::fromLatin1(right)) && !(technicianActs && worksOn(p, w.id)))
+        return kNoRight;
+    if (!inScope(p, *w.kind, w.orderId))
+        return kOutOfScope;
+    return QString();
+}
+
+// Whether the operator may touch the work order at all (any of its kind's rights, or
+// working on it), for the header and line writes that come before the action.
+QString anyWorkAccess(ProcCall &p, const Work &w)
+{
+    const tables::Operator who = actor(p);
+    const WorkRights &r = workRights(w.kind->kind);
+    bool allowed = worksOn(p, w.id);
+    for (const char *c : {r.dispatch, r.change, r.complete, r.cancel, r.undo})
+        allowed = allowed || who.holds(QString::fromLatin1(c));
+    if (!allowed)
+        return kNoRight;
+    if (!inScope(p, *w.kind, w.orderId))
+        return kOutOfScope;
+    return QString();
+}
+
+// ------------------------------------------------------------------ creation
+
+const QStringList kCreateColumns = {"billdate", "opid", "worktypeid", "remark", "billtype", "referbillid",
+                                    "checktrouble", "repairmeasure"};
+
+int createWork(ProcCall &p)
+{
+    auto g = gatecache::forConnection(p.db);
+    const gate::Fragment row = g->insertRow(QStringLiteral("aa_workdetail"), p.text(QStringLiteral("@strFldName")),
+                                            p.text(QStringLiteral("@strFldContent")));
+    if (!row)
+        return p.refuse(kBadText);
+    for (const QString &n : row.names)
+        if (!kCreateColumns.contains(n.toLower()))
+            return p.refuse(kColumnRefused.arg(n.toLower()));
+    const qint64 id = p.db.insert(QStringLiteral("insert into aa_workdetail ") + row.sql, row.params,
+                                  QStringLiteral("workdetailid"));
+    const std::optional<Work> w = loadWork(p, id);
+    if (!w)
+        return p.refuse(kBadText);
+    const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
+    if (!o)
+        return p.refuse(kNoOrder);
+    if (const QString why = workAccess(p, *w, workRights(w->kind->kind).dispatch, false); !why.isEmpty())
+        return p.refuse(why);
+    if (o->state != dispatchState(w->kind->kind))
+        return p.refuse(kOrderNotDispatching.arg(o->value("billcode").toString()));
+    const qint64 sequence =
+        p.db.scalar(QStringLiteral("select count(*) from aa_workdetail where billtype = ? and referbillid = ?"),
+                    {w->kind->workBilltype, w->orderId})
+            .toLongLong();
+    const QString code =
+        o->value("billcode").toString() + QLatin1Char('-') + QStringLiteral("%1").arg(sequence, 2, 10, QLatin1Char('0'));
+    p.db.exec(QStringLiteral("update aa_workdetail set billcode = ?, billstate = 0, opid = ?, pauseflag = 0, "
+                             "pauseqty = 0, pausehours = 0, printqty = 0, cancelid = 0, enddate = null, "
+                             "billdate = coalesce(billdate, ?) where workdetailid = ?"),
+              {code, p.session ? actingOperator(*p.session) : -1, p.now(), id});
+    p.out(QStringLiteral("@strBillid"), code);
+    p.out(QStringLiteral("@iTbid"), id);
+    p.message.clear();
+    return 0;
+}
+
+// ------------------------------------------------------------------ header and lines
+
+const QStringList kHeaderColumns = {"worktypeid", "remark", "checktrouble", "repairmeasure", "billdate",
+                                    "enddate", "cancelid", "uncomment"};
+
+struct LineTable {
+    QString table, key;
+    QStringList columns; // what a client writes
+};
+const LineTable *lineTable(int list)
+{
+    static const LineTable tables[] = {
+        {QStringLiteral("aa_worktechnician"), QStringLiteral("worktechnicianid"), {"technicianid"}},
+        {QStringLiteral("aa_servicedetail"), QStringLiteral("servicedetailid"),
+         {"serviceid", "oldamount", "disc", "newamount", "remark", "chargeflag"}},
+        {QStringLiteral("aa_goodsdetail"), QStringLiteral("goodsdetailid"),
+         {"storeid", "goodsid", "qty", "oldprice", "disc", "newprice", "taxrate", "remark", "chargeflag", "outbuy",
+          "costprice", "warningdate", "amount", "taxamount", "goodsamount"}},
+    };
+    return list >= 1 && list <= 3 ? &tables[list - 1] : nullptr;
+}
+
+bool priceLocked(ProcCall &p)
+{
+    const tables::Operator who = actor(p);
+    return !who.administrator && who.codes.contains(QStringLiteral("2702102"));
+}
+
+// The catalogue price of a line under the price lock: a service item's customer or
+// manufacturer amount by the charge flag (free lines 0), a goods record's sales or
+// manufacturer price.
+void lockPrices(ProcCall &p, const LineTable &t, qint64 lineId)
+{
+    if (t.table == QLatin1String("aa_servicedetail")) {
+        p.db.exec(QStringLiteral("update aa_servicedetail set oldamount = coalesce((select case aa_servicedetail.chargeflag "
+                                 "when 0 then s.customeramount when 1 then s.provideramount else 0 end from aa_service s "
+                                 "where s.serviceid = aa_servicedetail.serviceid), 0), disc = 1 where servicedetailid = ?"),
+                  {lineId});
+        p.db.exec(QStringLiteral("update aa_servicedetail set newamount = oldamount where servicedetailid = ?"), {lineId});
+    } else if (t.table == QLatin1String("aa_goodsdetail")) {
+        p.db.exec(QStringLiteral("update aa_goodsdetail set oldprice = coalesce((select case aa_goodsdetail.chargeflag "
+                                 "when 0 then g.sprice when 1 then g.providerprice else 0 end from aa_goods g "
+                                 "where g.goodsid = aa_goodsdetail.goodsid), 0), disc = 1 where goodsdetailid = ?"),
+                  {lineId});
+        p.db.exec(QStringLiteral("update aa_goodsdetail set newprice = oldprice where goodsdetailid = ?"), {lineId});
+    }
+}
+
+// The amounts of one line that nobody types: service lines must not be negative;
+// goods lines get amount, tax and their sum from price, quantity and rate.
+QString settleLine(ProcCall &p, const LineTable &t, qint64 lineId)
+{
+    if (t.table == QLatin1String("aa_worktechnician")) {
+        const qint64 staff = p.db.scalar(QStringLiteral("select count(*) from aa_staff s join aa_worktechnician t on "
+                                                        "t.technicianid = s.staffid where t.worktechnicianid = ?"),
+                                         {lineId})
+                                 .toLongLong();
+        return staff > 0 ? QString() : kNoStaff;
+    }
+    if (t.table == QLatin1String("aa_servicedetail")) {
+        const RowPacket r = p.db.query(
+            QStringLiteral("select oldamount, newamount from aa_servicedetail where servicedetailid = ?"), {lineId});
+        for (int i = 0; i < 2; ++i)
+            if (Decimal::fromVariant(r.rows.first().value(i)) < Decimal())
+                return kNegativeLine.arg(r.fields[i].name.toLower());
+        return QString();
+    }
+    const RowPacket r = p.db.query(QStringLiteral("select qty, newprice, taxrate from aa_goodsdetail where goodsdetailid = ?"),
+                                   {lineId});
+    const auto &row = r.rows.first();
+    const Decimal qty = Decimal::fromVariant(row.value(0));
+    const Decimal price = Decimal::fromVariant(row.value(1));
+    Decimal rate = Decimal::fromVariant(row.value(2));
+    if (row.value(2).isNull())
+        rate = Decimal::fromVariant(p.db.scalar(QStringLiteral("select salerate from xt_accountset")));
+    if (qty < Decimal() || price < Decimal() || rate < Decimal())
+        return kNegativeLine.arg(qty < Decimal() ? QStringLiteral("qty") : QStringLiteral("newprice"));
+    const Decimal amount = price.times(qty, 2);
+    const Decimal tax = amount.times(rate, 2);
+    p.db.exec(QStringLiteral("update aa_goodsdetail set taxrate = ?, amount = ?, taxamount = ?, goodsamount = ? "
+                             "where goodsdetailid = ?"),
+              {rate.toVariant(), amount.toVariant(), tax.toVariant(), (amount + tax).toVariant(), lineId});
+    return QString();
+}
+
+int changeHeader(ProcCall &p, const Work &w)
+{
+    auto g = gatecache::forConnection(p.db);
+    const gate::Assignments list = g->assignments(QStringLiteral("aa_workdetail"), p.text(QStringLiteral("@strFldContent")));
+    if (!list)
+        return p.refuse(kBadText);
+    QStringList parts;
+    QVariantList params;
+    for (const gate::Assignment &a : list.items) {
+        const QString column = a.column.toLower();
+        if (!kHeaderColumns.contains(column))
+            return p.refuse(kColumnRefused.arg(column));
+        if (a.kind != gate::Assignment::Kind::Value)
+            return p.refuse(kBadText);
+        parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
+        params += a.params;
+    }
+    if (!parts.isEmpty())
+        p.db.exec(QStringLiteral("update aa_workdetail set ") + parts.join(QStringLiteral(", ")) +
+                      QStringLiteral(" where workdetailid = ?"),
+                  params + QVariantList{w.id});
+    return 0;
+}
+
+int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
+{
+    auto g = gatecache::forConnection(p.db);
+    if (op == 0) {
+        const gate::Fragment row =
+            g->insertRow(t.table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent")));
+        if (!row)
+            return p.refuse(kBadLine);
+        for (const QString &n : row.names)
+            if (!t.columns.contains(n.toLower()) && n.toLower() != QLatin1String("workdetailid"))
+                return p.refuse(kColumnRefused.arg(n.toLower()));
+        const qint64 id = p.db.insert(QStringLiteral("insert into ") + t.table + QLatin1Char(' ') + row.sql, row.params, t.key);
+        p.db.exec(QStringLiteral("update %1 set workdetailid = ? where %2 = ?").arg(t.table, t.key), {w.id, id});
+        if (priceLocked(p))
+            lockPrices(p, t, id);
+        const QString why = settleLine(p, t, id);
+        return why.isEmpty() ? 0 : p.refuse(why);
+    }
+    const gate::Fragment where = g->tableCondition(t.table, p.text(QStringLiteral("@strCondition")));
+    if (!where || where.isEmpty() || where.alwaysTrue)
+        return p.refuse(kBadLine);
+    const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and workdetailid = ?");
+    const QVariantList params = where.params + QVariantList{w.id};
+    if (op == 2) {
+        p.db.exec(QStringLiteral("delete from ") + t.table + bound, params);
+        return 0;
+    }
+    const gate::Assignments list = g->assignments(t.table, p.text(QStringLiteral("@strFldContent")));
+    if (!list)
+        return p.refuse(kBadLine);
+    QStringList parts;
+    QVariantList setParams;
+    for (const gate::Assignment &a : list.items) {
+        if (!t.columns.contains(a.column.toLower()) || a.kind != gate::Assignment::Kind::Value)
+            return p.refuse(kColumnRefused.arg(a.column.toLower()));
+        parts << p.db.dialect().quoteIdent(a.column) + QStringLiteral(" = ") + a.sql;
+        setParams += a.params;
+    }
+    const RowPacket ids = p.db.query(QStringLiteral("select %1 from %2").arg(t.key, t.table) + bound, params);
+    if (!parts.isEmpty())
+        p.db.exec(QStringLiteral("update ") + t.table + QStringLiteral(" set ") + parts.join(QStringLiteral(", ")) + bound,
+                  setParams + params);
+    for (const auto &row : ids.rows) {
+        if (priceLocked(p))
+            lockPrices(p, t, row.value(0).toLongLong());
+        if (const QString why = settleLine(p, t, row.value(0).toLongLong()); !why.isEmpty())
+            return p.refuse(why);
+    }
+    return 0;
+}
+
+int editWork(ProcCall &p)
+{
+    const std::optional<Work> w = loadWork(p, p.integer(QStringLiteral("@iTbid")));
+    if (!w)
+        return p.refuse(kNoWork);
+    if (const QString why = anyWorkAccess(p, *w); !why.isEmpty())
+        return p.refuse(why);
+    const int part = int(p.integer(QStringLiteral("@iFlag1")));
+    if (part == 0) {
+        // The completion time and the cancel reason travel in the header of the
+        // completion (state 0) and the cancel; the other columns only while open.
+        if (w->state != 0)
+            return p.refuse(kWorkState.arg(w->code));
+        return changeHeader(p, *w);
+    }
+    const LineTable *t = lineTable(int(p.integer(QStringLiteral("@iFlag2"))));
+    if (!t)
+        return p.refuse(kBadLine);
+    if (w->state != 0)
+        return p.refuse(kWorkState.arg(w->code));
+    // Once dispatch is done the goods have left their stores: the lines stay as they are.
+    const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
+    if (!o || o->state != dispatchState(w->kind->kind))
+        return p.refuse(kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString()));
+    return changeLine(p, *w, *t, int(p.integer(QStringLiteral("@iFlag3"))));
+}
+
+// ------------------------------------------------------------------ actions
+
+int dispatchAction(ProcCall &p)
+{
+    const std::optional<Work> w = loadWork(p, p.integer(QStringLiteral("@iTbid")));
+    if (!w)
+        return p.refuse(kNoWork);
+    if (int(w->kind->kind) != int(p.integer(QStringLiteral("@iFlag1"))))
+        return p.refuse(kNoWork);
+    const WorkRights &r = workRights(w->kind->kind);
+    const int action = int(p.integer(QStringLiteral("@iFlag2")));
+    auto check = [&](const char *right, bool technician, QList<int> states) {
+        if (const QString why = workAccess(p, *w, right, technician); !why.isEmpty())
+            return why;
+        return states.contains(w->state) ? QString() : kWorkState.arg(w->code);
+    };
+    QString why;
+    switch (action) {
+    case 0: {
+        why = check(r.dispatch, false, {0});
+        const std::optional<Order> o = loadOrder(p, *w->kind, w->orderId);
+        if (why.isEmpty() && (!o || o->state != dispatchState(w->kind->kind)))
+            why = kOrderNotDispatching.arg(o ? o->value("billcode").toString() : QString());
+        break;
+    }
+    case 1:
+        why = check(r.change, true, {0});
+        break;
+    case 2:
+        why = check(r.complete, true, {0});
+        if (why.isEmpty() && w->paused)
+            why = kPaused.arg(w->code);
+        if (why.isEmpty() && w->endDate.isNull())
+            why = kNoEndDate;
+        if (why.isEmpty())
+            p.db.exec(QStringLiteral("update aa_workdetail set billstate = 1 where workdetailid = ?"), {w->id});
+        break;
+    case 3:
+        why = check(r.cancel, false, {0, 1});
+        if (why.isEmpty() && w->cancelId <= 0)
+            why = kNoReason;
+        if (why.isEmpty())
+            p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, pauseflag = 0 where workdetailid = ?"),
+                      {w->id});
+        break;
+    case 4:
+        why = check(r.undo, false, {1});
+        if (why.isEmpty())
+            p.db.exec(QStringLiteral("update aa_workdetail set billstate = 0, enddate = null where workdetailid = ?"),
+                      {w->id});
+        break;
+    default:
+        why = kUnknownDispatch;
+    }
+    if (why.isEmpty() && action != 3 && w->state == 0 && w->cancelId > 0)
+        why = kColumnRefused.arg(QStringLiteral("cancelid")); // a reason only comes with the cancel
+    if (!why.isEmpty())
+        return p.refuse(why);
+    p.message.clear();
+    return 0;
+}
+
+// ------------------------------------------------------------------ pause, restart, print count
+
+const QRegularExpression kElapsed(QStringLiteral(
+    R"((^|,)\s*pausehours\s*=\s*pausehours\s*\+\s*datediff\s*\(\s*hh\s*,\s*pausedate\s*,\s*'[^']*'\s*\)\s*(?=,|$))"),
+    QRegularExpression::CaseInsensitiveOption);
+
+gate::Fragment readWorkSet(ProcCall &p, const gate::Gate &g, const tables::Rule &r, const QString &text)
+{
+    gate::Fragment out;
+    out.ok = true;
+    if (text.simplified().remove(QLatin1Char(' ')).compare(QLatin1String("printqty=printqty+1"), Qt::CaseInsensitive) ==
+        0) {
+        out.sql = QStringLiteral("printqty = printqty + 1");
+        out.names = {QStringLiteral("printqty")};
+        return out;
+    }
+    QString rest = text;
+    const bool elapsed = rest.contains(kElapsed);
+    rest.remove(kElapsed);
+    if (rest.startsWith(QLatin1Char(',')))
+        rest.remove(0, 1);
+    const gate::Assignments list = g.assignments(r.table, rest);
+    if (!list)
+        throw tables::WriteRefused(QStringLiteral("SET list refused: ") + list.reason);
+    QStringList parts;
+    QStringList names;
+    for (const gate::Assignment &a : list.items) {
+        const QString column = a.column.toLower();
+        const bool counter = column == QLatin1String("pauseqty") && a.kind == gate::Assignment::Kind::Formula &&
+                             a.base.toLower() == column && a.op == QLatin1Char('+') && a.operand == QLatin1String("1");
+        const bool value = a.kind == gate::Assignment::Kind::Value &&
+                           QStringList{"pausedate", "restartdate", "pauseflag", "pause"}.contains(column);
+        if (!counter && !value)
+            throw tables::WriteRefused(QStringLiteral("SET list refused: '%1' is no pause column").arg(column));
+        names << column;
+        if (column == QLatin1String("pauseflag"))
+            continue; // the flag follows the kind of change, whatever the text says
+        parts << (counter ? QStringLiteral("pauseqty = pauseqty + 1")
+                          : p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql);
+        out.params += a.params;
+    }
+    const bool pause = names.contains(QStringLiteral("pausedate")) && names.contains(QStringLiteral("pauseqty"));
+    const bool restart = names.contains(QStringLiteral("restartdate")) && !names.contains(QStringLiteral("pausedate"));
+    if (!(pause && !elapsed) && !(restart && elapsed))
+        throw tables::WriteRefused(QStringLiteral("SET list refused: neither a pause nor a restart"));
+    parts << (pause ? QStringLiteral("pauseflag = 1") : QStringLiteral("pauseflag = 0"));
+    if (pause && !names.contains(QStringLiteral("restartdate")))
+        parts << QStringLiteral("restartdate = null");
+    names.removeAll(QStringLiteral("pauseflag"));
+    out.names = names << QStringLiteral("pauseflag");
+    out.sql = parts.join(QStringLiteral(", "));
+    return out;
+}
+
+bool isPrint(const tables::RowWrite &w) { return w.names == QStringList{QStringLiteral("printqty")}; }
+bool isRestart(const tables::RowWrite &w) { return !w.names.contains(QStringLiteral("pausedate")); }
+
+QString beforeWorkChange(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Change)
+        return QString();
+    if (isPrint(w))
+        return w.keys.size() > kMaxPrintBatch ? kTooManyPrints : QString();
+    if (w.keys.size() != 1)
+        return kBadText;
+    const std::optional<Work> work = loadWork(w.p, w.keys.first().toLongLong());
+    if (!work || work->state != 0 || work->paused != isRestart(w))
+        return kNotRunning.arg(work ? work->code : QString());
+    if (!inScope(w.p, *work->kind, work->orderId))
+        return kOutOfScope;
+    return QString();
+}
+
+QDateTime timeOf(const QVariant &v)
+{
+    QDateTime t = v.toDateTime();
+    if (!t.isValid())
+        t = QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t;
+}
+
+// The hours of a pause as whole hour boundaries between its start and its end.
+QString afterWorkChange(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Change || isPrint(w) || !isRestart(w))
+        return QString();
+    for (const QVariant &key : w.keys) {
+        const RowPacket r = w.p.db.query(
+            QStringLiteral("select pausedate, restartdate from aa_workdetail where workdetailid = ?"), {key});
+        const QDateTime from = timeOf(r.rows.first().value(0)), to = timeOf(r.rows.first().value(1));
+        if (!from.isValid() || !to.isValid() || to < from)
+            return kRestartEarly;
+        auto hour = [](QDateTime t) {
+            t.setTime(QTime(t.time().hour(), 0));
+            return t;
+        };
+        const qint64 hours = hour(from).secsTo(hour(to)) / 3600;
+        w.p.db.exec(QStringLiteral("update aa_workdetail set pausehours = pausehours + ? where workdetailid = ?"),
+                    {hours, key});
+    }
+    return QString();
+}
+
+const tables::Registrar workRules({
+    {.table = "aa_workdetail", .change = {tables::kAnyOperator}, .setReader = readWorkSet,
+     .checkBefore = beforeWorkChange, .checkAfter = afterWorkChange},
+});
+
+} // namespace
+
+// dp_createbill: a new work order from the dispatch dialog's column and value lists;
+// answers its code in @strBillid and its id in @iTbid.
+VENDREL_SERVICE_RULE(dp_createbill) { return createWork(p); }
+
+// dp_editbill1: @iFlag1 0 the header's SET text, 1 a line of list @iFlag2 (1
+// technicians, 2 service lines, 3 goods lines) inserted, changed or deleted by
+// @iFlag3 (0, 1, 2) on work order @iTbid.
+VENDREL_SERVICE_RULE(dp_editbill1) { return editWork(p); }
+
+// dp_processbill: action @iFlag2 on work order @iTbid of order kind @iFlag1.
+VENDREL_SERVICE_RULE(dp_processbill) { return dispatchAction(p); }
+
+namespace {
+
+// ------------------------------------------------------------------ commission lines
+
+const QString kNoLineRight = QStringLiteral("您没有修改提成奖惩的权限！");
+const QString kNotInAudit = QStringLiteral("只有审核中的服务单可以修改提成奖惩！");
+const QString kUnknownReference = QStringLiteral("不支持的单据类型！");
+const QStringList kDispatchColumns = {"billtype", "staffid", "roletypeid", "billdate", "amount", "remark",
+                                      "referbillid"};
+
+// The order kinds whose commission lines the service rules keep (DP_EditBill2's
+// reference kinds 1 installation, 2 repair, 3 engineering) and the right of the audit
+// desk's 修改提成奖惩.
+struct LineOwner {
+    int referKind;
+    Kind kind;
+    const char *right;
+};
+const LineOwner *lineOwner(int referKind)
+{
+    static const LineOwner owners[] = {{1, Kind::Installation, "1200105"},
+                                       {2, Kind::Repair, "1800105"},
+                                       {3, Kind::Engineering, "3100107"}};
+    for (const LineOwner &o : owners)
+        if (o.referKind == referKind)
+            return &o;
+    return nullptr;
+}
+
+// Manual commission and reward lines (autoflag 0) of an order in audit: they name
+// the order, a member that exists and stay when commissions are computed again.
+int editDispatchLine(ProcCall &p)
+{
+    const LineOwner *owner = lineOwner(int(p.integer(QStringLiteral("@iFlag1"))));
+    if (!owner)
+        return p.refuse(kUnknownReference);
+    const OrderKind &k = kindOf(owner->kind);
+    const qint64 orderId = p.integer(QStringLiteral("@iTbid"));
+    const std::optional<Order> o = loadOrder(p, k, orderId);
+    if (!o)
+        return p.refuse(kNoOrder);
+    if (!actor(p).holds(QString::fromLatin1(owner->right)))
+        return p.refuse(kNoLineRight);
+    if (!inScope(p, k, orderId))
+        return p.refuse(kOutOfScope);
+    if (o->state != 3)
+        return p.refuse(kNotInAudit);
+    auto g = gatecache::forConnection(p.db);
+    const int op = int(p.integer(QStringLiteral("@iFlag2")));
+    qint64 lineId = 0;
+    if (op == 0) {
+        const gate::Fragment row = g->insertRow(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strFldName")),
+                                                p.text(QStringLiteral("@strFldContent")));
+        if (!row)
+            return p.refuse(kBadLine);
+        for (const QString &n : row.names)
+            if (!kDispatchColumns.contains(n.toLower()))
+                return p.refuse(kColumnRefused.arg(n.toLower()));
+        lineId = p.db.insert(QStringLiteral("insert into aa_dispatchdetail ") + row.sql, row.params,
+                             QStringLiteral("dispatchdetailid"));
+        p.db.exec(QStringLiteral("update aa_dispatchdetail set referbilltype = ?, referbillid = ?, autoflag = 0, "
+                                 "opid = ?, billdate = coalesce(billdate, ?), billtype = case when billtype = 1 then 1 "
+                                 "else 0 end where dispatchdetailid = ?"),
+                  {owner->referKind, orderId, p.session ? actingOperator(*p.session) : -1, p.now(), lineId});
+    } else {
+        const gate::Fragment where = g->tableCondition(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strCondition")));
+        if (!where || where.isEmpty() || where.alwaysTrue)
+            return p.refuse(kBadLine);
+        const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and referbilltype = ? and referbillid = ?");
+        const QVariantList params = where.params + QVariantList{owner->referKind, orderId};
+        if (op == 2) {
+            p.db.exec(QStringLiteral("delete from aa_dispatchdetail") + bound, params);
+            return 0;
+        }
+        const gate::Assignments list = g->assignments(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strFldContent")));
+        if (!list)
+            return p.refuse(kBadLine);
+        QStringList parts;
+        QVariantList setParams;
+        for (const gate::Assignment &a : list.items) {
+            const QString column = a.column.toLower();
+            if (!kDispatchColumns.contains(column) || column == QLatin1String("referbillid") ||
+                a.kind != gate::Assignment::Kind::Value)
+                return p.refuse(kColumnRefused.arg(column));
+            parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
+            setParams += a.params;
+        }
+        if (!parts.isEmpty())
+            p.db.exec(QStringLiteral("update aa_dispatchdetail set ") + parts.join(QStringLiteral(", ")) + bound,
+                      setParams + params);
+    }
+    const qint64 strangers =
+        p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail d where d.referbilltype = ? and "
+                                   "d.referbillid = ? and not exists (select 1 from aa_staff s where s.staffid = d.staffid)"),
+                    {owner->referKind, orderId})
+            .toLongLong();
+    if (strangers > 0)
+        return p.refuse(kNoStaff);
+    return 0;
+}
+
+} // namespace
+
+// dp_editbill2: a commission or reward line (@iFlag2 0 insert, 1 update, 2 delete)
+// of the order @iTbid of reference kind @iFlag1.
+VENDREL_SERVICE_RULE(dp_editbill2) { return editDispatchLine(p); }

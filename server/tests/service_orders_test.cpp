@@ -1,0 +1,815 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service-order rules through the real methods on both backends: the states of
+// repair, installation and engineering orders, what a change text may set, rights and
+// data scope, settlements recomputed from the work-order lines, settlement batches
+// that roll back as a whole, and the creation of orders.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+struct KindTable {
+    const char *table, *key;
+    int workBilltype;
+};
+const KindTable kTables[] = {{"is_install", "installid", 0}, {"rp_repair", "repairid", 1},
+                             {"ep_engineering", "engineeringid", 2}};
+
+class ServiceOrdersTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        plainMode = acc().insert("insert into aa_repairmode (name, qc) values ('上门', 0)", {}, "repairmodeid");
+        qcMode = acc().insert("insert into aa_repairmode (name, qc) values ('送修', 1)", {}, "repairmodeid");
+        provider = acc().insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
+        customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+    }
+
+    // An order of a kind in a state; `set` names further columns ("providerid = 3").
+    qint64 order(int kind, int state, const QString &set = QString())
+    {
+        const KindTable &t = kTables[kind];
+        static int n = 0;
+        const qint64 id = acc().insert(QStringLiteral("insert into %1 (billcode, billstate, customerid) values (?, ?, ?)")
+                                           .arg(QString::fromLatin1(t.table)),
+                                       {QStringLiteral("D%1").arg(++n), state, customer}, QString::fromLatin1(t.key));
+        if (!set.isEmpty())
+            acc().exec(QStringLiteral("update %1 set %2 where %3 = ?")
+                           .arg(QString::fromLatin1(t.table), set, QString::fromLatin1(t.key)),
+                       {id});
+        return id;
+    }
+    QVariant column(int kind, qint64 id, const QString &col)
+    {
+        const KindTable &t = kTables[kind];
+        return acc().scalar(QStringLiteral("select %1 from %2 where %3 = ?")
+                                .arg(col, QString::fromLatin1(t.table), QString::fromLatin1(t.key)),
+                            {id});
+    }
+    int state(int kind, qint64 id) { return column(kind, id, QStringLiteral("billstate")).toInt(); }
+
+    Answer step(int kind, qint64 id, int action, const QString &set = QString())
+    {
+        return call(ISRP_EditBill, {texts({QString::number(kind), set.isEmpty() ? "0" : "2", QString::number(id), set,
+                                           "1", QString::number(action)}),
+                                    QVariant()});
+    }
+    Answer charge(int kind, int action, const QStringList &rows)
+    {
+        const int per = kind == 2 ? 3 : 2;
+        return call(ISRP_Charge, {texts({QString::number(kind), QString::number(rows.size() / per), "1",
+                                         QString::number(action)}),
+                                  texts(rows), QVariant()});
+    }
+
+    // A work order of an order with one customer service line, one goods line and
+    // one provider service line.
+    qint64 workOrder(int kind, qint64 orderId, int state, const char *service, const char *goods,
+                     const char *providerService = "0")
+    {
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, ?, ?)",
+                                      {kTables[kind].workBilltype, state, orderId}, "workdetailid");
+        acc().exec("insert into aa_servicedetail (workdetailid, newamount, chargeflag) values (?, ?, 0)",
+                   {w, QString::fromLatin1(service)});
+        acc().exec("insert into aa_goodsdetail (workdetailid, goodsamount, chargeflag) values (?, ?, 0)",
+                   {w, QString::fromLatin1(goods)});
+        acc().exec("insert into aa_servicedetail (workdetailid, newamount, chargeflag) values (?, ?, 1)",
+                   {w, QString::fromLatin1(providerService)});
+        return w;
+    }
+
+    qint64 plainMode = 0, qcMode = 0, provider = 0, customer = 0;
+};
+
+// Every move of the three state tables, from each state it starts from and from one
+// it does not.
+TEST_P(ServiceOrdersTest, StepsMoveOrdersAlongTheirStateTables)
+{
+    struct Case {
+        int kind, action, from;
+        QString fixture, set;
+        int to; // -1: refused, the state stays
+        QString message;
+    };
+    const Case cases[] = {
+        // repair
+        {1, 8, 0, QStringLiteral("repairmodeid = %1").arg(plainMode), {}, 2, ""},
+        {1, 8, 0, QStringLiteral("repairmodeid = %1").arg(qcMode), {}, 1, "转入质检"},
+        {1, 8, 1, {}, {}, -1, "状态已改变"},
+        {1, 9, 1, {}, "qcid=1,qcdate='2026-01-02'", 2, ""},
+        {1, 10, 1, {}, "qcid=1,qcadvice='外壳有划痕'", 0, ""},
+        {1, 23, 2, {}, {}, 3, ""},
+        {1, 23, 0, {}, {}, -1, "状态已改变"},
+        {1, 21, 2, {}, {}, 0, ""},
+        {1, 21, 2, "providerinfoamountchargeflag = 1", {}, -1, "已结算"},
+        {1, 25, 3, {}, {}, 2, ""},
+        {1, 25, 3, "cancelid = 1", {}, -1, "已取消"},
+        {1, 26, 3, {}, {}, 4, ""},
+        {1, 26, 3, "cancelid = 1", {}, 20, ""},
+        {1, 27, 4, {}, {}, 3, ""},
+        {1, 27, 20, {}, {}, -1, "状态已改变"},
+        {1, 100, 0, {}, "cancelid=2,uncomment='客户不修了'", 3, ""},
+        {1, 100, 0, {}, {}, -1, "取消原因"},
+        {1, 100, 2, {}, "cancelid=2", -1, "状态已改变"},
+        {1, 28, 3, {}, {}, -1, "状态已改变"},
+        {1, 99, 0, {}, {}, -1, "不支持"},
+        // installation
+        {0, 5, 0, {}, {}, 1, ""},
+        {0, 18, 1, {}, {}, 2, ""},
+        {0, 16, 1, {}, {}, 0, ""},
+        {0, 16, 1, "customerchargeflag = 1", {}, -1, "已结算"},
+        {0, 20, 2, {}, {}, 1, ""},
+        {0, 20, 2, "cancelid = 1", {}, -1, "已取消"},
+        {0, 100, 0, {}, "cancelid=1,uncomment=''", 2, ""},
+        {0, 21, 2, {}, {}, 3, ""},
+        {0, 21, 2, "cancelid = 1", {}, 20, ""},
+        {0, 22, 3, {}, {}, 2, ""},
+        {0, 22, 20, {}, {}, -1, "状态已改变"},
+        // engineering
+        {2, 6, 1, {}, {}, 2, ""},
+        {2, 3, 2, {}, {}, 3, ""},
+        {2, 10, 3, {}, {}, 2, ""},
+        {2, 10, 3, "cancelid = 1", {}, -1, "已取消"},
+        {2, 100, 2, {}, "cancelid=1", 3, ""},
+        {2, 100, 0, {}, "cancelid=1", -1, "状态已改变"},
+        {2, 11, 3, {}, {}, 4, ""},
+        {2, 11, 3, "cancelid = 1", {}, 20, ""},
+        {2, 12, 4, {}, {}, 3, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1 action %2 from %3 %4").arg(c.kind).arg(c.action).arg(c.from).arg(c.fixture)
+                         .toStdString());
+        const qint64 id = order(c.kind, c.from, c.fixture);
+        const qint64 logs = count("select count(*) from xt_oplog where billid = ?", {id});
+        const Answer a = step(c.kind, id, c.action, c.set);
+        EXPECT_EQ(a.status, c.to < 0 ? E_FAIL_ : S_OK_);
+        EXPECT_EQ(state(c.kind, id), c.to < 0 ? c.from : c.to);
+        EXPECT_TRUE(c.message.isEmpty() ? a.result.value(0).isEmpty() : a.result.value(0).contains(c.message))
+            << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from xt_oplog where billid = ?", {id}), logs + (c.to < 0 ? 0 : 1));
+    }
+}
+
+TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
+{
+    // Sending to the factory needs the manufacturer; cancelling the sending goes back.
+    qint64 id = order(1, 0);
+    EXPECT_EQ(step(1, id, 5).status, E_FAIL_);
+    acc().exec("update rp_repair set providerid = ? where repairid = ?", {provider, id});
+    EXPECT_EQ(step(1, id, 5).status, S_OK_);
+    EXPECT_EQ(column(1, id, "backstate").toInt(), 1);
+    EXPECT_EQ(step(1, id, 5).status, E_FAIL_) << "already on the road";
+    EXPECT_EQ(step(1, id, 6, "backamount=80").status, S_OK_);
+    EXPECT_EQ(column(1, id, "backchargeflag").toInt(), 1);
+    EXPECT_EQ(step(1, id, 7).status, S_OK_);
+    EXPECT_EQ(column(1, id, "backstate").toInt(), 0);
+    EXPECT_EQ(step(1, id, 6, "backamount=-1").status, E_FAIL_);
+
+    // A rejection adds its opinion to the one before.
+    id = order(1, 1, "qcadvice = '第一次'");
+    ASSERT_EQ(step(1, id, 10, "qcid=1,qcadvice='第二次'").status, S_OK_);
+    EXPECT_EQ(column(1, id, "qcadvice").toString(), QStringLiteral("第一次 第二次"));
+
+    // Road subsidy from the manufacturer's band, 0 without one.
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 0, 10, 5)",
+               {provider});
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 10, 30, 12)",
+               {provider});
+    id = order(0, 0, QStringLiteral("providerid = %1").arg(provider));
+    struct Road {
+        const char *road;
+        double subsidy;
+    } roads[] = {{"0", 5}, {"9.5", 5}, {"10", 12}, {"29", 12}, {"30", 0}};
+    for (const Road &r : roads) {
+        ASSERT_EQ(step(0, id, 2, QStringLiteral("road=") + r.road).status, S_OK_) << r.road;
+        EXPECT_DOUBLE_EQ(column(0, id, "providerroadsubsidyamount").toDouble(), r.subsidy) << r.road;
+    }
+}
+
+// What a change text may not set, per action: nothing of it is written.
+TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
+{
+    struct Case {
+        int kind, action, state;
+        QString set, message;
+    } cases[] = {
+        {1, 0, 0, "billstate=4", "billstate"},
+        {1, 0, 0, "remark='x',customertotalamount=1", "customertotalamount"},
+        {1, 2, 0, "road=3,cancelid=1", "cancelid"},
+        {1, 2, 0, "road=-1", "不能小于0"},
+        {1, 2, 0, "road=road+1", "不正确"},
+        {1, 3, 0, "providerinfoamount=-0.01", "不能小于0"},
+        {1, 200, 2, "providerid=9", "providerid"},
+        {1, 200, 3, "customerid=9", "customerid"},
+        {1, 1, 0, "serviceplanid=1,billstate=2", "billstate"},
+        {1, 9, 1, "qcid=1,providerchargeflag=1", "providerchargeflag"},
+        {1, 12, 2, "providerserviceamount=100", "providerserviceamount"},
+        {1, 11, 2, "customerpayamount=1", "批量结算"},
+        {0, 4, 0, "othercostamount=1;delete from is_install", "不正确"},
+        {2, 0, 2, "pastsettlementamount=1", "pastsettlementamount"},
+        {2, 2, 2, "guarantee=-5", "不能小于0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        const qint64 id = order(c.kind, c.state, "remark = 'before'");
+        const Answer a = step(c.kind, id, c.action, c.set);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(c.message)) << a.result.value(0).toStdString();
+        EXPECT_EQ(state(c.kind, id), c.state);
+        EXPECT_EQ(column(c.kind, id, "remark").toString(), QStringLiteral("before"));
+    }
+
+    // What the editor may set is written as typed literals.
+    const qint64 id = order(1, 0);
+    ASSERT_EQ(step(1, id, 0, "remark='O''Brien',timelimit=3,needvisit=1,buydate='2025-12-01'").status, S_OK_);
+    EXPECT_EQ(column(1, id, "remark").toString(), QStringLiteral("O'Brien"));
+    EXPECT_EQ(column(1, id, "timelimit").toInt(), 3);
+    EXPECT_EQ(column(1, id, "needvisit").toInt(), 1);
+}
+
+TEST_P(ServiceOrdersTest, RightsScopeAndTheLockAfterDispatch)
+{
+    const qint64 dispatcher = operatorWith({"1500106"});
+    const qint64 own = operatorWith({"1500106", "2700202"});
+    const qint64 locked = operatorWith({"1700102", "2701802"});
+    const qint64 bound = operatorWith({"1500106"});
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, department});
+
+    struct Case {
+        qint64 who;
+        QString fixture;
+        int action, state;
+        QString set;
+        bool ok;
+        QString message;
+    } cases[] = {
+        {dispatcher, {}, 8, 0, {}, true, ""},
+        {dispatcher, {}, 23, 2, {}, false, "没有此项权限"},
+        {own, QStringLiteral("salesmanid = %1").arg(own), 8, 0, {}, true, ""},
+        {own, QStringLiteral("salesmanid = %1").arg(dispatcher), 8, 0, {}, false, "无权操作"},
+        {own, {}, 8, 0, {}, false, "无权操作"},
+        {bound, QStringLiteral("departmentid = %1").arg(department), 8, 0, {}, true, ""},
+        {bound, {}, 8, 0, {}, false, "无权操作"},
+        {locked, {}, 200, 2, "remark='x'", false, "调度完成后修改"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("action %1 %2").arg(c.action).arg(c.fixture).toStdString());
+        const qint64 id = order(1, c.state, c.fixture);
+        actAs(c.who);
+        const Answer a = step(1, id, c.action, c.set);
+        actAs(1, true);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        EXPECT_TRUE(c.message.isEmpty() || a.result.value(0).contains(c.message)) << a.result.value(0).toStdString();
+        if (!c.ok)
+            EXPECT_EQ(state(1, id), c.state);
+    }
+
+    // The own-work desk: a technician of the order's work orders sets the road of an
+    // engineering order without a desk right; anybody else is refused.
+    const qint64 technician = operatorWith({});
+    const qint64 id = order(2, 2);
+    const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, 0, ?)", {id},
+                                  "workdetailid");
+    actAs(dispatcher);
+    EXPECT_EQ(step(2, id, 2, "road=12").status, E_FAIL_);
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+    actAs(technician);
+    EXPECT_EQ(step(2, id, 2, "road=12").status, S_OK_);
+    actAs(1, true);
+    EXPECT_DOUBLE_EQ(column(2, id, "road").toDouble(), 12);
+}
+
+TEST_P(ServiceOrdersTest, CustomerSettlementIsRecomputedFromTheLinesAndRollsBackAsAWhole)
+{
+    const qint64 a1 = order(1, 2, "customerotheramount = 999");
+    workOrder(1, a1, 1, "100", "50");
+    workOrder(1, a1, 20, "1000", "1000"); // cancelled: not charged
+    const qint64 a2 = order(1, 2);
+    workOrder(1, a2, 1, "20", "0");
+    const QString set = QStringLiteral("invoiceid=null,invoiceno='F1',chargetypeid=1,chargedate='2026-01-02',"
+                                       "customerotheramount=10,customerpayamount=%1,customerdiscamount=5");
+
+    // The second order pays more than its total: nothing of the batch stays.
+    Answer a = charge(1, 11, {set.arg(150), QString::number(a1), set.arg(26), QString::number(a2)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("不能大于"))) << a.result.value(0).toStdString();
+    EXPECT_EQ(column(1, a1, "customerchargeflag").toInt(), 0);
+    EXPECT_DOUBLE_EQ(column(1, a1, "customerotheramount").toDouble(), 999);
+    EXPECT_EQ(count("select count(*) from aa_batchcharge"), 0);
+
+    // No settlement method: refused.
+    a = charge(1, 11, {QStringLiteral("customerpayamount=1,chargetypeid=null"), QString::number(a1)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("结算方式"))) << a.result.value(0).toStdString();
+
+    a = charge(1, 11, {set.arg(150), QString::number(a1), set.arg(25), QString::number(a2)});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const qint64 batch = a.result.value(1).toLongLong();
+    EXPECT_GT(batch, 0);
+    // 100 + 50 + 10 - 5 and 20 + 0 + 10 - 5.
+    EXPECT_DOUBLE_EQ(column(1, a1, "customertotalamount").toDouble(), 155);
+    EXPECT_DOUBLE_EQ(column(1, a1, "customerserviceamount").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(column(1, a1, "customergoodsamount").toDouble(), 50);
+    EXPECT_DOUBLE_EQ(column(1, a2, "customertotalamount").toDouble(), 25);
+    for (qint64 id : {a1, a2}) {
+        EXPECT_EQ(column(1, id, "customerchargeflag").toInt(), 1);
+        EXPECT_EQ(column(1, id, "batchchargeid").toLongLong(), batch);
+    }
+    EXPECT_EQ(count("select closeflag from aa_batchcharge where batchchargeid = ?", {batch}), 1);
+
+    // Settled once: a second batch is refused; the undo clears the flag; a cancelled
+    // order is never settled.
+    EXPECT_EQ(charge(1, 11, {set.arg(1), QString::number(a1)}).status, E_FAIL_);
+    EXPECT_EQ(step(1, a1, 16).status, S_OK_);
+    EXPECT_EQ(column(1, a1, "customerchargeflag").toInt(), 0);
+    EXPECT_EQ(step(1, a1, 16).status, E_FAIL_);
+    const qint64 cancelled = order(1, 2, "cancelid = 1");
+    EXPECT_EQ(charge(1, 11, {set.arg(0), QString::number(cancelled)}).status, E_FAIL_);
+
+    // A settlement record cannot be added outside a settlement call.
+    const Answer direct = call(AA_Insert1, {texts({"ep_engineeringsettlement", "engineeringid,batchchargeid",
+                                                   "1," + QString::number(batch), "1=2", "", "engineeringsettlementid"}),
+                                            QVariant()});
+    EXPECT_EQ(direct.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from ep_engineeringsettlement"), 0);
+}
+
+TEST_P(ServiceOrdersTest, ProviderAndInformationFeeSettlements)
+{
+    const QString set = QStringLiteral("providerotheramount=1,providerroadsubsidyamount=2,providercarfareamount=3,"
+                                       "providerdiscamount=4,providerchargedate='2026-01-05',strongcharge=0");
+    qint64 id = order(1, 2);
+    workOrder(1, id, 1, "0", "0", "30");
+    EXPECT_TRUE(step(1, id, 12, set).result.value(0).contains(QStringLiteral("没有保内厂商")));
+    acc().exec("update rp_repair set providerid = ? where repairid = ?", {provider, id});
+
+    // With irneedvisit an order not yet visited waits.
+    acc().exec("update xt_accountset set irneedvisit = 1");
+    EXPECT_TRUE(step(1, id, 12, set).result.value(0).contains(QStringLiteral("回访")));
+    acc().exec("update rp_repair set visited = 1 where repairid = ?", {id});
+    ASSERT_EQ(step(1, id, 12, set).status, S_OK_);
+    // 30 + 0 + 1 + 2 + 3 - 4
+    EXPECT_DOUBLE_EQ(column(1, id, "providertotalamount").toDouble(), 32);
+    EXPECT_EQ(column(1, id, "providerchargeflag").toInt(), 1);
+    EXPECT_EQ(step(1, id, 12, set).status, E_FAIL_) << "settled once";
+
+    // The undo code must match who was charged.
+    acc().exec("update rp_repair set chargeobject1 = 1 where repairid = ?", {id});
+    EXPECT_TRUE(step(1, id, 17).result.value(0).contains(QStringLiteral("结算对象")));
+    EXPECT_EQ(step(1, id, 18).status, S_OK_);
+    EXPECT_EQ(column(1, id, "providerchargeflag").toInt(), 0);
+
+    // Information fee: needs the party; undo 14 / 15 by chargeobject2 (installation).
+    id = order(0, 1);
+    EXPECT_EQ(step(0, id, 9, "providerinfoamount=8,providerinfochargedate='2026-01-05'").status, E_FAIL_);
+    acc().exec("update is_install set providerinfoid = ? where installid = ?", {provider, id});
+    ASSERT_EQ(step(0, id, 9, "providerinfoamount=8,providerinfochargedate='2026-01-05'").status, S_OK_);
+    EXPECT_EQ(column(0, id, "providerinfoamountchargeflag").toInt(), 1);
+    EXPECT_DOUBLE_EQ(column(0, id, "providerinfoamount").toDouble(), 8);
+    EXPECT_EQ(step(0, id, 15).status, E_FAIL_);
+    EXPECT_EQ(step(0, id, 14).status, S_OK_);
+    EXPECT_EQ(column(0, id, "providerinfoamountchargeflag").toInt(), 0);
+}
+
+TEST_P(ServiceOrdersTest, EngineeringSettlementRecordsKeepTheRunningTotals)
+{
+    const qint64 id = order(2, 2, "factamount = 1000");
+    workOrder(2, id, 1, "100", "0");
+    auto settle = [&](const char *pay) {
+        return charge(2, 5,
+                      {QStringLiteral("customerpayamount=customerpayamount+%1").arg(QString::fromLatin1(pay)),
+                       QString::number(id),
+                       QStringLiteral("null,'F',1,'2026-01-02',0,%1,0,%2,1").arg(QString::fromLatin1(pay)).arg(id)});
+    };
+    const Answer first = settle("600");
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(column(2, id, "customertotalamount").toDouble(), 1100);
+    EXPECT_DOUBLE_EQ(column(2, id, "pastsettlementamount").toDouble(), 600);
+    EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 1);
+    acc().exec("update ep_engineering set customerchargeflag = 0 where engineeringid = ?", {id});
+    // 600 paid of 1100: 501 is too much, 500 is what is left.
+    EXPECT_EQ(settle("501").status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 1);
+    ASSERT_EQ(settle("500").status, S_OK_);
+    EXPECT_DOUBLE_EQ(column(2, id, "customerpayamount").toDouble(), 1100);
+
+    // Undo 8 takes back one record; the flag goes with the last one.
+    const RowPacket records =
+        acc().query("select engineeringsettlementid from ep_engineeringsettlement order by engineeringsettlementid");
+    ASSERT_EQ(records.rows.size(), 2);
+    ASSERT_EQ(step(2, records.rows[0][0].toLongLong(), 8).status, S_OK_);
+    EXPECT_DOUBLE_EQ(column(2, id, "pastsettlementamount").toDouble(), 500);
+    EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 1);
+    ASSERT_EQ(step(2, records.rows[1][0].toLongLong(), 8).status, S_OK_);
+    EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 0);
+    EXPECT_DOUBLE_EQ(column(2, id, "customerpayamount").toDouble(), 0);
+}
+
+TEST_P(ServiceOrdersTest, CancelAndDeleteTakeTheWorkOrdersAlong)
+{
+    const qint64 id = order(1, 0);
+    const qint64 open = workOrder(1, id, 0, "1", "1");
+    const qint64 done = workOrder(1, id, 1, "1", "1");
+    ASSERT_EQ(step(1, id, 100, "cancelid=3,uncomment='不修了'").status, S_OK_);
+    EXPECT_EQ(count("select billstate from aa_workdetail where workdetailid = ?", {open}), 20);
+    EXPECT_EQ(count("select cancelid from aa_workdetail where workdetailid = ?", {open}), 3);
+    EXPECT_EQ(count("select billstate from aa_workdetail where workdetailid = ?", {done}), 1);
+    ASSERT_EQ(step(1, id, 26).status, S_OK_);
+    EXPECT_EQ(state(1, id), 20);
+
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, amount, autoflag) "
+               "values (0, 2, ?, 5, 1)",
+               {id});
+    acc().exec("insert into aa_pic (name, repairid) values ('a.jpg', ?)", {id});
+    ASSERT_EQ(step(1, id, 28).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ? and billtype = 1", {id}), 0);
+    EXPECT_EQ(count("select count(*) from aa_servicedetail where workdetailid in (?, ?)", {open, done}), 0);
+    EXPECT_EQ(count("select count(*) from aa_goodsdetail where workdetailid in (?, ?)", {open, done}), 0);
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbillid = ?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from aa_pic where repairid = ?", {id}), 0);
+}
+
+TEST_P(ServiceOrdersTest, CreationSharesTheCodeAndDrawsSerialNumbersInside)
+{
+    acc().exec("update xt_accountset set notnullsn = 1");
+    Answer a = call(ISRP_CreateBill, {texts({"1", "2", "1"}), texts({"customerid,sn1", "customerid,sn1"}),
+                                      texts({QString::number(customer) + ",'SN-A'", QString::number(customer) + ",''"}),
+                                      QVariant()});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket r = acc().query("select billcode, billstate, opid, sn1 from rp_repair order by repairid");
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_TRUE(r.rows[0][0].toString().startsWith(QStringLiteral("WX")));
+    EXPECT_EQ(r.rows[0][0], r.rows[1][0]) << "one registration, one code";
+    EXPECT_EQ(r.rows[1][2].toLongLong(), 1);
+    EXPECT_EQ(r.rows[0][3].toString(), QStringLiteral("SN-A"));
+    EXPECT_TRUE(r.rows[1][3].toString().startsWith(QStringLiteral("WS"))) << r.rows[1][3].toString().toStdString();
+    EXPECT_EQ(a.result.value(1), r.rows[1][0].toString());
+
+    // A row that names a server-kept column refuses the whole registration.
+    const qint64 numbers = count("select count(*) from xt_billno");
+    a = call(ISRP_CreateBill, {texts({"0", "2", "1"}), texts({"customerid", "customerid,billstate"}),
+                               texts({QString::number(customer), QString::number(customer) + ",4"}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from is_install"), 0);
+    EXPECT_EQ(count("select count(*) from xt_billno"), numbers) << "the numbers drawn roll back too";
+
+    // Without the registration right nothing is made.
+    actAs(operatorWith({"1500102"}));
+    a = call(ISRP_CreateBill, {texts({"1", "1", "1"}), texts({"customerid"}), texts({QString::number(customer)}),
+                               QVariant()});
+    actAs(1, true);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from rp_repair"), 2);
+}
+
+TEST_P(ServiceOrdersTest, OrderListsAddTheOperatorsScope)
+{
+    const qint64 own = operatorWith({"2700202"});
+    order(1, 0, QStringLiteral("salesmanid = %1").arg(own));
+    order(1, 0);
+    auto rows = [&](int number) {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", ""}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_);
+        return fx->session().queryClt.rows.size();
+    };
+    EXPECT_EQ(rows(89), 2);
+    EXPECT_EQ(rows(95), 1) << "one row per customer";
+    actAs(own);
+    EXPECT_EQ(rows(89), 1);
+    actAs(1, true);
+}
+
+// A work order through DP_EditBill1: header [0] kind, [1] mode, [2] work order,
+// [3] columns, [4] values or SET text, [5] lists, [6] operator, [7] action.
+struct Dispatch {
+    QStringList header;
+    QStringList insCount{"0", "0", "0"}, ins{}, updCount{"0", "0", "0"}, upd{}, delCount{"0", "0", "0"}, del{};
+};
+
+class WorkOrdersTest : public ServiceOrdersTest {
+protected:
+    Answer dispatch(const Dispatch &d)
+    {
+        return call(DP_EditBill1, {texts(d.header), texts(d.insCount), texts(d.ins), texts(d.updCount), texts(d.upd),
+                                   texts(d.delCount), texts(d.del), QVariant()});
+    }
+    // Creates a repair work order with one technician, one service line and one goods line.
+    Answer create(qint64 repairId, qint64 technician, const QString &goodsValues)
+    {
+        return dispatch({.header = {"1", "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                                    "'2026-01-02 08:00:00',1,null,1," + QString::number(repairId), "3", "1", "0"},
+                         .insCount = {"1", "1", "1"},
+                         .ins = {"technicianid", QString::number(technician), "", "", "",
+                                 "serviceid,chargeflag,oldamount,disc,newamount", QString::number(service) + ",0,50,0.8,40",
+                                 "", "", "",
+                                 "storeid,goodsid,chargeflag,qty,newprice,taxrate,amount,goodsamount", goodsValues, "",
+                                 "", ""}});
+    }
+    Answer act(qint64 work, int action, const QString &set = QString())
+    {
+        return dispatch({.header = {"1", set.isEmpty() ? "0" : "2", QString::number(work), "", set, "0", "1",
+                                    QString::number(action)}});
+    }
+    qint64 work(qint64 repairId)
+    {
+        return count("select max(workdetailid) from aa_workdetail where billtype = 1 and referbillid = ?", {repairId});
+    }
+    QVariant workColumn(qint64 w, const char *col)
+    {
+        return acc().scalar(QStringLiteral("select %1 from aa_workdetail where workdetailid = ?").arg(QString::fromLatin1(col)),
+                            {w});
+    }
+    void prepare() override
+    {
+        ServiceOrdersTest::prepare();
+        service = acc().insert("insert into aa_service (tablecode, name, customeramount, provideramount) "
+                               "values ('S1', '清洗', 60, 45)",
+                               {}, "serviceid");
+        goods = acc().insert("insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '皮带', 30, 20)",
+                             {}, "goodsid");
+        technician = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '技术员甲')", {}, "staffid");
+        acc().exec("update xt_accountset set salerate = 0.13");
+    }
+    qint64 service = 0, goods = 0, technician = 0;
+};
+
+TEST_P(WorkOrdersTest, DispatchCompleteCancelAndUndo)
+{
+    const qint64 id = order(1, 0);
+    const Answer a = create(id, technician, QStringLiteral("1,%1,0,2,15,null,999,999").arg(goods));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+    const qint64 w = work(id);
+    EXPECT_EQ(workColumn(w, "billcode").toString(), column(1, id, "billcode").toString() + QStringLiteral("-01"));
+    EXPECT_EQ(workColumn(w, "billstate").toInt(), 0);
+    // Goods amounts come from price, quantity and the account set's rate, not the client.
+    const RowPacket g = acc().query("select amount, taxrate, taxamount, goodsamount from aa_goodsdetail where workdetailid = ?",
+                                    {w});
+    ASSERT_EQ(g.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(g.rows[0][0].toDouble(), 30);
+    EXPECT_DOUBLE_EQ(g.rows[0][1].toDouble(), 0.13);
+    EXPECT_DOUBLE_EQ(g.rows[0][2].toDouble(), 3.9);
+    EXPECT_DOUBLE_EQ(g.rows[0][3].toDouble(), 33.9);
+    EXPECT_EQ(count("select count(*) from aa_worktechnician where workdetailid = ?", {w}), 1);
+
+    struct Step {
+        int action;
+        QString set;
+        bool ok;
+        int state;
+        QString message;
+    } steps[] = {
+        {2, {}, false, 0, "完工时间"},
+        {4, {}, false, 0, "状态已改变"},
+        {1, "remark='换皮带',billstate=1", false, 0, "billstate"},
+        {1, "remark='换皮带'", true, 0, ""},
+        {2, "enddate='2026-01-02 17:00:00'", true, 1, ""},
+        {1, "remark='x'", false, 1, "状态已改变"},
+        {4, {}, true, 0, ""},
+        {3, {}, false, 0, "取消原因"},
+        {3, "cancelid=2,uncomment='重派'", true, 20, ""},
+        {4, {}, false, 20, "状态已改变"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(QStringLiteral("action %1 %2").arg(s.action).arg(s.set).toStdString());
+        const Answer r = act(w, s.action, s.set);
+        EXPECT_EQ(r.status, s.ok ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(workColumn(w, "billstate").toInt(), s.state);
+        EXPECT_TRUE(s.message.isEmpty() || r.result.value(0).contains(s.message)) << r.result.value(0).toStdString();
+    }
+    EXPECT_EQ(workColumn(w, "remark").toString(), QStringLiteral("换皮带"));
+
+    // A second work order of the same order counts on; an order past dispatch gets none.
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods)).status, S_OK_);
+    EXPECT_TRUE(workColumn(work(id), "billcode").toString().endsWith(QStringLiteral("-02")));
+    const qint64 settled = order(1, 2);
+    const Answer late = create(settled, technician, QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods));
+    EXPECT_EQ(late.status, E_FAIL_);
+    EXPECT_TRUE(late.result.value(0).contains(QStringLiteral("不在调度中"))) << late.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from aa_workdetail where referbillid = ?", {settled}), 0);
+}
+
+TEST_P(WorkOrdersTest, PricesComeFromTheCatalogueUnderThePriceLock)
+{
+    const qint64 id = order(1, 0);
+    actAs(operatorWith({"1500104", "2702102"}));
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,2,1,null,0,0").arg(goods)).status, S_OK_);
+    actAs(1, true);
+    const qint64 w = work(id);
+    const RowPacket s = acc().query("select oldamount, disc, newamount from aa_servicedetail where workdetailid = ?", {w});
+    EXPECT_DOUBLE_EQ(s.rows[0][0].toDouble(), 60);
+    EXPECT_DOUBLE_EQ(s.rows[0][2].toDouble(), 60);
+    const RowPacket g = acc().query("select newprice, amount from aa_goodsdetail where workdetailid = ?", {w});
+    EXPECT_DOUBLE_EQ(g.rows[0][0].toDouble(), 30);
+    EXPECT_DOUBLE_EQ(g.rows[0][1].toDouble(), 60);
+    // Without the restriction the dispatcher's prices stand.
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,2,1,null,0,0").arg(goods)).status, S_OK_);
+    EXPECT_DOUBLE_EQ(acc().scalar("select newamount from aa_servicedetail where workdetailid = ?", {work(id)}).toDouble(), 40);
+}
+
+TEST_P(WorkOrdersTest, PauseRestartAndPrintCountThroughTheGenericUpdate)
+{
+    const qint64 id = order(1, 0);
+    ASSERT_EQ(create(id, technician, QStringLiteral("1,%1,0,1,1,null,0,0").arg(goods)).status, S_OK_);
+    const qint64 w = work(id);
+    auto update = [&](const QString &set, const QString &condition) {
+        return call(AA_Update1, {texts({"aa_workdetail", set, condition, "workdetailid<0", condition, "0"}), QVariant()});
+    };
+    const QString self = QStringLiteral("workdetailid=%1").arg(w);
+    const QString pause = QStringLiteral("pausedate='2026-01-02 09:40:00',pauseqty=pauseqty+1,pauseflag=1,pause='等配件',"
+                                         "restartdate=null");
+    const QString restart = QStringLiteral("restartdate='%1',pauseflag=0,pausehours=pausehours+datediff(hh,pausedate,'%1')");
+    struct Case {
+        QString set;
+        bool ok;
+        int paused;
+        double hours;
+    } cases[] = {
+        {restart.arg("2026-01-02 12:00:00"), false, 0, 0}, // not paused
+        {pause, true, 1, 0},
+        {pause, false, 1, 0},                               // already paused
+        {restart.arg("2026-01-02 09:00:00"), false, 1, 0}, // before the pause
+        {restart.arg("2026-01-02 12:10:00"), true, 0, 3},  // 09:40 -> 12:10 crosses three hours
+        {"pauseflag=1", false, 0, 3},
+        {"billstate=1", false, 0, 3},
+        {pause, true, 1, 3},
+        {restart.arg("2026-01-02 13:05:00"), true, 0, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        EXPECT_EQ(update(c.set, self).status, c.ok ? S_OK_ : E_FAIL_);
+        EXPECT_EQ(workColumn(w, "pauseflag").toInt(), c.paused);
+        EXPECT_DOUBLE_EQ(workColumn(w, "pausehours").toDouble(), c.hours);
+    }
+    EXPECT_EQ(workColumn(w, "pauseqty").toInt(), 2);
+
+    // A paused work order is not completed.
+    ASSERT_EQ(update(pause, self).status, S_OK_);
+    EXPECT_TRUE(act(w, 2, "enddate='2026-01-03 10:00:00'").result.value(0).contains(QStringLiteral("停滞")));
+    EXPECT_EQ(workColumn(w, "billstate").toInt(), 0);
+
+    EXPECT_EQ(update("printqty=printqty+1", QStringLiteral("workdetailid in (%1)").arg(w)).status, S_OK_);
+    EXPECT_EQ(workColumn(w, "printqty").toInt(), 1);
+    EXPECT_EQ(update("printqty=5", self).status, E_FAIL_);
+    EXPECT_EQ(workColumn(w, "printqty").toInt(), 1);
+}
+
+TEST_P(WorkOrdersTest, ManualCommissionLinesBelongToTheOrderInAudit)
+{
+    const qint64 id = order(1, 3);
+    auto lines = [&](const QStringList &ins, const QStringList &upd = {}, const QStringList &del = {}) {
+        return call(DP_EditBill2, {texts({"2", QString::number(id), "1"}),
+                                   texts({QString::number(ins.size() / 5), "0"}), texts(ins),
+                                   texts({QString::number(upd.size() / 4), "0"}), texts(upd),
+                                   texts({QString::number(del.size()), "0"}), texts(del), QVariant()});
+    };
+    ASSERT_EQ(lines({"staffid,amount,referbilltype", QStringLiteral("%1,12.5,9").arg(technician), "", "", ""}).status,
+              E_FAIL_)
+        << "the reference kind is the server's";
+    ASSERT_EQ(lines({"staffid,amount", QStringLiteral("%1,12.5").arg(technician), "", "", ""}).status, S_OK_);
+    const RowPacket r = acc().query("select referbilltype, referbillid, autoflag, amount, dispatchdetailid from aa_dispatchdetail");
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][0].toInt(), 2);
+    EXPECT_EQ(r.rows[0][1].toLongLong(), id);
+    EXPECT_EQ(r.rows[0][2].toInt(), 0);
+    const QString key = QStringLiteral("dispatchdetailid=%1").arg(r.rows[0][4].toLongLong());
+    EXPECT_EQ(lines({"staffid,amount", "999999,1", "", "", ""}).status, E_FAIL_) << "no such member";
+    EXPECT_EQ(lines({}, {"autoflag=1", "", "", key}).status, E_FAIL_);
+    EXPECT_EQ(lines({}, {"amount=20", "", "", key}).status, S_OK_);
+    EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail").toDouble(), 20);
+
+    // Not in audit, or without the audit desk's right: refused.
+    acc().exec("update rp_repair set billstate = 4 where repairid = ?", {id});
+    EXPECT_EQ(lines({}, {}, {key}).status, E_FAIL_);
+    acc().exec("update rp_repair set billstate = 3 where repairid = ?", {id});
+    actAs(operatorWith({"1800103"}));
+    EXPECT_EQ(lines({}, {}, {key}).status, E_FAIL_);
+    actAs(1, true);
+    EXPECT_EQ(lines({}, {}, {key}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), 0);
+}
+
+TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
+{
+    auto staff = [&](const char *code, const QString &formula) {
+        return acc().insert("insert into aa_staff (tablecode, name, rpformula) values (?, ?, ?)",
+                            {QString::fromLatin1(code), QString::fromLatin1(code), formula}, "staffid");
+    };
+    const qint64 maker = staff("A", "<制单人>*<业务总额>/100");
+    const qint64 tech = staff("B", "<技术员>*(<工单类别>+<服务项目>+<产品明细>)");
+    const qint64 salesman = staff("C", "<业务员>*0");
+    const qint64 gone = staff("D", "<技术员>*100");
+    const qint64 type = acc().insert("insert into aa_worktype (name, dispatchamount) values ('上门', 15)", {}, "worktypeid");
+    acc().exec("update aa_service set dispatchamount = 4 where serviceid = ?", {service});
+    const qint64 byQty = acc().insert("insert into aa_goods (tablecode, name, dispatchflag, dispatchamount) "
+                                      "values ('G2', '螺丝', 1, 2)",
+                                      {}, "goodsid");
+    const qint64 byRate = acc().insert("insert into aa_goods (tablecode, name, dispatchflag, dispatchrate) "
+                                       "values ('G3', '电机', 2, 0.1)",
+                                       {}, "goodsid");
+    const qint64 id = order(1, 2, QStringLiteral("opid = %1, salesmanid = %2, customertotalamount = 1234.5")
+                                      .arg(maker)
+                                      .arg(salesman));
+    auto workOf = [&](qint64 technician, int state) {
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid, worktypeid) "
+                                      "values (1, ?, ?, ?)",
+                                      {state, id, type}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        return w;
+    };
+    const qint64 w = workOf(tech, 1);
+    workOf(gone, 20);
+    acc().exec("insert into aa_servicedetail (workdetailid, serviceid, newamount) values (?, ?, 0)", {w, service});
+    acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, amount) values (?, ?, 3, 9)", {w, byQty});
+    acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, amount) values (?, ?, 1, 50)", {w, byRate});
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+               "values (0, 2, ?, ?, 7, 0)",
+               {id, salesman});
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+               "values (0, 2, ?, ?, 99, 1)",
+               {id, gone});
+
+    auto lines = [&]() {
+        QMap<qint64, double> out;
+        const RowPacket r = acc().query("select staffid, amount, autoflag from aa_dispatchdetail where referbilltype = 2 "
+                                        "and referbillid = ? order by staffid",
+                                        {id});
+        for (const auto &row : r.rows)
+            out[row[0].toLongLong() * 10 + row[2].toInt()] = row[1].toDouble();
+        return out;
+    };
+    // 1234.5 / 100 rounds half up to 12.35; the technician: 15 + 4 + 2 × 3 + 0.1 × 50.
+    const QMap<qint64, double> expected = {{maker * 10 + 1, 12.35}, {tech * 10 + 1, 30}, {salesman * 10, 7}};
+    ASSERT_EQ(step(1, id, 23).status, S_OK_);
+    EXPECT_EQ(lines(), expected);
+    // Back to settlement and to audit again: the automatic lines are replaced, not added.
+    ASSERT_EQ(step(1, id, 25).status, S_OK_);
+    ASSERT_EQ(step(1, id, 23).status, S_OK_);
+    EXPECT_EQ(lines(), expected);
+}
+
+TEST_P(WorkOrdersTest, GoodsLeaveAtDispatchDoneAndComeBackWithTheBackMoves)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 5, 10)", {goods, store});
+    auto stockNow = [&]() {
+        return acc().scalar("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}).toDouble();
+    };
+    const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(plainMode));
+    ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,0,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+    const qint64 live = work(id);
+    // A cancelled work order's goods never leave.
+    const qint64 cancelled = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 20, ?)",
+                                          {id}, "workdetailid");
+    acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty) values (?, ?, ?, 4)",
+               {cancelled, store, goods});
+
+    ASSERT_EQ(step(1, id, 8).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stockNow(), 3);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where family = 50 and kind = 1 and billid = ?", {id}), 1);
+    // Once the goods left, the work order's lines stay; its header may still change.
+    EXPECT_EQ(dispatch({.header = {"1", "0", QString::number(live), "", "", "3", "1", "1"},
+                        .delCount = {"0", "0", "1"},
+                        .del = {"goodsdetailid>0"}})
+                  .status,
+              E_FAIL_);
+    {
+        const Answer r = act(live, 1, "remark='x'");
+        EXPECT_EQ(r.status, S_OK_) << r.result.value(0).toStdString();
+    }
+    ASSERT_EQ(step(1, id, 21).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stockNow(), 5);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where billid = ? and family = 50", {id}), 0);
+
+    // Not enough stock: the step is refused and nothing moves.
+    acc().exec("update aa_goodsdetail set qty = 6 where workdetailid = ?", {live});
+    const Answer a = step(1, id, 8);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("库存不足"))) << a.result.value(0).toStdString();
+    EXPECT_EQ(state(1, id), 0);
+    EXPECT_DOUBLE_EQ(stockNow(), 5);
+    // With negative stock allowed it leaves; deleting the cancelled order brings it back.
+    acc().exec("update aa_goods set losestock = 1 where goodsid = ?", {goods});
+    ASSERT_EQ(step(1, id, 8).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stockNow(), -1);
+    ASSERT_EQ(step(1, id, 21).status, S_OK_);
+    ASSERT_EQ(step(1, id, 28).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stockNow(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServiceOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
