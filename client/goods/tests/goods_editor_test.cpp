@@ -112,7 +112,7 @@ TEST_P(GoodsEditorTest, DuplicateCodesAreRefusedAndNothingIsStored)
     ASSERT_TRUE(e);
     type(e.get(), "Edit1", "新冰箱");
     box(e.get(), "BoxStock1")->setChosen(main, "主仓");
-    EXPECT_FALSE(e->saveGoods(0));
+    EXPECT_FALSE(e->saveRecord(0));
     ASSERT_FALSE(h.shown.isEmpty());
     EXPECT_TRUE(h.last().contains("编号")) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from aa_goods"), 2);
@@ -123,7 +123,7 @@ TEST_P(GoodsEditorTest, DuplicateCodesAreRefusedAndNothingIsStored)
     auto change = editor(*list, 1);
     type(change.get(), "Edit2", "CP0001");
     h.clear();
-    EXPECT_FALSE(change->saveGoods(1));
+    EXPECT_FALSE(change->saveRecord(1));
     EXPECT_EQ(h.last(), "记录重复，请重新输入！");
     EXPECT_EQ(count("select count(*) from aa_goods where tablecode='G2'"), 1);
 }
@@ -146,19 +146,19 @@ TEST_P(GoodsEditorTest, AChangeSendsOnlyWhatChanged)
     EXPECT_EQ(column(e->stores(), "by_store"), QStringList{"主仓"});
     type(e.get(), "Edit10", "10.00");
     EXPECT_FALSE(e->isChanged());
-    EXPECT_TRUE(e->saveGoods(1));
+    EXPECT_TRUE(e->saveRecord(1));
     EXPECT_EQ(calls.count(AA_MutliTB), 0);
 
     e->stores().setValue(0, u"minstock", 2);
     EXPECT_TRUE(e->isChanged());
-    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
     ASSERT_EQ(calls.count(AA_MutliTB), 1);
     EXPECT_EQ(calls.callsOf(AA_MutliTB).last().args.value(1).toInt(), 0) << "no goods row";
     EXPECT_EQ(count("select minstock from aa_partstore where goodsid=?", {g}), 2);
 
     box(e.get(), "BoxBand")->setChosen(0, QString());
     type(e.get(), "Edit10", "12.5");
-    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
     EXPECT_EQ(calls.callsOf(AA_MutliTB).last().args.value(1).toInt(), 1);
     EXPECT_TRUE(server->scalar("select brandid from aa_goods where goodsid=?", {g}).isNull());
     EXPECT_DOUBLE_EQ(server->scalar("select sprice from aa_goods where goodsid=?", {g}).toDouble(), 12.5);
@@ -198,10 +198,10 @@ TEST_P(GoodsEditorTest, APictureIsStoredReplacedAndRemovedWithTheRecord)
     box(e.get(), "BoxStock1")->setChosen(main, "主仓");
     h.files.push_back(red);
     e->picture().importFile();
-    EXPECT_FALSE(e->saveGoods(0)) << "the drawn code collides";
+    EXPECT_FALSE(e->saveRecord(0)) << "the drawn code collides";
     EXPECT_EQ(pictures(), 0);
     type(e.get(), "Edit2", "P1");
-    ASSERT_TRUE(e->saveGoods(0)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(e->saveRecord(0)) << h.texts().join('|').toStdString();
     const qint64 g = count("select goodsid from aa_goods where tablecode='P1'");
     EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 1);
     e.reset();
@@ -215,12 +215,12 @@ TEST_P(GoodsEditorTest, APictureIsStoredReplacedAndRemovedWithTheRecord)
     h.files.push_back(longer);
     e->picture().importFile();
     EXPECT_TRUE(e->picture().changed()) << "same first bytes, another size";
-    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 1);
 
     e->picture().remove();
     EXPECT_TRUE(e->picture().changed());
-    ASSERT_TRUE(e->saveGoods(1));
+    ASSERT_TRUE(e->saveRecord(1));
     EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 0);
 }
 
