@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <deque>
 
@@ -298,6 +299,8 @@ void ServiceBatchDialog::load()
 
 void ServiceBatchDialog::search()
 {
+    if (refusedWithoutNode())
+        return;
     const QString quoted = QuoteSql(searchText());
     m_listCondition = baseCondition();
     if (m_decl.searchCondition)
@@ -374,6 +377,30 @@ void ServiceBatchDialog::nodeChosen(QTreeWidgetItem *item)
     load();
 }
 
+void ServiceBatchDialog::preselectNode()
+{
+    if (!m_tree || m_decl.tree.preselect.isEmpty())
+        return;
+    const qint64 id = property(m_decl.tree.preselect.toLatin1().constData()).toLongLong();
+    if (id <= 0)
+        return;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toLongLong() == id) {
+            m_tree->setCurrentItem(*it);
+            m_node = id;
+            return;
+        }
+    }
+}
+
+bool ServiceBatchDialog::refusedWithoutNode()
+{
+    if (!m_decl.tree.needsNode || m_decl.tree.noNodeText.isEmpty() || m_node >= 0)
+        return false;
+    ShowMessage(this, m_decl.tree.noNodeText);
+    return true;
+}
+
 void ServiceBatchDialog::showEvent(QShowEvent *e)
 {
     FrameWindow::showEvent(e);
@@ -381,6 +408,7 @@ void ServiceBatchDialog::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     reloadTree();
+    preselectNode();
     m_listCondition = stateCondition();
     if (orderId() != 0)
         m_listCondition += QStringLiteral(" and a.") + keyField() + QLatin1Char('=') + QString::number(orderId());
@@ -408,7 +436,7 @@ void ServiceBatchDialog::openViewer()
 
 void ServiceBatchDialog::confirm()
 {
-    if (!m_rows->isActive() || m_rows->isEmpty())
+    if (!m_rows->isActive() || m_rows->isEmpty() || refusedWithoutNode())
         return;
     if (m_decl.preCheck && !m_decl.preCheck(*this))
         return;

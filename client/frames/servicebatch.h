@@ -79,6 +79,12 @@ struct ServiceBatchTree {
     QString hintText;
     // Hidden until the member shows it (setTreeShown).
     bool hiddenAtStart = false;
+    // The window property holding the id of the node chosen at opening (the desk's
+    // customer, "CurrentCustomerId"); empty: none. The list keeps the caller's order.
+    QString preselect;
+    // With needsNode: the refusal of a search and of 确定 while no node is chosen
+    // ("请选择待结算客户！"); empty: both go ahead.
+    QString noNodeText;
 };
 
 enum class BatchDoubleClick { Viewer, Confirm, Nothing };
@@ -192,6 +198,10 @@ private:
     void mirrorSuccess(int row);
     void openViewer();
     void nodeChosen(QTreeWidgetItem *item);
+    // The tree's preselect node chosen without a reload; true when a node is needed,
+    // none is chosen and the refusal was shown.
+    void preselectNode();
+    bool refusedWithoutNode();
     QWidget *buildTree();
 
     ServiceBatchDecl m_decl;

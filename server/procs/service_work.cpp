@@ -514,7 +514,8 @@ QDateTime timeOf(const QVariant &v)
     return t;
 }
 
-// The hours of a pause as whole hour boundaries between its start and its end.
+// The hours of a pause: the time between its start and its end, to the column's four
+// places (two minutes are 0.0333 h, not the hour boundary between them).
 QString afterWorkChange(const tables::RowWrite &w)
 {
     if (w.op != tables::Op::Change || isPrint(w) || !isRestart(w))
@@ -525,11 +526,7 @@ QString afterWorkChange(const tables::RowWrite &w)
         const QDateTime from = timeOf(r.rows.first().value(0)), to = timeOf(r.rows.first().value(1));
         if (!from.isValid() || !to.isValid() || to < from)
             return kRestartEarly;
-        auto hour = [](QDateTime t) {
-            t.setTime(QTime(t.time().hour(), 0));
-            return t;
-        };
-        const qint64 hours = hour(from).secsTo(hour(to)) / 3600;
+        const double hours = double(qRound64(double(from.secsTo(to)) / 0.36)) / 10000.0;
         w.p.db.exec(QStringLiteral("update aa_workdetail set pausehours = pausehours + ? where workdetailid = ?"),
                     {hours, key});
     }
