@@ -8,6 +8,7 @@
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/main/formregistry.h"
+#include "client/main/sessionsettings.h"
 #include "client/service/repair/lookups.h"
 #include "client/service/repair/machinerow.h"
 #include "client/service/repair/registration.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -318,6 +320,100 @@ TEST_P(RegistrationLive, SaveNeedsTheRight)
     save();
     EXPECT_EQ(h.last(), "您没有此项权限，请联系管理员！");
     EXPECT_EQ(orders(), 0);
+}
+
+TEST_P(RegistrationLive, CopyMachineChecksTheCountAndCopiesWithoutTheReference)
+{
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QLineEdit *count = child<QLineEdit>("Edit13");
+    QWidget *copy = form->findChild<QWidget *>("SpeedButton3");
+    auto press = [copy] { QMetaObject::invokeMethod(copy, "click"); };
+    count->setText("2");
+    press();
+    EXPECT_EQ(h.last(), "当前没有可以复制的信息！");
+    RowSet *rows = child<RowSet>("ClientDataSet2");
+    MachineData m;
+    m.brandId = brand;
+    m.sn1 = "C-1";
+    m.referBillType = 5;
+    m.referBillId = 9;
+    writeMachineRow(*rows, rows->appendRow(), m);
+    count->setText("2.5");
+    press();
+    EXPECT_EQ(h.last(), "复制份数应为整数！");
+    // A negative count becomes 0 when the field is left.
+    count->setText("-3");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(count, &out);
+    EXPECT_EQ(count->text(), "0");
+    press();
+    EXPECT_EQ(h.last(), "复制份数应为大于0整数！");
+    count->setText("3");
+    press();
+    ASSERT_EQ(rows->rowCount(), 4);
+    for (int r = 1; r < 4; ++r) {
+        EXPECT_EQ(rows->value(r, u"sn1").toString(), "C-1");
+        EXPECT_EQ(rows->value(r, u"referbillid").toLongLong(), 0);
+    }
+}
+
+TEST_P(RegistrationLive, SerialLookupTakesTheMachineFileOnceAndMapsItsState)
+{
+    const qint64 type = server->insert("insert into aa_repairtype (name, namecode) values ('冰箱', 'BX')", {},
+                                       "repairtypeid");
+    const qint64 model = server->insert("insert into aa_repairmodal (name, namecode, brandid, repairtypeid) values "
+                                        "('BCD-1', 'BCD', ?, ?)",
+                                        {brand, type}, "repairmodalid");
+    server->exec("insert into aa_devicedetail (customerid, repairmodalid, sn1, sn2, devicestate, linkman, useflag) "
+                 "values (?, ?, 'D''1', 'X2', 2, '赵六', 0)",
+                 {customer, model});
+    QLineEdit *sn = child<QLineEdit>("Edit4");
+    sn->setText("D'1");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(sn, &out);
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->chosenId(), customer);
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->currentText(), "王五家电");
+    EXPECT_EQ(child<PickerCombo>("BoxBrand")->chosenId(), brand);
+    EXPECT_EQ(child<PickerCombo>("BoxRepairmodal")->chosenId(), model);
+    EXPECT_EQ(child<QLineEdit>("Edit9")->text(), "X2");
+    EXPECT_EQ(child<QLineEdit>("Edit7")->text(), "赵六");
+    EXPECT_EQ(child<QComboBox>("BoxBillType")->currentText(), "免费") << "维保 is free of charge";
+
+    // Leaving the unchanged field again looks nothing up.
+    child<QLineEdit>("Edit9")->clear();
+    QApplication::sendEvent(sn, &out);
+    EXPECT_EQ(child<QLineEdit>("Edit9")->text(), "");
+}
+
+TEST_P(RegistrationLive, ANewBillTakesTheDefaultModeTheTimeLimitAndThePrintRight)
+{
+    server->exec("insert into aa_repairmode (name, namecode, delivery, visit, defaultflag) values ('送修', 'SX', 1, 0, 1)");
+    sessionSettings().repairtimelimit = 5;
+    sessionSettings().defaultprint = true;
+    child<QPushButton>("BitBtn4")->click();
+    EXPECT_EQ(child<PickerCombo>("BoxRepairmode")->currentText(), "送修");
+    EXPECT_GT(child<PickerCombo>("BoxRepairmode")->chosenId(), 0);
+    EXPECT_TRUE(child<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_EQ(child<QLineEdit>("Edit12")->text(), "5");
+    EXPECT_EQ(child<QLineEdit>("Edit14")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("Edit6")->text(), "0");
+    EXPECT_TRUE(child<QCheckBox>("CheckBox4")->isChecked());
+    // Without the print right the box is off, whatever the setting says.
+    loginOperator({"1400102", "1400103"});
+    child<QPushButton>("BitBtn4")->click();
+    EXPECT_FALSE(child<QCheckBox>("CheckBox4")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>("CheckBox4")->isChecked());
+    sessionSettings() = SessionSettings();
+}
+
+TEST_P(RegistrationLive, WithoutASerialTheServerDrawsOneInsideTheSave)
+{
+    server->exec("update xt_accountset set notnullsn = 1");
+    fillStandard("");
+    save();
+    EXPECT_EQ(h.last(), "保存成功！");
+    EXPECT_FALSE(server->scalar("select sn1 from rp_repair").toString().isEmpty());
 }
 
 VENDREL_LIVE_BACKENDS(RegistrationLive);
