@@ -11,9 +11,10 @@
 // - a machine file's state maps to 维修类别 explicitly (billTypeOfDeviceState);
 // - the bill number shown at a reset is a preview (post flag 0); the voucher prints
 //   the code the save answered;
-// - the current incoming call comes as the window's property "CallerData" (customerId,
-//   customerName, linkman, phone, adr, repairId, installId, deviceId), set by the desk
-//   before it clicks 导入来电信息.
+// - the current incoming call is the property "CallerData" (customerId, customerName,
+//   linkman, phone, adr, repairId, installId, deviceId) of the window or of the first
+//   of its owners that has one (the incoming-call desk sets it on the main window before
+//   the main window clicks 导入来电信息).
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
@@ -708,7 +709,9 @@ private:
     void importCall()
     {
         resetRegistration();
-        const QVariantMap call = property("CallerData").toMap();
+        QVariantMap call;
+        for (QObject *o = this; o && call.isEmpty(); o = o->parent())
+            call = o->property("CallerData").toMap();
         const qint64 customer = call.value(QStringLiteral("customerId")).toLongLong();
         if (customer < 2) {
             radio(2)->setChecked(true); // the temporary customer's own fill

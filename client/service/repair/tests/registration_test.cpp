@@ -16,6 +16,7 @@
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -405,6 +406,30 @@ TEST_P(RegistrationLive, ANewBillTakesTheDefaultModeTheTimeLimitAndThePrintRight
     EXPECT_FALSE(child<QCheckBox>("CheckBox4")->isEnabled());
     EXPECT_FALSE(child<QCheckBox>("CheckBox4")->isChecked());
     sessionSettings() = SessionSettings();
+}
+
+TEST_P(RegistrationLive, AnIncomingCallStartsANewBillWithTheCallersMachine)
+{
+    server->exec("insert into aa_devicedetail (customerid, sn1, devicestate, useflag) values (?, 'CALL-1', 1, 0)",
+                 {customer});
+    const qint64 device = server->scalar("select devicedetailid from aa_devicedetail where sn1='CALL-1'").toLongLong();
+    child<QLineEdit>("Edit2")->setText("前一张单");
+    form->setProperty("CallerData", QVariantMap{{"customerId", customer},
+                                                {"customerName", "王五家电"},
+                                                {"linkman", "王五"},
+                                                {"phone", "8801,139"},
+                                                {"adr", "东街1号"},
+                                                {"deviceId", device}});
+    QAction *import = form->findChild<QAction *>("N1");
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->text(), "导入来电信息");
+    import->trigger();
+    EXPECT_EQ(child<QLineEdit>("Edit2")->text(), "") << "a new bill";
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->chosenId(), customer);
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->currentText(), "王五家电");
+    EXPECT_EQ(child<QLineEdit>("Edit8")->text(), "8801,139");
+    EXPECT_EQ(child<QLineEdit>("Edit4")->text(), "CALL-1");
+    EXPECT_EQ(child<QComboBox>("BoxBillType")->currentText(), "保内");
 }
 
 TEST_P(RegistrationLive, WithoutASerialTheServerDrawsOneInsideTheSave)
