@@ -110,6 +110,9 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
     if (repair)
         e.columns << QStringList{"strongcharge", "backstate", "backamount", "backchargeflag", "qcadvice", "by_backstate"};
     e.scopes = orderScopes();
+    // The order's costs and gross profit are hidden under 2702002 (查看维修明细毛利).
+    if (repair)
+        e.masked = {{QStringLiteral("2702002"), {"othercostamount", "goodscostamount", "profitamount"}}};
     return e;
 }
 
