@@ -180,7 +180,8 @@ TEST_P(RepairOrdersTest, TheEditorAfterDispatchKeepsTheParties)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set);
         const qint64 id = order(2);
-        const Answer a = step(id, 200, 2, QString::fromUtf8(c.set).arg(other));
+        const QString set = QString::fromUtf8(c.set).replace(QStringLiteral("%1"), QString::number(other));
+        const Answer a = step(id, 200, 2, set);
         EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
         EXPECT_EQ(count("select customerid from rp_repair where repairid = ?", {id}), customer);
         if (!c.ok)
