@@ -21,3 +21,10 @@ VENDREL_SCHEMA_STEP(acc_0540_repair_serials, AccountSet, "0540-repair-serial-len
         db.exec(QStringLiteral("alter table rp_repair drop column %1").arg(old));
     }
 }
+
+// The repair order list of an operator kept to his own orders (2700202) is read in the
+// list's order among his orders only.
+VENDREL_SCHEMA_STEP(acc_0541_repair_salesman_index, AccountSet, "0541-repair-salesman-index")
+{
+    db.exec(QStringLiteral("create index rp_repair_salesman on rp_repair (salesmanid, billdate, repairid)"));
+}
