@@ -110,9 +110,13 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
     if (repair)
         e.columns << QStringList{"strongcharge", "backstate", "backamount", "backchargeflag", "qcadvice", "by_backstate"};
     e.scopes = orderScopes();
-    // The order's costs and gross profit are hidden under 2702002 (查看维修明细毛利).
-    if (repair)
-        e.masked = {{QStringLiteral("2702002"), {"othercostamount", "goodscostamount", "profitamount"}}};
+    return e;
+}
+
+// The repair orders' costs and gross profit, hidden under 2702002 (查看维修明细毛利).
+Entry withHiddenCosts(Entry e)
+{
+    e.masked = {{QStringLiteral("2702002"), {"othercostamount", "goodscostamount", "profitamount"}}};
     return e;
 }
 
@@ -195,7 +199,7 @@ Entry partiesOf(int number, const char *table, const char *column, const char *a
 const Registrar reg({
     order(61, "ex_express", "expressid"),
     serviceOrder(75, "is_install", "installid", "aa_installmode"),
-    serviceOrder(89, "rp_repair", "repairid", "aa_repairmode"),
+    withHiddenCosts(serviceOrder(89, "rp_repair", "repairid", "aa_repairmode")),
     workOrders(78, 0, "is_install", "installid"),
     workOrders(91, 1, "rp_repair", "repairid"),
     workOrders(195, 2, "ep_engineering", "engineeringid"),
