@@ -45,12 +45,17 @@ ProcArgs createArgs(qint64 op, const QString &columns, const QString &values, co
         .integer(QStringLiteral("@iTbid"), id);
 }
 
+// The size of a change's SET text. The order editor's longest list (all 37 columns,
+// every text at its byte limit and made of quotes, which double) takes about 4300
+// bytes; the text keeps room beyond that.
+constexpr int kChangeTextBytes = 8000;
+
 ProcArgs changeArgs(qint32 action, qint64 orderId, const QString &set)
 {
     return ProcArgs()
         .integer(QStringLiteral("@iFlag"), action)
         .integer(QStringLiteral("@iTbid"), orderId)
-        .text(QStringLiteral("@strFldContent"), set, 2000);
+        .text(QStringLiteral("@strFldContent"), set, kChangeTextBytes);
 }
 
 ProcArgs stepArgs(qint32 action, qint64 id, qint64 op)
@@ -140,14 +145,19 @@ VENDREL_METHOD(ISRP_EditBill)
         return refuse(c, res, 1, 10018, QStringLiteral("unknown order kind %1 refused").arg(kind), kSaveFailed,
                       context);
     }
+    const QString operatorText = QString::number(op);
     const qint32 st = runWrite(c, WriteSpec{10018, kSaveFailed, context}, [&](WriteTx &tx) {
         if (mode != 0 && mode != 1) {
-            c.message = QString::number(op);
+            c.message = operatorText;
             servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set));
         }
         c.message.clear();
         servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, orderId, op));
     });
+    // A change that failed without a word of its own leaves the operator id it was
+    // given as its message: never answered as one.
+    if (st != S_OK_ && c.message == operatorText)
+        c.message = kSaveFailed;
     res.set(0, c.message);
     c.answer(1, res);
     return st;

@@ -113,6 +113,13 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
     return e;
 }
 
+// The repair orders' costs and gross profit, hidden under 2702002 (查看维修明细毛利).
+Entry withHiddenCosts(Entry e)
+{
+    e.masked = {{QStringLiteral("2702002"), {"othercostamount", "goodscostamount", "profitamount"}}};
+    return e;
+}
+
 // An order of the older lists with its customer (b), model (c), staff (d) and
 // operator names.
 Entry order(int number, const char *table, const char *key)
@@ -214,7 +221,7 @@ Entry partiesOf(int number, const char *table, const char *column, const char *a
 const Registrar reg({
     order(61, "ex_express", "expressid"),
     serviceOrder(75, "is_install", "installid", "aa_installmode"),
-    serviceOrder(89, "rp_repair", "repairid", "aa_repairmode"),
+    withHiddenCosts(serviceOrder(89, "rp_repair", "repairid", "aa_repairmode")),
     workOrders(78, 0, "is_install", "installid", "aa_installmode"),
     workOrders(91, 1, "rp_repair", "repairid", "aa_repairmode"),
     workOrders(195, 2, "ep_engineering", "engineeringid"),
