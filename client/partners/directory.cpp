@@ -453,6 +453,7 @@ const struct ContactRegistrar {
         info.frame = QStringLiteral("editor");
         info.caption = kContactEditor.caption;
         info.table = QStringLiteral("aa_provideritemlinkman");
+        info.key = QStringLiteral("provideritemlinkmanid");
         info.fields = kContactEditor.fields;
         info.args = {{QStringLiteral("EditMode"), 0}};
         info.reachedFrom = QStringLiteral("TForm_AA_ProviderItem_Edit (联系人列表)");
