@@ -593,8 +593,23 @@ void RecordEditor::focusNextAfter(QWidget *w)
     focusSaveButton();
 }
 
+// Empty fields that take their text from the field just left (or from any, before a save).
+void RecordEditor::fillEmptyFrom(const QString &source)
+{
+    for (int i = 0; i < m_decl.fields.size(); ++i) {
+        const EditorField &f = m_decl.fields[i];
+        if (f.fillFrom.isEmpty() || (!source.isEmpty() && f.fillFrom.compare(source, Qt::CaseInsensitive) != 0))
+            continue;
+        if (control(i) && value(f.field).isEmpty())
+            setValue(f.field, value(f.fillFrom));
+    }
+}
+
 bool RecordEditor::eventFilter(QObject *o, QEvent *e)
 {
+    if (e->type() == QEvent::FocusOut)
+        if (const int i = m_controls.indexOf(qobject_cast<QWidget *>(o)); i >= 0)
+            fillEmptyFrom(m_decl.fields[i].field);
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         auto *w = qobject_cast<QWidget *>(o);
@@ -609,6 +624,7 @@ bool RecordEditor::eventFilter(QObject *o, QEvent *e)
 
 bool RecordEditor::saveRecord(int mode)
 {
+    fillEmptyFrom(QString());
     // Number boxes repaired as when they are left, or silently replaced when no number.
     for (int i = 0; i < m_decl.fields.size(); ++i) {
         const EditorField &f = m_decl.fields[i];
@@ -748,7 +764,7 @@ bool RecordEditor::sendMultiTable(int mode, const QStringList &now, qint64 *newI
     }
     const QString set = mode == 1 ? setList(m_decl, now, m_remembered) : QString();
     QVariant pic = requestArray(6), picData, create, master, update;
-    create = requestOf({m_decl.numberingSeries > 0 ? QStringLiteral("1") : QStringLiteral("0"),
+    create = requestOf({drawsCode(m_decl, now) ? QStringLiteral("1") : QStringLiteral("0"),
                         QString::number(m_decl.numberingSeries), QString::number(clientContext().currentStaffId())});
     master = insertRequest(m_decl, m_list.table, m_list.key, now);
     const QString own = m_list.key + QLatin1Char('=') + QString::number(m_id);

@@ -116,6 +116,7 @@ private:
     QWidget *control(int field) const { return m_controls.value(field); }
     int fieldIndex(const QString &field) const;
     bool detailsChanged() const;
+    void fillEmptyFrom(const QString &source);
 
     EditorDecl m_decl;
     ListBinding m_list;

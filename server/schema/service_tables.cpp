@@ -148,8 +148,8 @@ VENDREL_SCHEMA_STEP(acc_0521_service_work, AccountSet, "0521-service-work")
     });
 }
 
-// Who writes the service tables through the generic methods: the road-subsidy bands
-// (厂商里程补贴 0200603-0200605) and the settlement records of engineering orders,
+// Who writes the service tables through the generic methods: the settlement records of
+// engineering orders (the road-subsidy bands are the manufacturers', partners_tables.cpp),
 // which only a settlement batch inserts (工期结算 3000104; the batch is open only
 // inside the settlement call). Orders, work orders and their lines are written by the
 // service rules alone.
@@ -174,7 +174,6 @@ QString insertedIntoOpenBatch(const RowWrite &w)
 }
 
 const Registrar serviceRules({
-    {.table = "aa_roadsubsidy", .add = {"0200603"}, .change = {"0200604"}, .remove = {"0200605"}},
     {.table = "ep_engineeringsettlement", .add = {"3000104"}, .stamps = {"opid"},
      .checkAfter = insertedIntoOpenBatch},
 });
