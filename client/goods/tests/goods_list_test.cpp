@@ -49,7 +49,8 @@ TEST_P(GoodsList, SearchModesFindTheirColumnsAndTheNamesOfTheLookups)
     const qint64 store = server->insert("insert into aa_store (name, namecode, typeflag) values ('东仓', 'DC', 0)", {},
                                         "storeid");
     goods("G1", "O'Neil 冰箱", {{"providerno", "P-77"}, {"goodsmodal", "BCD-200"}, {"brandid", brand}});
-    goods("G2", "洗衣机", {{"producingarea", "青岛"}, {"barcode", "6901"}, {"storeid", store}});
+    goods("G2", "洗衣机", {{"producingarea", "青岛"}, {"barcode", "6901"}, {"storeid", store}, {"namecode", "XYJ"},
+                          {"goodsmodal", "滚筒 XQG80"}});
     goods("G3", "空调", {{"userdef3", "挂机"}, {"remark", "样机"}, {"useflag", 1}});
     auto list = open();
     ASSERT_TRUE(list);
@@ -74,6 +75,8 @@ TEST_P(GoodsList, SearchModesFindTheirColumnsAndTheNamesOfTheLookups)
         {12, "挂机", {"G3"}}, // 模糊查询 reaches the user-defined columns
         {12, "海尔", {"G1"}}, // ... and the brand's name
         {12, "6901", {"G2"}},
+        {11, "XYJGT XQG", {"G2"}}, // the name's initials, then the model's as the server computes them
+        {11, "YJG", {"G2"}},
         {5, "", {"G1", "G2", "G3"}}, // an empty text lists everything in any mode
     };
     for (const Case &c : cases) {
