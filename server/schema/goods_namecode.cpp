@@ -15,8 +15,7 @@ const vendrel::db::SqliteTextFunction sqliteNameCode("aa_getnamecode", &vendrel:
 // The table as a bytea literal: byte i is the letter of character U+4E00 + i, or 0.
 QString tableLiteral()
 {
-    return QStringLiteral("'\\x") + QString::fromLatin1(vendrel::nameCodeTable().toHex()) +
-           QStringLiteral("'::bytea");
+    return QStringLiteral("'\\x") + QString::fromLatin1(vendrel::nameCodeTable().toHex()) + QStringLiteral("'::bytea");
 }
 
 } // namespace
@@ -36,6 +35,9 @@ VENDREL_SCHEMA_STEP(acc_0801_goods_namecode, AccountSet, "0801-goods-namecode-fu
                 "  c integer;\n"
                 "  b integer;\n"
                 "begin\n"
+                "  if octet_length(t) = length(t) then\n" // ASCII only, most models: nothing to look up
+                "    return t;\n"
+                "  end if;\n"
                 "  foreach ch in array string_to_array(t, null) loop\n"
                 "    c := ascii(ch);\n"
                 "    if c between %1 and %2 then\n"
