@@ -12,6 +12,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/categorytree.h"
 #include "client/frames/pickers.h"
 #include "client/frames/pictureslot.h"
 #include "client/session/appsrvdisp.h"
@@ -316,14 +317,15 @@ QWidget *GoodsEditor::buildBasicPage()
     page->setObjectName(QStringLiteral("Panel2"));
     auto *grid = new QGridLayout(page);
     int row = 0, col = 0;
-    auto place = [&](const QString &label, QWidget *w) {
-        grid->addWidget(new QLabel(label, page), row, col * 2);
+    auto placeWith = [&](QWidget *label, QWidget *w) {
+        grid->addWidget(label, row, col * 2);
         grid->addWidget(w, row, col * 2 + 1);
         if (++col == 3) {
             col = 0;
             ++row;
         }
     };
+    auto place = [&](const QString &label, QWidget *w) { placeWith(new QLabel(label, page), w); };
     auto edit = [&](const char *name, const QString &label) {
         auto *e = new QLineEdit(page);
         e->setObjectName(QString::fromLatin1(name));
@@ -354,9 +356,42 @@ QWidget *GoodsEditor::buildBasicPage()
     fixed("BoxGoodsFlag", QStringLiteral("产品属性："),
           {{QStringLiteral("配件"), 0}, {QStringLiteral("整机"), 1}, {QStringLiteral("材料"), 2}, {QStringLiteral("工具"), 3}});
     auto *type = lookup("BoxType", QStringLiteral("类别："));
-    type->setToolTip(QStringLiteral("选择类别"));
+    {
+        // The "..." beside the class box: the class tree as a dialog.
+        const int at = grid->indexOf(type);
+        int r = 0, c = 0, rs = 0, cs = 0;
+        grid->getItemPosition(at, &r, &c, &rs, &cs);
+        grid->removeWidget(type);
+        auto *box = new QWidget(page);
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        type->setParent(box);
+        line->addWidget(type, 1);
+        auto *classes = new QToolButton(box);
+        classes->setObjectName(QStringLiteral("SpeedButton3"));
+        classes->setText(QStringLiteral("..."));
+        classes->setToolTip(QStringLiteral("选择类别"));
+        classes->setFocusPolicy(Qt::NoFocus);
+        connect(classes, &QToolButton::clicked, this, [this] { chooseClass(); });
+        line->addWidget(classes);
+        grid->addWidget(box, r, c);
+    }
     lookup("BoxProducingarea", QStringLiteral("产地："));
-    edit("Edit4", QStringLiteral("规格型号"));
+    {
+        // The model's label opens the machine models.
+        auto *models = new QPushButton(QStringLiteral("规格型号"), page);
+        models->setObjectName(QStringLiteral("Panel_HintRepairmodal"));
+        models->setFlat(true);
+        models->setAutoDefault(false);
+        models->setFocusPolicy(Qt::NoFocus);
+        models->setCursor(Qt::PointingHandCursor);
+        models->setToolTip(QStringLiteral("点击查询机器型号"));
+        connect(models, &QPushButton::clicked, this, [this] { chooseModel(); });
+        auto *model = new QLineEdit(page);
+        model->setObjectName(QStringLiteral("Edit4"));
+        placeWith(models, model);
+    }
     lookup("BoxUnit", QStringLiteral("单位："));
     lookup("BoxBand", QStringLiteral("品牌："));
     lookup("BoxGrade", QStringLiteral("等级："));
@@ -749,6 +784,38 @@ void GoodsEditor::loadGrids()
 }
 
 // ---------------------------------------------------------------- lookups
+
+void GoodsEditor::chooseClass()
+{
+    const frames::TreeKindInfo *kind = frames::treeKindInfo(28);
+    if (!kind)
+        return;
+    frames::TreeKindInfo k = *kind;
+    k.caption = QStringLiteral("产品分类");
+    frames::CategoryTreeForm tree(k, true, this);
+    RunDialog(&tree);
+    if (!tree.confirmed() || tree.pickedId() < 1) // the root "全部" is no class
+        return;
+    findChild<PickerCombo *>(QStringLiteral("BoxType"))->setChosen(tree.pickedId(), tree.pickedName());
+    findChild<QWidget *>(QStringLiteral("BoxProducingarea"))->setFocus();
+}
+
+void GoodsEditor::chooseModel()
+{
+    auto *brand = findChild<PickerCombo *>(QStringLiteral("BoxBand"));
+    const std::unique_ptr<QWidget> chooser = frames::runRegisteredForm(
+        this, QStringLiteral("TForm_AA_RepairGoodsModal_Select1"),
+        {{QStringLiteral("FilterRepairTypeId"), 0}, {QStringLiteral("FilterBrandId"), brand->chosenId()}},
+        QStringLiteral("选择机器型号"));
+    if (!chooser || !chooser->property("Confirmed").toBool())
+        return;
+    const RowSet *rows = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!rows || rows->currentRow() < 0)
+        return;
+    findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(rows->fieldValue(u"name").toString());
+    brand->setChosen(rows->fieldValue(u"brandid").toLongLong(), rows->fieldValue(u"by_brand").toString());
+    findChild<QWidget *>(QStringLiteral("BoxUnit"))->setFocus();
+}
 
 void GoodsEditor::addOnTheFly(PickerCombo &box)
 {

@@ -86,6 +86,10 @@ private:
     void loadGrids();
     void applyAmountOrRate(QComboBox *mode);
     void addOnTheFly(frames::PickerCombo &box);
+    // The "..." beside the class: the class tree; the model's label: the machine models,
+    // whose pick gives the model and its brand.
+    void chooseClass();
+    void chooseModel();
     bool sendSave(int mode, const GoodsRecord &r, QString *code, qint64 *newId, qint64 *picId);
     void writeBack(int mode, const GoodsRecord &r, const QString &code);
     void focusNextAfter(QWidget *w);
