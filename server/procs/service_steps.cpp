@@ -727,6 +727,20 @@ bool returnsStock(const OrderKind &k, int from, int to)
     return k.kind == Kind::Engineering ? from == 3 && to == 2 : to == 0;
 }
 
+// The end of dispatch of a repair or installation order (its completion time and who
+// finished the dispatch): written by dispatch done, cleared by every move back to
+// dispatch. An engineering order's enddate is its contract's end, typed in the editor.
+void markCompletion(ProcCall &p, const OrderKind &k, const Action &a, qint64 id, int to)
+{
+    if (k.kind == Kind::Engineering)
+        return;
+    if (a.effect == Effect::DispatchDone)
+        setColumns(p, k, id, QStringLiteral("enddate = ?, endempid = ?"),
+                   {p.now(), p.session ? actingOperator(*p.session) : -1});
+    else if (to == 0)
+        setColumns(p, k, id, QStringLiteral("enddate = null, endempid = null"), {});
+}
+
 int stepOrder(ProcCall &p, Kind kind)
 {
     p.message.clear();
@@ -754,9 +768,17 @@ int stepOrder(ProcCall &p, Kind kind)
         return 0;
     if (to != kStay && to != o->state) {
         setState(p, k, id, to);
-        if (a->effect == Effect::Pass)
-            setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?"),
-                       {p.session ? actingOperator(*p.session) : -1, p.now()});
+        markCompletion(p, k, *a, id, to);
+        if (a->effect == Effect::Pass) {
+            // The order lists show the auditor of repair and installation orders as
+            // empid / empdate.
+            const qint64 op = p.session ? actingOperator(*p.session) : -1;
+            if (k.kind == Kind::Engineering)
+                setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?"), {op, p.now()});
+            else
+                setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?, empid = ?, empdate = ?"),
+                           {op, p.now(), op, p.now()});
+        }
     }
     logStep(p, k, id, QString::fromUtf8(a->name));
     return 0;
@@ -768,8 +790,8 @@ int stepOrder(ProcCall &p, Kind kind)
 // what later steps write.
 const QSet<QString> kServerKept = {
     "billcode", "billstate", "opid", "opdate", "cancelid", "uncomment", "qcid", "qcdate", "qcadvice", "empid",
-    "empdate", "enddate", "visited", "deliveryed", "profitamount", "goodscostamount", "batchchargeid", "backstate",
-    "backchargeflag", "backamount", "auditid", "auditdate", "customerchargeflag", "customertotalamount",
+    "empdate", "enddate", "endempid", "visited", "deliveryed", "profitamount", "goodscostamount", "batchchargeid",
+    "backstate", "backchargeflag", "backamount", "auditid", "auditdate", "customerchargeflag", "customertotalamount",
     "customerserviceamount", "customergoodsamount", "customerotheramount", "customerpayamount",
     "customerdiscamount", "invoiceid", "invoiceno", "chargetypeid", "chargedate", "providerchargeflag",
     "providertotalamount", "providerserviceamount", "providergoodsamount", "providerotheramount",

@@ -148,6 +148,15 @@ VENDREL_SCHEMA_STEP(acc_0521_service_work, AccountSet, "0521-service-work")
     });
 }
 
+// Who finished the dispatch of a repair or installation order (完工审核人 of the
+// order lists): written with enddate when dispatch is done, cleared by the moves
+// back to dispatch.
+VENDREL_SCHEMA_STEP(acc_0525_service_order_completion, AccountSet, "0525-service-order-completion")
+{
+    for (const char *t : {"rp_repair", "is_install"})
+        addColumns(db, QString::fromLatin1(t), {"endempid integer"});
+}
+
 // Who writes the service tables through the generic methods: the road-subsidy bands
 // (厂商里程补贴 0200603-0200605) and the settlement records of engineering orders,
 // which only a settlement batch inserts (工期结算 3000104; the batch is open only
