@@ -17,8 +17,8 @@
 // - Lines are written only to an open work order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
-//   changes in work orders) the prices of new and changed lines come from the
-//   catalogue, never from the client.
+//   changes in work orders) the prices of new and changed lines are the server's
+//   (service_pricing.cpp), never the client's.
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order,
 //   the restart of a paused one (restart not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
@@ -212,24 +212,12 @@ bool priceLocked(ProcCall &p)
     return !who.administrator && who.codes.contains(QStringLiteral("2702102"));
 }
 
-// The catalogue price of a line under the price lock: a service item's customer or
-// manufacturer amount by the charge flag (free lines 0), a goods record's sales or
-// manufacturer price.
-void lockPrices(ProcCall &p, const LineTable &t, qint64 lineId)
+// Under the price lock a line's prices are the server's (priceLine); technicians have
+// none.
+void lockPrices(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId)
 {
-    if (t.table == QLatin1String("aa_servicedetail")) {
-        p.db.exec(QStringLiteral("update aa_servicedetail set oldamount = coalesce((select case aa_servicedetail.chargeflag "
-                                 "when 0 then s.customeramount when 1 then s.provideramount else 0 end from aa_service s "
-                                 "where s.serviceid = aa_servicedetail.serviceid), 0), disc = 1 where servicedetailid = ?"),
-                  {lineId});
-        p.db.exec(QStringLiteral("update aa_servicedetail set newamount = oldamount where servicedetailid = ?"), {lineId});
-    } else if (t.table == QLatin1String("aa_goodsdetail")) {
-        p.db.exec(QStringLiteral("update aa_goodsdetail set oldprice = coalesce((select case aa_goodsdetail.chargeflag "
-                                 "when 0 then g.sprice when 1 then g.providerprice else 0 end from aa_goods g "
-                                 "where g.goodsid = aa_goodsdetail.goodsid), 0), disc = 1 where goodsdetailid = ?"),
-                  {lineId});
-        p.db.exec(QStringLiteral("update aa_goodsdetail set newprice = oldprice where goodsdetailid = ?"), {lineId});
-    }
+    if (t.table == QLatin1String("aa_servicedetail") || t.table == QLatin1String("aa_goodsdetail"))
+        priceLine(p, *w.kind, w.orderId, t.table == QLatin1String("aa_servicedetail"), lineId);
 }
 
 // The amounts of one line that nobody types: service lines must not be negative;
@@ -307,7 +295,7 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         const qint64 id = p.db.insert(QStringLiteral("insert into ") + t.table + QLatin1Char(' ') + row.sql, row.params, t.key);
         p.db.exec(QStringLiteral("update %1 set workdetailid = ? where %2 = ?").arg(t.table, t.key), {w.id, id});
         if (priceLocked(p))
-            lockPrices(p, t, id);
+            lockPrices(p, w, t, id);
         const QString why = settleLine(p, t, id);
         return why.isEmpty() ? 0 : p.refuse(why);
     }
@@ -337,7 +325,7 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
                   setParams + params);
     for (const auto &row : ids.rows) {
         if (priceLocked(p))
-            lockPrices(p, t, row.value(0).toLongLong());
+            lockPrices(p, w, t, row.value(0).toLongLong());
         if (const QString why = settleLine(p, t, row.value(0).toLongLong()); !why.isEmpty())
             return p.refuse(why);
     }
