@@ -22,7 +22,8 @@
 //   order to the audit desk; passing the audit then ends it in 20 instead of 4, and
 //   such an order can no longer be un-audited.
 // - Deleting (only entered or cancelled orders) removes the work orders with their
-//   lines, the automatic commission lines and the picture rows.
+//   lines, the automatic commission lines and the picture rows; the step answers the
+//   removed pictures in @strPics so that their files go once the deletion committed.
 // - Each step writes one line to the operation log of the kind.
 #include "service_engine.h"
 
@@ -525,6 +526,12 @@ void deleteOrder(ProcCall &p, const OrderKind &k, qint64 id)
         p.db.exec(QStringLiteral("delete from ep_engineeringdetail where engineeringid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ep_engineeringsettlement where engineeringid = ?"), {id});
     } else {
+        // The picture files go after the commit (the method removes what @strPics names).
+        QStringList pictures;
+        const RowPacket rows = p.db.query(QStringLiteral("select picid from aa_pic where %1 = ?").arg(k.key), {id});
+        for (const auto &row : rows.rows)
+            pictures << row.value(0).toString();
+        p.out(QStringLiteral("@strPics"), pictures.join(QLatin1Char(',')));
         p.db.exec(QStringLiteral("delete from aa_pic where %1 = ?").arg(k.key), {id});
     }
     p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.table, k.key), {id});
