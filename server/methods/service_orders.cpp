@@ -6,6 +6,7 @@
 #include "service_common.h"
 
 #include "server/core/admission.h"
+#include "server/core/storage.h"
 
 #include <QDate>
 
@@ -126,6 +127,23 @@ VENDREL_METHOD(ISRP_CreateBill)
     return st;
 }
 
+namespace {
+
+// The files of the pictures a deleted order had (ids joined by ","), removed once the
+// deletion committed: repair pictures of repair orders, installation pictures of
+// installation orders.
+void removePictures(CallContext &c, WriteTx &tx, qint32 kind, const QString &ids, storage::FileChanges &files)
+{
+    if (ids.isEmpty() || (kind != 0 && kind != 1))
+        return;
+    const QString folder =
+        storage::folder(c.app, c.session, tx.db(), kind == 1 ? storage::RepairPicture : storage::InstallPicture);
+    for (const QString &id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        files.remove(storage::picturePath(folder, id.toLongLong()));
+}
+
+} // namespace
+
 // ISRP_EditBill: [0] order kind, [1] mode (0 or 1 step only, otherwise change
 // first), [2] order id, [3] SET list of the change, [4] operator (the session's
 // operator acts), [5] action code, passed unchanged to the kind's rules. The change
@@ -146,18 +164,27 @@ VENDREL_METHOD(ISRP_EditBill)
                       context);
     }
     const QString operatorText = QString::number(op);
+    storage::FileChanges files(c.app);
     const qint32 st = runWrite(c, WriteSpec{10018, kSaveFailed, context}, [&](WriteTx &tx) {
         if (mode != 0 && mode != 1) {
             c.message = operatorText;
             servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set));
         }
         c.message.clear();
-        servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, orderId, op));
+        const ProcResult step = servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, orderId, op));
+        removePictures(c, tx, kind, step.output(QStringLiteral("@strPics")).toString(), files);
     });
     // A change that failed without a word of its own leaves the operator id it was
     // given as its message: never answered as one.
     if (st != S_OK_ && c.message == operatorText)
         c.message = kSaveFailed;
+    if (st == S_OK_) {
+        QStringList failures;
+        if (!files.commit(&failures))
+            logRefusal(c, 10018, QStringLiteral("picture file not removed: ") + failures.join(QLatin1Char(',')));
+    } else {
+        files.discard();
+    }
     res.set(0, c.message);
     c.answer(1, res);
     return st;

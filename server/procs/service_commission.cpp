@@ -10,6 +10,9 @@
 //   places.
 // - The order's automatic lines (autoflag 1) are replaced; lines entered by hand
 //   (autoflag 0) stay.
+// - A line carries the member's commission role: 技术员 before 业务员 before 派工人
+//   before 制单人 when he has several; a role missing from the role list is added to
+//   it as a system row.
 // - Figures: 工单类别 = Σ work-type dispatchamount of the member's work orders;
 //   服务项目 = Σ service-item dispatchamount of their service lines; 产品明细 = Σ goods
 //   commission of their goods lines (dispatchflag 1: amount × qty, 2: rate × line
@@ -21,6 +24,7 @@
 #include "server/core/admission.h"
 #include "server/core/formula.h"
 
+#include <QHash>
 #include <QMap>
 #include <cmath>
 
@@ -180,6 +184,30 @@ QMap<qint64, Member> membersOf(ProcCall &p, const OrderKind &k, const Order &o)
 
 int referKindOf(Kind kind) { return kind == Kind::Installation ? 1 : kind == Kind::Repair ? 2 : 3; }
 
+const char16_t *roleOf(const Member &m)
+{
+    if (m.technician)
+        return u"技术员";
+    if (m.salesman)
+        return u"业务员";
+    return m.dispatcher ? u"派工人" : u"制单人";
+}
+
+// The key of a commission role by name, added as a system row when missing.
+qint64 roleId(ProcCall &p, QHash<QString, qint64> &known, const QString &name)
+{
+    if (const auto it = known.constFind(name); it != known.constEnd())
+        return *it;
+    QVariant id = p.db.scalar(QStringLiteral("select roletypeid from aa_roletype where name = ? "
+                                             "order by sysflag desc, roletypeid"),
+                              {name});
+    if (id.isNull())
+        id = p.db.insert(QStringLiteral("insert into aa_roletype (name, namecode, sysflag) values (?, '', 1)"), {name},
+                         QStringLiteral("roletypeid"));
+    known.insert(name, id.toLongLong());
+    return id.toLongLong();
+}
+
 } // namespace
 
 void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
@@ -194,6 +222,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
     orderFigures(p, k, o, shared);
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     const QMap<qint64, Member> members = membersOf(p, k, o);
+    QHash<QString, qint64> roles;
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const QString text =
             p.db.scalar(QStringLiteral("select %1 from aa_staff where staffid = ?").arg(formulaColumn(k.kind)), {it.key()})
@@ -218,9 +247,10 @@ void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
         const Decimal rounded = Decimal::parse(QString::number(amount, 'f', 6)).rounded(2);
         if (rounded == Decimal())
             continue;
-        p.db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, billdate, "
-                                 "amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, 1)"),
-                  {refer, orderId, it.key(), p.now(), rounded.toVariant(), op});
+        p.db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
+                                 "roletypeid, billdate, amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                  {refer, orderId, it.key(), roleId(p, roles, QString::fromUtf16(roleOf(*it))), p.now(),
+                   rounded.toVariant(), op});
     }
 }
 

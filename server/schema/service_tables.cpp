@@ -148,6 +148,23 @@ VENDREL_SCHEMA_STEP(acc_0521_service_work, AccountSet, "0521-service-work")
     });
 }
 
+// Who finished the dispatch of a repair or installation order (完工审核人 of the
+// order lists): written with enddate when dispatch is done, cleared by the moves
+// back to dispatch.
+VENDREL_SCHEMA_STEP(acc_0525_service_order_completion, AccountSet, "0525-service-order-completion")
+{
+    for (const char *t : {"rp_repair", "is_install"})
+        addColumns(db, QString::fromLatin1(t), {"endempid integer"});
+}
+
+// The bill a repair or installation order was made from (referbilltype 5: a service
+// contract, whose service type then prices the order's work-order lines).
+VENDREL_SCHEMA_STEP(acc_0526_service_order_source, AccountSet, "0526-service-order-source")
+{
+    for (const char *t : {"rp_repair", "is_install"})
+        addColumns(db, QString::fromLatin1(t), {"referbilltype integer not null default 0", "referbillid integer"});
+}
+
 // Who writes the service tables through the generic methods: the settlement records of
 // engineering orders (the road-subsidy bands are the manufacturers', partners_tables.cpp),
 // which only a settlement batch inserts (工期结算 3000104; the batch is open only
