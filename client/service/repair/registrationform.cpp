@@ -829,31 +829,7 @@ private:
 
     MachineData standardMachine() const
     {
-        MachineData m;
-        m.brandId = m_lookups->held(LookupBox::Brand);
-        m.repairTypeId = m_lookups->held(LookupBox::RepairType);
-        m.repairModalId = m_lookups->held(LookupBox::RepairModal);
-        m.face = m_lookups->textBox(TextBox::Face)->currentText();
-        m.sn1 = edit("Edit4")->text();
-        m.sn2 = edit("Edit9")->text();
-        m.trouble = m_lookups->textBox(TextBox::Trouble)->currentText();
-        m.affix = m_lookups->textBox(TextBox::Affix)->currentText();
-        m.shopId = m_lookups->held(LookupBox::Shop);
-        m.shopNo = edit("Edit5")->text();
-        auto date = [this](const char *n) {
-            NullableDateEdit *d = dateEdit(n);
-            return d->isBlank() ? QDate() : d->date();
-        };
-        m.buyDate = date("DBDateTimeEditEh4");
-        m.buyInvoiceNo = edit("Edit10")->text();
-        m.produceDate = date("DBDateTimeEditEh1");
-        m.installDate = date("DBDateTimeEditEh2");
-        m.timeLimit = checkedNumberText(edit("Edit12")->text()).toDouble();
-        m.performancePoint = checkedNumberText(edit("Edit14")->text()).toDouble();
-        m.needDelivery = check("CheckBox1")->isChecked();
-        m.needVisit = check("CheckBox2")->isChecked();
-        m.repeatRepair = check("CheckBox3")->isChecked();
-        return m;
+        return machineOfForm(*this, *m_lookups, "DBDateTimeEditEh4", "DBDateTimeEditEh1", "DBDateTimeEditEh2");
     }
 
     bool refuse(const QString &message, const QString &focus)
