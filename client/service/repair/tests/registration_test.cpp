@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -430,6 +431,19 @@ TEST_P(RegistrationLive, AnIncomingCallStartsANewBillWithTheCallersMachine)
     EXPECT_EQ(child<QLineEdit>("Edit8")->text(), "8801,139");
     EXPECT_EQ(child<QLineEdit>("Edit4")->text(), "CALL-1");
     EXPECT_EQ(child<QComboBox>("BoxBillType")->currentText(), "保内");
+}
+
+TEST_P(RegistrationLive, EnterInTheRemarkGoesToTheBrandOrToTheMachineGrid)
+{
+    QLineEdit *remark = child<QLineEdit>("Edit2");
+    remark->setFocus();
+    QTest::keyClick(remark, Qt::Key_Return);
+    EXPECT_EQ(form->focusWidget(), child<QWidget>("BoxBrand"));
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    remark->setFocus();
+    QTest::keyClick(remark, Qt::Key_Return);
+    QWidget *grid = child<QWidget>("DBGridEh2");
+    EXPECT_TRUE(form->focusWidget() == grid || grid->isAncestorOf(form->focusWidget()));
 }
 
 TEST_P(RegistrationLive, WithoutASerialTheServerDrawsOneInsideTheSave)
