@@ -41,12 +41,12 @@ QVector<FieldDesc> machineRowFields()
     auto number = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Float, 0}; };
     auto date = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Date, 0}; };
     auto flag = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Boolean, 0}; };
-    return {integer("brandid"),      text("by_brand", 50),     integer("repairtypeid"),  text("by_repairtype", 50),
-            integer("repairmodalid"), text("by_repairmodal", 100), text("face", 50),      text("sn1", 100),
-            text("sn2", 100),         text("trouble", 500),     text("affix", 100),       integer("shopid"),
-            text("by_shop", 100),     text("shopno", 50),       date("buydate"),          text("buyinvoiceno", 50),
-            date("producedate"),      date("installdate"),      number("timelimit"),      number("performancepoint"),
-            flag("needdelivery"),     flag("needvisit"),        flag("repeatrepair"),     integer("referbilltype"),
+    return {integer("brandid"),       text("by_brand", 50),        integer("repairtypeid"), text("by_repairtype", 50),
+            integer("repairmodalid"), text("by_repairmodal", 100), text("face", 50),        text("sn1", 100),
+            text("sn2", 100),         text("trouble", 500),        text("affix", 100),      integer("shopid"),
+            text("by_shop", 100),     text("shopno", 50),          date("buydate"),         text("buyinvoiceno", 50),
+            date("producedate"),      date("installdate"),         number("timelimit"),     number("performancepoint"),
+            flag("needdelivery"),     flag("needvisit"),           flag("repeatrepair"),    integer("referbilltype"),
             integer("referbillid")};
 }
 
@@ -116,8 +116,8 @@ void writeMachineRow(RowSet &rows, int row, const MachineData &m)
     set(u"referbillid", m.referBillId);
 }
 
-MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buyDate,
-                          const char *produceDate, const char *installDate)
+MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buyDate, const char *produceDate,
+                          const char *installDate)
 {
     auto text = [&form](const char *name) {
         const auto *e = form.findChild<QLineEdit *>(QString::fromLatin1(name));
@@ -128,7 +128,8 @@ MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buy
         return c && c->isChecked();
     };
     auto date = [&form](const char *name) {
-        const auto *d = static_cast<const NullableDateEdit *>(form.findChild<QDateTimeEdit *>(QString::fromLatin1(name)));
+        const auto *d =
+            static_cast<const NullableDateEdit *>(form.findChild<QDateTimeEdit *>(QString::fromLatin1(name)));
         return !d || d->isBlank() ? QDate() : d->date();
     };
     MachineData m;
@@ -240,8 +241,9 @@ private:
         place(label(QStringLiteral("时限(天)：")), numberLine("Edit12"));
         place(label(QStringLiteral("业绩点：")), numberLine("Edit14"));
         auto *flags = new QHBoxLayout;
-        for (const auto &[name, caption] : {std::pair{"CheckBox1", u"需取机标志"}, std::pair{"CheckBox2", u"需回访标志"},
-                                            std::pair{"CheckBox3", u"返修标志"}}) {
+        for (const auto &[name, caption] :
+             {std::pair{"CheckBox1", u"需取机标志"}, std::pair{"CheckBox2", u"需回访标志"},
+              std::pair{"CheckBox3", u"返修标志"}}) {
             auto *c = new QCheckBox(QString::fromUtf16(caption), this);
             c->setObjectName(QString::fromLatin1(name));
             flags->addWidget(c);

@@ -32,7 +32,7 @@ class RepairLookups;
 // Edit4 序列号1, Edit9 序列号2, Edit5, Edit10 发票号码, Edit12 时限, Edit14 业绩点 (read
 // as their exit check leaves them), CheckBox1 to CheckBox3, and the form's three date
 // editors (购买, 生产, 安装日期) by name.
-MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buyDate,
-                          const char *produceDate, const char *installDate);
+MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buyDate, const char *produceDate,
+                          const char *installDate);
 
 } // namespace vendrel::client::repair
