@@ -14,8 +14,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -120,8 +120,8 @@ QString salesmanCondition(const QString &typed, qint64 held, qint64 department)
     const QString dept = department != 0 ? QStringLiteral(" and a.departmentid=") + num(department) : QString();
     if (typed.isEmpty())
         return QStringLiteral(" a.useflag=0 and a.salesman=1") + dept;
-    return likeAny({"a.name", "a.namecode", "a.tablecode"}, typed) + QStringLiteral(" and a.salesman=1 and a.useflag=0") +
-           dept;
+    return likeAny({"a.name", "a.namecode", "a.tablecode"}, typed) +
+           QStringLiteral(" and a.salesman=1 and a.useflag=0") + dept;
 }
 
 // A machine type of the held brand or of none. The brand column is a number: no
@@ -331,10 +331,10 @@ struct EnterStep {
 QVector<EnterStep> enterSteps(RepairForm form)
 {
     if (form == RepairForm::MachineRow)
-        return {{"BoxFace", {"Edit4"}},        {"Edit4", {"Edit9"}},       {"Edit9", {"BoxTrouble"}},
-                {"BoxTrouble", {"BoxAffix"}},  {"BoxAffix", {"BoxShop"}},  {"Edit5", {"MaskEdit1"}},
-                {"MaskEdit1", {"Edit10"}},     {"Edit10", {"MaskEdit2"}},  {"MaskEdit2", {"MaskEdit3"}},
-                {"MaskEdit3", {"Edit12"}},     {"Edit12", {"Edit14"}}};
+        return {{"BoxFace", {"Edit4"}},       {"Edit4", {"Edit9"}},      {"Edit9", {"BoxTrouble"}},
+                {"BoxTrouble", {"BoxAffix"}}, {"BoxAffix", {"BoxShop"}}, {"Edit5", {"MaskEdit1"}},
+                {"MaskEdit1", {"Edit10"}},    {"Edit10", {"MaskEdit2"}}, {"MaskEdit2", {"MaskEdit3"}},
+                {"MaskEdit3", {"Edit12"}},    {"Edit12", {"Edit14"}}};
     const bool reg = form == RepairForm::Registration;
     QVector<EnterStep> steps = {
         {"DB_BillDateTime", {"Edit1"}},
@@ -606,9 +606,8 @@ void RepairLookups::quickAddCompany(LookupBox b, PickerCombo &combo)
         } else {
             args.insert(QStringLiteral("Edit1"), typed);
         }
-        const std::unique_ptr<QWidget> dialog =
-            frames::runRegisteredForm(m_host, QStringLiteral("TForm_AA_CustomerItem_Edit2"), args,
-                                      QStringLiteral("新增资料"));
+        const std::unique_ptr<QWidget> dialog = frames::runRegisteredForm(
+            m_host, QStringLiteral("TForm_AA_CustomerItem_Edit2"), args, QStringLiteral("新增资料"));
         if (dialog && dialog->property("saved").toBool()) {
             id = dialog->property("companyId").toLongLong();
             for (const char *n : {"Edit1", "Edit2", "Edit3", "Edit4"})
@@ -635,8 +634,8 @@ void RepairLookups::createCatalogueRow(LookupBox b, PickerCombo &combo)
     const HeldIds ids = heldIds();
     RowSet &same = clientContext().cltCDS3;
     same.close();
-    if (!OpenQuery(same, queryRequest(0, 0, catalogueExistsQuery(b),
-                                      1, catalogueExistsCondition(b, typed, ids.brand, ids.repairType))))
+    if (!OpenQuery(same, queryRequest(0, 0, catalogueExistsQuery(b), 1,
+                                      catalogueExistsCondition(b, typed, ids.brand, ids.repairType))))
         return; // the check could not run: the text stays, with no id
     // A name of the list typed but not picked is not taken: the clerk picks it.
     if (!same.isEmpty()) {
@@ -776,10 +775,9 @@ void RepairLookups::pickModel()
 void RepairLookups::pickFaceOrAffix(TextBox t)
 {
     const bool affix = t == TextBox::Affix;
-    const std::unique_ptr<QWidget> p =
-        frames::runRegisteredForm(m_host, QStringLiteral("TForm_AA_FaceAffix_Select1"),
-                                  {{QStringLiteral("PickKind"), affix ? 1 : 0}},
-                                  affix ? QStringLiteral("选择附件资料") : QStringLiteral("选择外观资料"));
+    const std::unique_ptr<QWidget> p = frames::runRegisteredForm(
+        m_host, QStringLiteral("TForm_AA_FaceAffix_Select1"), {{QStringLiteral("PickKind"), affix ? 1 : 0}},
+        affix ? QStringLiteral("选择附件资料") : QStringLiteral("选择外观资料"));
     const QString picked = p ? p->property("PickedText").toString() : QString();
     if (picked.isEmpty())
         return; // nothing ticked keeps the text as it was

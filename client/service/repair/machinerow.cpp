@@ -41,12 +41,12 @@ QVector<FieldDesc> machineRowFields()
     auto number = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Float, 0}; };
     auto date = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Date, 0}; };
     auto flag = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Boolean, 0}; };
-    return {integer("brandid"),      text("by_brand", 50),     integer("repairtypeid"),  text("by_repairtype", 50),
-            integer("repairmodalid"), text("by_repairmodal", 100), text("face", 50),      text("sn1", 100),
-            text("sn2", 100),         text("trouble", 500),     text("affix", 100),       integer("shopid"),
-            text("by_shop", 100),     text("shopno", 50),       date("buydate"),          text("buyinvoiceno", 50),
-            date("producedate"),      date("installdate"),      number("timelimit"),      number("performancepoint"),
-            flag("needdelivery"),     flag("needvisit"),        flag("repeatrepair"),     integer("referbilltype"),
+    return {integer("brandid"),       text("by_brand", 50),        integer("repairtypeid"), text("by_repairtype", 50),
+            integer("repairmodalid"), text("by_repairmodal", 100), text("face", 50),        text("sn1", 100),
+            text("sn2", 100),         text("trouble", 500),        text("affix", 100),      integer("shopid"),
+            text("by_shop", 100),     text("shopno", 50),          date("buydate"),         text("buyinvoiceno", 50),
+            date("producedate"),      date("installdate"),         number("timelimit"),     number("performancepoint"),
+            flag("needdelivery"),     flag("needvisit"),           flag("repeatrepair"),    integer("referbilltype"),
             integer("referbillid")};
 }
 
@@ -114,6 +114,49 @@ void writeMachineRow(RowSet &rows, int row, const MachineData &m)
     set(u"repeatrepair", m.repeatRepair);
     set(u"referbilltype", m.referBillType);
     set(u"referbillid", m.referBillId);
+}
+
+MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buyDate, const char *produceDate,
+                          const char *installDate)
+{
+    auto text = [&form](const char *name) {
+        const auto *e = form.findChild<QLineEdit *>(QString::fromLatin1(name));
+        return e ? e->text() : QString();
+    };
+    auto ticked = [&form](const char *name) {
+        const auto *c = form.findChild<QCheckBox *>(QString::fromLatin1(name));
+        return c && c->isChecked();
+    };
+    auto date = [&form](const char *name) {
+        const auto *d =
+            static_cast<const NullableDateEdit *>(form.findChild<QDateTimeEdit *>(QString::fromLatin1(name)));
+        return !d || d->isBlank() ? QDate() : d->date();
+    };
+    MachineData m;
+    m.brandId = l.held(LookupBox::Brand);
+    m.brand = l.box(LookupBox::Brand)->currentText();
+    m.repairTypeId = l.held(LookupBox::RepairType);
+    m.repairType = l.box(LookupBox::RepairType)->currentText();
+    m.repairModalId = l.held(LookupBox::RepairModal);
+    m.repairModal = l.box(LookupBox::RepairModal)->currentText();
+    m.face = l.textBox(TextBox::Face)->currentText();
+    m.sn1 = text("Edit4");
+    m.sn2 = text("Edit9");
+    m.trouble = l.textBox(TextBox::Trouble)->currentText();
+    m.affix = l.textBox(TextBox::Affix)->currentText();
+    m.shopId = l.held(LookupBox::Shop);
+    m.shop = l.box(LookupBox::Shop)->currentText();
+    m.shopNo = text("Edit5");
+    m.buyInvoiceNo = text("Edit10");
+    m.buyDate = date(buyDate);
+    m.produceDate = date(produceDate);
+    m.installDate = date(installDate);
+    m.timeLimit = checkedNumberText(text("Edit12")).toDouble();
+    m.performancePoint = checkedNumberText(text("Edit14")).toDouble();
+    m.needDelivery = ticked("CheckBox1");
+    m.needVisit = ticked("CheckBox2");
+    m.repeatRepair = ticked("CheckBox3");
+    return m;
 }
 
 namespace {
@@ -198,8 +241,9 @@ private:
         place(label(QStringLiteral("时限(天)：")), numberLine("Edit12"));
         place(label(QStringLiteral("业绩点：")), numberLine("Edit14"));
         auto *flags = new QHBoxLayout;
-        for (const auto &[name, caption] : {std::pair{"CheckBox1", u"需取机标志"}, std::pair{"CheckBox2", u"需回访标志"},
-                                            std::pair{"CheckBox3", u"返修标志"}}) {
+        for (const auto &[name, caption] :
+             {std::pair{"CheckBox1", u"需取机标志"}, std::pair{"CheckBox2", u"需回访标志"},
+              std::pair{"CheckBox3", u"返修标志"}}) {
             auto *c = new QCheckBox(QString::fromUtf16(caption), this);
             c->setObjectName(QString::fromLatin1(name));
             flags->addWidget(c);
@@ -245,38 +289,7 @@ private:
         return FrameWindow::eventFilter(o, e);
     }
 
-    MachineData fields() const
-    {
-        MachineData m;
-        m.brandId = m_lookups->held(LookupBox::Brand);
-        m.brand = m_lookups->box(LookupBox::Brand)->currentText();
-        m.repairTypeId = m_lookups->held(LookupBox::RepairType);
-        m.repairType = m_lookups->box(LookupBox::RepairType)->currentText();
-        m.repairModalId = m_lookups->held(LookupBox::RepairModal);
-        m.repairModal = m_lookups->box(LookupBox::RepairModal)->currentText();
-        m.face = m_lookups->textBox(TextBox::Face)->currentText();
-        m.sn1 = edit("Edit4")->text();
-        m.sn2 = edit("Edit9")->text();
-        m.trouble = m_lookups->textBox(TextBox::Trouble)->currentText();
-        m.affix = m_lookups->textBox(TextBox::Affix)->currentText();
-        m.shopId = m_lookups->held(LookupBox::Shop);
-        m.shop = m_lookups->box(LookupBox::Shop)->currentText();
-        m.shopNo = edit("Edit5")->text();
-        m.buyInvoiceNo = edit("Edit10")->text();
-        auto date = [this](const char *n) {
-            NullableDateEdit *d = dateEdit(n);
-            return d->isBlank() ? QDate() : d->date();
-        };
-        m.buyDate = date("MaskEdit1");
-        m.produceDate = date("MaskEdit2");
-        m.installDate = date("MaskEdit3");
-        m.timeLimit = checkedNumberText(edit("Edit12")->text()).toDouble();
-        m.performancePoint = checkedNumberText(edit("Edit14")->text()).toDouble();
-        m.needDelivery = check("CheckBox1")->isChecked();
-        m.needVisit = check("CheckBox2")->isChecked();
-        m.repeatRepair = check("CheckBox3")->isChecked();
-        return m;
-    }
+    MachineData fields() const { return machineOfForm(*this, *m_lookups, "MaskEdit1", "MaskEdit2", "MaskEdit3"); }
 
     // 0 clears the fields for a new row, 1 loads the current row, 2 reloads its dates
     // and ids.

@@ -13,6 +13,8 @@
 
 #include <QVector>
 
+class QWidget;
+
 namespace vendrel::client {
 class RowSet;
 }
@@ -24,5 +26,13 @@ QVector<FieldDesc> machineRowFields();
 // A row as machine data, and machine data written into a row.
 MachineData machineOfRow(const RowSet &rows, int row);
 void writeMachineRow(RowSet &rows, int row, const MachineData &m);
+
+class RepairLookups;
+// The machine fields of a repair form as machine data: the helper's boxes, the edits
+// Edit4 序列号1, Edit9 序列号2, Edit5, Edit10 发票号码, Edit12 时限, Edit14 业绩点 (read
+// as their exit check leaves them), CheckBox1 to CheckBox3, and the form's three date
+// editors (购买, 生产, 安装日期) by name.
+MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buyDate, const char *produceDate,
+                          const char *installDate);
 
 } // namespace vendrel::client::repair

@@ -76,12 +76,24 @@ QVector<GridColumn> machineColumns()
         g.width = w;
         return g;
     };
-    return {c("by_brand", u"机器品牌", 80),     c("by_repairtype", u"机器类别", 80), c("by_repairmodal", u"机器型号", 120),
-            c("face", u"机器外观", 80),         c("sn1", u"序列号1", 100),           c("sn2", u"序列号2", 100),
-            c("trouble", u"报称故障", 120),     c("affix", u"附件", 120),            c("by_shop", u"购买商场", 100),
-            c("shopno", u"商场单号", 80),       c("buydate", u"购买日期", 75),       c("buyinvoiceno", u"发票号码", 80),
-            c("producedate", u"生产日期", 75),  c("installdate", u"安装日期", 75),   c("timelimit", u"时限", 60),
-            c("performancepoint", u"业绩点", 60), c("needdelivery", u"需取机标志", 75), c("needvisit", u"需回访标志", 75),
+    return {c("by_brand", u"机器品牌", 80),
+            c("by_repairtype", u"机器类别", 80),
+            c("by_repairmodal", u"机器型号", 120),
+            c("face", u"机器外观", 80),
+            c("sn1", u"序列号1", 100),
+            c("sn2", u"序列号2", 100),
+            c("trouble", u"报称故障", 120),
+            c("affix", u"附件", 120),
+            c("by_shop", u"购买商场", 100),
+            c("shopno", u"商场单号", 80),
+            c("buydate", u"购买日期", 75),
+            c("buyinvoiceno", u"发票号码", 80),
+            c("producedate", u"生产日期", 75),
+            c("installdate", u"安装日期", 75),
+            c("timelimit", u"时限", 60),
+            c("performancepoint", u"业绩点", 60),
+            c("needdelivery", u"需取机标志", 75),
+            c("needvisit", u"需回访标志", 75),
             c("repeatrepair", u"返修标志", 75)};
 }
 
@@ -270,8 +282,9 @@ private:
         place(sg, label(QStringLiteral("时限(天)："), standard), line("Edit12", standard), 3);
         place(sg, label(QStringLiteral("业绩点："), standard), line("Edit14", standard), 3);
         auto *flags = new QHBoxLayout;
-        for (const auto &[name, caption] : {std::pair{"CheckBox1", u"需取机标志"}, std::pair{"CheckBox2", u"需回访标志"},
-                                            std::pair{"CheckBox3", u"返修标志"}}) {
+        for (const auto &[name, caption] :
+             {std::pair{"CheckBox1", u"需取机标志"}, std::pair{"CheckBox2", u"需回访标志"},
+              std::pair{"CheckBox3", u"返修标志"}}) {
             auto *c = new QCheckBox(QString::fromUtf16(caption), standard);
             c->setObjectName(QString::fromLatin1(name));
             flags->addWidget(c);
@@ -314,12 +327,14 @@ private:
             m_grid->addAction(a);
             return a;
         };
-        QAction *add = action("MenuItem1", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { editRows(0); });
-        QAction *change = action("N2", QStringLiteral("修改"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { editRows(1); });
-        QAction *remove = action("MenuItem2", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
-            deleteRows(false);
-        });
-        action("MenuItem3", QStringLiteral("全部删除"), QKeySequence(Qt::SHIFT | Qt::Key_Delete), [this] { deleteRows(true); });
+        QAction *add =
+            action("MenuItem1", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { editRows(0); });
+        QAction *change =
+            action("N2", QStringLiteral("修改"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { editRows(1); });
+        QAction *remove = action("MenuItem2", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                                 [this] { deleteRows(false); });
+        action("MenuItem3", QStringLiteral("全部删除"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+               [this] { deleteRows(true); });
         m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
                 [this, gridMenu](const QPoint &p) { gridMenu->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
@@ -370,7 +385,8 @@ private:
         connect(call, &QAction::triggered, this, [this] { importCall(); });
         popup()->addAction(contract);
         popup()->addAction(call);
-        connect(refer, &QToolButton::clicked, this, [this, historyButton] { PopupBelowControl(historyButton, popup()); });
+        connect(refer, &QToolButton::clicked, this,
+                [this, historyButton] { PopupBelowControl(historyButton, popup()); });
         bottom->addWidget(history);
         bottom->addStretch();
         auto *print = new QCheckBox(QStringLiteral("打印凭证"), this);
@@ -404,9 +420,9 @@ private:
         check("CheckBox4")->setChecked(mayPrint && sessionSettings().defaultprint);
         m_newBillCode.clear();
         m_newRepairId = 0;
-        for (LookupBox b : {LookupBox::RepairModal, LookupBox::RepairType, LookupBox::Brand, LookupBox::Priority,
-                            LookupBox::Source, LookupBox::Shop, LookupBox::Department, LookupBox::Salesman,
-                            LookupBox::Customer, LookupBox::RepairMode})
+        for (LookupBox b :
+             {LookupBox::RepairModal, LookupBox::RepairType, LookupBox::Brand, LookupBox::Priority, LookupBox::Source,
+              LookupBox::Shop, LookupBox::Department, LookupBox::Salesman, LookupBox::Customer, LookupBox::RepairMode})
             m_lookups->setHeld(b, 0, QString());
         m_rows->setFields(machineRowFields());
         setCustomerKind(true, true);
@@ -649,9 +665,9 @@ private:
 
     void referContract()
     {
-        const std::unique_ptr<QWidget> p = frames::runRegisteredForm(
-            this, QStringLiteral("TForm_OA_DraftContract_Select1"), {{QStringLiteral("ContractBillType"), 1}},
-            QStringLiteral("引用合同"));
+        const std::unique_ptr<QWidget> p =
+            frames::runRegisteredForm(this, QStringLiteral("TForm_OA_DraftContract_Select1"),
+                                      {{QStringLiteral("ContractBillType"), 1}}, QStringLiteral("引用合同"));
         if (!p || !(p->property("RowPicked").toBool() || p->property("Confirmed").toBool()))
             return;
         auto *contracts = p->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
@@ -720,8 +736,8 @@ private:
             setCustomerKind(true, true);
             m_lookups->setHeld(LookupBox::Customer, customer, QString());
         }
-        box(LookupBox::Customer)->setChosen(m_lookups->held(LookupBox::Customer),
-                                            call.value(QStringLiteral("customerName")).toString());
+        box(LookupBox::Customer)
+            ->setChosen(m_lookups->held(LookupBox::Customer), call.value(QStringLiteral("customerName")).toString());
         edit("Edit7")->setText(call.value(QStringLiteral("linkman")).toString());
         edit("Edit8")->setText(call.value(QStringLiteral("phone")).toString());
         edit("Edit11")->setText(call.value(QStringLiteral("adr")).toString());
@@ -740,7 +756,8 @@ private:
             takeOrderMachine(r);
             edit("Edit12")->setText(frames::numberText(r.number("timelimit")));
         } else if (device > 0) {
-            if (!OpenQuery(rows, queryRequest(0, 0, 74, 1, QStringLiteral(" a.devicedetailid=") + QString::number(device))) ||
+            if (!OpenQuery(rows,
+                           queryRequest(0, 0, 74, 1, QStringLiteral(" a.devicedetailid=") + QString::number(device))) ||
                 rows.isEmpty())
                 return;
             fillMachineOfDevice(RowView{rows});
@@ -829,31 +846,7 @@ private:
 
     MachineData standardMachine() const
     {
-        MachineData m;
-        m.brandId = m_lookups->held(LookupBox::Brand);
-        m.repairTypeId = m_lookups->held(LookupBox::RepairType);
-        m.repairModalId = m_lookups->held(LookupBox::RepairModal);
-        m.face = m_lookups->textBox(TextBox::Face)->currentText();
-        m.sn1 = edit("Edit4")->text();
-        m.sn2 = edit("Edit9")->text();
-        m.trouble = m_lookups->textBox(TextBox::Trouble)->currentText();
-        m.affix = m_lookups->textBox(TextBox::Affix)->currentText();
-        m.shopId = m_lookups->held(LookupBox::Shop);
-        m.shopNo = edit("Edit5")->text();
-        auto date = [this](const char *n) {
-            NullableDateEdit *d = dateEdit(n);
-            return d->isBlank() ? QDate() : d->date();
-        };
-        m.buyDate = date("DBDateTimeEditEh4");
-        m.buyInvoiceNo = edit("Edit10")->text();
-        m.produceDate = date("DBDateTimeEditEh1");
-        m.installDate = date("DBDateTimeEditEh2");
-        m.timeLimit = checkedNumberText(edit("Edit12")->text()).toDouble();
-        m.performancePoint = checkedNumberText(edit("Edit14")->text()).toDouble();
-        m.needDelivery = check("CheckBox1")->isChecked();
-        m.needVisit = check("CheckBox2")->isChecked();
-        m.repeatRepair = check("CheckBox3")->isChecked();
-        return m;
+        return machineOfForm(*this, *m_lookups, "DBDateTimeEditEh4", "DBDateTimeEditEh1", "DBDateTimeEditEh2");
     }
 
     bool refuse(const QString &message, const QString &focus)

@@ -12,7 +12,10 @@ namespace {
 
 QString quoted(const QString &text) { return SqlLiteral(text); }
 
-QString quotedDate(const QDate &d) { return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\''); }
+QString quotedDate(const QDate &d)
+{
+    return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+}
 
 QString quotedDateTime(const QDateTime &d)
 {

@@ -10,10 +10,10 @@
 #include "client/frames/pickers.h"
 #include "client/main/formregistry.h"
 #include "client/service/repair/lookups.h"
+#include "client/session/appsrvdisp.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
-#include "client/session/appsrvdisp.h"
 #include "common/protocol.h"
 
 #include <QApplication>
@@ -50,9 +50,14 @@ TEST(RepairLookupConditions, ListsByBoxHeldIdAndTypedText)
         {RepairForm::OrderEditor, LookupBox::Shop, "x'y", 0, none,
          " (a.name like '%x''y%' escape '\\' or a.namecode like '%x''y%' escape '\\' or a.tablecode like '%x''y%' "
          "escape '\\') and a.useflag=0 and a.shop=1 and a.companyid>1"},
-        {RepairForm::OrderEditor, LookupBox::Provider, "", 0, none, "a.useflag=0 and a.provider=1 and a.specialrepair=1"},
+        {RepairForm::OrderEditor, LookupBox::Provider, "", 0, none,
+         "a.useflag=0 and a.provider=1 and a.specialrepair=1"},
         {RepairForm::OrderEditor, LookupBox::ProviderInfo, "", 9, {.brand = 3}, "(a.companyid=9)"},
-        {RepairForm::Registration, LookupBox::Salesman, "", 0, {.department = 4},
+        {RepairForm::Registration,
+         LookupBox::Salesman,
+         "",
+         0,
+         {.department = 4},
          " a.useflag=0 and a.salesman=1 and a.departmentid=4"},
         {RepairForm::Registration, LookupBox::Salesman, "li", 0, none,
          " (a.name like '%li%' escape '\\' or a.namecode like '%li%' escape '\\' or a.tablecode like '%li%' escape "
@@ -62,22 +67,40 @@ TEST(RepairLookupConditions, ListsByBoxHeldIdAndTypedText)
         {RepairForm::Registration, LookupBox::Source, "5%", 0, none,
          " (a.name like '%5\\%%' escape '\\' or a.namecode like '%5\\%%' escape '\\')"},
         // The type list follows the brand in the registration and the editor only.
-        {RepairForm::Registration, LookupBox::RepairType, "", 0, {.brand = 3},
+        {RepairForm::Registration,
+         LookupBox::RepairType,
+         "",
+         0,
+         {.brand = 3},
          " (a.brandid=3 or a.brandid is null or a.brandid=0)"},
-        {RepairForm::OrderEditor, LookupBox::RepairType, "k", 0, {.brand = 3},
+        {RepairForm::OrderEditor,
+         LookupBox::RepairType,
+         "k",
+         0,
+         {.brand = 3},
          " (a.brandid=3 or a.brandid is null or a.brandid=0) and (a.name like '%k%' escape '\\' or a.namecode like "
          "'%k%' escape '\\')"},
         {RepairForm::MachineRow, LookupBox::RepairType, "", 0, {.brand = 3}, ""},
         // Models: in use, of the held brand and type; a held model alone.
         {RepairForm::MachineRow, LookupBox::RepairModal, "", 0, none, " a.useflag=0"},
-        {RepairForm::Registration, LookupBox::RepairModal, "", 0, {.brand = 3, .repairType = 5},
+        {RepairForm::Registration,
+         LookupBox::RepairModal,
+         "",
+         0,
+         {.brand = 3, .repairType = 5},
          " a.brandid=3 and a.repairtypeid=5 and a.useflag=0"},
-        {RepairForm::Registration, LookupBox::RepairModal, "", 0, {.repairType = 5}, " a.repairtypeid=5 and a.useflag=0"},
+        {RepairForm::Registration,
+         LookupBox::RepairModal,
+         "",
+         0,
+         {.repairType = 5},
+         " a.repairtypeid=5 and a.useflag=0"},
         {RepairForm::Registration, LookupBox::RepairModal, "", 8, {.brand = 3}, "(a.repairmodalid=8)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(boxName(c.box).toStdString() + " " + c.typed);
-        EXPECT_EQ(lookupCondition(c.form, c.box, QString::fromUtf8(c.typed), c.held, c.ids), QString::fromUtf8(c.expected));
+        EXPECT_EQ(lookupCondition(c.form, c.box, QString::fromUtf8(c.typed), c.held, c.ids),
+                  QString::fromUtf8(c.expected));
     }
 }
 
@@ -188,11 +211,11 @@ protected:
     }
     qint64 insertModel(const QString &name, qint64 brand, qint64 type, int useflag = 0)
     {
-        return server->insert("insert into aa_repairmodal (name, namecode, brandid, repairtypeid, useflag) values (?, "
-                              "?, ?, ?, ?)",
-                              {name, name, brand ? QVariant(brand) : QVariant(), type ? QVariant(type) : QVariant(),
-                               useflag},
-                              "repairmodalid");
+        return server->insert(
+            "insert into aa_repairmodal (name, namecode, brandid, repairtypeid, useflag) values (?, "
+            "?, ?, ?, ?)",
+            {name, name, brand ? QVariant(brand) : QVariant(), type ? QVariant(type) : QVariant(), useflag},
+            "repairmodalid");
     }
 
     static frames::WriteAnswer insert(const QVariantList &request)
@@ -211,8 +234,8 @@ protected:
 
 TEST_P(RepairLookupsLive, CustomerPickFillsContactPhoneSalesmanAndDepartment)
 {
-    const qint64 dept = server->insert("insert into aa_department (name, namecode) values ('二部', 'EB')", {},
-                                       "departmentid");
+    const qint64 dept =
+        server->insert("insert into aa_department (name, namecode) values ('二部', 'EB')", {}, "departmentid");
     const qint64 man = server->insert("insert into aa_staff (tablecode, name, namecode, salesman, departmentid) values "
                                       "('S1', '李四', 'LS', 1, ?)",
                                       {dept}, "staffid");

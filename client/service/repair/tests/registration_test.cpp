@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -66,17 +67,21 @@ TEST(RegistrationLists, OnlyFieldsWithAValueAreSent)
     };
     const Case cases[] = {
         {"free of charge", [](RegistrationHeader &h, MachineData &) { h.billType = 3; }, false, "billtype", "3"},
-        {"apostrophe", [](RegistrationHeader &, MachineData &x) { x.trouble = "O'Neil"; }, false, "trouble", "'O''Neil'"},
+        {"apostrophe", [](RegistrationHeader &, MachineData &x) { x.trouble = "O'Neil"; }, false, "trouble",
+         "'O''Neil'"},
         {"empty contact", [](RegistrationHeader &h, MachineData &) { h.linkman = ""; }, false, "linkman", nullptr},
         {"no serial: the server draws it", [](RegistrationHeader &, MachineData &) {}, false, "sn1", nullptr},
-        {"appointment", [](RegistrationHeader &h, MachineData &) { h.orderTime = QDateTime(QDate(2026, 3, 5), QTime(14, 0)); },
-         false, "ordertime", "'2026-03-05 14:00:00'"},
-        {"purchase date", [](RegistrationHeader &, MachineData &x) { x.buyDate = QDate(2025, 12, 1); }, false, "buydate",
-         "'2025-12-01'"},
+        {"appointment",
+         [](RegistrationHeader &h, MachineData &) { h.orderTime = QDateTime(QDate(2026, 3, 5), QTime(14, 0)); }, false,
+         "ordertime", "'2026-03-05 14:00:00'"},
+        {"purchase date", [](RegistrationHeader &, MachineData &x) { x.buyDate = QDate(2025, 12, 1); }, false,
+         "buydate", "'2025-12-01'"},
         {"no shop", [](RegistrationHeader &, MachineData &x) { x.shopId = 0; }, false, "shopid", nullptr},
-        {"time limit 0, standard", [](RegistrationHeader &, MachineData &x) { x.timeLimit = 0; }, false, "timelimit", nullptr},
+        {"time limit 0, standard", [](RegistrationHeader &, MachineData &x) { x.timeLimit = 0; }, false, "timelimit",
+         nullptr},
         {"time limit 2.5", [](RegistrationHeader &, MachineData &x) { x.timeLimit = 2.5; }, false, "timelimit", "2.5"},
-        {"time limit -1 in a row", [](RegistrationHeader &, MachineData &x) { x.timeLimit = -1; }, true, "timelimit", "-1"},
+        {"time limit -1 in a row", [](RegistrationHeader &, MachineData &x) { x.timeLimit = -1; }, true, "timelimit",
+         "-1"},
         {"visit, standard", [](RegistrationHeader &, MachineData &x) { x.needVisit = true; }, false, "needvisit", "1"},
         {"visit, row", [](RegistrationHeader &, MachineData &x) { x.needVisit = true; }, true, "needvisit", "-1"},
         {"contract row", [](RegistrationHeader &, MachineData &x) { x.referBillType = 5; }, true, "referbilltype", "5"},
@@ -129,17 +134,22 @@ TEST(RegistrationChecks, FirstRefusalInOrderWithItsField)
     const QString zh25 = QString(25, QChar(0x5F20)), zh26 = QString(26, QChar(0x5F20));
     const Case cases[] = {
         {"all well", [](RegistrationHeader &, MachineData &) {}, "", ""},
-        {"no date", [](RegistrationHeader &h, MachineData &) { h.billDate = {}; }, "登记时间不能为空！", "DB_BillDateTime"},
-        {"no customer", [](RegistrationHeader &h, MachineData &) { h.customerId = 0; }, "客户名称不能为空，请重新选择！",
-         "BoxCustomer"},
+        {"no date", [](RegistrationHeader &h, MachineData &) { h.billDate = {}; }, "登记时间不能为空！",
+         "DB_BillDateTime"},
+        {"no customer", [](RegistrationHeader &h, MachineData &) { h.customerId = 0; },
+         "客户名称不能为空，请重新选择！", "BoxCustomer"},
         {"contact of 25 Chinese", [&](RegistrationHeader &h, MachineData &) { h.linkman = zh25; }, "", ""},
-        {"contact of 26 Chinese", [&](RegistrationHeader &h, MachineData &) { h.linkman = zh26; }, "联系人太长！", "Edit7"},
-        {"remark of 501 bytes", [](RegistrationHeader &h, MachineData &) { h.remark = QString(501, 'x'); }, "备注太长！",
-         "Edit2"},
-        {"no brand", [](RegistrationHeader &, MachineData &m) { m.brandId = 0; }, "机器品牌不能为空，请重新选择！", "BoxBrand"},
-        {"trouble of 500 bytes", [](RegistrationHeader &, MachineData &m) { m.trouble = QString(250, QChar(0x6F0F)); }, "", ""},
-        {"trouble of 501 bytes", [](RegistrationHeader &, MachineData &m) { m.trouble = QString(250, QChar(0x6F0F)) + "x"; },
-         "报称故障太长！", "BoxTrouble"},
+        {"contact of 26 Chinese", [&](RegistrationHeader &h, MachineData &) { h.linkman = zh26; }, "联系人太长！",
+         "Edit7"},
+        {"remark of 501 bytes", [](RegistrationHeader &h, MachineData &) { h.remark = QString(501, 'x'); },
+         "备注太长！", "Edit2"},
+        {"no brand", [](RegistrationHeader &, MachineData &m) { m.brandId = 0; }, "机器品牌不能为空，请重新选择！",
+         "BoxBrand"},
+        {"trouble of 500 bytes", [](RegistrationHeader &, MachineData &m) { m.trouble = QString(250, QChar(0x6F0F)); },
+         "", ""},
+        {"trouble of 501 bytes",
+         [](RegistrationHeader &, MachineData &m) { m.trouble = QString(250, QChar(0x6F0F)) + "x"; }, "报称故障太长！",
+         "BoxTrouble"},
         {"shop number of 51 bytes", [](RegistrationHeader &, MachineData &m) { m.shopNo = QString(51, '1'); },
          "商场单号太长！", "Edit5"},
     };
@@ -164,7 +174,8 @@ TEST(RegistrationRules, DeviceStateNumbersAndVoucher)
     const std::pair<int, int> states[] = {{0, 0}, {1, 1}, {2, 3}, {3, 0}, {-1, 0}, {7, 0}};
     for (const auto &[state, type] : states)
         EXPECT_EQ(billTypeOfDeviceState(state), type) << state;
-    const std::pair<const char *, const char *> numbers[] = {{"abc", "0"}, {"-1", "0"}, {"2.5", "2.5"}, {"", "0"}, {"7", "7"}};
+    const std::pair<const char *, const char *> numbers[] = {
+        {"abc", "0"}, {"-1", "0"}, {"2.5", "2.5"}, {"", "0"}, {"7", "7"}};
     for (const auto &[typed, left] : numbers)
         EXPECT_EQ(checkedNumberText(typed), left) << typed;
     const Voucher single = voucherOf(false, "WX001", 42);
@@ -360,8 +371,8 @@ TEST_P(RegistrationLive, CopyMachineChecksTheCountAndCopiesWithoutTheReference)
 
 TEST_P(RegistrationLive, SerialLookupTakesTheMachineFileOnceAndMapsItsState)
 {
-    const qint64 type = server->insert("insert into aa_repairtype (name, namecode) values ('冰箱', 'BX')", {},
-                                       "repairtypeid");
+    const qint64 type =
+        server->insert("insert into aa_repairtype (name, namecode) values ('冰箱', 'BX')", {}, "repairtypeid");
     const qint64 model = server->insert("insert into aa_repairmodal (name, namecode, brandid, repairtypeid) values "
                                         "('BCD-1', 'BCD', ?, ?)",
                                         {brand, type}, "repairmodalid");
@@ -388,7 +399,8 @@ TEST_P(RegistrationLive, SerialLookupTakesTheMachineFileOnceAndMapsItsState)
 
 TEST_P(RegistrationLive, ANewBillTakesTheDefaultModeTheTimeLimitAndThePrintRight)
 {
-    server->exec("insert into aa_repairmode (name, namecode, delivery, visit, defaultflag) values ('送修', 'SX', 1, 0, 1)");
+    server->exec(
+        "insert into aa_repairmode (name, namecode, delivery, visit, defaultflag) values ('送修', 'SX', 1, 0, 1)");
     sessionSettings().repairtimelimit = 5;
     sessionSettings().defaultprint = true;
     child<QPushButton>("BitBtn4")->click();
@@ -430,6 +442,19 @@ TEST_P(RegistrationLive, AnIncomingCallStartsANewBillWithTheCallersMachine)
     EXPECT_EQ(child<QLineEdit>("Edit8")->text(), "8801,139");
     EXPECT_EQ(child<QLineEdit>("Edit4")->text(), "CALL-1");
     EXPECT_EQ(child<QComboBox>("BoxBillType")->currentText(), "保内");
+}
+
+TEST_P(RegistrationLive, EnterInTheRemarkGoesToTheBrandOrToTheMachineGrid)
+{
+    QLineEdit *remark = child<QLineEdit>("Edit2");
+    remark->setFocus();
+    QTest::keyClick(remark, Qt::Key_Return);
+    EXPECT_EQ(form->focusWidget(), child<QWidget>("BoxBrand"));
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    remark->setFocus();
+    QTest::keyClick(remark, Qt::Key_Return);
+    QWidget *grid = child<QWidget>("DBGridEh2");
+    EXPECT_TRUE(form->focusWidget() == grid || grid->isAncestorOf(form->focusWidget()));
 }
 
 TEST_P(RegistrationLive, WithoutASerialTheServerDrawsOneInsideTheSave)
