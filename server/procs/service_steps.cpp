@@ -813,6 +813,14 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     setColumns(p, k, id, QStringLiteral("billcode = ?, billstate = 0, opid = ?, opdate = ?, billdate = coalesce(billdate, ?)"),
                {billCode, op, p.now(), p.now()});
+    // A repair registration sends a ticked flag as 1 or, from its machine grid, -1:
+    // either is stored as 1.
+    if (kind == Kind::Repair)
+        setColumns(p, k, id,
+                   QStringLiteral("needdelivery = case when needdelivery <> 0 then 1 else 0 end, "
+                                  "needvisit = case when needvisit <> 0 then 1 else 0 end, "
+                                  "repeatrepair = case when repeatrepair <> 0 then 1 else 0 end"),
+                   {});
     if (k.snSeries > 0 && setting(p, "notnullsn") != 0) {
         const QString sn = p.db.scalar(QStringLiteral("select sn1 from %1 where %2 = ?").arg(k.table, k.key), {id})
                                .toString()
