@@ -328,11 +328,12 @@ const QVector<SearchMode> &repairSearchModes()
             {"按派工单号查询",
              QStringLiteral(" exists (select 1 from aa_workdetail x where a.repairid=x.referbillid and x.billtype=1 "
                             "and x.billcode like '%%1%')")},
+            // The orders among those of the matching technicians' work orders: read once,
+            // not once per order as a correlated test would be.
             {"按技术员查询",
-             QStringLiteral(" exists (select 1 from aa_workdetail x left join aa_worktechnician y on "
-                            "x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where "
-                            "a.repairid=x.referbillid and x.billtype=1 and (z.name like '%%1%' or z.namecode like "
-                            "'%%1%'))")},
+             QStringLiteral(" a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y "
+                            "on x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where "
+                            "x.billtype=1 and (z.name like '%%1%' or z.namecode like '%%1%'))")},
             {"按单据来源查询", nameMode("u")},
             {"模糊查询", fuzzy},
             // Choosing it lists the scope's orders (repairid>0 holds for every order).

@@ -98,9 +98,8 @@ TEST_P(AdvancedQuery, EachCriterionAddsItsFragment)
              tick(d, "CheckBox22", true);
              choose(d, "BoxTechnician", "李四");
          },
-         " a.repairid>0 and exists(select 1 from aa_workdetail x left join aa_worktechnician y on "
-         "x.workdetailid=y.workdetailid where x.billstate<20 and x.billtype=1 and x.referbillid=a.repairid and "
-         "y.technicianid=" +
+         " a.repairid>0 and a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y "
+         "on x.workdetailid=y.workdetailid where x.billstate<20 and x.billtype=1 and y.technicianid=" +
              QString::number(technician) + ")"},
         {"state ticked without an item adds nothing",
          [](GroupCondition *d) {

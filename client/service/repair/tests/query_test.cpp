@@ -78,9 +78,9 @@ TEST_P(RepairQuery, SearchModesAndTheScopeListBuildTheCondition)
          "'%PG-7%')" + today,
          {"WX-A"}},
         {"全部业务", 24, "ls",
-         " exists (select 1 from aa_workdetail x left join aa_worktechnician y on x.workdetailid=y.workdetailid left "
-         "join aa_staff z on y.technicianid=z.staffid where a.repairid=x.referbillid and x.billtype=1 and (z.name "
-         "like '%ls%' or z.namecode like '%ls%')) and a.repairid>0",
+         " a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
+         "x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where x.billtype=1 and "
+         "(z.name like '%ls%' or z.namecode like '%ls%')) and a.repairid>0",
          {"WX-A"}},
         {"全部业务", 4, "", " 1=1 and a.repairid>0", {"WX-A", "WX-B", "WX-C"}},
         {"已结束业务", 4, "", " 1=1 and a.billstate=4", {"WX-B"}},
