@@ -173,9 +173,9 @@ int main(int argc, char **argv)
         const queries::Entry scoped = queries::forOperator(*entry, viewer);
         const qint64 pages = std::max<qint64>(1, (c.records + 99) / 100);
         const int n = c.runs > 0 ? c.runs : 3;
-        for (qint64 page : {qint64(1), std::max<qint64>(1, pages / 2), pages}) {
-            if (c.runs == 0 && page != 1)
-                break;
+        const std::vector<qint64> pageList =
+            c.runs == 0 ? std::vector<qint64>{1} : std::vector<qint64>{1, std::max<qint64>(1, pages / 2), pages};
+        for (qint64 page : pageList) {
             const QString label = page == 1 ? QStringLiteral("first") : page == pages ? QStringLiteral("last") : QStringLiteral("middle");
             int got = -1;
             const Figures e2e = measure(n, [&] {
