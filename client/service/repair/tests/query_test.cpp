@@ -9,6 +9,7 @@
 #include "server/core/clock.h"
 
 #include <QDateTime>
+#include <QDialog>
 
 using namespace repairtest;
 using frames::PagedList;
@@ -200,6 +201,29 @@ TEST_P(RepairQuery, WithoutTheRightACommandIsRefused)
     trigger(q.get(), "N5");
     EXPECT_EQ(h.last(), QStringLiteral("您没有此项权限，请联系管理员！"));
     EXPECT_EQ(count("select billstate from rp_repair"), 4);
+}
+
+TEST_P(RepairQuery, TheViewerAndThePrintMenuActOnTheCurrentOrder)
+{
+    const qint64 id = order("WX-1", 0);
+    auto q = query();
+    ASSERT_FALSE(q->rows().isEmpty());
+    QString shown;
+    h.drivers.push_back([&](QDialog *d) {
+        d->show(); // the viewer loads as it shows
+        if (auto *code = d->findChild<QLineEdit *>("billcode"))
+            shown = code->text();
+        return int(QDialog::Rejected);
+    });
+    trigger(q.get(), "N9");
+    EXPECT_EQ(h.dialogsRun, QStringList({"TForm_RP_Detail"}));
+    EXPECT_EQ(shown, "WX-1") << "the current row's order";
+    // An order not yet settled has no customer statement: the message, no print.
+    auto *statement = q->findChild<QAction *>("MenuItem1");
+    ASSERT_NE(statement, nullptr);
+    statement->trigger();
+    EXPECT_EQ(h.last(), QStringLiteral("此服务单还未结算，请先结算！"));
+    EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {id}), 1);
 }
 
 TEST(RepairPrint, EachItemPrintsItsReportOrRefuses)
