@@ -45,16 +45,22 @@ struct HeldBox {
     const char *display; // the row's text column
 };
 const HeldBox kHeld[] = {
-    {"repairmodeid", LookupBox::RepairMode, "by_repairmode"}, {"customerid", LookupBox::Customer, "by_customer"},
-    {"sourceid", LookupBox::Source, "by_source"},             {"priorityid", LookupBox::Priority, "by_priority"},
-    {"departmentid", LookupBox::Department, "by_department"}, {"salesmanid", LookupBox::Salesman, "by_salesman"},
-    {"brandid", LookupBox::Brand, "by_brand"},                {"repairtypeid", LookupBox::RepairType, "by_repairtype"},
-    {"repairmodalid", LookupBox::RepairModal, "by_repairmodal"}, {"shopid", LookupBox::Shop, "by_shop"},
-    {"providerid", LookupBox::Provider, "by_provider"},       {"providerinfoid", LookupBox::ProviderInfo, "by_providerinfo"},
+    {"repairmodeid", LookupBox::RepairMode, "by_repairmode"},
+    {"customerid", LookupBox::Customer, "by_customer"},
+    {"sourceid", LookupBox::Source, "by_source"},
+    {"priorityid", LookupBox::Priority, "by_priority"},
+    {"departmentid", LookupBox::Department, "by_department"},
+    {"salesmanid", LookupBox::Salesman, "by_salesman"},
+    {"brandid", LookupBox::Brand, "by_brand"},
+    {"repairtypeid", LookupBox::RepairType, "by_repairtype"},
+    {"repairmodalid", LookupBox::RepairModal, "by_repairmodal"},
+    {"shopid", LookupBox::Shop, "by_shop"},
+    {"providerid", LookupBox::Provider, "by_provider"},
+    {"providerinfoid", LookupBox::ProviderInfo, "by_providerinfo"},
 };
 
-const frames::Choice kBillTypes[] = {{QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1},
-                                     {QStringLiteral("售前"), 2}, {QStringLiteral("免费"), 3}};
+const frames::Choice kBillTypes[] = {
+    {QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1}, {QStringLiteral("售前"), 2}, {QStringLiteral("免费"), 3}};
 
 // Plain edits: object name, caption, column.
 struct Field {
@@ -63,10 +69,17 @@ struct Field {
     const char *column;
 };
 const Field kEdits[] = {
-    {"Edit7", "联系人：", "linkman"},        {"Edit8", "联系电话：", "phone"},   {"Edit11", "地址：", "adr"},
-    {"Edit3", "自编号：", "myno"},           {"Edit2", "备注：", "remark"},       {"Edit4", "序列号1：", "sn1"},
-    {"Edit9", "序列号2：", "sn2"},           {"Edit5", "商场单号：", "shopno"},   {"Edit10", "发票号码：", "buyinvoiceno"},
-    {"Edit12", "时限(天)：", "timelimit"},   {"Edit14", "业绩点：", "performancepoint"},
+    {"Edit7", "联系人：", "linkman"},
+    {"Edit8", "联系电话：", "phone"},
+    {"Edit11", "地址：", "adr"},
+    {"Edit3", "自编号：", "myno"},
+    {"Edit2", "备注：", "remark"},
+    {"Edit4", "序列号1：", "sn1"},
+    {"Edit9", "序列号2：", "sn2"},
+    {"Edit5", "商场单号：", "shopno"},
+    {"Edit10", "发票号码：", "buyinvoiceno"},
+    {"Edit12", "时限(天)：", "timelimit"},
+    {"Edit14", "业绩点：", "performancepoint"},
     {"Edit13", "维保范围：", "repairendremark"},
 };
 
@@ -77,8 +90,10 @@ struct DateField {
     bool withTime;
 };
 const DateField kDates[] = {
-    {"DB_BillDateTime", "登记时间：", "billdate", true},    {"DBDateTimeEditEh3", "预约时间：", "ordertime", true},
-    {"DBDateTimeEditEh4", "购买日期：", "buydate", false},  {"DBDateTimeEditEh1", "生产日期：", "producedate", false},
+    {"DB_BillDateTime", "登记时间：", "billdate", true},
+    {"DBDateTimeEditEh3", "预约时间：", "ordertime", true},
+    {"DBDateTimeEditEh4", "购买日期：", "buydate", false},
+    {"DBDateTimeEditEh1", "生产日期：", "producedate", false},
     {"DBDateTimeEditEh2", "安装日期：", "installdate", false},
     {"DBDateTimeEditEh5", "维保截止：", "repairenddate", false},
 };
@@ -165,10 +180,12 @@ void RepairEditBill::build()
         add(QString::fromUtf8(d.caption), e);
     }
     const std::pair<LookupBox, const char *> boxes[] = {
-        {LookupBox::RepairMode, "维修方式："}, {LookupBox::Customer, "客户名称："},  {LookupBox::Source, "单据来源："},
-        {LookupBox::Priority, "优先级："},     {LookupBox::Department, "业务部门："}, {LookupBox::Salesman, "业务员："},
-        {LookupBox::Brand, "机器品牌："},      {LookupBox::RepairType, "机器类别："}, {LookupBox::RepairModal, "机器型号："},
-        {LookupBox::Shop, "购买商场："},       {LookupBox::Provider, "保内厂商："},   {LookupBox::ProviderInfo, "结算对象："},
+        {LookupBox::RepairMode, "维修方式："},  {LookupBox::Customer, "客户名称："},
+        {LookupBox::Source, "单据来源："},      {LookupBox::Priority, "优先级："},
+        {LookupBox::Department, "业务部门："},  {LookupBox::Salesman, "业务员："},
+        {LookupBox::Brand, "机器品牌："},       {LookupBox::RepairType, "机器类别："},
+        {LookupBox::RepairModal, "机器型号："}, {LookupBox::Shop, "购买商场："},
+        {LookupBox::Provider, "保内厂商："},    {LookupBox::ProviderInfo, "结算对象："},
     };
     for (const auto &[box, caption] : boxes)
         add(QString::fromUtf8(caption), m_lookups->box(box));
@@ -248,7 +265,8 @@ void RepairEditBill::loadOrder()
 {
     ClearGridSort(*m_order);
     m_order->disableControls();
-    OpenQuery(*m_order, queryRequest(0, 0, kRepairList, 1, QStringLiteral(" a.repairid=") + QString::number(m_repairId)));
+    OpenQuery(*m_order,
+              queryRequest(0, 0, kRepairList, 1, QStringLiteral(" a.repairid=") + QString::number(m_repairId)));
     m_order->enableControls();
     // An order that cannot be read leaves every field empty; the save then refuses.
     const bool any = m_order->isActive() && !m_order->isEmpty();
@@ -285,12 +303,12 @@ void RepairEditBill::loadOrder()
     m_checkedSn1 = m_loadedSn1;
 
     if (m_action == kLockedAction)
-        for (QWidget *w : {static_cast<QWidget *>(m_formal), static_cast<QWidget *>(m_temporary),
-                           m_lookups->linkPanel(LinkPanel::Customer),
-                           static_cast<QWidget *>(m_lookups->box(LookupBox::Customer)),
-                           m_lookups->linkPanel(LinkPanel::SN1), static_cast<QWidget *>(m_lookups->box(LookupBox::Shop)),
-                           static_cast<QWidget *>(m_lookups->box(LookupBox::Provider)),
-                           static_cast<QWidget *>(m_lookups->box(LookupBox::ProviderInfo))})
+        for (QWidget *w :
+             {static_cast<QWidget *>(m_formal), static_cast<QWidget *>(m_temporary),
+              m_lookups->linkPanel(LinkPanel::Customer), static_cast<QWidget *>(m_lookups->box(LookupBox::Customer)),
+              m_lookups->linkPanel(LinkPanel::SN1), static_cast<QWidget *>(m_lookups->box(LookupBox::Shop)),
+              static_cast<QWidget *>(m_lookups->box(LookupBox::Provider)),
+              static_cast<QWidget *>(m_lookups->box(LookupBox::ProviderInfo))})
             w->setEnabled(false);
     QWidget *first = temporary || m_action != 0 ? static_cast<QWidget *>(m_lookups->box(LookupBox::RepairMode))
                                                 : static_cast<QWidget *>(m_lookups->box(LookupBox::Customer));
@@ -362,7 +380,8 @@ void RepairEditBill::machineFill(const RowSet &rows)
     m_lookups->textBox(TextBox::Face)->setCurrentText(rows.fieldValue(u"face").toString());
     edit("Edit4")->setText(rows.fieldValue(u"sn1").toString());
     edit("Edit9")->setText(rows.fieldValue(u"sn2").toString());
-    m_lookups->setHeld(LookupBox::Shop, rows.fieldValue(u"shopid").toLongLong(), rows.fieldValue(u"by_shop").toString());
+    m_lookups->setHeld(LookupBox::Shop, rows.fieldValue(u"shopid").toLongLong(),
+                       rows.fieldValue(u"by_shop").toString());
     edit("Edit14")->setText(rows.fieldValue(u"by_performancepoint").toString());
     findChild<QCheckBox *>(QStringLiteral("CheckBox2"))->setChecked(rows.fieldValue(u"by_visit").toInt() != 0);
     date("DBDateTimeEditEh4")->setValue(dateOf(rows.fieldValue(u"buydate")));
@@ -377,7 +396,8 @@ void RepairEditBill::customerFill(const RowSet &rows)
     customerModeOf(customer);
     m_lookups->setHeld(LookupBox::Customer, customer, rows.fieldValue(u"name").toString());
     edit("Edit7")->setText(rows.fieldValue(u"linkman").toString());
-    edit("Edit8")->setText(customerPhoneText(rows.fieldValue(u"phone").toString(), rows.fieldValue(u"mobile").toString()));
+    edit("Edit8")->setText(
+        customerPhoneText(rows.fieldValue(u"phone").toString(), rows.fieldValue(u"mobile").toString()));
     edit("Edit11")->setText(rows.fieldValue(u"adr").toString());
     edit("Edit6")->setText(rows.fieldValue(u"balance").toString());
     m_lookups->setHeld(LookupBox::Department, rows.fieldValue(u"by_departmentid").toLongLong(),
@@ -397,9 +417,8 @@ void RepairEditBill::pickCustomerOrMachine(bool bySerial)
     } else {
         args.insert(QStringLiteral("PresetCustomer"), m_lookups->box(LookupBox::Customer)->currentText());
     }
-    const std::unique_ptr<QWidget> picker =
-        frames::runRegisteredForm(this, QStringLiteral("TForm_AA_CustomerItem_Select2"), args,
-                                  QStringLiteral("选择客户、机器资料"));
+    const std::unique_ptr<QWidget> picker = frames::runRegisteredForm(
+        this, QStringLiteral("TForm_AA_CustomerItem_Select2"), args, QStringLiteral("选择客户、机器资料"));
     if (!picker)
         return;
     const int result = picker->property("pickResult").toInt();
@@ -457,8 +476,8 @@ Values RepairEditBill::currentValues() const
     v.insert(QStringLiteral("affix"), m_lookups->textBox(TextBox::Affix)->currentText());
     const QComboBox *types = combo("BoxBillType");
     // An order type outside the list keeps the loaded one.
-    v.insert(QStringLiteral("billtype"), types->currentIndex() >= 0 ? types->currentData().toDouble()
-                                                                     : m_loaded.value(QStringLiteral("billtype")));
+    v.insert(QStringLiteral("billtype"),
+             types->currentIndex() >= 0 ? types->currentData().toDouble() : m_loaded.value(QStringLiteral("billtype")));
     for (const DateField &d : kDates)
         v.insert(name(d.column), date(d.name)->valueText());
     for (const Field &f : kFlags)
@@ -469,9 +488,9 @@ Values RepairEditBill::currentValues() const
 bool RepairEditBill::openOrderQuestion(const QString &serial)
 {
     RowSet &shared = clientContext().cltCDS3;
-    OpenQuery(shared, queryRequest(0, 0, kRepairList, 1,
-                                   QStringLiteral(" (a.billstate<>4 and a.billstate<>20) and a.sn1=") +
-                                       SqlLiteral(serial)));
+    OpenQuery(shared,
+              queryRequest(0, 0, kRepairList, 1,
+                           QStringLiteral(" (a.billstate<>4 and a.billstate<>20) and a.sn1=") + SqlLiteral(serial)));
     if (!shared.isActive() || shared.isEmpty())
         return true;
     if (AskYesNo(this, kOpenOrder))
@@ -495,8 +514,7 @@ bool RepairEditBill::saveEditedOrder()
     const QString set = changeList(m_loaded, now);
     if (set.isEmpty())
         return true;
-    const QVariantList request =
-        requestOf({1, 2, m_repairId, set, clientContext().currentStaffId(), m_action});
+    const QVariantList request = requestOf({1, 2, m_repairId, set, clientContext().currentStaffId(), m_action});
     const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &result) {
         QVariant in = request;
         return d.ISRP_EditBill(in, result);

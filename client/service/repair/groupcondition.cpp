@@ -110,8 +110,8 @@ const ListSource kLists[] = {
 const frames::Choice kBillStates[] = {{QStringLiteral("调度"), 0}, {QStringLiteral("质检"), 1},
                                       {QStringLiteral("结算"), 2}, {QStringLiteral("审核"), 3},
                                       {QStringLiteral("结束"), 4}, {QStringLiteral("取消"), 20}};
-const frames::Choice kBillTypes[] = {{QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1},
-                                     {QStringLiteral("售前"), 2}, {QStringLiteral("免费"), 3}};
+const frames::Choice kBillTypes[] = {
+    {QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1}, {QStringLiteral("售前"), 2}, {QStringLiteral("免费"), 3}};
 
 QString pickerName(int n) { return QStringLiteral("DateTimePicker%1").arg(n); }
 
@@ -157,7 +157,8 @@ GroupCondition::GroupCondition(QWidget *owner) : FrameWindow(owner)
             grid->addWidget(l, row, 1, 1, 2);
             break;
         }
-        case Input::Flag: break;
+        case Input::Flag:
+            break;
         }
         ++row;
     }
@@ -245,7 +246,9 @@ QString GroupCondition::buildCondition() const
                 out += fragment.arg(l->currentData().toInt());
             break;
         }
-        case Input::Flag: out += fragment; break;
+        case Input::Flag:
+            out += fragment;
+            break;
         }
     }
     return out;

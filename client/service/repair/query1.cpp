@@ -88,8 +88,8 @@ QString currentScope(const PagedList &list)
 void updateCommands(PagedList &list)
 {
     RowSet &rows = list.rows();
-    const OrderCommands c = orderCommands(!rows.isEmpty() && rows.currentRow() >= 0,
-                                          rows.fieldValue(u"billstate").toInt());
+    const OrderCommands c =
+        orderCommands(!rows.isEmpty() && rows.currentRow() >= 0, rows.fieldValue(u"billstate").toInt());
     list.setCommandEnabled(QStringLiteral("N1"), c.remove);
     list.setCommandEnabled(QStringLiteral("N5"), c.unaudit);
     list.setCommandEnabled(QStringLiteral("N17"), c.cancelReason);
@@ -208,13 +208,13 @@ void extendTop(PagedList &list, QBoxLayout *bar)
     auto *others = new QPushButton(QStringLiteral("其它操作"), top);
     others->setObjectName(QStringLiteral("SpdOperator"));
     bar->addWidget(others);
-    QObject::connect(others, &QPushButton::clicked, &list, [&list, others] { PopupBelowControl(others, list.popup()); });
+    QObject::connect(others, &QPushButton::clicked, &list,
+                     [&list, others] { PopupBelowControl(others, list.popup()); });
 
     auto *printMenu = new QMenu(&list);
     printMenu->setObjectName(QStringLiteral("PMPrint"));
-    const std::pair<const char *, PrintItem> items[] = {{"N7", PrintItem::Voucher},
-                                                        {"N8", PrintItem::BatchVoucher},
-                                                        {"MenuItem1", PrintItem::CustomerStatement}};
+    const std::pair<const char *, PrintItem> items[] = {
+        {"N7", PrintItem::Voucher}, {"N8", PrintItem::BatchVoucher}, {"MenuItem1", PrintItem::CustomerStatement}};
     const QString captions[] = {QStringLiteral("维修凭证"), QStringLiteral("维修凭证(批量)"),
                                 QStringLiteral("客户结算单")};
     for (int i = 0; i < 3; ++i) {

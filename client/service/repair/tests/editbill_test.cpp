@@ -31,8 +31,8 @@ protected:
     }
     QString column(qint64 id, const char *c)
     {
-        return server->scalar(QStringLiteral("select %1 from rp_repair where repairid = ?").arg(QString::fromLatin1(c)),
-                              {id})
+        return server
+            ->scalar(QStringLiteral("select %1 from rp_repair where repairid = ?").arg(QString::fromLatin1(c)), {id})
             .toString();
     }
     RowSet desk;
@@ -101,7 +101,8 @@ TEST_P(RepairEditor, AfterDispatchThePartiesAreLockedAndTheServerJudges)
     const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
     const qint64 id = order("WX-1", 2, "brandid = ?", {brand});
     auto e = editor(id, 200);
-    for (const char *name : {"RadioButton1", "RadioButton2", "BoxCustomer", "BoxShop", "BoxProvider", "BoxProviderinfo"})
+    for (const char *name :
+         {"RadioButton1", "RadioButton2", "BoxCustomer", "BoxShop", "BoxProvider", "BoxProviderinfo"})
         EXPECT_FALSE(e->findChild<QWidget *>(name)->isEnabled()) << name;
     // A state the action does not start from: the server's message, the row as it was.
     server->exec("update rp_repair set billstate = 4 where repairid = ?", {id});
