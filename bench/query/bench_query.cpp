@@ -121,8 +121,15 @@ int main(int argc, char **argv)
         QString condition;
         qint64 records; // matching rows
         bool own;       // the operator is kept to his own orders
+        int runs = 30;  // 0: page 1 only, 3 runs (a slow form shown for comparison)
     };
+    // The search by technician as the repair order query sends it, and in the correlated
+    // form that tests every order.
     const QString technicianSearch = QStringLiteral(
+        " a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
+        "x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where x.billtype=1 and "
+        "(z.name like '%技术员77%' or z.namecode like '%技术员77%'))");
+    const QString correlatedSearch = QStringLiteral(
         " exists (select 1 from aa_workdetail x left join aa_worktechnician y on x.workdetailid=y.workdetailid "
         "left join aa_staff z on y.technicianid=z.staffid where a.repairid=x.referbillid and x.billtype=1 and "
         "(z.name like '%技术员77%' or z.namecode like '%技术员77%'))");
@@ -138,6 +145,7 @@ int main(int argc, char **argv)
         {"all orders", QString(), total, false},
         {"a.billstate=2 and a.billdate>=...", stateCondition, countOf(stateCondition, false), false},
         {"by technician", technicianSearch, countOf(technicianSearch, false), false},
+        {"by technician, correlated", correlatedSearch, 0, false, 0},
         {"own orders (scope)", QString(), countOf(QString(), true), true},
         {"own, a.billstate=2 and ...", stateCondition, countOf(stateCondition, true), true},
     };
@@ -145,7 +153,6 @@ int main(int argc, char **argv)
                 static_cast<long long>(rows));
     std::printf("%-36s %-8s %10s %10s | %10s %10s | %6s\n", "case", "page", "e2e p50", "e2e p99", "bare p50", "bare p99",
                 "ratio");
-    const int n = 30;
     bool restricted = false;
     bare->exec(QStringLiteral("delete from aa_staffauthority where staffid = 1")); // left by an interrupted run
     tables::rightsChanged();
@@ -165,7 +172,10 @@ int main(int argc, char **argv)
         viewer.ownBusiness = c.own;
         const queries::Entry scoped = queries::forOperator(*entry, viewer);
         const qint64 pages = std::max<qint64>(1, (c.records + 99) / 100);
-        for (qint64 page : {qint64(1), pages / 2, pages}) {
+        const int n = c.runs > 0 ? c.runs : 3;
+        const std::vector<qint64> pageList =
+            c.runs == 0 ? std::vector<qint64>{1} : std::vector<qint64>{1, std::max<qint64>(1, pages / 2), pages};
+        for (qint64 page : pageList) {
             const QString label = page == 1 ? QStringLiteral("first") : page == pages ? QStringLiteral("last") : QStringLiteral("middle");
             int got = -1;
             const Figures e2e = measure(n, [&] {

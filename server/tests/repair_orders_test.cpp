@@ -36,16 +36,13 @@ protected:
     {
         return call(AA_Query, {texts({"0", "0", "89", "1", condition}), QVariant()});
     }
-    QVariant cell(int row, const char *field)
-    {
-        return fx->session().queryClt.value(row, QString::fromLatin1(field));
-    }
+    QVariant cell(int row, const char *field) { return fx->session().queryClt.value(row, QString::fromLatin1(field)); }
 
     Answer step(qint64 id, int action, int mode = 0, const QString &set = QString())
     {
-        return call(ISRP_EditBill, {texts({"1", QString::number(mode), QString::number(id), set, "1",
-                                           QString::number(action)}),
-                                    QVariant()});
+        return call(
+            ISRP_EditBill,
+            {texts({"1", QString::number(mode), QString::number(id), set, "1", QString::number(action)}), QVariant()});
     }
 
     qint64 customer = 0;
@@ -141,15 +138,43 @@ TEST_P(RepairOrdersTest, TheEditorsLongestChangeTextPasses)
     const qint64 id = order(0);
     auto text = [](int bytes) { return QLatin1Char('\'') + QString(2 * bytes, QLatin1Char('\'')) + QLatin1Char('\''); };
     const QString c = QString::number(customer);
-    const QStringList items = {
-        "repairmodeid=null", "customerid=" + c, "linkman=" + text(50), "phone=" + text(50), "adr=" + text(100),
-        "billtype=3", "myno=" + text(50), "sourceid=null", "priorityid=null", "departmentid=null", "salesmanid=null",
-        "remark=" + text(500), "brandid=null", "repairtypeid=null", "repairmodalid=null", "face=" + text(50),
-        "sn1=" + text(100), "sn2=" + text(100), "trouble=" + text(500), "affix=" + text(100), "shopid=" + c,
-        "shopno=" + text(50), "buyinvoiceno=" + text(50), "timelimit=12345678.5", "repairendremark=" + text(100),
-        "performancepoint=12345678.5", "providerid=" + c, "providerinfoid=" + c, "needdelivery=1", "needvisit=1",
-        "repeatrepair=1", "billdate='2026-12-17 08:30:00'", "ordertime='2026-12-18 09:00:00'",
-        "buydate='2026-01-02'", "producedate='2025-12-01'", "installdate='2026-01-03'", "repairenddate='2027-01-02'"};
+    const QStringList items = {"repairmodeid=null",
+                               "customerid=" + c,
+                               "linkman=" + text(50),
+                               "phone=" + text(50),
+                               "adr=" + text(100),
+                               "billtype=3",
+                               "myno=" + text(50),
+                               "sourceid=null",
+                               "priorityid=null",
+                               "departmentid=null",
+                               "salesmanid=null",
+                               "remark=" + text(500),
+                               "brandid=null",
+                               "repairtypeid=null",
+                               "repairmodalid=null",
+                               "face=" + text(50),
+                               "sn1=" + text(100),
+                               "sn2=" + text(100),
+                               "trouble=" + text(500),
+                               "affix=" + text(100),
+                               "shopid=" + c,
+                               "shopno=" + text(50),
+                               "buyinvoiceno=" + text(50),
+                               "timelimit=12345678.5",
+                               "repairendremark=" + text(100),
+                               "performancepoint=12345678.5",
+                               "providerid=" + c,
+                               "providerinfoid=" + c,
+                               "needdelivery=1",
+                               "needvisit=1",
+                               "repeatrepair=1",
+                               "billdate='2026-12-17 08:30:00'",
+                               "ordertime='2026-12-18 09:00:00'",
+                               "buydate='2026-01-02'",
+                               "producedate='2025-12-01'",
+                               "installdate='2026-01-03'",
+                               "repairenddate='2027-01-02'"};
     ASSERT_EQ(items.size(), 37);
     const QString set = items.join(QLatin1Char(','));
     ASSERT_GT(set.size(), 4000) << "far beyond the former 2000";
@@ -170,12 +195,8 @@ TEST_P(RepairOrdersTest, TheEditorAfterDispatchKeepsTheParties)
         const char *set;
         bool ok;
     } cases[] = {
-        {"remark='改过'", true},
-        {"customerid=%1", false},
-        {"shopid=%1", false},
-        {"providerid=%1", false},
-        {"providerinfoid=%1", false},
-        {"remark='x',customerid=%1", false},
+        {"remark='改过'", true},  {"customerid=%1", false},     {"shopid=%1", false},
+        {"providerid=%1", false}, {"providerinfoid=%1", false}, {"remark='x',customerid=%1", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set);

@@ -69,22 +69,54 @@ using Boxes = QVector<QPair<QString, QString>>;
 // Tab 基本信息, line by line: caption, column.
 const Boxes &basicBoxes()
 {
-    static const Boxes b = {
-        {"维修方式：", "by_repairmode"}, {"登记时间：", "billdate"}, {"单据编号：", "billcode"},
-        {"单据状态：", "by_billstate"}, {"服务进度：", "by_serviceplan"}, {"进度备注：", "serviceplanremark"},
-        {"已处理时间：", "by_workhours"}, {"客户名称：", "by_customer"}, {"联系人：", "linkman"},
-        {"联系电话：", "phone"}, {"地址：", "adr"}, {"维修类别：", "by_billtype"}, {"预约时间：", "ordertime"},
-        {"自编号：", "myno"}, {"单据来源：", "by_source"}, {"优先级：", "by_priority"},
-        {"业务部门：", "by_department"}, {"业务员：", "by_salesman"}, {"备注：", "remark"},
-        {"机器品牌：", "by_brand"}, {"机器类别：", "by_repairtype"}, {"机器型号：", "by_repairmodal"},
-        {"机器外观：", "face"}, {"序列号1：", "sn1"}, {"序列2：", "sn2"}, {"报称故障：", "trouble"},
-        {"附件：", "affix"}, {"购买商场：", "by_shop"}, {"厂商单号：", "shopno"}, {"购买日期：", "buydate"},
-        {"发票号码：", "buyinvoiceno"}, {"生产日期：", "producedate"}, {"安装日期：", "installdate"},
-        {"时限(天)：", "timelimit"}, {"业绩点：", "performancepoint"}, {"返厂状态：", "by_backstate"},
-        {"完工审核人：", "by_endemp"}, {"完工时间：", "enddate"}, {"质检员：", "by_qc"}, {"质检日期：", "qcdate"},
-        {"质检建议：", "qcadvice"}, {"技术员：", "by_technician"}, {"上门里程：", "road"},
-        {"取消原因：", "by_cancel"}, {"审核人：", "by_emp"}, {"审核时间：", "empdate"}, {"制单人：", "by_op"},
-        {"取消备注：", "uncomment"}};
+    static const Boxes b = {{"维修方式：", "by_repairmode"},
+                            {"登记时间：", "billdate"},
+                            {"单据编号：", "billcode"},
+                            {"单据状态：", "by_billstate"},
+                            {"服务进度：", "by_serviceplan"},
+                            {"进度备注：", "serviceplanremark"},
+                            {"已处理时间：", "by_workhours"},
+                            {"客户名称：", "by_customer"},
+                            {"联系人：", "linkman"},
+                            {"联系电话：", "phone"},
+                            {"地址：", "adr"},
+                            {"维修类别：", "by_billtype"},
+                            {"预约时间：", "ordertime"},
+                            {"自编号：", "myno"},
+                            {"单据来源：", "by_source"},
+                            {"优先级：", "by_priority"},
+                            {"业务部门：", "by_department"},
+                            {"业务员：", "by_salesman"},
+                            {"备注：", "remark"},
+                            {"机器品牌：", "by_brand"},
+                            {"机器类别：", "by_repairtype"},
+                            {"机器型号：", "by_repairmodal"},
+                            {"机器外观：", "face"},
+                            {"序列号1：", "sn1"},
+                            {"序列2：", "sn2"},
+                            {"报称故障：", "trouble"},
+                            {"附件：", "affix"},
+                            {"购买商场：", "by_shop"},
+                            {"厂商单号：", "shopno"},
+                            {"购买日期：", "buydate"},
+                            {"发票号码：", "buyinvoiceno"},
+                            {"生产日期：", "producedate"},
+                            {"安装日期：", "installdate"},
+                            {"时限(天)：", "timelimit"},
+                            {"业绩点：", "performancepoint"},
+                            {"返厂状态：", "by_backstate"},
+                            {"完工审核人：", "by_endemp"},
+                            {"完工时间：", "enddate"},
+                            {"质检员：", "by_qc"},
+                            {"质检日期：", "qcdate"},
+                            {"质检建议：", "qcadvice"},
+                            {"技术员：", "by_technician"},
+                            {"上门里程：", "road"},
+                            {"取消原因：", "by_cancel"},
+                            {"审核人：", "by_emp"},
+                            {"审核时间：", "empdate"},
+                            {"制单人：", "by_op"},
+                            {"取消备注：", "uncomment"}};
     return b;
 }
 
@@ -111,17 +143,29 @@ const QVector<Group> &settlementGroups()
 {
     static const QVector<Group> g = {
         {"保外结算",
-         {{"结算对象：", "by_customer"}, {"合计应收：", "customertotalamount"}, {"服务费用：", "customerserviceamount"},
-          {"材料费用：", "customergoodsamount"}, {"其它费用：", "customerotheramount"},
-          {"本次现结：", "customerpayamount"}, {"优惠金额：", "customerdiscamount"}, {"发票类别：", "by_invoice"},
-          {"发票号码：", "invoiceno"}, {"结算方式：", "by_chargetype"}, {"结算日期：", "chargedate"}}},
+         {{"结算对象：", "by_customer"},
+          {"合计应收：", "customertotalamount"},
+          {"服务费用：", "customerserviceamount"},
+          {"材料费用：", "customergoodsamount"},
+          {"其它费用：", "customerotheramount"},
+          {"本次现结：", "customerpayamount"},
+          {"优惠金额：", "customerdiscamount"},
+          {"发票类别：", "by_invoice"},
+          {"发票号码：", "invoiceno"},
+          {"结算方式：", "by_chargetype"},
+          {"结算日期：", "chargedate"}}},
         {"保内结算",
-         {{"结算对象：", "by_provider"}, {"合计应收：", "providertotalamount"}, {"服务费用：", "providerserviceamount"},
-          {"材料费用：", "providergoodsamount"}, {"其它费用：", "providerotheramount"},
-          {"里程补贴：", "providerroadsubsidyamount"}, {"交通费：", "providercarfareamount"}}},
+         {{"结算对象：", "by_provider"},
+          {"合计应收：", "providertotalamount"},
+          {"服务费用：", "providerserviceamount"},
+          {"材料费用：", "providergoodsamount"},
+          {"其它费用：", "providerotheramount"},
+          {"里程补贴：", "providerroadsubsidyamount"},
+          {"交通费：", "providercarfareamount"}}},
         {"信息费结算", {{"结算对象：", "by_providerinfo"}, {"信息费：", "providerinfoamount"}}},
         {"送修结算", {{"结算对象：", "by_provider"}, {"送修费用：", "backamount"}}},
-        {"其它信息", {{"额外成本：", "othercostamount"}, {"材料成本：", "goodscostamount"}, {"毛利：", "profitamount"}}},
+        {"其它信息",
+         {{"额外成本：", "othercostamount"}, {"材料成本：", "goodscostamount"}, {"毛利：", "profitamount"}}},
     };
     return g;
 }
@@ -222,9 +266,10 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner) : FrameWindow(owner)
     // 维修工单, with the current work order's service items and parts
     auto *work = new QSplitter(Qt::Vertical, m_pages);
     grid({"DBGridEh2", "ClientDataSet2",
-          columnsOf({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype", "派工时间|billdate|125",
-                     "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125", "检测故障|checktrouble|120",
-                     "维修措施|repairmeasure|120", "取消原因|by_cancel", "备注|remark|150"})},
+          columnsOf({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype",
+                     "派工时间|billdate|125", "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125",
+                     "检测故障|checktrouble|120", "维修措施|repairmeasure|120", "取消原因|by_cancel",
+                     "备注|remark|150"})},
          work);
     m_workPages = new QTabWidget(work);
     m_workPages->setObjectName(QStringLiteral("PageControl2"));
@@ -470,10 +515,18 @@ void RepairDetail::pagePictures(int which)
     if (!pics.isActive() || pics.isEmpty())
         return;
     switch (which) {
-    case 0: pics.first(); break;
-    case 1: pics.prior(); break;
-    case 2: pics.next(); break;
-    default: pics.last(); break;
+    case 0:
+        pics.first();
+        break;
+    case 1:
+        pics.prior();
+        break;
+    case 2:
+        pics.next();
+        break;
+    default:
+        pics.last();
+        break;
     }
     showPictureCounters();
     showCurrentPicture();

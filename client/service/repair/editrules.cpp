@@ -16,12 +16,14 @@ struct Limit {
     const char *message;
 };
 // The byte limits before the brand test, then the ones after it.
-const Limit kBeforeBrand[] = {{"linkman", 50, "联系人太长！"}, {"phone", 50, "联系电话太长！"},
-                              {"adr", 100, "地址太长！"},      {"myno", 50, "自编号太长！"},
+const Limit kBeforeBrand[] = {{"linkman", 50, "联系人太长！"},
+                              {"phone", 50, "联系电话太长！"},
+                              {"adr", 100, "地址太长！"},
+                              {"myno", 50, "自编号太长！"},
                               {"remark", 500, "备注太长！"}};
-const Limit kAfterBrand[] = {{"face", 50, "机器外观太长！"},    {"sn1", 100, "序列号1太长！"},
-                             {"sn2", 100, "序列号2太长！"},     {"trouble", 500, "报称故障太长！"},
-                             {"affix", 100, "附件内容太长！"},  {"shopno", 50, "商场单号太长！"},
+const Limit kAfterBrand[] = {{"face", 50, "机器外观太长！"},         {"sn1", 100, "序列号1太长！"},
+                             {"sn2", 100, "序列号2太长！"},          {"trouble", 500, "报称故障太长！"},
+                             {"affix", 100, "附件内容太长！"},       {"shopno", 50, "商场单号太长！"},
                              {"buyinvoiceno", 50, "发票号码太长！"}, {"repairendremark", 100, "维保范围太长！"}};
 
 QString controlOf(const QString &column)
@@ -43,12 +45,17 @@ std::optional<Refusal> tooLong(const Values &now, const Limit &l)
 QString sqlValue(const ChangeColumn &c, const QVariant &v)
 {
     switch (c.form) {
-    case ValueForm::Id: return v.toLongLong() == 0 ? QStringLiteral("null") : QString::number(v.toLongLong());
-    case ValueForm::Text: return SqlLiteral(v.toString());
-    case ValueForm::Number: return frames::numberText(v.toDouble());
-    case ValueForm::Flag: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case ValueForm::Id:
+        return v.toLongLong() == 0 ? QStringLiteral("null") : QString::number(v.toLongLong());
+    case ValueForm::Text:
+        return SqlLiteral(v.toString());
+    case ValueForm::Number:
+        return frames::numberText(v.toDouble());
+    case ValueForm::Flag:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case ValueForm::DateTime:
-    case ValueForm::Date: return v.toString().isEmpty() ? QStringLiteral("null") : SqlLiteral(v.toString());
+    case ValueForm::Date:
+        return v.toString().isEmpty() ? QStringLiteral("null") : SqlLiteral(v.toString());
     }
     return QString();
 }
@@ -56,10 +63,14 @@ QString sqlValue(const ChangeColumn &c, const QVariant &v)
 bool same(const ChangeColumn &c, const QVariant &was, const QVariant &is)
 {
     switch (c.form) {
-    case ValueForm::Id: return was.toLongLong() == is.toLongLong();
-    case ValueForm::Number: return was.toDouble() == is.toDouble();
-    case ValueForm::Flag: return (was.toInt() != 0 || was.toBool()) == is.toBool();
-    default: return was.toString() == is.toString();
+    case ValueForm::Id:
+        return was.toLongLong() == is.toLongLong();
+    case ValueForm::Number:
+        return was.toDouble() == is.toDouble();
+    case ValueForm::Flag:
+        return (was.toInt() != 0 || was.toBool()) == is.toBool();
+    default:
+        return was.toString() == is.toString();
     }
 }
 
@@ -112,9 +123,12 @@ const QVector<ChangeColumn> &changeColumns()
 QVariant loadedValue(const ChangeColumn &c, const QVariant &cell)
 {
     switch (c.form) {
-    case ValueForm::Id: return cell.isNull() ? 0 : cell.toLongLong();
-    case ValueForm::Number: return cell.isNull() ? 0.0 : cell.toDouble();
-    case ValueForm::Flag: return !cell.isNull() && cell.toInt() != 0;
+    case ValueForm::Id:
+        return cell.isNull() ? 0 : cell.toLongLong();
+    case ValueForm::Number:
+        return cell.isNull() ? 0.0 : cell.toDouble();
+    case ValueForm::Flag:
+        return !cell.isNull() && cell.toInt() != 0;
     case ValueForm::DateTime:
     case ValueForm::Date: {
         if (cell.isNull())
@@ -125,7 +139,8 @@ QVariant loadedValue(const ChangeColumn &c, const QVariant &cell)
         return t.toString(c.form == ValueForm::Date ? QStringLiteral("yyyy-MM-dd")
                                                     : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
-    case ValueForm::Text: break;
+    case ValueForm::Text:
+        break;
     }
     return cell.isNull() ? QString() : cell.toString();
 }

@@ -78,9 +78,10 @@ const Criterion kCriteria[] = {
     {"CheckBox11", "业务部门", Input::List, "BoxDepartment", " and (a.departmentid=%1)"},
     {"CheckBox14", "业务员", Input::List, "BoxSalesman", " and (a.salesmanid=%1)"},
     {"CheckBox10", "质检员", Input::List, "BoxQC", " and (a.qcid=%1)"},
+    // The orders of the technician's work orders, read once rather than tested per order.
     {"CheckBox22", "技术员", Input::List, "BoxTechnician",
-     " and exists(select 1 from aa_workdetail x left join aa_worktechnician y on x.workdetailid=y.workdetailid "
-     "where x.billstate<20 and x.billtype=1 and x.referbillid=a.repairid and y.technicianid=%1)"},
+     " and a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
+     "x.workdetailid=y.workdetailid where x.billstate<20 and x.billtype=1 and y.technicianid=%1)"},
     {"CheckBox25", "报称故障", Input::Text, "Edit12", " and (a.trouble like '%%1%' escape '\\')"},
     {"CheckBox24", "取消原因", Input::Text, "Edit11",
      " and (l.name like '%%1%' escape '\\' or l.namecode like '%%1%' escape '\\')"},
@@ -109,8 +110,8 @@ const ListSource kLists[] = {
 const frames::Choice kBillStates[] = {{QStringLiteral("调度"), 0}, {QStringLiteral("质检"), 1},
                                       {QStringLiteral("结算"), 2}, {QStringLiteral("审核"), 3},
                                       {QStringLiteral("结束"), 4}, {QStringLiteral("取消"), 20}};
-const frames::Choice kBillTypes[] = {{QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1},
-                                     {QStringLiteral("售前"), 2}, {QStringLiteral("免费"), 3}};
+const frames::Choice kBillTypes[] = {
+    {QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1}, {QStringLiteral("售前"), 2}, {QStringLiteral("免费"), 3}};
 
 QString pickerName(int n) { return QStringLiteral("DateTimePicker%1").arg(n); }
 
@@ -156,7 +157,8 @@ GroupCondition::GroupCondition(QWidget *owner) : FrameWindow(owner)
             grid->addWidget(l, row, 1, 1, 2);
             break;
         }
-        case Input::Flag: break;
+        case Input::Flag:
+            break;
         }
         ++row;
     }
@@ -244,7 +246,9 @@ QString GroupCondition::buildCondition() const
                 out += fragment.arg(l->currentData().toInt());
             break;
         }
-        case Input::Flag: out += fragment; break;
+        case Input::Flag:
+            out += fragment;
+            break;
         }
     }
     return out;

@@ -88,8 +88,8 @@ QString currentScope(const PagedList &list)
 void updateCommands(PagedList &list)
 {
     RowSet &rows = list.rows();
-    const OrderCommands c = orderCommands(!rows.isEmpty() && rows.currentRow() >= 0,
-                                          rows.fieldValue(u"billstate").toInt());
+    const OrderCommands c =
+        orderCommands(!rows.isEmpty() && rows.currentRow() >= 0, rows.fieldValue(u"billstate").toInt());
     list.setCommandEnabled(QStringLiteral("N1"), c.remove);
     list.setCommandEnabled(QStringLiteral("N5"), c.unaudit);
     list.setCommandEnabled(QStringLiteral("N17"), c.cancelReason);
@@ -208,13 +208,13 @@ void extendTop(PagedList &list, QBoxLayout *bar)
     auto *others = new QPushButton(QStringLiteral("其它操作"), top);
     others->setObjectName(QStringLiteral("SpdOperator"));
     bar->addWidget(others);
-    QObject::connect(others, &QPushButton::clicked, &list, [&list, others] { PopupBelowControl(others, list.popup()); });
+    QObject::connect(others, &QPushButton::clicked, &list,
+                     [&list, others] { PopupBelowControl(others, list.popup()); });
 
     auto *printMenu = new QMenu(&list);
     printMenu->setObjectName(QStringLiteral("PMPrint"));
-    const std::pair<const char *, PrintItem> items[] = {{"N7", PrintItem::Voucher},
-                                                        {"N8", PrintItem::BatchVoucher},
-                                                        {"MenuItem1", PrintItem::CustomerStatement}};
+    const std::pair<const char *, PrintItem> items[] = {
+        {"N7", PrintItem::Voucher}, {"N8", PrintItem::BatchVoucher}, {"MenuItem1", PrintItem::CustomerStatement}};
     const QString captions[] = {QStringLiteral("维修凭证"), QStringLiteral("维修凭证(批量)"),
                                 QStringLiteral("客户结算单")};
     for (int i = 0; i < 3; ++i) {
@@ -328,11 +328,12 @@ const QVector<SearchMode> &repairSearchModes()
             {"按派工单号查询",
              QStringLiteral(" exists (select 1 from aa_workdetail x where a.repairid=x.referbillid and x.billtype=1 "
                             "and x.billcode like '%%1%')")},
+            // The orders among those of the matching technicians' work orders: read once,
+            // not once per order as a correlated test would be.
             {"按技术员查询",
-             QStringLiteral(" exists (select 1 from aa_workdetail x left join aa_worktechnician y on "
-                            "x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where "
-                            "a.repairid=x.referbillid and x.billtype=1 and (z.name like '%%1%' or z.namecode like "
-                            "'%%1%'))")},
+             QStringLiteral(" a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y "
+                            "on x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where "
+                            "x.billtype=1 and (z.name like '%%1%' or z.namecode like '%%1%'))")},
             {"按单据来源查询", nameMode("u")},
             {"模糊查询", fuzzy},
             // Choosing it lists the scope's orders (repairid>0 holds for every order).

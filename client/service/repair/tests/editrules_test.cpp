@@ -18,12 +18,24 @@ Values loadedOrder()
     for (const ChangeColumn &c : changeColumns()) {
         QVariant cell;
         switch (c.form) {
-        case ValueForm::Id: cell = 7; break;
-        case ValueForm::Text: cell = QStringLiteral("旧") + c.column; break;
-        case ValueForm::Number: cell = 2.0; break;
-        case ValueForm::Flag: cell = 0; break;
-        case ValueForm::DateTime: cell = QDateTime(QDate(2026, 12, 1), QTime(9, 30)); break;
-        case ValueForm::Date: cell = QDateTime(QDate(2026, 1, 2), QTime(0, 0)); break;
+        case ValueForm::Id:
+            cell = 7;
+            break;
+        case ValueForm::Text:
+            cell = QStringLiteral("旧") + c.column;
+            break;
+        case ValueForm::Number:
+            cell = 2.0;
+            break;
+        case ValueForm::Flag:
+            cell = 0;
+            break;
+        case ValueForm::DateTime:
+            cell = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+            break;
+        case ValueForm::Date:
+            cell = QDateTime(QDate(2026, 1, 2), QTime(0, 0));
+            break;
         }
         v.insert(c.column, loadedValue(c, cell));
     }
@@ -47,7 +59,8 @@ TEST(EditRules, OnlyChangedColumnsAreSentInTheirForms)
         {"a number by its value", {{"timelimit", 2.0}, {"performancepoint", 1.5}}, "performancepoint=1.5"},
         {"flags", {{"needvisit", true}}, "needvisit=1"},
         {"the order type", {{"billtype", 3}}, "billtype=3"},
-        {"the list's order", {{"installdate", "2026-03-04"}, {"customerid", 8}, {"remark", ""}},
+        {"the list's order",
+         {{"installdate", "2026-03-04"}, {"customerid", 8}, {"remark", ""}},
          "customerid=8,remark='',installdate='2026-03-04'"},
     };
     for (const Case &c : cases) {
@@ -80,8 +93,13 @@ TEST(EditRules, ChecksRefuseInTheirOrderWithByteLimits)
         {"the temporary customer", {{"customerid", 1}}, "", ""},
         {"25 Chinese characters of contact", {{"linkman", QString(25, QChar(0x5F20))}}, "", ""},
         {"26 Chinese characters of contact", {{"linkman", QString(26, QChar(0x5F20))}}, "联系人太长！", "Edit7"},
-        {"the contact before the brand", {{"linkman", QString(51, QLatin1Char('x'))}, {"brandid", 0}}, "联系人太长！", "Edit7"},
-        {"no brand before the serial", {{"brandid", 0}, {"sn1", QString(101, QLatin1Char('x'))}}, "机器品牌不能为空，请重新选择！",
+        {"the contact before the brand",
+         {{"linkman", QString(51, QLatin1Char('x'))}, {"brandid", 0}},
+         "联系人太长！",
+         "Edit7"},
+        {"no brand before the serial",
+         {{"brandid", 0}, {"sn1", QString(101, QLatin1Char('x'))}},
+         "机器品牌不能为空，请重新选择！",
          "BoxBrand"},
         {"a serial of 100 bytes", {{"sn1", QString(100, QLatin1Char('x'))}}, "", ""},
         {"a serial of 101 bytes", {{"sn1", QString(101, QLatin1Char('x'))}}, "序列号1太长！", "Edit4"},
@@ -106,7 +124,7 @@ TEST(EditRules, ChecksRefuseInTheirOrderWithByteLimits)
 TEST(EditRules, NumberBoxesTurnWhatIsNoNumberIntoZero)
 {
     const std::pair<const char *, const char *> cases[] = {{"12", "12"}, {"1.5", "1.5"}, {"-3", "0"},
-                                                           {"abc", "0"}, {"", "0"},     {"0", "0"}};
+                                                           {"abc", "0"}, {"", "0"},      {"0", "0"}};
     for (const auto &[typed, kept] : cases)
         EXPECT_EQ(repairedNumber(QString::fromUtf8(typed)), QString::fromUtf8(kept)) << typed;
 }

@@ -52,9 +52,8 @@ private:
 
 TEST_P(AdvancedQuery, EachCriterionAddsItsFragment)
 {
-    const qint64 technician =
-        server->insert("insert into aa_staff (tablecode, name, useflag, technician) values ('T1', '李四', 0, 1)", {},
-                       "staffid");
+    const qint64 technician = server->insert(
+        "insert into aa_staff (tablecode, name, useflag, technician) values ('T1', '李四', 0, 1)", {}, "staffid");
     struct Case {
         const char *what;
         std::function<void(GroupCondition *)> set;
@@ -98,9 +97,8 @@ TEST_P(AdvancedQuery, EachCriterionAddsItsFragment)
              tick(d, "CheckBox22", true);
              choose(d, "BoxTechnician", "李四");
          },
-         " a.repairid>0 and exists(select 1 from aa_workdetail x left join aa_worktechnician y on "
-         "x.workdetailid=y.workdetailid where x.billstate<20 and x.billtype=1 and x.referbillid=a.repairid and "
-         "y.technicianid=" +
+         " a.repairid>0 and a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y "
+         "on x.workdetailid=y.workdetailid where x.billstate<20 and x.billtype=1 and y.technicianid=" +
              QString::number(technician) + ")"},
         {"state ticked without an item adds nothing",
          [](GroupCondition *d) {
@@ -156,9 +154,8 @@ TEST_P(AdvancedQuery, ACallerFixesTheBillState)
 
 TEST_P(AdvancedQuery, ConditionsFindTheirOrdersOnTheServer)
 {
-    const qint64 technician =
-        server->insert("insert into aa_staff (tablecode, name, useflag, technician) values ('T1', '李四', 0, 1)", {},
-                       "staffid");
+    const qint64 technician = server->insert(
+        "insert into aa_staff (tablecode, name, useflag, technician) values ('T1', '李四', 0, 1)", {}, "staffid");
     const qint64 worked = order("WX-TECH", 0, "linkman = '5%折'");
     order("WX-PLAIN", 1, "linkman = '5折', billdate = '2026-11-30 23:00:00'");
     order("WX-QC", 1, "linkman = '50折'");

@@ -9,6 +9,7 @@
 #include "server/core/clock.h"
 
 #include <QDateTime>
+#include <QDialog>
 
 using namespace repairtest;
 using frames::PagedList;
@@ -49,8 +50,8 @@ protected:
 
 TEST_P(RepairQuery, SearchModesAndTheScopeListBuildTheCondition)
 {
-    const qint64 tech = server->insert("insert into aa_staff (tablecode, name, namecode) values ('T1', '李四', 'ls')",
-                                       {}, "staffid");
+    const qint64 tech =
+        server->insert("insert into aa_staff (tablecode, name, namecode) values ('T1', '李四', 'ls')", {}, "staffid");
     const qint64 a = order("WX-A", 0);
     order("WX-B", 4, "billdate = '2026-11-02 08:00:00'");
     order("WX-C", 20);
@@ -73,14 +74,19 @@ TEST_P(RepairQuery, SearchModesAndTheScopeListBuildTheCondition)
     const QString today = QStringLiteral(" and convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)");
     const Case cases[] = {
         {"今日业务", 5, "张", " (b.name like '%张%' or b.namecode like '%张%')" + today, {"WX-A", "WX-C"}},
-        {"今日业务", 23, "PG-7",
+        {"今日业务",
+         23,
+         "PG-7",
          " exists (select 1 from aa_workdetail x where a.repairid=x.referbillid and x.billtype=1 and x.billcode like "
-         "'%PG-7%')" + today,
+         "'%PG-7%')" +
+             today,
          {"WX-A"}},
-        {"全部业务", 24, "ls",
-         " exists (select 1 from aa_workdetail x left join aa_worktechnician y on x.workdetailid=y.workdetailid left "
-         "join aa_staff z on y.technicianid=z.staffid where a.repairid=x.referbillid and x.billtype=1 and (z.name "
-         "like '%ls%' or z.namecode like '%ls%')) and a.repairid>0",
+        {"全部业务",
+         24,
+         "ls",
+         " a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
+         "x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where x.billtype=1 and "
+         "(z.name like '%ls%' or z.namecode like '%ls%')) and a.repairid>0",
          {"WX-A"}},
         {"全部业务", 4, "", " 1=1 and a.repairid>0", {"WX-A", "WX-B", "WX-C"}},
         {"已结束业务", 4, "", " 1=1 and a.billstate=4", {"WX-B"}},
@@ -131,8 +137,8 @@ TEST_P(RepairQuery, CommandsFollowTheOrdersState)
     struct Case {
         int state;
         bool remove, unaudit, cancelReason;
-    } cases[] = {{0, true, false, false}, {1, false, false, false}, {2, false, false, false},
-                 {3, false, false, false}, {4, false, true, false}, {20, true, false, true}};
+    } cases[] = {{0, true, false, false},  {1, false, false, false}, {2, false, false, false},
+                 {3, false, false, false}, {4, false, true, false},  {20, true, false, true}};
     for (const Case &c : cases)
         order(QStringLiteral("WX-%1").arg(c.state, 2, 10, QLatin1Char('0')), c.state);
     auto q = query();
@@ -202,11 +208,35 @@ TEST_P(RepairQuery, WithoutTheRightACommandIsRefused)
     EXPECT_EQ(count("select billstate from rp_repair"), 4);
 }
 
+TEST_P(RepairQuery, TheViewerAndThePrintMenuActOnTheCurrentOrder)
+{
+    const qint64 id = order("WX-1", 0);
+    auto q = query();
+    ASSERT_FALSE(q->rows().isEmpty());
+    QString shown;
+    h.drivers.push_back([&](QDialog *d) {
+        d->show(); // the viewer loads as it shows
+        if (auto *code = d->findChild<QLineEdit *>("billcode"))
+            shown = code->text();
+        return int(QDialog::Rejected);
+    });
+    trigger(q.get(), "N9");
+    EXPECT_EQ(h.dialogsRun, QStringList({"TForm_RP_Detail"}));
+    EXPECT_EQ(shown, "WX-1") << "the current row's order";
+    // An order not yet settled has no customer statement: the message, no print.
+    auto *statement = q->findChild<QAction *>("MenuItem1");
+    ASSERT_NE(statement, nullptr);
+    statement->trigger();
+    EXPECT_EQ(h.last(), QStringLiteral("此服务单还未结算，请先结算！"));
+    EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {id}), 1);
+}
+
 TEST(RepairPrint, EachItemPrintsItsReportOrRefuses)
 {
     RowSet rows;
     RowPacket p;
-    p.fields = {{"repairid", FieldType::Integer}, {"billcode", FieldType::String}, {"batchchargeid", FieldType::Integer}};
+    p.fields = {
+        {"repairid", FieldType::Integer}, {"billcode", FieldType::String}, {"batchchargeid", FieldType::Integer}};
     p.rows = {{15, "WX-9", 0}, {16, "WX-9", 7}};
     rows.load(p);
     struct Case {
@@ -236,8 +266,8 @@ TEST(RepairSms, PlaceholdersComeFromTheRowAndTheInstallationTextIsEmpty)
     for (const char *f : {"by_customer", "linkman", "phone", "adr", "ordertime", "by_brand", "by_repairtype",
                           "by_repairmodal", "sn1", "sn2", "trouble", "buydate"})
         p.fields.append({QString::fromLatin1(f), FieldType::String});
-    p.rows = {{"客户", "联系人", "0571-1", "地址", "2026-12-17", "品牌", "类别", "型号", "S1", "S2", "不制冷",
-               "2026-01-01"}};
+    p.rows = {
+        {"客户", "联系人", "0571-1", "地址", "2026-12-17", "品牌", "类别", "型号", "S1", "S2", "不制冷", "2026-01-01"}};
     rows.load(p);
     const QStringList t = smsPlaceholders(rows, 0);
     ASSERT_EQ(t.size(), 13);
@@ -260,7 +290,8 @@ TEST_P(RepairHistory, StartsOnAMachinesEndedOrdersAndSearchesEveryState)
         QStringList found;
     } cases[] = {
         {"nothing set", {}, {}},
-        {"serial number 1 with a quote", {{"HistoryCondition", "x"}, {"HistorySn1", "SN'1"}, {"HistorySn2", "X2"}},
+        {"serial number 1 with a quote",
+         {{"HistoryCondition", "x"}, {"HistorySn1", "SN'1"}, {"HistorySn2", "X2"}},
          {"WX-1"}},
         {"serial number 1 unknown, 2 given",
          {{"HistoryCondition", "x"}, {"HistorySn1", "NONE"}, {"HistorySn2", "X2"}},
