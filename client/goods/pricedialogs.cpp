@@ -115,8 +115,8 @@ private:
                                               sign, m_operand->text());
         if (!r.message.isEmpty()) {
             ShowMessage(this, r.message);
-            const QWidget *controls[] = {m_target, m_base, m_op, m_operand};
-            const_cast<QWidget *>(controls[r.control])->setFocus();
+            QWidget *const controls[] = {m_target, m_base, m_op, m_operand};
+            controls[r.control]->setFocus();
             return;
         }
         m_operand->setText(operandText(m_operand->text()));
@@ -175,9 +175,9 @@ public:
             close();
         });
         if (m_mode == 1 && m_rules && m_rules->currentRow() >= 0)
-            show(storedRule());
+            display(storedRule());
         else
-            show(defaults());
+            display(defaults());
         m_start = shown();
         m_target->setFocus();
     }
@@ -214,7 +214,7 @@ private:
                 r.value(row, u"separator").toString(), frames::numberText(operand),
                 r.value(row, u"selectflag").toBool()};
     }
-    void show(const PriceRule &r)
+    void display(const PriceRule &r)
     {
         m_target->setCurrentIndex(m_target->findText(r.target));
         m_base->setCurrentIndex(m_base->findText(r.base));
@@ -259,7 +259,7 @@ private:
         if (change) {
             m_start = now;
         } else {
-            show(defaults());
+            display(defaults());
             m_start = shown();
         }
         m_target->setFocus();
