@@ -28,10 +28,8 @@ protected:
         m_settings = sessionSettings();
         if (!server)
             return;
-        // Bill dates as bills keep them, so that these lines join the other areas' lines.
         server->exec("create table tt_saleline (lineid integer, saleid integer, goodsid integer, storeid integer, "
-                     "qty numeric(18,2), billcode varchar(20), billdate " +
-                     db::Dialect(server->backend()).dateTime() + ", billstate integer)");
+                     "qty numeric(18,2), billcode varchar(20), billdate timestamp, billstate integer)");
         server::gatecache::invalidateAll();
         m_sales = std::make_unique<openlines::ScopedSource>(openlines::Source{
             .name = "tt_sale", .kind = openlines::Kind::Reserved, .referBillType = 3, .from = "tt_saleline d",
