@@ -159,17 +159,7 @@ void runChange(FrameWindow &form, const BatchChange &c)
     step.raisedLine = [&](int row) {
         return QString::fromUtf8(raisedLines++ == 0 ? c.raised : c.raisedLater) + code(row) + QLatin1Char(')');
     };
-    step.after = frames::AfterSuccess::Unmark;
-    step.returnToCurrent = true;
-    const frames::BatchOutcome o = frames::runBatch(
-        &form, rows, [&](int storage) { return list.isMarked(rows.rowOfStorage(storage)); }, step,
-        [&](int storage) { list.setMark(rows.rowOfStorage(storage), false); });
-    if (!o.failed.isEmpty()) {
-        frames::showBatchResult(frames::BatchResultDialog::Use::Report, o, &form);
-        return;
-    }
-    list.refresh();
-    ShowMessage(&form, QString::fromUtf8(c.done));
+    list.changeMarked(step, QString::fromUtf8(c.done));
 }
 
 void updateFlags(FrameWindow &form)

@@ -15,6 +15,7 @@
 #include "client/common/rowset.h"
 #include "client/frames/batch.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 #include "client/goods/pricerules.h"
 #include "client/main/sessionsettings.h"
 #include "client/session/appsrvdisp.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -115,8 +117,8 @@ private:
                                               sign, m_operand->text());
         if (!r.message.isEmpty()) {
             ShowMessage(this, r.message);
-            const QWidget *controls[] = {m_target, m_base, m_op, m_operand};
-            const_cast<QWidget *>(controls[r.control])->setFocus();
+            QWidget *const controls[] = {m_target, m_base, m_op, m_operand};
+            controls[r.control]->setFocus();
             return;
         }
         m_operand->setText(operandText(m_operand->text()));
@@ -156,9 +158,9 @@ public:
         auto *buttons = new QHBoxLayout;
         m_saveNew = button(this, "BitBtn1", "保存新增(&S)");
         m_saveClose = button(this, "BitBtn2", "保存退出(&A)");
-        QPushButton *cancel = button(this, "BitBtn3", "取消退出(&C)");
+        m_cancel = button(this, "BitBtn3", "取消退出(&C)");
         buttons->addStretch();
-        for (QPushButton *b : {m_saveNew, m_saveClose, cancel})
+        for (QPushButton *b : {m_saveNew, m_saveClose, m_cancel})
             buttons->addWidget(b);
         lay->addLayout(buttons);
         connect(m_operand, &QLineEdit::editingFinished, this,
@@ -170,19 +172,48 @@ public:
                 close();
             }
         });
-        connect(cancel, &QPushButton::clicked, this, [this] {
+        connect(m_cancel, &QPushButton::clicked, this, [this] {
             m_cancelled = true;
             close();
         });
+        for (QWidget *w : std::initializer_list<QWidget *>{m_target, m_base, m_op, m_operand})
+            w->installEventFilter(this);
         if (m_mode == 1 && m_rules && m_rules->currentRow() >= 0)
-            show(storedRule());
+            display(storedRule());
         else
-            show(defaults());
+            display(defaults());
         m_start = shown();
         m_target->setFocus();
     }
 
 protected:
+    // Enter moves from the price on to the base, the operator, the operand and then the
+    // first enabled button.
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                QWidget *const order[] = {m_target, m_base, m_op, m_operand};
+                for (int i = 0; i < 3; ++i)
+                    if (o == order[i]) {
+                        order[i + 1]->setFocus();
+                        return true;
+                    }
+                if (o == m_operand) {
+                    m_operand->setText(ruleOperandText(m_operand->text()));
+                    for (QPushButton *b : {m_saveNew, m_saveClose, m_cancel})
+                        if (b->isEnabled()) {
+                            b->setFocus();
+                            break;
+                        }
+                    return true;
+                }
+            }
+        }
+        return FrameWindow::eventFilter(o, e);
+    }
+
     bool canClose() override
     {
         if (m_saved || m_cancelled || !ruleChanged(shown(), m_start))
@@ -214,7 +245,7 @@ private:
                 r.value(row, u"separator").toString(), frames::numberText(operand),
                 r.value(row, u"selectflag").toBool()};
     }
-    void show(const PriceRule &r)
+    void display(const PriceRule &r)
     {
         m_target->setCurrentIndex(m_target->findText(r.target));
         m_base->setCurrentIndex(m_base->findText(r.base));
@@ -259,7 +290,7 @@ private:
         if (change) {
             m_start = now;
         } else {
-            show(defaults());
+            display(defaults());
             m_start = shown();
         }
         m_target->setFocus();
@@ -311,6 +342,7 @@ private:
     QCheckBox *m_ticked;
     QPushButton *m_saveNew;
     QPushButton *m_saveClose;
+    QPushButton *m_cancel;
 };
 
 // ---------------------------------------------------------------- the batch adjustment
@@ -349,6 +381,8 @@ public:
              {.field = "price", .title = "运算值", .width = 70, .display = frames::Display::Number}}));
         m_grid->setEvenRowColour(true);
         m_grid->setRowSet(m_rules);
+        // Ticked rules stand out as marked rows do.
+        frames::RowStyle::install(m_grid, {}, [this](int row) { return m_rules->value(row, u"selectflag").toBool(); });
         pageLay->addWidget(m_grid);
         tabs->addTab(page, QStringLiteral("调价设置"));
         lay->addWidget(tabs);

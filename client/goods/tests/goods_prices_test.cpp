@@ -3,6 +3,7 @@
 // a real server on both backends the goods list's batch price change through the
 // formula dialog, and the stored rules with their run over the total stock's ticked
 // goods; the server computes every price.
+#include "client/common/queryhelpers.h"
 #include "client/frames/pagedlist.h"
 #include "client/goods/pricerules.h"
 #include "client/main/sessionsettings.h"
@@ -11,7 +12,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace goodstest;
 using namespace vendrel::client::goods;
@@ -287,6 +290,73 @@ TEST_P(GoodsPrices, ARuleChangedInPlaceKeepsItsPrice)
     EXPECT_EQ(server->scalar("select formula from aa_goodsadjustconfig").toString(), "sprice=isnull(pprice,0)*3");
     EXPECT_EQ(price(g2), 150.0);
     EXPECT_TRUE(h.texts().filter("失败").isEmpty()) << h.texts().join('|').toStdString();
+}
+
+// Rows the server refuses are listed in the result dialog; with the prompt setting a
+// run that went well asks whether to go on.
+TEST_P(GoodsPrices, RefusedRowsStayTickedAndAreReported)
+{
+    // A rule stored past the rule editor: the server refuses it in every goods update.
+    server->exec("insert into aa_goodsadjustconfig (selectflag, pricename1, pricename2, separator, price, formula) "
+                 "values (1, '参考售价', '参考进价', '*', 2, 'name=upper(name)')");
+    auto l = list("TForm_AA_GoodsItem_TotalStock");
+    ASSERT_TRUE(l);
+    tickGoods(*l, {"G1", "G2"});
+    QString okLines = "<none>", failedLines;
+    h.drivers.push_back([&](QDialog *d) {
+        frametest::press(d, "BitBtn1");
+        return int(QDialog::Accepted);
+    });
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_AA_ShowBillInfo");
+        okLines = d->findChild<QPlainTextEdit *>("Memo1")->toPlainText();
+        failedLines = d->findChild<QPlainTextEdit *>("Memo2")->toPlainText();
+        return int(QDialog::Rejected);
+    });
+    trigger(l.get(), "adjustPrices");
+    EXPECT_EQ(okLines, "");
+    EXPECT_EQ(failedLines.split(QRegularExpression("\\r?\\n")), (QStringList{"需调价价格重复(G1)", "需调价价格重复(G2)"}));
+    EXPECT_EQ(server->scalar("select name from aa_goods where goodsid=?", {g1}).toString(), "冰箱");
+    EXPECT_EQ(l->markedCount(), 0) << "the view reloads after every run";
+
+    server->exec("update aa_goodsadjustconfig set formula='sprice=isnull(pprice,0)*2'");
+    sessionSettings().showprompt = true;
+    tickGoods(*l, {"G1", "G2"});
+    h.clear();
+    h.drivers.push_back([&](QDialog *d) {
+        frametest::press(d, "BitBtn1");
+        EXPECT_TRUE(d->isVisible()) << "answered yes: it stays";
+        frametest::press(d, "BitBtn2");
+        return int(QDialog::Accepted);
+    });
+    h.answers = {QMessageBox::Yes};
+    trigger(l.get(), "adjustPrices");
+    EXPECT_EQ(h.texts(), QStringList{"当前产品调价已操作成功，是否继续操作？"});
+    EXPECT_EQ(price(g1), 200.0);
+    EXPECT_EQ(price(g2), 100.0);
+    EXPECT_EQ(l->markedCount(), 0);
+}
+
+// Closing the rule editor with a change asks first: Cancel stays, Yes saves and closes.
+TEST_P(GoodsPrices, TheRuleEditorAsksBeforeAChangeIsLost)
+{
+    RowSet rules;
+    ASSERT_TRUE(OpenQuery(rules, queryRequest(0, 0, 157, 1, QString())));
+    auto e = frametest::open<QDialog>("TForm_AA_GoodsItem_Adjust2",
+                                      {{"EditMode", 0}, {"DataSource2", QVariant::fromValue<QObject *>(&rules)}});
+    ASSERT_TRUE(e);
+    e->close();
+    EXPECT_TRUE(h.shown.isEmpty()) << "nothing changed: no question";
+    e->show();
+    type(e.get(), "Edit1", "1.5");
+    h.answers = {QMessageBox::Cancel, QMessageBox::Yes};
+    e->close();
+    EXPECT_TRUE(e->isVisible());
+    e->close();
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(h.texts(), (QStringList{"当前数据已更改，是否保存？", "当前数据已更改，是否保存？"}));
+    EXPECT_EQ(server->scalar("select formula from aa_goodsadjustconfig").toString(), "sprice=isnull(costprice,0)*1.5");
+    EXPECT_EQ(column(rules, "pricename1"), QStringList{"参考售价"});
 }
 
 } // namespace

@@ -28,7 +28,6 @@ protected:
         m_settings = sessionSettings();
         if (!server)
             return;
-        // Bill dates as bills keep them, so that these lines join the other areas' lines.
         server->exec("create table tt_saleline (lineid integer, saleid integer, goodsid integer, storeid integer, "
                      "qty numeric(18,2), billcode varchar(20), billdate " +
                      db::Dialect(server->backend()).dateTime() + ", billstate integer)");
