@@ -26,6 +26,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QMutex>
 #include <cmath>
 
 namespace vendrel::server::orders {
@@ -56,6 +57,27 @@ QString formulaColumn(Kind kind)
     return QStringLiteral("epformula");
 }
 
+// Compiled formulas by kind and text: the staff share a few formulas, and compiling one
+// costs more than evaluating it for a whole order. Bounded; shared by the server's
+// threads.
+std::optional<formula::Program> program(formula::Kind kind, const QString &text)
+{
+    static QMutex mutex;
+    static QHash<QString, std::optional<formula::Program>> cache;
+    const QString key = QString::number(int(kind)) + QLatin1Char(':') + text;
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
+    }
+    formula::Compilation c = formula::compile(text, kind);
+    QMutexLocker lock(&mutex);
+    if (cache.size() >= 1000)
+        cache.clear();
+    cache.insert(key, c.program);
+    return c.program;
+}
+
 double number(ProcCall &p, const QString &sql, const QVariantList &params)
 {
     return p.db.scalar(sql, params).toDouble();
@@ -84,15 +106,16 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, Figures &f)
     const QString works = QStringLiteral("select workdetailid from aa_workdetail where billtype = %1 and referbillid = ? "
                                          "and billstate <> 20")
                               .arg(k.workBilltype);
-    const double goodsCost = number(p, QStringLiteral("select coalesce(sum(costprice * qty), 0) from aa_goodsdetail where "
-                                                      "workdetailid in (") + works + QLatin1Char(')'),
-                                    {o.id});
+    const RowPacket goodsSums = p.db.query(QStringLiteral("select coalesce(sum(costprice * qty), 0), "
+                                                          "coalesce(sum(goodsamount), 0) from aa_goodsdetail where "
+                                                          "workdetailid in (") +
+                                               works + QLatin1Char(')'),
+                                           {o.id});
+    const double goodsCost = goodsSums.rows.value(0).value(0).toDouble();
     const double service = number(p, QStringLiteral("select coalesce(sum(newamount), 0) from aa_servicedetail where "
                                                     "workdetailid in (") + works + QLatin1Char(')'),
                                   {o.id});
-    const double goods = number(p, QStringLiteral("select coalesce(sum(goodsamount), 0) from aa_goodsdetail where "
-                                                  "workdetailid in (") + works + QLatin1Char(')'),
-                                {o.id});
+    const double goods = goodsSums.rows.value(0).value(1).toDouble();
     const double other = o.amount("othercostamount").toDouble();
     const int billtype = int(o.integer("billtype"));
     f.set(u"保外单", billtype == 0);
@@ -128,7 +151,7 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, Figures &f)
 }
 
 // The figures of one member's own work orders.
-void memberFigures(ProcCall &p, const OrderKind &k, const Order &o, qint64 staff, Figures &f)
+void memberFigures(ProcCall &p, const OrderKind &k, const Order &o, qint64 staff, bool grades, Figures &f)
 {
     const QString mine = QStringLiteral("select w.workdetailid from aa_workdetail w join aa_worktechnician t on "
                                         "t.workdetailid = w.workdetailid where w.billtype = %1 and w.referbillid = ? and "
@@ -151,7 +174,7 @@ void memberFigures(ProcCall &p, const OrderKind &k, const Order &o, qint64 staff
                         mine + QLatin1Char(')'),
                  params));
     double grade = 1.0;
-    if (!p.db.columns(QStringLiteral("aa_dispatchgrade")).isEmpty()) {
+    if (grades) {
         const QVariant ratio = p.db.scalar(QStringLiteral("select g.dispatchrate from aa_staff s join aa_dispatchgrade g on "
                                                           "g.dispatchgradeid = s.dispatchgradeid where s.staffid = ?"),
                                            {staff});
@@ -222,6 +245,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
     orderFigures(p, k, o, shared);
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     const QMap<qint64, Member> members = membersOf(p, k, o);
+    const bool grades = !p.db.columns(QStringLiteral("aa_dispatchgrade")).isEmpty();
     QHash<QString, qint64> roles;
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const QString text =
@@ -229,7 +253,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
                 .toString();
         if (text.trimmed().isEmpty())
             continue;
-        const formula::Compilation c = formula::compile(text, kind);
+        const std::optional<formula::Program> c = program(kind, text);
         if (!c)
             continue;
         Figures f = shared;
@@ -237,10 +261,10 @@ void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
         f.set(u"派工人", it->dispatcher);
         f.set(u"技术员", it->technician);
         f.set(u"业务员", it->salesman);
-        memberFigures(p, k, o, it.key(), f);
+        memberFigures(p, k, o, it.key(), grades, f);
         double amount = 0;
         try {
-            amount = c.program->evaluate(f.values());
+            amount = c->evaluate(f.values());
         } catch (const formula::EvaluationError &) {
             continue; // a result that is no number gives no line; nothing else is lost
         }
