@@ -299,7 +299,13 @@ qint64 roleId(ProcCall &p, QHash<QString, qint64> &known, const QString &name)
 
 void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
 {
-    const Order o = *loadOrder(p, k, orderId);
+    if (const std::optional<Order> o = loadOrder(p, k, orderId))
+        computeCommissions(p, k, *o);
+}
+
+void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
+{
+    const qint64 orderId = o.id;
     const int refer = referKindOf(k.kind);
     p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
                              "and referbillid = ?"),

@@ -564,7 +564,7 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         if (k.kind == Kind::Engineering)
             if (const QString why = stockOut(p, k, id); !why.isEmpty())
                 return why;
-        computeCommissions(p, k, id);
+        computeCommissions(p, k, o);
         return QString();
     case Effect::DispatchDone:
         if (const QString why = stockOut(p, k, id); !why.isEmpty())
