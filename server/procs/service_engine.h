@@ -72,6 +72,8 @@ void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &tex
 
 // Replaces the order's automatic commission lines by its members' formula results.
 void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId);
+// The same for an order the caller has just read.
+void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o);
 
 // Prices a work-order line of the order (a service line, else a goods line) by the
 // rules an operator under the price restriction 2702102 is held to: catalogue, the

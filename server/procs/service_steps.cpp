@@ -359,12 +359,16 @@ int refuseWith(ProcCall &p, const QString &why) { return p.refuse(why); }
 // amount must lie within the total.
 QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
 {
-    const Order o = *loadOrder(p, k, id);
+    const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerdiscamount, customerpayamount, "
+                                                  "billcode from %1 where %2 = ?")
+                                       .arg(k.table, k.key),
+                                   {id}, 1);
+    const auto &row = r.rows.first();
     const LineTotals t = lineTotals(p, k, id, 0);
-    const Decimal total = t.service + t.goods + o.amount("customerotheramount") - o.amount("customerdiscamount");
-    const Decimal paid = o.amount("customerpayamount");
+    const Decimal total = t.service + t.goods + Decimal::fromVariant(row.value(0)) - Decimal::fromVariant(row.value(1));
+    const Decimal paid = Decimal::fromVariant(row.value(2));
     if (paid < Decimal() || paid > total)
-        return kPaidTooMuch.arg(code(o));
+        return kPaidTooMuch.arg(row.value(3).toString());
     p.db.exec(QStringLiteral("update %1 set customerserviceamount = ?, customergoodsamount = ?, "
                              "customertotalamount = ? where %2 = ?")
                   .arg(k.table, k.key),
@@ -560,7 +564,7 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         if (k.kind == Kind::Engineering)
             if (const QString why = stockOut(p, k, id); !why.isEmpty())
                 return why;
-        computeCommissions(p, k, id);
+        computeCommissions(p, k, o);
         return QString();
     case Effect::DispatchDone:
         if (const QString why = stockOut(p, k, id); !why.isEmpty())
