@@ -84,36 +84,7 @@ const queries::Entry &listEntry(int number)
     return *e;
 }
 
-// Appends a text column of every row.
-void addTextColumn(RowPacket &rows, const QString &field, const std::function<QString(int row)> &value)
-{
-    rows.fields.append(FieldDesc{field, FieldType::String, 0});
-    for (int r = 0; r < rows.rows.size(); ++r)
-        rows.rows[r].append(value(r));
-}
-
 // ------------------------------------------------------------------ work orders
-
-// The technicians of work orders by name, in the order they were added, joined by "、".
-QHash<qint64, QStringList> technicianNames(db::Connection &db, const QVariantList &workIds)
-{
-    QHash<qint64, QStringList> names;
-    constexpr int kSlice = 500;
-    for (int from = 0; from < workIds.size(); from += kSlice) {
-        const QVariantList slice = workIds.mid(from, kSlice);
-        QStringList marks;
-        for (int i = 0; i < slice.size(); ++i)
-            marks << QStringLiteral("?");
-        const RowPacket r = db.query(QStringLiteral("select t.workdetailid, s.name from aa_worktechnician t join aa_staff s "
-                                                    "on s.staffid = t.technicianid where t.workdetailid in (%1) "
-                                                    "order by t.worktechnicianid")
-                                         .arg(marks.join(QLatin1Char(','))),
-                                     slice);
-        for (const auto &row : r.rows)
-            names[row.value(0).toLongLong()] << row.value(1).toString();
-    }
-    return names;
-}
 
 RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
@@ -127,16 +98,8 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
                               "o.name as by_op");
     if (q.text.trimmed().isEmpty())
         e.where = e.where.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("(%1) and 1 = 0").arg(e.where);
-    RowPacket rows = queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
-    const int id = rows.fieldIndex(QStringLiteral("workdetailid"));
-    QVariantList ids;
-    for (const auto &row : rows.rows)
-        ids << row.value(id);
-    const QHash<qint64, QStringList> names = technicianNames(db, ids);
-    addTextColumn(rows, QStringLiteral("by_technician"), [&](int r) {
-        return names.value(rows.rows[r].value(id).toLongLong()).join(QStringLiteral("、"));
-    });
-    return rows;
+    // The list's own row completion adds the technicians (by_technician).
+    return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
 }
 
 // ------------------------------------------------------------------ settlement sheets

@@ -125,7 +125,7 @@ TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherAreThoseOfTheConditionAndTheR
     }
     const RowPacket repair = print(4, 503, 0, 0, ids({repair1}));
     ASSERT_EQ(repair.rows.size(), 1);
-    EXPECT_EQ(repair.value(0, QStringLiteral("by_technician")).toString(), QStringLiteral("张工、李工"));
+    EXPECT_EQ(repair.value(0, QStringLiteral("by_technician")).toString(), QStringLiteral("张工,李工"));
     EXPECT_EQ(repair.value(0, QStringLiteral("by_customer")).toString(), QStringLiteral("客户甲"));
     EXPECT_EQ(repair.value(0, QStringLiteral("by_linkman")).toString(), QStringLiteral("王先生"));
     EXPECT_EQ(repair.value(0, QStringLiteral("by_worktype")).toString(), QStringLiteral("上门安装"));
