@@ -299,7 +299,7 @@ void ServiceBatchDialog::search()
         return;
     const QString quoted = QuoteSql(searchText());
     m_listCondition = baseCondition();
-    if (!quoted.isEmpty() && m_decl.searchCondition)
+    if (m_decl.searchCondition)
         m_listCondition += m_decl.searchCondition(orderKind(), quoted);
     load();
 }
@@ -508,6 +508,8 @@ void ServiceBatchDialog::finishRun(bool stayOpen)
     load();
     if (m_search)
         m_search->clear();
+    if (m_decl.continued)
+        m_decl.continued(*this);
 }
 
 namespace {

@@ -100,8 +100,9 @@ struct ServiceBatchDecl {
     bool workOrders = false;
     // " a.billstate=0" for a kind.
     std::function<QString(int kind)> stateCondition;
-    // The search group appended to the base condition for a quoted, non-empty text
-    // (" and (a.billcode like '%x%' or ...)"); empty hook: no search panel.
+    // The search group appended to the base condition for the quoted text, empty or
+    // not (" and (a.billcode like '%x%' or ...)"; a member whose empty search lists the
+    // whole state answers nothing for it); empty hook: no search panel.
     std::function<QString(int kind, const QString &quoted)> searchCondition;
     // Columns after the mark column "by_selectflag" ("选中", width 40).
     QVector<Column> columns;
@@ -128,8 +129,10 @@ struct ServiceBatchDecl {
     DeskMirror mirror = DeskMirror::Remove;
     // DeskMirror::Update: writes the desk's row deskRow after the dialog's row succeeded.
     std::function<void(ServiceBatchDialog &, int row, RowSet &desk, int deskRow)> mirrorRow;
-    // Replaces the per-row run (one call for all ticked rows); Processed is set after it.
+    // Replaces the per-row run (one call for all ticked rows); it ends with finishRun.
     std::function<void(ServiceBatchDialog &)> confirm;
+    // After a run that leaves the dialog open on the reloaded list.
+    std::function<void(ServiceBatchDialog &)> continued;
     BatchDoubleClick doubleClick = BatchDoubleClick::Viewer;
     // Red text in a row (e.g. work orders on pause).
     RowTest redText;

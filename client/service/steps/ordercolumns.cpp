@@ -48,6 +48,8 @@ QVector<Column> orderColumns()
 
 QString orderSearch(const QString &t)
 {
+    if (t.isEmpty())
+        return {};
     const QString like = QStringLiteral(" like '%") + t + QStringLiteral("%'");
     auto named = [&like](const char *alias) {
         const QString a = QString::fromLatin1(alias);

@@ -15,7 +15,8 @@ namespace vendrel::client::steps {
 
 // The columns after the mark column, in the installation order's titles.
 QVector<frames::Column> orderColumns();
-// " and (a.billcode like '%T%' or ... a.myno like '%T%')" for a quoted text T.
+// " and (a.billcode like '%T%' or ... a.myno like '%T%')" for a quoted text T; nothing
+// for an empty one.
 QString orderSearch(const QString &quoted);
 // Mode and type columns of repair orders: by_repairmode "维修方式", "维修类别".
 void titleOrderColumns(frames::ServiceBatchDialog &d);

@@ -12,6 +12,7 @@
 #include "client/frames/servicebatch.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/sessionsettings.h"
+#include "client/service/steps/dispatchcalls.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QLabel>
@@ -20,6 +21,7 @@
 namespace steptest {
 
 using namespace frametest;
+namespace steps = vendrel::client::steps;
 
 class StepTest : public LiveServerTest {
 protected:
@@ -56,6 +58,37 @@ protected:
         EXPECT_TRUE(a.ok) << a.message.toStdString();
         return {a.number(2), a.text(1)};
     }
+    // A technician in use.
+    qint64 technician(const QString &name)
+    {
+        return server->insert("insert into aa_staff (name, tablecode, technician, useflag) values (?, ?, 1, 0)",
+                              {name, name}, "staffid");
+    }
+    // A work order of an order through DP_EditBill1 (create), with its technicians.
+    qint64 dispatchWork(int kind, qint64 orderId, const QList<qint64> &technicians)
+    {
+        steps::DispatchRows rows;
+        vendrel::ChangeLists t;
+        for (qint64 s : technicians)
+            t.inserted << vendrel::InsertedRow{QStringLiteral("technicianid"), QString::number(s)};
+        rows.add(0, t);
+        const WriteAnswer a = steps::sendDispatch(
+            {.orderKind = kind,
+             .mode = steps::HeaderMode::Create,
+             .columns = "billdate,worktypeid,billtype,referbillid",
+             .values = "'2026-01-02 08:00:00',null," + QString::number(kind) + "," + QString::number(orderId),
+             .lists = 3},
+            rows);
+        EXPECT_TRUE(a.ok) << a.message.toStdString();
+        return server->scalar("select max(workdetailid) from aa_workdetail where referbillid = ? and billtype = ?",
+                              {orderId, kind})
+            .toLongLong();
+    }
+    QVariant work(qint64 id, const QString &column)
+    {
+        return server->scalar(QStringLiteral("select %1 from aa_workdetail where workdetailid = ?").arg(column), {id});
+    }
+
     QString table(int kind) const { return kind == 0 ? "is_install" : kind == 1 ? "rp_repair" : "ep_engineering"; }
     QString key(int kind) const { return kind == 0 ? "installid" : kind == 1 ? "repairid" : "engineeringid"; }
     void setState(int kind, qint64 id, int state)
@@ -89,7 +122,8 @@ protected:
                                                    QVariantMap more = {})
     {
         more.insert("OrderKind", kind);
-        more.insert(more.contains("WorkDetailId") ? "WorkDetailId" : "OrderId", orderId);
+        if (!more.contains("WorkDetailId"))
+            more.insert("OrderId", orderId);
         more.insert("DeleteDS", QVariant::fromValue<QObject *>(&desk));
         return open<ServiceBatchDialog>(formClass, more);
     }
