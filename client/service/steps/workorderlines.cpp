@@ -277,7 +277,8 @@ void WorkOrderLines::postRow(LineList list, int storageRow)
         rs.setValue(row, f(info.disc), out.disc);
         rs.setValue(row, f(info.discounted), out.discounted);
     }
-    if (list == LineList::Goods) {
+    // Goods totals follow every edit of a line; a line as loaded keeps its own.
+    if (list == LineList::Goods && rs.status(storageRow) != RowStatus::Unchanged) {
         const GoodsTotals t = goodsTotals(out.discounted, num(rs, row, "qty"), num(rs, row, "taxrate"));
         const std::pair<const char *, double> totals[] = {
             {"amount", t.amount}, {"taxamount", t.tax}, {"goodsamount", t.total}};
