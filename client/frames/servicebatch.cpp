@@ -156,11 +156,15 @@ ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *ow
     } else {
         auto *split = new QSplitter(this);
         split->setObjectName(QStringLiteral("Splitter1"));
-        split->addWidget(buildTree());
+        m_treeSide = buildTree();
+        m_treeSide->setVisible(!decl.tree.hiddenAtStart);
+        split->addWidget(m_treeSide);
         split->addWidget(m_grid);
         split->setStretchFactor(1, 1);
         lay->addWidget(split, 1);
     }
+    if (decl.buildBelow)
+        decl.buildBelow(*this, lay);
     resize(kMinWidth, kMinHeight);
 }
 
@@ -350,6 +354,17 @@ void ServiceBatchDialog::reloadTree()
         }
     }
     m_tree->expandAll();
+}
+
+void ServiceBatchDialog::setTreeShown(bool shown)
+{
+    if (m_treeSide)
+        m_treeSide->setVisible(shown);
+}
+
+bool ServiceBatchDialog::treeShown() const
+{
+    return m_treeSide && !m_treeSide->isHidden();
 }
 
 void ServiceBatchDialog::nodeChosen(QTreeWidgetItem *item)

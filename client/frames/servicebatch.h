@@ -83,6 +83,8 @@ struct ServiceBatchTree {
     // With needsNode: the refusal of a search and of 确定 while no node is chosen
     // ("请选择待结算客户！"); empty: both go ahead.
     QString noNodeText;
+    // Hidden until the member shows it (setTreeShown).
+    bool hiddenAtStart = false;
 };
 
 enum class BatchDoubleClick { Viewer, Confirm, Nothing };
@@ -117,6 +119,8 @@ struct ServiceBatchDecl {
 
     // Controls of the member, added under the search panel (a completion time, a hint).
     std::function<void(ServiceBatchDialog &, QVBoxLayout *)> build;
+    // Controls of the member under the list (the work order being made).
+    std::function<void(ServiceBatchDialog &, QVBoxLayout *)> buildBelow;
     // Checks before a run (a node chosen, a time given); false stops it (the check
     // shows its own message).
     std::function<bool(ServiceBatchDialog &)> preCheck;
@@ -179,6 +183,8 @@ public:
     void search();
     void advancedQuery();
     void reloadTree();
+    void setTreeShown(bool shown);
+    bool treeShown() const;
     // The confirm run of the member.
     void confirm();
     // After a run: continue on the reloaded list, or close.
@@ -204,6 +210,7 @@ private:
     QHBoxLayout *m_toolBar;
     QLineEdit *m_search = nullptr;
     QTreeWidget *m_tree = nullptr;
+    QWidget *m_treeSide = nullptr;
     QSet<qint64> m_marks;
     QString m_listCondition;
     qint64 m_node = -1;

@@ -138,8 +138,8 @@ Entry order(int number, const char *table, const char *key)
 }
 
 // The work orders of one order kind (78 installation, 91 repair, 195 engineering):
-// a the work order, e the service order, f its customer, b the work type, o the
-// maker; the machine of an installation or repair order (i brand, j type, k model, md
+// a the work order, e the service order, f its customer (with its service and sales
+// discounts and price kind), b the work type, o the maker; the machine of an installation or repair order (i brand, j type, k model, md
 // its mode; mode names the mode table). Under 2700302 a technician sees only the work
 // orders he works on.
 Entry workOrders(int number, int billtype, const char *table, const char *key, const char *mode = nullptr)
@@ -152,7 +152,8 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
                               "else '' end as by_billstate, "
                               "case a.billtype when 0 then '安装' when 1 then '维修' else '工程' end as by_billtype, "
                               "cast(null as varchar(50)) as by_technician, cast(null as varchar(50)) as by_cancel, "
-                              "0 as by_srate1, 0 as by_srate2, 0 as by_sprice, "
+                              "coalesce(f.srate1, 1) as by_srate1, coalesce(f.srate2, 1) as by_srate2, "
+                              "coalesce(f.sprice, 0) as by_sprice, "
                               "e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, e.road as by_road");
     e.from = QStringLiteral("aa_workdetail a left join %1 e on e.%2 = a.referbillid "
                             "left join aa_company f on f.companyid = e.customerid "
@@ -163,7 +164,8 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
         const QString modeTable = QString::fromLatin1(mode);
         const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
         e.select += QStringLiteral(", i.name as by_brand, j.name as by_repairtype, k.name as by_repairmodal, "
-                                   "e.sn1 as by_sn1, e.sn2 as by_sn2, e.affix as by_affix, md.name as by_%1")
+                                   "e.sn1 as by_sn1, e.sn2 as by_sn2, e.affix as by_affix, md.name as by_%1, "
+                                   "e.billtype as by_orderbilltype, e.brandid as by_brandid")
                         .arg(modeTable.mid(3));
         e.from += QStringLiteral(" left join aa_brand i on i.brandid = e.brandid "
                                  "left join aa_repairtype j on j.repairtypeid = e.repairtypeid "
@@ -174,7 +176,8 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
         e.select += QStringLiteral(", cast(null as varchar(50)) as by_brand, cast(null as varchar(50)) as by_repairtype, "
                                    "cast(null as varchar(50)) as by_repairmodal, cast(null as varchar(50)) as by_sn1, "
                                    "cast(null as varchar(50)) as by_sn2, cast(null as varchar(50)) as by_affix, "
-                                   "cast(null as varchar(50)) as by_installmode");
+                                   "cast(null as varchar(50)) as by_installmode, cast(null as integer) as by_orderbilltype, "
+                                   "cast(null as integer) as by_brandid");
     }
     e.where = QStringLiteral("a.billtype = %1").arg(billtype);
     e.aliases = {{QStringLiteral("a"), QStringLiteral("aa_workdetail")},
@@ -188,7 +191,7 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
                  "pause", "pauseqty", "pausehours", "enddate", "by_billstate", "by_billtype", "by_worktype",
                  "by_srate1", "by_srate2", "by_customerid", "by_sprice", "by_technician", "by_op", "by_cancel",
                  "by_linkman", "by_phone", "by_adr", "by_road", "by_brand", "by_repairtype", "by_repairmodal",
-                 "by_sn1", "by_sn2", "by_affix"};
+                 "by_sn1", "by_sn2", "by_affix", "by_orderbilltype", "by_brandid"};
     e.scopes = {{ScopeKind::OwnTechnician, QStringLiteral("exists (select 1 from aa_worktechnician wt where "
                                                           "wt.workdetailid = a.workdetailid and wt.technicianid = {op})")}};
     return e;

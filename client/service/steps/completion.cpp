@@ -26,30 +26,11 @@ using frames::ServiceBatchDecl;
 using frames::ServiceBatchDialog;
 
 const QString kNoCompletionTime = QStringLiteral("完工时间不能为空，请填写！");
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString &kTimeFormat = kWorkTimeFormat;
 const QString kTimeEdit = QStringLiteral("DB_BillDateTime");
 // The columns an engineering order has no value for: mileage, machine and mode.
 const QStringList kMachineColumns = {"by_road",  "by_brand", "by_repairtype", "by_repairmodal",
                                      "by_sn1",   "by_sn2",   "by_affix",      "by_installmode"};
-
-// The completion time typed or held: a date and time, or a date alone (midnight).
-std::optional<QDateTime> completionTime(const QString &text)
-{
-    const QString t = text.trimmed();
-    for (const QString &f : {kTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-M-d H:mm:ss"),
-                             QStringLiteral("yyyy-M-d H:mm"), QStringLiteral("yyyy/M/d H:mm:ss"),
-                             QStringLiteral("yyyy/M/d H:mm")}) {
-        const QDateTime d = QDateTime::fromString(t, f);
-        if (d.isValid())
-            return d;
-    }
-    for (const QString &f : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d")}) {
-        const QDate d = QDate::fromString(t, f);
-        if (d.isValid())
-            return d.startOfDay();
-    }
-    return std::nullopt;
-}
 
 QLineEdit *timeEdit(ServiceBatchDialog &d)
 {
@@ -112,7 +93,7 @@ void adjustColumns(ServiceBatchDialog &d)
 bool checkTime(ServiceBatchDialog &d)
 {
     QLineEdit *edit = timeEdit(d);
-    const std::optional<QDateTime> t = completionTime(edit->text());
+    const std::optional<QDateTime> t = parseWorkTime(edit->text());
     if (!t) {
         ShowMessage(&d, kNoCompletionTime);
         edit->setFocus();

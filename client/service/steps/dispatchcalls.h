@@ -7,7 +7,9 @@
 #include "client/common/detaillists.h"
 #include "client/frames/framecore.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <optional>
 
 namespace vendrel::client::steps {
 
@@ -44,5 +46,10 @@ QVariantList dispatchHeader(const DispatchHeader &h, qint64 staffId);
 // One call as the session's operator; without rows the six arrays go empty. The
 // shared request lists are cleared afterwards.
 frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &rows = {});
+
+// A dispatch or completion time as typed: a date and time (seconds optional, "-" or
+// "/"), or a date alone (midnight); nothing for any other text.
+std::optional<QDateTime> parseWorkTime(const QString &text);
+inline const QString kWorkTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 } // namespace vendrel::client::steps

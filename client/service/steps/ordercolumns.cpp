@@ -46,7 +46,7 @@ QVector<Column> orderColumns()
             {.field = "remark", .title = "备注", .width = 150}};
 }
 
-QString orderSearch(const QString &t)
+QString orderSearch(const QString &t, bool withRemark)
 {
     if (t.isEmpty())
         return {};
@@ -59,7 +59,9 @@ QString orderSearch(const QString &t)
     return QStringLiteral(" and (a.billcode") + like + QStringLiteral(" or") + named("b") + QStringLiteral(" a.linkman") +
            like + QStringLiteral(" or a.phone") + like + QStringLiteral(" or a.adr") + like + QStringLiteral(" or") +
            named("i") + named("j") + named("k") + QStringLiteral(" a.sn1") + like + QStringLiteral(" or a.sn2") + like +
-           QStringLiteral(" or a.shopno") + like + QStringLiteral(" or a.myno") + like + QStringLiteral(")");
+           QStringLiteral(" or a.shopno") + like +
+           (withRemark ? QStringLiteral(" or a.remark") + like : QString()) + QStringLiteral(" or a.myno") + like +
+           QStringLiteral(")");
 }
 
 void titleOrderColumns(frames::ServiceBatchDialog &d)

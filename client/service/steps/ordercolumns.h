@@ -17,7 +17,8 @@ namespace vendrel::client::steps {
 QVector<frames::Column> orderColumns();
 // " and (a.billcode like '%T%' or ... a.myno like '%T%')" for a quoted text T; nothing
 // for an empty one.
-QString orderSearch(const QString &quoted);
+// withRemark adds " a.remark like '%T%' or" before the last piece.
+QString orderSearch(const QString &quoted, bool withRemark = false);
 // Mode and type columns of repair orders: by_repairmode "维修方式", "维修类别".
 void titleOrderColumns(frames::ServiceBatchDialog &d);
 // The key column of an order kind: installid, repairid, engineeringid.
