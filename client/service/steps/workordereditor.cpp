@@ -46,16 +46,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("修改单据");
 const QString kReadOnlyCaption = QStringLiteral("单据明细");
-const QString kNoTime = QStringLiteral("派工时间不能为空，请填写！");
-const QString kNoWorkType = QStringLiteral("工单类别不能为空，请重新选择！");
-const QString kRemarkTooLong = QStringLiteral("备注太长，请重新输入！");
-const QString kNoTechnician = QStringLiteral("技术员不能为空，请新增！");
-const QString kTroubleTooLong = QStringLiteral("检测故障太长，请重新输入！");
-const QString kMeasureTooLong = QStringLiteral("维修措施太长，请重新输入！");
-const QString kLogTooLong = QStringLiteral("施工日志太长，请重新输入！");
 const QString kSaveFailed = QStringLiteral("保存失败！");
-constexpr int kRemarkBytes = 100;
-constexpr int kTextBytes = 500;
 const int kHeaderQueries[] = {78, 91, 195};
 
 class WorkOrderEditor : public QDialog {
@@ -185,21 +176,13 @@ private:
     bool check(const std::optional<QDateTime> &time)
     {
         if (!time)
-            return refuse(kNoTime, m_time);
+            return refuse(kNoWorkTime, m_time);
         if (m_workType->chosenId() == 0)
             return refuse(kNoWorkType, m_workType);
-        if (frames::codePageBytes(m_remark->text()) > kRemarkBytes)
-            return refuse(kRemarkTooLong, m_remark);
-        const bool repair = kind() == 1;
-        const std::pair<QPlainTextEdit *, const QString *> texts[] = {{m_lines->troubleText(), &kTroubleTooLong},
-                                                                      {m_lines->measureText(), &kMeasureTooLong},
-                                                                      {m_lines->logText(), &kLogTooLong}};
-        for (int i = repair ? 0 : 2; i < (repair ? 2 : 3); ++i) {
-            if (frames::codePageBytes(texts[i].first->toPlainText()) > kTextBytes) {
-                m_lines->setCurrentIndex(repair ? 4 : 3);
-                return refuse(*texts[i].second, texts[i].first);
-            }
-        }
+        if (frames::codePageBytes(m_remark->text()) > kWorkRemarkBytes)
+            return refuse(kWorkRemarkTooLong, m_remark);
+        if (!m_lines->checkTexts())
+            return false;
         if (m_lines->rows(LineList::Technicians).isEmpty())
             return refuse(kNoTechnician, nullptr);
         return true;
