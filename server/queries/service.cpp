@@ -179,7 +179,8 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
         const QString modeTable = QString::fromLatin1(mode);
         const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
         e.select += QStringLiteral(", i.name as by_brand, j.name as by_repairtype, k.name as by_repairmodal, "
-                                   "e.sn1 as by_sn1, e.sn2 as by_sn2, e.affix as by_affix, md.name as by_%1")
+                                   "e.sn1 as by_sn1, e.sn2 as by_sn2, e.affix as by_affix, md.name as by_%1, "
+                                   "e.billtype as by_orderbilltype, e.brandid as by_brandid")
                         .arg(modeTable.mid(3));
         e.from += QStringLiteral(" left join aa_brand i on i.brandid = e.brandid "
                                  "left join aa_repairtype j on j.repairtypeid = e.repairtypeid "
@@ -190,7 +191,8 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
         e.select += QStringLiteral(", cast(null as varchar(50)) as by_brand, cast(null as varchar(50)) as by_repairtype, "
                                    "cast(null as varchar(50)) as by_repairmodal, cast(null as varchar(50)) as by_sn1, "
                                    "cast(null as varchar(50)) as by_sn2, cast(null as varchar(50)) as by_affix, "
-                                   "cast(null as varchar(50)) as by_installmode");
+                                   "cast(null as varchar(50)) as by_installmode, cast(null as integer) as by_orderbilltype, "
+                                   "cast(null as integer) as by_brandid");
     }
     e.where = QStringLiteral("a.billtype = %1").arg(billtype);
     e.aliases = {{QStringLiteral("a"), QStringLiteral("aa_workdetail")},
@@ -204,7 +206,7 @@ Entry workOrders(int number, int billtype, const char *table, const char *key, c
                  "pause", "pauseqty", "pausehours", "enddate", "by_billstate", "by_billtype", "by_worktype",
                  "by_srate1", "by_srate2", "by_customerid", "by_sprice", "by_technician", "by_op", "by_cancel",
                  "by_linkman", "by_phone", "by_adr", "by_road", "by_brand", "by_repairtype", "by_repairmodal",
-                 "by_sn1", "by_sn2", "by_affix", "by_workhours", "uncomment"};
+                 "by_sn1", "by_sn2", "by_affix", "by_workhours", "uncomment", "by_orderbilltype", "by_brandid"};
     e.scopes = {{ScopeKind::OwnTechnician, QStringLiteral("exists (select 1 from aa_worktechnician wt where "
                                                           "wt.workdetailid = a.workdetailid and wt.technicianid = {op})")}};
     e.completeRows = servicerows::completeWorkOrders;

@@ -28,18 +28,9 @@ namespace {
 using frames::ServiceBatchDecl;
 using frames::ServiceBatchDialog;
 
-const QString kNoTime = QStringLiteral("派工时间不能为空，请填写！");
-const QString kNoWorkType = QStringLiteral("工单类别不能为空，请重新选择！");
-const QString kRemarkTooLong = QStringLiteral("备注太长，请重新输入！");
-const QString kNoTechnician = QStringLiteral("技术员不能为空，请新增！");
-const QString kTroubleTooLong = QStringLiteral("检测故障太长，请重新输入！");
-const QString kMeasureTooLong = QStringLiteral("维修措施太长，请重新输入！");
-const QString kLogTooLong = QStringLiteral("施工日志太长，请重新输入！");
 const QString kDispatchFailed = QStringLiteral("派工失败！");
 const QString kShowAreas = QStringLiteral("显示区域列表");
 const QString kHideAreas = QStringLiteral("隐藏区域列表");
-constexpr int kRemarkBytes = 100;
-constexpr int kTextBytes = 500;
 
 WorkOrderLines *linesOf(const ServiceBatchDialog &d)
 {
@@ -131,37 +122,25 @@ bool refuse(ServiceBatchDialog &d, const QString &text, QWidget *focus)
     return false;
 }
 
-bool tooLong(QPlainTextEdit *text)
-{
-    return frames::codePageBytes(text->toPlainText()) > kTextBytes;
-}
-
 // The checks before a run, and the common part of the work order kept for it.
 bool checkWorkOrder(ServiceBatchDialog &d)
 {
     WorkOrderLines *lines = linesOf(d);
     const std::optional<QDateTime> time = parseWorkTime(edit(d, "DB_BillDateTime")->text());
     if (!time)
-        return refuse(d, kNoTime, edit(d, "DB_BillDateTime"));
+        return refuse(d, kNoWorkTime, edit(d, "DB_BillDateTime"));
     if (workType(d)->chosenId() == 0)
         return refuse(d, kNoWorkType, workType(d));
     const QString remark = edit(d, "Edit2")->text();
-    if (frames::codePageBytes(remark) > kRemarkBytes)
-        return refuse(d, kRemarkTooLong, edit(d, "Edit2"));
+    if (frames::codePageBytes(remark) > kWorkRemarkBytes)
+        return refuse(d, kWorkRemarkTooLong, edit(d, "Edit2"));
     // The lists could not be read: nothing may be sent on them.
     if (!lines->isOpen())
         return refuse(d, kDispatchFailed, nullptr);
     if (lines->rows(LineList::Technicians).isEmpty())
         return refuse(d, kNoTechnician, nullptr);
-    const bool repair = d.orderKind() == 1;
-    const std::pair<QPlainTextEdit *, const QString *> texts[] = {
-        {lines->troubleText(), &kTroubleTooLong}, {lines->measureText(), &kMeasureTooLong}, {lines->logText(), &kLogTooLong}};
-    for (int i = repair ? 0 : 2; i < (repair ? 2 : 3); ++i) {
-        if (tooLong(texts[i].first)) {
-            lines->setCurrentIndex(repair ? 4 : 3);
-            return refuse(d, *texts[i].second, texts[i].first);
-        }
-    }
+    if (!lines->checkTexts())
+        return false;
     QString columns = QStringLiteral("billdate,opid,worktypeid");
     QString values = QLatin1Char('\'') + time->toString(kWorkTimeFormat) + QStringLiteral("',") +
                      QString::number(clientContext().currentStaffId()) + QLatin1Char(',') +

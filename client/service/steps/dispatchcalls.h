@@ -52,4 +52,11 @@ frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &ro
 std::optional<QDateTime> parseWorkTime(const QString &text);
 inline const QString kWorkTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+// The refusals of a work order's header before it is sent.
+inline const QString kNoWorkTime = QStringLiteral("派工时间不能为空，请填写！");
+inline const QString kNoWorkType = QStringLiteral("工单类别不能为空，请重新选择！");
+inline const QString kWorkRemarkTooLong = QStringLiteral("备注太长，请重新输入！");
+inline const QString kNoTechnician = QStringLiteral("技术员不能为空，请新增！");
+constexpr int kWorkRemarkBytes = 100;
+
 } // namespace vendrel::client::steps

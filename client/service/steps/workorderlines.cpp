@@ -27,6 +27,12 @@ namespace {
 const QString kAskDelete = QStringLiteral("是否确定删除数据？");
 const QString kAskDeleteAll = QStringLiteral("是否确定删除所有数据？");
 const QString kPriceRestriction = QStringLiteral("2702102");
+const QString kTroubleTooLong = QStringLiteral("检测故障太长，请重新输入！");
+const QString kMeasureTooLong = QStringLiteral("维修措施太长，请重新输入！");
+const QString kLogTooLong = QStringLiteral("施工日志太长，请重新输入！");
+constexpr int kTextBytes = 500;
+constexpr int kLogPage = 3;
+constexpr int kTroublePage = 4;
 
 struct ListInfo {
     int query;
@@ -159,8 +165,24 @@ WorkOrderLines::WorkOrderLines(LineSettings settings, QWidget *parent)
 void WorkOrderLines::setOrderKind(int kind)
 {
     m_settings.orderKind = kind;
-    setTabVisible(3, kind != 1);
-    setTabVisible(4, kind == 1);
+    setTabVisible(kLogPage, kind != 1);
+    setTabVisible(kTroublePage, kind == 1);
+}
+
+bool WorkOrderLines::checkTexts()
+{
+    const bool repair = m_settings.orderKind == 1;
+    const std::pair<QPlainTextEdit *, const QString *> texts[] = {
+        {m_trouble, &kTroubleTooLong}, {m_measure, &kMeasureTooLong}, {m_log, &kLogTooLong}};
+    for (int i = repair ? 0 : 2; i < (repair ? 2 : 3); ++i) {
+        if (frames::codePageBytes(texts[i].first->toPlainText()) > kTextBytes) {
+            setCurrentIndex(repair ? kTroublePage : kLogPage);
+            ShowMessage(this, *texts[i].second);
+            texts[i].first->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 QWidget *WorkOrderLines::listPage(LineList list, const QString &name, const QString &caption)
@@ -277,7 +299,8 @@ void WorkOrderLines::postRow(LineList list, int storageRow)
         rs.setValue(row, f(info.disc), out.disc);
         rs.setValue(row, f(info.discounted), out.discounted);
     }
-    if (list == LineList::Goods) {
+    // Goods totals follow every edit of a line; a line as loaded keeps its own.
+    if (list == LineList::Goods && rs.status(storageRow) != RowStatus::Unchanged) {
         const GoodsTotals t = goodsTotals(out.discounted, num(rs, row, "qty"), num(rs, row, "taxrate"));
         const std::pair<const char *, double> totals[] = {
             {"amount", t.amount}, {"taxamount", t.tax}, {"goodsamount", t.total}};

@@ -72,6 +72,11 @@ public:
     // A picked price for oldprice (or newprice); ignored under the price restriction.
     void setPickedPrice(int row, bool discounted, double price);
 
+    // The texts within 500 bytes each (faults and measures of a repair work order, else
+    // the log); else the refusal of the first too long, its page in front and the
+    // text focused, and false.
+    bool checkTexts();
+
     // The amount rule of every line edited since its last post.
     void post();
     // The lines whose flag was not set by hand take the flag of an order's defaults

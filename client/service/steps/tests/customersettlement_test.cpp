@@ -9,16 +9,11 @@
 #include "client/service/steps/tests/steptest.h"
 
 #include "client/frames/pickers.h"
-#include "client/print/printreport.h"
-#include "print/lib/printconfig.h"
-#include "server/core/servicerules.h"
+#include "client/service/steps/tests/printfolder.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTreeWidget>
-#include <mutex>
 
 using namespace steptest;
 using namespace vendrel::client::steps;
@@ -113,53 +108,6 @@ protected:
     qint64 cash = 0;
 };
 
-// The print library in a folder of the test's own, over the test's session; every
-// request of the settlement sheet's print data recorded.
-class SheetPrinter {
-public:
-    explicit SheetPrinter(ClientSession *session) : m_saved(printHost())
-    {
-        QString err;
-        EXPECT_TRUE(vendrel::print::PrintConfigStore::open(m_dir.path(), &err)) << err.toStdString();
-        const QDir templates(QStringLiteral(VENDREL_TEMPLATES_DIR));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("Print")));
-        for (const QString &f : templates.entryList({QStringLiteral("*.json")}, QDir::Files))
-            QFile::copy(templates.filePath(f), m_dir.filePath(QStringLiteral("Print/") + f));
-        PrintHost &h = printHost();
-        h.libraryFolder = QStringLiteral(VENDREL_PRINT_LIBRARY_DIR);
-        h.dataFolder = m_dir.path();
-        h.outputFile = pdf();
-        h.connection = [session] { return session->connection(); };
-        h.texts = {};
-        const vendrel::server::servicerules::PrintDataFn *sheet = vendrel::server::servicerules::printData(4, 504);
-        EXPECT_NE(sheet, nullptr);
-        const vendrel::server::servicerules::PrintDataFn built = sheet ? *sheet : nullptr;
-        m_watch = std::make_unique<vendrel::server::servicerules::ScopedPrintData>(
-            4, 504, [this, built](vendrel::db::Connection &db, const vendrel::gate::Gate &g,
-                               const vendrel::server::servicerules::PrintRequest &q) {
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_requests << QStringLiteral("%1:%2").arg(q.dataSet).arg(q.billId);
-                }
-                return built(db, g, q);
-            });
-    }
-    ~SheetPrinter() { printHost() = m_saved; }
-    QString pdf() const { return m_dir.filePath(QStringLiteral("out.pdf")); }
-    QStringList requests()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_requests;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    PrintHost m_saved;
-    std::mutex m_mutex;
-    QStringList m_requests;
-    std::unique_ptr<vendrel::server::servicerules::ScopedPrintData> m_watch;
-};
-
 TEST_P(Settlements, ThreeRepairOrdersInOneBatchWithTheSheetPrinted)
 {
     const Order a = settling(100), b = settling(40), c = settling(60);
@@ -188,7 +136,7 @@ TEST_P(Settlements, ThreeRepairOrdersInOneBatchWithTheSheetPrinted)
     EXPECT_EQ(h.last(), QStringLiteral("请选择结算方式！"));
     chooseMethod(*d, cash);
     d->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
-    SheetPrinter printer(session.get());
+    PrintFolder printer(session.get(), 4, 504);
     trigger(d.get(), "confirm");
     EXPECT_FALSE(d->isVisible()) << h.texts().join('|').toStdString();
     EXPECT_TRUE(d->processed());
@@ -202,7 +150,7 @@ TEST_P(Settlements, ThreeRepairOrdersInOneBatchWithTheSheetPrinted)
     EXPECT_DOUBLE_EQ(column(b, "customerpayamount").toDouble(), 40);
     for (int r = 0; r < desk.rowCount(); ++r)
         EXPECT_EQ(desk.value(r, u"customerchargeflag").toInt(), 1) << "marked on the desk, not removed";
-    EXPECT_EQ(printer.requests(), (QStringList{QStringLiteral("0:%1").arg(batch), QStringLiteral("1:%1").arg(batch)}));
+    EXPECT_EQ(printer.requests(), (QStringList{QStringLiteral("0:%1:").arg(batch), QStringLiteral("1:%1:").arg(batch)}));
     EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << "the sheet was printed";
 }
 
