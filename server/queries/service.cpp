@@ -139,8 +139,10 @@ Entry order(int number, const char *table, const char *key)
 
 // The work orders of one order kind (78 installation, 91 repair, 195 engineering):
 // a the work order, e the service order, f its customer, b the work type, o the
-// maker. Under 2700302 a technician sees only the work orders he works on.
-Entry workOrders(int number, int billtype, const char *table, const char *key)
+// maker; the machine of an installation or repair order (i brand, j type, k model, md
+// its mode; mode names the mode table). Under 2700302 a technician sees only the work
+// orders he works on.
+Entry workOrders(int number, int billtype, const char *table, const char *key, const char *mode = nullptr)
 {
     Entry e;
     e.number = number;
@@ -150,12 +152,30 @@ Entry workOrders(int number, int billtype, const char *table, const char *key)
                               "else '' end as by_billstate, "
                               "case a.billtype when 0 then '安装' when 1 then '维修' else '工程' end as by_billtype, "
                               "cast(null as varchar(50)) as by_technician, cast(null as varchar(50)) as by_cancel, "
-                              "0 as by_srate1, 0 as by_srate2, 0 as by_sprice");
+                              "0 as by_srate1, 0 as by_srate2, 0 as by_sprice, "
+                              "e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, e.road as by_road");
     e.from = QStringLiteral("aa_workdetail a left join %1 e on e.%2 = a.referbillid "
                             "left join aa_company f on f.companyid = e.customerid "
                             "left join aa_worktype b on b.worktypeid = a.worktypeid "
                             "left join aa_staff o on o.staffid = a.opid")
                  .arg(QString::fromLatin1(table), QString::fromLatin1(key));
+    if (mode) {
+        const QString modeTable = QString::fromLatin1(mode);
+        const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
+        e.select += QStringLiteral(", i.name as by_brand, j.name as by_repairtype, k.name as by_repairmodal, "
+                                   "e.sn1 as by_sn1, e.sn2 as by_sn2, e.affix as by_affix, md.name as by_%1")
+                        .arg(modeTable.mid(3));
+        e.from += QStringLiteral(" left join aa_brand i on i.brandid = e.brandid "
+                                 "left join aa_repairtype j on j.repairtypeid = e.repairtypeid "
+                                 "left join aa_repairmodal k on k.repairmodalid = e.repairmodalid "
+                                 "left join %1 md on md.%2 = e.%2")
+                      .arg(modeTable, modeKey);
+    } else {
+        e.select += QStringLiteral(", cast(null as varchar(50)) as by_brand, cast(null as varchar(50)) as by_repairtype, "
+                                   "cast(null as varchar(50)) as by_repairmodal, cast(null as varchar(50)) as by_sn1, "
+                                   "cast(null as varchar(50)) as by_sn2, cast(null as varchar(50)) as by_affix, "
+                                   "cast(null as varchar(50)) as by_installmode");
+    }
     e.where = QStringLiteral("a.billtype = %1").arg(billtype);
     e.aliases = {{QStringLiteral("a"), QStringLiteral("aa_workdetail")},
                  {QStringLiteral("e"), QString::fromLatin1(table)},
@@ -166,7 +186,9 @@ Entry workOrders(int number, int billtype, const char *table, const char *key)
     e.columns = {"workdetailid", "billcode", "billdate", "billstate", "billtype", "referbillid", "worktypeid",
                  "remark", "checktrouble", "repairmeasure", "printqty", "pauseflag", "pausedate", "restartdate",
                  "pause", "pauseqty", "pausehours", "enddate", "by_billstate", "by_billtype", "by_worktype",
-                 "by_srate1", "by_srate2", "by_customerid", "by_sprice", "by_technician", "by_op", "by_cancel"};
+                 "by_srate1", "by_srate2", "by_customerid", "by_sprice", "by_technician", "by_op", "by_cancel",
+                 "by_linkman", "by_phone", "by_adr", "by_road", "by_brand", "by_repairtype", "by_repairmodal",
+                 "by_sn1", "by_sn2", "by_affix"};
     e.scopes = {{ScopeKind::OwnTechnician, QStringLiteral("exists (select 1 from aa_worktechnician wt where "
                                                           "wt.workdetailid = a.workdetailid and wt.technicianid = {op})")}};
     return e;
@@ -193,8 +215,8 @@ const Registrar reg({
     order(61, "ex_express", "expressid"),
     serviceOrder(75, "is_install", "installid", "aa_installmode"),
     serviceOrder(89, "rp_repair", "repairid", "aa_repairmode"),
-    workOrders(78, 0, "is_install", "installid"),
-    workOrders(91, 1, "rp_repair", "repairid"),
+    workOrders(78, 0, "is_install", "installid", "aa_installmode"),
+    workOrders(91, 1, "rp_repair", "repairid", "aa_repairmode"),
     workOrders(195, 2, "ep_engineering", "engineeringid"),
     partiesOf(84, "is_install", "customerid", "by_customer"),
     partiesOf(95, "rp_repair", "customerid", "by_customer"),
