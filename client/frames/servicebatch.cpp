@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <deque>
 
@@ -362,6 +363,19 @@ void ServiceBatchDialog::setTreeShown(bool shown)
 bool ServiceBatchDialog::treeShown() const
 {
     return m_treeSide && !m_treeSide->isHidden();
+}
+
+bool ServiceBatchDialog::chooseNode(qint64 id)
+{
+    if (!m_tree)
+        return false;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toLongLong() == id) {
+            m_tree->setCurrentItem(*it);
+            m_node = id;
+            return true;
+        }
+    return false;
 }
 
 void ServiceBatchDialog::nodeChosen(QTreeWidgetItem *item)
