@@ -591,9 +591,9 @@ protected:
     {
         GoodsTest::prepare();
         acc().exec("create table tt_saleline (lineid integer, saleid integer, goodsid integer, storeid integer, "
-                   "qty numeric(18,2), billcode varchar(20), billdate varchar(20), billstate integer)");
+                   "qty numeric(18,2), billcode varchar(20), billdate timestamp, billstate integer)");
         acc().exec("create table tt_orderline (lineid integer, orderid integer, goodsid integer, storeid integer, "
-                   "qty numeric(18,2), billcode varchar(20), billdate varchar(20), billstate integer)");
+                   "qty numeric(18,2), billcode varchar(20), billdate timestamp, billstate integer)");
         sales = std::make_unique<openlines::ScopedSource>(openlines::Source{
             .name = "tt_sale", .kind = openlines::Kind::Reserved, .referBillType = 3, .from = "tt_saleline d",
             .where = "d.billstate = 0", .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty",

@@ -766,6 +766,7 @@ TEST_P(WorkOrdersTest, GoodsLeaveAtDispatchDoneAndComeBackWithTheBackMoves)
     };
     const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(plainMode));
     ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,0,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+    const qint64 live = work(id);
     // A cancelled work order's goods never leave.
     const qint64 cancelled = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 20, ?)",
                                           {id}, "workdetailid");
@@ -776,18 +777,21 @@ TEST_P(WorkOrdersTest, GoodsLeaveAtDispatchDoneAndComeBackWithTheBackMoves)
     EXPECT_DOUBLE_EQ(stockNow(), 3);
     EXPECT_EQ(count("select count(*) from st_stockjournal where family = 50 and kind = 1 and billid = ?", {id}), 1);
     // Once the goods left, the work order's lines stay; its header may still change.
-    EXPECT_EQ(dispatch({.header = {"1", "0", QString::number(work(id)), "", "", "3", "1", "1"},
+    EXPECT_EQ(dispatch({.header = {"1", "0", QString::number(live), "", "", "3", "1", "1"},
                         .delCount = {"0", "0", "1"},
                         .del = {"goodsdetailid>0"}})
                   .status,
               E_FAIL_);
-    EXPECT_EQ(act(work(id), 1, "remark='x'").status, S_OK_);
+    {
+        const Answer r = act(live, 1, "remark='x'");
+        EXPECT_EQ(r.status, S_OK_) << r.result.value(0).toStdString();
+    }
     ASSERT_EQ(step(1, id, 21).status, S_OK_);
     EXPECT_DOUBLE_EQ(stockNow(), 5);
     EXPECT_EQ(count("select count(*) from st_stockjournal where billid = ? and family = 50", {id}), 0);
 
     // Not enough stock: the step is refused and nothing moves.
-    acc().exec("update aa_goodsdetail set qty = 6 where workdetailid = ?", {work(id)});
+    acc().exec("update aa_goodsdetail set qty = 6 where workdetailid = ?", {live});
     const Answer a = step(1, id, 8);
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("库存不足"))) << a.result.value(0).toStdString();

@@ -29,7 +29,7 @@ protected:
         if (!server)
             return;
         server->exec("create table tt_saleline (lineid integer, saleid integer, goodsid integer, storeid integer, "
-                     "qty numeric(18,2), billcode varchar(20), billdate varchar(20), billstate integer)");
+                     "qty numeric(18,2), billcode varchar(20), billdate timestamp, billstate integer)");
         server::gatecache::invalidateAll();
         m_sales = std::make_unique<openlines::ScopedSource>(openlines::Source{
             .name = "tt_sale", .kind = openlines::Kind::Reserved, .referBillType = 3, .from = "tt_saleline d",
