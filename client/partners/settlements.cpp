@@ -10,6 +10,7 @@
 #include "client/frames/servicebatch.h"
 #include "client/session/appsrvdisp.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,6 +127,18 @@ void openOnPartner(ServiceBatchDialog &d, const char *partnerField, const QVecto
     d.grid()->setEditable(true);
 }
 
+// 历史维修: the repairs of the current row's device, by its serial numbers.
+void repairHistory(ServiceBatchDialog &d)
+{
+    const RowSet &rows = d.rows();
+    const bool any = !rows.isEmpty() && rows.currentRow() >= 0;
+    frames::runRegisteredForm(&d, QStringLiteral("TForm_RP_Query2"),
+                              {{"HistoryCondition", QStringLiteral("123")},
+                               {"HistorySn1", any ? rows.fieldValue(u"sn1") : QVariant(QString())},
+                               {"HistorySn2", any ? rows.fieldValue(u"sn2") : QVariant(QString())}},
+                              QStringLiteral("历史维修"));
+}
+
 double amount(const RowSet &rows, int storage, const char *field)
 {
     const int f = rows.fieldIndex(QString::fromLatin1(field));
@@ -190,6 +203,8 @@ ServiceBatchDecl providerCharge()
         .columns = queryColumns(providerColumns(false)),
         .adjustColumns = [](ServiceBatchDialog &d) {
             openOnPartner(d, "CurrentProviderId", providerColumns(d.orderKind() == 1));
+            if (QAction *history = d.command(QStringLiteral("repairHistory")))
+                history->setVisible(d.orderKind() == 1);
         },
         .advancedQuery = false,
         .tree = {.title = "待结算对象",
@@ -205,6 +220,7 @@ ServiceBatchDecl providerCharge()
                  .hintText = "点击刷新待结算对象"},
         .build = [](ServiceBatchDialog &d, QVBoxLayout *lay) {
             addDatePanel(d, lay);
+            d.addCommand(QStringLiteral("repairHistory"), QStringLiteral("历史维修"), {}, [&d] { repairHistory(d); });
             d.rows().addCalculatedField({QStringLiteral("by_providertotal"), FieldType::Float},
                                         [](const RowSet &rows, int storage) {
                                             return providerTotal(amountsOf(rows, storage));
