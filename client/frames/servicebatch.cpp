@@ -367,6 +367,19 @@ bool ServiceBatchDialog::treeShown() const
     return m_treeSide && !m_treeSide->isHidden();
 }
 
+bool ServiceBatchDialog::chooseNode(qint64 id)
+{
+    if (!m_tree)
+        return false;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toLongLong() == id) {
+            m_tree->setCurrentItem(*it);
+            m_node = id;
+            return true;
+        }
+    return false;
+}
+
 void ServiceBatchDialog::nodeChosen(QTreeWidgetItem *item)
 {
     if (!item)

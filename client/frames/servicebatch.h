@@ -176,6 +176,9 @@ public:
     // The condition of the chosen tree node (the state condition without a node).
     QString baseCondition() const;
     qint64 chosenNode() const { return m_node; } // -1: none or the root
+    // Selects the first node carrying the id as the chosen node, without loading the
+    // list (a caller's order already shown); false when no node carries it.
+    bool chooseNode(qint64 id);
     QString searchText() const;
 
     // LoadList: the list condition and the scope part, every row.

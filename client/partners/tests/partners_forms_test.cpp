@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 
 using namespace partnertest;
 using vendrel::client::frames::CatalogueList;
@@ -202,6 +203,33 @@ TEST_P(PartnerForms, RoadSubsidyBandsAreCheckedByTheServer)
     trigger(list.get(), "deleteAll");
     EXPECT_EQ(count("select count(*) from aa_roadsubsidy"), 0);
     EXPECT_TRUE(rows->isEmpty());
+}
+
+// The partner picker hands back the marked rows of the page in front: the manufacturers
+// and shops in use on 厂商类别, never the customers of the other page.
+TEST_P(PartnerForms, PartnerPickerHandsBackTheMarkedRowsOfItsPage)
+{
+    company("customer", "K1", "张三");
+    provider("C1", "格力");
+    company("provider", "C2", "停用厂", "useflag", {1});
+    company("shop", "S1", "国美");
+    auto picker = make<QWidget>("TForm_AA_CustomerProvider_Select1");
+    ASSERT_TRUE(picker);
+    picker->show();
+    auto *pages = picker->findChild<QTabWidget *>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentIndex(1);
+    auto *partners = qobject_cast<PagedList *>(pages->widget(1));
+    ASSERT_NE(partners, nullptr);
+    EXPECT_EQ(column(partners->rows(), "tablecode"), (QStringList{"C1", "S1"}));
+    partners->setMark(1, true);
+    trigger(partners, "confirm");
+    EXPECT_TRUE(picker->property("Confirmed").toBool());
+    auto *rows = picker->findChild<RowSet *>("ClientDataSet1");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(column(*rows, "tablecode"), (QStringList{"C1", "S1"}));
+    EXPECT_FALSE(rows->value(0, u"selectflag").toBool());
+    EXPECT_TRUE(rows->value(1, u"selectflag").toBool());
 }
 
 VENDREL_LIVE_BACKENDS(PartnerForms);
