@@ -11,6 +11,8 @@
 
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 
 using namespace steptest;
 using vendrel::client::steps::LineList;
@@ -248,6 +250,33 @@ TEST_P(Dispatch, LinesFollowTheAmountRuleWhenPosted)
     // A service item already listed adds nothing.
     l.appendServices({{{"serviceid", service}, {"customeramount", 50}}});
     EXPECT_EQ(l.rows(LineList::Services).rowCount(), 1);
+}
+
+// The area tree shows on demand; an area narrows the waiting list, the search keeps
+// it, the root lists all again.
+TEST_P(Dispatch, AreaTreeNarrowsTheList)
+{
+    const qint64 east = server->insert("insert into aa_area (name) values ('东区')", {}, "areaid");
+    const qint64 eastCustomer =
+        server->insert("insert into aa_company (name, areaid) values ('客户东', ?)", {east}, "companyid");
+    const Order near = create(1), far = create(1);
+    server->exec("update rp_repair set customerid = ? where repairid = ?", {eastCustomer, far.id});
+    auto d = openDispatch(1);
+    ASSERT_TRUE(d);
+    auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+    EXPECT_FALSE(tree->isVisibleTo(d.get()));
+    auto *areas = d->findChild<QToolButton *>("ToolButton9");
+    areas->click();
+    EXPECT_TRUE(tree->isVisibleTo(d.get()));
+    EXPECT_EQ(areas->text(), "隐藏区域列表");
+    EXPECT_EQ(codes(*d).size(), 2);
+    tree->itemClicked(tree->findItems("东区", Qt::MatchRecursive).value(0), 0);
+    EXPECT_EQ(codes(*d), QStringList{far.code});
+    type(d.get(), "Edit1", near.code);
+    press(d.get(), "BitBtn1");
+    EXPECT_TRUE(codes(*d).isEmpty());
+    tree->itemClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(codes(*d).size(), 2);
 }
 
 void PrintTo(const Dispatch::Line &l, std::ostream *os)
