@@ -39,8 +39,9 @@ protected:
         service = server->insert("insert into aa_service (tablecode, name, customeramount, provideramount, typeflag) "
                                  "values ('S1', '清洗', 50, 30, 2)",
                                  {}, "serviceid");
-        goods = server->insert("insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '滤网', 80, 60)",
-                               {}, "goodsid");
+        goods = server->insert(
+            "insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '滤网', 80, 60)", {},
+            "goodsid");
         store = server->insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
     }
     std::unique_ptr<ServiceBatchDialog> openDispatch(int kind, qint64 orderId = 0, QVariantMap more = {})
@@ -54,10 +55,18 @@ protected:
     void addLines(ServiceBatchDialog &d)
     {
         lines(d).appendTechnicians({{{"staffid", tech}, {"name", "张工"}, {"tablecode", "T1"}}});
-        lines(d).appendServices({{{"serviceid", service}, {"tablecode", "S1"}, {"name", "清洗"},
-                                  {"customeramount", 50}, {"provideramount", 30}}});
-        lines(d).appendGoods({{{"goodsid", goods}, {"storeid", store}, {"by_goodsstore", "总仓"}, {"tablecode", "G1"},
-                               {"name", "滤网"}, {"sprice", 80}, {"providerprice", 60}}});
+        lines(d).appendServices({{{"serviceid", service},
+                                  {"tablecode", "S1"},
+                                  {"name", "清洗"},
+                                  {"customeramount", 50},
+                                  {"provideramount", 30}}});
+        lines(d).appendGoods({{{"goodsid", goods},
+                               {"storeid", store},
+                               {"by_goodsstore", "总仓"},
+                               {"tablecode", "G1"},
+                               {"name", "滤网"},
+                               {"sprice", 80},
+                               {"providerprice", 60}}});
     }
     // The one service (or goods) line of a work order.
     Line lineOf(qint64 work, bool goodsLine)
@@ -66,13 +75,15 @@ protected:
         const QStringList cols = goodsLine ? QStringList{"chargeflag", "oldprice", "disc", "newprice"}
                                            : QStringList{"chargeflag", "oldamount", "disc", "newamount"};
         auto v = [&](int i) {
-            return server->scalar(QStringLiteral("select %1 from %2 where workdetailid = ?").arg(cols[i], table), {work});
+            return server->scalar(QStringLiteral("select %1 from %2 where workdetailid = ?").arg(cols[i], table),
+                                  {work});
         };
         return {v(0).toInt(), v(1).toDouble(), v(2).toDouble(), v(3).toDouble()};
     }
     qint64 workOf(qint64 orderId)
     {
-        return server->scalar("select max(workdetailid) from aa_workdetail where referbillid = ?", {orderId}).toLongLong();
+        return server->scalar("select max(workdetailid) from aa_workdetail where referbillid = ?", {orderId})
+            .toLongLong();
     }
 
     qint64 workType = 0, tech = 0, service = 0, goods = 0, store = 0;
