@@ -36,8 +36,7 @@ const QString kAdvanced = QStringLiteral("advancedQuery");
 constexpr int kMinWidth = 835;
 constexpr int kMinHeight = 500;
 
-const QString kOrderKeys[] = {QStringLiteral("installid"), QStringLiteral("repairid"),
-                              QStringLiteral("engineeringid")};
+const QString kOrderKeys[] = {QStringLiteral("installid"), QStringLiteral("repairid"), QStringLiteral("engineeringid")};
 // The read-only viewer of an order kind and the argument names it takes.
 struct Viewer {
     const char *formClass;
@@ -63,8 +62,7 @@ QString orderScopePart(bool ownOrdersOnly, bool departmentScope, qint64 staffId,
 }
 
 ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *owner)
-    : FrameWindow(owner), m_decl(decl), m_rows(new RowSet(this)), m_grid(new DataGrid(this)),
-      m_toolBar(new QHBoxLayout)
+    : FrameWindow(owner), m_decl(decl), m_rows(new RowSet(this)), m_grid(new DataGrid(this)), m_toolBar(new QHBoxLayout)
 {
     setObjectName(decl.formClass);
     setWindowTitle(decl.caption);
@@ -129,8 +127,11 @@ ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *ow
         return f >= 0 && m_marks.contains(rs.storageValue(storage, f).toLongLong());
     });
     m_grid->setRowSet(m_rows);
-    QVector<Column> columns{{.field = kMarkField, .title = QStringLiteral("选中"), .width = 40,
-                             .display = Display::Check, .sortable = false}};
+    QVector<Column> columns{{.field = kMarkField,
+                             .title = QStringLiteral("选中"),
+                             .width = 40,
+                             .display = Display::Check,
+                             .sortable = false}};
     columns += decl.columns;
     m_grid->setColumns(gridColumns(columns));
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -200,20 +201,14 @@ QWidget *ServiceBatchDialog::buildTree()
     return side;
 }
 
-int ServiceBatchDialog::orderKind() const
-{
-    return property("OrderKind").toInt();
-}
+int ServiceBatchDialog::orderKind() const { return property("OrderKind").toInt(); }
 
 qint64 ServiceBatchDialog::orderId() const
 {
     return property(m_decl.workOrders ? "WorkDetailId" : "OrderId").toLongLong();
 }
 
-RowSet *ServiceBatchDialog::deskRows() const
-{
-    return qobject_cast<RowSet *>(property("DeleteDS").value<QObject *>());
-}
+RowSet *ServiceBatchDialog::deskRows() const { return qobject_cast<RowSet *>(property("DeleteDS").value<QObject *>()); }
 
 QString ServiceBatchDialog::keyField() const
 {
@@ -270,10 +265,7 @@ QString ServiceBatchDialog::baseCondition() const
     return stateCondition() + m_decl.tree.nodeCondition(*this, m_node);
 }
 
-QString ServiceBatchDialog::searchText() const
-{
-    return m_search ? m_search->text() : QString();
-}
+QString ServiceBatchDialog::searchText() const { return m_search ? m_search->text() : QString(); }
 
 void ServiceBatchDialog::load()
 {
@@ -289,9 +281,9 @@ void ServiceBatchDialog::load()
     } else {
         QString condition = m_listCondition;
         if (m_decl.scoped)
-            condition += orderScopePart(RestrictionApplies(QStringLiteral("2700202")),
-                                        property("DepartmentScopeOn").toBool(), clientContext().currentStaffId(),
-                                        m_decl.scopeAlias);
+            condition +=
+                orderScopePart(RestrictionApplies(QStringLiteral("2700202")), property("DepartmentScopeOn").toBool(),
+                               clientContext().currentStaffId(), m_decl.scopeAlias);
         OpenQuery(*m_rows, queryRequest(0, 0, query, 1, condition));
     }
     m_rows->enableControls();
@@ -316,8 +308,7 @@ void ServiceBatchDialog::advancedQuery()
     // The state is fixed: the dialog's state box is ticked and locked on it.
     static const QRegularExpression stateOf(QStringLiteral("a\\.billstate\\s*=\\s*(\\d+)"));
     const int state = stateOf.match(stateCondition()).captured(1).toInt();
-    const QVariantMap args{{QStringLiteral("BillState"), state},
-                           {QStringLiteral("LockBillState"), true}};
+    const QVariantMap args{{QStringLiteral("BillState"), state}, {QStringLiteral("LockBillState"), true}};
     std::unique_ptr<QWidget> d =
         runRegisteredForm(this, QString::fromLatin1(kGroupConditions[kind]), args, QStringLiteral("高级查询"));
     const QString condition = d ? d->property("condition").toString() : QString();
@@ -341,9 +332,8 @@ void ServiceBatchDialog::reloadTree()
     const int kind = orderKind();
     const int query = kind >= 0 && kind <= 2 ? m_decl.tree.queries[size_t(kind)] : 0;
     RowSet nodes;
-    if (query > 0 &&
-        OpenQuery(nodes, queryRequest(0, 0, query, 1,
-                                      m_decl.tree.condition ? m_decl.tree.condition(*this) : QString()))) {
+    if (query > 0 && OpenQuery(nodes, queryRequest(0, 0, query, 1,
+                                                   m_decl.tree.condition ? m_decl.tree.condition(*this) : QString()))) {
         for (int r = 0; r < nodes.rowCount(); ++r) {
             const QStringList text{nodes.value(r, m_decl.tree.nameField).toString()};
             auto *item = parent ? new QTreeWidgetItem(parent, text) : new QTreeWidgetItem(m_tree, text);
@@ -362,10 +352,7 @@ void ServiceBatchDialog::setTreeShown(bool shown)
         m_treeSide->setVisible(shown);
 }
 
-bool ServiceBatchDialog::treeShown() const
-{
-    return m_treeSide && !m_treeSide->isHidden();
-}
+bool ServiceBatchDialog::treeShown() const { return m_treeSide && !m_treeSide->isHidden(); }
 
 bool ServiceBatchDialog::chooseNode(qint64 id)
 {
@@ -581,7 +568,8 @@ void registerServiceBatch(const ServiceBatchDecl &decl,
 
 ServiceBatchRegistrar::ServiceBatchRegistrar(ServiceBatchDecl decl)
 {
-    registerServiceBatch(decl, [](const ServiceBatchDecl &d, QWidget *owner) { return new ServiceBatchDialog(d, owner); });
+    registerServiceBatch(decl,
+                         [](const ServiceBatchDecl &d, QWidget *owner) { return new ServiceBatchDialog(d, owner); });
 }
 
 } // namespace vendrel::client::frames

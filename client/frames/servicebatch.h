@@ -63,12 +63,12 @@ class ServiceBatchDialog;
 // technician), under a root "全部" when rootText is set. A node narrows the list by
 // nodeCondition; the root by nothing.
 struct ServiceBatchTree {
-    QString title;                    // the page's caption ("技术员", "待结算客户")
-    std::array<int, 3> queries{};     // by order kind; the same number thrice for one list
+    QString title;                                                // the page's caption ("技术员", "待结算客户")
+    std::array<int, 3> queries{};                                 // by order kind; the same number thrice for one list
     std::function<QString(const ServiceBatchDialog &)> condition; // of the tree's query
-    QString idField;                  // "staffid", "customerid"
-    QString nameField;                // "name", "by_customer"
-    QString rootText;                 // "全部", or empty: no root
+    QString idField;                                              // "staffid", "customerid"
+    QString nameField;                                            // "name", "by_customer"
+    QString rootText;                                             // "全部", or empty: no root
     // The part appended to the state condition for a node's id (" and a.customerid=7").
     std::function<QString(const ServiceBatchDialog &, qint64 id)> nodeCondition;
     // Opened without order and without a chosen node, the list stays empty.

@@ -29,13 +29,10 @@ const QString kNoCompletionTime = QStringLiteral("完工时间不能为空，请
 const QString &kTimeFormat = kWorkTimeFormat;
 const QString kTimeEdit = QStringLiteral("DB_BillDateTime");
 // The columns an engineering order has no value for: mileage, machine and mode.
-const QStringList kMachineColumns = {"by_road",  "by_brand", "by_repairtype", "by_repairmodal",
-                                     "by_sn1",   "by_sn2",   "by_affix",      "by_installmode"};
+const QStringList kMachineColumns = {"by_road", "by_brand", "by_repairtype", "by_repairmodal",
+                                     "by_sn1",  "by_sn2",   "by_affix",      "by_installmode"};
 
-QLineEdit *timeEdit(ServiceBatchDialog &d)
-{
-    return d.findChild<QLineEdit *>(kTimeEdit);
-}
+QLineEdit *timeEdit(ServiceBatchDialog &d) { return d.findChild<QLineEdit *>(kTimeEdit); }
 
 void renewTime(ServiceBatchDialog &d)
 {

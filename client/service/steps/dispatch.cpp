@@ -224,7 +224,8 @@ const frames::ServiceBatchRegistrar dispatchDialog({
     .failurePrefix = "派工失败！(",
     .mirror = frames::DeskMirror::Nothing,
     .continued = startWorkOrder,
-    .redText = [](const RowSet &rows, int row) { return rows.value(row, QStringLiteral("by_technician")).toString().isEmpty(); },
+    .redText = [](const RowSet &rows,
+                  int row) { return rows.value(row, QStringLiteral("by_technician")).toString().isEmpty(); },
     .reachedFrom = "TForm_IS_Control, TForm_RP_Control",
 });
 

@@ -19,8 +19,7 @@ void DispatchRows::add(int list, const ChangeLists &changes)
 
 QVariantList dispatchHeader(const DispatchHeader &h, qint64 staffId)
 {
-    return requestOf({h.orderKind, int(h.mode), h.workDetailId, h.columns, h.values, h.lists, staffId,
-                      int(h.action)});
+    return requestOf({h.orderKind, int(h.mode), h.workDetailId, h.columns, h.values, h.lists, staffId, int(h.action)});
 }
 
 frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &rows)

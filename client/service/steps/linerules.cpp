@@ -7,23 +7,14 @@ namespace vendrel::client::steps {
 
 namespace {
 
-bool same(double a, double b)
-{
-    return std::fabs(a - b) < 1e-9;
-}
+bool same(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
 // Four decimal places, as the discount is shown and stored.
-double fourPlaces(double v)
-{
-    return std::round(v * 10000.0) / 10000.0;
-}
+double fourPlaces(double v) { return std::round(v * 10000.0) / 10000.0; }
 
 } // namespace
 
-int normalFlag(int chargeFlag)
-{
-    return chargeFlag == 0 || chargeFlag == 1 ? chargeFlag : 2;
-}
+int normalFlag(int chargeFlag) { return chargeFlag == 0 || chargeFlag == 1 ? chargeFlag : 2; }
 
 int addChargeFlag(int defaultFlag, int contractType, LineKind kind)
 {

@@ -56,10 +56,10 @@ QString orderSearch(const QString &t, bool withRemark)
         return QStringLiteral(" (") + a + QStringLiteral(".name") + like + QStringLiteral(" or ") + a +
                QStringLiteral(".namecode") + like + QStringLiteral(") or");
     };
-    return QStringLiteral(" and (a.billcode") + like + QStringLiteral(" or") + named("b") + QStringLiteral(" a.linkman") +
-           like + QStringLiteral(" or a.phone") + like + QStringLiteral(" or a.adr") + like + QStringLiteral(" or") +
-           named("i") + named("j") + named("k") + QStringLiteral(" a.sn1") + like + QStringLiteral(" or a.sn2") + like +
-           QStringLiteral(" or a.shopno") + like +
+    return QStringLiteral(" and (a.billcode") + like + QStringLiteral(" or") + named("b") +
+           QStringLiteral(" a.linkman") + like + QStringLiteral(" or a.phone") + like + QStringLiteral(" or a.adr") +
+           like + QStringLiteral(" or") + named("i") + named("j") + named("k") + QStringLiteral(" a.sn1") + like +
+           QStringLiteral(" or a.sn2") + like + QStringLiteral(" or a.shopno") + like +
            (withRemark ? QStringLiteral(" or a.remark") + like : QString()) + QStringLiteral(" or a.myno") + like +
            QStringLiteral(")");
 }

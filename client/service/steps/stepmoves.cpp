@@ -60,8 +60,10 @@ ServiceBatchDecl moveDecl(const StepMove &m)
         .formClass = QString::fromLatin1(m.formClass),
         .caption = QString::fromUtf8(m.caption),
         .queries = {75, 89, 0},
-        .stateCondition = [&m](int kind) { return QStringLiteral(" a.billstate=%1").arg(kind == 1 ? m.repairState
-                                                                                                  : m.installState); },
+        .stateCondition =
+            [&m](int kind) {
+                return QStringLiteral(" a.billstate=%1").arg(kind == 1 ? m.repairState : m.installState);
+            },
         .searchCondition = [](int, const QString &quoted) { return orderSearch(quoted); },
         .columns = orderColumns(),
         .adjustColumns = titleOrderColumns,
@@ -95,7 +97,8 @@ struct Registration {
         };
         done.successLine = [](ServiceBatchDialog &d, int row) {
             const bool toQc = d.orderKind() == 1 && !d.property("lastAnswer").toString().isEmpty();
-            return QLatin1Char('(') + d.billCode(row) + (toQc ? QStringLiteral(")转入质检") : QStringLiteral(")转入结算"));
+            return QLatin1Char('(') + d.billCode(row) +
+                   (toQc ? QStringLiteral(")转入质检") : QStringLiteral(")转入结算"));
         };
         done.build = [](ServiceBatchDialog &d, QVBoxLayout *lay) {
             auto *hint = new QLabel(kDispatchDoneHint, &d);

@@ -135,7 +135,8 @@ private:
         m_lines->open(id);
         if (m_header->isEmpty())
             return;
-        const int flag = k == 2 ? 1 : defaultChargeFlag(k, m_header->fieldValue(QStringLiteral("by_orderbilltype")).toInt());
+        const int flag =
+            k == 2 ? 1 : defaultChargeFlag(k, m_header->fieldValue(QStringLiteral("by_orderbilltype")).toInt());
         s.defaultFlag = [flag] { return flag; };
         s.serviceDisc = m_header->fieldValue(QStringLiteral("by_srate1")).toDouble();
         s.goodsDisc = m_header->fieldValue(QStringLiteral("by_srate2")).toDouble();

@@ -43,15 +43,9 @@ const ListInfo kLists[] = {{79, "worktechnicianid", nullptr, nullptr, nullptr},
                            {81, "servicedetailid", "oldamount", "disc", "newamount"},
                            {82, "goodsdetailid", "oldprice", "disc", "newprice"}};
 
-QString f(const char *name)
-{
-    return QString::fromLatin1(name);
-}
+QString f(const char *name) { return QString::fromLatin1(name); }
 
-double num(const RowSet &rs, int row, const char *field)
-{
-    return rs.value(row, f(field)).toDouble();
-}
+double num(const RowSet &rs, int row, const char *field) { return rs.value(row, f(field)).toDouble(); }
 
 GridColumn col(const char *field, const char *title, int width, bool readOnly = false)
 {
@@ -108,9 +102,8 @@ WorkOrderLines::WorkOrderLines(LineSettings settings, QWidget *parent)
     auto *textPage = new QWidget(this);
     textPage->setObjectName(QStringLiteral("TabSheet6"));
     auto *texts = new QHBoxLayout(textPage);
-    for (auto [memo, button, caption, measuresOnly] :
-         {std::tuple{m_trouble, "SpeedButton7", "选择检测故障", false},
-          std::tuple{m_measure, "SpeedButton8", "选择维修措施", true}}) {
+    for (auto [memo, button, caption, measuresOnly] : {std::tuple{m_trouble, "SpeedButton7", "选择检测故障", false},
+                                                       std::tuple{m_measure, "SpeedButton8", "选择维修措施", true}}) {
         auto *half = new QVBoxLayout;
         auto *b = new QPushButton(QString::fromUtf8(caption), textPage);
         b->setObjectName(f(button));
@@ -125,21 +118,32 @@ WorkOrderLines::WorkOrderLines(LineSettings settings, QWidget *parent)
     setOrderKind(m_settings.orderKind);
 
     m_grids[0]->setColumns({col("by_tablecode", "工号", 80, true), col("by_technician", "技术员", 105, true)});
-    QVector<GridColumn> services = {col("by_serviceno", "编号", 80, true),  col("by_servicename", "名称", 120, true),
-                                    col("by_chargeflag", "结算方式", 70, true), col("oldamount", "原服务费", 80),
-                                    col("disc", "折扣", 60),                   col("newamount", "现服务费", 80),
+    QVector<GridColumn> services = {col("by_serviceno", "编号", 80, true),
+                                    col("by_servicename", "名称", 120, true),
+                                    col("by_chargeflag", "结算方式", 70, true),
+                                    col("oldamount", "原服务费", 80),
+                                    col("disc", "折扣", 60),
+                                    col("newamount", "现服务费", 80),
                                     col("remark", "备注", 200)};
     services[3].footer = services[5].footer = FooterKind::Sum;
-    QVector<GridColumn> goods = {
-        col("by_goodsstore", "仓库", 80, true),  col("by_goodsno", "编号", 80, true),
-        col("by_goodsname", "名称", 120, true),  col("by_goodsmodal", "规格型号", 80, true),
-        col("by_goodsunit", "单位", 50, true),   col("by_chargeflag", "结算方式", 70, true),
-        col("qty", "数量", 60),                  col("oldprice", "原始单价", 80),
-        col("disc", "折扣", 60),                 col("newprice", "业务单价", 80),
-        col("amount", "金额", 80, true),         col("taxrate", "税率", 60),
-        col("taxamount", "税额", 80, true),      col("goodsamount", "价税合计", 80, true),
-        col("outbuy", "外购", 50),               col("costprice", "外购成本单价", 90),
-        col("warningdate", "预警日期", 90),      col("remark", "备注", 150)};
+    QVector<GridColumn> goods = {col("by_goodsstore", "仓库", 80, true),
+                                 col("by_goodsno", "编号", 80, true),
+                                 col("by_goodsname", "名称", 120, true),
+                                 col("by_goodsmodal", "规格型号", 80, true),
+                                 col("by_goodsunit", "单位", 50, true),
+                                 col("by_chargeflag", "结算方式", 70, true),
+                                 col("qty", "数量", 60),
+                                 col("oldprice", "原始单价", 80),
+                                 col("disc", "折扣", 60),
+                                 col("newprice", "业务单价", 80),
+                                 col("amount", "金额", 80, true),
+                                 col("taxrate", "税率", 60),
+                                 col("taxamount", "税额", 80, true),
+                                 col("goodsamount", "价税合计", 80, true),
+                                 col("outbuy", "外购", 50),
+                                 col("costprice", "外购成本单价", 90),
+                                 col("warningdate", "预警日期", 90),
+                                 col("remark", "备注", 150)};
     goods[6].footer = goods[10].footer = goods[12].footer = goods[13].footer = FooterKind::Sum;
     if (m_pricesLocked) {
         for (int i : {3, 4, 5})
@@ -152,11 +156,11 @@ WorkOrderLines::WorkOrderLines(LineSettings settings, QWidget *parent)
     m_grids[2]->setFrozenColumns(3);
     for (int i = 1; i < 3; ++i) {
         m_grids[i]->setEditable(true);
-        m_rows[i]->addCalculatedField({QStringLiteral("by_chargeflag"), FieldType::String},
-                                      [](const RowSet &rs, int storage) -> QVariant {
-                                          const int fl = rs.fieldIndex(QStringLiteral("chargeflag"));
-                                          return fl < 0 ? QVariant() : chargeFlagText(rs.storageValue(storage, fl).toInt());
-                                      });
+        m_rows[i]->addCalculatedField(
+            {QStringLiteral("by_chargeflag"), FieldType::String}, [](const RowSet &rs, int storage) -> QVariant {
+                const int fl = rs.fieldIndex(QStringLiteral("chargeflag"));
+                return fl < 0 ? QVariant() : chargeFlagText(rs.storageValue(storage, fl).toInt());
+            });
         // Leaving a line posts it.
         connect(m_rows[i], &RowSet::currentChanged, this, [this] { post(); });
     }
@@ -209,8 +213,8 @@ QWidget *WorkOrderLines::listPage(LineList list, const QString &name, const QStr
         return a;
     };
     const QString prefix = QStringList{"technician", "service", "goods"}[i];
-    QAction *add = command(prefix + QStringLiteral("Add"), QStringLiteral("新增明细"), QKeySequence(Qt::CTRL | Qt::Key_N),
-                           [this, list] { addFromPicker(list); });
+    QAction *add = command(prefix + QStringLiteral("Add"), QStringLiteral("新增明细"),
+                           QKeySequence(Qt::CTRL | Qt::Key_N), [this, list] { addFromPicker(list); });
     QAction *del = command(prefix + QStringLiteral("Delete"), QStringLiteral("删除明细"),
                            QKeySequence(Qt::CTRL | Qt::Key_D), [this, list] { removeCurrent(list); });
     command(prefix + QStringLiteral("DeleteAll"), QStringLiteral("全部删除"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
@@ -231,7 +235,8 @@ QWidget *WorkOrderLines::listPage(LineList list, const QString &name, const QStr
     }
     if (list == LineList::Goods) {
         for (auto [objectName, discounted] : {std::pair{"oldPricePick", false}, std::pair{"newPricePick", true}}) {
-            auto *b = new QPushButton(discounted ? QStringLiteral("选择业务单价") : QStringLiteral("选择原始单价"), page);
+            auto *b =
+                new QPushButton(discounted ? QStringLiteral("选择业务单价") : QStringLiteral("选择原始单价"), page);
             b->setObjectName(f(objectName));
             b->setAutoDefault(false);
             connect(b, &QPushButton::clicked, this, [this, d = discounted] { pickGoodsPrice(d); });
@@ -248,15 +253,9 @@ QWidget *WorkOrderLines::listPage(LineList list, const QString &name, const QStr
     return page;
 }
 
-RowSet &WorkOrderLines::rows(LineList list) const
-{
-    return *m_rows[int(list)];
-}
+RowSet &WorkOrderLines::rows(LineList list) const { return *m_rows[int(list)]; }
 
-DataGrid *WorkOrderLines::grid(LineList list) const
-{
-    return m_grids[int(list)];
-}
+DataGrid *WorkOrderLines::grid(LineList list) const { return m_grids[int(list)]; }
 
 bool WorkOrderLines::open(qint64 workDetailId)
 {
@@ -513,16 +512,16 @@ void WorkOrderLines::addFromPicker(LineList list)
 {
     switch (list) {
     case LineList::Technicians: {
-        auto w = frames::runRegisteredForm(this, QStringLiteral("TForm_AA_Staff_Select2"), {},
-                                           QStringLiteral("选择技术员"));
+        auto w =
+            frames::runRegisteredForm(this, QStringLiteral("TForm_AA_Staff_Select2"), {}, QStringLiteral("选择技术员"));
         appendTechnicians(pickedRows(w.get()));
         break;
     }
     case LineList::Services: {
-        auto w = frames::runRegisteredForm(this, QStringLiteral("TForm_AA_ServiceItem_Select1"),
-                                           {{QStringLiteral("itemKind"), m_settings.orderKind},
-                                            {QStringLiteral("OrderKind"), m_settings.orderKind}},
-                                           QStringLiteral("选择项目"));
+        auto w = frames::runRegisteredForm(
+            this, QStringLiteral("TForm_AA_ServiceItem_Select1"),
+            {{QStringLiteral("itemKind"), m_settings.orderKind}, {QStringLiteral("OrderKind"), m_settings.orderKind}},
+            QStringLiteral("选择项目"));
         appendServices(pickedRows(w.get()));
         break;
     }

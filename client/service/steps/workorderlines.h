@@ -110,10 +110,10 @@ private:
     bool m_open = false;
     bool m_appending = false;
     bool m_pricesLocked = false;
-    QString m_goodsColumn;                // the price column of the last goods add
-    QHash<int, QVariantMap> m_items[3];   // by storage row: the item's catalogue record
-    QHash<int, Amounts> m_before[3];      // by storage row: the values at the last post
-    QSet<int> m_byHand[3];                // storage rows whose flag the operator set
+    QString m_goodsColumn;              // the price column of the last goods add
+    QHash<int, QVariantMap> m_items[3]; // by storage row: the item's catalogue record
+    QHash<int, Amounts> m_before[3];    // by storage row: the values at the last post
+    QSet<int> m_byHand[3];              // storage rows whose flag the operator set
 };
 
 // The rows a picker of another area handed back (its "ClientDataSet1" rows with

@@ -11,6 +11,8 @@
 
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 
 using namespace steptest;
 using vendrel::client::steps::LineList;
@@ -37,8 +39,9 @@ protected:
         service = server->insert("insert into aa_service (tablecode, name, customeramount, provideramount, typeflag) "
                                  "values ('S1', '清洗', 50, 30, 2)",
                                  {}, "serviceid");
-        goods = server->insert("insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '滤网', 80, 60)",
-                               {}, "goodsid");
+        goods = server->insert(
+            "insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '滤网', 80, 60)", {},
+            "goodsid");
         store = server->insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
     }
     std::unique_ptr<ServiceBatchDialog> openDispatch(int kind, qint64 orderId = 0, QVariantMap more = {})
@@ -52,10 +55,18 @@ protected:
     void addLines(ServiceBatchDialog &d)
     {
         lines(d).appendTechnicians({{{"staffid", tech}, {"name", "张工"}, {"tablecode", "T1"}}});
-        lines(d).appendServices({{{"serviceid", service}, {"tablecode", "S1"}, {"name", "清洗"},
-                                  {"customeramount", 50}, {"provideramount", 30}}});
-        lines(d).appendGoods({{{"goodsid", goods}, {"storeid", store}, {"by_goodsstore", "总仓"}, {"tablecode", "G1"},
-                               {"name", "滤网"}, {"sprice", 80}, {"providerprice", 60}}});
+        lines(d).appendServices({{{"serviceid", service},
+                                  {"tablecode", "S1"},
+                                  {"name", "清洗"},
+                                  {"customeramount", 50},
+                                  {"provideramount", 30}}});
+        lines(d).appendGoods({{{"goodsid", goods},
+                               {"storeid", store},
+                               {"by_goodsstore", "总仓"},
+                               {"tablecode", "G1"},
+                               {"name", "滤网"},
+                               {"sprice", 80},
+                               {"providerprice", 60}}});
     }
     // The one service (or goods) line of a work order.
     Line lineOf(qint64 work, bool goodsLine)
@@ -64,13 +75,15 @@ protected:
         const QStringList cols = goodsLine ? QStringList{"chargeflag", "oldprice", "disc", "newprice"}
                                            : QStringList{"chargeflag", "oldamount", "disc", "newamount"};
         auto v = [&](int i) {
-            return server->scalar(QStringLiteral("select %1 from %2 where workdetailid = ?").arg(cols[i], table), {work});
+            return server->scalar(QStringLiteral("select %1 from %2 where workdetailid = ?").arg(cols[i], table),
+                                  {work});
         };
         return {v(0).toInt(), v(1).toDouble(), v(2).toDouble(), v(3).toDouble()};
     }
     qint64 workOf(qint64 orderId)
     {
-        return server->scalar("select max(workdetailid) from aa_workdetail where referbillid = ?", {orderId}).toLongLong();
+        return server->scalar("select max(workdetailid) from aa_workdetail where referbillid = ?", {orderId})
+            .toLongLong();
     }
 
     qint64 workType = 0, tech = 0, service = 0, goods = 0, store = 0;
@@ -248,6 +261,33 @@ TEST_P(Dispatch, LinesFollowTheAmountRuleWhenPosted)
     // A service item already listed adds nothing.
     l.appendServices({{{"serviceid", service}, {"customeramount", 50}}});
     EXPECT_EQ(l.rows(LineList::Services).rowCount(), 1);
+}
+
+// The area tree shows on demand; an area narrows the waiting list, the search keeps
+// it, the root lists all again.
+TEST_P(Dispatch, AreaTreeNarrowsTheList)
+{
+    const qint64 east = server->insert("insert into aa_area (name) values ('东区')", {}, "areaid");
+    const qint64 eastCustomer =
+        server->insert("insert into aa_company (name, areaid) values ('客户东', ?)", {east}, "companyid");
+    const Order near = create(1), far = create(1);
+    server->exec("update rp_repair set customerid = ? where repairid = ?", {eastCustomer, far.id});
+    auto d = openDispatch(1);
+    ASSERT_TRUE(d);
+    auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+    EXPECT_FALSE(tree->isVisibleTo(d.get()));
+    auto *areas = d->findChild<QToolButton *>("ToolButton9");
+    areas->click();
+    EXPECT_TRUE(tree->isVisibleTo(d.get()));
+    EXPECT_EQ(areas->text(), "隐藏区域列表");
+    EXPECT_EQ(codes(*d).size(), 2);
+    tree->itemClicked(tree->findItems("东区", Qt::MatchRecursive).value(0), 0);
+    EXPECT_EQ(codes(*d), QStringList{far.code});
+    type(d.get(), "Edit1", near.code);
+    press(d.get(), "BitBtn1");
+    EXPECT_TRUE(codes(*d).isEmpty());
+    tree->itemClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(codes(*d).size(), 2);
 }
 
 void PrintTo(const Dispatch::Line &l, std::ostream *os)

@@ -51,12 +51,13 @@ struct GroupConditionStandIn {
         if (FormRegistry::has(QString(), "TForm_RP_GroupCondition"))
             return;
         registered = true;
-        FormRegistry::registerForm("TForm_RP_GroupCondition", [this](const FormRequest &r, QWidget *owner) -> QWidget * {
-            given = r.args;
-            auto *d = new QDialog(owner);
-            d->setProperty("condition", answer);
-            return d;
-        });
+        FormRegistry::registerForm("TForm_RP_GroupCondition",
+                                   [this](const FormRequest &r, QWidget *owner) -> QWidget * {
+                                       given = r.args;
+                                       auto *d = new QDialog(owner);
+                                       d->setProperty("condition", answer);
+                                       return d;
+                                   });
     }
     ~GroupConditionStandIn()
     {

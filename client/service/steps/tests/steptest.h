@@ -6,9 +6,9 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
-#include "client/common/uihelpers.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/servicebatch.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/sessionsettings.h"
@@ -80,8 +80,9 @@ protected:
              .lists = 3},
             rows);
         EXPECT_TRUE(a.ok) << a.message.toStdString();
-        return server->scalar("select max(workdetailid) from aa_workdetail where referbillid = ? and billtype = ?",
-                              {orderId, kind})
+        return server
+            ->scalar("select max(workdetailid) from aa_workdetail where referbillid = ? and billtype = ?",
+                     {orderId, kind})
             .toLongLong();
     }
     QVariant work(qint64 id, const QString &column)
@@ -93,7 +94,8 @@ protected:
     QString key(int kind) const { return kind == 0 ? "installid" : kind == 1 ? "repairid" : "engineeringid"; }
     void setState(int kind, qint64 id, int state)
     {
-        server->exec(QStringLiteral("update %1 set billstate = ? where %2 = ?").arg(table(kind), key(kind)), {state, id});
+        server->exec(QStringLiteral("update %1 set billstate = ? where %2 = ?").arg(table(kind), key(kind)),
+                     {state, id});
     }
     int state(int kind, qint64 id)
     {
