@@ -22,6 +22,7 @@
 #include "server/queries/catalogue.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
 #include <cstdio>
@@ -96,15 +97,17 @@ void build(db::Connection &db, qint64 goods)
             std::fflush(stdout);
         }
     }
+    // Bill dates as bills keep them, so that these lines join the other areas' open lines.
     db.exec(QStringLiteral("create table bench_saleline (salelineid integer primary key, saleid integer, goodsid integer, "
-                           "storeid integer, qty numeric(18,2), billcode varchar(20), billdate varchar(20), "
-                           "billstate integer)"));
+                           "storeid integer, qty numeric(18,2), billcode varchar(20), billdate %1, "
+                           "billstate integer)")
+                .arg(db.dialect().dateTime()));
     const qint64 lines = goods * kLinesPerGoods;
     for (qint64 i = 1; i <= lines; ++i) {
         db.exec(QStringLiteral("insert into bench_saleline (saleid, goodsid, storeid, qty, billcode, billdate, billstate) "
                                "values (?, ?, ?, ?, ?, ?, ?)"),
                 {i / 5 + 1, int(rng->bounded(1, int(goods) + 1)), int(rng->bounded(1, kStores + 1)), int(rng->bounded(1, 5)),
-                 QStringLiteral("XS%1").arg(i / 5 + 1, 8, 10, QLatin1Char('0')), QStringLiteral("2024-05-01"),
+                 QStringLiteral("XS%1").arg(i / 5 + 1, 8, 10, QLatin1Char('0')), QDateTime(QDate(2024, 5, 1), QTime(0, 0)),
                  i % 4 == 0 ? 1 : 0});
         if (i % 200000 == 0) {
             tx.commitAndContinue();

@@ -1,8 +1,10 @@
 // AA_Query over loopback on an account set of repair orders (query 89: the order
-// with its customer, model, staff and operator names), page 1, a middle page and the
-// last page, with and without a condition, 100 rows a page. Each case is measured
-// end to end (call + rows packet over TCP) and beside the same statement run bare
-// on the database; prints p50/p99 and the ratio.
+// with every joined name of the repair order list), page 1, a middle page and the
+// last page, with and without a condition, 100 rows a page: for an operator who sees
+// every order, for one kept to his own orders (the server's scope under 2700202),
+// and the search by technician of the repair order query. Each case is measured end
+// to end (call + rows packet over TCP) and beside the same statement run bare on the
+// database; prints p50/p99 and the ratio.
 //
 //   bench_query [rows]          rows defaults to 1000000; the account set is built
 //                               once and kept under <build>/bench-cache.
@@ -17,6 +19,7 @@
 #include "server/core/schema.h"
 #include "server/core/serverhost.h"
 #include "server/core/session.h"
+#include "server/core/tableregistry.h"
 #include "server/queries/catalogue.h"
 
 #include <QCoreApplication>
@@ -55,15 +58,33 @@ void build(db::Connection &db, qint64 rows)
                  QStringLiteral("深圳市南山区科技园%1号").arg(i)});
     for (int i = 1; i <= 200; ++i)
         db.exec(QStringLiteral("insert into aa_repairmodal (name) values (?)"), {QStringLiteral("KFR-%1GW").arg(20 + i)});
+    // Salesmen (staff 2 to 51) and technicians (52 to 101); staff 1 is the bench's operator.
+    for (int i = 1; i <= 100; ++i)
+        db.exec(QStringLiteral("insert into aa_staff (tablecode, name, namecode) values (?, ?, ?)"),
+                {QStringLiteral("S%1").arg(i), QStringLiteral("%1%2").arg(i <= 50 ? QStringLiteral("业务员")
+                                                                                  : QStringLiteral("技术员"))
+                                                   .arg(i),
+                 QStringLiteral("%1%2").arg(i <= 50 ? QStringLiteral("ywy") : QStringLiteral("jsy")).arg(i)});
     const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
     for (qint64 i = 1; i <= rows; ++i) {
+        // Staff 1 sells every 50th order.
+        const int salesman = i % 50 == 0 ? 1 : int(rng->bounded(2, 52));
         db.exec(QStringLiteral("insert into rp_repair (billcode, billdate, billstate, customerid, linkman, phone, adr, "
-                               "repairmodalid, sn1, staffid, opid, totalamount, remark) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?)"),
+                               "repairmodalid, sn1, staffid, opid, totalamount, remark, salesmanid) "
+                               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?, ?)"),
                 {QStringLiteral("WX%1").arg(i, 8, 10, QLatin1Char('0')), start.addSecs(i * 120), int(rng->bounded(5)),
                  int(rng->bounded(1, 2001)), QStringLiteral("联系人%1").arg(i % 997),
                  QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("地址%1").arg(i % 5000),
                  int(rng->bounded(1, 201)), QStringLiteral("SN%1").arg(i), double(rng->bounded(100000)) / 100.0,
-                 QStringLiteral("不制冷，上门检修")});
+                 QStringLiteral("不制冷，上门检修"), salesman});
+        // Every fifth order has a work order with one technician.
+        if (i % 5 == 0) {
+            db.exec(QStringLiteral("insert into aa_workdetail (billtype, billstate, billcode, referbillid) "
+                                   "values (1, 0, ?, ?)"),
+                    {QStringLiteral("PG%1").arg(i, 8, 10, QLatin1Char('0')), i});
+            db.exec(QStringLiteral("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)"),
+                    {i / 5, int(rng->bounded(52, 102))});
+        }
         if (i % 100000 == 0) {
             tx.commitAndContinue();
             std::printf("  %lld\n", static_cast<long long>(i));
@@ -82,7 +103,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
-    vendrel::bench::ServedAccountSet served(QStringLiteral("query-%1").arg(rows), kDb, rows,
+    vendrel::bench::ServedAccountSet served(QStringLiteral("query-orders-%1").arg(rows), kDb, rows,
                                             [&](db::Connection &db) { build(db, rows); });
 
     // The bench's connection opens the account set with its first check.
@@ -99,20 +120,62 @@ int main(int argc, char **argv)
         const char *name;
         QString condition;
         qint64 records; // matching rows
+        bool own;       // the operator is kept to his own orders
+        int runs = 30;  // 0: page 1 only, 3 runs (a slow form shown for comparison)
     };
-    const qint64 withCond = bare->scalar(QStringLiteral("select count(*) from rp_repair where billstate = 2 and billdate >= '2021-01-01'")).toLongLong();
+    // The search by technician as the repair order query sends it, and in the correlated
+    // form that tests every order.
+    const QString technicianSearch = QStringLiteral(
+        " a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
+        "x.workdetailid=y.workdetailid left join aa_staff z on y.technicianid=z.staffid where x.billtype=1 and "
+        "(z.name like '%技术员77%' or z.namecode like '%技术员77%'))");
+    const QString correlatedSearch = QStringLiteral(
+        " exists (select 1 from aa_workdetail x left join aa_worktechnician y on x.workdetailid=y.workdetailid "
+        "left join aa_staff z on y.technicianid=z.staffid where a.repairid=x.referbillid and x.billtype=1 and "
+        "(z.name like '%技术员77%' or z.namecode like '%技术员77%'))");
+    auto countOf = [&](const QString &condition, bool own) {
+        queries::Viewer v;
+        v.operatorId = 1;
+        v.ownBusiness = own;
+        const queries::Entry e = queries::forOperator(*entry, v);
+        return queries::run(*bare, *gate, e, true, 0, 1, condition, 100).recordCount;
+    };
+    const QString stateCondition = QStringLiteral(" a.billstate=2 and a.billdate>='2021-01-01'");
     const Case cases[] = {
-        {"no condition", QString(), total},
-        {"a.billstate=2 and a.billdate>=...", QStringLiteral(" and a.billstate=2 and a.billdate>='2021-01-01'"), withCond},
+        {"all orders", QString(), total, false},
+        {"a.billstate=2 and a.billdate>=...", stateCondition, countOf(stateCondition, false), false},
+        {"by technician", technicianSearch, countOf(technicianSearch, false), false},
+        {"by technician, correlated", correlatedSearch, 0, false, 0},
+        {"own orders (scope)", QString(), countOf(QString(), true), true},
+        {"own, a.billstate=2 and ...", stateCondition, countOf(stateCondition, true), true},
     };
     std::printf("bench_query: query 89 on %lld repair orders, 100 rows a page, SQLite, loopback TCP\n",
                 static_cast<long long>(rows));
     std::printf("%-36s %-8s %10s %10s | %10s %10s | %6s\n", "case", "page", "e2e p50", "e2e p99", "bare p50", "bare p99",
                 "ratio");
-    const int n = 30;
+    bool restricted = false;
+    bare->exec(QStringLiteral("delete from aa_staffauthority where staffid = 1")); // left by an interrupted run
+    tables::rightsChanged();
     for (const Case &c : cases) {
+        if (c.own && !restricted) {
+            // From here on the bench's operator holds 2700202 (his own orders only).
+            bare->exec(QStringLiteral("insert into xt_authority (name, sysflag) values ('bench-own', 0)"));
+            const qint64 group = bare->scalar(QStringLiteral("select max(authorityid) from xt_authority")).toLongLong();
+            bare->exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700202')"),
+                       {group});
+            bare->exec(QStringLiteral("insert into aa_staffauthority (staffid, authorityid) values (1, ?)"), {group});
+            tables::rightsChanged();
+            restricted = true;
+        }
+        queries::Viewer viewer;
+        viewer.operatorId = 1;
+        viewer.ownBusiness = c.own;
+        const queries::Entry scoped = queries::forOperator(*entry, viewer);
         const qint64 pages = std::max<qint64>(1, (c.records + 99) / 100);
-        for (qint64 page : {qint64(1), pages / 2, pages}) {
+        const int n = c.runs > 0 ? c.runs : 3;
+        const std::vector<qint64> pageList =
+            c.runs == 0 ? std::vector<qint64>{1} : std::vector<qint64>{1, std::max<qint64>(1, pages / 2), pages};
+        for (qint64 page : pageList) {
             const QString label = page == 1 ? QStringLiteral("first") : page == pages ? QStringLiteral("last") : QStringLiteral("middle");
             int got = -1;
             const Figures e2e = measure(n, [&] {
@@ -128,12 +191,16 @@ int main(int argc, char **argv)
             // The same statements on the database itself: count and page as the
             // catalogue runs them, without frame, session or wire.
             const Figures b = measure(n, [&] {
-                (void)queries::run(*bare, *gate, *entry, true, 0, int(page), c.condition, 100);
+                (void)queries::run(*bare, *gate, scoped, true, 0, int(page), c.condition, 100);
             });
             std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows)\n", c.name, qPrintable(label),
                         e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got);
             std::fflush(stdout);
         }
+    }
+    if (restricted) {
+        bare->exec(QStringLiteral("delete from aa_staffauthority where staffid = 1"));
+        tables::rightsChanged();
     }
     return 0;
 }

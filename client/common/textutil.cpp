@@ -3,6 +3,8 @@
 #include "clientcontext.h"
 #include "messages.h"
 
+#include "common/namecode.h"
+
 #include <unicode/ucnv.h>
 
 #include <QDate>
@@ -130,69 +132,10 @@ char detail::gb2312Initial(int area, int position)
     return 0;
 }
 
-namespace {
-// initial[c] for every BMP character c: the letter of its GBK (GB2312) code, or 0.
-// Made once by converting every BMP character to GBK through ICU: a character whose
-// GBK form is two bytes in the GB2312 range A1-F7 / A1-FE gets the letter of that
-// area and position; every other character (outside GB2312, GBK-only, unmappable)
-// is copied unchanged by GetNameCode.
-const std::vector<char> &initialTable()
-{
-    static const std::vector<char> table = [] {
-        std::vector<char> t(0x10000, 0);
-        ConverterPtr conv = openGbk();
-        if (!conv)
-            return t;
-        std::vector<UChar> src;
-        src.reserve(0x10000);
-        for (int c = 0x80; c < 0x10000; ++c)
-            if (c < 0xD800 || c > 0xDFFF)
-                src.push_back(UChar(c));
-        std::vector<char> out(src.size() * 4 + 16);
-        std::vector<int32_t> offsets(out.size());
-        char *target = out.data();
-        const UChar *source = src.data();
-        int32_t *offs = offsets.data();
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_fromUnicode(conv.get(), &target, out.data() + out.size(), &source, src.data() + src.size(), offs,
-                         true, &err);
-        if (U_FAILURE(err))
-            return t;
-        const size_t n = size_t(target - out.data());
-        for (size_t i = 0; i + 1 < n; ++i) {
-            if (offsets[i] != offsets[i + 1])
-                continue; // a one-byte form
-            const auto lead = static_cast<unsigned char>(out[i]);
-            const auto trail = static_cast<unsigned char>(out[i + 1]);
-            const int32_t at = offsets[i];
-            ++i; // skip the trail byte
-            if (i + 1 < n && offsets[i + 1] == at)
-                continue; // longer than two bytes: not GB2312
-            if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE)
-                continue; // GBK outside GB2312
-            t[src[size_t(at)]] = detail::gb2312Initial(lead - 0xA0, trail - 0xA0);
-        }
-        return t;
-    }();
-    return table;
-}
-} // namespace
-
 QString GetNameCode(const QString &text)
 {
-    const std::vector<char> &table = initialTable();
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            out.append(c);
-            continue;
-        }
-        const char letter = table[u];
-        out.append(letter ? QChar(QLatin1Char(letter)) : c); // surrogates: no letter, copied
-    }
-    return out;
+    // One table with the server's aa_getnamecode, so that stored codes and searches agree.
+    return nameCode(text);
 }
 
 // ---------------------------------------------------------------- text utilities

@@ -103,7 +103,7 @@ const QVector<QPair<int, QString>> &priceLevels()
 
 CompanyEditor::CompanyEditor(const CompanyKind &kind, RowSet *list, int editMode, qint64 defaultTypeId,
                              const QString &defaultTypeName, QWidget *owner)
-    : FrameWindow(owner), m_kind(kind), m_list(list), m_editMode(editMode), m_defaultTypeId(defaultTypeId),
+    : RecordDialog(list, editMode, owner), m_kind(kind), m_defaultTypeId(defaultTypeId),
       m_defaultTypeName(defaultTypeName)
 {
     setObjectName(isCustomer() ? QStringLiteral("TForm_AA_CustomerItem_Edit") : QStringLiteral("TForm_AA_ExpressItem_Edit"));
@@ -154,31 +154,9 @@ void CompanyEditor::build()
     headForm->addRow(redLabel(who + QStringLiteral("编号：")), codeRow);
     head->addLayout(headForm, 1);
     auto *buttons = new QVBoxLayout;
-    auto button = [this, buttons](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    QPushButton *prior = button(QStringLiteral("SpeedButton1"), QStringLiteral("前一记录(&B)"));
-    QPushButton *next = button(QStringLiteral("SpeedButton2"), QStringLiteral("后一记录(&N)"));
-    m_saveNew = button(QStringLiteral("BitBtn1"), QStringLiteral("保存新增(&S)"));
-    m_saveExit = button(QStringLiteral("BitBtn2"), QStringLiteral("保存退出(&A)"));
-    m_cancelExit = button(QStringLiteral("BitBtn3"), QStringLiteral("取消退出(&C)"));
-    connect(prior, &QPushButton::clicked, this, [this] { step(false); });
-    connect(next, &QPushButton::clicked, this, [this] { step(true); });
-    connect(m_saveNew, &QPushButton::clicked, this, [this] { saveRecord(0); });
-    connect(m_saveExit, &QPushButton::clicked, this, [this] {
-        if (saveRecord(m_editMode)) {
-            m_cancelPressed = true; // saved: nothing left to ask
-            close();
-        }
-    });
-    connect(m_cancelExit, &QPushButton::clicked, this, [this] {
-        m_cancelPressed = true;
-        close();
-    });
+    addStepButton(buttons, QStringLiteral("SpeedButton1"), false);
+    addStepButton(buttons, QStringLiteral("SpeedButton2"), true);
+    addSaveButtons(buttons);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
@@ -368,22 +346,15 @@ void CompanyEditor::build()
     resize(customer ? 674 : 668, 520);
 }
 
-void CompanyEditor::showEvent(QShowEvent *e)
+void CompanyEditor::prepare()
 {
-    FrameWindow::showEvent(e);
-    if (m_started)
-        return;
-    m_started = true;
     const QString item = isCustomer() ? QStringLiteral("02002") : QStringLiteral("02007");
-    m_saveNew->setEnabled(HasRight(item + QStringLiteral("03")));
-    m_saveExit->setEnabled(HasRight(item + QStringLiteral("04")));
+    setSaveRights(HasRight(item + QStringLiteral("03")), HasRight(item + QStringLiteral("04")));
     if (m_level) {
         m_level->clear();
         for (const auto &[value, text] : priceLevels())
             m_level->addItem(text, value);
     }
-    loadRecord(m_editMode != 0 && m_list && !m_list->isEmpty() ? 1 : 0);
-    m_cancelPressed = false;
 }
 
 CompanyRecord CompanyEditor::record() const
@@ -430,9 +401,9 @@ bool CompanyEditor::isChanged() const
     return !sameCompany(m_kind, record(), m_loaded) || (m_devices && m_devices->hasChanges());
 }
 
-void CompanyEditor::loadRecord(int mode)
+void CompanyEditor::showRecord(int mode)
 {
-    RowSet *rows = m_list;
+    RowSet *rows = m_rows;
     const bool haveRow = rows && rows->isActive() && rows->currentRow() >= 0;
     auto value = [rows](const QString &col) { return rows->fieldValue(col); };
     if (mode == 1 && haveRow) {
@@ -530,42 +501,6 @@ void CompanyEditor::loadDevices()
     OpenQuery(*m_devices, queryRequest(0, 0, 74, 1, QStringLiteral(" a.customerid=") + QString::number(m_companyId)));
 }
 
-bool CompanyEditor::canClose()
-{
-    if (m_cancelPressed || !isChanged())
-        return true;
-    QPushButton *modeButton = m_editMode != 0 ? m_saveExit : m_saveNew;
-    if (!modeButton->isEnabled())
-        return true;
-    switch (AskYesNoCancel(this, frames::kAskSaveChanges)) {
-    case QMessageBox::Yes:
-        return saveRecord(m_editMode);
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CompanyEditor::step(bool forward)
-{
-    if (!m_list || !m_list->isActive() || m_list->isEmpty())
-        return;
-    if (!canClose())
-        return;
-    m_editMode = 1;
-    m_list->setCurrentRow(qBound(0, m_list->currentRow() + (forward ? 1 : -1), m_list->rowCount() - 1));
-    loadRecord(1);
-}
-
-void CompanyEditor::focusControl(const QString &name, int page)
-{
-    if (page >= 0 && m_pages)
-        m_pages->setCurrentIndex(page);
-    if (auto *w = findChild<QWidget *>(name))
-        w->setFocus();
-}
-
 bool CompanyEditor::saveRecord(int mode)
 {
     CompanyRecord r = record();
@@ -582,8 +517,8 @@ bool CompanyEditor::saveRecord(int mode)
         return false;
     }
     if (mode != 0) {
-        if (m_list && m_list->currentRow() >= 0)
-            m_companyId = m_list->fieldValue(QStringLiteral("companyid")).toLongLong();
+        if (m_rows && m_rows->currentRow() >= 0)
+            m_companyId = m_rows->fieldValue(QStringLiteral("companyid")).toLongLong();
         if (sameCompany(m_kind, r, m_loaded) && !(m_devices && m_devices->hasChanges()))
             return true; // nothing changed: nothing sent
     }
@@ -600,11 +535,11 @@ bool CompanyEditor::saveRecord(int mode)
     }
     writeBack(mode, r);
     if (mode == 0) {
-        loadRecord(0);
+        showRecord(0);
         m_editMode = 0;
         m_pages->setCurrentIndex(0);
     } else {
-        loadRecord(2);
+        showRecord(2);
     }
     return true;
 }
@@ -674,16 +609,16 @@ bool CompanyEditor::sendLogistics(int mode, const CompanyRecord &r, QString *cod
 
 void CompanyEditor::writeBack(int mode, const CompanyRecord &r)
 {
-    if (!m_list || !m_list->isActive())
+    if (!m_rows || !m_rows->isActive())
         return;
-    int row = m_list->currentRow();
+    int row = m_rows->currentRow();
     if (mode == 0 || row < 0) {
-        row = m_list->appendRow();
-        m_list->setValue(row, u"startdate", companyNow()().date());
+        row = m_rows->appendRow();
+        m_rows->setValue(row, u"startdate", companyNow()().date());
     }
     auto set = [&](const QString &col, const QVariant &v) {
-        if (m_list->fieldIndex(col) >= 0 && !m_list->isCalculated(m_list->fieldIndex(col)))
-            m_list->setValue(row, col, v);
+        if (m_rows->fieldIndex(col) >= 0 && !m_rows->isCalculated(m_rows->fieldIndex(col)))
+            m_rows->setValue(row, col, v);
     };
     set(QStringLiteral("companyid"), m_companyId);
     for (const CompanyColumn &c : m_kind.columns) {
@@ -723,8 +658,8 @@ void CompanyEditor::writeBack(int mode, const CompanyRecord &r)
     set(QStringLiteral("updatetime"), companyNow()());
     set(QStringLiteral("by_updateop"), operatorName());
     // The server holds the row already: the list keeps it as loaded.
-    m_list->acceptChanges();
-    m_list->setCurrentRow(row);
+    m_rows->acceptChanges();
+    m_rows->setCurrentRow(row);
 }
 
 // ---------------------------------------------------------------- devices
@@ -821,11 +756,7 @@ void CompanyEditor::enterFrom(QWidget *w)
         return;
     const QString next = m_enterChain[at + 1];
     if (next == QLatin1String("#save")) {
-        for (QPushButton *b : {m_saveNew, m_saveExit, m_cancelExit})
-            if (b->isEnabled()) {
-                b->setFocus();
-                return;
-            }
+        focusSaveButton();
         return;
     }
     QWidget *target = findChild<QWidget *>(next);

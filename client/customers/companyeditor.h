@@ -21,7 +21,7 @@
 #pragma once
 
 #include "client/customers/companysave.h"
-#include "client/frames/framecore.h"
+#include "client/frames/recorddialog.h"
 
 #include <QHash>
 
@@ -48,23 +48,21 @@ namespace vendrel::client::customers {
 // The price levels of a customer (sprice), in the order of their list.
 const QVector<QPair<int, QString>> &priceLevels();
 
-class CompanyEditor : public frames::FrameWindow {
+class CompanyEditor : public frames::RecordDialog {
     Q_OBJECT
 public:
     CompanyEditor(const CompanyKind &kind, RowSet *list, int editMode, qint64 defaultTypeId,
                   const QString &defaultTypeName, QWidget *owner);
 
     bool isCustomer() const;
-    int editMode() const { return m_editMode; }
     qint64 companyId() const { return m_companyId; }
     CompanyRecord record() const;
-    bool isChanged() const;
+    bool isChanged() const override;
     bool autoCode() const;
 
     // The save: mode 0 inserts, 1 changes the caller's current row; false when a check
     // fails or the server refuses (nothing is written then).
-    bool saveRecord(int mode);
-    void step(bool forward);
+    bool saveRecord(int mode) override;
 
     // The device page (customers only).
     RowSet &devices() { return *m_devices; }
@@ -83,36 +81,28 @@ public:
     frames::PickerCombo *box(const QString &column) const;
 
 protected:
-    bool canClose() override;
-    void showEvent(QShowEvent *e) override;
+    void prepare() override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void build();
     QWidget *line(const QString &name, const QString &column, int maxLength = 0);
-    void loadRecord(int mode);
+    void showRecord(int mode) override;
     void loadDevices();
     void setRecord(const CompanyRecord &r);
     void writeBack(int mode, const CompanyRecord &r);
     bool sendCustomer(int mode, const CompanyRecord &r, QString *code);
     bool sendLogistics(int mode, const CompanyRecord &r, QString *code);
-    void focusControl(const QString &name, int page);
     void enterFrom(QWidget *w);
     void runDeviceEditor(int mode);
 
     const CompanyKind &m_kind;
-    RowSet *m_list;
-    int m_editMode;
     qint64 m_defaultTypeId;
     QString m_defaultTypeName;
     qint64 m_companyId = 0;
     CompanyRecord m_loaded;
-    bool m_cancelPressed = false;
-    bool m_started = false;
 
     QHash<QString, QWidget *> m_byColumn; // lower-case column -> its control
-    QTabWidget *m_pages = nullptr;
-    QPushButton *m_saveNew = nullptr, *m_saveExit = nullptr, *m_cancelExit = nullptr;
     QCheckBox *m_autoCode = nullptr;
     QCheckBox *m_hasBirthday = nullptr;
     QDateEdit *m_birthday = nullptr;

@@ -3,12 +3,15 @@
 
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
+#include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -25,18 +28,89 @@ DetailGrid::DetailGrid(const DetailDecl &decl, QWidget *parent)
     m_grid->setTitleClickSort(false);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(m_grid);
     auto *menu = new QMenu(this);
     menu->setObjectName(decl.table + QStringLiteral("Popup"));
-    QAction *add = menu->addAction(QStringLiteral("增加明细"));
-    add->setObjectName(QStringLiteral("addRow"));
-    connect(add, &QAction::triggered, this, [this] { appendRow(); });
-    QAction *del = menu->addAction(QStringLiteral("删除明细"));
-    del->setObjectName(QStringLiteral("deleteRow"));
-    connect(del, &QAction::triggered, this, [this] { deleteCurrentRow(); });
+    if (decl.editorClass.isEmpty()) {
+        l->addWidget(m_grid);
+        QAction *add = menu->addAction(QStringLiteral("增加明细"));
+        add->setObjectName(QStringLiteral("addRow"));
+        connect(add, &QAction::triggered, this, [this] { appendRow(); });
+        QAction *del = menu->addAction(QStringLiteral("删除明细"));
+        del->setObjectName(QStringLiteral("deleteRow"));
+        connect(del, &QAction::triggered, this, [this] { deleteCurrentRow(); });
+    } else {
+        buildDialogCommands(menu, l);
+    }
     m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint &p) { menu->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
+}
+
+// Rows changed through a dialog: the commands as buttons above the grid and in its
+// popup menu, each named after its command (addRow, editRow, deleteRow, deleteAllRows).
+void DetailGrid::buildDialogCommands(QMenu *menu, QVBoxLayout *layout)
+{
+    m_grid->setEditable(false);
+    auto *bar = new QHBoxLayout;
+    struct Entry {
+        const char *name, *caption;
+        QKeySequence keys;
+        void (DetailGrid::*run)();
+        bool button;
+    };
+    const Entry entries[] = {{"addRow", "新增", QKeySequence(Qt::CTRL | Qt::Key_N), &DetailGrid::addByDialog, true},
+                             {"editRow", "修改", QKeySequence(Qt::CTRL | Qt::Key_E), &DetailGrid::editByDialog, true},
+                             {"deleteRow", "删除", QKeySequence(Qt::CTRL | Qt::Key_D), &DetailGrid::askDeleteRow, true},
+                             {"deleteAllRows", "全部删除", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                              &DetailGrid::askDeleteAllRows, false}};
+    for (const Entry &e : entries) {
+        QAction *a = menu->addAction(QString::fromUtf8(e.caption));
+        a->setObjectName(QString::fromLatin1(e.name));
+        a->setShortcut(e.keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, run = e.run] { (this->*run)(); });
+        if (!e.button)
+            continue;
+        auto *b = new QPushButton(QString::fromUtf8(e.caption), this);
+        b->setObjectName(QString::fromLatin1(e.name) + QStringLiteral("Button"));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        bar->addWidget(b);
+    }
+    bar->addStretch();
+    layout->addLayout(bar);
+    layout->addWidget(m_grid);
+    connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] { editByDialog(); });
+}
+
+void DetailGrid::runEditor(int mode)
+{
+    runRegisteredForm(this, m_decl.editorClass,
+                      {{QStringLiteral("EditMode"), mode}, {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}},
+                      m_decl.title);
+}
+
+void DetailGrid::addByDialog() { runEditor(0); }
+
+void DetailGrid::editByDialog()
+{
+    if (!m_rows->isEmpty())
+        runEditor(1);
+}
+
+void DetailGrid::askDeleteRow()
+{
+    if (!m_rows->isEmpty() && AskYesNo(this, kAskDelete))
+        deleteCurrentRow();
+}
+
+void DetailGrid::askDeleteAllRows()
+{
+    if (m_rows->isEmpty() || !AskYesNo(this, kAskDeleteAll))
+        return;
+    while (!m_rows->isEmpty())
+        m_rows->deleteRow(0);
 }
 
 void DetailGrid::load(qint64 id)
@@ -59,6 +133,8 @@ bool DetailGrid::hasChanges() const { return m_rows->hasChanges(); }
 
 void DetailGrid::dropEmptyRows()
 {
+    if (!m_decl.editorClass.isEmpty())
+        return; // rows of a dialog, checked there
     for (int r = m_rows->rowCount() - 1; r >= 0; --r) {
         if (m_rows->status(m_rows->storageRow(r)) != RowStatus::Inserted)
             continue;

@@ -3,11 +3,16 @@
 // log. Rows the user added and left empty are never sent (the insert guard), every
 // changed row passes the declaration's row check before a save, footers sum their
 // columns, and the pending changes become the three change lists of the bill methods.
+// A grid whose rows a dialog keeps (DetailDecl::editorClass) is read-only and offers
+// 新增, 修改, 删除 and 全部删除 instead.
 #pragma once
 
 #include "client/frames/formdecl.h"
 
 #include <QWidget>
+
+class QMenu;
+class QVBoxLayout;
 
 namespace vendrel::client {
 class RowSet;
@@ -41,6 +46,13 @@ public:
     void setEditable(bool on);
 
 private:
+    void buildDialogCommands(QMenu *menu, QVBoxLayout *layout);
+    void runEditor(int mode);
+    void addByDialog();
+    void editByDialog();
+    void askDeleteRow();
+    void askDeleteAllRows();
+
     DetailDecl m_decl;
     RowSet *m_rows;
     DataGrid *m_grid;

@@ -136,6 +136,9 @@ struct EditorField {
     QString notNumberValue; // Number, Integer: a text that is no number becomes this at save, silently
     bool enterSkips = false; // Enter passes over this control (Tab and the mouse still reach it)
     QString enterNext;       // Enter reaching this control while it is disabled goes on to that field
+    // A text field left empty takes the text of that field when the user leaves that
+    // field, and again before a save (the short name from the full name).
+    QString fillFrom;
 };
 
 // How a save writes the record.
@@ -159,6 +162,11 @@ struct DetailDecl {
     QString title; // tab caption
     // The row's message when it cannot be saved (empty: fine); the column to focus.
     std::function<QString(const RowSet &rows, int row, QString *field)> validateRow;
+    // Rows changed only through this registered dialog, never in the cells: the grid's
+    // 新增 (Ctrl+N), 修改 (Ctrl+E, double click), 删除 (Ctrl+D) and 全部删除 (Shift+Del)
+    // open it with "EditMode" (0 new, 1 the current row) and "listRows" (the grid's
+    // rows), or ask before deleting; its rows are kept as the dialog wrote them.
+    QString editorClass;
 };
 
 // A fixed column of every insert ("customer", "1").

@@ -659,6 +659,22 @@ void PagedList::deleteRecords()
         showBatchResult(BatchResultDialog::Use::Report, o, this);
 }
 
+BatchOutcome PagedList::changeMarked(BatchStep step, const QString &done)
+{
+    step.after = AfterSuccess::Unmark;
+    step.returnToCurrent = true;
+    const BatchOutcome o = runBatch(
+        this, *m_rows, [this](int storage) { return m_marks.contains(keyOf(storage)); }, step,
+        [this](int storage) { setMark(m_rows->rowOfStorage(storage), false); });
+    if (!o.failed.isEmpty()) {
+        showBatchResult(BatchResultDialog::Use::Report, o, this);
+        return o;
+    }
+    refresh();
+    ShowMessage(this, done);
+    return o;
+}
+
 void PagedList::deleteAllRecords()
 {
     if (m_rows->isEmpty() || !allowed(m_rights.remove))

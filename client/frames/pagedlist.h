@@ -36,6 +36,9 @@ class StatusPanels;
 
 namespace vendrel::client::frames {
 
+struct BatchStep;
+struct BatchOutcome;
+
 // The paging buttons' state (no widgets): which buttons are enabled, the page asked
 // for and whether pages are asked for at all.
 struct Paging {
@@ -88,6 +91,11 @@ public:
     void markAll(bool on);
     void deleteRecords();
     void deleteAllRecords();
+    // A batch change of the marked rows: the step's call for each marked row, the rows
+    // done unmarked, back on the current row afterwards. Failures are reported in the
+    // result dialog and the list stays as it is; else the list reloads (刷新) and shows
+    // `done`.
+    BatchOutcome changeMarked(BatchStep step, const QString &done);
 
     // The tree's selected node; none when no node is selected.
     std::optional<TreeNode> selectedNode() const;

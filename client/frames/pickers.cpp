@@ -203,7 +203,7 @@ void PickerCombo::showPopup()
         query(QStringLiteral("(") + m_profile.textField + QStringLiteral("=") + SqlLiteral(currentText()) +
               QLatin1Char(')'));
     else
-        query(m_chosen != 0 ? chosenCondition(m_profile, m_chosen) : m_profile.baseCondition);
+        query(listCondition(QString(), m_chosen));
     place();
     lineEdit()->end(false);
 }
@@ -220,6 +220,24 @@ void PickerCombo::query(const QString &condition)
     m_busy = false;
 }
 
+QString PickerCombo::listCondition(const QString &typed, qint64 chosen) const
+{
+    if (m_profile.condition)
+        return m_profile.condition(typed, chosen);
+    if (!typed.isEmpty())
+        return pickerCondition(m_profile, typed);
+    return chosen != 0 ? chosenCondition(m_profile, chosen) : m_profile.baseCondition;
+}
+
+void PickerCombo::moveOn()
+{
+    QWidget *next = m_next ? m_next() : nullptr;
+    if (next)
+        next->setFocus(Qt::TabFocusReason);
+    else
+        focusNextChild();
+}
+
 void PickerCombo::typed(const QString &text)
 {
     if (m_settingText)
@@ -229,7 +247,7 @@ void PickerCombo::typed(const QString &text)
     place();
     if (text.isEmpty()) {
         m_timer->stop();
-        query(m_profile.baseCondition);
+        query(listCondition(QString(), 0));
         return;
     }
     m_timer->start();
@@ -243,7 +261,7 @@ void PickerCombo::runSearch()
     }
     do {
         m_pending = false;
-        query(pickerCondition(m_profile, currentText()));
+        query(listCondition(currentText(), 0));
     } while (m_pending);
 }
 
@@ -256,7 +274,7 @@ void PickerCombo::pick()
     if (m_rows->isEmpty() || m_rows->currentRow() < 0) {
         if (m_profile.notFoundText.isEmpty()) {
             hideFrame();
-            focusNextChild();
+            moveOn();
             return;
         }
         ShowMessage(window(), m_profile.notFoundText);
@@ -270,7 +288,7 @@ void PickerCombo::pick()
     setChosen(id, m_rows->fieldValue(m_profile.textField).toString());
     hideFrame();
     emit picked(m_chosen);
-    focusNextChild();
+    moveOn();
 }
 
 void PickerCombo::keyPressEvent(QKeyEvent *e)
@@ -291,7 +309,7 @@ void PickerCombo::keyPressEvent(QKeyEvent *e)
         if (frameVisible())
             pick();
         else
-            focusNextChild();
+            moveOn();
         return;
     case Qt::Key_Escape:
         if (frameVisible()) {

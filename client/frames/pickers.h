@@ -65,6 +65,11 @@ struct PickerProfile {
     // Leaving the box with text but nothing picked: called instead of clearing the text
     // (the exact-name check that may add the typed name to its table).
     std::function<void(PickerCombo &box)> leftUnchosen;
+    // The condition of every list request when the list depends on other boxes of the
+    // form (the salesmen of the chosen department): called with the typed text (empty
+    // on opening and for an emptied box) and the chosen id (0 unless a chosen row is
+    // listed on opening). Replaces the base, search and chosen conditions.
+    std::function<QString(const QString &typed, qint64 chosen)> condition;
 
     // One column "name" stretched over the grid. Query 24 (stores): red rows for
     // stores of waste goods ("typeflag" not 0), only the operator's own stores.
@@ -101,6 +106,9 @@ public:
     ~PickerCombo() override;
 
     qint64 chosenId() const { return m_chosen; }
+    // Where the focus goes after a pick, after Enter with the frame hidden and after a
+    // pick on no row without message (null or a null answer: the next control).
+    void setNextField(std::function<QWidget *()> next) { m_next = std::move(next); }
     // Sets the chosen row as a loaded record does (id and its text).
     void setChosen(qint64 id, const QString &text);
     // The row last picked (its columns), empty when none.
@@ -130,6 +138,8 @@ private:
     void query(const QString &condition);
     void place();
     void hideFrame();
+    void moveOn();
+    QString listCondition(const QString &typed, qint64 chosen) const;
 
     PickerProfile m_profile;
     qint64 m_chosen = 0;
@@ -141,6 +151,7 @@ private:
     bool m_busy = false;
     bool m_pending = false;
     bool m_settingText = false;
+    std::function<QWidget *()> m_next;
 };
 
 } // namespace vendrel::client::frames

@@ -34,11 +34,6 @@ namespace vendrel::client::frames {
 
 namespace {
 
-const QString kPrior = QStringLiteral("前一记录(&B)");
-const QString kNext = QStringLiteral("后一记录(&N)");
-const QString kSaveNew = QStringLiteral("保存新增(&S)");
-const QString kSaveExit = QStringLiteral("保存退出(&A)");
-const QString kCancelExit = QStringLiteral("取消退出(&C)");
 
 bool isNumeric(FieldKind k)
 {
@@ -274,7 +269,7 @@ QString checkFields(const EditorDecl &e, const QStringList &values, int *field, 
 // ---------------------------------------------------------------- the editor
 
 RecordEditor::RecordEditor(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner)
-    : FrameWindow(owner), m_decl(decl), m_list(list), m_editMode(editMode)
+    : RecordDialog(list.rows, editMode, owner), m_decl(decl), m_list(list)
 {
     setObjectName(decl.formClass.isEmpty() ? QStringLiteral("RecordEditor") : decl.formClass);
     setWindowTitle(decl.caption.isEmpty() ? list.caption : decl.caption);
@@ -352,42 +347,18 @@ void RecordEditor::build()
     }
 
     auto *nav = new QHBoxLayout;
-    auto navButton = [this, nav](const QString &name, const QString &caption, bool forward) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
+    for (const bool forward : {false, true}) {
+        QPushButton *b = addStepButton(nav, forward ? QStringLiteral("next") : QStringLiteral("prior"), forward);
         b->setFlat(true);
         b->setStyleSheet(QStringLiteral("color: blue"));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, forward] { step(forward); });
-        nav->addWidget(b);
-    };
-    navButton(QStringLiteral("prior"), kPrior, false);
-    navButton(QStringLiteral("next"), kNext, true);
+    }
     nav->addStretch();
     outer->addLayout(nav);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto button = [this, buttons](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    m_saveNew = button(QStringLiteral("saveNew"), kSaveNew);
-    m_saveExit = button(QStringLiteral("saveExit"), kSaveExit);
-    m_cancelExit = button(QStringLiteral("cancelExit"), kCancelExit);
+    addSaveButtons(buttons, QStringLiteral("saveNew"), QStringLiteral("saveExit"), QStringLiteral("cancelExit"));
     outer->addLayout(buttons);
-    connect(m_saveNew, &QPushButton::clicked, this, [this] { saveRecord(0); });
-    connect(m_saveExit, &QPushButton::clicked, this, [this] {
-        if (saveRecord(m_editMode))
-            close();
-    });
-    connect(m_cancelExit, &QPushButton::clicked, this, [this] {
-        m_cancelled = true;
-        close();
-    });
     resize(m_decl.size);
 }
 
@@ -415,22 +386,15 @@ QToolButton *RecordEditor::treeButton(const EditorField &f, QWidget *box)
     return b;
 }
 
-void RecordEditor::showEvent(QShowEvent *e)
+void RecordEditor::prepare()
 {
-    FrameWindow::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
     // Public fields an opener set as properties (or request arguments).
     if (const QVariant mode = property("EditMode"); mode.isValid())
         m_editMode = mode.toInt();
     for (const auto &[name, column] : m_decl.publicDefaults)
         if (const QVariant v = property(name.toUtf8().constData()); v.isValid())
             m_list.defaults.insert(column, v);
-    m_saveNew->setEnabled(rightsAllow(m_list.rights.add));
-    m_saveExit->setEnabled(rightsAllow(m_list.rights.change));
-    showRecord(m_editMode != 0 ? 1 : 0);
-    m_cancelled = false;
+    setSaveRights(rightsAllow(m_list.rights.add), rightsAllow(m_list.rights.change));
 }
 
 // An editor of the caller's rows sends nothing: no right guards it.
@@ -575,7 +539,7 @@ void RecordEditor::applyLock()
             c->setEnabled(!locked); // a field locked once saved is showRecord's
         }
     }
-    if (!m_shown)
+    if (!shownOnce())
         return;
     m_saveNew->setEnabled(!locked && rightsAllow(m_list.rights.add));
     m_saveExit->setEnabled(!locked && rightsAllow(m_list.rights.change));
@@ -626,15 +590,26 @@ void RecordEditor::focusNextAfter(QWidget *w)
             return;
         }
     }
-    for (QPushButton *b : {m_saveNew, m_saveExit, m_cancelExit})
-        if (b->isEnabled()) {
-            b->setFocus();
-            return;
-        }
+    focusSaveButton();
+}
+
+// Empty fields that take their text from the field just left (or from any, before a save).
+void RecordEditor::fillEmptyFrom(const QString &source)
+{
+    for (int i = 0; i < m_decl.fields.size(); ++i) {
+        const EditorField &f = m_decl.fields[i];
+        if (f.fillFrom.isEmpty() || (!source.isEmpty() && f.fillFrom.compare(source, Qt::CaseInsensitive) != 0))
+            continue;
+        if (control(i) && value(f.field).isEmpty())
+            setValue(f.field, value(f.fillFrom));
+    }
 }
 
 bool RecordEditor::eventFilter(QObject *o, QEvent *e)
 {
+    if (e->type() == QEvent::FocusOut)
+        if (const int i = m_controls.indexOf(qobject_cast<QWidget *>(o)); i >= 0)
+            fillEmptyFrom(m_decl.fields[i].field);
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         auto *w = qobject_cast<QWidget *>(o);
@@ -647,40 +622,9 @@ bool RecordEditor::eventFilter(QObject *o, QEvent *e)
     return FrameWindow::eventFilter(o, e);
 }
 
-bool RecordEditor::confirmClose()
-{
-    if (m_cancelled || !isChanged())
-        return true;
-    QPushButton *modeButton = m_editMode == 1 ? m_saveExit : m_saveNew;
-    if (!modeButton->isEnabled())
-        return true;
-    switch (AskYesNoCancel(this, kAskSaveChanges)) {
-    case QMessageBox::Yes:
-        return saveRecord(m_editMode);
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool RecordEditor::canClose() { return confirmClose(); }
-
-void RecordEditor::step(bool forward)
-{
-    RowSet *rows = m_list.rows;
-    if (!rows || rows->isEmpty())
-        return;
-    if (!confirmClose())
-        return;
-    m_editMode = 1;
-    const int row = qBound(0, rows->currentRow() + (forward ? 1 : -1), rows->rowCount() - 1);
-    rows->setCurrentRow(row);
-    showRecord(1);
-}
-
 bool RecordEditor::saveRecord(int mode)
 {
+    fillEmptyFrom(QString());
     // Number boxes repaired as when they are left, or silently replaced when no number.
     for (int i = 0; i < m_decl.fields.size(); ++i) {
         const EditorField &f = m_decl.fields[i];
@@ -820,7 +764,7 @@ bool RecordEditor::sendMultiTable(int mode, const QStringList &now, qint64 *newI
     }
     const QString set = mode == 1 ? setList(m_decl, now, m_remembered) : QString();
     QVariant pic = requestArray(6), picData, create, master, update;
-    create = requestOf({m_decl.numberingSeries > 0 ? QStringLiteral("1") : QStringLiteral("0"),
+    create = requestOf({drawsCode(m_decl, now) ? QStringLiteral("1") : QStringLiteral("0"),
                         QString::number(m_decl.numberingSeries), QString::number(clientContext().currentStaffId())});
     master = insertRequest(m_decl, m_list.table, m_list.key, now);
     const QString own = m_list.key + QLatin1Char('=') + QString::number(m_id);

@@ -14,7 +14,7 @@
 // - An update sends only the changed fields; nothing changed means nothing sent.
 #pragma once
 
-#include "client/frames/framecore.h"
+#include "client/frames/recorddialog.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -74,31 +74,28 @@ struct ListBinding {
     QVariantMap defaults;
 };
 
-class RecordEditor : public FrameWindow {
+class RecordEditor : public RecordDialog {
     Q_OBJECT
 public:
     RecordEditor(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner);
     // Opens an editor on the list (mode 0 new, 1 its current row) and runs it modally.
     static void run(const EditorDecl &decl, const ListBinding &list, int editMode, QWidget *owner);
 
-    int editMode() const { return m_editMode; }
     qint64 recordId() const { return m_id; }
     const EditorDecl &declaration() const { return m_decl; }
     // The controls' values in field order (derived fields computed).
     QStringList values() const;
     QString value(const QString &field) const;
     void setValue(const QString &field, const QString &text);
-    bool isChanged() const;
+    bool isChanged() const override;
     bool saved() const { return m_saved; }
 
-    // The frame's steps (also reached through the buttons).
-    bool saveRecord(int mode);
-    void step(bool forward);
+    bool saveRecord(int mode) override;
 
 protected:
-    bool canClose() override;
     bool eventFilter(QObject *o, QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
+    void prepare() override;
+    void showRecord(int mode) override;
 
 private:
     void build();
@@ -106,14 +103,12 @@ private:
     void setFieldValue(int field, const QString &text, const QString &display);
     bool changedFrom(const QStringList &now) const;
     bool enterStops(int field) const;
-    void showRecord(int mode);
     void loadField(int field, const RowSet *rows);
     void applyLock();
     bool rightsAllow(const QString &right) const;
     void loadDetails();
     void focusField(int field);
     void focusNextAfter(QWidget *w);
-    bool confirmClose();
     bool sendInsert(const QStringList &now, qint64 *newId, QString *code);
     bool sendUpdate(const QStringList &now);
     bool sendMultiTable(int mode, const QStringList &now, qint64 *newId, QString *code);
@@ -121,21 +116,15 @@ private:
     QWidget *control(int field) const { return m_controls.value(field); }
     int fieldIndex(const QString &field) const;
     bool detailsChanged() const;
+    void fillEmptyFrom(const QString &source);
 
     EditorDecl m_decl;
     ListBinding m_list;
-    int m_editMode;
     qint64 m_id = 0;
     QStringList m_remembered;
     QStringList m_loaded; // per field: the value a list filled on opening keeps while it shows no item
-    bool m_cancelled = false;
     bool m_saved = false;
-    bool m_shown = false;
     QVector<QWidget *> m_controls; // per field; null for derived fields
-    QTabWidget *m_pages = nullptr;
-    QPushButton *m_saveNew = nullptr;
-    QPushButton *m_saveExit = nullptr;
-    QPushButton *m_cancelExit = nullptr;
     QVector<DetailGrid *> m_details;
 };
 

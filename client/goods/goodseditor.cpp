@@ -12,6 +12,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/categorytree.h"
 #include "client/frames/pickers.h"
 #include "client/frames/pictureslot.h"
 #include "client/session/appsrvdisp.h"
@@ -225,7 +226,7 @@ QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral(
 } // namespace
 
 GoodsEditor::GoodsEditor(RowSet *list, int editMode, qint64 presetClassId, QWidget *owner)
-    : FrameWindow(owner), m_list(list), m_editMode(editMode), m_presetClass(presetClassId)
+    : RecordDialog(list, editMode, owner), m_presetClass(presetClassId)
 {
     setObjectName(QStringLiteral("TForm_AA_GoodsItem_Edit"));
     setWindowTitle(QStringLiteral("产品资料"));
@@ -268,31 +269,11 @@ void GoodsEditor::build()
     outer->addLayout(left, 1);
 
     auto *right = new QVBoxLayout;
-    auto button = [this, right](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        right->addWidget(b);
-        return b;
-    };
-    QPushButton *prior = button(QStringLiteral("SpeedButton1"), QStringLiteral("前一记录(&B)"));
-    QPushButton *next = button(QStringLiteral("SpeedButton2"), QStringLiteral("后一记录(&N)"));
+    addStepButton(right, QStringLiteral("SpeedButton1"), false);
+    addStepButton(right, QStringLiteral("SpeedButton2"), true);
     right->addStretch();
-    m_saveNew = button(QStringLiteral("BitBtn1"), QStringLiteral("保存新增(&S)"));
-    m_saveExit = button(QStringLiteral("BitBtn2"), QStringLiteral("保存退出(&A)"));
-    m_cancelExit = button(QStringLiteral("BitBtn3"), QStringLiteral("取消退出(&C)"));
+    addSaveButtons(right);
     outer->addLayout(right);
-    connect(prior, &QPushButton::clicked, this, [this] { step(false); });
-    connect(next, &QPushButton::clicked, this, [this] { step(true); });
-    connect(m_saveNew, &QPushButton::clicked, this, [this] { saveGoods(0); });
-    connect(m_saveExit, &QPushButton::clicked, this, [this] {
-        if (saveGoods(m_editMode))
-            close();
-    });
-    connect(m_cancelExit, &QPushButton::clicked, this, [this] {
-        m_cancelPressed = true;
-        close();
-    });
     addStandardCommand(
         frames::cmd::close, [this] { close(); }, false);
 
@@ -336,14 +317,15 @@ QWidget *GoodsEditor::buildBasicPage()
     page->setObjectName(QStringLiteral("Panel2"));
     auto *grid = new QGridLayout(page);
     int row = 0, col = 0;
-    auto place = [&](const QString &label, QWidget *w) {
-        grid->addWidget(new QLabel(label, page), row, col * 2);
+    auto placeWith = [&](QWidget *label, QWidget *w) {
+        grid->addWidget(label, row, col * 2);
         grid->addWidget(w, row, col * 2 + 1);
         if (++col == 3) {
             col = 0;
             ++row;
         }
     };
+    auto place = [&](const QString &label, QWidget *w) { placeWith(new QLabel(label, page), w); };
     auto edit = [&](const char *name, const QString &label) {
         auto *e = new QLineEdit(page);
         e->setObjectName(QString::fromLatin1(name));
@@ -374,9 +356,42 @@ QWidget *GoodsEditor::buildBasicPage()
     fixed("BoxGoodsFlag", QStringLiteral("产品属性："),
           {{QStringLiteral("配件"), 0}, {QStringLiteral("整机"), 1}, {QStringLiteral("材料"), 2}, {QStringLiteral("工具"), 3}});
     auto *type = lookup("BoxType", QStringLiteral("类别："));
-    type->setToolTip(QStringLiteral("选择类别"));
+    {
+        // The "..." beside the class box: the class tree as a dialog.
+        const int at = grid->indexOf(type);
+        int r = 0, c = 0, rs = 0, cs = 0;
+        grid->getItemPosition(at, &r, &c, &rs, &cs);
+        grid->removeWidget(type);
+        auto *box = new QWidget(page);
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        type->setParent(box);
+        line->addWidget(type, 1);
+        auto *classes = new QToolButton(box);
+        classes->setObjectName(QStringLiteral("SpeedButton3"));
+        classes->setText(QStringLiteral("..."));
+        classes->setToolTip(QStringLiteral("选择类别"));
+        classes->setFocusPolicy(Qt::NoFocus);
+        connect(classes, &QToolButton::clicked, this, [this] { chooseClass(); });
+        line->addWidget(classes);
+        grid->addWidget(box, r, c);
+    }
     lookup("BoxProducingarea", QStringLiteral("产地："));
-    edit("Edit4", QStringLiteral("规格型号"));
+    {
+        // The model's label opens the machine models.
+        auto *models = new QPushButton(QStringLiteral("规格型号"), page);
+        models->setObjectName(QStringLiteral("Panel_HintRepairmodal"));
+        models->setFlat(true);
+        models->setAutoDefault(false);
+        models->setFocusPolicy(Qt::NoFocus);
+        models->setCursor(Qt::PointingHandCursor);
+        models->setToolTip(QStringLiteral("点击查询机器型号"));
+        connect(models, &QPushButton::clicked, this, [this] { chooseModel(); });
+        auto *model = new QLineEdit(page);
+        model->setObjectName(QStringLiteral("Edit4"));
+        placeWith(models, model);
+    }
     lookup("BoxUnit", QStringLiteral("单位："));
     lookup("BoxBand", QStringLiteral("品牌："));
     lookup("BoxGrade", QStringLiteral("等级："));
@@ -643,13 +658,13 @@ GoodsRecord GoodsEditor::rowRecord(int row, QHash<QString, QString> *lookupTexts
     GoodsRecord r = blankGoods(0);
     for (const GoodsColumn &c : goodsColumns()) {
         const QString col = QString::fromLatin1(c.column);
-        if (m_list->fieldIndex(col) >= 0)
-            r[col] = recordText(c.kind, m_list->value(row, col));
+        if (m_rows->fieldIndex(col) >= 0)
+            r[col] = recordText(c.kind, m_rows->value(row, col));
     }
     if (lookupTexts)
         for (const Lookup &l : kLookups)
-            lookupTexts->insert(QString::fromLatin1(l.column), m_list->fieldIndex(QString::fromLatin1(l.display)) >= 0
-                                                                   ? m_list->value(row, QString::fromLatin1(l.display)).toString()
+            lookupTexts->insert(QString::fromLatin1(l.column), m_rows->fieldIndex(QString::fromLatin1(l.display)) >= 0
+                                                                   ? m_rows->value(row, QString::fromLatin1(l.display)).toString()
                                                                    : QString());
     return r;
 }
@@ -662,14 +677,9 @@ bool GoodsEditor::isChanged() const
 
 // ---------------------------------------------------------------- showing
 
-void GoodsEditor::showEvent(QShowEvent *e)
+void GoodsEditor::prepare()
 {
-    FrameWindow::showEvent(e);
-    if (m_started)
-        return;
-    m_started = true;
-    m_saveNew->setEnabled(HasRight(QStringLiteral("2200203")));
-    m_saveExit->setEnabled(HasRight(QStringLiteral("2200204")));
+    setSaveRights(HasRight(QStringLiteral("2200203")), HasRight(QStringLiteral("2200204")));
     if (m_presetClass > 0) {
         RowSet rs;
         OpenQuery(rs, queryRequest(0, 0, 28, 1, QStringLiteral("(goodstypeid=%1)").arg(m_presetClass)));
@@ -677,28 +687,25 @@ void GoodsEditor::showEvent(QShowEvent *e)
         if (rs.isEmpty())
             m_presetClass = 0;
     }
-    const bool haveRow = m_list && m_list->isActive() && m_list->currentRow() >= 0;
-    showGoods(m_editMode != 0 && haveRow ? 1 : 0);
-    m_cancelPressed = false;
 }
 
-void GoodsEditor::showGoods(int mode)
+void GoodsEditor::showRecord(int mode)
 {
-    const bool haveRow = m_list && m_list->isActive() && m_list->currentRow() >= 0;
+    const bool haveRow = m_rows && m_rows->isActive() && m_rows->currentRow() >= 0;
     if (mode == 1 && haveRow) {
         QHash<QString, QString> texts;
-        const GoodsRecord r = rowRecord(m_list->currentRow(), &texts);
+        const GoodsRecord r = rowRecord(m_rows->currentRow(), &texts);
         setRecord(r, texts);
-        m_picture->load(m_list->fieldValue(u"goodsid").toLongLong());
+        m_picture->load(m_rows->fieldValue(u"goodsid").toLongLong());
     }
     if ((mode == 1 || mode == 2) && haveRow) {
-        m_goodsId = m_list->fieldValue(u"goodsid").toLongLong();
+        m_goodsId = m_rows->fieldValue(u"goodsid").toLongLong();
         m_snapshot = record();
-        const QVariant at = m_list->fieldIndex(u"updatetime") >= 0 ? m_list->fieldValue(u"updatetime") : QVariant();
+        const QVariant at = m_rows->fieldIndex(u"updatetime") >= 0 ? m_rows->fieldValue(u"updatetime") : QVariant();
         const QString when = at.typeId() == QMetaType::QDateTime
                                  ? at.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                                  : at.toString();
-        const QString who = m_list->fieldIndex(u"by_updateop") >= 0 ? m_list->fieldValue(u"by_updateop").toString() : QString();
+        const QString who = m_rows->fieldIndex(u"by_updateop") >= 0 ? m_rows->fieldValue(u"by_updateop").toString() : QString();
         m_updateLog->setText(who + QStringLiteral("最后更新于") + when);
     }
     if (mode == 0) {
@@ -706,7 +713,7 @@ void GoodsEditor::showGoods(int mode)
             // A copy: the controls keep what they show but the code; the snapshot is the
             // record just saved, so only what the user changes next counts.
             findChild<QLineEdit *>(QStringLiteral("Edit2"))->clear();
-            m_snapshot = rowRecord(m_list->currentRow(), nullptr);
+            m_snapshot = rowRecord(m_rows->currentRow(), nullptr);
             m_snapshot[QStringLiteral("tablecode")] = QString();
         } else {
             setRecord(blankGoods(m_presetClass), {{QStringLiteral("goodstypeid"), m_presetClassName}});
@@ -777,6 +784,38 @@ void GoodsEditor::loadGrids()
 }
 
 // ---------------------------------------------------------------- lookups
+
+void GoodsEditor::chooseClass()
+{
+    const frames::TreeKindInfo *kind = frames::treeKindInfo(28);
+    if (!kind)
+        return;
+    frames::TreeKindInfo k = *kind;
+    k.caption = QStringLiteral("产品分类");
+    frames::CategoryTreeForm tree(k, true, this);
+    RunDialog(&tree);
+    if (!tree.confirmed() || tree.pickedId() < 1) // the root "全部" is no class
+        return;
+    findChild<PickerCombo *>(QStringLiteral("BoxType"))->setChosen(tree.pickedId(), tree.pickedName());
+    findChild<QWidget *>(QStringLiteral("BoxProducingarea"))->setFocus();
+}
+
+void GoodsEditor::chooseModel()
+{
+    auto *brand = findChild<PickerCombo *>(QStringLiteral("BoxBand"));
+    const std::unique_ptr<QWidget> chooser = frames::runRegisteredForm(
+        this, QStringLiteral("TForm_AA_RepairGoodsModal_Select1"),
+        {{QStringLiteral("FilterRepairTypeId"), 0}, {QStringLiteral("FilterBrandId"), brand->chosenId()}},
+        QStringLiteral("选择机器型号"));
+    if (!chooser || !chooser->property("Confirmed").toBool())
+        return;
+    const RowSet *rows = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!rows || rows->currentRow() < 0)
+        return;
+    findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(rows->fieldValue(u"name").toString());
+    brand->setChosen(rows->fieldValue(u"brandid").toLongLong(), rows->fieldValue(u"by_brand").toString());
+    findChild<QWidget *>(QStringLiteral("BoxUnit"))->setFocus();
+}
 
 void GoodsEditor::addOnTheFly(PickerCombo &box)
 {
@@ -881,34 +920,6 @@ void GoodsEditor::chooseStorageArea()
 
 // ---------------------------------------------------------------- closing and stepping
 
-bool GoodsEditor::canClose()
-{
-    if (m_cancelPressed || !isChanged())
-        return true;
-    QPushButton *modeButton = m_editMode == 1 ? m_saveExit : m_saveNew;
-    if (!modeButton->isEnabled())
-        return true;
-    switch (AskYesNoCancel(this, frames::kAskSaveChanges)) {
-    case QMessageBox::Yes:
-        return saveGoods(m_editMode);
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void GoodsEditor::step(bool forward)
-{
-    if (!m_list || !m_list->isActive() || m_list->isEmpty())
-        return;
-    if (!canClose())
-        return;
-    m_editMode = 1;
-    m_list->setCurrentRow(qBound(0, m_list->currentRow() + (forward ? 1 : -1), m_list->rowCount() - 1));
-    showGoods(1);
-}
-
 bool GoodsEditor::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
@@ -937,24 +948,12 @@ void GoodsEditor::focusNextAfter(QWidget *w)
         m_enterChain[i + 1]->setFocus();
         return;
     }
-    for (QPushButton *b : {m_saveNew, m_saveExit, m_cancelExit})
-        if (b->isEnabled()) {
-            b->setFocus();
-            return;
-        }
-}
-
-void GoodsEditor::focusControl(const QString &name, int page)
-{
-    if (page >= 0)
-        m_pages->setCurrentIndex(page);
-    if (QWidget *w = findChild<QWidget *>(name))
-        w->setFocus();
+    focusSaveButton();
 }
 
 // ---------------------------------------------------------------- saving
 
-bool GoodsEditor::saveGoods(int mode)
+bool GoodsEditor::saveRecord(int mode)
 {
     // What leaving the number boxes would repair.
     for (const Bound &b : kBound) {
@@ -972,8 +971,8 @@ bool GoodsEditor::saveGoods(int mode)
         return false;
     }
     if (mode != 0) {
-        if (m_list && m_list->currentRow() >= 0)
-            m_goodsId = m_list->fieldValue(u"goodsid").toLongLong();
+        if (m_rows && m_rows->currentRow() >= 0)
+            m_goodsId = m_rows->fieldValue(u"goodsid").toLongLong();
         if (sameGoods(now, m_snapshot) && !m_picture->changed() && !m_stores->hasChanges() && !m_parts->hasChanges())
             return true;
     }
@@ -996,10 +995,10 @@ bool GoodsEditor::saveGoods(int mode)
     m_parts->acceptChanges();
     writeBack(mode, record(), drawn ? code : QString());
     if (mode == 0) {
-        showGoods(0);
+        showRecord(0);
         m_pages->setCurrentIndex(0);
     } else {
-        showGoods(2);
+        showRecord(2);
     }
     setProperty("saved", true);
     return true;
@@ -1060,14 +1059,14 @@ bool GoodsEditor::sendSave(int mode, const GoodsRecord &r, QString *code, qint64
 
 void GoodsEditor::writeBack(int mode, const GoodsRecord &r, const QString &code)
 {
-    if (!m_list || !m_list->isActive())
+    if (!m_rows || !m_rows->isActive())
         return;
-    int row = m_list->currentRow();
+    int row = m_rows->currentRow();
     if (mode == 0 || row < 0)
-        row = m_list->appendRow();
+        row = m_rows->appendRow();
     auto set = [&](const QString &field, const QVariant &v) {
-        if (m_list->fieldIndex(field) >= 0)
-            m_list->setValue(row, field, v);
+        if (m_rows->fieldIndex(field) >= 0)
+            m_rows->setValue(row, field, v);
     };
     if (mode == 0)
         set(QStringLiteral("selectflag"), false);
@@ -1103,8 +1102,8 @@ void GoodsEditor::writeBack(int mode, const GoodsRecord &r, const QString &code)
         set(QString::fromLatin1(l.display), findChild<QComboBox *>(QString::fromLatin1(l.control))->currentText());
     set(QStringLiteral("updatetime"), QDateTime::currentDateTime());
     // The server holds the row already: the list keeps it as loaded.
-    m_list->acceptChanges();
-    m_list->setCurrentRow(m_list->rowOfStorage(m_list->storageRow(row)));
+    m_rows->acceptChanges();
+    m_rows->setCurrentRow(m_rows->rowOfStorage(m_rows->storageRow(row)));
 }
 
 namespace {

@@ -21,7 +21,7 @@
 //   manufacturer and default store must be picked; the producing area is free text.
 #pragma once
 
-#include "client/frames/framecore.h"
+#include "client/frames/recorddialog.h"
 #include "client/frames/pictureslot.h"
 #include "client/goods/goodsrecord.h"
 
@@ -45,18 +45,16 @@ class PickerCombo;
 
 namespace vendrel::client::goods {
 
-class GoodsEditor : public frames::FrameWindow {
+class GoodsEditor : public frames::RecordDialog {
     Q_OBJECT
 public:
     GoodsEditor(RowSet *list, int editMode, qint64 presetClassId, QWidget *owner);
 
-    int editMode() const { return m_editMode; }
     qint64 goodsId() const { return m_goodsId; }
     GoodsRecord record() const;
-    bool isChanged() const;
+    bool isChanged() const override;
 
-    bool saveGoods(int mode);
-    void step(bool forward);
+    bool saveRecord(int mode) override;
 
     // The store grid (ClientDataSet2) and the parts grid (ClientDataSet3).
     RowSet &stores() { return *m_stores; }
@@ -71,8 +69,7 @@ public:
     frames::PictureSlot &picture() { return *m_picture; }
 
 protected:
-    bool canClose() override;
-    void showEvent(QShowEvent *e) override;
+    void prepare() override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
@@ -83,30 +80,27 @@ private:
     QWidget *buildStorePage();
     QWidget *buildPartsPage();
     QWidget *buildPicturePage();
-    void showGoods(int mode);
+    void showRecord(int mode) override;
     void setRecord(const GoodsRecord &r, const QHash<QString, QString> &lookupTexts);
     GoodsRecord rowRecord(int row, QHash<QString, QString> *lookupTexts) const;
     void loadGrids();
     void applyAmountOrRate(QComboBox *mode);
     void addOnTheFly(frames::PickerCombo &box);
+    // The "..." beside the class: the class tree; the model's label: the machine models,
+    // whose pick gives the model and its brand.
+    void chooseClass();
+    void chooseModel();
     bool sendSave(int mode, const GoodsRecord &r, QString *code, qint64 *newId, qint64 *picId);
     void writeBack(int mode, const GoodsRecord &r, const QString &code);
-    void focusControl(const QString &name, int page);
     void focusNextAfter(QWidget *w);
 
-    RowSet *m_list;
-    int m_editMode;
     qint64 m_presetClass;
     QString m_presetClassName;
     qint64 m_goodsId = 0;
     GoodsRecord m_snapshot;
-    bool m_cancelPressed = false;
-    bool m_started = false;
 
     std::unique_ptr<frames::PictureSlot> m_picture;
 
-    QTabWidget *m_pages = nullptr;
-    QPushButton *m_saveNew = nullptr, *m_saveExit = nullptr, *m_cancelExit = nullptr;
     QCheckBox *m_autoCode = nullptr, *m_copy = nullptr;
     QLabel *m_image = nullptr;
     QLabel *m_updateLog = nullptr;

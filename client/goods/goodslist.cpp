@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 产品目录 (TForm_AA_GoodsItem): the goods page by page under their class tree, with
-// fourteen search modes, marks and the deletion of the marked goods. The goods
-// editor, the picture viewer and the batch changes open through the form registry.
+// fourteen search modes, marks and the deletion of the marked goods, and the batch
+// actions on the ticked goods (goodsbatch.h). The goods editor, the picture viewer and
+// the dialogs of the batch changes open through the form registry.
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
+#include "client/goods/goodsbatch.h"
 #include "client/goods/goodssearch.h"
 
 namespace vendrel::client::goods {
@@ -60,6 +62,29 @@ void openOnGoods(frames::FrameWindow &form, const QString &formClass, const QVar
     frames::runRegisteredForm(&form, formClass, args, caption);
 }
 
+// 复制产品 and 浏览图片, then the batch actions on the ticked goods.
+QVector<frames::Command> listCommands()
+{
+    QVector<frames::Command> commands = {
+        {.name = "copyGoods",
+         .caption = "复制产品",
+         .right = "2200204",
+         .run =
+             [](frames::FrameWindow &form) {
+                 auto &list = static_cast<frames::PagedList &>(form);
+                 openOnGoods(form, QStringLiteral("TForm_AA_GoodsItem_Edit"),
+                             {{QStringLiteral("editMode"), 1},
+                              {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&list.rows())}},
+                             QStringLiteral("产品目录"));
+             }},
+        {.name = "picture", .caption = "浏览图片", .run = [](frames::FrameWindow &form) {
+             auto &list = static_cast<frames::PagedList &>(form);
+             openOnGoods(form, QStringLiteral("TForm_AA_GoodsItem_Pic1"),
+                         {{QStringLiteral("goodsId"), list.rows().fieldValue(u"goodsid")}}, QStringLiteral("浏览图片"));
+         }}};
+    return commands + goodsBatchCommands();
+}
+
 const frames::PagedListRegistrar goodsList({
     .formClass = "TForm_AA_GoodsItem",
     .caption = "产品目录",
@@ -76,26 +101,7 @@ const frames::PagedListRegistrar goodsList({
     .treeLevelcode = "b.levelcode",
     .layoutForm = 20,
     .minimumSize = {835, 500},
-    .commands = {{.name = "copyGoods",
-                  .caption = "复制产品",
-                  .right = "2200204",
-                  .run =
-                      [](frames::FrameWindow &form) {
-                          auto &list = static_cast<frames::PagedList &>(form);
-                          openOnGoods(form, QStringLiteral("TForm_AA_GoodsItem_Edit"),
-                                      {{QStringLiteral("editMode"), 1},
-                                       {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&list.rows())}},
-                                      QStringLiteral("产品目录"));
-                      }},
-                 {.name = "picture",
-                  .caption = "浏览图片",
-                  .run =
-                      [](frames::FrameWindow &form) {
-                          auto &list = static_cast<frames::PagedList &>(form);
-                          openOnGoods(form, QStringLiteral("TForm_AA_GoodsItem_Pic1"),
-                                      {{QStringLiteral("goodsId"), list.rows().fieldValue(u"goodsid")}},
-                                      QStringLiteral("浏览图片"));
-                      }}},
+    .commands = listCommands(),
     .editorClass = "TForm_AA_GoodsItem_Edit",
     .exportRight = "2200209",
 });

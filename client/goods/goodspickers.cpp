@@ -69,13 +69,11 @@ struct PickerDecl {
     QString confirmCaption;
 };
 
-// The name's initials followed by the model's: the database has no initials function
-// yet (aa_getnamecode), so the model stands as typed, which is its initials for the
-// usual letters-and-digits models.
+// The name's initials followed by the model's, which the database computes.
 QString nameAndModel(const char *alias)
 {
-    return QString::fromLatin1(alias) + QStringLiteral(".namecode+") + QString::fromLatin1(alias) +
-           QStringLiteral(".goodsmodal");
+    return QString::fromLatin1(alias) + QStringLiteral(".namecode+dbo.aa_getnamecode(") + QString::fromLatin1(alias) +
+           QStringLiteral(".goodsmodal)");
 }
 
 const Column kTick{.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false};

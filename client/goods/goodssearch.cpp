@@ -50,9 +50,7 @@ QVector<frames::SearchMode> goodsSearchModes(bool customFields)
             mode("按默认仓库查询", namePair(QStringLiteral("g"))),
             mode("按条码查询", " a.barcode like '%%1%' "),
             mode("按备注查询", " a.remark like '%%1%' "),
-            // The name's initials and the model as typed: the database has no initials
-            // function for the model (aa_getnamecode) yet.
-            mode("按名称规格查询", " a.namecode+a.goodsmodal like '%%1%' "),
+            mode("按名称规格查询", " a.namecode+dbo.aa_getnamecode(a.goodsmodal) like '%%1%' "),
             mode("模糊查询", fuzzy(customFields)),
             mode("显示全部")};
 }

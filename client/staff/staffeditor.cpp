@@ -141,7 +141,7 @@ struct StaffEditor::DetailList {
 };
 
 StaffEditor::StaffEditor(RowSet *list, int editMode, qint64 presetDepartmentId, QWidget *owner)
-    : FrameWindow(owner), m_list(list), m_editMode(editMode), m_presetDepartment(presetDepartmentId)
+    : RecordDialog(list, editMode, owner), m_presetDepartment(presetDepartmentId)
 {
     setObjectName(QStringLiteral("TForm_AA_Staff_Edit"));
     setWindowTitle(QStringLiteral("员工资料"));
@@ -211,31 +211,11 @@ void StaffEditor::build()
     outer->addLayout(left, 1);
 
     auto *right = new QVBoxLayout;
-    auto button = [this, right](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        right->addWidget(b);
-        return b;
-    };
-    QPushButton *prior = button(QStringLiteral("SpeedButton1"), QStringLiteral("前一记录(&B)"));
-    QPushButton *next = button(QStringLiteral("SpeedButton2"), QStringLiteral("后一记录(&N)"));
+    addStepButton(right, QStringLiteral("SpeedButton1"), false);
+    addStepButton(right, QStringLiteral("SpeedButton2"), true);
     right->addStretch();
-    m_saveNew = button(QStringLiteral("BitBtn1"), QStringLiteral("保存新增(&S)"));
-    m_saveExit = button(QStringLiteral("BitBtn2"), QStringLiteral("保存退出(&A)"));
-    m_cancelExit = button(QStringLiteral("BitBtn3"), QStringLiteral("取消退出(&C)"));
+    addSaveButtons(right);
     outer->addLayout(right);
-    connect(prior, &QPushButton::clicked, this, [this] { step(false); });
-    connect(next, &QPushButton::clicked, this, [this] { step(true); });
-    connect(m_saveNew, &QPushButton::clicked, this, [this] { saveStaff(0); });
-    connect(m_saveExit, &QPushButton::clicked, this, [this] {
-        if (saveStaff(m_editMode))
-            close();
-    });
-    connect(m_cancelExit, &QPushButton::clicked, this, [this] {
-        m_cancelPressed = true;
-        close();
-    });
     addStandardCommand(
         frames::cmd::close, [this] { close(); }, false);
 
@@ -523,42 +503,35 @@ bool StaffEditor::isChanged() const { return !sameRecord(record(), m_snapshot) |
 
 // ---------------------------------------------------------------- showing
 
-void StaffEditor::showEvent(QShowEvent *e)
+void StaffEditor::prepare()
 {
-    FrameWindow::showEvent(e);
-    if (m_started)
-        return;
-    m_started = true;
-    m_saveNew->setEnabled(HasRight(QStringLiteral("0101703")));
-    m_saveExit->setEnabled(HasRight(QStringLiteral("0101704")));
+    setSaveRights(HasRight(QStringLiteral("0101703")), HasRight(QStringLiteral("0101704")));
     FillComboFromQuery(0, findChild<QComboBox *>(QStringLiteral("ComboBox4")), 34, QString(), QStringLiteral("name"),
                        QStringLiteral("dispatchgradeid"));
     FillComboFromQuery(0, findChild<QComboBox *>(QStringLiteral("ComboBox3")), 25, QString(), QStringLiteral("name"),
                        QStringLiteral("departmentid"));
-    showStaff(m_editMode != 0 ? 1 : 0);
-    m_cancelPressed = false;
 }
 
-void StaffEditor::showStaff(int mode)
+void StaffEditor::showRecord(int mode)
 {
-    const bool haveRow = m_list && m_list->isActive() && m_list->currentRow() >= 0;
+    const bool haveRow = m_rows && m_rows->isActive() && m_rows->currentRow() >= 0;
     if (mode == 1 && haveRow) {
-        const int row = m_list->currentRow();
+        const int row = m_rows->currentRow();
         StaffRecord r = newRecord(0);
         for (const StaffColumn &c : staffColumns()) {
             const QString col = QString::fromLatin1(c.column);
-            if (m_list->fieldIndex(col) < 0)
+            if (m_rows->fieldIndex(col) < 0)
                 continue;
-            const QVariant v = m_list->value(row, col);
+            const QVariant v = m_rows->value(row, col);
             // A discount never set is none (1).
             const bool discount = col == QLatin1String("lowdisc1") || col == QLatin1String("lowdisc2");
             r[col] = discount && v.isNull() ? QStringLiteral("1") : recordText(c.kind, v);
         }
         setRecord(r);
-        m_photo->load(m_list->value(row, u"staffid").toLongLong());
+        m_photo->load(m_rows->value(row, u"staffid").toLongLong());
     }
     if ((mode == 1 || mode == 2) && haveRow) {
-        m_staffId = m_list->fieldValue(u"staffid").toLongLong();
+        m_staffId = m_rows->fieldValue(u"staffid").toLongLong();
         m_snapshot = record();
     }
     if (mode == 0) {
@@ -630,34 +603,6 @@ void StaffEditor::editFormula(int which)
 
 // ---------------------------------------------------------------- closing and stepping
 
-bool StaffEditor::canClose()
-{
-    if (!isChanged() || m_cancelPressed)
-        return true;
-    QPushButton *modeButton = m_editMode == 1 ? m_saveExit : m_saveNew;
-    if (!modeButton->isEnabled())
-        return true;
-    switch (AskYesNoCancel(this, frames::kAskSaveChanges)) {
-    case QMessageBox::Yes:
-        return saveStaff(m_editMode);
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void StaffEditor::step(bool forward)
-{
-    if (!m_list || !m_list->isActive() || m_list->isEmpty())
-        return;
-    if (!canClose())
-        return;
-    m_editMode = 1;
-    m_list->setCurrentRow(qBound(0, m_list->currentRow() + (forward ? 1 : -1), m_list->rowCount() - 1));
-    showStaff(1);
-}
-
 bool StaffEditor::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
@@ -680,24 +625,12 @@ void StaffEditor::focusNextAfter(QWidget *w)
         m_enterChain[i + 1]->setFocus();
         return;
     }
-    for (QPushButton *b : {m_saveNew, m_saveExit, m_cancelExit})
-        if (b->isEnabled()) {
-            b->setFocus();
-            return;
-        }
-}
-
-void StaffEditor::focusControl(const QString &name, int page)
-{
-    if (page >= 0)
-        m_pages->setCurrentIndex(page);
-    if (QWidget *w = findChild<QWidget *>(name))
-        w->setFocus();
+    focusSaveButton();
 }
 
 // ---------------------------------------------------------------- saving
 
-bool StaffEditor::saveStaff(int mode)
+bool StaffEditor::saveRecord(int mode)
 {
     // What leaving the amount and discount boxes would repair.
     for (const char *n : {"Edit6", "Edit7"})
@@ -714,8 +647,8 @@ bool StaffEditor::saveStaff(int mode)
         return false;
     }
     if (mode == 1) {
-        if (m_list && m_list->currentRow() >= 0)
-            m_staffId = m_list->fieldValue(u"staffid").toLongLong();
+        if (m_rows && m_rows->currentRow() >= 0)
+            m_staffId = m_rows->fieldValue(u"staffid").toLongLong();
         if (sameRecord(now, m_snapshot) && !m_photo->changed() && !listsChanged())
             return true;
     }
@@ -735,11 +668,11 @@ bool StaffEditor::saveStaff(int mode)
     }
     writeBack(mode, record(), code);
     if (mode == 0) {
-        showStaff(0);
+        showRecord(0);
         m_editMode = 0;
         m_pages->setCurrentIndex(0);
     } else {
-        showStaff(2);
+        showRecord(2);
     }
     setProperty("saved", true);
     return true;
@@ -791,14 +724,14 @@ bool StaffEditor::sendSave(int mode, const StaffRecord &r, QString *code, qint64
 
 void StaffEditor::writeBack(int mode, const StaffRecord &r, const QString &code)
 {
-    if (!m_list || !m_list->isActive())
+    if (!m_rows || !m_rows->isActive())
         return;
-    int row = m_list->currentRow();
+    int row = m_rows->currentRow();
     if (mode == 0 || row < 0)
-        row = m_list->appendRow();
+        row = m_rows->appendRow();
     auto set = [&](const QString &field, const QVariant &v) {
-        if (m_list->fieldIndex(field) >= 0)
-            m_list->setValue(row, field, v);
+        if (m_rows->fieldIndex(field) >= 0)
+            m_rows->setValue(row, field, v);
     };
     set(QStringLiteral("staffid"), m_staffId);
     for (const StaffColumn &c : staffColumns()) {
@@ -832,8 +765,8 @@ void StaffEditor::writeBack(int mode, const StaffRecord &r, const QString &code)
     set(QStringLiteral("by_department"), findChild<QComboBox *>(QStringLiteral("ComboBox3"))->currentText());
     set(QStringLiteral("by_dispatchgrade"), findChild<QComboBox *>(QStringLiteral("ComboBox4"))->currentText());
     // The server holds the row already: the list keeps it as loaded.
-    m_list->acceptChanges();
-    m_list->setCurrentRow(m_list->rowOfStorage(m_list->storageRow(row)));
+    m_rows->acceptChanges();
+    m_rows->setCurrentRow(m_rows->rowOfStorage(m_rows->storageRow(row)));
 }
 
 namespace {

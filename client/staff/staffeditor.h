@@ -16,7 +16,7 @@
 //   already listed is skipped), rows removed after the question "是否确定删除数据？".
 #pragma once
 
-#include "client/frames/framecore.h"
+#include "client/frames/recorddialog.h"
 #include "client/frames/pictureslot.h"
 #include "client/staff/staffsave.h"
 
@@ -39,21 +39,19 @@ class DataGrid;
 
 namespace vendrel::client::staff {
 
-class StaffEditor : public frames::FrameWindow {
+class StaffEditor : public frames::RecordDialog {
     Q_OBJECT
 public:
     StaffEditor(RowSet *list, int editMode, qint64 presetDepartmentId, QWidget *owner);
 
-    int editMode() const { return m_editMode; }
     qint64 staffId() const { return m_staffId; }
     // The dialog's values by column.
     StaffRecord record() const;
-    bool isChanged() const;
+    bool isChanged() const override;
 
     // The save: mode 0 inserts, 1 changes the caller's current row; false when a check
     // fails or the server refuses (nothing is written then).
-    bool saveStaff(int mode);
-    void step(bool forward);
+    bool saveRecord(int mode) override;
 
     // One of the four lists (0 rights groups, 1 stores, 2 price kinds, 3 departments).
     RowSet &list(int i);
@@ -66,8 +64,7 @@ public:
     frames::PictureSlot &photo() { return *m_photo; }
 
 protected:
-    bool canClose() override;
-    void showEvent(QShowEvent *e) override;
+    void prepare() override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
@@ -77,27 +74,20 @@ private:
     QWidget *buildFormulaPage();
     QWidget *buildPhotoPage();
     QWidget *buildListPage(int i, QCheckBox *extra);
-    void showStaff(int mode);
+    void showRecord(int mode) override;
     void loadLists();
     bool listsChanged() const;
     void setRecord(const StaffRecord &r);
     void writeBack(int mode, const StaffRecord &r, const QString &code);
     bool sendSave(int mode, const StaffRecord &r, QString *code, qint64 *newId, qint64 *picId);
-    void focusControl(const QString &name, int page);
     void focusNextAfter(QWidget *w);
 
-    RowSet *m_list;
-    int m_editMode;
     qint64 m_presetDepartment;
     qint64 m_staffId = 0;
     StaffRecord m_snapshot;
-    bool m_cancelPressed = false;
-    bool m_started = false;
 
     std::unique_ptr<frames::PictureSlot> m_photo;
 
-    QTabWidget *m_pages = nullptr;
-    QPushButton *m_saveNew = nullptr, *m_saveExit = nullptr, *m_cancelExit = nullptr;
     QCheckBox *m_autoCode = nullptr;
     QLabel *m_image = nullptr;
     QVector<QWidget *> m_enterChain;

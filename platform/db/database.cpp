@@ -1,4 +1,5 @@
 #include "database.h"
+#include "textfunctions.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <chrono>
+#include <deque>
 #include <thread>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -306,6 +308,60 @@ FieldType typeFromPg(const QSqlField &f)
 
 } // namespace
 
+// ---------------------------------------------------------------- SQLite text functions
+
+namespace {
+
+struct TextFunctionEntry {
+    const char *name;
+    TextFunction fn;
+};
+
+// A deque: the entries stay where they are, each connection's function points at its own.
+std::deque<TextFunctionEntry> &textFunctions()
+{
+    static std::deque<TextFunctionEntry> list;
+    return list;
+}
+
+void callTextFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const TextFunction fn = static_cast<const TextFunctionEntry *>(sqlite3_user_data(ctx))->fn;
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    if (!text) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    const QByteArray out = fn(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void addTextFunctions(sqlite3 *handle)
+{
+    if (!handle)
+        return;
+    for (const TextFunctionEntry &f : textFunctions()) {
+        const int rc = sqlite3_create_function_v2(handle, f.name, 1,
+                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<TextFunctionEntry *>(&f),
+                                                  &callTextFunction, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw DbError(DbError::Kind::Connection,
+                          QStringLiteral("function %1: %2").arg(QString::fromLatin1(f.name),
+                                                                QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+}
+
+} // namespace
+
+SqliteTextFunction::SqliteTextFunction(const char *name, TextFunction fn)
+{
+    textFunctions().push_back({name, fn});
+}
+
 // ---------------------------------------------------------------- Connection
 
 std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const QString &name)
@@ -342,6 +398,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
             c->exec(QStringLiteral("set statement_timeout = %1").arg(s.statementTimeoutMs));
     }
     c->watchStatements();
+    addTextFunctions(static_cast<sqlite3 *>(c->m_sqlite));
     return c;
 }
 

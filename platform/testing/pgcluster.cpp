@@ -71,6 +71,15 @@ void atExitStop()
     if (g_shared)
         g_shared->stop();
 }
+
+// The folder of a test process's SQLite databases, removed with everything in it when
+// the process ends.
+QTemporaryDir *sqliteDir()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vendrel-sqlite-XXXXXX"));
+    return &dir;
+}
+
 } // namespace
 
 QString PgCluster::lastError() { return g_error; }
@@ -186,7 +195,7 @@ bool freshDatabase(db::Backend b, const QString &prefix, db::ConnectionSettings 
         *out = pg->freshDatabase(prefix);
         return true;
     }
-    static QTemporaryDir *dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vendrel-sqlite-XXXXXX"));
+    QTemporaryDir *dir = sqliteDir();
     static QAtomicInt n;
     out->backend = db::Backend::SQLite;
     out->path = dir->filePath(QStringLiteral("%1_%2.db").arg(prefix).arg(n.fetchAndAddRelaxed(1) + 1));
@@ -204,7 +213,7 @@ bool freshServer(db::Backend b, db::ConnectionSettings *out, QString *why)
         *out = pg->serverSettings();
         return true;
     }
-    static QTemporaryDir *dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vendrel-sqlite-XXXXXX"));
+    QTemporaryDir *dir = sqliteDir();
     static QAtomicInt n;
     out->backend = db::Backend::SQLite;
     out->path = dir->filePath(QStringLiteral("server_%1").arg(n.fetchAndAddRelaxed(1) + 1));

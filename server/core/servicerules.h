@@ -36,6 +36,7 @@
 #include "server/gate/gate.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -74,6 +75,9 @@ struct PrintRequest {
     qint32 billId = 0;
     QString text;
     qint64 operatorId = -1;
+    // The operator's standing, for builders that answer by his scope and restrictions.
+    bool administrator = false;
+    QSet<QString> codes;
 };
 using PrintDataFn = std::function<RowPacket(db::Connection &, const gate::Gate &, const PrintRequest &)>;
 

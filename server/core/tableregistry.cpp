@@ -281,6 +281,27 @@ std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate
 
 namespace {
 
+// A unique rule's column is a name, or "coalesce(name,0)" where a missing value
+// counts as 0 (two rows without one then clash).
+const QRegularExpression &zeroedColumn()
+{
+    static const QRegularExpression re(QStringLiteral("^coalesce\\(([A-Za-z_][A-Za-z0-9_]*),0\\)$"));
+    return re;
+}
+
+QString uniqueColumn(const QString &c)
+{
+    const QRegularExpressionMatch m = zeroedColumn().match(c);
+    return m.hasMatch() ? m.captured(1) : c;
+}
+
+QString uniqueTerm(const QString &c)
+{
+    const QRegularExpressionMatch m = zeroedColumn().match(c);
+    return m.hasMatch() ? QStringLiteral("coalesce(b.%1,0) = coalesce(a.%1,0)").arg(m.captured(1))
+                        : QStringLiteral("b.%1 = a.%1").arg(c);
+}
+
 void refuseServerColumns(const gate::Gate &g, const Rule &r, const QStringList &names, const char *what)
 {
     const QString key = keyColumn(g, r.table);
@@ -543,7 +564,7 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
         for (const QStringList &cols : r.unique) {
             QStringList same;
             for (const QString &c : cols)
-                same << QStringLiteral("b.%1 = a.%1").arg(c);
+                same << uniqueTerm(c);
             const QString sql = QStringLiteral("select count(*) from %1 a where %2 and exists (select 1 from %1 b "
                                                "where b.%3 <> a.%3 and %4)")
                                     .arg(table, keyIn, key, same.join(QStringLiteral(" and ")));
@@ -567,7 +588,7 @@ bool namesUnique(const Rule &r, const QStringList &names)
 {
     for (const QStringList &cols : r.unique)
         for (const QString &c : cols)
-            if (contains(names, c))
+            if (contains(names, uniqueColumn(c)))
                 return true;
     return false;
 }

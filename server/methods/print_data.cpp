@@ -6,6 +6,7 @@
 
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
+#include "server/core/tableregistry.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -30,6 +31,9 @@ VENDREL_METHOD(PR_Print)
         if (!fn)
             throw servicerules::NoRule(
                 QStringLiteral("PR_Print: no print data for kind %1, report %2").arg(q.kind).arg(q.reportNo));
+        const tables::Operator who = tables::operatorOf(&c.session, db);
+        q.administrator = who.administrator;
+        q.codes = who.codes;
         auto g = gatecache::forConnection(db);
         try {
             return (*fn)(db, *g, q);

@@ -6,6 +6,7 @@
 #include "service_common.h"
 
 #include "server/core/admission.h"
+#include "server/core/storage.h"
 
 #include <QDate>
 
@@ -45,12 +46,17 @@ ProcArgs createArgs(qint64 op, const QString &columns, const QString &values, co
         .integer(QStringLiteral("@iTbid"), id);
 }
 
+// The size of a change's SET text. The order editor's longest list (all 37 columns,
+// every text at its byte limit and made of quotes, which double) takes about 4300
+// bytes; the text keeps room beyond that.
+constexpr int kChangeTextBytes = 8000;
+
 ProcArgs changeArgs(qint32 action, qint64 orderId, const QString &set)
 {
     return ProcArgs()
         .integer(QStringLiteral("@iFlag"), action)
         .integer(QStringLiteral("@iTbid"), orderId)
-        .text(QStringLiteral("@strFldContent"), set, 2000);
+        .text(QStringLiteral("@strFldContent"), set, kChangeTextBytes);
 }
 
 ProcArgs stepArgs(qint32 action, qint64 id, qint64 op)
@@ -121,6 +127,23 @@ VENDREL_METHOD(ISRP_CreateBill)
     return st;
 }
 
+namespace {
+
+// The files of the pictures a deleted order had (ids joined by ","), removed once the
+// deletion committed: repair pictures of repair orders, installation pictures of
+// installation orders.
+void removePictures(CallContext &c, WriteTx &tx, qint32 kind, const QString &ids, storage::FileChanges &files)
+{
+    if (ids.isEmpty() || (kind != 0 && kind != 1))
+        return;
+    const QString folder =
+        storage::folder(c.app, c.session, tx.db(), kind == 1 ? storage::RepairPicture : storage::InstallPicture);
+    for (const QString &id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        files.remove(storage::picturePath(folder, id.toLongLong()));
+}
+
+} // namespace
+
 // ISRP_EditBill: [0] order kind, [1] mode (0 or 1 step only, otherwise change
 // first), [2] order id, [3] SET list of the change, [4] operator (the session's
 // operator acts), [5] action code, passed unchanged to the kind's rules. The change
@@ -140,14 +163,28 @@ VENDREL_METHOD(ISRP_EditBill)
         return refuse(c, res, 1, 10018, QStringLiteral("unknown order kind %1 refused").arg(kind), kSaveFailed,
                       context);
     }
+    const QString operatorText = QString::number(op);
+    storage::FileChanges files(c.app);
     const qint32 st = runWrite(c, WriteSpec{10018, kSaveFailed, context}, [&](WriteTx &tx) {
         if (mode != 0 && mode != 1) {
-            c.message = QString::number(op);
+            c.message = operatorText;
             servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set));
         }
         c.message.clear();
-        servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, orderId, op));
+        const ProcResult step = servicerules::run(tx, QString::fromLatin1(rules->step), stepArgs(action, orderId, op));
+        removePictures(c, tx, kind, step.output(QStringLiteral("@strPics")).toString(), files);
     });
+    // A change that failed without a word of its own leaves the operator id it was
+    // given as its message: never answered as one.
+    if (st != S_OK_ && c.message == operatorText)
+        c.message = kSaveFailed;
+    if (st == S_OK_) {
+        QStringList failures;
+        if (!files.commit(&failures))
+            logRefusal(c, 10018, QStringLiteral("picture file not removed: ") + failures.join(QLatin1Char(',')));
+    } else {
+        files.discard();
+    }
     res.set(0, c.message);
     c.answer(1, res);
     return st;

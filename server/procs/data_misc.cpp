@@ -1,6 +1,7 @@
 // Procedures of the numbering service, remembered search fields, price lookups,
 // member points, pictures, column choices, the company record and the maintenance
 // tasks of an account set.
+#include "common/namecode.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
 #include "server/core/stockledger.h"
@@ -9,7 +10,6 @@
 
 #include <QDate>
 #include <QSet>
-#include <QStringEncoder>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -288,48 +288,10 @@ VENDREL_PROCEDURE(xt_update1)
 // ------------------------------------------------------------------ maintenance
 
 namespace {
-
-// Pinyin initial of a Chinese character of the common set, by its GB2312 code.
-QChar pinyinInitial(QChar ch)
-{
-    static QStringEncoder enc("GB18030");
-    if (!enc.isValid())
-        return QChar();
-    const QByteArray b = enc.encode(QString(ch));
-    if (b.size() != 2)
-        return QChar();
-    const int code = (uchar(b[0]) << 8) | uchar(b[1]);
-    static const struct { int from; char letter; } table[] = {
-        {0xB0A1, 'A'}, {0xB0C5, 'B'}, {0xB2C1, 'C'}, {0xB4EE, 'D'}, {0xB6EA, 'E'}, {0xB7A2, 'F'}, {0xB8C1, 'G'},
-        {0xB9FE, 'H'}, {0xBBF7, 'J'}, {0xBFA6, 'K'}, {0xC0AC, 'L'}, {0xC2E8, 'M'}, {0xC4C3, 'N'}, {0xC5B6, 'O'},
-        {0xC5BE, 'P'}, {0xC6DA, 'Q'}, {0xC8BB, 'R'}, {0xC8F6, 'S'}, {0xCBFA, 'T'}, {0xCDDA, 'W'}, {0xCEF4, 'X'},
-        {0xD1B9, 'Y'}, {0xD4D1, 'Z'}};
-    if (code < 0xB0A1 || code > 0xD7F9)
-        return QChar();
-    char letter = 'A';
-    for (const auto &t : table)
-        if (code >= t.from)
-            letter = t.letter;
-    return QLatin1Char(letter);
-}
-
-} // namespace
-
-namespace {
+// The client's name code (what its editors store), cut to the 50 of the namecode columns.
 QString nameCodeOf(const QString &name)
 {
-    QString out;
-    for (QChar ch : name) {
-        if (ch.unicode() < 0x80) {
-            if (ch.isLetterOrNumber())
-                out += ch.toUpper();
-            continue;
-        }
-        const QChar i = pinyinInitial(ch);
-        if (!i.isNull())
-            out += i;
-    }
-    return out.left(50);
+    return vendrel::nameCode(name).left(50);
 }
 } // namespace
 

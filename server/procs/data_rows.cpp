@@ -187,20 +187,14 @@ namespace {
 // when the entry declares scopes.
 queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 {
-    queries::Viewer v;
-    v.operatorId = p.session ? actingOperator(*p.session) : -1;
-    if (!e.dependsOnViewer())
+    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    if (!e.dependsOnViewer()) {
+        queries::Viewer v;
+        v.operatorId = op;
         return v;
+    }
     const tables::Operator who = tables::operatorOf(p.session, p.db);
-    v.administrator = who.administrator;
-    if (v.administrator || e.scopes.isEmpty())
-        return v;
-    v.ownBusiness = who.codes.contains(QStringLiteral("2700202"));
-    v.ownTechnician = who.codes.contains(QStringLiteral("2700302"));
-    const QVariantList op{v.operatorId};
-    v.departments = p.db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), op).toLongLong() > 0;
-    v.stores = p.db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), op).toLongLong() > 0;
-    return v;
+    return queries::viewerOf(p.db, e, op, who.administrator, who.codes);
 }
 
 } // namespace
@@ -224,12 +218,17 @@ VENDREL_PROCEDURE(aa_querytable)
         !queries::namesOneRecord(found->oneRecord, p.text(QStringLiteral("@strCondition"))))
         throw FragmentRefused(QStringLiteral("condition refused: query %1 answers one record to a non-administrator")
                                   .arg(number));
+    const QStringList masked = queries::maskedFor(*found, viewer);
+    if (queries::namesMasked(masked, p.text(QStringLiteral("@strCondition"))))
+        throw FragmentRefused(QStringLiteral("condition refused: query %1 names a column hidden from the operator")
+                                  .arg(number));
     const queries::Entry e = queries::forOperator(*found, viewer);
     auto g = queries::gateFor(gatecache::forConnection(p.db), *found, viewer);
     const bool paged = p.integer(QStringLiteral("@iFlag")) != 0;
     queries::Page page = queries::run(p.db, *g, e, paged, int(p.integer(QStringLiteral("@iMode"))),
                                       int(p.integer(QStringLiteral("@iPage"))), p.text(QStringLiteral("@strCondition")),
                                       paged ? queries::pageSize(p.db) : 0);
+    queries::maskRows(masked, page.rows);
     p.rows = std::move(page.rows);
     p.out(QStringLiteral("@iPageCount"), page.pageCount);
     p.out(QStringLiteral("@iCounts"), page.recordCount);

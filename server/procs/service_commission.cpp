@@ -10,6 +10,9 @@
 //   places.
 // - The order's automatic lines (autoflag 1) are replaced; lines entered by hand
 //   (autoflag 0) stay.
+// - A line carries the member's commission role: 技术员 before 业务员 before 派工人
+//   before 制单人 when he has several; a role missing from the role list is added to
+//   it as a system row.
 // - Figures: 工单类别 = Σ work-type dispatchamount of the member's work orders;
 //   服务项目 = Σ service-item dispatchamount of their service lines; 产品明细 = Σ goods
 //   commission of their goods lines (dispatchflag 1: amount × qty, 2: rate × line
@@ -21,7 +24,9 @@
 #include "server/core/admission.h"
 #include "server/core/formula.h"
 
+#include <QHash>
 #include <QMap>
+#include <QMutex>
 #include <cmath>
 
 namespace vendrel::server::orders {
@@ -52,6 +57,27 @@ QString formulaColumn(Kind kind)
     return QStringLiteral("epformula");
 }
 
+// Compiled formulas by kind and text: the staff share a few formulas, and compiling one
+// costs more than evaluating it for a whole order. Bounded; shared by the server's
+// threads.
+std::optional<formula::Program> program(formula::Kind kind, const QString &text)
+{
+    static QMutex mutex;
+    static QHash<QString, std::optional<formula::Program>> cache;
+    const QString key = QString::number(int(kind)) + QLatin1Char(':') + text;
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
+    }
+    formula::Compilation c = formula::compile(text, kind);
+    QMutexLocker lock(&mutex);
+    if (cache.size() >= 1000)
+        cache.clear();
+    cache.insert(key, c.program);
+    return c.program;
+}
+
 double number(ProcCall &p, const QString &sql, const QVariantList &params)
 {
     return p.db.scalar(sql, params).toDouble();
@@ -80,15 +106,16 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, Figures &f)
     const QString works = QStringLiteral("select workdetailid from aa_workdetail where billtype = %1 and referbillid = ? "
                                          "and billstate <> 20")
                               .arg(k.workBilltype);
-    const double goodsCost = number(p, QStringLiteral("select coalesce(sum(costprice * qty), 0) from aa_goodsdetail where "
-                                                      "workdetailid in (") + works + QLatin1Char(')'),
-                                    {o.id});
+    const RowPacket goodsSums = p.db.query(QStringLiteral("select coalesce(sum(costprice * qty), 0), "
+                                                          "coalesce(sum(goodsamount), 0) from aa_goodsdetail where "
+                                                          "workdetailid in (") +
+                                               works + QLatin1Char(')'),
+                                           {o.id});
+    const double goodsCost = goodsSums.rows.value(0).value(0).toDouble();
     const double service = number(p, QStringLiteral("select coalesce(sum(newamount), 0) from aa_servicedetail where "
                                                     "workdetailid in (") + works + QLatin1Char(')'),
                                   {o.id});
-    const double goods = number(p, QStringLiteral("select coalesce(sum(goodsamount), 0) from aa_goodsdetail where "
-                                                  "workdetailid in (") + works + QLatin1Char(')'),
-                                {o.id});
+    const double goods = goodsSums.rows.value(0).value(1).toDouble();
     const double other = o.amount("othercostamount").toDouble();
     const int billtype = int(o.integer("billtype"));
     f.set(u"保外单", billtype == 0);
@@ -123,68 +150,162 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, Figures &f)
     }
 }
 
-// The figures of one member's own work orders.
-void memberFigures(ProcCall &p, const OrderKind &k, const Order &o, qint64 staff, Figures &f)
+// The order's work orders that are not cancelled, as the members' figures need them:
+// who dispatched each, its technicians, and the dispatch amounts of its work type,
+// service lines and goods lines. Four statements for the whole order.
+struct Work {
+    qint64 dispatcher = 0;
+    QList<qint64> technicians;
+    double worktype = 0, services = 0, goods = 0;
+};
+
+QMap<qint64, Work> worksOf(ProcCall &p, const OrderKind &k, const Order &o)
 {
-    const QString mine = QStringLiteral("select w.workdetailid from aa_workdetail w join aa_worktechnician t on "
-                                        "t.workdetailid = w.workdetailid where w.billtype = %1 and w.referbillid = ? and "
-                                        "w.billstate <> 20 and t.technicianid = ?")
+    QMap<qint64, Work> works;
+    const QString open = QStringLiteral("select w.workdetailid from aa_workdetail w where w.billtype = %1 and "
+                                        "w.referbillid = ? and w.billstate <> 20")
                              .arg(k.workBilltype);
-    const QVariantList params{o.id, staff};
-    f.set(u"派工单数量", number(p, QStringLiteral("select count(*) from (") + mine + QStringLiteral(") m"), params));
-    f.set(u"工单类别", number(p, QStringLiteral("select coalesce(sum(y.dispatchamount), 0) from aa_workdetail w2 join "
-                                                "aa_worktype y on y.worktypeid = w2.worktypeid where w2.workdetailid in (") +
-                                     mine + QLatin1Char(')'),
-                             params));
-    f.set(u"服务项目", number(p, QStringLiteral("select coalesce(sum(s.dispatchamount), 0) from aa_servicedetail d join "
-                                                "aa_service s on s.serviceid = d.serviceid where d.workdetailid in (") +
-                                     mine + QLatin1Char(')'),
-                             params));
-    f.set(u"产品明细",
-          number(p, QStringLiteral("select coalesce(sum(case g.dispatchflag when 1 then g.dispatchamount * d.qty "
-                                   "when 2 then g.dispatchrate * d.amount else 0 end), 0) from aa_goodsdetail d join "
-                                   "aa_goods g on g.goodsid = d.goodsid where d.workdetailid in (") +
-                        mine + QLatin1Char(')'),
-                 params));
-    double grade = 1.0;
-    if (!p.db.columns(QStringLiteral("aa_dispatchgrade")).isEmpty()) {
-        const QVariant ratio = p.db.scalar(QStringLiteral("select g.dispatchrate from aa_staff s join aa_dispatchgrade g on "
-                                                          "g.dispatchgradeid = s.dispatchgradeid where s.staffid = ?"),
-                                           {staff});
-        if (!ratio.isNull())
-            grade = ratio.toDouble();
+    const QVariantList id{o.id};
+    for (const auto &r : p.db.query(QStringLiteral("select w.workdetailid, w.opid, coalesce(y.dispatchamount, 0) from "
+                                                   "aa_workdetail w left join aa_worktype y on y.worktypeid = "
+                                                   "w.worktypeid where w.billtype = %1 and w.referbillid = ? and "
+                                                   "w.billstate <> 20")
+                                        .arg(k.workBilltype),
+                                    id)
+                             .rows) {
+        Work &w = works[r.value(0).toLongLong()];
+        w.dispatcher = r.value(1).toLongLong();
+        w.worktype = r.value(2).toDouble();
     }
+    if (works.isEmpty())
+        return works;
+    for (const auto &r : p.db.query(QStringLiteral("select t.workdetailid, t.technicianid from aa_worktechnician t "
+                                                   "where t.workdetailid in (") +
+                                        open + QStringLiteral(") order by t.worktechnicianid"),
+                                    id)
+                             .rows)
+        works[r.value(0).toLongLong()].technicians << r.value(1).toLongLong();
+    for (const auto &r : p.db.query(QStringLiteral("select d.workdetailid, coalesce(sum(s.dispatchamount), 0) from "
+                                                   "aa_servicedetail d join aa_service s on s.serviceid = d.serviceid "
+                                                   "where d.workdetailid in (") +
+                                        open + QStringLiteral(") group by d.workdetailid"),
+                                    id)
+                             .rows)
+        works[r.value(0).toLongLong()].services = r.value(1).toDouble();
+    for (const auto &r :
+         p.db.query(QStringLiteral("select d.workdetailid, coalesce(sum(case g.dispatchflag when 1 then "
+                                   "g.dispatchamount * d.qty when 2 then g.dispatchrate * d.amount "
+                                   "else 0 end), 0) from aa_goodsdetail d join aa_goods g on "
+                                   "g.goodsid = d.goodsid where d.workdetailid in (") +
+                        open + QStringLiteral(") group by d.workdetailid"),
+                    id)
+             .rows)
+        works[r.value(0).toLongLong()].goods = r.value(1).toDouble();
+    return works;
+}
+
+// The figures of one member's own work orders (those he works on as technician).
+void memberFigures(const QMap<qint64, Work> &works, qint64 staff, double grade, Figures &f)
+{
+    double count = 0, worktype = 0, services = 0, goods = 0;
+    for (const Work &w : works)
+        if (w.technicians.contains(staff)) {
+            ++count;
+            worktype += w.worktype;
+            services += w.services;
+            goods += w.goods;
+        }
+    f.set(u"派工单数量", count);
+    f.set(u"工单类别", worktype);
+    f.set(u"服务项目", services);
+    f.set(u"产品明细", goods);
     f.set(u"技术等级", grade);
 }
 
-QMap<qint64, Member> membersOf(ProcCall &p, const OrderKind &k, const Order &o)
+QMap<qint64, Member> membersOf(const Order &o, const QMap<qint64, Work> &works)
 {
     QMap<qint64, Member> members;
     if (o.integer("opid") > 0)
         members[o.integer("opid")].maker = true;
     if (o.integer("salesmanid") > 0)
         members[o.integer("salesmanid")].salesman = true;
-    const RowPacket dispatchers = p.db.query(QStringLiteral("select distinct opid from aa_workdetail where billtype = ? "
-                                                            "and referbillid = ? and billstate <> 20 and opid is not null"),
-                                             {k.workBilltype, o.id});
-    for (const auto &r : dispatchers.rows)
-        members[r.value(0).toLongLong()].dispatcher = true;
-    const RowPacket technicians = p.db.query(QStringLiteral("select distinct t.technicianid from aa_worktechnician t join "
-                                                            "aa_workdetail w on w.workdetailid = t.workdetailid where "
-                                                            "w.billtype = ? and w.referbillid = ? and w.billstate <> 20"),
-                                             {k.workBilltype, o.id});
-    for (const auto &r : technicians.rows)
-        members[r.value(0).toLongLong()].technician = true;
+    for (const Work &w : works) {
+        if (w.dispatcher > 0)
+            members[w.dispatcher].dispatcher = true;
+        for (qint64 t : w.technicians)
+            members[t].technician = true;
+    }
     return members;
 }
 
+// Each member's formula of the kind and his grade's ratio (1 without a grade).
+struct Staff {
+    QString formula;
+    double grade = 1.0;
+};
+
+QHash<qint64, Staff> staffOf(ProcCall &p, const OrderKind &k, const QMap<qint64, Member> &members)
+{
+    QHash<qint64, Staff> out;
+    if (members.isEmpty())
+        return out;
+    QStringList ids;
+    for (auto it = members.cbegin(); it != members.cend(); ++it)
+        ids << QString::number(it.key());
+    for (const auto &r : p.db.query(QStringLiteral("select s.staffid, s.%1, g.dispatchrate from aa_staff s left join "
+                                                   "aa_dispatchgrade g on g.dispatchgradeid = s.dispatchgradeid "
+                                                   "where s.staffid in (%2)")
+                                        .arg(formulaColumn(k.kind), ids.join(QLatin1Char(','))))
+                             .rows)
+        out.insert(r.value(0).toLongLong(), {r.value(1).toString(), r.value(2).isNull() ? 1.0 : r.value(2).toDouble()});
+    return out;
+}
+
 int referKindOf(Kind kind) { return kind == Kind::Installation ? 1 : kind == Kind::Repair ? 2 : 3; }
+
+const char16_t *roleOf(const Member &m)
+{
+    if (m.technician)
+        return u"技术员";
+    if (m.salesman)
+        return u"业务员";
+    return m.dispatcher ? u"派工人" : u"制单人";
+}
+
+// The keys of the commission roles by name, each added as a system row when missing.
+QHash<QString, qint64> roleIds(ProcCall &p)
+{
+    QHash<QString, qint64> ids;
+    const RowPacket r =
+        p.db.query(QStringLiteral("select name, roletypeid from aa_roletype where name in "
+                                  "('技术员', '业务员', '派工人', '制单人') order by sysflag desc, roletypeid"));
+    for (const auto &row : r.rows)
+        if (!ids.contains(row.value(0).toString()))
+            ids.insert(row.value(0).toString(), row.value(1).toLongLong());
+    return ids;
+}
+
+qint64 roleId(ProcCall &p, QHash<QString, qint64> &known, const QString &name)
+{
+    if (const auto it = known.constFind(name); it != known.constEnd())
+        return *it;
+    const qint64 id = p.db.insert(QStringLiteral("insert into aa_roletype (name, namecode, sysflag) values (?, '', 1)"),
+                                  {name}, QStringLiteral("roletypeid"));
+    known.insert(name, id);
+    return id;
+}
 
 } // namespace
 
 void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
 {
-    const Order o = *loadOrder(p, k, orderId);
+    if (const std::optional<Order> o = loadOrder(p, k, orderId))
+        computeCommissions(p, k, *o);
+}
+
+void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
+{
+    const qint64 orderId = o.id;
     const int refer = referKindOf(k.kind);
     p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
                              "and referbillid = ?"),
@@ -193,14 +314,16 @@ void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
     Figures shared(kind);
     orderFigures(p, k, o, shared);
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
-    const QMap<qint64, Member> members = membersOf(p, k, o);
+    const QMap<qint64, Work> works = worksOf(p, k, o);
+    const QMap<qint64, Member> members = membersOf(o, works);
+    const QHash<qint64, Staff> staff = staffOf(p, k, members);
+    QHash<QString, qint64> roles;
+    bool rolesRead = false;
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        const QString text =
-            p.db.scalar(QStringLiteral("select %1 from aa_staff where staffid = ?").arg(formulaColumn(k.kind)), {it.key()})
-                .toString();
-        if (text.trimmed().isEmpty())
+        const Staff s = staff.value(it.key());
+        if (s.formula.trimmed().isEmpty())
             continue;
-        const formula::Compilation c = formula::compile(text, kind);
+        const std::optional<formula::Program> c = program(kind, s.formula);
         if (!c)
             continue;
         Figures f = shared;
@@ -208,19 +331,24 @@ void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
         f.set(u"派工人", it->dispatcher);
         f.set(u"技术员", it->technician);
         f.set(u"业务员", it->salesman);
-        memberFigures(p, k, o, it.key(), f);
+        memberFigures(works, it.key(), s.grade, f);
         double amount = 0;
         try {
-            amount = c.program->evaluate(f.values());
+            amount = c->evaluate(f.values());
         } catch (const formula::EvaluationError &) {
             continue; // a result that is no number gives no line; nothing else is lost
         }
         const Decimal rounded = Decimal::parse(QString::number(amount, 'f', 6)).rounded(2);
         if (rounded == Decimal())
             continue;
-        p.db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, billdate, "
-                                 "amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, 1)"),
-                  {refer, orderId, it.key(), p.now(), rounded.toVariant(), op});
+        if (!rolesRead) {
+            roles = roleIds(p);
+            rolesRead = true;
+        }
+        p.db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
+                                 "roletypeid, billdate, amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                  {refer, orderId, it.key(), roleId(p, roles, QString::fromUtf16(roleOf(*it))), p.now(),
+                   rounded.toVariant(), op});
     }
 }
 

@@ -72,6 +72,13 @@ void logStep(ProcCall &p, const OrderKind &k, qint64 orderId, const QString &tex
 
 // Replaces the order's automatic commission lines by its members' formula results.
 void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId);
+// The same for an order the caller has just read.
+void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o);
+
+// Prices a work-order line of the order (a service line, else a goods line) by the
+// rules an operator under the price restriction 2702102 is held to: catalogue, the
+// customer's price kind and discounts, his last prices, the service contract.
+void priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qint64 lineId);
 
 // The stock ledger's movement family of work-order goods; the kind is the order kind
 // and the bill the order.

@@ -22,7 +22,8 @@
 //   order to the audit desk; passing the audit then ends it in 20 instead of 4, and
 //   such an order can no longer be un-audited.
 // - Deleting (only entered or cancelled orders) removes the work orders with their
-//   lines, the automatic commission lines and the picture rows.
+//   lines, the automatic commission lines and the picture rows; the step answers the
+//   removed pictures in @strPics so that their files go once the deletion committed.
 // - Each step writes one line to the operation log of the kind.
 #include "service_engine.h"
 
@@ -358,12 +359,16 @@ int refuseWith(ProcCall &p, const QString &why) { return p.refuse(why); }
 // amount must lie within the total.
 QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
 {
-    const Order o = *loadOrder(p, k, id);
+    const RowPacket r = p.db.query(QStringLiteral("select customerotheramount, customerdiscamount, customerpayamount, "
+                                                  "billcode from %1 where %2 = ?")
+                                       .arg(k.table, k.key),
+                                   {id}, 1);
+    const auto &row = r.rows.first();
     const LineTotals t = lineTotals(p, k, id, 0);
-    const Decimal total = t.service + t.goods + o.amount("customerotheramount") - o.amount("customerdiscamount");
-    const Decimal paid = o.amount("customerpayamount");
+    const Decimal total = t.service + t.goods + Decimal::fromVariant(row.value(0)) - Decimal::fromVariant(row.value(1));
+    const Decimal paid = Decimal::fromVariant(row.value(2));
     if (paid < Decimal() || paid > total)
-        return kPaidTooMuch.arg(code(o));
+        return kPaidTooMuch.arg(row.value(3).toString());
     p.db.exec(QStringLiteral("update %1 set customerserviceamount = ?, customergoodsamount = ?, "
                              "customertotalamount = ? where %2 = ?")
                   .arg(k.table, k.key),
@@ -525,6 +530,12 @@ void deleteOrder(ProcCall &p, const OrderKind &k, qint64 id)
         p.db.exec(QStringLiteral("delete from ep_engineeringdetail where engineeringid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ep_engineeringsettlement where engineeringid = ?"), {id});
     } else {
+        // The picture files go after the commit (the method removes what @strPics names).
+        QStringList pictures;
+        const RowPacket rows = p.db.query(QStringLiteral("select picid from aa_pic where %1 = ?").arg(k.key), {id});
+        for (const auto &row : rows.rows)
+            pictures << row.value(0).toString();
+        p.out(QStringLiteral("@strPics"), pictures.join(QLatin1Char(',')));
         p.db.exec(QStringLiteral("delete from aa_pic where %1 = ?").arg(k.key), {id});
     }
     p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.table, k.key), {id});
@@ -553,7 +564,7 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         if (k.kind == Kind::Engineering)
             if (const QString why = stockOut(p, k, id); !why.isEmpty())
                 return why;
-        computeCommissions(p, k, id);
+        computeCommissions(p, k, o);
         return QString();
     case Effect::DispatchDone:
         if (const QString why = stockOut(p, k, id); !why.isEmpty())
@@ -727,6 +738,20 @@ bool returnsStock(const OrderKind &k, int from, int to)
     return k.kind == Kind::Engineering ? from == 3 && to == 2 : to == 0;
 }
 
+// The end of dispatch of a repair or installation order (its completion time and who
+// finished the dispatch): written by dispatch done, cleared by every move back to
+// dispatch. An engineering order's enddate is its contract's end, typed in the editor.
+void markCompletion(ProcCall &p, const OrderKind &k, const Action &a, qint64 id, int to)
+{
+    if (k.kind == Kind::Engineering)
+        return;
+    if (a.effect == Effect::DispatchDone)
+        setColumns(p, k, id, QStringLiteral("enddate = ?, endempid = ?"),
+                   {p.now(), p.session ? actingOperator(*p.session) : -1});
+    else if (to == 0)
+        setColumns(p, k, id, QStringLiteral("enddate = null, endempid = null"), {});
+}
+
 int stepOrder(ProcCall &p, Kind kind)
 {
     p.message.clear();
@@ -754,9 +779,17 @@ int stepOrder(ProcCall &p, Kind kind)
         return 0;
     if (to != kStay && to != o->state) {
         setState(p, k, id, to);
-        if (a->effect == Effect::Pass)
-            setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?"),
-                       {p.session ? actingOperator(*p.session) : -1, p.now()});
+        markCompletion(p, k, *a, id, to);
+        if (a->effect == Effect::Pass) {
+            // The order lists show the auditor of repair and installation orders as
+            // empid / empdate.
+            const qint64 op = p.session ? actingOperator(*p.session) : -1;
+            if (k.kind == Kind::Engineering)
+                setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?"), {op, p.now()});
+            else
+                setColumns(p, k, id, QStringLiteral("auditid = ?, auditdate = ?, empid = ?, empdate = ?"),
+                           {op, p.now(), op, p.now()});
+        }
     }
     logStep(p, k, id, QString::fromUtf8(a->name));
     return 0;
@@ -768,8 +801,8 @@ int stepOrder(ProcCall &p, Kind kind)
 // what later steps write.
 const QSet<QString> kServerKept = {
     "billcode", "billstate", "opid", "opdate", "cancelid", "uncomment", "qcid", "qcdate", "qcadvice", "empid",
-    "empdate", "enddate", "visited", "deliveryed", "profitamount", "goodscostamount", "batchchargeid", "backstate",
-    "backchargeflag", "backamount", "auditid", "auditdate", "customerchargeflag", "customertotalamount",
+    "empdate", "enddate", "endempid", "visited", "deliveryed", "profitamount", "goodscostamount", "batchchargeid",
+    "backstate", "backchargeflag", "backamount", "auditid", "auditdate", "customerchargeflag", "customertotalamount",
     "customerserviceamount", "customergoodsamount", "customerotheramount", "customerpayamount",
     "customerdiscamount", "invoiceid", "invoiceno", "chargetypeid", "chargedate", "providerchargeflag",
     "providertotalamount", "providerserviceamount", "providergoodsamount", "providerotheramount",
@@ -813,6 +846,14 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     setColumns(p, k, id, QStringLiteral("billcode = ?, billstate = 0, opid = ?, opdate = ?, billdate = coalesce(billdate, ?)"),
                {billCode, op, p.now(), p.now()});
+    // A repair registration sends a ticked flag as 1 or, from its machine grid, -1:
+    // either is stored as 1.
+    if (kind == Kind::Repair)
+        setColumns(p, k, id,
+                   QStringLiteral("needdelivery = case when needdelivery <> 0 then 1 else 0 end, "
+                                  "needvisit = case when needvisit <> 0 then 1 else 0 end, "
+                                  "repeatrepair = case when repeatrepair <> 0 then 1 else 0 end"),
+                   {});
     if (k.snSeries > 0 && setting(p, "notnullsn") != 0) {
         const QString sn = p.db.scalar(QStringLiteral("select sn1 from %1 where %2 = ?").arg(k.table, k.key), {id})
                                .toString()

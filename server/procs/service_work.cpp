@@ -17,8 +17,8 @@
 // - Lines are written only to an open work order of the call. Goods lines get
 //   amount = price × quantity, tax = amount × rate (the account set's sales rate when
 //   none is given) and the sum of both; nobody sets these. Under 2702102 (no price
-//   changes in work orders) the prices of new and changed lines come from the
-//   catalogue, never from the client.
+//   changes in work orders) the prices of new and changed lines are the server's
+//   (service_pricing.cpp), never the client's.
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order,
 //   the restart of a paused one (restart not before the pause; the hours of the pause
 //   counted by the server) and printqty=printqty+1 on a bounded set of work orders.
@@ -212,24 +212,12 @@ bool priceLocked(ProcCall &p)
     return !who.administrator && who.codes.contains(QStringLiteral("2702102"));
 }
 
-// The catalogue price of a line under the price lock: a service item's customer or
-// manufacturer amount by the charge flag (free lines 0), a goods record's sales or
-// manufacturer price.
-void lockPrices(ProcCall &p, const LineTable &t, qint64 lineId)
+// Under the price lock a line's prices are the server's (priceLine); technicians have
+// none.
+void lockPrices(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId)
 {
-    if (t.table == QLatin1String("aa_servicedetail")) {
-        p.db.exec(QStringLiteral("update aa_servicedetail set oldamount = coalesce((select case aa_servicedetail.chargeflag "
-                                 "when 0 then s.customeramount when 1 then s.provideramount else 0 end from aa_service s "
-                                 "where s.serviceid = aa_servicedetail.serviceid), 0), disc = 1 where servicedetailid = ?"),
-                  {lineId});
-        p.db.exec(QStringLiteral("update aa_servicedetail set newamount = oldamount where servicedetailid = ?"), {lineId});
-    } else if (t.table == QLatin1String("aa_goodsdetail")) {
-        p.db.exec(QStringLiteral("update aa_goodsdetail set oldprice = coalesce((select case aa_goodsdetail.chargeflag "
-                                 "when 0 then g.sprice when 1 then g.providerprice else 0 end from aa_goods g "
-                                 "where g.goodsid = aa_goodsdetail.goodsid), 0), disc = 1 where goodsdetailid = ?"),
-                  {lineId});
-        p.db.exec(QStringLiteral("update aa_goodsdetail set newprice = oldprice where goodsdetailid = ?"), {lineId});
-    }
+    if (t.table == QLatin1String("aa_servicedetail") || t.table == QLatin1String("aa_goodsdetail"))
+        priceLine(p, *w.kind, w.orderId, t.table == QLatin1String("aa_servicedetail"), lineId);
 }
 
 // The amounts of one line that nobody types: service lines must not be negative;
@@ -307,7 +295,7 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         const qint64 id = p.db.insert(QStringLiteral("insert into ") + t.table + QLatin1Char(' ') + row.sql, row.params, t.key);
         p.db.exec(QStringLiteral("update %1 set workdetailid = ? where %2 = ?").arg(t.table, t.key), {w.id, id});
         if (priceLocked(p))
-            lockPrices(p, t, id);
+            lockPrices(p, w, t, id);
         const QString why = settleLine(p, t, id);
         return why.isEmpty() ? 0 : p.refuse(why);
     }
@@ -337,7 +325,7 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
                   setParams + params);
     for (const auto &row : ids.rows) {
         if (priceLocked(p))
-            lockPrices(p, t, row.value(0).toLongLong());
+            lockPrices(p, w, t, row.value(0).toLongLong());
         if (const QString why = settleLine(p, t, row.value(0).toLongLong()); !why.isEmpty())
             return p.refuse(why);
     }
@@ -514,7 +502,8 @@ QDateTime timeOf(const QVariant &v)
     return t;
 }
 
-// The hours of a pause as whole hour boundaries between its start and its end.
+// The hours of a pause: the time between its start and its end, to the column's four
+// places (two minutes are 0.0333 h, not the hour boundary between them).
 QString afterWorkChange(const tables::RowWrite &w)
 {
     if (w.op != tables::Op::Change || isPrint(w) || !isRestart(w))
@@ -525,11 +514,7 @@ QString afterWorkChange(const tables::RowWrite &w)
         const QDateTime from = timeOf(r.rows.first().value(0)), to = timeOf(r.rows.first().value(1));
         if (!from.isValid() || !to.isValid() || to < from)
             return kRestartEarly;
-        auto hour = [](QDateTime t) {
-            t.setTime(QTime(t.time().hour(), 0));
-            return t;
-        };
-        const qint64 hours = hour(from).secsTo(hour(to)) / 3600;
+        const double hours = double(qRound64(double(from.secsTo(to)) / 0.36)) / 10000.0;
         w.p.db.exec(QStringLiteral("update aa_workdetail set pausehours = pausehours + ? where workdetailid = ?"),
                     {hours, key});
     }
@@ -562,6 +547,9 @@ namespace {
 const QString kNoLineRight = QStringLiteral("您没有修改提成奖惩的权限！");
 const QString kNotInAudit = QStringLiteral("只有审核中的服务单可以修改提成奖惩！");
 const QString kUnknownReference = QStringLiteral("不支持的单据类型！");
+const QString kNoRole = QStringLiteral("提成角色不存在，请重新选择！");
+// The reference kind of reward and penalty lines that belong to no bill.
+constexpr int kOtherLines = 20;
 const QStringList kDispatchColumns = {"billtype", "staffid", "roletypeid", "billdate", "amount", "remark",
                                       "referbillid"};
 
@@ -584,27 +572,28 @@ const LineOwner *lineOwner(int referKind)
     return nullptr;
 }
 
-// Manual commission and reward lines (autoflag 0) of an order in audit: they name
-// the order, a member that exists and stay when commissions are computed again.
-int editDispatchLine(ProcCall &p)
+// Where the lines of one call belong: the reference kind and id they are bound to,
+// and whether they may only be reward and penalty lines (billtype 1).
+struct LineBinding {
+    int referKind;
+    qint64 referId;
+    bool rewardsOnly = false;
+};
+
+// Writes one line of the call (@iFlag2 0 insert, 1 update, 2 delete) bound to its
+// reference: an inserted line is bound whatever its text says, updates and deletes
+// reach only the reference's lines; then every line of the reference must name a
+// member and a commission role that exist.
+int writeDispatchLine(ProcCall &p, const LineBinding &b)
 {
-    const LineOwner *owner = lineOwner(int(p.integer(QStringLiteral("@iFlag1"))));
-    if (!owner)
-        return p.refuse(kUnknownReference);
-    const OrderKind &k = kindOf(owner->kind);
-    const qint64 orderId = p.integer(QStringLiteral("@iTbid"));
-    const std::optional<Order> o = loadOrder(p, k, orderId);
-    if (!o)
-        return p.refuse(kNoOrder);
-    if (!actor(p).holds(QString::fromLatin1(owner->right)))
-        return p.refuse(kNoLineRight);
-    if (!inScope(p, k, orderId))
-        return p.refuse(kOutOfScope);
-    if (o->state != 3)
-        return p.refuse(kNotInAudit);
     auto g = gatecache::forConnection(p.db);
     const int op = int(p.integer(QStringLiteral("@iFlag2")));
-    qint64 lineId = 0;
+    const QString billtype = b.rewardsOnly ? QStringLiteral("1")
+                                           : QStringLiteral("case when billtype = 1 then 1 else 0 end");
+    // Lines entered by hand of the reference: kind 20 and above are the lines of no bill.
+    const QString mine = b.referKind >= kOtherLines ? QStringLiteral("referbilltype >= ? and referbillid = ?")
+                                                    : QStringLiteral("referbilltype = ? and referbillid = ?");
+    const QVariantList mineParams{b.referKind, b.referId};
     if (op == 0) {
         const gate::Fragment row = g->insertRow(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strFldName")),
                                                 p.text(QStringLiteral("@strFldContent")));
@@ -613,23 +602,25 @@ int editDispatchLine(ProcCall &p)
         for (const QString &n : row.names)
             if (!kDispatchColumns.contains(n.toLower()))
                 return p.refuse(kColumnRefused.arg(n.toLower()));
-        lineId = p.db.insert(QStringLiteral("insert into aa_dispatchdetail ") + row.sql, row.params,
-                             QStringLiteral("dispatchdetailid"));
+        const qint64 lineId = p.db.insert(QStringLiteral("insert into aa_dispatchdetail ") + row.sql, row.params,
+                                          QStringLiteral("dispatchdetailid"));
         p.db.exec(QStringLiteral("update aa_dispatchdetail set referbilltype = ?, referbillid = ?, autoflag = 0, "
-                                 "opid = ?, billdate = coalesce(billdate, ?), billtype = case when billtype = 1 then 1 "
-                                 "else 0 end where dispatchdetailid = ?"),
-                  {owner->referKind, orderId, p.session ? actingOperator(*p.session) : -1, p.now(), lineId});
+                                 "opid = ?, billdate = coalesce(billdate, ?), billtype = %1 where dispatchdetailid = ?")
+                      .arg(billtype),
+                  {b.referKind, b.referId, p.session ? actingOperator(*p.session) : -1, p.now(), lineId});
     } else {
-        const gate::Fragment where = g->tableCondition(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strCondition")));
+        const gate::Fragment where =
+            g->tableCondition(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strCondition")));
         if (!where || where.isEmpty() || where.alwaysTrue)
             return p.refuse(kBadLine);
-        const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and referbilltype = ? and referbillid = ?");
-        const QVariantList params = where.params + QVariantList{owner->referKind, orderId};
+        const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and ") + mine;
+        const QVariantList params = where.params + mineParams;
         if (op == 2) {
             p.db.exec(QStringLiteral("delete from aa_dispatchdetail") + bound, params);
             return 0;
         }
-        const gate::Assignments list = g->assignments(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strFldContent")));
+        const gate::Assignments list =
+            g->assignments(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strFldContent")));
         if (!list)
             return p.refuse(kBadLine);
         QStringList parts;
@@ -645,15 +636,59 @@ int editDispatchLine(ProcCall &p)
         if (!parts.isEmpty())
             p.db.exec(QStringLiteral("update aa_dispatchdetail set ") + parts.join(QStringLiteral(", ")) + bound,
                       setParams + params);
+        p.db.exec(QStringLiteral("update aa_dispatchdetail set billtype = %1").arg(billtype) + bound, params);
     }
-    const qint64 strangers =
-        p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail d where d.referbilltype = ? and "
-                                   "d.referbillid = ? and not exists (select 1 from aa_staff s where s.staffid = d.staffid)"),
-                    {owner->referKind, orderId})
-            .toLongLong();
-    if (strangers > 0)
+    const QString lines = QStringLiteral("select count(*) from aa_dispatchdetail d where d.") + mine;
+    if (p.db.scalar(lines + QStringLiteral(" and not exists (select 1 from aa_staff s where s.staffid = d.staffid)"),
+                    mineParams)
+            .toLongLong() > 0)
         return p.refuse(kNoStaff);
+    if (p.db.scalar(lines + QStringLiteral(" and d.roletypeid is not null and not exists (select 1 from aa_roletype r "
+                                           "where r.roletypeid = d.roletypeid)"),
+                    mineParams)
+            .toLongLong() > 0)
+        return p.refuse(kNoRole);
     return 0;
+}
+
+// Manual commission and reward lines (autoflag 0) of an order in audit: they name
+// the order, a member that exists and stay when commissions are computed again.
+int editOrderLine(ProcCall &p, const LineOwner &owner)
+{
+    const OrderKind &k = kindOf(owner.kind);
+    const qint64 orderId = p.integer(QStringLiteral("@iTbid"));
+    const std::optional<Order> o = loadOrder(p, k, orderId);
+    if (!o)
+        return p.refuse(kNoOrder);
+    if (!actor(p).holds(QString::fromLatin1(owner.right)))
+        return p.refuse(kNoLineRight);
+    if (!inScope(p, k, orderId))
+        return p.refuse(kOutOfScope);
+    if (o->state != 3)
+        return p.refuse(kNotInAudit);
+    return writeDispatchLine(p, {owner.referKind, orderId});
+}
+
+// Reward and penalty lines of no bill (员工奖惩明细, kind 20): only billtype 1, with the
+// list's add, change and delete rights.
+int editOtherLine(ProcCall &p)
+{
+    static const char *const rights[] = {"2401603", "2401604", "2401605"};
+    const int op = int(p.integer(QStringLiteral("@iFlag2")));
+    if (op < 0 || op > 2 || !actor(p).holds(QString::fromLatin1(rights[op])))
+        return p.refuse(kNoRight);
+    return writeDispatchLine(p, {kOtherLines, 0, true});
+}
+
+int editDispatchLine(ProcCall &p)
+{
+    const int referKind = int(p.integer(QStringLiteral("@iFlag1")));
+    if (referKind == kOtherLines)
+        return editOtherLine(p);
+    const LineOwner *owner = lineOwner(referKind);
+    if (!owner)
+        return p.refuse(kUnknownReference);
+    return editOrderLine(p, *owner);
 }
 
 } // namespace

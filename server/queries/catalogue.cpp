@@ -161,6 +161,61 @@ std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate
     return std::make_shared<const gate::Gate>(cat, base->dialect(), base->limits());
 }
 
+Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool administrator,
+                const QSet<QString> &codes)
+{
+    Viewer v;
+    v.operatorId = operatorId;
+    v.administrator = administrator;
+    if (administrator)
+        return v;
+    if (!e.masked.isEmpty())
+        v.codes = codes;
+    if (e.scopes.isEmpty())
+        return v;
+    v.ownBusiness = codes.contains(QStringLiteral("2700202"));
+    v.ownTechnician = codes.contains(QStringLiteral("2700302"));
+    const QVariantList op{operatorId};
+    v.departments =
+        db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), op).toLongLong() > 0;
+    v.stores = db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), op).toLongLong() > 0;
+    return v;
+}
+
+QStringList maskedFor(const Entry &e, const Viewer &viewer)
+{
+    QStringList out;
+    if (viewer.administrator)
+        return out;
+    for (const MaskedColumns &m : e.masked)
+        if (viewer.codes.contains(m.restriction))
+            for (const QString &c : m.columns)
+                out << c.toLower();
+    return out;
+}
+
+void maskRows(const QStringList &masked, RowPacket &rows)
+{
+    for (const QString &c : masked) {
+        const int f = rows.fieldIndex(c);
+        if (f < 0)
+            continue;
+        for (auto &row : rows.rows)
+            row[f] = QVariant();
+    }
+}
+
+bool namesMasked(const QStringList &masked, const QString &condition)
+{
+    for (const QString &c : masked) {
+        const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(c) + QStringLiteral("\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+        if (word.match(condition).hasMatch())
+            return true;
+    }
+    return false;
+}
+
 Entry forOperator(const Entry &e, qint64 operatorId)
 {
     Viewer v;

@@ -19,6 +19,11 @@
 //                  {ScopeKind::Departments, "exists (select 1 from aa_staffdepartment s "
 //                                           "where s.departmentid = a.departmentid and s.staffid = {op})"}},
 //
+// Columns that an operator under a restriction of area 27 must not see are masked:
+// they come as null and his conditions may not name them:
+//
+//       .masked = {{"2702002", {"othercostamount", "goodscostamount", "profitamount"}}},
+//
 // In the select list "x.*" stands for every column of alias x's table that the
 // gate's deny list does not hide (password and secret columns never leave).
 #pragma once
@@ -28,6 +33,7 @@
 #include "server/gate/gate.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -59,6 +65,13 @@ struct DataScope {
     QString where;
 };
 
+// Columns of the rows that a non-administrator holding a restriction code receives as
+// null (the cost and profit of orders under 2702002).
+struct MaskedColumns {
+    QString restriction;
+    QStringList columns;
+};
+
 // What the server knows of the operator a numbered query runs for.
 struct Viewer {
     qint64 operatorId = -1;
@@ -67,6 +80,7 @@ struct Viewer {
     bool ownTechnician = false; // holds 2700302
     bool departments = false;   // has department assignments
     bool stores = false;        // has store assignments
+    QSet<QString> codes;        // his right codes (read for entries with masked columns)
     bool has(ScopeKind k) const;
 };
 
@@ -102,11 +116,14 @@ struct Entry {
     // must set each of these columns of alias a equal to a whole number, joined by
     // "and", and say nothing else. Any other condition is refused.
     QStringList oneRecord{};
+    // Columns answered as null to a non-administrator under a restriction; his
+    // conditions may not name them either.
+    QList<MaskedColumns> masked{};
     // Whether the rows depend on who asks (the server then reads the operator first).
     bool dependsOnViewer() const
     {
         return !scopes.isEmpty() || !administratorSelect.isEmpty() || administratorsLiftDeny ||
-               !nonAdministratorWhere.isEmpty() || !oneRecord.isEmpty();
+               !nonAdministratorWhere.isEmpty() || !oneRecord.isEmpty() || !masked.isEmpty();
     }
     // A from clause made when the query runs (open bill lines that areas register),
     // in place of from.
@@ -144,6 +161,19 @@ struct Registrar {
 // client text).
 Entry forOperator(const Entry &e, const Viewer &viewer);
 Entry forOperator(const Entry &e, qint64 operatorId);
+
+// The viewer of an operator: his scopes as the entry needs them (read from his
+// department and store assignments) and his codes where the entry masks columns.
+Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool administrator,
+                const QSet<QString> &codes);
+
+// The columns the entry masks for the viewer (lower case); empty for administrators.
+QStringList maskedFor(const Entry &e, const Viewer &viewer);
+// Sets the masked columns of every row to null.
+void maskRows(const QStringList &masked, RowPacket &rows);
+// Whether a client's condition names one of the masked columns (as a word, with or
+// without an alias).
+bool namesMasked(const QStringList &masked, const QString &condition);
 
 // Whether a client's condition names exactly one record as oneRecord asks: every
 // listed column of alias a (qualified or not) equal to a whole number, once each,

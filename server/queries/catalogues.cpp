@@ -48,6 +48,18 @@ const Registrar reg({
      .orderBy = "a.repairmodalid",
      .columns = {"repairmodalid", "name", "namecode", "brandid", "by_brand", "repairtypeid", "by_repairtype",
                  "by_performancepoint", "providerdays", "infoamount", "useflag", "selectflag"}},
+    // The model box of the repair forms: every row of its condition at once (the
+    // box narrows to models in use of the chosen brand and type).
+    {.number = 76,
+     .select = "a.*, coalesce(c.name, '') as by_brand, coalesce(b.name, '') as by_repairtype, "
+               "coalesce(b.performancepoint, 0) as by_performancepoint",
+     .from = "aa_repairmodal a left join aa_repairtype b on b.repairtypeid = a.repairtypeid "
+             "left join aa_brand c on c.brandid = a.brandid",
+     .aliases = {{"a", "aa_repairmodal"}, {"b", "aa_repairtype"}, {"c", "aa_brand"}},
+     .orderBy = "a.repairmodalid",
+     .paged = false,
+     .columns = {"repairmodalid", "name", "namecode", "brandid", "by_brand", "repairtypeid", "by_repairtype",
+                 "by_performancepoint", "useflag"}},
     {.number = 52,
      .select = "a.*, coalesce(b.name, '') as by_repairtype, 0 as selectflag",
      .from = "aa_trouble a left join aa_repairtype b on b.repairtypeid = a.repairtypeid",

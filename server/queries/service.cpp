@@ -2,12 +2,14 @@
 // repair, installation and delivery orders, open items due for a reminder, visit
 // reminders and the progress log of engineering projects.
 #include "catalogue.h"
+#include "service_rows.h"
 
 namespace {
 
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
 using vendrel::server::queries::ScopeKind;
+namespace servicerows = vendrel::server::queries::servicerows;
 
 // The order's own scope: under 2700202 his own orders (as salesman), else the orders
 // of the departments he is bound to.
@@ -19,10 +21,12 @@ QList<vendrel::server::queries::DataScope> orderScopes()
 }
 
 // The display columns of the lookup lists (cancel reason l, priority f, service
-// progress p, source u); the technicians' names are not listed yet.
+// progress p, source u, who finished dispatch ee); the technicians, the time in hand
+// and the settlement start are computed for the rows of the answer (service_rows.h).
 const char *const kLaterLookups = "l.name as by_cancel, f.name as by_priority, p.name as by_serviceplan, "
-                                  "u.name as by_source, cast(null as varchar(50)) as by_technician, 0 as by_workhours, "
-                                  "cast(null as varchar(50)) as by_chargestart";
+                                  "u.name as by_source, ee.name as by_endemp, "
+                                  "cast(null as varchar(50)) as by_technician, "
+                                  "cast(null as varchar(20)) as by_workhours, cast(null as varchar(10)) as by_chargestart";
 
 // A repair or installation order (query 89 / 75): b customer, c shop, d manufacturer,
 // e mode, g department, h salesman, i brand, j machine type, k model, m maker,
@@ -51,7 +55,7 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
     if (repair)
         e.select += QStringLiteral(", case a.backstate when 1 then '返厂处理中' when 2 then '已发货' "
                                    "when 3 then '已收货' else '' end as by_backstate, 0 as by_uploadingpic, "
-                                   "qc.name as by_qc, cast(null as varchar(50)) as by_endemp, "
+                                   "qc.name as by_qc, "
                                    "iv.name as by_invoice, ct.name as by_chargetype");
     const QString modeTable = QString::fromLatin1(mode);
     const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
@@ -70,7 +74,8 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                                 "left join aa_cancel l on l.cancelid = a.cancelid "
                                 "left join aa_priority f on f.priorityid = a.priorityid "
                                 "left join aa_serviceplan p on p.serviceplanid = a.serviceplanid "
-                                "left join aa_source u on u.sourceid = a.sourceid")
+                                "left join aa_source u on u.sourceid = a.sourceid "
+                                "left join aa_staff ee on ee.staffid = a.endempid")
                      .arg(modeTable, modeKey);
     if (repair)
         e.from += QStringLiteral(" left join aa_staff qc on qc.staffid = a.qcid "
@@ -105,11 +110,19 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                  "departmentid", "by_selectflag", "by_technician", "by_cancel", "by_priority", "by_workhours",
                  "by_serviceplan", "by_billtype", "by_billstate", "by_customer", "by_customerbalance", "by_brand",
                  "by_repairtype", "by_repairmodal", "by_shop", "by_op", "by_department", "by_salesman",
-                 "by_provider", "by_providerinfo", "by_chargestart"};
+                 "by_provider", "by_providerinfo", "by_chargestart", "enddate", "by_endemp"};
     e.columns << (repair ? QStringLiteral("by_repairmode") : QStringLiteral("by_installmode"));
     if (repair)
         e.columns << QStringList{"strongcharge", "backstate", "backamount", "backchargeflag", "qcadvice", "by_backstate"};
     e.scopes = orderScopes();
+    e.completeRows = repair ? servicerows::completeRepairs : servicerows::completeInstallations;
+    return e;
+}
+
+// The repair orders' costs and gross profit, hidden under 2702002 (查看维修明细毛利).
+Entry withHiddenCosts(Entry e)
+{
+    e.masked = {{QStringLiteral("2702002"), {"othercostamount", "goodscostamount", "profitamount"}}};
     return e;
 }
 
@@ -138,9 +151,12 @@ Entry order(int number, const char *table, const char *key)
 }
 
 // The work orders of one order kind (78 installation, 91 repair, 195 engineering):
-// a the work order, e the service order, f its customer, b the work type, o the
-// maker. Under 2700302 a technician sees only the work orders he works on.
-Entry workOrders(int number, int billtype, const char *table, const char *key)
+// a the work order, e the service order, f its customer (his service and sales
+// discounts and price kind price the lines the dialogs add), b the work type, o the
+// maker, l the cancel reason; the machine of an installation or repair order (i brand,
+// j type, k model, md its mode; mode names the mode table). Under 2700302 a technician
+// sees only the work orders he works on.
+Entry workOrders(int number, int billtype, const char *table, const char *key, const char *mode = nullptr)
 {
     Entry e;
     e.number = number;
@@ -149,13 +165,35 @@ Entry workOrders(int number, int billtype, const char *table, const char *key)
                               "case a.billstate when 0 then '未完工' when 1 then '已完工' when 20 then '已取消' "
                               "else '' end as by_billstate, "
                               "case a.billtype when 0 then '安装' when 1 then '维修' else '工程' end as by_billtype, "
-                              "cast(null as varchar(50)) as by_technician, cast(null as varchar(50)) as by_cancel, "
-                              "0 as by_srate1, 0 as by_srate2, 0 as by_sprice");
+                              "cast(null as varchar(50)) as by_technician, l.name as by_cancel, "
+                              "cast(null as varchar(20)) as by_workhours, coalesce(f.srate1, 1) as by_srate1, "
+                              "coalesce(f.srate2, 1) as by_srate2, coalesce(f.sprice, 0) as by_sprice, "
+                              "e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, e.road as by_road");
     e.from = QStringLiteral("aa_workdetail a left join %1 e on e.%2 = a.referbillid "
                             "left join aa_company f on f.companyid = e.customerid "
                             "left join aa_worktype b on b.worktypeid = a.worktypeid "
-                            "left join aa_staff o on o.staffid = a.opid")
+                            "left join aa_staff o on o.staffid = a.opid "
+                            "left join aa_cancel l on l.cancelid = a.cancelid")
                  .arg(QString::fromLatin1(table), QString::fromLatin1(key));
+    if (mode) {
+        const QString modeTable = QString::fromLatin1(mode);
+        const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
+        e.select += QStringLiteral(", i.name as by_brand, j.name as by_repairtype, k.name as by_repairmodal, "
+                                   "e.sn1 as by_sn1, e.sn2 as by_sn2, e.affix as by_affix, md.name as by_%1, "
+                                   "e.billtype as by_orderbilltype, e.brandid as by_brandid")
+                        .arg(modeTable.mid(3));
+        e.from += QStringLiteral(" left join aa_brand i on i.brandid = e.brandid "
+                                 "left join aa_repairtype j on j.repairtypeid = e.repairtypeid "
+                                 "left join aa_repairmodal k on k.repairmodalid = e.repairmodalid "
+                                 "left join %1 md on md.%2 = e.%2")
+                      .arg(modeTable, modeKey);
+    } else {
+        e.select += QStringLiteral(", cast(null as varchar(50)) as by_brand, cast(null as varchar(50)) as by_repairtype, "
+                                   "cast(null as varchar(50)) as by_repairmodal, cast(null as varchar(50)) as by_sn1, "
+                                   "cast(null as varchar(50)) as by_sn2, cast(null as varchar(50)) as by_affix, "
+                                   "cast(null as varchar(50)) as by_installmode, cast(null as integer) as by_orderbilltype, "
+                                   "cast(null as integer) as by_brandid");
+    }
     e.where = QStringLiteral("a.billtype = %1").arg(billtype);
     e.aliases = {{QStringLiteral("a"), QStringLiteral("aa_workdetail")},
                  {QStringLiteral("e"), QString::fromLatin1(table)},
@@ -166,9 +204,12 @@ Entry workOrders(int number, int billtype, const char *table, const char *key)
     e.columns = {"workdetailid", "billcode", "billdate", "billstate", "billtype", "referbillid", "worktypeid",
                  "remark", "checktrouble", "repairmeasure", "printqty", "pauseflag", "pausedate", "restartdate",
                  "pause", "pauseqty", "pausehours", "enddate", "by_billstate", "by_billtype", "by_worktype",
-                 "by_srate1", "by_srate2", "by_customerid", "by_sprice", "by_technician", "by_op", "by_cancel"};
+                 "by_srate1", "by_srate2", "by_customerid", "by_sprice", "by_technician", "by_op", "by_cancel",
+                 "by_linkman", "by_phone", "by_adr", "by_road", "by_brand", "by_repairtype", "by_repairmodal",
+                 "by_sn1", "by_sn2", "by_affix", "by_workhours", "uncomment", "by_orderbilltype", "by_brandid"};
     e.scopes = {{ScopeKind::OwnTechnician, QStringLiteral("exists (select 1 from aa_worktechnician wt where "
                                                           "wt.workdetailid = a.workdetailid and wt.technicianid = {op})")}};
+    e.completeRows = servicerows::completeWorkOrders;
     return e;
 }
 
@@ -192,9 +233,9 @@ Entry partiesOf(int number, const char *table, const char *column, const char *a
 const Registrar reg({
     order(61, "ex_express", "expressid"),
     serviceOrder(75, "is_install", "installid", "aa_installmode"),
-    serviceOrder(89, "rp_repair", "repairid", "aa_repairmode"),
-    workOrders(78, 0, "is_install", "installid"),
-    workOrders(91, 1, "rp_repair", "repairid"),
+    withHiddenCosts(serviceOrder(89, "rp_repair", "repairid", "aa_repairmode")),
+    workOrders(78, 0, "is_install", "installid", "aa_installmode"),
+    workOrders(91, 1, "rp_repair", "repairid", "aa_repairmode"),
     workOrders(195, 2, "ep_engineering", "engineeringid"),
     partiesOf(84, "is_install", "customerid", "by_customer"),
     partiesOf(95, "rp_repair", "customerid", "by_customer"),
@@ -206,7 +247,8 @@ const Registrar reg({
     partiesOf(197, "ep_engineering", "providerinfoid", "by_providerinfo"),
     {.number = 193,
      .select = "a.*, 0 as by_selectflag, b.name as by_customer, b.ar as by_customerbalance, "
-               "d.name as by_department, h.name as by_salesman, j.name as by_providerinfo, k.name as by_op",
+               "d.name as by_department, h.name as by_salesman, j.name as by_providerinfo, k.name as by_op, "
+               "cast(null as varchar(50)) as by_technician",
      .from = "ep_engineering a left join aa_company b on b.companyid = a.customerid "
              "left join aa_department d on d.departmentid = a.departmentid "
              "left join aa_staff h on h.staffid = a.salesmanid "
@@ -217,7 +259,8 @@ const Registrar reg({
      .columns = {"engineeringid", "customerid", "billcode", "billstate", "factamount", "customertotalamount",
                  "pastsettlementamount", "customerserviceamount", "customergoodsamount", "customerotheramount",
                  "customerpayamount", "customerdiscamount", "providerinfoid", "providerinfoamount", "linkman",
-                 "remark", "by_selectflag", "by_customer", "by_providerinfo", "by_customerbalance"}},
+                 "remark", "by_selectflag", "by_customer", "by_providerinfo", "by_customerbalance", "by_technician"},
+     .completeRows = servicerows::completeEngineering},
     {.number = 198,
      .select = "a.*, 0 as by_selectflag, b.name as by_invoice, c.name as by_chargetype",
      .from = "ep_engineeringsettlement a left join aa_invoice b on b.invoiceid = a.invoiceid "

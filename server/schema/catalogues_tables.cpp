@@ -50,6 +50,18 @@ VENDREL_SCHEMA_STEP(acc_0350_catalogues, AccountSet, "0350-catalogues")
         });
 }
 
+// A model's name is unique within its brand and machine type (none counting as 0),
+// so that the same model name serves several brands.
+VENDREL_SCHEMA_STEP(acc_0351_catalogues_models, AccountSet, "0351-catalogues-model-names")
+{
+    vendrel::server::execTypedSql(
+        db, {
+                "drop index aa_repairmodal_name",
+                "create unique index aa_repairmodal_name on aa_repairmodal "
+                "(name, coalesce(brandid,0), coalesce(repairtypeid,0))",
+            });
+}
+
 // Who writes the catalogues through the generic methods: the catalogue forms with
 // the right codes of their item in the base-data area (add 03, change 04, delete 05;
 // 全部删除 empties the table).
@@ -78,7 +90,8 @@ const Registrar rules({
     catalogue("aa_repairmode", "01009", {"visit", "delivery", "qc", "defaultflag"}, {{"name"}}),
     catalogue("aa_installcontent", "01021", {}, {{"name"}}),
     catalogue("aa_repairtype", "01006", {"useflag"}, {{"name"}}),
-    catalogue("aa_repairmodal", "01007", {"useflag"}, {{"name"}}),
+    // A model name repeats under other brands and machine types.
+    catalogue("aa_repairmodal", "01007", {"useflag"}, {{"name", "coalesce(brandid,0)", "coalesce(repairtypeid,0)"}}),
     // Trouble names repeat across machine types: only the code is unique.
     catalogue("aa_trouble", "01008", {}, {{"tablecode"}}),
     catalogue("aa_service", "01013", {"useflag"}, {{"tablecode"}}),

@@ -262,6 +262,18 @@ QString deviceAfter(const RowWrite &w)
     return clash ? kDuplicateSn1 : QString();
 }
 
+// After a delete of companies: the brand and contact rows of a manufacturer go with it.
+void companyFollow(Connection &db, Op op, const QVariantList &)
+{
+    if (op != Op::Delete)
+        return;
+    for (const char *table : {"aa_brandtype", "aa_provideritemlinkman"})
+        if (!db.columns(QString::fromLatin1(table)).isEmpty())
+            db.exec(QStringLiteral("delete from %1 where not exists (select 1 from aa_company c where c.companyid = "
+                                   "%1.companyid)")
+                        .arg(QString::fromLatin1(table)));
+}
+
 const Registrar customerRules({
     {.table = "aa_company",
      .add = {"0200203", "0200503", "0200703"},
@@ -270,7 +282,9 @@ const Registrar customerRules({
      .systemRows = "companyid = 1",
      .serverColumns = {"totalintegral", "ar", "ap", "balance", "startar", "startap", "startstate"},
      .stamps = {"updateopid", "updatetime"},
-     .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag", "memberflag", "visit"},
+     .flags = {"customer", "provider", "shop", "express", "infoprovider", "useflag", "memberflag", "visit",
+               "specialrepair", "ichargeflag1", "ichargeflag2", "rchargeflag2", "countryside", "oldchangenew"},
+     .follow = companyFollow,
      .checkBefore = companyBefore,
      .checkAfter = companyAfter},
     {.table = "aa_devicedetail",

@@ -148,8 +148,25 @@ VENDREL_SCHEMA_STEP(acc_0521_service_work, AccountSet, "0521-service-work")
     });
 }
 
-// Who writes the service tables through the generic methods: the road-subsidy bands
-// (厂商里程补贴 0200603-0200605) and the settlement records of engineering orders,
+// Who finished the dispatch of a repair or installation order (完工审核人 of the
+// order lists): written with enddate when dispatch is done, cleared by the moves
+// back to dispatch.
+VENDREL_SCHEMA_STEP(acc_0525_service_order_completion, AccountSet, "0525-service-order-completion")
+{
+    for (const char *t : {"rp_repair", "is_install"})
+        addColumns(db, QString::fromLatin1(t), {"endempid integer"});
+}
+
+// The bill a repair or installation order was made from (referbilltype 5: a service
+// contract, whose service type then prices the order's work-order lines).
+VENDREL_SCHEMA_STEP(acc_0526_service_order_source, AccountSet, "0526-service-order-source")
+{
+    for (const char *t : {"rp_repair", "is_install"})
+        addColumns(db, QString::fromLatin1(t), {"referbilltype integer not null default 0", "referbillid integer"});
+}
+
+// Who writes the service tables through the generic methods: the settlement records of
+// engineering orders (the road-subsidy bands are the manufacturers', partners_tables.cpp),
 // which only a settlement batch inserts (工期结算 3000104; the batch is open only
 // inside the settlement call). Orders, work orders and their lines are written by the
 // service rules alone.
@@ -174,7 +191,6 @@ QString insertedIntoOpenBatch(const RowWrite &w)
 }
 
 const Registrar serviceRules({
-    {.table = "aa_roadsubsidy", .add = {"0200603"}, .change = {"0200604"}, .remove = {"0200605"}},
     {.table = "ep_engineeringsettlement", .add = {"3000104"}, .stamps = {"opid"},
      .checkAfter = insertedIntoOpenBatch},
 });

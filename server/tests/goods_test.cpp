@@ -583,6 +583,56 @@ TEST_P(GoodsTest, StoredPriceRulesSayWhatTheirFieldsSay)
     EXPECT_EQ(update("price=2,formula='sprice=isnull(costprice,0)*2'").status, E_FAIL_);
 }
 
+// The database's aa_getnamecode gives the client's name code, so the goods list's
+// 按名称规格查询 (the name's stored initials followed by the model's) finds goods by
+// what is typed; AA_InitData 0 stores the same codes the editors do.
+TEST_P(GoodsTest, SearchesMatchTheInitialsTheDatabaseComputes)
+{
+    const struct {
+        QString text;
+        QVariant code;
+    } functionCases[] = {
+        {QStringLiteral("张三abc"), QStringLiteral("ZSabc")},
+        {QStringLiteral("KFR-35GW/挂机 (白)"), QStringLiteral("KFR-35GW/GJ (B)")},
+        {QStringLiteral("丨，丟"), QStringLiteral("[，丟")}, // a radical component; area 3 and GBK-only copied
+        {QStringLiteral("张😀三鿦"), QStringLiteral("Z😀S鿦")},
+        {QString(300, QChar(u'王')), QString(300, QChar(u'W'))},
+        {QStringLiteral(""), QStringLiteral("")},
+        {QString(), QVariant()},
+    };
+    for (const auto &c : functionCases) {
+        const QVariant got = value("select aa_getnamecode(?)", {c.text.isNull() ? QVariant() : c.text});
+        EXPECT_EQ(got.isNull(), c.code.isNull()) << c.text.toStdString();
+        EXPECT_EQ(got.toString(), c.code.toString()) << c.text.toStdString();
+    }
+
+    const qint64 fridge = goodsNamed("海尔冰箱", "F1"), aircon = goodsNamed("格力空调", "A1"), bare = goodsNamed("海尔电视", "T1");
+    acc().exec("update aa_goods set namecode='HEBX', goodsmodal='BCD-215 双门' where goodsid=?", {fridge});
+    acc().exec("update aa_goods set namecode='GLKT', goodsmodal='KFR-35GW/挂机' where goodsid=?", {aircon});
+    acc().exec("update aa_goods set namecode='HEDS', goodsmodal=null where goodsid=?", {bare});
+    const struct {
+        const char *typed;
+        QList<qint64> found;
+    } searches[] = {
+        {"HEBXBCD-215 SM", {fridge}}, {"bcd-215 sm", {fridge}}, {"KTKFR-35GW/GJ", {aircon}},
+        {"GJ", {aircon}},             {"HE", {fridge}},        {"双门", {}},
+    };
+    for (const auto &s : searches) {
+        const RowPacket rows = query(43, QStringLiteral(" a.namecode+dbo.aa_getnamecode(a.goodsmodal) like '%%1%' ")
+                                             .arg(QString::fromUtf8(s.typed)), 1);
+        QList<qint64> ids;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            ids << rows.value(r, QStringLiteral("goodsid")).toLongLong();
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, s.found) << s.typed;
+    }
+
+    acc().exec("update aa_goods set name='kfr-35 格力', namecode='' where goodsid=?", {aircon});
+    QVariantList initNameCodes{0};
+    EXPECT_EQ(fx->call(AA_InitData, initNameCodes).status, S_OK_);
+    EXPECT_EQ(value("select namecode from aa_goods where goodsid=?", {aircon}).toString(), QStringLiteral("kfr-35 GL"));
+}
+
 // ------------------------------------------------------------------ stock figures
 
 class GoodsStockTest : public GoodsTest {
@@ -590,10 +640,11 @@ protected:
     void prepare() override
     {
         GoodsTest::prepare();
-        acc().exec("create table tt_saleline (lineid integer, saleid integer, goodsid integer, storeid integer, "
-                   "qty numeric(18,2), billcode varchar(20), billdate timestamp, billstate integer)");
-        acc().exec("create table tt_orderline (lineid integer, orderid integer, goodsid integer, storeid integer, "
-                   "qty numeric(18,2), billcode varchar(20), billdate timestamp, billstate integer)");
+        // Bill dates as bills keep them, so that these lines join the other areas' lines.
+        acc().exec(typedSql(acc(), "create table tt_saleline (lineid integer, saleid integer, goodsid integer, "
+                                   "storeid integer, qty numeric(18,2), billcode varchar(20), billdate {dt}, billstate integer)"));
+        acc().exec(typedSql(acc(), "create table tt_orderline (lineid integer, orderid integer, goodsid integer, "
+                                   "storeid integer, qty numeric(18,2), billcode varchar(20), billdate {dt}, billstate integer)"));
         sales = std::make_unique<openlines::ScopedSource>(openlines::Source{
             .name = "tt_sale", .kind = openlines::Kind::Reserved, .referBillType = 3, .from = "tt_saleline d",
             .where = "d.billstate = 0", .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty",

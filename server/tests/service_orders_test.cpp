@@ -638,19 +638,21 @@ TEST_P(WorkOrdersTest, PauseRestartAndPrintCountThroughTheGenericUpdate)
         {pause, true, 1, 0},
         {pause, false, 1, 0},                               // already paused
         {restart.arg("2026-01-02 09:00:00"), false, 1, 0}, // before the pause
-        {restart.arg("2026-01-02 12:10:00"), true, 0, 3},  // 09:40 -> 12:10 crosses three hours
-        {"pauseflag=1", false, 0, 3},
-        {"billstate=1", false, 0, 3},
-        {pause, true, 1, 3},
-        {restart.arg("2026-01-02 13:05:00"), true, 0, 7},
+        {restart.arg("2026-01-02 12:10:00"), true, 0, 2.5}, // 09:40 -> 12:10: two and a half hours
+        {"pauseflag=1", false, 0, 2.5},
+        {"billstate=1", false, 0, 2.5},
+        {pause, true, 1, 2.5},
+        {restart.arg("2026-01-02 13:05:00"), true, 0, 5.9167}, // 09:40 -> 13:05: 3.4167 more
+        {QString(pause).replace("09:40", "10:59"), true, 1, 5.9167},
+        {restart.arg("2026-01-02 11:01:00"), true, 0, 5.95}, // two minutes across an hour: 0.0333
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
         EXPECT_EQ(update(c.set, self).status, c.ok ? S_OK_ : E_FAIL_);
         EXPECT_EQ(workColumn(w, "pauseflag").toInt(), c.paused);
-        EXPECT_DOUBLE_EQ(workColumn(w, "pausehours").toDouble(), c.hours);
+        EXPECT_NEAR(workColumn(w, "pausehours").toDouble(), c.hours, 1e-6);
     }
-    EXPECT_EQ(workColumn(w, "pauseqty").toInt(), 2);
+    EXPECT_EQ(workColumn(w, "pauseqty").toInt(), 3);
 
     // A paused work order is not completed.
     ASSERT_EQ(update(pause, self).status, S_OK_);

@@ -181,12 +181,13 @@ TEST_P(ServiceTest, EditBillChangesThenStepsInOneTransaction)
     EXPECT_EQ(stored(), before);
     EXPECT_TRUE(calls[0].contains("@strFldContent=|")) << "an empty change text still runs the change";
 
-    // A change that refuses without a text of its own answers the operator id it got.
+    // A change that refuses without a text of its own is given the operator id as its
+    // message: the answer is the default text, never that id.
     changeMsg = QString();
     rules.push_back(std::make_unique<servicerules::ScopedRule>(QStringLiteral("rp_editbill"), [](ProcCall &) { return 1; }));
     a = call(ISRP_EditBill, {texts({"1", "2", "15", "x=1", "1", "12"}), QVariant()});
     EXPECT_EQ(a.status, E_FAIL_);
-    EXPECT_EQ(a.result[0], QStringLiteral("1"));
+    EXPECT_EQ(a.result[0], QStringLiteral("保存失败！"));
 
     // No rule for engineering orders here: default text and one log line with the context.
     const servicerules::ScopedRule unregistered(QStringLiteral("ep_processbill2"), {});

@@ -1,4 +1,5 @@
 #include "client/common/textutil.h"
+#include "common/namecode.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,26 @@ TEST(GetNameCode, Level2EntriesOnceCopiedWrong)
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetNameCode(QString::fromUtf8(c.character)), QString::fromUtf8(c.initial)) << c.character;
+}
+
+// The databases' aa_getnamecode and the client share one table by code point; it must
+// give every character of the plane the letter that its GB2312 code gives by the two
+// fixed tables.
+TEST(GetNameCode, TheSharedTableAgreesWithTheGb2312TablesForEveryCharacter)
+{
+    int lettered = 0;
+    for (int c = 0x80; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QByteArray gbk = toGbk(QString(QChar(char16_t(c))));
+        char expected = 0;
+        if (gbk.size() == 2) {
+            const auto lead = static_cast<unsigned char>(gbk[0]), trail = static_cast<unsigned char>(gbk[1]);
+            if (lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE)
+                expected = detail::gb2312Initial(lead - 0xA0, trail - 0xA0);
+        }
+        lettered += expected != 0;
+        ASSERT_EQ(vendrel::nameCodeInitial(char16_t(c)), expected) << "U+" << std::hex << c;
+    }
+    EXPECT_EQ(lettered, 6763); // every Chinese character of GB2312, no other
 }

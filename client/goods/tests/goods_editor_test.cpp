@@ -5,6 +5,7 @@
 // added to a lookup's table on the fly.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/frames/categorytree.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/pictureslot.h"
@@ -17,6 +18,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
 
 using namespace goodstest;
 using vendrel::client::frames::PagedList;
@@ -112,7 +115,7 @@ TEST_P(GoodsEditorTest, DuplicateCodesAreRefusedAndNothingIsStored)
     ASSERT_TRUE(e);
     type(e.get(), "Edit1", "新冰箱");
     box(e.get(), "BoxStock1")->setChosen(main, "主仓");
-    EXPECT_FALSE(e->saveGoods(0));
+    EXPECT_FALSE(e->saveRecord(0));
     ASSERT_FALSE(h.shown.isEmpty());
     EXPECT_TRUE(h.last().contains("编号")) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from aa_goods"), 2);
@@ -123,7 +126,7 @@ TEST_P(GoodsEditorTest, DuplicateCodesAreRefusedAndNothingIsStored)
     auto change = editor(*list, 1);
     type(change.get(), "Edit2", "CP0001");
     h.clear();
-    EXPECT_FALSE(change->saveGoods(1));
+    EXPECT_FALSE(change->saveRecord(1));
     EXPECT_EQ(h.last(), "记录重复，请重新输入！");
     EXPECT_EQ(count("select count(*) from aa_goods where tablecode='G2'"), 1);
 }
@@ -146,19 +149,19 @@ TEST_P(GoodsEditorTest, AChangeSendsOnlyWhatChanged)
     EXPECT_EQ(column(e->stores(), "by_store"), QStringList{"主仓"});
     type(e.get(), "Edit10", "10.00");
     EXPECT_FALSE(e->isChanged());
-    EXPECT_TRUE(e->saveGoods(1));
+    EXPECT_TRUE(e->saveRecord(1));
     EXPECT_EQ(calls.count(AA_MutliTB), 0);
 
     e->stores().setValue(0, u"minstock", 2);
     EXPECT_TRUE(e->isChanged());
-    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
     ASSERT_EQ(calls.count(AA_MutliTB), 1);
     EXPECT_EQ(calls.callsOf(AA_MutliTB).last().args.value(1).toInt(), 0) << "no goods row";
     EXPECT_EQ(count("select minstock from aa_partstore where goodsid=?", {g}), 2);
 
     box(e.get(), "BoxBand")->setChosen(0, QString());
     type(e.get(), "Edit10", "12.5");
-    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
     EXPECT_EQ(calls.callsOf(AA_MutliTB).last().args.value(1).toInt(), 1);
     EXPECT_TRUE(server->scalar("select brandid from aa_goods where goodsid=?", {g}).isNull());
     EXPECT_DOUBLE_EQ(server->scalar("select sprice from aa_goods where goodsid=?", {g}).toDouble(), 12.5);
@@ -198,10 +201,10 @@ TEST_P(GoodsEditorTest, APictureIsStoredReplacedAndRemovedWithTheRecord)
     box(e.get(), "BoxStock1")->setChosen(main, "主仓");
     h.files.push_back(red);
     e->picture().importFile();
-    EXPECT_FALSE(e->saveGoods(0)) << "the drawn code collides";
+    EXPECT_FALSE(e->saveRecord(0)) << "the drawn code collides";
     EXPECT_EQ(pictures(), 0);
     type(e.get(), "Edit2", "P1");
-    ASSERT_TRUE(e->saveGoods(0)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(e->saveRecord(0)) << h.texts().join('|').toStdString();
     const qint64 g = count("select goodsid from aa_goods where tablecode='P1'");
     EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 1);
     e.reset();
@@ -215,12 +218,12 @@ TEST_P(GoodsEditorTest, APictureIsStoredReplacedAndRemovedWithTheRecord)
     h.files.push_back(longer);
     e->picture().importFile();
     EXPECT_TRUE(e->picture().changed()) << "same first bytes, another size";
-    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 1);
 
     e->picture().remove();
     EXPECT_TRUE(e->picture().changed());
-    ASSERT_TRUE(e->saveGoods(1));
+    ASSERT_TRUE(e->saveRecord(1));
     EXPECT_EQ(count("select count(*) from aa_pic where goodsid=?", {g}), 0);
 }
 
@@ -291,6 +294,67 @@ TEST_P(GoodsEditorTest, NamesTypedIntoALookupAreAddedOnTheFly)
         if (c.added)
             EXPECT_EQ(server->scalar("select namecode from aa_color where name=?", {c.typed}).toString(), "XYB");
     }
+}
+
+// The "..." beside the class picks a class in the class tree; the model's label opens
+// the machine models filtered by the brand shown, and their pick brings the model and
+// its brand.
+TEST_P(GoodsEditorTest, ClassTreeAndMachineModelsFillTheirBoxes)
+{
+    server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('冰箱', 'BX', 'L1', '001', -1)");
+    const qint64 fridges = count("select goodstypeid from aa_goodstype where name='冰箱'");
+    const qint64 haier = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+    const qint64 gree = server->insert("insert into aa_brand (name, namecode) values ('格力', 'GL')", {}, "brandid");
+    auto list = catalogue();
+    ASSERT_TRUE(list);
+    auto e = editor(*list, 0);
+    ASSERT_TRUE(e);
+
+    h.drivers.push_back([](QDialog *d) {
+        auto *tree = qobject_cast<frames::CategoryTreeForm *>(d);
+        EXPECT_NE(tree, nullptr);
+        if (!tree)
+            return int(QDialog::Rejected);
+        const auto items = tree->tree()->findItems("冰箱", Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(items.size(), 1);
+        if (!items.isEmpty())
+            tree->tree()->setCurrentItem(items.first());
+        trigger(d, "startUpdate");
+        return int(QDialog::Accepted);
+    });
+    e->findChild<QToolButton *>("SpeedButton3")->click();
+    EXPECT_EQ(box(e.get(), "BoxType")->chosenId(), fridges);
+    EXPECT_EQ(box(e.get(), "BoxType")->currentText(), "冰箱");
+
+    // The machine models are another screen's: a stand-in records its filters and
+    // answers one picked row.
+    QVariantMap filters;
+    const FormFactory previous = FormRegistry::find(QString(), "TForm_AA_RepairGoodsModal_Select1");
+    if (previous)
+        FormRegistry::unregisterForm("TForm_AA_RepairGoodsModal_Select1");
+    FormRegistry::registerForm("TForm_AA_RepairGoodsModal_Select1", [&](const FormRequest &r, QWidget *owner) -> QWidget * {
+        filters = r.args;
+        auto *d = new QDialog(owner);
+        auto *rows = new RowSet(d);
+        rows->setObjectName("ClientDataSet1");
+        RowPacket p;
+        p.fields = {{"name", FieldType::String, 50}, {"brandid", FieldType::Integer}, {"by_brand", FieldType::String, 50}};
+        p.rows = {{QVariant("KFR-35GW"), QVariant(gree), QVariant("格力")}};
+        rows->load(p);
+        d->setProperty("Confirmed", true);
+        return d;
+    });
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    box(e.get(), "BoxBand")->setChosen(haier, "海尔");
+    press(e.get(), "Panel_HintRepairmodal");
+    FormRegistry::unregisterForm("TForm_AA_RepairGoodsModal_Select1");
+    if (previous)
+        FormRegistry::registerForm("TForm_AA_RepairGoodsModal_Select1", previous);
+    EXPECT_EQ(filters.value("FilterRepairTypeId").toLongLong(), 0);
+    EXPECT_EQ(filters.value("FilterBrandId").toLongLong(), haier);
+    EXPECT_EQ(frametest::text(e.get(), "Edit4"), "KFR-35GW");
+    EXPECT_EQ(box(e.get(), "BoxBand")->chosenId(), gree);
+    EXPECT_EQ(box(e.get(), "BoxBand")->currentText(), "格力");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // deletion of marked goods with the server's refusals naming the use, and its rights.
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
+#include "client/frames/categorytree.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
 #include "goodstest.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <memory>
 
 using namespace vendrel;
@@ -49,7 +52,8 @@ TEST_P(GoodsList, SearchModesFindTheirColumnsAndTheNamesOfTheLookups)
     const qint64 store = server->insert("insert into aa_store (name, namecode, typeflag) values ('东仓', 'DC', 0)", {},
                                         "storeid");
     goods("G1", "O'Neil 冰箱", {{"providerno", "P-77"}, {"goodsmodal", "BCD-200"}, {"brandid", brand}});
-    goods("G2", "洗衣机", {{"producingarea", "青岛"}, {"barcode", "6901"}, {"storeid", store}});
+    goods("G2", "洗衣机", {{"producingarea", "青岛"}, {"barcode", "6901"}, {"storeid", store}, {"namecode", "XYJ"},
+                          {"goodsmodal", "滚筒 XQG80"}});
     goods("G3", "空调", {{"userdef3", "挂机"}, {"remark", "样机"}, {"useflag", 1}});
     auto list = open();
     ASSERT_TRUE(list);
@@ -74,6 +78,8 @@ TEST_P(GoodsList, SearchModesFindTheirColumnsAndTheNamesOfTheLookups)
         {12, "挂机", {"G3"}}, // 模糊查询 reaches the user-defined columns
         {12, "海尔", {"G1"}}, // ... and the brand's name
         {12, "6901", {"G2"}},
+        {11, "XYJGT XQG", {"G2"}}, // the name's initials, then the model's as the server computes them
+        {11, "YJG", {"G2"}},
         {5, "", {"G1", "G2", "G3"}}, // an empty text lists everything in any mode
     };
     for (const Case &c : cases) {
@@ -125,6 +131,42 @@ TEST_P(GoodsList, DeletingMarkedGoodsRemovesTheFreeOnesAndNamesTheUseOfTheOthers
     EXPECT_TRUE(reported);
     EXPECT_EQ(codes(*list), (QStringList{"F2", "M1"}));
     EXPECT_EQ(server->scalar("select count(*) from aa_goods").toInt(), 2);
+}
+
+// 更新产品类别: the class picked in the tree goes to every ticked goods; the rows done
+// are unticked and the list reloaded under the success message.
+TEST_P(GoodsList, TheTickedGoodsTakeTheClassPickedInTheTree)
+{
+    server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('冰箱', 'BX', 'L1', '001', -1)");
+    const qint64 fridges = server->scalar("select goodstypeid from aa_goodstype where name='冰箱'").toLongLong();
+    const qint64 g1 = goods("G1", "冰箱甲"), g2 = goods("G2", "冰箱乙"), g3 = goods("G3", "空调");
+    auto list = open();
+    ASSERT_TRUE(list);
+    trigger(list.get(), "updateClass");
+    EXPECT_EQ(h.last(), "请先选择您要更新的记录！");
+    EXPECT_TRUE(h.dialogsRun.isEmpty());
+    for (int r = 0; r < list->rows().rowCount(); ++r)
+        if (list->rows().value(r, u"tablecode").toString() != "G3")
+            list->setMark(r, true);
+    h.clear();
+    h.drivers.push_back([](QDialog *d) {
+        auto *tree = qobject_cast<frames::CategoryTreeForm *>(d);
+        EXPECT_NE(tree, nullptr);
+        if (!tree)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(d->findChild<QToolButton *>("SpeedButton1")->isVisibleTo(d)) << "开始更新 is shown";
+        const auto items = tree->tree()->findItems("冰箱", Qt::MatchExactly | Qt::MatchRecursive);
+        if (!items.isEmpty())
+            tree->tree()->setCurrentItem(items.first());
+        trigger(d, "startUpdate");
+        return int(QDialog::Accepted);
+    });
+    trigger(list.get(), "updateClass");
+    EXPECT_EQ(h.last(), "产品类别更新成功！");
+    for (const qint64 g : {g1, g2})
+        EXPECT_EQ(server->scalar("select goodstypeid from aa_goods where goodsid=?", {g}).toLongLong(), fridges);
+    EXPECT_TRUE(server->scalar("select goodstypeid from aa_goods where goodsid=?", {g3}).isNull());
+    EXPECT_EQ(list->markedCount(), 0);
 }
 
 TEST_P(GoodsList, RightsOfTheGoodsCommandsAndExport)

@@ -262,12 +262,12 @@ TEST_P(GoodsPickers, PartsArePickedOnceAndSavedWithTheGoods)
     e->parts().setValue(0, u"qty", 3);
     pick({"P1"});
     EXPECT_EQ(column(e->parts(), "qty"), QStringList{"3"});
-    ASSERT_TRUE(e->saveGoods(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(e->saveRecord(1)) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select qty from aa_dismountingconfig where goodsid=? and goodsid2=?", {g, part}), 3);
 
     pick({"G1"});
     h.clear();
-    EXPECT_FALSE(e->saveGoods(1)) << "the goods is no part of itself";
+    EXPECT_FALSE(e->saveRecord(1)) << "the goods is no part of itself";
     EXPECT_FALSE(h.shown.isEmpty());
     EXPECT_EQ(count("select count(*) from aa_dismountingconfig where goodsid=?", {g}), 1);
 

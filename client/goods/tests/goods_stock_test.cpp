@@ -29,7 +29,8 @@ protected:
         if (!server)
             return;
         server->exec("create table tt_saleline (lineid integer, saleid integer, goodsid integer, storeid integer, "
-                     "qty numeric(18,2), billcode varchar(20), billdate timestamp, billstate integer)");
+                     "qty numeric(18,2), billcode varchar(20), billdate " +
+                     db::Dialect(server->backend()).dateTime() + ", billstate integer)");
         server::gatecache::invalidateAll();
         m_sales = std::make_unique<openlines::ScopedSource>(openlines::Source{
             .name = "tt_sale", .kind = openlines::Kind::Reserved, .referBillType = 3, .from = "tt_saleline d",
@@ -56,8 +57,11 @@ protected:
     {
         m_sales.reset();
         sessionSettings() = m_settings;
-        for (const QString &c : m_registered)
-            FormRegistry::unregisterForm(c);
+        for (const auto &[formClass, previous] : m_replaced) {
+            FormRegistry::unregisterForm(formClass);
+            if (previous)
+                FormRegistry::registerForm(formClass, previous);
+        }
         GoodsFormTest::TearDown();
     }
     std::unique_ptr<PagedList> view(const QString &formClass)
@@ -76,13 +80,15 @@ protected:
     // A stand-in for a form of another area: records the arguments it was opened with.
     void recordOpening(const QString &formClass, QVariantMap *args)
     {
-        if (FormRegistry::has(QString(), formClass))
+        // The form itself comes back after the test.
+        const FormFactory previous = FormRegistry::find(QString(), formClass);
+        if (previous)
             FormRegistry::unregisterForm(formClass);
         FormRegistry::registerForm(formClass, [args](const FormRequest &r, QWidget *) -> QWidget * {
             *args = r.args;
             return nullptr;
         });
-        m_registered << formClass;
+        m_replaced.push_back({formClass, previous});
     }
 
     qint64 main = 0, east = 0, staffStore = 0, g1 = 0, g2 = 0, g3 = 0;
@@ -90,7 +96,7 @@ protected:
 private:
     SessionSettings m_settings;
     std::unique_ptr<openlines::ScopedSource> m_sales;
-    QStringList m_registered;
+    QVector<QPair<QString, FormFactory>> m_replaced;
 };
 
 // The hide settings narrow every load once; negative good stock is hidden with a zero

@@ -272,13 +272,13 @@ TEST_P(StaffForms, AChangeSendsOnlyWhatChanged)
     auto editor = changeEditor(*list);
     ASSERT_TRUE(editor);
     EXPECT_EQ(column(editor->list(1), "by_store"), QStringList{"主仓"});
-    EXPECT_TRUE(editor->saveStaff(1));
+    EXPECT_TRUE(editor->saveRecord(1));
     EXPECT_EQ(calls.count(AA_MutliTB), 0);
 
     editor->list(1).setCurrentRow(0);
     editor->removeFromList(1);
     EXPECT_EQ(h.last(), "是否确定删除数据？");
-    ASSERT_TRUE(editor->saveStaff(1));
+    ASSERT_TRUE(editor->saveRecord(1));
     ASSERT_EQ(calls.count(AA_MutliTB), 1);
     EXPECT_EQ(calls.calls.last().args.value(1).toInt(), 0) << "no staff row";
     EXPECT_EQ(calls.lastRequest(AA_MutliTB, 13), (QStringList{"0", "1", "0", "0", ""}));
@@ -286,12 +286,12 @@ TEST_P(StaffForms, AChangeSendsOnlyWhatChanged)
 
     type(editor.get(), "Edit1", "C2");
     type(editor.get(), "Edit9", "0755-1");
-    EXPECT_FALSE(editor->saveStaff(1));
+    EXPECT_FALSE(editor->saveRecord(1));
     EXPECT_EQ(h.last(), "记录重复，请重新输入！");
     EXPECT_EQ(editor->findChild<QLineEdit *>("Edit9")->text(), "0755-1");
     EXPECT_EQ(server->scalar("select tablecode from aa_staff where staffid=?", {m}).toString(), "C1");
     type(editor.get(), "Edit1", "C1");
-    ASSERT_TRUE(editor->saveStaff(1));
+    ASSERT_TRUE(editor->saveRecord(1));
     EXPECT_EQ(calls.lastRequest(AA_MutliTB, 6).value(1), "phone='0755-1'");
     EXPECT_EQ(calls.lastRequest(AA_MutliTB, 6).value(3), "staffid<0");
     EXPECT_EQ(list->rows().fieldValue(u"phone").toString(), "0755-1");
@@ -328,7 +328,7 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
     h.files.push_back(red);
     editor->photo().importFile();
     EXPECT_TRUE(editor->photo().changed());
-    ASSERT_TRUE(editor->saveStaff(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(editor->saveRecord(1)) << h.texts().join('|').toStdString();
     EXPECT_EQ(pictures(), 1);
     EXPECT_EQ(server->scalar("select name from aa_pic where staffid=?", {m}).toString(), "red.jpg");
 
@@ -340,7 +340,7 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
     h.files.push_back(blue);
     editor->photo().importFile();
     EXPECT_TRUE(editor->photo().changed());
-    ASSERT_TRUE(editor->saveStaff(1));
+    ASSERT_TRUE(editor->saveRecord(1));
     EXPECT_EQ(pictures(), 1);
     h.files.push_back(dir.filePath("copy"));
     editor->photo().exportFile();
@@ -349,7 +349,7 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
     editor = open();
     editor->photo().remove();
     EXPECT_TRUE(editor->photo().changed());
-    ASSERT_TRUE(editor->saveStaff(1));
+    ASSERT_TRUE(editor->saveRecord(1));
     EXPECT_EQ(pictures(), 0);
 }
 
@@ -406,7 +406,7 @@ TEST_P(StaffForms, AFormulaComposedInItsDialogIsSaved)
     });
     editor->editFormula(0);
     EXPECT_EQ(editor->findChild<QPlainTextEdit *>("Memo1")->toPlainText(), "<制单人>*<业务总额>*0.05");
-    ASSERT_TRUE(editor->saveStaff(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(editor->saveRecord(1)) << h.texts().join('|').toStdString();
     EXPECT_EQ(server->scalar("select rpformula from aa_staff where tablecode='C1'").toString(),
               "<制单人>*<业务总额>*0.05");
 }
@@ -576,7 +576,7 @@ TEST_P(StaffForms, RightsGroupsAndDepartmentsArePickedIntoTheirLists)
     editor->addToList(3);
     EXPECT_EQ(column(editor->list(0), "by_authority"), QStringList{"店员组"});
     EXPECT_EQ(column(editor->list(3), "by_department"), QStringList{"东区"});
-    ASSERT_TRUE(editor->saveStaff(1)) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(editor->saveRecord(1)) << h.texts().join('|').toStdString();
     const qint64 m = count("select staffid from aa_staff where tablecode='C1'");
     EXPECT_EQ(count("select authorityid from aa_staffauthority where staffid=?", {m}), group);
     EXPECT_EQ(count("select departmentid from aa_staffdepartment where staffid=?", {m}), east);

@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The manufacturer and shop directory, its record editor with the brand and contact
+// dialogs, and the road-subsidy bands against a real server on both backends.
+#include "client/frames/cataloguelist.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/recordeditor.h"
+#include "partnertest.h"
+
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+using namespace partnertest;
+using vendrel::client::frames::CatalogueList;
+using vendrel::client::frames::PagedList;
+using vendrel::client::frames::RecordEditor;
+
+namespace {
+
+class PartnerForms : public PartnerFormTest {
+protected:
+    std::unique_ptr<PagedList> directory()
+    {
+        auto list = make<PagedList>("TForm_AA_ProviderItem");
+        if (list)
+            list->show();
+        return list;
+    }
+    static void search(PagedList &l, int mode, const QString &text)
+    {
+        l.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(mode);
+        l.findChild<QLineEdit *>("Edit1")->setText(text);
+        trigger(&l, "search");
+    }
+    static void choose(QWidget *form, const QString &box, const QString &itemText)
+    {
+        auto *c = form->findChild<QComboBox *>(box);
+        ASSERT_NE(c, nullptr) << box.toStdString();
+        const int i = c->findText(itemText);
+        ASSERT_GE(i, 0) << itemText.toStdString();
+        c->setCurrentIndex(i);
+    }
+};
+
+// The twelve search modes over query 32: an empty text ignores the mode, the class and
+// the provider/shop parts always follow, quotes are doubled, a brand or contact person
+// finds its company once.
+TEST_P(PartnerForms, DirectorySearchesBuildTheirConditions)
+{
+    const qint64 cls = server->insert("insert into aa_providertype (name, levelcode, tablecode, parentid) values "
+                                      "('空调', '001', '001', 0)",
+                                      {}, "providertypeid");
+    company("provider", "C1", "格力", "providertypeid", {cls});
+    const qint64 midea = provider("C2", "O'Neil");
+    company("shop", "S1", "国美");
+    company("customer", "K1", "张三");
+    const qint64 haier = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+    const qint64 hisense = server->insert("insert into aa_brand (name, namecode) values ('海信', 'HX')", {}, "brandid");
+    server->exec("insert into aa_brandtype (companyid, brandid) values (?, ?), (?, ?)", {midea, haier, midea, hisense});
+    server->exec("insert into aa_provideritemlinkman (companyid, name, phone) values (?, '李经理', '139000')", {midea});
+
+    auto list = directory();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->listCondition(), " ((a.provider=1 or a.shop=1) and a.companyid>1)");
+    EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"C1", "C2", "S1"}));
+    const QString tail = " and (a.provider=1 or a.shop=1) and a.companyid>1";
+    struct Case {
+        int mode;
+        const char *text;
+        QString condition;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {3, "", " 1=1" + tail, {"C1", "C2", "S1"}},
+        {1, "O'Neil",
+         " (a.name like '%O''Neil%' escape '\\' or a.namecode like '%O''Neil%' escape '\\' or a.fullname like "
+         "'%O''Neil%' escape '\\')" + tail,
+         {"C2"}},
+        {3, "海", "", {"C2"}},
+        {5, "李经理", "", {"C2"}},
+        {7, "139", "", {"C2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        search(*list, c.mode, c.text);
+        if (!c.condition.isEmpty())
+            EXPECT_EQ(list->listCondition(), c.condition);
+        EXPECT_EQ(column(list->rows(), "tablecode"), c.codes) << list->listCondition().toStdString() << h.texts().join('|').toStdString();
+    }
+    // A class narrows every search.
+    ASSERT_TRUE(list->selectNode(cls));
+    search(*list, 0, "");
+    EXPECT_EQ(list->listCondition(), " 1=1 and e.levelcode like '001%'" + tail);
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"C1"});
+    // 显示全部 with a text asks nothing.
+    const QString before = list->listCondition();
+    search(*list, 11, "abc");
+    EXPECT_EQ(list->listCondition(), before);
+}
+
+// A batch delete takes the marked rows the server lets go and reports the one still in
+// use.
+TEST_P(PartnerForms, BatchDeleteReportsAManufacturerInUse)
+{
+    provider("C1", "可删");
+    const qint64 used = provider("C2", "有补贴");
+    server->exec("insert into aa_roadsubsidy (providerid, startroad, endroad) values (?, 0, 10)", {used});
+    auto list = directory();
+    ASSERT_TRUE(list);
+    list->markAll(true);
+    h.drivers.push_back([](QDialog *d) { return d->close() ? 0 : 0; });
+    trigger(list.get(), "delete");
+    EXPECT_EQ(count("select count(*) from aa_company where tablecode='C1'"), 0);
+    EXPECT_EQ(count("select count(*) from aa_company where tablecode='C2'"), 1);
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"C2"});
+}
+
+// 保存新增 stores a new manufacturer with a drawn code, its brand (no category) and its
+// contact in one call and leaves the editor in new-record mode, so 保存退出 adds a
+// second record; both rows reach the directory without a reload.
+TEST_P(PartnerForms, EditorAddsTwoRecordsWithBrandsAndContacts)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    auto list = directory();
+    ASSERT_TRUE(list);
+    bool ran = false;
+    h.drivers.push_back([&](QDialog *d) {
+        ran = true;
+        auto *e = qobject_cast<RecordEditor *>(d);
+        EXPECT_NE(e, nullptr);
+        if (!e)
+            return 0;
+        type(e, "fullname", "珠海格力电器");
+        tick(e, "oldchangenew", true);
+        QWidget *brands = e->findChild<QWidget *>("aa_brandtype");
+        QWidget *contacts = e->findChild<QWidget *>("aa_provideritemlinkman");
+        EXPECT_TRUE(brands && contacts);
+        if (!brands || !contacts)
+            return 0;
+        // The brand dialog is the lookups area's: its row as it writes one.
+        auto *brandRows = brands->findChild<RowSet *>();
+        EXPECT_NE(brandRows, nullptr);
+        if (!brandRows)
+            return 0;
+        const int b = brandRows->appendRow();
+        brandRows->setValue(b, u"brandid", brand);
+        brandRows->setValue(b, u"by_brand", "格力");
+        trigger(contacts, "addRow");
+        press(e, "saveNew");
+        EXPECT_EQ(e->editMode(), 0);
+        EXPECT_EQ(frametest::text(e, "fullname"), "");
+        type(e, "fullname", "美的集团");
+        tick(e, "autonumber", false);
+        type(e, "tablecode", "MD-1");
+        press(e, "saveExit");
+        return 0;
+    });
+    h.drivers.push_back([&](QDialog *d) { // the contact dialog
+        type(d, "name", "王经理");
+        type(d, "department", QString(10, QChar(0x552e))); // 20 bytes
+        press(d, "saveExit");
+        return 0;
+    });
+    trigger(list.get(), "add");
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    const qint64 gree = count("select companyid from aa_company where fullname='珠海格力电器'");
+    EXPECT_EQ(text("select tablecode from aa_company where companyid=?", {gree}), "CS0001");
+    EXPECT_EQ(text("select name from aa_company where companyid=?", {gree}), "珠海格力电器");
+    EXPECT_EQ(count("select provider + oldchangenew * 10 + countryside * 100 from aa_company where companyid=?", {gree}),
+              11);
+    EXPECT_EQ(count("select count(*) from aa_brandtype where companyid=? and repairtypeid is null", {gree}), 1);
+    EXPECT_EQ(count("select count(*) from aa_provideritemlinkman where companyid=?", {gree}), 1);
+    EXPECT_EQ(count("select count(*) from aa_company where tablecode='MD-1' and provider=1"), 1);
+    EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"CS0001", "MD-1"}));
+}
+
+// The bands: the server's refusal is shown and nothing is written; a sound band is
+// added to the list without a reload; 全部删除 empties the table.
+TEST_P(PartnerForms, RoadSubsidyBandsAreCheckedByTheServer)
+{
+    server->exec("insert into aa_company (tablecode, name, provider, specialrepair) values ('C1', '格力', 1, 1)");
+    auto list = make<CatalogueList>("TForm_AA_RoadSubsidy");
+    ASSERT_TRUE(list);
+    list->show();
+    h.drivers.push_back([&](QDialog *d) {
+        choose(d, "providerid", "格力");
+        type(d, "startroad", "20");
+        type(d, "endroad", "10");
+        press(d, "saveNew");
+        EXPECT_EQ(h.last(), "起始里程应小于截止里程！");
+        EXPECT_EQ(count("select count(*) from aa_roadsubsidy"), 0);
+        type(d, "endroad", "30");
+        type(d, "subsidyamount", "5");
+        press(d, "saveExit");
+        return 0;
+    });
+    trigger(list.get(), "add");
+    EXPECT_EQ(count("select count(*) from aa_roadsubsidy where startroad=20 and endroad=30"), 1);
+    auto *rows = list->findChild<RowSet *>();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(column(*rows, "by_provider"), QStringList{"格力"});
+    trigger(list.get(), "deleteAll");
+    EXPECT_EQ(count("select count(*) from aa_roadsubsidy"), 0);
+    EXPECT_TRUE(rows->isEmpty());
+}
+
+// The partner picker hands back the marked rows of the page in front: the manufacturers
+// and shops in use on 厂商类别, never the customers of the other page.
+TEST_P(PartnerForms, PartnerPickerHandsBackTheMarkedRowsOfItsPage)
+{
+    company("customer", "K1", "张三");
+    provider("C1", "格力");
+    company("provider", "C2", "停用厂", "useflag", {1});
+    company("shop", "S1", "国美");
+    auto picker = make<QWidget>("TForm_AA_CustomerProvider_Select1");
+    ASSERT_TRUE(picker);
+    picker->show();
+    auto *pages = picker->findChild<QTabWidget *>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentIndex(1);
+    auto *partners = qobject_cast<PagedList *>(pages->widget(1));
+    ASSERT_NE(partners, nullptr);
+    EXPECT_EQ(column(partners->rows(), "tablecode"), (QStringList{"C1", "S1"}));
+    partners->setMark(1, true);
+    trigger(partners, "confirm");
+    EXPECT_TRUE(picker->property("Confirmed").toBool());
+    auto *rows = picker->findChild<RowSet *>("ClientDataSet1");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(column(*rows, "tablecode"), (QStringList{"C1", "S1"}));
+    EXPECT_FALSE(rows->value(0, u"selectflag").toBool());
+    EXPECT_TRUE(rows->value(1, u"selectflag").toBool());
+}
+
+VENDREL_LIVE_BACKENDS(PartnerForms);
+
+} // namespace

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The in-warranty and information-fee settlements: the amount rule and the texts sent,
+// and the dialogs against a real server on both backends.
+#include "client/common/datagrid.h"
+#include "client/frames/servicebatch.h"
+#include "client/main/sessionsettings.h"
+#include "client/partners/settlements.h"
+#include "partnertest.h"
+
+#include <QDateEdit>
+#include <QTreeWidget>
+
+using namespace partnertest;
+using namespace vendrel::client::partners;
+using vendrel::client::frames::ServiceBatchDialog;
+
+namespace {
+
+TEST(Settlements, AmountRuleAndTexts)
+{
+    // 里程补贴 0 -> 20 on service 50, goods 30, discount 10.
+    EXPECT_DOUBLE_EQ(providerTotal({.service = 50, .goods = 30, .mileage = 20, .discount = 10}), 90);
+    const QDate d(2026, 1, 5);
+    const ProviderAmounts a{.other = 1.5, .mileage = 20, .travel = 0, .discount = 10};
+    const QString head = "providerotheramount=1.5,providerroadsubsidyamount=20,providercarfareamount=0,"
+                         "providerdiscamount=10,providerchargedate='2026-01-05'";
+    EXPECT_EQ(providerChargeText(a, d, false, true), head);
+    EXPECT_EQ(providerChargeText(a, d, true, true), head + ",strongcharge=1");
+    EXPECT_EQ(providerChargeText(a, d, true, false), head + ",strongcharge=0");
+    EXPECT_EQ(infoChargeText(35, d), "providerinfoamount=35,providerinfochargedate='2026-01-05'");
+    EXPECT_EQ(settlementSearch(0, ""), "");
+    const QString engineering = settlementSearch(2, "x");
+    EXPECT_TRUE(engineering.contains("d.namecode like '%x%'"));
+    EXPECT_FALSE(engineering.contains("sn1"));
+    const QString install = settlementSearch(0, "x");
+    for (const char *piece : {"a.sn1 like '%x%'", "a.shopno like '%x%'", "a.myno like '%x%')", "k.namecode"})
+        EXPECT_TRUE(install.contains(QLatin1String(piece))) << piece;
+}
+
+class SettlementDialogs : public PartnerFormTest {
+protected:
+    void SetUp() override
+    {
+        PartnerFormTest::SetUp();
+        if (!server)
+            return;
+        sessionSettings().showprompt = false;
+        gree = provider("C1", "格力");
+        midea = provider("C2", "美的");
+    }
+    void TearDown() override
+    {
+        sessionSettings() = SessionSettings{};
+        PartnerFormTest::TearDown();
+    }
+    qint64 repair(const QString &code, qint64 provider)
+    {
+        return server->insert("insert into rp_repair (billcode, billstate, providerid, providerserviceamount, "
+                              "providergoodsamount, providerdiscamount) values (?, 2, ?, 50, 30, 10)",
+                              {code, provider}, "repairid");
+    }
+    std::unique_ptr<ServiceBatchDialog> open(qint64 orderId, qint64 provider)
+    {
+        desk.setFields({{"repairid", FieldType::Integer}, {"providerchargeflag", FieldType::Integer}});
+        desk.appendRow({QVariant(orderId), QVariant(0)});
+        desk.acceptChanges();
+        auto d = make<ServiceBatchDialog>("TForm_AA_ProviderCharge1",
+                                          {{"OrderKind", 1},
+                                           {"OrderId", orderId},
+                                           {"CurrentProviderId", provider},
+                                           {"DeleteDS", QVariant::fromValue<QObject *>(&desk)}});
+        if (d)
+            d->show();
+        return d;
+    }
+    RowSet desk;
+    qint64 gree = 0, midea = 0;
+};
+
+// Opened on an order: that order alone, ticked, its manufacturer chosen; a corrected
+// mileage shows in the total and is what the server stores; the desk's row is marked.
+TEST_P(SettlementDialogs, OpenedOnAnOrderSettlesItAlone)
+{
+    const qint64 a = repair("WX1", gree);
+    const qint64 b = repair("WX2", gree);
+    auto d = open(a, gree);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(column(d->rows(), "billcode"), QStringList{"WX1"});
+    EXPECT_TRUE(d->isMarked(0));
+    EXPECT_EQ(d->chosenNode(), gree);
+    d->rows().setValue(0, u"providerroadsubsidyamount", 20);
+    EXPECT_DOUBLE_EQ(d->rows().value(0, u"by_providertotal").toDouble(), 90);
+    d->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2026, 1, 5));
+    trigger(d.get(), "confirm");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select providerchargeflag from rp_repair where repairid=?", {a}), 1);
+    EXPECT_EQ(count("select providerroadsubsidyamount from rp_repair where repairid=?", {a}), 20);
+    EXPECT_EQ(count("select providerchargeflag from rp_repair where repairid=?", {b}), 0);
+    EXPECT_EQ(desk.value(0, u"providerchargeflag").toInt(), 1);
+    EXPECT_TRUE(d->processed());
+}
+
+// Opened without an order the list waits for a manufacturer; an order whose
+// manufacturer has no node leaves the list; confirming without a node asks for one.
+TEST_P(SettlementDialogs, NoRowsUntilAManufacturerIsChosen)
+{
+    repair("WX1", gree);
+    repair("WX2", midea);
+    auto d = open(0, 0);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->rows().isEmpty());
+    auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem *second = tree->topLevelItem(1);
+    emit tree->itemClicked(second, 0);
+    EXPECT_EQ(column(d->rows(), "billcode"), QStringList{"WX2"});
+
+    const qint64 orphan = repair("WX3", 0);
+    auto other = open(orphan, 0);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->rows().isEmpty());
+    trigger(other.get(), "confirm");
+    EXPECT_EQ(count("select count(*) from rp_repair where providerchargeflag <> 0"), 0);
+}
+
+VENDREL_LIVE_BACKENDS(SettlementDialogs);
+
+} // namespace

@@ -1,0 +1,582 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 维修明细 (TForm_RP_Detail). Written by hand: eight tabs of boxes, grids and a picture
+// box, each loaded on its own, fit none of the frames.
+//
+// A picture that cannot be shown (no answer, no file on the server, bytes that are no
+// JPEG picture) clears the picture box and leaves the name panel without a name, so
+// that the box never shows the former picture under another picture's counters.
+#include "client/service/repair/detail.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/gridsort.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/statuspanels.h"
+#include "client/common/textutil.h"
+#include "client/service/repair/repairlist.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vendrel::client::repair {
+
+using frames::Column;
+
+namespace {
+
+const QString kCaption = QStringLiteral("维修明细");
+const QString kTotal = QStringLiteral("总张数：");
+const QString kCurrent = QStringLiteral("当前张：");
+const QString kName = QStringLiteral("名称：");
+const QString kCostRestriction = QStringLiteral("2702002");
+
+enum Tab { Basic, WorkOrders, Visits, Settlement, Commission, Rewards, Pictures, Log };
+
+// The datasets of the tabs: object name, query, condition before the order id.
+struct TabQuery {
+    const char *rows;
+    int query;
+    const char *condition;
+    const char *after = "";
+};
+const TabQuery kTabs[] = {
+    {"ClientDataSet1", kRepairList, " a.repairid="},
+    {"ClientDataSet2", 91, " a.billtype=1 and a.referbillid="}, // the repair work orders
+    {"ClientDataSet3", 65, " a.billtype=2 and a.referbillid="},
+    {nullptr, 0, ""},
+    {"ClientDataSet4", 87, " a.billtype=0 and a.referbilltype=2 and a.referbillid="},
+    {"ClientDataSet5", 87, " a.billtype=1 and a.referbilltype=2 and a.referbillid="},
+    {"ClientDataSet9", 88, " a.repairid="},
+    {"ClientDataSet6", 47, " billid=", " and logflag=11"},
+};
+
+using Boxes = QVector<QPair<QString, QString>>;
+
+// Tab 基本信息, line by line: caption, column.
+const Boxes &basicBoxes()
+{
+    static const Boxes b = {{"维修方式：", "by_repairmode"},
+                            {"登记时间：", "billdate"},
+                            {"单据编号：", "billcode"},
+                            {"单据状态：", "by_billstate"},
+                            {"服务进度：", "by_serviceplan"},
+                            {"进度备注：", "serviceplanremark"},
+                            {"已处理时间：", "by_workhours"},
+                            {"客户名称：", "by_customer"},
+                            {"联系人：", "linkman"},
+                            {"联系电话：", "phone"},
+                            {"地址：", "adr"},
+                            {"维修类别：", "by_billtype"},
+                            {"预约时间：", "ordertime"},
+                            {"自编号：", "myno"},
+                            {"单据来源：", "by_source"},
+                            {"优先级：", "by_priority"},
+                            {"业务部门：", "by_department"},
+                            {"业务员：", "by_salesman"},
+                            {"备注：", "remark"},
+                            {"机器品牌：", "by_brand"},
+                            {"机器类别：", "by_repairtype"},
+                            {"机器型号：", "by_repairmodal"},
+                            {"机器外观：", "face"},
+                            {"序列号1：", "sn1"},
+                            {"序列2：", "sn2"},
+                            {"报称故障：", "trouble"},
+                            {"附件：", "affix"},
+                            {"购买商场：", "by_shop"},
+                            {"厂商单号：", "shopno"},
+                            {"购买日期：", "buydate"},
+                            {"发票号码：", "buyinvoiceno"},
+                            {"生产日期：", "producedate"},
+                            {"安装日期：", "installdate"},
+                            {"时限(天)：", "timelimit"},
+                            {"业绩点：", "performancepoint"},
+                            {"返厂状态：", "by_backstate"},
+                            {"完工审核人：", "by_endemp"},
+                            {"完工时间：", "enddate"},
+                            {"质检员：", "by_qc"},
+                            {"质检日期：", "qcdate"},
+                            {"质检建议：", "qcadvice"},
+                            {"技术员：", "by_technician"},
+                            {"上门里程：", "road"},
+                            {"取消原因：", "by_cancel"},
+                            {"审核人：", "by_emp"},
+                            {"审核时间：", "empdate"},
+                            {"制单人：", "by_op"},
+                            {"取消备注：", "uncomment"}};
+    return b;
+}
+
+const Boxes &basicFlags()
+{
+    static const Boxes f = {{"返修标志", "repeatrepair"},
+                            {"送修已结算标志", "backchargeflag"},
+                            {"需回访客户标志", "needvisit"},
+                            {"已回访客户标志", "visited"},
+                            {"需取机标志", "needdelivery"},
+                            {"已取机标志", "deliveryed"},
+                            {"保外已结算标志", "customerchargeflag"},
+                            {"保内已结算标志", "providerchargeflag"},
+                            {"信息费已结算标志", "providerinfoamountchargeflag"}};
+    return f;
+}
+
+// Tab 结算信息: the five groups.
+struct Group {
+    const char *title;
+    Boxes boxes;
+};
+const QVector<Group> &settlementGroups()
+{
+    static const QVector<Group> g = {
+        {"保外结算",
+         {{"结算对象：", "by_customer"},
+          {"合计应收：", "customertotalamount"},
+          {"服务费用：", "customerserviceamount"},
+          {"材料费用：", "customergoodsamount"},
+          {"其它费用：", "customerotheramount"},
+          {"本次现结：", "customerpayamount"},
+          {"优惠金额：", "customerdiscamount"},
+          {"发票类别：", "by_invoice"},
+          {"发票号码：", "invoiceno"},
+          {"结算方式：", "by_chargetype"},
+          {"结算日期：", "chargedate"}}},
+        {"保内结算",
+         {{"结算对象：", "by_provider"},
+          {"合计应收：", "providertotalamount"},
+          {"服务费用：", "providerserviceamount"},
+          {"材料费用：", "providergoodsamount"},
+          {"其它费用：", "providerotheramount"},
+          {"里程补贴：", "providerroadsubsidyamount"},
+          {"交通费：", "providercarfareamount"}}},
+        {"信息费结算", {{"结算对象：", "by_providerinfo"}, {"信息费：", "providerinfoamount"}}},
+        {"送修结算", {{"结算对象：", "by_provider"}, {"送修费用：", "backamount"}}},
+        {"其它信息",
+         {{"额外成本：", "othercostamount"}, {"材料成本：", "goodscostamount"}, {"毛利：", "profitamount"}}},
+    };
+    return g;
+}
+
+QVector<Column> columnsOf(std::initializer_list<const char *> pairs, std::initializer_list<const char *> summed = {})
+{
+    QVector<Column> out;
+    for (const char *p : pairs) {
+        const QStringList parts = QString::fromUtf8(p).split(QLatin1Char('|'));
+        Column c{.field = parts[1], .title = parts[0], .width = parts.value(2, QStringLiteral("80")).toInt()};
+        for (const char *s : summed)
+            if (c.field == QLatin1String(s))
+                c.footer = FooterKind::Sum;
+        out << c;
+    }
+    return out;
+}
+
+struct GridDecl {
+    const char *grid;
+    const char *rows;
+    QVector<Column> columns;
+};
+
+const QVector<Column> &staffLineColumns()
+{
+    static const QVector<Column> c = columnsOf(
+        {"工号|by_staffno", "姓名|by_staff", "日期|billdate|125", "角色|by_roletype", "金额|amount", "备注|remark|150"},
+        {"amount"});
+    return c;
+}
+
+// Text of a cell as the boxes show it.
+QString cellText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime t = v.toDateTime();
+        return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd"))
+                                       : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'f', 2);
+    return v.toString();
+}
+
+} // namespace
+
+RepairDetail::RepairDetail(qint64 repairId, QWidget *owner) : FrameWindow(owner), m_repairId(repairId)
+{
+    setObjectName(QStringLiteral("TForm_RP_Detail"));
+    setWindowTitle(kCaption);
+    setMinimumSize(850, 530);
+
+    auto makeRows = [this](const char *name) {
+        auto *r = new RowSet(this);
+        r->setObjectName(QString::fromLatin1(name));
+        return r;
+    };
+    for (const char *name : {"ClientDataSet1", "ClientDataSet2", "ClientDataSet3", "ClientDataSet4", "ClientDataSet5",
+                             "ClientDataSet6", "ClientDataSet7", "ClientDataSet8", "ClientDataSet9"})
+        makeRows(name);
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    auto grid = [this](const GridDecl &d, QWidget *parent) {
+        auto *g = new DataGrid(parent);
+        g->setObjectName(QString::fromLatin1(d.grid));
+        g->setRowSet(&rows(QString::fromLatin1(d.rows)));
+        g->setColumns(frames::gridColumns(d.columns));
+        bool footer = false;
+        for (const Column &c : d.columns)
+            footer = footer || c.footer != FooterKind::None;
+        if (footer)
+            g->setColumnFooter(0, FooterKind::Text, QStringLiteral("合计"), true, Qt::AlignCenter);
+        return g;
+    };
+
+    // 基本信息
+    auto *basic = infoTab(basicBoxes(), QString(), m_pages);
+    auto *flagsBox = new QWidget(basic);
+    auto *flagLine = new QGridLayout(flagsBox);
+    int n = 0;
+    for (const auto &[caption, field] : basicFlags()) {
+        auto *c = new QCheckBox(caption, flagsBox);
+        c->setObjectName(QStringLiteral("Flag_") + field);
+        c->setEnabled(false);
+        flagLine->addWidget(c, n / 5, n % 5);
+        m_flags << qMakePair(field, c);
+        ++n;
+    }
+    static_cast<QVBoxLayout *>(basic->layout())->addWidget(flagsBox);
+    m_pages->addTab(basic, QStringLiteral("基本信息"));
+
+    // 维修工单, with the current work order's service items and parts
+    auto *work = new QSplitter(Qt::Vertical, m_pages);
+    grid({"DBGridEh2", "ClientDataSet2",
+          columnsOf({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype",
+                     "派工时间|billdate|125", "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125",
+                     "检测故障|checktrouble|120", "维修措施|repairmeasure|120", "取消原因|by_cancel",
+                     "备注|remark|150"})},
+         work);
+    m_workPages = new QTabWidget(work);
+    m_workPages->setObjectName(QStringLiteral("PageControl2"));
+    m_workPages->addTab(grid({"DBGridEh7", "ClientDataSet7",
+                              columnsOf({"编号|by_serviceno", "名称|by_servicename|120", "结算方式|by_chargeflag",
+                                         "原服务费|oldamount", "折扣|disc", "现服务费|newamount", "备注|remark|150"},
+                                        {"oldamount", "newamount"})},
+                             m_workPages),
+                        QStringLiteral("服务项目"));
+    m_workPages->addTab(
+        grid({"DBGridEh8", "ClientDataSet8",
+              columnsOf({"仓库|by_goodsstore", "编号|by_goodsno", "名称|by_goodsname|120", "规格型号|by_goodsmodal",
+                         "单位|by_goodsunit|50", "结算方式|by_chargeflag", "使用数量|qty", "原始单价|oldprice",
+                         "折扣|disc", "业务单价|newprice", "金额|amount", "税率|taxrate", "税额|taxamount",
+                         "价税合计|goodsamount", "外购|outbuy|50", "外购成本单价|costprice", "预警日期|warningdate",
+                         "备注|remark|150"},
+                        {"qty", "amount", "taxamount", "goodsamount"})},
+             m_workPages),
+        QStringLiteral("使用配件"));
+    m_pages->addTab(work, QStringLiteral("维修工单"));
+
+    // 回访信息
+    auto *visits = new QSplitter(Qt::Vertical, m_pages);
+    grid({"DBGridEh3", "ClientDataSet3",
+          columnsOf({"回访单号|billcode|125", "回访日期|billdate|125", "回访部门|by_department", "回访员|by_visitman",
+                     "回访形式|by_visittype", "被回访人|linkman", "客户建议|advice|150", "备注|remark|150"})},
+         visits);
+    auto *contentPages = new QTabWidget(visits);
+    m_visitContent = new QPlainTextEdit(contentPages);
+    m_visitContent->setObjectName(QStringLiteral("DBMemo1"));
+    m_visitContent->setReadOnly(true);
+    contentPages->addTab(m_visitContent, QStringLiteral("回访内容"));
+    m_pages->addTab(visits, QStringLiteral("回访信息"));
+
+    // 结算信息
+    auto *settlement = new QWidget(m_pages);
+    auto *groups = new QGridLayout(settlement);
+    int g = 0;
+    for (const Group &group : settlementGroups()) {
+        auto *box = new QGroupBox(QString::fromUtf8(group.title), settlement);
+        auto *lay = new QGridLayout(box);
+        int r = 0;
+        for (const auto &[caption, field] : group.boxes) {
+            auto *label = new QLabel(caption, box);
+            label->setObjectName(QStringLiteral("Label_") + field);
+            auto *edit = new QLineEdit(box);
+            edit->setObjectName(QStringLiteral("Charge_") + field);
+            edit->setReadOnly(true);
+            lay->addWidget(label, r, 0);
+            lay->addWidget(edit, r, 1);
+            m_boxes << qMakePair(field, edit);
+            ++r;
+        }
+        groups->addWidget(box, g / 3, g % 3);
+        ++g;
+    }
+    m_pages->addTab(settlement, QStringLiteral("结算信息"));
+
+    m_pages->addTab(grid({"DBGridEh4", "ClientDataSet4", staffLineColumns()}, m_pages), QStringLiteral("提成明细"));
+    m_pages->addTab(grid({"DBGridEh5", "ClientDataSet5", staffLineColumns()}, m_pages), QStringLiteral("奖惩明细"));
+
+    // 图片信息
+    auto *pictures = new QWidget(m_pages);
+    auto *pictureLay = new QVBoxLayout(pictures);
+    m_image = new QLabel(pictures);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image->setAlignment(Qt::AlignCenter);
+    m_image->setStyleSheet(QStringLiteral("background: #808080"));
+    pictureLay->addWidget(m_image, 1);
+    auto *pictureBar = new QHBoxLayout;
+    m_pictureStatus = new StatusPanels(3, pictures);
+    m_pictureStatus->setObjectName(QStringLiteral("StatusBar1"));
+    pictureBar->addWidget(m_pictureStatus, 1);
+    const QString links[] = {QStringLiteral("首张"), QStringLiteral("上一张"), QStringLiteral("下一张"),
+                             QStringLiteral("尾张")};
+    const char *const linkNames[] = {"SpBtFirst", "SpBtPrior", "SpBtNext", "SpBtLast"};
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new QToolButton(pictures);
+        b->setText(links[i]);
+        b->setObjectName(QString::fromLatin1(linkNames[i]));
+        b->setEnabled(false);
+        connect(b, &QToolButton::clicked, this, [this, i] { pagePictures(i); });
+        pictureBar->addWidget(b);
+        m_pictureButtons << b;
+    }
+    pictureLay->addLayout(pictureBar);
+    m_pages->addTab(pictures, QStringLiteral("图片信息"));
+
+    m_pages->addTab(grid({"DBGridEh6", "ClientDataSet6",
+                          columnsOf({"操作员|by_op", "操作时间|opdate|125", "操作事件|opcontent|300"})},
+                         m_pages),
+                    QStringLiteral("操作日志"));
+
+    auto *bar = new QHBoxLayout;
+    auto *refresh = new QToolButton(this);
+    refresh->setObjectName(QStringLiteral("ToolButton2"));
+    refresh->setText(QStringLiteral("刷新"));
+    auto *quit = new QToolButton(this);
+    quit->setObjectName(QStringLiteral("ToolButton4"));
+    quit->setText(QStringLiteral("    退出    "));
+    bar->addWidget(refresh);
+    bar->addWidget(quit);
+    bar->addStretch();
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(bar);
+    lay->addWidget(m_pages, 1);
+
+    connect(refresh, &QToolButton::clicked, this, [this] { loadTab(m_pages->currentIndex()); });
+    connect(quit, &QToolButton::clicked, this, [this] { close(); });
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int i) { loadTab(i); });
+    connect(m_workPages, &QTabWidget::currentChanged, this, [this](int i) { loadWorkOrderItems(i); });
+    RowSet &workOrders = rows(QStringLiteral("ClientDataSet2"));
+    connect(&workOrders, &RowSet::currentChanged, this, [this] { loadWorkOrderItems(m_workPages->currentIndex()); });
+    connect(&workOrders, &RowSet::resetDone, this, [this] { loadWorkOrderItems(m_workPages->currentIndex()); });
+    RowSet &visitRows = rows(QStringLiteral("ClientDataSet3"));
+    auto showVisit = [this, &visitRows] {
+        m_visitContent->setPlainText(visitRows.isEmpty() ? QString()
+                                                         : visitRows.fieldValue(u"by_visitcontent").toString());
+    };
+    connect(&visitRows, &RowSet::currentChanged, this, showVisit);
+    connect(&visitRows, &RowSet::resetDone, this, showVisit);
+    resize(842, 516);
+}
+
+QWidget *RepairDetail::infoTab(const Boxes &boxes, const QString &prefix, QWidget *parent)
+{
+    auto *tab = new QWidget(parent);
+    auto *outer = new QVBoxLayout(tab);
+    auto *lay = new QGridLayout;
+    int i = 0;
+    for (const auto &[caption, field] : boxes) {
+        auto *edit = new QLineEdit(tab);
+        edit->setObjectName(prefix + field);
+        edit->setReadOnly(true);
+        lay->addWidget(new QLabel(caption, tab), i / 4, (i % 4) * 2);
+        lay->addWidget(edit, i / 4, (i % 4) * 2 + 1);
+        m_boxes << qMakePair(field, edit);
+        ++i;
+    }
+    outer->addLayout(lay);
+    return tab;
+}
+
+RowSet &RepairDetail::rows(const QString &name) const { return *findChild<RowSet *>(name); }
+
+void RepairDetail::showEvent(QShowEvent *e)
+{
+    FrameWindow::showEvent(e);
+    if (m_started)
+        return;
+    m_started = true;
+    loadTab(Basic);
+    if (auto *first = findChild<QLineEdit *>(QStringLiteral("by_repairmode")))
+        first->setFocus();
+    if (RestrictionApplies(kCostRestriction))
+        for (const char *field : {"othercostamount", "goodscostamount", "profitamount"}) {
+            findChild<QWidget *>(QStringLiteral("Label_") + QString::fromLatin1(field))->hide();
+            findChild<QWidget *>(QStringLiteral("Charge_") + QString::fromLatin1(field))->hide();
+        }
+}
+
+void RepairDetail::load(RowSet &r, int query, const QString &condition)
+{
+    ClearGridSort(r);
+    r.disableControls();
+    OpenQuery(r, queryRequest(0, 0, query, 1, condition));
+    r.enableControls();
+}
+
+void RepairDetail::loadTab(int index)
+{
+    if (index < 0 || index >= int(std::size(kTabs)) || !kTabs[index].rows)
+        return; // 结算信息 shows the order row of 基本信息
+    if (index == Pictures) {
+        if (!m_picturesLoaded)
+            loadPictureList();
+        return;
+    }
+    const TabQuery &t = kTabs[index];
+    load(rows(QString::fromLatin1(t.rows)), t.query,
+         QString::fromLatin1(t.condition) + QString::number(m_repairId) + QString::fromLatin1(t.after));
+    if (index == Basic)
+        fillBoxes();
+}
+
+void RepairDetail::fillBoxes()
+{
+    const RowSet &order = rows(QStringLiteral("ClientDataSet1"));
+    const bool any = order.isActive() && !order.isEmpty();
+    for (const auto &[field, edit] : m_boxes)
+        edit->setText(any ? cellText(order.value(0, field)) : QString());
+    for (const auto &[field, box] : m_flags)
+        box->setChecked(any && order.value(0, field).toInt() != 0);
+}
+
+void RepairDetail::loadWorkOrderItems(int index)
+{
+    RowSet &work = rows(QStringLiteral("ClientDataSet2"));
+    RowSet &services = rows(QStringLiteral("ClientDataSet7"));
+    RowSet &parts = rows(QStringLiteral("ClientDataSet8"));
+    // No work order (none, or the list did not load): both item lists stay closed.
+    if (!work.isActive() || work.isEmpty() || work.currentRow() < 0) {
+        services.close();
+        parts.close();
+        return;
+    }
+    const QString condition = QStringLiteral(" a.workdetailid=") + work.fieldValue(u"workdetailid").toString();
+    if (index == 0)
+        load(services, 81, condition);
+    else if (index == 1)
+        load(parts, 82, condition);
+}
+
+void RepairDetail::loadPictureList()
+{
+    RowSet &pics = rows(QStringLiteral("ClientDataSet9"));
+    load(pics, kTabs[Pictures].query, QString::fromLatin1(kTabs[Pictures].condition) + QString::number(m_repairId));
+    m_picturesLoaded = true;
+    showPictureCounters();
+    m_pictureStatus->setPanelText(2, QStringLiteral("图片名称："));
+    if (pics.isActive() && !pics.isEmpty())
+        showCurrentPicture();
+}
+
+void RepairDetail::showPictureCounters()
+{
+    const RowSet &pics = rows(QStringLiteral("ClientDataSet9"));
+    const int count = pics.isActive() ? pics.rowCount() : 0;
+    const int no = count > 0 ? pics.recNo() : 0;
+    m_pictureStatus->setPanelText(0, kTotal + QString::number(count));
+    m_pictureStatus->setPanelText(1, kCurrent + QString::number(no));
+    const bool back = count > 1 && no > 1;
+    const bool forward = count > 1 && no < count;
+    m_pictureButtons[0]->setEnabled(back);
+    m_pictureButtons[1]->setEnabled(back);
+    m_pictureButtons[2]->setEnabled(forward);
+    m_pictureButtons[3]->setEnabled(forward);
+}
+
+void RepairDetail::pagePictures(int which)
+{
+    RowSet &pics = rows(QStringLiteral("ClientDataSet9"));
+    if (!pics.isActive() || pics.isEmpty())
+        return;
+    switch (which) {
+    case 0:
+        pics.first();
+        break;
+    case 1:
+        pics.prior();
+        break;
+    case 2:
+        pics.next();
+        break;
+    default:
+        pics.last();
+        break;
+    }
+    showPictureCounters();
+    showCurrentPicture();
+}
+
+void RepairDetail::showCurrentPicture()
+{
+    const RowSet &pics = rows(QStringLiteral("ClientDataSet9"));
+    QImage image;
+    try {
+        AppSrvDisp disp(clientContext().server);
+        QVariant in = requestOf({0, pics.fieldValue(u"picid")}); // [0] repair pictures, [1] the picture
+        QVariant bytes, result;
+        const qint32 st = disp.AA_ViewPic(in, bytes, result);
+        clientContext().lastSrvResult = st;
+        clientContext().srvResult = result;
+        if (st == 0 && resultText(result, 0).toInt() != 0)
+            image = QImage::fromData(bytes.toByteArray(), "JPEG");
+    } catch (const ServerCallError &) {
+        // No answer: shown as a picture that cannot be loaded.
+    }
+    if (image.isNull()) {
+        m_image->clear();
+        m_pictureStatus->setPanelText(2, kName);
+        return;
+    }
+    m_image->setPixmap(QPixmap::fromImage(image).scaled(m_image->size(), Qt::KeepAspectRatio));
+    m_pictureStatus->setPanelText(2, kName + pics.fieldValue(u"name").toString());
+}
+
+namespace {
+
+struct Registration {
+    Registration()
+    {
+        frames::FormInfo info;
+        info.formClass = QStringLiteral("TForm_RP_Detail");
+        info.frame = QStringLiteral("dialog");
+        info.caption = kCaption;
+        info.query = kRepairList;
+        info.condition = QStringLiteral(" a.repairid=0");
+        info.reachedFrom = QStringLiteral("TForm_RP_Query1, TForm_RP_Query2 and the forms showing repair orders");
+        info.args = {{QStringLiteral("RepairId"), 0}};
+        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
+            return new RepairDetail(r.args.value(QStringLiteral("RepairId")).toLongLong(), owner);
+        };
+        frames::registerDeclaredForm(info);
+    }
+} const registration;
+
+} // namespace
+
+} // namespace vendrel::client::repair

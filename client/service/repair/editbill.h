@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 修改单据 (TForm_RP_EditBill): one repair order corrected from a repair desk. Arguments
+// RepairId, EditAction (0 the dispatch control desk, 200 the quality-check, settlement
+// and audit desks) and listRows (the desk's rows, current on the order). The save sends
+// only the changed columns as one SET list through ISRP_EditBill and writes the shown
+// values back into the desk's row; the server judges the action, the columns it may
+// set and the operator's rights and scope. The property "Saved" answers 1 after a save
+// or when nothing had changed.
+//
+// Sound forms: the serial-number lookup starts from the loaded serial number, so
+// leaving its box untouched refills nothing; the write-back carries the order type
+// (billtype, by_billtype) too; a refusal without a message says "保存失败！".
+#pragma once
+
+#include "client/frames/framecore.h"
+#include "client/service/repair/editrules.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace vendrel::client {
+class RowSet;
+}
+
+namespace vendrel::client::repair {
+
+class NullableDateEdit;
+class RepairLookups;
+
+class RepairEditBill : public frames::FrameWindow {
+public:
+    RepairEditBill(const QVariantMap &args, QWidget *owner);
+    ~RepairEditBill() override;
+
+    // The save of 保存(&S): true when saved or nothing had changed.
+    bool saveEditedOrder();
+    // The values of the form by column, as the save reads them.
+    Values currentValues() const;
+    RowSet &order() const { return *m_order; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void build();
+    void loadOrder();
+    void switchCustomerMode(bool formal);
+    void pickCustomerOrMachine(bool bySerial);
+    void customerModeOf(qint64 customer);
+    void machineFill(const RowSet &rows);
+    void customerFill(const RowSet &rows);
+    void serialLeft();
+    bool openOrderQuestion(const QString &serial);
+    void writeBack();
+    QLineEdit *edit(const char *name) const;
+    QComboBox *combo(const char *name) const;
+    NullableDateEdit *date(const char *name) const;
+
+    qint64 m_repairId = 0;
+    int m_action = 0;
+    QPointer<RowSet> m_callerRows;
+    RowSet *m_order;
+    RepairLookups *m_lookups;
+    QRadioButton *m_formal = nullptr;
+    QRadioButton *m_temporary = nullptr;
+    QLabel *m_snCount = nullptr;
+    Values m_loaded;
+    QString m_loadedSn1, m_currentSn1, m_checkedSn1;
+    bool m_started = false;
+};
+
+} // namespace vendrel::client::repair

@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 高级查询 of the repair lists: the criteria are a table (check box, input, fragment); the
+// dialog lays them out in that table's order and builds the condition by walking it.
+// Written by hand: no frame answers a condition text from a grid of criteria.
+#include "client/service/repair/groupcondition.h"
+
+#include "client/common/queryhelpers.h"
+#include "client/frames/querydesk.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vendrel::client::repair {
+
+namespace {
+
+const QString kCaption = QStringLiteral("高级查询");
+const QString kStart = QStringLiteral(" a.repairid>0");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+enum class Input {
+    Dates, // a from and a to picker: %1 and %2
+    Text,  // an edit, skipped when empty: %1, escaped so that % and _ match themselves
+    List,  // a list of a query's rows, skipped while its text is empty: %1 the item's id
+    Fixed, // a fixed list (state, type): %1 the item's value, skipped while nothing is chosen
+    Flag,  // no input
+};
+
+struct Criterion {
+    const char *checkBox;
+    const char *caption;
+    Input input;
+    const char *control; // the edit or list; for dates the first picker's number
+    const char *fragment;
+};
+
+// The criteria in the order their fragments are appended.
+const Criterion kCriteria[] = {
+    {"CheckBox1", "制单日期", Input::Dates, "1",
+     " and (convert(varchar,a.billdate,23)>='%1' and convert(varchar,a.billdate,23)<='%2')"},
+    {"CheckBox20", "预约日期", Input::Dates, "5",
+     " and (convert(varchar,a.ordertime,23)>='%1' and convert(varchar,a.ordertime,23)<='%2')"},
+    {"CheckBox21", "完工日期", Input::Dates, "7",
+     " and (convert(varchar,a.enddate,23)>='%1' and convert(varchar,a.enddate,23)<='%2')"},
+    {"CheckBox2", "审核日期", Input::Dates, "3",
+     " and (convert(varchar,a.empdate,23)>='%1' and convert(varchar,a.empdate,23)<='%2')"},
+    {"CheckBox27", "安装日期", Input::Dates, "9", " and (a.installdate>='%1' and a.installdate<='%2')"},
+    {"CheckBox28", "保外结算", Input::Dates, "11", " and (a.chargedate>='%1' and a.chargedate<='%2')"},
+    {"CheckBox29", "保内结算", Input::Dates, "13", " and (a.providerchargedate>='%1' and a.providerchargedate<='%2')"},
+    {"CheckBox30", "信息费结算", Input::Dates, "15",
+     " and (a.providerinfochargedate>='%1' and a.providerinfochargedate<='%2')"},
+    {"CheckBox3", "单据编号", Input::Text, "Edit2", " and (a.billcode like '%%1%' escape '\\')"},
+    {"CheckBox4", "单据状态", Input::Fixed, "BoxBillState", " and (a.billstate=%1)"},
+    {"CheckBox6", "维修类别", Input::Fixed, "BoxBillType", " and (a.billtype=%1)"},
+    {"CheckBox7", "客户名称", Input::Text, "Edit1",
+     " and (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
+    {"CheckBox18", "联系人", Input::Text, "Edit4", " and (a.linkman like '%%1%' escape '\\')"},
+    {"CheckBox19", "联系电话", Input::Text, "Edit5", " and (a.phone like '%%1%' escape '\\')"},
+    {"CheckBox15", "购买商场", Input::Text, "Edit9",
+     " and (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
+    {"CheckBox17", "厂商名称", Input::Text, "Edit10",
+     " and (d.name like '%%1%' escape '\\' or d.namecode like '%%1%' escape '\\')"},
+    {"CheckBox5", "维修方式", Input::List, "BoxRepairmode", " and (a.repairmodeid=%1)"},
+    {"CheckBox12", "机器品牌", Input::Text, "Edit7",
+     " and (i.name like '%%1%' escape '\\' or i.namecode like '%%1%' escape '\\')"},
+    {"CheckBox13", "机器类别", Input::Text, "Edit8",
+     " and (j.name like '%%1%' escape '\\' or j.namecode like '%%1%' escape '\\')"},
+    {"CheckBox9", "机器型号", Input::Text, "Edit3",
+     " and (k.name like '%%1%' escape '\\' or k.namecode like '%%1%' escape '\\')"},
+    {"CheckBox16", "制单人", Input::List, "BoxOP", " and (a.opid=%1)"},
+    {"CheckBox23", "审核人", Input::List, "BoxEMP", " and (a.empid=%1)"},
+    {"CheckBox11", "业务部门", Input::List, "BoxDepartment", " and (a.departmentid=%1)"},
+    {"CheckBox14", "业务员", Input::List, "BoxSalesman", " and (a.salesmanid=%1)"},
+    {"CheckBox10", "质检员", Input::List, "BoxQC", " and (a.qcid=%1)"},
+    // The orders of the technician's work orders, read once rather than tested per order.
+    {"CheckBox22", "技术员", Input::List, "BoxTechnician",
+     " and a.repairid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
+     "x.workdetailid=y.workdetailid where x.billstate<20 and x.billtype=1 and y.technicianid=%1)"},
+    {"CheckBox25", "报称故障", Input::Text, "Edit12", " and (a.trouble like '%%1%' escape '\\')"},
+    {"CheckBox24", "取消原因", Input::Text, "Edit11",
+     " and (l.name like '%%1%' escape '\\' or l.namecode like '%%1%' escape '\\')"},
+    {"CheckBox8", "单据备注", Input::Text, "Edit6", " and (a.remark like '%%1%' escape '\\')"},
+    {"CheckBox26", "返修标志", Input::Flag, "", " and (a.repeatrepair=1)"},
+    {"CheckBox31", "强制结算标志", Input::Flag, "", " and (a.strongcharge=1)"},
+};
+
+// The lists filled from queries, in the order they are filled.
+struct ListSource {
+    const char *control;
+    int query;
+    const char *condition;
+    const char *id;
+};
+const ListSource kLists[] = {
+    {"BoxRepairmode", 69, "", "repairmodeid"},
+    {"BoxOP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
+    {"BoxEMP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
+    {"BoxDepartment", 25, "", "departmentid"},
+    {"BoxSalesman", 35, " a.useflag=0 and a.salesman=1", "staffid"},
+    {"BoxTechnician", 35, " a.useflag=0 and a.technician=1", "staffid"},
+    {"BoxQC", 35, " a.useflag=0 and a.qc=1", "staffid"},
+};
+
+const frames::Choice kBillStates[] = {{QStringLiteral("调度"), 0}, {QStringLiteral("质检"), 1},
+                                      {QStringLiteral("结算"), 2}, {QStringLiteral("审核"), 3},
+                                      {QStringLiteral("结束"), 4}, {QStringLiteral("取消"), 20}};
+const frames::Choice kBillTypes[] = {
+    {QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1}, {QStringLiteral("售前"), 2}, {QStringLiteral("免费"), 3}};
+
+QString pickerName(int n) { return QStringLiteral("DateTimePicker%1").arg(n); }
+
+QString name(const char *latin) { return QString::fromLatin1(latin); }
+
+// A text for a LIKE pattern that ends in escape '\': quotes doubled, \ % _ escaped.
+QString patternText(const QString &typed) { return frames::likeText(typed); }
+
+} // namespace
+
+GroupCondition::GroupCondition(QWidget *owner) : FrameWindow(owner)
+{
+    setObjectName(QStringLiteral("TForm_RP_GroupCondition"));
+    setWindowTitle(kCaption);
+    auto *grid = new QGridLayout;
+    int row = 0;
+    for (const Criterion &c : kCriteria) {
+        auto *box = new QCheckBox(QString::fromUtf8(c.caption), this);
+        box->setObjectName(name(c.checkBox));
+        grid->addWidget(box, row, 0);
+        switch (c.input) {
+        case Input::Dates: {
+            const int first = QString::fromLatin1(c.control).toInt();
+            for (int k = 0; k < 2; ++k) {
+                auto *d = new QDateEdit(this);
+                d->setObjectName(pickerName(first + k));
+                d->setDisplayFormat(kDateFormat);
+                d->setCalendarPopup(true);
+                grid->addWidget(d, row, 1 + k);
+            }
+            break;
+        }
+        case Input::Text: {
+            auto *e = new QLineEdit(this);
+            e->setObjectName(name(c.control));
+            grid->addWidget(e, row, 1, 1, 2);
+            break;
+        }
+        case Input::List:
+        case Input::Fixed: {
+            auto *l = new QComboBox(this);
+            l->setObjectName(name(c.control));
+            grid->addWidget(l, row, 1, 1, 2);
+            break;
+        }
+        case Input::Flag:
+            break;
+        }
+        ++row;
+    }
+    findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
+    auto *states = findChild<QComboBox *>(QStringLiteral("BoxBillState"));
+    for (const frames::Choice &s : kBillStates)
+        states->addItem(s.text, s.value);
+    states->setCurrentIndex(-1);
+    auto *types = findChild<QComboBox *>(QStringLiteral("BoxBillType"));
+    for (const frames::Choice &t : kBillTypes)
+        types->addItem(t.text, t.value);
+    types->setCurrentIndex(-1);
+    for (const ListSource &s : kLists)
+        FillComboFromQuery(0, findChild<QComboBox *>(name(s.control)), s.query, QString::fromLatin1(s.condition),
+                           QStringLiteral("name"), name(s.id));
+
+    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("BitBtn2"));
+    auto *no = new QPushButton(QStringLiteral("取消(&C)"), this);
+    no->setObjectName(QStringLiteral("BitBtn3"));
+    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(no, &QPushButton::clicked, this, [this] { cancel(); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(no);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(grid);
+    lay->addLayout(buttons);
+}
+
+void GroupCondition::fixBillState(int position)
+{
+    auto *box = findChild<QCheckBox *>(QStringLiteral("CheckBox4"));
+    auto *states = findChild<QComboBox *>(QStringLiteral("BoxBillState"));
+    box->setChecked(true);
+    box->setEnabled(false);
+    states->setCurrentIndex(position);
+    states->setEnabled(false);
+}
+
+void GroupCondition::showEvent(QShowEvent *e)
+{
+    FrameWindow::showEvent(e);
+    // A caller that opened the dialog by class fixes the state through its arguments.
+    if (const QVariant fixed = property("FixedBillState"); fixed.isValid() && fixed.toInt() >= 0)
+        fixBillState(fixed.toInt());
+    const QDate today = frames::deskToday()();
+    for (int n = 1; n <= 16; n += 2) {
+        findChild<QDateEdit *>(pickerName(n))->setDate(QDate(today.year(), today.month(), 1));
+        findChild<QDateEdit *>(pickerName(n + 1))->setDate(today);
+    }
+}
+
+QString GroupCondition::buildCondition() const
+{
+    QString out = kStart;
+    for (const Criterion &c : kCriteria) {
+        if (!findChild<QCheckBox *>(name(c.checkBox))->isChecked())
+            continue;
+        const QString fragment = QString::fromUtf8(c.fragment);
+        switch (c.input) {
+        case Input::Dates: {
+            const int first = QString::fromLatin1(c.control).toInt();
+            out += fragment.arg(findChild<QDateEdit *>(pickerName(first))->date().toString(kDateFormat),
+                                findChild<QDateEdit *>(pickerName(first + 1))->date().toString(kDateFormat));
+            break;
+        }
+        case Input::Text: {
+            const QString typed = findChild<QLineEdit *>(name(c.control))->text();
+            if (!typed.isEmpty())
+                out += QString(fragment).replace(QStringLiteral("%1"), patternText(typed));
+            break;
+        }
+        case Input::List: {
+            const QComboBox *l = findChild<QComboBox *>(name(c.control));
+            if (!l->currentText().isEmpty())
+                out += fragment.arg(ComboItemId(l));
+            break;
+        }
+        case Input::Fixed: {
+            // A state or type ticked without a chosen item adds nothing, like the lists.
+            const QComboBox *l = findChild<QComboBox *>(name(c.control));
+            if (l->currentIndex() >= 0)
+                out += fragment.arg(l->currentData().toInt());
+            break;
+        }
+        case Input::Flag:
+            out += fragment;
+            break;
+        }
+    }
+    return out;
+}
+
+void GroupCondition::confirm()
+{
+    m_condition = buildCondition();
+    setProperty("ConditionText", m_condition);
+    accept();
+}
+
+void GroupCondition::cancel()
+{
+    m_condition.clear();
+    setProperty("ConditionText", m_condition);
+    reject();
+}
+
+namespace {
+
+struct Registration {
+    Registration()
+    {
+        frames::FormInfo info;
+        info.formClass = QStringLiteral("TForm_RP_GroupCondition");
+        info.frame = QStringLiteral("dialog");
+        info.caption = kCaption;
+        info.reachedFrom = QStringLiteral("TForm_RP_Query1 and the repair desks");
+        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
+            auto *w = new GroupCondition(owner);
+            frames::setArguments(w, r.args);
+            return w;
+        };
+        frames::registerDeclaredForm(info);
+    }
+} const registration;
+
+} // namespace
+
+} // namespace vendrel::client::repair

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 历史维修 (TForm_RP_Query2): earlier repair orders found by one fuzzy search, picked with
+// 确定 (the frame's chooser: the property "Confirmed" and the rows "ClientDataSet1"
+// current on the picked order) or opened in the viewer. A caller may start it on the
+// ended orders of one machine (HistoryCondition not empty, HistorySn1, HistorySn2);
+// otherwise the list starts empty. The operator's data scope is the server's.
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/pagedlist.h"
+#include "client/service/repair/repairlist.h"
+
+namespace vendrel::client::repair {
+
+using frames::FrameWindow;
+using frames::PagedList;
+
+namespace {
+
+const QString kCaption = QStringLiteral("历史维修");
+const QString kNoOrder = QStringLiteral(" a.repairid<0");
+
+QString endedOf(const char *column, const QString &serial)
+{
+    return QStringLiteral(" a.%1='").arg(QString::fromLatin1(column)) + QuoteSql(serial) +
+           QStringLiteral("' and a.billstate=4");
+}
+
+// The start: nothing asked for lists no order; a machine's serial number 1 lists its
+// ended orders, serial number 2 is tried when that finds none.
+void opening(PagedList &list)
+{
+    const QString sn1 = list.property("HistorySn1").toString();
+    const QString sn2 = list.property("HistorySn2").toString();
+    if (list.property("HistoryCondition").toString().isEmpty()) {
+        list.setCondition(kNoOrder);
+        return;
+    }
+    list.setCondition(kNoOrder);
+    if (!sn1.isEmpty()) {
+        list.setCondition(endedOf("sn1", sn1));
+        if (sn2.isEmpty())
+            return;
+        list.openPage();
+        if (!list.rows().isEmpty())
+            return;
+    }
+    if (!sn2.isEmpty())
+        list.setCondition(endedOf("sn2", sn2));
+}
+
+// The fuzzy search over customer, contact, telephone, address, brand, type, model and
+// both serial numbers; an empty text lists every order.
+QString searchCondition(const PagedList &, const QString &t, const frames::TreeNode *)
+{
+    if (t.isEmpty())
+        return QStringLiteral(" 1=1");
+    return QStringLiteral(" ((b.name like '%1' or b.namecode like '%1') or a.linkman like '%1' or a.phone like '%1' or "
+                          "a.adr like '%1' or (i.name like '%1' or i.namecode like '%1') or "
+                          "(j.name like '%1' or j.namecode like '%1') or (k.name like '%1' or k.namecode like '%1') or "
+                          "a.sn1 like '%1' or a.sn2 like '%1')")
+        .replace(QStringLiteral("%1"), QLatin1Char('%') + t + QLatin1Char('%'));
+}
+
+void openViewer(FrameWindow &form)
+{
+    frames::runRegisteredForm(
+        &form, QStringLiteral("TForm_RP_Detail"),
+        {{QStringLiteral("RepairId"), static_cast<PagedList &>(form).rows().fieldValue(u"repairid").toLongLong()}},
+        QStringLiteral("维修明细"));
+}
+
+const frames::PagedListRegistrar query2({
+    .formClass = "TForm_RP_Query2",
+    .caption = kCaption,
+    .query = kRepairList,
+    .condition = kNoOrder,
+    .key = "repairid",
+    .codeField = "billcode",
+    .columns = repairColumns(),
+    .redText = hasCancelReason,
+    .markField = "",
+    .commands = {{.name = "N2", .caption = "维修明细", .run = openViewer}},
+    .child = false,
+    .readOnly = true,
+    .searchLabel = "模糊查询：",
+    .pick = frames::Pick::Single,
+    .opening = opening,
+    .searchCondition = searchCondition,
+    .reachedFrom = "TForm_RP_Reg and the in-warranty settlement list",
+});
+
+} // namespace
+
+} // namespace vendrel::client::repair

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The save of 维修登记 apart from its widgets: lists, checks, the open-order test and
+// the voucher (see registration.h).
+#include "client/service/repair/registration.h"
+
+#include "client/common/textutil.h"
+#include "client/frames/framecore.h"
+
+namespace vendrel::client::repair {
+
+namespace {
+
+QString quoted(const QString &text) { return SqlLiteral(text); }
+
+QString quotedDate(const QDate &d)
+{
+    return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+}
+
+QString quotedDateTime(const QDateTime &d)
+{
+    return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+}
+
+void addText(ColumnValues &cv, const char *column, const QString &text)
+{
+    if (!text.isEmpty())
+        cv.add(QString::fromLatin1(column), quoted(text));
+}
+
+void addId(ColumnValues &cv, const char *column, qint64 id)
+{
+    if (id != 0)
+        cv.add(QString::fromLatin1(column), QString::number(id));
+}
+
+void addDate(ColumnValues &cv, const char *column, const QDate &d)
+{
+    if (d.isValid())
+        cv.add(QString::fromLatin1(column), quotedDate(d));
+}
+
+struct Limit {
+    const QString *text;
+    int bytes;
+    const char16_t *message;
+    const char *focus;
+};
+
+QString firstTooLong(std::initializer_list<Limit> limits, QString *focus)
+{
+    for (const Limit &l : limits)
+        if (frames::codePageBytes(*l.text) > l.bytes) {
+            if (focus)
+                *focus = QString::fromLatin1(l.focus);
+            return QString::fromUtf16(l.message);
+        }
+    return QString();
+}
+
+} // namespace
+
+ColumnValues headerLists(const RegistrationHeader &h)
+{
+    ColumnValues cv;
+    addId(cv, "repairmodeid", h.repairModeId);
+    cv.add(QStringLiteral("billdate"), quotedDateTime(h.billDate));
+    cv.add(QStringLiteral("customerid"), QString::number(h.customerId));
+    // The maker (opid) is the server's: it writes the session's operator.
+    addText(cv, "linkman", h.linkman);
+    addText(cv, "phone", h.phone);
+    addText(cv, "adr", h.adr);
+    cv.add(QStringLiteral("billtype"), QString::number(h.billType));
+    if (h.orderTime.isValid())
+        cv.add(QStringLiteral("ordertime"), quotedDateTime(h.orderTime));
+    addText(cv, "myno", h.myNo);
+    addId(cv, "sourceid", h.sourceId);
+    addId(cv, "priorityid", h.priorityId);
+    addId(cv, "departmentid", h.departmentId);
+    addId(cv, "salesmanid", h.salesmanId);
+    addText(cv, "remark", h.remark);
+    return cv;
+}
+
+ColumnValues machineLists(const MachineData &m, bool batchRow)
+{
+    ColumnValues cv;
+    addId(cv, "brandid", m.brandId);
+    addId(cv, "repairtypeid", m.repairTypeId);
+    addId(cv, "repairmodalid", m.repairModalId);
+    addText(cv, "face", m.face);
+    addText(cv, "sn1", m.sn1);
+    addText(cv, "sn2", m.sn2);
+    addText(cv, "trouble", m.trouble);
+    addText(cv, "affix", m.affix);
+    addId(cv, "shopid", m.shopId);
+    addText(cv, "shopno", m.shopNo);
+    addDate(cv, "buydate", m.buyDate);
+    addText(cv, "buyinvoiceno", m.buyInvoiceNo);
+    addDate(cv, "producedate", m.produceDate);
+    addDate(cv, "installdate", m.installDate);
+    // The standard page sends a number above 0; a grid row any number but 0.
+    auto number = [&](const char *column, double v) {
+        if (batchRow ? v != 0 : v > 0)
+            cv.add(QString::fromLatin1(column), frames::numberText(v));
+    };
+    number("timelimit", m.timeLimit);
+    number("performancepoint", m.performancePoint);
+    const QString set = batchRow ? QStringLiteral("-1") : QStringLiteral("1");
+    if (m.needDelivery)
+        cv.add(QStringLiteral("needdelivery"), set);
+    if (m.needVisit)
+        cv.add(QStringLiteral("needvisit"), set);
+    if (m.repeatRepair)
+        cv.add(QStringLiteral("repeatrepair"), set);
+    if (batchRow) {
+        addId(cv, "referbilltype", m.referBillType);
+        addId(cv, "referbillid", m.referBillId);
+    }
+    return cv;
+}
+
+CreateRequest createRequest(const RegistrationHeader &h, const QVector<MachineData> &machines, bool batch)
+{
+    CreateRequest r;
+    const int n = int(machines.size());
+    r.master = {QStringLiteral("1"), QString::number(n), QString::number(h.opId), QString()};
+    const ColumnValues head = headerLists(h);
+    for (const MachineData &m : machines) {
+        const ColumnValues part = machineLists(m, batch);
+        r.columns << (head.columns + part.columns).join(QLatin1Char(','));
+        r.values << (head.values + part.values).join(QLatin1Char(','));
+    }
+    r.columns << QString();
+    r.values << QString();
+    return r;
+}
+
+QString checkHeader(const RegistrationHeader &h, QString *focus)
+{
+    if (!h.billDate.isValid()) {
+        if (focus)
+            *focus = QStringLiteral("DB_BillDateTime");
+        return QStringLiteral("登记时间不能为空！");
+    }
+    if (h.customerId == 0) {
+        if (focus)
+            *focus = QStringLiteral("BoxCustomer");
+        return QStringLiteral("客户名称不能为空，请重新选择！");
+    }
+    return firstTooLong({{&h.linkman, 50, u"联系人太长！", "Edit7"},
+                         {&h.phone, 50, u"联系电话太长！", "Edit8"},
+                         {&h.adr, 100, u"地址太长！", "Edit11"},
+                         {&h.myNo, 50, u"自编号太长！", "Edit3"},
+                         {&h.remark, 500, u"备注太长！", "Edit2"}},
+                        focus);
+}
+
+QString checkStandardMachine(const MachineData &m, QString *focus)
+{
+    if (m.brandId == 0) {
+        if (focus)
+            *focus = QStringLiteral("BoxBrand");
+        return QStringLiteral("机器品牌不能为空，请重新选择！");
+    }
+    return firstTooLong({{&m.face, 50, u"机器外观太长！", "BoxFace"},
+                         {&m.sn1, 100, u"序列号1太长！", "Edit4"},
+                         {&m.sn2, 100, u"序列号2太长！", "Edit9"},
+                         {&m.trouble, 500, u"报称故障太长！", "BoxTrouble"},
+                         {&m.affix, 100, u"附件内容太长！", "BoxAffix"},
+                         {&m.shopNo, 50, u"商场单号太长！", "Edit5"},
+                         {&m.buyInvoiceNo, 50, u"发票号码太长！", "Edit10"}},
+                        focus);
+}
+
+QString checkMachineRow(const MachineData &m, QString *focus)
+{
+    if (m.brandId == 0) {
+        if (focus)
+            *focus = QStringLiteral("BoxBrand");
+        return QStringLiteral("品牌不能为空，请重新选择！");
+    }
+    return firstTooLong({{&m.face, 50, u"外观内容太长！", "BoxFace"},
+                         {&m.sn1, 100, u"序列号1内容太长！", "Edit4"},
+                         {&m.sn2, 100, u"序列号2内容太长！", "Edit9"},
+                         {&m.trouble, 100, u"报称故障太长！", "BoxTrouble"},
+                         {&m.affix, 100, u"随机附件内容太长！", "BoxAffix"},
+                         {&m.shopNo, 50, u"厂商单号太长！", "Edit5"},
+                         {&m.buyInvoiceNo, 50, u"发票号码太长！", "Edit10"}},
+                        focus);
+}
+
+QString openOrderCondition(const QString &sn1)
+{
+    return QStringLiteral(" (a.billstate<>4 and a.billstate<>20) and a.sn1=") + SqlLiteral(sn1);
+}
+
+int billTypeOfDeviceState(int deviceState)
+{
+    switch (deviceState) {
+    case 1:
+        return 1; // 保内
+    case 2:
+        return 3; // 维保: free of charge
+    default:
+        return 0; // 保外
+    }
+}
+
+QString checkedNumberText(const QString &text)
+{
+    double v = 0;
+    if (!frames::toNumber(text, &v) || v < 0)
+        return QStringLiteral("0");
+    return text;
+}
+
+Voucher voucherOf(bool batch, const QString &billCode, qint64 repairId)
+{
+    if (batch)
+        return {0, billCode, 501};
+    return {int(repairId), QString(), 500};
+}
+
+} // namespace vendrel::client::repair

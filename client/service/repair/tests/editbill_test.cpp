@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The repair order editor against a real server on both backends: only changed columns
+// reach the server, the desk's row takes the shown values with the order type, the
+// serial-number box left untouched refills nothing, and the server's refusals stay
+// the server's.
+#include "client/frames/pickers.h"
+#include "client/service/repair/editbill.h"
+#include "repairtest.h"
+
+#include <QPushButton>
+
+using namespace repairtest;
+using vendrel::client::repair::RepairEditBill;
+
+namespace {
+
+class RepairEditor : public RepairFormTest {
+protected:
+    // The desk's list: the order's row of the repair order list.
+    RowSet &deskRow(qint64 id)
+    {
+        EXPECT_TRUE(OpenQuery(desk, queryRequest(0, 0, 89, 1, " a.repairid=" + QString::number(id))));
+        return desk;
+    }
+    std::unique_ptr<RepairEditBill> editor(qint64 id, int action)
+    {
+        return make<RepairEditBill>(
+            "TForm_RP_EditBill",
+            {{"RepairId", id}, {"EditAction", action}, {"listRows", QVariant::fromValue<QObject *>(&deskRow(id))}},
+            true);
+    }
+    QString column(qint64 id, const char *c)
+    {
+        return server
+            ->scalar(QStringLiteral("select %1 from rp_repair where repairid = ?").arg(QString::fromLatin1(c)), {id})
+            .toString();
+    }
+    RowSet desk;
+};
+
+TEST_P(RepairEditor, SavesOnlyTheChangedColumnsAndWritesTheDeskRowBack)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 other = server->insert("insert into aa_brand (name) values ('美的')", {}, "brandid");
+    const qint64 id = order("WX-1", 0, "brandid = ?, linkman = '王五', billtype = 0", {brand});
+    server->exec("update rp_repair set remark = 'kept' where repairid = ?", {id});
+
+    auto e = editor(id, 0);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(frametest::text(e.get(), "Edit7"), "王五");
+    // Nothing changed: nothing is sent, the editor closes as saved.
+    EXPECT_TRUE(e->saveEditedOrder());
+    EXPECT_TRUE(h.shown.isEmpty());
+
+    // The brand, the order type and the contact changed.
+    e->findChild<frames::PickerCombo *>("BoxBrand")->setChosen(other, "美的");
+    auto *types = e->findChild<QComboBox *>("BoxBillType");
+    types->setCurrentIndex(types->findText("免费"));
+    type(e.get(), "Edit7", "O'Neil");
+    server->exec("update rp_repair set remark = 'changed elsewhere' where repairid = ?", {id});
+    press(e.get(), "BitBtn1");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(e->property("Saved").toInt(), 1);
+    EXPECT_EQ(column(id, "brandid").toLongLong(), other);
+    EXPECT_EQ(column(id, "billtype"), "3");
+    EXPECT_EQ(column(id, "linkman"), "O'Neil");
+    EXPECT_EQ(column(id, "remark"), "changed elsewhere") << "an unchanged column is not sent";
+    EXPECT_EQ(desk.value(0, u"by_brand").toString(), "美的");
+    EXPECT_EQ(desk.value(0, u"linkman").toString(), "O'Neil");
+    EXPECT_EQ(desk.value(0, u"billtype").toInt(), 3);
+    EXPECT_EQ(desk.value(0, u"by_billtype").toString(), "免费");
+}
+
+TEST_P(RepairEditor, ChecksRefuseBeforeAnythingIsSent)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 id = order("WX-1", 0, "brandid = ?", {brand});
+    auto e = editor(id, 0);
+    type(e.get(), "Edit7", QString(26, QChar(0x5F20)));
+    EXPECT_FALSE(e->saveEditedOrder());
+    EXPECT_EQ(h.last(), "联系人太长！");
+    EXPECT_EQ(e->property("Saved").toInt(), 0);
+    EXPECT_EQ(column(id, "linkman"), "");
+}
+
+TEST_P(RepairEditor, LeavingTheUntouchedSerialBoxRefillsNothing)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 id = order("WX-1", 0, "brandid = ?, sn1 = 'SN-9', linkman = '订单上的人'", {brand});
+    server->exec("insert into aa_devicedetail (customerid, sn1, useflag, linkman) values (?, 'SN-9', 0, '档案上的人')",
+                 {customer});
+    auto e = editor(id, 0);
+    auto *serial = e->findChild<QLineEdit *>("Edit4");
+    serial->setFocus();
+    emit serial->editingFinished();
+    EXPECT_EQ(frametest::text(e.get(), "Edit7"), "订单上的人");
+}
+
+TEST_P(RepairEditor, AfterDispatchThePartiesAreLockedAndTheServerJudges)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 id = order("WX-1", 2, "brandid = ?", {brand});
+    auto e = editor(id, 200);
+    for (const char *name :
+         {"RadioButton1", "RadioButton2", "BoxCustomer", "BoxShop", "BoxProvider", "BoxProviderinfo"})
+        EXPECT_FALSE(e->findChild<QWidget *>(name)->isEnabled()) << name;
+    // A state the action does not start from: the server's message, the row as it was.
+    server->exec("update rp_repair set billstate = 4 where repairid = ?", {id});
+    type(e.get(), "Edit2", "改");
+    EXPECT_FALSE(e->saveEditedOrder());
+    EXPECT_TRUE(h.last().contains("状态已改变")) << h.last().toStdString();
+    EXPECT_EQ(desk.value(0, u"remark").toString(), "");
+}
+
+VENDREL_LIVE_BACKENDS(RepairEditor);
+
+} // namespace

@@ -1,0 +1,469 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 维修登记: the column and value lists of the save for the states of the fields, the
+// checks, the machine file's state as 维修类别, the voucher; over a real server the
+// standard save, a batch of three in one call, a refused batch that leaves nothing
+// and draws no number, and the open-order question by state.
+#include "client/common/clientcontext.h"
+#include "client/common/rowset.h"
+#include "client/frames/framecore.h"
+#include "client/frames/pickers.h"
+#include "client/main/formregistry.h"
+#include "client/main/sessionsettings.h"
+#include "client/service/repair/lookups.h"
+#include "client/service/repair/machinerow.h"
+#include "client/service/repair/registration.h"
+#include "client/session/appsrvdisp.h"
+#include "client/testing/headless.h"
+#include "client/testing/liveserver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::repair;
+using vendrel::client::frames::PickerCombo;
+using vendrel::client::testing::Headless;
+using vendrel::client::testing::LiveServerTest;
+
+namespace {
+
+RegistrationHeader minimalHeader()
+{
+    RegistrationHeader h;
+    h.repairModeId = 3;
+    h.billDate = QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7));
+    h.customerId = 12;
+    h.opId = 1;
+    return h;
+}
+
+} // namespace
+
+TEST(RegistrationLists, OnlyFieldsWithAValueAreSent)
+{
+    MachineData m;
+    m.brandId = 5;
+    CreateRequest r = createRequest(minimalHeader(), {m}, false);
+    EXPECT_EQ(r.master, (QVariantList{"1", "1", "1", ""}));
+    ASSERT_EQ(r.columns.size(), 2);
+    EXPECT_EQ(r.columns[0], "repairmodeid,billdate,customerid,billtype,brandid");
+    EXPECT_EQ(r.values[0], "3,'2026-03-04 09:05:07',12,0,5");
+    EXPECT_EQ(r.columns[1], "");
+
+    struct Case {
+        const char *what;
+        std::function<void(RegistrationHeader &, MachineData &)> set;
+        bool batch;
+        const char *column;
+        const char *value; // null: the column is not sent
+    };
+    const Case cases[] = {
+        {"free of charge", [](RegistrationHeader &h, MachineData &) { h.billType = 3; }, false, "billtype", "3"},
+        {"apostrophe", [](RegistrationHeader &, MachineData &x) { x.trouble = "O'Neil"; }, false, "trouble",
+         "'O''Neil'"},
+        {"empty contact", [](RegistrationHeader &h, MachineData &) { h.linkman = ""; }, false, "linkman", nullptr},
+        {"no serial: the server draws it", [](RegistrationHeader &, MachineData &) {}, false, "sn1", nullptr},
+        {"appointment",
+         [](RegistrationHeader &h, MachineData &) { h.orderTime = QDateTime(QDate(2026, 3, 5), QTime(14, 0)); }, false,
+         "ordertime", "'2026-03-05 14:00:00'"},
+        {"purchase date", [](RegistrationHeader &, MachineData &x) { x.buyDate = QDate(2025, 12, 1); }, false,
+         "buydate", "'2025-12-01'"},
+        {"no shop", [](RegistrationHeader &, MachineData &x) { x.shopId = 0; }, false, "shopid", nullptr},
+        {"time limit 0, standard", [](RegistrationHeader &, MachineData &x) { x.timeLimit = 0; }, false, "timelimit",
+         nullptr},
+        {"time limit 2.5", [](RegistrationHeader &, MachineData &x) { x.timeLimit = 2.5; }, false, "timelimit", "2.5"},
+        {"time limit -1 in a row", [](RegistrationHeader &, MachineData &x) { x.timeLimit = -1; }, true, "timelimit",
+         "-1"},
+        {"visit, standard", [](RegistrationHeader &, MachineData &x) { x.needVisit = true; }, false, "needvisit", "1"},
+        {"visit, row", [](RegistrationHeader &, MachineData &x) { x.needVisit = true; }, true, "needvisit", "-1"},
+        {"contract row", [](RegistrationHeader &, MachineData &x) { x.referBillType = 5; }, true, "referbilltype", "5"},
+        {"contract on the standard page", [](RegistrationHeader &, MachineData &x) { x.referBillType = 5; }, false,
+         "referbilltype", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RegistrationHeader h = minimalHeader();
+        MachineData x;
+        x.brandId = 5;
+        c.set(h, x);
+        const ColumnValues head = headerLists(h), part = machineLists(x, c.batch);
+        const QStringList columns = head.columns + part.columns, values = head.values + part.values;
+        ASSERT_EQ(columns.size(), values.size());
+        const int at = int(columns.indexOf(QString::fromLatin1(c.column)));
+        if (!c.value) {
+            EXPECT_EQ(at, -1);
+            continue;
+        }
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(values[at], QString::fromUtf8(c.value));
+    }
+}
+
+TEST(RegistrationLists, ABatchSendsOneListPairPerRowAfterTheSameHeader)
+{
+    QVector<MachineData> rows(3);
+    for (int i = 0; i < 3; ++i) {
+        rows[i].brandId = 5;
+        rows[i].sn1 = QStringLiteral("S%1").arg(i);
+    }
+    const CreateRequest r = createRequest(minimalHeader(), rows, true);
+    EXPECT_EQ(r.master.value(1), "3");
+    ASSERT_EQ(r.columns.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(r.columns[i].toString().startsWith("repairmodeid,billdate,customerid,billtype,brandid"));
+        EXPECT_TRUE(r.values[i].toString().endsWith(QStringLiteral(",'S%1'").arg(i)));
+    }
+}
+
+TEST(RegistrationChecks, FirstRefusalInOrderWithItsField)
+{
+    struct Case {
+        const char *what;
+        std::function<void(RegistrationHeader &, MachineData &)> set;
+        const char *message; // empty: passes
+        const char *focus;
+    };
+    const QString zh25 = QString(25, QChar(0x5F20)), zh26 = QString(26, QChar(0x5F20));
+    const Case cases[] = {
+        {"all well", [](RegistrationHeader &, MachineData &) {}, "", ""},
+        {"no date", [](RegistrationHeader &h, MachineData &) { h.billDate = {}; }, "登记时间不能为空！",
+         "DB_BillDateTime"},
+        {"no customer", [](RegistrationHeader &h, MachineData &) { h.customerId = 0; },
+         "客户名称不能为空，请重新选择！", "BoxCustomer"},
+        {"contact of 25 Chinese", [&](RegistrationHeader &h, MachineData &) { h.linkman = zh25; }, "", ""},
+        {"contact of 26 Chinese", [&](RegistrationHeader &h, MachineData &) { h.linkman = zh26; }, "联系人太长！",
+         "Edit7"},
+        {"remark of 501 bytes", [](RegistrationHeader &h, MachineData &) { h.remark = QString(501, 'x'); },
+         "备注太长！", "Edit2"},
+        {"no brand", [](RegistrationHeader &, MachineData &m) { m.brandId = 0; }, "机器品牌不能为空，请重新选择！",
+         "BoxBrand"},
+        {"trouble of 500 bytes", [](RegistrationHeader &, MachineData &m) { m.trouble = QString(250, QChar(0x6F0F)); },
+         "", ""},
+        {"trouble of 501 bytes",
+         [](RegistrationHeader &, MachineData &m) { m.trouble = QString(250, QChar(0x6F0F)) + "x"; }, "报称故障太长！",
+         "BoxTrouble"},
+        {"shop number of 51 bytes", [](RegistrationHeader &, MachineData &m) { m.shopNo = QString(51, '1'); },
+         "商场单号太长！", "Edit5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RegistrationHeader h = minimalHeader();
+        MachineData m;
+        m.brandId = 5;
+        c.set(h, m);
+        QString focus;
+        QString refused = checkHeader(h, &focus);
+        if (refused.isEmpty())
+            refused = checkStandardMachine(m, &focus);
+        EXPECT_EQ(refused, QString::fromUtf8(c.message));
+        if (!refused.isEmpty())
+            EXPECT_EQ(focus, QString::fromLatin1(c.focus));
+    }
+}
+
+TEST(RegistrationRules, DeviceStateNumbersAndVoucher)
+{
+    const std::pair<int, int> states[] = {{0, 0}, {1, 1}, {2, 3}, {3, 0}, {-1, 0}, {7, 0}};
+    for (const auto &[state, type] : states)
+        EXPECT_EQ(billTypeOfDeviceState(state), type) << state;
+    const std::pair<const char *, const char *> numbers[] = {
+        {"abc", "0"}, {"-1", "0"}, {"2.5", "2.5"}, {"", "0"}, {"7", "7"}};
+    for (const auto &[typed, left] : numbers)
+        EXPECT_EQ(checkedNumberText(typed), left) << typed;
+    const Voucher single = voucherOf(false, "WX001", 42);
+    EXPECT_EQ(single.report, 500);
+    EXPECT_EQ(single.billId, 42);
+    EXPECT_EQ(single.text, "");
+    const Voucher batch = voucherOf(true, "WX001", 42);
+    EXPECT_EQ(batch.report, 501);
+    EXPECT_EQ(batch.billId, 0);
+    EXPECT_EQ(batch.text, "WX001");
+    EXPECT_EQ(openOrderCondition("A'1"), " (a.billstate<>4 and a.billstate<>20) and a.sn1='A''1'");
+}
+
+// ---------------------------------------------------------------- over a real server
+
+namespace {
+
+class RegistrationLive : public LiveServerTest {
+protected:
+    void SetUp() override
+    {
+        LiveServerTest::SetUp();
+        if (!server)
+            return;
+        server->exec("insert into aa_company (tablecode, name, customer) values ('0', '临时客户', 1)");
+        customer = server->insert("insert into aa_company (tablecode, name, namecode, customer) values ('C1', "
+                                  "'王五家电', 'WWJD', 1)",
+                                  {}, "companyid");
+        brand = server->insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+        const FormFactory f = FormRegistry::find(QString(), QStringLiteral("TForm_RP_Reg"));
+        ASSERT_TRUE(f);
+        FormRequest r;
+        r.formClass = QStringLiteral("TForm_RP_Reg");
+        form.reset(f(r, nullptr));
+        ASSERT_TRUE(form);
+        form->show();
+        h.clear();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        LiveServerTest::TearDown();
+    }
+    template <typename T> T *child(const char *name) { return form->findChild<T *>(QString::fromLatin1(name)); }
+    void hold(const char *box, qint64 id, const QString &text) { child<PickerCombo>(box)->setChosen(id, text); }
+    void fillStandard(const QString &sn1)
+    {
+        hold("BoxCustomer", customer, "王五家电");
+        hold("BoxBrand", brand, "海尔");
+        child<QLineEdit>("Edit4")->setText(sn1);
+    }
+    void save() { child<QPushButton>("BitBtn1")->click(); }
+    qint64 orders() { return server->scalar("select count(*) from rp_repair").toLongLong(); }
+
+    Headless h;
+    std::unique_ptr<QWidget> form;
+    qint64 customer = 0, brand = 0;
+};
+
+} // namespace
+
+TEST_P(RegistrationLive, StandardSaveMakesOneOrderAndStartsANewBill)
+{
+    fillStandard("SN-1");
+    child<QLineEdit>("Edit7")->setText("王五");
+    child<QComboBox>("BoxBillType")->setCurrentIndex(3);
+    save();
+    EXPECT_EQ(h.last(), "保存成功！");
+    const RowPacket r = server->account().query("select customerid, brandid, sn1, linkman, billtype, opid, billstate "
+                                                "from rp_repair");
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][0].toLongLong(), customer);
+    EXPECT_EQ(r.rows[0][1].toLongLong(), brand);
+    EXPECT_EQ(r.rows[0][2].toString(), "SN-1");
+    EXPECT_EQ(r.rows[0][3].toString(), "王五");
+    EXPECT_EQ(r.rows[0][4].toInt(), 3);
+    EXPECT_EQ(r.rows[0][6].toInt(), 0);
+    // The form starts a new bill.
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->chosenId(), 0);
+    EXPECT_EQ(child<QLineEdit>("Edit4")->text(), "");
+}
+
+TEST_P(RegistrationLive, BatchOfThreeIsOneCallWithOneCode)
+{
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    hold("BoxCustomer", customer, "王五家电");
+    RowSet *rows = child<RowSet>("ClientDataSet2");
+    ASSERT_NE(rows, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        MachineData m;
+        m.brandId = brand;
+        m.brand = "海尔";
+        m.sn1 = QStringLiteral("B-%1").arg(i);
+        m.needVisit = true;
+        writeMachineRow(*rows, rows->appendRow(), m);
+    }
+    save();
+    EXPECT_EQ(h.last(), "保存成功！");
+    const RowPacket r = server->account().query("select billcode, sn1, needvisit from rp_repair order by repairid");
+    ASSERT_EQ(r.rows.size(), 3);
+    EXPECT_EQ(r.rows[0][0], r.rows[2][0]);
+    EXPECT_EQ(r.rows[2][1].toString(), "B-2");
+    EXPECT_EQ(r.rows[1][2].toInt(), 1);
+    EXPECT_EQ(rows->rowCount(), 0);
+}
+
+TEST_P(RegistrationLive, ARefusedOrderLeavesNoneAndDrawsNoNumber)
+{
+    server->exec("update xt_accountset set notnullsn = 1");
+    QVector<MachineData> machines(3);
+    for (MachineData &m : machines)
+        m.brandId = brand; // no serial numbers: the server draws them
+    RegistrationHeader h0 = minimalHeader();
+    h0.repairModeId = 0;
+    h0.customerId = customer;
+    CreateRequest request = createRequest(h0, machines, true);
+    // The third order names a column the server keeps.
+    request.columns[2] = request.columns[2].toString() + ",billstate";
+    request.values[2] = request.values[2].toString() + ",4";
+    const qint64 numbers = server->scalar("select coalesce(sum(lastno), 0) from xt_billno").toLongLong();
+    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+        QVariant master = request.master, columns = request.columns, values = request.values;
+        return d.ISRP_CreateBill(master, columns, values, res);
+    });
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(orders(), 0);
+    EXPECT_EQ(server->scalar("select coalesce(sum(lastno), 0) from xt_billno").toLongLong(), numbers);
+}
+
+TEST_P(RegistrationLive, OpenOrderOfTheSerialIsAskedAboutByState)
+{
+    const std::pair<int, bool> states[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, false}, {20, false}};
+    for (const auto &[state, asked] : states) {
+        SCOPED_TRACE(state);
+        const QString sn = QStringLiteral("OPEN-%1").arg(state);
+        server->exec("insert into rp_repair (customerid, sn1, billstate, billcode) values (?, ?, ?, 'OLD')",
+                     {customer, sn, state});
+        const qint64 before = orders();
+        h.clear();
+        h.answers.push_back(QMessageBox::No);
+        fillStandard(sn);
+        save();
+        EXPECT_EQ(h.texts().contains("该序列号设备尚未结束，是否要继续？"), asked);
+        EXPECT_EQ(orders(), asked ? before : before + 1);
+        if (asked)
+            child<QPushButton>("BitBtn4")->click(); // 新单
+    }
+}
+
+TEST_P(RegistrationLive, SaveNeedsTheRight)
+{
+    loginOperator({"1400102"});
+    fillStandard("SN-9");
+    save();
+    EXPECT_EQ(h.last(), "您没有此项权限，请联系管理员！");
+    EXPECT_EQ(orders(), 0);
+}
+
+TEST_P(RegistrationLive, CopyMachineChecksTheCountAndCopiesWithoutTheReference)
+{
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QLineEdit *count = child<QLineEdit>("Edit13");
+    QWidget *copy = form->findChild<QWidget *>("SpeedButton3");
+    auto press = [copy] { QMetaObject::invokeMethod(copy, "click"); };
+    count->setText("2");
+    press();
+    EXPECT_EQ(h.last(), "当前没有可以复制的信息！");
+    RowSet *rows = child<RowSet>("ClientDataSet2");
+    MachineData m;
+    m.brandId = brand;
+    m.sn1 = "C-1";
+    m.referBillType = 5;
+    m.referBillId = 9;
+    writeMachineRow(*rows, rows->appendRow(), m);
+    count->setText("2.5");
+    press();
+    EXPECT_EQ(h.last(), "复制份数应为整数！");
+    // A negative count becomes 0 when the field is left.
+    count->setText("-3");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(count, &out);
+    EXPECT_EQ(count->text(), "0");
+    press();
+    EXPECT_EQ(h.last(), "复制份数应为大于0整数！");
+    count->setText("3");
+    press();
+    ASSERT_EQ(rows->rowCount(), 4);
+    for (int r = 1; r < 4; ++r) {
+        EXPECT_EQ(rows->value(r, u"sn1").toString(), "C-1");
+        EXPECT_EQ(rows->value(r, u"referbillid").toLongLong(), 0);
+    }
+}
+
+TEST_P(RegistrationLive, SerialLookupTakesTheMachineFileOnceAndMapsItsState)
+{
+    const qint64 type =
+        server->insert("insert into aa_repairtype (name, namecode) values ('冰箱', 'BX')", {}, "repairtypeid");
+    const qint64 model = server->insert("insert into aa_repairmodal (name, namecode, brandid, repairtypeid) values "
+                                        "('BCD-1', 'BCD', ?, ?)",
+                                        {brand, type}, "repairmodalid");
+    server->exec("insert into aa_devicedetail (customerid, repairmodalid, sn1, sn2, devicestate, linkman, useflag) "
+                 "values (?, ?, 'D''1', 'X2', 2, '赵六', 0)",
+                 {customer, model});
+    QLineEdit *sn = child<QLineEdit>("Edit4");
+    sn->setText("D'1");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(sn, &out);
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->chosenId(), customer);
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->currentText(), "王五家电");
+    EXPECT_EQ(child<PickerCombo>("BoxBrand")->chosenId(), brand);
+    EXPECT_EQ(child<PickerCombo>("BoxRepairmodal")->chosenId(), model);
+    EXPECT_EQ(child<QLineEdit>("Edit9")->text(), "X2");
+    EXPECT_EQ(child<QLineEdit>("Edit7")->text(), "赵六");
+    EXPECT_EQ(child<QComboBox>("BoxBillType")->currentText(), "免费") << "维保 is free of charge";
+
+    // Leaving the unchanged field again looks nothing up.
+    child<QLineEdit>("Edit9")->clear();
+    QApplication::sendEvent(sn, &out);
+    EXPECT_EQ(child<QLineEdit>("Edit9")->text(), "");
+}
+
+TEST_P(RegistrationLive, ANewBillTakesTheDefaultModeTheTimeLimitAndThePrintRight)
+{
+    server->exec(
+        "insert into aa_repairmode (name, namecode, delivery, visit, defaultflag) values ('送修', 'SX', 1, 0, 1)");
+    sessionSettings().repairtimelimit = 5;
+    sessionSettings().defaultprint = true;
+    child<QPushButton>("BitBtn4")->click();
+    EXPECT_EQ(child<PickerCombo>("BoxRepairmode")->currentText(), "送修");
+    EXPECT_GT(child<PickerCombo>("BoxRepairmode")->chosenId(), 0);
+    EXPECT_TRUE(child<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_EQ(child<QLineEdit>("Edit12")->text(), "5");
+    EXPECT_EQ(child<QLineEdit>("Edit14")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("Edit6")->text(), "0");
+    EXPECT_TRUE(child<QCheckBox>("CheckBox4")->isChecked());
+    // Without the print right the box is off, whatever the setting says.
+    loginOperator({"1400102", "1400103"});
+    child<QPushButton>("BitBtn4")->click();
+    EXPECT_FALSE(child<QCheckBox>("CheckBox4")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>("CheckBox4")->isChecked());
+    sessionSettings() = SessionSettings();
+}
+
+TEST_P(RegistrationLive, AnIncomingCallStartsANewBillWithTheCallersMachine)
+{
+    server->exec("insert into aa_devicedetail (customerid, sn1, devicestate, useflag) values (?, 'CALL-1', 1, 0)",
+                 {customer});
+    const qint64 device = server->scalar("select devicedetailid from aa_devicedetail where sn1='CALL-1'").toLongLong();
+    child<QLineEdit>("Edit2")->setText("前一张单");
+    form->setProperty("CallerData", QVariantMap{{"customerId", customer},
+                                                {"customerName", "王五家电"},
+                                                {"linkman", "王五"},
+                                                {"phone", "8801,139"},
+                                                {"adr", "东街1号"},
+                                                {"deviceId", device}});
+    QAction *import = form->findChild<QAction *>("N1");
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->text(), "导入来电信息");
+    import->trigger();
+    EXPECT_EQ(child<QLineEdit>("Edit2")->text(), "") << "a new bill";
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->chosenId(), customer);
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->currentText(), "王五家电");
+    EXPECT_EQ(child<QLineEdit>("Edit8")->text(), "8801,139");
+    EXPECT_EQ(child<QLineEdit>("Edit4")->text(), "CALL-1");
+    EXPECT_EQ(child<QComboBox>("BoxBillType")->currentText(), "保内");
+}
+
+TEST_P(RegistrationLive, EnterInTheRemarkGoesToTheBrandOrToTheMachineGrid)
+{
+    QLineEdit *remark = child<QLineEdit>("Edit2");
+    remark->setFocus();
+    QTest::keyClick(remark, Qt::Key_Return);
+    EXPECT_EQ(form->focusWidget(), child<QWidget>("BoxBrand"));
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    remark->setFocus();
+    QTest::keyClick(remark, Qt::Key_Return);
+    QWidget *grid = child<QWidget>("DBGridEh2");
+    EXPECT_TRUE(form->focusWidget() == grid || grid->isAncestorOf(form->focusWidget()));
+}
+
+TEST_P(RegistrationLive, WithoutASerialTheServerDrawsOneInsideTheSave)
+{
+    server->exec("update xt_accountset set notnullsn = 1");
+    fillStandard("");
+    save();
+    EXPECT_EQ(h.last(), "保存成功！");
+    EXPECT_FALSE(server->scalar("select sn1 from rp_repair").toString().isEmpty());
+}
+
+VENDREL_LIVE_BACKENDS(RegistrationLive);

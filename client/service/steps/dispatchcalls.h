@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// DP_EditBill1, the one write of work orders: the header [kind, mode, work order,
+// columns, values or SET text, lists, operator, action] and the grid changes of its
+// three lists (technicians, service items, goods) as count and row arrays.
+#pragma once
+
+#include "client/common/detaillists.h"
+#include "client/frames/framecore.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <optional>
+
+namespace vendrel::client::steps {
+
+// DispatchAction of DP_EditBill1.
+enum class DispatchAction { Save = 0, Change = 1, Complete = 2 };
+// Header mode: leave the header, create the work order, change it with the SET text.
+enum class HeaderMode { Keep = 0, Create = 1, Change = 2 };
+
+struct DispatchHeader {
+    int orderKind = 0;
+    HeaderMode mode = HeaderMode::Keep;
+    qint64 workDetailId = 0;
+    QString columns;
+    QString values; // the value list of a new work order, or the SET text of a change
+    int lists = 0;  // 3 with the grid changes, 0 without
+    DispatchAction action = DispatchAction::Save;
+};
+
+// The grid changes of the three lists: per list a count, the rows in one running array.
+struct DispatchRows {
+    QStringList insertCounts{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QStringList inserted;
+    QStringList updateCounts{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QStringList updated;
+    QStringList deleteCounts{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QStringList deleted;
+    // Appends the changes of list i (0 technicians, 1 service items, 2 goods).
+    void add(int list, const ChangeLists &changes);
+    bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
+};
+
+// [0..8]: the header as texts, the operator in [6].
+QVariantList dispatchHeader(const DispatchHeader &h, qint64 staffId);
+// One call as the session's operator; without rows the six arrays go empty. The
+// shared request lists are cleared afterwards.
+frames::WriteAnswer sendDispatch(const DispatchHeader &h, const DispatchRows &rows = {});
+
+// A dispatch or completion time as typed: a date and time (seconds optional, "-" or
+// "/"), or a date alone (midnight); nothing for any other text.
+std::optional<QDateTime> parseWorkTime(const QString &text);
+inline const QString kWorkTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// The refusals of a work order's header before it is sent.
+inline const QString kNoWorkTime = QStringLiteral("派工时间不能为空，请填写！");
+inline const QString kNoWorkType = QStringLiteral("工单类别不能为空，请重新选择！");
+inline const QString kWorkRemarkTooLong = QStringLiteral("备注太长，请重新输入！");
+inline const QString kNoTechnician = QStringLiteral("技术员不能为空，请新增！");
+constexpr int kWorkRemarkBytes = 100;
+
+} // namespace vendrel::client::steps

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The batch print of work orders: its scope part, selection and report without
+// widgets; work orders of repair orders made through ISRP_CreateBill printed through
+// the print library with the selection in the grid's order, their counts stored only
+// after a print that was done; the caller's work order alone and ticked at opening.
+#include "client/service/steps/batchprint.h"
+#include "client/service/steps/tests/printfolder.h"
+#include "client/service/steps/tests/steptest.h"
+
+#include "client/common/datagrid.h"
+
+#include <QFileInfo>
+#include <QTreeWidget>
+
+using namespace steptest;
+using namespace vendrel::client::steps;
+
+namespace {
+
+TEST(BatchPrint, ScopeSelectionAndReport)
+{
+    EXPECT_EQ(printScopePart(true, true, true, 7), " and (e.salesmanid=7)");
+    EXPECT_EQ(printScopePart(true, false, true, 7),
+              " and exists(select 1 from aa_staffdepartment aa where aa.departmentid=e.departmentid and aa.staffid=7)");
+    EXPECT_EQ(printScopePart(false, true, true, 7),
+              " and exists (select 1 from aa_worktechnician aa where a.workdetailid=aa.workdetailid and aa.technicianid=7)");
+    EXPECT_EQ(printScopePart(false, true, false, 7), "") << "2700202 alone narrows nothing here";
+    EXPECT_EQ(printSelection({12, 3, 40}), " a.workdetailid in (12,3,40)");
+    EXPECT_EQ(workOrderReport(0), 601);
+    EXPECT_EQ(workOrderReport(1), 503);
+    EXPECT_EQ(workOrderReport(2), 902);
+}
+
+class BatchPrintTest : public StepTest {
+protected:
+    // An open work order of a repair order of the customer named.
+    qint64 work(const QString &customerName)
+    {
+        const qint64 c = server->insert("insert into aa_company (name) values (?)", {customerName}, "companyid");
+        const Order o = create(1);
+        server->exec("update rp_repair set customerid = ? where repairid = ?", {c, o.id});
+        static int n = 0;
+        return server->insert("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values (?, 1, 0, ?)",
+                              {QStringLiteral("PG%1").arg(++n), o.id}, "workdetailid");
+    }
+    QVariant printqty(qint64 w)
+    {
+        return server->scalar("select printqty from aa_workdetail where workdetailid = ?", {w});
+    }
+    std::unique_ptr<ServiceBatchDialog> printDialog(int kind, qint64 workId)
+    {
+        return open<ServiceBatchDialog>("TForm_AA_Dispatch_Print1", {{"OrderKind", kind}, {"WorkDetailId", workId}});
+    }
+};
+
+TEST_P(BatchPrintTest, PrintsTheTickedWorkOrdersInTheGridsOrderAndCountsThemAfterwards)
+{
+    const qint64 b = work(QStringLiteral("乙客户")), a = work(QStringLiteral("甲客户")), c = work(QStringLiteral("丙客户"));
+    auto d = printDialog(1, b);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 1) << "the caller's work order alone";
+    EXPECT_TRUE(d->isMarked(0));
+
+    // The whole list by the tree's root, sorted by customer, two ticked.
+    auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    ASSERT_EQ(d->rows().rowCount(), 3);
+    d->rows().sortBy(d->rows().fieldIndex(u"by_customer"));
+    const qint64 first = d->keyOf(0);
+    trigger(d.get(), "markAll");
+    d->setMark(1, false);
+    QVector<qint64> printed;
+    for (int r : d->markedRows())
+        printed << d->keyOf(r);
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(printed.first(), first);
+
+    PrintFolder printer(session.get(), 4, 503);
+    trigger(d.get(), "confirm");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(printer.requests(), QStringList{QStringLiteral("0:0:") + printSelection(printed)});
+    EXPECT_GT(QFileInfo(printer.pdf()).size(), 0);
+    for (qint64 w : printed)
+        EXPECT_EQ(printqty(w).toInt(), 1);
+    for (qint64 w : {a, b, c})
+        if (!printed.contains(w))
+            EXPECT_EQ(printqty(w).toInt(), 0);
+    EXPECT_TRUE(d->processed());
+    EXPECT_TRUE(d->isVisible()) << "the dialog stays open with its ticks";
+    EXPECT_EQ(d->markedRows().size(), 2);
+    EXPECT_EQ(d->rows().value(d->markedRows().first(), u"printqty").toInt(), 1);
+}
+
+TEST_P(BatchPrintTest, AFailedPrintCountsNothing)
+{
+    const qint64 w = work(QStringLiteral("甲客户"));
+    auto d = printDialog(1, w);
+    PrintFolder printer(session.get(), 4, 503);
+    printHost().libraryFolder = QStringLiteral("/nonexistent");
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), kPrintLibraryFailedText);
+    EXPECT_EQ(printqty(w).toInt(), 0);
+    EXPECT_FALSE(d->processed());
+
+    // Nothing ticked: refused before printing.
+    d->setMark(0, false);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), QStringLiteral("您还未选择派工单！"));
+}
+
+TEST_P(BatchPrintTest, EngineeringWorkOrdersHideTheMachineColumns)
+{
+    auto d = printDialog(2, 0);
+    ASSERT_TRUE(d);
+    for (const char *f : {"by_road", "by_brand", "by_sn1", "by_affix", "by_installmode"})
+        EXPECT_FALSE(d->grid()->isColumnVisible(d->grid()->findColumn(f))) << f;
+    EXPECT_TRUE(d->grid()->isColumnVisible(d->grid()->findColumn("by_customer")));
+}
+
+VENDREL_LIVE_BACKENDS(BatchPrintTest);
+
+} // namespace

@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 调度派工 and its line editor through a real server: each ticked order's work order
+// carries the charge flags and prices of that order's bill type and contract, a flag
+// set by hand stays, the checks before a run, a continued run that starts a new work
+// order, a charge-flag change that re-prices from the catalogue, and the price
+// columns locked under 2702102.
+#include "client/common/datagrid.h"
+#include "client/frames/pickers.h"
+#include "client/service/steps/tests/steptest.h"
+#include "client/service/steps/workorderlines.h"
+
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace steptest;
+using vendrel::client::steps::LineList;
+using vendrel::client::steps::WorkOrderLines;
+
+namespace {
+
+class Dispatch : public StepTest {
+public:
+    struct Line {
+        int flag;
+        double base, disc, discounted;
+        bool operator==(const Line &) const = default;
+    };
+
+protected:
+    void SetUp() override
+    {
+        StepTest::SetUp();
+        if (!server)
+            return;
+        workType = server->insert("insert into aa_worktype (name) values ('上门维修')", {}, "worktypeid");
+        tech = technician("张工");
+        service = server->insert("insert into aa_service (tablecode, name, customeramount, provideramount, typeflag) "
+                                 "values ('S1', '清洗', 50, 30, 2)",
+                                 {}, "serviceid");
+        goods = server->insert(
+            "insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '滤网', 80, 60)", {},
+            "goodsid");
+        store = server->insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    }
+    std::unique_ptr<ServiceBatchDialog> openDispatch(int kind, qint64 orderId = 0, QVariantMap more = {})
+    {
+        auto d = openDialog("TForm_AA_Dispatch", kind, orderId, more);
+        if (d)
+            d->findChild<PickerCombo *>("BoxWorktype")->setChosen(workType, "上门维修");
+        return d;
+    }
+    static WorkOrderLines &lines(ServiceBatchDialog &d) { return *d.findChild<WorkOrderLines *>("PageControl2"); }
+    void addLines(ServiceBatchDialog &d)
+    {
+        lines(d).appendTechnicians({{{"staffid", tech}, {"name", "张工"}, {"tablecode", "T1"}}});
+        lines(d).appendServices({{{"serviceid", service},
+                                  {"tablecode", "S1"},
+                                  {"name", "清洗"},
+                                  {"customeramount", 50},
+                                  {"provideramount", 30}}});
+        lines(d).appendGoods({{{"goodsid", goods},
+                               {"storeid", store},
+                               {"by_goodsstore", "总仓"},
+                               {"tablecode", "G1"},
+                               {"name", "滤网"},
+                               {"sprice", 80},
+                               {"providerprice", 60}}});
+    }
+    // The one service (or goods) line of a work order.
+    Line lineOf(qint64 work, bool goodsLine)
+    {
+        const QString table = goodsLine ? "aa_goodsdetail" : "aa_servicedetail";
+        const QStringList cols = goodsLine ? QStringList{"chargeflag", "oldprice", "disc", "newprice"}
+                                           : QStringList{"chargeflag", "oldamount", "disc", "newamount"};
+        auto v = [&](int i) {
+            return server->scalar(QStringLiteral("select %1 from %2 where workdetailid = ?").arg(cols[i], table),
+                                  {work});
+        };
+        return {v(0).toInt(), v(1).toDouble(), v(2).toDouble(), v(3).toDouble()};
+    }
+    qint64 workOf(qint64 orderId)
+    {
+        return server->scalar("select max(workdetailid) from aa_workdetail where referbillid = ?", {orderId})
+            .toLongLong();
+    }
+
+    qint64 workType = 0, tech = 0, service = 0, goods = 0, store = 0;
+};
+
+} // namespace
+
+void PrintTo(const Dispatch::Line &l, std::ostream *os);
+
+// Two ticked repair orders of bill types 0 and 1: each work order gets its own flags
+// and prices; the desk's contract order of type 1 (goods free) keeps its services.
+TEST_P(Dispatch, EachOrderGetsTheFlagsAndPricesOfItsBillTypeAndContract)
+{
+    const Order outOfWarranty = create(1, "billtype", "0");
+    const Order inWarranty = create(1, "billtype", "1");
+    const Order contract = create(1, "billtype", "0");
+    auto d = openDispatch(1, contract.id, {{"ContractServiceType", 1}});
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    type(d.get(), "Edit1", QString());
+    press(d.get(), "BitBtn1"); // the whole waiting list
+    ASSERT_EQ(d->rows().rowCount(), 3);
+    addLines(*d);
+    lines(*d).troubleText()->setPlainText("不制冷");
+    trigger(d.get(), "markAll");
+    trigger(d.get(), "confirm");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join("|").toStdString();
+
+    const qint64 w0 = workOf(outOfWarranty.id), w1 = workOf(inWarranty.id), wc = workOf(contract.id);
+    ASSERT_TRUE(w0 && w1 && wc);
+    EXPECT_EQ(lineOf(w0, false), (Line{0, 50, 1, 50}));
+    EXPECT_EQ(lineOf(w0, true), (Line{0, 80, 1, 80}));
+    EXPECT_EQ(lineOf(w1, false), (Line{1, 30, 1, 30}));
+    EXPECT_EQ(lineOf(w1, true), (Line{1, 0, 1, 0})); // repair orders: no manufacturer price for goods
+    EXPECT_EQ(lineOf(wc, false), (Line{0, 50, 1, 50}));
+    EXPECT_EQ(lineOf(wc, true).flag, 2);
+    EXPECT_DOUBLE_EQ(lineOf(wc, true).base, 0);
+    for (qint64 w : {w0, w1, wc}) {
+        EXPECT_EQ(work(w, "worktypeid").toLongLong(), workType);
+        EXPECT_EQ(work(w, "checktrouble").toString(), "不制冷");
+        EXPECT_EQ(server->scalar("select technicianid from aa_worktechnician where workdetailid = ?", {w}).toLongLong(),
+                  tech);
+    }
+    EXPECT_TRUE(d->processed());
+}
+
+// A flag chosen by hand stays for every order; the charge-flag picker re-prices from
+// the catalogue record.
+TEST_P(Dispatch, AFlagSetByHandStaysAndIsRepricedFromTheCatalogue)
+{
+    const Order a = create(0, "billtype", "0");
+    auto d = openDispatch(0, a.id);
+    ASSERT_TRUE(d);
+    addLines(*d);
+    RowSet &services = lines(*d).rows(LineList::Services);
+    h.drivers.push_back([](QDialog *picker) {
+        picker->findChild<QTableWidget *>("StringGrid1")->setCurrentCell(1, 1);
+        emit picker->findChild<QTableWidget *>("StringGrid1")->cellDoubleClicked(1, 1);
+        return int(QDialog::Accepted);
+    });
+    services.setCurrentRow(0);
+    press(lines(*d).findChild<QWidget *>("TabSheet3"), "serviceChargeFlag");
+    EXPECT_EQ(services.value(0, QStringLiteral("by_chargeflag")).toString(), "保内");
+    EXPECT_DOUBLE_EQ(services.value(0, QStringLiteral("oldamount")).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(services.value(0, QStringLiteral("newamount")).toDouble(), 30);
+    // Installation goods in warranty: the manufacturer's price.
+    lines(*d).setChargeFlag(LineList::Goods, 0, 1);
+    EXPECT_DOUBLE_EQ(lines(*d).rows(LineList::Goods).value(0, QStringLiteral("oldprice")).toDouble(), 60);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(lineOf(workOf(a.id), false), (Line{1, 30, 1, 30}));
+    EXPECT_EQ(lineOf(workOf(a.id), true), (Line{1, 60, 1, 60}));
+}
+
+// The checks before a run, in their order; the remark's limit counts bytes.
+TEST_P(Dispatch, ChecksBeforeARun)
+{
+    const Order a = create(1);
+    auto d = openDispatch(1, a.id);
+    ASSERT_TRUE(d);
+    const struct {
+        const char *what;
+        std::function<void()> arrange;
+        QString message;
+    } cases[] = {
+        {"no time", [&] { type(d.get(), "DB_BillDateTime", "明天"); }, "派工时间不能为空，请填写！"},
+        {"no work type",
+         [&] {
+             type(d.get(), "DB_BillDateTime", "2026-05-06 07:08:09");
+             d->findChild<PickerCombo *>("BoxWorktype")->setChosen(0, QString());
+         },
+         "工单类别不能为空，请重新选择！"},
+        {"remark of 101 bytes",
+         [&] {
+             d->findChild<PickerCombo *>("BoxWorktype")->setChosen(workType, "上门维修");
+             type(d.get(), "Edit2", QString(50, QChar(0x4e2d)) + "x");
+         },
+         "备注太长，请重新输入！"},
+        {"no technician", [&] { type(d.get(), "Edit2", QString(50, QChar(0x4e2d))); }, "技术员不能为空，请新增！"},
+        {"fault text of 501 bytes",
+         [&] {
+             addLines(*d);
+             lines(*d).troubleText()->setPlainText(QString(250, QChar(0x4e2d)) + "x");
+         },
+         "检测故障太长，请重新输入！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        h.clear();
+        c.arrange();
+        trigger(d.get(), "confirm");
+        EXPECT_EQ(h.last(), c.message);
+        EXPECT_TRUE(h.progress.isEmpty());
+    }
+    // At the limits it goes; the remark is kept with its quote doubled.
+    lines(*d).troubleText()->setPlainText(QString(250, QChar(0x4e2d)));
+    type(d.get(), "Edit2", "客户's");
+    sessionSettings().showprompt = true;
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(d.get(), "confirm");
+    const qint64 w = workOf(a.id);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(work(w, "remark").toString(), "客户's");
+    EXPECT_EQ(work(w, "billdate").toDateTime().toString("yyyy-MM-dd HH:mm:ss"), "2026-05-06 07:08:09");
+    // Continued: a new work order, the texts kept.
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(lines(*d).rows(LineList::Technicians).isEmpty());
+    EXPECT_TRUE(lines(*d).rows(LineList::Goods).isEmpty());
+    EXPECT_EQ(d->findChild<PickerCombo *>("BoxWorktype")->chosenId(), 0);
+    EXPECT_EQ(text(d.get(), "Edit2"), "");
+    EXPECT_EQ(lines(*d).troubleText()->toPlainText(), QString(250, QChar(0x4e2d)));
+}
+
+// Under 2702102 the price columns are read-only and a picked price is not applied;
+// a flag change still re-prices.
+TEST_P(Dispatch, PricesLockedUnderThePriceRestriction)
+{
+    const Order a = create(1);
+    loginOperator({"2702102"}, "乙");
+    auto d = openDispatch(1, a.id);
+    ASSERT_TRUE(d);
+    WorkOrderLines &l = lines(*d);
+    EXPECT_TRUE(l.pricesLocked());
+    for (const char *field : {"oldprice", "disc", "newprice"})
+        EXPECT_TRUE(l.grid(LineList::Goods)->column(l.grid(LineList::Goods)->findColumn(field)).readOnly) << field;
+    EXPECT_TRUE(l.grid(LineList::Services)->column(l.grid(LineList::Services)->findColumn("oldamount")).readOnly);
+    addLines(*d);
+    l.setPickedPrice(0, false, 999);
+    EXPECT_DOUBLE_EQ(l.rows(LineList::Goods).value(0, QStringLiteral("oldprice")).toDouble(), 80);
+    l.setChargeFlag(LineList::Goods, 0, 2);
+    EXPECT_DOUBLE_EQ(l.rows(LineList::Goods).value(0, QStringLiteral("oldprice")).toDouble(), 0);
+}
+
+// The amount rule at a post and the goods totals, in the grid's rows.
+TEST_P(Dispatch, LinesFollowTheAmountRuleWhenPosted)
+{
+    sessionSettings().salerate = 0.17;
+    const Order a = create(1);
+    auto d = openDispatch(1, a.id);
+    ASSERT_TRUE(d);
+    addLines(*d);
+    WorkOrderLines &l = lines(*d);
+    RowSet &g = l.rows(LineList::Goods);
+    g.setValue(0, QStringLiteral("qty"), 2);
+    g.setValue(0, QStringLiteral("newprice"), 50);
+    l.post();
+    EXPECT_DOUBLE_EQ(g.value(0, QStringLiteral("disc")).toDouble(), 0.625);
+    EXPECT_DOUBLE_EQ(g.value(0, QStringLiteral("amount")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(g.value(0, QStringLiteral("taxamount")).toDouble(), 17);
+    EXPECT_DOUBLE_EQ(g.value(0, QStringLiteral("goodsamount")).toDouble(), 117);
+    // The same goods again raises the quantity only.
+    l.appendGoods({{{"goodsid", goods}, {"storeid", store}, {"sprice", 80}}});
+    EXPECT_EQ(g.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(g.value(0, QStringLiteral("qty")).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(g.value(0, QStringLiteral("goodsamount")).toDouble(), 175.5);
+    // A service item already listed adds nothing.
+    l.appendServices({{{"serviceid", service}, {"customeramount", 50}}});
+    EXPECT_EQ(l.rows(LineList::Services).rowCount(), 1);
+}
+
+// The area tree shows on demand; an area narrows the waiting list, the search keeps
+// it, the root lists all again.
+TEST_P(Dispatch, AreaTreeNarrowsTheList)
+{
+    const qint64 east = server->insert("insert into aa_area (name) values ('东区')", {}, "areaid");
+    const qint64 eastCustomer =
+        server->insert("insert into aa_company (name, areaid) values ('客户东', ?)", {east}, "companyid");
+    const Order near = create(1), far = create(1);
+    server->exec("update rp_repair set customerid = ? where repairid = ?", {eastCustomer, far.id});
+    auto d = openDispatch(1);
+    ASSERT_TRUE(d);
+    auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+    EXPECT_FALSE(tree->isVisibleTo(d.get()));
+    auto *areas = d->findChild<QToolButton *>("ToolButton9");
+    areas->click();
+    EXPECT_TRUE(tree->isVisibleTo(d.get()));
+    EXPECT_EQ(areas->text(), "隐藏区域列表");
+    EXPECT_EQ(codes(*d).size(), 2);
+    tree->itemClicked(tree->findItems("东区", Qt::MatchRecursive).value(0), 0);
+    EXPECT_EQ(codes(*d), QStringList{far.code});
+    type(d.get(), "Edit1", near.code);
+    press(d.get(), "BitBtn1");
+    EXPECT_TRUE(codes(*d).isEmpty());
+    tree->itemClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(codes(*d).size(), 2);
+}
+
+void PrintTo(const Dispatch::Line &l, std::ostream *os)
+{
+    *os << "{" << l.flag << ", " << l.base << ", " << l.disc << ", " << l.discounted << "}";
+}
+
+VENDREL_LIVE_BACKENDS(Dispatch);

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service batch dialog's parts that the step members do not use, on a member of
+// the test's own: a partner tree that must be chosen before anything lists, the
+// search that keeps the node, the desk's rows updated instead of removed, and the
+// advanced query of the order kind with its state locked.
+#include "client/service/steps/tests/steptest.h"
+
+#include <QTreeWidget>
+
+using namespace steptest;
+
+namespace {
+
+const ServiceBatchRegistrar sample({
+    .formClass = "TSample_ServiceBatch",
+    .caption = "测试批处理",
+    .queries = {75, 89, 0},
+    .stateCondition = [](int kind) { return QString::fromLatin1(kind == 1 ? " a.billstate=2" : " a.billstate=1"); },
+    .searchCondition =
+        [](int, const QString &t) {
+            return t.isEmpty() ? QString() : QStringLiteral(" and (a.billcode like '%") + t + QStringLiteral("%')");
+        },
+    .columns = {{.field = "billcode", .title = "服务单号", .width = 120}},
+    .tree = {.title = "待结算客户",
+             .queries = {84, 95, 0},
+             .condition = [](const ServiceBatchDialog &d) { return d.stateCondition(); },
+             .idField = "customerid",
+             .nameField = "by_customer",
+             .nodeCondition = [](const ServiceBatchDialog &,
+                                 qint64 id) { return QStringLiteral(" and a.customerid=") + QString::number(id); },
+             .needsNode = true,
+             .hintCaption = "刷新待结算客户"},
+    .send =
+        [](ServiceBatchDialog &d, int row) {
+            WriteAnswer a;
+            a.ok = !d.billCode(row).isEmpty();
+            return a;
+        },
+    .successText = ")已结算",
+    .mirror = DeskMirror::Update,
+    .mirrorRow = [](ServiceBatchDialog &, int, RowSet &desk,
+                    int deskRow) { desk.setValue(deskRow, QStringLiteral("customerchargeflag"), 1); },
+    .testOnly = true,
+});
+
+// Stands in for the repair orders' advanced query while its area is not linked here:
+// it records what it was given and answers a condition.
+struct GroupConditionStandIn {
+    GroupConditionStandIn()
+    {
+        if (FormRegistry::has(QString(), "TForm_RP_GroupCondition"))
+            return;
+        registered = true;
+        FormRegistry::registerForm("TForm_RP_GroupCondition",
+                                   [this](const FormRequest &r, QWidget *owner) -> QWidget * {
+                                       given = r.args;
+                                       auto *d = new QDialog(owner);
+                                       d->setProperty("condition", answer);
+                                       return d;
+                                   });
+    }
+    ~GroupConditionStandIn()
+    {
+        if (registered)
+            FormRegistry::unregisterForm("TForm_RP_GroupCondition");
+    }
+    bool registered = false;
+    QVariantMap given;
+    QString answer;
+};
+
+class ServiceBatch : public StepTest {
+protected:
+    qint64 otherCustomer = 0;
+    Order mine1, mine2, theirs;
+    void SetUp() override
+    {
+        StepTest::SetUp();
+        if (!server)
+            return;
+        otherCustomer = server->insert("insert into aa_company (name) values ('客户乙')", {}, "companyid");
+        mine1 = create(1);
+        mine2 = create(1);
+        theirs = create(1);
+        server->exec("update rp_repair set billstate = 2");
+        server->exec("update rp_repair set customerid = ? where repairid = ?", {otherCustomer, theirs.id});
+    }
+    QTreeWidgetItem *node(ServiceBatchDialog &d, const QString &name)
+    {
+        const auto found = d.findChild<QTreeWidget *>("TreeView1")->findItems(name, Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+};
+
+} // namespace
+
+TEST_P(ServiceBatch, NothingListsUntilAPartnerIsChosenAndTheSearchKeepsHim)
+{
+    auto d = openDialog("TSample_ServiceBatch", 1);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->rows().rowCount(), 0);
+    ASSERT_NE(node(*d, "客户甲"), nullptr);
+    ASSERT_NE(node(*d, "客户乙"), nullptr);
+    EXPECT_NE(d->findChild<QLabel *>("Panel_HintCustomer"), nullptr);
+    d->findChild<QTreeWidget *>("TreeView1")->itemClicked(node(*d, "客户甲"), 0);
+    EXPECT_EQ(codes(*d).size(), 2);
+    type(d.get(), "Edit1", mine2.code);
+    press(d.get(), "BitBtn1");
+    EXPECT_EQ(codes(*d), QStringList{mine2.code});
+    type(d.get(), "Edit1", theirs.code); // another customer's order: not under this node
+    press(d.get(), "BitBtn1");
+    EXPECT_TRUE(codes(*d).isEmpty());
+}
+
+// Opened on the desk's order it lists that order without a node; a success updates
+// the desk's row instead of removing it.
+TEST_P(ServiceBatch, TheDesksRowIsUpdatedInPlace)
+{
+    desk.setFields({{"repairid", vendrel::FieldType::Integer},
+                    {"billcode", vendrel::FieldType::String},
+                    {"customerchargeflag", vendrel::FieldType::Integer}});
+    desk.appendRow({QVariant(mine1.id), QVariant(mine1.code), QVariant(0)});
+    desk.acceptChanges();
+    auto d = openDialog("TSample_ServiceBatch", 1, mine1.id);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(codes(*d), QStringList{mine1.code});
+    trigger(d.get(), "confirm");
+    ASSERT_EQ(desk.rowCount(), 1);
+    EXPECT_EQ(desk.value(0, QStringLiteral("customerchargeflag")).toInt(), 1);
+    EXPECT_FALSE(desk.hasChanges());
+    EXPECT_TRUE(d->processed());
+}
+
+// The advanced query of repair orders gets the dialog's state, locked; its condition
+// replaces the list's; a cancelled one changes nothing.
+TEST_P(ServiceBatch, AdvancedQueryWithTheStateLocked)
+{
+    GroupConditionStandIn standIn;
+    if (!standIn.registered)
+        GTEST_SKIP() << "the repair orders' advanced query is linked here";
+    auto d = openDialog("TSample_ServiceBatch", 1, mine1.id);
+    ASSERT_TRUE(d);
+    trigger(d.get(), "advancedQuery");
+    EXPECT_EQ(standIn.given.value("BillState").toInt(), 2);
+    EXPECT_TRUE(standIn.given.value("LockBillState").toBool());
+    EXPECT_EQ(codes(*d), QStringList{mine1.code});
+    standIn.answer = " a.repairid>0 and (a.billstate=2) and (a.repairid=" + QString::number(theirs.id) + ")";
+    trigger(d.get(), "advancedQuery");
+    EXPECT_EQ(codes(*d), QStringList{theirs.code});
+}
+
+VENDREL_LIVE_BACKENDS(ServiceBatch);

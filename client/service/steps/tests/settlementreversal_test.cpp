@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The engineering settlement reversal on an order settled twice through ISRP_Charge:
+// the desk's order with its records, the second record undone, a run that stops at a
+// refusal with the first record undone and Processed set, and the customer that must
+// be chosen first.
+#include "client/service/steps/tests/steptest.h"
+
+#include "client/common/datagrid.h"
+
+#include <QTreeWidget>
+
+using namespace steptest;
+
+namespace {
+
+class SettlementReversalTest : public StepTest {
+protected:
+    void SetUp() override
+    {
+        StepTest::SetUp();
+        if (!server)
+            return;
+        order = server->insert("insert into ep_engineering (billcode, billstate, customerid, factamount, linkman) "
+                               "values ('GC001', 2, ?, 1000, '赵工')",
+                               {customer}, "engineeringid");
+        settle(600);
+        server->exec("update ep_engineering set customerchargeflag = 0 where engineeringid = ?", {order});
+        settle(300);
+    }
+    void settle(int pay)
+    {
+        const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &result) {
+            QVariant m1 = requestOf({2, 1, clientContext().currentStaffId(), 5});
+            QVariant m2 = requestOf({QStringLiteral("customerpayamount=customerpayamount+%1").arg(pay), order,
+                                     QStringLiteral("null,'',1,'2026-03-09',0,%1,0,%2,1").arg(pay).arg(order)});
+            return d.ISRP_Charge(m1, m2, result);
+        });
+        ASSERT_TRUE(a.ok) << a.message.toStdString();
+    }
+    std::unique_ptr<QDialog> hedge(qint64 orderId, qint64 customerId)
+    {
+        return open<QDialog>("TForm_AA_CustomerHedge", {{"OrderId", orderId}, {"CurrentCustomerId", customerId}});
+    }
+    static RowSet &records(QDialog *d) { return *d->findChild<RowSet *>("ClientDataSet2"); }
+    static void tick(QDialog *d, int row)
+    {
+        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+        emit view->pressed(view->model()->index(row, 0));
+    }
+    int recordCount()
+    {
+        return server->scalar("select count(*) from ep_engineeringsettlement where engineeringid = ?", {order}).toInt();
+    }
+
+    qint64 order = 0;
+};
+
+TEST_P(SettlementReversalTest, SecondRecordOfTheDesksOrderIsUndone)
+{
+    auto d = hedge(order, customer);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(text(d.get(), "Edit3"), QStringLiteral("GC001"));
+    EXPECT_EQ(text(d.get(), "Edit5"), QStringLiteral("赵工"));
+    ASSERT_EQ(records(d.get()).rowCount(), 2);
+    EXPECT_EQ(records(d.get()).value(0, u"by_selectflag").toInt(), 0) << "nothing ticked at opening";
+
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), QStringLiteral("您还未选择结算单！"));
+    tick(d.get(), 1);
+    trigger(d.get(), "confirm");
+    EXPECT_FALSE(d->isVisible()) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(d->property("Processed").toBool());
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_DOUBLE_EQ(server->scalar("select pastsettlementamount from ep_engineering where engineeringid = ?", {order})
+                         .toDouble(),
+                     600);
+}
+
+TEST_P(SettlementReversalTest, RunStopsAtTheFirstRefusalWithTheEarlierRecordUndone)
+{
+    auto d = hedge(order, customer);
+    ASSERT_EQ(records(d.get()).rowCount(), 2);
+    tick(d.get(), 0);
+    tick(d.get(), 1);
+    // The second record went meanwhile: its undo is refused.
+    server->exec("delete from ep_engineeringsettlement where engineeringsettlementid = ?",
+                 {records(d.get()).value(1, u"engineeringsettlementid")});
+    trigger(d.get(), "confirm");
+    ASSERT_EQ(h.shown.size(), 1) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->property("Processed").toBool()) << "one record was undone: the desk reloads";
+    EXPECT_EQ(recordCount(), 0);
+}
+
+TEST_P(SettlementReversalTest, WithoutOrderTheCustomerMustBeChosen)
+{
+    auto d = hedge(0, 0);
+    EXPECT_FALSE(records(d.get()).isActive());
+    d->findChild<QPushButton *>("BitBtn1")->click();
+    EXPECT_EQ(h.last(), QStringLiteral("请选择待结算客户！"));
+    auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(text(d.get(), "Edit3"), QStringLiteral("GC001"));
+    EXPECT_EQ(records(d.get()).rowCount(), 2);
+}
+
+VENDREL_LIVE_BACKENDS(SettlementReversalTest);
+
+} // namespace

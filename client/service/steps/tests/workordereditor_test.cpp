@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 修改单据 through a real server: only what changed is sent (header alone, lines alone,
+// nothing: no call), the lines an add gives under the work order's defaults, a
+// refusal that keeps the dialog, and a work order no longer open shown read-only.
+#include "client/service/steps/tests/steptest.h"
+#include "client/service/steps/workordereditor.h"
+#include "client/service/steps/workorderlines.h"
+
+#include <QPlainTextEdit>
+
+using namespace steptest;
+using vendrel::client::steps::LineList;
+using vendrel::client::steps::WorkOrderHeader;
+using vendrel::client::steps::WorkOrderLines;
+
+namespace {
+
+class WorkOrderEditor : public StepTest {
+protected:
+    std::unique_ptr<QDialog> openEditor(int kind, qint64 work, QVariantMap more = {})
+    {
+        more.insert("OrderKind", kind);
+        more.insert("WorkDetailId", work);
+        return open<QDialog>("TForm_AA_Dispatch_Edit1", more);
+    }
+    static WorkOrderLines &lines(QDialog &d) { return *d.findChild<WorkOrderLines *>("PageControl2"); }
+};
+
+} // namespace
+
+TEST(WorkOrderSet, OnlyTheChangedColumns)
+{
+    const WorkOrderHeader loaded{"2026-01-02 08:00:00", 3, "备注", "不制冷", "换电容"};
+    WorkOrderHeader remark = loaded;
+    remark.remark = "客户's";
+    WorkOrderHeader all{"2026-01-03 09:00:00", 4, "x", "y", "z"};
+    EXPECT_EQ(vendrel::client::steps::workOrderSet(1, loaded, loaded), "");
+    EXPECT_EQ(vendrel::client::steps::workOrderSet(1, loaded, remark), "remark='客户''s'");
+    EXPECT_EQ(vendrel::client::steps::workOrderSet(1, loaded, all),
+              "billdate='2026-01-03 09:00:00',worktypeid=4,remark='x',checktrouble='y',repairmeasure='z'");
+    EXPECT_EQ(vendrel::client::steps::workOrderSet(0, loaded, all),
+              "billdate='2026-01-03 09:00:00',worktypeid=4,remark='x',repairmeasure='z'");
+}
+
+// Nothing changed: no call. The remark alone: the header only. A technician added:
+// the lines only, the header kept.
+TEST_P(WorkOrderEditor, SendsOnlyWhatChanged)
+{
+    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    server->exec("update aa_workdetail set worktypeid = ?, remark = '旧' where workdetailid = ?", {wt, w});
+    const QString billdate = work(w, "billdate").toDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    {
+        auto d = openEditor(1, w);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(text(d.get(), "Edit2"), "旧");
+        EXPECT_EQ(text(d.get(), "DB_BillDateTime"), billdate);
+        press(d.get(), "BitBtn1");
+        // Closed without Changed: a call, even an empty one, would have set it.
+        EXPECT_FALSE(d->property("Changed").toBool());
+        EXPECT_FALSE(d->isVisible());
+    }
+    {
+        auto d = openEditor(1, w);
+        type(d.get(), "Edit2", "新");
+        press(d.get(), "BitBtn1");
+        EXPECT_TRUE(d->property("Changed").toBool());
+        EXPECT_EQ(work(w, "remark").toString(), "新");
+        EXPECT_EQ(work(w, "worktypeid").toLongLong(), wt);
+    }
+    {
+        auto d = openEditor(1, w);
+        lines(*d).appendTechnicians({{{"staffid", technician("李工")}, {"name", "李工"}}});
+        lines(*d).troubleText()->setPlainText("漏水");
+        press(d.get(), "BitBtn1");
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join("|").toStdString();
+        EXPECT_TRUE(d->property("Changed").toBool());
+        EXPECT_EQ(server->scalar("select count(*) from aa_worktechnician where workdetailid = ?", {w}).toInt(), 2);
+        EXPECT_EQ(work(w, "checktrouble").toString(), "漏水");
+        EXPECT_EQ(work(w, "remark").toString(), "新");
+    }
+}
+
+// A caller that names no contract means none; the customer's discount applies to an
+// add under the order's default flag.
+TEST_P(WorkOrderEditor, AddsTakeTheWorkOrdersDefaults)
+{
+    server->exec("update aa_company set srate1 = 0.8 where companyid = ?", {customer});
+    const qint64 service = server->insert(
+        "insert into aa_service (tablecode, name, customeramount, provideramount) values ('S1', '清洗', 50, 30)", {},
+        "serviceid");
+    const Order o = create(1, "billtype", "2"); // before sale: in warranty
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    auto d = openEditor(1, w);
+    ASSERT_TRUE(d);
+    lines(*d).appendServices({{{"serviceid", service}, {"customeramount", 50}, {"provideramount", 30}}});
+    RowSet &s = lines(*d).rows(LineList::Services);
+    ASSERT_EQ(s.rowCount(), 1);
+    EXPECT_EQ(s.value(0, QStringLiteral("chargeflag")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(s.value(0, QStringLiteral("oldamount")).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(s.value(0, QStringLiteral("disc")).toDouble(), 0.8);
+    EXPECT_DOUBLE_EQ(s.value(0, QStringLiteral("newamount")).toDouble(), 24);
+}
+
+// The server's refusal keeps the dialog and its edits; a completed work order is shown
+// read-only.
+TEST_P(WorkOrderEditor, RefusalKeepsTheDialogAndACompletedWorkOrderIsReadOnly)
+{
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    {
+        auto d = openEditor(1, w);
+        server->exec("update aa_workdetail set billstate = 1 where workdetailid = ?", {w});
+        type(d.get(), "Edit2", "改");
+        press(d.get(), "BitBtn1");
+        EXPECT_FALSE(h.last().isEmpty());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(d->property("Changed").toBool());
+        EXPECT_EQ(text(d.get(), "Edit2"), "改");
+    }
+    auto d = openEditor(1, w);
+    EXPECT_EQ(d->windowTitle(), "单据明细");
+    EXPECT_FALSE(d->findChild<QPushButton *>("BitBtn1")->isEnabled());
+}
+
+VENDREL_LIVE_BACKENDS(WorkOrderEditor);

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The repair vouchers (print kind 4): report 500 prints one order by its repairid (the
+// bill id), report 501 every order of one registration by its bill code (the text).
+// The one data set holds the rows of the repair order list (query 89) as its reader
+// sees them: inside his data scope, with the costs and profit hidden under the
+// restriction that hides them in the list.
+#include "service_common.h"
+
+#include "server/queries/catalogue.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+constexpr int kRepairList = 89;
+
+RowPacket repairOrders(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q,
+                       const QString &condition)
+{
+    if (q.dataSet != 0)
+        throw servicerules::NoRule(QStringLiteral("a repair voucher has one data set, not %1").arg(q.dataSet + 1));
+    const queries::Entry *list = queries::Catalogue::instance().find(kRepairList);
+    if (!list)
+        throw servicerules::NoRule(QStringLiteral("no repair order list"));
+    const queries::Viewer viewer = queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes);
+    const queries::Entry e = queries::forOperator(*list, viewer);
+    RowPacket rows = queries::run(db, g, e, false, 0, 1, condition, 0).rows;
+    queries::maskRows(queries::maskedFor(*list, viewer), rows);
+    return rows;
+}
+
+RowPacket voucher(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    return repairOrders(db, g, q, QStringLiteral("a.repairid = ") + QString::number(q.billId));
+}
+
+// The bill code reaches the condition as a literal of the gate, never as SQL text.
+RowPacket batchVoucher(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    QString code = q.text;
+    code.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return repairOrders(db, g, q, QStringLiteral("a.billcode = '") + code + QLatin1Char('\''));
+}
+
+const servicerules::PrintDataRegistrar vouchers(4, 500, voucher);
+const servicerules::PrintDataRegistrar batchVouchers(4, 501, batchVoucher);
+
+} // namespace

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The batch prints of the service desks: work orders printed together (派工单(批量):
+// installation kind 5 report 601, repair kind 4 report 503, engineering kind 8 report
+// 902) and the customer settlement sheet of a settlement batch (客户结算单: 602, 504,
+// 903).
+//
+// Rules a reader must know:
+// - Work orders are selected by the print text, a condition over the aliases of the
+//   kind's work-order list (a the work order, e its order, f the customer, b the work
+//   type); it passes the fragment gate, the kind's billtype is fixed and the list's data
+//   scope for the operator is added. An empty text selects nothing.
+// - A settlement sheet's bill id is the batch. Data set 0 is the batch with the sums of
+//   what it settled, data set 1 its orders (engineering: its settlement records). A
+//   batch of another order kind has no rows; orders outside the operator's scope are
+//   neither listed nor summed.
+#include "service_common.h"
+
+#include "common/decimal.h"
+#include "server/core/admission.h"
+#include "server/procs/service_engine.h"
+#include "server/queries/catalogue.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::orders::Kind;
+using vendrel::server::orders::OrderKind;
+
+namespace {
+
+// The print kinds of the three order kinds and their two batch reports.
+struct BatchPrint {
+    int printKind;
+    Kind kind;
+    int workOrders; // report of the work orders printed together
+    int sheet;      // report of the settlement sheet
+};
+const BatchPrint kBatchPrints[] = {
+    {5, Kind::Installation, 601, 602},
+    {4, Kind::Repair, 503, 504},
+    {8, Kind::Engineering, 902, 903},
+};
+
+const BatchPrint &batchPrint(int printKind)
+{
+    for (const BatchPrint &b : kBatchPrints)
+        if (b.printKind == printKind)
+            return b;
+    throw servicerules::NoRule(QStringLiteral("no batch print of kind %1").arg(printKind));
+}
+
+void requireDataSets(const servicerules::PrintRequest &q, int count)
+{
+    if (q.dataSet < 0 || q.dataSet >= count)
+        throw servicerules::NoRule(
+            QStringLiteral("report %1 has %2 data sets, not %3").arg(q.reportNo).arg(count).arg(q.dataSet + 1));
+}
+
+// The operator the print runs for, as the lists' data scopes see him.
+queries::Viewer viewerOf(db::Connection &db, qint64 operatorId)
+{
+    queries::Viewer v;
+    v.operatorId = operatorId;
+    if (operatorId <= 0)
+        return v;
+    const OperatorRights rights = buildRightsTexts(db, operatorId);
+    v.administrator = rights.administrator;
+    if (v.administrator)
+        return v;
+    const QStringList codes = rights.codes.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    v.ownBusiness = codes.contains(QStringLiteral("2700202"));
+    v.ownTechnician = codes.contains(QStringLiteral("2700302"));
+    const QVariantList op{operatorId};
+    v.departments =
+        db.scalar(QStringLiteral("select count(*) from aa_staffdepartment where staffid = ?"), op).toLongLong() > 0;
+    v.stores = db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), op).toLongLong() > 0;
+    return v;
+}
+
+const queries::Entry &listEntry(int number)
+{
+    const queries::Entry *e = queries::Catalogue::instance().find(number);
+    if (!e)
+        throw servicerules::NoRule(QStringLiteral("no list query %1").arg(number));
+    return *e;
+}
+
+// ------------------------------------------------------------------ work orders
+
+RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    requireDataSets(q, 1);
+    const OrderKind &k = orders::kindOf(batchPrint(q.kind).kind);
+    const int list = k.kind == Kind::Installation ? 78 : k.kind == Kind::Repair ? 91 : 195;
+    queries::Entry e = queries::forOperator(listEntry(list), viewerOf(db, q.operatorId));
+    e.select = QStringLiteral("a.workdetailid, a.billcode, a.billdate, e.billcode as by_orderbillcode, "
+                              "f.name as by_customer, e.linkman as by_linkman, e.phone as by_phone, e.adr as by_adr, "
+                              "b.name as by_worktype, a.remark, a.checktrouble, a.repairmeasure, a.printqty, "
+                              "o.name as by_op");
+    if (q.text.trimmed().isEmpty())
+        e.where = e.where.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("(%1) and 1 = 0").arg(e.where);
+    // The list's own row completion adds the technicians (by_technician).
+    return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
+}
+
+// ------------------------------------------------------------------ settlement sheets
+
+// The condition on a.<key> that keeps the orders inside the operator's scope of the
+// kind's order list; empty when he sees them all.
+QString inScope(const OrderKind &k, const queries::Viewer &viewer)
+{
+    const queries::Entry e = queries::forOperator(listEntry(k.query), viewer);
+    if (e.where.isEmpty())
+        return QString();
+    return QStringLiteral(" and a.%1 in (select a.%1 from %2 where %3)").arg(k.key, e.from, e.where);
+}
+
+// The orders a batch settled (installation and repair) or its settlement records
+// (engineering), with what the sheet prints of each.
+RowPacket settledLines(db::Connection &db, const OrderKind &k, qint64 batch, const QString &scope)
+{
+    if (k.kind == Kind::Engineering)
+        return db.query(QStringLiteral("select s.engineeringsettlementid, a.engineeringid, a.billcode, a.name, "
+                                       "b.name as by_customer, a.linkman as by_linkman, a.phone as by_phone, "
+                                       "a.adr as by_adr, s.billdate, a.customertotalamount, a.pastsettlementamount, "
+                                       "s.customerotheramount, s.customerpayamount, s.customerdiscamount, "
+                                       "i.name as by_invoice, s.invoiceno, c.name as by_chargetype, s.chargedate "
+                                       "from ep_engineeringsettlement s join ep_engineering a on "
+                                       "a.engineeringid = s.engineeringid left join aa_company b on "
+                                       "b.companyid = a.customerid left join aa_invoice i on i.invoiceid = s.invoiceid "
+                                       "left join aa_chargetype c on c.chargetypeid = s.chargetypeid "
+                                       "where s.batchchargeid = ?") +
+                            scope + QStringLiteral(" order by s.engineeringsettlementid"),
+                        {batch});
+    return db.query(QStringLiteral("select a.%1, a.billcode, a.billdate, b.name as by_customer, a.linkman as by_linkman, "
+                                   "a.phone as by_phone, a.adr as by_adr, a.sn1, a.sn2, "
+                                   "a.customerserviceamount, a.customergoodsamount, a.customerotheramount, "
+                                   "a.customerdiscamount, a.customertotalamount, a.customerpayamount, "
+                                   "i.name as by_invoice, a.invoiceno, c.name as by_chargetype, a.chargedate "
+                                   "from %2 a left join aa_company b on b.companyid = a.customerid "
+                                   "left join aa_invoice i on i.invoiceid = a.invoiceid "
+                                   "left join aa_chargetype c on c.chargetypeid = a.chargetypeid "
+                                   "where a.batchchargeid = ?")
+                            .arg(k.key, k.table) +
+                        scope + QStringLiteral(" order by a.billcode, a.%1").arg(k.key),
+                    {batch});
+}
+
+// The batch row: when and by whom it was settled, the settlement values its lines share
+// (those of the first line), how many lines and the sums of their amounts.
+RowPacket batchHeader(db::Connection &db, const OrderKind &k, qint64 batch, const RowPacket &lines)
+{
+    RowPacket head = db.query(QStringLiteral("select b.batchchargeid, b.billdate, o.name as by_op from aa_batchcharge b "
+                                             "left join aa_staff o on o.staffid = b.opid where b.batchchargeid = ?"),
+                              {batch});
+    if (lines.rows.isEmpty())
+        head.rows.clear();
+    for (const char *f : {"by_customer", "by_linkman", "by_phone", "by_adr", "by_invoice", "invoiceno", "by_chargetype",
+                          "chargedate"}) {
+        const QString field = QString::fromLatin1(f);
+        const int at = lines.fieldIndex(field);
+        head.fields.append(at >= 0 ? lines.fields[at] : FieldDesc{field, FieldType::String, 0});
+        for (auto &row : head.rows)
+            row.append(at >= 0 ? lines.rows.first().value(at) : QVariant());
+    }
+    head.fields.append(FieldDesc{QStringLiteral("linecount"), FieldType::Integer, 0});
+    for (auto &row : head.rows)
+        row.append(qint64(lines.rows.size()));
+    QStringList sums = {"customerotheramount", "customerpayamount", "customerdiscamount"};
+    if (k.kind != Kind::Engineering)
+        sums = QStringList{"customerserviceamount", "customergoodsamount", "customertotalamount"} + sums;
+    for (const QString &field : sums) {
+        const int at = lines.fieldIndex(field);
+        Decimal total;
+        for (const auto &row : lines.rows)
+            total += Decimal::fromVariant(row.value(at));
+        head.fields.append(FieldDesc{field, FieldType::Decimal, 0});
+        for (auto &row : head.rows)
+            row.append(total.toDouble());
+    }
+    return head;
+}
+
+RowPacket settlementSheet(db::Connection &db, const gate::Gate &, const servicerules::PrintRequest &q)
+{
+    requireDataSets(q, 2);
+    const OrderKind &k = orders::kindOf(batchPrint(q.kind).kind);
+    const qint64 batch =
+        db.scalar(QStringLiteral("select count(*) from aa_batchcharge where batchchargeid = ? and billtype = ?"),
+                  {q.billId, int(k.kind)})
+                    .toLongLong() > 0
+            ? q.billId
+            : 0;
+    const RowPacket lines = settledLines(db, k, batch, inScope(k, viewerOf(db, q.operatorId)));
+    return q.dataSet == 0 ? batchHeader(db, k, batch, lines) : lines;
+}
+
+const servicerules::PrintDataRegistrar installationWork(5, 601, workOrders);
+const servicerules::PrintDataRegistrar repairWork(4, 503, workOrders);
+const servicerules::PrintDataRegistrar engineeringWork(8, 902, workOrders);
+const servicerules::PrintDataRegistrar installationSheet(5, 602, settlementSheet);
+const servicerules::PrintDataRegistrar repairSheet(4, 504, settlementSheet);
+const servicerules::PrintDataRegistrar engineeringSheet(8, 903, settlementSheet);
+
+} // namespace

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The cancel reason of repair and installation orders changed afterwards through
+// AA_Update1 (编辑取消原因 of the order queries).
+//
+// Business rules:
+// - Only `uncomment` and `cancelid` are written, by holders of 1500107 (repair orders)
+//   or 1000106 (installation orders); every other column of an order is the service
+//   rules' alone.
+// - One order per call, an order that already carries a cancel reason (the reason is
+//   given with the cancellation itself, never by this update), inside the operator's
+//   scope of the order list.
+// - Afterwards the order still carries a reason, one of the cancel reasons.
+#include "service_engine.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::orders;
+
+namespace {
+
+const QString kOneOrder = QStringLiteral("一次只能修改一张服务单的取消原因！");
+const QString kNoReasonYet = QStringLiteral("服务单【%1】没有取消原因，不能修改！");
+const QString kChooseReason = QStringLiteral("取消原因不能为空，请重新选择！");
+
+const OrderKind &kindOfTable(const QString &table)
+{
+    return kindOf(table.compare(QLatin1String("is_install"), Qt::CaseInsensitive) == 0 ? Kind::Installation
+                                                                                           : Kind::Repair);
+}
+
+QString beforeReasonChange(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Change)
+        return QString();
+    if (w.keys.size() != 1)
+        return kOneOrder;
+    const OrderKind &k = kindOfTable(w.rule.table);
+    const std::optional<Order> o = loadOrder(w.p, k, w.keys.first().toLongLong());
+    if (!o)
+        return kNoOrder;
+    if (o->integer("cancelid") <= 0)
+        return kNoReasonYet.arg(o->value("billcode").toString());
+    if (!inScope(w.p, k, o->id))
+        return kOutOfScope;
+    return QString();
+}
+
+QString afterReasonChange(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Change)
+        return QString();
+    const OrderKind &k = kindOfTable(w.rule.table);
+    for (const QVariant &key : w.keys)
+        if (w.p.db
+                .scalar(QStringLiteral("select count(*) from %1 a join aa_cancel c on c.cancelid = a.cancelid where "
+                                       "a.%2 = ?")
+                            .arg(k.table, k.key),
+                        {key})
+                .toLongLong() == 0)
+            return kChooseReason;
+    return QString();
+}
+
+const tables::Registrar cancelReasons({
+    {.table = "rp_repair", .change = {"1500107"}, .writable = {"uncomment", "cancelid"},
+     .checkBefore = beforeReasonChange, .checkAfter = afterReasonChange},
+    {.table = "is_install", .change = {"1000106"}, .writable = {"uncomment", "cancelid"},
+     .checkBefore = beforeReasonChange, .checkAfter = afterReasonChange},
+});
+
+} // namespace

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The computed columns of the service lists (service_rows.h). Each figure is one
+// portable statement over the keys of the answer's rows, in slices of 500 keys.
+#include "service_rows.h"
+
+#include "platform/db/database.h"
+#include "server/gate/gate.h"
+
+#include <QHash>
+#include <QStringList>
+#include <cmath>
+
+namespace vendrel::server::queries::servicerows {
+
+namespace {
+
+constexpr qsizetype kSlice = 500;
+
+QDateTime timeOf(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    QDateTime t = v.toDateTime();
+    if (!t.isValid())
+        t = QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime(QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return t;
+}
+
+// The server's time of the request (the query procedure sets it), else the machine's.
+QDateTime now()
+{
+    const QDateTime t = gate::ScopedNow::current();
+    return t.isValid() ? t : QDateTime::currentDateTime();
+}
+
+qint64 wholeHours(const QDateTime &from, const QDateTime &to, double pausedHours = 0)
+{
+    if (!from.isValid() || !to.isValid())
+        return 0;
+    const double hours = double(from.secsTo(to)) / 3600.0 - pausedHours;
+    return hours > 0 ? qint64(std::floor(hours)) : 0;
+}
+
+QList<qint64> keysOf(const RowPacket &rows, const char *key)
+{
+    QList<qint64> out;
+    const int f = rows.fieldIndex(QString::fromLatin1(key));
+    if (f >= 0)
+        for (const auto &r : rows.rows)
+            out << r.value(f).toLongLong();
+    return out;
+}
+
+QVariant cell(const RowPacket &rows, int row, const char *field)
+{
+    const int f = rows.fieldIndex(QString::fromLatin1(field));
+    return f < 0 ? QVariant() : rows.rows[row].value(f);
+}
+
+// Sets a computed column of every row; the select list names it so that the field is
+// there also when no row is.
+template <typename F> void fill(RowPacket &rows, const char *name, FieldType type, F valueOf)
+{
+    const QString n = QString::fromLatin1(name);
+    int f = rows.fieldIndex(n);
+    if (f < 0) {
+        rows.fields.append(FieldDesc{n, type, 0});
+        f = int(rows.fields.size()) - 1;
+        for (auto &r : rows.rows)
+            r.resize(f + 1);
+    }
+    rows.fields[f].type = type;
+    rows.fields[f].size = 0;
+    for (int i = 0; i < rows.rows.size(); ++i)
+        rows.rows[i][f] = valueOf(i);
+}
+
+// Runs a statement whose "%1" is a list of keys, over the keys in slices.
+template <typename F>
+void eachSlice(db::Connection &db, const QString &sql, const QList<qint64> &keys, const QVariantList &params, F onRow)
+{
+    QList<qint64> distinct = keys;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (qsizetype from = 0; from < distinct.size(); from += kSlice) {
+        QStringList ids;
+        for (qint64 id : distinct.mid(from, kSlice))
+            ids << QString::number(id);
+        for (const auto &r : db.query(sql.arg(ids.join(QLatin1Char(','))), params).rows)
+            onRow(r);
+    }
+}
+
+// Names joined in the order of the rows of the statement, each name once per key.
+QHash<qint64, QString> namesPerKey(db::Connection &db, const QString &sql, const QList<qint64> &keys,
+                                   const QVariantList &params)
+{
+    QHash<qint64, QStringList> lists;
+    eachSlice(db, sql, keys, params, [&](const QVector<QVariant> &r) {
+        QStringList &l = lists[r.value(0).toLongLong()];
+        const QString name = r.value(1).toString();
+        if (!name.isEmpty() && !l.contains(name))
+            l << name;
+    });
+    QHash<qint64, QString> out;
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it)
+        out.insert(it.key(), it.value().join(QLatin1Char(',')));
+    return out;
+}
+
+// The technicians of the work orders of kind `billtype` of the orders, cancelled
+// work orders left out, in the order they were added.
+void fillOrderTechnicians(db::Connection &db, RowPacket &rows, const char *key, int billtype)
+{
+    const QList<qint64> keys = keysOf(rows, key);
+    const QHash<qint64, QString> names =
+        namesPerKey(db,
+                    QStringLiteral("select w.referbillid, s.name from aa_workdetail w join aa_worktechnician t on "
+                                   "t.workdetailid = w.workdetailid join aa_staff s on s.staffid = t.technicianid "
+                                   "where w.billtype = ? and w.billstate <> 20 and w.referbillid in (%1) "
+                                   "order by w.referbillid, w.workdetailid, t.worktechnicianid"),
+                    keys, {billtype});
+    fill(rows, "by_technician", FieldType::String,
+         [&](int i) { return names.contains(keys[i]) ? QVariant(names.value(keys[i])) : QVariant(QString()); });
+}
+
+bool daysOnly(db::Connection &db)
+{
+    return db.scalar(QStringLiteral("select showtimes from xt_accountset order by accountsetid")).toLongLong() != 0;
+}
+
+// Registration to the end of dispatch, else to now; an order that ended without it
+// (cancelled and audited) stops at the audit.
+void fillOrderHours(db::Connection &db, RowPacket &rows)
+{
+    const bool days = daysOnly(db);
+    const QDateTime at = now();
+    fill(rows, "by_workhours", FieldType::String, [&](int i) {
+        QDateTime end = timeOf(cell(rows, i, "enddate"));
+        if (!end.isValid())
+            end = timeOf(cell(rows, i, "auditdate"));
+        if (!end.isValid())
+            end = at;
+        return QVariant(handTime(wholeHours(timeOf(cell(rows, i, "billdate")), end), days));
+    });
+}
+
+void fillChargeStart(db::Connection &db, RowPacket &rows)
+{
+    QHash<qint64, int> periods;
+    eachSlice(db, QStringLiteral("select brandid, chargetimes from aa_brand where brandid in (%1)"),
+              keysOf(rows, "brandid"), {},
+              [&](const QVector<QVariant> &r) { periods.insert(r.value(0).toLongLong(), r.value(1).toInt()); });
+    fill(rows, "by_chargestart", FieldType::Date, [&](int i) {
+        const QDate d = chargeStart(timeOf(cell(rows, i, "enddate")), timeOf(cell(rows, i, "billdate")),
+                                    periods.value(cell(rows, i, "brandid").toLongLong()));
+        return d.isValid() ? QVariant(d) : QVariant();
+    });
+}
+
+} // namespace
+
+QString handTime(qint64 hours, bool daysOnly)
+{
+    if (hours < 24)
+        return QStringLiteral("%1小时").arg(std::max<qint64>(hours, 0));
+    if (daysOnly || hours % 24 == 0)
+        return QStringLiteral("%1天").arg(hours / 24);
+    return QStringLiteral("%1天%2小时").arg(hours / 24).arg(hours % 24);
+}
+
+QDate chargeStart(const QDateTime &ended, const QDateTime &registered, int periodDays)
+{
+    const QDateTime from = ended.isValid() ? ended : registered;
+    if (periodDays <= 0 || !from.isValid())
+        return {};
+    return from.date().addDays(periodDays);
+}
+
+void completeRepairs(db::Connection &db, RowPacket &rows)
+{
+    fillOrderTechnicians(db, rows, "repairid", 1);
+    fillOrderHours(db, rows);
+    fillChargeStart(db, rows);
+}
+
+void completeInstallations(db::Connection &db, RowPacket &rows)
+{
+    fillOrderTechnicians(db, rows, "installid", 0);
+    fillOrderHours(db, rows);
+    fillChargeStart(db, rows);
+}
+
+void completeEngineering(db::Connection &db, RowPacket &rows) { fillOrderTechnicians(db, rows, "engineeringid", 2); }
+
+// A work order's technicians, and its time in hand from dispatch to completion (a
+// paused one: to the pause) without the hours it stood paused.
+void completeWorkOrders(db::Connection &db, RowPacket &rows)
+{
+    const QList<qint64> keys = keysOf(rows, "workdetailid");
+    const QHash<qint64, QString> names =
+        namesPerKey(db,
+                    QStringLiteral("select t.workdetailid, s.name from aa_worktechnician t join aa_staff s on "
+                                   "s.staffid = t.technicianid where t.workdetailid in (%1) "
+                                   "order by t.workdetailid, t.worktechnicianid"),
+                    keys, {});
+    fill(rows, "by_technician", FieldType::String,
+         [&](int i) { return names.contains(keys[i]) ? QVariant(names.value(keys[i])) : QVariant(QString()); });
+    const bool days = daysOnly(db);
+    const QDateTime at = now();
+    fill(rows, "by_workhours", FieldType::String, [&](int i) {
+        const int state = cell(rows, i, "billstate").toInt();
+        if (state != 0 && state != 1)
+            return QVariant(QString());
+        QDateTime end = at;
+        if (state == 1)
+            end = timeOf(cell(rows, i, "enddate"));
+        else if (cell(rows, i, "pauseflag").toInt() != 0)
+            end = timeOf(cell(rows, i, "pausedate"));
+        const double paused = cell(rows, i, "pausehours").toDouble();
+        return QVariant(handTime(wholeHours(timeOf(cell(rows, i, "billdate")), end, paused), days));
+    });
+}
+
+} // namespace vendrel::server::queries::servicerows

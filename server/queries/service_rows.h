@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The computed columns of the service lists, filled for the rows of one answer only
+// (Entry::completeRows): the technicians of an order's or a work order's open work
+// (by_technician), the time an order or a work order has been in hand (by_workhours)
+// and the first day its manufacturer takes in-warranty settlement (by_chargestart).
+//
+// The time in hand runs from registration (a work order: dispatch) to the end of
+// dispatch, else to now by the server's clock; a work order's paused hours do not
+// count and a cancelled one shows none. It reads "5小时", "2天3小时", or only the days
+// from 24 hours on when the settings ask for it (showtimes).
+#pragma once
+
+#include "common/rowpacket.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace vendrel::db {
+class Connection;
+}
+
+namespace vendrel::server::queries::servicerows {
+
+void completeRepairs(db::Connection &db, RowPacket &rows);
+void completeInstallations(db::Connection &db, RowPacket &rows);
+void completeEngineering(db::Connection &db, RowPacket &rows);
+void completeWorkOrders(db::Connection &db, RowPacket &rows);
+
+// The text of a time in hand of whole hours.
+QString handTime(qint64 hours, bool daysOnly);
+
+// The first day of in-warranty settlement: the day dispatch ended (else the day of
+// registration) plus the brand's settlement period; null without a period.
+QDate chargeStart(const QDateTime &ended, const QDateTime &registered, int periodDays);
+
+} // namespace vendrel::server::queries::servicerows

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Manufacturers and shops: their columns on aa_company (the settlement flags, the two
+// subsidy programme flags and the purchase price kind), the brands and machine
+// categories a manufacturer serves (aa_brandtype) and its contact persons
+// (aa_provideritemlinkman), both saved with the company in one AA_MutliTB call, and the
+// rules of the road-subsidy bands (aa_roadsubsidy).
+//
+// Rules of the bands: a band names a manufacturer (a company with provider set);
+// 0 <= startroad < endroad; the subsidy and the commission are not negative; bands of
+// one manufacturer never overlap, a band being [startroad, endroad), so touching
+// bands are fine and a changed band is compared with the others only. 全部删除 (an
+// empty delete condition) empties the table for holders of 0200605.
+#include "server/core/procedures.h"
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+using vendrel::db::Connection;
+
+namespace {
+
+void addMissingColumns(Connection &db, const QString &table, const QStringList &columns)
+{
+    const QStringList have = db.columns(table);
+    for (const QString &c : columns) {
+        const QString name = c.section(QLatin1Char(' '), 0, 0);
+        if (!have.contains(name, Qt::CaseInsensitive))
+            db.exec(vendrel::server::typedSql(db, QStringLiteral("alter table %1 add column %2").arg(table, c)));
+    }
+}
+
+} // namespace
+
+// The manufacturer columns of aa_company: installation and repair settlement flags
+// (in-warranty, information fee), the subsidy programmes (家电下乡 is oldchangenew,
+// 以旧换新/节能补贴 is countryside) and the purchase price kind pprice (0 none, 1 to 13
+// the price list's kinds). The brand and contact rows of a company.
+VENDREL_SCHEMA_STEP(acc_0640_partners, AccountSet, "0640-partners")
+{
+    addMissingColumns(db, QStringLiteral("aa_company"),
+                      {"specialrepair integer not null default 0", "ichargeflag1 integer not null default 0",
+                       "ichargeflag2 integer not null default 0", "rchargeflag2 integer not null default 0",
+                       "countryside integer not null default 0", "oldchangenew integer not null default 0",
+                       "pprice integer not null default 0 check (pprice between 0 and 13)"});
+    vendrel::server::execTypedSql(db, {
+        "create table aa_brandtype (brandtypeid {id}, companyid integer not null, brandid integer, "
+        "repairtypeid integer, remark varchar(200))",
+        "create index aa_brandtype_company on aa_brandtype (companyid)",
+        "create index aa_brandtype_brand on aa_brandtype (brandid)",
+        "create table aa_provideritemlinkman (provideritemlinkmanid {id}, companyid integer not null, "
+        "name varchar(50) not null, department varchar(20), phone varchar(100), remark varchar(500))",
+        "create index aa_provideritemlinkman_company on aa_provideritemlinkman (companyid)",
+    });
+}
+
+// Who writes the brand and contact rows (inside the company's save, with the partner
+// rights) and the road-subsidy bands (厂商里程补贴 0200603-0200605).
+namespace {
+
+using vendrel::server::tables::Op;
+using vendrel::server::tables::ReferenceRegistrar;
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
+
+const QString kBrandRequired = QStringLiteral("机器品牌不能为空！");
+const QString kProviderRequired = QStringLiteral("厂商名称不能为空！");
+const QString kNotAProvider = QStringLiteral("该厂商名称不存在，请重新选择！");
+const QString kNegativeStart = QStringLiteral("起始里程不能小于0！");
+const QString kReversedBand = QStringLiteral("起始里程应小于截止里程！");
+const QString kNegativeAmount = QStringLiteral("补贴金额和提成金额不能小于0！");
+const QString kOverlap = QStringLiteral("该厂商的里程区间与已有区间重叠，请重新输入！");
+
+// Runs fn over the keys, a few hundred at a time, with "%1" the list of markers.
+template <typename Fn> QString inChunks(const QVariantList &keys, Fn fn)
+{
+    constexpr int kChunk = 500;
+    for (qsizetype at = 0; at < keys.size(); at += kChunk) {
+        const QVariantList part = keys.mid(at, kChunk);
+        const QString why = fn(QStringLiteral("?,").repeated(part.size()).chopped(1), part);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
+bool any(const RowWrite &w, const QString &marks, const QVariantList &part, const QString &where)
+{
+    return w.p.db.scalar(QStringLiteral("select count(*) from %1 a where a.%2 in (%3) and (%4)")
+                             .arg(w.rule.table, w.key, marks, where),
+                         part)
+               .toLongLong() > 0;
+}
+
+// After an insert or change of brand rows: each names a brand (the category may be
+// empty).
+QString brandRowsAfter(const RowWrite &w)
+{
+    return inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        return any(w, marks, part, QStringLiteral("a.brandid is null or a.brandid <= 0")) ? kBrandRequired : QString();
+    });
+}
+
+// After an insert or change of bands: the rules at the head of the file, in order.
+QString bandsAfter(const RowWrite &w)
+{
+    struct Test {
+        const char *where;
+        const QString &message;
+    };
+    const Test tests[] = {
+        {"a.providerid is null or a.providerid <= 0", kProviderRequired},
+        {"not exists (select 1 from aa_company c where c.companyid = a.providerid and c.provider <> 0)", kNotAProvider},
+        {"a.startroad < 0", kNegativeStart},
+        {"a.startroad >= a.endroad", kReversedBand},
+        {"a.subsidyamount < 0 or a.dispatchamount < 0", kNegativeAmount},
+        {"exists (select 1 from aa_roadsubsidy b where b.providerid = a.providerid and "
+         "b.roadsubsidyid <> a.roadsubsidyid and b.startroad < a.endroad and a.startroad < b.endroad)",
+         kOverlap},
+    };
+    return inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        for (const Test &t : tests)
+            if (any(w, marks, part, QString::fromLatin1(t.where)))
+                return t.message;
+        return QString();
+    });
+}
+
+const Registrar partnerRules({
+    {.table = "aa_brandtype",
+     .add = {"0200503", "0200504"},
+     .change = {"0200504"},
+     .remove = {"0200504"},
+     .checkAfter = brandRowsAfter},
+    {.table = "aa_provideritemlinkman", .add = {"0200503", "0200504"}, .change = {"0200504"}, .remove = {"0200504"}},
+    {.table = "aa_roadsubsidy",
+     .add = {"0200603"},
+     .change = {"0200604"},
+     .remove = {"0200605"},
+     .wholeTableDelete = true,
+     .checkAfter = bandsAfter},
+});
+
+// A manufacturer stays while goods, information-fee orders or road-subsidy bands name
+// it (the orders that name it as manufacturer or shop are declared with the customers).
+const ReferenceRegistrar partnerReferences({
+    {.table = "aa_company", .by = "aa_goods", .column = "providerid", .use = "商品"},
+    {.table = "aa_company", .by = "rp_repair", .column = "providerinfoid", .use = "维修单"},
+    {.table = "aa_company", .by = "is_install", .column = "providerinfoid", .use = "安装单"},
+    {.table = "aa_company", .by = "ep_engineering", .column = "providerinfoid", .use = "工程单"},
+    {.table = "aa_company", .by = "ep_engineering", .column = "customerid", .use = "工程单"},
+    {.table = "aa_company", .by = "aa_roadsubsidy", .column = "providerid", .use = "厂商里程补贴"},
+});
+
+} // namespace

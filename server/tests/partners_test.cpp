@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Manufacturers and shops on both backends: the road-subsidy bands' rules and their
+// 全部删除, a manufacturer saved with its brands and contacts in one call (series 2
+// code, a brand without category), what keeps a manufacturer from being deleted, the
+// directory's brand search that lists a company once, and the flag columns.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class PartnersTest : public MethodTest {
+protected:
+    QString log() const { return fx->errorLogLines().join('\n'); }
+    QString text(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toString(); }
+
+    void prepare() override
+    {
+        ASSERT_EQ(company("LS", "customer"), 1); // the walk-in customer
+    }
+    qint64 company(const QString &code, const QString &roles = QStringLiteral("provider"), int specialrepair = 1)
+    {
+        const QStringList r = roles.split(',');
+        return acc().insert(QStringLiteral("insert into aa_company (tablecode, name, specialrepair, %1) values (?, ?, ?%2)")
+                                .arg(r.join(','), QStringLiteral(", 1").repeated(r.size())),
+                            {code, code, specialrepair}, "companyid");
+    }
+    static QString id(const char *key, qint64 v) { return QStringLiteral("%1=%2").arg(QLatin1String(key)).arg(v); }
+
+    // A band through AA_Insert1 as the band editor sends it; its new id or 0.
+    Answer insertBand(qint64 provider, const QString &start, const QString &end, const QString &subsidy = "5",
+                      const QString &dispatch = "2")
+    {
+        const QString cols = provider ? QStringLiteral("providerid,startroad,endroad,subsidyamount,dispatchamount")
+                                      : QStringLiteral("startroad,endroad,subsidyamount,dispatchamount");
+        QStringList values;
+        if (provider)
+            values << QString::number(provider);
+        values << start << end << subsidy << dispatch;
+        return simple(AA_Insert1, {"aa_roadsubsidy", cols, values.join(','), "1=2", "1", "roadsubsidyid"});
+    }
+    qint64 bands() { return count("select count(*) from aa_roadsubsidy"); }
+
+    // A manufacturer's save through AA_MutliTB with its two detail tables.
+    struct Save {
+        int updateFlag = 0, updateMaster = 0;
+        QStringList numbering{"1", "2", "1"};
+        QStringList insert, update;
+        QStringList brandInserts, contactInserts, brandDeletes; // 5, 5 and 1 texts per row
+    };
+    Answer save(const Save &s)
+    {
+        const auto n = [](const QStringList &rows, int per) { return QString::number(rows.size() / per); };
+        return call(AA_MutliTB,
+                    {s.updateFlag, s.updateMaster, texts({"", "", "", "", "", ""}), QVariant(), texts(s.numbering),
+                     texts(s.insert), texts(s.update), 2, texts({"aa_brandtype", "aa_provideritemlinkman"}),
+                     texts({n(s.brandInserts, 5), n(s.contactInserts, 5)}), texts(s.brandInserts + s.contactInserts),
+                     texts({"0", "0"}), texts({}), texts({n(s.brandDeletes, 1), "0"}), texts(s.brandDeletes),
+                     QVariant()},
+                    15);
+    }
+};
+
+// The bands of one manufacturer are [start, end) ranges that never overlap; each
+// refusal names the broken rule and writes nothing, without a log line.
+TEST_P(PartnersTest, RoadSubsidyBandsAreValidatedOnTheServer)
+{
+    const qint64 gree = company("C1"), midea = company("C2");
+    const qint64 shop = company("S1", "shop");
+    actAs(operatorWith({"0200603", "0200604", "0200605"}));
+    ASSERT_EQ(insertBand(gree, "0", "10").status, S_OK_) << log().toStdString();
+    const qint64 first = count("select max(roadsubsidyid) from aa_roadsubsidy");
+
+    struct Case {
+        const char *what;
+        qint64 provider;
+        QString start, end, subsidy, dispatch;
+        QString refusal; // empty: stored
+    };
+    const Case cases[] = {
+        {"touching the band above", gree, "10", "20", "5", "2", ""},
+        {"the same range for another manufacturer", midea, "0", "10", "5", "2", ""},
+        {"reversed", gree, "40", "30", "5", "2", "起始里程应小于截止里程！"},
+        {"empty", gree, "50", "50", "5", "2", "起始里程应小于截止里程！"},
+        {"negative start", gree, "-5", "0", "5", "2", "起始里程不能小于0！"},
+        {"negative subsidy", gree, "60", "70", "-1", "2", "补贴金额和提成金额不能小于0！"},
+        {"negative commission", gree, "60", "70", "1", "-2", "补贴金额和提成金额不能小于0！"},
+        {"overlapping", gree, "5", "15", "5", "2", "该厂商的里程区间与已有区间重叠，请重新输入！"},
+        {"inside another", gree, "12", "13", "5", "2", "该厂商的里程区间与已有区间重叠，请重新输入！"},
+        {"a shop is no manufacturer", shop, "0", "10", "5", "2", "该厂商名称不存在，请重新选择！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = bands();
+        const int lines = logLines();
+        const Answer a = insertBand(c.provider, c.start, c.end, c.subsidy, c.dispatch);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+            EXPECT_EQ(bands(), before + 1);
+        } else {
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_EQ(a.result.value(0), c.refusal);
+            EXPECT_EQ(bands(), before);
+            EXPECT_EQ(logLines(), lines);
+        }
+    }
+    // No manufacturer at all is refused too.
+    EXPECT_NE(insertBand(0, "100", "200").status, S_OK_);
+    EXPECT_EQ(bands(), 3);
+
+    // A change may overlap its own old values; it may not move onto its neighbour.
+    const QString own = id("roadsubsidyid", first);
+    const auto change = [&](const QString &set) {
+        return simple(AA_Update1, {"aa_roadsubsidy", set, own, "roadsubsidyid<0", own, "0"});
+    };
+    EXPECT_EQ(change("startroad=2,endroad=9").status, S_OK_) << log().toStdString();
+    const Answer moved = change("endroad=11");
+    EXPECT_NE(moved.status, S_OK_);
+    EXPECT_EQ(moved.result.value(0), QStringLiteral("该厂商的里程区间与已有区间重叠，请重新输入！"));
+    EXPECT_EQ(count("select endroad from aa_roadsubsidy where roadsubsidyid=?", {first}), 9);
+    EXPECT_NE(change("providerid=" + QString::number(shop)).status, S_OK_);
+}
+
+// 全部删除 empties the bands for holders of 0200605 only; an empty delete condition on
+// a table without whole-table deletes is refused to everyone.
+TEST_P(PartnersTest, DeleteAllOfBandsNeedsTheDeleteRight)
+{
+    const qint64 gree = company("C1");
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad) values (?, 0, 10), (?, 10, 20)",
+               {gree, gree});
+    actAs(operatorWith({"0200603", "0200604"}));
+    EXPECT_NE(simple(AA_Delete1, {"aa_roadsubsidy", ""}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_roadsubsidy"), 2);
+    actAs(operatorWith({"0200605", "0200505"}));
+    EXPECT_NE(simple(AA_Delete1, {"aa_company", ""}).status, S_OK_);
+    EXPECT_NE(simple(AA_Delete1, {"aa_provideritemlinkman", ""}).status, S_OK_);
+    EXPECT_EQ(simple(AA_Delete1, {"aa_roadsubsidy", ""}).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_roadsubsidy"), 0);
+}
+
+// A new manufacturer draws its code from series 2 and keeps two brands (one without a
+// category, stored with none) and a contact; a brand row without a brand undoes the
+// whole save; deleting the manufacturer takes its rows along.
+TEST_P(PartnersTest, ManufacturerSavedWithBrandsAndContacts)
+{
+    const qint64 gree = acc().insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 aircon = acc().insert("insert into aa_repairtype (name) values ('空调')", {}, "repairtypeid");
+    actAs(operatorWith({"0200503", "0200504", "0200505"}));
+    Save s;
+    s.insert = {"aa_company",
+                "fullname,name,namecode,oldchangenew,provider,startdate,updatetime,updateopid,tablecode",
+                "'格力电器','格力','GL',-1,1,'2026-12-17','2026-12-17 10:00:00',1",
+                "tablecode=''",
+                "编号",
+                "companyid",
+                "0"};
+    s.brandInserts = {"brandid,repairtypeid,remark", QStringLiteral("%1,%2,'主营'").arg(gree).arg(aircon),
+                      "brandtypeid=0", "", "brandtypeid",
+                      "brandid,repairtypeid", QStringLiteral("%1,null").arg(gree), "brandtypeid=0", "", "brandtypeid"};
+    s.contactInserts = {"name,department,phone", "'王经理','售后','0756-1'", "provideritemlinkmanid=0", "",
+                        "provideritemlinkmanid"};
+    Answer a = save(s);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const qint64 id = a.result.value(1).toLongLong();
+    EXPECT_EQ(a.result.value(2), QStringLiteral("CS0001"));
+    EXPECT_EQ(text("select tablecode from aa_company where companyid=?", {id}), QStringLiteral("CS0001"));
+    EXPECT_EQ(count("select oldchangenew from aa_company where companyid=?", {id}), 1);
+    EXPECT_EQ(count("select count(*) from aa_brandtype where companyid=?", {id}), 2);
+    EXPECT_EQ(count("select count(*) from aa_brandtype where companyid=? and repairtypeid is null", {id}), 1);
+    EXPECT_EQ(count("select count(*) from aa_provideritemlinkman where companyid=?", {id}), 1);
+
+    // The rows come back through their queries.
+    EXPECT_EQ(simple(AA_Query, {"0", "0", "167", "1", QStringLiteral(" a.companyid=%1").arg(id)}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 2);
+    EXPECT_EQ(simple(AA_Query, {"0", "0", "199", "1", QStringLiteral(" a.companyid=%1").arg(id)}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+
+    // A brand row without a brand: nothing of the save stays.
+    Save bad = s;
+    bad.brandInserts = {"repairtypeid", QString::number(aircon), "brandtypeid=0", "", "brandtypeid"};
+    const qint64 companies = count("select count(*) from aa_company");
+    a = save(bad);
+    EXPECT_NE(a.status, S_OK_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("机器品牌不能为空！"));
+    EXPECT_EQ(count("select count(*) from aa_company"), companies);
+    EXPECT_EQ(count("select count(*) from aa_brandtype"), 2);
+
+    ASSERT_EQ(simple(AA_Delete1, {"aa_company", QStringLiteral("companyid=%1").arg(id)}).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_brandtype"), 0);
+    EXPECT_EQ(count("select count(*) from aa_provideritemlinkman"), 0);
+}
+
+// A manufacturer named by bands, goods or orders stays, with the use in the message;
+// the walk-in customer is neither changed nor deleted by a partner clerk.
+TEST_P(PartnersTest, ReferencedManufacturerAndCompanyOneStay)
+{
+    const qint64 banded = company("C1"), supplier = company("C2"), informer = company("C3");
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad) values (?, 0, 10)", {banded});
+    acc().exec("insert into aa_goods (tablecode, name, providerid) values ('G1', '压缩机', ?)", {supplier});
+    acc().exec("insert into rp_repair (billcode, providerinfoid) values ('WX1', ?)", {informer});
+    actAs(operatorWith({"0200503", "0200504", "0200505"}));
+    struct Case {
+        qint64 company;
+        const char *use;
+    };
+    for (const Case &c : {Case{banded, "厂商里程补贴"}, Case{supplier, "商品"}, Case{informer, "维修单"}}) {
+        SCOPED_TRACE(c.use);
+        const Answer a = simple(AA_Delete1, {"aa_company", QStringLiteral("companyid=%1").arg(c.company)});
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("该记录已在【%1】中使用，不能删除！").arg(QString::fromUtf8(c.use)));
+        EXPECT_EQ(count("select count(*) from aa_company where companyid=?", {c.company}), 1);
+    }
+    EXPECT_NE(simple(AA_Update1, {"aa_company", "useflag=1", "companyid=1", "companyid<0", "companyid=1", "0"}).status,
+              S_OK_);
+    EXPECT_NE(simple(AA_Delete1, {"aa_company", "companyid=1"}).status, S_OK_);
+    EXPECT_EQ(count("select useflag from aa_company where companyid=1"), 0);
+}
+
+// The directory lists a manufacturer once however many of its brands match; the flag
+// columns of manufacturers are stored as 0/1.
+TEST_P(PartnersTest, BrandSearchListsACompanyOnceAndFlagsAreZeroOrOne)
+{
+    const qint64 c1 = company("C1"), c2 = company("C2");
+    company("S1", "shop");
+    const qint64 b1 = acc().insert("insert into aa_brand (name, namecode) values ('海尔', 'HE')", {}, "brandid");
+    const qint64 b2 = acc().insert("insert into aa_brand (name, namecode) values ('海信', 'HX')", {}, "brandid");
+    acc().exec("insert into aa_brandtype (companyid, brandid) values (?, ?), (?, ?), (?, ?)", {c1, b1, c1, b2, c2, b2});
+    const auto codes = [&](const QString &condition) {
+        const Answer a = simple(AA_Query, {"0", "0", "32", "1", condition});
+        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << log().toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (const auto &r : rows.rows)
+            out << r.value(rows.fieldIndex(QStringLiteral("tablecode"))).toString();
+        return out;
+    };
+    const QString tail = QStringLiteral(" and (a.provider=1 or a.shop=1) and a.companyid>1");
+    const QString brand = QStringLiteral(
+        " exists(select 1 from aa_brandtype x join aa_brand j on j.brandid=x.brandid where x.companyid=a.companyid and "
+        "(j.name like '%%1%' or j.namecode like '%%1%'))");
+    EXPECT_EQ(codes(brand.arg(QStringLiteral("海")) + tail), (QStringList{"C1", "C2"}));
+    EXPECT_EQ(codes(brand.arg(QStringLiteral("HE")) + tail), QStringList{"C1"});
+    EXPECT_EQ(codes(" 1=1" + tail), (QStringList{"C1", "C2", "S1"}));
+
+    actAs(operatorWith({"0200504"}));
+    const QString own = id("companyid", c2);
+    ASSERT_EQ(simple(AA_Update1, {"aa_company", "countryside=-1,ichargeflag1=1,rchargeflag2=0,specialrepair=0", own,
+                                  "companyid<0", own, "0"})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(count("select countryside + ichargeflag1 * 10 + rchargeflag2 * 100 + specialrepair * 1000 from aa_company "
+                    "where companyid=?",
+                    {c2}),
+              11);
+    // A customer's row is not the partner clerk's.
+    const qint64 k = company("K1", "customer");
+    EXPECT_NE(simple(AA_Update1, {"aa_company", "useflag=1", id("companyid", k), "companyid<0", id("companyid", k), "0"})
+                  .status,
+              S_OK_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PartnersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Commission and reward lines and the pictures of service orders through the real
+// methods on both backends: reward and penalty lines of no bill (DP_EditBill2 kind
+// 20), the commission roles of automatic lines, and the picture files of a deleted
+// order, removed only when the deletion committed.
+#include "common/protocol.h"
+#include "server/core/storage.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QFile>
+#include <QMap>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class ServiceLinesTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        staff = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '员工甲')", {}, "staffid");
+        role = acc().insert("insert into aa_roletype (name) values ('安装工')", {}, "roletypeid");
+    }
+
+    // One DP_EditBill2 call on the reward and penalty list (list 1) of kind and id.
+    Answer rewards(int kind, qint64 id, const QStringList &ins, const QStringList &upd = {},
+                   const QStringList &del = {})
+    {
+        return call(DP_EditBill2, {texts({QString::number(kind), QString::number(id), "1"}),
+                                   texts({"0", QString::number(ins.size() / 5)}), texts(ins),
+                                   texts({"0", QString::number(upd.size() / 4)}), texts(upd),
+                                   texts({"0", QString::number(del.size())}), texts(del), QVariant()});
+    }
+    QStringList row(const QString &columns, const QString &values)
+    {
+        return {columns, values, "dispatchdetailid=0", "", "dispatchdetailid"};
+    }
+
+    qint64 staff = 0, role = 0;
+};
+
+TEST_P(ServiceLinesTest, RewardLinesOfNoBillBelongToTheirOwnListOnly)
+{
+    // Added as reward lines of no bill whatever the call says about bill and kind.
+    const qint64 clerk = operatorWith({"2401603", "2401604", "2401605"});
+    actAs(clerk);
+    ASSERT_EQ(
+        rewards(20, 77, row("staffid,roletypeid,amount,billtype", QStringLiteral("%1,%2,-50,0").arg(staff).arg(role)))
+            .status,
+        S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket r =
+        acc().query("select dispatchdetailid, billtype, referbilltype, referbillid, autoflag, amount, opid "
+                    "from aa_dispatchdetail");
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][1].toInt(), 1);
+    EXPECT_EQ(r.rows[0][2].toInt(), 20);
+    EXPECT_EQ(r.rows[0][3].toLongLong(), 0);
+    EXPECT_EQ(r.rows[0][4].toInt(), 0);
+    EXPECT_DOUBLE_EQ(r.rows[0][5].toDouble(), -50);
+    EXPECT_EQ(r.rows[0][6].toLongLong(), clerk);
+    const QString key = QStringLiteral("dispatchdetailid=%1").arg(r.rows[0][0].toLongLong());
+
+    // A line of a repair order is out of this list's reach.
+    const qint64 order = acc().insert("insert into rp_repair (billcode, billstate) values ('R1', 3)", {}, "repairid");
+    const qint64 orderLine =
+        acc().insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
+                     "amount, autoflag) values (1, 2, ?, ?, 10, 0)",
+                     {order, staff}, "dispatchdetailid");
+    const QString orderKey = QStringLiteral("dispatchdetailid=%1").arg(orderLine);
+    EXPECT_EQ(rewards(20, 0, {}, {"amount=999", orderKey, "dispatchdetailid=0", orderKey}).status, S_OK_);
+    EXPECT_EQ(rewards(20, 0, {}, {}, {orderKey}).status, S_OK_);
+    EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail where " + orderKey).toDouble(), 10);
+
+    struct Case {
+        QStringList codes;
+        QStringList ins, upd, del;
+        bool ok;
+        const char *message;
+    } cases[] = {
+        {{"2401604", "2401605"}, row("staffid,amount", QString::number(staff) + ",1"), {}, {}, false, "没有此项权限"},
+        {{"2401603", "2401605"}, {}, {"amount=5", key, "dispatchdetailid=0", key}, {}, false, "没有此项权限"},
+        {{"2401603", "2401604"}, {}, {}, {key}, false, "没有此项权限"},
+        {{"2401603"}, row("staffid,amount", "999999,1"), {}, {}, false, "员工不存在"},
+        {{"2401603"},
+         row("staffid,roletypeid,amount", QStringLiteral("%1,999999,1").arg(staff)),
+         {},
+         {},
+         false,
+         "角色不存在"},
+        {{"2401604"}, {}, {"referbilltype=2", key, "dispatchdetailid=0", key}, {}, false, "referbilltype"},
+        {{"2401604"}, {}, {"amount=-80,billtype=0", key, "dispatchdetailid=0", key}, {}, true, ""},
+        {{"2401605"}, {}, {}, {key}, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codes.join(' ').toStdString() + " " + c.message);
+        actAs(operatorWith(c.codes));
+        const qint64 before = count("select count(*) from aa_dispatchdetail");
+        const Answer a = rewards(20, 0, c.ins, c.upd, c.del);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+        if (!c.ok)
+            EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), before);
+    }
+    // The change kept the line a reward line; the delete then took it away.
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = 20"), 0);
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail where " + orderKey), 1);
+    // Sales and coupon lines have no bills here yet.
+    actAs(1, true);
+    EXPECT_EQ(rewards(0, 1, row("staffid,amount", QString::number(staff) + ",1")).status, E_FAIL_);
+}
+
+TEST_P(ServiceLinesTest, AutomaticLinesCarryTheMembersRole)
+{
+    auto member = [&](const char *code) {
+        return acc().insert("insert into aa_staff (tablecode, name, rpformula) values (?, ?, '10')",
+                            {QString::fromLatin1(code), QString::fromLatin1(code)}, "staffid");
+    };
+    const qint64 makerAndSalesman = member("A"), dispatcher = member("B"), technician = member("C"),
+                 maker = member("D");
+    auto orderOf = [&](qint64 op, qint64 salesman) {
+        const qint64 id =
+            acc().insert("insert into rp_repair (billcode, billstate, opid, salesmanid) values ('R', 2, ?, ?)",
+                         {op, salesman}, "repairid");
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid, opid) "
+                                      "values (1, 1, ?, ?)",
+                                      {id, dispatcher}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        return id;
+    };
+    const qint64 first = orderOf(makerAndSalesman, makerAndSalesman);
+    const qint64 second = orderOf(maker, 0);
+    auto roles = [&](qint64 id) {
+        QMap<qint64, QString> out;
+        for (const auto &r :
+             acc()
+                 .query("select d.staffid, r.name, r.sysflag from aa_dispatchdetail d join aa_roletype r "
+                        "on r.roletypeid = d.roletypeid where d.referbillid = ? and d.autoflag = 1",
+                        {id})
+                 .rows) {
+            EXPECT_EQ(r[2].toInt(), 1) << "a system row";
+            out.insert(r[0].toLongLong(), r[1].toString());
+        }
+        return out;
+    };
+    auto step = [&](qint64 id) {
+        return call(ISRP_EditBill, {texts({"1", "0", QString::number(id), "", "1", "23"}), QVariant()});
+    };
+    ASSERT_EQ(step(first).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(roles(first),
+              (QMap<qint64, QString>{{makerAndSalesman, "业务员"}, {dispatcher, "派工人"}, {technician, "技术员"}}));
+    ASSERT_EQ(step(second).status, S_OK_);
+    EXPECT_EQ(roles(second),
+              (QMap<qint64, QString>{{maker, "制单人"}, {dispatcher, "派工人"}, {technician, "技术员"}}));
+    EXPECT_EQ(count("select count(*) from aa_roletype where name in ('业务员', '技术员', '派工人', '制单人')"), 4)
+        << "each role is added once";
+}
+
+TEST_P(ServiceLinesTest, PictureFilesGoOnlyWhenTheDeletionCommitted)
+{
+    keepFilesInHome();
+    struct Case {
+        int kind;
+        const char *table, *key;
+        int picKind, action, state;
+        bool deleted;
+    } cases[] = {
+        {1, "rp_repair", "repairid", storage::RepairPicture, 28, 0, true},
+        {0, "is_install", "installid", storage::InstallPicture, 23, 20, true},
+        {1, "rp_repair", "repairid", storage::RepairPicture, 28, 3, false}, // in audit: refused
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        const qint64 id = acc().insert(
+            QStringLiteral("insert into %1 (billcode, billstate) values ('P', ?)").arg(table), {c.state}, key);
+        const QString folder = storage::folder(fx->app(), fx->session(), acc(), c.picKind);
+        QStringList paths;
+        for (int i = 0; i < 2; ++i) {
+            const qint64 pic =
+                acc().insert(QStringLiteral("insert into aa_pic (name, %1) values ('图', ?)").arg(key), {id}, "picid");
+            paths << storage::picturePath(folder, pic);
+            QDir().mkpath(folder);
+            QFile f(paths.last());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("\xFF\xD8\xFF");
+        }
+        // Another order's picture stays whatever happens.
+        const qint64 other =
+            acc().insert(QStringLiteral("insert into %1 (billcode, billstate) values ('Q', 0)").arg(table), {}, key);
+        const qint64 otherPic =
+            acc().insert(QStringLiteral("insert into aa_pic (name, %1) values ('图', ?)").arg(key), {other}, "picid");
+        const QString otherPath = storage::picturePath(folder, otherPic);
+        QFile o(otherPath);
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        o.close();
+
+        const Answer a =
+            call(ISRP_EditBill,
+                 {texts({QString::number(c.kind), "0", QString::number(id), "", "1", QString::number(c.action)}),
+                  QVariant()});
+        EXPECT_EQ(a.status, c.deleted ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        for (const QString &path : paths)
+            EXPECT_EQ(QFile::exists(path), !c.deleted) << path.toStdString();
+        EXPECT_TRUE(QFile::exists(otherPath));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from aa_pic where %1 = ?").arg(key), {id}), c.deleted ? 0 : 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServiceLinesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

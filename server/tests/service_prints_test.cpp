@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service desks' batch prints through PR_Print on both backends: work orders
+// printed together by the dialog's condition, only of the report's order kind and
+// inside the operator's scope; the settlement sheet of a batch made by ISRP_Charge with
+// its orders or settlement records and their sums. And the cancel reason changed
+// afterwards through AA_Update1.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+struct KindTable {
+    const char *table, *key;
+};
+const KindTable kTables[] = {{"is_install", "installid"}, {"rp_repair", "repairid"}, {"ep_engineering", "engineeringid"}};
+
+class ServicePrintsTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        other = acc().insert("insert into aa_company (name) values ('客户乙')", {}, "companyid");
+        worktype = acc().insert("insert into aa_worktype (name) values ('上门安装')", {}, "worktypeid");
+        technicianA = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '张工')", {}, "staffid");
+        technicianB = acc().insert("insert into aa_staff (tablecode, name) values ('T2', '李工')", {}, "staffid");
+        reason = acc().insert("insert into aa_cancel (name) values ('客户不修了')", {}, "cancelid");
+    }
+
+    qint64 order(int kind, int state, qint64 customerId, const QString &set = QString())
+    {
+        static int n = 0;
+        const KindTable &t = kTables[kind];
+        const qint64 id =
+            acc().insert(QStringLiteral("insert into %1 (billcode, billstate, customerid, linkman) values (?, ?, ?, '王先生')")
+                             .arg(QString::fromLatin1(t.table)),
+                         {QStringLiteral("P%1").arg(++n, 3, 10, QLatin1Char('0')), state, customerId},
+                         QString::fromLatin1(t.key));
+        if (!set.isEmpty())
+            acc().exec(QStringLiteral("update %1 set %2 where %3 = ?")
+                           .arg(QString::fromLatin1(t.table), set, QString::fromLatin1(t.key)),
+                       {id});
+        return id;
+    }
+    // An open work order of an order with its technicians and, for settlements, one
+    // charged service line.
+    qint64 work(int kind, qint64 orderId, const QList<qint64> &technicians, const char *service = "0")
+    {
+        static int n = 0;
+        const qint64 w = acc().insert("insert into aa_workdetail (billcode, billtype, billstate, referbillid, worktypeid) "
+                                      "values (?, ?, 0, ?, ?)",
+                                      {QStringLiteral("W%1").arg(++n), kind, orderId, worktype}, "workdetailid");
+        for (qint64 t : technicians)
+            acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, t});
+        acc().exec("insert into aa_servicedetail (workdetailid, newamount, chargeflag) values (?, ?, 0)",
+                   {w, QString::fromLatin1(service)});
+        return w;
+    }
+    // PR_Print of one data set; the rows the print library would read.
+    RowPacket print(int kind, int report, int dataSet, qint64 billId, const QString &text, qint32 *status = nullptr)
+    {
+        const Answer a = call(PR_Print, {texts({QString::number(kind), QString::number(report), QString::number(dataSet),
+                                                QString::number(billId), text, "1", ""})},
+                              kNoResult);
+        EXPECT_FALSE(a.fault) << a.faultText.toStdString();
+        if (status)
+            *status = a.status;
+        else
+            EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    Answer charge(int kind, int action, const QStringList &rows)
+    {
+        const int per = kind == 2 ? 3 : 2;
+        return call(ISRP_Charge, {texts({QString::number(kind), QString::number(rows.size() / per), "1",
+                                         QString::number(action)}),
+                                  texts(rows), QVariant()});
+    }
+    static QStringList column(const RowPacket &rows, const char *field)
+    {
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, QString::fromLatin1(field)).toString();
+        return out;
+    }
+    static QString ids(const QList<qint64> &list)
+    {
+        QStringList out;
+        for (qint64 id : list)
+            out << QString::number(id);
+        return QStringLiteral(" a.workdetailid in (%1)").arg(out.join(QLatin1Char(',')));
+    }
+
+    qint64 customer = 0, other = 0, worktype = 0, technicianA = 0, technicianB = 0, reason = 0;
+};
+
+TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherAreThoseOfTheConditionAndTheReportsKind)
+{
+    // One open work order of each kind, a second repair one with two technicians.
+    const qint64 install = work(0, order(0, 0, customer), {technicianA});
+    const qint64 repair1 = work(1, order(1, 0, customer), {technicianA, technicianB});
+    const qint64 repair2 = work(1, order(1, 0, other), {});
+    const qint64 engineering = work(2, order(2, 2, customer), {technicianB});
+    const QList<qint64> all{install, repair1, repair2, engineering};
+
+    struct Case {
+        int kind, report;
+        QList<qint64> expected;
+    } cases[] = {{5, 601, {install}}, {4, 503, {repair1, repair2}}, {8, 902, {engineering}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report);
+        const RowPacket rows = print(c.kind, c.report, 0, 0, ids(all));
+        QStringList expected;
+        for (qint64 id : c.expected)
+            expected << QString::number(id);
+        EXPECT_EQ(column(rows, "workdetailid"), expected);
+        EXPECT_GE(rows.fieldIndex(QStringLiteral("by_customer")), 0);
+        EXPECT_GE(rows.fieldIndex(QStringLiteral("by_worktype")), 0);
+    }
+    const RowPacket repair = print(4, 503, 0, 0, ids({repair1}));
+    ASSERT_EQ(repair.rows.size(), 1);
+    EXPECT_EQ(repair.value(0, QStringLiteral("by_technician")).toString(), QStringLiteral("张工,李工"));
+    EXPECT_EQ(repair.value(0, QStringLiteral("by_customer")).toString(), QStringLiteral("客户甲"));
+    EXPECT_EQ(repair.value(0, QStringLiteral("by_linkman")).toString(), QStringLiteral("王先生"));
+    EXPECT_EQ(repair.value(0, QStringLiteral("by_worktype")).toString(), QStringLiteral("上门安装"));
+
+    // The condition names the list's aliases (the customer's name, b the work type).
+    EXPECT_EQ(column(print(4, 503, 0, 0, " f.name = '客户乙'"), "workdetailid"), QStringList{QString::number(repair2)});
+    // No text prints nothing; a text the gate refuses fails the print; a work order has
+    // one data set.
+    EXPECT_TRUE(print(4, 503, 0, 0, "").rows.isEmpty());
+    qint32 status = 0;
+    print(4, 503, 0, 0, " a.workdetailid in (select workdetailid from xt_authority)", &status);
+    EXPECT_EQ(status, E_FAIL_);
+    print(4, 503, 0, 0, " 1=1; delete from aa_workdetail", &status);
+    EXPECT_EQ(status, E_FAIL_);
+    print(4, 503, 1, 0, ids(all), &status);
+    EXPECT_EQ(status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_workdetail"), 4);
+}
+
+TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherStayInsideTheOperatorsScope)
+{
+    const qint64 his = work(1, order(1, 0, customer), {technicianA});
+    const qint64 others = work(1, order(1, 0, customer), {technicianB});
+    // A technician bound to his own work (2700302) prints only his work orders.
+    acc().exec("update aa_staff set loginflag = 1 where staffid = ?", {technicianA});
+    const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values ('技术员组', 0)", {}, "authorityid");
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700302')", {group});
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {technicianA, group});
+    actAs(technicianA);
+    EXPECT_EQ(column(print(4, 503, 0, 0, ids({his, others})), "workdetailid"), QStringList{QString::number(his)});
+    actAs(1, true);
+    EXPECT_EQ(print(4, 503, 0, 0, ids({his, others})).rows.size(), 2);
+}
+
+TEST_P(ServicePrintsTest, SettlementSheetHoldsTheBatchWithItsOrdersAndTheirSums)
+{
+    const qint64 a1 = order(1, 2, customer, "sn1 = 'SN-1'");
+    work(1, a1, {technicianA}, "100");
+    const qint64 a2 = order(1, 2, customer);
+    work(1, a2, {technicianA}, "40");
+    const qint64 notInBatch = order(1, 2, customer);
+    work(1, notInBatch, {}, "7");
+    const QString set = QStringLiteral("invoiceid=null,invoiceno='F-9',chargetypeid=1,chargedate='2026-01-02',"
+                                       "customerotheramount=10,customerpayamount=%1,customerdiscamount=%2");
+    const Answer a = charge(1, 11, {set.arg(100).arg(5), QString::number(a1), set.arg(20).arg(0), QString::number(a2)});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const qint64 batch = a.result.value(1).toLongLong();
+
+    const RowPacket lines = print(4, 504, 1, batch, "");
+    EXPECT_EQ(column(lines, "repairid"), (QStringList{QString::number(a1), QString::number(a2)}));
+    EXPECT_EQ(column(lines, "sn1").value(0), QStringLiteral("SN-1"));
+    EXPECT_EQ(column(lines, "invoiceno"), (QStringList{"F-9", "F-9"}));
+    const RowPacket head = print(4, 504, 0, batch, "");
+    ASSERT_EQ(head.rows.size(), 1);
+    EXPECT_EQ(head.value(0, QStringLiteral("batchchargeid")).toLongLong(), batch);
+    EXPECT_EQ(head.value(0, QStringLiteral("linecount")).toInt(), 2);
+    EXPECT_EQ(head.value(0, QStringLiteral("by_customer")).toString(), QStringLiteral("客户甲"));
+    EXPECT_EQ(head.value(0, QStringLiteral("by_op")).toString(), QStringLiteral("系统管理员"));
+    // 100 + 10 - 5 and 40 + 10 - 0.
+    EXPECT_DOUBLE_EQ(head.value(0, QStringLiteral("customertotalamount")).toDouble(), 155);
+    EXPECT_DOUBLE_EQ(head.value(0, QStringLiteral("customerpayamount")).toDouble(), 120);
+    EXPECT_DOUBLE_EQ(head.value(0, QStringLiteral("customerdiscamount")).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(head.value(0, QStringLiteral("customerserviceamount")).toDouble(), 140);
+
+    // The batch is a repair batch: the installation sheet finds nothing; no third data set.
+    EXPECT_TRUE(print(5, 602, 0, batch, "").rows.isEmpty());
+    EXPECT_TRUE(print(5, 602, 1, batch, "").rows.isEmpty());
+    qint32 status = 0;
+    print(4, 504, 2, batch, "", &status);
+    EXPECT_EQ(status, E_FAIL_);
+
+    // A salesman bound to his own orders (2700202) sees only his order of the batch.
+    const qint64 salesman = acc().insert("insert into aa_staff (tablecode, name, loginflag) values ('S1', '业务甲', 1)",
+                                         {}, "staffid");
+    const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values ('业务组', 0)", {}, "authorityid");
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700202')", {group});
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {salesman, group});
+    acc().exec("update rp_repair set salesmanid = ? where repairid = ?", {salesman, a2});
+    actAs(salesman);
+    EXPECT_EQ(column(print(4, 504, 1, batch, ""), "repairid"), QStringList{QString::number(a2)});
+    EXPECT_DOUBLE_EQ(print(4, 504, 0, batch, "").value(0, QStringLiteral("customerpayamount")).toDouble(), 20);
+    acc().exec("update rp_repair set salesmanid = null where repairid = ?", {a2});
+    EXPECT_TRUE(print(4, 504, 0, batch, "").rows.isEmpty()) << "no order of his: no sheet";
+}
+
+TEST_P(ServicePrintsTest, EngineeringSheetListsTheSettlementRecordsOfItsBatch)
+{
+    const qint64 id = order(2, 2, customer, "factamount = 1000");
+    work(2, id, {}, "100");
+    auto settle = [&](const char *pay) {
+        return charge(2, 5,
+                      {QStringLiteral("customerpayamount=customerpayamount+%1").arg(QString::fromLatin1(pay)),
+                       QString::number(id),
+                       QStringLiteral("null,'E1',1,'2026-01-02',0,%1,0,%2,1").arg(QString::fromLatin1(pay)).arg(id)});
+    };
+    const Answer first = settle("600");
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString();
+    acc().exec("update ep_engineering set customerchargeflag = 0 where engineeringid = ?", {id});
+    const Answer second = settle("300");
+    ASSERT_EQ(second.status, S_OK_) << second.result.value(0).toStdString();
+
+    const qint64 batch = second.result.value(1).toLongLong();
+    const RowPacket lines = print(8, 903, 1, batch, "");
+    ASSERT_EQ(lines.rows.size(), 1) << "the record of the second batch only";
+    EXPECT_DOUBLE_EQ(lines.value(0, QStringLiteral("customerpayamount")).toDouble(), 300);
+    EXPECT_DOUBLE_EQ(lines.value(0, QStringLiteral("pastsettlementamount")).toDouble(), 900);
+    const RowPacket head = print(8, 903, 0, batch, "");
+    ASSERT_EQ(head.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(head.value(0, QStringLiteral("customerpayamount")).toDouble(), 300);
+    EXPECT_EQ(head.value(0, QStringLiteral("invoiceno")).toString(), QStringLiteral("E1"));
+    EXPECT_TRUE(print(4, 504, 1, batch, "").rows.isEmpty());
+}
+
+// AA_Update1 of the cancel reason as the order queries send it.
+TEST_P(ServicePrintsTest, CancelReasonChangesOnlyItsTwoColumnsOfAnOrderThatHasOne)
+{
+    const qint64 second = acc().insert("insert into aa_cancel (name) values ('重复登记')", {}, "cancelid");
+    const qint64 withReason = order(1, 3, customer, QStringLiteral("cancelid = %1, uncomment = '旧'").arg(reason));
+    const qint64 without = order(1, 3, customer);
+    const qint64 install = order(0, 2, customer, QStringLiteral("cancelid = %1").arg(reason));
+    auto update = [&](const char *table, const char *key, qint64 id, const QString &set) {
+        const QString self = QStringLiteral("%1=%2").arg(QString::fromLatin1(key)).arg(id);
+        return call(AA_Update1,
+                    {texts({QString::fromLatin1(table), set, self, QString::fromLatin1(key) + "<0", self, "0"}),
+                     QVariant()});
+    };
+    auto reasonOf = [&](int kind, qint64 id) {
+        const KindTable &t = kTables[kind];
+        return acc()
+            .query(QStringLiteral("select cancelid, uncomment, billstate from %1 where %2 = ?")
+                       .arg(QString::fromLatin1(t.table), QString::fromLatin1(t.key)),
+                   {id})
+            .rows.value(0);
+    };
+    const qint64 repairOnly = operatorWith({"1500107"});
+    const qint64 installOnly = operatorWith({"1000106"});
+
+    struct Case {
+        const char *what;
+        qint64 as;
+        int kind;
+        qint64 id;
+        QString set;
+        bool ok;
+        QString message; // part of the refusal; empty: the default text
+    } cases[] = {
+        {"repair order", repairOnly, 1, withReason, QStringLiteral("uncomment='客户''s 原因',cancelid=%1").arg(second),
+         true, ""},
+        {"no reason yet", repairOnly, 1, without, QStringLiteral("uncomment='x',cancelid=%1").arg(second), false,
+         "没有取消原因"},
+        {"reason taken away", repairOnly, 1, withReason, "uncomment='x',cancelid=0", false, "取消原因不能为空"},
+        {"no such reason", repairOnly, 1, withReason, "uncomment='x',cancelid=99999", false, "取消原因不能为空"},
+        {"another column", repairOnly, 1, withReason, QStringLiteral("cancelid=%1,billstate=4").arg(reason), false, ""},
+        {"installation right only", installOnly, 1, withReason, QStringLiteral("cancelid=%1").arg(reason), false, ""},
+        {"installation order", installOnly, 0, install, QStringLiteral("uncomment='装错',cancelid=%1").arg(second), true,
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(c.as);
+        const QVariantList before = reasonOf(c.kind, c.id);
+        const KindTable &t = kTables[c.kind];
+        const int lines = logLines();
+        const Answer a = update(t.table, t.key, c.id, c.set);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        if (!c.ok) {
+            EXPECT_EQ(reasonOf(c.kind, c.id), before);
+            if (c.message.isEmpty())
+                EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+            else
+                EXPECT_TRUE(a.result.value(0).contains(c.message)) << a.result.value(0).toStdString();
+            EXPECT_EQ(logLines(), lines + (c.message.isEmpty() ? 1 : 0)) << "business refusals log nothing";
+        }
+    }
+    actAs(1, true);
+    const QVariantList changed = reasonOf(1, withReason);
+    EXPECT_EQ(changed.value(0).toLongLong(), second);
+    EXPECT_EQ(changed.value(1).toString(), QStringLiteral("客户's 原因"));
+    EXPECT_EQ(changed.value(2).toInt(), 3) << "the state is not the update's";
+    EXPECT_EQ(reasonOf(0, install).value(1).toString(), QStringLiteral("装错"));
+
+    // One order per call, whatever the condition selects.
+    const Answer many = call(AA_Update1, {texts({"rp_repair", QStringLiteral("cancelid=%1").arg(reason), "repairid>0",
+                                                 "repairid<0", "repairid>0", "0"}),
+                                          QVariant()});
+    EXPECT_EQ(many.status, E_FAIL_);
+    EXPECT_EQ(reasonOf(1, withReason).value(0).toLongLong(), second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServicePrintsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
