@@ -137,17 +137,7 @@ void changeMarked(PagedList &list, const BatchChange &c)
     step.successLine = name;
     step.failureLine = [&](int row, const QString &) { return c.failed + name(row) + QLatin1Char(')'); };
     step.raisedLine = [&](int row) { return c.raised + name(row) + QLatin1Char(')'); };
-    step.after = AfterSuccess::Unmark;
-    step.returnToCurrent = true;
-    const BatchOutcome o = runBatch(
-        &list, rows, [&](int storage) { return list.isMarked(rows.rowOfStorage(storage)); }, step,
-        [&](int storage) { list.setMark(rows.rowOfStorage(storage), false); });
-    if (!o.failed.isEmpty()) {
-        showBatchResult(BatchResultDialog::Use::Report, o, &list);
-        return;
-    }
-    list.refresh();
-    ShowMessage(&list, c.done);
+    list.changeMarked(step, c.done);
 }
 
 Command batchCommand(const char *name, const char *caption, const BatchChange &c)

@@ -117,7 +117,6 @@ void updateCategory(FrameWindow &form)
     }
     frames::BatchStep step;
     step.send = [&rows, picked](int row) {
-        const QString id = rows.value(row, u"companyid").toString();
         QVariant in = customerCategoryRequest(rows.value(row, u"companyid").toLongLong(), picked);
         return frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
     };
@@ -128,32 +127,13 @@ void updateCategory(FrameWindow &form)
     step.raisedLine = [&rows](int row) {
         return QStringLiteral("更新类别失败！(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
     };
-    step.after = frames::AfterSuccess::Unmark;
-    step.returnToCurrent = true;
-    const frames::BatchOutcome o = frames::runBatch(
-        &form, rows, [&](int storage) { return list.isMarked(rows.rowOfStorage(storage)); }, step,
-        [&](int storage) { list.setMark(rows.rowOfStorage(storage), false); });
-    if (!o.failed.isEmpty()) {
-        frames::showBatchResult(frames::BatchResultDialog::Use::Report, o, &form);
-        return;
-    }
-    list.refresh();
-    ShowMessage(&form, kCategoryUpdated);
+    list.changeMarked(step, kCategoryUpdated);
 }
 
 void updateFlags(FrameWindow &form)
 {
-    auto &list = static_cast<PagedList &>(form);
-    if (list.markedCount() == 0) {
-        ShowMessage(&form, kChooseFirst);
-        return;
-    }
-    std::unique_ptr<QWidget> dialog = frames::runRegisteredForm(
-        &form, QStringLiteral("TForm_AA_UpdateFlag"),
-        {{"FlagKind", 0}, {"SelectedCount", list.markedCount()}, {"listRows", rowsArg(list.rows())}},
-        QStringLiteral("更新客户标志"));
-    if (dialog && dialog->property("confirmed").toBool())
-        list.refresh();
+    static_cast<PagedList &>(form).runOnMarked(QStringLiteral("TForm_AA_UpdateFlag"), {{QStringLiteral("FlagKind"), 0}},
+                                               QStringLiteral("更新客户标志"), kChooseFirst);
 }
 
 QVector<Column> customerColumns()

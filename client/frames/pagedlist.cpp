@@ -675,6 +675,20 @@ BatchOutcome PagedList::changeMarked(BatchStep step, const QString &done)
     return o;
 }
 
+void PagedList::runOnMarked(const QString &formClass, QVariantMap args, const QString &caption,
+                            const QString &noneMarked)
+{
+    if (markedCount() == 0) {
+        ShowMessage(this, noneMarked);
+        return;
+    }
+    args.insert(QStringLiteral("SelectedCount"), markedCount());
+    args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
+    const std::unique_ptr<QWidget> dialog = runRegisteredForm(this, formClass, args, caption);
+    if (dialog && dialog->property("confirmed").toBool())
+        refresh();
+}
+
 void PagedList::deleteAllRecords()
 {
     if (m_rows->isEmpty() || !allowed(m_rights.remove))

@@ -96,6 +96,10 @@ public:
     // result dialog and the list stays as it is; else the list reloads (刷新) and shows
     // `done`.
     BatchOutcome changeMarked(BatchStep step, const QString &done);
+    // A registered dialog over the marked rows (the flag update), given SelectedCount and
+    // listRows besides `args`; the list reloads when it answers confirmed. Without a marked
+    // row only `noneMarked` is shown.
+    void runOnMarked(const QString &formClass, QVariantMap args, const QString &caption, const QString &noneMarked);
 
     // The tree's selected node; none when no node is selected.
     std::optional<TreeNode> selectedNode() const;

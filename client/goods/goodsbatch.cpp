@@ -164,19 +164,8 @@ void runChange(FrameWindow &form, const BatchChange &c)
 
 void updateFlags(FrameWindow &form)
 {
-    PagedList &list = listOf(form);
-    if (list.markedCount() == 0) {
-        ShowMessage(&form, kChooseRows);
-        return;
-    }
-    const std::unique_ptr<QWidget> d =
-        frames::runRegisteredForm(&form, QStringLiteral("TForm_AA_UpdateFlag"),
-                                  {{QStringLiteral("FlagKind"), 2},
-                                   {QStringLiteral("SelectedCount"), list.markedCount()},
-                                   {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&list.rows())}},
-                                  QStringLiteral("更新产品标志"));
-    if (d && d->property("confirmed").toBool())
-        list.refresh();
+    listOf(form).runOnMarked(QStringLiteral("TForm_AA_UpdateFlag"), {{QStringLiteral("FlagKind"), 2}},
+                             QStringLiteral("更新产品标志"), kChooseRows);
 }
 
 // A server initialisation of AA_InitData after its question.

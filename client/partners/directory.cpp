@@ -107,32 +107,13 @@ void updateClass(FrameWindow &form)
     step.raisedLine = [&rows](int row) {
         return QStringLiteral("更新类别失败！(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
     };
-    step.after = frames::AfterSuccess::Unmark;
-    step.returnToCurrent = true;
-    const frames::BatchOutcome o = frames::runBatch(
-        &form, rows, [&](int storage) { return list.isMarked(rows.rowOfStorage(storage)); }, step,
-        [&](int storage) { list.setMark(rows.rowOfStorage(storage), false); });
-    if (!o.failed.isEmpty()) {
-        frames::showBatchResult(frames::BatchResultDialog::Use::Report, o, &form);
-        return;
-    }
-    list.refresh();
-    ShowMessage(&form, kClassUpdated);
+    list.changeMarked(step, kClassUpdated);
 }
 
 void updateFlags(FrameWindow &form)
 {
-    auto &list = static_cast<PagedList &>(form);
-    if (list.markedCount() == 0) {
-        ShowMessage(&form, kChooseFirst);
-        return;
-    }
-    std::unique_ptr<QWidget> dialog = frames::runRegisteredForm(
-        &form, QStringLiteral("TForm_AA_UpdateFlag"),
-        {{"FlagKind", 1}, {"SelectedCount", list.markedCount()}, {"listRows", rowsArg(list.rows())}},
-        QStringLiteral("更新厂商标志"));
-    if (dialog && dialog->property("confirmed").toBool())
-        list.refresh();
+    static_cast<PagedList &>(form).runOnMarked(QStringLiteral("TForm_AA_UpdateFlag"), {{QStringLiteral("FlagKind"), 1}},
+                                               QStringLiteral("更新厂商标志"), kChooseFirst);
 }
 
 QVector<Column> providerColumns()
