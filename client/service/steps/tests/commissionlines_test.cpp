@@ -62,6 +62,7 @@ protected:
         LiveServerTest::SetUp();
         if (!server)
             return;
+        savedToday = frames::deskToday();
         frames::deskToday() = [] { return QDate(2026, 3, 9); };
         customer = server->insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
         for (const char *s : {"T1,张工", "T2,李工", "S1,王业务"}) {
@@ -76,7 +77,8 @@ protected:
     }
     void TearDown() override
     {
-        frames::deskToday() = [] { return QDate::currentDate(); };
+        if (savedToday)
+            frames::deskToday() = savedToday;
         LiveServerTest::TearDown();
     }
 
@@ -115,6 +117,7 @@ protected:
     Headless h;
     RowSet desk;
     qint64 customer = 0, repair = 0;
+    std::function<QDate()> savedToday; // the desk clock before the test, put back after it
 };
 
 TEST_P(CommissionLinesTest, LinesAddedFromTheStaffChooserAreSavedInOneCall)
