@@ -304,6 +304,53 @@ QStringList columnsOf(Kind kind, Columns c)
 
 QString code(const Order &o) { return o.value("billcode").toString(); }
 
+// The columns of the order that an action's change and step read besides its code,
+// state and cancel reason.
+QStringList columnsFor(const Action &a)
+{
+    static const QStringList kProvider =
+        QStringLiteral("providerchargeflag providerid visited providerotheramount providerroadsubsidyamount "
+                       "providercarfareamount providerdiscamount strongcharge brandid enddate billdate "
+                       "providerchargedate")
+            .split(QLatin1Char(' '));
+    switch (a.effect) {
+    case Effect::None:
+    case Effect::NotCancelled:
+    case Effect::Pass:
+    case Effect::Delete:
+    case Effect::UndoRecord:
+        return {};
+    case Effect::ToAudit:
+        return commissionColumns();
+    case Effect::DispatchDone:
+        return {"repairmodeid"};
+    case Effect::Back:
+        return {"customerchargeflag", "providerchargeflag", "providerinfoamountchargeflag"};
+    case Effect::Cancel:
+        return {"uncomment"};
+    case Effect::QcReject:
+        return {"qcadvice"};
+    case Effect::RoadSubsidy:
+        return {"providerid", "road"};
+    case Effect::SendToFactory:
+    case Effect::CancelSending:
+    case Effect::FactoryFee:
+        return {"providerid", "backstate", "backchargeflag"};
+    case Effect::SettleCustomer:
+    case Effect::UndoCustomer:
+        return {"customerchargeflag"};
+    case Effect::SettleProvider:
+        return kProvider;
+    case Effect::SettleInfo:
+        return {"providerinfoamountchargeflag", "providerinfoid"};
+    case Effect::UndoProvider:
+        return {"providerchargeflag", "chargeobject1"};
+    case Effect::UndoInfo:
+        return {"providerinfoamountchargeflag", "chargeobject2"};
+    }
+    return {};
+}
+
 // The right, scope and state test of every change and step; empty when the
 // operator may take the action on the order.
 QString access(ProcCall &p, const OrderKind &k, const Action &a, const Order &o)
@@ -401,7 +448,7 @@ void recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
 // the batch (when given) must keep the paid amount within what is left to pay.
 QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 batch)
 {
-    const Order o = *loadOrder(p, k, id);
+    const Order o = *loadOrder(p, k, id, {"factamount"});
     const LineTotals t = lineTotals(p, k, id, 0);
     const Decimal total = o.amount("factamount") + t.service + t.goods;
     auto sum = [&](const char *column, const QString &filter, const QVariantList &params) {
@@ -452,7 +499,7 @@ int changeOrder(ProcCall &p, Kind kind)
     const Action *a = findAction(kind, int(p.integer(QStringLiteral("@iFlag"))));
     if (!a)
         return refuseWith(p, kUnknownAction);
-    const std::optional<Order> o = loadOrder(p, k, p.integer(QStringLiteral("@iTbid")));
+    const std::optional<Order> o = loadOrder(p, k, p.integer(QStringLiteral("@iTbid")), columnsFor(*a));
     if (!o)
         return refuseWith(p, kNoOrder);
     if (const QString why = access(p, k, *a, *o); !why.isEmpty())
@@ -719,8 +766,8 @@ int settleBatch(ProcCall &p, const OrderKind &k, const Action &a, qint64 batch)
         return refuseWith(p, kNoBatch);
     // Engineering orders already settled in an earlier period are settled again.
     const QString unsettled = k.kind == Kind::Engineering ? QString() : QStringLiteral(" and customerchargeflag = 0");
-    const RowPacket ids =
-        p.db.query(QStringLiteral("select %1 from %2 where batchchargeid = ?%3").arg(k.key, k.table, unsettled), {batch});
+    const RowPacket ids = p.db.query(
+        QStringLiteral("select %1 from %2 where batchchargeid = ?%3").arg(k.key, k.table, unsettled), {batch});
     if (ids.rows.isEmpty())
         return refuseWith(p, kEmptyBatch);
     for (const auto &row : ids.rows) {
@@ -745,7 +792,7 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
                                                  "engineeringsettlementid = ?"),
                                   {recordId})
                           .toLongLong();
-    const std::optional<Order> o = id > 0 ? loadOrder(p, k, id) : std::nullopt;
+    const std::optional<Order> o = id > 0 ? loadOrder(p, k, id, columnsFor(a)) : std::nullopt;
     if (!o)
         return refuseWith(p, kNoSettlement);
     if (const QString why = access(p, k, a, *o); !why.isEmpty())
@@ -799,7 +846,7 @@ int stepOrder(ProcCall &p, Kind kind)
         return settleBatch(p, k, *a, id);
     if (a->effect == Effect::UndoRecord)
         return undoRecord(p, k, *a, id);
-    const std::optional<Order> o = loadOrder(p, k, id);
+    const std::optional<Order> o = loadOrder(p, k, id, columnsFor(*a));
     if (!o)
         return refuseWith(p, kNoOrder);
     if (const QString why = access(p, k, *a, *o); !why.isEmpty())
