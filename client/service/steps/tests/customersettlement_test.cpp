@@ -204,8 +204,8 @@ TEST_P(Settlements, EngineeringOrderSettledTwiceKeepsItsRunningTotals)
         return d->property("BatchChargeId").toLongLong();
     };
     EXPECT_GT(settleOnce(600), 0);
-    // The engine takes a settled order again only once its flag is cleared.
-    server->exec("update ep_engineering set customerchargeflag = 0 where engineeringid = ?", {id});
+    // The second period is taken while the order is marked settled by the first.
+    ASSERT_EQ(server->scalar("select customerchargeflag from ep_engineering where engineeringid = ?", {id}).toInt(), 1);
     EXPECT_GT(settleOnce(300), 0);
     EXPECT_DOUBLE_EQ(server->scalar("select pastsettlementamount from ep_engineering where engineeringid = ?", {id})
                          .toDouble(),
