@@ -6,9 +6,11 @@
 // 100,000 expired devices. Each case is measured end to end (call and rows over TCP)
 // beside the same statement run bare on the database; prints p50/p99 and the ratio.
 //
-//   bench_customers [customers]   customers defaults to 1000000 (twice as many
-//                                 devices); the account set is built once and kept
-//                                 under <build>/bench-cache.
+//   bench_customers [customers] [--plans]
+//       customers defaults to 1000000 (twice as many devices); the account set is
+//       built once and kept under <build>/bench-cache. --plans prints each case's
+//       statements with their query plans instead of timing them.
+#include "bench/benchplan.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
@@ -90,7 +92,14 @@ void resetWarranty(db::Connection &db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
+    qint64 customers = 1000000;
+    bool plans = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--plans") == 0)
+            plans = true;
+        else
+            customers = std::max<qint64>(1000, atoll(argv[i]));
+    }
     vendrel::bench::ServedAccountSet served(QStringLiteral("customers-%1").arg(customers), kDb, customers,
                                             [&](db::Connection &db) { build(db, customers); });
 
@@ -137,6 +146,14 @@ int main(int argc, char **argv)
             std::printf("%-24s query %d is not in the catalogue yet\n", c.name, c.query);
             continue;
         }
+        const queries::Entry run = queries::forOperator(*entry, 1);
+        if (plans) {
+            vendrel::bench::printPlans(*bare, c.name, [&] {
+                const gate::ScopedNow now(QDateTime::currentDateTime());
+                (void)queries::run(*bare, *gate, run, c.paged, 0, 1, c.condition, pageSize);
+            });
+            continue;
+        }
         const int n = c.paged ? 30 : 5;
         int got = -1;
         bool failed = false;
@@ -150,8 +167,7 @@ int main(int argc, char **argv)
             RowPacket p;
             conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
             got = int(p.rows.size());
-        });
-        const queries::Entry run = queries::forOperator(*entry, 1);
+        }, c.paged ? vendrel::bench::kServerWarmup : -1);
         const Figures b = measure(n, [&] {
             const gate::ScopedNow now(QDateTime::currentDateTime());
             (void)queries::run(*bare, *gate, run, c.paged, 0, 1, c.condition, pageSize);
@@ -162,6 +178,8 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
 
+    if (plans)
+        return 0;
     // The warranty refresh of the manufacturer list: two set updates through
     // AA_Update1, as the reminder sends them, beside the same two updates run bare.
     const QString expired = QStringLiteral(

@@ -6,8 +6,11 @@
 // to end (call + rows packet over TCP) and beside the same statement run bare on the
 // database; prints p50/p99 and the ratio.
 //
-//   bench_query [rows]          rows defaults to 1000000; the account set is built
-//                               once and kept under <build>/bench-cache.
+//   bench_query [rows] [--plans]  rows defaults to 1000000; the account set is built
+//                                 once and kept under <build>/bench-cache. --plans
+//                                 prints each page's statements with their query
+//                                 plans instead of timing them.
+#include "bench/benchplan.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
@@ -102,7 +105,14 @@ void build(db::Connection &db, qint64 rows)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
+    qint64 rows = 1000000;
+    bool plans = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--plans") == 0)
+            plans = true;
+        else
+            rows = std::max<qint64>(1000, atoll(argv[i]));
+    }
     vendrel::bench::ServedAccountSet served(QStringLiteral("query-orders-%1").arg(rows), kDb, rows,
                                             [&](db::Connection &db) { build(db, rows); });
 
@@ -177,6 +187,13 @@ int main(int argc, char **argv)
             c.runs == 0 ? std::vector<qint64>{1} : std::vector<qint64>{1, std::max<qint64>(1, pages / 2), pages};
         for (qint64 page : pageList) {
             const QString label = page == 1 ? QStringLiteral("first") : page == pages ? QStringLiteral("last") : QStringLiteral("middle");
+            if (plans) {
+                const QString title = QStringLiteral("%1, %2 page").arg(QString::fromUtf8(c.name), label);
+                vendrel::bench::printPlans(*bare, qPrintable(title), [&] {
+                    (void)queries::run(*bare, *gate, scoped, true, 0, int(page), c.condition, 100);
+                });
+                continue;
+            }
             int got = -1;
             const Figures e2e = measure(n, [&] {
                 QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
@@ -187,7 +204,7 @@ int main(int argc, char **argv)
                 RowPacket p;
                 conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
                 got = int(p.rows.size());
-            });
+            }, vendrel::bench::kServerWarmup);
             // The same statements on the database itself: count and page as the
             // catalogue runs them, without frame, session or wire.
             const Figures b = measure(n, [&] {
