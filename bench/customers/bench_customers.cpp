@@ -4,7 +4,8 @@
 // name, common phone and first serial number, one keystroke of the company picker
 // (query 44, when it is there), the birthday window, and the warranty refresh of
 // 100,000 expired devices. Each case is measured end to end (call and rows over TCP)
-// beside the same statement run bare on the database; prints p50/p99 and the ratio.
+// beside the same statement run bare on the database; prints p50/p99 and the ratio,
+// and the bare statement's p50 on a connection without the memory map.
 //
 //   bench_customers [customers] [--plans]
 //       customers defaults to 1000000 (twice as many devices); the account set is
@@ -107,6 +108,10 @@ int main(int argc, char **argv)
     net::SocketConnection &conn = served.conn;
     QString err;
     auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
+    // The bare statements once more on a connection that reads through its own page
+    // cache instead of the memory map, for comparison.
+    auto unmapped = db::Connection::open(accSettings, QStringLiteral("bench-unmapped"));
+    unmapped->exec(QStringLiteral("pragma mmap_size=0"));
     auto gate = gatecache::forConnection(*bare);
     const int pageSize = queries::pageSize(*bare);
 
@@ -139,7 +144,8 @@ int main(int argc, char **argv)
     };
     std::printf("bench_customers: %lld customers, %lld devices, %d rows a page, SQLite, loopback TCP\n",
                 static_cast<long long>(customers), static_cast<long long>(2 * customers), pageSize);
-    std::printf("%-24s %10s %10s | %10s %10s | %6s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
+    std::printf("%-24s %10s %10s | %10s %10s | %6s | %10s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio",
+                "unmapped");
     for (const Case &c : cases) {
         const queries::Entry *entry = queries::Catalogue::instance().find(c.query);
         if (!entry) {
@@ -172,8 +178,12 @@ int main(int argc, char **argv)
             const gate::ScopedNow now(QDateTime::currentDateTime());
             (void)queries::run(*bare, *gate, run, c.paged, 0, 1, c.condition, pageSize);
         });
-        std::printf("%-24s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows%s)\n", c.name, e2e.p50ms(), e2e.p99ms(),
-                    b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got,
+        const Figures u = measure(n, [&] {
+            const gate::ScopedNow now(QDateTime::currentDateTime());
+            (void)queries::run(*unmapped, *gate, run, c.paged, 0, 1, c.condition, pageSize);
+        });
+        std::printf("%-24s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx | %8.2fms  (%d rows%s)\n", c.name, e2e.p50ms(),
+                    e2e.p99ms(), b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, u.p50ms(), got,
                     failed ? ", FAILED" : "");
         std::fflush(stdout);
     }

@@ -4,7 +4,8 @@
 // every order, for one kept to his own orders (the server's scope under 2700202),
 // and the search by technician of the repair order query. Each case is measured end
 // to end (call + rows packet over TCP) and beside the same statement run bare on the
-// database; prints p50/p99 and the ratio.
+// database; prints p50/p99 and the ratio, and the bare statement's p50 on a connection
+// without the memory map (through its own page cache).
 //
 //   bench_query [rows] [--plans]  rows defaults to 1000000; the account set is built
 //                                 once and kept under <build>/bench-cache. --plans
@@ -122,6 +123,10 @@ int main(int argc, char **argv)
     QString err;
 
     auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
+    // The bare statements once more on a connection that reads through its own page
+    // cache instead of the memory map, for comparison.
+    auto unmapped = db::Connection::open(accSettings, QStringLiteral("bench-unmapped"));
+    unmapped->exec(QStringLiteral("pragma mmap_size=0"));
     auto gate = gatecache::forConnection(*bare);
     const queries::Entry *entry = queries::Catalogue::instance().find(89);
     const qint64 total = rows;
@@ -161,8 +166,8 @@ int main(int argc, char **argv)
     };
     std::printf("bench_query: query 89 on %lld repair orders, 100 rows a page, SQLite, loopback TCP\n",
                 static_cast<long long>(rows));
-    std::printf("%-36s %-8s %10s %10s | %10s %10s | %6s\n", "case", "page", "e2e p50", "e2e p99", "bare p50", "bare p99",
-                "ratio");
+    std::printf("%-36s %-8s %10s %10s | %10s %10s | %6s | %10s\n", "case", "page", "e2e p50", "e2e p99", "bare p50",
+                "bare p99", "ratio", "unmapped");
     bool restricted = false;
     bare->exec(QStringLiteral("delete from aa_staffauthority where staffid = 1")); // left by an interrupted run
     tables::rightsChanged();
@@ -210,8 +215,12 @@ int main(int argc, char **argv)
             const Figures b = measure(n, [&] {
                 (void)queries::run(*bare, *gate, scoped, true, 0, int(page), c.condition, 100);
             });
-            std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows)\n", c.name, qPrintable(label),
-                        e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got);
+            const Figures u = measure(n, [&] {
+                (void)queries::run(*unmapped, *gate, scoped, true, 0, int(page), c.condition, 100);
+            });
+            std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx | %8.2fms  (%d rows)\n", c.name,
+                        qPrintable(label), e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(),
+                        b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, u.p50ms(), got);
             std::fflush(stdout);
         }
     }
