@@ -9,6 +9,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/servicebatch.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/sessionsettings.h"
@@ -22,6 +23,14 @@ namespace steptest {
 
 using namespace frametest;
 namespace steps = vendrel::client::steps;
+
+// What a click on the button in a grid's cell does.
+inline void pressCellButton(DataGrid &grid, int row, const char *field)
+{
+    auto *buttons = dynamic_cast<vendrel::client::frames::CellButtons *>(grid.view()->itemDelegate());
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_TRUE(buttons->press(grid.model()->index(row, grid.findColumn(QString::fromLatin1(field))))) << field;
+}
 
 class StepTest : public LiveServerTest {
 protected:
