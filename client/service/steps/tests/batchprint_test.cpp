@@ -117,40 +117,12 @@ TEST_P(BatchPrintTest, EngineeringWorkOrdersHideTheMachineColumns)
     EXPECT_TRUE(d->grid()->isColumnVisible(d->grid()->findColumn("by_customer")));
 }
 
-// Stands in for the work orders' advanced query while the main window's print forms
-// are not linked here: it records what it was given and answers a condition.
-struct PrintGroupCondition {
-    PrintGroupCondition()
-    {
-        if (FormRegistry::has(QString(), "TForm_PR_GroupCondition"))
-            return;
-        registered = true;
-        FormRegistry::registerForm("TForm_PR_GroupCondition",
-                                   [this](const FormRequest &r, QWidget *owner) -> QWidget * {
-                                       given = r.args;
-                                       opened = true;
-                                       auto *d = new QDialog(owner);
-                                       d->setProperty("condition", answer);
-                                       return d;
-                                   });
-    }
-    ~PrintGroupCondition()
-    {
-        if (registered)
-            FormRegistry::unregisterForm("TForm_PR_GroupCondition");
-    }
-    bool registered = false;
-    bool opened = false;
-    QVariantMap given;
-    QString answer;
-};
-
 // The advanced query comes with nothing preset and replaces the list's condition, yet
 // the list keeps the order kind (and the print's scope) of every load; a cancelled
 // one changes nothing. Engineering work orders have it too.
 TEST_P(BatchPrintTest, AdvancedQueryKeepsTheOrderKind)
 {
-    PrintGroupCondition query;
+    GroupConditionStandIn query("TForm_PR_GroupCondition");
     if (!query.registered)
         GTEST_SKIP() << "the work orders' advanced query is linked here";
     const qint64 repairWork = work(QStringLiteral("甲客户"));
