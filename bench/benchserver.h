@@ -46,8 +46,19 @@ inline db::ConnectionSettings cachedAccountSet(server::AppServer &server, const 
         ready = !marker.rows.empty() && marker.rows.front().value(0).toLongLong() == size;
     } catch (const db::DbError &) {
     }
-    if (!ready)
+    if (!ready) {
         build(*db);
+        return account;
+    }
+    // A set kept from an earlier run gets the schema steps added since (new indexes),
+    // so that every run measures the schema as it is now.
+    const server::SchemaReport rep = server::applySchema(*db, server::SchemaTarget::AccountSet);
+    if (!rep.ok())
+        throw std::runtime_error((rep.failedStep + QStringLiteral(": ") + rep.error).toStdString());
+    if (!rep.applied.isEmpty()) {
+        std::printf("applied %lld new schema steps to the kept account set\n", static_cast<long long>(rep.applied.size()));
+        db->exec(QStringLiteral("analyze"));
+    }
     return account;
 }
 

@@ -18,6 +18,10 @@ inline QString benchCache(const QString &name)
     return dir;
 }
 
+// Warm-up runs of a call to a benchmark's server: at least one for each worker it may
+// have (see measure).
+constexpr int kServerWarmup = 16;
+
 struct Figures {
     double perSecond = 0; // runs per second over the whole measurement
     double p50us = 0, p99us = 0;
@@ -25,12 +29,14 @@ struct Figures {
     double p99ms() const { return p99us / 1000; }
 };
 
-// Runs fn n/10 times to warm up, then n times, timing each run.
-inline Figures measure(int n, const std::function<void()> &fn)
+// Runs fn n/10 times to warm up (or `warmup` times when given), then n times, timing
+// each run. Calls to a server warm each of its workers' connections: a server runs long,
+// and a worker's first read of a table's pages is not what its lists cost afterwards.
+inline Figures measure(int n, const std::function<void()> &fn, int warmup = -1)
 {
     using Clock = std::chrono::steady_clock;
     n = std::max(1, n);
-    for (int i = 0; i < std::max(1, n / 10); ++i)
+    for (int i = 0; i < (warmup >= 0 ? warmup : std::max(1, n / 10)); ++i)
         fn();
     std::vector<double> us;
     us.reserve(size_t(n));

@@ -4,11 +4,14 @@
 // name, common phone and first serial number, one keystroke of the company picker
 // (query 44, when it is there), the birthday window, and the warranty refresh of
 // 100,000 expired devices. Each case is measured end to end (call and rows over TCP)
-// beside the same statement run bare on the database; prints p50/p99 and the ratio.
+// beside the same statement run bare on the database; prints p50/p99 and the ratio,
+// and the bare statement's p50 on a connection without the memory map.
 //
-//   bench_customers [customers]   customers defaults to 1000000 (twice as many
-//                                 devices); the account set is built once and kept
-//                                 under <build>/bench-cache.
+//   bench_customers [customers] [--plans]
+//       customers defaults to 1000000 (twice as many devices); the account set is
+//       built once and kept under <build>/bench-cache. --plans prints each case's
+//       statements with their query plans instead of timing them.
+#include "bench/benchplan.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
@@ -90,7 +93,14 @@ void resetWarranty(db::Connection &db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 customers = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
+    qint64 customers = 1000000;
+    bool plans = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--plans") == 0)
+            plans = true;
+        else
+            customers = std::max<qint64>(1000, atoll(argv[i]));
+    }
     vendrel::bench::ServedAccountSet served(QStringLiteral("customers-%1").arg(customers), kDb, customers,
                                             [&](db::Connection &db) { build(db, customers); });
 
@@ -98,6 +108,10 @@ int main(int argc, char **argv)
     net::SocketConnection &conn = served.conn;
     QString err;
     auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
+    // The bare statements once more on a connection that reads through its own page
+    // cache instead of the memory map, for comparison.
+    auto unmapped = db::Connection::open(accSettings, QStringLiteral("bench-unmapped"));
+    unmapped->exec(QStringLiteral("pragma mmap_size=0"));
     auto gate = gatecache::forConnection(*bare);
     const int pageSize = queries::pageSize(*bare);
 
@@ -130,11 +144,20 @@ int main(int argc, char **argv)
     };
     std::printf("bench_customers: %lld customers, %lld devices, %d rows a page, SQLite, loopback TCP\n",
                 static_cast<long long>(customers), static_cast<long long>(2 * customers), pageSize);
-    std::printf("%-24s %10s %10s | %10s %10s | %6s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
+    std::printf("%-24s %10s %10s | %10s %10s | %6s | %10s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio",
+                "unmapped");
     for (const Case &c : cases) {
         const queries::Entry *entry = queries::Catalogue::instance().find(c.query);
         if (!entry) {
             std::printf("%-24s query %d is not in the catalogue yet\n", c.name, c.query);
+            continue;
+        }
+        const queries::Entry run = queries::forOperator(*entry, 1);
+        if (plans) {
+            vendrel::bench::printPlans(*bare, c.name, [&] {
+                const gate::ScopedNow now(QDateTime::currentDateTime());
+                (void)queries::run(*bare, *gate, run, c.paged, 0, 1, c.condition, pageSize);
+            });
             continue;
         }
         const int n = c.paged ? 30 : 5;
@@ -150,18 +173,23 @@ int main(int argc, char **argv)
             RowPacket p;
             conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
             got = int(p.rows.size());
-        });
-        const queries::Entry run = queries::forOperator(*entry, 1);
+        }, c.paged ? vendrel::bench::kServerWarmup : -1);
         const Figures b = measure(n, [&] {
             const gate::ScopedNow now(QDateTime::currentDateTime());
             (void)queries::run(*bare, *gate, run, c.paged, 0, 1, c.condition, pageSize);
         });
-        std::printf("%-24s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows%s)\n", c.name, e2e.p50ms(), e2e.p99ms(),
-                    b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got,
+        const Figures u = measure(n, [&] {
+            const gate::ScopedNow now(QDateTime::currentDateTime());
+            (void)queries::run(*unmapped, *gate, run, c.paged, 0, 1, c.condition, pageSize);
+        });
+        std::printf("%-24s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx | %8.2fms  (%d rows%s)\n", c.name, e2e.p50ms(),
+                    e2e.p99ms(), b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, u.p50ms(), got,
                     failed ? ", FAILED" : "");
         std::fflush(stdout);
     }
 
+    if (plans)
+        return 0;
     // The warranty refresh of the manufacturer list: two set updates through
     // AA_Update1, as the reminder sends them, beside the same two updates run bare.
     const QString expired = QStringLiteral(

@@ -4,10 +4,14 @@
 // every order, for one kept to his own orders (the server's scope under 2700202),
 // and the search by technician of the repair order query. Each case is measured end
 // to end (call + rows packet over TCP) and beside the same statement run bare on the
-// database; prints p50/p99 and the ratio.
+// database; prints p50/p99 and the ratio, and the bare statement's p50 on a connection
+// without the memory map (through its own page cache).
 //
-//   bench_query [rows]          rows defaults to 1000000; the account set is built
-//                               once and kept under <build>/bench-cache.
+//   bench_query [rows] [--plans]  rows defaults to 1000000; the account set is built
+//                                 once and kept under <build>/bench-cache. --plans
+//                                 prints each page's statements with their query
+//                                 plans instead of timing them.
+#include "bench/benchplan.h"
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/protocol.h"
@@ -102,7 +106,14 @@ void build(db::Connection &db, qint64 rows)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 rows = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
+    qint64 rows = 1000000;
+    bool plans = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--plans") == 0)
+            plans = true;
+        else
+            rows = std::max<qint64>(1000, atoll(argv[i]));
+    }
     vendrel::bench::ServedAccountSet served(QStringLiteral("query-orders-%1").arg(rows), kDb, rows,
                                             [&](db::Connection &db) { build(db, rows); });
 
@@ -112,6 +123,10 @@ int main(int argc, char **argv)
     QString err;
 
     auto bare = db::Connection::open(accSettings, QStringLiteral("bench-bare"));
+    // The bare statements once more on a connection that reads through its own page
+    // cache instead of the memory map, for comparison.
+    auto unmapped = db::Connection::open(accSettings, QStringLiteral("bench-unmapped"));
+    unmapped->exec(QStringLiteral("pragma mmap_size=0"));
     auto gate = gatecache::forConnection(*bare);
     const queries::Entry *entry = queries::Catalogue::instance().find(89);
     const qint64 total = rows;
@@ -151,8 +166,8 @@ int main(int argc, char **argv)
     };
     std::printf("bench_query: query 89 on %lld repair orders, 100 rows a page, SQLite, loopback TCP\n",
                 static_cast<long long>(rows));
-    std::printf("%-36s %-8s %10s %10s | %10s %10s | %6s\n", "case", "page", "e2e p50", "e2e p99", "bare p50", "bare p99",
-                "ratio");
+    std::printf("%-36s %-8s %10s %10s | %10s %10s | %6s | %10s\n", "case", "page", "e2e p50", "e2e p99", "bare p50",
+                "bare p99", "ratio", "unmapped");
     bool restricted = false;
     bare->exec(QStringLiteral("delete from aa_staffauthority where staffid = 1")); // left by an interrupted run
     tables::rightsChanged();
@@ -177,6 +192,13 @@ int main(int argc, char **argv)
             c.runs == 0 ? std::vector<qint64>{1} : std::vector<qint64>{1, std::max<qint64>(1, pages / 2), pages};
         for (qint64 page : pageList) {
             const QString label = page == 1 ? QStringLiteral("first") : page == pages ? QStringLiteral("last") : QStringLiteral("middle");
+            if (plans) {
+                const QString title = QStringLiteral("%1, %2 page").arg(QString::fromUtf8(c.name), label);
+                vendrel::bench::printPlans(*bare, qPrintable(title), [&] {
+                    (void)queries::run(*bare, *gate, scoped, true, 0, int(page), c.condition, 100);
+                });
+                continue;
+            }
             int got = -1;
             const Figures e2e = measure(n, [&] {
                 QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
@@ -187,14 +209,18 @@ int main(int argc, char **argv)
                 RowPacket p;
                 conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
                 got = int(p.rows.size());
-            });
+            }, vendrel::bench::kServerWarmup);
             // The same statements on the database itself: count and page as the
             // catalogue runs them, without frame, session or wire.
             const Figures b = measure(n, [&] {
                 (void)queries::run(*bare, *gate, scoped, true, 0, int(page), c.condition, 100);
             });
-            std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows)\n", c.name, qPrintable(label),
-                        e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got);
+            const Figures u = measure(n, [&] {
+                (void)queries::run(*unmapped, *gate, scoped, true, 0, int(page), c.condition, 100);
+            });
+            std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx | %8.2fms  (%d rows)\n", c.name,
+                        qPrintable(label), e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(),
+                        b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, u.p50ms(), got);
             std::fflush(stdout);
         }
     }

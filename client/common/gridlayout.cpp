@@ -130,7 +130,7 @@ bool ConfigureGridColumns(int mode, const QString &formCaption, DataGrid *grid, 
         return false;
     }
     ColConfigDialog dlg(formCaption, grid, parent);
-    return dlg.exec() == QDialog::Accepted;
+    return RunDialog(&dlg) == QDialog::Accepted;
 }
 
 // ---------------------------------------------------------------- the dialog

@@ -11,6 +11,7 @@
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/batch.h"
 #include "client/frames/recordeditor.h"
 #include "client/frames/rowstyle.h"
@@ -280,6 +281,8 @@ void PagedList::buildSearchBox(QWidget *parent, QBoxLayout *bar)
     bar->addWidget(m_text, 1);
     bar->addWidget(commandButton(QStringLiteral("search"), QStringLiteral("SpeedButton3"), parent));
     connect(m_text, &QLineEdit::returnPressed, this, [this] { search(); });
+    if (!m_decl.searchTip.isEmpty())
+        InstallHintBalloon(m_text, m_decl.searchTip, this);
 }
 
 void PagedList::buildTop()
@@ -322,6 +325,8 @@ void PagedList::buildTop()
         bar->addWidget(m_text);
         bar->addWidget(commandButton(QStringLiteral("search"), QStringLiteral("SpeedButton3"), top));
         connect(m_text, &QLineEdit::returnPressed, this, [this] { search(); });
+        if (!m_decl.searchTip.isEmpty())
+            InstallHintBalloon(m_text, m_decl.searchTip, this);
     }
     if (m_decl.extendTop)
         m_decl.extendTop(*this, bar);

@@ -45,4 +45,51 @@ void RowStyle::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &
         option->palette.setColor(QPalette::Text, Qt::red);
 }
 
+EditedRowStyle::EditedRowStyle(DataGrid *grid, std::function<bool(int row)> marked,
+                               std::function<bool(int column)> extraEditable)
+    : QStyledItemDelegate(grid), m_grid(grid), m_marked(std::move(marked)), m_extraEditable(std::move(extraEditable))
+{
+}
+
+EditedRowStyle *EditedRowStyle::install(DataGrid *grid, std::function<bool(int row)> marked,
+                                        std::function<bool(int column)> extraEditable)
+{
+    auto *s = new EditedRowStyle(grid, std::move(marked), std::move(extraEditable));
+    grid->view()->setItemDelegate(s);
+    return s;
+}
+
+bool EditedRowStyle::isEditable(const QModelIndex &index) const
+{
+    return index.flags().testFlag(Qt::ItemIsEditable) || (m_extraEditable && m_extraEditable(index.column()));
+}
+
+EditedRowStyle::Colours EditedRowStyle::coloursOf(const QModelIndex &index, bool selected) const
+{
+    const bool marked = m_marked && m_marked(index.row());
+    const bool editable = isEditable(index);
+    // Record numbers are 1-based: even record numbers are odd rows.
+    const bool evenRecord = index.row() % 2 == 1;
+    const QColor text = marked ? QColor(Qt::red) : QColor(Qt::black);
+    if (selected)
+        return {editable ? DataGrid::selectionColour() : buttonFace(), editable && !marked ? QColor(Qt::white) : text};
+    QColor background;
+    if (!editable)
+        background = buttonFace();
+    else if (evenRecord)
+        background = editedEvenRow();
+    return {background, text};
+}
+
+void EditedRowStyle::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const Colours plain = coloursOf(index, false);
+    const Colours selected = coloursOf(index, true);
+    option->backgroundBrush = plain.background.isValid() ? QBrush(plain.background) : QBrush();
+    option->palette.setColor(QPalette::Text, plain.text);
+    option->palette.setColor(QPalette::Highlight, selected.background);
+    option->palette.setColor(QPalette::HighlightedText, selected.text);
+}
+
 } // namespace vendrel::client::frames

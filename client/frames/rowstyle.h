@@ -35,4 +35,35 @@ private:
     RedRows m_where;
 };
 
+// Row colours of a grid edited in place (the settlement dialogs): read-only columns on
+// the button face, editable columns on a light violet in rows with an even record
+// number; marked rows in red text; the selected cell of an editable column on the
+// selection colour with white text (red when marked), of a read-only column on the
+// button face with black text (red when marked).
+class EditedRowStyle : public QStyledItemDelegate {
+public:
+    struct Colours {
+        QColor background; // invalid: the view's own
+        QColor text;
+    };
+    // A column is editable when the grid lets it be edited, or when extraEditable says so
+    // (a mark column that is ticked in place).
+    EditedRowStyle(DataGrid *grid, std::function<bool(int row)> marked, std::function<bool(int column)> extraEditable);
+    static EditedRowStyle *install(DataGrid *grid, std::function<bool(int row)> marked,
+                                   std::function<bool(int column)> extraEditable = {});
+    Colours coloursOf(const QModelIndex &index, bool selected) const;
+    bool isEditable(const QModelIndex &index) const;
+
+    static QColor buttonFace() { return QColor(240, 240, 240); }
+    static QColor editedEvenRow() { return QColor(255, 240, 244); }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    DataGrid *m_grid;
+    std::function<bool(int row)> m_marked;
+    std::function<bool(int column)> m_extraEditable;
+};
+
 } // namespace vendrel::client::frames

@@ -3,6 +3,7 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/gridlayout.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -33,6 +34,7 @@ namespace {
 const QString kMarkField = QStringLiteral("by_selectflag");
 const QString kConfirm = QStringLiteral("confirm");
 const QString kAdvanced = QStringLiteral("advancedQuery");
+const QString kOwnColumns = QStringLiteral("ownColumns");
 constexpr int kMinWidth = 835;
 constexpr int kMinHeight = 500;
 
@@ -84,6 +86,11 @@ ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *ow
             setMark(r, false);
     });
     addPopupSeparator();
+    if (decl.ownColumns) {
+        addCommand(kOwnColumns, QStringLiteral("我的配置列"), QKeySequence(),
+                   [this] { ConfigureGridColumns(1, m_decl.caption, m_grid, this); });
+        addPopupSeparator();
+    }
     addCommand(cmd::close, QStringLiteral("退出"), QKeySequence(Qt::Key_Escape), [this] { close(); });
 
     auto *lay = new QVBoxLayout(this);
@@ -135,7 +142,11 @@ ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *ow
     columns += decl.columns;
     m_grid->setColumns(gridColumns(columns));
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RowStyle::install(m_grid, decl.redText, [this](int row) { return isMarked(row); });
+    if (decl.rowColours == BatchRowColours::EditedInPlace)
+        EditedRowStyle::install(
+            m_grid, [this](int row) { return isMarked(row); }, [](int column) { return column == 0; });
+    else
+        RowStyle::install(m_grid, decl.redText, [this](int row) { return isMarked(row); });
     connect(m_grid, &DataGrid::titleClicked, this, [this] { m_cellClicked = false; });
     connect(m_grid->view(), &QAbstractItemView::pressed, this, [this](const QModelIndex &i) {
         m_cellClicked = true;
@@ -280,6 +291,8 @@ void ServiceBatchDialog::load()
         m_rows->close();
     } else {
         QString condition = m_listCondition;
+        if (m_decl.loadSuffix)
+            condition += m_decl.loadSuffix(*this);
         if (m_decl.scoped)
             condition +=
                 orderScopePart(RestrictionApplies(QStringLiteral("2700202")), property("DepartmentScopeOn").toBool(),
@@ -303,7 +316,18 @@ void ServiceBatchDialog::search()
 void ServiceBatchDialog::advancedQuery()
 {
     const int kind = orderKind();
-    if (!m_decl.advancedQuery || kind < 0 || kind > 1)
+    if (!m_decl.advancedQuery)
+        return;
+    if (!m_decl.groupConditionForm.isEmpty()) {
+        std::unique_ptr<QWidget> d = runRegisteredForm(this, m_decl.groupConditionForm, {}, QStringLiteral("高级查询"));
+        const QString condition = d ? d->property("condition").toString() : QString();
+        if (condition.isEmpty())
+            return;
+        m_listCondition = condition;
+        load();
+        return;
+    }
+    if (kind < 0 || kind > 1)
         return;
     // The state is fixed: the dialog's state box is ticked and locked on it.
     static const QRegularExpression stateOf(QStringLiteral("a\\.billstate\\s*=\\s*(\\d+)"));
@@ -417,6 +441,9 @@ void ServiceBatchDialog::showEvent(QShowEvent *e)
         setMark(0, true);
     if (m_decl.adjustColumns)
         m_decl.adjustColumns(*this);
+    // After the columns that follow the order kind: the saved choice names their fields.
+    if (m_decl.ownColumns)
+        ConfigureGridColumns(0, m_decl.caption, m_grid, this);
     if (m_search)
         m_search->setFocus();
 }

@@ -28,7 +28,7 @@
 //   });
 //
 // Object names: ToolButton1..6 (确定 刷新 高级查询 全部选中 全部取消 退出), the commands
-// "confirm", "refresh", "advancedQuery", "markAll", "clearMarks", "close"; the search
+// "confirm", "refresh", "advancedQuery", "markAll", "clearMarks", "ownColumns" (N9), "close"; the search
 // box "Edit1" ("Edit3" for work orders) and "BitBtn1"; the grid "DBGridEh1"; the tree
 // "PageControl1"/"TreeView1" and "Panel_HintCustomer".
 #pragma once
@@ -88,6 +88,9 @@ struct ServiceBatchTree {
 };
 
 enum class BatchDoubleClick { Viewer, Confirm, Nothing };
+// The list's row colours: the frame's (even rows, marked rows aqua, the member's red
+// text), or those of a grid edited in place (EditedRowStyle, rowstyle.h).
+enum class BatchRowColours { Frame, EditedInPlace };
 // What a success does to the desk's list (DeleteDS).
 enum class DeskMirror { Remove, Update, Nothing };
 
@@ -115,6 +118,16 @@ struct ServiceBatchDecl {
     bool scoped = true;
     QString scopeAlias = QStringLiteral("a");
     bool advancedQuery = true;
+    // The advanced query's dialog for every order kind, opened with nothing preset
+    // (its "condition" replaces the list condition); empty: the group condition of the
+    // order kind (repair, installation) with the state locked.
+    QString groupConditionForm;
+    // Appended to every load's condition after the list condition (the order kind and
+    // the member's own scope), so that no search, node or advanced query drops it.
+    std::function<QString(const ServiceBatchDialog &)> loadSuffix;
+    // "我的配置列" in the list's pop-up menu (between separators, before 退出): the
+    // operator's own columns of this caption; the saved choice is applied when shown.
+    bool ownColumns = false;
     ServiceBatchTree tree; // empty title: none
 
     // Controls of the member, added under the search panel (a completion time, a hint).
@@ -138,8 +151,9 @@ struct ServiceBatchDecl {
     // After a run that leaves the dialog open on the reloaded list.
     std::function<void(ServiceBatchDialog &)> continued;
     BatchDoubleClick doubleClick = BatchDoubleClick::Viewer;
-    // Red text in a row (e.g. work orders on pause).
+    // Red text in a row (e.g. work orders on pause); frame colours only.
     RowTest redText;
+    BatchRowColours rowColours = BatchRowColours::Frame;
 
     QString reachedFrom; // the desks that open it
     bool testOnly = false;

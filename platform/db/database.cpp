@@ -32,6 +32,8 @@ constexpr qint64 kWriteLockKey = 0x56454e4452454c31; // "VENDREL1"
 
 // SQLite calls the progress handler every this many virtual-machine steps.
 constexpr int kProgressSteps = 4000;
+// How much of an SQLite database file a connection reads through a memory map.
+constexpr qint64 kMappedBytes = qint64(2) << 30;
 
 qint64 steadyNs()
 {
@@ -392,6 +394,11 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         c->exec(QStringLiteral("pragma journal_mode=wal"));
         c->exec(QStringLiteral("pragma foreign_keys=on"));
         c->exec(QStringLiteral("pragma synchronous=normal"));
+        // Reads go straight to the file's pages in the system's cache (shared by every
+        // connection) instead of through each connection's small page cache: a page of
+        // a list over a million rows otherwise copies the same index pages in again on
+        // every request. Clamped to what the library allows.
+        c->exec(QStringLiteral("pragma mmap_size=%1").arg(kMappedBytes));
     } else {
         c->exec(QStringLiteral("set client_min_messages to warning"));
         if (s.statementTimeoutMs > 0)

@@ -92,6 +92,17 @@ QList<Reference> Registry::references(const QString &table) const
     return out;
 }
 
+void Registry::add(const LoneChange &c) { m_loneChanges.append(c); }
+
+QList<LoneChange> Registry::loneChanges(const QString &table) const
+{
+    QList<LoneChange> out;
+    for (const LoneChange &c : m_loneChanges)
+        if (c.table.compare(table, Qt::CaseInsensitive) == 0)
+            out << c;
+    return out;
+}
+
 void Registry::remove(const QString &table) { m_rules.remove(lower(table)); }
 
 void Registry::removeBill(int family, int kind) { m_bills.remove(billKey(family, kind)); }
@@ -130,6 +141,12 @@ ReferenceRegistrar::ReferenceRegistrar(std::initializer_list<Reference> referenc
 {
     for (const Reference &r : references)
         Registry::instance().add(r);
+}
+
+LoneChangeRegistrar::LoneChangeRegistrar(std::initializer_list<LoneChange> changes)
+{
+    for (const LoneChange &c : changes)
+        Registry::instance().add(c);
 }
 
 // ---------------------------------------------------------------- operators
@@ -412,6 +429,20 @@ bool rewrites(const Rule &r, const QStringList &stamps, const QStringList &names
     return false;
 }
 
+// The values of an insert row "(c1, c2) values (v1, v2)", with the column texts.
+QList<Item> insertItems(const gate::Fragment &row, QStringList *columnTexts = nullptr)
+{
+    const qsizetype mid = row.sql.indexOf(QStringLiteral(") values ("));
+    if (!row.sql.startsWith(QLatin1Char('(')) || mid < 0 || !row.sql.endsWith(QLatin1Char(')')))
+        throw std::runtime_error("unexpected insert row form");
+    QList<Item> items;
+    if (!itemsOf(row.names, splitTopLevel(row.sql.mid(mid + 10, row.sql.size() - mid - 11)), row.params, &items))
+        throw std::runtime_error("unexpected insert row form");
+    if (columnTexts)
+        *columnTexts = splitTopLevel(row.sql.mid(1, mid - 1));
+    return items;
+}
+
 } // namespace
 
 gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row)
@@ -422,13 +453,8 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
         return row;
     // "(c1, c2) values (v1, v2)": both lists without the client's stamps, then the
     // server's.
-    const qsizetype mid = row.sql.indexOf(QStringLiteral(") values ("));
-    if (!row.sql.startsWith(QLatin1Char('(')) || mid < 0 || !row.sql.endsWith(QLatin1Char(')')))
-        throw std::runtime_error("unexpected insert row form");
-    QList<Item> items;
-    if (!itemsOf(row.names, splitTopLevel(row.sql.mid(mid + 10, row.sql.size() - mid - 11)), row.params, &items))
-        throw std::runtime_error("unexpected insert row form");
-    const QStringList columnTexts = splitTopLevel(row.sql.mid(1, mid - 1));
+    QStringList columnTexts;
+    const QList<Item> items = insertItems(row, &columnTexts);
     QStringList cols, vals, names;
     QVariantList params;
     for (int i = 0; i < items.size(); ++i) {
@@ -493,6 +519,100 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
     out.names = names;
     out.params = params;
     return out;
+}
+
+namespace {
+thread_local bool t_loneChange = false;
+} // namespace
+
+LoneChangeScope::LoneChangeScope() : m_outer(t_loneChange) { t_loneChange = true; }
+LoneChangeScope::~LoneChangeScope() { t_loneChange = m_outer; }
+
+void checkLoneChange(ProcCall &p, const Rule &r, const QStringList &names, const gate::Fragment &where)
+{
+    if (!t_loneChange)
+        return;
+    const QList<LoneChange> kinds = Registry::instance().loneChanges(r.table);
+    if (kinds.isEmpty())
+        return;
+    for (const QString &n : names) {
+        if (contains(r.stamps, n) || contains(r.dropped, n))
+            continue;
+        QStringList covering;
+        for (const LoneChange &k : kinds)
+            if (contains(k.columns, n))
+                covering << QLatin1Char('(') + k.rows + QLatin1Char(')');
+        const QString why =
+            QStringLiteral("SET list refused: column '%1' is not changed on its own in rows of %2").arg(n.left(40), r.table);
+        if (covering.isEmpty())
+            refuse(why);
+        QString sql = QStringLiteral("select count(*) from %1 where not (%2)")
+                          .arg(p.db.dialect().quoteIdent(r.table), covering.join(QStringLiteral(" or ")));
+        if (!where.isEmpty())
+            sql += QStringLiteral(" and (") + where.sql + QLatin1Char(')');
+        if (p.db.scalar(sql, where.params).toLongLong() > 0)
+            refuse(why);
+    }
+}
+
+QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, const gate::Fragment &list,
+                        const gate::Fragment &where)
+{
+    if (r.required.isEmpty() || op == Op::Delete)
+        return QString();
+    // The values: an insert's literals, or the right-hand sides of "column = value".
+    const QList<Item> items = op == Op::Add ? insertItems(list) : [&] {
+        QList<Item> out;
+        if (!itemsOf(list.names, splitTopLevel(list.sql), list.params, &out))
+            throw std::runtime_error("unexpected SET list form");
+        for (Item &it : out) {
+            const qsizetype eq = it.sql.indexOf(QStringLiteral(" = "));
+            if (eq < 0)
+                throw std::runtime_error("unexpected SET list form");
+            it.sql = it.sql.mid(eq + 3);
+        }
+        return out;
+    }();
+    const gate::Catalogue::Table *t = g.catalogue().table(r.table);
+    for (const Required &req : r.required) {
+        const gate::Column *c = t ? t->column(req.column.toLower()) : nullptr;
+        if (!c)
+            continue; // a column of a later schema
+        const Item *it = nullptr;
+        for (const Item &i : items)
+            if (i.name.compare(req.column, Qt::CaseInsensitive) == 0)
+                it = &i;
+        if (!it) {
+            if (op == Op::Add)
+                return req.caption + QStringLiteral("不能为空！");
+            continue;
+        }
+        // The value is judged by the database, as it would store it: a SET value may
+        // name other columns of the row.
+        QStringList tests{QStringLiteral("(%1) is null").arg(it->sql)};
+        QVariantList params = it->params;
+        if (c->type == gate::ValueType::Text) {
+            tests << QStringLiteral("trim(%1) = ''").arg(it->sql);
+            params += it->params;
+        }
+        if (req.reference) {
+            tests << QStringLiteral("(%1) <= 0").arg(it->sql);
+            params += it->params;
+        }
+        const QString empty = tests.join(QStringLiteral(" or "));
+        qint64 found = 0;
+        if (op == Op::Add) {
+            found = p.db.scalar(QStringLiteral("select count(*) where ") + empty, params).toLongLong();
+        } else {
+            QString sql = QStringLiteral("select count(*) from %1 where (%2)").arg(p.db.dialect().quoteIdent(r.table), empty);
+            if (!where.isEmpty())
+                sql += QStringLiteral(" and (") + where.sql + QLatin1Char(')');
+            found = p.db.scalar(sql, params + where.params).toLongLong();
+        }
+        if (found > 0)
+            return req.caption + QStringLiteral("不能为空！");
+    }
+    return QString();
 }
 
 namespace {

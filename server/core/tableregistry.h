@@ -46,6 +46,15 @@ enum class Op { Add, Change, Delete };
 struct Rule;
 struct Operator;
 
+// A column that every row must hold a value in: an insert names it, and neither an
+// insert nor a change leaves it null or a blank text (nor, for a column naming
+// another row, 0 or below). The refusal names the caption: "厂商名称不能为空！".
+struct Required {
+    QString column{};
+    QString caption{};
+    bool reference = false; // the column holds the key of another row: 0 and below are none
+};
+
 // One write of a table as the table's own checks see it (Rule::checkBefore and
 // Rule::checkAfter).
 struct RowWrite {
@@ -126,6 +135,9 @@ struct Rule {
     // A classification tree (name, namecode, tablecode, parentid, levelcode): the only
     // tables AA_Tree1 writes.
     bool tree = false;
+    // Columns a client must fill (see Required), checked before the write, so that a
+    // missing value gets its own message instead of the database's constraint.
+    QList<Required> required{};
 };
 
 // A column of another table that names rows of a table by their key: rows still
@@ -144,6 +156,20 @@ struct Reference {
     QString use{};    // what the referring rows are, named in the refusal
 };
 
+// The columns that a change of its own (AA_Update1: a flag or class update, a small
+// editor's save; not the record save of AA_MutliTB) may assign to rows of a table, by
+// the kind of the rows. A table with such declarations refuses a lone change naming a
+// column that no declaration covering each selected row lists (besides its stamps).
+//
+//   static const vendrel::server::tables::LoneChangeRegistrar lone({
+//       {.table = "aa_company", .rows = "customer <> 0", .columns = {"useflag", "customertypeid"}},
+//   });
+struct LoneChange {
+    QString table{};
+    QString rows{};        // a condition over the table's columns, unqualified
+    QStringList columns{}; // what a lone change may assign to those rows
+};
+
 // The bills that a bill family saves, un-audits and deletes; kind kAnyKind covers
 // every kind of the family without a rule of its own.
 inline constexpr int kAnyKind = -1;
@@ -160,6 +186,7 @@ public:
     void add(const Rule &r); // a later rule of the same table replaces the earlier one
     void add(const BillRule &r);
     void add(const Reference &r);
+    void add(const LoneChange &c);
     // Forgets the rule of a table, of one bill family and kind (registered for a while).
     void remove(const QString &table);
     void removeBill(int family, int kind);
@@ -169,11 +196,14 @@ public:
     QList<BillRule> billRules() const;
     // The references to a table, in the order they were declared.
     QList<Reference> references(const QString &table) const;
+    // The lone-change declarations of a table, in the order they were declared.
+    QList<LoneChange> loneChanges(const QString &table) const;
 
 private:
     QHash<QString, Rule> m_rules;     // lower-case table name
     QHash<quint64, BillRule> m_bills; // (family, kind)
     QList<Reference> m_references;
+    QList<LoneChange> m_loneChanges;
 };
 
 struct Registrar {
@@ -183,6 +213,10 @@ struct Registrar {
 
 struct ReferenceRegistrar {
     ReferenceRegistrar(std::initializer_list<Reference> references);
+};
+
+struct LoneChangeRegistrar {
+    LoneChangeRegistrar(std::initializer_list<LoneChange> changes);
 };
 
 // A write that the tables' rules refuse: the method fails with its default text and
@@ -239,6 +273,27 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 // selects a system row or, for a non-administrator, an administrators' row. The
 // rule's own-row condition is added. Answers the SQL and its parameters.
 gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fragment &where);
+// The refusal of an insert (list: its insertColumns fragment) or a change (list: its
+// setColumns fragment, where: its bound condition) that leaves a required column
+// without a value: "<caption>不能为空！"; empty when every required column holds one.
+QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, const gate::Fragment &list,
+                        const gate::Fragment &where = {});
+// Marks the change methods' calls as lone changes (see LoneChange) while it lives, on
+// the stack of AA_Update1's write body.
+class LoneChangeScope {
+public:
+    LoneChangeScope();
+    ~LoneChangeScope();
+    LoneChangeScope(const LoneChangeScope &) = delete;
+    LoneChangeScope &operator=(const LoneChangeScope &) = delete;
+
+private:
+    bool m_outer = false;
+};
+// Inside a LoneChangeScope: WriteRefused when the SET list names (names) a column
+// that the table's lone-change declarations do not give every row the bound
+// condition where selects. Outside one, or for a table without declarations, nothing.
+void checkLoneChange(ProcCall &p, const Rule &r, const QStringList &names, const gate::Fragment &where);
 // Whether a column or SET list names a column of a unique rule.
 bool namesUnique(const Rule &r, const QStringList &names);
 // The keys of the rows of a table that a bound condition selects.

@@ -132,6 +132,8 @@ VENDREL_METHOD(AA_Insert1)
 // AA_Update1: [0] table, [1] SET list, [2] own-row condition, [3] duplicate
 // condition, [4] update condition, [5] log flag; with [5] = 1 also [6] log kind,
 // [7] operator (the session's operator is written), [8] record id, [9] log text.
+// A lone change: a table may limit what it assigns by the kind of the rows
+// (tables::LoneChange).
 VENDREL_METHOD(AA_Update1)
 {
     const Request r = c.request(0);
@@ -149,6 +151,7 @@ VENDREL_METHOD(AA_Update1)
     }
     Result res(1);
     const qint32 st = runWrite(c, WriteSpec{10003, kSaveFailed, QString()}, ruled(c, [&](WriteTx &tx) {
+                                   const tables::LoneChangeScope lone;
                                    tx.run(QStringLiteral("aa_update1"),
                                           updateArgs(e[0], e[1], 4000, e[2], e[3], e[4]));
                                    if (logged)

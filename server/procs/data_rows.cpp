@@ -87,6 +87,8 @@ VENDREL_PROCEDURE(aa_insert1)
         p, *g, rule,
         need(g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
              "column or value list"));
+    if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Add, row); !why.isEmpty())
+        return p.refuse(why);
     const QString duplicate = duplicateMessage(p.text(QStringLiteral("@strRepeat")));
     if (duplicateFound(p.db, *cond, table, p.text(QStringLiteral("@strCondition"))))
         return p.refuse(duplicate);
@@ -130,6 +132,7 @@ VENDREL_PROCEDURE(aa_update1)
     const gate::Fragment set = tables::setColumns(p, *setGate, rule, given);
     const gate::Fragment where = tables::boundCondition(
         p, rule, tables::Op::Change, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition"));
+    tables::checkLoneChange(p, rule, given.names, where);
     const QString duplicate = QStringLiteral("记录重复，请重新输入！");
     if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")), p.text(QStringLiteral("@strCheckid"))))
         return p.refuse(duplicate);
@@ -144,6 +147,8 @@ VENDREL_PROCEDURE(aa_update1)
         return p.refuse(why);
     if (set.isEmpty())
         return 0; // nothing the client may write was in the list
+    if (const QString why = tables::requiredRefusal(p, *setGate, rule, tables::Op::Change, set, where); !why.isEmpty())
+        return p.refuse(why);
     p.db.exec(QStringLiteral("update ") + t + QStringLiteral(" set ") + set.sql + QStringLiteral(" where ") + where.sql,
               set.params + where.params);
     if (const QString why = tables::afterWrite(p, rule, tables::Op::Change, key, keys, duplicate); !why.isEmpty())

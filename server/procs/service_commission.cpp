@@ -98,31 +98,100 @@ private:
     std::vector<double> m_values;
 };
 
+// The order's work orders that are not cancelled, as the members' figures need them:
+// who dispatched each, its technicians, and the dispatch amounts of its work type,
+// service lines and goods lines; with the order's line totals that every member
+// shares. Four statements for the whole order, each prepared once per connection
+// (the products are taken here, so that no statement text carries a "*").
+struct Work {
+    qint64 dispatcher = 0;
+    QList<qint64> technicians;
+    Decimal worktype, services, goods;
+};
+
+struct Works {
+    QMap<qint64, Work> open;
+    Decimal service, goods, goodsCost; // the order's service and goods amounts, its goods' cost
+};
+
+Works worksOf(ProcCall &p, const OrderKind &k, const Order &o)
+{
+    Works out;
+    QMap<qint64, Work> &works = out.open;
+    const QString open = QStringLiteral("select w.workdetailid from aa_workdetail w where w.billtype = %1 and "
+                                        "w.referbillid = ? and w.billstate <> 20")
+                             .arg(k.workBilltype);
+    const QVariantList id{o.id};
+    for (const auto &r : p.db.query(QStringLiteral("select w.workdetailid, w.opid, y.dispatchamount from "
+                                                   "aa_workdetail w left join aa_worktype y on y.worktypeid = "
+                                                   "w.worktypeid where w.billtype = %1 and w.referbillid = ? and "
+                                                   "w.billstate <> 20")
+                                        .arg(k.workBilltype),
+                                    id)
+                             .rows) {
+        Work &w = works[r.value(0).toLongLong()];
+        w.dispatcher = r.value(1).toLongLong();
+        w.worktype = Decimal::fromVariant(r.value(2));
+    }
+    if (works.isEmpty())
+        return out;
+    for (const auto &r : p.db.query(QStringLiteral("select t.workdetailid, t.technicianid from aa_worktechnician t "
+                                                   "where t.workdetailid in (") +
+                                        open + QStringLiteral(") order by t.worktechnicianid"),
+                                    id)
+                             .rows)
+        works[r.value(0).toLongLong()].technicians << r.value(1).toLongLong();
+    // Service lines: the amount charged, and the service item's dispatch amount.
+    for (const auto &r : p.db.query(QStringLiteral("select d.workdetailid, d.newamount, s.dispatchamount from "
+                                                   "aa_servicedetail d left join aa_service s on s.serviceid = "
+                                                   "d.serviceid where d.workdetailid in (") +
+                                        open + QLatin1Char(')'),
+                                    id)
+                             .rows) {
+        out.service += Decimal::fromVariant(r.value(1));
+        works[r.value(0).toLongLong()].services += Decimal::fromVariant(r.value(2));
+    }
+    // Goods lines: amount and cost, and the goods' commission (dispatchflag 1: amount
+    // per unit, 2: rate of the line amount).
+    for (const auto &r :
+         p.db.query(QStringLiteral("select d.workdetailid, d.goodsamount, d.costprice, d.qty, d.amount, "
+                                   "g.dispatchflag, g.dispatchamount, g.dispatchrate from "
+                                   "aa_goodsdetail d left join aa_goods g on g.goodsid = d.goodsid "
+                                   "where d.workdetailid in (") +
+                        open + QLatin1Char(')'),
+                    id)
+             .rows) {
+        const Decimal qty = Decimal::fromVariant(r.value(3));
+        out.goods += Decimal::fromVariant(r.value(1));
+        out.goodsCost += Decimal::fromVariant(r.value(2)).times(qty);
+        const int flag = r.value(5).toInt();
+        Decimal &goods = works[r.value(0).toLongLong()].goods;
+        if (flag == 1)
+            goods += Decimal::fromVariant(r.value(6)).times(qty);
+        else if (flag == 2)
+            goods += Decimal::fromVariant(r.value(7)).times(Decimal::fromVariant(r.value(4)));
+    }
+    return out;
+}
+
 // The figures of the order that every member shares.
-void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, Figures &f)
+void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, const Works &works, Figures &f)
 {
     const double customer = o.amount("customertotalamount").toDouble();
     const double provider = k.kind == Kind::Engineering ? 0.0 : o.amount("providertotalamount").toDouble();
-    const QString works = QStringLiteral("select workdetailid from aa_workdetail where billtype = %1 and referbillid = ? "
-                                         "and billstate <> 20")
-                              .arg(k.workBilltype);
-    const RowPacket goodsSums = p.db.query(QStringLiteral("select coalesce(sum(costprice * qty), 0), "
-                                                          "coalesce(sum(goodsamount), 0) from aa_goodsdetail where "
-                                                          "workdetailid in (") +
-                                               works + QLatin1Char(')'),
-                                           {o.id});
-    const double goodsCost = goodsSums.rows.value(0).value(0).toDouble();
-    const double service = number(p, QStringLiteral("select coalesce(sum(newamount), 0) from aa_servicedetail where "
-                                                    "workdetailid in (") + works + QLatin1Char(')'),
-                                  {o.id});
-    const double goods = goodsSums.rows.value(0).value(1).toDouble();
+    const double goodsCost = works.goodsCost.toDouble();
+    const double service = works.service.toDouble();
+    const double goods = works.goods.toDouble();
     const double other = o.amount("othercostamount").toDouble();
-    const int billtype = int(o.integer("billtype"));
+    // An engineering order has no order type, repeat mark or performance points: it
+    // counts as an out-of-warranty order.
+    const bool engineering = k.kind == Kind::Engineering;
+    const int billtype = engineering ? 0 : int(o.integer("billtype"));
     f.set(u"保外单", billtype == 0);
     f.set(u"保内单", billtype == 1);
     f.set(u"售前单", k.kind == Kind::Repair && billtype == 2);
     f.set(u"免费单", k.kind == Kind::Repair ? billtype == 3 : billtype == 2);
-    f.set(u"返修单", o.integer("repeatrepair") != 0);
+    f.set(u"返修单", !engineering && o.integer("repeatrepair") != 0);
     f.set(u"业务总额", customer + provider);
     f.set(u"保外金额", customer);
     f.set(u"保内金额", provider);
@@ -130,7 +199,7 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, Figures &f)
     f.set(u"服务费用", service);
     f.set(u"配件费用", goods);
     f.set(u"配件成本", goodsCost);
-    f.set(u"业绩点", o.amount("performancepoint").toDouble());
+    f.set(u"业绩点", engineering ? 0.0 : o.amount("performancepoint").toDouble());
     f.set(u"其它费用", o.amount("customerotheramount").toDouble() +
                            (k.kind == Kind::Engineering ? 0.0 : o.amount("providerotheramount").toDouble()));
     f.set(u"额外成本", other);
@@ -138,9 +207,14 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, Figures &f)
         f.set(u"合同金额", o.amount("factamount").toDouble());
         f.set(u"施工金额", service + goods);
     } else {
-        f.set(u"里程补贴", number(p, QStringLiteral("select coalesce(max(dispatchamount), 0) from aa_roadsubsidy where "
-                                                    "providerid = ? and startroad <= ? and endroad > ?"),
-                                  {o.integer("providerid"), o.value("road"), o.value("road")}));
+        // Bands belong to a manufacturer: an order without one has none.
+        const qint64 providerId = o.integer("providerid");
+        f.set(u"里程补贴", providerId <= 0 ? 0.0
+                                           : number(p,
+                                                    QStringLiteral("select coalesce(max(dispatchamount), 0) from "
+                                                                   "aa_roadsubsidy where providerid = ? and startroad "
+                                                                   "<= ? and endroad > ?"),
+                                                    {providerId, o.value("road"), o.value("road")}));
         const QDateTime registered = o.value("billdate").toDateTime();
         const qint64 limit = o.amount("timelimit").toDouble() > 0 ? qint64(o.amount("timelimit").toDouble()) : 0;
         const qint64 days = registered.isValid() ? registered.date().daysTo(p.now().date()) - limit : 0;
@@ -150,64 +224,11 @@ void orderFigures(ProcCall &p, const OrderKind &k, const Order &o, Figures &f)
     }
 }
 
-// The order's work orders that are not cancelled, as the members' figures need them:
-// who dispatched each, its technicians, and the dispatch amounts of its work type,
-// service lines and goods lines. Four statements for the whole order.
-struct Work {
-    qint64 dispatcher = 0;
-    QList<qint64> technicians;
-    double worktype = 0, services = 0, goods = 0;
-};
-
-QMap<qint64, Work> worksOf(ProcCall &p, const OrderKind &k, const Order &o)
-{
-    QMap<qint64, Work> works;
-    const QString open = QStringLiteral("select w.workdetailid from aa_workdetail w where w.billtype = %1 and "
-                                        "w.referbillid = ? and w.billstate <> 20")
-                             .arg(k.workBilltype);
-    const QVariantList id{o.id};
-    for (const auto &r : p.db.query(QStringLiteral("select w.workdetailid, w.opid, coalesce(y.dispatchamount, 0) from "
-                                                   "aa_workdetail w left join aa_worktype y on y.worktypeid = "
-                                                   "w.worktypeid where w.billtype = %1 and w.referbillid = ? and "
-                                                   "w.billstate <> 20")
-                                        .arg(k.workBilltype),
-                                    id)
-                             .rows) {
-        Work &w = works[r.value(0).toLongLong()];
-        w.dispatcher = r.value(1).toLongLong();
-        w.worktype = r.value(2).toDouble();
-    }
-    if (works.isEmpty())
-        return works;
-    for (const auto &r : p.db.query(QStringLiteral("select t.workdetailid, t.technicianid from aa_worktechnician t "
-                                                   "where t.workdetailid in (") +
-                                        open + QStringLiteral(") order by t.worktechnicianid"),
-                                    id)
-                             .rows)
-        works[r.value(0).toLongLong()].technicians << r.value(1).toLongLong();
-    for (const auto &r : p.db.query(QStringLiteral("select d.workdetailid, coalesce(sum(s.dispatchamount), 0) from "
-                                                   "aa_servicedetail d join aa_service s on s.serviceid = d.serviceid "
-                                                   "where d.workdetailid in (") +
-                                        open + QStringLiteral(") group by d.workdetailid"),
-                                    id)
-                             .rows)
-        works[r.value(0).toLongLong()].services = r.value(1).toDouble();
-    for (const auto &r :
-         p.db.query(QStringLiteral("select d.workdetailid, coalesce(sum(case g.dispatchflag when 1 then "
-                                   "g.dispatchamount * d.qty when 2 then g.dispatchrate * d.amount "
-                                   "else 0 end), 0) from aa_goodsdetail d join aa_goods g on "
-                                   "g.goodsid = d.goodsid where d.workdetailid in (") +
-                        open + QStringLiteral(") group by d.workdetailid"),
-                    id)
-             .rows)
-        works[r.value(0).toLongLong()].goods = r.value(1).toDouble();
-    return works;
-}
-
 // The figures of one member's own work orders (those he works on as technician).
 void memberFigures(const QMap<qint64, Work> &works, qint64 staff, double grade, Figures &f)
 {
-    double count = 0, worktype = 0, services = 0, goods = 0;
+    double count = 0;
+    Decimal worktype, services, goods;
     for (const Work &w : works)
         if (w.technicians.contains(staff)) {
             ++count;
@@ -216,9 +237,9 @@ void memberFigures(const QMap<qint64, Work> &works, qint64 staff, double grade, 
             goods += w.goods;
         }
     f.set(u"派工单数量", count);
-    f.set(u"工单类别", worktype);
-    f.set(u"服务项目", services);
-    f.set(u"产品明细", goods);
+    f.set(u"工单类别", worktype.toDouble());
+    f.set(u"服务项目", services.toDouble());
+    f.set(u"产品明细", goods.toDouble());
     f.set(u"技术等级", grade);
 }
 
@@ -249,13 +270,18 @@ QHash<qint64, Staff> staffOf(ProcCall &p, const OrderKind &k, const QMap<qint64,
     QHash<qint64, Staff> out;
     if (members.isEmpty())
         return out;
-    QStringList ids;
-    for (auto it = members.cbegin(); it != members.cend(); ++it)
-        ids << QString::number(it.key());
+    // Bound keys: the statement of a number of members is prepared once.
+    QStringList marks;
+    QVariantList ids;
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        marks << QStringLiteral("?");
+        ids << it.key();
+    }
     for (const auto &r : p.db.query(QStringLiteral("select s.staffid, s.%1, g.dispatchrate from aa_staff s left join "
                                                    "aa_dispatchgrade g on g.dispatchgradeid = s.dispatchgradeid "
                                                    "where s.staffid in (%2)")
-                                        .arg(formulaColumn(k.kind), ids.join(QLatin1Char(','))))
+                                        .arg(formulaColumn(k.kind), marks.join(QLatin1Char(','))),
+                                    ids)
                              .rows)
         out.insert(r.value(0).toLongLong(), {r.value(1).toString(), r.value(2).isNull() ? 1.0 : r.value(2).toDouble()});
     return out;
@@ -276,9 +302,10 @@ const char16_t *roleOf(const Member &m)
 QHash<QString, qint64> roleIds(ProcCall &p)
 {
     QHash<QString, qint64> ids;
-    const RowPacket r =
-        p.db.query(QStringLiteral("select name, roletypeid from aa_roletype where name in "
-                                  "('技术员', '业务员', '派工人', '制单人') order by sysflag desc, roletypeid"));
+    const RowPacket r = p.db.query(
+        QStringLiteral("select name, roletypeid from aa_roletype where name in (?, ?, ?, ?) order by "
+                       "sysflag desc, roletypeid"),
+        {QStringLiteral("技术员"), QStringLiteral("业务员"), QStringLiteral("派工人"), QStringLiteral("制单人")});
     for (const auto &row : r.rows)
         if (!ids.contains(row.value(0).toString()))
             ids.insert(row.value(0).toString(), row.value(1).toLongLong());
@@ -297,9 +324,19 @@ qint64 roleId(ProcCall &p, QHash<QString, qint64> &known, const QString &name)
 
 } // namespace
 
+const QStringList &commissionColumns()
+{
+    static const QStringList columns =
+        QStringLiteral("customertotalamount providertotalamount billtype repeatrepair performancepoint "
+                       "customerotheramount providerotheramount othercostamount factamount providerid road billdate "
+                       "timelimit opid salesmanid")
+            .split(QLatin1Char(' '));
+    return columns;
+}
+
 void computeCommissions(ProcCall &p, const OrderKind &k, qint64 orderId)
 {
-    if (const std::optional<Order> o = loadOrder(p, k, orderId))
+    if (const std::optional<Order> o = loadOrder(p, k, orderId, commissionColumns()))
         computeCommissions(p, k, *o);
 }
 
@@ -311,10 +348,11 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
                              "and referbillid = ?"),
               {refer, orderId});
     const formula::Kind kind = formulaKind(k.kind);
+    const Works all = worksOf(p, k, o);
+    const QMap<qint64, Work> &works = all.open;
     Figures shared(kind);
-    orderFigures(p, k, o, shared);
+    orderFigures(p, k, o, all, shared);
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
-    const QMap<qint64, Work> works = worksOf(p, k, o);
     const QMap<qint64, Member> members = membersOf(o, works);
     const QHash<qint64, Staff> staff = staffOf(p, k, members);
     QHash<QString, qint64> roles;

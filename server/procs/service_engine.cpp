@@ -5,6 +5,8 @@
 #include "server/core/admission.h"
 #include "server/queries/catalogue.h"
 
+#include <stdexcept>
+
 namespace vendrel::server::orders {
 
 namespace {
@@ -29,15 +31,59 @@ const OrderKind &kindOf(Kind kind) { return kKinds[int(kind)]; }
 
 tables::Operator actor(ProcCall &p) { return tables::operatorOf(p.session, p.db); }
 
-std::optional<Order> loadOrder(ProcCall &p, const OrderKind &k, qint64 id)
+const QStringList &orderColumns(Kind kind)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select * from %1 where %2 = ?").arg(k.table, k.key), {id}, 1);
+    // What the state table, settlements, commissions, pricing and work orders read.
+    static const QStringList engineering =
+        QStringLiteral("billcode billstate billdate cancelid uncomment customerid opid salesmanid customerchargeflag "
+                       "customertotalamount customerotheramount providerinfoamountchargeflag providerinfoid "
+                       "chargeobject2 road othercostamount factamount enddate")
+            .split(QLatin1Char(' '));
+    static const QStringList installation = [] {
+        QStringList l = engineering;
+        l.removeAll(QStringLiteral("factamount"));
+        return l + QStringLiteral("billtype providerchargeflag providerid providertotalamount providerotheramount "
+                                  "providerroadsubsidyamount providercarfareamount providerdiscamount "
+                                  "providerchargedate strongcharge visited chargeobject1 performancepoint repeatrepair "
+                                  "timelimit qcadvice brandid referbilltype sn1")
+                       .split(QLatin1Char(' '));
+    }();
+    static const QStringList repair = installation + QStringList{"repairmodeid", "backstate", "backchargeflag"};
+    switch (kind) {
+    case Kind::Installation:
+        return installation;
+    case Kind::Repair:
+        return repair;
+    case Kind::Engineering:
+        break;
+    }
+    return engineering;
+}
+
+QVariant Order::value(const char *column) const
+{
+    const auto it = row.constFind(QString::fromLatin1(column));
+    if (it == row.constEnd())
+        throw std::logic_error(std::string("service order column not read: ") + column);
+    return *it;
+}
+
+std::optional<Order> loadOrder(ProcCall &p, const OrderKind &k, qint64 id, const QStringList &more)
+{
+    const QStringList &known = orderColumns(k.kind);
+    QStringList columns{QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("cancelid")};
+    for (const QString &c : more)
+        if (known.contains(c) && !columns.contains(c))
+            columns << c;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QLatin1String(", ")), k.table, k.key), {id},
+        1);
     if (r.rows.isEmpty())
         return std::nullopt;
     Order o;
     o.id = id;
-    for (int i = 0; i < r.fields.size(); ++i)
-        o.row.insert(r.fields[i].name.toLower(), r.rows.first().value(i));
+    for (int i = 0; i < columns.size(); ++i)
+        o.row.insert(columns[i], r.rows.first().value(i));
     o.state = o.value("billstate").toInt();
     return o;
 }

@@ -42,17 +42,25 @@ const OrderKind &kindOf(Kind kind);
 // The acting operator with his codes (a null session is the server's own work).
 tables::Operator actor(ProcCall &p);
 
-// One order as the rules read it: every column by lower-case name.
+// One order as the rules read it: the columns the rules use (orderColumns), by
+// lower-case name. Asking for another column is a fault of the rules and throws.
 struct Order {
     qint64 id = 0;
     int state = 0;
     QVariantMap row;
-    QVariant value(const char *column) const { return row.value(QString::fromLatin1(column)); }
+    QVariant value(const char *column) const;
     qint64 integer(const char *column) const { return value(column).toLongLong(); }
     Decimal amount(const char *column) const { return Decimal::fromVariant(value(column)); }
 };
-// The order, or nothing when no row has that id.
-std::optional<Order> loadOrder(ProcCall &p, const OrderKind &k, qint64 id);
+// The columns of an order of the kind that the rules may read.
+const QStringList &orderColumns(Kind kind);
+// The order, or nothing when no row has that id: its code, state and cancel reason,
+// and those of the `more` columns that the kind has. A rule reads only what it
+// names, in one short statement prepared once per connection (the whole row has
+// about 110 columns).
+std::optional<Order> loadOrder(ProcCall &p, const OrderKind &k, qint64 id, const QStringList &more = {});
+// The columns the commission figures read.
+const QStringList &commissionColumns();
 
 // Whether the order lies inside the scope its numbered list has for the operator
 // (own orders under 2700202, else his departments' orders; administrators: all).

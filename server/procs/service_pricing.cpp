@@ -162,7 +162,7 @@ Price goodsPrice(ProcCall &p, const OrderKind &k, const Order &o, int contract, 
 
 void priceLine(ProcCall &p, const OrderKind &k, qint64 orderId, bool service, qint64 lineId)
 {
-    const std::optional<Order> o = loadOrder(p, k, orderId);
+    const std::optional<Order> o = loadOrder(p, k, orderId, {"customerid", "referbilltype", "sn1"});
     if (!o)
         return;
     const int contract = contractType(p, k, *o);

@@ -18,12 +18,19 @@
 // - Settlements run only in the kind's settlement state, never for cancelled orders,
 //   with the settlement's flag 0 (undo: 1); the amounts are recomputed from the
 //   service and goods lines of the order's work orders that are not cancelled.
+// - An engineering order is settled in any number of periods, one settlement record
+//   each: a period is taken while the flag is already 1, its paid amount within the
+//   total less what earlier periods paid; undoing a record clears the flag only when
+//   no record is left.
 // - Cancelling needs a reason, cancels the order's open work orders and sends the
 //   order to the audit desk; passing the audit then ends it in 20 instead of 4, and
 //   such an order can no longer be un-audited.
 // - Deleting (only entered or cancelled orders) removes the work orders with their
 //   lines, the automatic commission lines and the picture rows; the step answers the
 //   removed pictures in @strPics so that their files go once the deletion committed.
+// - In-warranty settlement of a repair order takes a settlement date no earlier than
+//   the first day its manufacturer allows (the brand's period after the end of
+//   dispatch, as the order lists show it), unless the order is marked forced.
 // - Each step writes one line to the operation log of the kind.
 #include "service_engine.h"
 
@@ -31,6 +38,7 @@
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
+#include "server/queries/service_rows.h"
 
 #include <QSet>
 
@@ -54,6 +62,7 @@ const QString kNoCancelReason = QStringLiteral("请选择取消原因！");
 const QString kNoProvider = QStringLiteral("服务单【%1】没有保内厂商，不能进行该操作！");
 const QString kNoInfoParty = QStringLiteral("服务单【%1】没有信息费单位，不能结算信息费！");
 const QString kNotVisited = QStringLiteral("服务单【%1】还未回访，不能保内结算！");
+const QString kBeforeChargeStart = QStringLiteral("服务单【%1】未到厂商允许结算起始日期（%2），不能保内结算！");
 const QString kWrongUndo = QStringLiteral("服务单【%1】的结算对象已改变，请刷新后重试！");
 const QString kBackState = QStringLiteral("服务单【%1】的返厂状态已改变，请刷新后重试！");
 const QString kNoBatch = QStringLiteral("结算必须通过批量结算进行！");
@@ -295,6 +304,53 @@ QStringList columnsOf(Kind kind, Columns c)
 
 QString code(const Order &o) { return o.value("billcode").toString(); }
 
+// The columns of the order that an action's change and step read besides its code,
+// state and cancel reason.
+QStringList columnsFor(const Action &a)
+{
+    static const QStringList kProvider =
+        QStringLiteral("providerchargeflag providerid visited providerotheramount providerroadsubsidyamount "
+                       "providercarfareamount providerdiscamount strongcharge brandid enddate billdate "
+                       "providerchargedate")
+            .split(QLatin1Char(' '));
+    switch (a.effect) {
+    case Effect::None:
+    case Effect::NotCancelled:
+    case Effect::Pass:
+    case Effect::Delete:
+    case Effect::UndoRecord:
+        return {};
+    case Effect::ToAudit:
+        return commissionColumns();
+    case Effect::DispatchDone:
+        return {"repairmodeid"};
+    case Effect::Back:
+        return {"customerchargeflag", "providerchargeflag", "providerinfoamountchargeflag"};
+    case Effect::Cancel:
+        return {"uncomment"};
+    case Effect::QcReject:
+        return {"qcadvice"};
+    case Effect::RoadSubsidy:
+        return {"providerid", "road"};
+    case Effect::SendToFactory:
+    case Effect::CancelSending:
+    case Effect::FactoryFee:
+        return {"providerid", "backstate", "backchargeflag"};
+    case Effect::SettleCustomer:
+    case Effect::UndoCustomer:
+        return {"customerchargeflag"};
+    case Effect::SettleProvider:
+        return kProvider;
+    case Effect::SettleInfo:
+        return {"providerinfoamountchargeflag", "providerinfoid"};
+    case Effect::UndoProvider:
+        return {"providerchargeflag", "chargeobject1"};
+    case Effect::UndoInfo:
+        return {"providerinfoamountchargeflag", "chargeobject2"};
+    }
+    return {};
+}
+
 // The right, scope and state test of every change and step; empty when the
 // operator may take the action on the order.
 QString access(ProcCall &p, const OrderKind &k, const Action &a, const Order &o)
@@ -392,7 +448,7 @@ void recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
 // the batch (when given) must keep the paid amount within what is left to pay.
 QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 batch)
 {
-    const Order o = *loadOrder(p, k, id);
+    const Order o = *loadOrder(p, k, id, {"factamount"});
     const LineTotals t = lineTotals(p, k, id, 0);
     const Decimal total = o.amount("factamount") + t.service + t.goods;
     auto sum = [&](const char *column, const QString &filter, const QVariantList &params) {
@@ -443,7 +499,7 @@ int changeOrder(ProcCall &p, Kind kind)
     const Action *a = findAction(kind, int(p.integer(QStringLiteral("@iFlag"))));
     if (!a)
         return refuseWith(p, kUnknownAction);
-    const std::optional<Order> o = loadOrder(p, k, p.integer(QStringLiteral("@iTbid")));
+    const std::optional<Order> o = loadOrder(p, k, p.integer(QStringLiteral("@iTbid")), columnsFor(*a));
     if (!o)
         return refuseWith(p, kNoOrder);
     if (const QString why = access(p, k, *a, *o); !why.isEmpty())
@@ -485,7 +541,9 @@ int changeOrder(ProcCall &p, Kind kind)
     if (a->effect == Effect::SettleCustomer) {
         if (o->integer("cancelid") > 0)
             return refuseWith(p, kCancelled.arg(code(*o)));
-        if (o->integer("customerchargeflag") != 0)
+        // An engineering order is settled in periods, each a record of its own: its
+        // flag only says that at least one record exists.
+        if (kind != Kind::Engineering && o->integer("customerchargeflag") != 0)
             return refuseWith(p, kSettled.arg(code(*o)));
         const QString why = kind == Kind::Engineering ? recomputeEngineering(p, k, o->id, batch)
                                                       : recomputeCustomer(p, k, o->id);
@@ -550,6 +608,27 @@ QString settlementState(const Order &o, const char *flag, int wanted)
     if (o.integer(flag) != wanted)
         return wanted == 0 ? kSettled.arg(code(o)) : kNotSettled.arg(code(o));
     return QString();
+}
+
+// A repair order's manufacturer takes in-warranty settlement from the first day its
+// list shows (by_chargestart: the brand's period after the end of dispatch); an
+// earlier settlement date is refused unless the order is marked for forced
+// settlement. Installation orders have neither the date nor the mark.
+QString beforeChargeStart(ProcCall &p, const OrderKind &k, const Order &o)
+{
+    if (k.kind != Kind::Repair || o.integer("strongcharge") != 0)
+        return QString();
+    const QDate start =
+        queries::servicerows::chargeStart(p.db, o.integer("brandid"), o.value("enddate"), o.value("billdate"));
+    if (!start.isValid())
+        return QString();
+    const QVariant typed = o.value("providerchargedate");
+    QDate day = typed.toDate();
+    if (!day.isValid())
+        day = QDate::fromString(typed.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        day = p.now().date();
+    return day < start ? kBeforeChargeStart.arg(code(o), start.toString(QStringLiteral("yyyy-MM-dd"))) : QString();
 }
 
 // Takes the effect of a step on one order; answers the refusal text, empty when done.
@@ -636,6 +715,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             return kNoProvider.arg(code(o));
         if (setting(p, "irneedvisit") != 0 && o.integer("visited") == 0)
             return kNotVisited.arg(code(o));
+        if (const QString why = beforeChargeStart(p, k, o); !why.isEmpty())
+            return why;
         recomputeProvider(p, k, o);
         setColumns(p, k, id, QStringLiteral("providerchargeflag = 1, providerchargedate = coalesce(providerchargedate, ?)"),
                    {p.now()});
@@ -683,9 +764,10 @@ int settleBatch(ProcCall &p, const OrderKind &k, const Action &a, qint64 batch)
 {
     if (!isOpenBatch(p, batch))
         return refuseWith(p, kNoBatch);
+    // Engineering orders already settled in an earlier period are settled again.
+    const QString unsettled = k.kind == Kind::Engineering ? QString() : QStringLiteral(" and customerchargeflag = 0");
     const RowPacket ids = p.db.query(
-        QStringLiteral("select %1 from %2 where batchchargeid = ? and customerchargeflag = 0").arg(k.key, k.table),
-        {batch});
+        QStringLiteral("select %1 from %2 where batchchargeid = ?%3").arg(k.key, k.table, unsettled), {batch});
     if (ids.rows.isEmpty())
         return refuseWith(p, kEmptyBatch);
     for (const auto &row : ids.rows) {
@@ -710,7 +792,7 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
                                                  "engineeringsettlementid = ?"),
                                   {recordId})
                           .toLongLong();
-    const std::optional<Order> o = id > 0 ? loadOrder(p, k, id) : std::nullopt;
+    const std::optional<Order> o = id > 0 ? loadOrder(p, k, id, columnsFor(a)) : std::nullopt;
     if (!o)
         return refuseWith(p, kNoSettlement);
     if (const QString why = access(p, k, a, *o); !why.isEmpty())
@@ -764,7 +846,7 @@ int stepOrder(ProcCall &p, Kind kind)
         return settleBatch(p, k, *a, id);
     if (a->effect == Effect::UndoRecord)
         return undoRecord(p, k, *a, id);
-    const std::optional<Order> o = loadOrder(p, k, id);
+    const std::optional<Order> o = loadOrder(p, k, id, columnsFor(*a));
     if (!o)
         return refuseWith(p, kNoOrder);
     if (const QString why = access(p, k, *a, *o); !why.isEmpty())

@@ -179,6 +179,14 @@ QDate chargeStart(const QDateTime &ended, const QDateTime &registered, int perio
     return from.date().addDays(periodDays);
 }
 
+QDate chargeStart(db::Connection &db, qint64 brandId, const QVariant &ended, const QVariant &registered)
+{
+    if (brandId <= 0)
+        return {};
+    const int period = db.scalar(QStringLiteral("select chargetimes from aa_brand where brandid = ?"), {brandId}).toInt();
+    return chargeStart(timeOf(ended), timeOf(registered), period);
+}
+
 void completeRepairs(db::Connection &db, RowPacket &rows)
 {
     fillOrderTechnicians(db, rows, "repairid", 1);

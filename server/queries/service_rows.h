@@ -33,5 +33,8 @@ QString handTime(qint64 hours, bool daysOnly);
 // The first day of in-warranty settlement: the day dispatch ended (else the day of
 // registration) plus the brand's settlement period; null without a period.
 QDate chargeStart(const QDateTime &ended, const QDateTime &registered, int periodDays);
+// The same for one order, as its list shows it: its brand's period, its end of
+// dispatch and registration as the database answers them.
+QDate chargeStart(db::Connection &db, qint64 brandId, const QVariant &ended, const QVariant &registered);
 
 } // namespace vendrel::server::queries::servicerows

@@ -123,6 +123,15 @@ VENDREL_SCHEMA_STEP(acc_0631_customers_devices, AccountSet, "0631-customers-devi
     });
 }
 
+// A customer's devices by customer with their first serial number: the directory's
+// search by serial number tests each customer's devices in this index alone, without
+// reading the device rows. It takes the place of the index by customer alone.
+VENDREL_SCHEMA_STEP(acc_0633_customers_device_serials, AccountSet, "0633-customers-device-serials")
+{
+    db.exec(QStringLiteral("create index aa_devicedetail_customersn1 on aa_devicedetail (customerid, sn1)"));
+    db.exec(QStringLiteral("drop index if exists aa_devicedetail_customer"));
+}
+
 // The numbering series of customer codes (1) and of manufacturer and shop codes (2),
 // beside the logistics companies' (3).
 VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-numbering")

@@ -147,6 +147,19 @@ VENDREL_SCHEMA_STEP(acc_0331_order_state_index, AccountSet, "0331-data-order-sta
         db.exec(QStringLiteral("create index %1_state on %1 (billstate, billdate)").arg(QString::fromLatin1(t)));
 }
 
+// Repair and installation order lists read in the order of date and key, newest first:
+// the indexes carry the key after the date, so that PostgreSQL walks to a page of the
+// list in the index alone and sorts nothing (SQLite keeps the key in every index).
+VENDREL_SCHEMA_STEP(acc_0332_order_list_indexes, AccountSet, "0332-data-order-list-indexes")
+{
+    for (const auto &[table, key] : QList<QPair<QString, QString>>{{"rp_repair", "repairid"}, {"is_install", "installid"}}) {
+        db.exec(QStringLiteral("create index %1_datekey on %1 (billdate, %2)").arg(table, key));
+        db.exec(QStringLiteral("create index %1_statekey on %1 (billstate, billdate, %2)").arg(table, key));
+        db.exec(QStringLiteral("drop index if exists %1_billdate").arg(table));
+        db.exec(QStringLiteral("drop index if exists %1_state").arg(table));
+    }
+}
+
 // Waybill prints (the return-to-factory print, 2000107, and the shipment query's,
 // 2100103), visit reminders (促销拜访 0200803 records a visit, 0200804 confirms one)
 // and the reminder date and remark of open items (2300604).

@@ -5,7 +5,8 @@
 // (aa_provideritemlinkman), both saved with the company in one AA_MutliTB call, and the
 // rules of the road-subsidy bands (aa_roadsubsidy).
 //
-// Rules of the bands: a band names a manufacturer (a company with provider set);
+// Rules of the bands: a band names a manufacturer (a company with provider set) and
+// holds its four figures (required columns: a missing one is named in the refusal);
 // 0 <= startroad < endroad; the subsidy and the commission are not negative; bands of
 // one manufacturer never overlap, a band being [startroad, endroad), so touching
 // bands are fine and a changed band is compared with the others only. 全部删除 (an
@@ -61,8 +62,6 @@ using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 
-const QString kBrandRequired = QStringLiteral("机器品牌不能为空！");
-const QString kProviderRequired = QStringLiteral("厂商名称不能为空！");
 const QString kNotAProvider = QStringLiteral("该厂商名称不存在，请重新选择！");
 const QString kNegativeStart = QStringLiteral("起始里程不能小于0！");
 const QString kReversedBand = QStringLiteral("起始里程应小于截止里程！");
@@ -90,16 +89,8 @@ bool any(const RowWrite &w, const QString &marks, const QVariantList &part, cons
                .toLongLong() > 0;
 }
 
-// After an insert or change of brand rows: each names a brand (the category may be
-// empty).
-QString brandRowsAfter(const RowWrite &w)
-{
-    return inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
-        return any(w, marks, part, QStringLiteral("a.brandid is null or a.brandid <= 0")) ? kBrandRequired : QString();
-    });
-}
-
-// After an insert or change of bands: the rules at the head of the file, in order.
+// After an insert or change of bands: the rules at the head of the file, in order (the
+// manufacturer and the four figures are required columns, checked before the write).
 QString bandsAfter(const RowWrite &w)
 {
     struct Test {
@@ -107,7 +98,6 @@ QString bandsAfter(const RowWrite &w)
         const QString &message;
     };
     const Test tests[] = {
-        {"a.providerid is null or a.providerid <= 0", kProviderRequired},
         {"not exists (select 1 from aa_company c where c.companyid = a.providerid and c.provider <> 0)", kNotAProvider},
         {"a.startroad < 0", kNegativeStart},
         {"a.startroad >= a.endroad", kReversedBand},
@@ -129,14 +119,46 @@ const Registrar partnerRules({
      .add = {"0200503", "0200504"},
      .change = {"0200504"},
      .remove = {"0200504"},
-     .checkAfter = brandRowsAfter},
-    {.table = "aa_provideritemlinkman", .add = {"0200503", "0200504"}, .change = {"0200504"}, .remove = {"0200504"}},
+     .required = {{.column = "brandid", .caption = "机器品牌", .reference = true}}},
+    {.table = "aa_provideritemlinkman",
+     .add = {"0200503", "0200504"},
+     .change = {"0200504"},
+     .remove = {"0200504"},
+     .required = {{.column = "name", .caption = "联系人"}}},
     {.table = "aa_roadsubsidy",
      .add = {"0200603"},
      .change = {"0200604"},
      .remove = {"0200605"},
      .wholeTableDelete = true,
-     .checkAfter = bandsAfter},
+     .checkAfter = bandsAfter,
+     .required = {{.column = "providerid", .caption = "厂商名称", .reference = true},
+                  {.column = "startroad", .caption = "起始里程"},
+                  {.column = "endroad", .caption = "截止里程"},
+                  {.column = "subsidyamount", .caption = "补贴金额"},
+                  {.column = "dispatchamount", .caption = "提成金额"}}},
+});
+
+// What AA_Update1 on its own may change in a company, by the roles the company plays:
+// the flags of the batch flag update of its directory and its class (customers; manufacturers
+// and shops), and what the logistics editor saves (it saves through AA_Update1). Names,
+// addresses and the like of customers, manufacturers and shops change only with their
+// record's save (AA_MutliTB).
+using vendrel::server::tables::LoneChangeRegistrar;
+const LoneChangeRegistrar companyLoneChanges({
+    {.table = "aa_company",
+     .rows = "customer <> 0",
+     .columns = {"provider", "express", "visit", "memberflag", "useflag", "customertypeid"}},
+    {.table = "aa_company",
+     .rows = "provider <> 0 or shop <> 0",
+     .columns = {"customer", "ichargeflag1", "ichargeflag2", "specialrepair", "rchargeflag2", "oldchangenew",
+                 "countryside", "shop", "useflag", "providertypeid"}},
+    {.table = "aa_company",
+     .rows = "express <> 0",
+     .columns = {"name",     "namecode", "tablecode", "fullname", "areaid",       "salesmanid", "linkman",
+                 "phone",    "mobile",   "fax",       "adr",      "zip",          "e_mail",     "url",
+                 "qq",       "remark",   "bank",      "bankno",   "taxno",        "chargetypeid", "invoiceid",
+                 "creditamount", "creditdays", "customer", "useflag", "userdef1", "userdef2", "userdef3",
+                 "userdef4", "userdef5"}},
 });
 
 // A manufacturer stays while goods, information-fee orders or road-subsidy bands name

@@ -110,8 +110,6 @@ TEST_P(PartnersTest, RoadSubsidyBandsAreValidatedOnTheServer)
             EXPECT_EQ(logLines(), lines);
         }
     }
-    // No manufacturer at all is refused too.
-    EXPECT_NE(insertBand(0, "100", "200").status, S_OK_);
     EXPECT_EQ(bands(), 3);
 
     // A change may overlap its own old values; it may not move onto its neighbour.
@@ -125,6 +123,67 @@ TEST_P(PartnersTest, RoadSubsidyBandsAreValidatedOnTheServer)
     EXPECT_EQ(moved.result.value(0), QStringLiteral("该厂商的里程区间与已有区间重叠，请重新输入！"));
     EXPECT_EQ(count("select endroad from aa_roadsubsidy where roadsubsidyid=?", {first}), 9);
     EXPECT_NE(change("providerid=" + QString::number(shop)).status, S_OK_);
+}
+
+// A required column left without a value, by an insert or a change, is refused before
+// the write with the column's caption, without a log line, and nothing is written.
+TEST_P(PartnersTest, RequiredColumnsAreRefusedWithTheirCaption)
+{
+    const qint64 gree = company("C1");
+    acc().exec("insert into aa_provideritemlinkman (companyid, name) values (?, '王经理')", {gree});
+    actAs(operatorWith({"0200603", "0200604", "0200504"}));
+    ASSERT_EQ(insertBand(gree, "0", "10").status, S_OK_) << log().toStdString();
+    const QString band = id("roadsubsidyid", count("select max(roadsubsidyid) from aa_roadsubsidy"));
+    const QString provider = QString::number(gree);
+    const auto insert = [](const QString &cols, const QString &values) {
+        return QStringList{"aa_roadsubsidy", cols, values, "1=2", "1", "roadsubsidyid"};
+    };
+    const auto update = [&](const QString &table, const QString &set, const QString &own) {
+        return QStringList{table, set, own, table == "aa_roadsubsidy" ? "roadsubsidyid<0" : "provideritemlinkmanid<0",
+                           own, "0"};
+    };
+    const QString contact = id("provideritemlinkmanid", count("select max(provideritemlinkmanid) from aa_provideritemlinkman"));
+    struct Case {
+        const char *what;
+        int method;
+        QStringList args;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"no manufacturer named", AA_Insert1, insert("startroad,endroad,subsidyamount,dispatchamount", "20,30,5,2"),
+         "厂商名称不能为空！"},
+        {"manufacturer null", AA_Insert1,
+         insert("providerid,startroad,endroad,subsidyamount,dispatchamount", "null,20,30,5,2"), "厂商名称不能为空！"},
+        {"manufacturer 0", AA_Insert1,
+         insert("providerid,startroad,endroad,subsidyamount,dispatchamount", "0,20,30,5,2"), "厂商名称不能为空！"},
+        {"start null", AA_Insert1,
+         insert("providerid,startroad,endroad,subsidyamount,dispatchamount", provider + ",null,30,5,2"),
+         "起始里程不能为空！"},
+        {"commission not named", AA_Insert1, insert("providerid,startroad,endroad,subsidyamount", provider + ",20,30,5"),
+         "提成金额不能为空！"},
+        {"manufacturer changed to null", AA_Update1, update("aa_roadsubsidy", "providerid=null", band),
+         "厂商名称不能为空！"},
+        {"manufacturer changed to -1", AA_Update1, update("aa_roadsubsidy", "startroad=1,providerid=-1", band),
+         "厂商名称不能为空！"},
+        {"end changed to a null expression", AA_Update1, update("aa_roadsubsidy", "endroad=endroad+null", band),
+         "截止里程不能为空！"},
+        {"contact name blank", AA_Update1, update("aa_provideritemlinkman", "name='  '", contact), "联系人不能为空！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lines = logLines();
+        const Answer a = simple(c.method, c.args);
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), c.refusal);
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+    }
+    EXPECT_EQ(bands(), 1);
+    EXPECT_EQ(count("select providerid + startroad * 0 + endroad from aa_roadsubsidy"), gree + 10);
+    EXPECT_EQ(text("select name from aa_provideritemlinkman"), QStringLiteral("王经理"));
+    // A change that leaves the required columns alone, or fills them, goes through.
+    EXPECT_EQ(simple(AA_Update1, update("aa_roadsubsidy", "subsidyamount=7", band)).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(simple(AA_Update1, update("aa_provideritemlinkman", "name='李工'", contact)).status, S_OK_)
+        << log().toStdString();
 }
 
 // 全部删除 empties the bands for holders of 0200605 only; an empty delete condition on
@@ -264,6 +323,66 @@ TEST_P(PartnersTest, BrandSearchListsACompanyOnceAndFlagsAreZeroOrOne)
     EXPECT_NE(simple(AA_Update1, {"aa_company", "useflag=1", id("companyid", k), "companyid<0", id("companyid", k), "0"})
                   .status,
               S_OK_);
+}
+
+// AA_Update1 on its own changes in a company only what the flag updates, the class
+// updates and the logistics editor send, by the roles of every row it selects; the
+// record save (AA_MutliTB) still changes the rest. A refusal is a failed save with one
+// log line and nothing written.
+TEST_P(PartnersTest, LoneCompanyChangesNameOnlyTheColumnsOfTheRowsRoles)
+{
+    const qint64 customer = company("K1", "customer"), maker = company("C1"), both = company("B1", "customer,provider");
+    const qint64 carrier = company("E1", "express");
+    const qint64 type = acc().insert("insert into aa_providertype (name, tablecode, parentid, levelcode) "
+                                     "values ('空调厂', '01', -1, '001')",
+                                     {}, "providertypeid");
+    actAs(operatorWith({"0200204", "0200504", "0200704"}));
+    struct Case {
+        QString set;
+        qint64 row; // 0: every company but the walk-in customer
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"visit=1,memberflag=1,useflag=0", customer, true},
+        {"customertypeid=null,updatetime='2026-12-17 10:00:00',updateopid=1", customer, true},
+        {"name='改名'", customer, false},
+        {"oldchangenew=1", customer, false},
+        {"oldchangenew=1,countryside=0,shop=0,ichargeflag2=1", maker, true},
+        {QStringLiteral("providertypeid=%1").arg(type), maker, true},
+        {"name='改名'", maker, false},
+        {"memberflag=1", maker, false},
+        {"memberflag=1,oldchangenew=1", both, true},
+        {"name='改名'", both, false},
+        {"name='快运',phone='0756-2',customer=0,creditdays=3", carrier, true},
+        {"visit=1", carrier, false},
+        {"useflag=0", 0, true},
+        {"visit=1", 0, false},
+    };
+    for (const Case &c : cases) {
+        const QString &set = c.set;
+        SCOPED_TRACE(set.toStdString());
+        const QString own = c.row ? id("companyid", c.row) : QStringLiteral("companyid>1");
+        const QString before = text("select count(*) || '/' || sum(visit) || '/' || max(name) from aa_company");
+        const int lines = logLines();
+        const Answer a = simple(AA_Update1, {"aa_company", set, own, "companyid<0", own, "0"});
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << log().toStdString();
+        if (!c.allowed) {
+            EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+            EXPECT_EQ(logLines(), lines + 1);
+            EXPECT_EQ(text("select count(*) || '/' || sum(visit) || '/' || max(name) from aa_company"), before);
+        }
+    }
+    EXPECT_EQ(count("select providertypeid from aa_company where companyid=?", {maker}), type);
+    EXPECT_EQ(text("select name from aa_company where companyid=?", {carrier}), QStringLiteral("快运"));
+
+    // The manufacturer's record save changes its name.
+    Save s;
+    s.updateFlag = 1;
+    s.updateMaster = 1;
+    s.update = {"aa_company", "name='格力电器',namecode='GLDQ'", id("companyid", maker), "companyid<0",
+                id("companyid", maker), "companyid", QString::number(maker)};
+    ASSERT_EQ(save(s).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(text("select name from aa_company where companyid=?", {maker}), QStringLiteral("格力电器"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PartnersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The computed columns of the service lists through AA_Query on both backends: the
 // technicians of an order's open work orders, the time in hand by the server's clock,
-// who finished dispatch and when, and the first day of in-warranty settlement.
+// who finished dispatch and when, and the first day of in-warranty settlement (which
+// the in-warranty step holds to).
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -163,6 +164,47 @@ TEST_P(ServiceListsTest, DispatchDoneStopsTheClockAndNamesWhoFinishedIt)
     ASSERT_EQ(step(2, project, 3).status, S_OK_);
     EXPECT_EQ(acc().scalar("select enddate from ep_engineering where engineeringid = ?", {project}).toDateTime().date(),
               QDate(2026, 12, 31));
+}
+
+// The in-warranty step refuses a settlement date before the first day the list shows,
+// unless the order is marked for forced settlement.
+TEST_P(ServiceListsTest, InWarrantySettlementStartsOnTheDayTheListShows)
+{
+    const qint64 brand = acc().insert("insert into aa_brand (name, chargetimes) values ('品牌甲', 30)", {}, "brandid");
+    const qint64 open = acc().insert("insert into aa_brand (name, chargetimes) values ('品牌乙', 0)", {}, "brandid");
+    const qint64 provider = acc().insert("insert into aa_company (name, provider) values ('厂商', 1)", {}, "companyid");
+    struct Case {
+        const char *date; // null: none typed, the server's day counts
+        int strong;
+        bool periodic, taken;
+    } cases[] = {
+        {"2026-04-08", 0, true, false}, {"2026-04-08", 1, true, true}, {"2026-04-09", 0, true, true},
+        {"2026-05-20", 0, true, true},  {nullptr, 0, true, false},     {nullptr, 0, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.date ? c.date : "none") + (c.strong ? " forced" : "") +
+                     (c.periodic ? "" : " no period"));
+        const qint64 id = order("rp_repair", "repairid", "2026-03-09 06:00:00",
+                                QStringLiteral("repairmodeid = %1, brandid = %2, providerid = %3")
+                                    .arg(plainMode)
+                                    .arg(c.periodic ? brand : open)
+                                    .arg(provider));
+        ASSERT_EQ(step(1, id, 8).status, S_OK_);
+        const QVariant shown = cell(89, "repairid", id, "by_chargestart");
+        EXPECT_EQ(shown.toDate(), c.periodic ? QDate(2026, 4, 9) : QDate());
+        QString set = QStringLiteral("providerotheramount=0,providerroadsubsidyamount=0,providercarfareamount=0,"
+                                     "providerdiscamount=0");
+        if (c.date)
+            set += QStringLiteral(",providerchargedate='%1'").arg(QString::fromLatin1(c.date));
+        set += QStringLiteral(",strongcharge=%1").arg(c.strong);
+        const Answer a = call(ISRP_EditBill, {texts({"1", "2", QString::number(id), set, "1", "12"}), QVariant()});
+        EXPECT_EQ(a.status, c.taken ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(acc().scalar("select providerchargeflag from rp_repair where repairid = ?", {id}).toInt(),
+                  c.taken ? 1 : 0);
+        if (!c.taken)
+            EXPECT_TRUE(a.result.value(0).contains(shown.toDate().toString(QStringLiteral("yyyy-MM-dd"))))
+                << a.result.value(0).toStdString();
+    }
 }
 
 TEST_P(ServiceListsTest, WorkOrderListsShowTheirTechniciansHoursCancelReasonAndPricing)

@@ -380,7 +380,7 @@ TEST_P(ServiceOrdersTest, ProviderAndInformationFeeSettlements)
     EXPECT_EQ(column(0, id, "providerinfoamountchargeflag").toInt(), 0);
 }
 
-TEST_P(ServiceOrdersTest, EngineeringSettlementRecordsKeepTheRunningTotals)
+TEST_P(ServiceOrdersTest, EngineeringOrderIsSettledInPeriodsThatKeepTheRunningTotals)
 {
     const qint64 id = order(2, 2, "factamount = 1000");
     workOrder(2, id, 1, "100", "0");
@@ -390,28 +390,48 @@ TEST_P(ServiceOrdersTest, EngineeringSettlementRecordsKeepTheRunningTotals)
                        QString::number(id),
                        QStringLiteral("null,'F',1,'2026-01-02',0,%1,0,%2,1").arg(QString::fromLatin1(pay)).arg(id)});
     };
+    auto paidBefore = [&] { return column(2, id, "pastsettlementamount").toDouble(); };
     const Answer first = settle("600");
     ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(column(2, id, "customertotalamount").toDouble(), 1100);
-    EXPECT_DOUBLE_EQ(column(2, id, "pastsettlementamount").toDouble(), 600);
+    EXPECT_DOUBLE_EQ(paidBefore(), 600);
     EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 1);
-    acc().exec("update ep_engineering set customerchargeflag = 0 where engineeringid = ?", {id});
-    // 600 paid of 1100: 501 is too much, 500 is what is left.
-    EXPECT_EQ(settle("501").status, E_FAIL_);
-    EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 1);
-    ASSERT_EQ(settle("500").status, S_OK_);
+
+    // Further periods while the flag is 1, each within what is left of 1100.
+    struct Period {
+        const char *pay;
+        bool taken;
+        double paidAfter;
+    };
+    const Period periods[] = {{"501", false, 600}, {"300", true, 900}, {"200.01", false, 900},
+                              {"200", true, 1100}, {"0.01", false, 1100}};
+    for (const Period &period : periods) {
+        SCOPED_TRACE(period.pay);
+        const Answer a = settle(period.pay);
+        EXPECT_EQ(a.status, period.taken ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!period.taken)
+            EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("不能大于"))) << a.result.value(0).toStdString();
+        EXPECT_DOUBLE_EQ(paidBefore(), period.paidAfter);
+        EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 1);
+    }
+    EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 3);
+    EXPECT_EQ(count("select count(*) from aa_batchcharge where closeflag = 1"), 3);
     EXPECT_DOUBLE_EQ(column(2, id, "customerpayamount").toDouble(), 1100);
 
-    // Undo 8 takes back one record; the flag goes with the last one.
+    // Undo 8 takes back one record at a time; the flag goes with the last one.
     const RowPacket records =
         acc().query("select engineeringsettlementid from ep_engineeringsettlement order by engineeringsettlementid");
-    ASSERT_EQ(records.rows.size(), 2);
-    ASSERT_EQ(step(2, records.rows[0][0].toLongLong(), 8).status, S_OK_);
-    EXPECT_DOUBLE_EQ(column(2, id, "pastsettlementamount").toDouble(), 500);
-    EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 1);
+    ASSERT_EQ(records.rows.size(), 3);
     ASSERT_EQ(step(2, records.rows[1][0].toLongLong(), 8).status, S_OK_);
+    EXPECT_DOUBLE_EQ(paidBefore(), 800);
+    EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 1);
+    EXPECT_EQ(step(2, records.rows[1][0].toLongLong(), 8).status, E_FAIL_) << "already taken back";
+    ASSERT_EQ(step(2, records.rows[0][0].toLongLong(), 8).status, S_OK_);
+    EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 1);
+    ASSERT_EQ(step(2, records.rows[2][0].toLongLong(), 8).status, S_OK_);
     EXPECT_EQ(column(2, id, "customerchargeflag").toInt(), 0);
     EXPECT_DOUBLE_EQ(column(2, id, "customerpayamount").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(paidBefore(), 0);
 }
 
 TEST_P(ServiceOrdersTest, CancelAndDeleteTakeTheWorkOrdersAlong)

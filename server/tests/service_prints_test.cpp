@@ -223,7 +223,6 @@ TEST_P(ServicePrintsTest, EngineeringSheetListsTheSettlementRecordsOfItsBatch)
     };
     const Answer first = settle("600");
     ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString();
-    acc().exec("update ep_engineering set customerchargeflag = 0 where engineeringid = ?", {id});
     const Answer second = settle("300");
     ASSERT_EQ(second.status, S_OK_) << second.result.value(0).toStdString();
 

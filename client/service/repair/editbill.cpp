@@ -10,9 +10,11 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/pickers.h"
 #include "client/service/repair/dateedit.h"
 #include "client/service/repair/lookups.h"
+#include "client/service/repair/registration.h"
 #include "client/service/repair/repairlist.h"
 #include "client/session/appsrvdisp.h"
 
@@ -34,7 +36,6 @@ namespace {
 const QString kCaption = QStringLiteral("修改单据");
 const QString kTemporaryCustomer = QStringLiteral(" a.companyid=1");
 const QString kManyMachines = QStringLiteral("该序列号有多个机器，是否确定选择？");
-const QString kOpenOrder = QStringLiteral("该序列号设备尚未结束，是否要继续？");
 const QString kSaveFailed = QStringLiteral("保存失败！");
 constexpr int kLockedAction = 200;
 
@@ -245,8 +246,12 @@ void RepairEditBill::build()
     }
     m_lookups->setCustomerOrMachinePicker([this](int mode) { pickCustomerOrMachine(mode == 1); });
     m_lookups->installEnterChain();
+    m_lookups->installButtonTips();
     resize(829, 468);
 }
+
+// The balloon tip shown last, by any form, goes with the editor.
+void RepairEditBill::closing() { DestroyCurrentBalloonTip(); }
 
 void RepairEditBill::showEvent(QShowEvent *e)
 {
@@ -442,12 +447,10 @@ void RepairEditBill::pickCustomerOrMachine(bool bySerial)
 void RepairEditBill::serialLeft()
 {
     if (m_currentSn1 != m_checkedSn1 && m_action == 0 && !m_currentSn1.isEmpty()) {
-        const qint64 customer = m_lookups->held(LookupBox::Customer);
-        QString condition = QStringLiteral(" a.useflag=0 and a.sn1=") + SqlLiteral(m_currentSn1);
-        if (customer != 0)
-            condition += QStringLiteral(" and a.customerid=") + QString::number(customer);
         RowSet &shared = clientContext().cltCDS2;
-        if (OpenQuery(shared, queryRequest(0, 0, 74, 1, condition))) {
+        if (OpenQuery(shared,
+                      queryRequest(0, 0, 74, 1,
+                                   machinesOfSerialCondition(m_currentSn1, m_lookups->held(LookupBox::Customer))))) {
             if (shared.rowCount() >= 2) {
                 if (AskYesNo(this, kManyMachines))
                     pickCustomerOrMachine(true);
@@ -487,13 +490,7 @@ Values RepairEditBill::currentValues() const
 
 bool RepairEditBill::openOrderQuestion(const QString &serial)
 {
-    RowSet &shared = clientContext().cltCDS3;
-    OpenQuery(shared,
-              queryRequest(0, 0, kRepairList, 1,
-                           QStringLiteral(" (a.billstate<>4 and a.billstate<>20) and a.sn1=") + SqlLiteral(serial)));
-    if (!shared.isActive() || shared.isEmpty())
-        return true;
-    if (AskYesNo(this, kOpenOrder))
+    if (openOrderAccepted(this, serial))
         return true;
     edit("Edit4")->setFocus();
     return false;

@@ -45,6 +45,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void closing() override;
 
 private:
     void build();

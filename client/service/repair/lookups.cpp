@@ -323,6 +323,44 @@ private:
     std::function<void()> m_move;
 };
 
+// A mouse button pressed in the text of a box closes its open list (the list's frame
+// closes on presses outside itself and the box; the box's drop-down button toggles
+// it). The press goes on to the text, which places the caret.
+class TextPressClosesList : public QObject {
+public:
+    explicit TextPressClosesList(PickerCombo *box) : QObject(box), m_box(box) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
+            m_box->frameVisible())
+            m_box->hidePopup();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    PickerCombo *m_box;
+};
+
+// The balloon tip of a control that shows when the control takes the focus.
+class TipOnFocus : public QObject {
+public:
+    TipOnFocus(QWidget *control, const QString &text, QWidget *form)
+        : QObject(control), m_control(control), m_text(text), m_form(form)
+    {
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusIn && o == m_control)
+            ShowHintBalloon(m_control, m_text, m_form);
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QWidget *m_control;
+    QString m_text;
+    QPointer<QWidget> m_form;
+};
+
 struct EnterStep {
     const char *from;
     QStringList to; // the first one present, enabled and not on a hidden page
@@ -512,6 +550,11 @@ PickerCombo *RepairLookups::box(LookupBox b)
     combo->setObjectName(name);
     combo->setNextField([this, b] { return firstAvailable(nextAfterPick(b)); });
     connect(combo, &PickerCombo::picked, this, [this, b] { picked(b); });
+    combo->lineEdit()->installEventFilter(new TextPressClosesList(combo));
+    if (b == LookupBox::Customer && m_form == RepairForm::OrderEditor)
+        combo->installEventFilter(new TipOnFocus(
+            combo, QStringLiteral("输入客户编号/客户简称/首拼码/常用电话/手机号码/地址等信息模糊查询客户资料"),
+            m_host));
     return combo;
 }
 

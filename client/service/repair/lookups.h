@@ -28,6 +28,10 @@
 //   联系人, Edit8 联系电话, Edit11 地址, Edit6 客户欠款, Edit14 业绩点, CheckBox1, CheckBox2,
 //   BoxDepartment, BoxSalesman, BoxBrand, BoxRepairtype); a field the form lacks is
 //   passed over;
+// - an open list closes on a mouse button pressed anywhere but in the list or on its
+//   box's drop-down button (which toggles it), also in the box's own text;
+// - the order editor's customer box explains its search in a balloon tip when it
+//   takes the focus;
 // - typed % and _ match themselves in every search (escape clause);
 // - a new model's duplicate test is its name within its brand and machine type.
 #pragma once

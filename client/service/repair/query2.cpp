@@ -3,7 +3,8 @@
 // 确定 (the frame's chooser: the property "Confirmed" and the rows "ClientDataSet1"
 // current on the picked order) or opened in the viewer. A caller may start it on the
 // ended orders of one machine (HistoryCondition not empty, HistorySn1, HistorySn2);
-// otherwise the list starts empty. The operator's data scope is the server's.
+// otherwise the list starts empty. The operator's data scope is the server's. The
+// search box explains itself in a balloon tip when the mouse enters it.
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
@@ -83,6 +84,7 @@ const frames::PagedListRegistrar query2({
     .child = false,
     .readOnly = true,
     .searchLabel = "模糊查询：",
+    .searchTip = "输入客户名称/客户首拼码/联系人/联系电话/地址/品牌/类别/型号/序列号1/序列号2等进行模糊查询",
     .pick = frames::Pick::Single,
     .opening = opening,
     .searchCondition = searchCondition,

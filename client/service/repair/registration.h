@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QWidget;
+
 namespace vendrel::client::repair {
 
 struct RegistrationHeader {
@@ -78,6 +80,13 @@ QString checkMachineRow(const MachineData &m, QString *focus);
 
 // The orders of a serial number that are neither ended (4) nor cancelled (20).
 QString openOrderCondition(const QString &sn1);
+// Registration and order editor: true when no order of the serial number is open (or
+// the list cannot be read), else whether the clerk answers "该序列号设备尚未结束，是否要
+// 继续？" with Yes.
+bool openOrderAccepted(QWidget *parent, const QString &sn1);
+// The machine files in use of a serial number (query 74), of the held customer when
+// there is one.
+QString machinesOfSerialCondition(const QString &sn1, qint64 customerId);
 // 维修类别 of a machine file's state: 0 保外, 1 保内, 2 维保 → 免费 (3); anything else 保外.
 int billTypeOfDeviceState(int deviceState);
 // A number field's text as the exit check leaves it: not a number or below 0 → "0".

@@ -57,7 +57,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("维修登记");
 const QString kSaved = QStringLiteral("保存成功！");
-const QString kOpenOrderAsk = QStringLiteral("该序列号设备尚未结束，是否要继续？");
 const QString kNoMachines = QStringLiteral("机器资料不能为空！");
 const QString kManyMachinesAsk = QStringLiteral("该序列号有多个机器，是否确定选择？");
 const QString kDeleteAsk = QStringLiteral("是否确定删除数据？");
@@ -585,12 +584,10 @@ private:
             return;
         const QString sn = m_currentSn1;
         m_checkedSn1 = sn; // leaving the field again unchanged looks nothing up
-        const qint64 customer = m_lookups->held(LookupBox::Customer);
-        QString condition = QStringLiteral(" a.useflag=0 and a.sn1=") + SqlLiteral(sn);
-        if (customer != 0)
-            condition += QStringLiteral(" and a.customerid=") + QString::number(customer);
         RowSet found;
-        if (!OpenQuery(found, queryRequest(0, 0, 74, 1, condition)) || found.isEmpty())
+        if (!OpenQuery(found, queryRequest(0, 0, 74, 1,
+                                           machinesOfSerialCondition(sn, m_lookups->held(LookupBox::Customer)))) ||
+            found.isEmpty())
             return;
         if (found.rowCount() > 1) {
             if (AskYesNo(this, kManyMachinesAsk))
@@ -858,15 +855,6 @@ private:
     }
 
     // Whether an order of the serial number is still open, and the clerk goes on anyway.
-    bool openOrderAccepted(const QString &sn1)
-    {
-        RowSet &open = clientContext().cltCDS3;
-        open.close();
-        if (!OpenQuery(open, queryRequest(0, 0, 89, 1, openOrderCondition(sn1))) || open.isEmpty())
-            return true;
-        return AskYesNo(this, kOpenOrderAsk);
-    }
-
     bool saveRegistration()
     {
         const RegistrationHeader h = header();
@@ -891,7 +879,7 @@ private:
                 continue;
             if (batch())
                 m_rows->setCurrentRow(i);
-            if (!openOrderAccepted(machines[i].sn1)) {
+            if (!openOrderAccepted(this, machines[i].sn1)) {
                 if (!batch()) {
                     pages()->setCurrentIndex(0);
                     edit("Edit4")->setFocus();

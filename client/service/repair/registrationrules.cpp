@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The save of 维修登记 apart from its widgets: lists, checks, the open-order test and
-// the voucher (see registration.h).
+// the voucher, and the serial-number look-ups the order editor shares (see
+// registration.h).
 #include "client/service/repair/registration.h"
 
+#include "client/common/clientcontext.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 
@@ -156,43 +161,86 @@ QString checkHeader(const RegistrationHeader &h, QString *focus)
                         focus);
 }
 
-QString checkStandardMachine(const MachineData &m, QString *focus)
+namespace {
+
+// The messages of the machine checks, which the standard page and the machine rows
+// word differently (and the rows allow a shorter trouble text).
+struct MachineTexts {
+    const char16_t *brand;
+    const char16_t *face;
+    const char16_t *sn1;
+    const char16_t *sn2;
+    const char16_t *trouble;
+    int troubleBytes;
+    const char16_t *affix;
+    const char16_t *shopNo;
+};
+
+QString checkMachine(const MachineData &m, const MachineTexts &t, QString *focus)
 {
     if (m.brandId == 0) {
         if (focus)
             *focus = QStringLiteral("BoxBrand");
-        return QStringLiteral("机器品牌不能为空，请重新选择！");
+        return QString::fromUtf16(t.brand);
     }
-    return firstTooLong({{&m.face, 50, u"机器外观太长！", "BoxFace"},
-                         {&m.sn1, 100, u"序列号1太长！", "Edit4"},
-                         {&m.sn2, 100, u"序列号2太长！", "Edit9"},
-                         {&m.trouble, 500, u"报称故障太长！", "BoxTrouble"},
-                         {&m.affix, 100, u"附件内容太长！", "BoxAffix"},
-                         {&m.shopNo, 50, u"商场单号太长！", "Edit5"},
+    return firstTooLong({{&m.face, 50, t.face, "BoxFace"},
+                         {&m.sn1, 100, t.sn1, "Edit4"},
+                         {&m.sn2, 100, t.sn2, "Edit9"},
+                         {&m.trouble, t.troubleBytes, t.trouble, "BoxTrouble"},
+                         {&m.affix, 100, t.affix, "BoxAffix"},
+                         {&m.shopNo, 50, t.shopNo, "Edit5"},
                          {&m.buyInvoiceNo, 50, u"发票号码太长！", "Edit10"}},
                         focus);
 }
 
+} // namespace
+
+QString checkStandardMachine(const MachineData &m, QString *focus)
+{
+    static const MachineTexts texts{.brand = u"机器品牌不能为空，请重新选择！",
+                                    .face = u"机器外观太长！",
+                                    .sn1 = u"序列号1太长！",
+                                    .sn2 = u"序列号2太长！",
+                                    .trouble = u"报称故障太长！",
+                                    .troubleBytes = 500,
+                                    .affix = u"附件内容太长！",
+                                    .shopNo = u"商场单号太长！"};
+    return checkMachine(m, texts, focus);
+}
+
 QString checkMachineRow(const MachineData &m, QString *focus)
 {
-    if (m.brandId == 0) {
-        if (focus)
-            *focus = QStringLiteral("BoxBrand");
-        return QStringLiteral("品牌不能为空，请重新选择！");
-    }
-    return firstTooLong({{&m.face, 50, u"外观内容太长！", "BoxFace"},
-                         {&m.sn1, 100, u"序列号1内容太长！", "Edit4"},
-                         {&m.sn2, 100, u"序列号2内容太长！", "Edit9"},
-                         {&m.trouble, 100, u"报称故障太长！", "BoxTrouble"},
-                         {&m.affix, 100, u"随机附件内容太长！", "BoxAffix"},
-                         {&m.shopNo, 50, u"厂商单号太长！", "Edit5"},
-                         {&m.buyInvoiceNo, 50, u"发票号码太长！", "Edit10"}},
-                        focus);
+    static const MachineTexts texts{.brand = u"品牌不能为空，请重新选择！",
+                                    .face = u"外观内容太长！",
+                                    .sn1 = u"序列号1内容太长！",
+                                    .sn2 = u"序列号2内容太长！",
+                                    .trouble = u"报称故障太长！",
+                                    .troubleBytes = 100,
+                                    .affix = u"随机附件内容太长！",
+                                    .shopNo = u"厂商单号太长！"};
+    return checkMachine(m, texts, focus);
 }
 
 QString openOrderCondition(const QString &sn1)
 {
     return QStringLiteral(" (a.billstate<>4 and a.billstate<>20) and a.sn1=") + SqlLiteral(sn1);
+}
+
+bool openOrderAccepted(QWidget *parent, const QString &sn1)
+{
+    RowSet &open = clientContext().cltCDS3;
+    open.close();
+    if (!OpenQuery(open, queryRequest(0, 0, 89, 1, openOrderCondition(sn1))) || open.isEmpty())
+        return true;
+    return AskYesNo(parent, QStringLiteral("该序列号设备尚未结束，是否要继续？"));
+}
+
+QString machinesOfSerialCondition(const QString &sn1, qint64 customerId)
+{
+    QString condition = QStringLiteral(" a.useflag=0 and a.sn1=") + SqlLiteral(sn1);
+    if (customerId != 0)
+        condition += QStringLiteral(" and a.customerid=") + QString::number(customerId);
+    return condition;
 }
 
 int billTypeOfDeviceState(int deviceState)

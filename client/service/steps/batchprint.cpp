@@ -4,9 +4,10 @@
 // 503 repair, 902 engineering) and the selection " a.workdetailid in (…)" in the grid's
 // order. Only once the print reports done is each printed work order's count raised
 // on the server (AA_Update1 "printqty=printqty+1") and in the list, and Processed set;
-// the dialog stays open with its ticks. The list is narrowed by the print's own scope:
-// under 2700102 the operator's own orders (with 2700202) or his departments' orders,
-// else under 2700302 the work orders he works on.
+// the dialog stays open with its ticks. Every load keeps the order kind and the print's
+// own scope: under 2700102 the operator's own orders (with 2700202) or his departments'
+// orders, else under 2700302 the work orders he works on. The advanced query is the
+// work orders' own (TForm_PR_GroupCondition), with nothing preset.
 #include "batchprint.h"
 
 #include "client/common/clientcontext.h"
@@ -100,12 +101,16 @@ const frames::ServiceBatchRegistrar batchPrint({
     .caption = "批量打印派工单",
     .queries = {78, 91, 195},
     .workOrders = true,
-    .stateCondition = [](int kind) { return QStringLiteral(" a.billstate=0 and a.billtype=%1").arg(kind) + listScope(); },
+    .stateCondition = [](int) { return QStringLiteral(" a.billstate=0"); },
     .searchCondition = [](int, const QString &quoted) { return workOrderSearch(quoted); },
     .columns = printColumns(),
     .adjustColumns = titleWorkOrderColumns,
-    .scoped = false, // its own scope is part of every condition
-    .advancedQuery = false,
+    .scoped = false, // its own scope is part of every load
+    .groupConditionForm = "TForm_PR_GroupCondition",
+    .loadSuffix =
+        [](const ServiceBatchDialog &d) {
+            return QStringLiteral(" and a.billtype=%1").arg(d.orderKind()) + listScope();
+        },
     .tree = technicianTree(),
     .confirm = printTicked,
     .doubleClick = frames::BatchDoubleClick::Confirm,

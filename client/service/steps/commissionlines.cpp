@@ -21,6 +21,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/framecore.h"
 #include "client/frames/querydesk.h"
 #include "client/session/appsrvdisp.h"
@@ -235,7 +236,9 @@ private:
         p.grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(p.grid->view(), &QWidget::customContextMenuRequested, this,
                 [menu, p](const QPoint &at) { menu->popup(p.grid->view()->viewport()->mapToGlobal(at)); });
-        // The role cell picks the role (its ellipsis button in the old grid).
+        // The role cell's button (and a double click on it) picks the role.
+        frames::CellButtons::install(
+            p.grid, {{QStringLiteral("by_roletype"), QStringLiteral("选择角色"), [this, p](int) { pickRole(p); }}});
         connect(p.grid->view(), &QAbstractItemView::doubleClicked, this, [this, p](const QModelIndex &i) {
             if (i.isValid() && p.grid->column(i.column()).field == QLatin1String("by_roletype"))
                 pickRole(p);

@@ -336,6 +336,7 @@ ServiceBatchDecl settlementDecl(const Settlement &s)
         .build = [e](ServiceBatchDialog &d, QVBoxLayout *lay) { buildHeader(d, lay, e); },
         .confirm = [&s](ServiceBatchDialog &d) { settle(d, s); },
         .doubleClick = e ? frames::BatchDoubleClick::Nothing : frames::BatchDoubleClick::Viewer,
+        .rowColours = frames::BatchRowColours::EditedInPlace,
         .reachedFrom = QString::fromLatin1(s.reachedFrom),
     };
 }

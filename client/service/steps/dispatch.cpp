@@ -208,6 +208,7 @@ const frames::ServiceBatchRegistrar dispatchDialog({
     .searchCondition = [](int, const QString &quoted) { return orderSearch(quoted, true); },
     .columns = dispatchColumns(),
     .adjustColumns = opened,
+    .ownColumns = true,
     .tree = {.title = "区域",
              .queries = {8, 8, 0},
              .condition = [](const ServiceBatchDialog &) { return QStringLiteral(" "); },

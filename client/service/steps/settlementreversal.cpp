@@ -21,6 +21,7 @@
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/servicebatch.h"
 #include "client/main/sessionsettings.h"
 #include "client/session/appsrvdisp.h"
@@ -163,7 +164,10 @@ private:
              {.field = "invoiceno", .title = "发票号码", .width = 90, .sortable = false},
              {.field = "by_chargetype", .title = "结算方式", .width = 80},
              {.field = "chargedate", .title = "结算日期", .width = 90, .display = Display::Date}}));
-        m_grid->setEvenRowColour(true);
+        // The colours of the settlement grids: only the check column is changed in place.
+        frames::EditedRowStyle::install(
+            m_grid, [this](int row) { return m_records->value(row, kMark).toBool(); },
+            [](int column) { return column == 0; });
         connect(m_grid->view(), &QAbstractItemView::pressed, this, [this](const QModelIndex &at) {
             if (at.column() == 0 && !m_records->isEmpty())
                 setMark(at.row(), !m_records->value(at.row(), kMark).toBool());

@@ -133,6 +133,7 @@ private:
         s.goodsBrandFilter = property("BrandId").toInt();
         m_lines->setOrderKind(k);
         m_lines->open(id);
+        m_lines->offerColumnLayouts(QStringLiteral("派工单") + QString::number(k));
         if (m_header->isEmpty())
             return;
         const int flag =

@@ -3,10 +3,12 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/gridlayout.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/framecore.h"
 #include "client/main/sessionsettings.h"
 
@@ -153,6 +155,15 @@ WorkOrderLines::WorkOrderLines(LineSettings settings, QWidget *parent)
     }
     m_grids[1]->setColumns(services);
     m_grids[2]->setColumns(goods);
+    // The choosers of a line, as buttons in its cells.
+    const QString chooseFlag = QStringLiteral("选择结算方式"), choosePrice = QStringLiteral("选择单价");
+    frames::CellButtons::install(m_grids[1], {{QStringLiteral("by_chargeflag"), chooseFlag,
+                                               [this](int) { pickChargeFlag(LineList::Services); }}});
+    frames::CellButtons::install(
+        m_grids[2], {{QStringLiteral("by_goodsstore"), QStringLiteral("选择仓库"), [this](int) { pickStore(); }},
+                     {QStringLiteral("by_chargeflag"), chooseFlag, [this](int) { pickChargeFlag(LineList::Goods); }},
+                     {QStringLiteral("oldprice"), choosePrice, [this](int) { pickGoodsPrice(false); }},
+                     {QStringLiteral("newprice"), choosePrice, [this](int) { pickGoodsPrice(true); }}});
     m_grids[2]->setFrozenColumns(3);
     for (int i = 1; i < 3; ++i) {
         m_grids[i]->setEditable(true);
@@ -201,6 +212,7 @@ QWidget *WorkOrderLines::listPage(LineList list, const QString &name, const QStr
     auto *bar = new QHBoxLayout;
     auto *menu = new QMenu(page);
     menu->setObjectName(QStringLiteral("PopupMenu%1").arg(i + 3));
+    m_menus[i] = menu;
     auto command = [&](const QString &objectName, const QString &text, const QKeySequence &key,
                        std::function<void()> run) {
         auto *a = new QAction(text, page);
@@ -225,23 +237,6 @@ QWidget *WorkOrderLines::listPage(LineList list, const QString &name, const QStr
         b->setDefaultAction(action);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         bar->addWidget(b);
-    }
-    if (list != LineList::Technicians) {
-        auto *flag = new QPushButton(QStringLiteral("选择结算方式"), page);
-        flag->setObjectName(prefix + QStringLiteral("ChargeFlag"));
-        flag->setAutoDefault(false);
-        connect(flag, &QPushButton::clicked, this, [this, list] { pickChargeFlag(list); });
-        bar->addWidget(flag);
-    }
-    if (list == LineList::Goods) {
-        for (auto [objectName, discounted] : {std::pair{"oldPricePick", false}, std::pair{"newPricePick", true}}) {
-            auto *b =
-                new QPushButton(discounted ? QStringLiteral("选择业务单价") : QStringLiteral("选择原始单价"), page);
-            b->setObjectName(f(objectName));
-            b->setAutoDefault(false);
-            connect(b, &QPushButton::clicked, this, [this, d = discounted] { pickGoodsPrice(d); });
-            bar->addWidget(b);
-        }
     }
     bar->addStretch();
     lay->addLayout(bar);
@@ -476,6 +471,33 @@ void WorkOrderLines::setPickedPrice(int row, bool discounted, double value)
     postRow(LineList::Goods, rs.storageRow(row));
 }
 
+void WorkOrderLines::setStore(int row, qint64 storeId, const QString &name)
+{
+    RowSet &rs = *m_rows[2];
+    if (row < 0 || row >= rs.rowCount() || rs.value(row, QStringLiteral("goodsid")).toLongLong() <= 0 || storeId <= 0)
+        return;
+    rs.setValue(row, QStringLiteral("storeid"), storeId);
+    rs.setValue(row, QStringLiteral("by_goodsstore"), name);
+    postRow(LineList::Goods, rs.storageRow(row));
+}
+
+void WorkOrderLines::offerColumnLayouts(const QString &layoutName)
+{
+    static const char *const captions[3] = {"我的配置列", "配置我的列", "配置我的列"};
+    static const char *const names[3] = {"technicianColumns", "serviceColumns", "goodsColumns"};
+    for (int i = 0; i < 3; ++i) {
+        if (!m_menus[i] || m_menus[i]->findChild<QAction *>(f(names[i])))
+            continue;
+        m_menus[i]->addSeparator();
+        auto *a = new QAction(QString::fromUtf8(captions[i]), m_menus[i]);
+        a->setObjectName(f(names[i]));
+        connect(a, &QAction::triggered, this,
+                [this, i, layoutName] { ConfigureGridColumns(1, layoutName, m_grids[i], this); });
+        m_menus[i]->addAction(a);
+        ConfigureGridColumns(0, layoutName, m_grids[i], this);
+    }
+}
+
 void WorkOrderLines::repriceFor(int defaultFlag, int contractType)
 {
     post();
@@ -582,6 +604,20 @@ void WorkOrderLines::pickGoodsPrice(bool discounted)
                                        QStringLiteral("选择价格"));
     if (w && w->property("Confirmed").toBool())
         setPickedPrice(row, discounted, w->property("chosenRow").toMap().value(QStringLiteral("price")).toDouble());
+}
+
+void WorkOrderLines::pickStore()
+{
+    RowSet &rs = *m_rows[2];
+    const int row = rs.currentRow();
+    if (row < 0 || rs.value(row, QStringLiteral("goodsid")).toLongLong() <= 0)
+        return;
+    auto w = frames::runRegisteredForm(this, QStringLiteral("TForm_AA_Store_Select1"), {}, QStringLiteral("选择仓库"));
+    if (!w || !(w->property("confirmed").toBool() || w->property("Confirmed").toBool()))
+        return;
+    const QVariantMap chosen = w->property("chosenRow").toMap();
+    setStore(row, chosen.value(QStringLiteral("storeid")).toLongLong(),
+             chosen.value(QStringLiteral("name")).toString());
 }
 
 void WorkOrderLines::pickTroubles(bool measuresOnly)

@@ -4,8 +4,9 @@
 // 79, 81 and 82, the texts (construction log; faults and measures), the pickers that
 // add lines, the charge flag of each line with its re-pricing from the catalogue, and
 // the amount rule when a line is posted. Lines come only from the pickers; prices are
-// read-only to an operator under the restriction 2702102. Nothing is written: the
-// host sends changes() with its own call.
+// read-only to an operator under the restriction 2702102. The choosers of a line are
+// buttons in its cells: 结算方式 (service and goods lines), 仓库 and both 单价 (goods
+// lines). Nothing is written: the host sends changes() with its own call.
 #pragma once
 
 #include "client/service/steps/dispatchcalls.h"
@@ -17,6 +18,7 @@
 #include <QVariantMap>
 #include <functional>
 
+class QMenu;
 class QPlainTextEdit;
 
 namespace vendrel::client {
@@ -71,6 +73,14 @@ public:
     void setChargeFlag(LineList list, int row, int flag);
     // A picked price for oldprice (or newprice); ignored under the price restriction.
     void setPickedPrice(int row, bool discounted, double price);
+    // A goods line's store (the 选择仓库 button); only for a line with goods. Whether the
+    // operator may take goods from it is the server's, when the stock moves.
+    void setStore(int row, qint64 storeId, const QString &name);
+
+    // The operator's own columns of the three grids under one layout name: the saved
+    // choice applied now, and "我的配置列" (technicians) / "配置我的列" (services, goods)
+    // at the end of each grid's pop-up menu.
+    void offerColumnLayouts(const QString &layoutName);
 
     // The texts within 500 bytes each (faults and measures of a repair work order, else
     // the log); else the refusal of the first too long, its page in front and the
@@ -94,6 +104,7 @@ private:
     void pickChargeFlag(LineList list);
     void pickTroubles(bool measuresOnly);
     void pickGoodsPrice(bool discounted);
+    void pickStore();
     // Base price and discount of a line under a flag, from its item's catalogue record.
     void price(LineList list, int row, int flag, const QVariantMap &item);
     void snapshot(LineList list, int storageRow);
@@ -104,6 +115,7 @@ private:
     LineSettings m_settings;
     RowSet *m_rows[3];
     DataGrid *m_grids[3];
+    QMenu *m_menus[3] = {};
     QPlainTextEdit *m_log;
     QPlainTextEdit *m_trouble;
     QPlainTextEdit *m_measure;

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The repair order editor against a real server on both backends: only changed columns
 // reach the server, the desk's row takes the shown values with the order type, the
-// serial-number box left untouched refills nothing, and the server's refusals stay
-// the server's.
+// serial-number box left untouched refills nothing, the server's refusals stay the
+// server's, and the balloon tips go with the editor.
+#include "client/common/uihelpers.h"
 #include "client/frames/pickers.h"
 #include "client/service/repair/editbill.h"
 #include "repairtest.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QPushButton>
 
 using namespace repairtest;
@@ -94,6 +97,23 @@ TEST_P(RepairEditor, LeavingTheUntouchedSerialBoxRefillsNothing)
     serial->setFocus();
     emit serial->editingFinished();
     EXPECT_EQ(frametest::text(e.get(), "Edit7"), "订单上的人");
+}
+
+TEST_P(RepairEditor, BalloonTipsOfTheCustomerBoxAndTheButtonsGoWithTheEditor)
+{
+    const qint64 id = order("WX-1", 0);
+    auto e = editor(id, 0);
+    QWidget *customerBox = e->findChild<QWidget *>("BoxCustomer");
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(customerBox, &in);
+    ASSERT_FALSE(CurrentBalloonTip().isNull());
+    EXPECT_EQ(CurrentBalloonTip()->text(), "输入客户编号/客户简称/首拼码/常用电话/手机号码/地址等信息模糊查询客户资料");
+    EXPECT_EQ(CurrentBalloonTip()->control(), customerBox);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(e->findChild<QWidget *>("BitBtn1"), &enter);
+    EXPECT_EQ(CurrentBalloonTip()->text(), "保存当前单据信息") << "one tip at a time";
+    e->close();
+    EXPECT_TRUE(CurrentBalloonTip().isNull());
 }
 
 TEST_P(RepairEditor, AfterDispatchThePartiesAreLockedAndTheServerJudges)

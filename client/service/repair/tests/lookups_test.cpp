@@ -3,7 +3,8 @@
 // what it fills, the salesman's department, typed % matched literally, the linked
 // brand, type and model boxes, catalogue rows made from a typed name (the model's
 // name unique within its brand and type, the right checked by the server), the
-// quick add of a customer from a typed name and telephone, and the Enter chain.
+// quick add of a customer from a typed name and telephone, the Enter chain, and an
+// open list closed by mouse presses outside it.
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
@@ -20,8 +21,14 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
+
 #include <QVBoxLayout>
+#include <tuple>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -445,6 +452,109 @@ TEST_P(RepairLookupsLive, TroubleListFollowsTheMachineTypeAndEnterMovesOn)
     EXPECT_EQ(host->focusWidget(), host->edit("Edit9"));
     QTest::keyClick(host->edit("Edit9"), Qt::Key_Return);
     EXPECT_TRUE(host->focusWidget() == trouble || host->focusWidget() == trouble->lineEdit());
+}
+
+TEST_P(RepairLookupsLive, ManufacturerBoxesListTheirSettlementPartiesOnly)
+{
+    // name, provider, shop, in-warranty settlement, information-fee settlement, out of use
+    const std::tuple<const char *, int, int, int, int, int> companies[] = {
+        {"保内厂", 1, 0, 1, 0, 0}, {"信息费厂", 1, 0, 0, 1, 0}, {"两者厂", 1, 0, 1, 1, 0},
+        {"普通厂", 1, 0, 0, 0, 0}, {"停用厂", 1, 0, 1, 1, 1},   {"保内商场", 0, 1, 1, 1, 0},
+    };
+    int n = 0;
+    for (const auto &[name, provider, shop, special, infoFee, unused] : companies)
+        server->exec(
+            "insert into aa_company (tablecode, name, namecode, provider, shop, specialrepair, rchargeflag2, "
+            "useflag) values (?, ?, 'C', ?, ?, ?, ?, ?)",
+            {QStringLiteral("P%1").arg(++n), QString::fromUtf8(name), provider, shop, special, infoFee, unused});
+    makeHost(RepairForm::OrderEditor);
+    PickerCombo *provider = host->box(LookupBox::Provider);
+    PickerCombo *info = host->box(LookupBox::ProviderInfo);
+    provider->showPopup();
+    EXPECT_EQ(names(provider), (QStringList{"保内厂", "两者厂"}));
+    typeInto(provider, "两者");
+    EXPECT_EQ(names(provider), QStringList{"两者厂"});
+    info->showPopup();
+    EXPECT_EQ(names(info), (QStringList{"信息费厂", "两者厂"}));
+    typeInto(info, "信息");
+    ASSERT_EQ(names(info), QStringList{"信息费厂"});
+    info->pick();
+    const qint64 party = host->lookups->held(LookupBox::ProviderInfo);
+    EXPECT_GT(party, 0);
+
+    // A held party is listed alone, whatever manufacturer is held.
+    host->lookups->setHeld(LookupBox::Provider,
+                           server->scalar("select companyid from aa_company where name = '保内厂'").toLongLong(),
+                           "保内厂");
+    info->showPopup();
+    EXPECT_EQ(names(info), QStringList{"信息费厂"});
+}
+
+TEST_P(RepairLookupsLive, AnOpenListClosesOnAPressOutsideItAndItsDropDownButtonTogglesIt)
+{
+    server->exec("insert into aa_department (name, namecode) values ('一部', 'YB')");
+    QWidget elsewhere; // another window of the program, shown before the form
+    elsewhere.resize(60, 30);
+    elsewhere.show();
+    makeHost(RepairForm::Registration);
+    host->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(host->isActiveWindow(), 10000);
+    PickerCombo *department = host->box(LookupBox::Department);
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"the wheel over the box's text",
+         [&] {
+             QWheelEvent wheel(QPointF(5, 5), department->lineEdit()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                               QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(department->lineEdit(), &wheel);
+         },
+         true},
+        {"a press in the box's own text", [&] { QTest::mouseClick(department->lineEdit(), Qt::LeftButton); }, false},
+        {"a double click in the box's own text", [&] { QTest::mouseDClick(department->lineEdit(), Qt::LeftButton); },
+         false},
+        {"a press on another field", [&] { QTest::mouseClick(host->edit("Edit7"), Qt::LeftButton); }, false},
+        {"a press in another window", [&] { QTest::mouseClick(&elsewhere, Qt::LeftButton); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(department, "部");
+        ASSERT_TRUE(department->frameVisible());
+        c.act();
+        EXPECT_EQ(department->frameVisible(), c.stays);
+    }
+
+    // The drop-down button of the box opens the list and closes it again.
+    department->hidePopup();
+    QStyleOptionComboBox opt;
+    opt.initFrom(department);
+    opt.editable = true;
+    opt.subControls = QStyle::SC_All;
+    const QPoint arrow =
+        department->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, department).center();
+    QTest::mouseClick(department, Qt::LeftButton, {}, arrow);
+    EXPECT_TRUE(department->frameVisible());
+    EXPECT_EQ(names(department), QStringList{"一部"});
+    QTest::mouseClick(department, Qt::LeftButton, {}, arrow);
+    EXPECT_FALSE(department->frameVisible());
+
+    // A click on a row of the customer list picks it: no question about a new customer.
+    server->exec("insert into aa_company (tablecode, name, namecode, customer) values ('C1', '王五家电', 'WWJD', 1)");
+    PickerCombo *customer = host->box(LookupBox::Customer);
+    typeInto(customer, "王五");
+    auto *grid = customer->frame()->findChild<QTableView *>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    const QModelIndex cell = grid->indexAt(QPoint(5, 5));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_GT(customer->chosenId(), 0);
+    EXPECT_EQ(customer->currentText(), "王五家电");
+    EXPECT_FALSE(customer->frameVisible());
 }
 
 VENDREL_LIVE_BACKENDS(RepairLookupsLive);

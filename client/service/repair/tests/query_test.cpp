@@ -2,14 +2,17 @@
 // The repair order query and the history list against a real server on both backends:
 // search modes and the scope list, the operator's scope added by the server, the
 // command states by the order's state, un-audit and delete with the server's refusals,
-// the print menu's choices, and the history list's start and search.
+// the print menu's choices, and the history list's start, search and balloon tip.
+#include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
 #include "client/service/repair/query1.h"
 #include "repairtest.h"
 #include "server/core/clock.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QLineEdit>
 
 using namespace repairtest;
 using frames::PagedList;
@@ -310,6 +313,15 @@ TEST_P(RepairHistory, StartsOnAMachinesEndedOrdersAndSearchesEveryState)
     }
 
     auto w = open<PagedList>("TForm_RP_Query2");
+    // The search box explains itself when the mouse enters it, replacing any other tip.
+    auto *box = w->findChild<QLineEdit *>("Edit1");
+    ShowHintBalloon(w.get(), QStringLiteral("前一个提示"), w.get());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(box, &enter);
+    ASSERT_FALSE(CurrentBalloonTip().isNull());
+    EXPECT_EQ(CurrentBalloonTip()->text(),
+              "输入客户名称/客户首拼码/联系人/联系电话/地址/品牌/类别/型号/序列号1/序列号2等进行模糊查询");
+    EXPECT_EQ(CurrentBalloonTip()->control(), box);
     type(w.get(), "Edit1", "SN'");
     trigger(w.get(), "search");
     EXPECT_EQ(w->rows().rowCount(), 2) << "every state";

@@ -2,7 +2,8 @@
 // 维修登记: the column and value lists of the save for the states of the fields, the
 // checks, the machine file's state as 维修类别, the voucher; over a real server the
 // standard save, a batch of three in one call, a refused batch that leaves nothing
-// and draws no number, and the open-order question by state.
+// and draws no number, the open-order question by state, and the voucher printed
+// through the print library.
 #include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
@@ -12,6 +13,7 @@
 #include "client/service/repair/lookups.h"
 #include "client/service/repair/machinerow.h"
 #include "client/service/repair/registration.h"
+#include "client/service/steps/tests/printfolder.h"
 #include "client/session/appsrvdisp.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -464,6 +467,49 @@ TEST_P(RegistrationLive, WithoutASerialTheServerDrawsOneInsideTheSave)
     save();
     EXPECT_EQ(h.last(), "保存成功！");
     EXPECT_FALSE(server->scalar("select sn1 from rp_repair").toString().isEmpty());
+}
+
+TEST_P(RegistrationLive, TheVoucherPrintsTheSavedOrderOrTheWholeBatch)
+{
+    auto saveWithVoucher = [&](bool ticked) {
+        h.clear();
+        child<QCheckBox>("CheckBox4")->setChecked(ticked);
+        save();
+        EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    };
+    {
+        steptest::PrintFolder printer(session.get(), 4, 500);
+        fillStandard("V-1");
+        saveWithVoucher(true);
+        const qint64 id = server->scalar("select repairid from rp_repair where sn1 = 'V-1'").toLongLong();
+        ASSERT_FALSE(printer.requests().isEmpty());
+        for (const QString &r : printer.requests())
+            EXPECT_TRUE(r.endsWith(QStringLiteral(":%1:").arg(id))) << r.toStdString() << " the new order alone";
+        EXPECT_GT(QFileInfo(printer.pdf()).size(), 0);
+
+        // Not ticked: nothing printed.
+        fillStandard("V-2");
+        const int before = int(printer.requests().size());
+        saveWithVoucher(false);
+        EXPECT_EQ(printer.requests().size(), before);
+    }
+    steptest::PrintFolder printer(session.get(), 4, 501);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    hold("BoxCustomer", customer, "王五家电");
+    RowSet *rows = child<RowSet>("ClientDataSet2");
+    for (int i = 0; i < 2; ++i) {
+        MachineData m;
+        m.brandId = brand;
+        m.sn1 = QStringLiteral("VB-%1").arg(i);
+        writeMachineRow(*rows, rows->appendRow(), m);
+    }
+    saveWithVoucher(true);
+    const QString code = server->scalar("select billcode from rp_repair where sn1 = 'VB-1'").toString();
+    ASSERT_FALSE(code.isEmpty());
+    ASSERT_FALSE(printer.requests().isEmpty());
+    for (const QString &r : printer.requests())
+        EXPECT_TRUE(r.endsWith(QStringLiteral(":0:") + code)) << r.toStdString() << " every order of the bill code";
+    EXPECT_GT(QFileInfo(printer.pdf()).size(), 0);
 }
 
 VENDREL_LIVE_BACKENDS(RegistrationLive);

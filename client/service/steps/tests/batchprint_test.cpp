@@ -117,6 +117,45 @@ TEST_P(BatchPrintTest, EngineeringWorkOrdersHideTheMachineColumns)
     EXPECT_TRUE(d->grid()->isColumnVisible(d->grid()->findColumn("by_customer")));
 }
 
+// The advanced query comes with nothing preset and replaces the list's condition, yet
+// the list keeps the order kind (and the print's scope) of every load; a cancelled
+// one changes nothing. Engineering work orders have it too.
+TEST_P(BatchPrintTest, AdvancedQueryKeepsTheOrderKind)
+{
+    GroupConditionStandIn query("TForm_PR_GroupCondition");
+    if (!query.registered)
+        GTEST_SKIP() << "the work orders' advanced query is linked here";
+    const qint64 repairWork = work(QStringLiteral("甲客户"));
+    work(QStringLiteral("乙客户"));
+    server->exec("update aa_workdetail set billcode = 'PQ1' where workdetailid = ?", {repairWork});
+    const Order install = create(0);
+    server->insert("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values ('PQ2', 0, 0, ?)",
+                   {install.id}, "workdetailid");
+    auto d = printDialog(1, 0);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 2);
+    EXPECT_TRUE(d->command("advancedQuery")->isVisible());
+
+    query.answer = QStringLiteral(" a.billstate=0 and a.billcode like 'PQ%'");
+    trigger(d.get(), "advancedQuery");
+    EXPECT_TRUE(query.opened);
+    EXPECT_TRUE(query.given.isEmpty());
+    EXPECT_EQ(d->listCondition(), query.answer);
+    ASSERT_EQ(d->rows().rowCount(), 1) << "the installation work order PQ2 stays out";
+    EXPECT_EQ(d->keyOf(0), repairWork);
+
+    query.answer.clear();
+    trigger(d.get(), "advancedQuery");
+    EXPECT_EQ(d->rows().rowCount(), 1);
+
+    auto e = printDialog(2, 0);
+    query.opened = false;
+    query.answer = QStringLiteral(" a.billstate=0");
+    trigger(e.get(), "advancedQuery");
+    EXPECT_TRUE(query.opened);
+    EXPECT_TRUE(e->rows().isEmpty()) << "no engineering work orders";
+}
+
 VENDREL_LIVE_BACKENDS(BatchPrintTest);
 
 } // namespace

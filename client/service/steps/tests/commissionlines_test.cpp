@@ -10,6 +10,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 #include "client/session/appsrvdisp.h"
@@ -119,6 +120,23 @@ protected:
     qint64 customer = 0, repair = 0;
     std::function<QDate()> savedToday; // the desk clock before the test, put back after it
 };
+
+// The button in a line's role cell picks that line's role.
+TEST_P(CommissionLinesTest, RoleCellButtonPicksTheRole)
+{
+    auto d = dialog();
+    h.drivers.push_back(choose("tablecode", {"T1", "T2"}));
+    trigger(d.get(), "addCommission");
+    RowSet &commission = lines(d.get(), 2);
+    ASSERT_EQ(commission.rowCount(), 2);
+    h.drivers.push_back(choose("name", {"业务员"}));
+    DataGrid *grid = d->findChild<DataGrid *>("DBGridEh2");
+    auto *buttons = dynamic_cast<vendrel::client::frames::CellButtons *>(grid->view()->itemDelegate());
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_TRUE(buttons->press(grid->model()->index(1, grid->findColumn("by_roletype"))));
+    EXPECT_EQ(commission.value(1, u"by_roletype").toString(), QStringLiteral("业务员"));
+    EXPECT_EQ(commission.value(0, u"by_roletype").toString(), QStringLiteral("技术员"));
+}
 
 TEST_P(CommissionLinesTest, LinesAddedFromTheStaffChooserAreSavedInOneCall)
 {

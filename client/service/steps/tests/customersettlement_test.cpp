@@ -9,6 +9,7 @@
 #include "client/service/steps/tests/steptest.h"
 
 #include "client/frames/pickers.h"
+#include "client/frames/rowstyle.h"
 #include "client/service/steps/tests/printfolder.h"
 
 #include <QCheckBox>
@@ -204,14 +205,49 @@ TEST_P(Settlements, EngineeringOrderSettledTwiceKeepsItsRunningTotals)
         return d->property("BatchChargeId").toLongLong();
     };
     EXPECT_GT(settleOnce(600), 0);
-    // The engine takes a settled order again only once its flag is cleared.
-    server->exec("update ep_engineering set customerchargeflag = 0 where engineeringid = ?", {id});
+    // The second period is taken while the order is marked settled by the first.
+    ASSERT_EQ(server->scalar("select customerchargeflag from ep_engineering where engineeringid = ?", {id}).toInt(), 1);
     EXPECT_GT(settleOnce(300), 0);
     EXPECT_DOUBLE_EQ(server->scalar("select pastsettlementamount from ep_engineering where engineeringid = ?", {id})
                          .toDouble(),
                      900);
     EXPECT_EQ(server->scalar("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}).toInt(), 2);
     EXPECT_EQ(desk.value(0, u"customerchargeflag").toInt(), 1);
+}
+
+// The grid edited in place has colours of its own: read-only columns on the button
+// face, editable ones light violet in even records, ticked rows in red text, the
+// selected cell of an editable column on the selection colour.
+TEST_P(Settlements, EditedGridColours)
+{
+    settling(100);
+    settling(40);
+    auto d = settlement("TForm_AA_CustomerCharge1", 1, 0, customer);
+    ASSERT_TRUE(d);
+    clickNode(*d, QStringLiteral("客户甲"));
+    ASSERT_EQ(d->rows().rowCount(), 2);
+    d->setMark(1, true);
+    auto *style = dynamic_cast<frames::EditedRowStyle *>(d->grid()->view()->itemDelegate());
+    ASSERT_NE(style, nullptr);
+    const QColor face = frames::EditedRowStyle::buttonFace(), violet = frames::EditedRowStyle::editedEvenRow(),
+                 selection = vendrel::client::DataGrid::selectionColour(), none;
+    const struct Case {
+        int row;
+        const char *field;
+        bool selected;
+        QColor background, text;
+    } cases[] = {
+        {0, "billcode", false, face, Qt::black},      {0, "customerotheramount", false, none, Qt::black},
+        {0, "by_selectflag", false, none, Qt::black}, {1, "customerotheramount", false, violet, Qt::red},
+        {1, "billcode", false, face, Qt::red},        {0, "customerotheramount", true, selection, Qt::white},
+        {0, "billcode", true, face, Qt::black},       {1, "customerpayamount", true, selection, Qt::red},
+    };
+    for (const Case &c : cases) {
+        const QModelIndex i = d->grid()->model()->index(c.row, d->grid()->findColumn(c.field));
+        const frames::EditedRowStyle::Colours got = style->coloursOf(i, c.selected);
+        EXPECT_EQ(got.background, c.background) << c.row << c.field << c.selected;
+        EXPECT_EQ(got.text, c.text) << c.row << c.field << c.selected;
+    }
 }
 
 VENDREL_LIVE_BACKENDS(Settlements);

@@ -9,6 +9,8 @@
 #include "client/service/steps/tests/steptest.h"
 #include "client/service/steps/workorderlines.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QToolButton>
@@ -145,7 +147,7 @@ TEST_P(Dispatch, AFlagSetByHandStaysAndIsRepricedFromTheCatalogue)
         return int(QDialog::Accepted);
     });
     services.setCurrentRow(0);
-    press(lines(*d).findChild<QWidget *>("TabSheet3"), "serviceChargeFlag");
+    pressCellButton(*lines(*d).grid(LineList::Services), 0, "by_chargeflag");
     EXPECT_EQ(services.value(0, QStringLiteral("by_chargeflag")).toString(), "保内");
     EXPECT_DOUBLE_EQ(services.value(0, QStringLiteral("oldamount")).toDouble(), 30);
     EXPECT_DOUBLE_EQ(services.value(0, QStringLiteral("newamount")).toDouble(), 30);
@@ -288,6 +290,53 @@ TEST_P(Dispatch, AreaTreeNarrowsTheList)
     EXPECT_TRUE(codes(*d).isEmpty());
     tree->itemClicked(tree->topLevelItem(0), 0);
     EXPECT_EQ(codes(*d).size(), 2);
+}
+
+// The operator's own columns of the list: the saved choice of this caption applied when
+// shown (after the columns that follow the order kind), "我的配置列" in the menu between
+// separators before 退出.
+TEST_P(Dispatch, OwnColumnsOfTheList)
+{
+    create(1);
+    // 选中 (0), 维修方式 (3, the repair orders' mode column), 服务单号 (8).
+    for (const auto &[index, width] : {std::pair{0, 40}, std::pair{3, 70}, std::pair{8, 130}})
+        server->exec("insert into aa_colconfig (opid, formname, gridname, indexid, length) "
+                     "values (?, '调度派工', 'DBGridEh1', ?, ?)",
+                     {clientContext().currentStaffId(), index, width});
+    auto d = openDispatch(1);
+    ASSERT_TRUE(d);
+    DataGrid *g = d->grid();
+    EXPECT_EQ(g->visibleColumns(), (QVector<int>{0, 3, 8}));
+    EXPECT_EQ(g->column(3).field, "by_repairmode");
+    EXPECT_EQ(g->column(8).field, "billcode");
+    EXPECT_EQ(g->columnWidth(8), 130);
+    const QList<QAction *> menu = d->popup()->actions();
+    const int at = int(menu.indexOf(d->command("ownColumns")));
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(menu[at]->text(), "我的配置列");
+    EXPECT_TRUE(menu[at - 1]->isSeparator());
+    EXPECT_TRUE(menu[at + 1]->isSeparator());
+    EXPECT_EQ(menu[at + 2], d->command("close"));
+
+    // Under the restriction 2700802 the entry is refused.
+    loginOperator({QStringLiteral("2700802")}, QStringLiteral("调度员"));
+    trigger(d.get(), "ownColumns");
+    EXPECT_EQ(h.last(), "您没有此项权限，请联系管理员！");
+}
+
+// The charge-flag chooser starts on its first row: a double click at once takes 保外.
+TEST_P(Dispatch, ChargeFlagChooserStartsOnTheFirstRow)
+{
+    auto picker = open<QDialog>("TForm_AA_Chargeflag_Select1");
+    ASSERT_TRUE(picker);
+    auto *grid = picker->findChild<QTableWidget *>("StringGrid1");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->item(2, 1)->text(), "免费");
+    EXPECT_FALSE(picker->property("Picked").toBool());
+    emit grid->cellDoubleClicked(0, 1);
+    EXPECT_TRUE(picker->property("Picked").toBool());
+    EXPECT_EQ(picker->property("PickedRow").toInt(), 1);
+    EXPECT_FALSE(picker->isVisible());
 }
 
 void PrintTo(const Dispatch::Line &l, std::ostream *os)

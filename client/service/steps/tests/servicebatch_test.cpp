@@ -43,32 +43,6 @@ const ServiceBatchRegistrar sample({
     .testOnly = true,
 });
 
-// Stands in for the repair orders' advanced query while its area is not linked here:
-// it records what it was given and answers a condition.
-struct GroupConditionStandIn {
-    GroupConditionStandIn()
-    {
-        if (FormRegistry::has(QString(), "TForm_RP_GroupCondition"))
-            return;
-        registered = true;
-        FormRegistry::registerForm("TForm_RP_GroupCondition",
-                                   [this](const FormRequest &r, QWidget *owner) -> QWidget * {
-                                       given = r.args;
-                                       auto *d = new QDialog(owner);
-                                       d->setProperty("condition", answer);
-                                       return d;
-                                   });
-    }
-    ~GroupConditionStandIn()
-    {
-        if (registered)
-            FormRegistry::unregisterForm("TForm_RP_GroupCondition");
-    }
-    bool registered = false;
-    QVariantMap given;
-    QString answer;
-};
-
 class ServiceBatch : public StepTest {
 protected:
     qint64 otherCustomer = 0;
@@ -135,7 +109,7 @@ TEST_P(ServiceBatch, TheDesksRowIsUpdatedInPlace)
 // replaces the list's; a cancelled one changes nothing.
 TEST_P(ServiceBatch, AdvancedQueryWithTheStateLocked)
 {
-    GroupConditionStandIn standIn;
+    GroupConditionStandIn standIn("TForm_RP_GroupCondition");
     if (!standIn.registered)
         GTEST_SKIP() << "the repair orders' advanced query is linked here";
     auto d = openDialog("TSample_ServiceBatch", 1, mine1.id);

@@ -6,6 +6,7 @@
 #include "client/service/steps/tests/steptest.h"
 
 #include "client/common/datagrid.h"
+#include "client/frames/rowstyle.h"
 
 #include <QTreeWidget>
 
@@ -90,6 +91,27 @@ TEST_P(SettlementReversalTest, RunStopsAtTheFirstRefusalWithTheEarlierRecordUndo
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->property("Processed").toBool()) << "one record was undone: the desk reloads";
     EXPECT_EQ(recordCount(), 0);
+}
+
+// The records take the colours of the settlement grids: the check column is the one
+// changed in place, the others are read-only; a ticked record is written red.
+TEST_P(SettlementReversalTest, RecordColours)
+{
+    auto d = hedge(order, customer);
+    ASSERT_EQ(records(d.get()).rowCount(), 2);
+    tick(d.get(), 1);
+    DataGrid *grid = d->findChild<DataGrid *>("DBGridEh1");
+    auto *style = dynamic_cast<frames::EditedRowStyle *>(grid->view()->itemDelegate());
+    ASSERT_NE(style, nullptr);
+    auto colours = [&](int row, const char *field, bool selected) {
+        return style->coloursOf(grid->model()->index(row, grid->findColumn(field)), selected);
+    };
+    EXPECT_EQ(colours(0, "billdate", false).background, frames::EditedRowStyle::buttonFace());
+    EXPECT_EQ(colours(0, "billdate", false).text, QColor(Qt::black));
+    EXPECT_EQ(colours(1, "by_selectflag", false).background, frames::EditedRowStyle::editedEvenRow());
+    EXPECT_EQ(colours(1, "customerpayamount", false).text, QColor(Qt::red));
+    EXPECT_EQ(colours(0, "by_selectflag", true).background, DataGrid::selectionColour());
+    EXPECT_EQ(colours(0, "by_selectflag", true).text, QColor(Qt::white));
 }
 
 TEST_P(SettlementReversalTest, WithoutOrderTheCustomerMustBeChosen)

@@ -9,12 +9,14 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/servicebatch.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/sessionsettings.h"
 #include "client/service/steps/dispatchcalls.h"
 #include "client/session/appsrvdisp.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -22,6 +24,43 @@ namespace steptest {
 
 using namespace frametest;
 namespace steps = vendrel::client::steps;
+
+// What a click on the button in a grid's cell does.
+inline void pressCellButton(DataGrid &grid, int row, const char *field)
+{
+    auto *buttons = dynamic_cast<vendrel::client::frames::CellButtons *>(grid.view()->itemDelegate());
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_TRUE(buttons->press(grid.model()->index(row, grid.findColumn(QString::fromLatin1(field))))) << field;
+}
+
+// Stands in for an advanced-query dialog of another area while that area is not linked
+// here: it records what it was given and answers a condition ("condition"); a form
+// already registered is left alone (registered stays false).
+struct GroupConditionStandIn {
+    explicit GroupConditionStandIn(const QString &formClass) : formClass(formClass)
+    {
+        if (FormRegistry::has(QString(), formClass))
+            return;
+        registered = true;
+        FormRegistry::registerForm(formClass, [this](const FormRequest &r, QWidget *owner) -> QWidget * {
+            given = r.args;
+            opened = true;
+            auto *d = new QDialog(owner);
+            d->setProperty("condition", answer);
+            return d;
+        });
+    }
+    ~GroupConditionStandIn()
+    {
+        if (registered)
+            FormRegistry::unregisterForm(formClass);
+    }
+    QString formClass;
+    bool registered = false;
+    bool opened = false;
+    QVariantMap given;
+    QString answer;
+};
 
 class StepTest : public LiveServerTest {
 protected:

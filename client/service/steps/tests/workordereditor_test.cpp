@@ -6,7 +6,14 @@
 #include "client/service/steps/workordereditor.h"
 #include "client/service/steps/workorderlines.h"
 
+#include "client/common/datagrid.h"
+#include "client/frames/chooser.h"
+
+#include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
 
 using namespace steptest;
 using vendrel::client::steps::LineList;
@@ -122,6 +129,104 @@ TEST_P(WorkOrderEditor, RefusalKeepsTheDialogAndACompletedWorkOrderIsReadOnly)
     auto d = openEditor(1, w);
     EXPECT_EQ(d->windowTitle(), "单据明细");
     EXPECT_FALSE(d->findChild<QPushButton *>("BitBtn1")->isEnabled());
+}
+
+// 选择仓库 on a goods line: the store chooser's row becomes the line's store, and the
+// save sends it; a line without goods takes none. (Whether the operator may take goods
+// from that store is judged by the server when the stock moves.)
+TEST_P(WorkOrderEditor, StorePickerSetsTheGoodsLinesStore)
+{
+    const qint64 first =
+        server->insert("insert into aa_store (name, typeflag, useflag) values ('一号库', 0, 0)", {}, "storeid");
+    const qint64 second =
+        server->insert("insert into aa_store (name, typeflag, useflag) values ('二号库', 0, 0)", {}, "storeid");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '电容')", {}, "goodsid");
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    const qint64 line = server->insert(
+        "insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, newprice) values (?, ?, ?, 1, 20)",
+        {w, first, goods}, "goodsdetailid");
+    auto d = openEditor(1, w);
+    ASSERT_TRUE(d);
+    RowSet &g = lines(*d).rows(LineList::Goods);
+    ASSERT_EQ(g.rowCount(), 1);
+    g.setCurrentRow(0);
+    QStringList offered;
+    h.drivers.push_back([&](QDialog *dialog) {
+        auto *chooser = qobject_cast<frames::ChooserDialog *>(dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        for (int r = 0; r < chooser->rows().rowCount(); ++r)
+            offered << chooser->rows().value(r, u"name").toString();
+        chooser->rows().locate(u"storeid", second);
+        chooser->confirm();
+        return int(QDialog::Accepted);
+    });
+    // A real click on the button of the store cell.
+    lines(*d).setCurrentWidget(lines(*d).findChild<QWidget *>("TabSheet4"));
+    const int column = lines(*d).grid(LineList::Goods)->findColumn("by_goodsstore");
+    QTableView *view = lines(*d).grid(LineList::Goods)->view();
+    for (QTableView *frozen : view->findChildren<QTableView *>())
+        if (frozen->isVisible() && !frozen->isColumnHidden(column))
+            view = frozen; // the store column is one of the frozen ones
+    const QModelIndex cell = view->model()->index(0, column);
+    const QPoint at = frames::CellButtons::buttonRect(view->visualRect(cell)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(offered, (QStringList{"一号库", "二号库"}));
+    EXPECT_EQ(g.value(0, u"storeid").toLongLong(), second);
+    EXPECT_EQ(g.value(0, u"by_goodsstore").toString(), "二号库");
+    press(d.get(), "BitBtn1");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join("|").toStdString();
+    EXPECT_TRUE(d->property("Changed").toBool());
+    EXPECT_EQ(server->scalar("select storeid from aa_goodsdetail where goodsdetailid = ?", {line}).toLongLong(),
+              second);
+
+    // A line without goods takes no store.
+    g.setValue(0, u"goodsid", QVariant());
+    lines(*d).setStore(0, first, "一号库");
+    EXPECT_EQ(g.value(0, u"storeid").toLongLong(), second);
+}
+
+// The operator's own columns of the three line grids under "派工单" and the order kind:
+// applied when the editor shows, and offered at the end of each grid's menu.
+TEST_P(WorkOrderEditor, ColumnLayoutsOfTheLineGrids)
+{
+    const Order o = create(1);
+    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
+    // Of the service grid only the name (1) and the discounted amount (5), 150 wide.
+    for (const auto &[index, width] : {std::pair{1, 150}, std::pair{5, 90}})
+        server->exec("insert into aa_colconfig (opid, formname, gridname, indexid, length) "
+                     "values (?, '派工单1', 'DBGridEh4', ?, ?)",
+                     {clientContext().currentStaffId(), index, width});
+    auto d = openEditor(1, w);
+    ASSERT_TRUE(d);
+    DataGrid *services = lines(*d).grid(LineList::Services);
+    EXPECT_EQ(services->visibleColumns(), (QVector<int>{1, 5}));
+    EXPECT_EQ(services->columnWidth(1), 150);
+    EXPECT_EQ(lines(*d).grid(LineList::Goods)->visibleColumns().size(), lines(*d).grid(LineList::Goods)->columnCount())
+        << "nothing saved for the goods grid";
+    const struct {
+        const char *menu, *action, *caption;
+    } entries[] = {{"PopupMenu3", "technicianColumns", "我的配置列"},
+                   {"PopupMenu4", "serviceColumns", "配置我的列"},
+                   {"PopupMenu5", "goodsColumns", "配置我的列"}};
+    for (const auto &e : entries) {
+        auto *menu = d->findChild<QMenu *>(e.menu);
+        ASSERT_NE(menu, nullptr) << e.menu;
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_EQ(menu->actions().last()->objectName(), e.action);
+        EXPECT_EQ(menu->actions().last()->text(), e.caption);
+    }
+    // The service grid's entry opens the column dialog on that grid and layout.
+    QString opened;
+    h.drivers.push_back([&](QDialog *dialog) {
+        opened = dialog->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    d->findChild<QAction *>("serviceColumns")->trigger();
+    EXPECT_EQ(opened, "我的配置列");
 }
 
 VENDREL_LIVE_BACKENDS(WorkOrderEditor);
