@@ -13,6 +13,7 @@
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/batch.h"
+#include "client/frames/categorytree.h"
 #include "client/frames/recordeditor.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
@@ -678,6 +679,41 @@ BatchOutcome PagedList::changeMarked(BatchStep step, const QString &done)
     refresh();
     ShowMessage(this, done);
     return o;
+}
+
+void PagedList::changeMarkedClass(int treeKind, const QString &caption,
+                                  const std::function<QVariant(int row, qint64 classId)> &request,
+                                  const QString &noneMarked, const QString &done)
+{
+    if (markedCount() == 0) {
+        ShowMessage(this, noneMarked);
+        return;
+    }
+    const TreeKindInfo *kind = treeKindInfo(treeKind);
+    if (!kind)
+        return;
+    TreeKindInfo k = *kind;
+    k.caption = caption;
+    qint64 picked = 0;
+    {
+        CategoryTreeForm tree(k, true, this);
+        tree.setShowStartUpdate(true);
+        RunDialog(&tree);
+        if (!tree.confirmed())
+            return;
+        picked = tree.pickedId();
+    }
+    BatchStep step;
+    step.send = [&request, picked](int row) {
+        QVariant in = request(row, picked);
+        return callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
+    };
+    step.successLine = [this](int row) { return rowCode(row); };
+    step.failureLine = [this](int row, const QString &) {
+        return QStringLiteral("更新类别失败(") + rowCode(row) + QLatin1Char(')');
+    };
+    step.raisedLine = [this](int row) { return QStringLiteral("更新类别失败！(") + rowCode(row) + QLatin1Char(')'); };
+    changeMarked(step, done);
 }
 
 void PagedList::runOnMarked(const QString &formClass, QVariantMap args, const QString &caption,

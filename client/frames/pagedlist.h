@@ -21,6 +21,7 @@
 #include "client/frames/framecore.h"
 
 #include <QSet>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -96,6 +97,14 @@ public:
     // result dialog and the list stays as it is; else the list reloads (刷新) and shows
     // `done`.
     BatchOutcome changeMarked(BatchStep step, const QString &done);
+    // A class change of the marked rows: without a marked row only `noneMarked`; else the
+    // class the user picks in the tree form of `treeKind` (titled `caption`, in pick mode
+    // with 开始更新; the root answers 0, no class) and, by changeMarked, each marked row's
+    // UpdateRequest request(row, classId) through AA_Update1. The result lines name a
+    // row by its code: "更新类别失败(code)", "更新类别失败！(code)" for a call that raised.
+    void changeMarkedClass(int treeKind, const QString &caption,
+                           const std::function<QVariant(int row, qint64 classId)> &request,
+                           const QString &noneMarked, const QString &done);
     // A registered dialog over the marked rows (the flag update), given SelectedCount and
     // listRows besides `args`; the list reloads when it answers confirmed. Without a marked
     // row only `noneMarked` is shown.

@@ -67,47 +67,16 @@ void sendSms(FrameWindow &form)
                               QStringLiteral("群发短信"));
 }
 
-// The class the user picks in the tree form; nothing when he picks none.
-std::optional<qint64> pickClass(QWidget *owner)
-{
-    const frames::TreeKindInfo *kind = frames::treeKindInfo(kProviderTree);
-    if (!kind)
-        return std::nullopt;
-    frames::TreeKindInfo k = *kind;
-    k.caption = QStringLiteral("厂商分类");
-    frames::CategoryTreeForm tree(k, true, owner);
-    if (QWidget *start = tree.findChild<QWidget *>(QStringLiteral("SpeedButton1")))
-        start->setVisible(true);
-    RunDialog(&tree);
-    if (!tree.confirmed())
-        return std::nullopt;
-    return tree.pickedId();
-}
-
 void updateClass(FrameWindow &form)
 {
     auto &list = static_cast<PagedList &>(form);
     RowSet &rows = list.rows();
-    if (list.markedCount() == 0) {
-        ShowMessage(&form, kChooseFirst);
-        return;
-    }
-    const std::optional<qint64> picked = pickClass(&form);
-    if (!picked)
-        return;
-    frames::BatchStep step;
-    step.send = [&rows, picked](int row) {
-        QVariant in = providerClassRequest(rows.value(row, u"companyid").toLongLong(), *picked);
-        return frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
-    };
-    step.successLine = [&rows](int row) { return rows.value(row, u"tablecode").toString(); };
-    step.failureLine = [&rows](int row, const QString &) {
-        return QStringLiteral("更新类别失败(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
-    };
-    step.raisedLine = [&rows](int row) {
-        return QStringLiteral("更新类别失败！(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
-    };
-    list.changeMarked(step, kClassUpdated);
+    list.changeMarkedClass(
+        kProviderTree, QStringLiteral("厂商分类"),
+        [&rows](int row, qint64 classId) {
+            return providerClassRequest(rows.value(row, u"companyid").toLongLong(), classId);
+        },
+        kChooseFirst, kClassUpdated);
 }
 
 void updateFlags(FrameWindow &form)
