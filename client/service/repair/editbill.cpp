@@ -232,6 +232,9 @@ void RepairEditBill::build()
     save->setObjectName(QStringLiteral("BitBtn1"));
     auto *quit = new QPushButton(QStringLiteral("退出(&C)"), this);
     quit->setObjectName(QStringLiteral("BitBtn3"));
+    // Enter moves on through the fields (and presses a button only when it has the focus).
+    save->setAutoDefault(false);
+    quit->setAutoDefault(false);
     buttons->addWidget(save);
     buttons->addWidget(quit);
     lay->addLayout(buttons);

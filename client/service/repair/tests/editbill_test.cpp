@@ -11,6 +11,7 @@
 #include "repairtest.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QLabel>
@@ -84,6 +85,13 @@ TEST_P(RepairEditor, ChecksRefuseBeforeAnythingIsSent)
     const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
     const qint64 id = order("WX-1", 0, "brandid = ?", {brand});
     auto e = editor(id, 0);
+    // Enter on a field outside the Enter chain saves nothing.
+    auto *flag = e->findChild<QCheckBox *>("CheckBox3");
+    flag->setChecked(true);
+    flag->setFocus();
+    QTest::keyClick(flag, Qt::Key_Return);
+    EXPECT_EQ(column(id, "repeatrepair").toInt(), 0);
+    EXPECT_TRUE(e->isVisible());
     type(e.get(), "Edit7", QString(26, QChar(0x5F20)));
     EXPECT_FALSE(e->saveEditedOrder());
     EXPECT_EQ(h.last(), "联系人太长！");
