@@ -851,6 +851,11 @@ void RepairLookups::pickTroubles()
 
 void RepairLookups::installEnterChain()
 {
+    // The chain ends on 保存: Enter on a focused button presses it (the buttons are no
+    // dialog defaults, so Enter elsewhere never does).
+    for (const char *name : {"BitBtn1", "BitBtn3", "BitBtn4"})
+        if (auto *button = qobject_cast<QAbstractButton *>(field(QString::fromLatin1(name))))
+            button->installEventFilter(new EnterMovesOn(button, [button] { button->click(); }));
     for (const EnterStep &s : enterSteps(m_form)) {
         QWidget *from = field(QString::fromLatin1(s.from));
         if (!from)

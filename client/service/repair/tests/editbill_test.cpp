@@ -92,11 +92,20 @@ TEST_P(RepairEditor, ChecksRefuseBeforeAnythingIsSent)
     QTest::keyClick(flag, Qt::Key_Return);
     EXPECT_EQ(column(id, "repeatrepair").toInt(), 0);
     EXPECT_TRUE(e->isVisible());
+    flag->setChecked(false);
     type(e.get(), "Edit7", QString(26, QChar(0x5F20)));
     EXPECT_FALSE(e->saveEditedOrder());
     EXPECT_EQ(h.last(), "联系人太长！");
     EXPECT_EQ(e->property("Saved").toInt(), 0);
     EXPECT_EQ(column(id, "linkman"), "");
+
+    // Enter on the focused 保存 presses it.
+    type(e.get(), "Edit7", "王五");
+    auto *save = e->findChild<QPushButton *>("BitBtn1");
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(e->property("Saved").toInt(), 1);
+    EXPECT_EQ(column(id, "linkman"), "王五");
 }
 
 TEST_P(RepairEditor, LeavingTheUntouchedSerialBoxRefillsNothing)
