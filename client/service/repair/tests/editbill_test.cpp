@@ -138,6 +138,17 @@ TEST_P(RepairEditor, BalloonTipsOfTheCustomerBoxAndTheButtonsGoWithTheEditor)
     EXPECT_TRUE(CurrentBalloonTip().isNull());
 }
 
+TEST_P(RepairEditor, EnterInTheManufacturerBoxWithItsListHiddenGoesToTheWarrantyEnd)
+{
+    const qint64 id = order("WX-1", 0);
+    auto e = editor(id, 0);
+    auto *provider = e->findChild<frames::PickerCombo *>("BoxProvider");
+    ASSERT_TRUE(provider->isEnabled());
+    provider->setFocus();
+    QTest::keyClick(provider, Qt::Key_Return);
+    EXPECT_EQ(e->focusWidget(), e->findChild<QWidget *>("DBDateTimeEditEh5"));
+}
+
 TEST_P(RepairEditor, CaptionsThatAreLinksOpenTheirPickers)
 {
     const qint64 id = order("WX-1", 0);
