@@ -251,16 +251,20 @@ struct CatalogueDecl {
 // One search mode of a paged list: the condition over the quoted text (every "%1"
 // stands for it). An empty condition is "显示全部".
 struct SearchMode {
-    QString caption;
-    QString condition;
-    bool number = false;   // the text must convert to a number
-    QString notNumberText; // message when it does not
+    QString caption{};
+    QString condition{};
+    bool number = false;     // the text must convert to a number
+    QString notNumberText{}; // message when it does not
     // The condition's LIKE patterns end in "escape '\'": a typed %, _ or \ then
     // matches itself (the frame escapes them before quoting the text).
     bool escapeLike = false;
     // A mode without a condition: choosing it reloads the list with this condition
     // (the list's own condition when empty, as 显示全部).
-    QString listCondition;
+    QString listCondition{};
+    // A search that the query's entry builds on the server (its name there): the typed
+    // text goes to the server as the search's value, and the list's condition is " 1=1"
+    // with the class and suffix parts; condition is not used.
+    QString search{};
 };
 
 // A node of a paged list's tree: a class (levelcode) or a row of the tree's query.

@@ -182,10 +182,7 @@ QVector<frames::SearchMode> providerSearchModes()
     return {{.caption = "按编号查询", .condition = likeAny({"a.tablecode"})},
             {.caption = "按名称查询", .condition = likeAny({"a.name", "a.namecode", "a.fullname"})},
             {.caption = "按区域查询", .condition = likeAny({"b.name", "b.namecode"})},
-            {.caption = "按品牌查询",
-             .condition = " exists(select 1 from aa_brandtype x join aa_brand j on j.brandid=x.brandid where "
-                          "x.companyid=a.companyid and (j.name like '%%1%' escape '\\' or j.namecode like '%%1%' "
-                          "escape '\\'))"},
+            {.caption = "按品牌查询", .search = "brand"},
             {.caption = "按业务员查询", .condition = likeAny({"f.name", "f.namecode"})},
             {.caption = "按联系人查询", .condition = companyOrContact("linkman", "name")},
             {.caption = "按常用电话查询", .condition = companyOrContact("phone", "phone")},

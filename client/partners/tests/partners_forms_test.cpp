@@ -69,6 +69,7 @@ TEST_P(PartnerForms, DirectorySearchesBuildTheirConditions)
         const char *text;
         QString condition;
         QStringList codes;
+        QString search{}; // the search the server builds, sent with the typed text
     };
     const Case cases[] = {
         {3, "", " 1=1" + tail, {"C1", "C2", "S1"}},
@@ -76,7 +77,9 @@ TEST_P(PartnerForms, DirectorySearchesBuildTheirConditions)
          " (a.name like '%O''Neil%' escape '\\' or a.namecode like '%O''Neil%' escape '\\' or a.fullname like "
          "'%O''Neil%' escape '\\')" + tail,
          {"C2"}},
-        {3, "海", "", {"C2"}},
+        {3, "海", " 1=1" + tail, {"C2"}, "brand"},
+        {3, "h'X", " 1=1" + tail, {}, "brand"},
+        {3, "hx", " 1=1" + tail, {"C2"}, "brand"},
         {5, "李经理", "", {"C2"}},
         {7, "139", "", {"C2"}},
     };
@@ -85,11 +88,18 @@ TEST_P(PartnerForms, DirectorySearchesBuildTheirConditions)
         search(*list, c.mode, c.text);
         if (!c.condition.isEmpty())
             EXPECT_EQ(list->listCondition(), c.condition);
+        EXPECT_EQ(list->listSearch(), c.search);
+        EXPECT_EQ(list->listSearchText(), c.search.isEmpty() ? QString() : QString::fromUtf8(c.text));
         EXPECT_EQ(column(list->rows(), "tablecode"), c.codes) << list->listCondition().toStdString() << h.texts().join('|').toStdString();
     }
-    // A class narrows every search.
+    // A class narrows every search, the brand search too.
     ASSERT_TRUE(list->selectNode(cls));
+    search(*list, 3, "海");
+    EXPECT_EQ(list->listCondition(), " 1=1 and e.levelcode like '001%'" + tail);
+    EXPECT_EQ(list->listSearch(), "brand");
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{});
     search(*list, 0, "");
+    EXPECT_TRUE(list->listSearch().isEmpty());
     EXPECT_EQ(list->listCondition(), " 1=1 and e.levelcode like '001%'" + tail);
     EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"C1"});
     // 显示全部 with a text asks nothing.
