@@ -139,6 +139,15 @@ struct EditorField {
     // A text field left empty takes the text of that field when the user leaves that
     // field, and again before a save (the short name from the full name).
     QString fillFrom;
+    // Text: the label is a button (object name pickButton, tool tip pickHint) that opens
+    // the registered form pickForm with the caption pickCaption; when that form comes
+    // back confirmed, its property pickProperty is the field's text and the focus goes
+    // on (the address picker TForm_AA_Adr_Select1 and its addressText).
+    QString pickForm{};
+    QString pickProperty{};
+    QString pickCaption{};
+    QString pickButton{};
+    QString pickHint{};
 };
 
 // How a save writes the record.
@@ -208,6 +217,11 @@ struct EditorDecl {
     // request argument) of the editor and the row column it stands for
     // ({"DefaultRepairTypeId", "repairtypeid"}).
     QVector<QPair<QString, QString>> publicDefaults;
+    // A label under the first page's fields (LB_UpdateLog) saying who changed a saved
+    // record last and when: "<by_updateop>最后更新于<updatetime>" of the row, hidden for a
+    // new record; a save writes the operator's name and the editor's clock into those
+    // columns of the row.
+    bool updateLog = false;
 };
 
 // ---------------------------------------------------------------- commands

@@ -205,6 +205,18 @@ EditorField text(const char *field, const char *label, int bytes, const char *to
             .tooLongText = tooLong};
 }
 
+// The address, its label opening the address picker of the customer area.
+EditorField address()
+{
+    EditorField f = text("adr", "地址：", 100, "地址太长，请重新输入！");
+    f.pickForm = QStringLiteral("TForm_AA_Adr_Select1");
+    f.pickProperty = QStringLiteral("addressText");
+    f.pickCaption = QStringLiteral("选择地址");
+    f.pickButton = QStringLiteral("Panel_HintAdr");
+    f.pickHint = QStringLiteral("点击选择详细地址");
+    return f;
+}
+
 EditorField lookup(const char *field, const char *label, int query, const char *display, const char *id = "",
                    int page = 0)
 {
@@ -278,7 +290,7 @@ QVector<EditorField> providerFields()
         text("fax", "传真：", 50, "传真太长，请重新输入！"),
         text("zip", "邮编：", 10, "邮编太长，请重新输入！"),
         text("e_mail", "E_Mail：", 50, "Email太长，请重新输入！"),
-        text("adr", "地址：", 100, "地址太长，请重新输入！"),
+        address(),
         text("qq", "QQ：", 50, "QQ太长，请重新输入！"),
         text("url", "网址：", 100, "网址太长，请重新输入！"),
         {.field = "remark",
@@ -369,6 +381,7 @@ const frames::EditorDecl kProviderEditor{
     .updateDuplicates = {"tablecode"},
     .numberingField = "autonumber",
     .publicDefaults = {{"DefaultTypeId", "providertypeid"}, {"DefaultTypeName", "by_providertype"}},
+    .updateLog = true,
 };
 
 const frames::EditorRegistrar providerEditor({.editor = kProviderEditor,

@@ -6,7 +6,11 @@
 #include "client/frames/recordeditor.h"
 #include "partnertest.h"
 
+#include "client/common/clientcontext.h"
+
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -123,6 +127,48 @@ TEST_P(PartnerForms, BatchDeleteReportsAManufacturerInUse)
     EXPECT_EQ(count("select count(*) from aa_company where tablecode='C1'"), 0);
     EXPECT_EQ(count("select count(*) from aa_company where tablecode='C2'"), 1);
     EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"C2"});
+}
+
+// The editor says who changed a saved manufacturer last and when, nothing for a new
+// one; a save stamps the directory's row with the operator and the editor's clock. The
+// address's label is the button of the address picker.
+TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
+{
+    const qint64 op = clientContext().currentStaffId();
+    const QString name = text("select name from aa_staff where staffid=?", {op});
+    provider("C1", "格力");
+    server->exec("update aa_company set updatetime='2026-12-01 09:30:00', updateopid=? where tablecode='C1'", {op});
+    const QDateTime saved(QDate(2026, 12, 17), QTime(10, 0));
+    const auto keep = frames::editorNow();
+    frames::editorNow() = [&] { return saved; };
+    auto list = directory();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(column(list->rows(), "tablecode"), QStringList{"C1"});
+    QStringList shown;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *log = d->findChild<QLabel *>("LB_UpdateLog");
+        auto *adr = d->findChild<QPushButton *>("Panel_HintAdr");
+        EXPECT_TRUE(log && adr);
+        if (!log || !adr)
+            return 0;
+        shown << (log->isHidden() ? QStringLiteral("hidden") : log->text()) << adr->text() << adr->toolTip();
+        type(d, "phone", "0756-8");
+        press(d, "saveExit");
+        return 0;
+    });
+    trigger(list.get(), "edit");
+    h.drivers.push_back([&](QDialog *d) {
+        auto *log = d->findChild<QLabel *>("LB_UpdateLog");
+        shown << (log && log->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"));
+        d->close();
+        return 0;
+    });
+    trigger(list.get(), "add");
+    frames::editorNow() = keep;
+    EXPECT_EQ(shown, (QStringList{name + "最后更新于2026-12-01 09:30:00", "地址", "点击选择详细地址", "hidden"}));
+    EXPECT_EQ(text("select phone from aa_company where tablecode='C1'"), "0756-8");
+    EXPECT_EQ(list->rows().value(0, u"updatetime").toDateTime(), saved);
+    EXPECT_EQ(list->rows().value(0, u"by_updateop").toString(), name);
 }
 
 // 保存新增 stores a new manufacturer with a drawn code, its brand (no category) and its
