@@ -403,6 +403,8 @@ void PagedList::showEvent(QShowEvent *e)
     else if (m_tree)
         fillListTree(m_tree, m_decl.listTree);
     m_paging.restart();
+    m_search.clear();
+    m_searchText.clear();
     m_condition = m_decl.condition;
     if (m_decl.opening)
         m_decl.opening(*this);
@@ -441,8 +443,9 @@ void PagedList::openPage()
     m_rows->disableControls();
     const bool paging = m_decl.paged && m_paging.pagingOn;
     const QString condition = m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition;
-    const int pages = RunPagedQuery(queryRequest(paging ? 1 : 0, 0, m_decl.query, m_paging.page, condition), m_panels,
-                                    paging ? 1 : 0, m_paging.page, m_rows);
+    const int pages = RunPagedQuery(
+        queryRequest(paging ? 1 : 0, 0, m_decl.query, m_paging.page, condition, m_search, m_searchText), m_panels,
+        paging ? 1 : 0, m_paging.page, m_rows);
     m_rows->enableControls();
     m_paging.answered(pages);
     updatePagingButtons();
@@ -483,6 +486,8 @@ void PagedList::search()
     const QString t = m_decl.likeEscape ? likeText(typed) : QuoteSql(typed);
     if (m_decl.searchCondition) {
         const std::optional<TreeNode> node = selectedNode();
+        m_search.clear();
+        m_searchText.clear();
         m_condition = m_decl.searchCondition(*this, t, node && !node->root ? &*node : nullptr);
         m_paging.restart();
         openPage();
@@ -491,9 +496,13 @@ void PagedList::search()
         return;
     }
     const int mode = m_mode ? m_mode->currentIndex() : (m_decl.searchModes.isEmpty() ? -1 : 0);
-    QString cond;
+    QString cond, search, searchText;
     if (typed.isEmpty()) {
         cond = kEmptyCondition;
+    } else if (mode >= 0 && mode < m_decl.searchModes.size() && !m_decl.searchModes[mode].search.isEmpty()) {
+        cond = kEmptyCondition;
+        search = m_decl.searchModes[mode].search;
+        searchText = typed;
     } else {
         if (mode < 0 || mode >= m_decl.searchModes.size())
             return;
@@ -512,6 +521,8 @@ void PagedList::search()
     if (!tree.isEmpty())
         cond += QStringLiteral(" and ") + tree;
     m_condition = cond + m_decl.searchSuffix + suffix();
+    m_search = search;
+    m_searchText = searchText;
     m_paging.restart();
     openPage();
 }
@@ -522,11 +533,15 @@ void PagedList::treeClicked()
         return;
     if (m_decl.nodeCondition) {
         const std::optional<TreeNode> node = selectedNode();
+        m_search.clear();
+        m_searchText.clear();
         m_condition = m_decl.nodeCondition(*this, node && !node->root ? &*node : nullptr);
         m_paging.restart();
         openPage();
         return;
     }
+    m_search.clear();
+    m_searchText.clear();
     const QString tree = treePart();
     const QString base = m_decl.condition.trimmed();
     if (tree.isEmpty())
@@ -544,6 +559,8 @@ void PagedList::modeChanged(int index)
 {
     if (index >= 0 && index < m_decl.searchModes.size() && m_decl.searchModes[index].condition.isEmpty()) {
         if (!m_decl.searchModes[index].listCondition.isEmpty()) {
+            m_search.clear();
+            m_searchText.clear();
             m_condition = m_decl.searchModes[index].listCondition + suffix();
             m_paging.restart();
             openPage();
@@ -562,6 +579,8 @@ void PagedList::reload()
         treeClicked();
         return;
     }
+    m_search.clear();
+    m_searchText.clear();
     m_condition = m_decl.condition + suffix();
     m_paging.restart();
     openPage();

@@ -75,6 +75,10 @@ public:
     RowSet &rows() { return *m_rows; }
     const Paging &paging() const { return m_paging; }
     QString listCondition() const { return m_condition; }
+    // The server-built search of the list's condition (SearchMode::search) and its text;
+    // empty when none.
+    QString listSearch() const { return m_search; }
+    QString listSearchText() const { return m_searchText; }
     const PagedListDecl &declaration() const { return m_decl; }
     bool isMarked(int row) const;
     int markedCount() const { return int(m_marks.size()); }
@@ -115,7 +119,12 @@ public:
     // Selects the node of that id (a flat tree's row or a class); false when there is none.
     bool selectNode(qint64 id);
     // The condition of the next load (the declaration's opening hook sets it).
-    void setCondition(const QString &condition) { m_condition = condition; }
+    void setCondition(const QString &condition)
+    {
+        m_condition = condition;
+        m_search.clear();
+        m_searchText.clear();
+    }
     // A chooser's pick: Confirmed (also the property "Confirmed") when the list holds
     // rows; the chooser closes either way.
     void confirm();
@@ -155,6 +164,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     Paging m_paging;
     QString m_condition;
+    QString m_search, m_searchText; // a search the server builds, sent with m_condition
     QSet<QString> m_marks; // keys of the marked rows
     QString keyOf(int storageRow) const;
     int m_markColumn = -1;
