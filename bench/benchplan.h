@@ -8,7 +8,9 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sqlite3.h>
 
@@ -27,6 +29,23 @@ inline int collectStatement(unsigned, void *ctx, void *stmt, void *)
 }
 
 } // namespace detail
+
+// The arguments of a list benchmark: the number of rows (at least 1,000) and --plans.
+struct ListBenchArgs {
+    qint64 rows = 1000000;
+    bool plans = false;
+};
+inline ListBenchArgs listBenchArgs(int argc, char **argv)
+{
+    ListBenchArgs a;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--plans") == 0)
+            a.plans = true;
+        else
+            a.rows = std::max<qint64>(1000, atoll(argv[i]));
+    }
+    return a;
+}
 
 // Runs fn and prints every statement it ran on db (parameters filled in) with its
 // plan, under the heading `title`. Prints nothing on a backend other than SQLite.

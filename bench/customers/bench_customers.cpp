@@ -93,14 +93,7 @@ void resetWarranty(db::Connection &db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 customers = 1000000;
-    bool plans = false;
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--plans") == 0)
-            plans = true;
-        else
-            customers = std::max<qint64>(1000, atoll(argv[i]));
-    }
+    const auto [customers, plans] = vendrel::bench::listBenchArgs(argc, argv);
     vendrel::bench::ServedAccountSet served(QStringLiteral("customers-%1").arg(customers), kDb, customers,
                                             [&](db::Connection &db) { build(db, customers); });
 

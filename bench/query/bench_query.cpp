@@ -106,14 +106,7 @@ void build(db::Connection &db, qint64 rows)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 rows = 1000000;
-    bool plans = false;
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--plans") == 0)
-            plans = true;
-        else
-            rows = std::max<qint64>(1000, atoll(argv[i]));
-    }
+    const auto [rows, plans] = vendrel::bench::listBenchArgs(argc, argv);
     vendrel::bench::ServedAccountSet served(QStringLiteral("query-orders-%1").arg(rows), kDb, rows,
                                             [&](db::Connection &db) { build(db, rows); });
 

@@ -10,6 +10,7 @@
 // first, since it clears the brand or machine type of every marked row.
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 
 #include <QComboBox>
@@ -58,20 +59,13 @@ public:
         m_list->installEventFilter(this);
         m_count = new QLabel(this);
         m_count->setObjectName(QStringLiteral("Label2"));
-        auto *buttons = new QHBoxLayout;
-        m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-        m_ok->setObjectName(QStringLiteral("BitBtn2"));
-        auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-        cancel->setObjectName(QStringLiteral("BitBtn3"));
-        buttons->addStretch();
-        buttons->addWidget(m_ok);
-        buttons->addWidget(cancel);
+        const DialogButtons buttons = MakeDialogButtons(this, QStringLiteral("BitBtn2"), QStringLiteral("BitBtn3"));
+        m_ok = buttons.ok;
         lay->addWidget(m_prompt);
         lay->addWidget(m_list);
         lay->addWidget(m_count);
-        lay->addLayout(buttons);
+        lay->addLayout(buttons.row);
         connect(m_ok, &QPushButton::clicked, this, [this] { confirm(); });
-        connect(cancel, &QPushButton::clicked, this, [this] { close(); });
         resize(300, 140);
     }
 

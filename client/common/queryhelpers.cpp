@@ -95,6 +95,14 @@ QVariantList queryRequest(int paging, int mode, int queryNo, int page, const QSt
     return requestOf({paging, mode, queryNo, page, condition});
 }
 
+QVariantList queryRequest(int paging, int mode, int queryNo, int page, const QString &condition, const QString &search,
+                          const QString &searchText)
+{
+    if (search.isEmpty())
+        return queryRequest(paging, mode, queryNo, page, condition);
+    return requestOf({paging, mode, queryNo, page, condition, search, searchText});
+}
+
 int RunQuery(const QVariantList &request)
 {
     const CallStatus s = callWithResult(AA_Query, request);

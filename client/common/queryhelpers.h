@@ -26,6 +26,10 @@ class StatusPanels;
 QVariantList requestOf(std::initializer_list<QVariant> values);
 // QueryRequest: [paging, mode, query number, page, condition] (array 0..5).
 QVariantList queryRequest(int paging, int mode, int queryNo, int page, const QString &condition);
+// The same with a search that the query's entry builds on the server from the text
+// (search: its name there); without a search, the request above.
+QVariantList queryRequest(int paging, int mode, int queryNo, int page, const QString &condition, const QString &search,
+                          const QString &searchText);
 
 // AA_Query: 0 on success, -1 on any failure; LastSrvResult and SrvResult are stored.
 int RunQuery(const QVariantList &request);

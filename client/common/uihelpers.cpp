@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -33,6 +35,25 @@ QTranslator *InstallChineseTranslations()
     }
     QCoreApplication::installTranslator(t);
     return t;
+}
+
+DialogButtons MakeDialogButtons(QWidget *dialog, const QString &okName, const QString &cancelName,
+                                const QString &okText, bool autoDefault)
+{
+    DialogButtons b;
+    b.row = new QHBoxLayout;
+    b.ok = new QPushButton(okText, dialog);
+    b.ok->setObjectName(okName);
+    b.cancel = new QPushButton(QStringLiteral("取消(&C)"), dialog);
+    b.cancel->setObjectName(cancelName);
+    b.row->addStretch();
+    for (QPushButton *p : {b.ok, b.cancel}) {
+        if (!autoDefault)
+            p->setAutoDefault(false);
+        b.row->addWidget(p);
+    }
+    QObject::connect(b.cancel, &QPushButton::clicked, dialog, [dialog] { dialog->close(); });
+    return b;
 }
 
 QPoint PopupBelowControl(QWidget *control, QMenu *menu)

@@ -9,8 +9,10 @@
 #include <QWidget>
 #include <functional>
 
+class QHBoxLayout;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QLabel;
 class QTimer;
 class QTranslator;
@@ -21,6 +23,18 @@ namespace vendrel::client {
 // the application and answers the translator (owned by the application); null when
 // they are not installed (qt6-translations-l10n).
 QTranslator *InstallChineseTranslations();
+
+// The 确定/取消 row of a small dialog: both buttons at the right (a caller may put a
+// label in front with row->insertWidget(0, ...)), with the dialog's object names;
+// 取消 closes the dialog, the caller connects the other. Without autoDefault, Enter
+// is left to the dialog's own keys.
+struct DialogButtons {
+    QHBoxLayout *row = nullptr;
+    QPushButton *ok = nullptr;
+    QPushButton *cancel = nullptr;
+};
+DialogButtons MakeDialogButtons(QWidget *dialog, const QString &okName, const QString &cancelName,
+                                const QString &okText = QStringLiteral("确定(&O)"), bool autoDefault = true);
 
 // Pops the menu up with its top-left corner under the control's bottom-left corner;
 // answers that point (global coordinates).

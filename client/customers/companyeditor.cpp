@@ -136,7 +136,7 @@ void CompanyEditor::build()
     const QString who = customer ? QStringLiteral("客户") : QStringLiteral("物流");
     auto *outer = new QVBoxLayout(this);
 
-    // The head: full name, code, drawn code, and the buttons.
+    // The head: full name, code, drawn code.
     auto *head = new QHBoxLayout;
     auto *headForm = new QFormLayout;
     auto redLabel = [this](const QString &text) {
@@ -153,10 +153,6 @@ void CompanyEditor::build()
     codeRow->addWidget(m_autoCode);
     headForm->addRow(redLabel(who + QStringLiteral("编号：")), codeRow);
     head->addLayout(headForm, 1);
-    auto *buttons = new QVBoxLayout;
-    addStepButton(buttons, QStringLiteral("SpeedButton1"), false);
-    addStepButton(buttons, QStringLiteral("SpeedButton2"), true);
-    addSaveButtons(buttons);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
@@ -328,6 +324,12 @@ void CompanyEditor::build()
         tl->addWidget(memo);
     }
 
+    // The buttons below the pages, made after them so that Tab runs down the screen:
+    // the head, the pages, then the buttons.
+    auto *buttons = new QVBoxLayout;
+    addStepButton(buttons, QStringLiteral("SpeedButton1"), false);
+    addStepButton(buttons, QStringLiteral("SpeedButton2"), true);
+    addSaveButtons(buttons);
     outer->addLayout(head);
     outer->addWidget(m_pages, 1);
     outer->addLayout(buttons);

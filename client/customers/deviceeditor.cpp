@@ -205,11 +205,32 @@ void DeviceEditor::build()
         frames::PickerProfile::oneColumn(49, QStringLiteral("repairmodalid"), QStringLiteral("该机器型号不存在，请重新选择！"));
     model.baseCondition = QStringLiteral(" a.useflag=0");
     model.searchCondition = QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%')");
+    auto *modelCaption = new QPushButton(QStringLiteral("机器型号"), this);
+    modelCaption->setObjectName(QStringLiteral("Panel_HintRepairmodal"));
+    modelCaption->setFlat(true);
+    modelCaption->setAutoDefault(false);
     frames::PickerCombo *modelBox =
-        picker(QStringLiteral("BoxRepairmodal"), label(QStringLiteral("机器型号")), QStringLiteral("repairmodalid"), model);
+        picker(QStringLiteral("BoxRepairmodal"), modelCaption, QStringLiteral("repairmodalid"), model);
     connect(modelBox, &frames::PickerCombo::picked, this, [this, modelBox] {
         m_brand = modelBox->chosenRow().value(QStringLiteral("by_brand")).toString();
         m_type = modelBox->chosenRow().value(QStringLiteral("by_repairtype")).toString();
+    });
+    // The caption opens the model list of every category and brand; its current row
+    // becomes the device's model as a pick in the box does.
+    connect(modelCaption, &QPushButton::clicked, this, [this, modelBox] {
+        const std::unique_ptr<QWidget> p = frames::runRegisteredForm(
+            this, QStringLiteral("TForm_AA_RepairGoodsModal_Select1"),
+            {{QStringLiteral("FilterRepairTypeId"), 0}, {QStringLiteral("FilterBrandId"), 0}},
+            QStringLiteral("选择机器型号"));
+        if (!p || !p->property("Confirmed").toBool())
+            return;
+        const RowSet *rows = p->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+        if (!rows || rows->isEmpty() || rows->currentRow() < 0)
+            return;
+        modelBox->setChosen(rows->fieldValue(u"repairmodalid").toLongLong(), rows->fieldValue(u"name").toString());
+        m_brand = rows->fieldValue(u"by_brand").toString();
+        m_type = rows->fieldValue(u"by_repairtype").toString();
+        m_face->setFocus();
     });
     m_face = new QComboBox(this);
     m_face->setObjectName(QStringLiteral("BoxFace"));

@@ -12,9 +12,8 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/customers/companycolumns.h"
 #include "client/customers/devicecolumns.h"
-#include "client/frames/batch.h"
-#include "client/frames/categorytree.h"
 #include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
@@ -22,7 +21,7 @@
 namespace vendrel::client::customers {
 
 using frames::Column;
-using frames::Display;
+using frames::likeSearch;
 using frames::FrameWindow;
 using frames::PagedList;
 
@@ -96,38 +95,12 @@ void updateCategory(FrameWindow &form)
 {
     auto &list = static_cast<PagedList &>(form);
     RowSet &rows = list.rows();
-    if (list.markedCount() == 0) {
-        ShowMessage(&form, kChooseFirst);
-        return;
-    }
-    const frames::TreeKindInfo *kind = frames::treeKindInfo(26);
-    if (!kind)
-        return;
-    frames::TreeKindInfo k = *kind;
-    k.caption = QStringLiteral("客户分类");
-    qint64 picked = 0;
-    {
-        frames::CategoryTreeForm tree(k, true, &form);
-        if (QWidget *start = tree.findChild<QWidget *>(QStringLiteral("SpeedButton1")))
-            start->setVisible(true);
-        RunDialog(&tree);
-        if (!tree.confirmed())
-            return;
-        picked = tree.pickedId();
-    }
-    frames::BatchStep step;
-    step.send = [&rows, picked](int row) {
-        QVariant in = customerCategoryRequest(rows.value(row, u"companyid").toLongLong(), picked);
-        return frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
-    };
-    step.successLine = [&rows](int row) { return rows.value(row, u"tablecode").toString(); };
-    step.failureLine = [&rows](int row, const QString &) {
-        return QStringLiteral("更新类别失败(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
-    };
-    step.raisedLine = [&rows](int row) {
-        return QStringLiteral("更新类别失败！(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
-    };
-    list.changeMarked(step, kCategoryUpdated);
+    list.changeMarkedClass(
+        26, QStringLiteral("客户分类"),
+        [&rows](int row, qint64 category) {
+            return customerCategoryRequest(rows.value(row, u"companyid").toLongLong(), category);
+        },
+        kChooseFirst, kCategoryUpdated);
 }
 
 void updateFlags(FrameWindow &form)
@@ -136,76 +109,50 @@ void updateFlags(FrameWindow &form)
                                                QStringLiteral("更新客户标志"), kChooseFirst);
 }
 
-QVector<Column> customerColumns()
+// The searches of the company directories: the logistics directory's are those of the
+// customers' that do not concern customers only, in the same order.
+const frames::SearchMode kByCode{.caption = "按编号查询", .condition = likeSearch({"a.tablecode"})};
+const frames::SearchMode kByName{.caption = "按名称查询", .condition = likeSearch({"a.name", "a.namecode", "a.fullname"})};
+const frames::SearchMode kByArea{.caption = "按区域查询", .condition = likeSearch({"b.name", "b.namecode"})};
+const frames::SearchMode kBySalesman{.caption = "按业务员查询", .condition = likeSearch({"f.name", "f.namecode"})};
+const frames::SearchMode kShowAll{.caption = "显示全部"};
+const QVector<frames::SearchMode> kContactSearches = {
+    {.caption = "按联系人查询", .condition = likeSearch({"a.linkman"})},
+    {.caption = "按常用电话查询", .condition = likeSearch({"a.phone"})},
+    {.caption = "按手机号码查询", .condition = likeSearch({"a.mobile"})},
+    {.caption = "按传真查询", .condition = likeSearch({"a.fax"})},
+    {.caption = "按地址查询", .condition = likeSearch({"a.adr"})},
+    {.caption = "按备注查询", .condition = likeSearch({"a.remark"})}};
+
+QString deviceExists(const char *serial)
 {
-    QVector<Column> c = {
-        {.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
-        {.field = "tablecode", .title = "编号", .width = 100},
-        {.field = "fullname", .title = "全称", .width = 150},
-        {.field = "name", .title = "简称", .width = 100},
-        {.field = "by_customertype", .title = "客户类别", .width = 80},
-        {.field = "by_area", .title = "客户区域", .width = 80},
-        {.field = "by_source", .title = "客户来源", .width = 80},
-        {.field = "by_traffic", .title = "货运方式", .width = 80},
-        {.field = "by_salesman", .title = "业务员", .width = 80},
-        {.field = "linkman", .title = "联系人", .width = 80},
-        {.field = "birthday", .title = "出生日期", .width = 75, .display = Display::Date},
-        {.field = "phone", .title = "常用电话", .width = 80},
-        {.field = "mobile", .title = "手机号码", .width = 80, .sortable = false},
-        {.field = "fax", .title = "传真", .width = 80},
-        {.field = "zip", .title = "邮编", .width = 60},
-        {.field = "adr", .title = "地址", .width = 120},
-        {.field = "e_mail", .width = 80},
-        {.field = "qq", .width = 80},
-        {.field = "url", .title = "网址", .width = 120},
-        {.field = "bank", .title = "开户银行", .width = 120},
-        {.field = "bankno", .title = "帐号", .width = 100},
-        {.field = "taxno", .title = "税号", .width = 100},
-        {.field = "creditamount", .title = "信用金额", .width = 70, .display = Display::Number},
-        {.field = "creditdays", .title = "信用天数", .width = 60, .display = Display::Number},
-        {.field = "by_invoice", .title = "发票类别", .width = 80},
-        {.field = "by_chargetype", .title = "结算方式", .width = 80},
-        {.field = "srate1", .title = "服务折扣", .width = 60, .display = Display::Number},
-        {.field = "srate2", .title = "销售折扣", .width = 60, .display = Display::Number}};
-    for (int i = 1; i <= 5; ++i)
-        c << Column{.field = QStringLiteral("userdef%1").arg(i), .title = QStringLiteral("自定义%1").arg(i), .width = 70};
-    c << Column{.field = "membercode", .title = "会员卡号", .width = 80}
-      << Column{.field = "totalintegral", .title = "积分余额", .width = 60, .display = Display::Number}
-      << Column{.field = "memberflag", .title = "会员标志", .width = 60, .display = Display::Check}
-      << Column{.field = "visit", .title = "回访标志", .width = 55, .display = Display::Check}
-      << Column{.field = "useflag", .title = "停用标志", .width = 55, .display = Display::Check}
-      << Column{.field = "remark", .title = "备注", .width = 150};
-    return c;
+    return QStringLiteral(" exists (select 1 from aa_devicedetail aa where a.companyid=aa.customerid and aa.") +
+           QLatin1String(serial) + QStringLiteral(" like '%%1%'") + frames::kLikeEscape + QLatin1Char(')');
 }
 
-QVector<Column> logisticsColumns()
+QVector<frames::SearchMode> customerSearchModes()
 {
-    QVector<Column> c = {{.field = "tablecode", .title = "编号", .width = 100},
-                         {.field = "fullname", .title = "全称", .width = 150},
-                         {.field = "name", .title = "简称", .width = 100},
-                         {.field = "by_area", .title = "物流区域", .width = 80},
-                         {.field = "by_salesman", .title = "业务员", .width = 80},
-                         {.field = "linkman", .title = "联系人", .width = 80},
-                         {.field = "phone", .title = "常用电话", .width = 80},
-                         {.field = "mobile", .title = "手机号码", .width = 80, .sortable = false},
-                         {.field = "fax", .title = "传真", .width = 80},
-                         {.field = "zip", .title = "邮编", .width = 60},
-                         {.field = "adr", .title = "地址", .width = 120},
-                         {.field = "e_mail", .width = 80},
-                         {.field = "qq", .width = 80},
-                         {.field = "url", .title = "网址", .width = 120},
-                         {.field = "bank", .title = "开户银行", .width = 120},
-                         {.field = "bankno", .title = "帐号", .width = 100},
-                         {.field = "taxno", .title = "税号", .width = 100},
-                         {.field = "creditamount", .title = "信用金额", .width = 70, .display = Display::Number},
-                         {.field = "creditdays", .title = "信用天数", .width = 60, .display = Display::Number},
-                         {.field = "by_invoice", .title = "发票类别", .width = 80},
-                         {.field = "by_chargetype", .title = "结算方式", .width = 80}};
-    for (int i = 1; i <= 5; ++i)
-        c << Column{.field = QStringLiteral("userdef%1").arg(i), .title = QStringLiteral("自定义%1").arg(i), .width = 70};
-    c << Column{.field = "useflag", .title = "停用标志", .width = 60, .display = Display::Check}
-      << Column{.field = "remark", .title = "备注", .width = 150};
-    return c;
+    return QVector<frames::SearchMode>{
+               kByCode,
+               {.caption = "按会员卡号查询", .condition = likeSearch({"a.membercode"}) + " and memberflag=1"},
+               kByName,
+               kByArea,
+               {.caption = "按来源查询", .condition = likeSearch({"c.name", "c.namecode"})},
+               kBySalesman} +
+           kContactSearches +
+           QVector<frames::SearchMode>{{.caption = "按序列号1查询", .condition = deviceExists("sn1")},
+                                       {.caption = "按序列号2查询", .condition = deviceExists("sn2")},
+                                       {.caption = "按积分余额查询(大于)",
+                                        .condition = " a.totalintegral>=%1",
+                                        .number = true,
+                                        .notNumberText = "积分余额应为数字，请重新输入！"},
+                                       kShowAll};
+}
+
+QVector<frames::SearchMode> logisticsSearchModes()
+{
+    return QVector<frames::SearchMode>{kByCode, kByName, kByArea, kBySalesman} + kContactSearches +
+           QVector<frames::SearchMode>{kShowAll};
 }
 
 bool walkIn(const RowSet &rows, int row) { return rows.value(row, u"companyid").toLongLong() <= 1; }
@@ -219,33 +166,10 @@ const frames::PagedListRegistrar customers({
     .table = "aa_company",
     .key = "companyid",
     .rightItem = "02002",
-    .columns = customerColumns(),
+    .columns = companyColumns(CompanyGrid::Customers),
     .redText = frames::flagSet("useflag"),
     .keptRow = walkIn,
-    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%' escape '\\'"},
-                    {.caption = "按会员卡号查询", .condition = " a.membercode like '%%1%' escape '\\' and memberflag=1"},
-                    {.caption = "按名称查询",
-                     .condition = " (a.name like '%%1%' escape '\\' or a.namecode like '%%1%' escape '\\' or a.fullname like '%%1%' escape '\\')"},
-                    {.caption = "按区域查询", .condition = " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
-                    {.caption = "按来源查询", .condition = " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
-                    {.caption = "按业务员查询", .condition = " (f.name like '%%1%' escape '\\' or f.namecode like '%%1%' escape '\\')"},
-                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%' escape '\\'"},
-                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%' escape '\\'"},
-                    {.caption = "按手机号码查询", .condition = " a.mobile like '%%1%' escape '\\'"},
-                    {.caption = "按传真查询", .condition = " a.fax like '%%1%' escape '\\'"},
-                    {.caption = "按地址查询", .condition = " a.adr like '%%1%' escape '\\'"},
-                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' escape '\\'"},
-                    {.caption = "按序列号1查询",
-                     .condition = " exists (select 1 from aa_devicedetail aa where a.companyid=aa.customerid and aa.sn1 "
-                                  "like '%%1%' escape '\\')"},
-                    {.caption = "按序列号2查询",
-                     .condition = " exists (select 1 from aa_devicedetail aa where a.companyid=aa.customerid and aa.sn2 "
-                                  "like '%%1%' escape '\\')"},
-                    {.caption = "按积分余额查询(大于)",
-                     .condition = " a.totalintegral>=%1",
-                     .number = true,
-                     .notNumberText = "积分余额应为数字，请重新输入！"},
-                    {.caption = "显示全部"}},
+    .searchModes = customerSearchModes(),
     .treeKind = 26,
     .treeKey = "customertypeid",
     .treeLevelcode = "e.levelcode",
@@ -274,21 +198,10 @@ const frames::PagedListRegistrar logistics({
     .table = "aa_company",
     .key = "companyid",
     .rightItem = "02007",
-    .columns = logisticsColumns(),
+    .columns = companyColumns(CompanyGrid::Logistics),
     .redText = frames::flagSet("useflag"),
     .keptRow = walkIn,
-    .searchModes = {{.caption = "按编号查询", .condition = " a.tablecode like '%%1%' escape '\\'"},
-                    {.caption = "按名称查询",
-                     .condition = " (a.name like '%%1%' escape '\\' or a.namecode like '%%1%' escape '\\' or a.fullname like '%%1%' escape '\\')"},
-                    {.caption = "按区域查询", .condition = " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
-                    {.caption = "按业务员查询", .condition = " (f.name like '%%1%' escape '\\' or f.namecode like '%%1%' escape '\\')"},
-                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%' escape '\\'"},
-                    {.caption = "按常用电话查询", .condition = " a.phone like '%%1%' escape '\\'"},
-                    {.caption = "按手机号码查询", .condition = " a.mobile like '%%1%' escape '\\'"},
-                    {.caption = "按传真查询", .condition = " a.fax like '%%1%' escape '\\'"},
-                    {.caption = "按地址查询", .condition = " a.adr like '%%1%' escape '\\'"},
-                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' escape '\\'"},
-                    {.caption = "显示全部"}},
+    .searchModes = logisticsSearchModes(),
     .markField = QString(),
     .layoutForm = 4,
     .minimumSize = {820, 500},
@@ -317,22 +230,20 @@ const frames::PagedListRegistrar devices({
     .rightItem = "02003",
     .columns = archiveColumns(),
     .redText = frames::flagSet("useflag"),
-    .searchModes = {{.caption = "按客户编号查询", .condition = " b.tablecode like '%%1%' escape '\\'"},
-                    {.caption = "按客户名称查询",
-                     .condition = " (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\' or b.fullname like '%%1%' escape '\\')"},
-                    {.caption = "按联系人查询", .condition = " a.linkman like '%%1%' escape '\\'"},
-                    {.caption = "按联系电话查询", .condition = " a.phone like '%%1%' escape '\\'"},
-                    {.caption = "按地址查询", .condition = " a.adr like '%%1%' escape '\\'"},
-                    {.caption = "按品牌查询", .condition = " (d.name like '%%1%' escape '\\' or d.namecode like '%%1%' escape '\\')"},
-                    {.caption = "按类别查询", .condition = " (e.name like '%%1%' escape '\\' or e.namecode like '%%1%' escape '\\')"},
-                    {.caption = "按型号查询", .condition = " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
-                    {.caption = "按序列号1查询", .condition = " a.sn1 like '%%1%' escape '\\'"},
-                    {.caption = "按序列号2查询", .condition = " a.sn2 like '%%1%' escape '\\'"},
-                    {.caption = "按购买商场查询",
-                     .condition = " (f.name like '%%1%' escape '\\' or f.namecode like '%%1%' escape '\\' or f.fullname like '%%1%' escape '\\')"},
-                    {.caption = "按购买日期查询", .condition = " a.buydate like '%%1%' escape '\\'"},
-                    {.caption = "按购机发票查询", .condition = " a.invoiceno like '%%1%' escape '\\'"},
-                    {.caption = "按备注查询", .condition = " a.remark like '%%1%' escape '\\'"},
+    .searchModes = {{.caption = "按客户编号查询", .condition = likeSearch({"b.tablecode"})},
+                    {.caption = "按客户名称查询", .condition = likeSearch({"b.name", "b.namecode", "b.fullname"})},
+                    {.caption = "按联系人查询", .condition = likeSearch({"a.linkman"})},
+                    {.caption = "按联系电话查询", .condition = likeSearch({"a.phone"})},
+                    {.caption = "按地址查询", .condition = likeSearch({"a.adr"})},
+                    {.caption = "按品牌查询", .condition = likeSearch({"d.name", "d.namecode"})},
+                    {.caption = "按类别查询", .condition = likeSearch({"e.name", "e.namecode"})},
+                    {.caption = "按型号查询", .condition = likeSearch({"c.name", "c.namecode"})},
+                    {.caption = "按序列号1查询", .condition = likeSearch({"a.sn1"})},
+                    {.caption = "按序列号2查询", .condition = likeSearch({"a.sn2"})},
+                    {.caption = "按购买商场查询", .condition = likeSearch({"f.name", "f.namecode", "f.fullname"})},
+                    {.caption = "按购买日期查询", .condition = likeSearch({"a.buydate"})},
+                    {.caption = "按购机发票查询", .condition = likeSearch({"a.invoiceno"})},
+                    {.caption = "按备注查询", .condition = likeSearch({"a.remark"})},
                     {.caption = "已停用标志", .listCondition = " a.useflag=1"},
                     {.caption = "显示全部", .listCondition = " a.useflag=0"}},
     .markField = QString(),

@@ -16,6 +16,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/customers/companycolumns.h"
 #include "client/customers/devicecolumns.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
@@ -38,45 +39,6 @@ using frames::PagedListDecl;
 
 namespace {
 
-QVector<Column> pickerColumns()
-{
-    QVector<Column> c = {{.field = "fullname", .title = "全称", .width = 150},
-                         {.field = "linkman", .title = "联系人", .width = 80},
-                         {.field = "phone", .title = "常用电话", .width = 80},
-                         {.field = "mobile", .title = "手机号码", .width = 80, .sortable = false},
-                         {.field = "adr", .title = "地址", .width = 120},
-                         {.field = "tablecode", .title = "编号", .width = 100},
-                         {.field = "name", .title = "简称", .width = 100},
-                         {.field = "by_customertype", .title = "客户类别", .width = 80},
-                         {.field = "by_area", .title = "客户区域", .width = 80},
-                         {.field = "by_source", .title = "客户来源", .width = 80},
-                         {.field = "by_traffic", .title = "货运方式", .width = 80},
-                         {.field = "by_salesman", .title = "业务员", .width = 80},
-                         {.field = "birthday", .title = "出生日期", .width = 75, .display = Display::Date},
-                         {.field = "fax", .title = "传真", .width = 80},
-                         {.field = "zip", .title = "邮编", .width = 60},
-                         {.field = "e_mail", .width = 80},
-                         {.field = "qq", .width = 80},
-                         {.field = "url", .title = "网址", .width = 120},
-                         {.field = "bank", .title = "开户银行", .width = 120},
-                         {.field = "bankno", .title = "帐号", .width = 100},
-                         {.field = "taxno", .title = "税号", .width = 100},
-                         {.field = "creditamount", .title = "信用金额", .width = 70, .display = Display::Number},
-                         {.field = "creditdays", .title = "信用天数", .width = 60, .display = Display::Number},
-                         {.field = "by_invoice", .title = "发票类别", .width = 80},
-                         {.field = "by_chargetype", .title = "结算方式", .width = 80},
-                         {.field = "srate1", .title = "服务折扣", .width = 60, .display = Display::Number},
-                         {.field = "srate2", .title = "销售折扣", .width = 60, .display = Display::Number}};
-    for (int i = 1; i <= 5; ++i)
-        c << Column{.field = QStringLiteral("userdef%1").arg(i), .title = QStringLiteral("自定义%1").arg(i), .width = 70};
-    c << Column{.field = "membercode", .title = "会员卡号", .width = 80}
-      << Column{.field = "memberflag", .title = "会员标志", .width = 60, .display = Display::Check}
-      << Column{.field = "visit", .title = "回访标志", .width = 55, .display = Display::Check}
-      << Column{.field = "useflag", .title = "停用标志", .width = 55, .display = Display::Check}
-      << Column{.field = "remark", .title = "备注", .width = 150};
-    return c;
-}
-
 const QString kInUse = QStringLiteral(" a.customer=1 and a.companyid>1 and a.useflag=0");
 
 PagedListDecl customerPicker(const QString &formClass, const QString &condition)
@@ -87,7 +49,7 @@ PagedListDecl customerPicker(const QString &formClass, const QString &condition)
             .condition = condition,
             .table = "aa_company",
             .key = "companyid",
-            .columns = pickerColumns(),
+            .columns = companyColumns(CompanyGrid::CustomerPicker),
             .treeKind = 26,
             .treeKey = "customertypeid",
             .treeLevelcode = "e.levelcode",
@@ -158,12 +120,9 @@ const frames::PagedListRegistrar deviceSelect({
     .opening = [](PagedList &list) { list.setCondition(customerDevices(list)); },
     .searchCondition =
         [](const PagedList &list, const QString &t, const frames::TreeNode *) {
-            QStringList parts;
-            for (const char *c : {"a.phone", "a.adr", "a.sn1", "a.sn2", "a.invoiceno", "a.remark"})
-                parts << QString::fromLatin1(c) + QStringLiteral(" like '%") + t + QStringLiteral("%'") +
-                             frames::kLikeEscape;
-            return customerDevices(list) + QStringLiteral(" and (") + parts.join(QStringLiteral(" or ")) +
-                   QLatin1Char(')');
+            return customerDevices(list) + QStringLiteral(" and") +
+                   frames::likeSearch({"a.phone", "a.adr", "a.sn1", "a.sn2", "a.invoiceno", "a.remark"})
+                       .replace(QStringLiteral("%1"), t);
         },
     .reachedFrom = "TForm_OA_DraftContract_Edit",
     .editorArgs = {{"customerMode", 2}},
@@ -188,20 +147,14 @@ void embed(PagedList *list)
 
 QString customerSearchCondition()
 {
-    QStringList parts;
-    for (const char *c : {"a.tablecode", "a.name", "a.phone", "a.mobile", "a.adr", "a.namecode"})
-        parts << QString::fromLatin1(c) + QStringLiteral(" like '%%1%'") + frames::kLikeEscape;
-    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    return frames::likeSearch({"a.tablecode", "a.name", "a.phone", "a.mobile", "a.adr", "a.namecode"});
 }
 
 QString deviceSearchCondition()
 {
-    QStringList parts;
-    for (const char *c : {"a.sn1", "a.sn2", "a.linkman", "a.phone", "a.adr", "b.tablecode", "b.name", "b.phone",
-                          "b.mobile", "b.adr", "b.namecode", "c.name", "c.namecode", "d.name", "d.namecode", "e.name",
-                          "e.namecode"})
-        parts << QString::fromLatin1(c) + QStringLiteral(" like '%%1%'") + frames::kLikeEscape;
-    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    return frames::likeSearch({"a.sn1", "a.sn2", "a.linkman", "a.phone", "a.adr", "b.tablecode", "b.name", "b.phone",
+                               "b.mobile", "b.adr", "b.namecode", "c.name", "c.namecode", "d.name", "d.namecode",
+                               "e.name", "e.namecode"});
 }
 
 QString presetCustomerCondition(const QString &preset)

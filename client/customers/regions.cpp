@@ -236,7 +236,7 @@ void AddressPicker::picked(int listIndex, int index)
         clearFrom(level + 1);
         return;
     }
-    fill(level + 1, m_book->children(level + 1, list(level)->itemData(index).toInt()));
+    fill(level + 1, m_book->children(level + 1, list(level)->itemData(index).toLongLong()));
     clearFrom(level + 2);
     list(level + 1)->setFocus();
 }

@@ -18,6 +18,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/customers/companycolumns.h"
 #include "client/customers/devicecolumns.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
@@ -30,52 +31,10 @@
 namespace vendrel::client::customers {
 
 using frames::Column;
-using frames::Display;
 
 namespace {
 
 const QString kSettingsFailed = QStringLiteral("读取系统设置失败，提前天数按0天处理！");
-
-QVector<Column> birthdayColumns()
-{
-    QVector<Column> c = {
-        {.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
-        {.field = "tablecode", .title = "编号", .width = 100},
-        {.field = "fullname", .title = "全称", .width = 150},
-        {.field = "name", .title = "简称", .width = 100},
-        {.field = "by_customertype", .title = "客户类别", .width = 80},
-        {.field = "by_area", .title = "客户区域", .width = 80},
-        {.field = "by_source", .title = "客户来源", .width = 80},
-        {.field = "by_traffic", .title = "货运方式", .width = 80},
-        {.field = "by_salesman", .title = "业务员", .width = 80},
-        {.field = "linkman", .title = "联系人", .width = 80},
-        {.field = "birthday", .title = "出生日期", .width = 75, .display = Display::Date},
-        {.field = "phone", .title = "常用电话", .width = 80},
-        {.field = "mobile", .title = "手机号码", .width = 80, .sortable = false},
-        {.field = "fax", .title = "传真", .width = 80},
-        {.field = "zip", .title = "邮编", .width = 60},
-        {.field = "adr", .title = "地址", .width = 120},
-        {.field = "e_mail", .width = 80},
-        {.field = "qq", .width = 80},
-        {.field = "url", .title = "网址", .width = 120},
-        {.field = "bank", .title = "开户银行", .width = 120},
-        {.field = "bankno", .title = "帐号", .width = 100},
-        {.field = "taxno", .title = "税号", .width = 100},
-        {.field = "creditamount", .title = "信用金额", .width = 70, .display = Display::Number},
-        {.field = "creditdays", .title = "信用天数", .width = 60, .display = Display::Number},
-        {.field = "by_invoice", .title = "发票类别", .width = 80},
-        {.field = "by_chargetype", .title = "结算方式", .width = 80},
-        {.field = "srate1", .title = "服务折扣", .width = 60, .display = Display::Number},
-        {.field = "srate2", .title = "销售折扣", .width = 60, .display = Display::Number}};
-    for (int i = 1; i <= 5; ++i)
-        c << Column{.field = QStringLiteral("userdef%1").arg(i), .title = QStringLiteral("自定义%1").arg(i), .width = 70};
-    c << Column{.field = "membercode", .title = "会员卡号", .width = 80}
-      << Column{.field = "memberflag", .title = "会员标志", .width = 60, .display = Display::Check}
-      << Column{.field = "visit", .title = "回访标志", .width = 55, .display = Display::Check}
-      << Column{.field = "useflag", .title = "停用标志", .width = 55, .display = Display::Check}
-      << Column{.field = "remark", .title = "备注", .width = 150};
-    return c;
-}
 
 // The days ahead of a settings column; 0 (said once) when the row cannot be read.
 int daysAhead(QWidget *parent, const char *column)
@@ -144,7 +103,7 @@ ReminderList::ReminderList(Kind kind, QWidget *owner)
                                                    : QStringLiteral("保内到/超期机器"));
     setMinimumSize(835, 500);
     m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
-    const QVector<Column> columns = birthdays ? birthdayColumns() : deviceColumns(true);
+    const QVector<Column> columns = birthdays ? companyColumns(CompanyGrid::Birthdays) : deviceColumns(true);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;

@@ -139,6 +139,15 @@ struct EditorField {
     // A text field left empty takes the text of that field when the user leaves that
     // field, and again before a save (the short name from the full name).
     QString fillFrom;
+    // Text: the label is a button (object name pickButton, tool tip pickHint) that opens
+    // the registered form pickForm with the caption pickCaption; when that form comes
+    // back confirmed, its property pickProperty is the field's text and the focus goes
+    // on (the address picker TForm_AA_Adr_Select1 and its addressText).
+    QString pickForm{};
+    QString pickProperty{};
+    QString pickCaption{};
+    QString pickButton{};
+    QString pickHint{};
 };
 
 // How a save writes the record.
@@ -208,6 +217,11 @@ struct EditorDecl {
     // request argument) of the editor and the row column it stands for
     // ({"DefaultRepairTypeId", "repairtypeid"}).
     QVector<QPair<QString, QString>> publicDefaults;
+    // A label under the first page's fields (LB_UpdateLog) saying who changed a saved
+    // record last and when: "<by_updateop>最后更新于<updatetime>" of the row, hidden for a
+    // new record; a save writes the operator's name and the editor's clock into those
+    // columns of the row.
+    bool updateLog = false;
 };
 
 // ---------------------------------------------------------------- commands
@@ -251,16 +265,20 @@ struct CatalogueDecl {
 // One search mode of a paged list: the condition over the quoted text (every "%1"
 // stands for it). An empty condition is "显示全部".
 struct SearchMode {
-    QString caption;
-    QString condition;
-    bool number = false;   // the text must convert to a number
-    QString notNumberText; // message when it does not
+    QString caption{};
+    QString condition{};
+    bool number = false;     // the text must convert to a number
+    QString notNumberText{}; // message when it does not
     // The condition's LIKE patterns end in "escape '\'": a typed %, _ or \ then
     // matches itself (the frame escapes them before quoting the text).
     bool escapeLike = false;
     // A mode without a condition: choosing it reloads the list with this condition
     // (the list's own condition when empty, as 显示全部).
-    QString listCondition;
+    QString listCondition{};
+    // A search that the query's entry builds on the server (its name there): the typed
+    // text goes to the server as the search's value, and the list's condition is " 1=1"
+    // with the class and suffix parts; condition is not used.
+    QString search{};
 };
 
 // A node of a paged list's tree: a class (levelcode) or a row of the tree's query.

@@ -103,6 +103,15 @@ QString likeText(const QString &typed)
     return QuoteSql(t);
 }
 
+QString likeSearch(const QStringList &columns)
+{
+    QStringList parts;
+    for (const QString &c : columns)
+        parts << c + QStringLiteral(" like '%%1%'") + kLikeEscape;
+    return parts.size() == 1 ? QLatin1Char(' ') + parts[0]
+                             : QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
 QString captionOfLabel(const QString &label)
 {
     QString c = label;

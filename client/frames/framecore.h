@@ -76,6 +76,9 @@ QString captionOfLabel(const QString &label);
 // match themselves in a condition that follows the pattern with kLikeEscape.
 QString likeText(const QString &typed);
 inline const QString kLikeEscape = QStringLiteral(" escape '\\'");
+// A search mode's condition over columns: the typed text (%1) anywhere in any of them,
+// " c like '%%1%' escape '\\'" for one column, " (c1 like ... or c2 like ...)" for more.
+QString likeSearch(const QStringList &columns);
 
 // The column list of a declaration's grid.
 QVector<GridColumn> gridColumns(const QVector<Column> &columns);

@@ -13,6 +13,7 @@
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/batch.h"
+#include "client/frames/categorytree.h"
 #include "client/frames/recordeditor.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
@@ -402,6 +403,8 @@ void PagedList::showEvent(QShowEvent *e)
     else if (m_tree)
         fillListTree(m_tree, m_decl.listTree);
     m_paging.restart();
+    m_search.clear();
+    m_searchText.clear();
     m_condition = m_decl.condition;
     if (m_decl.opening)
         m_decl.opening(*this);
@@ -440,8 +443,9 @@ void PagedList::openPage()
     m_rows->disableControls();
     const bool paging = m_decl.paged && m_paging.pagingOn;
     const QString condition = m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition;
-    const int pages = RunPagedQuery(queryRequest(paging ? 1 : 0, 0, m_decl.query, m_paging.page, condition), m_panels,
-                                    paging ? 1 : 0, m_paging.page, m_rows);
+    const int pages = RunPagedQuery(
+        queryRequest(paging ? 1 : 0, 0, m_decl.query, m_paging.page, condition, m_search, m_searchText), m_panels,
+        paging ? 1 : 0, m_paging.page, m_rows);
     m_rows->enableControls();
     m_paging.answered(pages);
     updatePagingButtons();
@@ -482,6 +486,8 @@ void PagedList::search()
     const QString t = m_decl.likeEscape ? likeText(typed) : QuoteSql(typed);
     if (m_decl.searchCondition) {
         const std::optional<TreeNode> node = selectedNode();
+        m_search.clear();
+        m_searchText.clear();
         m_condition = m_decl.searchCondition(*this, t, node && !node->root ? &*node : nullptr);
         m_paging.restart();
         openPage();
@@ -490,9 +496,13 @@ void PagedList::search()
         return;
     }
     const int mode = m_mode ? m_mode->currentIndex() : (m_decl.searchModes.isEmpty() ? -1 : 0);
-    QString cond;
+    QString cond, search, searchText;
     if (typed.isEmpty()) {
         cond = kEmptyCondition;
+    } else if (mode >= 0 && mode < m_decl.searchModes.size() && !m_decl.searchModes[mode].search.isEmpty()) {
+        cond = kEmptyCondition;
+        search = m_decl.searchModes[mode].search;
+        searchText = typed;
     } else {
         if (mode < 0 || mode >= m_decl.searchModes.size())
             return;
@@ -511,6 +521,8 @@ void PagedList::search()
     if (!tree.isEmpty())
         cond += QStringLiteral(" and ") + tree;
     m_condition = cond + m_decl.searchSuffix + suffix();
+    m_search = search;
+    m_searchText = searchText;
     m_paging.restart();
     openPage();
 }
@@ -521,11 +533,15 @@ void PagedList::treeClicked()
         return;
     if (m_decl.nodeCondition) {
         const std::optional<TreeNode> node = selectedNode();
+        m_search.clear();
+        m_searchText.clear();
         m_condition = m_decl.nodeCondition(*this, node && !node->root ? &*node : nullptr);
         m_paging.restart();
         openPage();
         return;
     }
+    m_search.clear();
+    m_searchText.clear();
     const QString tree = treePart();
     const QString base = m_decl.condition.trimmed();
     if (tree.isEmpty())
@@ -543,6 +559,8 @@ void PagedList::modeChanged(int index)
 {
     if (index >= 0 && index < m_decl.searchModes.size() && m_decl.searchModes[index].condition.isEmpty()) {
         if (!m_decl.searchModes[index].listCondition.isEmpty()) {
+            m_search.clear();
+            m_searchText.clear();
             m_condition = m_decl.searchModes[index].listCondition + suffix();
             m_paging.restart();
             openPage();
@@ -561,6 +579,8 @@ void PagedList::reload()
         treeClicked();
         return;
     }
+    m_search.clear();
+    m_searchText.clear();
     m_condition = m_decl.condition + suffix();
     m_paging.restart();
     openPage();
@@ -678,6 +698,41 @@ BatchOutcome PagedList::changeMarked(BatchStep step, const QString &done)
     refresh();
     ShowMessage(this, done);
     return o;
+}
+
+void PagedList::changeMarkedClass(int treeKind, const QString &caption,
+                                  const std::function<QVariant(int row, qint64 classId)> &request,
+                                  const QString &noneMarked, const QString &done)
+{
+    if (markedCount() == 0) {
+        ShowMessage(this, noneMarked);
+        return;
+    }
+    const TreeKindInfo *kind = treeKindInfo(treeKind);
+    if (!kind)
+        return;
+    TreeKindInfo k = *kind;
+    k.caption = caption;
+    qint64 picked = 0;
+    {
+        CategoryTreeForm tree(k, true, this);
+        tree.setShowStartUpdate(true);
+        RunDialog(&tree);
+        if (!tree.confirmed())
+            return;
+        picked = tree.pickedId();
+    }
+    BatchStep step;
+    step.send = [&request, picked](int row) {
+        QVariant in = request(row, picked);
+        return callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
+    };
+    step.successLine = [this](int row) { return rowCode(row); };
+    step.failureLine = [this](int row, const QString &) {
+        return QStringLiteral("更新类别失败(") + rowCode(row) + QLatin1Char(')');
+    };
+    step.raisedLine = [this](int row) { return QStringLiteral("更新类别失败！(") + rowCode(row) + QLatin1Char(')'); };
+    changeMarked(step, done);
 }
 
 void PagedList::runOnMarked(const QString &formClass, QVariantMap args, const QString &caption,

@@ -21,6 +21,7 @@
 #include "client/frames/framecore.h"
 
 #include <QSet>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -74,6 +75,10 @@ public:
     RowSet &rows() { return *m_rows; }
     const Paging &paging() const { return m_paging; }
     QString listCondition() const { return m_condition; }
+    // The server-built search of the list's condition (SearchMode::search) and its text;
+    // empty when none.
+    QString listSearch() const { return m_search; }
+    QString listSearchText() const { return m_searchText; }
     const PagedListDecl &declaration() const { return m_decl; }
     bool isMarked(int row) const;
     int markedCount() const { return int(m_marks.size()); }
@@ -96,6 +101,14 @@ public:
     // result dialog and the list stays as it is; else the list reloads (刷新) and shows
     // `done`.
     BatchOutcome changeMarked(BatchStep step, const QString &done);
+    // A class change of the marked rows: without a marked row only `noneMarked`; else the
+    // class the user picks in the tree form of `treeKind` (titled `caption`, in pick mode
+    // with 开始更新; the root answers 0, no class) and, by changeMarked, each marked row's
+    // UpdateRequest request(row, classId) through AA_Update1. The result lines name a
+    // row by its code: "更新类别失败(code)", "更新类别失败！(code)" for a call that raised.
+    void changeMarkedClass(int treeKind, const QString &caption,
+                           const std::function<QVariant(int row, qint64 classId)> &request,
+                           const QString &noneMarked, const QString &done);
     // A registered dialog over the marked rows (the flag update), given SelectedCount and
     // listRows besides `args`; the list reloads when it answers confirmed. Without a marked
     // row only `noneMarked` is shown.
@@ -106,7 +119,12 @@ public:
     // Selects the node of that id (a flat tree's row or a class); false when there is none.
     bool selectNode(qint64 id);
     // The condition of the next load (the declaration's opening hook sets it).
-    void setCondition(const QString &condition) { m_condition = condition; }
+    void setCondition(const QString &condition)
+    {
+        m_condition = condition;
+        m_search.clear();
+        m_searchText.clear();
+    }
     // A chooser's pick: Confirmed (also the property "Confirmed") when the list holds
     // rows; the chooser closes either way.
     void confirm();
@@ -146,6 +164,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     Paging m_paging;
     QString m_condition;
+    QString m_search, m_searchText; // a search the server builds, sent with m_condition
     QSet<QString> m_marks; // keys of the marked rows
     QString keyOf(int storageRow) const;
     int m_markColumn = -1;

@@ -337,8 +337,15 @@ void RecordEditor::build()
         }
         if (f.kind == FieldKind::Check)
             form->addRow(QString(), row);
+        else if (!f.pickForm.isEmpty())
+            form->addRow(pickButton(f, c), row);
         else
             form->addRow(f.label, row);
+    }
+    if (m_decl.updateLog) {
+        m_updateLog = new QLabel(forms[0]->parentWidget() ? forms[0]->parentWidget() : this);
+        m_updateLog->setObjectName(QStringLiteral("LB_UpdateLog"));
+        forms[0]->addRow(QString(), m_updateLog);
     }
     for (const DetailDecl &d : m_decl.details) {
         auto *grid = new DetailGrid(d, m_pages);
@@ -384,6 +391,52 @@ QToolButton *RecordEditor::treeButton(const EditorField &f, QWidget *box)
         focusNextAfter(box);
     });
     return b;
+}
+
+// The label of a field with a picker: a flat button that opens the registered form;
+// a confirmed pick is the field's text, and the focus goes on to the next field.
+QPushButton *RecordEditor::pickButton(const EditorField &f, QWidget *box)
+{
+    QString caption = f.label;
+    if (caption.endsWith(QStringLiteral("：")))
+        caption.chop(1);
+    auto *b = new QPushButton(caption, box->parentWidget());
+    b->setObjectName(f.pickButton.isEmpty() ? f.field + QStringLiteral("Pick") : f.pickButton);
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolTip(f.pickHint);
+    connect(b, &QPushButton::clicked, this, [this, f, box] {
+        const std::unique_ptr<QWidget> picker = runRegisteredForm(this, f.pickForm, {}, f.pickCaption);
+        if (!picker || !picker->property("confirmed").toBool())
+            return;
+        setControlText(box, picker->property(f.pickProperty.toUtf8().constData()).toString());
+        focusNextAfter(box);
+    });
+    return b;
+}
+
+std::function<QDateTime()> &editorNow()
+{
+    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    return now;
+}
+
+void RecordEditor::showUpdateLog(bool saved)
+{
+    if (!m_updateLog)
+        return;
+    const RowSet *rows = m_list.rows;
+    if (!saved || !rows || rows->currentRow() < 0) {
+        m_updateLog->clear();
+        m_updateLog->setVisible(false);
+        return;
+    }
+    const QDateTime at = rows->fieldValue(QStringLiteral("updatetime")).toDateTime();
+    m_updateLog->setText(rows->fieldValue(QStringLiteral("by_updateop")).toString() + QStringLiteral("最后更新于") +
+                         (at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString()));
+    m_updateLog->setVisible(true);
 }
 
 void RecordEditor::prepare()
@@ -516,6 +569,7 @@ void RecordEditor::showRecord(int mode)
         loadDetails();
         m_id = keep; // the record id is left as it was
     }
+    showUpdateLog((mode == 1 || mode == 2) && haveRow);
     applyLock();
     focusField(0);
 }
@@ -808,6 +862,12 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         auto *cb = qobject_cast<QComboBox *>(control(i));
         if (!f.displayField.isEmpty() && cb && (cb->currentIndex() >= 0 || qobject_cast<PickerCombo *>(cb)))
             rows->setValue(row, f.displayField, cb->currentText());
+    }
+    if (m_decl.updateLog) {
+        if (rows->fieldIndex(QStringLiteral("updatetime")) >= 0)
+            rows->setValue(row, QStringLiteral("updatetime"), editorNow()());
+        if (rows->fieldIndex(QStringLiteral("by_updateop")) >= 0)
+            rows->setValue(row, QStringLiteral("by_updateop"), clientContext().op().name);
     }
     if (!code.isEmpty() && !m_decl.codeField.isEmpty()) {
         rows->setValue(row, m_decl.codeField, code);

@@ -16,7 +16,9 @@
 
 #include "client/frames/recorddialog.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <functional>
 #include <QVariantList>
 
 class QLabel;
@@ -74,6 +76,9 @@ struct ListBinding {
     QVariantMap defaults;
 };
 
+// The clock of the time a save writes into the row's updatetime (tests set it).
+std::function<QDateTime()> &editorNow();
+
 class RecordEditor : public RecordDialog {
     Q_OBJECT
 public:
@@ -126,6 +131,9 @@ private:
     bool m_saved = false;
     QVector<QWidget *> m_controls; // per field; null for derived fields
     QVector<DetailGrid *> m_details;
+    QLabel *m_updateLog = nullptr; // EditorDecl::updateLog
+    QPushButton *pickButton(const EditorField &f, QWidget *box);
+    void showUpdateLog(bool saved);
 };
 
 // An editor registered under its form class for openers in other areas (a chooser's

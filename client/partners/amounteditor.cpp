@@ -8,6 +8,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
 
@@ -89,20 +90,12 @@ public:
         m_box->setObjectName(QStringLiteral("Edit1"));
         m_box->installEventFilter(this);
         form->addRow(m_label, m_box);
-        auto *buttons = new QHBoxLayout;
-        m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-        m_ok->setObjectName(QStringLiteral("BitBtn1"));
-        m_ok->setAutoDefault(false);
-        auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-        cancel->setObjectName(QStringLiteral("BitBtn2"));
-        cancel->setAutoDefault(false);
-        buttons->addStretch();
-        buttons->addWidget(m_ok);
-        buttons->addWidget(cancel);
+        const DialogButtons buttons = MakeDialogButtons(this, QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2"),
+                                                        QStringLiteral("确定(&O)"), false);
+        m_ok = buttons.ok;
         lay->addLayout(form);
-        lay->addLayout(buttons);
+        lay->addLayout(buttons.row);
         connect(m_ok, &QPushButton::clicked, this, [this] { save(); });
-        connect(cancel, &QPushButton::clicked, this, [this] { close(); });
         resize(347, 165);
     }
 

@@ -67,47 +67,16 @@ void sendSms(FrameWindow &form)
                               QStringLiteral("群发短信"));
 }
 
-// The class the user picks in the tree form; nothing when he picks none.
-std::optional<qint64> pickClass(QWidget *owner)
-{
-    const frames::TreeKindInfo *kind = frames::treeKindInfo(kProviderTree);
-    if (!kind)
-        return std::nullopt;
-    frames::TreeKindInfo k = *kind;
-    k.caption = QStringLiteral("厂商分类");
-    frames::CategoryTreeForm tree(k, true, owner);
-    if (QWidget *start = tree.findChild<QWidget *>(QStringLiteral("SpeedButton1")))
-        start->setVisible(true);
-    RunDialog(&tree);
-    if (!tree.confirmed())
-        return std::nullopt;
-    return tree.pickedId();
-}
-
 void updateClass(FrameWindow &form)
 {
     auto &list = static_cast<PagedList &>(form);
     RowSet &rows = list.rows();
-    if (list.markedCount() == 0) {
-        ShowMessage(&form, kChooseFirst);
-        return;
-    }
-    const std::optional<qint64> picked = pickClass(&form);
-    if (!picked)
-        return;
-    frames::BatchStep step;
-    step.send = [&rows, picked](int row) {
-        QVariant in = providerClassRequest(rows.value(row, u"companyid").toLongLong(), *picked);
-        return frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
-    };
-    step.successLine = [&rows](int row) { return rows.value(row, u"tablecode").toString(); };
-    step.failureLine = [&rows](int row, const QString &) {
-        return QStringLiteral("更新类别失败(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
-    };
-    step.raisedLine = [&rows](int row) {
-        return QStringLiteral("更新类别失败！(") + rows.value(row, u"tablecode").toString() + QLatin1Char(')');
-    };
-    list.changeMarked(step, kClassUpdated);
+    list.changeMarkedClass(
+        kProviderTree, QStringLiteral("厂商分类"),
+        [&rows](int row, qint64 classId) {
+            return providerClassRequest(rows.value(row, u"companyid").toLongLong(), classId);
+        },
+        kChooseFirst, kClassUpdated);
 }
 
 void updateFlags(FrameWindow &form)
@@ -182,10 +151,7 @@ QVector<frames::SearchMode> providerSearchModes()
     return {{.caption = "按编号查询", .condition = likeAny({"a.tablecode"})},
             {.caption = "按名称查询", .condition = likeAny({"a.name", "a.namecode", "a.fullname"})},
             {.caption = "按区域查询", .condition = likeAny({"b.name", "b.namecode"})},
-            {.caption = "按品牌查询",
-             .condition = " exists(select 1 from aa_brandtype x join aa_brand j on j.brandid=x.brandid where "
-                          "x.companyid=a.companyid and (j.name like '%%1%' escape '\\' or j.namecode like '%%1%' "
-                          "escape '\\'))"},
+            {.caption = "按品牌查询", .search = "brand"},
             {.caption = "按业务员查询", .condition = likeAny({"f.name", "f.namecode"})},
             {.caption = "按联系人查询", .condition = companyOrContact("linkman", "name")},
             {.caption = "按常用电话查询", .condition = companyOrContact("phone", "phone")},
@@ -206,6 +172,18 @@ EditorField text(const char *field, const char *label, int bytes, const char *to
             .omitWhenEmpty = true,
             .page = page,
             .tooLongText = tooLong};
+}
+
+// The address, its label opening the address picker of the customer area.
+EditorField address()
+{
+    EditorField f = text("adr", "地址：", 100, "地址太长，请重新输入！");
+    f.pickForm = QStringLiteral("TForm_AA_Adr_Select1");
+    f.pickProperty = QStringLiteral("addressText");
+    f.pickCaption = QStringLiteral("选择地址");
+    f.pickButton = QStringLiteral("Panel_HintAdr");
+    f.pickHint = QStringLiteral("点击选择详细地址");
+    return f;
 }
 
 EditorField lookup(const char *field, const char *label, int query, const char *display, const char *id = "",
@@ -281,7 +259,7 @@ QVector<EditorField> providerFields()
         text("fax", "传真：", 50, "传真太长，请重新输入！"),
         text("zip", "邮编：", 10, "邮编太长，请重新输入！"),
         text("e_mail", "E_Mail：", 50, "Email太长，请重新输入！"),
-        text("adr", "地址：", 100, "地址太长，请重新输入！"),
+        address(),
         text("qq", "QQ：", 50, "QQ太长，请重新输入！"),
         text("url", "网址：", 100, "网址太长，请重新输入！"),
         {.field = "remark",
@@ -372,6 +350,7 @@ const frames::EditorDecl kProviderEditor{
     .updateDuplicates = {"tablecode"},
     .numberingField = "autonumber",
     .publicDefaults = {{"DefaultTypeId", "providertypeid"}, {"DefaultTypeName", "by_providertype"}},
+    .updateLog = true,
 };
 
 const frames::EditorRegistrar providerEditor({.editor = kProviderEditor,

@@ -241,6 +241,7 @@ ServiceBatchDecl providerCharge()
             desk.setValue(deskRow, u"providerchargeflag", 1);
             desk.acceptChanges();
         },
+        .rowColours = frames::BatchRowColours::EditedInPlace,
         .reachedFrom = "TForm_IS_Charge, TForm_RP_Charge",
     };
 }
@@ -293,6 +294,7 @@ ServiceBatchDecl infoCharge()
             desk.setValue(deskRow, u"providerinfoamountchargeflag", 1);
             desk.acceptChanges();
         },
+        .rowColours = frames::BatchRowColours::EditedInPlace,
         .reachedFrom = "TForm_IS_Charge, TForm_RP_Charge, TForm_EP_Control",
     };
 }

@@ -7,6 +7,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/batch.h"
 #include "client/frames/framecore.h"
 #include "client/main/sessionsettings.h"
@@ -93,19 +94,12 @@ public:
         m_grid->setTitleClickSort(false);
         m_count = new QLabel(QStringLiteral("您选择了0条记录进行更新。"), this);
         m_count->setObjectName(QStringLiteral("Label2"));
-        auto *buttons = new QHBoxLayout;
-        auto *start = new QPushButton(QStringLiteral("开始更新(&O)"), this);
-        start->setObjectName(QStringLiteral("BitBtn4"));
-        auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-        cancel->setObjectName(QStringLiteral("BitBtn1"));
-        buttons->addWidget(m_count);
-        buttons->addStretch();
-        buttons->addWidget(start);
-        buttons->addWidget(cancel);
+        const DialogButtons buttons =
+            MakeDialogButtons(this, QStringLiteral("BitBtn4"), QStringLiteral("BitBtn1"), QStringLiteral("开始更新(&O)"));
+        buttons.row->insertWidget(0, m_count);
         lay->addWidget(m_grid);
-        lay->addLayout(buttons);
-        connect(start, &QPushButton::clicked, this, [this] { runUpdate(); });
-        connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+        lay->addLayout(buttons.row);
+        connect(buttons.ok, &QPushButton::clicked, this, [this] { runUpdate(); });
         connect(m_grid->view(), &QAbstractItemView::pressed, this, [this](const QModelIndex &i) { toggle(i); });
         resize(440, 340);
     }

@@ -15,6 +15,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
@@ -85,19 +86,11 @@ public:
         form->addRow(QStringLiteral("服务进度："), m_plan);
         form->addRow(QStringLiteral("进度备注："), m_remark);
         lay->addLayout(form);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-        m_ok->setObjectName(QStringLiteral("BitBtn1"));
-        auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-        cancel->setObjectName(QStringLiteral("BitBtn2"));
-        for (QPushButton *b : {m_ok, cancel}) {
-            b->setAutoDefault(false);
-            buttons->addWidget(b);
-        }
-        lay->addLayout(buttons);
+        const DialogButtons buttons = MakeDialogButtons(this, QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2"),
+                                                        QStringLiteral("确定(&O)"), false);
+        m_ok = buttons.ok;
+        lay->addLayout(buttons.row);
         connect(m_ok, &QPushButton::clicked, this, [this] { confirm(); });
-        connect(cancel, &QPushButton::clicked, this, [this] { close(); });
         connect(m_plan, &PickerCombo::picked, this, [this] { m_remark->setFocus(); });
         m_remark->installEventFilter(this);
         addStandardCommand(

@@ -32,7 +32,7 @@ QVector<District> DistrictBook::read(const QString &sql, const QVariantList &par
     try {
         const RowPacket p = m_db->query(sql, params);
         for (const auto &r : p.rows)
-            out.append({r.value(1).toInt(), r.value(0).toString()});
+            out.append({r.value(1).toLongLong(), r.value(0).toString()});
     } catch (const db::DbError &) {
         return {};
     }
@@ -46,7 +46,7 @@ QVector<District> DistrictBook::provinces()
     return read(QStringLiteral("select name, id from District where level=1"), {});
 }
 
-QVector<District> DistrictBook::children(int level, int parentId)
+QVector<District> DistrictBook::children(int level, qint64 parentId)
 {
     return read(QStringLiteral("select name, id from District where level=? and upid=?"), {level, parentId});
 }

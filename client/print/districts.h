@@ -1,6 +1,7 @@
 // The administrative divisions of city.db (table District: id, name, level, upid),
 // the client's local file beside the program: provinces (level 1), their cities
-// (level 2) and the cities' counties (level 3).
+// (level 2), the cities' counties (level 3) and, in an imported list, the counties'
+// towns (level 4). Ids are 64-bit: an imported list may use the twelve-digit codes.
 #pragma once
 
 #include <QString>
@@ -14,7 +15,7 @@ class Connection;
 namespace vendrel::client {
 
 struct District {
-    int id = 0;
+    qint64 id = 0;
     QString name;
 };
 
@@ -27,7 +28,7 @@ public:
     bool available() const { return bool(m_db); }
     QVector<District> provinces();
     // The divisions of a level below a parent, by name in pinyin order.
-    QVector<District> children(int level, int parentId);
+    QVector<District> children(int level, qint64 parentId);
 
 private:
     QVector<District> read(const QString &sql, const QVariantList &params);

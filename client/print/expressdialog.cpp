@@ -235,12 +235,12 @@ void TForm_PR_Express::fillRegions(QComboBox *box, const QVector<District> &list
     box->setCurrentIndex(0);
 }
 
-int TForm_PR_Express::chosenId(const QComboBox *box)
+qint64 TForm_PR_Express::chosenId(const QComboBox *box)
 {
     const int i = box->currentIndex();
     if (i < 0 || box->itemText(i) != box->currentText())
         return 0;
-    return box->itemData(i).toInt();
+    return box->itemData(i).toLongLong();
 }
 
 void TForm_PR_Express::prepare()
@@ -312,7 +312,7 @@ void TForm_PR_Express::provinceChanged(const Block &b)
 {
     if (m_filling || !m_districts)
         return;
-    const int id = chosenId(b.province);
+    const qint64 id = chosenId(b.province);
     if (id == 0) {
         fillRegions(b.city, {}, false);
         fillRegions(b.district, {}, false);
@@ -327,7 +327,7 @@ void TForm_PR_Express::cityChanged(const Block &b)
 {
     if (m_filling || !m_districts)
         return;
-    const int id = chosenId(b.city);
+    const qint64 id = chosenId(b.city);
     if (id == 0) {
         fillRegions(b.district, {}, false);
         return;

@@ -121,7 +121,7 @@ private:
     void cityChanged(const Block &b);
     void districtChanged(const Block &b);
     static void fillRegions(QComboBox *box, const QVector<District> &list, bool withEmpty);
-    static int chosenId(const QComboBox *box); // 0: the empty entry or typed text
+    static qint64 chosenId(const QComboBox *box); // 0: the empty entry or typed text
     WaybillAddress addressOf(const Block &b, const QString &person) const;
 
     QComboBox *m_template;

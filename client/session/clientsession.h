@@ -102,8 +102,8 @@ public:
         QString message;
         QString roleText;
         QString rightCodes;
-        int provinceId = 11;
-        int cityId = 175;
+        int provinceId = kFallbackWorkProvinceId;
+        int cityId = kFallbackWorkCityId;
         bool administrator = false;
         QString resumeSecret; // login and change: continues this login after a reconnect
     };

@@ -3,6 +3,8 @@
 // connection and login. Main thread only.
 #pragma once
 
+#include "common/workregion.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -21,8 +23,8 @@ struct OperatorState {
     QString sessionToken;     // key of the server's login record
     QString resumeSecret;     // given by the server at login; continues the login on a
                               // new connection. Kept in memory only, never stored or logged.
-    int defaultProvinceId = 11;
-    int defaultCityId = 175;
+    int defaultProvinceId = kFallbackWorkProvinceId;
+    int defaultCityId = kFallbackWorkCityId;
     qint64 departmentId = 0;
     QString departmentName;
     double lowDiscount1 = 0;

@@ -580,22 +580,23 @@ QVariant Connection::bindable(const QVariant &v) const
     }
 }
 
-namespace {
-
 // Whether a statement may stay prepared: its result columns must not depend on the
-// tables' columns ("select *"), since a prepared statement keeps the column layout it
-// was prepared with (a changed layout crashes Qt's SQLite driver and makes
-// PostgreSQL refuse the plan).
+// tables' columns ("select *", "a.*"), since a prepared statement keeps the column
+// layout it was prepared with (a changed layout crashes Qt's SQLite driver and makes
+// PostgreSQL refuse the plan). A star stands for columns where it follows select,
+// distinct, all, a comma or a qualifier's dot; elsewhere (count(*), a product such as
+// price * qty) it does not. A comment could hide what precedes a star: such a
+// statement is not kept.
 bool keepsItsColumns(const QString &sql)
 {
     if (!sql.contains(QLatin1Char('*')))
         return true;
-    QString rest = sql;
-    rest.remove(QStringLiteral("count(*)"), Qt::CaseInsensitive);
-    return !rest.contains(QLatin1Char('*'));
+    if (sql.contains(QStringLiteral("/*")) || sql.contains(QStringLiteral("--")))
+        return false;
+    static const QRegularExpression starColumns(QStringLiteral(R"((?:[.,]|\b(?:select|distinct|all))\s*\*)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    return !starColumns.match(sql).hasMatch();
 }
-
-} // namespace
 
 // One run of a statement: a statement with parameters comes prepared from the
 // connection's cache and is reset when the run ends, so that no read stays open

@@ -193,4 +193,8 @@ bool isSafeDatabaseName(const QString &name);
 
 QString uniqueConnectionName(const QString &prefix);
 
+// Whether a statement with parameters may stay prepared between runs: false when its
+// result columns follow the tables' columns ("select *", "a.*").
+bool keepsItsColumns(const QString &sql);
+
 } // namespace vendrel::db

@@ -177,6 +177,31 @@ TEST_P(DatabaseTest, PreparedStatementsSeeOtherWritersAndSchemaChanges)
     EXPECT_EQ(conn->scalar(count, {2}).toInt(), 1);
 }
 
+// Only a star that stands for a table's columns keeps a statement from staying
+// prepared; counts and products stay prepared like any other statement.
+TEST(StatementCache, StarColumnsAreToldFromCountsAndProducts)
+{
+    const struct {
+        const char *sql;
+        bool kept;
+    } cases[] = {
+        {"select a, b from t where id = ?", true},
+        {"select count(*) from t where id = ?", true},
+        {"select COUNT ( * ) from t where id = ?", true},
+        {"select sum(price*qty), sum(a.price * a.qty) from t a where id = ?", true},
+        {"select (a+b)*2 from t where id = ?", true},
+        {"select * from t where id = ?", false},
+        {"SELECT\n  *\nFROM t where id = ?", false},
+        {"select distinct * from t where id = ?", false},
+        {"select a.*, b.name from t a join u b on b.id = a.uid where a.id = ?", false},
+        {"select a.id, * from t a where a.id = ?", false},
+        {"select x from t where exists (select * from u where u.id = t.id) and id = ?", false},
+        {"select /* all */ price*qty from t where id = ?", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(keepsItsColumns(QString::fromLatin1(c.sql)), c.kept) << c.sql;
+}
+
 TEST_P(DatabaseTest, DialectExpressionsAgreeAcrossBackends)
 {
     const Dialect &d = conn->dialect();

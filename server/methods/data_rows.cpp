@@ -182,7 +182,9 @@ VENDREL_METHOD(AA_Delete1)
     return st;
 }
 
-// AA_Query: [0] paging flag, [1] mode, [2] query number, [3] page, [4] condition.
+// AA_Query: [0] paging flag, [1] mode, [2] query number, [3] page, [4] condition;
+// [5] a search of the query by name (empty: none) and [6] its text, built by the
+// server (queries::Search).
 // The rows go to the provider "DSPClt"; result 0..2: with paging [0] page count and
 // [1] record count.
 VENDREL_METHOD(AA_Query)
@@ -190,6 +192,8 @@ VENDREL_METHOD(AA_Query)
     const Request r = c.request(0);
     const qint32 paged = r.integer(0), mode = r.integer(1), number = r.integer(2), page = r.integer(3);
     const QString condition = r.text(4);
+    const QString search = r.has(5) ? r.text(5) : QString();
+    const QString searchText = !search.isEmpty() && r.has(6) ? r.text(6) : QString();
     Result res(2);
     ProcResult out;
     const qint32 st = runQuery(c, QuerySpec{10002, CallContext::context(r, {1, 2}, QStringLiteral("-"))},
@@ -201,7 +205,9 @@ VENDREL_METHOD(AA_Query)
                                                                  .integer(QStringLiteral("@iMode"), mode)
                                                                  .integer(QStringLiteral("@iQueryNo"), number)
                                                                  .integer(QStringLiteral("@iPage"), page)
-                                                                 .text(QStringLiteral("@strCondition"), condition, 0),
+                                                                 .text(QStringLiteral("@strCondition"), condition, 0)
+                                                                 .text(QStringLiteral("@strSearch"), search, 50)
+                                                                 .text(QStringLiteral("@strSearchText"), searchText, 0),
                                                              &out);
                                    } catch (const FragmentRefused &e) {
                                        throw FragmentRefused(QStringLiteral("AA_Query: ") + e.text());

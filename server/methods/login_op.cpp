@@ -32,6 +32,7 @@
 // while, with a text that says when to try again, and slow down his other addresses
 // (see LoginThrottle). The "no administrator yet" login is served only while the
 // account set's bootstrap is open, and only from the server machine itself.
+#include "common/workregion.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/passwords.h"
@@ -145,8 +146,8 @@ void LoginOp::checkAdministrator(qint64 staffId)
         throw Stop{OtherError, kNoAdministratorRemote};
     res.set(2, kAdministratorRole);
     res.set(3, QString());
-    res.set(4, 11);
-    res.set(5, 175);
+    res.set(4, kFallbackWorkProvinceId);
+    res.set(5, kFallbackWorkCityId);
     res.set(6, 1);
     bindOperator(s, staffId, staffName(staffId), true, QString());
     throw Stop{NoAdministrator, kNoAdministrator};
@@ -160,8 +161,8 @@ void LoginOp::answerRights(qint64 staffId)
     const RowPacket area = acc().query(QStringLiteral("select coalesce(workproid,0), coalesce(workcityid,0) from aa_staff "
                                                       "where staffid=?"),
                                        {staffId});
-    res.set(4, area.rows.isEmpty() ? 11 : area.rows[0][0].toLongLong());
-    res.set(5, area.rows.isEmpty() ? 175 : area.rows[0][1].toLongLong());
+    res.set(4, area.rows.isEmpty() ? kFallbackWorkProvinceId : area.rows[0][0].toLongLong());
+    res.set(5, area.rows.isEmpty() ? kFallbackWorkCityId : area.rows[0][1].toLongLong());
     res.set(6, rights.administrator ? 1 : 0);
 }
 

@@ -210,7 +210,8 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 // unknown query number is an error. Entries limited to the operator's own rows
 // answer those of the session's operator; entries with data scopes add the first
 // scope that applies to him; entries that answer administrators more (or others
-// less) ask who he is first.
+// less) ask who he is first. @strSearch names a search of the entry (queries::Search)
+// that the server builds from the text @strSearchText.
 VENDREL_PROCEDURE(aa_querytable)
 {
     const gate::ScopedNow now(p.now());
@@ -230,9 +231,12 @@ VENDREL_PROCEDURE(aa_querytable)
     const queries::Entry e = queries::forOperator(*found, viewer);
     auto g = queries::gateFor(gatecache::forConnection(p.db), *found, viewer);
     const bool paged = p.integer(QStringLiteral("@iFlag")) != 0;
+    queries::SearchArgument search;
+    if (p.has(QStringLiteral("@strSearch")))
+        search = {p.text(QStringLiteral("@strSearch")), p.text(QStringLiteral("@strSearchText"))};
     queries::Page page = queries::run(p.db, *g, e, paged, int(p.integer(QStringLiteral("@iMode"))),
                                       int(p.integer(QStringLiteral("@iPage"))), p.text(QStringLiteral("@strCondition")),
-                                      paged ? queries::pageSize(p.db) : 0);
+                                      paged ? queries::pageSize(p.db) : 0, search);
     queries::maskRows(masked, page.rows);
     p.rows = std::move(page.rows);
     p.out(QStringLiteral("@iPageCount"), page.pageCount);

@@ -101,7 +101,7 @@ private:
 // The order's work orders that are not cancelled, as the members' figures need them:
 // who dispatched each, its technicians, and the dispatch amounts of its work type,
 // service lines and goods lines; with the order's line totals that every member
-// shares. Four statements for the whole order, each prepared once per connection
+// shares. Three statements for the whole order, each prepared once per connection
 // (the products are taken here, so that no statement text carries a "*").
 struct Work {
     qint64 dispatcher = 0;
@@ -122,25 +122,24 @@ Works worksOf(ProcCall &p, const OrderKind &k, const Order &o)
                                         "w.referbillid = ? and w.billstate <> 20")
                              .arg(k.workBilltype);
     const QVariantList id{o.id};
-    for (const auto &r : p.db.query(QStringLiteral("select w.workdetailid, w.opid, y.dispatchamount from "
-                                                   "aa_workdetail w left join aa_worktype y on y.worktypeid = "
-                                                   "w.worktypeid where w.billtype = %1 and w.referbillid = ? and "
-                                                   "w.billstate <> 20")
-                                        .arg(k.workBilltype),
-                                    id)
-                             .rows) {
+    // Each work order with its technicians, in the order they were added.
+    for (const auto &r :
+         p.db.query(QStringLiteral("select w.workdetailid, w.opid, y.dispatchamount, t.technicianid from "
+                                   "aa_workdetail w left join aa_worktype y on y.worktypeid = w.worktypeid left join "
+                                   "aa_worktechnician t on t.workdetailid = w.workdetailid where w.billtype = %1 and "
+                                   "w.referbillid = ? and w.billstate <> 20 order by w.workdetailid, "
+                                   "t.worktechnicianid")
+                        .arg(k.workBilltype),
+                    id)
+             .rows) {
         Work &w = works[r.value(0).toLongLong()];
         w.dispatcher = r.value(1).toLongLong();
         w.worktype = Decimal::fromVariant(r.value(2));
+        if (!r.value(3).isNull())
+            w.technicians << r.value(3).toLongLong();
     }
     if (works.isEmpty())
         return out;
-    for (const auto &r : p.db.query(QStringLiteral("select t.workdetailid, t.technicianid from aa_worktechnician t "
-                                                   "where t.workdetailid in (") +
-                                        open + QStringLiteral(") order by t.worktechnicianid"),
-                                    id)
-                             .rows)
-        works[r.value(0).toLongLong()].technicians << r.value(1).toLongLong();
     // Service lines: the amount charged, and the service item's dispatch amount.
     for (const auto &r : p.db.query(QStringLiteral("select d.workdetailid, d.newamount, s.dispatchamount from "
                                                    "aa_servicedetail d left join aa_service s on s.serviceid = "

@@ -224,12 +224,55 @@ Entry forOperator(const Entry &e, qint64 operatorId)
     return forOperator(e, v);
 }
 
-Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &condition)
+namespace {
+
+// The longest text a search takes.
+constexpr int kSearchTextLength = 200;
+
+// The condition of the entry's search by name, with the text as its parameters.
+gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const SearchArgument &search)
+{
+    gate::Fragment f;
+    f.ok = true;
+    if (search.isEmpty())
+        return f;
+    const Search *found = nullptr;
+    for (const Search &s : e.searches)
+        if (s.name.compare(search.name, Qt::CaseInsensitive) == 0)
+            found = &s;
+    if (!found)
+        throw FragmentRefused(QStringLiteral("search refused: query %1 has no search '%2'")
+                                  .arg(e.number)
+                                  .arg(search.name.left(40)));
+    if (search.text.size() > kSearchTextLength)
+        throw FragmentRefused(QStringLiteral("search refused: text too long"));
+    QString pattern = search.text;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+    const QString like = d.isPostgres() ? QStringLiteral("ilike cast(? as text) escape '\\'")
+                                        : QStringLiteral("like ? escape '\\'");
+    f.sql = found->where;
+    const qsizetype uses = f.sql.count(QStringLiteral("{like}"));
+    f.sql.replace(QStringLiteral("{like}"), like);
+    for (qsizetype i = 0; i < uses; ++i)
+        f.params << pattern;
+    return f;
+}
+
+} // namespace
+
+Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &condition, const SearchArgument &search)
 {
     gate::Scope scope;
     for (const Alias &a : e.aliases)
         scope.append(gate::Relation{a.alias, a.table, a.columns});
-    const gate::Fragment w = gatecache::require(g.condition(condition, scope), "condition");
+    gate::Fragment w = gatecache::require(g.condition(condition, scope), "condition");
+    if (const gate::Fragment s = searchCondition(e, g.dialect(), search); !s.isEmpty()) {
+        w.sql = w.isEmpty() ? s.sql : QLatin1Char('(') + w.sql + QStringLiteral(") and (") + s.sql + QLatin1Char(')');
+        w.params += s.params;
+    }
 
     QString select = expandStars(e, g.catalogue());
     if (mode == 1 && !e.mode1Select.isEmpty())
@@ -405,9 +448,9 @@ qint64 recordCount(db::Connection &db, const Statement &s)
 namespace {
 
 Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
-             const QString &condition, int pageSize)
+             const QString &condition, int pageSize, const SearchArgument &search)
 {
-    const Statement s = build(e, g, mode, condition);
+    const Statement s = build(e, g, mode, condition, search);
     Page out;
     if (!paged || !e.paged) {
         out.rows = db.query(s.select, s.params);
@@ -432,9 +475,9 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
 } // namespace
 
 Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
-         const QString &condition, int pageSize)
+         const QString &condition, int pageSize, const SearchArgument &search)
 {
-    Page out = runRows(db, g, e, paged, mode, page, condition, pageSize);
+    Page out = runRows(db, g, e, paged, mode, page, condition, pageSize, search);
     if (e.completeRows)
         e.completeRows(db, out.rows);
     return out;

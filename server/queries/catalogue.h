@@ -72,6 +72,25 @@ struct MaskedColumns {
     QStringList columns;
 };
 
+// A search that an entry builds itself from a text the client sends beside its
+// condition (AA_Query's [5] the search's name, [6] the text), so that the client sends
+// the value only and never the search's SQL. In where, "{like}" stands for "like" and
+// the text as a contains pattern (its %, _ and \ match themselves; on PostgreSQL
+// without regard to case, as the gate's like).
+//
+//       .searches = {{"brand", "exists (select 1 from aa_brandtype x join aa_brand j on j.brandid = x.brandid "
+//                              "where x.companyid = a.companyid and j.name {like})"}},
+struct Search {
+    QString name;
+    QString where;
+};
+// The search a request asks for: a search of the entry by name, and the text.
+struct SearchArgument {
+    QString name;
+    QString text;
+    bool isEmpty() const { return name.isEmpty(); }
+};
+
 // What the server knows of the operator a numbered query runs for.
 struct Viewer {
     qint64 operatorId = -1;
@@ -131,6 +150,8 @@ struct Entry {
     // Completes the rows of one answer (a page, or all rows) with figures computed for
     // those rows only; adds its fields also when there are no rows.
     void (*completeRows)(db::Connection &db, RowPacket &rows) = nullptr;
+    // The searches a request may ask for by name (see Search).
+    QList<Search> searches{};
 };
 
 // The statement of one request, ready to run.
@@ -184,9 +205,11 @@ bool namesOneRecord(const QStringList &columns, const QString &condition);
 std::shared_ptr<const gate::Gate> gateFor(const std::shared_ptr<const gate::Gate> &base, const Entry &e,
                                           const Viewer &viewer);
 
-// Builds the statement of an entry for a client condition. Throws FragmentRefused
-// (server/core/gatecache.h) when the gate refuses the condition.
-Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &condition);
+// Builds the statement of an entry for a client condition and search. Throws
+// FragmentRefused (server/core/gatecache.h) when the gate refuses the condition, or
+// the entry has no search of that name.
+Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &condition,
+                const SearchArgument &search = {});
 
 struct Page {
     RowPacket rows;
@@ -197,7 +220,7 @@ struct Page {
 // Runs an entry: all rows (paged false) or one page of pageSize rows (page from 1;
 // pages past the end are empty). Record and page counts are exact.
 Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
-         const QString &condition, int pageSize);
+         const QString &condition, int pageSize, const SearchArgument &search = {});
 
 // The page size of paged lists: the settings row's pagecount, 30 when not set.
 int pageSize(db::Connection &db);

@@ -64,8 +64,14 @@ const QString kRepairs = QStringLiteral("from rp_repair r where r.customerid = a
 const Registrar reg({
     // Customers (a.customer=1 in the client's condition), e their category.
     companies(31, "aa_customertype", "customertypeid", "by_customertype"),
-    // Manufacturers and shops, e their category.
-    companies(32, "aa_providertype", "providertypeid", "by_providertype"),
+    // Manufacturers and shops, e their category; "brand" finds a company by a brand it
+    // serves (once, however many of its brands match).
+    [] {
+        Entry e = companies(32, "aa_providertype", "providertypeid", "by_providertype");
+        e.searches = {{"brand", "exists (select 1 from aa_brandtype x join aa_brand j on j.brandid = x.brandid "
+                                "where x.companyid = a.companyid and (j.name {like} or j.namecode {like}))"}};
+        return e;
+    }(),
     // Logistics companies (a.express=1 in the client's condition).
     companies(33),
     // What a company owes and is owed.

@@ -183,7 +183,8 @@ QDate chargeStart(db::Connection &db, qint64 brandId, const QVariant &ended, con
 {
     if (brandId <= 0)
         return {};
-    const int period = db.scalar(QStringLiteral("select chargetimes from aa_brand where brandid = ?"), {brandId}).toInt();
+    const int period =
+        db.scalar(QStringLiteral("select chargetimes from aa_brand where brandid = ?"), {brandId}).toInt();
     return chargeStart(timeOf(ended), timeOf(registered), period);
 }
 

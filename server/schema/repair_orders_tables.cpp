@@ -28,3 +28,12 @@ VENDREL_SCHEMA_STEP(acc_0541_repair_salesman_index, AccountSet, "0541-repair-sal
 {
     db.exec(QStringLiteral("create index rp_repair_salesman on rp_repair (salesmanid, billdate, repairid)"));
 }
+
+// The same list of an operator's own orders under a condition on the state: the state
+// follows in the index, so that neither the count nor the page reads orders of other
+// states. It takes the place of the index above.
+VENDREL_SCHEMA_STEP(acc_0542_repair_salesman_state_index, AccountSet, "0542-repair-salesman-state-index")
+{
+    db.exec(QStringLiteral("create index rp_repair_salesmanstate on rp_repair (salesmanid, billdate, repairid, billstate)"));
+    db.exec(QStringLiteral("drop index if exists rp_repair_salesman"));
+}

@@ -5,6 +5,7 @@
 // clock; on both backends. Wire-level walks at the end: a whole client login, and a
 // slowed-down answer that leaves other clients served.
 #include "common/protocol.h"
+#include "common/workregion.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/admission.h"
@@ -379,7 +380,9 @@ TEST_P(LoginTest, NoAdministratorBootstrapOnlyFromTheServerMachine)
     r = login(*local, ann, "pw", "{BOOT}");
     EXPECT_EQ(r.status, E_FAIL_);
     EXPECT_EQ(r.result.mid(0, 6), QStringList({"1", QStringLiteral("系统当前还未设置“系统管理员”，请登陆系统后马上设置！"),
-                                               QStringLiteral("系统管理员"), "", "11", "175"}));
+                                               QStringLiteral("系统管理员"), "",
+                                               QString::number(kFallbackWorkProvinceId),
+                                               QString::number(kFallbackWorkCityId)}));
     EXPECT_EQ(local->stage, Session::Stage::OperatorIn);
     EXPECT_TRUE(local->isAdministrator);
     EXPECT_EQ(openRecords("{BOOT}"), 0);

@@ -300,12 +300,36 @@ TEST_P(PartnersTest, BrandSearchListsACompanyOnceAndFlagsAreZeroOrOne)
         return out;
     };
     const QString tail = QStringLiteral(" and (a.provider=1 or a.shop=1) and a.companyid>1");
-    const QString brand = QStringLiteral(
-        " exists(select 1 from aa_brandtype x join aa_brand j on j.brandid=x.brandid where x.companyid=a.companyid and "
-        "(j.name like '%%1%' or j.namecode like '%%1%'))");
-    EXPECT_EQ(codes(brand.arg(QStringLiteral("海")) + tail), (QStringList{"C1", "C2"}));
-    EXPECT_EQ(codes(brand.arg(QStringLiteral("HE")) + tail), QStringList{"C1"});
     EXPECT_EQ(codes(" 1=1" + tail), (QStringList{"C1", "C2", "S1"}));
+    // The brand search is built by the server from the text alone: a name or its
+    // initials, any case, %, _ and \ matching themselves.
+    const qint64 odd = acc().insert("insert into aa_brand (name, namecode) values ('100%_纯', 'B\\1')", {}, "brandid");
+    acc().exec("insert into aa_brandtype (companyid, brandid) values (?, ?)", {c2, odd});
+    struct Case {
+        const char *text;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"海", {"C1", "C2"}}, {"HE", {"C1"}}, {"hx", {"C1", "C2"}}, {"%", {"C2"}}, {"_", {"C2"}}, {"\\", {"C2"}}, {"0%", {"C2"}}, {"1_", {}},
+        {"'", {}},          {"", {"C1", "C2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const Answer a = simple(AA_Query, {"0", "0", "32", "1", " 1=1" + tail, "brand", QString::fromUtf8(c.text)});
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (const auto &r : rows.rows)
+            out << r.value(rows.fieldIndex(QStringLiteral("tablecode"))).toString();
+        EXPECT_EQ(out, c.codes);
+    }
+    // A search the query does not have is refused.
+    for (const char *q : {"32", "31"}) {
+        const int lines = logLines();
+        EXPECT_NE(simple(AA_Query, {"0", "0", q, "1", " 1=1", q == QLatin1String("32") ? "nosuch" : "brand", "海"}).status,
+                  S_OK_);
+        EXPECT_EQ(logLines(), lines + 1);
+    }
 
     actAs(operatorWith({"0200504"}));
     const QString own = id("companyid", c2);

@@ -730,6 +730,7 @@ TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
     const qint64 tech = staff("B", "<技术员>*(<工单类别>+<服务项目>+<产品明细>)");
     const qint64 salesman = staff("C", "<业务员>*0");
     const qint64 gone = staff("D", "<技术员>*100");
+    const qint64 helper = staff("E", "<技术员>*(<工单类别>+<派工单数量>)");
     const qint64 type = acc().insert("insert into aa_worktype (name, dispatchamount) values ('上门', 15)", {}, "worktypeid");
     acc().exec("update aa_service set dispatchamount = 4 where serviceid = ?", {service});
     const qint64 byQty = acc().insert("insert into aa_goods (tablecode, name, dispatchflag, dispatchamount) "
@@ -750,6 +751,9 @@ TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
     };
     const qint64 w = workOf(tech, 1);
     workOf(gone, 20);
+    // A second technician of the same work order who also has a work order of his own.
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, helper});
+    workOf(helper, 0);
     acc().exec("insert into aa_servicedetail (workdetailid, serviceid, newamount) values (?, ?, 0)", {w, service});
     acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, amount) values (?, ?, 3, 9)", {w, byQty});
     acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, amount) values (?, ?, 1, 50)", {w, byRate});
@@ -769,8 +773,10 @@ TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)
             out[row[0].toLongLong() * 10 + row[2].toInt()] = row[1].toDouble();
         return out;
     };
-    // 1234.5 / 100 rounds half up to 12.35; the technician: 15 + 4 + 2 × 3 + 0.1 × 50.
-    const QMap<qint64, double> expected = {{maker * 10 + 1, 12.35}, {tech * 10 + 1, 30}, {salesman * 10, 7}};
+    // 1234.5 / 100 rounds half up to 12.35; the technician: 15 + 4 + 2 × 3 + 0.1 × 50;
+    // the helper: two work orders of type 15, counted twice.
+    const QMap<qint64, double> expected = {
+        {maker * 10 + 1, 12.35}, {tech * 10 + 1, 30}, {salesman * 10, 7}, {helper * 10 + 1, 32}};
     ASSERT_EQ(step(1, id, 23).status, S_OK_);
     EXPECT_EQ(lines(), expected);
     // Back to settlement and to audit again: the automatic lines are replaced, not added.

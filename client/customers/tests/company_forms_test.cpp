@@ -164,6 +164,29 @@ TEST_P(CompanyForms, CategoryChangeMovesTheMarkedCustomersOnly)
     EXPECT_EQ(req.value(3).toString(), " companyid<0");
 }
 
+// Tab runs down the screen: the head, the first page, then the buttons below the pages.
+TEST_P(CompanyForms, TabGoesThroughTheFieldsBeforeTheButtons)
+{
+    for (const char *formClass : {"TForm_AA_CustomerItem", "TForm_AA_ExpressItem"}) {
+        auto list = directory(formClass);
+        ASSERT_TRUE(list);
+        auto e = editor(QString(formClass) + "_Edit", *list, 0);
+        ASSERT_TRUE(e);
+        QStringList order;
+        QWidget *start = e->findChild<QWidget *>("Edit1");
+        for (QWidget *w = start; w && (order.isEmpty() || w != start); w = w->nextInFocusChain())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty())
+                order << w->objectName();
+        const auto at = [&order](const char *name) { return order.indexOf(name); };
+        EXPECT_EQ(order.mid(0, 4), (QStringList{"Edit1", "Edit2", "CheckBox4", "PageControl1"})) << formClass;
+        EXPECT_LT(at("Edit3"), at("SpeedButton1")) << formClass;
+        EXPECT_LT(at("CheckBox3"), at("SpeedButton1")) << formClass; // the first page's last box
+        EXPECT_EQ(order.mid(at("SpeedButton1"), 5),
+                  (QStringList{"SpeedButton1", "SpeedButton2", "BitBtn1", "BitBtn2", "BitBtn3"}))
+            << formClass;
+    }
+}
+
 TEST_P(CompanyForms, NewCustomerDrawsItsCodeAndTheEditorEmptiesForTheNext)
 {
     auto list = directory();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device archive and the device editor against a real server on both backends: the
 // archive's searches and modes, 全部删除, and the editor in its three customer modes
-// (the customer editor's grid, a fixed customer, a customer picked in the editor).
+// (the customer editor's grid, a fixed customer, a customer picked in the editor), and
+// the model taken from the model list its caption opens.
 #include "client/customers/companyeditor.h"
 #include "client/customers/deviceeditor.h"
 #include "client/frames/pagedlist.h"
@@ -9,6 +10,7 @@
 #include "customertest.h"
 
 #include <QDateEdit>
+#include <QDialog>
 
 using namespace customertest;
 using vendrel::client::customers::CompanyEditor;
@@ -103,6 +105,58 @@ TEST_P(Devices, PickedCustomerModeSavesAtOnceWithNullDates)
     EXPECT_EQ(DeviceEditor::customerPhone("111", "222"), "111,222");
     EXPECT_EQ(DeviceEditor::customerPhone("111", "111"), "111");
     EXPECT_EQ(DeviceEditor::customerPhone("", "222"), "222");
+}
+
+TEST_P(Devices, TheModelCaptionOpensEveryModelAndItsPickIsSaved)
+{
+    const qint64 a = customer("K1", "甲");
+    const qint64 model = server->insert("insert into aa_repairmodal (name) values ('KFR-35GW')", {}, "repairmodalid");
+    auto l = archive();
+    ASSERT_TRUE(l);
+    auto e = editor({{"editMode", 0}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    // The model list is another screen's: a stand-in records its filters and answers
+    // one row, or nothing when it is left without a pick.
+    QVariantMap filters;
+    bool confirm = false;
+    const FormFactory previous = FormRegistry::find(QString(), "TForm_AA_RepairGoodsModal_Select1");
+    if (previous)
+        FormRegistry::unregisterForm("TForm_AA_RepairGoodsModal_Select1");
+    FormRegistry::registerForm("TForm_AA_RepairGoodsModal_Select1", [&](const FormRequest &r, QWidget *owner) -> QWidget * {
+        filters = r.args;
+        auto *d = new QDialog(owner);
+        auto *rows = new RowSet(d);
+        rows->setObjectName("ClientDataSet1");
+        RowPacket p;
+        p.fields = {{"repairmodalid", FieldType::Integer},
+                    {"name", FieldType::String, 50},
+                    {"by_brand", FieldType::String, 50},
+                    {"by_repairtype", FieldType::String, 50}};
+        p.rows = {{QVariant(model), QVariant("KFR-35GW"), QVariant("格力"), QVariant("空调")}};
+        rows->load(p);
+        d->setProperty("Confirmed", confirm);
+        return d;
+    });
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+    press(e.get(), "Panel_HintRepairmodal");
+    EXPECT_EQ(e->box("BoxRepairmodal")->chosenId(), 0);
+    confirm = true;
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    press(e.get(), "Panel_HintRepairmodal");
+    FormRegistry::unregisterForm("TForm_AA_RepairGoodsModal_Select1");
+    if (previous)
+        FormRegistry::registerForm("TForm_AA_RepairGoodsModal_Select1", previous);
+    EXPECT_EQ(filters.value("FilterRepairTypeId").toLongLong(), 0);
+    EXPECT_EQ(filters.value("FilterBrandId").toLongLong(), 0);
+    EXPECT_EQ(e->box("BoxRepairmodal")->chosenId(), model);
+    EXPECT_EQ(e->box("BoxRepairmodal")->currentText(), "KFR-35GW");
+    e->box("BoxCustomer")->setChosen(a, "甲");
+    type(e.get(), "Edit17", "M-1");
+    ASSERT_TRUE(e->saveDevice(0)) << h.last().toStdString();
+    EXPECT_EQ(server->scalar("select repairmodalid from aa_devicedetail where sn1 = 'M-1'").toLongLong(), model);
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    EXPECT_EQ(l->rows().value(0, u"by_brand").toString(), "格力");
+    EXPECT_EQ(l->rows().value(0, u"by_repairtype").toString(), "空调");
 }
 
 TEST_P(Devices, FixedCustomerModeAndTheCustomerEditorsGrid)

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The address picker over the shipped city.db and the import of a division list: the
-// work region preselected, the cascade, the joined text; a list that breaks a rule
-// leaves the old file as it was, a good one replaces it with its towns.
+// work region preselected, the cascade, the joined text; the login's fallback work
+// region is a province and its city of the shipped file; a list that breaks a rule
+// leaves the old file as it was, a good one replaces it with its towns, and the picker
+// walks down to them also where the ids are twelve-digit codes.
 #include "client/customers/regions.h"
 #include "client/print/districts.h"
 #include "client/testing/headless.h"
+#include "common/workregion.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,6 +56,27 @@ TEST(AddressPicker, WorkRegionPreselectedAndTheLevelsJoined)
     EXPECT_EQ(p.property("addressText").toString(), "文三路1号");
 }
 
+TEST(AddressPicker, TheFallbackWorkRegionIsAProvinceAndItsCityOfTheShippedFile)
+{
+    DistrictBook book(QStringLiteral(VENDREL_CITY_DB));
+    const auto nameIn = [](const QVector<District> &list, qint64 id) {
+        for (const District &d : list)
+            if (d.id == id)
+                return d.name;
+        return QString();
+    };
+    EXPECT_EQ(nameIn(book.provinces(), vendrel::kFallbackWorkProvinceId), "北京市");
+    EXPECT_FALSE(nameIn(book.children(2, vendrel::kFallbackWorkProvinceId), vendrel::kFallbackWorkCityId).isEmpty());
+
+    vendrel::client::testing::Headless h;
+    AddressPicker p(QStringLiteral(VENDREL_CITY_DB), {vendrel::kFallbackWorkProvinceId, vendrel::kFallbackWorkCityId},
+                    nullptr);
+    p.show();
+    EXPECT_EQ(p.list(1)->currentData().toLongLong(), vendrel::kFallbackWorkProvinceId);
+    EXPECT_EQ(p.list(2)->currentData().toLongLong(), vendrel::kFallbackWorkCityId);
+    EXPECT_GT(p.list(3)->findText("东城区"), 0);
+}
+
 TEST(RegionImport, ABrokenListKeepsTheOldFileAGoodOneBringsTowns)
 {
     QTemporaryDir dir;
@@ -87,6 +111,43 @@ TEST(RegionImport, ABrokenListKeepsTheOldFileAGoodOneBringsTowns)
     const auto towns = book.children(4, 3);
     ASSERT_EQ(towns.size(), 2);
     EXPECT_EQ(towns[0].name, "丁镇");
+}
+
+// Twelve-digit codes (beyond 32 bits) down to the towns: every level lists the
+// children of the one picked above it, the towns by pinyin, and a new county brings
+// its own towns.
+TEST(RegionImport, TownsOfAnImportedListAreReachedInThePicker)
+{
+    QTemporaryDir dir;
+    const QString city = dir.filePath("city.db");
+    const QByteArray csv = "330000000000,浙江省,1,0\n"
+                           "330100000000,杭州市,2,330000000000\n"
+                           "330106000000,西湖区,3,330100000000\n"
+                           "330102000000,上城区,3,330100000000\n"
+                           "330106001000,北山街道,4,330106000000\n"
+                           "330106109000,转塘街道,4,330106000000\n"
+                           "330106004000,灵隐街道,4,330106000000\n"
+                           "330102001000,清波街道,4,330102000000\n";
+    QString error;
+    ASSERT_TRUE(importRegions(writeFile(dir, "towns.csv", csv), city, &error)) << error.toStdString();
+
+    vendrel::client::testing::Headless h;
+    AddressPicker p(city, {0, 0}, nullptr);
+    p.show();
+    p.choose(1, "浙江省");
+    p.choose(2, "杭州市");
+    p.choose(3, "西湖区");
+    QStringList towns;
+    for (int i = 1; i < p.list(4)->count(); ++i)
+        towns << p.list(4)->itemText(i);
+    EXPECT_EQ(towns, QStringList({"北山街道", "灵隐街道", "转塘街道"}));
+    p.choose(4, "灵隐街道");
+    EXPECT_EQ(p.list(4)->currentData().toLongLong(), 330106004000LL);
+    p.findChild<QLineEdit *>("Edit1")->setText("法云弄1号");
+    EXPECT_EQ(p.addressText(), "浙江省杭州市西湖区灵隐街道法云弄1号");
+    p.choose(3, "上城区");
+    EXPECT_EQ(p.list(4)->count(), 2);
+    EXPECT_EQ(p.list(4)->itemText(1), "清波街道");
 }
 
 } // namespace

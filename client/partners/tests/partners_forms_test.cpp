@@ -6,7 +6,11 @@
 #include "client/frames/recordeditor.h"
 #include "partnertest.h"
 
+#include "client/common/clientcontext.h"
+
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -69,6 +73,7 @@ TEST_P(PartnerForms, DirectorySearchesBuildTheirConditions)
         const char *text;
         QString condition;
         QStringList codes;
+        QString search{}; // the search the server builds, sent with the typed text
     };
     const Case cases[] = {
         {3, "", " 1=1" + tail, {"C1", "C2", "S1"}},
@@ -76,7 +81,9 @@ TEST_P(PartnerForms, DirectorySearchesBuildTheirConditions)
          " (a.name like '%O''Neil%' escape '\\' or a.namecode like '%O''Neil%' escape '\\' or a.fullname like "
          "'%O''Neil%' escape '\\')" + tail,
          {"C2"}},
-        {3, "海", "", {"C2"}},
+        {3, "海", " 1=1" + tail, {"C2"}, "brand"},
+        {3, "h'X", " 1=1" + tail, {}, "brand"},
+        {3, "hx", " 1=1" + tail, {"C2"}, "brand"},
         {5, "李经理", "", {"C2"}},
         {7, "139", "", {"C2"}},
     };
@@ -85,11 +92,18 @@ TEST_P(PartnerForms, DirectorySearchesBuildTheirConditions)
         search(*list, c.mode, c.text);
         if (!c.condition.isEmpty())
             EXPECT_EQ(list->listCondition(), c.condition);
+        EXPECT_EQ(list->listSearch(), c.search);
+        EXPECT_EQ(list->listSearchText(), c.search.isEmpty() ? QString() : QString::fromUtf8(c.text));
         EXPECT_EQ(column(list->rows(), "tablecode"), c.codes) << list->listCondition().toStdString() << h.texts().join('|').toStdString();
     }
-    // A class narrows every search.
+    // A class narrows every search, the brand search too.
     ASSERT_TRUE(list->selectNode(cls));
+    search(*list, 3, "海");
+    EXPECT_EQ(list->listCondition(), " 1=1 and e.levelcode like '001%'" + tail);
+    EXPECT_EQ(list->listSearch(), "brand");
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{});
     search(*list, 0, "");
+    EXPECT_TRUE(list->listSearch().isEmpty());
     EXPECT_EQ(list->listCondition(), " 1=1 and e.levelcode like '001%'" + tail);
     EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"C1"});
     // 显示全部 with a text asks nothing.
@@ -113,6 +127,48 @@ TEST_P(PartnerForms, BatchDeleteReportsAManufacturerInUse)
     EXPECT_EQ(count("select count(*) from aa_company where tablecode='C1'"), 0);
     EXPECT_EQ(count("select count(*) from aa_company where tablecode='C2'"), 1);
     EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"C2"});
+}
+
+// The editor says who changed a saved manufacturer last and when, nothing for a new
+// one; a save stamps the directory's row with the operator and the editor's clock. The
+// address's label is the button of the address picker.
+TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
+{
+    const qint64 op = clientContext().currentStaffId();
+    const QString name = text("select name from aa_staff where staffid=?", {op});
+    provider("C1", "格力");
+    server->exec("update aa_company set updatetime='2026-12-01 09:30:00', updateopid=? where tablecode='C1'", {op});
+    const QDateTime saved(QDate(2026, 12, 17), QTime(10, 0));
+    const auto keep = frames::editorNow();
+    frames::editorNow() = [&] { return saved; };
+    auto list = directory();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(column(list->rows(), "tablecode"), QStringList{"C1"});
+    QStringList shown;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *log = d->findChild<QLabel *>("LB_UpdateLog");
+        auto *adr = d->findChild<QPushButton *>("Panel_HintAdr");
+        EXPECT_TRUE(log && adr);
+        if (!log || !adr)
+            return 0;
+        shown << (log->isHidden() ? QStringLiteral("hidden") : log->text()) << adr->text() << adr->toolTip();
+        type(d, "phone", "0756-8");
+        press(d, "saveExit");
+        return 0;
+    });
+    trigger(list.get(), "edit");
+    h.drivers.push_back([&](QDialog *d) {
+        auto *log = d->findChild<QLabel *>("LB_UpdateLog");
+        shown << (log && log->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"));
+        d->close();
+        return 0;
+    });
+    trigger(list.get(), "add");
+    frames::editorNow() = keep;
+    EXPECT_EQ(shown, (QStringList{name + "最后更新于2026-12-01 09:30:00", "地址", "点击选择详细地址", "hidden"}));
+    EXPECT_EQ(text("select phone from aa_company where tablecode='C1'"), "0756-8");
+    EXPECT_EQ(list->rows().value(0, u"updatetime").toDateTime(), saved);
+    EXPECT_EQ(list->rows().value(0, u"by_updateop").toString(), name);
 }
 
 // 保存新增 stores a new manufacturer with a drawn code, its brand (no category) and its

@@ -2,6 +2,7 @@
 // The in-warranty and information-fee settlements: the amount rule and the texts sent,
 // and the dialogs against a real server on both backends.
 #include "client/common/datagrid.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/servicebatch.h"
 #include "client/main/sessionsettings.h"
 #include "client/partners/settlements.h"
@@ -77,14 +78,17 @@ protected:
     qint64 gree = 0, midea = 0;
 };
 
-// Opened on an order: that order alone, ticked, its manufacturer chosen; a corrected
-// mileage shows in the total and is what the server stores; the desk's row is marked.
+// Opened on an order: that order alone, ticked, its manufacturer chosen, the grid in
+// the colours of a grid edited in place; a corrected mileage shows in the total and is
+// what the server stores; the desk's row is marked.
 TEST_P(SettlementDialogs, OpenedOnAnOrderSettlesItAlone)
 {
     const qint64 a = repair("WX1", gree);
     const qint64 b = repair("WX2", gree);
     auto d = open(a, gree);
     ASSERT_TRUE(d);
+    EXPECT_NE(dynamic_cast<vendrel::client::frames::EditedRowStyle *>(d->grid()->view()->itemDelegate()), nullptr)
+        << "the grid is painted as one edited in place";
     ASSERT_EQ(column(d->rows(), "billcode"), QStringList{"WX1"});
     EXPECT_TRUE(d->isMarked(0));
     EXPECT_EQ(d->chosenNode(), gree);

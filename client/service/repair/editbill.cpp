@@ -170,8 +170,18 @@ void RepairEditBill::build()
 
     auto *grid = new QGridLayout;
     int cell = 0;
+    // A field under its caption, or under its link panel where the caption opens a picker.
     auto add = [&](const QString &caption, QWidget *w) {
-        grid->addWidget(new QLabel(caption, this), cell / 4, (cell % 4) * 2);
+        QWidget *label = nullptr;
+        const QString field = w->objectName();
+        for (const auto &[object, panel] :
+             {std::pair{"BoxCustomer", LinkPanel::Customer}, std::pair{"Edit4", LinkPanel::SN1},
+              std::pair{"Edit11", LinkPanel::Adr}, std::pair{"BoxRepairmodal", LinkPanel::RepairModal},
+              std::pair{"BoxFace", LinkPanel::Face}, std::pair{"BoxAffix", LinkPanel::Affix},
+              std::pair{"BoxTrouble", LinkPanel::Trouble}})
+            if (field == QLatin1String(object))
+                label = m_lookups->linkPanel(panel);
+        grid->addWidget(label ? label : new QLabel(caption, this), cell / 4, (cell % 4) * 2);
         grid->addWidget(w, cell / 4, (cell % 4) * 2 + 1);
         ++cell;
     };
@@ -186,7 +196,7 @@ void RepairEditBill::build()
         {LookupBox::Department, "业务部门："},  {LookupBox::Salesman, "业务员："},
         {LookupBox::Brand, "机器品牌："},       {LookupBox::RepairType, "机器类别："},
         {LookupBox::RepairModal, "机器型号："}, {LookupBox::Shop, "购买商场："},
-        {LookupBox::Provider, "保内厂商："},    {LookupBox::ProviderInfo, "结算对象："},
+        {LookupBox::Provider, "保内厂商："},    {LookupBox::ProviderInfo, "信息费\n结算对象："},
     };
     for (const auto &[box, caption] : boxes)
         add(QString::fromUtf8(caption), m_lookups->box(box));
@@ -222,6 +232,9 @@ void RepairEditBill::build()
     save->setObjectName(QStringLiteral("BitBtn1"));
     auto *quit = new QPushButton(QStringLiteral("退出(&C)"), this);
     quit->setObjectName(QStringLiteral("BitBtn3"));
+    // Enter moves on through the fields (and presses a button only when it has the focus).
+    save->setAutoDefault(false);
+    quit->setAutoDefault(false);
     buttons->addWidget(save);
     buttons->addWidget(quit);
     lay->addLayout(buttons);

@@ -341,6 +341,31 @@ private:
     PickerCombo *m_box;
 };
 
+// Enter in a box whose list is hidden goes to a field of its own choosing (a pick
+// still goes on to the box's next field).
+class EnterWhileListHidden : public QObject {
+public:
+    EnterWhileListHidden(PickerCombo *box, std::function<void()> move)
+        : QObject(box), m_box(box), m_move(std::move(move))
+    {
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress && !m_box->frameVisible()) {
+            const int k = static_cast<QKeyEvent *>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                m_move();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    PickerCombo *m_box;
+    std::function<void()> m_move;
+};
+
 // The balloon tip of a control that shows when the control takes the focus.
 class TipOnFocus : public QObject {
 public:
@@ -551,6 +576,12 @@ PickerCombo *RepairLookups::box(LookupBox b)
     combo->setNextField([this, b] { return firstAvailable(nextAfterPick(b)); });
     connect(combo, &PickerCombo::picked, this, [this, b] { picked(b); });
     combo->lineEdit()->installEventFilter(new TextPressClosesList(combo));
+    if (b == LookupBox::Provider) {
+        // Enter with the list hidden passes over the information-fee party to 维保截止.
+        auto *skip = new EnterWhileListHidden(combo, [this] { setFocusTo({QStringLiteral("DBDateTimeEditEh5")}); });
+        combo->installEventFilter(skip);
+        combo->lineEdit()->installEventFilter(skip);
+    }
     if (b == LookupBox::Customer && m_form == RepairForm::OrderEditor)
         combo->installEventFilter(new TipOnFocus(
             combo, QStringLiteral("输入客户编号/客户简称/首拼码/常用电话/手机号码/地址等信息模糊查询客户资料"),
@@ -851,6 +882,11 @@ void RepairLookups::pickTroubles()
 
 void RepairLookups::installEnterChain()
 {
+    // The chain ends on 保存: Enter on a focused button presses it (the buttons are no
+    // dialog defaults, so Enter elsewhere never does).
+    for (const char *name : {"BitBtn1", "BitBtn3", "BitBtn4"})
+        if (auto *button = qobject_cast<QAbstractButton *>(field(QString::fromLatin1(name))))
+            button->installEventFilter(new EnterMovesOn(button, [button] { button->click(); }));
     for (const EnterStep &s : enterSteps(m_form)) {
         QWidget *from = field(QString::fromLatin1(s.from));
         if (!from)

@@ -129,7 +129,7 @@ public:
 
     // Enter in the form's edits, plain boxes and date editors moves the focus on in
     // the form's fixed order (a target that is missing, disabled or on a hidden page
-    // gives way to the next candidate).
+    // gives way to the next candidate); Enter on a focused button presses it.
     void installEnterChain();
     // Balloon tips on the buttons of the registration and the order editor.
     void installButtonTips();

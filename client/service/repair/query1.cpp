@@ -195,8 +195,14 @@ void extendTop(PagedList &list, QBoxLayout *bar)
         list.page(frames::Paging::Action::First);
     });
 
-    auto *advanced = new QPushButton(QStringLiteral("高级查询"), top);
-    advanced->setObjectName(QStringLiteral("SpeedButton4"));
+    // The bar's buttons are no dialog defaults: Enter in the search box searches only.
+    auto button = [top](const QString &caption, const char *name) {
+        auto *b = new QPushButton(caption, top);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto *advanced = button(QStringLiteral("高级查询"), "SpeedButton4");
     QFont bold = advanced->font();
     bold.setBold(true);
     advanced->setFont(bold);
@@ -205,8 +211,7 @@ void extendTop(PagedList &list, QBoxLayout *bar)
     QObject::connect(advanced, &QPushButton::clicked, &list, [&list] { advancedQuery(list); });
     bar->addStretch();
 
-    auto *others = new QPushButton(QStringLiteral("其它操作"), top);
-    others->setObjectName(QStringLiteral("SpdOperator"));
+    auto *others = button(QStringLiteral("其它操作"), "SpdOperator");
     bar->addWidget(others);
     QObject::connect(others, &QPushButton::clicked, &list,
                      [&list, others] { PopupBelowControl(others, list.popup()); });
@@ -223,8 +228,7 @@ void extendTop(PagedList &list, QBoxLayout *bar)
         const PrintItem item = items[i].second;
         QObject::connect(a, &QAction::triggered, &list, [&list, item] { print(list, item); });
     }
-    auto *printButton = new QPushButton(QStringLiteral("打印"), top);
-    printButton->setObjectName(QStringLiteral("SpeedButton1"));
+    auto *printButton = button(QStringLiteral("打印"), "SpeedButton1");
     bar->addWidget(printButton);
     QObject::connect(printButton, &QPushButton::clicked, &list, [&list, printButton, printMenu] {
         if (CheckRight(QStringLiteral("1900106"), &list))

@@ -2,15 +2,21 @@
 // The repair order editor against a real server on both backends: only changed columns
 // reach the server, the desk's row takes the shown values with the order type, the
 // serial-number box left untouched refills nothing, the server's refusals stay the
-// server's, and the balloon tips go with the editor.
+// server's, the balloon tips go with the editor, and the captions that are links open
+// their pickers.
 #include "client/common/uihelpers.h"
 #include "client/frames/pickers.h"
+#include "client/main/formregistry.h"
 #include "client/service/repair/editbill.h"
 #include "repairtest.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 using namespace repairtest;
 using vendrel::client::repair::RepairEditBill;
@@ -79,11 +85,27 @@ TEST_P(RepairEditor, ChecksRefuseBeforeAnythingIsSent)
     const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
     const qint64 id = order("WX-1", 0, "brandid = ?", {brand});
     auto e = editor(id, 0);
+    // Enter on a field outside the Enter chain saves nothing.
+    auto *flag = e->findChild<QCheckBox *>("CheckBox3");
+    flag->setChecked(true);
+    flag->setFocus();
+    QTest::keyClick(flag, Qt::Key_Return);
+    EXPECT_EQ(column(id, "repeatrepair").toInt(), 0);
+    EXPECT_TRUE(e->isVisible());
+    flag->setChecked(false);
     type(e.get(), "Edit7", QString(26, QChar(0x5F20)));
     EXPECT_FALSE(e->saveEditedOrder());
     EXPECT_EQ(h.last(), "联系人太长！");
     EXPECT_EQ(e->property("Saved").toInt(), 0);
     EXPECT_EQ(column(id, "linkman"), "");
+
+    // Enter on the focused 保存 presses it.
+    type(e.get(), "Edit7", "王五");
+    auto *save = e->findChild<QPushButton *>("BitBtn1");
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(e->property("Saved").toInt(), 1);
+    EXPECT_EQ(column(id, "linkman"), "王五");
 }
 
 TEST_P(RepairEditor, LeavingTheUntouchedSerialBoxRefillsNothing)
@@ -114,6 +136,53 @@ TEST_P(RepairEditor, BalloonTipsOfTheCustomerBoxAndTheButtonsGoWithTheEditor)
     EXPECT_EQ(CurrentBalloonTip()->text(), "保存当前单据信息") << "one tip at a time";
     e->close();
     EXPECT_TRUE(CurrentBalloonTip().isNull());
+}
+
+TEST_P(RepairEditor, EnterInTheManufacturerBoxWithItsListHiddenGoesToTheWarrantyEnd)
+{
+    const qint64 id = order("WX-1", 0);
+    auto e = editor(id, 0);
+    auto *provider = e->findChild<frames::PickerCombo *>("BoxProvider");
+    ASSERT_TRUE(provider->isEnabled());
+    provider->setFocus();
+    QTest::keyClick(provider, Qt::Key_Return);
+    EXPECT_EQ(e->focusWidget(), e->findChild<QWidget *>("DBDateTimeEditEh5"));
+}
+
+TEST_P(RepairEditor, CaptionsThatAreLinksOpenTheirPickers)
+{
+    const qint64 id = order("WX-1", 0);
+    auto e = editor(id, 0);
+    const std::pair<const char *, const char *> panels[] = {
+        {"Panel_HintCustomer", "客户名称"},    {"Panel_HintSN1", "序列号1"},   {"Panel_HintAdr", "地址"},
+        {"Panel_HintRepairmodal", "机器型号"}, {"Panel_HintFace", "机器外观"}, {"Panel_HintAffix", "附件"},
+        {"Panel_HintTrouble", "报称故障"},
+    };
+    for (const auto &[panel, caption] : panels) {
+        auto *l = e->findChild<QLabel *>(QString::fromLatin1(panel));
+        ASSERT_NE(l, nullptr) << panel;
+        EXPECT_EQ(l->text(), QString::fromUtf8(caption));
+    }
+
+    // 附件 opens the accessory picker; what is ticked there replaces the text.
+    const QString picker = QStringLiteral("TForm_AA_FaceAffix_Select1");
+    const FormFactory kept = FormRegistry::find(QString(), picker);
+    QVariantMap asked;
+    FormRegistry::registerForm(picker, [&asked](const FormRequest &r, QWidget *owner) {
+        asked = r.args;
+        return new QDialog(owner);
+    });
+    h.drivers.push_back([](QDialog *d) {
+        d->setProperty("PickedText", "电源线、遥控器");
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(e->findChild<QLabel *>("Panel_HintAffix"), Qt::LeftButton);
+    if (kept)
+        FormRegistry::registerForm(picker, kept);
+    else
+        FormRegistry::unregisterForm(picker);
+    EXPECT_EQ(asked.value("PickKind").toInt(), 1);
+    EXPECT_EQ(e->findChild<QComboBox *>("BoxAffix")->currentText(), "电源线、遥控器");
 }
 
 TEST_P(RepairEditor, AfterDispatchThePartiesAreLockedAndTheServerJudges)

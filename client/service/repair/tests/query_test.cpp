@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace repairtest;
 using frames::PagedList;
@@ -103,6 +104,16 @@ TEST_P(RepairQuery, SearchModesAndTheScopeListBuildTheCondition)
         EXPECT_EQ(q->listCondition(), c.condition);
         EXPECT_EQ(listed(q.get()), c.found);
     }
+
+    // Enter in the search box searches, and presses none of the bar's buttons.
+    auto *box = q->findChild<QComboBox *>("ComboBox2");
+    box->setCurrentIndex(box->findText("全部业务"));
+    q->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(4);
+    type(q.get(), "Edit1", "WX-B");
+    h.dialogsRun.clear();
+    QTest::keyClick(q->findChild<QLineEdit *>("Edit1"), Qt::Key_Return);
+    EXPECT_EQ(listed(q.get()), QStringList{"WX-B"});
+    EXPECT_TRUE(h.dialogsRun.isEmpty()) << h.dialogsRun.join('|').toStdString();
 
     // 显示全部: a typed text searches nothing; choosing it lists the scope's orders.
     const QString before = q->listCondition();

@@ -447,7 +447,7 @@ TEST_P(RegistrationLive, AnIncomingCallStartsANewBillWithTheCallersMachine)
     EXPECT_EQ(child<QComboBox>("BoxBillType")->currentText(), "保内");
 }
 
-TEST_P(RegistrationLive, EnterInTheRemarkGoesToTheBrandOrToTheMachineGrid)
+TEST_P(RegistrationLive, EnterInTheRemarkGoesToTheBrandOrTheGridAndOnSavePressesIt)
 {
     QLineEdit *remark = child<QLineEdit>("Edit2");
     remark->setFocus();
@@ -458,6 +458,17 @@ TEST_P(RegistrationLive, EnterInTheRemarkGoesToTheBrandOrToTheMachineGrid)
     QTest::keyClick(remark, Qt::Key_Return);
     QWidget *grid = child<QWidget>("DBGridEh2");
     EXPECT_TRUE(form->focusWidget() == grid || grid->isAncestorOf(form->focusWidget()));
+
+    // The chain ends on 保存新增, which Enter then presses.
+    child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+    fillStandard("E-1");
+    QLineEdit *points = child<QLineEdit>("Edit14");
+    points->setFocus();
+    QTest::keyClick(points, Qt::Key_Return);
+    ASSERT_EQ(form->focusWidget(), child<QWidget>("BitBtn1"));
+    QTest::keyClick(child<QWidget>("BitBtn1"), Qt::Key_Return);
+    EXPECT_EQ(h.last(), "保存成功！");
+    EXPECT_EQ(orders(), 1);
 }
 
 TEST_P(RegistrationLive, WithoutASerialTheServerDrawsOneInsideTheSave)

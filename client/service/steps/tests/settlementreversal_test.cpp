@@ -25,7 +25,6 @@ protected:
                                "values ('GC001', 2, ?, 1000, '赵工')",
                                {customer}, "engineeringid");
         settle(600);
-        server->exec("update ep_engineering set customerchargeflag = 0 where engineeringid = ?", {order});
         settle(300);
     }
     void settle(int pay)
