@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <functional>
+#include <type_traits>
 
 class QAbstractScrollArea;
 class QAction;
@@ -248,5 +249,25 @@ template <typename Frame, typename Decl> void registerFrame(Decl decl, const QSt
     };
     registerDeclaredForm(info);
 }
+
+// Registers a hand-written dialog with what the walker knows of it (info's frame and
+// factory are set here). The dialog is made as Dialog(request arguments, owner) when it
+// takes them so, else as Dialog(owner) with the arguments as its properties.
+template <typename Dialog> struct DialogRegistrar {
+    explicit DialogRegistrar(FormInfo info)
+    {
+        info.frame = QStringLiteral("dialog");
+        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
+            if constexpr (std::is_constructible_v<Dialog, const QVariantMap &, QWidget *>) {
+                return new Dialog(r.args, owner);
+            } else {
+                auto *w = new Dialog(owner);
+                setArguments(w, r.args);
+                return w;
+            }
+        };
+        registerDeclaredForm(info);
+    }
+};
 
 } // namespace vendrel::client::frames

@@ -270,22 +270,13 @@ void GroupCondition::cancel()
 
 namespace {
 
-struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_RP_GroupCondition");
-        info.frame = QStringLiteral("dialog");
-        info.caption = kCaption;
-        info.reachedFrom = QStringLiteral("TForm_RP_Query1 and the repair desks");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            auto *w = new GroupCondition(owner);
-            frames::setArguments(w, r.args);
-            return w;
-        };
-        frames::registerDeclaredForm(info);
-    }
-} const registration;
+const frames::DialogRegistrar<GroupCondition> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_RP_GroupCondition");
+    info.caption = kCaption;
+    info.reachedFrom = QStringLiteral("TForm_RP_Query1 and the repair desks");
+    return info;
+}());
 
 } // namespace
 

@@ -200,21 +200,14 @@ private:
     bool m_shown = false;
 };
 
-const struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_Cancel");
-        info.frame = QStringLiteral("dialog");
-        info.caption = kCaption;
-        info.reachedFrom = QStringLiteral("TForm_RP_Control, TForm_IS_Control, TForm_EP_Control, TForm_OA_Mywork, "
-                                          "TForm_EX_Control, TForm_RP_Query1, TForm_IS_Query1");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new CancelReasonDialog(r.args, owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} registration;
+const frames::DialogRegistrar<CancelReasonDialog> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_Cancel");
+    info.caption = kCaption;
+    info.reachedFrom = QStringLiteral("TForm_RP_Control, TForm_IS_Control, TForm_EP_Control, TForm_OA_Mywork, "
+                                      "TForm_EX_Control, TForm_RP_Query1, TForm_IS_Query1");
+    return info;
+}());
 
 } // namespace
 

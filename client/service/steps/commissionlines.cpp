@@ -439,25 +439,18 @@ private:
     bool m_shown = false;
 };
 
-const struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_Dispatchdetail_Edit1");
-        info.frame = QStringLiteral("dialog");
-        info.caption = kCaption;
-        info.query = 87;
-        info.condition = QStringLiteral(" a.dispatchdetailid=0");
-        info.columns = {"by_staffno", "by_staff", "billdate", "by_roletype", "amount", "remark", "staffid",
-                        "roletypeid", "billtype"};
-        info.reachedFrom = QStringLiteral("TForm_SS_Sale_Query1, TForm_IS_Finish, TForm_RP_Finish, TForm_EP_Finish, "
-                                          "TForm_EP_Engineering_Query, TForm_OA_Dispatchdetail2");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new CommissionLinesDialog(r.args, owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} registration;
+const frames::DialogRegistrar<CommissionLinesDialog> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_Dispatchdetail_Edit1");
+    info.caption = kCaption;
+    info.query = 87;
+    info.condition = QStringLiteral(" a.dispatchdetailid=0");
+    info.columns = {"by_staffno", "by_staff", "billdate", "by_roletype", "amount", "remark", "staffid",
+                    "roletypeid", "billtype"};
+    info.reachedFrom = QStringLiteral("TForm_SS_Sale_Query1, TForm_IS_Finish, TForm_RP_Finish, TForm_EP_Finish, "
+                                      "TForm_EP_Engineering_Query, TForm_OA_Dispatchdetail2");
+    return info;
+}());
 
 } // namespace
 

@@ -200,18 +200,13 @@ private:
     bool m_shown = false;
 };
 
-const struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_DispatchingStagnation");
-        info.frame = QStringLiteral("dialog");
-        info.caption = QStringLiteral("派工停滞");
-        info.reachedFrom = QStringLiteral("TForm_RP_Control");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * { return new PauseWorkDialog(r.args, owner); };
-        frames::registerDeclaredForm(info);
-    }
-} registration;
+const frames::DialogRegistrar<PauseWorkDialog> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_DispatchingStagnation");
+    info.caption = QStringLiteral("派工停滞");
+    info.reachedFrom = QStringLiteral("TForm_RP_Control");
+    return info;
+}());
 
 } // namespace
 

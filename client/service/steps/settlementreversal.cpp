@@ -349,22 +349,17 @@ private:
     bool m_shown = false;
 };
 
-const struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_CustomerHedge");
-        info.frame = QStringLiteral("dialog");
-        info.caption = kCaption;
-        info.query = 198;
-        info.condition = QStringLiteral(" a.engineeringid=0");
-        info.columns = {"engineeringsettlementid", "billdate", "customerpayamount", "customerdiscamount", "by_invoice",
-                        "invoiceno", "by_chargetype", "chargedate", "by_selectflag"};
-        info.reachedFrom = QStringLiteral("TForm_EP_Control");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * { return new SettlementReversal(r.args, owner); };
-        frames::registerDeclaredForm(info);
-    }
-} registration;
+const frames::DialogRegistrar<SettlementReversal> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_CustomerHedge");
+    info.caption = kCaption;
+    info.query = 198;
+    info.condition = QStringLiteral(" a.engineeringid=0");
+    info.columns = {"engineeringsettlementid", "billdate", "customerpayamount", "customerdiscamount", "by_invoice",
+                    "invoiceno", "by_chargetype", "chargedate", "by_selectflag"};
+    info.reachedFrom = QStringLiteral("TForm_EP_Control");
+    return info;
+}());
 
 } // namespace
 

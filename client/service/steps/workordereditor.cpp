@@ -236,24 +236,15 @@ private:
     bool m_loaded = false;
 };
 
-const struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_Dispatch_Edit1");
-        info.frame = QStringLiteral("dialog");
-        info.caption = kCaption;
-        info.args = {{QStringLiteral("OrderKind"), 1}, {QStringLiteral("WorkDetailId"), 0}};
-        info.reachedFrom = QStringLiteral("TForm_IS_Control, TForm_RP_Control, TForm_EP_Control, TForm_OA_Mywork, "
-                                          "TForm_ST_GoodsSN_Query1, TForm_ST_GoodsSN_Select1");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            auto *w = new WorkOrderEditor(owner);
-            frames::setArguments(w, r.args);
-            return w;
-        };
-        frames::registerDeclaredForm(info);
-    }
-} registration;
+const frames::DialogRegistrar<WorkOrderEditor> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_Dispatch_Edit1");
+    info.caption = kCaption;
+    info.args = {{QStringLiteral("OrderKind"), 1}, {QStringLiteral("WorkDetailId"), 0}};
+    info.reachedFrom = QStringLiteral("TForm_IS_Control, TForm_RP_Control, TForm_EP_Control, TForm_OA_Mywork, "
+                                      "TForm_ST_GoodsSN_Query1, TForm_ST_GoodsSN_Select1");
+    return info;
+}());
 
 } // namespace
 } // namespace vendrel::client::steps
