@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Who may do what, on both backends: a deleted rights group stops granting its codes
-// at the member's next call; devices are written with the device rights alone (also
+// at the member's next call, a deleted staff member's lists go with him; devices are written with the device rights alone (also
 // inside a customer's save), never all at once; a customer's save writes only his own
 // device rows; print data goes only to holders of the print's right codes.
 #include "common/protocol.h"
@@ -111,6 +111,23 @@ TEST_P(AccessTest, RowsOfAGroupThatIsGoneGrantNothing)
     EXPECT_EQ(count("select count(*) from xt_authoritydetail where authorityid=?", {gone}), 0);
     EXPECT_EQ(count("select count(*) from aa_staffauthority where authorityid=?", {gone}), 0);
     EXPECT_EQ(buildRightsTexts(acc(), member).codes, QStringLiteral("0200302"));
+}
+
+// A staff member's delete takes his memberships, stores, departments and price levels
+// along, so that nobody later inherits them.
+TEST_P(AccessTest, DeletedStaffTakesHisListsAlong)
+{
+    const qint64 member = operatorWith({"0200302"}, QStringLiteral("离职员"));
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 dept = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {member, store});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {member, dept});
+    acc().exec("insert into aa_staffprice (staffid, pricetype) values (?, 1)", {member});
+    ASSERT_EQ(simple(AA_Delete1, {"aa_staff", QStringLiteral("staffid=%1").arg(member)}).status, S_OK_)
+        << log().toStdString();
+    for (const char *table : {"aa_staffauthority", "aa_staffstore", "aa_staffdepartment", "aa_staffprice"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where staffid=?").arg(QLatin1String(table)), {member}), 0)
+            << table;
 }
 
 // Devices: added with 0200303, changed with 0200304, deleted with 0200305, each alone;
