@@ -250,7 +250,7 @@ const frames::PagedListRegistrar devices({
     .refreshRelocates = false,
     .editorClass = "TForm_AA_Devicedetail_Edit1",
     .likeEscape = true,
-    .deleteAll = true,
+    // No 全部删除: the server never empties the device archive at once.
     .editorArgs = {{"customerMode", 2}},
 });
 

@@ -335,6 +335,7 @@ OperatorRights buildRightsTexts(db::Connection &acc, qint64 staffId)
     }
     r.role = names.join(QLatin1Char('/'));
     const RowPacket codes = acc.query(QStringLiteral("select c.tablecode from aa_staffauthority a "
+                                                     "join xt_authority b on b.authorityid=a.authorityid "
                                                      "join xt_authoritydetail c on c.authorityid=a.authorityid "
                                                      "where a.staffid=? order by a.staffauthorityid, c.authoritydetailid"),
                                       {staffId});
@@ -343,6 +344,14 @@ OperatorRights buildRightsTexts(db::Connection &acc, qint64 staffId)
         list << row.value(0).toString();
     r.codes = list.join(QLatin1Char('-'));
     return r;
+}
+
+void dropDeletedGroupRows(db::Connection &acc)
+{
+    for (const char *table : {"xt_authoritydetail", "aa_staffauthority"})
+        acc.exec(QStringLiteral("delete from %1 where not exists (select 1 from xt_authority g "
+                                "where g.authorityid = %1.authorityid)")
+                     .arg(QLatin1String(table)));
 }
 
 bool anyAdministrator(db::Connection &acc)

@@ -151,8 +151,12 @@ struct OperatorRights {
     QString codes;     // the right codes of the groups joined by "-" (empty for administrators)
     bool administrator = false; // member of a group with sysflag 1
 };
-// The role text and right-code list of an operator. Throws db::DbError.
+// The role text and right-code list of an operator: the codes of the groups he is a
+// member of that still exist. Throws db::DbError.
 OperatorRights buildRightsTexts(db::Connection &acc, qint64 staffId);
+// Removes the codes and memberships of groups that no longer exist (a group's delete
+// takes them along). Throws db::DbError.
+void dropDeletedGroupRows(db::Connection &acc);
 // Whether any staff member belongs to a group with sysflag 1.
 bool anyAdministrator(db::Connection &acc);
 

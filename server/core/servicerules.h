@@ -27,7 +27,8 @@
 //     oa_checkingin_sign, oa_checkingin_pass, oa_checkingin_delete, oa_calcsalary
 //
 // Print and report data: PR_Print asks the builder of a print kind (and report
-// number) for one data set of a print definition; RE_AllReport asks the builder of a
+// number) for one data set of a print definition, for operators who hold one of the
+// print's right codes; RE_AllReport asks the builder of a
 // report family (and report number) for a report's rows.
 #pragma once
 
@@ -38,7 +39,9 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace vendrel::server::servicerules {
@@ -85,6 +88,15 @@ using PrintDataFn = std::function<RowPacket(db::Connection &, const gate::Gate &
 void setPrintData(int kind, int reportNo, PrintDataFn fn);
 // The builder for the report number, else the kind's general one; null when none.
 const PrintDataFn *printData(int kind, int reportNo);
+// Who may fetch the data of a report number, or of every report of a kind: right codes
+// (any one lets the operator through); administrators always may.
+void setPrintRights(int kind, int reportNo, const QStringList &codes);
+// The codes for the report number, else the kind's; empty when none were declared (then
+// only administrators fetch it).
+QStringList printRights(int kind, int reportNo);
+// The 打印 codes of the first item of rights areas (14: "1400104"), the print right of a
+// desk whose area has one item.
+QStringList printCodesOfAreas(std::initializer_list<int> areas);
 
 // ------------------------------------------------------------------ report data
 
@@ -111,8 +123,13 @@ const ReportFn *report(int family, int number);
 struct RuleRegistrar {
     RuleRegistrar(const char *name, ProcFn fn) { setRule(QString::fromLatin1(name), std::move(fn)); }
 };
+// Every print declares the right codes that may fetch its data.
 struct PrintDataRegistrar {
-    PrintDataRegistrar(int kind, int reportNo, PrintDataFn fn) { setPrintData(kind, reportNo, std::move(fn)); }
+    PrintDataRegistrar(int kind, int reportNo, const QStringList &rights, PrintDataFn fn)
+    {
+        setPrintRights(kind, reportNo, rights);
+        setPrintData(kind, reportNo, std::move(fn));
+    }
 };
 struct ReportRegistrar {
     ReportRegistrar(int family, int number, ReportFn fn) { setReport(family, number, std::move(fn)); }

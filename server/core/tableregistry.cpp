@@ -443,11 +443,41 @@ QList<Item> insertItems(const gate::Fragment &row, QStringList *columnTexts = nu
     return items;
 }
 
+thread_local const DetailScope *t_detail = nullptr;
+
+// The detail scope of a write of this table, or null.
+const DetailScope *detailOf(const Rule &r)
+{
+    return t_detail && t_detail->table.compare(r.table, Qt::CaseInsensitive) == 0 ? t_detail : nullptr;
+}
+
+// WriteRefused when a list names the detail scope's link column more than `allowed` times.
+void refuseLinkNamed(const Rule &r, const QStringList &names, int allowed, const char *what)
+{
+    const DetailScope *d = detailOf(r);
+    if (!d)
+        return;
+    int named = 0;
+    for (const QString &n : names)
+        named += n.compare(d->column, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    if (named > allowed)
+        refuse(QStringLiteral("%1 refused: column '%2' ties a detail row to its record")
+                   .arg(QLatin1String(what), d->column.left(40)));
+}
 } // namespace
+
+DetailScope::DetailScope(const QString &table, const QString &column, qint64 owner)
+    : table(table.trimmed()), column(column.trimmed()), owner(owner), m_outer(t_detail)
+{
+    t_detail = this;
+}
+
+DetailScope::~DetailScope() { t_detail = m_outer; }
 
 gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &row)
 {
     refuseServerColumns(g, r, row.names, "column list");
+    refuseLinkNamed(r, row.names, 1, "column list");
     const QStringList stamps = presentStamps(g, r);
     if (!rewrites(r, stamps, row.names))
         return row;
@@ -485,6 +515,7 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
 gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const gate::Fragment &set)
 {
     refuseServerColumns(g, r, set.names, "SET list");
+    refuseLinkNamed(r, set.names, 0, "SET list");
     for (const QString &n : set.names)
         if (contains(r.fixedColumns, n))
             refuse(QStringLiteral("SET list refused: column '%1' is fixed once the row is saved").arg(n.left(40)));
@@ -524,6 +555,7 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
 namespace {
 thread_local bool t_loneChange = false;
 } // namespace
+
 
 LoneChangeScope::LoneChangeScope() : m_outer(t_loneChange) { t_loneChange = true; }
 LoneChangeScope::~LoneChangeScope() { t_loneChange = m_outer; }
@@ -647,6 +679,17 @@ gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fra
         refuse(QStringLiteral("%1 refused: it selects a system row of %2").arg(QLatin1String(what), r.table));
     if (!who.administrator && !r.administratorRows.isEmpty() && selectsAny(p.db, r.table, where, r.administratorRows))
         refuse(QStringLiteral("%1 refused: it selects an administrators' row of %2").arg(QLatin1String(what), r.table));
+    if (const DetailScope *d = detailOf(r)) {
+        // The link column comes from the client's key column: only a column of the table.
+        const gate::Catalogue::Table *t = gatecache::forConnection(p.db)->catalogue().table(r.table.toLower());
+        if (!t || !t->column(d->column.toLower()))
+            refuse(QStringLiteral("%1 refused: %2 has no column '%3'").arg(QLatin1String(what), r.table, d->column.left(40)));
+        const QString foreign = QStringLiteral("not (coalesce(%1, 0) = %2)").arg(d->column.toLower()).arg(d->owner);
+        if (selectsAny(p.db, r.table, where, foreign))
+            refuse(QStringLiteral("%1 refused: it selects rows of %2 that belong to another record than %3")
+                       .arg(QLatin1String(what), r.table)
+                       .arg(d->owner));
+    }
     gate::Fragment out = where;
     QStringList parts;
     if (!where.isEmpty())

@@ -290,6 +290,24 @@ public:
 private:
     bool m_outer = false;
 };
+// The detail rows of a multi-table save (AA_MutliTB) belong to its record: while it
+// lives, on the stack of the save's loop over one detail table, a change or delete of
+// that table refuses a condition that selects a row whose link column does not hold
+// the record's key, a SET list may not name the link column, and an insert names it
+// once (the server appends it).
+class DetailScope {
+public:
+    DetailScope(const QString &table, const QString &column, qint64 owner);
+    ~DetailScope();
+    DetailScope(const DetailScope &) = delete;
+    DetailScope &operator=(const DetailScope &) = delete;
+
+    QString table, column;
+    qint64 owner = 0;
+
+private:
+    const DetailScope *m_outer = nullptr;
+};
 // Inside a LoneChangeScope: WriteRefused when the SET list names (names) a column
 // that the table's lone-change declarations do not give every row the bound
 // condition where selects. Outside one, or for a table without declarations, nothing.

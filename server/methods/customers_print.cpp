@@ -28,6 +28,7 @@ RowPacket customerRecords(db::Connection &db, const gate::Gate &g, const service
     return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
 }
 
-const servicerules::PrintDataRegistrar customerPrint(7, 802, customerRecords);
+// 打印当前客户资料 and 打印当前全部客户资料 of the customer directory.
+const servicerules::PrintDataRegistrar customerPrint(7, 802, {QStringLiteral("0200206")}, customerRecords);
 
 } // namespace

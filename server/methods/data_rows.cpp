@@ -351,7 +351,9 @@ struct PictureFailure {};
 
 // AA_MutliTB: a master row with the rows of its detail tables in one transaction:
 // new (numbering, master insert, detail inserts) or changed (master update, then per
-// detail table its deletes, inserts and updates), and an optional picture. Result
+// detail table its deletes, inserts and updates), and an optional picture. The detail
+// rows are the master's: the server appends its key to every insert, and refuses a
+// change or delete that selects another record's rows (tables::DetailScope). Result
 // 0..4: [0] message, [1] master id, [2] drawn code, [3] picture id.
 VENDREL_METHOD(AA_MutliTB)
 {
@@ -407,6 +409,7 @@ VENDREL_METHOD(AA_MutliTB)
                     const QString link = table.trimmed().compare(QStringLiteral("aa_devicedetail"), Qt::CaseInsensitive) == 0
                                              ? QStringLiteral("customerid")
                                              : masterKey;
+                    const tables::DetailScope detail(table, link, masterId);
                     auto insertRows = [&] {
                         const qint32 n = insCount.integer(t);
                         for (int k = 0; k < n; ++k, ii += 5) {

@@ -14,7 +14,8 @@ using namespace vendrel::server::service;
 
 // PR_Print: [0] print kind, [1] the definition's second flag (report number), [2]
 // data-set index, [3] bill id, [4] text key, [5] operator (the session's operator
-// acts). The rows go to the provider "DSPClt"; status only.
+// acts). The rows go to the provider "DSPClt"; status only. An operator who holds none
+// of the print's right codes gets the failure (servicerules::printRights).
 VENDREL_METHOD(PR_Print)
 {
     const Request r = c.request(0);
@@ -32,6 +33,11 @@ VENDREL_METHOD(PR_Print)
             throw servicerules::NoRule(
                 QStringLiteral("PR_Print: no print data for kind %1, report %2").arg(q.kind).arg(q.reportNo));
         const tables::Operator who = tables::operatorOf(&c.session, db);
+        if (!who.administrator && !tables::allows(servicerules::printRights(q.kind, q.reportNo), who))
+            throw tables::WriteRefused(QStringLiteral("PR_Print: operator %1 may not print kind %2, report %3")
+                                           .arg(who.id)
+                                           .arg(q.kind)
+                                           .arg(q.reportNo));
         q.administrator = who.administrator;
         q.codes = who.codes;
         auto g = gatecache::forConnection(db);
@@ -113,7 +119,8 @@ namespace {
 
 // Courier waybills (print kind 10, report numbers 1000 to 1013): the one data set is
 // the waybill row whose id the print gets as its bill id, with every column the deny
-// list does not hide and the operator's name.
+// list does not hide and the operator's name. The desks that store waybills print
+// them: 返厂送修 and 发货收货.
 RowPacket waybill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     if (q.dataSet != 0)
@@ -131,6 +138,7 @@ RowPacket waybill(db::Connection &db, const gate::Gate &g, const servicerules::P
                     {q.billId});
 }
 
-const servicerules::PrintDataRegistrar waybills(10, servicerules::kAnyReport, waybill);
+const servicerules::PrintDataRegistrar waybills(10, servicerules::kAnyReport, servicerules::printCodesOfAreas({20, 21}),
+                                                waybill);
 
 } // namespace

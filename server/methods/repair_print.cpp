@@ -43,7 +43,9 @@ RowPacket batchVoucher(db::Connection &db, const gate::Gate &g, const servicerul
     return repairOrders(db, g, q, QStringLiteral("a.billcode = '") + code + QLatin1Char('\''));
 }
 
-const servicerules::PrintDataRegistrar vouchers(4, 500, voucher);
-const servicerules::PrintDataRegistrar batchVouchers(4, 501, batchVoucher);
+// Every repair desk prints the vouchers: 维修登记 (打印凭证) to 维修查询.
+const QStringList kRepairPrint = servicerules::printCodesOfAreas({14, 15, 16, 17, 18, 19});
+const servicerules::PrintDataRegistrar vouchers(4, 500, kRepairPrint, voucher);
+const servicerules::PrintDataRegistrar batchVouchers(4, 501, kRepairPrint, batchVoucher);
 
 } // namespace

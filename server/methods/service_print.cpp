@@ -194,11 +194,16 @@ RowPacket settlementSheet(db::Connection &db, const gate::Gate &, const servicer
     return q.dataSet == 0 ? batchHeader(db, k, batch, lines) : lines;
 }
 
-const servicerules::PrintDataRegistrar installationWork(5, 601, workOrders);
-const servicerules::PrintDataRegistrar repairWork(4, 503, workOrders);
-const servicerules::PrintDataRegistrar engineeringWork(8, 902, workOrders);
-const servicerules::PrintDataRegistrar installationSheet(5, 602, settlementSheet);
-const servicerules::PrintDataRegistrar repairSheet(4, 504, settlementSheet);
-const servicerules::PrintDataRegistrar engineeringSheet(8, 903, settlementSheet);
+// The desks of an order kind print its work orders and settlement sheets: 安装登记 to
+// 安装查询, 维修登记 to 维修查询, 工程开单 to 工程查询.
+const QStringList kInstallationPrint = servicerules::printCodesOfAreas({9, 10, 11, 12, 13});
+const QStringList kRepairPrint = servicerules::printCodesOfAreas({14, 15, 16, 17, 18, 19});
+const QStringList kEngineeringPrint = servicerules::printCodesOfAreas({28, 29, 30, 31, 32});
+const servicerules::PrintDataRegistrar installationWork(5, 601, kInstallationPrint, workOrders);
+const servicerules::PrintDataRegistrar repairWork(4, 503, kRepairPrint, workOrders);
+const servicerules::PrintDataRegistrar engineeringWork(8, 902, kEngineeringPrint, workOrders);
+const servicerules::PrintDataRegistrar installationSheet(5, 602, kInstallationPrint, settlementSheet);
+const servicerules::PrintDataRegistrar repairSheet(4, 504, kRepairPrint, settlementSheet);
+const servicerules::PrintDataRegistrar engineeringSheet(8, 903, kEngineeringPrint, settlementSheet);
 
 } // namespace

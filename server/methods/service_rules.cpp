@@ -2,6 +2,7 @@
 // server/core/servicerules.h.
 #include "server/core/servicerules.h"
 
+#include "common/rightcodes.h"
 #include "common/text.h"
 #include "server/core/session.h"
 
@@ -79,6 +80,40 @@ const PrintDataFn *printData(int kind, int reportNo)
     if (it == prints().constEnd())
         it = prints().constFind(Key(kind, kAnyReport));
     return it == prints().constEnd() ? nullptr : &*it;
+}
+
+namespace {
+QHash<Key, QStringList> &printRightsTable()
+{
+    static QHash<Key, QStringList> h;
+    return h;
+}
+} // namespace
+
+void setPrintRights(int kind, int reportNo, const QStringList &codes) { printRightsTable().insert(Key(kind, reportNo), codes); }
+
+QStringList printRights(int kind, int reportNo)
+{
+    const auto &h = printRightsTable();
+    auto it = h.constFind(Key(kind, reportNo));
+    if (it == h.constEnd())
+        it = h.constFind(Key(kind, kAnyReport));
+    return it == h.constEnd() ? QStringList() : *it;
+}
+
+QStringList printCodesOfAreas(std::initializer_list<int> areas)
+{
+    const auto all = rightcodes::areas();
+    QStringList out;
+    for (const int area : areas) {
+        if (area < 1 || area > int(all.size()))
+            continue;
+        const auto &ops = all[area - 1].operations;
+        for (int column = 1; column <= int(ops.size()); ++column)
+            if (ops[column - 1] == u"打印")
+                out << rightcodes::codeOf({area, 1, column});
+    }
+    return out;
 }
 
 void setReport(int family, int number, ReportFn fn) { put(reports(), Key(family, number), std::move(fn)); }

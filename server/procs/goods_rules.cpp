@@ -48,6 +48,8 @@ const tables::ReferenceRegistrar kUses({
     {.table = "aa_goods", .by = "aa_dismountingconfig", .column = "goodsid2", .use = "其他产品的拆装关系"},
     {.table = "aa_goods", .by = "oa_draftcontractdetail", .column = "goodsid", .use = "合同"},
     {.table = "aa_goods", .by = "sp_promotionplandetail", .column = "goodsid", .use = "促销方案"},
+    {.table = "aa_goods", .by = "aa_goodsdetail", .column = "goodsid", .use = "派工单"},
+    {.table = "aa_goods", .by = "st_stockjournal", .column = "goodsid", .use = "库存流水"},
 });
 
 bool listed(const QStringList &list, const QString &name) { return list.contains(name, Qt::CaseInsensitive); }

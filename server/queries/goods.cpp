@@ -298,7 +298,8 @@ RowPacket goodsLabels(Connection &db, const gate::Gate &g, const vendrel::server
     return vendrel::server::queries::run(db, g, *e, false, 0, 1, q.text, 0).rows;
 }
 
-const vendrel::server::servicerules::PrintDataRegistrar labels(7, 801, goodsLabels);
+// 打印当前标签 and 打印当前全部标签 of the goods list.
+const vendrel::server::servicerules::PrintDataRegistrar labels(7, 801, {QStringLiteral("2200206")}, goodsLabels);
 
 // ------------------------------------------------------------------ short stock
 

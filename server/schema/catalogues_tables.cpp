@@ -113,6 +113,10 @@ const ReferenceRegistrar references({
     {.table = "aa_repairtype", .by = "aa_installcontent", .column = "repairtypeid", .use = "安装内容"},
     {.table = "aa_store", .by = "aa_partstore", .column = "storeid", .use = "配件库存"},
     {.table = "aa_store", .by = "aa_staffstore", .column = "storeid", .use = "职员仓库"},
+    {.table = "aa_store", .by = "aa_storearea", .column = "storeid", .use = "仓库货位"},
+    {.table = "aa_store", .by = "aa_goods", .column = "storeid", .use = "商品"},
+    {.table = "aa_store", .by = "aa_goodsdetail", .column = "storeid", .use = "派工单用料"},
+    {.table = "aa_store", .by = "st_stockjournal", .column = "storeid", .use = "库存流水"},
 });
 
 } // namespace

@@ -151,9 +151,10 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 // companies 0200703); changing or deleting a row takes the change or delete right of
 // a role it plays. Company 1 is the walk-in customer and stays; points, receivables,
 // payables and the balance are the bills' and the cash methods'; a company or device
-// that orders, bills, open items or devices still name stays. Devices are kept from
-// the device archive (0200303/04/05) and, inside a customer's save, with the
-// customer's rights; a non-empty first serial number belongs to one device only; any
+// that orders, bills, open items or devices still name stays. Devices are added,
+// changed and deleted with the device rights alone (0200303/04/05), also inside a
+// customer's save, whose device rows must be that customer's; the archive is never
+// emptied at once. A non-empty first serial number belongs to one device only; any
 // operator may move devices to their next warranty state.
 namespace {
 
@@ -297,12 +298,11 @@ const Registrar customerRules({
      .checkBefore = companyBefore,
      .checkAfter = companyAfter},
     {.table = "aa_devicedetail",
-     .add = {"0200303", "0200203", "0200204"},
-     .change = {"0200304", "0200204"},
-     .remove = {"0200305", "0200204"},
+     .add = {"0200303"},
+     .change = {"0200304"},
+     .remove = {"0200305"},
      .stamps = {"updateopid", "updatetime"},
      .flags = {"useflag"},
-     .wholeTableDelete = true,
      .checkAfter = deviceAfter,
      .stateColumns = {"devicestate"},
      .stateChange = {kAnyOperator}},
@@ -326,6 +326,13 @@ const ReferenceRegistrar customerReferences({
     {.table = "aa_company", .by = "aa_integraldetail", .column = "companyid", .use = "积分明细"},
     {.table = "aa_company", .by = "oa_draftcontract", .column = "customerid", .use = "合同草稿"},
     {.table = "aa_devicedetail", .by = "oa_draftcontractdetail", .column = "devicedetailid", .use = "合同草稿"},
+    // The lookup rows a company names: its area, source, freight mode, invoice kind and
+    // settlement method.
+    {.table = "aa_area", .by = "aa_company", .column = "areaid", .use = "客户"},
+    {.table = "aa_source", .by = "aa_company", .column = "sourceid", .use = "客户"},
+    {.table = "aa_traffic", .by = "aa_company", .column = "trafficid", .use = "客户"},
+    {.table = "aa_invoice", .by = "aa_company", .column = "invoiceid", .use = "客户"},
+    {.table = "aa_chargetype", .by = "aa_company", .column = "chargetypeid", .use = "客户"},
 });
 
 } // namespace

@@ -202,6 +202,8 @@ const ReferenceRegistrar references({
     {.table = "aa_brand", .by = "aa_repairmodal", .column = "brandid", .use = "机器型号"},
     {.table = "aa_brand", .by = "aa_goods", .column = "brandid", .use = "商品"},
     {.table = "aa_unit", .by = "aa_goods", .column = "unitid", .use = "商品"},
+    {.table = "aa_color", .by = "aa_goods", .column = "colorid", .use = "商品"},
+    {.table = "aa_grade", .by = "aa_goods", .column = "gradeid", .use = "商品"},
     {.table = "aa_storearea", .by = "aa_partstore", .column = "storeareaid", .use = "商品库存"},
 });
 

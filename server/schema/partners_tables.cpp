@@ -170,6 +170,8 @@ const ReferenceRegistrar partnerReferences({
     {.table = "aa_company", .by = "ep_engineering", .column = "providerinfoid", .use = "工程单"},
     {.table = "aa_company", .by = "ep_engineering", .column = "customerid", .use = "工程单"},
     {.table = "aa_company", .by = "aa_roadsubsidy", .column = "providerid", .use = "厂商里程补贴"},
+    {.table = "aa_brand", .by = "aa_brandtype", .column = "brandid", .use = "厂商品牌"},
+    {.table = "aa_repairtype", .by = "aa_brandtype", .column = "repairtypeid", .use = "厂商品牌"},
 });
 
 } // namespace

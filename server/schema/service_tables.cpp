@@ -196,3 +196,59 @@ const Registrar serviceRules({
 });
 
 } // namespace
+
+// The catalogue and lookup rows that documents name stay while they do: the service
+// orders, their work orders and lines, the cash bills, the promotion plans and the
+// call log (the staff, companies and goods they name: their own areas' references).
+namespace {
+
+using vendrel::server::tables::ReferenceRegistrar;
+
+const ReferenceRegistrar documentReferences({
+    {.table = "aa_brand", .by = "rp_repair", .column = "brandid", .use = "维修单"},
+    {.table = "aa_cancel", .by = "rp_repair", .column = "cancelid", .use = "维修单"},
+    {.table = "aa_chargetype", .by = "rp_repair", .column = "chargetypeid", .use = "维修单"},
+    {.table = "aa_department", .by = "rp_repair", .column = "departmentid", .use = "维修单"},
+    {.table = "aa_invoice", .by = "rp_repair", .column = "invoiceid", .use = "维修单"},
+    {.table = "aa_priority", .by = "rp_repair", .column = "priorityid", .use = "维修单"},
+    {.table = "aa_repairmode", .by = "rp_repair", .column = "repairmodeid", .use = "维修单"},
+    {.table = "aa_repairtype", .by = "rp_repair", .column = "repairtypeid", .use = "维修单"},
+    {.table = "aa_serviceplan", .by = "rp_repair", .column = "serviceplanid", .use = "维修单"},
+    {.table = "aa_servicetype", .by = "rp_repair", .column = "servicetypeid", .use = "维修单"},
+    {.table = "aa_source", .by = "rp_repair", .column = "sourceid", .use = "维修单"},
+    {.table = "aa_worktype", .by = "rp_repair", .column = "worktypeid", .use = "维修单"},
+    {.table = "aa_brand", .by = "is_install", .column = "brandid", .use = "安装单"},
+    {.table = "aa_cancel", .by = "is_install", .column = "cancelid", .use = "安装单"},
+    {.table = "aa_chargetype", .by = "is_install", .column = "chargetypeid", .use = "安装单"},
+    {.table = "aa_department", .by = "is_install", .column = "departmentid", .use = "安装单"},
+    {.table = "aa_installmode", .by = "is_install", .column = "installmodeid", .use = "安装单"},
+    {.table = "aa_invoice", .by = "is_install", .column = "invoiceid", .use = "安装单"},
+    {.table = "aa_priority", .by = "is_install", .column = "priorityid", .use = "安装单"},
+    {.table = "aa_repairtype", .by = "is_install", .column = "repairtypeid", .use = "安装单"},
+    {.table = "aa_serviceplan", .by = "is_install", .column = "serviceplanid", .use = "安装单"},
+    {.table = "aa_servicetype", .by = "is_install", .column = "servicetypeid", .use = "安装单"},
+    {.table = "aa_source", .by = "is_install", .column = "sourceid", .use = "安装单"},
+    {.table = "aa_worktype", .by = "is_install", .column = "worktypeid", .use = "安装单"},
+    {.table = "aa_department", .by = "ex_express", .column = "departmentid", .use = "配送单"},
+    {.table = "aa_servicetype", .by = "ex_express", .column = "servicetypeid", .use = "配送单"},
+    {.table = "aa_worktype", .by = "ex_express", .column = "worktypeid", .use = "配送单"},
+    {.table = "aa_cancel", .by = "ep_engineering", .column = "cancelid", .use = "工程单"},
+    {.table = "aa_department", .by = "ep_engineering", .column = "departmentid", .use = "工程单"},
+    {.table = "aa_serviceplan", .by = "ep_engineering", .column = "serviceplanid", .use = "工程单"},
+    {.table = "aa_brand", .by = "ep_engineeringdetail", .column = "brandid", .use = "工程单"},
+    {.table = "aa_repairmodal", .by = "ep_engineeringdetail", .column = "repairmodalid", .use = "工程单"},
+    {.table = "aa_repairtype", .by = "ep_engineeringdetail", .column = "repairtypeid", .use = "工程单"},
+    {.table = "aa_chargetype", .by = "ep_engineeringsettlement", .column = "chargetypeid", .use = "工程结算"},
+    {.table = "aa_invoice", .by = "ep_engineeringsettlement", .column = "invoiceid", .use = "工程结算"},
+    {.table = "aa_cancel", .by = "aa_workdetail", .column = "cancelid", .use = "派工单"},
+    {.table = "aa_worktype", .by = "aa_workdetail", .column = "worktypeid", .use = "派工单"},
+    {.table = "aa_service", .by = "aa_servicedetail", .column = "serviceid", .use = "派工单"},
+    {.table = "aa_roletype", .by = "aa_dispatchdetail", .column = "roletypeid", .use = "提成明细"},
+    {.table = "aa_department", .by = "ac_cash", .column = "departmentid", .use = "收付款单"},
+    {.table = "aa_invoice", .by = "ac_cash", .column = "invoiceid", .use = "收付款单"},
+    {.table = "aa_brand", .by = "sp_promotionplan", .column = "brandid", .use = "促销方案"},
+    {.table = "aa_department", .by = "sp_promotionplan", .column = "departmentid", .use = "促销方案"},
+    {.table = "aa_teltype", .by = "oa_teldetail", .column = "teltypeid", .use = "来电记录"},
+});
+
+} // namespace

@@ -86,6 +86,13 @@ VENDREL_SCHEMA_STEP(acc_0102_oplog, AccountSet, "0102-oplog")
     db.exec(QStringLiteral("create index if not exists xt_oplog_bill on xt_oplog (billid, logflag)"));
 }
 
+// Codes and memberships of rights groups that were deleted before a group's delete
+// took them along: they granted nothing since, and they go.
+VENDREL_SCHEMA_STEP(acc_0109_staff_deleted_groups, AccountSet, "0109-staff-deleted-group-rows")
+{
+    vendrel::server::dropDeletedGroupRows(db);
+}
+
 // Login records: the operator and account set they belong to, the socket's peer
 // address beside the address the client reports, and the digest of the secret that
 // lets the client resume the login on a new connection.
@@ -99,12 +106,19 @@ VENDREL_SCHEMA_STEP(sys_0100_login_log, System, "0100-login-log")
 
 // Rights groups and memberships through the generic methods: administrators only.
 // The administrators' group and group 1 are never changed or deleted, and no write
-// leaves the account set without an administrator who may log in. The staff rows
-// themselves: staff_tables.cpp.
+// leaves the account set without an administrator who may log in; a deleted group
+// takes its codes and memberships along. The staff rows themselves: staff_tables.cpp.
 namespace {
 
 using vendrel::server::tables::kAdministrators;
+using vendrel::server::tables::Op;
 using vendrel::server::tables::Registrar;
+
+void groupFollow(Connection &db, Op op, const QVariantList &)
+{
+    if (op == Op::Delete)
+        vendrel::server::dropDeletedGroupRows(db);
+}
 
 QString administratorRemains(Connection &db)
 {
@@ -126,7 +140,8 @@ const Registrar staffRules({
      .serverColumns = {"sysflag"},
      .unique = {{"name"}},
      .liftTableDeny = true,
-     .invariant = administratorRemains},
+     .invariant = administratorRemains,
+     .follow = groupFollow},
 });
 
 } // namespace

@@ -244,6 +244,18 @@ const QString kAdministratorStaff = QStringLiteral(
     "exists (select 1 from aa_staffauthority sa join xt_authority sg on sg.authorityid = sa.authorityid "
     "where sa.staffid = aa_staff.staffid and sg.sysflag = 1)");
 
+// After a delete of staff: his stores, price levels, departments and group memberships
+// go with him (a later member must not inherit them).
+void staffFollow(Connection &db, vendrel::server::tables::Op op, const QVariantList &)
+{
+    if (op != vendrel::server::tables::Op::Delete)
+        return;
+    for (const char *table : {"aa_staffstore", "aa_staffprice", "aa_staffdepartment", "aa_staffauthority"})
+        db.exec(QStringLiteral("delete from %1 where not exists (select 1 from aa_staff s where s.staffid = "
+                               "%1.staffid)")
+                    .arg(QLatin1String(table)));
+}
+
 vendrel::server::tables::Rule staffList(const char *table)
 {
     return {.table = QString::fromLatin1(table),
@@ -264,6 +276,7 @@ const Registrar staffRules({
      .flags = {"useflag", "loginflag", "technician", "salesman", "qc", "visit", "sign", "checkingin"},
      .unique = {{"tablecode"}},
      .invariant = administratorRemains,
+     .follow = staffFollow,
      .checkBefore = staffBefore,
      .checkAfter = staffAfter,
      .referencedText = kStaffReferenced},

@@ -215,7 +215,7 @@ TEST_P(RepairOrdersTest, VouchersPrintOneOrderOrTheOrdersOfOneCode)
     const qint64 first = order(0, QStringLiteral("WX-7"));
     order(0, QStringLiteral("WX-7"));
     order(0, QStringLiteral("WX-8"));
-    const qint64 own = operatorWith({"2700202", "2702002"});
+    const qint64 own = operatorWith({"2700202", "2702002", "1900106"});
     acc().exec("update rp_repair set salesmanid = ? where repairid = ?", {own, first});
     auto print = [&](const char *report, qint64 bill, const QString &text) {
         QVariantList args{texts({"4", QString::fromLatin1(report), "0", QString::number(bill), text, "1"})};
@@ -231,7 +231,8 @@ TEST_P(RepairOrdersTest, VouchersPrintOneOrderOrTheOrdersOfOneCode)
     EXPECT_EQ(print("501", 0, QStringLiteral("WX-7")).rows.size(), 2);
     EXPECT_EQ(print("501", 0, QStringLiteral("WX-7' or 'a'='a")).rows.size(), 0) << "the code is a literal";
 
-    // A restricted operator prints his own orders only, without their cost and profit.
+    // A restricted operator who may print (1900106) prints his own orders only, without
+    // their cost and profit.
     actAs(own);
     EXPECT_EQ(print("501", 0, QStringLiteral("WX-7")).rows.size(), 1);
     rows = print("500", first, QString());

@@ -149,10 +149,11 @@ TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherStayInsideTheOperatorsScope)
 {
     const qint64 his = work(1, order(1, 0, customer), {technicianA});
     const qint64 others = work(1, order(1, 0, customer), {technicianB});
-    // A technician bound to his own work (2700302) prints only his work orders.
+    // A technician bound to his own work (2700302) prints only his work orders (打印 of 维修调度).
     acc().exec("update aa_staff set loginflag = 1 where staffid = ?", {technicianA});
     const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values ('技术员组', 0)", {}, "authorityid");
-    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700302')", {group});
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700302'), (?, '1500117')",
+               {group, group});
     acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {technicianA, group});
     actAs(technicianA);
     EXPECT_EQ(column(print(4, 503, 0, 0, ids({his, others})), "workdetailid"), QStringList{QString::number(his)});
@@ -197,11 +198,12 @@ TEST_P(ServicePrintsTest, SettlementSheetHoldsTheBatchWithItsOrdersAndTheirSums)
     print(4, 504, 2, batch, "", &status);
     EXPECT_EQ(status, E_FAIL_);
 
-    // A salesman bound to his own orders (2700202) sees only his order of the batch.
+    // A salesman bound to his own orders (2700202) sees only his order of the batch (打印 of 维修结算).
     const qint64 salesman = acc().insert("insert into aa_staff (tablecode, name, loginflag) values ('S1', '业务甲', 1)",
                                          {}, "staffid");
     const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values ('业务组', 0)", {}, "authorityid");
-    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700202')", {group});
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700202'), (?, '1700115')",
+               {group, group});
     acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {salesman, group});
     acc().exec("update rp_repair set salesmanid = ? where repairid = ?", {salesman, a2});
     actAs(salesman);

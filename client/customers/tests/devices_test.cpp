@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device archive and the device editor against a real server on both backends: the
-// archive's searches and modes, 全部删除, and the editor in its three customer modes
+// archive's searches and modes (without 全部删除), and the editor in its three customer modes
 // (the customer editor's grid, a fixed customer, a customer picked in the editor), and
 // the model taken from the model list its caption opens.
 #include "client/customers/companyeditor.h"
@@ -65,11 +65,8 @@ TEST_P(Devices, ArchiveListsEveryDeviceThenSearchesThoseInUse)
     EXPECT_EQ(column(l->rows(), "sn1"), QStringList{"S-2"});
     search(*l, 15, "S");
     EXPECT_EQ(l->listCondition(), " a.useflag=1");
-    // 全部删除 takes every device of the account set, shown or not.
-    h.answers.push_back(QMessageBox::Yes);
-    trigger(l.get(), "deleteAll");
-    EXPECT_TRUE(l->rows().isEmpty());
-    EXPECT_EQ(count("select count(*) from aa_devicedetail"), 0);
+    // The archive is never emptied at once: no 全部删除.
+    EXPECT_EQ(l->findChild<QAction *>("deleteAll"), nullptr);
 }
 
 TEST_P(Devices, PickedCustomerModeSavesAtOnceWithNullDates)

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// References that keep a row alive, on both backends: every column that names the key
+// of a table the generic methods delete from is a declared reference of that table or
+// is listed here as deliberately free, with the reason; lookup rows a company names
+// and stores named by places, goods, work-order materials or the stock journal are
+// not deleted, one by one or all at once.
+#include "common/protocol.h"
+#include "server/core/gatecache.h"
+#include "server/core/tableregistry.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+
+namespace {
+
+// Columns that carry another table's key name but keep no row of it alive.
+struct Free {
+    const char *table, *column, *reason;
+};
+const Free kFree[] = {
+    {"xt_authoritydetail", "authorityid", "a rights group's delete takes its codes along"},
+    {"aa_staffauthority", "authorityid", "a rights group's delete takes its memberships along"},
+    {"aa_staffauthority", "staffid", "a staff member's delete takes his memberships along"},
+    {"aa_staffdepartment", "staffid", "a staff member's delete takes his departments along"},
+    {"aa_staffprice", "staffid", "a staff member's delete takes his price levels along"},
+    {"aa_staffstore", "staffid", "a staff member's delete takes his stores along"},
+    {"aa_partstore", "goodsid", "a goods' delete takes its store rows along (one with stock is not deleted)"},
+    {"aa_dismountingconfig", "goodsid", "a goods' delete takes its parts list along"},
+    {"aa_brandtype", "companyid", "a manufacturer's delete takes its brand rows along"},
+    {"aa_provideritemlinkman", "companyid", "a manufacturer's delete takes its contacts along"},
+    {"xt_griddetail", "gridid", "a layout's delete takes its columns along"},
+    {"xt_griduser", "gridid", "a layout's delete takes its assignments along"},
+    {"aa_pic", "goodsid", "a picture is its record's own, not a use that keeps the record"},
+    {"aa_pic", "staffid", "a picture is its record's own, not a use that keeps the record"},
+    {"xt_billno", "departmentid", "a numbering counter per department, not a document that names it"},
+};
+
+class ReferencesTest : public MethodTest {
+protected:
+    QString log() const { return fx->errorLogLines().join('\n'); }
+    qint64 lookup(const QString &table, const QString &key, const QString &name)
+    {
+        return acc().insert(QStringLiteral("insert into %1 (name) values (?)").arg(table), {name}, key);
+    }
+};
+
+bool declared(const QString &table, const QString &by, const QString &column)
+{
+    for (const tables::Reference &r : tables::Registry::instance().references(table))
+        if (r.by.compare(by, Qt::CaseInsensitive) == 0 && r.column.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The walk: a table whose rows a generic method deletes, and every column of another
+// table (or its own, a tree's parent aside) that bears its key's name.
+TEST_P(ReferencesTest, EveryColumnNamingADeletableKeyIsDeclaredOrFree)
+{
+    const auto g = gatecache::forConnection(acc());
+    const gate::Catalogue &cat = g->catalogue();
+    QStringList missing, stale;
+    QSet<QString> freeUsed;
+    for (const tables::Rule &rule : tables::Registry::instance().rules()) {
+        if (rule.remove.isEmpty() && !rule.tree)
+            continue;
+        const gate::Catalogue::Table *t = cat.table(rule.table.toLower());
+        if (!t || t->columns.isEmpty())
+            continue;
+        const QString key = t->columns.first().name.toLower();
+        if (!key.endsWith(QStringLiteral("id")))
+            continue;
+        for (const QString &other : cat.tableNames()) {
+            const gate::Catalogue::Table *u = cat.table(other);
+            if (!u || u->columns.isEmpty() || u->columns.first().name.compare(key, Qt::CaseInsensitive) == 0)
+                continue;
+            if (!u->column(key) || declared(rule.table, u->name, key))
+                continue;
+            bool isFree = false;
+            for (const Free &f : kFree)
+                if (u->name.compare(QLatin1String(f.table), Qt::CaseInsensitive) == 0 && key == QLatin1String(f.column)) {
+                    isFree = true;
+                    freeUsed.insert(u->name.toLower() + '.' + key);
+                }
+            if (!isFree)
+                missing << QStringLiteral("%1.%2 -> %3").arg(u->name, key, rule.table);
+        }
+    }
+    for (const Free &f : kFree) {
+        EXPECT_STRNE(f.reason, "");
+        if (!freeUsed.contains(QLatin1String(f.table) + '.' + QLatin1String(f.column)))
+            stale << QStringLiteral("%1.%2").arg(QLatin1String(f.table), QLatin1String(f.column));
+    }
+    missing.sort();
+    EXPECT_TRUE(missing.isEmpty()) << "neither a reference nor free:\n" << missing.join('\n').toStdString();
+    EXPECT_TRUE(stale.isEmpty()) << "listed free but no such naming column:\n" << stale.join('\n').toStdString();
+}
+
+// The lookup rows a company names stay: one by one and by 全部删除; an unused row goes.
+TEST_P(ReferencesTest, LookupRowsNamedByACompanyStay)
+{
+    struct Case {
+        const char *table, *key;
+    };
+    const Case cases[] = {{"aa_area", "areaid"},
+                          {"aa_source", "sourceid"},
+                          {"aa_traffic", "trafficid"},
+                          {"aa_invoice", "invoiceid"},
+                          {"aa_chargetype", "chargetypeid"}};
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.table);
+        const QString table = QLatin1String(x.table), key = QLatin1String(x.key);
+        const qint64 used = lookup(table, key, QStringLiteral("用的")), unused = lookup(table, key, QStringLiteral("空的"));
+        acc().exec(QStringLiteral("insert into aa_company (tablecode, name, customer, %1) values ('K', 'K', 1, ?)").arg(key),
+                   {used});
+        const QString one = QStringLiteral("%1=%2").arg(key).arg(used);
+        for (const QString &condition : {one, QString()}) {
+            const Answer a = simple(AA_Delete1, {table, condition});
+            EXPECT_EQ(a.status, E_FAIL_) << condition.toStdString();
+            EXPECT_EQ(a.result.value(0), QStringLiteral("该记录已在【客户】中使用，不能删除！"));
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), 2);
+        }
+        EXPECT_EQ(simple(AA_Delete1, {table, QStringLiteral("%1=%2").arg(key).arg(unused)}).status, S_OK_)
+            << log().toStdString();
+        acc().exec("delete from aa_company where tablecode='K'");
+        EXPECT_EQ(simple(AA_Delete1, {table, one}).status, S_OK_) << log().toStdString();
+    }
+}
+
+// A store stays while a storage place, a goods record, a work order's material line or
+// a line of the stock journal names it.
+TEST_P(ReferencesTest, StoreNamedAnywhereStays)
+{
+    const qint64 goods = acc().insert("insert into aa_goods (tablecode, name) values ('G1', '冰箱')", {}, "goodsid");
+    struct Case {
+        const char *use, *insert;
+    };
+    const Case cases[] = {
+        {"仓库货位", "insert into aa_storearea (storeid, name) values (?, '一排')"},
+        {"商品", "update aa_goods set storeid=? where tablecode='G1'"},
+        {"派工单用料", "insert into aa_goodsdetail (workdetailid, storeid, goodsid) values (1, ?, %1)"},
+        {"库存流水", "insert into st_stockjournal (family, kind, billid, goodsid, storeid, qty) values (1, 1, 1, %1, ?, 1)"},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.use);
+        const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+        acc().exec(QString::fromUtf8(x.insert).arg(goods), {store});
+        const QString one = QStringLiteral("storeid=%1").arg(store);
+        for (const QString &condition : {one, QString()}) {
+            const Answer a = simple(AA_Delete1, {"aa_store", condition});
+            EXPECT_EQ(a.status, E_FAIL_) << condition.toStdString();
+            EXPECT_EQ(a.result.value(0), QStringLiteral("该记录已在【%1】中使用，不能删除！").arg(QString::fromUtf8(x.use)));
+            EXPECT_EQ(count("select count(*) from aa_store where storeid=?", {store}), 1);
+        }
+        for (const char *clear : {"delete from aa_storearea", "update aa_goods set storeid=null", "delete from aa_goodsdetail",
+                                  "delete from st_stockjournal"})
+            acc().exec(QString::fromLatin1(clear));
+        EXPECT_EQ(simple(AA_Delete1, {"aa_store", one}).status, S_OK_) << log().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReferencesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
