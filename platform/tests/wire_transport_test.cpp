@@ -1,6 +1,7 @@
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
+#include "platform/testing/waitfor.h"
 
 #include <QCborArray>
 #include <QDir>
@@ -122,18 +123,7 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// Polls cond every 10 ms until it holds or timeoutMs passed.
-bool waitFor(const std::function<bool()> &cond, int timeoutMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
+using vendrel::testing::waitFor;
 
 int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
 
