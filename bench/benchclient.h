@@ -24,6 +24,10 @@ public:
         const auto r = m_c.invoke(dispid, args, &st, &err);
         if (timed)
             timed(dispid, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count());
+        if (r != net::SocketConnection::CallResult::Ok || st != S_OK_) {
+            ++failures;
+            lastFailure = QStringLiteral("call %1: %2").arg(dispid).arg(err);
+        }
         if (r != net::SocketConnection::CallResult::Ok) {
             if (error)
                 *error = err;
@@ -42,6 +46,10 @@ public:
     }
     // Sees every call: its DISPID and its time in microseconds.
     std::function<void(int dispid, double us)> timed;
+    // Calls that failed or were refused, so that a benchmark can tell that what it
+    // timed was done.
+    int failures = 0;
+    QString lastFailure;
 
 private:
     net::SocketConnection &m_c;

@@ -119,4 +119,31 @@ private:
     std::unique_ptr<vendrel::testing::ServerThread> m_host; // stops first
 };
 
+// Calls a method over conn; the benchmark stops (fail) unless the call answered S_OK_.
+// `what` names the case in the reason, with the server's message when it sent one.
+inline void call(net::SocketConnection &conn, int dispid, QVariantList &args, const QString &what)
+{
+    qint32 status = E_FAIL_;
+    QString err;
+    if (conn.invoke(dispid, args, &status, &err) == net::SocketConnection::CallResult::Ok && status == S_OK_)
+        return;
+    QStringList said;
+    for (const QVariant &a : std::as_const(args))
+        if (a.typeId() == QMetaType::QVariantList || a.typeId() == QMetaType::QStringList)
+            if (const QString first = a.toStringList().value(0); !first.isEmpty())
+                said << first;
+    fail(QStringLiteral("%1: call %2 failed: %3").arg(what).arg(dispid).arg(err.isEmpty() ? said.join(QLatin1String(" | ")) : err));
+}
+
+// The rows the connection's last read left ("DSPClt"); the benchmark stops when they
+// cannot be fetched.
+inline RowPacket fetchRows(net::SocketConnection &conn, const QString &what)
+{
+    RowPacket p;
+    QString err;
+    if (!conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err))
+        fail(QStringLiteral("%1: the rows could not be fetched: %2").arg(what, err));
+    return p;
+}
+
 } // namespace vendrel::bench

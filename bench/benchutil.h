@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -49,6 +52,58 @@ inline Figures measure(int n, const std::function<void()> &fn, int warmup = -1)
     const double total = std::chrono::duration<double>(Clock::now() - start).count();
     std::sort(us.begin(), us.end());
     return {total > 0 ? n / total : 0, us[us.size() / 2], us[std::min(us.size() - 1, size_t(us.size() * 0.99))]};
+}
+
+// Ends the benchmark with the reason: a figure that timed failed work would be
+// worthless (a refused save is faster than a saved one).
+[[noreturn]] inline void fail(const QString &why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "benchmark stopped: %s\n", qPrintable(why));
+    std::exit(2);
+}
+
+// Stops the benchmark (fail) unless what it timed succeeded.
+inline void check(bool ok, const QString &what)
+{
+    if (!ok)
+        fail(what);
+}
+
+// Prints one target and whether the figure meets it ("met"/"MISSED"): the figure must
+// be at most `limit`. Answers whether it was met.
+inline bool target(const QString &what, double figure, double limit, const char *unit)
+{
+    const bool met = figure <= limit;
+    std::printf("target %-58s %10.2f %-3s (at most %g %s): %s\n", qPrintable(what), figure, unit, limit, unit,
+                met ? "met" : "MISSED");
+    return met;
+}
+
+// A target noted while the cases run, printed with the others at the end.
+struct Target {
+    QString what;
+    double figure = 0, limit = 0;
+    const char *unit = "";
+};
+
+inline void printTargets(const std::vector<Target> &targets)
+{
+    for (const Target &t : targets)
+        target(t.what, t.figure, t.limit, t.unit);
+}
+
+// The machine's load average over the last minute, printed beside the figures:
+// timings of a shared machine mean little without it.
+inline double loadAverage()
+{
+    double l[1] = {0};
+    return getloadavg(l, 1) == 1 ? l[0] : -1;
+}
+
+inline void printLoad()
+{
+    std::printf("load average %.1f, %d processors\n", loadAverage(), QThread::idealThreadCount());
 }
 
 } // namespace vendrel::bench

@@ -4,7 +4,7 @@
 // five-way search of the system log (bill code, time, text, operator's name and
 // initials), as an administrator. Each case is measured end to end (call + rows
 // packet over TCP) and beside the same statements run bare on the database; prints
-// p50/p99 and the ratio. Targets: page 1 p50 under 30 ms, the search under 2x bare.
+// p50/p99 and the ratio. Targets: page 1 p50 under 10 ms, the search under 2x bare.
 //
 //   bench_admin [rows]          rows defaults to 1000000; the account set is built
 //                               once and kept under <build>/bench-cache.
@@ -25,6 +25,8 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -116,16 +118,17 @@ int main(int argc, char **argv)
     std::printf("bench_admin: query 47 on %lld operation-log lines, 30 rows a page, SQLite, loopback TCP\n",
                 static_cast<long long>(rows));
     std::printf("%-30s %10s %10s | %10s %10s | %6s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
+    vendrel::bench::printLoad();
+    std::vector<std::pair<QString, std::pair<double, double>>> figures; // case: e2e p50 ms, ratio
     for (const Case &c : cases) {
         int got = -1;
         const Figures e2e = measure(c.runs, [&] {
             QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("47"),
                                            QString::number(c.page), c.condition},
                               QVariant()};
-            qint32 s = 0;
-            conn.invoke(AA_Query, args, &s, &err);
-            RowPacket p;
-            conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
+            vendrel::bench::call(conn, AA_Query, args, QString::fromUtf8(c.name));
+            const RowPacket p = vendrel::bench::fetchRows(conn, QString::fromUtf8(c.name));
+            vendrel::bench::check(!p.rows.isEmpty(), QStringLiteral("%1: no rows").arg(QString::fromUtf8(c.name)));
             got = int(p.rows.size());
         });
         // The same statements on the database itself: count and page as the catalogue
@@ -135,7 +138,13 @@ int main(int argc, char **argv)
         std::printf("%-30s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (%d rows)\n", c.name, e2e.p50ms(), e2e.p99ms(),
                     b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got);
         std::fflush(stdout);
+        figures.push_back({QString::fromUtf8(c.name), {e2e.p50ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0}});
     }
-    std::printf("targets: page 1 p50 under 30 ms; the search under 2x the bare statement\n");
+    for (const auto &[name, f] : figures) {
+        if (name == QLatin1String("page 1"))
+            vendrel::bench::target(QStringLiteral("page 1, end to end p50"), f.first, 10, "ms");
+        else if (name.startsWith(QLatin1String("search")))
+            vendrel::bench::target(name + QStringLiteral(", end to end / bare"), f.second, 2, "x");
+    }
     return 0;
 }

@@ -1,8 +1,9 @@
 // The bill save end to end over loopback: a cash receipt (AA_EditBill, family 3)
 // with 1, 50 and 500 settlement rows, created and audited in one call, beside the
 // same header and row inserts done directly on the database in one transaction,
-// the two timed alternately. Prints p50/p99 of both and their ratio. SQLite, a fresh
-// account set per run.
+// the two timed alternately. Prints p50/p99 of both and their ratio against the
+// target (at most 2x). Every save must succeed; the benchmark stops with the server's
+// reason otherwise. SQLite, a fresh account set per run.
 //
 //   bench_bill [repetitions [rows ...]]   repetitions defaults to 30, rows to 1 50 500
 #include "bench/benchserver.h"
@@ -94,7 +95,9 @@ int main(int argc, char **argv)
 
     net::SocketConnection conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, acc, kDb, conn, &err);
+    // An administrator: the bills' right codes are the rights' own concern, and an
+    // operator's codes are read once per session in any case.
+    const auto srv = vendrel::bench::serveLoggedIn(server, acc, kDb, conn, &err, true);
     if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
@@ -102,6 +105,7 @@ int main(int argc, char **argv)
 
     const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid");
     std::printf("bench_bill: cash receipt created and audited with its rows, AA_EditBill over loopback TCP, SQLite\n");
+    vendrel::bench::printLoad();
     std::printf("%-8s %10s %10s | %10s %10s | %6s\n", "rows", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i)
@@ -119,12 +123,9 @@ int main(int argc, char **argv)
                                 QStringLiteral("0,0,'2013-11-20',%1,%1,1,%2").arg(n).arg(company), QString::number(n),
                                 QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),
                                 QString()};
-        bool failed = false;
         const auto save = [&] {
             QVariantList args{head, rows, QVariantList{QString()}, QVariantList{QString()}, QVariant()};
-            qint32 s = 0;
-            conn.invoke(AA_EditBill, args, &s, &err);
-            failed = failed || s != S_OK_;
+            vendrel::bench::call(conn, AA_EditBill, args, QStringLiteral("the save of a receipt with %1 rows").arg(n));
         };
         // The same rows written directly: header, rows, settlement, audit, one commit.
         const auto direct = [&] {
@@ -142,10 +143,10 @@ int main(int argc, char **argv)
             tx.commit();
         };
         const auto [e2e, b] = measureAlternately(reps, save, direct);
-        if (failed)
-            std::fprintf(stderr, "a save failed: see %s/ErrorLog\n", qPrintable(home.path()));
         std::printf("%-8d %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", n, e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(),
                     b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0);
+        vendrel::bench::target(QStringLiteral("receipt of %1 rows, end to end / direct").arg(n),
+                               b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, 2, "x");
         std::fflush(stdout);
     }
     return 0;

@@ -67,11 +67,19 @@ void build(db::Connection &db, qint64 models)
     db.exec(QStringLiteral("analyze"));
 }
 
-void report(const char *name, const Figures &e2e, const Figures &bare)
+std::vector<vendrel::bench::Target> targets; // printed at the end
+
+// One case's figures; a page's target is its time, the batch's its ratio to the direct updates.
+void report(const char *name, const Figures &e2e, const Figures &bare, bool batch = false)
 {
+    const double ratio = bare.p50ms() > 0 ? e2e.p50ms() / bare.p50ms() : 0.0;
     std::printf("%-30s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", name, e2e.p50ms(), e2e.p99ms(), bare.p50ms(),
-                bare.p99ms(), bare.p50ms() > 0 ? e2e.p50ms() / bare.p50ms() : 0.0);
+                bare.p99ms(), ratio);
     std::fflush(stdout);
+    if (batch)
+        targets.push_back({QString::fromUtf8(name) + QStringLiteral(", end to end / direct"), ratio, 3, "x"});
+    else
+        targets.push_back({QString::fromUtf8(name) + QStringLiteral(", end to end p50"), e2e.p50ms(), 30, "ms"});
 }
 
 Figures percentiles(std::vector<double> us)
@@ -114,6 +122,7 @@ int main(int argc, char **argv)
 
     std::printf("bench_catalogues: %lld machine models, %d a page, SQLite, loopback TCP, through the declared list\n",
                 static_cast<long long>(models), pageSize);
+    vendrel::bench::printLoad();
     std::printf("%-30s %10s %10s | %10s %10s | %6s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
     const int n = 30;
     client::FormRequest req;
@@ -181,14 +190,21 @@ int main(int argc, char **argv)
                    {chosenBrand + 1, id});
         direct.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - s).count());
     }
-    report("更新品牌: one row (AA_Update1)", batch, percentiles(direct));
+    report("更新品牌: one row (AA_Update1)", batch, percentiles(direct), true);
     double calling = 0;
     for (double us : updates)
         calling += us / 1000;
     std::printf("更新品牌: the calls took %.0f ms of the command's %.0f ms\n", calling, total);
     std::printf("更新品牌: %zu rows in %.0f ms with the reload of all rows, %.2f ms a row\n", updates.size(), total,
                 updates.empty() ? 0.0 : total / double(updates.size()));
-    std::printf("targets: pages under 30 ms p50; the batch under 2 ms a row p50 and under 3x the direct updates\n");
+    vendrel::bench::check(calls.failures == 0, QStringLiteral("%1 calls failed, the last: %2")
+                                                   .arg(calls.failures)
+                                                   .arg(calls.lastFailure));
+    vendrel::bench::check(int(updates.size()) == marked,
+                          QStringLiteral("更新品牌 sent %1 updates for %2 marked rows").arg(updates.size()).arg(marked));
+    vendrel::bench::printTargets(targets);
+    vendrel::bench::target(QStringLiteral("更新品牌, a row p50"), updates.empty() ? 0.0 : total / double(updates.size()),
+                           2, "ms");
     w.reset();
     client::clientContext().server = nullptr;
     return 0;

@@ -139,6 +139,8 @@ int main(int argc, char **argv)
                 static_cast<long long>(customers), static_cast<long long>(2 * customers), pageSize);
     std::printf("%-24s %10s %10s | %10s %10s | %6s | %10s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio",
                 "unmapped");
+    vendrel::bench::printLoad();
+    std::vector<vendrel::bench::Target> targets;
     for (const Case &c : cases) {
         const queries::Entry *entry = queries::Catalogue::instance().find(c.query);
         if (!entry) {
@@ -155,17 +157,12 @@ int main(int argc, char **argv)
         }
         const int n = c.paged ? 30 : 5;
         int got = -1;
-        bool failed = false;
         const Figures e2e = measure(n, [&] {
             QVariantList args{QVariantList{c.paged ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0"),
                                            QString::number(c.query), QStringLiteral("1"), c.condition},
                               QVariant()};
-            qint32 s = 0;
-            conn.invoke(AA_Query, args, &s, &err);
-            failed = failed || s != S_OK_;
-            RowPacket p;
-            conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
-            got = int(p.rows.size());
+            vendrel::bench::call(conn, AA_Query, args, QString::fromUtf8(c.name));
+            got = int(vendrel::bench::fetchRows(conn, QString::fromUtf8(c.name)).rows.size());
         }, c.paged ? vendrel::bench::kServerWarmup : -1);
         const Figures b = measure(n, [&] {
             const gate::ScopedNow now(QDateTime::currentDateTime());
@@ -175,10 +172,14 @@ int main(int argc, char **argv)
             const gate::ScopedNow now(QDateTime::currentDateTime());
             (void)queries::run(*unmapped, *gate, run, c.paged, 0, 1, c.condition, pageSize);
         });
-        std::printf("%-24s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx | %8.2fms  (%d rows%s)\n", c.name, e2e.p50ms(),
-                    e2e.p99ms(), b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, u.p50ms(), got,
-                    failed ? ", FAILED" : "");
+        std::printf("%-24s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx | %8.2fms  (%d rows)\n", c.name, e2e.p50ms(),
+                    e2e.p99ms(), b.p50ms(), b.p99ms(), b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, u.p50ms(), got);
         std::fflush(stdout);
+        if (c.query == 31 && c.paged && c.condition == cases[0].condition)
+            targets.push_back({QStringLiteral("directory page 1, end to end p50"), e2e.p50ms(), 10, "ms"});
+        else
+            targets.push_back({QString::fromUtf8(c.name) + QStringLiteral(", end to end / bare"),
+                               b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, 2, "x"});
     }
 
     if (plans)
@@ -194,15 +195,15 @@ int main(int argc, char **argv)
                                        QStringLiteral("devicedetailid<0"), QStringLiteral("devicedetailid<0"), condition,
                                        QStringLiteral("0")},
                           QVariant()};
-        qint32 s = 0;
-        conn.invoke(AA_Update1, args, &s, &err);
-        return s == S_OK_;
+        vendrel::bench::call(conn, AA_Update1, args, QStringLiteral("warranty refresh"));
     };
     using Clock = std::chrono::steady_clock;
+    std::vector<double> refreshMs;
     for (int round = 0; round < 3; ++round) {
         resetWarranty(*bare);
         const auto t0 = Clock::now();
-        const bool ok = refresh(2, expired + repairOn) && refresh(0, expired);
+        refresh(2, expired + repairOn);
+        refresh(0, expired);
         const double e2e = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         const qint64 moved = bare->scalar(QStringLiteral("select count(*) from aa_devicedetail where devicedetailid <= ? "
                                                          "and devicestate <> 1"),
@@ -221,11 +222,15 @@ int main(int argc, char **argv)
                     QDate::currentDate().toString(Qt::ISODate)});
         tx.commit();
         const double plain = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
-        std::printf("%-24s %8.0fms            | %8.0fms            | %5.2fx  (%lld devices moved%s)\n",
-                    "warranty refresh", e2e, plain, plain > 0 ? e2e / plain : 0.0, static_cast<long long>(moved),
-                    ok ? "" : ", FAILED");
+        std::printf("%-24s %8.0fms            | %8.0fms            | %5.2fx  (%lld devices moved)\n",
+                    "warranty refresh", e2e, plain, plain > 0 ? e2e / plain : 0.0, static_cast<long long>(moved));
         std::fflush(stdout);
+        vendrel::bench::check(moved > 0, QStringLiteral("the warranty refresh moved no device"));
+        refreshMs.push_back(e2e);
     }
     resetWarranty(*bare);
+    vendrel::bench::printTargets(targets);
+    std::sort(refreshMs.begin(), refreshMs.end());
+    vendrel::bench::target(QStringLiteral("warranty refresh of the expired devices, median"), refreshMs[1] / 1000, 5, "s");
     return 0;
 }

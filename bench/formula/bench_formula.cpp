@@ -121,9 +121,14 @@ template <typename ByHand> void compare(const Row &r, int reps, std::mt19937 &rn
         viaHand = sum;
     });
     sink += viaFormula + viaHand;
+    const bool agree = std::abs(viaFormula - viaHand) <= 1e-9 * std::abs(viaHand);
     std::printf("%-14s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx  (sums %s)\n", r.name, f.p50ms(), f.p99ms(),
-                h.p50ms(), h.p99ms(), h.p50ms() > 0 ? f.p50ms() / h.p50ms() : 0.0,
-                std::abs(viaFormula - viaHand) <= 1e-9 * std::abs(viaHand) ? "agree" : "DIFFER");
+                h.p50ms(), h.p99ms(), h.p50ms() > 0 ? f.p50ms() / h.p50ms() : 0.0, agree ? "agree" : "DIFFER");
+    vendrel::bench::check(agree, QStringLiteral("the %1 formula's sum differs from the C++ one").arg(QLatin1String(r.name)));
+    vendrel::bench::target(QStringLiteral("%1 formula, p50 over %2 orders").arg(QLatin1String(r.name)).arg(kOrders),
+                           f.p50ms(), 20, "ms");
+    vendrel::bench::target(QStringLiteral("%1 formula / C++").arg(QLatin1String(r.name)),
+                           h.p50ms() > 0 ? f.p50ms() / h.p50ms() : 0.0, 10, "x");
 }
 
 void inMemory(int reps)
@@ -227,6 +232,9 @@ void fromDatabase(int reps)
     std::printf("%-30s %8.2fms %8.2fms\n", "select", bare.first, bare.second);
     std::printf("%-30s %8.2fms %8.2fms  %5.2fx the select\n", "select and evaluate", evaluated.first, evaluated.second,
                 bare.first > 0 ? evaluated.first / bare.first : 0.0);
+    vendrel::bench::check(bareSum != 0 && evaluatedSum != 0, QStringLiteral("the order rows were not read"));
+    vendrel::bench::target(QStringLiteral("select and evaluate / select"),
+                           bare.first > 0 ? evaluated.first / bare.first : 0.0, 1.2, "x");
 }
 
 } // namespace
@@ -238,6 +246,7 @@ int main(int argc, char **argv)
     std::printf("bench_formula: %d orders a run, %d runs (targets: formula p50 under 20 ms and at most 10x the C++; "
                 "select and evaluate at most 1.2x the select)\n",
                 kOrders, reps);
+    vendrel::bench::printLoad();
     inMemory(reps);
     fromDatabase(reps);
     return sink == 0.5 ? 1 : 0;

@@ -3,7 +3,8 @@
 // declared paged list, 100 rows a page) over 1,000,000 customers — opening it, the
 // next page, a search by name code — and the sample goods picker answering a
 // keystroke over 100,000 goods; each beside the same statement run bare on the
-// database. Prints p50/p99 and the ratio; targets: under 50 ms p50 and under 2x.
+// database. Prints p50/p99 and the ratio; targets: the list's open and next page under
+// 10 ms p50, the search and the picker under 50 ms, each under 2x the bare statement.
 //
 //   bench_frames [customers] [goods]   defaults 1000000 and 100000; the account set is
 //                                      built once under <build>/bench-cache.
@@ -77,11 +78,17 @@ void build(db::Connection &db, qint64 customers, qint64 goods)
     db.exec(QStringLiteral("analyze"));
 }
 
-void report(const char *name, const Figures &e2e, const Figures &bare)
+std::vector<vendrel::bench::Target> targets; // printed at the end
+
+// One case's figures, with its targets: the time end to end and against the bare statement.
+void report(const char *name, const Figures &e2e, const Figures &bare, double limitMs = 50)
 {
+    const double ratio = bare.p50ms() > 0 ? e2e.p50ms() / bare.p50ms() : 0.0;
     std::printf("%-28s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", name, e2e.p50ms(), e2e.p99ms(), bare.p50ms(),
-                bare.p99ms(), bare.p50ms() > 0 ? e2e.p50ms() / bare.p50ms() : 0.0);
+                bare.p99ms(), ratio);
     std::fflush(stdout);
+    targets.push_back({QString::fromUtf8(name) + QStringLiteral(", end to end p50"), e2e.p50ms(), limitMs, "ms"});
+    targets.push_back({QString::fromUtf8(name) + QStringLiteral(", end to end / bare"), ratio, 2, "x"});
 }
 
 } // namespace
@@ -113,6 +120,7 @@ int main(int argc, char **argv)
 
     std::printf("bench_frames: %lld customers, %lld goods, SQLite, loopback TCP, through the frames\n",
                 static_cast<long long>(customers), static_cast<long long>(goods));
+    vendrel::bench::printLoad();
     std::printf("%-28s %10s %10s | %10s %10s | %6s\n", "case", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
     const int n = 30;
     client::FormFactory factory = client::FormRegistry::find(QString(), QStringLiteral("TSample_Customers"));
@@ -125,8 +133,10 @@ int main(int argc, char **argv)
                    [&] {
                        std::unique_ptr<QWidget> w(factory(req, nullptr));
                        w->show();
+                       vendrel::bench::check(static_cast<client::frames::PagedList *>(w.get())->rows().rowCount() > 0,
+                                             QStringLiteral("the opened list shows no rows"));
                    }),
-           measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, 1, base, pageSize); }));
+           measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, 1, base, pageSize); }), 10);
 
     std::unique_ptr<QWidget> w(factory(req, nullptr));
     w->show();
@@ -137,8 +147,9 @@ int main(int argc, char **argv)
                    [&] {
                        paged->page(client::frames::Paging::Action::Next);
                        ++page;
+                       vendrel::bench::check(paged->rows().rowCount() > 0, QStringLiteral("the next page shows no rows"));
                    }),
-           measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, page, base, pageSize); }));
+           measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, page, base, pageSize); }), 10);
 
     auto *mode = paged->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     auto *text = paged->findChild<QLineEdit *>(QStringLiteral("Edit1"));
@@ -169,7 +180,11 @@ int main(int argc, char **argv)
                    }),
            measure(n, [&] { (void)queries::run(*bare, *gate, *goodsEntry, false, 0, 1, cond, 0); }));
     std::printf("picker rows: %d\n", picker->rows().rowCount());
-    std::printf("targets: list page and picker answer under 50 ms p50, under 2x the bare statement\n");
+    vendrel::bench::check(picker->rows().rowCount() > 0, QStringLiteral("the picker found no goods"));
+    vendrel::bench::check(calls.failures == 0, QStringLiteral("%1 calls failed, the last: %2")
+                                                   .arg(calls.failures)
+                                                   .arg(calls.lastFailure));
+    vendrel::bench::printTargets(targets);
     host.reset();
     w.reset();
     client::clientContext().server = nullptr;

@@ -131,20 +131,14 @@ struct Client {
         QVariantList args{QVariantList{QString::number(paged), QStringLiteral("0"), QString::number(number),
                                        QString::number(page), condition},
                           QVariant()};
-        qint32 s = 0;
-        conn.invoke(AA_Query, args, &s, &err);
-        RowPacket p;
-        conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
-        rows = int(p.rows.size());
+        vendrel::bench::call(conn, AA_Query, args, QStringLiteral("query %1").arg(number));
+        rows = int(vendrel::bench::fetchRows(conn, QStringLiteral("query %1").arg(number)).rows.size());
     }
     void report(const QString &x, const QString &condition)
     {
         QVariantList args{QVariantList{QStringLiteral("9"), QStringLiteral("0"), QString(), QString(), x, condition, QString()}};
-        qint32 s = 0;
-        conn.invoke(RE_AllReport, args, &s, &err);
-        RowPacket p;
-        conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
-        rows = int(p.rows.size());
+        vendrel::bench::call(conn, RE_AllReport, args, QStringLiteral("the short-stock report"));
+        rows = int(vendrel::bench::fetchRows(conn, QStringLiteral("the short-stock report")).rows.size());
     }
 };
 
@@ -183,6 +177,7 @@ int main(int argc, char **argv)
 
     std::printf("bench_goods: %lld goods, %d stores, %lld open lines, 30 rows a page, SQLite, loopback TCP\n",
                 static_cast<long long>(goods), kStores, static_cast<long long>(goods * kLinesPerGoods));
+    vendrel::bench::printLoad();
     std::printf("%-40s %-7s %10s %10s | %10s %10s | %6s\n", "case", "page", "e2e p50", "e2e p99", "bare p50", "bare p99",
                 "ratio");
     struct Case {
@@ -210,8 +205,7 @@ int main(int argc, char **argv)
         QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QString::number(c.number), QStringLiteral("1"),
                                        c.condition},
                           QVariant()};
-        qint32 st = 0;
-        conn.invoke(AA_Query, args, &st, &err);
+        vendrel::bench::call(conn, AA_Query, args, QString::fromUtf8(c.name));
         const int pages = std::max(1, args.value(1).toList().value(0).toInt());
         for (int page : {1, std::max(1, pages / 2), pages}) {
             const char *label = page == 1 ? "first" : page == pages ? "last" : "middle";
@@ -228,7 +222,8 @@ int main(int argc, char **argv)
         client.report(QStringLiteral(" (a.by_usedstock+a.by_minstock)-(a.goodstock+a.by_orderstock)"),
                       QStringLiteral(" (a.goodstock+a.by_orderstock<a.by_usedstock+a.by_minstock)"));
     });
-    std::printf("%-40s %-7s %8.2fms %8.2fms |  (target under 500 ms)  (%d rows)\n", "short-stock report", "all",
-                shortStock.p50ms(), shortStock.p99ms(), client.rows);
+    std::printf("%-40s %-7s %8.2fms %8.2fms |  (%d rows)\n", "short-stock report", "all", shortStock.p50ms(),
+                shortStock.p99ms(), client.rows);
+    vendrel::bench::target(QStringLiteral("short-stock report p50"), shortStock.p50ms(), 500, "ms");
     return 0;
 }

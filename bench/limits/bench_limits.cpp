@@ -96,8 +96,9 @@ double honestCallMs(net::SocketConnection &c)
 {
     QElapsedTimer t;
     t.start();
-    const bool ok = call(c, AA_CheckConn, {});
-    return ok ? double(t.nsecsElapsed()) / 1e6 : -1;
+    // The limits hold hostile clients back, never the honest one.
+    vendrel::bench::check(call(c, AA_CheckConn, {}), QStringLiteral("the honest client's call failed"));
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 void report(const char *what, const Baseline &b, net::SocketConnection &honest, const QString &extra = {})

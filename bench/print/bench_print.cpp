@@ -2,6 +2,7 @@
 // Lays out a sales bill with `rows` rows (1,000 by default) on the delivered sale-out
 // template and writes it to PDF with the CJK font embedded; prints the time of each
 // step and the peak resident memory. Targets: under 2 s and under 200 MB.
+#include "bench/benchutil.h"
 #include "print/engine/layout.h"
 #include "print/engine/render.h"
 
@@ -95,7 +96,10 @@ int main(int argc, char **argv)
            QFileInfo(out).size() / 1024.0, qPrintable(out));
     printf("  layout      %6lld ms\n", qlonglong(layoutMs));
     printf("  PDF         %6lld ms\n", qlonglong(pdfMs));
-    printf("  total       %6lld ms   (target < 2000 ms)  %s\n", qlonglong(totalMs), totalMs < 2000 ? "ok" : "OVER");
-    printf("  peak RSS    %6.1f MB   (target < 200 MB)   %s\n", rssMb, rssMb < 200 ? "ok" : "OVER");
+    printf("  total       %6lld ms\n", qlonglong(totalMs));
+    printf("  peak RSS    %6.1f MB\n", rssMb);
+    vendrel::bench::check(!laid->pages.isEmpty() && QFileInfo(out).size() > 0, QStringLiteral("no PDF was written"));
+    vendrel::bench::target(QStringLiteral("%1-row report to PDF").arg(rows), double(totalMs), 2000, "ms");
+    vendrel::bench::target(QStringLiteral("peak memory"), rssMb, 200, "MB");
     return 0;
 }

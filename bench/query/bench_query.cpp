@@ -161,6 +161,8 @@ int main(int argc, char **argv)
                 static_cast<long long>(rows));
     std::printf("%-36s %-8s %10s %10s | %10s %10s | %6s | %10s\n", "case", "page", "e2e p50", "e2e p99", "bare p50",
                 "bare p99", "ratio", "unmapped");
+    vendrel::bench::printLoad();
+    std::vector<vendrel::bench::Target> targets;
     bool restricted = false;
     bare->exec(QStringLiteral("delete from aa_staffauthority where staffid = 1")); // left by an interrupted run
     tables::rightsChanged();
@@ -197,11 +199,9 @@ int main(int argc, char **argv)
                 QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
                                                QString::number(page), c.condition},
                                   QVariant()};
-                qint32 s = 0;
-                conn.invoke(AA_Query, args, &s, &err);
-                RowPacket p;
-                conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
-                got = int(p.rows.size());
+                const QString what = QStringLiteral("%1, %2 page").arg(QString::fromUtf8(c.name), label);
+                vendrel::bench::call(conn, AA_Query, args, what);
+                got = int(vendrel::bench::fetchRows(conn, what).rows.size());
             }, vendrel::bench::kServerWarmup);
             // The same statements on the database itself: count and page as the
             // catalogue runs them, without frame, session or wire.
@@ -215,8 +215,18 @@ int main(int argc, char **argv)
                         qPrintable(label), e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(),
                         b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, u.p50ms(), got);
             std::fflush(stdout);
+            if (c.records > 0)
+                vendrel::bench::check(got > 0, QStringLiteral("%1, %2 page: no rows").arg(QString::fromUtf8(c.name), label));
+            // A page of the whole list at any depth; a search against its bare statement.
+            if (c.condition.isEmpty())
+                targets.push_back({QStringLiteral("%1, %2 page, end to end p50").arg(QString::fromUtf8(c.name), label),
+                                   e2e.p50ms(), 10, "ms"});
+            else
+                targets.push_back({QStringLiteral("%1, %2 page, end to end / bare").arg(QString::fromUtf8(c.name), label),
+                                   b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, 2, "x"});
         }
     }
+    vendrel::bench::printTargets(targets);
     if (restricted) {
         bare->exec(QStringLiteral("delete from aa_staffauthority where staffid = 1"));
         tables::rightsChanged();

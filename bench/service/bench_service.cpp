@@ -212,16 +212,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
     }
-    bool failed = false;
-    auto invoke = [&](int dispid, QVariantList args) {
-        qint32 s = 0;
-        conn.invoke(dispid, args, &s, &err);
-        if (s != S_OK_ && !failed) {
-            failed = true;
-            std::fprintf(stderr, "a call failed: %s (see %s/ErrorLog)\n",
-                         qPrintable(args.value(args.size() - 1).toList().value(0).toString()), qPrintable(home.path()));
-        }
-    };
+    // Every timed call must succeed: a refused step is faster than a done one.
+    auto invoke = [&](int dispid, QVariantList args) { vendrel::bench::call(conn, dispid, args, QString()); };
     auto texts = [](const QStringList &l) {
         QVariantList out;
         for (const QString &s : l)
@@ -231,6 +223,7 @@ int main(int argc, char **argv)
 
     std::printf("bench_service: repair orders over loopback TCP, SQLite; %d orders per settlement, %d steps\n",
                 perCharge, steps);
+    vendrel::bench::printLoad();
     std::printf("%-28s %12s %12s | %12s %12s | %6s\n", "", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
 
     // Settlement: the same orders each run, set back to unsettled between runs (untimed).
@@ -255,7 +248,8 @@ int main(int argc, char **argv)
     }
     char caption[64];
     std::snprintf(caption, sizeof caption, "ISRP_Charge, %d orders", perCharge);
-    printRow(caption, figuresOf(chargeE2e), figuresOf(chargeBare));
+    const Figures chargeE = figuresOf(chargeE2e), chargeB = figuresOf(chargeBare);
+    printRow(caption, chargeE, chargeB);
 
     // "To audit": every order once through the method, then once directly.
     bare->exec(QStringLiteral("update rp_repair set billstate = 2"));
@@ -270,11 +264,19 @@ int main(int argc, char **argv)
         bareTotal += stepBare.back();
     }
     std::snprintf(caption, sizeof caption, "to audit (23), one step");
-    printRow(caption, figuresOf(stepE2e), figuresOf(stepBare));
+    const Figures stepE = figuresOf(stepE2e), stepB = figuresOf(stepBare);
+    printRow(caption, stepE, stepB);
     std::printf("%-28s %10.2fs %12s | %10.2fs %12s | %5.2fx\n", "to audit, all steps", stepTotal / 1e6, "",
                 bareTotal / 1e6, "", bareTotal > 0 ? stepTotal / bareTotal : 0.0);
     const qint64 lines =
         bare->scalar(QStringLiteral("select count(*) from aa_dispatchdetail where autoflag = 1")).toLongLong();
     std::printf("commission lines: %lld (expected %d)\n", static_cast<long long>(lines), 3 * steps);
-    return failed ? 1 : 0;
+    vendrel::bench::check(lines == 3 * steps, QStringLiteral("the steps wrote %1 commission lines, not %2")
+                                                  .arg(lines)
+                                                  .arg(3 * steps));
+    const auto ratio = [](const Figures &e, const Figures &b) { return b.p50us > 0 ? e.p50us / b.p50us : 0.0; };
+    vendrel::bench::target(QStringLiteral("settlement of %1 orders, end to end / direct").arg(perCharge),
+                           ratio(chargeE, chargeB), 3, "x");
+    vendrel::bench::target(QStringLiteral("one \"to audit\" step, end to end / direct"), ratio(stepE, stepB), 3, "x");
+    return 0;
 }

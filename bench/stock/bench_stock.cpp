@@ -189,6 +189,7 @@ int main(int argc, char **argv)
     }
     std::printf("bench_stock: %lld goods, %d stores, %lld journal lines, a bill of %d lines, SQLite, %d runs\n",
                 static_cast<long long>(goods), kStores, static_cast<long long>(journal), kLines, runs);
+    vendrel::bench::printLoad();
     std::printf("%-10s %10s %10s | %10s %10s | %6s\n", "", "ledger p50", "ledger p99", "direct p50", "direct p99", "ratio");
     std::printf("%-10s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx\n", "post", percentile(post, 0.5), percentile(post, 0.99),
                 percentile(directPost, 0.5), percentile(directPost, 0.99), percentile(post, 0.5) / percentile(directPost, 0.5));

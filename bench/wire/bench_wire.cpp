@@ -2,7 +2,9 @@
 // AA_CheckConn, and a call that prepares 100 rows followed by fetching them from
 // "DSPClt". Prints calls per second, p50 and p99 for both and the wire's cost. Then
 // the fetch of a large page (100,000 rows by default) over the wire alone: the
-// client's reading of the answer dominates it.
+// client's reading of the answer dominates it. Every timed call must succeed; the
+// targets (a bare call under 40 us p50, a call with 100 rows under 400 us) print
+// "met" or "MISSED".
 //
 //   bench_wire [calls] [large rows]
 #include "bench/benchserver.h"
@@ -88,11 +90,18 @@ int main(int argc, char **argv)
     Session session(server, 999999, QStringLiteral("127.0.0.1"), 1);
     session.objectCreated = true;
 
+    // A call that failed would time a fault's road, not the call's.
+    const auto call = [&](int dispid, QVariantList &args) { vendrel::bench::call(conn, dispid, args, QString()); };
+    const auto fetch = [&](int rows) {
+        const RowPacket p = vendrel::bench::fetchRows(conn, QString());
+        vendrel::bench::check(p.rows.size() == rows, QStringLiteral("%1 rows came, not %2").arg(p.rows.size()).arg(rows));
+    };
+
     std::printf("bench_wire: %d calls each, loopback TCP vs in-process dispatcher\n", n);
+    vendrel::bench::printLoad();
     const Figures wCheck = measure(n, [&] {
         QVariantList args;
-        qint32 st;
-        conn.invoke(AA_CheckConn, args, &st, &err);
+        call(AA_CheckConn, args);
     });
     const Figures lCheck = measure(n, [&] {
         QVariantList args;
@@ -102,10 +111,8 @@ int main(int argc, char **argv)
 
     const Figures wRows = measure(n / 4, [&] {
         QVariantList args{QVariantList{QStringLiteral("1")}};
-        qint32 st;
-        conn.invoke(AA_GetPrice, args, &st, &err);
-        RowPacket p;
-        conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
+        call(AA_GetPrice, args);
+        fetch(100);
     });
     const Figures lRows = measure(n / 4, [&] {
         QVariantList args{QVariantList{QStringLiteral("1")}};
@@ -116,16 +123,13 @@ int main(int argc, char **argv)
     });
     print("call + 100-row packet", wRows, lRows);
 
-    int got = 0;
     const Figures wLarge = measure(20, [&] {
         QVariantList args{QVariantList{QStringLiteral("2")}};
-        qint32 st;
-        conn.invoke(AA_GetPrice, args, &st, &err);
-        RowPacket p;
-        conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
-        got = int(p.rows.size());
+        call(AA_GetPrice, args);
+        fetch(large);
     });
-    std::printf("call + %d-row packet   wire: p50 %7.1f ms  p99 %7.1f ms (%d rows read)\n", large, wLarge.p50ms(),
-                wLarge.p99ms(), got);
+    std::printf("call + %d-row packet   wire: p50 %7.1f ms  p99 %7.1f ms\n", large, wLarge.p50ms(), wLarge.p99ms());
+    vendrel::bench::target(QStringLiteral("bare call (AA_CheckConn) p50"), wCheck.p50us, 40, "us");
+    vendrel::bench::target(QStringLiteral("call + 100-row packet p50"), wRows.p50us, 400, "us");
     return 0;
 }

@@ -5,8 +5,14 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vendrel::net {
 
@@ -60,6 +66,51 @@ bool decodeFrame(const QByteArray &cbor, const wire::Limits &limits, QCborValue 
     return true;
 }
 
+// The socket of a connection as the thread that answers its call writes to it: a
+// duplicate of the socket's descriptor taken for that one call, so that the number
+// names this socket for as long as the call holds it, whatever Qt does with its own
+// (a descriptor Qt closed may be given to the next connection accepted). The answer
+// is written straight from the answering thread as far as the kernel takes it at once;
+// the network thread writes the rest in order, then reads the next frame. It is used
+// only when nothing of an earlier answer waited to be sent, and the network thread
+// writes nothing to a connection while its call runs, so answers keep their order.
+struct WireServer::DirectWrite {
+    int fd = -1;
+    std::atomic<bool> open{true}; // false once the connection is closed or closing
+    explicit DirectWrite(int dup) : fd(dup) {}
+    ~DirectWrite()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    DirectWrite(const DirectWrite &) = delete;
+    DirectWrite &operator=(const DirectWrite &) = delete;
+
+    // What the kernel takes of bytes now, without waiting.
+    qint64 send(const QByteArray &bytes)
+    {
+        qint64 sent = 0;
+        while (open.load() && sent < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent),
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break; // full (the network thread writes the rest) or broken (it finds out)
+        }
+        return sent;
+    }
+    // The connection closes: the socket itself ends now, not when the call lets go of
+    // its descriptor.
+    void close()
+    {
+        if (open.exchange(false))
+            ::shutdown(fd, SHUT_RDWR);
+    }
+};
+
 struct WireServer::Conn {
     quint64 id = 0;
     QTcpSocket *socket = nullptr;
@@ -81,6 +132,7 @@ struct WireServer::Conn {
     qint64 charged = 0;         // the room it holds in the request budget
     qint64 waitingSince = -1;   // waiting for the budget since
     qint64 stalledSince = -1;   // unsent answers have not moved since; -1: none unsent
+    std::shared_ptr<DirectWrite> direct; // of the call under way, when its answer may be written directly
 };
 
 // Answers come from the handler's threads; they reach the server through this, which
@@ -116,6 +168,7 @@ WireServer::~WireServer()
     }
     close();
     for (Conn *c : std::as_const(m_conns)) {
+        endDirect(*c);
         c->socket->deleteLater();
         delete c;
     }
@@ -349,31 +402,69 @@ void WireServer::dispatch(Conn &c)
     }
     std::weak_ptr<Replies> replies = m_replies;
     const quint64 id = c.id;
-    m_handler->frame(id, cbor, limits, [replies, id](const QCborValue &answer, bool closeAfter) {
-        // Always queued, also from our own thread: a pipelining client must not deepen
-        // the stack.
-        const auto r = replies.lock();
-        if (!r)
-            return;
-        std::lock_guard lock(r->mutex);
-        if (WireServer *self = r->server)
-            QMetaObject::invokeMethod(self, [self, id, answer, closeAfter] { self->deliver(id, answer, closeAfter); },
-                                      Qt::QueuedConnection);
-    });
+    c.direct = directWrite(c);
+    m_inline = {id, false, {}, false};
+    m_handler->frame(id, cbor, limits,
+                     [this, replies, id, direct = c.direct, network = std::this_thread::get_id()](
+                         const QCborValue &answer, bool closeAfter) {
+                         const auto r = replies.lock();
+                         if (!r)
+                             return;
+                         const bool here = std::this_thread::get_id() == network;
+                         if (here && m_inline.id == id && !m_inline.answered) {
+                             // Answered within the handler's call: written once it returns,
+                             // and the connection's next frame read in the same loop.
+                             m_inline.answered = true;
+                             m_inline.answer = answer;
+                             m_inline.closeAfter = closeAfter;
+                             return;
+                         }
+                         QByteArray bytes = wire::encodeFrame(answer);
+                         // From another thread the answer goes out at once; the network
+                         // thread is woken only to read on. Its own later answers are
+                         // queued: they must not run inside whatever it is doing.
+                         const qint64 sent = direct && !here ? direct->send(bytes) : 0;
+                         std::lock_guard lock(r->mutex);
+                         if (WireServer *self = r->server)
+                             QMetaObject::invokeMethod(
+                                 self,
+                                 [self, id, bytes = std::move(bytes), sent, closeAfter] {
+                                     self->deliver(id, bytes, sent, closeAfter);
+                                 },
+                                 Qt::QueuedConnection);
+                     });
+    Inline done = std::exchange(m_inline, Inline{});
+    if (done.answered)
+        deliver(id, wire::encodeFrame(done.answer), 0, done.closeAfter, false);
+}
+
+std::shared_ptr<WireServer::DirectWrite> WireServer::directWrite(Conn &c)
+{
+    if (c.closing || c.socket->bytesToWrite() > 0)
+        return nullptr;
+    const qintptr fd = c.socket->socketDescriptor();
+    if (fd < 0)
+        return nullptr;
+    // Out of descriptors: the answer takes the network thread's road.
+    const int dup = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+    return dup >= 0 ? std::make_shared<DirectWrite>(dup) : nullptr;
 }
 
 // ---------------------------------------------------------------- answering
 
-void WireServer::deliver(quint64 id, const QCborValue &answer, bool closeAfter)
+void WireServer::deliver(quint64 id, const QByteArray &frame, qint64 sent, bool closeAfter, bool readOn)
 {
     Conn *c = m_conns.value(id);
     if (!c)
         return;
     c->busy = false;
+    c->direct.reset();
     c->lastActiveAt = now();
     c->lastActivity = QDateTime::currentDateTimeUtc();
-    c->socket->write(wire::encodeFrame(answer));
-    c->socket->flush();
+    if (sent < frame.size()) {
+        c->socket->write(frame.constData() + sent, frame.size() - sent);
+        c->socket->flush();
+    }
     if (c->closing)
         return; // the client went away as we wrote
     if (c->socket->bytesToWrite() > 0 && c->stalledSince < 0)
@@ -383,7 +474,8 @@ void WireServer::deliver(quint64 id, const QCborValue &answer, bool closeAfter)
         c->socket->disconnectFromHost();
         return;
     }
-    pull(id);
+    if (readOn)
+        pull(id);
 }
 
 void WireServer::onBytesWritten(quint64 id)
@@ -400,6 +492,7 @@ void WireServer::onBytesWritten(quint64 id)
 void WireServer::fail(Conn &c, const QString &why)
 {
     c.closing = true;
+    endDirect(c);
     releaseCharge(c);
     c.body = QByteArray();
     c.socket->write(wire::encodeFrame(wire::faultMessage(why)));
@@ -409,6 +502,7 @@ void WireServer::fail(Conn &c, const QString &why)
 void WireServer::closeQuietly(Conn &c)
 {
     c.closing = true;
+    endDirect(c);
     releaseCharge(c);
     c.body = QByteArray();
     c.socket->disconnectFromHost();
@@ -420,6 +514,7 @@ void WireServer::onDisconnected(quint64 id)
     if (!c)
         return;
     c->closing = true;
+    endDirect(*c);
     releaseCharge(*c);
     if (--m_perAddress[c->addressKey] <= 0)
         m_perAddress.remove(c->addressKey);
@@ -431,6 +526,14 @@ void WireServer::onDisconnected(quint64 id)
         QMetaObject::invokeMethod(this, [this] { forgetGone(); }, Qt::QueuedConnection);
     m_handler->connectionClosed(id);
     emit connectionsChanged(int(m_conns.size()));
+}
+
+void WireServer::endDirect(Conn &c)
+{
+    if (c.direct) {
+        c.direct->close();
+        c.direct.reset();
+    }
 }
 
 void WireServer::forgetGone()

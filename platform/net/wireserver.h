@@ -108,6 +108,7 @@ signals:
 private:
     struct Conn;
     struct Replies;
+    struct DirectWrite;
     void onNewConnection();
     void refuse(QTcpSocket *s, const QString &why);
     void pull(quint64 id);
@@ -116,7 +117,11 @@ private:
     void dispatch(Conn &c);
     void fail(Conn &c, const QString &why);
     void closeQuietly(Conn &c);
-    void deliver(quint64 id, const QCborValue &answer, bool closeAfter);
+    std::shared_ptr<DirectWrite> directWrite(Conn &c);
+    void endDirect(Conn &c);
+    // The answer's frame, of which the answering thread already sent the first `sent`
+    // bytes; then the connection's next frame is read unless the caller reads on.
+    void deliver(quint64 id, const QByteArray &frame, qint64 sent, bool closeAfter, bool readOn = true);
     void onBytesWritten(quint64 id);
     void onDisconnected(quint64 id);
     void forgetGone();
@@ -140,6 +145,14 @@ private:
     qint64 m_charged = 0;
     QSet<quint64> m_budgetWaiters;
     std::shared_ptr<Replies> m_replies; // answers from other threads find us through it
+    // The answer a handler gave within its frame() call (on our thread).
+    struct Inline {
+        quint64 id = 0;
+        bool answered = false;
+        QCborValue answer;
+        bool closeAfter = false;
+    };
+    Inline m_inline;
 };
 
 } // namespace vendrel::net

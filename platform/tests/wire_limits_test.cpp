@@ -6,6 +6,7 @@
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
+#include "platform/testing/waitfor.h"
 
 #include <QCborArray>
 #include <QDir>
@@ -95,18 +96,7 @@ qint64 budgetInUse(const vendrel::testing::ServerThread &t)
     return n;
 }
 
-// Polls cond every 20 ms until it holds or timeoutMs passed.
-bool waitFor(const std::function<bool()> &cond, int timeoutMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
+using vendrel::testing::waitFor;
 
 int rawConnect(quint16 port, const char *from = "127.0.0.1")
 {

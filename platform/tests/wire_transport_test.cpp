@@ -1,15 +1,23 @@
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
+#include "platform/testing/waitfor.h"
 
 #include <QCborArray>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
 #include <arpa/inet.h>
+#include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::net;
@@ -60,6 +68,64 @@ public:
         }
     }
 };
+
+// Answers every frame from a thread of its own, as the server's workers do: an Invoke
+// with its arguments ("hold": only once released; "close": and then the connection
+// ends), GetRecords with a text as long as the provider name says.
+class ThreadedHandler : public WireHandler {
+public:
+    ~ThreadedHandler() override
+    {
+        release();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    void connectionOpened(quint64, const QHostAddress &, quint16) override {}
+    void connectionClosed(quint64) override {}
+    void message(quint64, const QCborValue &msg, Reply reply) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_threads.emplace_back([this, msg, reply = std::move(reply)] {
+            const QCborArray a = msg.toArray();
+            switch (wire::MsgType(a.at(0).toInteger())) {
+            case wire::MsgType::CreateObject: reply(QCborArray{1}, false); break;
+            case wire::MsgType::Invoke: {
+                const QString first = a.at(2).toArray().at(0).toString();
+                if (first == QLatin1String("hold")) {
+                    std::unique_lock lock(m_mutex);
+                    m_released.wait(lock, [this] { return m_free; });
+                }
+                reply(QCborArray{2, 0, a.at(2)}, first == QLatin1String("close"));
+                break;
+            }
+            case wire::MsgType::GetRecords:
+                reply(QCborArray{4, QString(a.at(1).toString().toInt(), QLatin1Char('r'))}, false);
+                break;
+            default: reply(wire::faultMessage(QStringLiteral("refused")), true);
+            }
+            ++answered;
+        });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_free = true;
+        }
+        m_released.notify_all();
+    }
+    std::atomic<int> answered{0};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_free = false;
+    std::vector<std::thread> m_threads;
+};
+
+using vendrel::testing::waitFor;
+
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
 
 std::unique_ptr<vendrel::testing::ServerThread> startEcho(int idleMs = 0)
 {
@@ -181,4 +247,97 @@ TEST(WireTransport, IdleConnectionsAreClosedAndManyClientsAreServed)
     QVariantList args{1};
     qint32 status;
     EXPECT_EQ(clients[0]->invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::TransportError);
+}
+
+// Answers written straight from the answering thread: pipelined calls whose answers
+// are larger than the socket takes at once (the rest written by the network thread,
+// the next answer waiting behind it) come back whole and in order, and a call that
+// closes the connection ends it after its answer.
+TEST(WireTransport, AnswersFromOtherThreadsArriveWholeAndInOrder)
+{
+    auto srv = std::make_unique<vendrel::testing::ServerThread>([] { return std::make_unique<ThreadedHandler>(); });
+    const int fd = rawConnect(srv->port());
+    ASSERT_GE(fd, 0);
+    const int large = 8 * 1024 * 1024;
+    const QList<QCborValue> requests{
+        QCborArray{1, QString::fromLatin1(kProgId)},
+        QCborArray{4, QString::number(large)},
+        QCborArray{2, AA_CheckConn, QCborArray{QStringLiteral("a")}},
+        QCborArray{4, QStringLiteral("10")},
+        QCborArray{4, QString::number(large)},
+        QCborArray{2, AA_CheckConn, QCborArray{QStringLiteral("b")}},
+        QCborArray{2, AA_CheckConn, QCborArray{QStringLiteral("close")}},
+    };
+    QByteArray all;
+    for (const QCborValue &r : requests)
+        all += wire::encodeFrame(r);
+    ASSERT_EQ(::write(fd, all.constData(), size_t(all.size())), ssize_t(all.size()));
+    // Read nothing until the first large answer has filled what the socket takes.
+    QThread::msleep(200);
+    QByteArray got;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        got.append(buf, n);
+    ::close(fd);
+    EXPECT_EQ(n, 0) << "the server ended the connection after the last answer";
+
+    wire::FrameReader reader(wire::Limits{});
+    reader.append(got);
+    const auto text = [](const QCborValue &m) { return m.toArray().at(1).toString(); };
+    const auto arg = [](const QCborValue &m) { return m.toArray().at(2).toArray().at(0).toString(); };
+    struct Expected {
+        int type;
+        std::function<bool(const QCborValue &)> ok;
+    } const expected[] = {
+        {1, [](const QCborValue &) { return true; }},
+        {4, [&](const QCborValue &m) { return text(m).size() == large; }},
+        {2, [&](const QCborValue &m) { return arg(m) == QLatin1String("a"); }},
+        {4, [&](const QCborValue &m) { return text(m).size() == 10; }},
+        {4, [&](const QCborValue &m) { return text(m).size() == large; }},
+        {2, [&](const QCborValue &m) { return arg(m) == QLatin1String("b"); }},
+        {2, [&](const QCborValue &m) { return arg(m) == QLatin1String("close"); }},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        QCborValue msg;
+        QString err;
+        ASSERT_EQ(reader.next(msg, err), wire::FrameReader::Status::Message) << err.toStdString();
+        EXPECT_EQ(msg.toArray().at(0).toInteger(), expected[i].type);
+        EXPECT_TRUE(expected[i].ok(msg));
+    }
+    QCborValue extra;
+    QString err;
+    EXPECT_NE(reader.next(extra, err), wire::FrameReader::Status::Message) << "nothing after the last answer";
+}
+
+// A client that leaves while its call runs: the answer that comes later goes nowhere,
+// the socket's descriptors are all given back, and the server serves on.
+TEST(WireTransport, AClientThatLeavesDuringItsCallCostsNoDescriptor)
+{
+    auto srv = std::make_unique<vendrel::testing::ServerThread>([] { return std::make_unique<ThreadedHandler>(); });
+    auto *handler = static_cast<ThreadedHandler *>(srv->handler());
+    const int before = openDescriptors();
+    const int fd = rawConnect(srv->port());
+    ASSERT_GE(fd, 0);
+    const QByteArray frames = wire::encodeFrame(QCborArray{1, QString::fromLatin1(kProgId)})
+                              + wire::encodeFrame(QCborArray{2, AA_CheckConn, QCborArray{QStringLiteral("hold")}});
+    ASSERT_EQ(::write(fd, frames.constData(), size_t(frames.size())), ssize_t(frames.size()));
+    ASSERT_TRUE(waitFor([&] { return handler->answered.load() == 1; })); // the object; the call holds
+    ::close(fd);
+    ASSERT_TRUE(waitFor([&] { return srv->connectionCount() == 0; }));
+    handler->release();
+    ASSERT_TRUE(waitFor([&] { return handler->answered.load() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return openDescriptors() == before; }))
+        << openDescriptors() << " descriptors open, " << before << " before";
+
+    SocketConnection c;
+    SocketConnection::Options o;
+    o.port = srv->port();
+    QString err;
+    ASSERT_TRUE(c.open(o, &err)) << err.toStdString();
+    QVariantList args{QStringLiteral("again")};
+    qint32 status = -1;
+    EXPECT_EQ(c.invoke(AA_CheckConn, args, &status, &err), SocketConnection::CallResult::Ok) << err.toStdString();
+    EXPECT_EQ(args.value(0).toString(), QStringLiteral("again"));
 }

@@ -249,11 +249,19 @@ MethodRegistry &MethodRegistry::instance()
     return r;
 }
 
-void MethodRegistry::add(int dispid, MethodFn fn) { m_methods.insert(dispid, std::move(fn)); }
+void MethodRegistry::add(int dispid, MethodFn fn, MethodRuns runs)
+{
+    m_methods.insert(dispid, std::move(fn));
+    if (runs == MethodRuns::InMemory)
+        m_inMemory.insert(dispid);
+    else
+        m_inMemory.remove(dispid);
+}
 
 MethodFn MethodRegistry::replace(int dispid, MethodFn fn)
 {
     MethodFn old = m_methods.value(dispid);
+    m_inMemory.remove(dispid);
     if (fn)
         m_methods.insert(dispid, std::move(fn));
     else

@@ -19,6 +19,8 @@
 #include "procedures.h"
 #include "session.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
@@ -165,20 +167,31 @@ qint32 refuse(CallContext &c, Result &res, int resultArg, int code, const QStrin
 
 using MethodFn = std::function<qint32(CallContext &)>;
 
+// Where a method may run. InMemory: it answers from the session alone, touching no
+// database and waiting for nothing, so that the server may run it on its network
+// thread instead of handing it to a worker and back (which costs more than the call).
+enum class MethodRuns { OnWorker, InMemory };
+
 class MethodRegistry {
 public:
     static MethodRegistry &instance();
-    void add(int dispid, MethodFn fn);
+    void add(int dispid, MethodFn fn, MethodRuns runs = MethodRuns::OnWorker);
     const MethodFn *find(int dispid) const;
-    // Puts fn in place of the method and answers the one it replaced (for tests).
+    bool runsInMemory(int dispid) const { return m_inMemory.contains(dispid); }
+    // Puts fn in place of the method and answers the one it replaced (for tests). The
+    // replacement runs on a worker.
     MethodFn replace(int dispid, MethodFn fn);
 
 private:
     QHash<int, MethodFn> m_methods;
+    QSet<int> m_inMemory;
 };
 
 struct MethodRegistrar {
-    MethodRegistrar(int dispid, MethodFn fn) { MethodRegistry::instance().add(dispid, std::move(fn)); }
+    MethodRegistrar(int dispid, MethodFn fn, MethodRuns runs = MethodRuns::OnWorker)
+    {
+        MethodRegistry::instance().add(dispid, std::move(fn), runs);
+    }
 };
 
 // VENDREL_METHOD(AA_Insert1) { ... return status; }  -- the body sees `CallContext &c`.

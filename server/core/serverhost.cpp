@@ -1,7 +1,10 @@
 #include "serverhost.h"
 
+#include "common/protocol.h"
+#include "frame.h"
 #include "session.h"
 
+#include <QCborArray>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -14,6 +17,12 @@ namespace {
 
 const QString kNoObject = QStringLiteral("No server object on this connection");
 const QString kServerFault = QStringLiteral("The server could not answer the request");
+
+// Frames up to this size are decoded on the network thread (a call's frame without
+// long texts); larger ones on the worker that runs them.
+constexpr qsizetype kSmallFrame = 512;
+// Rows packets up to this many cells are encoded on the network thread when fetched.
+constexpr qint64 kSmallPacketCells = 2000;
 
 int workersFor(const ServerOptions &o)
 {
@@ -188,6 +197,21 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         reply(wire::faultMessage(kNoObject), true);
         return;
     }
+    if (cbor.size() <= kSmallFrame) {
+        // Decoding a small frame costs less than the hand-over would; a call that
+        // answers from memory then runs here, anything else on a worker.
+        QCborValue msg, fault;
+        if (!net::decodeFrame(cbor, limits, msg, fault)) {
+            reply(fault, true);
+            return;
+        }
+        if (answersInMemory(*l->session, msg)) {
+            run(*l, msg, reply);
+            return;
+        }
+        m_pool.post([this, l, msg, reply] { run(*l, msg, reply); });
+        return;
+    }
     m_pool.post([this, l, cbor, limits, reply] {
         QCborValue msg, fault;
         if (!net::decodeFrame(cbor, limits, msg, fault)) {
@@ -196,6 +220,28 @@ void ServerHost::frame(quint64 id, const QByteArray &cbor, const wire::Limits &l
         }
         run(*l, msg, reply);
     });
+}
+
+bool ServerHost::answersInMemory(const Session &s, const QCborValue &msg)
+{
+    const QCborArray a = msg.toArray();
+    switch (wire::MsgType(a.at(0).toInteger(-1))) {
+    case wire::MsgType::CreateObject:
+    case wire::MsgType::ProviderNames:
+        return true;
+    case wire::MsgType::Invoke:
+        return a.at(1).isInteger() && MethodRegistry::instance().runsInMemory(int(a.at(1).toInteger()));
+    case wire::MsgType::GetRecords: {
+        // A small packet is encoded here; a large one would hold up every connection.
+        const QString provider = a.at(1).toString();
+        const RowPacket *p = provider == QLatin1String(kProviderClt)   ? &s.queryClt
+                             : provider == QLatin1String(kProviderSrv) ? &s.querySrv
+                                                                       : nullptr;
+        return p && qint64(p->rows.size()) * std::max<qint64>(1, p->fields.size()) <= kSmallPacketCells;
+    }
+    default:
+        return false;
+    }
 }
 
 void ServerHost::run(Link &l, const QCborValue &msg, const Reply &reply)

@@ -2,8 +2,11 @@
 // keeps one Session per connection, and runs the calls on a pool of workers. A
 // connection's next request is read only after its previous call answered, so the
 // calls of one connection run one at a time and in order, while calls of different
-// connections run side by side. Frames are decoded on the worker that runs the call,
-// so that no large request holds up the network thread.
+// connections run side by side. Large frames are decoded on the worker that runs the
+// call, so that no large request holds up the network thread; a small frame is decoded
+// on the network thread, and what answers from memory alone (creating the object, the
+// provider names, a small rows packet, a method registered MethodRuns::InMemory) is
+// answered there, since handing it to a worker and back costs more than the call.
 #pragma once
 
 #include "appserver.h"
@@ -65,6 +68,7 @@ private:
     };
     std::shared_ptr<Link> link(quint64 id);
     void run(Link &l, const QCborValue &msg, const Reply &reply);
+    static bool answersInMemory(const Session &s, const QCborValue &msg);
     // Sends the answer once the server's clock reaches due (steady milliseconds): a
     // slowed-down login answers later without holding a worker, and its connection
     // takes no further message until then.

@@ -101,7 +101,7 @@ private:
 // The order's work orders that are not cancelled, as the members' figures need them:
 // who dispatched each, its technicians, and the dispatch amounts of its work type,
 // service lines and goods lines; with the order's line totals that every member
-// shares. Three statements for the whole order, each prepared once per connection
+// shares. Two statements for the whole order, each prepared once per connection
 // (the products are taken here, so that no statement text carries a "*").
 struct Work {
     qint64 dispatcher = 0;
@@ -140,35 +140,32 @@ Works worksOf(ProcCall &p, const OrderKind &k, const Order &o)
     }
     if (works.isEmpty())
         return out;
-    // Service lines: the amount charged, and the service item's dispatch amount.
-    for (const auto &r : p.db.query(QStringLiteral("select d.workdetailid, d.newamount, s.dispatchamount from "
-                                                   "aa_servicedetail d left join aa_service s on s.serviceid = "
-                                                   "d.serviceid where d.workdetailid in (") +
-                                        open + QLatin1Char(')'),
-                                    id)
-                             .rows) {
-        out.service += Decimal::fromVariant(r.value(1));
-        works[r.value(0).toLongLong()].services += Decimal::fromVariant(r.value(2));
-    }
-    // Goods lines: amount and cost, and the goods' commission (dispatchflag 1: amount
-    // per unit, 2: rate of the line amount).
-    for (const auto &r :
-         p.db.query(QStringLiteral("select d.workdetailid, d.goodsamount, d.costprice, d.qty, d.amount, "
-                                   "g.dispatchflag, g.dispatchamount, g.dispatchrate from "
-                                   "aa_goodsdetail d left join aa_goods g on g.goodsid = d.goodsid "
-                                   "where d.workdetailid in (") +
-                        open + QLatin1Char(')'),
-                    id)
-             .rows) {
-        const Decimal qty = Decimal::fromVariant(r.value(3));
-        out.goods += Decimal::fromVariant(r.value(1));
-        out.goodsCost += Decimal::fromVariant(r.value(2)).times(qty);
-        const int flag = r.value(5).toInt();
-        Decimal &goods = works[r.value(0).toLongLong()].goods;
+    // Service lines (kind 1: the amount charged, and the service item's dispatch
+    // amount) and goods lines (kind 2: amount, cost, quantity, and the goods'
+    // commission: dispatchflag 1 an amount per unit, 2 a rate of the line amount), in
+    // one statement.
+    const QString lines =
+        QStringLiteral("select 1, d.workdetailid, d.newamount, s.dispatchamount, null, null, null, null, null from "
+                       "aa_servicedetail d left join aa_service s on s.serviceid = d.serviceid where d.workdetailid "
+                       "in (%1) union all select 2, d.workdetailid, d.goodsamount, d.costprice, d.qty, d.amount, "
+                       "g.dispatchflag, g.dispatchamount, g.dispatchrate from aa_goodsdetail d left join aa_goods g "
+                       "on g.goodsid = d.goodsid where d.workdetailid in (%1)")
+            .arg(open);
+    for (const auto &r : p.db.query(lines, {o.id, o.id}).rows) {
+        Work &w = works[r.value(1).toLongLong()];
+        if (r.value(0).toInt() == 1) {
+            out.service += Decimal::fromVariant(r.value(2));
+            w.services += Decimal::fromVariant(r.value(3));
+            continue;
+        }
+        const Decimal qty = Decimal::fromVariant(r.value(4));
+        out.goods += Decimal::fromVariant(r.value(2));
+        out.goodsCost += Decimal::fromVariant(r.value(3)).times(qty);
+        const int flag = r.value(6).toInt();
         if (flag == 1)
-            goods += Decimal::fromVariant(r.value(6)).times(qty);
+            w.goods += Decimal::fromVariant(r.value(7)).times(qty);
         else if (flag == 2)
-            goods += Decimal::fromVariant(r.value(7)).times(Decimal::fromVariant(r.value(4)));
+            w.goods += Decimal::fromVariant(r.value(8)).times(Decimal::fromVariant(r.value(5)));
     }
     return out;
 }
@@ -321,6 +318,25 @@ qint64 roleId(ProcCall &p, QHash<QString, qint64> &known, const QString &name)
     return id;
 }
 
+// The values each commission line binds, in the order of insertLines' columns.
+constexpr int kLineValues = 7;
+
+// The order's commission lines in one statement (one prepared statement for each
+// number of lines, and an order has a handful of members).
+void insertLines(ProcCall &p, const QVariantList &lines)
+{
+    const int count = int(lines.size()) / kLineValues;
+    if (count == 0)
+        return;
+    QStringList rows;
+    for (int i = 0; i < count; ++i)
+        rows << QStringLiteral("(0, ?, ?, ?, ?, ?, ?, ?, 1)");
+    p.db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
+                             "roletypeid, billdate, amount, opid, autoflag) values ") +
+                  rows.join(QStringLiteral(", ")),
+              lines);
+}
+
 } // namespace
 
 const QStringList &commissionColumns()
@@ -356,6 +372,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     const QHash<qint64, Staff> staff = staffOf(p, k, members);
     QHash<QString, qint64> roles;
     bool rolesRead = false;
+    QVariantList lines; // kLineValues a line, in the members' order
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const Staff s = staff.value(it.key());
         if (s.formula.trimmed().isEmpty())
@@ -382,11 +399,10 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
             roles = roleIds(p);
             rolesRead = true;
         }
-        p.db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
-                                 "roletypeid, billdate, amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, ?, 1)"),
-                  {refer, orderId, it.key(), roleId(p, roles, QString::fromUtf16(roleOf(*it))), p.now(),
-                   rounded.toVariant(), op});
+        lines << refer << orderId << it.key() << roleId(p, roles, QString::fromUtf16(roleOf(*it))) << p.now()
+              << rounded.toVariant() << op;
     }
+    insertLines(p, lines);
 }
 
 } // namespace vendrel::server::orders
