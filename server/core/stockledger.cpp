@@ -58,13 +58,14 @@ std::optional<Position> position(db::Connection &db, qint64 goods, qint64 store)
     return p;
 }
 
-// The goods' cost: the average over its stores of good goods; the given cost of the
-// moved store when they hold nothing.
+// The goods' cost: the average over its stores of good goods that hold stock (a store
+// below zero would pull the average down, even below zero); the given cost of the moved
+// store when none holds any.
 Decimal goodsCost(db::Connection &db, qint64 goods, Decimal fallback)
 {
     Decimal value, qty;
     for (const auto &r : db.query(QStringLiteral("select a.stock, a.costprice from aa_partstore a join aa_store b on "
-                                                 "b.storeid = a.storeid where a.goodsid = ? and b.typeflag = 0"),
+                                                 "b.storeid = a.storeid where a.goodsid = ? and b.typeflag = 0 and a.stock > 0"),
                                   {goods})
                              .rows) {
         const Decimal q = Decimal::fromVariant(r.value(0));
@@ -168,8 +169,10 @@ QString Ledger::post(const Movement &m)
     Decimal price, cost;
     if (qty.isPositive()) {
         price = m.price.rounded(Decimal::kPricePlaces);
+        // Stock at or below zero has no value to average with: the incoming price is the cost
+        // (mixing a negative quantity's value in would give a cost of any sign).
         const Decimal total = pos->stock + qty;
-        cost = total.isPositive()
+        cost = pos->stock.isPositive()
                    ? (pos->stock.times(before) + qty.times(price)).divided(total, Decimal::kPricePlaces).value_or(price)
                    : price;
     } else {
@@ -212,9 +215,13 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
             return kShortReversal;
         // The line's value leaves the average; what is left keeps its cost when it is
         // no positive stock (or when later moves left too little value to take out).
+        // Stock at or below zero has no value: a returning quantity that lifts it above
+        // zero comes back at the line's own price.
         Decimal cost = pos->cost;
         if (left.isPositive()) {
-            const Decimal rest = (pos->stock.times(pos->cost) - amount).divided(left, Decimal::kPricePlaces).value_or(pos->cost);
+            const Decimal rest = pos->stock.isPositive()
+                                     ? (pos->stock.times(pos->cost) - amount).divided(left, Decimal::kPricePlaces).value_or(pos->cost)
+                                     : amount.divided(qty, Decimal::kPricePlaces).value_or(pos->cost);
             if (!rest.isNegative())
                 cost = rest;
         }

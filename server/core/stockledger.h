@@ -15,10 +15,10 @@
 // - a movement names a store in use; a zero quantity is refused; the store's row of the
 //   goods is made on first use; it books into goodstock (store typeflag 0) or
 //   wastestock (typeflag 1);
-// - cost is the moving average per store: an incoming move of q at price p onto q0 at
-//   c0 gives (q0·c0 + q·p) / (q0 + q), or p when q0 + q <= 0; an outgoing move is
+// - cost is the moving average per store: an incoming move of q at price p onto q0 > 0 at
+//   c0 gives (q0·c0 + q·p) / (q0 + q), or p when q0 <= 0; an outgoing move is
 //   valued at the store's cost, never at a price the caller sent; the goods' costprice
-//   is the same average over its stores of good goods;
+//   is the same average over its stores of good goods that hold stock;
 // - quantities have 2 places, prices and amounts 4, rounded half up (common/decimal.h);
 // - a move that leaves a store below 0 is refused ("【name】库存不足！") unless the goods
 //   allows negative stock (losestock 1); a reversal that would is refused

@@ -85,6 +85,35 @@ QString drawCode(CallContext &c, WriteTx &tx, qint32 series)
     }
 }
 
+// A code of the series that no row of the table holds in the column: a drawn code
+// that a typed one took already draws the next, in the same transaction (a refusal
+// would roll the series back and every later draw would meet the same code). The
+// table must be declared and the column known to the gate; otherwise the first code
+// drawn is answered and the insert's own checks judge it.
+QString drawFreeCode(CallContext &c, WriteTx &tx, qint32 series, const QString &table, const QString &column)
+{
+    constexpr int kMaxDraws = 1000;
+    QString code = drawCode(c, tx, series);
+    if (!tables::Registry::instance().find(table.trimmed()))
+        return code;
+    auto g = gatecache::forConnection(tx.db());
+    const gate::Catalogue::Table *t = g->catalogue().table(table.trimmed().toLower());
+    const gate::Column *col = t ? t->column(column.trimmed().toLower()) : nullptr;
+    if (!col)
+        return code;
+    const db::Dialect &d = tx.db().dialect();
+    const QString taken =
+        QStringLiteral("select count(*) from %1 where %2 = ?").arg(d.quoteIdent(t->name), d.quoteIdent(col->name));
+    for (int n = 1; tx.db().scalar(taken, {code}).toLongLong() > 0; ++n) {
+        if (n >= kMaxDraws) {
+            c.message = kNumberingFailed;
+            throw Refusal();
+        }
+        code = drawCode(c, tx, series);
+    }
+    return code;
+}
+
 QString quoted(const QString &code)
 {
     QString q = code;
@@ -284,7 +313,7 @@ VENDREL_METHOD(AA_Insert2)
     const qint32 st = runWrite(c, WriteSpec{10005, kSaveFailed, QString()}, ruled(c, [&](WriteTx &tx) {
                                    QString values = e[2];
                                    if (draw) {
-                                       code = drawCode(c, tx, series);
+                                       code = drawFreeCode(c, tx, series, e[0], e[1].section(QLatin1Char(','), -1));
                                        values += quoted(code);
                                    }
                                    const ProcResult out = tx.run(QStringLiteral("aa_insert1"),
@@ -377,7 +406,8 @@ VENDREL_METHOD(AA_MutliTB)
                 const Request nb = c.request(4);
                 if (nb.integer(0) != 0) {
                     (void)nb.integer(2);
-                    code = drawCode(c, tx, nb.integer(1));
+                    code = drawFreeCode(c, tx, nb.integer(1), c.request(5).text(0),
+                                        c.request(5).text(1).section(QLatin1Char(','), -1));
                 }
                 const Request m = c.request(5);
                 QString values = m.text(2);

@@ -224,6 +224,9 @@ VENDREL_PROCEDURE(aa_querytable)
         !queries::namesOneRecord(found->oneRecord, p.text(QStringLiteral("@strCondition"))))
         throw FragmentRefused(QStringLiteral("condition refused: query %1 answers one record to a non-administrator")
                                   .arg(number));
+    if (found->searchOnly && (!p.has(QStringLiteral("@strSearch")) || p.text(QStringLiteral("@strSearch")).isEmpty() ||
+                              !p.text(QStringLiteral("@strCondition")).trimmed().isEmpty()))
+        throw FragmentRefused(QStringLiteral("condition refused: query %1 answers its searches only").arg(number));
     const QStringList masked = queries::maskedFor(*found, viewer);
     if (queries::namesMasked(masked, p.text(QStringLiteral("@strCondition"))))
         throw FragmentRefused(QStringLiteral("condition refused: query %1 names a column hidden from the operator")

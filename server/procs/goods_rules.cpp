@@ -11,7 +11,10 @@
 //   in the journal, no open bill line, no registered use (machine models, other goods'
 //   parts, contracts, promotion plans); its zero-stock store rows and its parts rows go
 //   with it.
-// - A store row with stock is not deleted. Its opening figures post an opening movement.
+// - A store row with stock is not deleted. Its goods and store are fixed once it exists.
+//   Its opening figures post an opening movement, and may be set or changed only while
+//   the goods has no other journal line in that store (after that they would add stock
+//   at a chosen cost outside any bill).
 // - A part is never the goods itself and its rated quantity is above 0.
 // - A stored price rule adjusts one of the 14 prices from one of the 16 bases by "+" or
 //   "*" with an operand of at least 0, and its formula says exactly that.
@@ -33,6 +36,7 @@ const QString kHasStock = QStringLiteral("产品【%1】还有库存，不能删
 const QString kHasMovements = QStringLiteral("产品【%1】已有出入库记录，不能删除！");
 const QString kOpenLine = QStringLiteral("产品【%1】已被%2【%3】使用，不能删除！");
 const QString kStoreRowStock = QStringLiteral("仓库【%1】中还有该产品的库存，不能删除！");
+const QString kOpeningClosed = QStringLiteral("产品【%1】在仓库【%2】中已有出入库记录，不能再修改期初库存！");
 const QString kPartIsGoods = QStringLiteral("拆装关系中的配件不能是产品本身！");
 const QString kPartQty = QStringLiteral("拆装关系中的额定数量必须大于0！");
 const QString kRuleTarget = QStringLiteral("需调价的价格不正确！");
@@ -83,6 +87,23 @@ QString inList(const QList<qint64> &ids)
     for (qint64 id : ids)
         s << QString::number(id);
     return s.join(QLatin1Char(','));
+}
+
+// Empty while the goods has no journal line in the store but the row's own opening
+// movement; else the refusal naming both.
+QString openingClosed(db::Connection &db, qint64 partStoreId, qint64 goods, qint64 store)
+{
+    const qint64 others = db.scalar(QStringLiteral("select count(*) from st_stockjournal where goodsid = ? and storeid = ? "
+                                                   "and not (family = ? and kind = 0 and billid = ?)"),
+                                    {goods, store, stock::kOpeningFamily, partStoreId})
+                              .toLongLong();
+    if (others == 0)
+        return QString();
+    const RowPacket names = db.query(QStringLiteral("select coalesce(g.fullname, g.name), s.name from aa_goods g, aa_store s "
+                                                    "where g.goodsid = ? and s.storeid = ?"),
+                                     {goods, store});
+    return names.rows.isEmpty() ? kOpeningClosed.arg(goods).arg(store)
+                                : kOpeningClosed.arg(names.rows.first().value(0).toString(), names.rows.first().value(1).toString());
 }
 
 } // namespace
@@ -229,6 +250,8 @@ QString postOpeningStock(const tables::RowWrite &w)
             continue; // posted as it stands
         if (posted.rows.isEmpty() && qty.isZero())
             continue;
+        if (const QString why = openingClosed(p.db, id, r.value(0).toLongLong(), r.value(1).toLongLong()); !why.isEmpty())
+            return why;
         if (!posted.rows.isEmpty())
             if (const QString why = stock::reverse(p, stock::kOpeningFamily, 0, id); !why.isEmpty())
                 return why;

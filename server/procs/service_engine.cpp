@@ -98,6 +98,7 @@ bool inScope(ProcCall &p, const OrderKind &k, qint64 id)
     v.operatorId = who.id;
     v.administrator = who.administrator;
     if (!v.administrator) {
+        v.codes = who.codes;
         v.ownBusiness = who.codes.contains(QStringLiteral("2700202"));
         v.ownTechnician = who.codes.contains(QStringLiteral("2700302"));
         const QVariantList op{v.operatorId};

@@ -11,6 +11,8 @@
 // - The client never writes a state, a total, a settlement flag or a column outside
 //   the action's list: a change text is read item by item (Gate::assignments), each
 //   item must be a literal for one of the action's columns; amounts are >= 0.
+// - An action code sent from several desks (the order editor's save, 200) has one
+//   entry per desk, each with the states it starts from and its own rights.
 // - Every change and step checks, in this order: the operator holds the right of the
 //   desk command that sends the action (a technician of the order's work orders acts
 //   where the desk tests none), the order lies inside his data scope, and the order
@@ -22,7 +24,9 @@
 //   each: a period is taken while the flag is already 1, its paid amount within the
 //   total less what earlier periods paid; undoing a record clears the flag only when
 //   no record is left.
-// - Cancelling needs a reason, cancels the order's open work orders and sends the
+// - The manufacturer's total (service + goods + other + road subsidy + carfare -
+//   discount) is never below 0.
+// - Cancelling needs a reason, one of the cancel reasons (aa_cancel), cancels the order's open work orders and sends the
 //   order to the audit desk; passing the audit then ends it in 20 instead of 4, and
 //   such an order can no longer be un-audited.
 // - Deleting (only entered or cancelled orders) removes the work orders with their
@@ -55,6 +59,7 @@ const QString kNegative = QStringLiteral("【%1】不能小于0！");
 const QString kInvoiceTooLong = QStringLiteral("发票号不能超过50个字符！");
 const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
 const QString kPaidTooMuch = QStringLiteral("服务单【%1】的本次现结不能大于应收金额！");
+const QString kProviderDiscount = QStringLiteral("服务单【%1】的厂商优惠金额不能大于结算金额！");
 const QString kCancelled = QStringLiteral("服务单【%1】已取消，不能进行该操作！");
 const QString kSettled = QStringLiteral("服务单【%1】已结算，不能进行该操作！");
 const QString kNotSettled = QStringLiteral("服务单【%1】还未结算！");
@@ -134,6 +139,8 @@ const Table &repairActions()
     static const Table t = {
         {0, {0}, kStay, Columns::Editor, {"1500103"}, Effect::None, "修改服务单"},
         {200, {2, 3}, kStay, Columns::EditorLocked, {"1700102", "1800102"}, Effect::None, "修改服务单"},
+        // The quality-check desk's order editor: orders waiting for the check, its own right.
+        {200, {1}, kStay, Columns::EditorLocked, {"1600102"}, Effect::None, "修改服务单"},
         {1, {0}, kStay, Columns::Progress, {"1500108"}, Effect::None, "服务进度"},
         {29, {1}, kStay, Columns::Progress, {"1600105"}, Effect::None, "服务进度"},
         {22, {2}, kStay, Columns::Progress, {"1700113"}, Effect::None, "服务进度"},
@@ -237,6 +244,17 @@ const Action *findAction(Kind kind, int code)
         if (a.code == code)
             return &a;
     return nullptr;
+}
+
+// An action code sent from several desks has one entry per desk, each with its states
+// and rights: the entry whose states hold the order's state, else the first (whose
+// state test then refuses).
+const Action *forState(Kind kind, const Action *first, int state)
+{
+    for (const Action &a : actionsOf(kind))
+        if (a.code == first->code && a.from.contains(state))
+            return &a;
+    return first;
 }
 
 // ------------------------------------------------------------------ columns
@@ -432,16 +450,21 @@ QString recomputeCustomer(ProcCall &p, const OrderKind &k, qint64 id)
     return QString();
 }
 
-void recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
+// The manufacturer's totals of a repair or installation order from its lines; the
+// discount may not exceed the other amounts (a negative total), as on the customer side.
+QString recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
 {
     const LineTotals t = lineTotals(p, k, o.id, 1);
     const Decimal total = t.service + t.goods + o.amount("providerotheramount") +
                           o.amount("providerroadsubsidyamount") + o.amount("providercarfareamount") -
                           o.amount("providerdiscamount");
+    if (total.isNegative())
+        return kProviderDiscount.arg(code(o));
     p.db.exec(QStringLiteral("update %1 set providerserviceamount = ?, providergoodsamount = ?, "
                              "providertotalamount = ? where %2 = ?")
                   .arg(k.table, k.key),
               {t.service.toVariant(), t.goods.toVariant(), total.toVariant(), o.id});
+    return QString();
 }
 
 // An engineering order's running totals from its settlement records; the record of
@@ -502,6 +525,7 @@ int changeOrder(ProcCall &p, Kind kind)
     const std::optional<Order> o = loadOrder(p, k, p.integer(QStringLiteral("@iTbid")), columnsFor(*a));
     if (!o)
         return refuseWith(p, kNoOrder);
+    a = forState(kind, a, o->state);
     if (const QString why = access(p, k, *a, *o); !why.isEmpty())
         return refuseWith(p, why);
     auto g = gatecache::forConnection(p.db);
@@ -663,7 +687,9 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     case Effect::NotCancelled:
         return o.integer("cancelid") > 0 ? kCancelled.arg(code(o)) : QString();
     case Effect::Cancel:
-        if (o.integer("cancelid") <= 0)
+        if (o.integer("cancelid") <= 0 ||
+            p.db.scalar(QStringLiteral("select count(*) from aa_cancel where cancelid = ?"), {o.integer("cancelid")})
+                    .toLongLong() == 0)
             return kNoCancelReason;
         p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, cancelid = ?, uncomment = ? where "
                                  "billtype = ? and referbillid = ? and billstate = 0"),
@@ -717,7 +743,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             return kNotVisited.arg(code(o));
         if (const QString why = beforeChargeStart(p, k, o); !why.isEmpty())
             return why;
-        recomputeProvider(p, k, o);
+        if (const QString why = recomputeProvider(p, k, o); !why.isEmpty())
+            return why;
         setColumns(p, k, id, QStringLiteral("providerchargeflag = 1, providerchargedate = coalesce(providerchargedate, ?)"),
                    {p.now()});
         return QString();
@@ -849,6 +876,7 @@ int stepOrder(ProcCall &p, Kind kind)
     const std::optional<Order> o = loadOrder(p, k, id, columnsFor(*a));
     if (!o)
         return refuseWith(p, kNoOrder);
+    a = forState(kind, a, o->state);
     if (const QString why = access(p, k, *a, *o); !why.isEmpty())
         return refuseWith(p, why);
     int to = a->to;

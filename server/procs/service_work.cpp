@@ -560,12 +560,13 @@ struct LineOwner {
     int referKind;
     Kind kind;
     const char *right;
+    int auditState; // the kind's audit desk: the only state whose lines are edited by hand
 };
 const LineOwner *lineOwner(int referKind)
 {
-    static const LineOwner owners[] = {{1, Kind::Installation, "1200105"},
-                                       {2, Kind::Repair, "1800105"},
-                                       {3, Kind::Engineering, "3100107"}};
+    static const LineOwner owners[] = {{1, Kind::Installation, "1200105", 2},
+                                       {2, Kind::Repair, "1800105", 3},
+                                       {3, Kind::Engineering, "3100107", 3}};
     for (const LineOwner &o : owners)
         if (o.referKind == referKind)
             return &o;
@@ -664,7 +665,7 @@ int editOrderLine(ProcCall &p, const LineOwner &owner)
         return p.refuse(kNoLineRight);
     if (!inScope(p, k, orderId))
         return p.refuse(kOutOfScope);
-    if (o->state != 3)
+    if (o->state != owner.auditState)
         return p.refuse(kNotInAudit);
     return writeDispatchLine(p, {owner.referKind, orderId});
 }

@@ -107,7 +107,11 @@ Entry forOperator(const Entry &e, const Viewer &viewer)
         addWhere(out, withOperator(e.operatorWhere, viewer.operatorId));
     for (const DataScope &s : e.scopes) {
         if (viewer.has(s.kind)) {
-            addWhere(out, withOperator(s.where, viewer.operatorId));
+            QString scope = withOperator(s.where, viewer.operatorId);
+            for (const ScopeLift &l : e.scopeLifts)
+                if (viewer.codes.contains(l.right))
+                    scope = QStringLiteral("(") + scope + QStringLiteral(") or (") + l.rows + QLatin1Char(')');
+            addWhere(out, scope);
             break;
         }
     }
@@ -169,7 +173,7 @@ Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool admi
     v.administrator = administrator;
     if (administrator)
         return v;
-    if (!e.masked.isEmpty())
+    if (!e.masked.isEmpty() || !e.scopeLifts.isEmpty())
         v.codes = codes;
     if (e.scopes.isEmpty())
         return v;
@@ -254,10 +258,12 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
     const QString like = d.isPostgres() ? QStringLiteral("ilike cast(? as text) escape '\\'")
                                         : QStringLiteral("like ? escape '\\'");
     f.sql = found->where;
-    const qsizetype uses = f.sql.count(QStringLiteral("{like}"));
+    // Each placeholder's parameter in the order the placeholders stand.
+    static const QRegularExpression placeholder(QStringLiteral("\\{(like|text)\\}"));
+    for (auto it = placeholder.globalMatch(f.sql); it.hasNext();)
+        f.params << (it.next().captured(1) == QLatin1String("like") ? pattern : search.text);
     f.sql.replace(QStringLiteral("{like}"), like);
-    for (qsizetype i = 0; i < uses; ++i)
-        f.params << pattern;
+    f.sql.replace(QStringLiteral("{text}"), d.isPostgres() ? QStringLiteral("= cast(? as text)") : QStringLiteral("= ?"));
     return f;
 }
 

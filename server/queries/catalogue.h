@@ -65,6 +65,14 @@ struct DataScope {
     QString where;
 };
 
+// Rows that holders of a right code see whatever their data scope: the scope that
+// applies to them becomes "(scope) or (rows)" (the orders in audit for the holders of
+// the audit right).
+struct ScopeLift {
+    QString right;
+    QString rows; // a condition over the entry's aliases
+};
+
 // Columns of the rows that a non-administrator holding a restriction code receives as
 // null (the cost and profit of orders under 2702002).
 struct MaskedColumns {
@@ -76,7 +84,7 @@ struct MaskedColumns {
 // condition (AA_Query's [5] the search's name, [6] the text), so that the client sends
 // the value only and never the search's SQL. In where, "{like}" stands for "like" and
 // the text as a contains pattern (its %, _ and \ match themselves; on PostgreSQL
-// without regard to case, as the gate's like).
+// without regard to case, as the gate's like); "{text}" for "=" and the text itself.
 //
 //       .searches = {{"brand", "exists (select 1 from aa_brandtype x join aa_brand j on j.brandid = x.brandid "
 //                              "where x.companyid = a.companyid and j.name {like})"}},
@@ -99,7 +107,7 @@ struct Viewer {
     bool ownTechnician = false; // holds 2700302
     bool departments = false;   // has department assignments
     bool stores = false;        // has store assignments
-    QSet<QString> codes;        // his right codes (read for entries with masked columns)
+    QSet<QString> codes;        // his right codes (read for entries with masked columns or scope lifts)
     bool has(ScopeKind k) const;
 };
 
@@ -116,6 +124,7 @@ struct Entry {
     // added to the fixed condition (an order list: his own orders under 2700202, else
     // his departments' orders). Empty: no scope.
     QList<DataScope> scopes{};
+    QList<ScopeLift> scopeLifts{};
     QList<Alias> aliases{};    // what the client's condition may name
     QString orderBy{};         // sort order; ends with a unique key so that pages are stable
     // Tables other than a are joined on their keys: a left join never changes the
@@ -152,6 +161,10 @@ struct Entry {
     void (*completeRows)(db::Connection &db, RowPacket &rows) = nullptr;
     // The searches a request may ask for by name (see Search).
     QList<Search> searches{};
+    // Answers only through one of its searches and never takes a condition of the
+    // client's: the search's text is all he chooses (a question that must tell nothing
+    // but its answer, whatever the operator's scope).
+    bool searchOnly = false;
 };
 
 // The statement of one request, ready to run.

@@ -115,6 +115,9 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
     if (repair)
         e.columns << QStringList{"strongcharge", "backstate", "backamount", "backchargeflag", "qcadvice", "by_backstate"};
     e.scopes = orderScopes();
+    // The audit desk's holders see every order in audit (审核通过 lists them unscoped).
+    e.scopeLifts = {{repair ? QStringLiteral("1800103") : QStringLiteral("1200103"),
+                     repair ? QStringLiteral("a.billstate = 3") : QStringLiteral("a.billstate = 2")}};
     e.completeRows = repair ? servicerows::completeRepairs : servicerows::completeInstallations;
     return e;
 }
@@ -271,6 +274,20 @@ const Registrar reg({
      .columns = {"engineeringsettlementid", "engineeringid", "billdate", "customerpayamount", "customerdiscamount",
                  "invoiceid", "by_invoice", "invoiceno", "chargetypeid", "by_chargetype", "chargedate",
                  "by_selectflag"}},
+    // Whether a repair order of a serial number is still open (neither ended nor
+    // cancelled): its code and nothing else, whatever the operator's scope, so that a
+    // clerk bound to his own orders is asked before a second open order of a machine.
+    // The serial is the search "sn1"; no client condition.
+    {.number = 1089,
+     .select = "a.billcode",
+     .from = "rp_repair a",
+     .where = "a.billstate <> 4 and a.billstate <> 20",
+     .aliases = {{"a", "rp_repair"}},
+     .orderBy = "a.repairid",
+     .paged = false,
+     .columns = {"billcode"},
+     .searches = {{"sn1", "a.sn1 {text}"}},
+     .searchOnly = true},
     {.number = 79,
      .select = "a.*, b.tablecode as by_tablecode, b.name as by_technician",
      .from = "aa_worktechnician a left join aa_staff b on b.staffid = a.technicianid",

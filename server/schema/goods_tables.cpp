@@ -175,12 +175,15 @@ const Registrar goodsRules({
      .setReader = goods::readGoodsSetList,
      .checkBefore = goods::beforeGoodsDelete},
     // The editor's store grid: limits and places; stock and cost are the ledger's, the
-    // opening figures go through it as an opening movement.
+    // opening figures go through it as an opening movement. A row's goods and store are
+    // fixed: re-pointing it would carry its stock to another goods or store with no
+    // journal line.
     {.table = "aa_partstore",
      .add = {"2200203", "2200204"},
      .change = {"2200203", "2200204"},
      .remove = {"2200203", "2200204"},
      .serverColumns = {"stock", "costprice", "startstate"},
+     .fixedColumns = {"goodsid", "storeid"},
      .checkBefore = goods::beforeStoreRowDelete,
      .checkAfter = goods::postOpeningStock},
     {.table = "aa_dismountingconfig",

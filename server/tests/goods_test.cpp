@@ -145,15 +145,23 @@ TEST_P(GoodsTest, SaveDrawsChecksAndStoresTheGoodsRecord)
     EXPECT_NE(value("select updatetime from aa_goods where goodsid=?", {first}).toString().left(4), QStringLiteral("2001"));
     EXPECT_EQ(count("select count(*) from aa_partstore where goodsid=?", {first}), 2);
 
-    // A typed code that the numbering would draw next: the drawn code is refused with
-    // the duplicate message, nothing is stored, no log line.
+    // Typed codes that the numbering would draw next: the draw passes over them in the
+    // same save, and the series goes on from there (it never jams on a taken code).
     ASSERT_EQ(save(newGoods("CP0002", "fullname", "'手填编号'")).status, S_OK_);
+    ASSERT_EQ(save(newGoods("CP0003", "fullname", "'又一个手填编号'")).status, S_OK_);
     const int lines = logLines();
     a = save(newGoods(QString(), "fullname", "'自动编号'"));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(a.result[2], QStringLiteral("CP0004"));
+    EXPECT_EQ(value("select tablecode from aa_goods where fullname='自动编号'").toString(), QStringLiteral("CP0004"));
+    a = save(newGoods(QString(), "fullname", "'下一个自动编号'"));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(a.result[2], QStringLiteral("CP0005"));
+    EXPECT_EQ(logLines(), lines);
+    // A typed code that exists is still refused with the duplicate message.
+    a = save(newGoods("CP0005", "fullname", "'重复编号'"));
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result[0], QStringLiteral("【编号】已存在，请重新输入！"));
-    EXPECT_EQ(count("select count(*) from aa_goods where fullname='自动编号'"), 0);
-    EXPECT_EQ(logLines(), lines);
 
     // A changed code that exists is refused; an apostrophe in a code is a code.
     a = save(change(first, "tablecode='CP0002'", "tablecode='CP0002'"));
@@ -436,6 +444,75 @@ TEST_P(GoodsTest, OpeningFiguresOfAStoreRowPostAnOpeningMovement)
     u.upd = {"stock=100", QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0", QStringLiteral("partstoreid=%1").arg(row)};
     EXPECT_EQ(save(u).status, E_FAIL_);
     EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row}), 6);
+}
+
+// A store row keeps its goods and store; its opening figures close with the goods'
+// first other movement in that store.
+TEST_P(GoodsTest, StoreRowsKeepTheirPlaceAndOpeningFiguresCloseAtTheFirstMovement)
+{
+    const qint64 goods = goodsNamed("空调", "K1");
+    const qint64 other = goodsNamed("冰箱", "K2");
+    Save s = change(goods, QString());
+    s.insCounts = {"2", "0"};
+    s.ins = {"storeid,startstock,startcost", QStringLiteral("%1,4,25").arg(store1), "partstoreid=0", "", "partstoreid",
+             "storeid,maxstock", QStringLiteral("%1,9").arg(store2), "partstoreid=0", "", "partstoreid"};
+    ASSERT_EQ(save(s).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const qint64 row1 = count("select partstoreid from aa_partstore where goodsid=? and storeid=?", {goods, store1});
+    const qint64 row2 = count("select partstoreid from aa_partstore where goodsid=? and storeid=?", {goods, store2});
+    auto storeRow = [&](qint64 row, const QString &set) {
+        Save u = change(goods, QString());
+        u.updCounts = {"1", "0"};
+        u.upd = {set, QStringLiteral("partstoreid=%1").arg(row), "partstoreid=0", QStringLiteral("partstoreid=%1").arg(row)};
+        return save(u);
+    };
+
+    // Re-pointed rows, by the goods save or a lone update: refused, the stock stays put.
+    const QString repoints[] = {QStringLiteral("storeid=%1").arg(waste), QStringLiteral("goodsid=%1").arg(other),
+                                QStringLiteral("maxstock=5,storeid=%1").arg(waste)};
+    for (const QString &set : repoints) {
+        SCOPED_TRACE(set.toStdString());
+        EXPECT_EQ(storeRow(row1, set).status, E_FAIL_);
+        EXPECT_EQ(simple(AA_Update1, {"aa_partstore", set, QStringLiteral("partstoreid=%1").arg(row1), "partstoreid<0",
+                                      QStringLiteral("partstoreid=%1").arg(row1), "0"})
+                      .status,
+                  E_FAIL_);
+        EXPECT_EQ(count("select count(*) from aa_partstore where partstoreid=? and goodsid=? and storeid=? and stock=4",
+                        {row1, goods, store1}),
+                  1);
+    }
+
+    // Opening figures change freely before any other movement of the goods in the store.
+    ASSERT_EQ(storeRow(row1, "startstock=6").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row1}), 6);
+    stockIn(goods, store1, "2", "10");
+    const int lines = logLines();
+    for (const char *set : {"startstock=8", "startcost=30", "startstock=0"}) {
+        SCOPED_TRACE(set);
+        const Answer a = storeRow(row1, QString::fromLatin1(set));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("产品【空调】在仓库【主仓】中已有出入库记录，不能再修改期初库存！"));
+        EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row1}), 8);
+        EXPECT_EQ(count("select startstock from aa_partstore where partstoreid=?", {row1}), 6);
+    }
+    EXPECT_EQ(logLines(), lines);
+    // What is not an opening figure still changes; the other store's row still opens.
+    EXPECT_EQ(storeRow(row1, "maxstock=20").status, S_OK_);
+    ASSERT_EQ(storeRow(row2, "startstock=3,startcost=7").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select stock from aa_partstore where partstoreid=?", {row2}), 3);
+    EXPECT_EQ(count("select goodstock from aa_goods where goodsid=?", {goods}), 11);
+
+    // A row deleted and added again after movements takes no opening figures either.
+    stockIn(other, store1, "1");
+    stock::Ledger l(acc(), stock::Actor{-1, true, QDateTime(QDate(2024, 5, 2), QTime(9, 0))});
+    ASSERT_EQ(l.post({.family = 99, .kind = 0, .billId = 900, .rowId = 1, .goodsId = other, .storeId = store1,
+                      .qty = Decimal::parse(QStringLiteral("-1"))}),
+              QString());
+    ASSERT_EQ(simple(AA_Delete1, {"aa_partstore", QStringLiteral("goodsid=%1").arg(other)}).status, S_OK_);
+    Save again = change(other, QString());
+    again.insCounts = {"1", "0"};
+    again.ins = {"storeid,startstock,startcost", QStringLiteral("%1,5,1").arg(store1), "partstoreid=0", "", "partstoreid"};
+    EXPECT_EQ(save(again).result.value(0), QStringLiteral("产品【冰箱】在仓库【主仓】中已有出入库记录，不能再修改期初库存！"));
+    EXPECT_EQ(count("select goodstock from aa_goods where goodsid=?", {other}), 0);
 }
 
 // ------------------------------------------------------------------ prices

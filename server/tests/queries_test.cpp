@@ -15,10 +15,12 @@ namespace {
 
 class QueriesTest : public MethodTest {
 protected:
-    Answer query(int paged, int mode, int number, int page, const QString &condition)
+    // search: its name and text, or nothing.
+    Answer query(int paged, int mode, int number, int page, const QString &condition, const QStringList &search = {})
     {
-        return simple(AA_Query, {QString::number(paged), QString::number(mode), QString::number(number),
-                                 QString::number(page), condition});
+        return simple(AA_Query, QStringList{QString::number(paged), QString::number(mode), QString::number(number),
+                                            QString::number(page), condition} +
+                                    search);
     }
 };
 
@@ -32,7 +34,10 @@ TEST_P(QueriesTest, EveryEntryRunsWithItsColumns)
         const queries::Entry *e = queries::Catalogue::instance().find(n);
         for (int mode : {0, 1}) {
             for (int paged : {0, 1}) {
-                const Answer a = query(paged, mode, n, 1, QString());
+                // An entry that answers through its searches only runs its first.
+                const QStringList search =
+                    e->searchOnly ? QStringList{e->searches.first().name, QStringLiteral("x")} : QStringList{};
+                const Answer a = query(paged, mode, n, 1, QString(), search);
                 ASSERT_EQ(a.status, S_OK_) << "query " << n << " mode " << mode << " paged " << paged << ": "
                                            << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
                 const RowPacket &rows = fx->session().queryClt;

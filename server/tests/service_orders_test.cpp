@@ -31,6 +31,9 @@ protected:
         qcMode = acc().insert("insert into aa_repairmode (name, qc) values ('送修', 1)", {}, "repairmodeid");
         provider = acc().insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
         customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        // The cancel reasons 1 to 3 that the cases name.
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_EQ(acc().insert("insert into aa_cancel (name) values (?)", {QStringLiteral("原因%1").arg(i)}, "cancelid"), i);
     }
 
     // An order of a kind in a state; `set` names further columns ("providerid = 3").
@@ -509,6 +512,156 @@ TEST_P(ServiceOrdersTest, OrderListsAddTheOperatorsScope)
     actAs(1, true);
 }
 
+// The audit desk's holders see and pass every order in audit, whatever their own-orders
+// or department scope; their other steps and the other states keep the scope.
+TEST_P(ServiceOrdersTest, TheAuditDeskIsNotNarrowedByTheOperatorsScope)
+{
+    const qint64 other = operatorWith({});
+    const qint64 department = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 ownAuditor = operatorWith({"1800102", "1800103", "1700111", "2700202"});
+    const qint64 boundAuditor = operatorWith({"1200102", "1200103"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {boundAuditor, department});
+    const qint64 ownClerk = operatorWith({"1800102", "2700202"});
+    const QString theirs = QStringLiteral("salesmanid = %1").arg(other);
+    const qint64 auditTheirs = order(1, 3, theirs);
+    order(1, 3, QStringLiteral("salesmanid = %1").arg(ownAuditor));
+    const qint64 settleTheirs = order(1, 2, theirs);
+    order(0, 2, theirs);
+    order(0, 1, theirs);
+    auto rows = [&](int number, const char *condition) {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return int(fx->session().queryClt.rows.size());
+    };
+    struct Case {
+        qint64 who;
+        int query;
+        const char *condition;
+        int rows;
+    } cases[] = {
+        {ownAuditor, 89, " a.billstate=3", 2},
+        {ownAuditor, 89, " a.billstate=2", 0},
+        {ownAuditor, 89, "", 2},
+        {ownClerk, 89, " a.billstate=3", 0},
+        {boundAuditor, 75, " a.billstate=2", 1},
+        {boundAuditor, 75, " a.billstate=1", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("query %1%2 as %3").arg(c.query).arg(QString::fromLatin1(c.condition)).arg(c.who).toStdString());
+        actAs(c.who);
+        EXPECT_EQ(rows(c.query, c.condition), c.rows);
+    }
+    actAs(ownAuditor);
+    EXPECT_EQ(step(1, auditTheirs, 26).status, S_OK_) << "审核通过 of an order outside his own";
+    EXPECT_TRUE(step(1, settleTheirs, 23).result.value(0).contains(QStringLiteral("无权操作")))
+        << "转入审核 of another's order keeps the scope";
+    actAs(ownClerk);
+    const qint64 auditAgain = order(1, 3, theirs);
+    EXPECT_EQ(step(1, auditAgain, 26).status, E_FAIL_) << "no audit right";
+    actAs(1, true);
+    EXPECT_EQ(state(1, auditTheirs), 4);
+    EXPECT_EQ(state(1, settleTheirs), 2);
+    EXPECT_EQ(state(1, auditAgain), 3);
+}
+
+// Query 1089 answers the code of a serial's open repair order (neither ended nor
+// cancelled) to a clerk bound to his own orders, and nothing else of the order.
+TEST_P(ServiceOrdersTest, TheOpenOrderQuestionSeesPastTheClerksScope)
+{
+    const qint64 clerk = operatorWith({"1400103", "2700202"});
+    const qint64 other = operatorWith({});
+    const QString theirs = QStringLiteral("salesmanid = %1, sn1 = 'SN-7'").arg(other);
+    const qint64 open = order(1, 2, theirs);
+    order(1, 4, theirs);
+    order(1, 20, theirs);
+    order(1, 0, QStringLiteral("salesmanid = %1, sn1 = 'SN-77'").arg(other));
+    auto ask = [&](const QString &condition, const QStringList &search) {
+        return call(AA_Query, {texts(QStringList{"0", "0", "1089", "1", condition} + search), QVariant()});
+    };
+    actAs(clerk);
+    ASSERT_EQ(ask(QString(), {"sn1", "SN-7"}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.value(0, QStringLiteral("billcode")), column(1, open, "billcode"));
+    EXPECT_EQ(rows.fields.size(), 1) << "the code alone";
+    // The scoped list would not have told him.
+    call(AA_Query, {texts({"0", "0", "89", "1", " a.sn1='SN-7'"}), QVariant()});
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 0);
+    // The whole serial, not a part of it; neither a condition of his own nor no serial.
+    EXPECT_EQ(ask(QString(), {"sn1", "SN-"}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 0);
+    EXPECT_EQ(ask(QString(), {"sn1", "SN-7'"}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 0);
+    EXPECT_EQ(ask(" a.customerid>0", {"sn1", "SN-7"}).status, E_FAIL_);
+    EXPECT_EQ(ask(QString(), {}).status, E_FAIL_);
+    actAs(1, true);
+}
+
+// Refusals of the steps: a cancel reason that is no row of aa_cancel, a manufacturer's
+// discount above his other amounts, and the order editor's save from each desk.
+TEST_P(ServiceOrdersTest, CancelReasonsDiscountsAndTheEditorsDesks)
+{
+    const struct {
+        int kind, state;
+    } cancels[] = {{1, 0}, {0, 0}, {2, 2}};
+    for (const auto &c : cancels) {
+        SCOPED_TRACE(c.kind);
+        const qint64 id = order(c.kind, c.state);
+        const Answer a = step(c.kind, id, 100, "cancelid=99999,uncomment='x'");
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("取消原因"))) << a.result.value(0).toStdString();
+        EXPECT_EQ(state(c.kind, id), c.state);
+        EXPECT_EQ(column(c.kind, id, "cancelid").toLongLong(), 0);
+    }
+
+    // Manufacturer's settlement: 30 + 1 + 2 + 3 = 36 before the discount.
+    const struct {
+        int kind, state, action;
+    } settles[] = {{1, 2, 12}, {0, 1, 7}};
+    for (const auto &c : settles) {
+        SCOPED_TRACE(c.kind);
+        const qint64 id = order(c.kind, c.state, QStringLiteral("providerid = %1").arg(provider));
+        workOrder(c.kind, id, 1, "0", "0", "30");
+        const QString set = QStringLiteral("providerotheramount=1,providerroadsubsidyamount=2,providercarfareamount=3,"
+                                           "providerdiscamount=%1,providerchargedate='2026-01-05',strongcharge=0");
+        const Answer a = step(c.kind, id, c.action, set.arg(QStringLiteral("36.01")));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("优惠"))) << a.result.value(0).toStdString();
+        EXPECT_EQ(column(c.kind, id, "providerchargeflag").toInt(), 0);
+        EXPECT_DOUBLE_EQ(column(c.kind, id, "providerdiscamount").toDouble(), 0) << "the change went back with the step";
+        ASSERT_EQ(step(c.kind, id, c.action, set.arg(QStringLiteral("36"))).status, S_OK_);
+        EXPECT_DOUBLE_EQ(column(c.kind, id, "providertotalamount").toDouble(), 0);
+    }
+
+    // The order editor's save (200) of a repair order: the quality-check desk in state
+    // 1 with its right, the settlement and audit desks in 2 and 3 with theirs.
+    const qint64 qc = operatorWith({"1600102"});
+    const qint64 settlement = operatorWith({"1700102"});
+    const qint64 audit = operatorWith({"1800102"});
+    const qint64 qcLocked = operatorWith({"1600102", "2701802"});
+    const struct {
+        qint64 who;
+        int state;
+        const char *refusal; // null: saved
+    } saves[] = {
+        {qc, 1, nullptr},          {qc, 2, "没有此项权限"},      {qc, 0, "没有此项权限"},
+        {settlement, 1, "没有此项权限"}, {settlement, 2, nullptr}, {audit, 3, nullptr},
+        {qcLocked, 1, "调度完成后修改"},
+    };
+    for (const auto &c : saves) {
+        SCOPED_TRACE(QStringLiteral("operator %1 state %2").arg(c.who).arg(c.state).toStdString());
+        const qint64 id = order(1, c.state);
+        actAs(c.who);
+        const Answer a = step(1, id, 200, "remark='改过'");
+        actAs(1, true);
+        EXPECT_EQ(a.status, c.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.refusal))) << a.result.value(0).toStdString();
+        EXPECT_EQ(column(1, id, "remark").toString(), c.refusal ? QString() : QStringLiteral("改过"));
+        EXPECT_EQ(state(1, id), c.state);
+    }
+}
+
 // A work order through DP_EditBill1: header [0] kind, [1] mode, [2] work order,
 // [3] columns, [4] values or SET text, [5] lists, [6] operator, [7] action.
 struct Dispatch {
@@ -718,6 +871,32 @@ TEST_P(WorkOrdersTest, ManualCommissionLinesBelongToTheOrderInAudit)
     actAs(1, true);
     EXPECT_EQ(lines({}, {}, {key}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), 0);
+}
+
+// Commission and reward lines are edited by hand only at each kind's audit desk:
+// installation orders in 2, repair and engineering orders in 3.
+TEST_P(WorkOrdersTest, ManualCommissionLinesFollowEachKindsAuditState)
+{
+    const struct {
+        int kind, referKind, auditState;
+    } kinds[] = {{0, 1, 2}, {1, 2, 3}, {2, 3, 3}};
+    for (const auto &k : kinds) {
+        for (int state : {0, 1, 2, 3, 4}) {
+            SCOPED_TRACE(QStringLiteral("kind %1 state %2").arg(k.kind).arg(state).toStdString());
+            const qint64 id = order(k.kind, state);
+            const Answer a = call(DP_EditBill2, {texts({QString::number(k.referKind), QString::number(id), "1"}),
+                                                 texts({"1", "0"}),
+                                                 texts({"staffid,amount", QStringLiteral("%1,5").arg(technician), "", "", ""}),
+                                                 texts({"0", "0"}), texts({}), texts({"0", "0"}), texts({}), QVariant()});
+            const bool inAudit = state == k.auditState;
+            EXPECT_EQ(a.status, inAudit ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+            if (!inAudit)
+                EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("审核中"))) << a.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbilltype = ? and referbillid = ?",
+                            {k.referKind, id}),
+                      inAudit ? 1 : 0);
+        }
+    }
 }
 
 TEST_P(WorkOrdersTest, CommissionsAtTheMoveToAuditFollowTheMembersFormulas)

@@ -324,6 +324,8 @@ TEST_P(StaffTest, DeleteRefusesOneselfAndMembersStillNamed)
 
 // A code drawn by the server is tested before the insert: one that a member already
 // has is refused with the duplicate message, nothing stored; a typed code goes.
+// A drawn code that a typed one took draws the next in the same save, so the series
+// never jams on it.
 TEST_P(StaffTest, ADrawnCodeIsTestedBeforeTheInsert)
 {
     Answer a = multi(0, 0, {"1", "4", "1"},
@@ -335,9 +337,16 @@ TEST_P(StaffTest, ADrawnCodeIsTestedBeforeTheInsert)
     member("YG0002");
     a = multi(0, 0, {"1", "4", "1"},
               {"aa_staff", "name,namecode,tablecode", "'乙','Y'", "tablecode=''", "编号", "staffid", "0", ""}, {}, {});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(a.result.value(2), QStringLiteral("YG0003"));
+    EXPECT_EQ(acc().scalar("select tablecode from aa_staff where name='乙'").toString(), "YG0003");
+    EXPECT_EQ(count("select count(*) from aa_staff where tablecode='YG0002'"), 1);
+    // The duplicate test of the client's own condition still refuses.
+    a = multi(0, 0, {"1", "4", "1"},
+              {"aa_staff", "name,namecode,tablecode", "'丙','B'", "name='乙'", "姓名", "staffid", "0", ""}, {}, {});
     EXPECT_EQ(a.status, E_FAIL_);
-    EXPECT_EQ(a.result.value(0), QStringLiteral("【编号】已存在，请重新输入！"));
-    EXPECT_EQ(count("select count(*) from aa_staff where name='乙'"), 0);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("【姓名】已存在，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from aa_staff where name='丙'"), 0);
 }
 
 TEST_P(StaffTest, PriceKindsAndTheEditorsLists)

@@ -44,11 +44,7 @@ protected:
     }
     stock::Ledger ledger(qint64 op = -1, bool admin = true) { return stock::Ledger(acc(), {op, admin, kNow}); }
 
-    qint64 store1 = 0, store2 = 0, waste = 0, stopped = 0, goods = 0;
-};
-
-TEST_P(StockTest, MovementsAndReversalsKeepTheMovingAverage)
-{
+    // One movement or reversal (of family 9, kind 1) and the figures it leaves.
     struct Step {
         const char *what;
         char op;        // p post, r reverse
@@ -58,6 +54,31 @@ TEST_P(StockTest, MovementsAndReversalsKeepTheMovingAverage)
         const char *refusal; // "" done
         double stock1, cost1, stock2, cost2, goodStock, goodsCost, wasteStock;
     };
+    template <std::size_t N> void walk(const Step (&steps)[N])
+    {
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.what);
+            stock::Ledger l = ledger();
+            const QString why = s.op == 'p' ? l.post({.family = 9, .kind = 1, .billId = s.bill, .rowId = 1, .goodsId = goods,
+                                                      .storeId = *s.store, .qty = Decimal::parse(QString::fromLatin1(s.qty)),
+                                                      .price = Decimal::parse(QString::fromLatin1(s.price))})
+                                            : l.reverse(9, 1, s.bill);
+            EXPECT_EQ(why, QString::fromUtf8(s.refusal));
+            EXPECT_DOUBLE_EQ(storeFigure("stock", store1), s.stock1);
+            EXPECT_DOUBLE_EQ(storeFigure("costprice", store1), s.cost1);
+            EXPECT_DOUBLE_EQ(storeFigure("stock", store2), s.stock2);
+            EXPECT_DOUBLE_EQ(storeFigure("costprice", store2), s.cost2);
+            EXPECT_DOUBLE_EQ(goodsFigure("goodstock"), s.goodStock);
+            EXPECT_DOUBLE_EQ(goodsFigure("costprice"), s.goodsCost);
+            EXPECT_DOUBLE_EQ(goodsFigure("wastestock"), s.wasteStock);
+        }
+    }
+
+    qint64 store1 = 0, store2 = 0, waste = 0, stopped = 0, goods = 0;
+};
+
+TEST_P(StockTest, MovementsAndReversalsKeepTheMovingAverage)
+{
     const Step steps[] = {
         {"in 10 at 5", 'p', 1, &store1, "10", "5", "", 10, 5, 0, 0, 10, 5, 0},
         {"in 10 at 7", 'p', 2, &store1, "10", "7", "", 20, 6, 0, 0, 20, 6, 0},
@@ -77,22 +98,7 @@ TEST_P(StockTest, MovementsAndReversalsKeepTheMovingAverage)
         {"stopped store", 'p', 9, &stopped, "1", "1", "仓库【停用仓】已停用！", 6.01, 5, 5, 8.0001, 11.01, 6.3624, 1},
         {"reverse what is not posted", 'r', 42, nullptr, "", "", "", 6.01, 5, 5, 8.0001, 11.01, 6.3624, 1},
     };
-    for (const Step &s : steps) {
-        SCOPED_TRACE(s.what);
-        stock::Ledger l = ledger();
-        const QString why = s.op == 'p' ? l.post({.family = 9, .kind = 1, .billId = s.bill, .rowId = 1, .goodsId = goods,
-                                                  .storeId = *s.store, .qty = Decimal::parse(QString::fromLatin1(s.qty)),
-                                                  .price = Decimal::parse(QString::fromLatin1(s.price))})
-                                        : l.reverse(9, 1, s.bill);
-        EXPECT_EQ(why, QString::fromUtf8(s.refusal));
-        EXPECT_DOUBLE_EQ(storeFigure("stock", store1), s.stock1);
-        EXPECT_DOUBLE_EQ(storeFigure("costprice", store1), s.cost1);
-        EXPECT_DOUBLE_EQ(storeFigure("stock", store2), s.stock2);
-        EXPECT_DOUBLE_EQ(storeFigure("costprice", store2), s.cost2);
-        EXPECT_DOUBLE_EQ(goodsFigure("goodstock"), s.goodStock);
-        EXPECT_DOUBLE_EQ(goodsFigure("costprice"), s.goodsCost);
-        EXPECT_DOUBLE_EQ(goodsFigure("wastestock"), s.wasteStock);
-    }
+    walk(steps);
     // The journal explains every figure that is left.
     const RowPacket j = acc().query("select qty, price, amount, costbefore, stockafter from st_stockjournal where billid=3");
     ASSERT_EQ(j.rows.size(), 1);
@@ -101,6 +107,30 @@ TEST_P(StockTest, MovementsAndReversalsKeepTheMovingAverage)
     EXPECT_DOUBLE_EQ(j.value(0, "stockafter").toDouble(), 5);
     EXPECT_EQ(value("select count(*) from st_stockjournal where billid in (2, 5)").toInt(), 0);
     EXPECT_NEAR(value("select sum(qty) from st_stockjournal where storeid=?", {store1}).toDouble(), 6.01, 1e-9);
+}
+
+// Stock below zero carries no value: an incoming move onto it (even one that lifts it
+// above zero) takes its own price, and a store below zero stays out of the goods' cost.
+TEST_P(StockTest, IncomingMovesOntoNegativeStockTakeTheirPrice)
+{
+    acc().exec("update aa_goods set losestock=1 where goodsid=?", {goods});
+    const Step steps[] = {
+        {"in 1 at 10", 'p', 1, &store1, "1", "10", "", 1, 10, 0, 0, 1, 10, 0},
+        {"out 10: -9 owed at 10", 'p', 2, &store1, "-10", "0", "", -9, 10, 0, 0, -9, 10, 0},
+        {"in 10 at 5 lifts it to 1 at 5, not at -40", 'p', 3, &store1, "10", "5", "", 1, 5, 0, 0, 1, 5, 0},
+        {"the second store in 4 at 8", 'p', 4, &store2, "4", "8", "", 1, 5, 4, 8, 5, 7.4, 0},
+        {"out 3 of the first: the goods' cost is the second's alone", 'p', 5, &store1, "-3", "0", "", -2, 5, 4, 8, 2, 8, 0},
+        {"in 2 at 6 up to exactly zero", 'p', 6, &store1, "2", "6", "", 0, 6, 4, 8, 4, 8, 0},
+        {"in 3 at 4 onto zero", 'p', 7, &store1, "3", "4", "", 3, 4, 4, 8, 7, 6.2857, 0},
+        {"take back the 10 in: -7 keeps its cost", 'r', 3, nullptr, "", "", "", -7, 4, 4, 8, -3, 8, 0},
+        {"in 7 at 9 back to zero", 'p', 8, &store1, "7", "9", "", 0, 9, 4, 8, 4, 8, 0},
+        {"in 2 at 3 onto zero", 'p', 9, &store1, "2", "3", "", 2, 3, 4, 8, 6, 6.3333, 0},
+        {"out 5: -3 owed at 3", 'p', 10, &store1, "-5", "0", "", -3, 3, 4, 8, 1, 8, 0},
+        {"in 1 at 7 onto -3", 'p', 11, &store1, "1", "7", "", -2, 7, 4, 8, 2, 8, 0},
+        {"take back the 5 out: 3 come back at their 3", 'r', 10, nullptr, "", "", "", 3, 3, 4, 8, 7, 5.8571, 0},
+    };
+    walk(steps);
+    EXPECT_GE(value("select min(costprice) from aa_partstore where goodsid=?", {goods}).toDouble(), 0);
 }
 
 TEST_P(StockTest, NegativeStockReversalsGuardsAndStores)

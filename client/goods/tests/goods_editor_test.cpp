@@ -102,9 +102,9 @@ TEST_P(GoodsEditorTest, NewRecordsTakeADrawnCodeTheirStoreRowsAndCopies)
     EXPECT_EQ(box(e.get(), "BoxStock1")->chosenId(), 0);
 }
 
-// The drawn code collides with one typed before: the server's duplicate message,
-// nothing stored, the dialog keeps what was typed; a change to another record's code
-// is refused the same way.
+// The drawn code passes over one typed before (the series never jams on it); a typed
+// code that exists gets the server's duplicate message, nothing stored, the dialog
+// keeps what was typed; a change to another record's code is refused the same way.
 TEST_P(GoodsEditorTest, DuplicateCodesAreRefusedAndNothingIsStored)
 {
     const qint64 main = store("主仓");
@@ -115,12 +115,17 @@ TEST_P(GoodsEditorTest, DuplicateCodesAreRefusedAndNothingIsStored)
     ASSERT_TRUE(e);
     type(e.get(), "Edit1", "新冰箱");
     box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+    ASSERT_TRUE(e->saveRecord(0)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode='CP0002'"), 1);
+    h.clear();
+    type(e.get(), "Edit1", "又一个冰箱");
+    type(e.get(), "Edit2", "CP0001");
+    box(e.get(), "BoxStock1")->setChosen(main, "主仓");
     EXPECT_FALSE(e->saveRecord(0));
     ASSERT_FALSE(h.shown.isEmpty());
     EXPECT_TRUE(h.last().contains("编号")) << h.texts().join('|').toStdString();
-    EXPECT_EQ(count("select count(*) from aa_goods"), 2);
-    EXPECT_EQ(count("select count(*) from aa_partstore"), 0);
-    EXPECT_EQ(frametest::text(e.get(), "Edit1"), "新冰箱");
+    EXPECT_EQ(count("select count(*) from aa_goods"), 3);
+    EXPECT_EQ(frametest::text(e.get(), "Edit1"), "又一个冰箱");
 
     ASSERT_TRUE(locate(list->rows(), "G2"));
     auto change = editor(*list, 1);
@@ -201,7 +206,8 @@ TEST_P(GoodsEditorTest, APictureIsStoredReplacedAndRemovedWithTheRecord)
     box(e.get(), "BoxStock1")->setChosen(main, "主仓");
     h.files.push_back(red);
     e->picture().importFile();
-    EXPECT_FALSE(e->saveRecord(0)) << "the drawn code collides";
+    type(e.get(), "Edit2", "CP0001");
+    EXPECT_FALSE(e->saveRecord(0)) << "the typed code exists";
     EXPECT_EQ(pictures(), 0);
     type(e.get(), "Edit2", "P1");
     ASSERT_TRUE(e->saveRecord(0)) << h.texts().join('|').toStdString();

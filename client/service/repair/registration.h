@@ -78,11 +78,9 @@ QString checkStandardMachine(const MachineData &m, QString *focus);
 // The first refusal of a machine row in its editor.
 QString checkMachineRow(const MachineData &m, QString *focus);
 
-// The orders of a serial number that are neither ended (4) nor cancelled (20).
-QString openOrderCondition(const QString &sn1);
-// Registration and order editor: true when no order of the serial number is open (or
-// the list cannot be read), else whether the clerk answers "该序列号设备尚未结束，是否要
-// 继续？" with Yes.
+// Registration and order editor: true when no order of the serial number is open
+// (neither ended nor cancelled, whatever the clerk's scope; or the answer cannot be
+// read), else whether the clerk answers "该序列号设备尚未结束，是否要继续？" with Yes.
 bool openOrderAccepted(QWidget *parent, const QString &sn1);
 // The machine files in use of a serial number (query 74), of the held customer when
 // there is one.

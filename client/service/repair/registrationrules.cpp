@@ -221,16 +221,12 @@ QString checkMachineRow(const MachineData &m, QString *focus)
     return checkMachine(m, texts, focus);
 }
 
-QString openOrderCondition(const QString &sn1)
-{
-    return QStringLiteral(" (a.billstate<>4 and a.billstate<>20) and a.sn1=") + SqlLiteral(sn1);
-}
-
 bool openOrderAccepted(QWidget *parent, const QString &sn1)
 {
+    // Query 1089 answers the open orders of the serial whatever the operator's scope.
     RowSet &open = clientContext().cltCDS3;
     open.close();
-    if (!OpenQuery(open, queryRequest(0, 0, 89, 1, openOrderCondition(sn1))) || open.isEmpty())
+    if (!OpenQuery(open, queryRequest(0, 0, 1089, 1, QString(), QStringLiteral("sn1"), sn1)) || open.isEmpty())
         return true;
     return AskYesNo(parent, QStringLiteral("该序列号设备尚未结束，是否要继续？"));
 }

@@ -189,7 +189,6 @@ TEST(RegistrationRules, DeviceStateNumbersAndVoucher)
     EXPECT_EQ(batch.report, 501);
     EXPECT_EQ(batch.billId, 0);
     EXPECT_EQ(batch.text, "WX001");
-    EXPECT_EQ(openOrderCondition("A'1"), " (a.billstate<>4 and a.billstate<>20) and a.sn1='A''1'");
 }
 
 // ---------------------------------------------------------------- over a real server
