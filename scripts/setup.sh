@@ -17,6 +17,9 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# test.sh's account of where the time went.
+[[ -n "${VENDREL_PHASE_LOG:-}" ]] && printf 'packages\t%d\n' "$SECONDS" >>"$VENDREL_PHASE_LOG"
+built_from=$SECONDS
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vendrel-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
@@ -30,3 +33,5 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVENDREL_BUILD_GUI=ON -DVENDREL_BUILD_TESTS=ON -DVENDREL_FUZZ=OFF "$@" >/dev/null
 jobs="${VENDREL_JOBS:-$(nproc)}"
 cmake --build "$build" -j "$jobs"
+[[ -n "${VENDREL_PHASE_LOG:-}" ]] && printf 'configure and build\t%d\n' $((SECONDS - built_from)) >>"$VENDREL_PHASE_LOG"
+exit 0

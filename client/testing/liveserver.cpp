@@ -5,6 +5,7 @@
 #include "client/login/shell.h"
 #include "client/session/netutil.h"
 #include "common/protocol.h"
+#include "platform/testing/backends.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/localconfig.h"
 #include "server/core/passwords.h"
@@ -165,7 +166,7 @@ void LiveServerTest::SetUp()
     QString why;
     server = LiveServer::start(GetParam(), &why);
     if (!server)
-        GTEST_SKIP() << why.toStdString();
+        VENDREL_SKIP_OR_FAIL(GetParam(), why);
     session = server->loginAdministrator(&why);
     ASSERT_TRUE(session) << why.toStdString();
 }

@@ -221,4 +221,9 @@ bool freshServer(db::Backend b, db::ConnectionSettings *out, QString *why)
     return true;
 }
 
+bool backendMayBeMissing(db::Backend b)
+{
+    return b == db::Backend::PostgreSQL && qEnvironmentVariableIsEmpty("VENDREL_TEST_PG") && !PgCluster::shared();
+}
+
 } // namespace vendrel::testing

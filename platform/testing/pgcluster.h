@@ -53,4 +53,9 @@ bool freshDatabase(db::Backend b, const QString &prefix, db::ConnectionSettings 
 // A server-level login on the given backend (SQLite: a new temporary data folder).
 bool freshServer(db::Backend b, db::ConnectionSettings *out, QString *why);
 
+// Whether a test of backend b may be skipped when its database cannot be had: only
+// PostgreSQL, and only when this run named no server (VENDREL_TEST_PG unset) and none
+// could be started here (backends.h).
+bool backendMayBeMissing(db::Backend b);
+
 } // namespace vendrel::testing

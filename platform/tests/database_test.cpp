@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
+#include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ protected:
     {
         QString why;
         if (!vendrel::testing::freshDatabase(GetParam(), "dbt", &settings, &why))
-            GTEST_SKIP() << why.toStdString();
+            VENDREL_SKIP_OR_FAIL(GetParam(), why);
         conn = Connection::open(settings, uniqueConnectionName("dbt"));
         const Dialect &d = conn->dialect();
         conn->exec(QStringLiteral("create table goods (iid %1, strName %2, mPrice %3, dtDate %4, fQty %5)")

@@ -37,6 +37,10 @@ AccountSetRow rowFrom(const RowPacket &p, int r)
     return a;
 }
 
+const QString kShrinkFailed = QStringLiteral("压缩失败！");
+// How long the shrink waits for a table that another connection uses.
+constexpr int kShrinkLockTimeoutMs = 3000;
+
 const QString kColumns = QStringLiteral("sysinfoid, accountname, databasename, createdate, versionno, useflag, bakdate, "
                                         "bakpath, datafile, logfile, srvname, srvuser");
 
@@ -291,17 +295,26 @@ AdminResult AccountSetAdmin::shrink(int id)
 {
     const auto row = find(id);
     if (!row)
-        return AdminResult::failure(QStringLiteral("压缩失败！"));
+        return AdminResult::failure(kShrinkFailed);
     try {
         auto acc = m_env.openAccount(row->dbName);
         if (acc->dialect().isPostgres()) {
-            acc->exec(QStringLiteral("vacuum full"));
+            // The set's own tables by name: a vacuum of the whole database would also
+            // lock the cluster's shared catalogs, and every login of every database
+            // would queue behind it. A table another connection holds fails the shrink
+            // after the lock time-out instead of queueing its users.
+            QStringList own;
+            for (const QString &t : tables(*acc))
+                own << acc->dialect().quoteIdent(t);
+            acc->exec(QStringLiteral("set lock_timeout = %1").arg(kShrinkLockTimeoutMs));
+            if (!own.isEmpty())
+                acc->exec(QStringLiteral("vacuum full %1").arg(own.join(QStringLiteral(", "))));
         } else {
             acc->exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
             acc->exec(QStringLiteral("vacuum"));
         }
     } catch (const std::exception &e) {
-        return AdminResult::failure(QStringLiteral("压缩失败！\n") + errorText(e));
+        return AdminResult::failure(kShrinkFailed + QStringLiteral("\n") + errorText(e));
     }
     return AdminResult::success(QStringLiteral("压缩成功！"));
 }

@@ -7,6 +7,7 @@
 #include "server/core/stockledger.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
+#include "server/schema/walkin.h"
 
 #include <QDate>
 #include <QSet>
@@ -318,7 +319,8 @@ VENDREL_PROCEDURE(aa_initnamecode)
 
 // xt_cleardata: clears the business data of the account set (orders, open items,
 // reminders, points, prints, order pictures, running numbers, operation log); the
-// basic records, settings and rules stay.
+// basic records, settings and rules stay, and the walk-in customer is there again
+// when it was missing.
 VENDREL_PROCEDURE(xt_cleardata)
 {
     for (const char *t : {"rp_repair", "is_install", "ex_express", "ac_counteract", "aa_callconfirm",
@@ -327,6 +329,7 @@ VENDREL_PROCEDURE(xt_cleardata)
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
     stock::clearAll(p.db);
     p.db.exec(QStringLiteral("update aa_company set totalintegral = 0"));
+    schema::writeWalkInCustomer(p.db);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // set is refused), copy of basic data, disable/enable and delete, the backup
 // schedule firing; the stopped-service gate; the query debugger's read-only default;
 // the settings dialogs' rules.
+#include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/admin/accountsets.h"
 #include "server/admin/address.h"
@@ -12,6 +13,8 @@
 #include "server/admin/schedule.h"
 #include "server/admin/settings.h"
 #include "server/core/appserver.h"
+#include "server/core/dispatcher.h"
+#include "server/core/session.h"
 #include "server/core/passwords.h"
 #include "server/core/testing/serverfixture.h"
 
@@ -21,9 +24,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -39,7 +45,7 @@ protected:
         ServerOptions opt;
         opt.home = m_home.path();
         if (!vendrel::testing::freshServer(GetParam(), &opt.dbServer, &why))
-            GTEST_SKIP() << why.toStdString();
+            VENDREL_SKIP_OR_FAIL(GetParam(), why);
         m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
         opt.systemDbName = QStringLiteral("asys_") + m_tag;
         opt.clock = m_clock;
@@ -104,6 +110,47 @@ TEST_P(AdminTest, CreateMakesTheDatabaseTheRowAndTheFirstAdministrator)
     EXPECT_TRUE(passwords::isHash(admins.rows[0][1].toString()));
     EXPECT_TRUE(passwords::verify(admins.rows[0][1], QStringLiteral("pw-1")).ok);
     EXPECT_FALSE(passwords::verify(admins.rows[0][1], QStringLiteral("pw-2")).ok);
+}
+
+// The walk-in customer (company 1) comes with the set: the first companies typed into a
+// new set are saved through the editor's method, and the clearing writes company 1
+// again where an older set lacks it.
+TEST_P(AdminTest, ANewSetSavesItsFirstCustomersAndTheClearingKeepsTheWalkIn)
+{
+    const int id = create(QStringLiteral("新店"), QStringLiteral("Walk"));
+    ASSERT_GT(id, 0);
+    const QString dbName = m_admin->find(id)->dbName;
+    auto acc = account(id);
+    EXPECT_EQ(acc->scalar(QStringLiteral("select name from aa_company where companyid=1 and customer=1")).toString(),
+              QStringLiteral("临时客户"));
+
+    Dispatcher dispatcher(*m_app);
+    Session s(*m_app, 1, QStringLiteral("127.0.0.1"), 40000);
+    s.objectCreated = true;
+    s.openAccount(m_app->databaseSettings(dbName), id, dbName);
+    s.stage = Session::Stage::OperatorIn;
+    s.operatorId = 1;
+    s.isAdministrator = true;
+    const auto save = [&](const QString &code, const QString &name) {
+        QVariantList args{QVariant(QVariantList{QStringLiteral("aa_company"), QStringLiteral("tablecode,name,customer"),
+                                                QStringLiteral("'%1','%2',1").arg(code, name), QString(), QString(),
+                                                QStringLiteral("companyid")}),
+                          QVariant()};
+        return dispatcher.invoke(s, AA_Insert1, args).status;
+    };
+    EXPECT_EQ(save(QStringLiteral("C001"), QStringLiteral("张三")), S_OK_) << logText().toStdString();
+    EXPECT_EQ(save(QStringLiteral("C002"), QStringLiteral("李四")), S_OK_) << logText().toStdString();
+    EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from aa_company where companyid>1 and customer=1")).toInt(), 2);
+
+    // An older set without its walk-in customer gets it back with the clearing.
+    acc->exec(QStringLiteral("delete from aa_company where companyid=1"));
+    installClearingBackup(*m_app);
+    QVariantList clear{1};
+    ASSERT_EQ(dispatcher.invoke(s, AA_InitData, clear).status, S_OK_) << logText().toStdString();
+    EXPECT_EQ(acc->scalar(QStringLiteral("select name from aa_company where companyid=1")).toString(),
+              QStringLiteral("临时客户"));
+    EXPECT_EQ(save(QStringLiteral("C003"), QStringLiteral("王五")), S_OK_) << logText().toStdString();
+    EXPECT_EQ(acc->scalar(QStringLiteral("select count(*) from aa_company")).toInt(), 4);
 }
 
 TEST_P(AdminTest, CreateRefusesBadInputAndTouchesNothing)
@@ -264,6 +311,47 @@ TEST_P(AdminTest, ShrinkAndAttach)
     EXPECT_EQ(m_admin->attach(id).message, QStringLiteral("数据库已存在，无需再附加！"));
 }
 
+// A shrink while another connection holds a transaction in the set: it finishes or
+// fails with its message, and meanwhile a login to another database is not held up.
+TEST_P(AdminTest, ShrinkBesideAnOpenTransactionLeavesOtherLoginsAlone)
+{
+    const int id = create(QStringLiteral("压缩旁"), QStringLiteral("Busy"));
+    auto holder = account(id);
+    holder->exec(QStringLiteral("begin"));
+    holder->query(QStringLiteral("select count(*) from aa_company"));
+
+    std::atomic<bool> done{false};
+    AdminResult result;
+    std::thread shrink([&] {
+        result = m_admin->shrink(id);
+        done = true;
+    });
+    if (GetParam() == db::Backend::PostgreSQL) {
+        // Waits until the shrink queues for the held table (or has already ended).
+        auto watch = db::Connection::open(db::forDatabase(m_app->options().dbServer, QStringLiteral("postgres")),
+                                          db::uniqueConnectionName(QStringLiteral("watch")));
+        while (!done && watch->scalar(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type='Lock' "
+                                                     "and query like 'vacuum%'"))
+                                .toInt() == 0)
+            QThread::msleep(10);
+        // The login of another database: the shared catalogs are not in the queue.
+        auto other = db::Connection::open(m_app->databaseSettings(m_app->options().systemDbName),
+                                          db::uniqueConnectionName(QStringLiteral("other")));
+        EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from xt_sysinfo where sysinfoid=?"), {id}).toInt(), 1);
+    }
+    shrink.join();
+    holder->exec(QStringLiteral("rollback"));
+    if (!result.ok)
+        EXPECT_TRUE(result.message.startsWith(QStringLiteral("压缩失败！\n")) && result.message.size() > 6)
+            << result.message.toStdString();
+    else
+        EXPECT_EQ(result.message, QStringLiteral("压缩成功！"));
+    if (GetParam() == db::Backend::PostgreSQL)
+        EXPECT_FALSE(result.ok) << "the held table was vacuumed anyway";
+    // With the table free again the shrink goes through.
+    EXPECT_EQ(m_admin->shrink(id).message, QStringLiteral("压缩成功！"));
+}
+
 TEST(BackupSchedule, TheNextRunIsTheNextTimeOfDayAfterNow)
 {
     const QDate d(2026, 2, 28);
@@ -396,7 +484,7 @@ TEST_P(AdminTest, StoppedServiceServesOnlyTheConnectionChecks)
     QString why;
     auto fx = vendrel::server::testing::ServerFixture::create(GetParam(), &why);
     if (!fx)
-        GTEST_SKIP() << why.toStdString();
+        VENDREL_SKIP_OR_FAIL(GetParam(), why);
     int innerCalls = 0;
     fx->dispatcher().setAdmission(serviceGate(fx->app(), [&](Session &, int) -> std::optional<QString> {
         ++innerCalls;
@@ -437,7 +525,7 @@ TEST_P(LostDatabaseTest, TheBackupTimerOutlivesItsDatabase)
         QString err;
         own = vendrel::testing::PgCluster::start(pgDir, &err);
         if (!own)
-            GTEST_SKIP() << err.toStdString();
+            VENDREL_SKIP_OR_FAIL(GetParam(), err);
         opt.dbServer = own->serverSettings();
     } else {
         opt.dbServer.backend = db::Backend::SQLite;

@@ -39,8 +39,12 @@ protected:
     }
 
 
-    // The walk-in customer: the first row of the table.
-    void walkIn() { ASSERT_EQ(company(QStringLiteral("LS")), 1); }
+    // The walk-in customer, which every account set holds as company 1, under this suite's code.
+    void walkIn()
+    {
+        acc().exec("update aa_company set tablecode='LS', name='LS' where companyid=1");
+        ASSERT_EQ(count("select count(*) from aa_company where companyid=1 and customer=1"), 1);
+    }
     qint64 company(const QString &code, const QStringList &roles = {QStringLiteral("customer")})
     {
         return acc().insert(QStringLiteral("insert into aa_company (tablecode, name, %1) values (?, ?%2)")

@@ -328,8 +328,8 @@ TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
     a = simple(XT_SearchSet, {"0", "1", "客户资料", "0", ""});
     EXPECT_EQ(a.result[0], QStringLiteral("5"));
 
-    fx->account().exec("insert into aa_company (name, customer) values ('张三', 1)");
-    const QString cust = QString::number(count("select companyid from aa_company"));
+    const QString cust =
+        QString::number(fx->account().insert("insert into aa_company (name, customer) values ('张三', 1)", {}, "companyid"));
     auto points = [&](const QStringList &r) { return call(AA_Insert3, {texts(r)}, -1); };
     EXPECT_EQ(points({"0", cust, "0", "0", "100", "", "2024-05-01", "1", ""}).status, S_OK_);
     EXPECT_EQ(points({"1", cust, "1", "0", "30", "", "2024-05-02", "1", ""}).status, S_OK_);
@@ -337,7 +337,7 @@ TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
     EXPECT_EQ(points({"1", cust, "1", "0", "500", "", "2024-05-02", "1", ""}).status, E_FAIL_);
     EXPECT_EQ(logLines(), before);
     EXPECT_TRUE(points({"0", cust, "0", "0", "abc", "", "2024-05-02", "1", ""}).fault);
-    EXPECT_EQ(fx->account().scalar("select totalintegral from aa_company").toDouble(), 70.0);
+    EXPECT_EQ(fx->account().scalar("select totalintegral from aa_company where companyid=?", {cust}).toDouble(), 70.0);
 
     // Column choices: all or nothing; query 147 answers the shown columns.
     auto cols = [&](const QStringList &m, const QStringList &d) { return call(AA_ColConfig, {texts(m), texts(d), QVariant()}, 2); };

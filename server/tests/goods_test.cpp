@@ -5,6 +5,7 @@
 // from two sources of open lines, the short-stock report, the store scope of the
 // stock lists, labels and the goods tasks of AA_InitData.
 #include "common/protocol.h"
+#include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/core/openlines.h"
 #include "server/core/schema.h"
@@ -934,7 +935,7 @@ TEST_P(GoodsMigrationTest, TheFirstStepsPlaceholdersBecomeTheEditorsColumns)
     QString why;
     db::ConnectionSettings s;
     if (!vendrel::testing::freshDatabase(GetParam(), "goodsmigration", &s, &why))
-        GTEST_SKIP() << why.toStdString();
+        VENDREL_SKIP_OR_FAIL(GetParam(), why);
     auto db = db::Connection::open(s, db::uniqueConnectionName("goodsmigration"));
     SchemaRegistry before;
     for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))

@@ -2,6 +2,7 @@
 // its administrator, one server per folder, the stopped service over the wire, and a
 // second start that finds everything in place.
 #include "platform/net/socketconnection.h"
+#include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/admin/hostruntime.h"
 #include "server/core/localconfig.h"
@@ -31,7 +32,7 @@ protected:
             QString why;
             db::ConnectionSettings pg;
             if (!vendrel::testing::freshServer(db::Backend::PostgreSQL, &pg, &why))
-                GTEST_SKIP() << why.toStdString();
+                VENDREL_SKIP_OR_FAIL(db::Backend::PostgreSQL, why);
             m_pg = pg;
             // The system database and the first set get names of their own on the
             // shared cluster.

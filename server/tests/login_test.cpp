@@ -448,9 +448,11 @@ TEST_P(LoginTest, DisabledOperatorsAreRefusedAtLoginChangeUnlockAndResume)
 
 TEST_P(LoginTest, AnAdministratorWithoutPasswordComesOnlyFromTheServerMachine)
 {
-    // The administrator the new account set starts with has no password.
+    // The administrator as the schema alone leaves him (the creation of an account set
+    // gives him a password): without one.
     const qint64 admin = acc->scalar("select staffid from aa_staff where name=?", {QStringLiteral("系统管理员")}).toLongLong();
     ASSERT_GT(admin, 0);
+    acc->exec("update aa_staff set loginpwd=null where staffid=?", {admin});
     EXPECT_TRUE(stored(admin).isNull());
     EXPECT_EQ(login(*entered(QStringLiteral("10.0.0.8")), admin, "").result.value(0), "2");
     EXPECT_EQ(login(*entered(), admin, "").result.value(0), "0");

@@ -22,7 +22,9 @@ protected:
 
     void prepare() override
     {
-        ASSERT_EQ(company("LS", "customer"), 1); // the walk-in customer
+        // The walk-in customer, which every account set holds as company 1, under this suite's code.
+        acc().exec("update aa_company set tablecode='LS', name='LS', specialrepair=1 where companyid=1");
+        ASSERT_EQ(count("select count(*) from aa_company where companyid=1 and customer=1"), 1);
     }
     qint64 company(const QString &code, const QString &roles = QStringLiteral("provider"), int specialrepair = 1)
     {

@@ -91,7 +91,9 @@ TEST_P(ReminderTest, DatedCountsFollowTheDayAndTheDaysAhead)
         add(staff, {born, useflag}, "staffid");
     add("insert into aa_staff (name) values ('no birthday')", {}, "staffid");
     const char *company = "insert into aa_company (name, customer, birthday) values ('c', ?, ?)";
-    ASSERT_EQ(add(company, {1, at(1970, 1, 2)}, "companyid"), 1) << "the walk-in customer";
+    // The walk-in customer, which every account set holds as company 1.
+    acc().exec("update aa_company set name='c', customer=1, birthday=? where companyid=1", {at(1970, 1, 2)});
+    ASSERT_EQ(acc().scalar("select count(*) from aa_company where companyid=1").toInt(), 1) << "the walk-in customer";
     add(company, {1, at(1985, 1, 2)}, "companyid");
     add(company, {0, at(1985, 1, 2)}, "companyid"); // a manufacturer
     add(company, {1, at(1992, 2, 29)}, "companyid");

@@ -72,7 +72,7 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
     const qint64 restricted = operatorWith({"2700602"});
     const qint64 admin = 1;
     const qint64 w = acc().insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
-    acc().exec("insert into aa_company (companyid, name) values (1, '散客')");
+    acc().exec("update aa_company set name='散客' where companyid=1");
     const QString wt = QString::number(w), staff = QString::number(nobody);
     struct Case {
         qint64 op;

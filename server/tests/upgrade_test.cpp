@@ -3,6 +3,7 @@
 // the next start resumes at the failed step; a failed version stamp (30002) rolls
 // both numbers back; sets at the current version and disabled sets are left alone.
 // Also the clean-up of the login log at start.
+#include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/core/appserver.h"
 #include "server/core/schema.h"
@@ -27,7 +28,7 @@ protected:
         ServerOptions opt;
         opt.home = m_home.path();
         if (!vendrel::testing::freshServer(GetParam(), &opt.dbServer, &why))
-            GTEST_SKIP() << why.toStdString();
+            VENDREL_SKIP_OR_FAIL(GetParam(), why);
         m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
         opt.systemDbName = QStringLiteral("usys_") + m_tag;
         m_app = std::make_unique<AppServer>(opt);

@@ -28,7 +28,7 @@ namespace cattest {
 using namespace vendrel;
 using namespace vendrel::client;
 using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
+using frametest::AreaFormTest;
 using vendrel::client::testing::ScriptedCalls;
 
 using frametest::enabled;
@@ -102,16 +102,8 @@ inline void search(QWidget *form, const QString &text)
     trigger(form, QStringLiteral("search"));
 }
 
-class CataloguesTest : public LiveServerTest {
+class CataloguesTest : public AreaFormTest {
 protected:
-    qint64 add(const QString &sql, const QVariantList &params, const QString &key)
-    {
-        return server->insert(sql, params, key);
-    }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return server->scalar(sql, params).toLongLong();
-    }
     qint64 brand(const QString &name)
     {
         return add(QStringLiteral("insert into aa_brand (name, namecode) values (?, ?)"), {name, name}, "brandid");
@@ -135,7 +127,6 @@ protected:
             QStringLiteral("insert into aa_servicetype (name, tablecode, levelcode, parentid) values (?, ?, ?, ?)"),
             {name, levelcode, levelcode, parent}, "servicetypeid");
     }
-    Headless h;
 };
 
 } // namespace cattest

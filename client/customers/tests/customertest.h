@@ -27,40 +27,18 @@ namespace customertest {
 using namespace vendrel;
 using namespace vendrel::client;
 using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
+using frametest::AreaFormTest;
 using vendrel::client::testing::ScriptedCalls;
 
+using frametest::column;
 using frametest::make;
+using frametest::press;
 using frametest::trigger;
 using frametest::type;
 
-inline void press(QWidget *form, const QString &name)
-{
-    auto *b = form->findChild<QAbstractButton *>(name);
-    ASSERT_NE(b, nullptr) << name.toStdString();
-    ASSERT_TRUE(b->isEnabled()) << name.toStdString();
-    b->click();
-}
-
-inline QStringList column(const RowSet &rows, const QString &field)
-{
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        out << rows.value(r, field).toString();
-    return out;
-}
-
-class CustomerFormTest : public LiveServerTest {
+// The walk-in customer (id 1) comes with every account set.
+class CustomerFormTest : public AreaFormTest {
 protected:
-    void SetUp() override
-    {
-        LiveServerTest::SetUp();
-        if (!server)
-            return;
-        // The walk-in customer holds id 1, as in every account set in use.
-        if (server->scalar("select count(*) from aa_company where companyid = 1").toLongLong() == 0)
-            ASSERT_EQ(customer("0000", "临时客户"), 1);
-    }
     qint64 customer(const QString &code, const QString &name, const QString &moreColumns = {},
                     const QVariantList &more = {})
     {
@@ -79,25 +57,19 @@ protected:
             cols += ", " + c.trimmed();
             marks += ", ?";
         }
-        return server->insert("insert into aa_company (" + cols + ") values (" + marks + ")",
-                              QVariantList{code, name, name} + more, "companyid");
+        return add("insert into aa_company (" + cols + ") values (" + marks + ")", QVariantList{code, name, name} + more,
+                   "companyid");
     }
     qint64 device(qint64 customerId, const QString &sn1)
     {
-        return server->insert("insert into aa_devicedetail (customerid, sn1, useflag) values (?, ?, 0)",
-                              {customerId, sn1}, "devicedetailid");
+        return add("insert into aa_devicedetail (customerid, sn1, useflag) values (?, ?, 0)", {customerId, sn1},
+                   "devicedetailid");
     }
     qint64 category(const QString &name, const QString &levelcode)
     {
-        return server->insert("insert into aa_customertype (name, levelcode, tablecode, parentid) values (?, ?, ?, 0)",
-                              {name, levelcode, levelcode}, "customertypeid");
+        return add("insert into aa_customertype (name, levelcode, tablecode, parentid) values (?, ?, ?, 0)",
+                   {name, levelcode, levelcode}, "customertypeid");
     }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return server->scalar(sql, params).toLongLong();
-    }
-
-    Headless h;
 };
 
 } // namespace customertest

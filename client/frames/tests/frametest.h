@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Shared steps of the frames' tests: open a registered form offscreen, reach its
-// commands and controls by object name, fill an editor.
+// Shared steps of the forms' tests: open a registered form offscreen, reach its
+// commands and controls by object name, fill an editor; and the one base of the areas'
+// form tests over a real server (AreaFormTest).
 #pragma once
 
+#include "client/common/rowset.h"
 #include "client/frames/framecore.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
+#include "server/queries/catalogue.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -86,12 +90,58 @@ inline void tick(QWidget *form, const QString &field, bool on)
     b->setChecked(on);
 }
 
+// Any button by name: push buttons, tool and speed buttons.
 inline void press(QWidget *form, const QString &button)
 {
-    auto *b = form->findChild<QPushButton *>(button);
+    auto *b = form->findChild<QAbstractButton *>(button);
     ASSERT_NE(b, nullptr) << button.toStdString();
     ASSERT_TRUE(b->isEnabled()) << button.toStdString();
     b->click();
 }
+
+// One column of a row set, in row order.
+inline QStringList column(const vendrel::client::RowSet &rows, const QString &field)
+{
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out << rows.value(r, field).toString();
+    return out;
+}
+
+// Base of the areas' form tests over a real server: rows seeded and read straight in
+// the account set, catalogue stand-ins for areas not linked into the test, and the
+// headless screen.
+class AreaFormTest : public LiveServerTest {
+protected:
+    qint64 add(const QString &sql, const QVariantList &params, const QString &key)
+    {
+        return server->insert(sql, params, key);
+    }
+    qint64 count(const QString &sql, const QVariantList &params = {})
+    {
+        return server->scalar(sql, params).toLongLong();
+    }
+    qint64 store(const QString &name, int typeflag = 0, int useflag = 0)
+    {
+        return add("insert into aa_store (name, typeflag, useflag) values (?, ?, ?)", {name, typeflag, useflag},
+                   "storeid");
+    }
+    // A list of the server's catalogue, used only while the area that owns it is not
+    // linked here.
+    static void standInQuery(const vendrel::server::queries::Entry &e)
+    {
+        auto &cat = vendrel::server::queries::Catalogue::instance();
+        if (!cat.find(e.number))
+            cat.add(e);
+    }
+    // The store list (24), which the lookups area brings.
+    static void standInStoreList()
+    {
+        standInQuery({.number = 24, .select = "a.*", .from = "aa_store a", .aliases = {{"a", "aa_store"}},
+                      .orderBy = "a.storeid", .paged = false});
+    }
+
+    Headless h;
+};
 
 } // namespace frametest

@@ -29,8 +29,7 @@ protected:
         if (!server)
             return;
         server->exec("update xt_accountset set pagecount=5");
-        // The walk-in customer (companyid 1) is never listed.
-        server->exec("insert into aa_company (tablecode, name, customer) values ('0000', '临时客户', 1)");
+        // The walk-in customer (companyid 1, in every account set) is never listed.
     }
     qint64 customerClass(const QString &name, const QString &levelcode, qint64 parent = -1)
     {

@@ -23,16 +23,17 @@ namespace goodstest {
 using namespace vendrel;
 using namespace vendrel::client;
 using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
+using frametest::AreaFormTest;
 using vendrel::client::testing::ScriptedCalls;
 
+using frametest::column;
 using frametest::make;
 using frametest::press;
 using frametest::text;
 using frametest::trigger;
 using frametest::type;
 
-class GoodsFormTest : public LiveServerTest {
+class GoodsFormTest : public AreaFormTest {
 protected:
     void SetUp() override
     {
@@ -43,15 +44,9 @@ protected:
 
     void standIns()
     {
-        auto &cat = server::queries::Catalogue::instance();
-        auto add = [&](server::queries::Entry e) {
-            if (!cat.find(e.number))
-                cat.add(e);
-        };
-        add({.number = 24, .select = "a.*", .from = "aa_store a", .aliases = {{"a", "aa_store"}},
-             .orderBy = "a.storeid", .paged = false});
-        add({.number = 2, .select = "a.*", .from = "aa_color a", .aliases = {{"a", "aa_color"}},
-             .orderBy = "a.colorid", .paged = false});
+        standInStoreList();
+        standInQuery({.number = 2, .select = "a.*", .from = "aa_color a", .aliases = {{"a", "aa_color"}},
+                      .orderBy = "a.colorid", .paged = false});
         auto &tables = server::tables::Registry::instance();
         if (!tables.find(QStringLiteral("aa_color")))
             tables.add(server::tables::Rule{.table = "aa_color", .add = {"0100103"}, .unique = {{"name"}}});
@@ -67,27 +62,8 @@ protected:
             marks += ", ?";
             params << it.value();
         }
-        return server->insert("insert into aa_goods (" + cols + ") values (" + marks + ")", params, "goodsid");
+        return add("insert into aa_goods (" + cols + ") values (" + marks + ")", params, "goodsid");
     }
-    qint64 store(const QString &name, int typeflag = 0, int useflag = 0)
-    {
-        return server->insert("insert into aa_store (name, typeflag, useflag) values (?, ?, ?)",
-                              {name, typeflag, useflag}, "storeid");
-    }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return server->scalar(sql, params).toLongLong();
-    }
-
-    Headless h;
 };
-
-inline QStringList column(const RowSet &rows, const QString &field)
-{
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        out << rows.value(r, field).toString();
-    return out;
-}
 
 } // namespace goodstest

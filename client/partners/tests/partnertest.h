@@ -23,45 +23,18 @@ namespace partnertest {
 using namespace vendrel;
 using namespace vendrel::client;
 using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
+using frametest::AreaFormTest;
 
+using frametest::column;
 using frametest::make;
+using frametest::press;
+using frametest::tick;
 using frametest::trigger;
 using frametest::type;
 
-inline void press(QWidget *form, const QString &name)
-{
-    auto *b = form->findChild<QAbstractButton *>(name);
-    ASSERT_NE(b, nullptr) << name.toStdString();
-    ASSERT_TRUE(b->isEnabled()) << name.toStdString();
-    b->click();
-}
-
-inline void tick(QWidget *form, const QString &name, bool on)
-{
-    auto *c = form->findChild<QCheckBox *>(name);
-    ASSERT_NE(c, nullptr) << name.toStdString();
-    c->setChecked(on);
-}
-
-inline QStringList column(const RowSet &rows, const QString &field)
-{
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        out << rows.value(r, field).toString();
-    return out;
-}
-
-class PartnerFormTest : public LiveServerTest {
+// The walk-in customer (id 1) comes with every account set.
+class PartnerFormTest : public AreaFormTest {
 protected:
-    void SetUp() override
-    {
-        LiveServerTest::SetUp();
-        if (!server)
-            return;
-        if (count("select count(*) from aa_company where companyid = 1") == 0)
-            ASSERT_EQ(company("customer", "0000", "临时客户"), 1);
-    }
     qint64 company(const QString &roles, const QString &code, const QString &name, const QString &more = {},
                    const QVariantList &values = {})
     {
@@ -71,20 +44,14 @@ protected:
             cols += ", " + c.trimmed();
             marks += ", ?";
         }
-        return server->insert("insert into aa_company (" + cols + ") values (" + marks + ")",
-                              QVariantList{code, name, name} + values, "companyid");
+        return add("insert into aa_company (" + cols + ") values (" + marks + ")", QVariantList{code, name, name} + values,
+                   "companyid");
     }
     qint64 provider(const QString &code, const QString &name) { return company("provider", code, name); }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return server->scalar(sql, params).toLongLong();
-    }
     QString text(const QString &sql, const QVariantList &params = {})
     {
         return server->scalar(sql, params).toString();
     }
-
-    Headless h;
 };
 
 } // namespace partnertest

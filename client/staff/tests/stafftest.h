@@ -29,40 +29,25 @@ namespace stafftest {
 using namespace vendrel;
 using namespace vendrel::client;
 using vendrel::client::testing::Headless;
-using vendrel::client::testing::LiveServerTest;
+using frametest::AreaFormTest;
 using vendrel::client::testing::ScriptedCalls;
 
+using frametest::column;
 using frametest::make;
+using frametest::press;
 using frametest::trigger;
 using frametest::type;
-
-// Any button by name, the formula dialogs' speed buttons as well as push buttons.
-inline void press(QWidget *form, const QString &name)
-{
-    auto *b = form->findChild<QAbstractButton *>(name);
-    ASSERT_NE(b, nullptr) << name.toStdString();
-    ASSERT_TRUE(b->isEnabled()) << name.toStdString();
-    b->click();
-}
 
 inline RowSet *rowsOf(QWidget *form, const QString &name = QStringLiteral("ClientDataSet1"))
 {
     return form->findChild<RowSet *>(name);
 }
 
-inline QStringList column(const RowSet &rows, const QString &field)
-{
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        out << rows.value(r, field).toString();
-    return out;
-}
-
-class StaffFormTest : public LiveServerTest {
+class StaffFormTest : public AreaFormTest {
 protected:
     void SetUp() override
     {
-        LiveServerTest::SetUp();
+        AreaFormTest::SetUp();
         if (!server)
             return;
         standIns();
@@ -71,7 +56,7 @@ protected:
     {
         for (const QString &c : m_registered)
             FormRegistry::unregisterForm(c);
-        LiveServerTest::TearDown();
+        AreaFormTest::TearDown();
     }
 
     // What the lookups, stores and rights areas bring, until they are merged: the
@@ -93,21 +78,15 @@ protected:
         }
         if (created)
             server::gatecache::invalidateAll();
-        auto &cat = server::queries::Catalogue::instance();
-        auto add = [&](server::queries::Entry e) {
-            if (!cat.find(e.number))
-                cat.add(e);
-        };
-        add({.number = 16, .select = "a.*", .from = "aa_roletype a", .aliases = {{"a", "aa_roletype"}},
-             .orderBy = "a.roletypeid", .paged = false});
-        add({.number = 24, .select = "a.*", .from = "aa_store a", .aliases = {{"a", "aa_store"}},
-             .orderBy = "a.storeid", .paged = false});
-        add({.number = 25, .select = "a.*", .from = "aa_department a", .aliases = {{"a", "aa_department"}},
-             .orderBy = "a.departmentid", .paged = false});
-        add({.number = 34, .select = "a.*", .from = "aa_dispatchgrade a", .aliases = {{"a", "aa_dispatchgrade"}},
-             .orderBy = "a.dispatchgradeid", .paged = false});
-        add({.number = 129, .select = "a.authorityid, a.name", .from = "xt_authority a",
-             .aliases = {{"a", "xt_authority"}}, .orderBy = "a.authorityid", .paged = false});
+        standInQuery({.number = 16, .select = "a.*", .from = "aa_roletype a", .aliases = {{"a", "aa_roletype"}},
+                      .orderBy = "a.roletypeid", .paged = false});
+        standInStoreList();
+        standInQuery({.number = 25, .select = "a.*", .from = "aa_department a", .aliases = {{"a", "aa_department"}},
+                      .orderBy = "a.departmentid", .paged = false});
+        standInQuery({.number = 34, .select = "a.*", .from = "aa_dispatchgrade a",
+                      .aliases = {{"a", "aa_dispatchgrade"}}, .orderBy = "a.dispatchgradeid", .paged = false});
+        standInQuery({.number = 129, .select = "a.authorityid, a.name", .from = "xt_authority a",
+                      .aliases = {{"a", "xt_authority"}}, .orderBy = "a.authorityid", .paged = false});
         standInChooser({.formClass = "TForm_XT_Authority_Select1", .caption = "选择权限组", .query = 129,
                         .key = "authorityid",
                         .columns = {{.field = "selectflag", .title = "选中", .width = 60},
@@ -131,11 +110,7 @@ protected:
 
     qint64 department(const QString &name)
     {
-        return server->insert("insert into aa_department (name) values (?)", {name}, "departmentid");
-    }
-    qint64 store(const QString &name, int typeflag = 0)
-    {
-        return server->insert("insert into aa_store (name, typeflag) values (?, ?)", {name, typeflag}, "storeid");
+        return add("insert into aa_department (name) values (?)", {name}, "departmentid");
     }
     qint64 member(const QString &code, const QString &name, const QVariantList &more = {},
                   const QString &moreColumns = {})
@@ -145,15 +120,9 @@ protected:
             cols += ", " + c;
             marks += ", ?";
         }
-        return server->insert("insert into aa_staff (" + cols + ") values (" + marks + ")",
-                              QVariantList{code, name} + more, "staffid");
+        return add("insert into aa_staff (" + cols + ") values (" + marks + ")", QVariantList{code, name} + more,
+                   "staffid");
     }
-    qint64 count(const QString &sql, const QVariantList &params = {})
-    {
-        return server->scalar(sql, params).toLongLong();
-    }
-
-    Headless h;
 
 private:
     QStringList m_registered;

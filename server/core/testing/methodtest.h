@@ -9,6 +9,7 @@
 //   TEST_P(OrderTest, Saves) { EXPECT_EQ(simple(ISRP_EditBill, {"1", "2"}).status, S_OK_); }
 #pragma once
 
+#include "platform/testing/backends.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ protected:
         QString why;
         fx = ServerFixture::create(GetParam(), fixtureOptions(), &why);
         if (!fx)
-            GTEST_SKIP() << why.toStdString();
+            VENDREL_SKIP_OR_FAIL(GetParam(), why);
         prepare();
     }
     void TearDown() override

@@ -1,5 +1,7 @@
 #include "serverfixture.h"
 
+#include "accounttemplate.h"
+
 #include "common/protocol.h"
 #include "platform/testing/pgcluster.h"
 #include "platform/testing/serverthread.h"
@@ -39,17 +41,10 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
     f->m_accountDb = QStringLiteral("vacc_") + tag;
     f->m_backend = b;
     try {
+        // Both databases are copies of templates made once per run by the server's own code.
+        copySystemTemplate(opt.dbServer, opt.systemDbName);
+        copyAccountTemplate(opt.dbServer, f->m_accountDb);
         f->m_app = std::make_unique<AppServer>(opt);
-        f->m_app->prepareSystemDatabase();
-        db::createDatabase(opt.dbServer, f->m_accountDb);
-        {
-            auto acc = db::Connection::open(f->m_app->databaseSettings(f->m_accountDb), db::uniqueConnectionName("fxs"));
-            const SchemaReport rep = applySchema(*acc, SchemaTarget::AccountSet);
-            if (!rep.ok()) {
-                *why = QStringLiteral("account-set schema step %1 failed: %2").arg(rep.failedStep, rep.error);
-                return nullptr;
-            }
-        }
         f->m_dispatcher = std::make_unique<Dispatcher>(*f->m_app);
         f->m_session = std::make_unique<Session>(*f->m_app, f->m_nextSession++, QStringLiteral("127.0.0.1"), 40000);
         f->m_session->objectCreated = true;
@@ -94,7 +89,8 @@ void ServerFixture::prepareForLogin(const QString &adminPassword, const QString 
     {
         auto acc = db::Connection::open(m_app->databaseSettings(m_accountDb), db::uniqueConnectionName("fxl"));
         acc->exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
-        acc->exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=1"), {passwords::hash(adminPassword)});
+        if (adminPassword != kTemplateAdminPassword) // the copy holds that one already
+            acc->exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=1"), {passwords::hash(adminPassword)});
     }
     m_app->system().exec(QStringLiteral("insert into xt_sysinfo (accountname, databasename) values (?, ?)"),
                          {accountName, m_accountDb});
@@ -122,12 +118,9 @@ std::unique_ptr<Session> ServerFixture::newSession()
 QString ServerFixture::createAccountDatabase(int version)
 {
     const QString name = QStringLiteral("vacc2_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-    db::createDatabase(m_app->options().dbServer, name);
+    copyAccountTemplate(m_app->options().dbServer, name);
     m_extraDbs << name;
     auto c = db::Connection::open(m_app->databaseSettings(name), db::uniqueConnectionName("fxa"));
-    const SchemaReport rep = applySchema(*c, SchemaTarget::AccountSet);
-    if (!rep.ok())
-        throw db::DbError(db::DbError::Kind::Statement, rep.failedStep + QStringLiteral(": ") + rep.error);
     c->exec(QStringLiteral("update xt_accountset set versionno=?"), {version});
     return name;
 }

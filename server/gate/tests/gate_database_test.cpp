@@ -2,6 +2,7 @@
 // condition selects the same rows on both backends (the rows SQL Server would select
 // for the client's text), and value and SET lists write the same values.
 #include "platform/db/database.h"
+#include "platform/testing/backends.h"
 #include "platform/testing/pgcluster.h"
 #include "server/gate/gate.h"
 
@@ -41,7 +42,7 @@ protected:
     {
         QString why;
         if (!vendrel::testing::freshDatabase(GetParam(), QStringLiteral("gate"), &settings, &why))
-            GTEST_SKIP() << why.toStdString();
+            VENDREL_SKIP_OR_FAIL(GetParam(), why);
         conn = db::Connection::open(settings, db::uniqueConnectionName(QStringLiteral("gate")));
         const db::Dialect &d = conn->dialect();
         const QString id = QStringLiteral("integer primary key");

@@ -180,9 +180,10 @@ protected:
         if (!server)
             return;
         PickerCombo::defaultSearchDelay() = 0;
-        // The temporary customer (company 1), never listed as a customer.
-        ASSERT_EQ(server->insert("insert into aa_company (tablecode, name, customer) values ('0', '临时客户', 1)", {},
-                                 "companyid"),
+        // The temporary customer (company 1, which every account set holds), never listed as a customer.
+        server->exec("update aa_company set tablecode='0' where companyid=1");
+        ASSERT_EQ(server->scalar("select count(*) from aa_company where companyid=1 and name='临时客户' and customer=1")
+                      .toInt(),
                   1);
     }
     void TearDown() override

@@ -202,7 +202,7 @@ protected:
         LiveServerTest::SetUp();
         if (!server)
             return;
-        server->exec("insert into aa_company (tablecode, name, customer) values ('0', '临时客户', 1)");
+        server->exec("update aa_company set tablecode='0' where companyid=1"); // the walk-in customer
         customer = server->insert("insert into aa_company (tablecode, name, namecode, customer) values ('C1', "
                                   "'王五家电', 'WWJD', 1)",
                                   {}, "companyid");

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Databases for tests, copied from templates made once per run and backend: an account
+// set made by the server's own creation of an account set (what a new user's first
+// start runs, so a copy holds what a real set holds: the walk-in customer, the
+// administrators' group, the settings), and an empty system database. A copy is a file
+// copy on SQLite and `create database … template …` on PostgreSQL.
+//
+// The templates live as long as the test binary that made them is unchanged: one
+// process makes them under a lock file, every other process of the run copies them.
+// VENDREL_TEST_TEMPLATES names their folder (test.sh gives one per run); otherwise
+// they lie in a folder of the machine's temporary folder.
+//
+//   copyAccountTemplate(opt.dbServer, QStringLiteral("vacc_x"), QStringLiteral("vacc_x"));
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+
+namespace vendrel::server::testing {
+
+// The first administrator of the template (staff 1): his login name and password.
+inline const QString kTemplateAdminLogin = QStringLiteral("系统管理员");
+inline const QString kTemplateAdminPassword = QStringLiteral("admin-pw");
+
+// A new account-set database dbName on server, a copy of the template: as the creation
+// of an account set named dbName would leave it. Throws db::DbError (a failed copy is
+// a failure of the test, never a reason to skip it).
+void copyAccountTemplate(const db::ConnectionSettings &server, const QString &dbName);
+// A new system database dbName on server with the full system schema and no account set
+// listed. Throws db::DbError.
+void copySystemTemplate(const db::ConnectionSettings &server, const QString &dbName);
+
+} // namespace vendrel::server::testing
