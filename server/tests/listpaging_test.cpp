@@ -243,22 +243,22 @@ TEST_P(ListPagingTest, ABatchUpdateChangesAllMarkedRowsOrNone)
     EXPECT_EQ(count("select count(*) from aa_repairmodal where name = 'KFR-9'"), 0) << "none of them";
     EXPECT_EQ(logLines(), lines);
     // The test of the row that holds the name alone passes.
-    EXPECT_EQ(batch(" remark='x'", " name='KFR-1'", keys.first()).status, S_OK_);
+    EXPECT_EQ(batch(" infoamount=5", " name='KFR-1'", keys.first()).status, S_OK_);
 
     struct Refused {
         const char *what;
         QStringList request;
     } refused[] = {
-        {"keys that are not numbers", {"aa_repairmodal", " remark='y'", "", "", "", "0", "", "", "", "", "1,x"}},
-        {"a condition beside the keys", {"aa_repairmodal", " remark='y'", "", "", "1=1", "0", "", "", "", "", keys[0]}},
+        {"keys that are not numbers", {"aa_repairmodal", " infoamount=9", "", "", "", "0", "", "", "", "", "1,x"}},
+        {"a condition beside the keys", {"aa_repairmodal", " infoamount=9", "", "", "1=1", "0", "", "", "", "", keys[0]}},
         {"a table the client may not change", {"xt_authority", " name='y'", "", "", "", "0", "", "", "", "", "1"}},
     };
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.what);
         EXPECT_EQ(simple(AA_Update1, r.request).status, E_FAIL_);
     }
-    EXPECT_EQ(count("select count(*) from aa_repairmodal where remark = 'y'"), 0);
-    EXPECT_TRUE(simple(AA_Update1, {"aa_repairmodal", " remark='y'", "", "", "", "1", "1", "1", "1", "t", keys[0]}).fault)
+    EXPECT_EQ(count("select count(*) from aa_repairmodal where infoamount = 9"), 0);
+    EXPECT_TRUE(simple(AA_Update1, {"aa_repairmodal", " infoamount=9", "", "", "", "1", "1", "1", "1", "t", keys[0]}).fault)
         << "a batch writes no log line";
 }
 
