@@ -13,6 +13,7 @@
 #include "bench/benchutil.h"
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -150,6 +151,56 @@ int main(int argc, char **argv)
                        vendrel::bench::check(paged->rows().rowCount() > 0, QStringLiteral("the next page shows no rows"));
                    }),
            measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, page, base, pageSize); }), 10);
+
+    // The first page before its count: the rows alone, then the count (kept while the
+    // customers are unchanged; "cold" after a write to them), each over the wire.
+    {
+        const int query = client::frames::samples::kCustomersQuery;
+        client::RowSet rows;
+        client::ListPageKeys keys;
+        const Figures first = measure(n, [&] {
+            if (!client::RunListPage(0, query, 1, base, QString(), QString(), client::PageStep::Offset, QString(), &rows,
+                                     &keys) ||
+                rows.rowCount() != pageSize) {
+                std::printf("first page without its count failed\n");
+                std::exit(1);
+            }
+        });
+        const Figures counted = measure(n, [&] {
+            if (client::RunListCount(0, query, 1, base, QString(), QString(), nullptr) <= 0) {
+                std::printf("the count of the first page failed\n");
+                std::exit(1);
+            }
+        });
+        const Figures cold = measure(5, [&] {
+            bare->exec(QStringLiteral("update aa_company set remark = remark where companyid = 2"));
+            (void)client::RunListCount(0, query, 1, base, QString(), QString(), nullptr);
+        });
+        const Figures bareCount = measure(5, [&] {
+            (void)bare->scalar(QStringLiteral("select count(*) from aa_company a where ") + base);
+        });
+        report("first page: rows alone", first,
+               measure(n, [&] {
+                   queries::PageRequest r;
+                   r.count = queries::PageRequest::Count::Later;
+                   (void)queries::run(*bare, *gate, *list, 0, base, pageSize, r);
+               }));
+        report("first page: the count, kept", counted, bareCount);
+        report("first page: the count, cold", cold, bareCount);
+        // Ten next pages by key from page 1, as 下一页 sends them.
+        const Figures walk = measure(5, [&] {
+            paged->page(client::frames::Paging::Action::First);
+            for (int i = 0; i < 10; ++i)
+                paged->page(client::frames::Paging::Action::Next);
+            if (paged->paging().page != 11 || paged->rows().rowCount() != pageSize) {
+                std::printf("ten next pages by key failed\n");
+                std::exit(1);
+            }
+        });
+        std::printf("ten next pages by key: %8.2fms p50, %.2fms a page\n", walk.p50ms(), walk.p50ms() / 11);
+        std::printf("target: first rows under 10 ms end to end: %s\n", first.p50ms() < 10.0 ? "met" : "MISSED");
+        std::fflush(stdout);
+    }
 
     auto *mode = paged->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     auto *text = paged->findChild<QLineEdit *>(QStringLiteral("Edit1"));

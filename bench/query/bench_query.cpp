@@ -103,6 +103,49 @@ void build(db::Connection &db, qint64 rows)
 
 } // namespace
 
+// The page after the row at depth total/2, read by its sort key (what 下一页 sends from
+// there), end to end without the counts beside the same statement on the database.
+static void keyedDepth(net::SocketConnection &conn, db::Connection &bare, const gate::Gate &gate, const queries::Entry &entry,
+                qint64 total)
+{
+    const qint64 depth = total / 2;
+    queries::PageRequest at;
+    at.page = int(depth / 100);
+    const QString anchor = queries::run(bare, gate, entry, 0, QString(), 100, at).lastKey;
+    if (anchor.isEmpty()) {
+        std::printf("page by key at depth %lld: the list answered no key\n", static_cast<long long>(depth));
+        std::exit(1);
+    }
+    queries::PageRequest next;
+    next.page = at.page + 1;
+    next.step = queries::PageRequest::Step::After;
+    next.anchor = anchor;
+    next.count = queries::PageRequest::Count::Later;
+    QString err;
+    int got = -1;
+    const Figures e2e = measure(5, [&] {
+        QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("89"),
+                                       QString::number(next.page), QString(), QString(), QString(), QStringLiteral("1"),
+                                       QStringLiteral("1"), anchor},
+                          QVariant()};
+        qint32 s = 0;
+        if (conn.invoke(AA_Query, args, &s, &err) != net::SocketConnection::CallResult::Ok || s != 0) {
+            std::printf("page by key at depth %lld failed: %s\n", static_cast<long long>(depth), qPrintable(err));
+            std::exit(1);
+        }
+        RowPacket p;
+        conn.getRecords(QString::fromLatin1(kProviderClt), &p, &err);
+        got = int(p.rows.size());
+    }, vendrel::bench::kServerWarmup);
+    const Figures b = measure(5, [&] { (void)queries::run(bare, gate, entry, 0, QString(), 100, next); });
+    std::printf("%-36s %-8s %8.2fms %8.2fms | %8.2fms %8.2fms | %5.2fx |             (%d rows)\n",
+                "all orders, next page by key", "depth/2", e2e.p50ms(), e2e.p99ms(), b.p50ms(), b.p99ms(),
+                b.p50ms() > 0 ? e2e.p50ms() / b.p50ms() : 0.0, got);
+    std::printf("target: a page by key at any depth under 10 ms end to end: %s\n",
+                e2e.p50ms() < 10.0 && got == 100 ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -166,6 +209,8 @@ int main(int argc, char **argv)
     bool restricted = false;
     bare->exec(QStringLiteral("delete from aa_staffauthority where staffid = 1")); // left by an interrupted run
     tables::rightsChanged();
+    if (!plans)
+        keyedDepth(conn, *bare, *gate, *entry, total);
     for (const Case &c : cases) {
         if (c.own && !restricted) {
             // From here on the bench's operator holds 2700202 (his own orders only).

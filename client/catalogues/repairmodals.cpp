@@ -7,8 +7,8 @@
 //
 // Rules of this file:
 // - the brand filter of the chooser is part of every condition it sends;
-// - a batch change visits every marked row (one AA_Update1 each); a row that succeeded
-//   loses its mark; with failures the result dialog shows them and nothing is
+// - a batch change sends the marked rows' keys in one AA_Update1; when it is refused,
+//   it visits every marked row (one AA_Update1 each); a row that succeeded loses its mark; with failures the result dialog shows them and nothing is
 //   reloaded, else the list reloads and returns to the row that was current;
 // - typed % and _ match themselves in every search.
 #include "client/catalogues/catalogues.h"
@@ -131,6 +131,17 @@ void changeMarked(PagedList &list, const BatchChange &c)
         return callServer([&](AppSrvDisp &d, QVariant &res) {
             QVariant in = requestOf({QStringLiteral("aa_repairmodal"), set, own, QStringLiteral(" repairmodalid<0"),
                                      own, QStringLiteral("0")});
+            return d.AA_Update1(in, res);
+        });
+    };
+    step.sendAll = [&](const QList<int> &marked) {
+        QStringList keys;
+        for (const int row : marked)
+            keys << rows.value(row, u"repairmodalid").toString();
+        return callServer([&](AppSrvDisp &d, QVariant &res) {
+            QVariant in = requestOf({QStringLiteral("aa_repairmodal"), set, QString(), QStringLiteral(" repairmodalid<0"),
+                                     QString(), QStringLiteral("0"), QString(), QString(), QString(), QString(),
+                                     keys.join(QLatin1Char(','))});
             return d.AA_Update1(in, res);
         });
     };

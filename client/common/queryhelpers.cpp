@@ -132,6 +132,48 @@ bool OpenQuery(RowSet &rs, const QVariantList &request)
     return OpenDataset(rs);
 }
 
+QVariantList listPageRequest(int mode, int queryNo, int page, const QString &condition, const QString &search,
+                             const QString &searchText, int count, PageStep step, const QString &anchor)
+{
+    return requestOf({1, mode, queryNo, page, condition, search, search.isEmpty() ? QString() : searchText, count,
+                      int(step), anchor});
+}
+
+bool RunListPage(int mode, int queryNo, int page, const QString &condition, const QString &search,
+                 const QString &searchText, PageStep step, const QString &anchor, RowSet *list, ListPageKeys *keys)
+{
+    if (list) {
+        ClearGridSort(*list);
+        list->close();
+    }
+    *keys = {};
+    const CallStatus s =
+        callWithResult(AA_Query, listPageRequest(mode, queryNo, page, condition, search, searchText, 1, step, anchor));
+    if (s != CallStatus::Ok)
+        return false;
+    keys->first = resultElement(2).toString();
+    keys->last = resultElement(3).toString();
+    if (list)
+        OpenDataset(*list);
+    return true;
+}
+
+int RunListCount(int mode, int queryNo, int page, const QString &condition, const QString &search,
+                 const QString &searchText, StatusPanels *panels)
+{
+    return RunPagedQuery(listPageRequest(mode, queryNo, page, condition, search, searchText, 2), panels, 1, page);
+}
+
+void ShowFailedCounts(StatusPanels *panels, int paging)
+{
+    if (!panels)
+        return;
+    if (paging != 0)
+        panels->setPanelText(0, QStringLiteral("总记录：0"));
+    panels->setPanelText(1, QStringLiteral("总页数：0"));
+    panels->setPanelText(2, QStringLiteral("当前页：0"));
+}
+
 int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging, int page, RowSet *list)
 {
     auto set = [panels](int i, const QString &t) {
@@ -146,10 +188,7 @@ int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging,
     qint64 pages = 0, records = 0;
     const bool ok = s == CallStatus::Ok && (paging == 0 || (elementInt(0, &pages) && elementInt(1, &records)));
     if (!ok) {
-        if (paging != 0)
-            set(0, QStringLiteral("总记录：0"));
-        set(1, QStringLiteral("总页数：0"));
-        set(2, QStringLiteral("当前页：0"));
+        ShowFailedCounts(panels, paging);
         return 0;
     }
     if (list)

@@ -45,6 +45,29 @@ bool OpenQuery(RowSet &rs, const QVariantList &request);
 // answers 0. With a list row set, the set is closed first and filled only on success.
 int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging, int page, RowSet *list = nullptr);
 
+// A paged list's page read apart from its counts, so that the rows show before the
+// list is counted. Lists whose query declares a sort key read the next and previous
+// pages after or before a row shown (its key as the server gave it) and the last page
+// from the end; others by page number. The counts follow with RunListCount.
+enum class PageStep { Offset = 0, After = 1, Before = 2, Last = 3 };
+struct ListPageKeys {
+    QString first, last; // the sort keys of the page's first and last rows; empty: none
+};
+// AA_Query's paged request of a page alone (count 1) or of the counts alone (count 2).
+QVariantList listPageRequest(int mode, int queryNo, int page, const QString &condition, const QString &search,
+                             const QString &searchText, int count, PageStep step = PageStep::Offset,
+                             const QString &anchor = QString());
+// The page alone into the list (closed first, filled only on success); true on success.
+bool RunListPage(int mode, int queryNo, int page, const QString &condition, const QString &search,
+                 const QString &searchText, PageStep step, const QString &anchor, RowSet *list, ListPageKeys *keys);
+// The counts of the same list into the panels as RunPagedQuery writes them; answers
+// the page count (0 on failure, with the failure's panels).
+int RunListCount(int mode, int queryNo, int page, const QString &condition, const QString &search,
+                 const QString &searchText, StatusPanels *panels);
+
+// The panels of a failed list query: "总记录：0" (paging on), "总页数：0", "当前页：0".
+void ShowFailedCounts(StatusPanels *panels, int paging);
+
 // Query into the shared set CltCDS2 (closed when the query fails); true on success.
 bool QuerySharedDataset2(int queryNo, const QString &condition);
 

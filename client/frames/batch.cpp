@@ -17,6 +17,48 @@ namespace {
 const QString kLabel = QStringLiteral("以下为<b><font color=red>%1</font></b>的%2：");
 }
 
+namespace {
+
+// What a row that succeeded becomes: removed from the list, or unmarked. Answers
+// whether it was removed.
+bool afterSuccess(RowSet &rows, int row, int storage, const BatchStep &step,
+                  const std::function<void(int storageRow)> &unmark)
+{
+    if (step.after == AfterSuccess::Remove) {
+        rows.deleteRow(row);
+        rows.acceptChanges();
+        return true;
+    }
+    if (step.after == AfterSuccess::Unmark && unmark)
+        unmark(storage);
+    return false;
+}
+
+// The selected rows in one call (step.sendAll); false, with nothing changed, when
+// fewer than two rows are selected or the call failed.
+bool sentTogether(RowSet &rows, const std::function<bool(int storageRow)> &selected, const BatchStep &step,
+                  const std::function<void(int storageRow)> &unmark, BatchOutcome *o)
+{
+    QList<int> viewRows, storages;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (selected(rows.storageRow(r))) {
+            viewRows << r;
+            storages << rows.storageRow(r);
+        }
+    if (viewRows.size() < 2 || !step.sendAll(viewRows).ok)
+        return false;
+    o->visited = rows.rowCount();
+    for (const int storage : storages) {
+        const int r = rows.rowOfStorage(storage);
+        rows.setCurrentRow(r);
+        o->succeeded << step.successLine(r);
+        afterSuccess(rows, r, storage, step, unmark);
+    }
+    return true;
+}
+
+} // namespace
+
 BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int storageRow)> &selected,
                       const BatchStep &step, const std::function<void(int storageRow)> &unmark)
 {
@@ -24,32 +66,30 @@ BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int
     const int current = rows.currentRow() >= 0 ? rows.storageRow(rows.currentRow()) : -1;
     auto progress = StartProgress(owner, rows.rowCount(), kProgressProcessing);
     rows.disableControls();
-    int r = 0;
-    while (r < rows.rowCount()) {
-        const int storage = rows.storageRow(r);
-        ++o.visited;
-        bool removed = false;
-        if (selected(storage)) {
-            rows.setCurrentRow(r);
-            const WriteAnswer a = step.send(r);
-            if (a.ok) {
-                o.succeeded << step.successLine(r);
-                if (step.after == AfterSuccess::Remove) {
-                    rows.deleteRow(r);
-                    rows.acceptChanges();
-                    removed = true;
-                } else if (step.after == AfterSuccess::Unmark && unmark) {
-                    unmark(storage);
+    if (step.sendAll && sentTogether(rows, selected, step, unmark, &o)) {
+        progress->step(o.visited);
+    } else {
+        int r = 0;
+        while (r < rows.rowCount()) {
+            const int storage = rows.storageRow(r);
+            ++o.visited;
+            bool removed = false;
+            if (selected(storage)) {
+                rows.setCurrentRow(r);
+                const WriteAnswer a = step.send(r);
+                if (a.ok) {
+                    o.succeeded << step.successLine(r);
+                    removed = afterSuccess(rows, r, storage, step, unmark);
+                } else if (a.raised) {
+                    o.failed << step.raisedLine(r);
+                } else {
+                    o.failed << step.failureLine(r, a.message);
                 }
-            } else if (a.raised) {
-                o.failed << step.raisedLine(r);
-            } else {
-                o.failed << step.failureLine(r, a.message);
             }
+            progress->step();
+            if (!removed)
+                ++r;
         }
-        progress->step();
-        if (!removed)
-            ++r;
     }
     rows.enableControls();
     const int back = step.returnToCurrent && current >= 0 ? rows.rowOfStorage(current) : -1;

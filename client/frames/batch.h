@@ -35,6 +35,10 @@ enum class AfterSuccess { Remove, Unmark, Keep };
 struct BatchStep {
     // The server call for one row (a view row of the list).
     std::function<WriteAnswer(int row)> send;
+    // One server call for all the selected rows (view rows, in list order) when they
+    // change alike; nothing is written unless all are. When it fails, each row is sent
+    // alone, so that the report names the rows that failed and why.
+    std::function<WriteAnswer(const QList<int> &rows)> sendAll;
     std::function<QString(int row)> successLine;
     std::function<QString(int row, const QString &message)> failureLine;
     std::function<QString(int row)> raisedLine;

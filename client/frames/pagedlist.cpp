@@ -435,7 +435,7 @@ void PagedList::closing()
         LoadOrSaveSearchMode(1, m_decl.caption, m_mode->currentIndex());
 }
 
-void PagedList::openPage()
+void PagedList::openPage(PageStep step)
 {
     ClearGridSort(*m_rows);
     m_grid->clearSortIndicator();
@@ -443,10 +443,31 @@ void PagedList::openPage()
     m_rows->disableControls();
     const bool paging = m_decl.paged && m_paging.pagingOn;
     const QString condition = m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition;
-    const int pages = RunPagedQuery(
-        queryRequest(paging ? 1 : 0, 0, m_decl.query, m_paging.page, condition, m_search, m_searchText), m_panels,
-        paging ? 1 : 0, m_paging.page, m_rows);
+    if (!paging) {
+        const int pages = RunPagedQuery(queryRequest(0, 0, m_decl.query, m_paging.page, condition, m_search, m_searchText),
+                                        m_panels, 0, m_paging.page, m_rows);
+        m_keys = {};
+        m_rows->enableControls();
+        m_paging.answered(pages);
+        updatePagingButtons();
+        return;
+    }
+    // A step from a page without keys (a query without a sort key) goes by number.
+    const QString anchor = step == PageStep::After ? m_keys.last : step == PageStep::Before ? m_keys.first : QString();
+    if ((step == PageStep::After || step == PageStep::Before) && anchor.isEmpty())
+        step = PageStep::Offset;
+    const bool shown = RunListPage(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, step, anchor,
+                                   m_rows, &m_keys);
     m_rows->enableControls();
+    int pages = 0;
+    if (shown) {
+        // The rows are painted before the list is counted.
+        if (m_grid->isVisible())
+            m_grid->view()->viewport()->repaint();
+        pages = RunListCount(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, m_panels);
+    } else {
+        ShowFailedCounts(m_panels, 1);
+    }
     m_paging.answered(pages);
     updatePagingButtons();
 }
@@ -464,7 +485,10 @@ void PagedList::page(Paging::Action a)
 {
     const bool request = m_paging.press(a);
     if (request)
-        openPage();
+        openPage(a == Paging::Action::Next    ? PageStep::After
+                 : a == Paging::Action::Prior ? PageStep::Before
+                 : a == Paging::Action::Last  ? PageStep::Last
+                                              : PageStep::Offset);
     if (a == Paging::Action::All)
         m_paging.first = m_paging.prior = m_paging.next = m_paging.last = false;
     updatePagingButtons();

@@ -18,6 +18,7 @@
 // sends the list's condition only.
 #pragma once
 
+#include "client/common/queryhelpers.h"
 #include "client/frames/framecore.h"
 
 #include <QSet>
@@ -83,7 +84,9 @@ public:
     bool isMarked(int row) const;
     int markedCount() const { return int(m_marks.size()); }
 
-    void openPage();
+    // The page of m_paging; the next, previous and last pages read by key where the
+    // list's query has a sort key (step), any other by number.
+    void openPage(PageStep step = PageStep::Offset);
     // Page 1 of the list's own condition with the class of the tree and the declared
     // suffix (a store chosen in a box of the form's own).
     void reload();
@@ -164,6 +167,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     Paging m_paging;
     QString m_condition;
+    ListPageKeys m_keys; // of the page shown
     QString m_search, m_searchText; // a search the server builds, sent with m_condition
     QSet<QString> m_marks; // keys of the marked rows
     QString keyOf(int storageRow) const;

@@ -1,4 +1,5 @@
 #include "database.h"
+#include "changes.h"
 #include "textfunctions.h"
 
 #include <QAtomicInt>
@@ -541,10 +542,32 @@ void Connection::commit()
     } else if (!m_db->commit()) {
         const QSqlError e = m_db->lastError();
         m_inTx = false;
+        m_written.clear();
         m_db->rollback();
         throw DbError(DbError::Kind::Transaction, errorText(e));
     }
     m_inTx = false;
+    publishWrites();
+}
+
+void Connection::noteStatement(const QString &sql)
+{
+    auto it = m_writes.constFind(sql);
+    if (it == m_writes.constEnd()) {
+        if (m_writes.size() >= 4 * kCachedStatements)
+            m_writes.clear();
+        it = m_writes.insert(sql, writtenTable(sql));
+    }
+    if (!it->isEmpty())
+        m_written.insert(*it);
+}
+
+void Connection::publishWrites()
+{
+    if (m_written.isEmpty())
+        return;
+    ChangeCounters::instance().bump(connectionKey(m_settings), m_written);
+    m_written.clear();
 }
 
 void Connection::rollback()
@@ -552,6 +575,7 @@ void Connection::rollback()
     if (!m_inTx)
         return;
     m_inTx = false;
+    m_written.clear();
     if (m_dialect.backend() == Backend::SQLite) {
         m_rollingBack = true;
         QSqlQuery q(*m_db);
@@ -604,10 +628,11 @@ bool keepsItsColumns(const QString &sql)
 // dropped, so that the next run prepares it afresh (a table changed under it).
 class Connection::Run {
 public:
-    Run(Connection &c, const QString &sql, const QVariantList &params)
+    Run(Connection &c, const QString &sql, const QVariantList &params) : m_c(c)
     {
         if (c.m_interrupted.load())
             throw DbError(DbError::Kind::Statement, kInterruptedText);
+        c.noteStatement(sql);
         if (params.isEmpty() || !keepsItsColumns(sql)) {
             m_local = std::make_unique<QSqlQuery>(*c.m_db);
             m_local->setForwardOnly(true);
@@ -635,12 +660,17 @@ public:
     {
         if (m_cached)
             m_q->finish();
+        // A write outside a transaction is committed once it ran (or failed: a bump
+        // too many costs a recount, never a stale value).
+        if (!m_c.m_inTx)
+            m_c.publishWrites();
     }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
     QSqlQuery &q() { return *m_q; }
 
 private:
+    Connection &m_c;
     QSqlQuery *m_q = nullptr;
     std::unique_ptr<QSqlQuery> m_local;
     bool m_cached = false;

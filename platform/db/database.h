@@ -6,6 +6,8 @@
 
 #include "common/rowpacket.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -163,6 +165,12 @@ private:
     QString m_name;
     std::unique_ptr<QSqlDatabase> m_db;
     bool m_inTx = false;
+    // The tables written since the transaction began (ChangeCounters), and the table
+    // each statement text writes.
+    QSet<QString> m_written;
+    QHash<QString, QString> m_writes;
+    void noteStatement(const QString &sql);
+    void publishWrites();
     struct Cached {
         std::unique_ptr<QSqlQuery> query;
         quint64 lastUse = 0;

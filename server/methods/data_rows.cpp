@@ -163,6 +163,9 @@ VENDREL_METHOD(AA_Insert1)
 // [7] operator (the session's operator is written), [8] record id, [9] log text.
 // A lone change: a table may limit what it assigns by the kind of the rows
 // (tables::LoneChange).
+// A batch of marked rows changed alike adds [10] their keys ("5,8,13"), with [2] and
+// [4] empty and [5] 0: one transaction, each row's duplicate test with itself as the
+// own row; any refusal writes none of them.
 VENDREL_METHOD(AA_Update1)
 {
     const Request r = c.request(0);
@@ -170,6 +173,9 @@ VENDREL_METHOD(AA_Update1)
     for (int i = 0; i < 5; ++i)
         e[i] = r.text(i);
     const bool logged = r.integer(5) == 1;
+    const bool batch = r.has(10) && !r.text(10).trimmed().isEmpty();
+    if (batch && logged)
+        throw MalformedRequest(QStringLiteral("AA_Update1: a batch writes no log line"));
     qint32 kind = 0, record = 0;
     QString text;
     if (logged) {
@@ -181,8 +187,10 @@ VENDREL_METHOD(AA_Update1)
     Result res(1);
     const qint32 st = runWrite(c, WriteSpec{10003, kSaveFailed, QString()}, ruled(c, [&](WriteTx &tx) {
                                    const tables::LoneChangeScope lone;
-                                   tx.run(QStringLiteral("aa_update1"),
-                                          updateArgs(e[0], e[1], 4000, e[2], e[3], e[4]));
+                                   ProcArgs args = updateArgs(e[0], e[1], 4000, e[2], e[3], e[4]);
+                                   if (batch)
+                                       args.text(QStringLiteral("@strKeys"), r.text(10), 0);
+                                   tx.run(QStringLiteral("aa_update1"), args);
                                    if (logged)
                                        tx.runUnchecked(QStringLiteral("xt_insertlog"),
                                                        ProcArgs()
@@ -213,9 +221,14 @@ VENDREL_METHOD(AA_Delete1)
 
 // AA_Query: [0] paging flag, [1] mode, [2] query number, [3] page, [4] condition;
 // [5] a search of the query by name (empty: none) and [6] its text, built by the
-// server (queries::Search).
+// server (queries::Search). Paged lists may add [7] the counts (0 with the page, 1
+// the page alone, 2 the counts alone), [8] the step (0 page [3] by offset, 1 the page
+// after the row whose sort key is [9], 2 the page before it, 3 the last page) and
+// [9] that key, as [3] of an earlier answer gave it.
 // The rows go to the provider "DSPClt"; result 0..2: with paging [0] page count and
-// [1] record count.
+// [1] record count. A request with [7] has result 0..3: [0] and [1] empty when the
+// counts were not asked for, [2] and [3] the sort keys of the page's first and last
+// rows (empty for a query without a sort key).
 VENDREL_METHOD(AA_Query)
 {
     const Request r = c.request(0);
@@ -223,28 +236,40 @@ VENDREL_METHOD(AA_Query)
     const QString condition = r.text(4);
     const QString search = r.has(5) ? r.text(5) : QString();
     const QString searchText = !search.isEmpty() && r.has(6) ? r.text(6) : QString();
-    Result res(2);
+    const bool stepped = r.has(7) && !r.text(7).trimmed().isEmpty();
+    const qint32 count = stepped ? r.integer(7) : 0, step = stepped && r.has(8) ? r.integer(8) : 0;
+    const QString key = stepped && r.has(9) ? r.text(9) : QString();
+    Result res(stepped ? 3 : 2);
     ProcResult out;
     const qint32 st = runQuery(c, QuerySpec{10002, CallContext::context(r, {1, 2}, QStringLiteral("-"))},
                                [&](db::Connection &db) {
+                                   ProcArgs args;
+                                   args.integer(QStringLiteral("@iFlag"), paged)
+                                       .integer(QStringLiteral("@iMode"), mode)
+                                       .integer(QStringLiteral("@iQueryNo"), number)
+                                       .integer(QStringLiteral("@iPage"), page)
+                                       .text(QStringLiteral("@strCondition"), condition, 0)
+                                       .text(QStringLiteral("@strSearch"), search, 50)
+                                       .text(QStringLiteral("@strSearchText"), searchText, 0);
+                                   if (stepped)
+                                       args.integer(QStringLiteral("@iCount"), count)
+                                           .integer(QStringLiteral("@iStep"), step)
+                                           .text(QStringLiteral("@strKey"), key, 2000);
                                    try {
-                                       return queryProcedure(c, db, QStringLiteral("aa_querytable"),
-                                                             ProcArgs()
-                                                                 .integer(QStringLiteral("@iFlag"), paged)
-                                                                 .integer(QStringLiteral("@iMode"), mode)
-                                                                 .integer(QStringLiteral("@iQueryNo"), number)
-                                                                 .integer(QStringLiteral("@iPage"), page)
-                                                                 .text(QStringLiteral("@strCondition"), condition, 0)
-                                                                 .text(QStringLiteral("@strSearch"), search, 50)
-                                                                 .text(QStringLiteral("@strSearchText"), searchText, 0),
-                                                             &out);
+                                       return queryProcedure(c, db, QStringLiteral("aa_querytable"), args, &out);
                                    } catch (const FragmentRefused &e) {
                                        throw FragmentRefused(QStringLiteral("AA_Query: ") + e.text());
                                    }
                                });
     if (st == S_OK_ && paged != 0) {
-        res.set(0, out.output(QStringLiteral("@iPageCount")).toLongLong());
-        res.set(1, out.output(QStringLiteral("@iCounts")).toLongLong());
+        if (out.output(QStringLiteral("@iCounted")).toInt() != 0) {
+            res.set(0, out.output(QStringLiteral("@iPageCount")).toLongLong());
+            res.set(1, out.output(QStringLiteral("@iCounts")).toLongLong());
+        }
+        if (stepped) {
+            res.set(2, out.output(QStringLiteral("@strFirstKey")).toString());
+            res.set(3, out.output(QStringLiteral("@strLastKey")).toString());
+        }
     }
     c.answer(1, res);
     return st;

@@ -62,6 +62,61 @@ bool duplicateFound(db::Connection &db, const gate::Gate &g, const QString &tabl
     return db.scalar(sql, params).toLongLong() > 0;
 }
 
+// The most rows one batch update names.
+constexpr int kBatchRows = 100000;
+
+// The keys of a batch update: whole numbers separated by commas; refused otherwise.
+QList<qint64> batchKeys(const QString &text)
+{
+    QList<qint64> out;
+    for (const QStringView part : QStringView(text).split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 k = part.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw FragmentRefused(QStringLiteral("batch keys refused: not a list of whole numbers"));
+        out << k;
+    }
+    if (out.size() > kBatchRows)
+        throw FragmentRefused(QStringLiteral("batch keys refused: more than %1 rows").arg(kBatchRows));
+    return out;
+}
+
+// The condition of the rows of a batch, made by the server from its whole-number keys.
+gate::Fragment keysCondition(const QString &key, const QList<qint64> &keys)
+{
+    QStringList texts;
+    texts.reserve(keys.size());
+    for (const qint64 k : keys)
+        texts << QString::number(k);
+    gate::Fragment f;
+    f.ok = true;
+    f.sql = key + QStringLiteral(" in (") + texts.join(QLatin1Char(',')) + QLatin1Char(')');
+    return f;
+}
+
+// Whether the duplicate condition finds, for any row of a batch, a row other than
+// itself: the test of every row, answered by the first two rows it finds.
+bool batchDuplicateFound(db::Connection &db, const gate::Gate &g, const QString &table, const QString &key,
+                         const QString &text, const QList<qint64> &keys)
+{
+    const gate::Fragment w = need(g.tableCondition(table, text), "duplicate condition");
+    if (w.isEmpty())
+        return false;
+    const RowPacket found = db.query(QStringLiteral("select ") + key + QStringLiteral(" from ") +
+                                         db.dialect().quoteIdent(table) + QStringLiteral(" where (") + w.sql +
+                                         QLatin1Char(')') + db.dialect().limit(2),
+                                     w.params);
+    if (found.rows.size() > 1)
+        return !keys.isEmpty();
+    if (found.rows.isEmpty())
+        return false;
+    const qint64 only = found.rows.first().first().toLongLong();
+    for (const qint64 k : keys)
+        if (k != only)
+            return true;
+    return false;
+}
+
 QString duplicateMessage(const QString &caption)
 {
     return caption.isEmpty() ? QStringLiteral("记录重复！") : QStringLiteral("【%1】已存在，请重新输入！").arg(caption);
@@ -109,6 +164,8 @@ VENDREL_PROCEDURE(aa_insert1)
 // row other than the own row (@strCheckid), or a unique rule clashes afterwards. The
 // condition must bound the rows (neither empty nor true whatever the row); lifted
 // columns (the member-portal login) may be assigned, never named in the conditions.
+// A batch (@strKeys, the keys of the rows, the conditions empty) changes those rows
+// alike, each row's duplicate test made with itself as the own row.
 VENDREL_PROCEDURE(aa_update1)
 {
     const gate::ScopedNow now(p.now());
@@ -130,14 +187,23 @@ VENDREL_PROCEDURE(aa_update1)
     if (given.isEmpty())
         throw FragmentRefused(QStringLiteral("SET list refused: empty"));
     const gate::Fragment set = tables::setColumns(p, *setGate, rule, given);
+    const QString key = tables::keyColumn(*g, table);
+    const bool batch = p.has(QStringLiteral("@strKeys"));
+    const QList<qint64> batchRows = batch ? batchKeys(p.text(QStringLiteral("@strKeys"))) : QList<qint64>();
+    if (batch && (!p.text(QStringLiteral("@strCondition")).trimmed().isEmpty() ||
+                  !p.text(QStringLiteral("@strCheckid")).trimmed().isEmpty()))
+        throw FragmentRefused(QStringLiteral("batch refused: the rows are named by their keys alone"));
     const gate::Fragment where = tables::boundCondition(
-        p, rule, tables::Op::Change, rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition"));
+        p, rule, tables::Op::Change,
+        batch ? keysCondition(key, batchRows)
+              : rowCondition(*g, table, p.text(QStringLiteral("@strCondition")), "update condition"));
     tables::checkLoneChange(p, rule, given.names, where);
     const QString duplicate = QStringLiteral("记录重复，请重新输入！");
-    if (duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")), p.text(QStringLiteral("@strCheckid"))))
+    if (batch ? batchDuplicateFound(p.db, *g, table, key, p.text(QStringLiteral("@strCheckFld")), batchRows)
+              : duplicateFound(p.db, *g, table, p.text(QStringLiteral("@strCheckFld")),
+                               p.text(QStringLiteral("@strCheckid"))))
         return p.refuse(duplicate);
     const QString t = p.db.dialect().quoteIdent(table);
-    const QString key = tables::keyColumn(*g, table);
     const bool checked = rule.checkBefore || rule.checkAfter;
     QVariantList keys;
     if (checked || tables::namesUnique(rule, given.names))
@@ -212,6 +278,10 @@ queries::Viewer viewerOf(ProcCall &p, const queries::Entry &e)
 // scope that applies to him; entries that answer administrators more (or others
 // less) ask who he is first. @strSearch names a search of the entry (queries::Search)
 // that the server builds from the text @strSearchText.
+// Paged, @iCount 1 answers the page without the counts (@iCounted 0) and 2 the counts
+// without rows; @iStep 1 or 2 reads the page after or before the row whose sort key
+// is @strKey, 3 the last page (queries::PageRequest). Answers the sort keys of the
+// page's first and last rows as @strFirstKey and @strLastKey.
 VENDREL_PROCEDURE(aa_querytable)
 {
     const gate::ScopedNow now(p.now());
@@ -237,13 +307,38 @@ VENDREL_PROCEDURE(aa_querytable)
     queries::SearchArgument search;
     if (p.has(QStringLiteral("@strSearch")))
         search = {p.text(QStringLiteral("@strSearch")), p.text(QStringLiteral("@strSearchText"))};
-    queries::Page page = queries::run(p.db, *g, e, paged, int(p.integer(QStringLiteral("@iMode"))),
-                                      int(p.integer(QStringLiteral("@iPage"))), p.text(QStringLiteral("@strCondition")),
-                                      paged ? queries::pageSize(p.db) : 0, search);
+    const int mode = int(p.integer(QStringLiteral("@iMode")));
+    const QString condition = p.text(QStringLiteral("@strCondition"));
+    queries::Page page;
+    if (paged) {
+        queries::PageRequest r;
+        r.page = int(p.integer(QStringLiteral("@iPage")));
+        r.viewer = viewer.operatorId;
+        if (p.has(QStringLiteral("@iCount"))) {
+            static const queries::PageRequest::Count counts[] = {queries::PageRequest::Count::WithPage,
+                                                                 queries::PageRequest::Count::Later,
+                                                                 queries::PageRequest::Count::Only};
+            static const queries::PageRequest::Step steps[] = {
+                queries::PageRequest::Step::Offset, queries::PageRequest::Step::After,
+                queries::PageRequest::Step::Before, queries::PageRequest::Step::Last};
+            const qint64 count = p.integer(QStringLiteral("@iCount")), step = p.integer(QStringLiteral("@iStep"));
+            if (count < 0 || count > 2 || step < 0 || step > 3)
+                throw FragmentRefused(QStringLiteral("paging refused: count %1 step %2").arg(count).arg(step));
+            r.count = counts[count];
+            r.step = steps[step];
+            r.anchor = p.text(QStringLiteral("@strKey"));
+        }
+        page = queries::run(p.db, *g, e, mode, condition, queries::pageSize(p.db), r, search);
+    } else {
+        page = queries::run(p.db, *g, e, false, mode, 1, condition, 0, search);
+    }
     queries::maskRows(masked, page.rows);
     p.rows = std::move(page.rows);
     p.out(QStringLiteral("@iPageCount"), page.pageCount);
     p.out(QStringLiteral("@iCounts"), page.recordCount);
+    p.out(QStringLiteral("@iCounted"), page.counted ? 1 : 0);
+    p.out(QStringLiteral("@strFirstKey"), page.firstKey);
+    p.out(QStringLiteral("@strLastKey"), page.lastKey);
     return 0;
 }
 

@@ -1,9 +1,13 @@
 #include "catalogue.h"
 
 #include "server/core/gatecache.h"
+#include "server/queries/countcache.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
 
 namespace vendrel::server::queries {
 
@@ -13,7 +17,13 @@ Catalogue &Catalogue::instance()
     return c;
 }
 
-void Catalogue::add(const Entry &e) { m_entries.insert(e.number, e); }
+void Catalogue::add(const Entry &e)
+{
+    Entry in = e;
+    if (!in.sortKey.isEmpty() && in.orderBy.isEmpty())
+        in.orderBy = in.sortKey;
+    m_entries.insert(in.number, in);
+}
 
 const Entry *Catalogue::find(int number) const
 {
@@ -411,36 +421,169 @@ QString reducedFrom(const QString &from, const QString &needs)
     return out;
 }
 
+// The rows whose main-table keys the inner statement picks ("select a.<key> from ...
+// order by ... limit n"), joined whole, in the entry's order.
+RowPacket rowsOfKeys(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode,
+                     const QString &keyColumn, const QString &inner, const QVariantList &params)
+{
+    QString select = expandStars(e, g.catalogue());
+    if (mode == 1 && !e.mode1Select.isEmpty())
+        select += QStringLiteral(", ") + e.mode1Select;
+    const QString sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + s.from +
+                        QStringLiteral(" where a.") + keyColumn + QStringLiteral(" in (select k.") + keyColumn +
+                        QStringLiteral(" from (") + inner + QStringLiteral(") k) order by ") + e.orderBy;
+    return db.query(sql, params);
+}
+
+// The main table's key column of an entry that can be paged by its keys (the order
+// plain columns of alias a); empty otherwise.
+QString pagingKey(const gate::Gate &g, const Entry &e)
+{
+    if (e.aliases.isEmpty() || e.orderBy.isEmpty() ||
+        e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0 ||
+        reversedOrder(e.orderBy).isEmpty())
+        return QString();
+    const gate::Catalogue::Table *main = g.catalogue().table(e.aliases.first().table);
+    if (!main || main->columns.isEmpty())
+        return QString();
+    return main->columns.first().name;
+}
+
 // One page by its keys: the page's keys are found with only the joins that the
 // condition and the order need (walking from whichever end is nearer), and only those
 // rows are joined whole. The order must be plain columns of the main table a.
 bool keyedPage(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode, qint64 offset,
                qint64 take, qint64 total, RowPacket *rows)
 {
-    if (e.aliases.isEmpty() || e.orderBy.isEmpty() ||
-        e.aliases.first().alias.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
+    const QString key = pagingKey(g, e);
+    if (key.isEmpty())
         return false;
-    const QString reversed = reversedOrder(e.orderBy);
-    if (reversed.isEmpty())
-        return false;
-    const gate::Catalogue::Table *main = g.catalogue().table(e.aliases.first().table);
-    if (!main || main->columns.isEmpty())
-        return false;
-    const QString key = QStringLiteral("a.") + main->columns.first().name;
     const bool fromEnd = offset > total / 2;
     const qint64 innerOffset = fromEnd ? total - offset - take : offset;
-    const QString inner = QStringLiteral("select ") + key + QStringLiteral(" from ") +
+    const QString inner = QStringLiteral("select a.") + key + QStringLiteral(" from ") +
                           reducedFrom(s.from, s.where + QLatin1Char(' ') + e.orderBy) + s.where +
-                          QStringLiteral(" order by ") + (fromEnd ? reversed : e.orderBy) +
+                          QStringLiteral(" order by ") + (fromEnd ? reversedOrder(e.orderBy) : e.orderBy) +
                           db.dialect().limit(take, std::max<qint64>(0, innerOffset));
-    QString select = expandStars(e, g.catalogue());
-    if (mode == 1 && !e.mode1Select.isEmpty())
-        select += QStringLiteral(", ") + e.mode1Select;
-    const QString sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + s.from + QStringLiteral(" where ") +
-                        key + QStringLiteral(" in (select k.") + main->columns.first().name + QStringLiteral(" from (") +
-                        inner + QStringLiteral(") k) order by ") + e.orderBy;
-    *rows = db.query(sql, s.params);
+    *rows = rowsOfKeys(db, g, e, s, mode, key, inner, s.params);
     return true;
+}
+
+// The condition of the rows after (or before) a sort key: one row-value comparison
+// when every term runs the same way (an index range), else term by term.
+QString keyCondition(const QList<KeyTerm> &terms, bool after)
+{
+    auto op = [after](const KeyTerm &t) { return after != t.descending ? QStringLiteral(" > ") : QStringLiteral(" < "); };
+    bool uniform = true;
+    for (const KeyTerm &t : terms)
+        uniform = uniform && t.descending == terms.first().descending;
+    QStringList columns, marks;
+    for (const KeyTerm &t : terms) {
+        columns << QStringLiteral("a.") + t.column;
+        marks << QStringLiteral("?");
+    }
+    if (terms.size() == 1)
+        return columns.first() + op(terms.first()) + QStringLiteral("?");
+    if (uniform)
+        return QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')') + op(terms.first()) +
+               QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList ors;
+    for (int i = 0; i < terms.size(); ++i) {
+        QStringList ands;
+        for (int j = 0; j < i; ++j)
+            ands << columns[j] + QStringLiteral(" = ?");
+        ands << columns[i] + op(terms[i]) + QStringLiteral("?");
+        ors << QLatin1Char('(') + ands.join(QStringLiteral(" and ")) + QLatin1Char(')');
+    }
+    return QLatin1Char('(') + ors.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// The parameters of keyCondition for the key values: the expanded form repeats the
+// leading values.
+QVariantList keyParams(const QList<KeyTerm> &terms, const QVariantList &values)
+{
+    bool uniform = true;
+    for (const KeyTerm &t : terms)
+        uniform = uniform && t.descending == terms.first().descending;
+    if (uniform || terms.size() == 1)
+        return values;
+    QVariantList out;
+    for (int i = 0; i < terms.size(); ++i)
+        for (int j = 0; j <= i; ++j)
+            out << values[j];
+    return out;
+}
+
+[[noreturn]] void refuseKey(const Entry &e, const QString &why)
+{
+    throw FragmentRefused(QStringLiteral("page key refused: query %1 %2").arg(e.number).arg(why));
+}
+
+const QString kDateTimeText = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kDateTimeMsText = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+const QString kDateText = QStringLiteral("yyyy-MM-dd");
+
+// The values of a client's anchor, each of its column's type. SQLite keeps dates as
+// texts: they are compared as the texts the rows carried.
+QVariantList anchorValues(const db::Dialect &d, const gate::Gate &g, const Entry &e, const QList<KeyTerm> &terms,
+                          const QString &text)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != terms.size())
+        refuseKey(e, QStringLiteral("expects %1 values").arg(terms.size()));
+    const gate::Catalogue::Table *main = g.catalogue().table(e.aliases.first().table);
+    QVariantList out;
+    const QJsonArray values = doc.array();
+    for (int i = 0; i < terms.size(); ++i) {
+        const gate::Column *c = main ? main->column(terms[i].column) : nullptr;
+        const QJsonValue v = values[i];
+        const gate::ValueType type = c ? c->type : gate::ValueType::Unknown;
+        if (type == gate::ValueType::Integer || type == gate::ValueType::Boolean) {
+            const double n = v.toDouble(0.5);
+            if (!v.isDouble() || n != std::floor(n) || std::fabs(n) > 9.0e15)
+                refuseKey(e, QStringLiteral("expects a whole number for %1").arg(terms[i].column));
+            out << QVariant(qint64(n));
+        } else if (type == gate::ValueType::Text) {
+            if (!v.isString())
+                refuseKey(e, QStringLiteral("expects a text for %1").arg(terms[i].column));
+            out << v.toString();
+        } else if (type == gate::ValueType::DateTime || type == gate::ValueType::Date) {
+            const QString t = v.toString();
+            QDateTime at = QDateTime::fromString(t, kDateTimeMsText);
+            if (!at.isValid())
+                at = QDateTime::fromString(t, kDateTimeText);
+            if (!at.isValid())
+                at = QDateTime(QDate::fromString(t, kDateText), QTime(0, 0));
+            if (!v.isString() || !at.isValid())
+                refuseKey(e, QStringLiteral("expects a date for %1").arg(terms[i].column));
+            out << (d.isPostgres() ? QVariant(at) : QVariant(t));
+        } else {
+            refuseKey(e, QStringLiteral("cannot page by %1").arg(terms[i].column));
+        }
+    }
+    return out;
+}
+
+// One page next to a row the client saw (After, Before) or the last page, by the
+// sort key; take rows.
+RowPacket keyPage(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode,
+                  const QList<KeyTerm> &terms, const PageRequest &r, qint64 take)
+{
+    const QString key = pagingKey(g, e);
+    const bool backward = r.step != PageRequest::Step::After;
+    QString where = s.where;
+    QVariantList params = s.params;
+    if (r.step != PageRequest::Step::Last) {
+        const QString cond = keyCondition(terms, r.step == PageRequest::Step::After);
+        where = where.isEmpty() ? QStringLiteral(" where ") + cond
+                                : QStringLiteral(" where (") + where.mid(7) + QStringLiteral(") and ") + cond;
+        params += keyParams(terms, anchorValues(db.dialect(), g, e, terms, r.anchor));
+    }
+    const QString order = backward ? reversedOrder(e.orderBy) : e.orderBy;
+    const QString inner = QStringLiteral("select a.") + key + QStringLiteral(" from ") +
+                          reducedFrom(s.from, where + QLatin1Char(' ') + order) + where + QStringLiteral(" order by ") +
+                          order + db.dialect().limit(take);
+    return rowsOfKeys(db, g, e, s, mode, key, inner, params);
 }
 
 // The record count, with only the joins that the condition needs.
@@ -451,10 +594,84 @@ qint64 recordCount(db::Connection &db, const Statement &s)
 
 } // namespace
 
+QList<KeyTerm> sortTerms(const Entry &e)
+{
+    static const QRegularExpression term(QStringLiteral("^\\s*a\\.([A-Za-z_][A-Za-z0-9_]*)(\\s+(asc|desc))?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QList<KeyTerm> out;
+    if (e.sortKey.isEmpty())
+        return out;
+    for (const QString &t : e.sortKey.split(QLatin1Char(','))) {
+        const auto m = term.match(t);
+        if (!m.hasMatch())
+            return {};
+        out << KeyTerm{m.captured(1).toLower(), m.captured(3).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0};
+    }
+    return out;
+}
+
+QString keyText(const RowPacket &rows, int row, const QList<KeyTerm> &terms)
+{
+    if (terms.isEmpty() || row < 0 || row >= rows.rows.size())
+        return QString();
+    QJsonArray out;
+    for (const KeyTerm &t : terms) {
+        const int f = rows.fieldIndex(t.column);
+        if (f < 0)
+            return QString();
+        const QVariant v = rows.rows[row][f];
+        if (v.isNull() || !v.isValid())
+            return QString();
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::Bool:
+            out << QJsonValue(v.toLongLong());
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime at = v.toDateTime();
+            out << at.toString(at.time().msec() != 0 ? kDateTimeMsText : kDateTimeText);
+            break;
+        }
+        case QMetaType::QDate:
+            out << v.toDate().toString(kDateText);
+            break;
+        default:
+            out << v.toString();
+        }
+    }
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
 namespace {
 
-Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
-             const QString &condition, int pageSize, const SearchArgument &search)
+// Whether a row of the main table holds null in a sort column: such rows have no
+// place in a key comparison, so the list then pages by number (one index probe per
+// column; the key column is never null).
+bool keyHoldsNull(db::Connection &db, const Entry &e, const QList<KeyTerm> &terms, const QString &key)
+{
+    for (const KeyTerm &t : terms)
+        if (t.column.compare(key, Qt::CaseInsensitive) != 0 &&
+            !db.query(QStringLiteral("select 1 from ") + e.aliases.first().table + QStringLiteral(" a where a.") +
+                          t.column + QStringLiteral(" is null") + db.dialect().limit(1))
+                 .rows.isEmpty())
+            return true;
+    return false;
+}
+
+// The record count of a statement, kept while its tables are unchanged.
+qint64 keptCount(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)
+{
+    return countcache::count(db, g.catalogue(), QStringLiteral("select count(*) from ") + reducedFrom(s.from, s.where) +
+                                                    s.where,
+                             s.params, e.dependsOnViewer() ? viewer : -1, [&] { return recordCount(db, s); });
+}
+
+Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int pageSize,
+             const PageRequest &r, const QString &condition, const SearchArgument &search)
 {
     const Statement s = build(e, g, mode, condition, search);
     Page out;
@@ -466,24 +683,56 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
     }
     if (pageSize <= 0)
         pageSize = 30;
-    out.recordCount = recordCount(db, s);
-    out.pageCount = (out.recordCount + pageSize - 1) / pageSize;
-    const qint64 p = std::max(1, page);
-    const qint64 offset = (p - 1) * pageSize;
-    // Past the end: no rows, but the fields still describe the query.
-    const qint64 take = offset >= out.recordCount ? 0 : std::min<qint64>(pageSize, out.recordCount - offset);
-    if (take > 0 && keyedPage(db, g, e, s, mode, offset, take, out.recordCount, &out.rows))
+    const QList<KeyTerm> terms = sortTerms(e);
+    const QString key = terms.isEmpty() ? QString() : pagingKey(g, e);
+    const bool byKey = !key.isEmpty() && r.step != PageRequest::Step::Offset && !keyHoldsNull(db, e, terms, key);
+    // The counts: asked for, or needed to find the page (by offset past page 1, or the last).
+    const bool needCount = r.count != PageRequest::Count::Later || r.step == PageRequest::Step::Last ||
+                           (!byKey && r.page > 1);
+    if (needCount) {
+        out.recordCount = keptCount(db, g, e, s, r.viewer);
+        out.pageCount = (out.recordCount + pageSize - 1) / pageSize;
+    }
+    out.counted = r.count != PageRequest::Count::Later;
+    if (r.count == PageRequest::Count::Only)
         return out;
-    out.rows = db.query(s.select + db.dialect().limit(take, offset), s.params);
+    if (byKey) {
+        const qint64 take = r.step == PageRequest::Step::Last
+                                ? out.recordCount - std::max<qint64>(0, out.pageCount - 1) * pageSize
+                                : pageSize;
+        out.rows = keyPage(db, g, e, s, mode, terms, r, take);
+    } else {
+        const qint64 p = std::max(1, r.page);
+        const qint64 offset = (p - 1) * pageSize;
+        // Past the end: no rows, but the fields still describe the query.
+        const qint64 take = !needCount ? pageSize
+                            : offset >= out.recordCount ? 0
+                                                        : std::min<qint64>(pageSize, out.recordCount - offset);
+        if (!(take > 0 && needCount && keyedPage(db, g, e, s, mode, offset, take, out.recordCount, &out.rows)))
+            out.rows = db.query(s.select + db.dialect().limit(take, offset), s.params);
+    }
+    out.firstKey = keyText(out.rows, 0, terms);
+    out.lastKey = keyText(out.rows, int(out.rows.rows.size()) - 1, terms);
     return out;
 }
 
 } // namespace
 
+Page run(db::Connection &db, const gate::Gate &g, const Entry &e, int mode, const QString &condition, int pageSize,
+         const PageRequest &request, const SearchArgument &search)
+{
+    Page out = runRows(db, g, e, true, mode, pageSize, request, condition, search);
+    if (e.completeRows && request.count != PageRequest::Count::Only)
+        e.completeRows(db, out.rows);
+    return out;
+}
+
 Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
          const QString &condition, int pageSize, const SearchArgument &search)
 {
-    Page out = runRows(db, g, e, paged, mode, page, condition, pageSize, search);
+    PageRequest r;
+    r.page = page;
+    Page out = runRows(db, g, e, paged, mode, pageSize, r, condition, search);
     if (e.completeRows)
         e.completeRows(db, out.rows);
     return out;

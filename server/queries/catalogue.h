@@ -127,6 +127,12 @@ struct Entry {
     QList<ScopeLift> scopeLifts{};
     QList<Alias> aliases{};    // what the client's condition may name
     QString orderBy{};         // sort order; ends with a unique key so that pages are stable
+    // The sort key of a list whose order is an index of the main table: columns of
+    // alias a, each maybe "desc", the last a unique key, none ever null, of whole
+    // numbers, texts or dates ("a.opdate, a.oplogid"). The first, next, previous and
+    // last pages then read by key (the rows after or before a row the client saw); a
+    // jump to page k still reads by offset. The key is the list's order (orderBy empty).
+    QString sortKey{};
     // Tables other than a are joined on their keys: a left join never changes the
     // number of rows (the record count may then read the main table alone).
     bool paged = true;       // false: every request answers all rows
@@ -228,12 +234,48 @@ struct Page {
     RowPacket rows;
     qint64 pageCount = 0;
     qint64 recordCount = 0;
+    bool counted = true; // false: the counts were not asked for (PageRequest::Count::Later)
+    // The sort key of the page's first and last rows (keyText), for the next request's
+    // anchor; empty without a sort key or rows.
+    QString firstKey, lastKey;
+};
+
+// What a paged request asks for beside the page number.
+struct PageRequest {
+    enum class Step { Offset, After, Before, Last };
+    enum class Count {
+        WithPage, // the counts with the page
+        Later,    // the page alone; the client asks for the counts next
+        Only      // the counts alone, no rows
+    };
+    int page = 1;
+    Step step = Step::Offset;
+    QString anchor; // After, Before: the keyText of the row the page follows or precedes
+    Count count = Count::WithPage;
+    // Whose count it is: a count of a list that depends on the viewer is kept for him.
+    qint64 viewer = -1;
 };
 
 // Runs an entry: all rows (paged false) or one page of pageSize rows (page from 1;
 // pages past the end are empty). Record and page counts are exact.
 Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
          const QString &condition, int pageSize, const SearchArgument &search = {});
+// Runs one page of an entry as the request asks: by key when the entry has a sort key
+// and the step is not Offset (else by offset), with or without the counts. The record
+// count comes from the count cache (countcache.h) while the tables it reads are
+// unchanged. Throws FragmentRefused for an anchor that is not a key of the entry.
+Page run(db::Connection &db, const gate::Gate &g, const Entry &e, int mode, const QString &condition, int pageSize,
+         const PageRequest &request, const SearchArgument &search = {});
+
+// The sort key's terms of an entry (column of alias a and direction); empty when it has
+// none or one term is not a plain column of alias a.
+struct KeyTerm {
+    QString column;
+    bool descending = false;
+};
+QList<KeyTerm> sortTerms(const Entry &e);
+// A row's sort key as the client sends it back: a JSON array of its values.
+QString keyText(const RowPacket &rows, int row, const QList<KeyTerm> &terms);
 
 // The page size of paged lists: the settings row's pagecount, 30 when not set.
 int pageSize(db::Connection &db);

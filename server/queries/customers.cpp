@@ -41,7 +41,7 @@ Entry companies(int number, const char *category = nullptr, const char *category
     e.select = QStringLiteral("a.*, ") + kCompanyNames;
     e.from = QStringLiteral("aa_company a ") + kCompanyJoins;
     e.aliases = {{"a", "aa_company"}, {"b", "aa_area"}, {"c", "aa_source"}, {"f", "aa_staff"}, {"t", "aa_traffic"}};
-    e.orderBy = QStringLiteral("a.companyid");
+    e.sortKey = QStringLiteral("a.companyid");
     e.columns = kCompanyColumns;
     if (category) {
         const QString table = QString::fromLatin1(category), key = QString::fromLatin1(categoryKey);
@@ -102,7 +102,7 @@ const Registrar reg({
              "left join aa_department sd on sd.departmentid = s.departmentid",
      .aliases = {{"a", "aa_devicedetail"}, {"b", "aa_company"}, {"c", "aa_repairmodal"}, {"d", "aa_brand"},
                  {"e", "aa_repairtype"}, {"f", "aa_company"}},
-     .orderBy = "a.devicedetailid",
+     .sortKey = "a.devicedetailid",
      .columns = {"devicedetailid", "customerid", "repairmodalid", "shopid", "linkman", "phone", "adr", "face", "sn1",
                  "sn2", "buydate", "invoiceno", "producedate", "installdate", "providerenddate", "repairenddate",
                  "devicestate", "useflag", "remark", "updatetime", "mobile", "by_customer", "by_customerno",

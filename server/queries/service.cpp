@@ -98,7 +98,7 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                  {QStringLiteral("f"), QStringLiteral("aa_priority")},
                  {QStringLiteral("p"), QStringLiteral("aa_serviceplan")},
                  {QStringLiteral("u"), QStringLiteral("aa_source")}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.") + k + QStringLiteral(" desc");
+    e.sortKey = QStringLiteral("a.billdate desc, a.") + k + QStringLiteral(" desc");
     e.columns = {k, "billcode", "billtype", "billstate", "customerid", "linkman", "phone", "adr", "sn1", "sn2",
                  "shopno", "myno", "remark", "serviceplanremark", "face", "affix", "buydate", "buyinvoiceno",
                  "producedate", "installdate", "billdate", "ordertime", "timelimit", "needvisit",

@@ -21,7 +21,7 @@ const Registrar reg({
      .select = "a.*, b.name as by_op",
      .from = "xt_oplog a left join aa_staff b on b.staffid = a.opid",
      .aliases = {{"a", "xt_oplog"}, {"b", "aa_staff"}},
-     .orderBy = "a.opdate, a.oplogid",
+     .sortKey = "a.opdate, a.oplogid",
      .columns = {"billid", "logflag", "billcode", "opdate", "opcontent", "by_op"},
      .oneRecord = {"billid", "logflag"}},
     {.number = 107,

@@ -86,6 +86,35 @@ TEST_P(PagedListFrame, PagesThroughTheListWithItsPanels)
     EXPECT_EQ(panel(*list, 1), "总页数：1");
 }
 
+TEST_P(PagedListFrame, NextAndPriorFollowTheServersOrderWhateverTheGridsSortAndCountsFollowWrites)
+{
+    customers(12);
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    // The user sorts the page by code, newest first: the next page still follows the
+    // last row of the list's own order.
+    auto *grid = list->findChild<DataGrid *>("DBGridEh1");
+    for (int click = 0; click < 2; ++click)
+        emit grid->titleClicked(1);
+    trigger(list.get(), "next");
+    EXPECT_EQ(codes(*list), (QStringList{"C005", "C006", "C007", "C008", "C009"}));
+    for (int click = 0; click < 2; ++click)
+        emit grid->titleClicked(2);
+    trigger(list.get(), "prior");
+    EXPECT_EQ(codes(*list), (QStringList{"C000", "C001", "C002", "C003", "C004"}));
+    EXPECT_EQ(panel(*list, 2), "当前页：1");
+    trigger(list.get(), "last");
+    trigger(list.get(), "prior");
+    EXPECT_EQ(codes(*list), (QStringList{"C005", "C006", "C007", "C008", "C009"}));
+    EXPECT_EQ(panel(*list, 2), "当前页：2");
+
+    // A customer added elsewhere is counted at the next refresh.
+    server->exec("insert into aa_company (tablecode, name, customer) values ('D000', '新客户', 1)");
+    trigger(list.get(), "refresh");
+    EXPECT_EQ(panel(*list, 0), "总记录：13");
+    EXPECT_EQ(panel(*list, 1), "总页数：3");
+}
+
 TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
 {
     customers(3);
@@ -120,8 +149,9 @@ TEST_P(PagedListFrame, SearchModesBuildTheirConditionsOverTheQuotedText)
             EXPECT_EQ(codes(*list), before);
             continue;
         }
-        ASSERT_EQ(calls.count(AA_Query), 1);
+        ASSERT_EQ(calls.count(AA_Query), 2) << "the page, then its counts";
         EXPECT_EQ(calls.lastRequest(AA_Query).value(4), c.condition);
+        EXPECT_EQ(calls.lastRequest(AA_Query).value(7), "2");
         EXPECT_EQ(codes(*list), c.codes);
     }
     // The number mode with a text that is no number said so.

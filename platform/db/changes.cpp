@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/db/changes.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+namespace vendrel::db {
+
+namespace {
+
+const QString kEveryTable = QStringLiteral("*");
+
+struct Counters {
+    QMutex lock;
+    quint64 sequence = 0;
+    // database -> table -> the sequence number of its last bump
+    QHash<QString, QHash<QString, quint64>> last;
+};
+
+Counters &counters()
+{
+    static Counters c;
+    return c;
+}
+
+} // namespace
+
+ChangeCounters &ChangeCounters::instance()
+{
+    static ChangeCounters c;
+    return c;
+}
+
+QVector<quint64> ChangeCounters::versions(const QString &database, const QStringList &tables) const
+{
+    Counters &c = counters();
+    QMutexLocker l(&c.lock);
+    const QHash<QString, quint64> of = c.last.value(database);
+    QVector<quint64> out;
+    out.reserve(tables.size() + 1);
+    out << of.value(kEveryTable);
+    for (const QString &t : tables)
+        out << of.value(t);
+    return out;
+}
+
+void ChangeCounters::bump(const QString &database, const QSet<QString> &tables)
+{
+    if (tables.isEmpty())
+        return;
+    Counters &c = counters();
+    QMutexLocker l(&c.lock);
+    QHash<QString, quint64> &of = c.last[database];
+    const quint64 n = ++c.sequence;
+    for (const QString &t : tables)
+        of[t] = n;
+}
+
+QString writtenTable(const QString &sql)
+{
+    static const QRegularExpression dml(
+        QStringLiteral("^\\s*(?:insert\\s+(?:or\\s+\\w+\\s+)?into|replace\\s+into|update|delete\\s+from|delete)\\s+"
+                       "(?:only\\s+)?\"?(?:\\w+\"?\\.\"?)?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(?:create|alter|drop|truncate)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString head = sql.left(200);
+    if (const auto m = dml.match(head); m.hasMatch())
+        return m.captured(1).toLower();
+    if (ddl.match(head).hasMatch())
+        return kEveryTable;
+    return QString();
+}
+
+} // namespace vendrel::db

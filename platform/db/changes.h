@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Change counters of this process: per database and table, a number that grows each
+// time a write to the table is committed through a Connection. Whatever is worked out
+// from a table (a list's record count) may be kept as long as the counters of the
+// tables it read are the ones read before it was worked out.
+//
+// Every Connection notes the tables its insert, update and delete statements name and
+// bumps them after its commit (at once outside a transaction); a statement that
+// changes the schema bumps every table of its database. A rolled-back write bumps
+// nothing. A counter is bumped only after its write is visible, so that a value
+// worked out under the counters read first is never stale under them.
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace vendrel::db {
+
+class ChangeCounters {
+public:
+    static ChangeCounters &instance();
+    // The counters of tables (lower case) of database (connectionKey()); the first is
+    // the database's schema counter.
+    QVector<quint64> versions(const QString &database, const QStringList &tables) const;
+    // Bumps the tables of database; "*" stands for every table.
+    void bump(const QString &database, const QSet<QString> &tables);
+
+private:
+    ChangeCounters() = default;
+};
+
+// The table an insert, update or delete statement writes (lower case, no schema
+// prefix); "*" for a statement that changes the schema; empty for any other.
+QString writtenTable(const QString &sql);
+
+} // namespace vendrel::db

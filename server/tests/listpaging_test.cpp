@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Lists page by page on both backends: pages read by key after or before a row shown
+// (and the last page) hold every row exactly once in the list's order, also where
+// many rows share their sort values; the counts that follow a page are kept only
+// while nothing the list reads was written (by the generic writes, the stock ledger or
+// the service engine), and a count is never answered to an operator of another scope;
+// a batch update of marked rows changes them all or none.
+#include "common/protocol.h"
+#include "platform/db/transaction.h"
+#include "server/core/gatecache.h"
+#include "server/core/stockledger.h"
+#include "server/core/testing/methodtest.h"
+#include "server/queries/catalogue.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class ListPagingTest : public MethodTest {
+protected:
+    // AA_Query of a paged list with the counts apart: count 1 the page, 2 the counts.
+    Answer listCall(int number, const QString &condition, int count, int step = 0, const QString &key = QString(),
+                    int page = 1)
+    {
+        return simple(AA_Query, {"1", "0", QString::number(number), QString::number(page), condition, "", "",
+                                 QString::number(count), QString::number(step), key});
+    }
+    // The record count a list shows.
+    qint64 shownCount(int number, const QString &condition)
+    {
+        const Answer a = listCall(number, condition, 2);
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+        return a.result.value(1).toLongLong();
+    }
+};
+
+// A list of the operation log in the order of a sort key.
+queries::Entry logList(const char *sortKey)
+{
+    queries::Entry e;
+    e.number = 9001;
+    e.select = QStringLiteral("a.*");
+    e.from = QStringLiteral("xt_oplog a");
+    e.aliases = {{QStringLiteral("a"), QStringLiteral("xt_oplog")}};
+    e.sortKey = e.orderBy = QString::fromLatin1(sortKey);
+    return e;
+}
+
+QList<qint64> idsOf(const RowPacket &rows)
+{
+    QList<qint64> out;
+    for (int r = 0; r < rows.rows.size(); ++r)
+        out << rows.value(r, "oplogid").toLongLong();
+    return out;
+}
+
+TEST_P(ListPagingTest, KeyedPagesHoldEveryRowOnceWhateverTheSortValues)
+{
+    // 23 lines over three times, two flags and four texts (one empty): long runs of
+    // equal values in every sort column.
+    const char *contents[] = {"甲", "", "乙'丙", "a"};
+    for (int i = 0; i < 23; ++i)
+        acc().exec("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, ?, 1, ?, ?)",
+                   {i, i % 2, QDateTime(QDate(2024, 1, 1 + i % 3), QTime(8, 0)), QString::fromUtf8(contents[i % 4])});
+    auto g = gatecache::forConnection(acc());
+    const int size = 5;
+    // Walks the list forward from page 1 and backward from the last page as the paged
+    // list does (the page number beside the key), and checks both walks against the
+    // whole list.
+    auto walk = [&](const char *key) {
+        SCOPED_TRACE(key);
+        const queries::Entry e = logList(key);
+        const QList<qint64> all = idsOf(queries::run(acc(), *g, e, false, 0, 1, QString(), 0).rows);
+        const qint64 pages = (all.size() + size - 1) / size;
+
+        queries::PageRequest r;
+        queries::Page p = queries::run(acc(), *g, e, 0, QString(), size, r);
+        EXPECT_EQ(p.recordCount, all.size());
+        QList<qint64> seen = idsOf(p.rows);
+        for (r.page = 2; r.page <= pages; ++r.page) {
+            r.step = p.lastKey.isEmpty() ? queries::PageRequest::Step::Offset : queries::PageRequest::Step::After;
+            r.anchor = p.lastKey;
+            r.count = queries::PageRequest::Count::Later;
+            p = queries::run(acc(), *g, e, 0, QString(), size, r);
+            EXPECT_FALSE(p.counted);
+            seen += idsOf(p.rows);
+        }
+        EXPECT_EQ(seen, all);
+
+        r = {};
+        r.page = int(pages);
+        r.step = queries::PageRequest::Step::Last;
+        p = queries::run(acc(), *g, e, 0, QString(), size, r);
+        EXPECT_EQ(p.rows.rows.size(), all.size() - (pages - 1) * size);
+        QList<qint64> back = idsOf(p.rows);
+        for (r.page = int(pages) - 1; r.page >= 1; --r.page) {
+            r.step = p.firstKey.isEmpty() ? queries::PageRequest::Step::Offset : queries::PageRequest::Step::Before;
+            r.anchor = p.firstKey;
+            p = queries::run(acc(), *g, e, 0, QString(), size, r);
+            EXPECT_EQ(p.rows.rows.size(), size);
+            back = idsOf(p.rows) + back;
+        }
+        EXPECT_EQ(back, all);
+        return e;
+    };
+    for (const char *key : {"a.oplogid", "a.opdate, a.oplogid", "a.logflag desc, a.oplogid desc",
+                            "a.opcontent, a.oplogid", "a.logflag, a.opdate desc, a.oplogid"}) {
+        const queries::Entry e = walk(key);
+        // A condition narrows the keyed pages as it narrows the list.
+        queries::PageRequest r;
+        r.step = queries::PageRequest::Step::After;
+        r.page = 2;
+        r.anchor = queries::run(acc(), *g, e, 0, QStringLiteral("a.logflag=1"), size, {}).lastKey;
+        const QList<qint64> next = idsOf(queries::run(acc(), *g, e, 0, QStringLiteral("a.logflag=1"), size, r).rows);
+        const QList<qint64> odd = idsOf(queries::run(acc(), *g, e, false, 0, 1, QStringLiteral("a.logflag=1"), 0).rows);
+        EXPECT_EQ(next, odd.mid(size, size)) << key;
+    }
+    // Lines without a time have no place in a comparison of times: the list pages by
+    // number and still shows them once.
+    acc().exec("insert into xt_oplog (billid, logflag, opid, opcontent) values (99, 0, 1, 'none')");
+    walk("a.opdate, a.oplogid");
+    walk("a.logflag desc, a.opdate desc, a.oplogid desc");
+}
+
+TEST_P(ListPagingTest, TheLogListPagesByKeyOverTheWire)
+{
+    for (int i = 0; i < 7; ++i)
+        acc().exec("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, 1, 1, ?, 'x')",
+                   {i, QDateTime(QDate(2024, 2, 1), QTime(9, 0))});
+    acc().exec("update xt_accountset set pagecount = 3");
+    Answer a = listCall(47, QString(), 1);
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.result.value(0), QString()) << "no counts with the page alone";
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 3);
+    const QString last = a.result.value(3);
+    EXPECT_FALSE(last.isEmpty());
+    a = listCall(47, QString(), 1, 1, last, 2);
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 3);
+    a = listCall(47, QString(), 2);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("3"));
+    EXPECT_EQ(a.result.value(1), QStringLiteral("7"));
+    // The old request keeps its answer: the page with its counts, nothing more.
+    a = simple(AA_Query, {"1", "0", "47", "1", ""});
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(a.result.size(), 3);
+    EXPECT_EQ(a.result.value(1), QStringLiteral("7"));
+
+    // A key that is not one of the list's is refused with one log line.
+    for (const QString &bad : {QStringLiteral("[1]"), QStringLiteral("[\"x\", 1]"), QStringLiteral("[\"2024-02-01\", 1.5]"),
+                               QStringLiteral("1); drop table xt_oplog; --")}) {
+        SCOPED_TRACE(bad.toStdString());
+        const int lines = logLines();
+        EXPECT_EQ(listCall(47, QString(), 1, 1, bad).status, E_FAIL_);
+        EXPECT_EQ(logLines(), lines + 1);
+    }
+    EXPECT_EQ(count("select count(*) from xt_oplog"), 7);
+    EXPECT_EQ(listCall(47, QString(), 1, 7).status, E_FAIL_) << "an unknown step";
+}
+
+TEST_P(ListPagingTest, EveryWriterChangesTheCountAListShows)
+{
+    // Generic writes: the work types.
+    EXPECT_EQ(shownCount(20, QString()), 0);
+    ASSERT_EQ(simple(AA_Insert1, {"aa_worktype", "name", "'上门'", "name='上门'", "名称", "worktypeid"}).status, S_OK_);
+    EXPECT_EQ(shownCount(20, QString()), 1);
+    ASSERT_EQ(simple(AA_Delete1, {"aa_worktype", "name='上门'"}).status, S_OK_);
+    EXPECT_EQ(shownCount(20, QString()), 0);
+
+    // The stock ledger: a first move into a store makes its stock row.
+    const qint64 store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+    const qint64 goods =
+        acc().insert("insert into aa_goods (name, fullname, tablecode) values ('空调', '空调', 'K1')", {}, "goodsid");
+    const qint64 rows = shownCount(100, QString());
+    {
+        db::Transaction tx(acc());
+        stock::Ledger l(acc(), {-1, true, QDateTime(QDate(2024, 6, 1), QTime(10, 0))});
+        ASSERT_EQ(l.post({.family = 9, .kind = 1, .billId = 1, .rowId = 1, .goodsId = goods, .storeId = store,
+                          .qty = Decimal::parse(QStringLiteral("10")), .price = Decimal::parse(QStringLiteral("5"))}),
+                  QString());
+        tx.commit();
+    }
+    EXPECT_EQ(shownCount(100, QString()), rows + 1);
+
+    // The service engine: a repair order checked moves from the list of state 2 to 3.
+    const qint64 customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+    const qint64 order = acc().insert("insert into rp_repair (billcode, billstate, customerid) values ('WX1', 2, ?)",
+                                      {customer}, "repairid");
+    EXPECT_EQ(shownCount(89, QStringLiteral("a.billstate=3")), 0);
+    const Answer step = call(ISRP_EditBill, {texts({"1", "0", QString::number(order), "", "1", "23"}), QVariant()});
+    ASSERT_EQ(step.status, S_OK_) << step.result.value(0).toStdString();
+    EXPECT_EQ(shownCount(89, QStringLiteral("a.billstate=3")), 1);
+    EXPECT_EQ(shownCount(89, QStringLiteral("a.billstate=2")), 0);
+}
+
+TEST_P(ListPagingTest, ACountIsNeverAnsweredToAnotherScope)
+{
+    const qint64 customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+    const qint64 mine = operatorWith({"2700202"}), theirs = operatorWith({"2700202"});
+    for (const auto &[code, salesman] : {std::pair{"WX1", mine}, {"WX2", mine}, {"WX3", theirs}})
+        acc().exec("insert into rp_repair (billcode, billstate, customerid, salesmanid) values (?, 0, ?, ?)",
+                   {QString::fromLatin1(code), customer, salesman});
+    struct Case {
+        const char *who;
+        qint64 staff;
+        bool administrator;
+        qint64 count;
+    } cases[] = {{"his own", mine, false, 2}, {"the other's", theirs, false, 1}, {"all", 1, true, 3},
+                 {"his own again", mine, false, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(c.staff, c.administrator);
+        EXPECT_EQ(shownCount(89, QString()), c.count);
+    }
+    actAs(1, true);
+}
+
+TEST_P(ListPagingTest, ABatchUpdateChangesAllMarkedRowsOrNone)
+{
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    QStringList keys;
+    for (const char *name : {"KFR-1", "KFR-2", "KFR-3"})
+        keys << QString::number(acc().insert("insert into aa_repairmodal (name) values (?)",
+                                             {QString::fromLatin1(name)}, "repairmodalid"));
+    auto batch = [&](const QString &set, const QString &dup, const QString &rows) {
+        return simple(AA_Update1, {"aa_repairmodal", set, "", dup, "", "0", "", "", "", "", rows});
+    };
+    auto withBrand = [&] { return count("select count(*) from aa_repairmodal where brandid = ?", {brand}); };
+
+    ASSERT_EQ(batch(QStringLiteral(" brandid=%1").arg(brand), " repairmodalid<0", keys.mid(0, 2).join(',')).status, S_OK_);
+    EXPECT_EQ(withBrand(), 2) << "the rows named, no other";
+
+    // Each row's duplicate test sees the others: a name one row already holds is a
+    // duplicate for the rest.
+    const int lines = logLines();
+    const Answer dup = batch(" name='KFR-9'", " name='KFR-1'", keys.join(','));
+    EXPECT_EQ(dup.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from aa_repairmodal where name = 'KFR-9'"), 0) << "none of them";
+    EXPECT_EQ(logLines(), lines);
+    // The test of the row that holds the name alone passes.
+    EXPECT_EQ(batch(" infoamount=5", " name='KFR-1'", keys.first()).status, S_OK_);
+
+    struct Refused {
+        const char *what;
+        QStringList request;
+    } refused[] = {
+        {"keys that are not numbers", {"aa_repairmodal", " infoamount=9", "", "", "", "0", "", "", "", "", "1,x"}},
+        {"a condition beside the keys", {"aa_repairmodal", " infoamount=9", "", "", "1=1", "0", "", "", "", "", keys[0]}},
+        {"a table the client may not change", {"xt_authority", " name='y'", "", "", "", "0", "", "", "", "", "1"}},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(simple(AA_Update1, r.request).status, E_FAIL_);
+    }
+    EXPECT_EQ(count("select count(*) from aa_repairmodal where infoamount = 9"), 0);
+    EXPECT_TRUE(simple(AA_Update1, {"aa_repairmodal", " infoamount=9", "", "", "", "1", "1", "1", "1", "t", keys[0]}).fault)
+        << "a batch writes no log line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ListPagingTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+} // namespace
