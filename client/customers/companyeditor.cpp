@@ -345,6 +345,12 @@ void CompanyEditor::build()
                         "Edit7",  "Edit9", "Edit8",  "Edit11",  "Edit12",      "Edit13", "Edit14", "#save",
                         "Edit15", "Edit16", "Edit18", "BoxChargeStyle", "BoxInvoice", "Edit21", "Edit6", "#save",
                         "ZDY1",   "ZDY2",  "ZDY3",   "ZDY4",    "ZDY5",        "#save"};
+    // A box's pick or Enter moves on along the chain too (类别 to 来源, past its "...").
+    for (int i = 0; i + 1 < m_enterChain.size(); ++i)
+        if (auto *b = findChild<PickerCombo *>(m_enterChain[i]); b && !m_enterChain[i + 1].startsWith(u'#')) {
+            const QString next = m_enterChain[i + 1];
+            b->setNextField([this, next] { return findChild<QWidget *>(next); });
+        }
     resize(customer ? 674 : 668, 520);
 }
 

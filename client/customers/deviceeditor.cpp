@@ -7,6 +7,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/customers/companysave.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
 
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +39,15 @@ constexpr Limit kLimits[] = {{"linkman", "Edit4", 50, u"联系人太长！"},   
                              {"adr", "Edit7", 100, u"地址太长！"},       {"face", "BoxFace", 50, u"外观太长！"},
                              {"sn1", "Edit17", 100, u"SN1太长！"},       {"sn2", "Edit1", 100, u"SN2太长！"},
                              {"invoiceno", "Edit3", 50, u"发票号码太长！"}, {"remark", "Edit6", 500, u"备注太长！"}};
+
+// Where Enter moves the focus, field by field down the form; "#save" is the first
+// enabled save button (else 取消退出). The drop-down boxes move on by their own Enter
+// and after a pick.
+const QStringList kEnterChain = {"Edit2",           "Edit4",           "Edit5",          "Edit7",
+                                 "BoxRepairmodal",  "BoxFace",         "Edit17",         "Edit1",
+                                 "BoxShop",         "DateTimePicker5", "Edit3",          "DateTimePicker6",
+                                 "DateTimePicker1", "DateTimePicker2", "DateTimePicker3", "BoxDevicestate",
+                                 "Edit6",           "#save"};
 
 QString now() { return companyNow()().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
@@ -232,9 +243,13 @@ void DeviceEditor::build()
         m_type = rows->fieldValue(u"by_repairtype").toString();
         m_face->setFocus();
     });
-    m_face = new QComboBox(this);
+    // The appearances to choose from, read again on each drop-down; a typed text is kept.
+    m_face = new frames::RefilledCombo(
+        [](QComboBox *box) {
+            FillComboFromQuery(0, box, 10, QString(), QStringLiteral("name"), QStringLiteral("faceid"));
+        },
+        this);
     m_face->setObjectName(QStringLiteral("BoxFace"));
-    m_face->setEditable(true);
     form->addRow(QStringLiteral("机器外观："), m_face);
     line(QStringLiteral("Edit17"), label(QStringLiteral("序列号1：")), QStringLiteral("sn1"));
     line(QStringLiteral("Edit1"), label(QStringLiteral("序列号2：")), QStringLiteral("sn2"));
@@ -300,6 +315,49 @@ void DeviceEditor::build()
         m_cancelPressed = true;
         close();
     });
+    installEnterChain();
+}
+
+void DeviceEditor::installEnterChain()
+{
+    // The customer is the chain's head: its pick or Enter goes to the model.
+    box(QStringLiteral("BoxCustomer"))->setNextField([this] { return findChild<QWidget *>(QStringLiteral("BoxRepairmodal")); });
+    for (int i = 0; i + 1 < kEnterChain.size(); ++i) {
+        QWidget *w = findChild<QWidget *>(kEnterChain[i]);
+        if (!w)
+            continue;
+        if (auto *b = qobject_cast<frames::PickerCombo *>(w))
+            b->setNextField([this, i] { return enterTarget(i + 1); });
+        else
+            w->installEventFilter(this);
+    }
+}
+
+QWidget *DeviceEditor::enterTarget(int at) const
+{
+    if (at < 0 || at >= kEnterChain.size())
+        return nullptr;
+    if (kEnterChain[at] != QLatin1String("#save"))
+        return findChild<QWidget *>(kEnterChain[at]);
+    for (QPushButton *b : {m_saveNew, m_saveExit})
+        if (b->isEnabled())
+            return b;
+    return findChild<QWidget *>(QStringLiteral("BitBtn3"));
+}
+
+bool DeviceEditor::eventFilter(QObject *o, QEvent *e)
+{
+    auto *w = qobject_cast<QWidget *>(o);
+    if (w && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        const int at = kEnterChain.indexOf(w->objectName());
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && at >= 0) {
+            if (QWidget *next = enterTarget(at + 1))
+                next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return FrameWindow::eventFilter(o, e);
 }
 
 void DeviceEditor::showEvent(QShowEvent *e)
@@ -314,13 +372,6 @@ void DeviceEditor::showEvent(QShowEvent *e)
     m_state->addItem(QStringLiteral("保外"), 0);
     m_state->addItem(QStringLiteral("保内"), 1);
     m_state->addItem(QStringLiteral("维保"), 2);
-    // The appearances to choose from; a typed text is kept as it stands.
-    m_face->clear();
-    m_face->addItem(QString());
-    RowSet faces;
-    if (OpenQuery(faces, queryRequest(0, 0, 10, 1, QString())))
-        for (int r = 0; r < faces.rowCount(); ++r)
-            m_face->addItem(faces.value(r, u"name").toString());
     load(m_s.editMode != 0 && m_s.list && !m_s.list->isEmpty() ? 1 : 0);
     m_cancelPressed = false;
 }
@@ -528,6 +579,7 @@ void DeviceEditor::writeBack(bool asNew, const DeviceRecord &r, qint64 newId)
     set(QStringLiteral("devicestate"), r.value(QStringLiteral("devicestate")).toInt());
     set(QStringLiteral("useflag"), r.value(QStringLiteral("useflag")).toInt());
     set(QStringLiteral("updatetime"), companyNow()());
+    set(QStringLiteral("by_updateop"), clientContext().op().name);
     // Saved on the server: the caller's rows keep it as loaded. In the customer editor's
     // grid (mode 0) the row stays pending for the customer's save.
     if (m_s.customerMode != 0)

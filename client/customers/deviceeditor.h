@@ -75,9 +75,12 @@ public:
 protected:
     bool canClose() override;
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void build();
+    void installEnterChain();
+    QWidget *enterTarget(int at) const; // the control at a place of the Enter chain
     void load(int kind); // 0 new, 1 from row, 2 after save
     void writeBack(bool asNew, const DeviceRecord &r, qint64 newId);
     void setDate(const QString &column, const QVariant &v);

@@ -3,17 +3,17 @@
 // directory (TForm_AA_ExpressItem, "物流公司"): paged lists of aa_company by role with
 // the shared company editor. The customer directory adds the category tree, marks,
 // batch deletes and category changes, the flag dialog, history, points, visits, print
-// and SMS; an operator bound to departments sees the customers his own salesman scope
-// clause keeps (list and print alike).
-#include "client/customers/directories.h"
+// and SMS. The customer directory reads query 1031, which the server keeps within the
+// operator's scope (an operator bound to departments sees his own customers, in the
+// list and in its print alike); the client adds no scope of its own.
 
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/customers/companycolumns.h"
 #include "client/customers/devicecolumns.h"
+#include "client/frames/companycolumns.h"
 #include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
@@ -66,7 +66,7 @@ void printCurrent(FrameWindow &form)
 void printAll(FrameWindow &form)
 {
     auto &list = static_cast<PagedList &>(form);
-    PrintReport(0, 0, list.listCondition() + customerScopeClause(), 802, &form);
+    PrintReport(0, 0, list.listCondition(), 802, &form);
 }
 
 void sendSms(FrameWindow &form)
@@ -89,18 +89,6 @@ void sendSms(FrameWindow &form)
         return;
     frames::runRegisteredForm(&form, QStringLiteral("TForm_OA_Sms_Send2"), {{"AllRows", 0}, {"listRows", rowsArg(rows)}},
                               QStringLiteral("群发短信"));
-}
-
-void updateCategory(FrameWindow &form)
-{
-    auto &list = static_cast<PagedList &>(form);
-    RowSet &rows = list.rows();
-    list.changeMarkedClass(
-        26, QStringLiteral("客户分类"),
-        [&rows](int row, qint64 category) {
-            return customerCategoryRequest(rows.value(row, u"companyid").toLongLong(), category);
-        },
-        kChooseFirst, kCategoryUpdated);
 }
 
 void updateFlags(FrameWindow &form)
@@ -160,13 +148,13 @@ bool walkIn(const RowSet &rows, int row) { return rows.value(row, u"companyid").
 const frames::PagedListRegistrar customers({
     .formClass = "TForm_AA_CustomerItem",
     .caption = "客户目录",
-    .query = 31,
+    .query = 1031, // query 31 within the operator's scope
     .condition = " (a.customer=1 and a.companyid>1)",
     .searchSuffix = " and a.customer=1 and a.companyid>1",
     .table = "aa_company",
     .key = "companyid",
     .rightItem = "02002",
-    .columns = companyColumns(CompanyGrid::Customers),
+    .columns = frames::companyColumns(frames::CompanyGrid::Customers),
     .redText = frames::flagSet("useflag"),
     .keptRow = walkIn,
     .searchModes = customerSearchModes(),
@@ -180,10 +168,15 @@ const frames::PagedListRegistrar customers({
                  {.name = "printCurrent", .caption = "打印当前客户资料", .right = "0200206", .run = printCurrent},
                  {.name = "printAll", .caption = "打印当前全部客户资料", .right = "0200206", .run = printAll},
                  {.name = "sms", .caption = "发送短信", .run = sendSms},
-                 {.name = "updateCategory", .caption = "更新客户类别", .right = "0200204", .run = updateCategory},
+                 frames::classUpdateCommand({.name = "updateCategory",
+                                             .caption = "更新客户类别",
+                                             .right = "0200204",
+                                             .treeKind = 26,
+                                             .treeCaption = "客户分类",
+                                             .column = "customertypeid",
+                                             .done = kCategoryUpdated}),
                  {.name = "updateFlags", .caption = "更新客户标志", .right = "0200204", .run = updateFlags}},
     .editorClass = "TForm_AA_CustomerItem_Edit",
-    .loadSuffix = customerScopeClause,
     .treeDefault = "customertypeid",
     .treeDefaultText = "by_customertype",
     .likeEscape = true,
@@ -198,7 +191,7 @@ const frames::PagedListRegistrar logistics({
     .table = "aa_company",
     .key = "companyid",
     .rightItem = "02007",
-    .columns = companyColumns(CompanyGrid::Logistics),
+    .columns = frames::companyColumns(frames::CompanyGrid::Logistics),
     .redText = frames::flagSet("useflag"),
     .keptRow = walkIn,
     .searchModes = logisticsSearchModes(),
@@ -255,31 +248,5 @@ const frames::PagedListRegistrar devices({
 });
 
 } // namespace
-
-QString customerScopeClause()
-{
-    const OperatorInfo &op = clientContext().op();
-    if (op.administrator || op.staffId <= 0)
-        return QString();
-    RowSet rows;
-    const QString id = QString::number(op.staffId);
-    if (!OpenQuery(rows, queryRequest(0, 0, 153, 1, QStringLiteral(" a.staffid=") + id)) || rows.isEmpty())
-        return QString();
-    return QStringLiteral(" and exists(select 1 from aa_staff bb where bb.staffid=a.salesmanid and exists(select 1 from "
-                          "aa_staffdepartment aa where aa.staffid=bb.staffid and aa.staffid=") +
-           id + QStringLiteral("))");
-}
-
-QVariantList customerCategoryRequest(qint64 companyId, qint64 categoryId)
-{
-    const QString id = QString::number(companyId);
-    const QString now = companyNow()().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const QString set = (categoryId < 1 ? QStringLiteral(" customertypeid=null")
-                                        : QStringLiteral(" customertypeid=") + QString::number(categoryId)) +
-                        QStringLiteral(",updatetime='") + now + QStringLiteral("',updateopid=") +
-                        QString::number(clientContext().currentStaffId());
-    return requestOf({"aa_company", set, QStringLiteral("companyid=") + id, " companyid<0",
-                      QStringLiteral("companyid=") + id, "0", ""});
-}
 
 } // namespace vendrel::client::customers

@@ -16,8 +16,8 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/customers/companycolumns.h"
 #include "client/customers/devicecolumns.h"
+#include "client/frames/companycolumns.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
 
@@ -49,7 +49,7 @@ PagedListDecl customerPicker(const QString &formClass, const QString &condition)
             .condition = condition,
             .table = "aa_company",
             .key = "companyid",
-            .columns = companyColumns(CompanyGrid::CustomerPicker),
+            .columns = frames::companyColumns(frames::CompanyGrid::CustomerPicker),
             .treeKind = 26,
             .treeKey = "customertypeid",
             .treeLevelcode = "e.levelcode",

@@ -6,7 +6,8 @@
 //   use whose warranty of that kind ends within providerahead / repairahead days or has
 //   ended, and 刷新超期保修状态, which moves the expired ones to their next state.
 // Both windows are evaluated on the server's date (getdate() of the conditions and of
-// the state moves). A settings row that cannot be read is said so, and the window goes
+// the state moves); the rows in red are those the server picks by the same date, never
+// by the machine's clock. A settings row that cannot be read is said so, and the window goes
 // on with 0 days ahead. The state moves are two set updates on the server, and
 // "刷新成功！" is said only when every one succeeded.
 #include "client/customers/reminders.h"
@@ -18,8 +19,8 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/customers/companycolumns.h"
 #include "client/customers/devicecolumns.h"
+#include "client/frames/companycolumns.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 
@@ -73,6 +74,16 @@ QString warrantyCondition(int kind, int days)
            QStringLiteral(" and a.useflag=0");
 }
 
+QString birthdayTodayCondition() { return customerBirthdayCondition(0); }
+
+QString warrantyEndedCondition(int kind)
+{
+    const QString column = kind == 1 ? QStringLiteral("a.repairenddate") : QStringLiteral("a.providerenddate");
+    return QStringLiteral(" datediff(d,convert(varchar,getdate(),23),") + column + QStringLiteral(")<0 and ") + column +
+           QStringLiteral(" is not null and a.devicestate=") + (kind == 1 ? QStringLiteral("2") : QStringLiteral("1")) +
+           QStringLiteral(" and a.useflag=0");
+}
+
 QVector<QVariantList> warrantyRefreshRequests(int kind, qint64 op)
 {
     const QString set = QStringLiteral("devicestate=%1,updateopid=") + QString::number(op) +
@@ -103,7 +114,7 @@ ReminderList::ReminderList(Kind kind, QWidget *owner)
                                                    : QStringLiteral("保内到/超期机器"));
     setMinimumSize(835, 500);
     m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
-    const QVector<Column> columns = birthdays ? companyColumns(CompanyGrid::Birthdays) : deviceColumns(true);
+    const QVector<Column> columns = birthdays ? frames::companyColumns(frames::CompanyGrid::Birthdays) : deviceColumns(true);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
@@ -143,13 +154,7 @@ ReminderList::ReminderList(Kind kind, QWidget *owner)
     }
     // Today's birthdays, and ended warranties, in red.
     frames::RowStyle::install(m_grid, [this](const RowSet &rows, int row) {
-        const QDate today = QDate::currentDate();
-        if (m_kind == Kind::Birthdays) {
-            const QDate b = rows.value(row, u"birthday").toDate();
-            return b.isValid() && b.month() == today.month() && b.day() == today.day();
-        }
-        const QDate end = rows.value(row, m_kind == Kind::RepairWarranty ? u"repairenddate" : u"providerenddate").toDate();
-        return end.isValid() && end < today;
+        return m_red.contains(rows.value(row, m_kind == Kind::Birthdays ? u"companyid" : u"devicedetailid").toLongLong());
     }, birthdays ? std::function<bool(int)>([this](int row) { return isMarked(row); }) : std::function<bool(int)>());
     attachPopup(m_grid->view());
     lay->addWidget(m_grid, 1);
@@ -187,9 +192,24 @@ void ReminderList::load()
     m_marks.clear();
     m_rows->disableControls();
     m_rows->close();
-    if (!OpenQuery(*m_rows, queryRequest(0, 0, m_kind == Kind::Birthdays ? 31 : 74, 1, condition)))
+    const int query = m_kind == Kind::Birthdays ? 31 : 74;
+    if (!OpenQuery(*m_rows, queryRequest(0, 0, query, 1, condition)))
         m_rows->close();
+    loadRed(query);
     m_rows->enableControls();
+}
+
+void ReminderList::loadRed(int query)
+{
+    m_red.clear();
+    const bool birthdays = m_kind == Kind::Birthdays;
+    RowSet red;
+    const QString condition =
+        birthdays ? birthdayTodayCondition() : warrantyEndedCondition(m_kind == Kind::RepairWarranty ? 1 : 0);
+    if (!m_rows->isActive() || m_rows->isEmpty() || !OpenQuery(red, queryRequest(0, 0, query, 1, condition)))
+        return; // no rows, or no answer: none in red
+    for (int r = 0; r < red.rowCount(); ++r)
+        m_red.insert(red.value(r, birthdays ? u"companyid" : u"devicedetailid").toLongLong());
 }
 
 void ReminderList::sendSms()

@@ -19,6 +19,10 @@ QString customerBirthdayCondition(int days);
 // The devices in use of a warranty kind (0 the manufacturer's, 1 the dealer's) whose
 // end lies within days ahead of the server's today or before it.
 QString warrantyCondition(int kind, int days);
+// The rows of a reminder written in red, by the server's today: today's birthdays, or
+// the warranties of the kind that have ended.
+QString birthdayTodayCondition();
+QString warrantyEndedCondition(int kind);
 // The AA_Update1 requests that move the expired devices of a kind to their next state.
 QVector<QVariantList> warrantyRefreshRequests(int kind, qint64 op);
 
@@ -39,10 +43,13 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    void loadRed(int query);
+
     Kind m_kind;
     RowSet *m_rows;
     DataGrid *m_grid;
     QSet<int> m_marks; // storage rows
+    QSet<qint64> m_red; // keys of the rows in red, as the server's date chose them
     bool m_loaded = false;
 };
 

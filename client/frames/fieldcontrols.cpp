@@ -49,6 +49,23 @@ private:
 
 } // namespace
 
+RefilledCombo::RefilledCombo(std::function<void(QComboBox *)> fill, QWidget *parent)
+    : QComboBox(parent), m_fill(std::move(fill))
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setMaxVisibleItems(10);
+}
+
+void RefilledCombo::showPopup()
+{
+    const QString text = currentText();
+    m_fill(this);
+    setEditText(text);
+    QComboBox::showPopup();
+}
+
 int itemOfValue(const QComboBox *combo, qint64 value)
 {
     for (int i = 0; i < combo->count(); ++i)

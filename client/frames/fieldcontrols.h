@@ -6,9 +6,10 @@
 
 #include "client/frames/formdecl.h"
 
+#include <QComboBox>
 #include <QVariant>
+#include <functional>
 
-class QComboBox;
 class QLineEdit;
 class QWidget;
 
@@ -32,5 +33,16 @@ int itemOfValue(const QComboBox *combo, qint64 value);
 // The leaving rule of a number box (zeroWhenInvalid): a text that is no number (for an
 // Integer field no whole number) or a negative number becomes "0".
 void repairNumber(const EditorField &f, QLineEdit *box);
+
+// A free-text box whose list is refilled from its table each time it opens: the list's
+// items never replace the typed text on opening, and a typed text is kept as it is.
+class RefilledCombo : public QComboBox {
+public:
+    RefilledCombo(std::function<void(QComboBox *)> fill, QWidget *parent);
+    void showPopup() override;
+
+private:
+    std::function<void(QComboBox *)> m_fill;
+};
 
 } // namespace vendrel::client::frames

@@ -176,12 +176,16 @@ struct DetailDecl {
     // open it with "EditMode" (0 new, 1 the current row) and "listRows" (the grid's
     // rows), or ask before deleting; its rows are kept as the dialog wrote them.
     QString editorClass;
+    // The grid's place among the editor's tabs (an index into the pages with the grids
+    // placed before it); -1: after the pages.
+    int page = -1;
 };
 
 // A fixed column of every insert ("customer", "1").
 struct FixedValue {
     QString field;
-    QString value; // as SQL value form
+    QString value;      // as SQL value form
+    bool today = false; // the value is the editor's date of the save ('yyyy-MM-dd'), not value
 };
 
 struct EditorDecl {
@@ -194,6 +198,8 @@ struct EditorDecl {
     int numberingSeries = 0; // Insert2: the series whose code the server draws
     QString codeField;       // Insert2: the column that receives the drawn code
     QVector<FixedValue> insertValues;
+    // Fixed items of every change's SET list, changed or not (a manufacturer stays one).
+    QVector<FixedValue> updateValues;
     QVector<DetailDecl> details;
     // A check of the whole record before it is sent: the message (empty: fine) and the
     // field to focus.

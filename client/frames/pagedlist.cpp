@@ -533,12 +533,15 @@ void PagedList::search()
         const SearchMode &m = m_decl.searchModes[mode];
         if (m.condition.isEmpty())
             return; // 显示全部 with a text does nothing
-        const QString text = m.escapeLike ? likeText(typed) : t;
-        if (m.number && !toNumber(text)) {
+        // A number goes to the server as the C locale writes it: the typed "1,000" or a
+        // locale's "0,8" would be refused there and leave the list silently empty.
+        double number = 0;
+        if (m.number && !toNumber(typed, &number)) {
             ShowMessage(this, m.notNumberText);
             m_text->setFocus();
             return;
         }
+        const QString text = m.number ? numberText(number) : m.escapeLike ? likeText(typed) : t;
         cond = QString(m.condition).replace(QStringLiteral("%1"), text);
     }
     const QString tree = treePart();
@@ -724,19 +727,33 @@ BatchOutcome PagedList::changeMarked(BatchStep step, const QString &done)
     return o;
 }
 
-void PagedList::changeMarkedClass(int treeKind, const QString &caption,
-                                  const std::function<QVariant(int row, qint64 classId)> &request,
-                                  const QString &noneMarked, const QString &done)
+Command classUpdateCommand(const ClassUpdate &u)
+{
+    return {.name = u.name, .caption = u.caption, .right = u.right, .run = [u](FrameWindow &form) {
+                static_cast<PagedList &>(form).changeMarkedClass(u);
+            }};
+}
+
+QVariantList classUpdateRequest(const QString &table, const QString &key, const QString &column, qint64 id,
+                                qint64 classId)
+{
+    const QString own = key + QLatin1Char('=') + QString::number(id);
+    const QString set = QLatin1Char(' ') + column + QLatin1Char('=') +
+                        (classId < 1 ? QStringLiteral("null") : QString::number(classId));
+    return requestOf({table, set, own, QLatin1Char(' ') + key + QStringLiteral("<0"), own, QStringLiteral("0"), QString()});
+}
+
+void PagedList::changeMarkedClass(const ClassUpdate &u)
 {
     if (markedCount() == 0) {
-        ShowMessage(this, noneMarked);
+        ShowMessage(this, u.noneMarked);
         return;
     }
-    const TreeKindInfo *kind = treeKindInfo(treeKind);
+    const TreeKindInfo *kind = treeKindInfo(u.treeKind);
     if (!kind)
         return;
     TreeKindInfo k = *kind;
-    k.caption = caption;
+    k.caption = u.treeCaption;
     qint64 picked = 0;
     {
         CategoryTreeForm tree(k, true, this);
@@ -747,8 +764,9 @@ void PagedList::changeMarkedClass(int treeKind, const QString &caption,
         picked = tree.pickedId();
     }
     BatchStep step;
-    step.send = [&request, picked](int row) {
-        QVariant in = request(row, picked);
+    step.send = [this, &u, picked](int row) {
+        QVariant in = classUpdateRequest(m_decl.table, m_decl.key, u.column, m_rows->value(row, m_decl.key).toLongLong(),
+                                         picked);
         return callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
     };
     step.successLine = [this](int row) { return rowCode(row); };
@@ -756,7 +774,7 @@ void PagedList::changeMarkedClass(int treeKind, const QString &caption,
         return QStringLiteral("更新类别失败(") + rowCode(row) + QLatin1Char(')');
     };
     step.raisedLine = [this](int row) { return QStringLiteral("更新类别失败！(") + rowCode(row) + QLatin1Char(')'); };
-    changeMarked(step, done);
+    changeMarked(step, u.done);
 }
 
 void PagedList::runOnMarked(const QString &formClass, QVariantMap args, const QString &caption,

@@ -41,6 +41,25 @@ namespace vendrel::client::frames {
 struct BatchStep;
 struct BatchOutcome;
 
+// The class change of a directory's marked rows, declared: its command, the class tree
+// and the class column of the list's table.
+struct ClassUpdate {
+    QString name;        // the command's object name ("updateCategory")
+    QString caption;     // "更新客户类别"
+    QString right;       // "0200204"
+    int treeKind = 0;    // the class tree (26 the customer classes)
+    QString treeCaption; // "客户分类"
+    QString column;      // "customertypeid"
+    QString done;        // "客户类别更新成功！"
+    QString noneMarked = QStringLiteral("请先选择您要更新的记录！");
+};
+// The directory command that runs PagedList::changeMarkedClass.
+Command classUpdateCommand(const ClassUpdate &u);
+// AA_Update1 moving one row into a class (below 1: out of every class). The stamps are
+// the server's.
+QVariantList classUpdateRequest(const QString &table, const QString &key, const QString &column, qint64 id,
+                                qint64 classId);
+
 // The paging buttons' state (no widgets): which buttons are enabled, the page asked
 // for and whether pages are asked for at all.
 struct Paging {
@@ -105,13 +124,11 @@ public:
     // `done`.
     BatchOutcome changeMarked(BatchStep step, const QString &done);
     // A class change of the marked rows: without a marked row only `noneMarked`; else the
-    // class the user picks in the tree form of `treeKind` (titled `caption`, in pick mode
-    // with 开始更新; the root answers 0, no class) and, by changeMarked, each marked row's
-    // UpdateRequest request(row, classId) through AA_Update1. The result lines name a
-    // row by its code: "更新类别失败(code)", "更新类别失败！(code)" for a call that raised.
-    void changeMarkedClass(int treeKind, const QString &caption,
-                           const std::function<QVariant(int row, qint64 classId)> &request,
-                           const QString &noneMarked, const QString &done);
+    // class the user picks in the tree form of `treeKind` (titled `treeCaption`, in pick
+    // mode with 开始更新; the root answers 0, no class) and, by changeMarked, each marked
+    // row's classUpdateRequest through AA_Update1. The result lines name a row by its
+    // code: "更新类别失败(code)", "更新类别失败！(code)" for a call that raised.
+    void changeMarkedClass(const ClassUpdate &u);
     // A registered dialog over the marked rows (the flag update), given SelectedCount and
     // listRows besides `args`; the list reloads when it answers confirmed. Without a marked
     // row only `noneMarked` is shown.

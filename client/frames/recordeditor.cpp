@@ -169,6 +169,18 @@ QStringList withDerived(const QVector<EditorField> &fields, QStringList values)
     return values;
 }
 
+namespace {
+
+// A fixed column's value as SQL.
+QString fixedValue(const FixedValue &v)
+{
+    if (!v.today)
+        return v.value;
+    return QLatin1Char('\'') + editorNow()().date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+}
+
+} // namespace
+
 QVariantList insertRequest(const EditorDecl &e, const QString &table, const QString &key, const QStringList &values)
 {
     const bool draw = drawsCode(e, values);
@@ -188,7 +200,7 @@ QVariantList insertRequest(const EditorDecl &e, const QString &table, const QStr
         }
     for (const FixedValue &v : e.insertValues) {
         cols << v.field;
-        vals << v.value;
+        vals << fixedValue(v);
     }
     // The code drawn by the server is appended to the values as the last column.
     if (draw)
@@ -209,6 +221,8 @@ QString setList(const EditorDecl &e, const QStringList &now, const QStringList &
             if (e.fields[j].derivedFrom.compare(f.field, Qt::CaseInsensitive) == 0)
                 parts << e.fields[j].field + QLatin1Char('=') + sqlValue(e.fields[j], now.value(j));
     }
+    for (const FixedValue &v : e.updateValues)
+        parts << v.field + QLatin1Char('=') + fixedValue(v);
     return parts.join(QLatin1Char(','));
 }
 
@@ -349,7 +363,7 @@ void RecordEditor::build()
     }
     for (const DetailDecl &d : m_decl.details) {
         auto *grid = new DetailGrid(d, m_pages);
-        m_pages->addTab(grid, d.title.isEmpty() ? d.table : d.title);
+        m_pages->insertTab(d.page < 0 ? m_pages->count() : d.page, grid, d.title.isEmpty() ? d.table : d.title);
         m_details << grid;
     }
 
@@ -611,8 +625,10 @@ void RecordEditor::focusField(int field)
         QWidget *c = m_controls[i];
         if (!c || !c->isEnabled())
             continue;
-        if (m_pages && m_decl.fields[i].page < m_pages->count())
-            m_pages->setCurrentIndex(m_decl.fields[i].page);
+        if (m_pages)
+            for (int p = 0; p < m_pages->count(); ++p)
+                if (m_pages->widget(p)->isAncestorOf(c))
+                    m_pages->setCurrentIndex(p);
         c->setFocus();
         if (auto *e = qobject_cast<QLineEdit *>(c))
             e->end(false);
@@ -863,6 +879,10 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         if (!f.displayField.isEmpty() && cb && (cb->currentIndex() >= 0 || qobject_cast<PickerCombo *>(cb)))
             rows->setValue(row, f.displayField, cb->currentText());
     }
+    if (mode == 0)
+        for (const FixedValue &v : m_decl.insertValues)
+            if (v.today && rows->fieldIndex(v.field) >= 0)
+                rows->setValue(row, v.field, editorNow()().date());
     if (m_decl.updateLog) {
         if (rows->fieldIndex(QStringLiteral("updatetime")) >= 0)
             rows->setValue(row, QStringLiteral("updatetime"), editorNow()());

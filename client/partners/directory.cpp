@@ -13,7 +13,6 @@
 // - After 保存新增 the editor is in new-record mode, so 保存退出 never overwrites the
 //   record just added.
 // - The stamps (updatetime, updateopid) are the server's: no request sends them.
-#include "client/partners/directory.h"
 
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
@@ -22,6 +21,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/batch.h"
 #include "client/frames/categorytree.h"
+#include "client/frames/companycolumns.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/recordeditor.h"
 #include "client/session/appsrvdisp.h"
@@ -31,7 +31,6 @@
 namespace vendrel::client::partners {
 
 using frames::Column;
-using frames::Display;
 using frames::EditorField;
 using frames::FieldKind;
 using frames::FrameWindow;
@@ -67,63 +66,10 @@ void sendSms(FrameWindow &form)
                               QStringLiteral("群发短信"));
 }
 
-void updateClass(FrameWindow &form)
-{
-    auto &list = static_cast<PagedList &>(form);
-    RowSet &rows = list.rows();
-    list.changeMarkedClass(
-        kProviderTree, QStringLiteral("厂商分类"),
-        [&rows](int row, qint64 classId) {
-            return providerClassRequest(rows.value(row, u"companyid").toLongLong(), classId);
-        },
-        kChooseFirst, kClassUpdated);
-}
-
 void updateFlags(FrameWindow &form)
 {
     static_cast<PagedList &>(form).runOnMarked(QStringLiteral("TForm_AA_UpdateFlag"), {{QStringLiteral("FlagKind"), 1}},
                                                QStringLiteral("更新厂商标志"), kChooseFirst);
-}
-
-QVector<Column> providerColumns()
-{
-    QVector<Column> c = {
-        {.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
-        {.field = "tablecode", .title = "编号", .width = 100},
-        {.field = "fullname", .title = "全称", .width = 150},
-        {.field = "name", .title = "简称", .width = 100},
-        {.field = "by_providertype", .title = "厂商类别", .width = 80},
-        {.field = "by_area", .title = "厂商区域", .width = 80},
-        {.field = "by_traffic", .title = "货运方式", .width = 80},
-        {.field = "by_salesman", .title = "业务员", .width = 80},
-        {.field = "linkman", .title = "联系人", .width = 80},
-        {.field = "phone", .title = "常用电话", .width = 80},
-        {.field = "mobile", .title = "手机号码", .width = 80, .sortable = false},
-        {.field = "fax", .title = "传真", .width = 80},
-        {.field = "zip", .title = "邮编", .width = 60},
-        {.field = "adr", .title = "地址", .width = 120},
-        {.field = "e_mail", .width = 80},
-        {.field = "qq", .width = 80},
-        {.field = "url", .title = "网址", .width = 120},
-        {.field = "bank", .title = "开户银行", .width = 120},
-        {.field = "bankno", .title = "帐号", .width = 100},
-        {.field = "taxno", .title = "税号", .width = 100},
-        {.field = "creditamount", .title = "信用金额", .width = 70, .display = Display::Number},
-        {.field = "creditdays", .title = "信用天数", .width = 60, .display = Display::Number},
-        {.field = "by_invoice", .title = "发票类别", .width = 80},
-        {.field = "by_chargetype", .title = "结算方式", .width = 80}};
-    for (int i = 1; i <= 5; ++i)
-        c << Column{.field = QStringLiteral("userdef%1").arg(i), .title = QStringLiteral("自定义%1").arg(i), .width = 70};
-    c << Column{.field = "shop", .title = "商场标志", .width = 60, .display = Display::Check}
-      << Column{.field = "customer", .title = "同为客户", .width = 60, .display = Display::Check, .sortable = false}
-      << Column{.field = "specialrepair",
-                .title = "维修保内结算标志",
-                .width = 60,
-                .display = Display::Check,
-                .sortable = false}
-      << Column{.field = "useflag", .title = "停用标志", .width = 60, .display = Display::Check}
-      << Column{.field = "remark", .title = "备注", .width = 150};
-    return c;
 }
 
 // A search mode over one or two columns of an alias (" (b.name like ... or b.namecode like ...)").
@@ -326,7 +272,9 @@ const frames::EditorDecl kProviderEditor{
     .save = frames::SaveMethod::MultiTable,
     .numberingSeries = 2,
     .codeField = "tablecode",
-    .insertValues = {{.field = "provider", .value = "1"}},
+    // Every save keeps the record a manufacturer's; a new one starts today.
+    .insertValues = {{.field = "provider", .value = "1"}, {.field = "startdate", .today = true}},
+    .updateValues = {{.field = "provider", .value = "1"}},
     .details = {{.table = "aa_brandtype",
                  .key = "brandtypeid",
                  .link = "companyid",
@@ -335,7 +283,8 @@ const frames::EditorDecl kProviderEditor{
                              {.field = "by_repairtype", .title = "机器类别", .width = 120},
                              {.field = "remark", .title = "备注", .width = 260}},
                  .title = "品牌类别",
-                 .editorClass = "TForm_AA_BrandType_Edit1"},
+                 .editorClass = "TForm_AA_BrandType_Edit1",
+                 .page = 2}, // between 其它信息 and 自定义
                 {.table = "aa_provideritemlinkman",
                  .key = "provideritemlinkmanid",
                  .link = "companyid",
@@ -369,7 +318,7 @@ const frames::PagedListRegistrar directory({
     .table = "aa_company",
     .key = "companyid",
     .rightItem = "02005",
-    .columns = providerColumns(),
+    .columns = frames::companyColumns(frames::CompanyGrid::Manufacturers),
     .redText = frames::flagSet("useflag"),
     .keptRow = [](const RowSet &rows, int row) { return rows.value(row, u"companyid").toLongLong() <= 1; },
     .searchModes = providerSearchModes(),
@@ -379,7 +328,13 @@ const frames::PagedListRegistrar directory({
     .layoutForm = 3,
     .minimumSize = {820, 500},
     .commands = {{.name = "sms", .caption = "发送短信", .run = sendSms},
-                 {.name = "updateCategory", .caption = "更新厂商类别", .right = "0200504", .run = updateClass},
+                 frames::classUpdateCommand({.name = "updateCategory",
+                                             .caption = "更新厂商类别",
+                                             .right = "0200504",
+                                             .treeKind = kProviderTree,
+                                             .treeCaption = "厂商分类",
+                                             .column = "providertypeid",
+                                             .done = kClassUpdated}),
                  {.name = "updateFlags", .caption = "更新厂商标志", .right = "0200504", .run = updateFlags}},
     .editorClass = "TForm_AA_ProviderItem_Edit",
     .treeDefault = "providertypeid",
@@ -430,13 +385,5 @@ const struct ContactRegistrar {
 } contacts;
 
 } // namespace
-
-QVariantList providerClassRequest(qint64 companyId, qint64 classId)
-{
-    const QString id = QStringLiteral("companyid=") + QString::number(companyId);
-    const QString set = classId < 1 ? QStringLiteral(" providertypeid=null")
-                                    : QStringLiteral(" providertypeid=") + QString::number(classId);
-    return requestOf({"aa_company", set, id, " companyid<0", id, "0"});
-}
 
 } // namespace vendrel::client::partners

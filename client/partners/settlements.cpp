@@ -217,7 +217,8 @@ ServiceBatchDecl providerCharge()
                  },
                  .needsNode = true,
                  .hintCaption = "刷新待结算对象",
-                 .hintText = "点击刷新待结算对象"},
+                 .hintText = "点击刷新待结算对象",
+                 .noNodeText = kChooseNode},
         .build = [](ServiceBatchDialog &d, QVBoxLayout *lay) {
             addDatePanel(d, lay);
             d.addCommand(QStringLiteral("repairHistory"), QStringLiteral("历史维修"), {}, [&d] { repairHistory(d); });
@@ -279,7 +280,8 @@ ServiceBatchDecl infoCharge()
                  },
                  .needsNode = true,
                  .hintCaption = "刷新待结算对象",
-                 .hintText = "点击刷新待结算对象"},
+                 .hintText = "点击刷新待结算对象",
+                 .noNodeText = kChooseNode},
         .build = addDatePanel,
         .preCheck = partnerChosen,
         .send = [](ServiceBatchDialog &d, int row) {

@@ -1,6 +1,7 @@
 #include "expression.h"
 
 #include "amount.h"
+#include "common/decimal.h"
 
 #include <QLocale>
 #include <cmath>
@@ -459,6 +460,28 @@ QDateTime toDateTime(const QVariant &v)
 
 QVariant eval(const ExprPtr &e, EvalContext &ctx);
 
+// The sum of figures of at most four places, kept exact: a double sum of a thousand
+// prices can land a fen below the true total, which the amount in words then cuts.
+// A figure with more places, or a total beyond the decimal's range, leaves the sum to
+// the double.
+struct ExactSum {
+    Decimal total;
+    bool exact = true;
+
+    void add(const QVariant &v, double d)
+    {
+        if (!exact)
+            return;
+        const Decimal x = Decimal::fromVariant(v);
+        if (std::fabs(d) >= kMaxExact || x.toDouble() != d || std::fabs(total.toDouble() + d) >= kMaxExact) {
+            exact = false;
+            return;
+        }
+        total += x;
+    }
+    static constexpr double kMaxExact = 1e14;
+};
+
 QVariant aggregate(const ExprNode &n, EvalContext &ctx)
 {
     const QString ds = aggregateDataSet(ctx, n);
@@ -467,6 +490,7 @@ QVariant aggregate(const ExprNode &n, EvalContext &ctx)
                                                  && ctx.bandDataSet.contains(n.args[0]->name.toLower()));
     const int saved = ctx.row.value(ds, 0);
     double sum = 0, best = 0;
+    ExactSum exact;
     qint64 count = 0;
     bool any = false;
     for (int r : rows) {
@@ -488,17 +512,38 @@ QVariant aggregate(const ExprNode &n, EvalContext &ctx)
         else if (n.name == QLatin1String("MAX"))
             best = any ? std::max(best, d) : d;
         sum += d;
+        exact.add(v, d);
         ++count;
         any = true;
     }
     ctx.row[ds] = saved;
     if (n.name == QLatin1String("COUNT"))
         return QVariant(count);
+    if (exact.exact)
+        sum = exact.total.toDouble();
     if (n.name == QLatin1String("SUM"))
         return numberResult(sum);
     if (n.name == QLatin1String("AVG"))
         return count ? QVariant(sum / double(count)) : QVariant(0.0);
     return any ? numberResult(best) : QVariant();
+}
+
+// A computed amount (a sum, a product, any call or operation) is written at its two
+// decimals, rounded half up from its nearest figure of four places, so that a double's
+// last-bit error never costs a fen. A typed or stored amount is written as it is: the
+// words cut after the second place.
+bool isComputed(const ExprNode &e)
+{
+    if (e.kind == ExprNode::Unary)
+        return !e.args.isEmpty() && isComputed(*e.args[0]); // -5.555 is typed
+    return e.kind == ExprNode::Call || e.kind == ExprNode::Binary;
+}
+
+double amountForWords(const ExprNode &arg, double d)
+{
+    if (!isComputed(arg) || !std::isfinite(d) || std::fabs(d) >= ExactSum::kMaxExact)
+        return d;
+    return Decimal::fromVariant(d).rounded(2).toDouble();
 }
 
 double round2(double v, int places)
@@ -528,7 +573,7 @@ QVariant call(const ExprNode &n, EvalContext &ctx)
     if (f == QLatin1String("AMTTOCN")) {
         if (a[0].isNull() || (a[0].typeId() == QMetaType::QString && a[0].toString().trimmed().isEmpty()))
             throw EvalError(QStringLiteral("AmtToCN needs an amount"));
-        return amountToCapitals(toNumber(a[0]));
+        return amountToCapitals(amountForWords(*n.args[0], toNumber(a[0])));
     }
     if (f == QLatin1String("FORMATFLOAT")) {
         const QString fmt = toText(a[0]);

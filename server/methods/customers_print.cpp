@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The customer records print (kind 7, report 802): the customers that the directory's
-// condition selects, the walk-in customer never among them, in key order, with the
-// columns of the customer list. The condition passes the fragment gate with the
-// aliases of the customer list (query 31).
+// condition selects within the operator's scope, the walk-in customer never among them,
+// in key order, with the columns of the customer list. The condition passes the
+// fragment gate with the aliases of the customer directory (query 1031).
 #include "service_common.h"
 
 #include "server/queries/catalogue.h"
@@ -16,15 +16,16 @@ RowPacket customerRecords(db::Connection &db, const gate::Gate &g, const service
 {
     if (q.dataSet != 0)
         throw servicerules::NoRule(QStringLiteral("the customer records have one data set, not %1").arg(q.dataSet + 1));
-    const queries::Entry *list = queries::Catalogue::instance().find(31);
+    const queries::Entry *list = queries::Catalogue::instance().find(1031);
     if (!list)
         throw servicerules::NoRule(QStringLiteral("no customer list"));
     queries::Entry e = *list;
+    e.where = QStringLiteral("a.companyid > 1");
+    e = queries::forOperator(e, queries::viewerOf(db, e, q.operatorId, q.administrator, q.codes));
     e.select = QStringLiteral(
         "a.tablecode, a.fullname, a.name, e.name as by_customertype, b.name as by_area, c.name as by_source, "
         "f.name as by_salesman, a.linkman, a.birthday, a.phone, a.mobile, a.fax, a.zip, a.adr, a.e_mail, a.qq, "
         "a.membercode, a.totalintegral, a.remark");
-    e.where = QStringLiteral("a.companyid > 1");
     return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
 }
 

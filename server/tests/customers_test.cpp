@@ -80,9 +80,9 @@ protected:
     }
 };
 
-// The directory's search modes and tree click over query 31; the operator filter
-// the directory adds for an operator bound to departments (as written: customers whose
-// salesman is that operator).
+// The directory's search modes and tree click over query 31; the scope the server
+// keeps for an operator bound to departments in the directory (1031) and its print:
+// the customers whose salesman he is, while the pickers' 31 lists every customer.
 TEST_P(CustomersTest, DirectorySearchesAndDepartmentFilter)
 {
     walkIn();
@@ -107,9 +107,6 @@ TEST_P(CustomersTest, DirectorySearchesAndDepartmentFilter)
     device(count("select companyid from aa_company where tablecode='K2'"), "SN-777");
 
     const QString customers = QStringLiteral(" and a.customer=1 and a.companyid>1");
-    const QString scope = QStringLiteral(
-        " and exists(select 1 from aa_staff bb where bb.staffid=a.salesmanid and exists(select 1 from "
-        "aa_staffdepartment aa where aa.staffid=bb.staffid and aa.staffid=%1))");
     struct Case {
         QString condition;
         QStringList codes;
@@ -127,11 +124,11 @@ TEST_P(CustomersTest, DirectorySearchesAndDepartmentFilter)
         {" a.totalintegral>=100" + customers, {"K1"}},
         {" 1=1 and e.levelcode like '001001%'" + customers, {"K1"}},
         {" (a.customer=1 and e.levelcode like '001%' and a.companyid>1)", {"K1", "K2"}},
-        {" (a.customer=1 and a.companyid>1)" + scope.arg(seller), {"K1"}},
-        {" (a.customer=1 and a.companyid>1)" + scope.arg(viewer), {}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(list(31, c.condition), c.codes) << c.condition.toStdString();
+        EXPECT_EQ(list(1031, c.condition), c.codes) << "an administrator has no scope";
+    }
     // The print of the listed customers holds the list's rows; the walk-in customer
     // never, whatever the condition.
     const auto printed = [&](const QString &condition) {
@@ -143,8 +140,20 @@ TEST_P(CustomersTest, DirectorySearchesAndDepartmentFilter)
             codes << r.value(rows.fieldIndex(QStringLiteral("tablecode"))).toString();
         return codes;
     };
-    EXPECT_EQ(printed(" (a.customer=1 and a.companyid>1)" + scope.arg(seller)), QStringList{"K1"});
+    const QString all = QStringLiteral(" (a.customer=1 and a.companyid>1)");
+    EXPECT_EQ(printed(all), (QStringList{"K1", "K2"}));
     EXPECT_EQ(printed(" a.companyid<=1"), QStringList{});
+    // Bound to a department, the seller sees his own customers in the directory and its
+    // print, the viewer none; both find every customer through the pickers' query.
+    for (const auto &[who, own] : {std::pair{seller, QStringList{"K1"}}, std::pair{viewer, QStringList{}}}) {
+        actAs(who);
+        EXPECT_EQ(list(1031, all), own);
+        EXPECT_EQ(list(1031, " 1=1" + customers), own);
+        EXPECT_EQ(printed(all), own);
+        EXPECT_EQ(list(31, all), (QStringList{"K1", "K2"}));
+    }
+    actAs(seller, true);
+    EXPECT_EQ(list(1031, all), (QStringList{"K1", "K2"}));
     EXPECT_EQ(call(PR_Print, {texts({"7", "802", "0", "0", " a.companyid=1; drop table aa_company", "1", ""})}, -1)
                   .status,
               E_FAIL_);

@@ -6,13 +6,14 @@
 #include "client/common/clientcontext.h"
 #include "client/common/queryhelpers.h"
 #include "client/customers/companyeditor.h"
-#include "client/customers/directories.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
 #include "customertest.h"
 #include "server/core/testing/serverfixture.h"
 
 #include <QDateEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -70,6 +71,8 @@ TEST_P(CompanyForms, DirectorySearchModesBuildTheirConditions)
         {2, "", " 1=1 and a.customer=1 and a.companyid>1", 2},
         {15, "", " 1=1 and a.customer=1 and a.companyid>1", 2},
         {14, "100", " a.totalintegral>=100 and a.customer=1 and a.companyid>1", 1},
+        {14, "1,000", " a.totalintegral>=1000 and a.customer=1 and a.companyid>1", 0}, // the C locale's number
+        {14, " 99.5 ", " a.totalintegral>=99.5 and a.customer=1 and a.companyid>1", 1},
         {2, "O'Neil",
          " (a.name like '%O''Neil%' escape '\\' or a.namecode like '%O''Neil%' escape '\\' or a.fullname like "
          "'%O''Neil%' escape '\\') and a.customer=1 and a.companyid>1",
@@ -103,14 +106,19 @@ TEST_P(CompanyForms, DepartmentBoundOperatorSeesHisOwnCustomersOnly)
     const qint64 dept = server->insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
     customer("K1", "他的", "salesmanid", {me});
     customer("K2", "别人的");
-    EXPECT_TRUE(vendrel::client::customers::customerScopeClause().isEmpty()); // bound to no department
+    {
+        auto list = directory(); // bound to no department: every customer
+        ASSERT_TRUE(list);
+        EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"K1", "K2"}));
+    }
     server->exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {me, dept});
-    const QString clause = vendrel::client::customers::customerScopeClause();
-    EXPECT_TRUE(clause.contains("aa.staffid=" + QString::number(me))) << clause.toStdString();
     auto list = directory();
     ASSERT_TRUE(list);
     EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"K1"});
-    // The list's own condition stays without the clause (it goes to every load).
+    search(*list, 2, "别人");
+    EXPECT_TRUE(list->rows().isEmpty()) << "a search stays within the scope";
+    // The scope is the server's: the client's condition carries none.
+    EXPECT_FALSE(list->listCondition().contains("salesmanid"));
     EXPECT_FALSE(list->listCondition().contains("aa_staffdepartment"));
 }
 
@@ -158,10 +166,33 @@ TEST_P(CompanyForms, CategoryChangeMovesTheMarkedCustomersOnly)
     EXPECT_EQ(h.last(), "客户类别更新成功！");
     EXPECT_EQ(server->scalar("select customertypeid from aa_company where tablecode = 'K1'").toLongLong(), wholesale);
     EXPECT_EQ(server->scalar("select customertypeid from aa_company where tablecode = 'K2'").toLongLong(), retail);
-    // A picked id below 1 takes the customer out of every category.
-    const QVariantList req = vendrel::client::customers::customerCategoryRequest(9, 0);
-    EXPECT_TRUE(req.value(1).toString().startsWith(" customertypeid=null,updatetime='"));
+    // A picked id below 1 takes the customer out of every category; the stamps are the
+    // server's.
+    const QVariantList req = vendrel::client::frames::classUpdateRequest("aa_company", "companyid", "customertypeid", 9, 0);
+    EXPECT_EQ(req.value(1).toString(), " customertypeid=null");
+    EXPECT_EQ(req.value(2).toString(), "companyid=9");
     EXPECT_EQ(req.value(3).toString(), " companyid<0");
+}
+
+// A category picked in 类别, or Enter there, goes on to 来源, past the "..." button.
+TEST_P(CompanyForms, CategoryPickOrEnterGoesOnToTheSource)
+{
+    category("零售", "001");
+    auto list = directory();
+    ASSERT_TRUE(list);
+    auto e = editor("TForm_AA_CustomerItem_Edit", *list, 0);
+    ASSERT_TRUE(e);
+    auto *type = e->findChild<vendrel::client::frames::PickerCombo *>("BoxType");
+    ASSERT_NE(type, nullptr);
+    type->setFocus();
+    type->showPopup();
+    ASSERT_EQ(type->rows().rowCount(), 1);
+    type->pick();
+    EXPECT_EQ(type->currentText(), "零售");
+    EXPECT_EQ(e->focusWidget()->objectName(), "BoxSource");
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Return);
+    EXPECT_EQ(e->focusWidget()->objectName(), "BoxSource");
 }
 
 // Tab runs down the screen: the head, the first page, then the buttons below the pages.

@@ -3,7 +3,9 @@
 // archive's searches and modes (without 全部删除), and the editor in its three customer modes
 // (the customer editor's grid, a fixed customer, a customer picked in the editor), and
 // the model taken from the model list its caption opens.
+#include "client/common/clientcontext.h"
 #include "client/customers/companyeditor.h"
+#include "client/customers/companysave.h"
 #include "client/customers/deviceeditor.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -11,6 +13,9 @@
 
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 using namespace customertest;
 using vendrel::client::customers::CompanyEditor;
@@ -191,6 +196,72 @@ TEST_P(Devices, FixedCustomerModeAndTheCustomerEditorsGrid)
     EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'GRID-1'"), 0);
     ASSERT_TRUE(ce->saveRecord(1)) << h.last().toStdString();
     EXPECT_EQ(count("select count(*) from aa_devicedetail where sn1 = 'GRID-1' and customerid = ?", {a}), 1);
+}
+
+// Enter runs down the form from the customer number to the first enabled save button;
+// a picked customer moves on to the model, not to the read-only number.
+TEST_P(Devices, EnterRunsDownTheFormAndAPickedCustomerGoesToTheModel)
+{
+    customer("K1", "甲", "linkman", {"张三"});
+    auto l = archive();
+    ASSERT_TRUE(l);
+    auto e = editor({{"editMode", 0}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    const QStringList chain = {"Edit2",           "Edit4",           "Edit5",           "Edit7",
+                               "BoxRepairmodal",  "BoxFace",         "Edit17",          "Edit1",
+                               "BoxShop",         "DateTimePicker5", "Edit3",           "DateTimePicker6",
+                               "DateTimePicker1", "DateTimePicker2", "DateTimePicker3", "BoxDevicestate",
+                               "Edit6",           "BitBtn1"};
+    for (int i = 0; i + 1 < chain.size(); ++i) {
+        auto *w = e->findChild<QWidget *>(chain[i]);
+        ASSERT_NE(w, nullptr) << chain[i].toStdString();
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        ASSERT_NE(e->focusWidget(), nullptr);
+        EXPECT_EQ(e->focusWidget()->objectName(), chain[i + 1]) << "Enter in " << chain[i].toStdString();
+    }
+    // Without 保存新增 the chain ends on 保存退出.
+    e->findChild<QPushButton *>("BitBtn1")->setEnabled(false);
+    e->findChild<QWidget *>("Edit6")->setFocus();
+    QTest::keyClick(e->findChild<QWidget *>("Edit6"), Qt::Key_Return);
+    EXPECT_EQ(e->focusWidget()->objectName(), "BitBtn2");
+    // A customer picked from the drop-down fills his number and contact, and the focus
+    // goes to the model.
+    auto *box = e->box("BoxCustomer");
+    box->setFocus();
+    box->showPopup();
+    ASSERT_EQ(box->rows().rowCount(), 1);
+    box->pick();
+    EXPECT_EQ(frametest::text(e.get(), "Edit2"), "K1");
+    EXPECT_EQ(frametest::text(e.get(), "Edit4"), "张三");
+    EXPECT_EQ(e->focusWidget()->objectName(), "BoxRepairmodal");
+}
+
+// After a save the label names the operator who saved and the time of the save, and
+// the list's row says the same.
+TEST_P(Devices, ASavedDeviceNamesItsOperatorAndTime)
+{
+    const qint64 a = customer("K1", "甲");
+    const qint64 other = server->insert("insert into aa_staff (tablecode, name) values ('Y9', '前任')", {}, "staffid");
+    server->exec("update aa_devicedetail set updateopid = ? where devicedetailid = ?", {other, device(a, "S-1")});
+    server->exec("update aa_devicedetail set updatetime = '2025-01-02 03:04:05'");
+    const QString me = clientContext().op().name;
+    ASSERT_FALSE(me.isEmpty());
+    auto l = archive();
+    ASSERT_TRUE(l);
+    l->rows().setCurrentRow(0);
+    auto e = editor({{"editMode", 1}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    auto *label = e->findChild<QLabel *>("LB_UpdateLog");
+    EXPECT_EQ(label->text(), "前任最后更新于2025-01-02 03:04:05");
+    const auto clock = vendrel::client::customers::companyNow();
+    vendrel::client::customers::companyNow() = [] { return QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)); };
+    e->findChild<QLineEdit *>("Edit6")->setText("换过压缩机");
+    const bool saved = e->saveDevice(1);
+    vendrel::client::customers::companyNow() = clock;
+    ASSERT_TRUE(saved) << h.last().toStdString();
+    EXPECT_EQ(label->text(), me + "最后更新于2026-03-04 10:11:12");
+    EXPECT_EQ(l->rows().value(0, u"by_updateop").toString(), me);
 }
 
 TEST_P(Devices, PickerTicksTheDevicesOfOneCustomerInUse)

@@ -4,6 +4,7 @@
 // of the row's area.
 #include "client/customers/history.h"
 #include "customertest.h"
+#include "server/core/testing/serverfixture.h"
 
 #include <QTabWidget>
 
@@ -34,12 +35,31 @@ TEST_P(History, EveryTabAsksItsQueryForTheCustomerOnEveryVisit)
     device(a, "LATER");
     pages->setCurrentIndex(0);
     EXPECT_EQ(w->rows(0).rowCount(), 2);
-    // The service orders' tabs answer the customer's orders (none here); a tab whose query
-    // is not there yet stays empty without a message.
+    // The service orders' tabs answer the customer's orders (none here); the sales tab,
+    // whose list is not there yet, stays empty without a message.
     for (int tab : {1, 2, 3, 4, 6}) {
         pages->setCurrentIndex(tab);
         EXPECT_TRUE(w->rows(tab).isEmpty()) << tab;
     }
+    EXPECT_TRUE(h.shown.isEmpty());
+    // 历史事务 lists his repair, installation and delivery orders, newest first, and no
+    // other customer's.
+    const auto order = [&](const QString &table, const QString &code, qint64 customer, const QString &date, int state) {
+        server->exec("insert into " + table + " (billcode, billdate, billstate, customerid, linkman) values (?, ?, ?, ?, ?)",
+                     {code, date, state, customer, "联系人" + code});
+    };
+    order("rp_repair", "WX-1", a, "2024-03-01 09:00:00", 4);
+    order("is_install", "AZ-1", a, "2024-03-02 09:00:00", 20);
+    order("ex_express", "PS-1", a, "2024-02-01 09:00:00", 0);
+    order("rp_repair", "WX-2", b, "2024-03-05 09:00:00", 0);
+    pages->setCurrentIndex(0);
+    pages->setCurrentIndex(6); // visited again: asked again
+    for (const QString &line : server->fixture().errorLogLines())
+        EXPECT_FALSE(line.contains("0-125")) << line.toStdString();
+    EXPECT_EQ(column(w->rows(6), "billcode"), (QStringList{"AZ-1", "WX-1", "PS-1"}));
+    EXPECT_EQ(column(w->rows(6), "by_jobtype"), (QStringList{"安装单", "维修单", "配送单"}));
+    EXPECT_EQ(column(w->rows(6), "by_billstate"), (QStringList{"取消", "结束", ""}));
+    EXPECT_EQ(column(w->rows(6), "by_customer"), (QStringList{"甲", "甲", "甲"}));
     EXPECT_TRUE(h.shown.isEmpty());
     // An empty grid's double click opens nothing.
     w->openDetail(1);

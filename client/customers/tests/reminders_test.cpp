@@ -3,6 +3,8 @@
 // server's date (set by the tests): the days ahead of the settings, the turn of the
 // year, 29 February, the warranty states moved, and a failing move reported.
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/frames/rowstyle.h"
 #include "client/customers/reminders.h"
 #include "customertest.h"
 #include "server/core/clock.h"
@@ -22,6 +24,19 @@ protected:
         return w;
     }
     void today(const QDate &d) { server->clock().set(QDateTime(d, QTime(9, 0))); }
+    // The values of a column in the rows written in red.
+    static QStringList redRows(ReminderList &w, const char *field)
+    {
+        auto *grid = w.findChild<DataGrid *>();
+        auto *style = grid ? dynamic_cast<vendrel::client::frames::RowStyle *>(grid->view()->itemDelegate()) : nullptr;
+        EXPECT_NE(style, nullptr);
+        QStringList out;
+        for (int r = 0; style && r < w.rows().rowCount(); ++r)
+            if (style->isRed(r))
+                out << w.rows().value(r, QString::fromLatin1(field)).toString();
+        out.sort();
+        return out;
+    }
 };
 
 TEST_P(Reminders, BirthdaysFromTodayToTheDaysAhead)
@@ -59,8 +74,14 @@ TEST_P(Reminders, BirthdaysFromTodayToTheDaysAhead)
         want.sort();
         EXPECT_EQ(got, want) << c.today << " +" << c.ahead;
     }
-    // One marked row: the question counts it, then the marked rows' SMS form.
+    // Today's birthdays in red, by the server's date.
+    today(QDate(2026, 12, 28));
+    server->exec("update xt_accountset set birthdayahead = 7");
     auto w = open("TForm_AA_CustomerItem2");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->rows().rowCount(), 2);
+    EXPECT_EQ(redRows(*w, "tablecode"), QStringList{"TODAY"});
+    // One marked row: the question counts it, then the marked rows' SMS form.
     ASSERT_FALSE(w->rows().isEmpty());
     w->setMark(0, true);
     h.answers.push_back(QMessageBox::No);
@@ -94,6 +115,8 @@ TEST_P(Reminders, WarrantyStatesMoveOnTheServersDate)
         auto w = open("TForm_AA_Devicedetail2", {{"kind", kind}});
         ASSERT_TRUE(w);
         EXPECT_EQ(w->rows().rowCount(), kind == 0 ? 3 : 2);
+        EXPECT_EQ(redRows(*w, "sn1"), kind == 0 ? (QStringList{"P-PAST-R-NEXT", "P-PAST-R-TODAY"}) : QStringList{"R-PAST"})
+            << "ended on the server's date";
         h.answers.push_back(QMessageBox::Yes);
         EXPECT_TRUE(w->refreshStates()) << h.last().toStdString();
         EXPECT_EQ(h.last(), "刷新成功！");

@@ -138,13 +138,14 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
     const QString name = text("select name from aa_staff where staffid=?", {op});
     provider("C1", "格力");
     server->exec("update aa_company set updatetime='2026-12-01 09:30:00', updateopid=? where tablecode='C1'", {op});
+    server->exec("update aa_company set provider=0, shop=1 where tablecode='C1'"); // a shop only, so far
     const QDateTime saved(QDate(2026, 12, 17), QTime(10, 0));
     const auto keep = frames::editorNow();
     frames::editorNow() = [&] { return saved; };
     auto list = directory();
     ASSERT_TRUE(list);
     ASSERT_EQ(column(list->rows(), "tablecode"), QStringList{"C1"});
-    QStringList shown;
+    QStringList shown, tabs;
     h.drivers.push_back([&](QDialog *d) {
         auto *log = d->findChild<QLabel *>("LB_UpdateLog");
         auto *adr = d->findChild<QPushButton *>("Panel_HintAdr");
@@ -152,6 +153,9 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
         if (!log || !adr)
             return 0;
         shown << (log->isHidden() ? QStringLiteral("hidden") : log->text()) << adr->text() << adr->toolTip();
+        if (auto *pages = d->findChild<QTabWidget *>("PageControl1"))
+            for (int i = 0; i < pages->count(); ++i)
+                tabs << pages->tabText(i);
         type(d, "phone", "0756-8");
         press(d, "saveExit");
         return 0;
@@ -166,7 +170,9 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
     trigger(list.get(), "add");
     frames::editorNow() = keep;
     EXPECT_EQ(shown, (QStringList{name + "最后更新于2026-12-01 09:30:00", "地址", "点击选择详细地址", "hidden"}));
+    EXPECT_EQ(tabs, (QStringList{"基本信息", "其它信息", "品牌类别", "自定义", "联系人列表"}));
     EXPECT_EQ(text("select phone from aa_company where tablecode='C1'"), "0756-8");
+    EXPECT_EQ(count("select provider from aa_company where tablecode='C1'"), 1) << "every save keeps a manufacturer";
     EXPECT_EQ(list->rows().value(0, u"updatetime").toDateTime(), saved);
     EXPECT_EQ(list->rows().value(0, u"by_updateop").toString(), name);
 }
@@ -177,6 +183,8 @@ TEST_P(PartnerForms, EditorShowsTheLastUpdateAndHasTheAddressPicker)
 TEST_P(PartnerForms, EditorAddsTwoRecordsWithBrandsAndContacts)
 {
     const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const auto keep = frames::editorNow();
+    frames::editorNow() = [] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); };
     auto list = directory();
     ASSERT_TRUE(list);
     bool ran = false;
@@ -218,8 +226,14 @@ TEST_P(PartnerForms, EditorAddsTwoRecordsWithBrandsAndContacts)
         return 0;
     });
     trigger(list.get(), "add");
+    frames::editorNow() = keep;
     ASSERT_TRUE(ran);
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_company where startdate is not null and startdate >= '2026-05-06' and "
+                    "startdate < '2026-05-07' and provider=1"),
+              2)
+        << "a new manufacturer starts on the day of its save";
+    EXPECT_EQ(list->rows().value(0, u"startdate").toDate(), QDate(2026, 5, 6));
     const qint64 gree = count("select companyid from aa_company where fullname='珠海格力电器'");
     EXPECT_EQ(text("select tablecode from aa_company where companyid=?", {gree}), "CS0001");
     EXPECT_EQ(text("select name from aa_company where companyid=?", {gree}), "珠海格力电器");

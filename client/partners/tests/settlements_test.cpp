@@ -9,6 +9,7 @@
 #include "partnertest.h"
 
 #include <QDateEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 using namespace partnertest;
@@ -113,6 +114,9 @@ TEST_P(SettlementDialogs, NoRowsUntilAManufacturerIsChosen)
     auto d = open(0, 0);
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->rows().isEmpty());
+    d->findChild<QPushButton *>("BitBtn1")->click();
+    EXPECT_EQ(h.last(), "请选择待结算对象！") << "a search without a node asks for one";
+    EXPECT_TRUE(d->rows().isEmpty());
     auto *tree = d->findChild<QTreeWidget *>("TreeView1");
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->topLevelItemCount(), 2);
@@ -124,6 +128,10 @@ TEST_P(SettlementDialogs, NoRowsUntilAManufacturerIsChosen)
     auto other = open(orphan, 0);
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->rows().isEmpty());
+    h.shown.clear();
+    other->findChild<QPushButton *>("BitBtn1")->click();
+    EXPECT_EQ(h.last(), "请选择待结算对象！");
+    EXPECT_TRUE(other->rows().isEmpty()) << "no other manufacturer's orders";
     trigger(other.get(), "confirm");
     EXPECT_EQ(count("select count(*) from rp_repair where providerchargeflag <> 0"), 0);
 }

@@ -7,6 +7,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
@@ -280,28 +281,6 @@ QVariantList catalogueInsertRequest(LookupBox box, const QString &typed, qint64 
 // ---------------------------------------------------------------- the helper
 
 namespace {
-
-// A free-text box whose list is refilled from its table each time it opens.
-class RefilledCombo : public QComboBox {
-public:
-    RefilledCombo(std::function<void(QComboBox *)> fill, QWidget *parent) : QComboBox(parent), m_fill(std::move(fill))
-    {
-        setEditable(true);
-        setInsertPolicy(QComboBox::NoInsert);
-        setCompleter(nullptr);
-        setMaxVisibleItems(10);
-    }
-    void showPopup() override
-    {
-        const QString text = currentText();
-        m_fill(this);
-        setEditText(text); // the list's items never replace the typed text on opening
-        QComboBox::showPopup();
-    }
-
-private:
-    std::function<void(QComboBox *)> m_fill;
-};
 
 // Enter in a control moves the focus to the first available of its targets.
 class EnterMovesOn : public QObject {
@@ -747,7 +726,7 @@ QComboBox *RepairLookups::textBox(TextBox t)
     const QString name = QString::fromLatin1(names[int(t)]);
     if (auto *existing = m_host->findChild<QComboBox *>(name))
         return existing;
-    auto *c = new RefilledCombo(
+    auto *c = new frames::RefilledCombo(
         [this, t](QComboBox *box) {
             switch (t) {
             case TextBox::Face:

@@ -12,7 +12,6 @@
 #include "client/session/appsrvdisp.h"
 
 #include <QBoxLayout>
-#include <QLabel>
 
 namespace vendrel::client::steps {
 namespace {
@@ -21,7 +20,6 @@ using frames::ServiceBatchDecl;
 using frames::ServiceBatchDialog;
 using frames::WriteAnswer;
 
-const QString kDispatchDoneHint = QStringLiteral("提示：调度完成后，保内配件将自动生成退废品单(领用查询中)");
 
 struct StepMove {
     const char *formClass;
@@ -100,17 +98,9 @@ struct Registration {
             return QLatin1Char('(') + d.billCode(row) +
                    (toQc ? QStringLiteral(")转入质检") : QStringLiteral(")转入结算"));
         };
-        done.build = [](ServiceBatchDialog &d, QVBoxLayout *lay) {
-            auto *hint = new QLabel(kDispatchDoneHint, &d);
-            hint->setObjectName(QStringLiteral("Panel2"));
-            hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            lay->addWidget(hint);
-        };
-        done.adjustColumns = [](ServiceBatchDialog &d) {
-            titleOrderColumns(d);
-            if (auto *hint = d.findChild<QLabel *>(QStringLiteral("Panel2")))
-                hint->setVisible(d.orderKind() == 1);
-        };
+        // No hint promises the waste-return bill of in-warranty parts until the step
+        // makes it (issue 53).
+        done.adjustColumns = [](ServiceBatchDialog &d) { titleOrderColumns(d); };
         frames::ServiceBatchRegistrar{done};
         frames::ServiceBatchRegistrar{moveDecl(kMoves[1])};
         ServiceBatchDecl passed = moveDecl(kMoves[2]);

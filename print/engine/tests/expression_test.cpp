@@ -1,5 +1,6 @@
 #include "print/engine/expression.h"
 
+#include "print/engine/amount.h"
 #include "print/engine/testing/testdata.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +99,52 @@ TEST(Expression, ErrorsAreReportedNotGuessed)
     EXPECT_THROW(t.render(ctx, {}, false), EvalError) << "a lone name that is no variable";
     ASSERT_TRUE(t.parse(QStringLiteral("[1/0]"), &err));
     EXPECT_THROW(t.render(ctx, {}, false), EvalError);
+}
+
+// A thousand prices of two places whose double sum falls short of the true total: the
+// sum and the amount in words must come out at the exact cents.
+TEST(Expression, MoneySumsAreExactToTheCent)
+{
+    RowPacket r;
+    r.fields = {{QStringLiteral("amount"), FieldType::Decimal, 0}};
+    qint64 cents = 0;
+    double naive = 0;
+    quint32 seed = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const qint64 c = (seed >> 8) % 100000; // 0.00 .. 999.99
+        cents += c;
+        const double price = double(c) / 100.0;
+        naive += price;
+        r.rows.append(QVariantList{price});
+    }
+    const QString exactText = QString::number(cents / 100) + u'.' + QStringLiteral("%1").arg(cents % 100, 2, 10, QChar(u'0'));
+    ASSERT_NE(QString::number(naive, 'f', 10), QString::number(double(cents) / 100.0, 'f', 10))
+        << "the fixture must be one that a double sum gets wrong";
+    ReportData data;
+    data.set(QStringLiteral("frxDBDataset2"), r);
+    EvalContext ctx;
+    ctx.data = &data;
+    EXPECT_EQ(render(QStringLiteral("[SUM(<frxDBDataset2.\"amount\">)]"), ctx), exactText);
+    EXPECT_EQ(render(QStringLiteral("[AmtToCN(SUM(<frxDBDataset2.\"amount\">))]"), ctx),
+              amountToCapitals(double(cents) / 100.0));
+}
+
+// A computed amount reaches the words at its two decimals; a typed one keeps the cut.
+TEST(Expression, ComputedAmountsReachTheWordsAtTheirTwoDecimals)
+{
+    EvalContext ctx;
+    const struct {
+        const char *expr;
+        const char16_t *words;
+    } cases[] = {
+        {"AmtToCN(0.1 + 0.2)", u"叁角"},                // 0.30000000000000004
+        {"AmtToCN(3 * 1.1)", u"叁圆叁角"},              // 3.3000000000000003
+        {"AmtToCN(1.15 * 100 / 100)", u"壹圆壹角伍分"}, // 1.1499999999999999
+        {"AmtToCN(2.675 * 1)", u"贰圆陆角捌分"},        // 2.67499999999999982236431605997495353221893310546875
+        {"AmtToCN(2.675)", u"贰圆陆角柒分"},            // typed: cut after the second place
+        {"AmtToCN(-2.675)", u"负贰圆陆角柒分"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(render(QStringLiteral("[%1]").arg(QLatin1String(c.expr)), ctx), QString::fromUtf16(c.words)) << c.expr;
 }

@@ -35,7 +35,8 @@ TEST_P(StepMoves, DispatchDoneReportsQualityCheckOrSettlementAndEmptiesTheDesk)
     auto d = openDialog("TForm_AA_Control_Finish1", 1);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->rows().rowCount(), 3);
-    EXPECT_TRUE(d->findChild<QLabel *>("Panel2")->isVisibleTo(d.get()));
+    for (const QLabel *l : d->findChildren<QLabel *>())
+        EXPECT_FALSE(l->text().contains("退废品单")) << "no hint promises a bill the step does not make";
     d->setMark(rowOf(*d, qc.code), true);
     d->setMark(rowOf(*d, plain.code), true);
     trigger(d.get(), "confirm");
@@ -60,7 +61,6 @@ TEST_P(StepMoves, InstallationDispatchDoneAsksToGoOnWhenPromptIsOn)
     fillDesk(0, {a, b});
     auto d = openDialog("TForm_AA_Control_Finish1", 0, a.id);
     ASSERT_TRUE(d);
-    EXPECT_FALSE(d->findChild<QLabel *>("Panel2")->isVisibleTo(d.get()));
     ASSERT_EQ(codes(*d), QStringList{a.code});
     EXPECT_TRUE(d->isMarked(0)); // the caller's order, ready to send
     h.answers.push_back(QMessageBox::Yes);

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The columns of the company grids, declared once: the customer directory's list, from
-// which the birthday reminder, the customer picker and the logistics directory take
-// theirs (fewer columns, the picker's contact columns first).
+// which the birthday reminder, the customer picker, the logistics directory and the
+// manufacturer directory take theirs (fewer columns, the picker's contact columns
+// first, the manufacturers' own class and flags).
 #pragma once
 
 #include "client/frames/formdecl.h"
 
-namespace vendrel::client::customers {
+namespace vendrel::client::frames {
 
 enum class CompanyGrid {
     Customers,      // 客户目录: every column, with the mark
     Birthdays,      // 客户生日提醒: without the points balance
     CustomerPicker, // 选择客户: no mark, no points; name, contact, phones and address first
     Logistics,      // 物流公司: no mark, none of the customer-only columns, 物流区域
+    Manufacturers,  // 厂商/商场目录: the mark, 厂商类别 and 厂商区域, the shop and settlement flags
 };
 
-QVector<frames::Column> companyColumns(CompanyGrid grid);
+QVector<Column> companyColumns(CompanyGrid grid);
 
-} // namespace vendrel::client::customers
+} // namespace vendrel::client::frames

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/customers/companycolumns.h"
+#include "client/frames/companycolumns.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-namespace vendrel::client::customers {
-
-using frames::Column;
-using frames::Display;
+namespace vendrel::client::frames {
 
 namespace {
 
@@ -92,8 +89,24 @@ QVector<Column> companyColumns(CompanyGrid grid)
         find(c, QLatin1String("by_area"))->title = QStringLiteral("物流区域");
         find(c, QLatin1String("useflag"))->width = 60;
         break;
+    case CompanyGrid::Manufacturers: {
+        drop(c, {"by_source", "birthday", "srate1", "srate2", "membercode", "totalintegral", "memberflag", "visit"});
+        Column *type = find(c, QLatin1String("by_customertype"));
+        type->field = QStringLiteral("by_providertype");
+        type->title = QStringLiteral("厂商类别");
+        find(c, QLatin1String("by_area"))->title = QStringLiteral("厂商区域");
+        find(c, QLatin1String("useflag"))->width = 60;
+        const auto flag = [](const char *field, const char *title, bool sortable) {
+            return Column{.field = field, .title = title, .width = 60, .display = Display::Check, .sortable = sortable};
+        };
+        qsizetype at = find(c, QLatin1String("useflag")) - c.data();
+        for (const Column &f : {flag("shop", "商场标志", true), flag("customer", "同为客户", false),
+                                flag("specialrepair", "维修保内结算标志", false)})
+            c.insert(at++, f);
+        break;
+    }
     }
     return c;
 }
 
-} // namespace vendrel::client::customers
+} // namespace vendrel::client::frames
