@@ -25,9 +25,11 @@ endfunction()
 
 # vendrel_add_form_area(<name> SOURCES ... [TESTS ...] [LIBS ...] [TEST_ONLY])
 # The forms of one client area: an object library of self-registering declarations
-# (so none is dropped at link time) with the frames linked. It joins the program
-# (unless TEST_ONLY, the frames' own samples) and the form walker; TESTS, when given,
-# become the test executable <name>_tests over a real server.
+# (so none is dropped at link time) with the frames linked. It joins the form walker's
+# list and, unless TEST_ONLY (the frames' own samples), the program's list; both lists
+# are linked at the end of configuration (vendrel_link_form_areas), so no area depends
+# on the order in which folders are added. TESTS, when given, become the test
+# executable <name>_tests over a real server.
 function(vendrel_add_form_area name)
   cmake_parse_arguments(A "TEST_ONLY" "" "SOURCES;TESTS;LIBS" ${ARGN})
   if(A_TEST_ONLY AND NOT VENDREL_BUILD_TESTS)
@@ -36,8 +38,8 @@ function(vendrel_add_form_area name)
   add_library(${name} OBJECT ${A_SOURCES})
   target_link_libraries(${name} PUBLIC vendrel_client_frames ${A_LIBS})
   vendrel_warnings(${name})
-  if(NOT A_TEST_ONLY AND TARGET VendrelClt)
-    target_link_libraries(VendrelClt PRIVATE ${name})
+  if(NOT A_TEST_ONLY)
+    set_property(GLOBAL APPEND PROPERTY VENDREL_PROGRAM_FORM_AREAS ${name})
   endif()
   set_property(GLOBAL APPEND PROPERTY VENDREL_FORM_AREAS ${name})
   if(A_TESTS AND VENDREL_BUILD_TESTS)
@@ -45,11 +47,18 @@ function(vendrel_add_form_area name)
   endif()
 endfunction()
 
-# vendrel_link_form_areas(<target>): links every form area added so far into the
-# target. Called deferred to the end of the top directory, so that the form walker
-# takes in the areas added after it.
+# vendrel_link_form_areas(<target> [PROGRAM]): links every form area into the target:
+# those of the program (PROGRAM) or all of them, the frames' samples too (the walker).
+# Call it deferred to the end of the top directory, so that it takes in the areas
+# added after the target:
+#   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vendrel_link_form_areas VendrelClt PROGRAM)
 function(vendrel_link_form_areas target)
-  get_property(areas GLOBAL PROPERTY VENDREL_FORM_AREAS)
+  cmake_parse_arguments(L "PROGRAM" "" "" ${ARGN})
+  if(L_PROGRAM)
+    get_property(areas GLOBAL PROPERTY VENDREL_PROGRAM_FORM_AREAS)
+  else()
+    get_property(areas GLOBAL PROPERTY VENDREL_FORM_AREAS)
+  endif()
   if(areas)
     target_link_libraries(${target} PRIVATE ${areas})
   endif()

@@ -40,7 +40,7 @@ const std::array<MethodInfo, 50> kMethods{{
     {332, "OA_ShareDoc", "Vi Vi Vo"},
     {333, "AA_CheckFormula", "Vi"},
     {334, "AA_ColConfig", "Vi Vi Vo"},
-    {335, "AA_InitData", "Ii"},
+    {335, "AA_InitData", "Ii Vo"},
     {336, "PR_Print", "Vi"},
     {337, "RE_AllReport", "Vi"},
     {338, "AA_InputData", "Vi Vi Vi Vo"},

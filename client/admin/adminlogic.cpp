@@ -348,27 +348,15 @@ QString folderName(const QString &chosen)
 
 // ---------------------------------------------------------------- bill-number rules
 
-const QStringList kCodeTypes = {QStringLiteral("年"),     QStringLiteral("年月"),   QStringLiteral("月年"),
-                                QStringLiteral("年月日"), QStringLiteral("月日年"), QStringLiteral("自定义")};
-const QStringList kSeparators = {QString(), QStringLiteral("-"), QStringLiteral(".")};
-const QStringList kStartNumbers = {QStringLiteral("01"),      QStringLiteral("001"),    QStringLiteral("0001"),
-                                   QStringLiteral("00001"),   QStringLiteral("000001"), QStringLiteral("0000001"),
-                                   QStringLiteral("00000001")};
-
 BillRuleRow checkBillRule(BillRuleRow r, const QDate &today)
 {
-    if (!kCodeTypes.contains(r.codetype))
-        r.codetype = QStringLiteral("自定义");
-    if (!kStartNumbers.contains(r.startno))
-        r.startno = QStringLiteral("0001");
-    const QString y = today.toString(QStringLiteral("yyyy")), m = today.toString(QStringLiteral("MM")),
-                  d = today.toString(QStringLiteral("dd")), s = r.separator;
-    // The date parts of the code types in kCodeTypes' order ("自定义": none).
-    const QString parts[] = {y, y + s + m, m + s + y, y + s + m + s + d, m + s + d + s + y, QString()};
-    const QString date = parts[kCodeTypes.indexOf(r.codetype)];
-    if (r.separator.isEmpty() && (r.billconfigid == 16 || r.billconfigid == 21))
-        r.separator = QStringLiteral("-");
-    r.example = r.billmark + r.separator + (date.isEmpty() ? QString() : date + r.separator) + r.startno;
+    const BillCodeRule rule = normalisedBillRule(
+        {.billconfigid = r.billconfigid, .mark = r.billmark, .codetype = r.codetype, .separator = r.separator,
+         .startno = r.startno});
+    r.codetype = rule.codetype;
+    r.separator = rule.separator;
+    r.startno = rule.startno;
+    r.example = billCodeExample(rule, today);
     return r;
 }
 

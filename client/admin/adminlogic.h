@@ -6,6 +6,7 @@
 // the question search, and the tool bar's rows.
 #pragma once
 
+#include "common/billcode.h"
 #include "common/rightcodes.h"
 
 #include <QDate>
@@ -113,13 +114,10 @@ struct BillRuleRow {
     qint64 billconfigid = 0;
     QString billmark, codetype, separator, startno, example;
 };
-extern const QStringList kCodeTypes;
-extern const QStringList kSeparators;
-extern const QStringList kStartNumbers;
-// The row check before a row is kept: an unknown code type becomes "自定义", an
-// unknown start number "0001", rows 16 and 21 get "-" as separator when they have
-// none (their date part is built before, without separators), and the example of a
-// code of today.
+// The row check before a row is kept: the rule as the server keeps it (an unknown
+// code type becomes "自定义", an unknown start number "0001", rows 16 and 21 take "-"
+// as separator when they have none) and, as its example, the first code the server
+// draws by it today (common/billcode.h).
 BillRuleRow checkBillRule(BillRuleRow r, const QDate &today);
 
 // ---------------------------------------------------------------- question search

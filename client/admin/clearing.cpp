@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 清空数量: the clearing of the account set's business data (AA_InitData 1, which the
 // server refuses while another connection is logged in to the set, and runs only
-// after it took a backup); and 在线问题查询: a question searched on the support site
+// after it took a backup; a refusal comes with the server's reason, which names the
+// operators of the live sessions when they are the reason); and 在线问题查询: a question searched on the support site
 // through the configured web-search page, opened by the desktop's URL opener.
 //
 // Hand-written: two small dialogs of one action each.
@@ -11,10 +12,12 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/servercalls.h"
 #include "client/frames/framecore.h"
 #include "client/main/mainwindow.h"
 #include "client/main/weblinks.h"
 #include "client/session/appsrvdisp.h"
+#include "common/protocol.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,7 +32,6 @@ namespace {
 
 const QString kAskClear = QStringLiteral("是否确定清空数据？清空后将不能恢复，请慎重！");
 const QString kClearFailed = QStringLiteral("清空数据失败！");
-const QString kOthersIn = QStringLiteral("清空数据失败！以下操作员正在使用本帐套，请先让其退出：");
 const QString kEmptyQuestion = QStringLiteral("搜索内容不能为空，请重新输入！");
 const QString kNoSearchSite = QStringLiteral("未设置问题查询网址！");
 
@@ -59,28 +61,17 @@ private:
     {
         if (!AskYesNo(this, kAskClear))
             return;
-        const frames::WriteAnswer a = frames::callServer([](AppSrvDisp &d, QVariant &) { return d.AA_InitData(1); });
-        if (a.ok) {
+        // AA_InitData 1 and its reason.
+        QVariantList args{QVariant(qint64(1)), QVariant()};
+        ServerCalls *server = clientContext().server;
+        const CallStatus st = server ? server->call(AA_InitData, args) : CallStatus::Broken;
+        if (st == CallStatus::Ok) {
             setProperty("saved", true);
             accept();
             return;
         }
-        ShowMessage(this, othersText());
-    }
-
-    // The server answers the clearing with a status only; the operators logged in to
-    // the set are named from their login marks, when there are any.
-    QString othersText() const
-    {
-        RowSet staff;
-        const QString cond =
-            QStringLiteral(" a.loginstate=1 and a.staffid<>") + QString::number(clientContext().currentStaffId());
-        if (!OpenQuery(staff, queryRequest(0, 0, 35, 1, cond)) || staff.isEmpty())
-            return kClearFailed;
-        QStringList names;
-        for (int r = 0; r < staff.rowCount(); ++r)
-            names << staff.value(r, u"name").toString();
-        return kOthersIn + names.join(QStringLiteral("、"));
+        const QString why = st == CallStatus::Refused ? resultText(args.value(1), 0) : QString();
+        ShowMessage(this, why.isEmpty() ? kClearFailed : why);
     }
 };
 

@@ -86,14 +86,16 @@ private:
         return e;
     }
 
-    // Action 5 of XT_LoginOP: the operator, the old and the new password as typed.
-    bool send(const QString &newPassword)
+    // Action 5 of XT_LoginOP: the operator, the reset mark, the old and the new
+    // password as typed.
+    bool send(const QString &newPassword, bool reset)
     {
         const qint64 me = clientContext().currentStaffId();
         const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
             QVariantList r = requestArray(9);
             r[0] = QStringLiteral("5");
             r[1] = QString::number(me);
+            r[2] = reset ? QStringLiteral("1") : QString();
             r[3] = m_old->text();
             r[8] = newPassword;
             QVariant in = r;
@@ -114,7 +116,7 @@ private:
             m_new->setFocus();
             return;
         }
-        if (!send(m_new->text())) {
+        if (!send(m_new->text(), false)) {
             ShowMessage(this, kChangeFailed);
             m_name->setFocus();
             return;
@@ -127,7 +129,7 @@ private:
     {
         if (!AskYesNo(this, kAskReset))
             return;
-        if (!send(QString())) {
+        if (!send(QString(), true)) {
             ShowMessage(this, kResetFailed);
             m_name->setFocus();
             return;

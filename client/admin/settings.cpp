@@ -188,9 +188,9 @@ private:
         m_grid->setEditable(true);
         m_grid->setTitleClickSort(false);
         QTableView *v = m_grid->view();
-        v->setItemDelegateForColumn(2, new PickListDelegate(kCodeTypes, v));
-        v->setItemDelegateForColumn(3, new PickListDelegate(kSeparators, v));
-        v->setItemDelegateForColumn(4, new PickListDelegate(kStartNumbers, v));
+        v->setItemDelegateForColumn(2, new PickListDelegate(kBillCodeTypes, v));
+        v->setItemDelegateForColumn(3, new PickListDelegate(kBillSeparators, v));
+        v->setItemDelegateForColumn(4, new PickListDelegate(kBillStartNumbers, v));
         connect(m_rules, &RowSet::valueChanged, this, [this](int row, int field) { checkRow(row, field); });
         auto *lay = new QVBoxLayout(page);
         lay->addWidget(m_grid);

@@ -10,9 +10,12 @@
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
 #include "client/session/singleinstance.h"
+#include "formcheckrun.h"
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
+#include <cstring>
 
 using namespace vendrel::client;
 
@@ -23,6 +26,10 @@ int main(int argc, char **argv)
     // looking at /etc/localtime again for each one.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    // The check of the program's forms shows nothing on any screen.
+    const bool checkForms = std::any_of(argv + 1, argv + argc, [](const char *a) { return !std::strcmp(a, "--check-forms"); });
+    if (checkForms)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VendrelClt"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
@@ -40,6 +47,11 @@ int main(int argc, char **argv)
         return customers::runRegionImport(QApplication::arguments().value(at + 1),
                                           QDir(home).filePath(QStringLiteral("city.db")));
     }
+
+    // VendrelClt --check-forms forms.txt --server host:port: opens every menu command's
+    // form against that server, then no client (formcheckrun.h).
+    if (checkForms)
+        return runFormCheck(QApplication::arguments());
 
     SingleInstance instance(qEnvironmentVariable("VENDREL_CLIENT_LOCK"));
     if (!instance.acquire()) {

@@ -54,7 +54,7 @@ const EditorRegistrar storeEditor({.editor = kStoreEditor,
 const CatalogueRegistrar stores({
     .formClass = "TForm_AA_Store",
     .caption = "仓库目录",
-    .query = 24,
+    .query = 240, // every store; query 240: server/queries/catalogues.cpp
     .table = "aa_store",
     .key = "storeid",
     .rightItem = "01005",

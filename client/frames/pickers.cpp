@@ -77,7 +77,10 @@ PickerProfile PickerProfile::companies(CompanyColumns columns, const QString &ba
 
 PickerProfile PickerProfile::stores(const QString &baseCondition, const QString &notFound)
 {
-    PickerProfile p = oneColumn(kStoresQuery, QStringLiteral("storeid"), notFound);
+    // Query 240: every store in use, narrowed by the server to the operator's own
+    // unless he holds the rights of the forms that list every store.
+    PickerProfile p = oneColumn(240, QStringLiteral("storeid"), notFound);
+    p.redText = flagSet(QStringLiteral("typeflag"));
     p.baseCondition = baseCondition;
     return p;
 }

@@ -762,7 +762,8 @@ void GoodsEditor::loadGrids()
     if (m_editMode == 0 && m_stores->isActive()) {
         // Every store in use, whatever the operator's own stores are.
         RowSet all;
-        OpenQuery(all, queryRequest(0, 0, 24, 1, QStringLiteral(" useflag=0")));
+        // Query 240: every store, whatever the operator's own stores are.
+        OpenQuery(all, queryRequest(0, 0, 240, 1, QStringLiteral(" useflag=0")));
         for (int r = 0; r < all.rowCount(); ++r) {
             const int row = m_stores->appendRow();
             m_stores->setValue(row, u"storeid", all.value(r, u"storeid"));

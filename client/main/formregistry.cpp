@@ -42,6 +42,13 @@ FormFactory FormRegistry::find(const QString &itemName, const QString &formClass
     return {};
 }
 
+QStringList FormRegistry::formClasses()
+{
+    QStringList out = byForm().keys();
+    out.sort();
+    return out;
+}
+
 QString NotAvailableText(const QString &caption)
 {
     return QStringLiteral("【%1】功能尚未开放，敬请期待！").arg(caption);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -39,6 +40,8 @@ public:
     {
         return bool(find(itemName, formClass));
     }
+    // Every form class registered so far, sorted.
+    static QStringList formClasses();
 };
 
 // The text shown when a function's form is not built yet.

@@ -1171,7 +1171,7 @@ void TForm_main::initData(int kind, const QString &question)
     if (!AskYesNo(this, question))
         return;
     ClientContext &ctx = clientContext();
-    QVariantList args{QVariant(qint64(kind))};
+    QVariantList args{QVariant(qint64(kind)), QVariant()};
     QString err;
     const CallStatus st = ctx.server ? ctx.server->call(AA_InitData, args, &err) : CallStatus::Broken;
     ctx.lastSrvResult = statusCode(st);

@@ -128,7 +128,11 @@ qint32 AppSrvDisp::OA_CreateSalary(int y, int m) { return invoke(vendrel::OA_Cre
 qint32 AppSrvDisp::OA_ShareDoc(V &a, V &d, V &r) { return invoke(vendrel::OA_ShareDoc, a, d, r); }
 qint32 AppSrvDisp::AA_CheckFormula(V &a) { return invoke(vendrel::AA_CheckFormula, a); }
 qint32 AppSrvDisp::AA_ColConfig(V &m, V &d, V &r) { return invoke(vendrel::AA_ColConfig, m, d, r); }
-qint32 AppSrvDisp::AA_InitData(int f) { return invoke(vendrel::AA_InitData, f); }
+qint32 AppSrvDisp::AA_InitData(int f)
+{
+    V reason; // why a task was refused; read by the callers that show it (client/admin/clearing.cpp)
+    return invoke(vendrel::AA_InitData, f, reason);
+}
 qint32 AppSrvDisp::PR_Print(V &a) { return invoke(vendrel::PR_Print, a); }
 qint32 AppSrvDisp::RE_AllReport(V &a) { return invoke(vendrel::RE_AllReport, a); }
 qint32 AppSrvDisp::AA_InputData(V &a1, V &a2, V &a3, V &r) { return invoke(vendrel::AA_InputData, a1, a2, a3, r); }

@@ -328,7 +328,7 @@ QVector<PickerDecl> pickers()
          .minimumSize = {320, 400}},
         {.formClass = "TForm_AA_Store_Select2",
          .caption = "选择仓库",
-         .query = 24,
+         .query = 240, // every store in use, not the operator's own only
          .condition = " a.useflag=0",
          .columns = {kTick,
                      {.field = "by_typeflag", .title = "属性1", .width = 40, .sortable = false},

@@ -335,36 +335,48 @@ VENDREL_METHOD(AA_ColConfig)
     return st;
 }
 
+namespace {
+
+const QString kClearFailed = QStringLiteral("清空数据失败！");
+const QString kOthersIn = QStringLiteral("清空数据失败！以下操作员正在使用本帐套，请先让其退出：");
+const QString kNoBackup = QStringLiteral("清空数据失败！帐套数据未能备份，未作任何清除。");
+
+} // namespace
+
 // AA_InitData: iFlag 0 name codes, 1 clear the business data, 2 store rows of the
 // goods, 3 key counters, 4 machine models of complete machines. Clearing and
 // re-keying are for administrators only; the goods tasks need the right to change
 // goods (2200204). Clearing is refused while another connection is logged in to the
-// same account set (the log line names its operators), and runs only after the host
-// took a backup of the account set; it writes an operation-log line naming the
-// backup. Status only.
+// same account set, and runs only after the host took a backup of the account set;
+// it writes an operation-log line naming the backup. Result 0..0: [0] empty, or why
+// the task was refused or failed (for a clearing refused for live sessions, the names
+// of their operators).
 VENDREL_METHOD(AA_InitData)
 {
     const qint32 flag = c.intArg(0);
     static const char *const procs[] = {"aa_initnamecode", "xt_cleardata", "aa_initpartstore", "xt_inittablekey",
                                         "aa_initgoodsmodal"};
-    if ((flag == 1 || flag == 3) && !c.session.isAdministrator) {
-        logRefusal(c, 10031, QStringLiteral("kind %1 refused: not an administrator").arg(flag));
+    Result res(0);
+    const auto refuse = [&](const QString &logged, const QString &why) {
+        logRefusal(c, 10031, logged);
+        res.set(0, why);
+        c.answer(1, res);
         return E_FAIL_;
-    }
+    };
+    if ((flag == 1 || flag == 3) && !c.session.isAdministrator)
+        return refuse(QStringLiteral("kind %1 refused: not an administrator").arg(flag), kNoRight);
     QString backup;
     if (flag == 1) {
         if (const QStringList others = c.app.loggedInOperators(c.session.accountDbName(), &c.session);
             !others.isEmpty()) {
-            logRefusal(c, 10031, QStringLiteral("clearing refused: logged in to the account set: %1")
-                                     .arg(others.join(QStringLiteral("、")).left(200)));
-            return E_FAIL_;
+            return refuse(QStringLiteral("clearing refused: logged in to the account set: %1")
+                              .arg(others.join(QStringLiteral("、")).left(200)),
+                          kOthersIn + others.join(QStringLiteral("、")));
         }
         QString why;
         backup = c.app.backupAccount(c.session.accountDbName(), &why);
-        if (backup.isEmpty()) {
-            logRefusal(c, 10031, QStringLiteral("clearing refused: no backup: %1").arg(why.left(200)));
-            return E_FAIL_;
-        }
+        if (backup.isEmpty())
+            return refuse(QStringLiteral("clearing refused: no backup: %1").arg(why.left(200)), kNoBackup);
     }
     // Order pictures go with the cleared orders; their files are removed after the commit.
     storage::FileChanges files(c.app);
@@ -400,8 +412,11 @@ VENDREL_METHOD(AA_InitData)
     });
     if (st == S_OK_)
         files.commit();
+    res.set(0, st == S_OK_ ? QString() : (flag == 1 ? kClearFailed : QString()));
+    c.answer(1, res);
     return st;
 }
+
 
 // AA_UpdateDate: [0] run flag (0 runs the day's start of the account set, anything
 // else fails without a log line), [1] operator. Result 0..1: [0] always empty.

@@ -13,12 +13,12 @@
 //       password change: the new password as typed
 //   [9] account-set name
 // Action 5, the password change of the connection's operator: [1] that operator,
-// [3] his old password and [8] the new one, both as typed (no quote doubling; they
-// never become SQL text). The old one is checked like a login's (same slow-down
+// [2] "1" for the reset to the empty password, [3] his old password and [8] the new
+// one, both as typed (no quote doubling; they never become SQL text). The old one is checked like a login's (same slow-down
 // after failures; no stored password passes anything); the new one is stored as
 // its hash (the empty text as the empty password) together with the operation-log
-// line of kind 25, "【name】修改了登陆密码" (an empty new password: "重置了登陆密码"),
-// in one transaction.
+// line of kind 25, "【name】修改了登陆密码" (the reset: "重置了登陆密码"; a change
+// to the empty password is a change), in one transaction.
 // Result (0..7): [0] outcome (0 done, 1 no administrator yet, 2 wrong operator or
 // password, 3 other error), [1] message, [2] role text, [3] right codes, [4] work
 // province, [5] work city, [6] "1" for an administrator, [7] the resume secret of
@@ -307,8 +307,9 @@ void LoginOp::resume()
 void LoginOp::changePassword()
 {
     const qint64 op = r.integer(1);
+    const bool reset = r.text(2) == QLatin1String("1");
     const QString oldPassword = r.text(3);
-    const QString newPassword = r.text(8);
+    const QString newPassword = reset ? QString() : r.text(8);
     if (s.stage != Session::Stage::OperatorIn || op != s.operatorId)
         throw Stop{OtherError, kPasswordNotChanged};
     if (codePageBytes(newPassword) > kPasswordBytes)
@@ -320,7 +321,7 @@ void LoginOp::changePassword()
         throw Stop{WrongPassword, kWrongOldPassword};
     const QString stored = newPassword.isEmpty() ? QString(QLatin1String("")) : passwords::hash(newPassword);
     const QString text = QStringLiteral("【") + staffName(op) +
-                         (newPassword.isEmpty() ? QStringLiteral("】重置了登陆密码") : QStringLiteral("】修改了登陆密码"));
+                         (reset ? QStringLiteral("】重置了登陆密码") : QStringLiteral("】修改了登陆密码"));
     const qint32 st = runWrite(c, WriteSpec{10024, kPasswordNotChanged, QString()}, [&](WriteTx &tx) {
         if (tx.db().exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=?"), {stored, op}) != 1)
             throw std::runtime_error("the operator's staff row is missing");

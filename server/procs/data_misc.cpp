@@ -1,6 +1,7 @@
 // Procedures of the numbering service, remembered search fields, price lookups,
 // member points, pictures, column choices, the company record and the maintenance
 // tasks of an account set.
+#include "common/billcode.h"
 #include "common/namecode.h"
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
@@ -17,30 +18,10 @@ using namespace vendrel::server;
 
 // ------------------------------------------------------------------ bill numbers
 
-namespace {
-
-QString datePart(const QString &codetype, const QString &sep, const QDate &d)
-{
-    const QString y = d.toString(QStringLiteral("yyyy")), m = d.toString(QStringLiteral("MM")),
-                  dd = d.toString(QStringLiteral("dd"));
-    if (codetype == QStringLiteral("年"))
-        return y;
-    if (codetype == QStringLiteral("年月"))
-        return y + sep + m;
-    if (codetype == QStringLiteral("月年"))
-        return m + sep + y;
-    if (codetype == QStringLiteral("年月日"))
-        return y + sep + m + sep + dd;
-    if (codetype == QStringLiteral("月日年"))
-        return m + sep + dd + sep + y;
-    return QStringLiteral("");
-}
-
-} // namespace
-
 // xt_createbillid: draws the next code of bill kind (or numbering series) @iBillid
-// from its rule in xt_billconfig: mark, separator, date part of today by the rule's
-// code type, separator, running number as wide as the rule's start number. Running
+// from its rule in xt_billconfig, composed as the settings dialog's example is
+// (common/billcode.h): mark, separator, date part of today by the rule's code type,
+// separator, running number as wide as the rule's start number. Running
 // numbers start again for every date part and, with departmentlimit, count per
 // department of the operator (the department's bill mark, billmark, then follows the
 // mark). Every
@@ -58,12 +39,11 @@ VENDREL_PROCEDURE(xt_createbillid)
     if (rule.rows.isEmpty())
         return p.refuse(QStringLiteral("未定义该单据的编号规则！"));
     const auto &r = rule.rows.first();
-    const QString mark = r.value(0).toString().trimmed();
-    const QString codetype = r.value(1).toString().trimmed();
-    const QString sep = r.value(2).toString().trimmed();
-    QString startno = r.value(3).toString().trimmed();
-    if (startno.isEmpty() || startno.toInt() < 0)
-        startno = QStringLiteral("0001");
+    BillCodeRule code = normalisedBillRule({.billconfigid = kind,
+                                            .mark = r.value(0).toString().trimmed(),
+                                            .codetype = r.value(1).toString().trimmed(),
+                                            .separator = r.value(2).toString().trimmed(),
+                                            .startno = r.value(3).toString().trimmed()});
     const bool perDepartment = r.value(4).toInt() != 0;
 
     qint64 department = 0;
@@ -77,9 +57,10 @@ VENDREL_PROCEDURE(xt_createbillid)
             departmentCode = d.rows.first().value(1).toString().trimmed();
         }
     }
-    const QString dp = datePart(codetype, sep, p.now().date());
+    const QDate today = p.now().date();
+    const QString dp = billDatePart(code.codetype, code.separator, today);
     const QVariantList key{kind, dp, department};
-    const qint64 start = std::max(1, startno.toInt());
+    const qint64 start = std::max<qint64>(1, code.startno.toLongLong());
     qint64 number = start;
     const int changed = p.db.exec(QStringLiteral("update xt_billno set lastno = lastno + 1 where billconfigid = ? and "
                                                  "datepart = ? and departmentid = ?"),
@@ -97,11 +78,8 @@ VENDREL_PROCEDURE(xt_createbillid)
                       QVariantList{number} + key);
         }
     }
-    QString code = mark + departmentCode + sep;
-    if (!dp.isEmpty())
-        code += dp + sep;
-    code += QStringLiteral("%1").arg(number, int(startno.size()), 10, QLatin1Char('0'));
-    p.out(QStringLiteral("@strBillid"), code);
+    code.mark += departmentCode;
+    p.out(QStringLiteral("@strBillid"), billCode(code, today, number));
     return 0;
 }
 

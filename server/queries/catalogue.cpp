@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace vendrel::server::queries {
@@ -116,7 +117,9 @@ Entry forOperator(const Entry &e, const Viewer &viewer)
     if (!e.operatorWhere.isEmpty())
         addWhere(out, withOperator(e.operatorWhere, viewer.operatorId));
     for (const DataScope &s : e.scopes) {
-        if (viewer.has(s.kind)) {
+        const bool lifted =
+            std::any_of(s.liftedBy.cbegin(), s.liftedBy.cend(), [&](const QString &c) { return viewer.codes.contains(c); });
+        if (viewer.has(s.kind) && !lifted) {
             QString scope = withOperator(s.where, viewer.operatorId);
             for (const ScopeLift &l : e.scopeLifts)
                 if (viewer.codes.contains(l.right))
@@ -183,7 +186,8 @@ Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool admi
     v.administrator = administrator;
     if (administrator)
         return v;
-    if (!e.masked.isEmpty() || !e.scopeLifts.isEmpty())
+    if (!e.masked.isEmpty() || !e.scopeLifts.isEmpty() ||
+        std::any_of(e.scopes.cbegin(), e.scopes.cend(), [](const DataScope &s) { return !s.liftedBy.isEmpty(); }))
         v.codes = codes;
     if (e.scopes.isEmpty())
         return v;

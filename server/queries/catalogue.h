@@ -59,10 +59,12 @@ enum class ScopeKind {
     Stores,        // bound to stores (aa_staffstore): those stores' rows
 };
 // One scope of an entry: its kind and the condition it adds, over the entry's aliases,
-// with "{op}" standing for the operator's id.
+// with "{op}" standing for the operator's id. An operator holding one of liftedBy's
+// right codes is not put under it (the next scope that applies, if any, is taken).
 struct DataScope {
     ScopeKind kind = ScopeKind::OwnBusiness;
     QString where;
+    QStringList liftedBy{};
 };
 
 // Rows that holders of a right code see whatever their data scope: the scope that

@@ -33,6 +33,19 @@ const Registrar reg({
      .aliases = {{"a", "aa_store"}},
      .orderBy = "a.storeid",
      .columns = {"storeid", "name", "namecode", "typeflag", "companyflag", "useflag", "remark", "selectflag"}},
+    // Every store, for the store catalogue and the pickers and editors that list every
+    // store in use (the goods editor's store rows, the staff editor's store picker):
+    // holders of the rights of those forms see every store, everyone else only his own
+    // as in query 24, which the bills keep.
+    {.number = 240,
+     .select = "a.*, 0 as selectflag",
+     .from = "aa_store a",
+     .scopes = {{ScopeKind::Stores,
+                 "exists (select 1 from aa_staffstore s where s.storeid = a.storeid and s.staffid = {op})",
+                 {"0100502", "2200202", "0101702"}}},
+     .aliases = {{"a", "aa_store"}},
+     .orderBy = "a.storeid",
+     .columns = {"storeid", "name", "namecode", "typeflag", "companyflag", "useflag", "remark", "selectflag"}},
     {.number = 48,
      .select = "a.*, coalesce(c.name, '') as by_brand",
      .from = "aa_repairtype a left join aa_brand c on c.brandid = a.brandid",

@@ -2,6 +2,7 @@
 // gate refusals and whole-table guards, trees, numbered inserts and bill numbers,
 // the multi-table save with a picture, pictures and documents on disk, search
 // settings, points, column choices, the company record and maintenance.
+#include "common/billcode.h"
 #include "common/protocol.h"
 #include "server/admin/backup.h"
 #include "server/core/session.h"
@@ -138,6 +139,44 @@ TEST_P(DataTest, TreeNodesKeepTheirPathCodes)
     EXPECT_EQ(tree(2, {}, {}, {"aa_worktype"}).status, E_FAIL_); // not a tree
     EXPECT_EQ(tree(2, {}, {}, {"aa_goodstype"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from aa_goodstype"), 0);
+}
+
+// The settings dialog's example of a rule row is the first code the server draws by it,
+// for every rule of a new account set and every way of writing the date.
+TEST_P(DataTest, EveryRuleRowDrawsTheCodeItsExampleShows)
+{
+    fx->clock().set(QDateTime(QDate(2009, 12, 3), QTime(10, 0)));
+    const QDate day(2009, 12, 3);
+    struct Variant {
+        const char *codetype, *separator, *startno;
+    } variants[] = {{"年月日", "", "0001"},  {"月日年", ".", "001"}, {"年", "", "01"},
+                    {"年月", "-", "00000001"}, {"月年", ".", "000001"}, {"自定义", "-", "0001"}};
+    const RowPacket rules = fx->account().query("select billconfigid, billmark from xt_billconfig order by billconfigid");
+    ASSERT_GT(rules.rows.size(), 30);
+    for (const auto &row : rules.rows) {
+        for (const Variant &v : variants) {
+            const qint64 id = row.value(0).toLongLong();
+            SCOPED_TRACE(QStringLiteral("%1 %2 '%3' %4").arg(id).arg(QString::fromUtf8(v.codetype),
+                                                               QString::fromUtf8(v.separator), QString::fromUtf8(v.startno))
+                             .toStdString());
+            fx->account().exec("update xt_billconfig set codetype=?, separator=?, startno=? where billconfigid=?",
+                               {QString::fromUtf8(v.codetype), QString::fromUtf8(v.separator),
+                                QString::fromUtf8(v.startno), id});
+            fx->account().exec("delete from xt_billno");
+            const BillCodeRule rule = normalisedBillRule({.billconfigid = id,
+                                                          .mark = row.value(1).toString(),
+                                                          .codetype = QString::fromUtf8(v.codetype),
+                                                          .separator = QString::fromUtf8(v.separator),
+                                                          .startno = QString::fromUtf8(v.startno)});
+            const Answer a = simple(XT_CreateBill, {"0", QString::number(id), "0", "1", "0", ""});
+            ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(a.result[0], billCodeExample(rule, day));
+        }
+    }
+    // Row 16 without a separator: the example the dialog shows and the code alike.
+    EXPECT_EQ(billCodeExample(normalisedBillRule({.billconfigid = 16, .mark = "HF", .codetype = "年月日", .startno = "0001"}),
+                              day),
+              "HF-2009-12-03-0001");
 }
 
 TEST_P(DataTest, BillNumbersAndNumberedInserts)
@@ -396,7 +435,7 @@ TEST_P(DataTest, CompanyRecordAndMaintenance)
     auto &db = fx->account();
     db.exec("insert into aa_store (name) values ('主仓')");
     db.exec("insert into aa_goods (name, goodsflag, goodsmodal) values ('格力冰箱', 1, 'KFR-35')");
-    auto init = [&](int flag) { return call(AA_InitData, {flag}, -1).status; };
+    auto init = [&](int flag) { return call(AA_InitData, {flag, QVariant()}).status; };
     EXPECT_EQ(init(2), S_OK_);
     EXPECT_EQ(count("select count(*) from aa_partstore"), 1);
     EXPECT_EQ(init(2), S_OK_);
@@ -430,11 +469,11 @@ TEST_P(DataTest, AdministratorOnlyMethods)
 {
     fx->session().isAdministrator = false;
     EXPECT_EQ(simple(Srv_update1, {"phone='1'"}).status, E_FAIL_);
-    EXPECT_EQ(call(AA_InitData, {1}, -1).status, E_FAIL_);
-    EXPECT_EQ(call(AA_InitData, {3}, -1).status, E_FAIL_);
+    EXPECT_EQ(call(AA_InitData, {1, QVariant()}).status, E_FAIL_);
+    EXPECT_EQ(call(AA_InitData, {3, QVariant()}).status, E_FAIL_);
     // The goods tasks need the right to change goods (goods_test.cpp has its holder).
-    EXPECT_EQ(call(AA_InitData, {2}, -1).status, E_FAIL_);
-    EXPECT_EQ(call(AA_InitData, {4}, -1).status, E_FAIL_);
+    EXPECT_EQ(call(AA_InitData, {2, QVariant()}).status, E_FAIL_);
+    EXPECT_EQ(call(AA_InitData, {4, QVariant()}).status, E_FAIL_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

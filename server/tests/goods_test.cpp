@@ -706,7 +706,7 @@ TEST_P(GoodsTest, SearchesMatchTheInitialsTheDatabaseComputes)
     }
 
     acc().exec("update aa_goods set name='kfr-35 格力', namecode='' where goodsid=?", {aircon});
-    QVariantList initNameCodes{0};
+    QVariantList initNameCodes{0, QVariant()};
     EXPECT_EQ(fx->call(AA_InitData, initNameCodes).status, S_OK_);
     EXPECT_EQ(value("select namecode from aa_goods where goodsid=?", {aircon}).toString(), QStringLiteral("kfr-35 GL"));
 }
@@ -910,7 +910,7 @@ TEST_P(GoodsStockTest, LabelsAndGoodsTasks)
     // Store rows and machine models: 2200204 on the server.
     acc().exec("update aa_goods set goodsflag=1, goodsmodal='KFR-35' where goodsid in (?, ?)", {a, b});
     const auto init = [&](int flag) {
-        QVariantList x{flag};
+        QVariantList x{flag, QVariant()};
         return fx->call(AA_InitData, x).status;
     };
     actAs(operatorWith({"2200202"}));

@@ -194,7 +194,7 @@ TEST_P(StockTest, ARefusedOrRolledBackCallerLeavesNoLine)
                              .qty = Decimal::parse(QStringLiteral("-1"))});
         });
     });
-    QVariantList args{0};
+    QVariantList args{0, QVariant()};
     const auto o = fx->call(AA_InitData, args);
     MethodRegistry::instance().replace(AA_InitData, previous);
     EXPECT_EQ(o.status, E_FAIL_);

@@ -346,6 +346,9 @@ TEST_P(SysAdminTest, PasswordChangeAndResetWriteTheirLogLineInOneTransaction)
     const auto change = [&](const QString &oldPw, const QString &newPw) {
         return simple(XT_LoginOP, {"5", QString::number(ann), "", oldPw, "", "", "", "", newPw, ""});
     };
+    const auto reset = [&](const QString &oldPw) {
+        return simple(XT_LoginOP, {"5", QString::number(ann), "1", oldPw, "", "", "", "", "ignored", ""});
+    };
     const auto stored = [&] { return acc().scalar("select loginpwd from aa_staff where staffid=?", {ann}); };
     const auto logs = [&] {
         QStringList out;
@@ -375,8 +378,15 @@ TEST_P(SysAdminTest, PasswordChangeAndResetWriteTheirLogLineInOneTransaction)
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_TRUE(passwords::verify(stored(), "a'b\";--").ok);
 
-    // The reset: the empty password, its line; the next change needs an empty old one.
+    // A change to the empty password is a change; the reset is logged as one, and stores
+    // the empty password whatever new text comes with it. The next change needs an
+    // empty old one.
     a = change("a'b\";--", "");
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(stored().toString(), QString());
+    EXPECT_EQ(logs().last(), "25|" + QString::number(ann) + "|【安娜】修改了登陆密码");
+    ASSERT_EQ(change("", "again").status, S_OK_);
+    a = reset("again");
     ASSERT_EQ(a.status, S_OK_);
     EXPECT_EQ(stored().toString(), QString());
     EXPECT_FALSE(stored().isNull());
@@ -403,7 +413,11 @@ TEST_P(SysAdminTest, PasswordChangeAndResetWriteTheirLogLineInOneTransaction)
 TEST_P(SysAdminTest, ClearingWaitsForOtherSessionsAndTakesABackupFirst)
 {
     acc().exec("insert into rp_repair (billcode) values ('WX1')");
-    const auto clear = [&] { return call(AA_InitData, {1}).status; };
+    Answer last;
+    const auto clear = [&] {
+        last = call(AA_InitData, {1, QVariant()});
+        return last.status;
+    };
     const QDir backups(fx->home() + QStringLiteral("/backup"));
 
     // Another connection logged in to the same account set.
@@ -415,19 +429,25 @@ TEST_P(SysAdminTest, ClearingWaitsForOtherSessionsAndTakesABackupFirst)
     EXPECT_EQ(clear(), E_FAIL_);
     ASSERT_EQ(logLines(), lines + 1);
     EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("张三")));
+    // The answer names the operators of the live sessions, not whoever a stale
+    // login mark names.
+    EXPECT_EQ(last.result.value(0), QStringLiteral("清空数据失败！以下操作员正在使用本帐套，请先让其退出：张三"));
     EXPECT_EQ(count("select count(*) from rp_repair"), 1);
     EXPECT_TRUE(backups.entryList({"*.bak"}).isEmpty()) << "no backup before the refusal";
 
     // Without a backup there is no clearing.
     other.reset();
     fx->app().setAccountBackup({});
+    acc().exec("update aa_staff set loginstate=1");
     lines = logLines();
     EXPECT_EQ(clear(), E_FAIL_);
     EXPECT_EQ(logLines(), lines + 1);
+    EXPECT_EQ(last.result.value(0), QStringLiteral("清空数据失败！帐套数据未能备份，未作任何清除。"));
     EXPECT_EQ(count("select count(*) from rp_repair"), 1);
 
     server::admin::installClearingBackup(fx->app());
     ASSERT_EQ(clear(), S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(last.result.value(0), QString());
     EXPECT_EQ(count("select count(*) from rp_repair"), 0);
     const QStringList files = backups.entryList({"*.bak"});
     ASSERT_EQ(files.size(), 1);
@@ -459,7 +479,7 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
     };
     const qint64 mine = addLayout("我的");
     EXPECT_GE(mine, 100);
-    ASSERT_EQ(call(AA_InitData, {3}).status, S_OK_);
+    ASSERT_EQ(call(AA_InitData, {3, QVariant()}).status, S_OK_);
     const qint64 next = addLayout("第二");
     EXPECT_GT(next, mine);
     // Its columns are the form's, with the user values equal to the standard ones.

@@ -181,8 +181,8 @@ TEST(BillNumberRules, PreviewAndCorrections)
         {6, "CD", "自定义", "-", "001", "CD-001", "自定义", "-", "001"},
         {6, "CD", "年月", "-", "01", "CD-2009-12-01", "年月", "-", "01"},
         {6, "CD", "月年", "", "00000001", "CD12200900000001", "月年", "", "00000001"},
-        // Row 16 without a separator: "-" afterwards, the date part already run together.
-        {16, "HF", "年月日", "", "0001", "HF-20091203-0001", "年月日", "-", "0001"},
+        // Row 16 without a separator takes "-", in the date part too, as the server's code does.
+        {16, "HF", "年月日", "", "0001", "HF-2009-12-03-0001", "年月日", "-", "0001"},
         {21, "XX", "年", "", "01", "XX-2009-01", "年", "-", "01"},
         {6, "CD", "季度", "-", "1", "CD-0001", "自定义", "-", "0001"},
     };

@@ -252,6 +252,10 @@ TEST_P(AdminFormsTest, ClearingWaitsForTheOtherOperatorAndLeavesABackup)
     QString why;
     auto second = server->login(other, "pw", &why, false);
     ASSERT_TRUE(second) << why.toStdString();
+    // 李四's login mark is stale (his client ended without logging out): the server
+    // names the live sessions only.
+    const qint64 stale = server->addOperator("李四", "pw", {});
+    server->exec("update aa_staff set loginstate=1 where staffid=?", {stale});
     auto w = open("TForm_XT_Init");
     ASSERT_TRUE(w);
     ScriptedCalls calls(*session);

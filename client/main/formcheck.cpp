@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "formcheck.h"
+
+#include "client/common/messages.h"
+#include "client/main/formregistry.h"
+#include "client/main/mainwindow.h"
+#include "client/main/menutable.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+namespace vendrel::client {
+
+namespace {
+
+// Answers every message as the cautious user does: "no" to a question, "cancel" where
+// there is no "no", else the only button; records the text.
+class CautiousAnswers {
+public:
+    QStringList texts;
+    int dialogsRun = 0; // dialogs a form ran through RunDialog (answered "cancel")
+    CautiousAnswers()
+    {
+        m_oldMessages = setMessageHandler([this](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
+                                                 QMessageBox::StandardButtons buttons) {
+            texts << text;
+            for (QMessageBox::StandardButton b : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
+                if (buttons & b)
+                    return b;
+            return QMessageBox::NoButton;
+        });
+        m_oldRunner = setDialogRunner([this](QDialog *) {
+            ++dialogsRun;
+            return int(QDialog::Rejected);
+        });
+        m_oldFiles = setFileDialogHandler([](QWidget *, FileDialogKind, const QString &, const QString &,
+                                             const QString &) { return QString(); });
+        m_oldUrls = setDesktopUrlOpener([](const QUrl &) { return true; });
+    }
+    ~CautiousAnswers()
+    {
+        setMessageHandler(m_oldMessages);
+        setDialogRunner(m_oldRunner);
+        setFileDialogHandler(m_oldFiles);
+        setDesktopUrlOpener(m_oldUrls);
+    }
+    CautiousAnswers(const CautiousAnswers &) = delete;
+    CautiousAnswers &operator=(const CautiousAnswers &) = delete;
+
+private:
+    MessageHandler m_oldMessages;
+    DialogRunner m_oldRunner;
+    FileDialogHandler m_oldFiles;
+    UrlOpener m_oldUrls;
+};
+
+QMdiArea *mdiOf(TForm_main &w) { return w.findChild<QMdiArea *>(QStringLiteral("MDIClient")); }
+
+QSet<QWidget *> visibleTopLevels()
+{
+    QSet<QWidget *> out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            out.insert(top);
+    return out;
+}
+
+// Runs one command; true when it opened a window (a modal dialog, a child window or a
+// window of its own), which is closed again.
+bool runAndClose(TForm_main &w, const MenuEntry &e)
+{
+    QMdiArea *mdi = mdiOf(w);
+    const QList<QMdiSubWindow *> childrenBefore = mdi ? mdi->subWindowList() : QList<QMdiSubWindow *>();
+    const QSet<QWidget *> topsBefore = visibleTopLevels();
+    bool seen = false;
+    // A modal dialog runs its own loop inside the command: it is closed from there.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        seen = true;
+        d->done(QDialog::Rejected);
+    });
+    poll.start();
+    w.runCommand(e.name);
+    poll.stop();
+    if (mdi)
+        for (QMdiSubWindow *sub : mdi->subWindowList())
+            if (!childrenBefore.contains(sub)) {
+                seen = true;
+                delete sub;
+            }
+    for (QWidget *top : visibleTopLevels())
+        if (!topsBefore.contains(top)) {
+            seen = true;
+            QPointer<QWidget> guard(top);
+            top->close();
+            if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
+                guard->deleteLater();
+        }
+    QApplication::processEvents();
+    return seen;
+}
+
+} // namespace
+
+FormCheck checkMenuForms(TForm_main &w, const QStringList &expectedForms)
+{
+    FormCheck out;
+    for (const QString &form : expectedForms)
+        if (!FormRegistry::has(QString(), form))
+            out.failures << form + QStringLiteral(": registered in the sources, missing from the program");
+
+    CautiousAnswers answers;
+    for (const MenuEntry &e : menuTable()) {
+        if (e.kind != MenuKind::Command || e.form.isEmpty() || !FormRegistry::has(e.name, e.form))
+            continue;
+        const QString what = e.name + QLatin1Char(' ') + e.caption + QLatin1Char(' ') + e.form;
+        answers.texts.clear();
+        answers.dialogsRun = 0;
+        const bool opened = runAndClose(w, e) || answers.dialogsRun > 0;
+        for (const QString &t : answers.texts)
+            out.messages << what + QStringLiteral(": ") + t;
+        bool refused = false;
+        for (const QString &t : answers.texts)
+            refused = refused || t == NotAvailableText(e.caption) || t == kNoRightText;
+        if (refused)
+            out.failures << what + QStringLiteral(": refused (") + answers.texts.join(QLatin1Char('|')) + QLatin1Char(')');
+        else if (!opened)
+            out.failures << what + QStringLiteral(": opened nothing");
+        else
+            out.opened << what;
+    }
+    return out;
+}
+
+} // namespace vendrel::client
