@@ -126,22 +126,13 @@ private:
     bool m_shown = false;
 };
 
-const struct UpdateFlagRegistrar {
-    UpdateFlagRegistrar()
-    {
-        FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_UpdateFlag2");
-        info.frame = QStringLiteral("dialog");
-        info.caption = QStringLiteral("更新品牌");
-        info.args = {{QStringLiteral("UpdateKind"), 1}, {QStringLiteral("SelectedCount"), 0}};
-        info.reachedFrom = QStringLiteral("机器型号（更新品牌、更新类别）、产品目录（更新产品属性、更新产品品牌）");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            auto *d = new UpdateFlagDialog(owner);
-            setArguments(d, r.args);
-            return d;
-        };
-        registerDeclaredForm(info);
-    }
-} updateFlag;
+const DialogRegistrar<UpdateFlagDialog> updateFlag([] {
+    FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_UpdateFlag2");
+    info.caption = QStringLiteral("更新品牌");
+    info.args = {{QStringLiteral("UpdateKind"), 1}, {QStringLiteral("SelectedCount"), 0}};
+    info.reachedFrom = QStringLiteral("机器型号（更新品牌、更新类别）、产品目录（更新产品属性、更新产品品牌）");
+    return info;
+}());
 
 } // namespace

@@ -19,6 +19,8 @@ struct OperatorInfo {
     QString rightCodes;         // OperatorRightCodes: 7-digit codes joined by "-"
     bool administrator = false; // the explicit flag of the login result
     bool storeRestricted = false; // StoreRestriction: a non-administrator with stores assigned
+    qint64 defaultStoreId = 0;    // DefaultStoreId: a store-bound operator's first store (a good-goods
+    QString defaultStoreName;     // store before a waste store), with its name; 0 and empty otherwise
     QString name;               // CurrentStaffName
 };
 

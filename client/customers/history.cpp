@@ -152,17 +152,10 @@ HistoryDetail historyDetail(int tab, const RowSet &rows, int row)
         return {};
     HistoryDetail d;
     d.formClass = t.detailClass;
-    const qint64 id = rows.value(row, t.keyField).toLongLong();
-    if (tab == 4) {
-        // A wholesale bill (typeflag not 0) opens the wholesale view, a retail one the retail view.
-        if (rows.value(row, u"typeflag").toInt() != 0)
-            d.formClass = QStringLiteral("TForm_SS_Sale2_Edit1");
-        d.args = {{QStringLiteral("SaleId"), id}, {QStringLiteral("ViewOnly"), 1}};
-    } else {
-        static const QHash<QString, QString> names = {
-            {"repairid", "RepairId"}, {"installid", "InstallId"}, {"expressid", "ExpressId"}};
-        d.args = {{names.value(t.keyField), id}};
-    }
+    // A wholesale bill (typeflag not 0) opens the wholesale view, a retail one the retail view.
+    if (tab == 4 && rows.value(row, u"typeflag").toInt() != 0)
+        d.formClass = QStringLiteral("TForm_SS_Sale2_Edit1");
+    d.args = frames::billArguments({.id = rows.value(row, t.keyField).toLongLong(), .viewOnly = true});
     return d;
 }
 

@@ -177,6 +177,13 @@ QString presetSerialCondition(const QString &preset)
 
 // ---------------------------------------------------------------- Select2
 
+CustomerDevicePicker::CustomerDevicePicker(const QVariantMap &args, QWidget *owner)
+    : CustomerDevicePicker(args.value(QStringLiteral("StartOnDevices")).toInt(),
+                           args.value(QStringLiteral("PresetCustomer")).toString(),
+                           args.value(QStringLiteral("PresetSerial")).toString(), owner)
+{
+}
+
 CustomerDevicePicker::CustomerDevicePicker(int startOnDevices, const QString &presetCustomer,
                                            const QString &presetSerial, QWidget *owner)
     : FrameWindow(owner), m_startOnDevices(startOnDevices)
@@ -314,24 +321,15 @@ void CustomerDevicePicker::finish()
 
 namespace {
 
-struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_CustomerItem_Select2");
-        info.frame = QStringLiteral("picker");
-        info.caption = QStringLiteral("选择客户、机器资料");
-        info.query = 31;
-        info.condition = kInUse;
-        info.reachedFrom = QStringLiteral("TForm_RP_Reg");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new CustomerDevicePicker(r.args.value(QStringLiteral("StartOnDevices")).toInt(),
-                                            r.args.value(QStringLiteral("PresetCustomer")).toString(),
-                                            r.args.value(QStringLiteral("PresetSerial")).toString(), owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} const registration;
+const frames::DialogRegistrar<CustomerDevicePicker> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_CustomerItem_Select2");
+    info.caption = QStringLiteral("选择客户、机器资料");
+    info.query = 31;
+    info.condition = kInUse;
+    info.reachedFrom = QStringLiteral("TForm_RP_Reg");
+    return info;
+}());
 
 } // namespace
 

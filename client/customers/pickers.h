@@ -31,6 +31,8 @@ class CustomerDevicePicker : public frames::FrameWindow {
 public:
     CustomerDevicePicker(int startOnDevices, const QString &presetCustomer, const QString &presetSerial,
                          QWidget *owner);
+    // Opened by class: StartOnDevices, PresetCustomer, PresetSerial.
+    CustomerDevicePicker(const QVariantMap &args, QWidget *owner);
 
     // 0 nothing taken, 1 a customer (with his devices), 3 a device.
     int pickResult() const { return m_result; }

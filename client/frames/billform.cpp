@@ -34,8 +34,9 @@ QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId,
                       audit ? QStringLiteral("1") : QStringLiteral("0"), QString()});
 }
 
-BillForm::BillForm(const BillDecl &decl, qint64 billId, QWidget *owner)
-    : FrameWindow(owner), m_decl(decl), m_rights(Rights::item(decl.rightItem)), m_id(billId),
+BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *owner)
+    : FrameWindow(owner), m_decl(decl), m_rights(Rights::item(decl.rightItem)), m_id(opening.id),
+      m_viewOnly(opening.viewOnly),
       m_detail(new DetailGrid(decl.detail, this))
 {
     setObjectName(decl.formClass);
@@ -129,7 +130,7 @@ void BillForm::load()
 
 void BillForm::applyState()
 {
-    const bool open = m_state == 0;
+    const bool open = m_state == 0 && !m_viewOnly;
     for (int i = 0; i < m_controls.size(); ++i)
         if (m_controls[i])
             m_controls[i]->setEnabled(open && !m_decl.header[i].readOnly);
@@ -139,14 +140,14 @@ void BillForm::applyState()
     setCommandEnabled(QStringLiteral("save"), open && mayWrite);
     setCommandEnabled(QStringLiteral("audit"), open && (m_decl.auditRight.isEmpty() || HasRight(m_decl.auditRight)));
     setCommandEnabled(QStringLiteral("unaudit"),
-                      !open && (m_decl.unauditRight.isEmpty() || HasRight(m_decl.unauditRight)));
+                      m_state != 0 && !m_viewOnly && (m_decl.unauditRight.isEmpty() || HasRight(m_decl.unauditRight)));
     setCommandEnabled(cmd::remove, open && m_id > 0 && (m_rights.remove.isEmpty() || HasRight(m_rights.remove)));
     setCommandEnabled(QStringLiteral("print"), m_id > 0);
 }
 
 bool BillForm::save(bool audit)
 {
-    if (m_state != 0)
+    if (m_state != 0 || m_viewOnly)
         return false;
     const QStringList now = values();
     int bad = -1;
@@ -205,7 +206,7 @@ bool BillForm::billCall(int op)
 
 bool BillForm::unaudit()
 {
-    if (m_state == 0 || m_id == 0 || !billCall(0))
+    if (m_state == 0 || m_id == 0 || m_viewOnly || !billCall(0))
         return false;
     load();
     return true;
@@ -213,7 +214,7 @@ bool BillForm::unaudit()
 
 bool BillForm::deleteBill()
 {
-    if (m_id == 0 || m_state != 0 || !AskYesNo(this, kAskDeleteBill))
+    if (m_id == 0 || m_state != 0 || m_viewOnly || !AskYesNo(this, kAskDeleteBill))
         return false;
     if (!billCall(1))
         return false;
@@ -225,7 +226,7 @@ bool BillForm::deleteBill()
 
 bool BillForm::canClose()
 {
-    if (m_state != 0 || !isChanged())
+    if (m_state != 0 || m_viewOnly || !isChanged())
         return true;
     switch (AskYesNoCancel(this, kAskSaveChanges)) {
     case QMessageBox::Yes:
@@ -256,7 +257,7 @@ BillRegistrar::BillRegistrar(BillDecl decl)
     info.rightItem = d->rightItem;
     info.testOnly = d->testOnly;
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
-        return new BillForm(*d, r.args.value(QStringLiteral("billId")).toLongLong(), owner);
+        return new BillForm(*d, billOpening(r.args), owner);
     };
     registerDeclaredForm(info);
 }

@@ -3,7 +3,9 @@
 // AA_EditBill (the header as columns and values for a new bill or as the SET list of
 // its changed fields, the rows as the three change lists), audited with the save,
 // un-audited and deleted through AA_NoPassDelBill, printed through the declaration's
-// print hook. An audited bill (state not 0) is shown read-only.
+// print hook. An audited bill (state not 0) is shown read-only, and so is a bill
+// opened view-only (billOpening, framecore.h): it is never saved, audited, un-audited
+// or deleted.
 //
 // Rules: a save with nothing changed and no audit sends nothing; the change lists are
 // cleared after every save, whatever its outcome; after a successful save the bill is
@@ -29,9 +31,10 @@ QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId,
 class BillForm : public FrameWindow {
     Q_OBJECT
 public:
-    BillForm(const BillDecl &decl, qint64 billId, QWidget *owner);
+    BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *owner);
 
     qint64 billId() const { return m_id; }
+    bool viewOnly() const { return m_viewOnly; }
     QString billCode() const { return m_code; }
     bool audited() const { return m_state != 0; }
     DetailGrid &detail() { return *m_detail; }
@@ -55,6 +58,7 @@ private:
     EditorDecl m_header; // the header fields as an editor declaration (requests)
     Rights m_rights;
     qint64 m_id;
+    bool m_viewOnly; // opened to be looked at: nothing is written
     QString m_code;
     int m_state = 0;
     QStringList m_remembered;

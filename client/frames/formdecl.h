@@ -240,6 +240,9 @@ struct Command {
     QString right;        // the right tested before it runs; empty: none
     bool needsRow = true; // does nothing on an empty list (tested before the right)
     std::function<void(FrameWindow &form)> run;
+    // A paged list places it between 导出Excel and 刷新 (在线帮助), not among the
+    // declared commands.
+    bool afterExport = false;
 };
 
 // ---------------------------------------------------------------- the lists
@@ -334,6 +337,7 @@ struct PagedListDecl {
     QSize minimumSize{835, 500};
     bool refreshRelocates = true; // 刷新 returns to the row that was current
     QVector<Command> commands;
+    QString marksBefore; // the declared command that 全部选中 and 全部取消 precede; empty: after them all
     EditorDecl editor;   // the record editor of 新增 and 修改
     QString editorClass; // or a registered form opened in its place (args editMode,
                          // listRows and, for a new record, treeNodeId: the selected
@@ -459,7 +463,7 @@ struct DeskDecl {
     QString stateField = QStringLiteral("a.billstate");
     QVector<Choice> states;
     QVector<Column> columns;
-    QString billClass; // the bill form opened for a row (args: billId)
+    QString billClass; // the bill form opened for a row (billArguments, framecore.h)
     // The advanced query: a condition built by a dialog (empty: cancelled).
     std::function<QString(QWidget *parent)> groupCondition;
     bool testOnly = false;

@@ -182,6 +182,32 @@ std::unique_ptr<QWidget> runRegisteredForm(QWidget *parent, const QString &formC
     return w;
 }
 
+// ---------------------------------------------------------------- opening a bill
+
+namespace {
+const QString kBillKind = QStringLiteral("billKind");
+const QString kBillId = QStringLiteral("billId");
+const QString kViewOnly = QStringLiteral("viewOnly");
+} // namespace
+
+QVariantMap billArguments(const BillOpening &bill)
+{
+    return {{kBillKind, bill.kind}, {kBillId, bill.id}, {kViewOnly, bill.viewOnly ? 1 : 0}};
+}
+
+BillOpening billOpening(const QVariantMap &args)
+{
+    return {.kind = args.value(kBillKind).toInt(),
+            .id = args.value(kBillId).toLongLong(),
+            .viewOnly = args.value(kViewOnly).toInt() != 0};
+}
+
+std::unique_ptr<QWidget> openBill(QWidget *parent, const QString &formClass, const BillOpening &bill,
+                                  const QString &caption)
+{
+    return runRegisteredForm(parent, formClass, billArguments(bill), caption);
+}
+
 // ---------------------------------------------------------------- FrameWindow
 
 FrameWindow::FrameWindow(QWidget *owner) : QDialog(owner), m_popup(new QMenu(this))

@@ -110,6 +110,26 @@ bool reportWrite(QWidget *parent, const WriteAnswer &a, const QString &raisedTex
 std::unique_ptr<QWidget> runRegisteredForm(QWidget *parent, const QString &formClass, const QVariantMap &args,
                                            const QString &caption);
 
+// ---------------------------------------------------------------- opening a bill
+
+// How a bill form or an order viewer is opened from anywhere (a desk, a list, a
+// drill-down, a customer's history): the same three arguments, read by every bill form
+// and viewer through billOpening(). A bill opened view-only shows the bill and never
+// saves, audits, un-audits or deletes it.
+//   "billKind"  which bill, where one form or one list covers several kinds (0: none)
+//   "billId"    the bill's or order's id
+//   "viewOnly"  1: shown only
+struct BillOpening {
+    int kind = 0;
+    qint64 id = 0;
+    bool viewOnly = false;
+};
+QVariantMap billArguments(const BillOpening &bill);
+BillOpening billOpening(const QVariantMap &args);
+// Runs the bill form of that class with the bill's arguments (runRegisteredForm).
+std::unique_ptr<QWidget> openBill(QWidget *parent, const QString &formClass, const BillOpening &bill,
+                                  const QString &caption);
+
 // ---------------------------------------------------------------- the window base
 
 // A frame's window: a dialog when run modally, a child window of the main window
@@ -252,7 +272,12 @@ template <typename Frame, typename Decl> void registerFrame(Decl decl, const QSt
 
 // Registers a hand-written dialog with what the walker knows of it (info's frame and
 // factory are set here). The dialog is made as Dialog(request arguments, owner) when it
-// takes them so, else as Dialog(owner) with the arguments as its properties.
+// takes them so, else as Dialog(owner) with the arguments as its properties. A dialog
+// that serves several forms is registered once per form with its declaration, kept for
+// the program's life: Dialog(declaration, arguments, owner) or Dialog(declaration, owner).
+//
+//   const DialogRegistrar<PauseWorkDialog> registration([] { FormInfo info; ...; return info; }());
+//   for (const PickerDecl &d : pickers()) DialogRegistrar<GoodsPicker>(infoOf(d), d);
 template <typename Dialog> struct DialogRegistrar {
     explicit DialogRegistrar(FormInfo info)
     {
@@ -262,6 +287,23 @@ template <typename Dialog> struct DialogRegistrar {
                 return new Dialog(r.args, owner);
             } else {
                 auto *w = new Dialog(owner);
+                setArguments(w, r.args);
+                return w;
+            }
+        };
+        registerDeclaredForm(info);
+    }
+    template <typename Decl> DialogRegistrar(FormInfo info, Decl decl)
+    {
+        static std::deque<Decl> kept; // addresses stay valid as declarations are added
+        kept.push_back(std::move(decl));
+        const Decl *d = &kept.back();
+        info.frame = QStringLiteral("dialog");
+        info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
+            if constexpr (std::is_constructible_v<Dialog, const Decl &, const QVariantMap &, QWidget *>) {
+                return new Dialog(*d, r.args, owner);
+            } else {
+                auto *w = new Dialog(*d, owner);
                 setArguments(w, r.args);
                 return w;
             }

@@ -171,17 +171,30 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
                 addStandardCommand(cmd::removeAll, [this] { deleteAllRecords(); });
             addPopupSeparator();
         }
-        for (const Command &c : decl.commands)
-            addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
-        if (!decl.markField.isEmpty()) {
+        auto addMarks = [this] {
             addStandardCommand(cmd::markAll, [this] { markAll(true); });
             addStandardCommand(cmd::clearMarks, [this] { markAll(false); });
+        };
+        bool marksAdded = decl.markField.isEmpty();
+        for (const Command &c : decl.commands) {
+            if (c.afterExport)
+                continue;
+            if (!marksAdded && c.name == decl.marksBefore) {
+                addMarks();
+                marksAdded = true;
+            }
+            addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
         }
+        if (!marksAdded)
+            addMarks();
         addStandardCommand(cmd::exportRows, [this] {
             if (!allowed(m_rights.exportRows))
                 return;
             exportGrid(m_grid);
         });
+        for (const Command &c : decl.commands)
+            if (c.afterExport)
+                addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_rows->isEmpty()); });
         addStandardCommand(cmd::refresh, [this] { refresh(); });
     }
     addStandardCommand(
@@ -849,6 +862,15 @@ void PagedList::openEditor(int mode)
     }
     RecordEditor::run(m_decl.editor, {m_rows, m_decl.table, m_decl.key, m_rights, m_decl.caption, defaults}, mode,
                       this);
+}
+
+Command helpCommand()
+{
+    return {.name = QStringLiteral("help"),
+            .caption = QStringLiteral("在线帮助"),
+            .needsRow = false,
+            .run = [](FrameWindow &form) { ShowKnowledgeRetrieval(form.windowTitle()); },
+            .afterExport = true};
 }
 
 // ---------------------------------------------------------------- registration

@@ -198,4 +198,7 @@ struct PagedListRegistrar {
     explicit PagedListRegistrar(PagedListDecl decl);
 };
 
+// 在线帮助: the knowledge base searched for the window's caption, between 导出Excel and 刷新.
+Command helpCommand();
+
 } // namespace vendrel::client::frames

@@ -170,7 +170,7 @@ void QueryDesk::runQuery(const QString &condition)
 void QueryDesk::openBill(qint64 id)
 {
     const std::unique_ptr<QWidget> w =
-        runRegisteredForm(this, m_decl.billClass, {{QStringLiteral("billId"), id}}, m_decl.caption);
+        frames::openBill(this, m_decl.billClass, {.id = id}, m_decl.caption);
     if (qobject_cast<QDialog *>(w.get()) && w->property("saved").toBool())
         runQuery(m_condition);
 }

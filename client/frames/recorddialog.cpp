@@ -1,15 +1,76 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/recorddialog.h"
 
+#include "client/common/clientcontext.h"
+#include "client/common/detaillists.h"
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/pictureslot.h"
+#include "client/session/appsrvdisp.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 
 namespace vendrel::client::frames {
+
+void InsertListBuilder::add(const QString &column, const QString &value)
+{
+    m_columns << column;
+    m_values << value;
+}
+
+void InsertListBuilder::addText(const QString &column, const QString &text)
+{
+    add(column, SqlLiteral(text));
+    if (column == QLatin1String("name"))
+        add(QStringLiteral("namecode"), SqlLiteral(GetNameCode(text)));
+}
+
+InsertLists InsertListBuilder::lists(bool drawCode) const
+{
+    QStringList columns = m_columns;
+    if (drawCode)
+        columns << QStringLiteral("tablecode");
+    return {columns.join(QLatin1Char(',')), m_values.join(QLatin1Char(','))};
+}
+
+void addTextChange(QStringList *parts, const QString &column, const QString &text)
+{
+    *parts << column + QLatin1Char('=') + SqlLiteral(text);
+    if (column == QLatin1String("name"))
+        *parts << QStringLiteral("namecode=") + SqlLiteral(GetNameCode(text));
+}
+
+QString duplicateCodeCondition(const QString &code, const QString *keptCode, const QString &key)
+{
+    if (keptCode && *keptCode == code)
+        return key + QStringLiteral("<0");
+    return QStringLiteral("tablecode=") + SqlLiteral(code);
+}
+
+FormInfo recordDialogInfo(const QString &formClass, const QString &caption, const QString &table, const QString &key,
+                          const QString &reachedFrom)
+{
+    FormInfo info;
+    info.formClass = formClass;
+    info.caption = caption;
+    info.table = table;
+    info.key = key;
+    info.reachedFrom = reachedFrom;
+    return info;
+}
+
+RecordOpening recordOpening(const QVariantMap &args)
+{
+    return {.rows = qobject_cast<RowSet *>(args.value(QStringLiteral("listRows")).value<QObject *>()),
+            .editMode = args.value(QStringLiteral("editMode")).toInt(),
+            .presetNode = args.value(QStringLiteral("treeNodeId")).toLongLong()};
+}
 
 RecordDialog::RecordDialog(RowSet *rows, int editMode, QWidget *owner)
     : FrameWindow(owner), m_rows(rows), m_editMode(editMode)
@@ -111,6 +172,118 @@ void RecordDialog::step(bool forward)
     m_editMode = 1;
     m_rows->setCurrentRow(qBound(0, m_rows->currentRow() + (forward ? 1 : -1), m_rows->rowCount() - 1));
     showRecord(1);
+}
+
+// ---------------------------------------------------------------- hand-written editors
+
+void RecordDialog::addSideButtons(QBoxLayout *outer)
+{
+    auto *right = new QVBoxLayout;
+    addStepButton(right, QStringLiteral("SpeedButton1"), false);
+    addStepButton(right, QStringLiteral("SpeedButton2"), true);
+    right->addStretch();
+    addSaveButtons(right);
+    outer->addLayout(right);
+    addStandardCommand(
+        cmd::close, [this] { close(); }, false);
+}
+
+void RecordDialog::addToEnterChain(QWidget *w, bool watched)
+{
+    m_enterChain << w;
+    if (watched)
+        w->installEventFilter(this);
+}
+
+bool RecordDialog::takesEnter(QWidget *w) const { return m_enterChain.contains(w); }
+
+void RecordDialog::nextInChain(QWidget *w)
+{
+    const int i = chainIndex(w);
+    if (i >= 0 && i + 1 < m_enterChain.size()) {
+        m_enterChain[i + 1]->setFocus();
+        return;
+    }
+    focusSaveButton();
+}
+
+bool RecordDialog::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        auto *w = qobject_cast<QWidget *>(o);
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && w && takesEnter(w)) {
+            enterPressed(w);
+            return true;
+        }
+    }
+    return FrameWindow::eventFilter(o, e);
+}
+
+bool RecordDialog::sendRecordSave(const RecordSave &save, RecordSaveAnswer *answer)
+{
+    ClearBatch();
+    QStringList tables, ins, upd, del;
+    for (const DetailTable &d : save.details) {
+        tables << d.table;
+        BuildDetailChangeLists(*d.rows, d.key);
+        ins << QString::number(detailBatch().insertCount);
+        upd << QString::number(detailBatch().updateCount);
+        del << QString::number(detailBatch().deleteCount);
+    }
+    const QString op = QString::number(clientContext().currentStaffId());
+    QVariant picNames, picData;
+    if (save.picture)
+        save.picture->request(save.mode, save.recordId, op, &picNames, &picData);
+    // A new record takes only the detail rows added here; a change sends every pending row.
+    QVariant names = requestArray(tables), ic = requestArray(ins), is = requestArray(detailBatch().insertStrings());
+    QVariant uc, us, dc, ds;
+    if (save.mode != 0) {
+        uc = requestArray(upd);
+        us = requestArray(detailBatch().updateStrings());
+        dc = requestArray(del);
+        ds = requestArray(detailBatch().deleteStrings());
+    }
+    QVariant create = save.create, master = save.master, update = save.update;
+    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        return d.AA_MutliTB(save.mode == 0 ? 0 : 1, save.mode != 0 && save.masterChanged ? 1 : 0, picNames, picData,
+                            create, master, update, int(tables.size()), names, ic, is, uc, us, dc, ds, res);
+    });
+    ClearBatch();
+    clientContext().lastSrvResult = a.ok ? 0 : 1;
+    if (!reportWrite(this, a, kSaveFailed))
+        return false;
+    answer->id = save.mode == 0 ? a.number(1) : save.recordId;
+    answer->code = a.text(2);
+    answer->pictureId = a.number(3);
+    return true;
+}
+
+void RecordDialog::writeIntoCallerRow(int mode, const QVector<QPair<QString, QVariant>> &values)
+{
+    if (!m_rows || !m_rows->isActive())
+        return;
+    int row = m_rows->currentRow();
+    if (mode == 0 || row < 0)
+        row = m_rows->appendRow();
+    for (const auto &[field, value] : values)
+        if (m_rows->fieldIndex(field) >= 0)
+            m_rows->setValue(row, field, value);
+    // The server holds the row already: the list keeps it as loaded.
+    m_rows->acceptChanges();
+    m_rows->setCurrentRow(m_rows->rowOfStorage(m_rows->storageRow(row)));
+}
+
+void RecordDialog::showAfterSave(int mode)
+{
+    if (mode == 0) {
+        showRecord(0);
+        if (m_pages)
+            m_pages->setCurrentIndex(0);
+    } else {
+        showRecord(2);
+    }
+    setProperty("saved", true);
 }
 
 } // namespace vendrel::client::frames

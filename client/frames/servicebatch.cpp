@@ -39,15 +39,14 @@ constexpr int kMinWidth = 835;
 constexpr int kMinHeight = 500;
 
 const QString kOrderKeys[] = {QStringLiteral("installid"), QStringLiteral("repairid"), QStringLiteral("engineeringid")};
-// The read-only viewer of an order kind and the argument names it takes.
+// The read-only viewer of an order kind and the order's key column.
 struct Viewer {
     const char *formClass;
     const char *key;
-    const char *field;
 };
-const Viewer kViewers[] = {{"TForm_IS_Detail", "installid", "InstallId"},
-                           {"TForm_RP_Detail", "repairid", "RepairId"},
-                           {"TForm_EP_Detail", "engineeringid", "EngineeringId"}};
+const Viewer kViewers[] = {{"TForm_IS_Detail", "installid"},
+                           {"TForm_RP_Detail", "repairid"},
+                           {"TForm_EP_Detail", "engineeringid"}};
 const char *const kGroupConditions[] = {"TForm_IS_GroupCondition", "TForm_RP_GroupCondition"};
 
 } // namespace
@@ -456,9 +455,7 @@ void ServiceBatchDialog::openViewer()
         return;
     const Viewer &v = kViewers[kind];
     const qint64 id = m_rows->value(row, QString::fromLatin1(v.key)).toLongLong();
-    runRegisteredForm(this, QString::fromLatin1(v.formClass),
-                      {{QString::fromLatin1(v.key), id}, {QString::fromLatin1(v.field), id}},
-                      QStringLiteral("单据明细"));
+    openBill(this, QString::fromLatin1(v.formClass), {.id = id, .viewOnly = true}, QStringLiteral("单据明细"));
 }
 
 void ServiceBatchDialog::confirm()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/goods/barcodeinput.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/gridsort.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -73,9 +74,19 @@ void BarcodeInput::lookUp()
     OpenQuery(*m_rows, queryRequest(0, 0, 43, 1,
                                     QStringLiteral(" a.barcode='") + code + QStringLiteral("' and a.useflag=0")));
     m_rows->enableControls();
+    takeOperatorStore();
     m_code->clear();
     m_code->setFocus();
     emit lookedUp();
+}
+
+void BarcodeInput::takeOperatorStore()
+{
+    const OperatorInfo &op = clientContext().op();
+    if (!op.storeRestricted || m_rows->isEmpty() || m_rows->currentRow() < 0)
+        return;
+    m_rows->setValue(m_rows->currentRow(), u"storeid", op.defaultStoreId);
+    m_rows->setValue(m_rows->currentRow(), u"by_goodsstore", op.defaultStoreName);
 }
 
 bool BarcodeInput::eventFilter(QObject *o, QEvent *e)

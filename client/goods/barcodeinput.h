@@ -11,6 +11,8 @@
 //   and leaves the rows as they were; a failed look-up leaves the set empty.
 // - The barcode box is emptied after every look-up and keeps the focus.
 // - A quantity that is no number or not above 0 becomes "1" when the box is left.
+// - A store-bound operator's goods found take his default store (DefaultStoreId and
+//   DefaultStoreName of the login) in place of the goods' own, in the rows only.
 #pragma once
 
 #include <QWidget>
@@ -42,6 +44,8 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void takeOperatorStore();
+
     RowSet *m_rows;
     QLineEdit *m_qty;
     QLineEdit *m_code;

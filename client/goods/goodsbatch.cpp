@@ -40,15 +40,16 @@ struct BatchChange {
     const char *done;
 };
 
+// In the order of the list's menu.
 const BatchChange kChanges[] = {
+    {"adjustPrices", "批量调价", "2200307", Chooser::Formula, "", "批量调价失败(", "批量调价失败！(", "批量调价败！(",
+     "批量调价成功！"},
     {"updateAttribute", "更新产品属性", "2200204", Chooser::Attribute, "goodsflag", "更新属性失败(", "更新属性失败！(",
      "更新属性失败！(", "产品属性更新成功！"},
     {"updateClass", "更新产品类别", "2200204", Chooser::ClassTree, "goodstypeid", "更新类别失败(", "更新类别失败！(",
      "更新类别失败！(", "产品类别更新成功！"},
     {"updateBrand", "更新产品品牌", "2200204", Chooser::Brand, "brandid", "更新品牌失败(", "更新品牌失败！(",
      "更新品牌失败！(", "产品品牌更新成功！"},
-    {"adjustPrices", "批量调价", "2200307", Chooser::Formula, "", "批量调价失败(", "批量调价失败！(", "批量调价败！(",
-     "批量调价成功！"},
 };
 
 PagedList &listOf(FrameWindow &form) { return static_cast<PagedList &>(form); }

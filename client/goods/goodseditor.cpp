@@ -225,6 +225,12 @@ QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral(
 
 } // namespace
 
+GoodsEditor::GoodsEditor(const QVariantMap &args, QWidget *owner)
+    : GoodsEditor(frames::recordOpening(args).rows, frames::recordOpening(args).editMode,
+                  frames::recordOpening(args).presetNode, owner)
+{
+}
+
 GoodsEditor::GoodsEditor(RowSet *list, int editMode, qint64 presetClassId, QWidget *owner)
     : RecordDialog(list, editMode, owner), m_presetClass(presetClassId)
 {
@@ -268,14 +274,7 @@ void GoodsEditor::build()
     left->addWidget(m_pages, 1);
     outer->addLayout(left, 1);
 
-    auto *right = new QVBoxLayout;
-    addStepButton(right, QStringLiteral("SpeedButton1"), false);
-    addStepButton(right, QStringLiteral("SpeedButton2"), true);
-    right->addStretch();
-    addSaveButtons(right);
-    outer->addLayout(right);
-    addStandardCommand(
-        frames::cmd::close, [this] { close(); }, false);
+    addSideButtons(outer);
 
     // Enter moves along the fields, then to the first enabled save; a lookup moves on
     // along the same chain after a pick (the tab order).
@@ -295,9 +294,10 @@ void GoodsEditor::build()
             if (before)
                 QWidget::setTabOrder(before, w);
             before = w;
+            const bool watched = !qobject_cast<PickerCombo *>(w);
             if (&chain == &chains[0])
-                m_enterChain << w;
-            if (!qobject_cast<PickerCombo *>(w))
+                addToEnterChain(w, watched);
+            else if (watched)
                 w->installEventFilter(this);
         }
     }
@@ -919,37 +919,21 @@ void GoodsEditor::chooseStorageArea()
     m_stores->setValue(row, u"by_storearea", rows->fieldValue(u"name"));
 }
 
-// ---------------------------------------------------------------- closing and stepping
+// ---------------------------------------------------------------- Enter
 
-bool GoodsEditor::eventFilter(QObject *o, QEvent *e)
-{
-    if (e->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent *>(e)->key();
-        auto *w = qobject_cast<QWidget *>(o);
-        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && w && !qobject_cast<PickerCombo *>(w)) {
-            focusNextAfter(w);
-            return true;
-        }
-    }
-    return FrameWindow::eventFilter(o, e);
-}
+bool GoodsEditor::takesEnter(QWidget *w) const { return !qobject_cast<PickerCombo *>(w); }
 
-void GoodsEditor::focusNextAfter(QWidget *w)
+void GoodsEditor::enterPressed(QWidget *w)
 {
-    const int i = int(m_enterChain.indexOf(w));
     if (w->objectName() == QLatin1String("Edit2"))
         m_pages->setCurrentIndex(0);
-    if (i < 0) {
+    if (chainIndex(w) < 0) {
         // The price and custom pages: on along the tab order, the last box stays.
         if (w->objectName() != QLatin1String("Edit31") && w->objectName() != QLatin1String("ZDY5"))
             w->nextInFocusChain()->setFocus();
         return;
     }
-    if (i + 1 < m_enterChain.size()) {
-        m_enterChain[i + 1]->setFocus();
-        return;
-    }
-    focusSaveButton();
+    nextInChain(w);
 }
 
 // ---------------------------------------------------------------- saving
@@ -977,156 +961,100 @@ bool GoodsEditor::saveRecord(int mode)
         if (sameGoods(now, m_snapshot) && !m_picture->changed() && !m_stores->hasChanges() && !m_parts->hasChanges())
             return true;
     }
-    QString code;
-    qint64 newId = 0, picId = 0;
-    const bool ok = sendSave(mode, now, &code, &newId, &picId);
-    ClearBatch();
-    if (!ok) {
+    frames::RecordSaveAnswer answer;
+    if (!sendRecordSave(saveRequest(mode, now), &answer)) {
         focusControl(QStringLiteral("Edit2"), -1);
         return false;
     }
     const bool drawn = mode == 0 && now.value(QStringLiteral("tablecode")).isEmpty() && m_autoCode->isChecked();
-    m_picture->saved(mode, picId);
+    m_picture->saved(mode, answer.pictureId);
     if (mode == 0) {
-        m_goodsId = newId;
+        m_goodsId = answer.id;
         if (drawn)
-            findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(code);
+            findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(answer.code);
     }
     m_stores->acceptChanges();
     m_parts->acceptChanges();
-    writeBack(mode, record(), drawn ? code : QString());
-    if (mode == 0) {
-        showRecord(0);
-        m_pages->setCurrentIndex(0);
-    } else {
-        showRecord(2);
-    }
-    setProperty("saved", true);
+    writeIntoCallerRow(mode, rowValues(mode, record(), drawn ? answer.code : QString()));
+    showAfterSave(mode);
     return true;
 }
 
-bool GoodsEditor::sendSave(int mode, const GoodsRecord &r, QString *code, qint64 *newId, qint64 *picId)
+frames::RecordSave GoodsEditor::saveRequest(int mode, const GoodsRecord &r) const
 {
-    ClearBatch();
-    // A new record takes only the grid rows added here; a change sends every pending row.
-    QStringList ins, upd, del;
-    for (const auto &[rows, key] : {std::pair{m_stores, QStringLiteral("partstoreid")},
-                                    std::pair{m_parts, QStringLiteral("dismountingconfigid")}}) {
-        BuildDetailChangeLists(*rows, key);
-        ins << QString::number(detailBatch().insertCount);
-        upd << QString::number(detailBatch().updateCount);
-        del << QString::number(detailBatch().deleteCount);
-    }
     const QString op = QString::number(clientContext().currentStaffId());
     const QString stamp = nowText();
-    QVariant picNames, picData, create, master, update, updCounts, updStrings, delCounts, delStrings;
-    QString set = mode != 0 ? goodsSetList(r, m_snapshot, stamp, clientContext().currentStaffId()) : QString();
-    // A new picture alone still updates the record: its stamps.
-    const bool pictureChanged = mode != 0 && m_picture->changed();
-    if (set.isEmpty() && pictureChanged)
-        set = QStringLiteral("updatetime=") + SqlLiteral(stamp) + QStringLiteral(",updateopid=") + op;
-    QStringList insStrings = detailBatch().insertStrings();
-    m_picture->request(mode, m_goodsId, op, &picNames, &picData);
+    frames::RecordSave save{.mode = mode,
+                            .recordId = m_goodsId,
+                            .details = {{m_stores, QStringLiteral("partstoreid"), QStringLiteral("aa_partstore")},
+                                        {m_parts, QStringLiteral("dismountingconfigid"),
+                                         QStringLiteral("aa_dismountingconfig")}},
+                            .picture = m_picture.get()};
     if (mode == 0) {
         const bool drawn = r.value(QStringLiteral("tablecode")).isEmpty() && m_autoCode->isChecked();
-        create = requestOf({drawn ? "1" : "0", QString::number(kGoodsCodes), op});
+        save.create = requestOf({drawn ? "1" : "0", QString::number(kGoodsCodes), op});
         const GoodsLists lists = goodsInsertLists(r, m_autoCode->isChecked(), stamp, clientContext().currentStaffId());
-        master = requestOf({"aa_goods", lists.columns, lists.values, goodsDuplicateCondition(r, nullptr), "编号",
-                            "goodsid", "0", QString()});
-    } else {
-        const QString own = QStringLiteral("goodsid=") + QString::number(m_goodsId);
-        update = requestOf({"aa_goods", set, own, goodsDuplicateCondition(r, &m_snapshot), own, "goodsid",
-                            QString::number(m_goodsId), QString()});
-        updCounts = requestArray(upd);
-        updStrings = requestArray(detailBatch().updateStrings());
-        delCounts = requestArray(del);
-        delStrings = requestArray(detailBatch().deleteStrings());
+        save.master = requestOf({"aa_goods", lists.columns, lists.values, goodsDuplicateCondition(r, nullptr), "编号",
+                                 "goodsid", "0", QString()});
+        return save;
     }
-    QVariant names = requestArray({QStringLiteral("aa_partstore"), QStringLiteral("aa_dismountingconfig")}),
-             ic = requestArray(ins), is = requestArray(insStrings);
-    const bool master1 = mode != 0 && (!set.isEmpty() || pictureChanged);
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
-        return d.AA_MutliTB(mode == 0 ? 0 : 1, master1 ? 1 : 0, picNames, picData, create, master, update, 2, names,
-                            ic, is, updCounts, updStrings, delCounts, delStrings, res);
-    });
-    clientContext().lastSrvResult = a.ok ? 0 : 1;
-    if (!frames::reportWrite(this, a, frames::kSaveFailed))
-        return false;
-    *newId = mode == 0 ? a.number(1) : m_goodsId;
-    *code = a.text(2);
-    *picId = a.number(3);
-    return true;
+    QString set = goodsSetList(r, m_snapshot, stamp, clientContext().currentStaffId());
+    // A new picture alone still updates the record: its stamps.
+    const bool pictureChanged = m_picture->changed();
+    if (set.isEmpty() && pictureChanged)
+        set = QStringLiteral("updatetime=") + SqlLiteral(stamp) + QStringLiteral(",updateopid=") + op;
+    const QString own = QStringLiteral("goodsid=") + QString::number(m_goodsId);
+    save.update = requestOf({"aa_goods", set, own, goodsDuplicateCondition(r, &m_snapshot), own, "goodsid",
+                             QString::number(m_goodsId), QString()});
+    save.masterChanged = !set.isEmpty() || pictureChanged;
+    return save;
 }
 
-void GoodsEditor::writeBack(int mode, const GoodsRecord &r, const QString &code)
+QVector<QPair<QString, QVariant>> GoodsEditor::rowValues(int mode, const GoodsRecord &r, const QString &code) const
 {
-    if (!m_rows || !m_rows->isActive())
-        return;
-    int row = m_rows->currentRow();
-    if (mode == 0 || row < 0)
-        row = m_rows->appendRow();
-    auto set = [&](const QString &field, const QVariant &v) {
-        if (m_rows->fieldIndex(field) >= 0)
-            m_rows->setValue(row, field, v);
-    };
+    QVector<QPair<QString, QVariant>> out;
     if (mode == 0)
-        set(QStringLiteral("selectflag"), false);
-    set(QStringLiteral("goodsid"), m_goodsId);
+        out.append({QStringLiteral("selectflag"), false});
+    out.append({QStringLiteral("goodsid"), m_goodsId});
     for (const GoodsColumn &c : goodsColumns()) {
         const QString col = QString::fromLatin1(c.column);
         const QString v = r.value(col);
         switch (c.kind) {
         case GoodsKind::Flag:
-            set(col, v == QLatin1String("1"));
+            out.append({col, v == QLatin1String("1")});
             break;
         case GoodsKind::Lookup:
-            set(col, v.toLongLong() == 0 ? QVariant() : QVariant(v.toLongLong()));
+            out.append({col, v.toLongLong() == 0 ? QVariant() : QVariant(v.toLongLong())});
             break;
         case GoodsKind::FixedList:
         case GoodsKind::Whole:
-            set(col, v.isEmpty() ? QVariant() : QVariant(v.toLongLong()));
+            out.append({col, v.isEmpty() ? QVariant() : QVariant(v.toLongLong())});
             break;
         case GoodsKind::Number: {
             double d = 0;
             frames::toNumber(v, &d);
-            set(col, d);
+            out.append({col, d});
             break;
         }
         default:
-            set(col, v);
+            out.append({col, v});
         }
     }
     if (!code.isEmpty())
-        set(QStringLiteral("tablecode"), code);
-    set(QStringLiteral("namecode"), GetNameCode(r.value(QStringLiteral("name"))));
+        out.append({QStringLiteral("tablecode"), code});
+    out.append({QStringLiteral("namecode"), GetNameCode(r.value(QStringLiteral("name")))});
     for (const Lookup &l : kLookups)
-        set(QString::fromLatin1(l.display), findChild<QComboBox *>(QString::fromLatin1(l.control))->currentText());
-    set(QStringLiteral("updatetime"), QDateTime::currentDateTime());
-    // The server holds the row already: the list keeps it as loaded.
-    m_rows->acceptChanges();
-    m_rows->setCurrentRow(m_rows->rowOfStorage(m_rows->storageRow(row)));
+        out.append({QString::fromLatin1(l.display),
+                    findChild<QComboBox *>(QString::fromLatin1(l.control))->currentText()});
+    out.append({QStringLiteral("updatetime"), QDateTime::currentDateTime()});
+    return out;
 }
 
 namespace {
 
-struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_GoodsItem_Edit");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("产品资料");
-        info.table = QStringLiteral("aa_goods");
-        info.key = QStringLiteral("goodsid");
-        info.reachedFrom = QStringLiteral("TForm_AA_GoodsItem");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            auto *rows = qobject_cast<RowSet *>(r.args.value(QStringLiteral("listRows")).value<QObject *>());
-            return new GoodsEditor(rows, r.args.value(QStringLiteral("editMode")).toInt(),
-                                   r.args.value(QStringLiteral("treeNodeId")).toLongLong(), owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} const registration;
+const frames::DialogRegistrar<GoodsEditor> registration(frames::recordDialogInfo(
+    QStringLiteral("TForm_AA_GoodsItem_Edit"), QStringLiteral("产品资料"), QStringLiteral("aa_goods"),
+    QStringLiteral("goodsid"), QStringLiteral("TForm_AA_GoodsItem")));
 
 } // namespace
 

@@ -49,6 +49,8 @@ class GoodsEditor : public frames::RecordDialog {
     Q_OBJECT
 public:
     GoodsEditor(RowSet *list, int editMode, qint64 presetClassId, QWidget *owner);
+    // Opened by class (recordOpening): the preset node is the goods class.
+    GoodsEditor(const QVariantMap &args, QWidget *owner);
 
     qint64 goodsId() const { return m_goodsId; }
     GoodsRecord record() const;
@@ -70,7 +72,8 @@ public:
 
 protected:
     void prepare() override;
-    bool eventFilter(QObject *o, QEvent *e) override;
+    bool takesEnter(QWidget *w) const override;
+    void enterPressed(QWidget *w) override;
 
 private:
     void build();
@@ -90,9 +93,9 @@ private:
     // whose pick gives the model and its brand.
     void chooseClass();
     void chooseModel();
-    bool sendSave(int mode, const GoodsRecord &r, QString *code, qint64 *newId, qint64 *picId);
-    void writeBack(int mode, const GoodsRecord &r, const QString &code);
-    void focusNextAfter(QWidget *w);
+    frames::RecordSave saveRequest(int mode, const GoodsRecord &r) const;
+    // The saved record as the caller's row holds it (code: a code the server drew).
+    QVector<QPair<QString, QVariant>> rowValues(int mode, const GoodsRecord &r, const QString &code) const;
 
     qint64 m_presetClass;
     QString m_presetClassName;
@@ -106,7 +109,6 @@ private:
     QLabel *m_updateLog = nullptr;
     RowSet *m_stores = nullptr, *m_parts = nullptr;
     DataGrid *m_storeGrid = nullptr, *m_partGrid = nullptr;
-    QVector<QWidget *> m_enterChain;
 };
 
 } // namespace vendrel::client::goods

@@ -62,7 +62,8 @@ void openOnGoods(frames::FrameWindow &form, const QString &formClass, const QVar
     frames::runRegisteredForm(&form, formClass, args, caption);
 }
 
-// 复制产品 and 浏览图片, then the batch actions on the ticked goods.
+// 复制产品 and 浏览图片, then the batch actions on the ticked goods (全部选中 and 全部取消
+// before 批量调价), and 在线帮助 after 导出Excel.
 QVector<frames::Command> listCommands()
 {
     QVector<frames::Command> commands = {
@@ -82,7 +83,7 @@ QVector<frames::Command> listCommands()
              openOnGoods(form, QStringLiteral("TForm_AA_GoodsItem_Pic1"),
                          {{QStringLiteral("goodsId"), list.rows().fieldValue(u"goodsid")}}, QStringLiteral("浏览图片"));
          }}};
-    return commands + goodsBatchCommands();
+    return commands + goodsBatchCommands() + QVector<frames::Command>{frames::helpCommand()};
 }
 
 const frames::PagedListRegistrar goodsList({
@@ -102,6 +103,7 @@ const frames::PagedListRegistrar goodsList({
     .layoutForm = 20,
     .minimumSize = {835, 500},
     .commands = listCommands(),
+    .marksBefore = "adjustPrices",
     .editorClass = "TForm_AA_GoodsItem_Edit",
     .exportRight = "2200209",
 });

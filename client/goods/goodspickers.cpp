@@ -17,8 +17,15 @@
 // - Select3: brandId (that brand at the first show only).
 // The operator's own stores are the server's: queries 24, 37 and 100 answer only
 // those for a restricted operator, whatever the condition.
+// Select1's use store of each row after a load: none when the account set's
+// selectstore asks for a choice each time, else a store-bound operator's default
+// store, else the goods' own. The use-store features (the store tools, the store of a
+// tick, the stock panel's double click, the confirm's store test) are on only while
+// the "使用仓库" column is shown: the caller's useStore and the operator's own columns
+// ("我的配置列", saved per operator under the caption "选择产品") both decide it.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/gridlayout.h"
 #include "client/common/gridsort.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -55,6 +62,9 @@ using frames::Paging;
 namespace {
 
 enum class Kind { Bills, StoreStock, One };
+
+// The caption of every picker, also the key of the operator's own columns.
+const QString kCaption = QStringLiteral("选择产品");
 
 // One picker: what it lists and how it narrows its list.
 struct PickerDecl {
@@ -148,7 +158,7 @@ public:
           m_panels(new StatusPanels(3, this, 105))
     {
         setObjectName(decl.formClass);
-        setWindowTitle(QStringLiteral("选择产品"));
+        setWindowTitle(kCaption);
         setMinimumSize(835, 500);
         m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
         m_panels->setObjectName(QStringLiteral("StatusBar1"));
@@ -170,6 +180,8 @@ public:
         }
         if (decl.kind != Kind::StoreStock)
             addCommand(QStringLiteral("picture"), QStringLiteral("浏览图片"), {}, [this] { showPicture(); });
+        if (decl.kind == Kind::Bills)
+            addCommand(QStringLiteral("ownColumns"), QStringLiteral("我的配置列"), {}, [this] { configureColumns(); });
         addStandardCommand(
             frames::cmd::close, [this] { close(); }, false);
         for (const auto &[name, caption, action] :
@@ -181,6 +193,10 @@ public:
         addCommand(
             QStringLiteral("search"), QStringLiteral("查询(&F)"), {}, [this] { search(); }, false);
         build();
+        if (decl.kind == Kind::Bills)
+            ConfigureGridColumns(0, kCaption, m_grid, this);
+        if (!m_useStore)
+            m_grid->setColumnVisible(1, m_decl.kind != Kind::Bills);
     }
 
     RowSet &rows() { return *m_rows; }
@@ -197,16 +213,34 @@ protected:
         m_condition = baseCondition(true);
         if (m_decl.kind == Kind::Bills && m_filter == -1)
             m_stockPage->hide();
-        if (m_useStore)
-            FillComboFromQuery(1, m_storeBox, 24, QStringLiteral(" a.useflag=0"), QStringLiteral("name"),
-                               QStringLiteral("storeid"));
-        else if (m_storeTools)
-            m_storeTools->hide();
+        showStoreTools();
         restartAndLoad();
         m_search->setFocus();
     }
 
 private:
+    // The use-store features are on while the bill needs a store and the "使用仓库"
+    // column is shown (the caller or the operator's saved layout may hide it).
+    bool usesStore() const { return m_useStore && m_grid->isColumnVisible(1); }
+
+    // The store combo filled while the features are on, else the store tools hidden.
+    void showStoreTools()
+    {
+        if (!m_storeTools)
+            return;
+        m_storeTools->setVisible(usesStore());
+        if (usesStore() && m_storeBox->count() == 0)
+            FillComboFromQuery(1, m_storeBox, 24, QStringLiteral(" a.useflag=0"), QStringLiteral("name"),
+                               QStringLiteral("storeid"));
+    }
+
+    // 我的配置列: the operator's own columns of the list, saved and applied at once.
+    void configureColumns()
+    {
+        if (ConfigureGridColumns(1, kCaption, m_grid, this))
+            showStoreTools();
+    }
+
     void build()
     {
         auto *lay = new QVBoxLayout(this);
@@ -302,8 +336,6 @@ private:
             pages->addWidget(commandButton(QString::fromLatin1(name), QString::fromLatin1(object), this));
         pages->addWidget(m_panels, 1);
         lay->addLayout(pages);
-        if (!m_useStore)
-            m_grid->setColumnVisible(1, m_decl.kind != Kind::Bills);
         resize(835, 500);
     }
 
@@ -483,12 +515,7 @@ private:
                                         paging, m_paging.page, m_rows);
         m_paging.answered(pages);
         updatePaging();
-        // The use store of every row: none when the account set asks for a choice each time.
-        if (m_useStore && sessionSettings().selectstore)
-            for (int r = 0; r < m_rows->rowCount(); ++r) {
-                m_rows->setValue(r, u"storeid", 0);
-                m_rows->setValue(r, u"by_goodsstore", QString());
-            }
+        presetUseStores();
         m_rows->enableControls();
         setProperty("followStock", true);
         if (m_stock) {
@@ -496,6 +523,22 @@ private:
                 m_stock->close();
             else
                 loadStock();
+        }
+    }
+
+    // The use store of every row: none when the account set asks for a choice each time,
+    // else a store-bound operator's default store, else the goods' own default store.
+    void presetUseStores()
+    {
+        if (!usesStore())
+            return;
+        const OperatorInfo &op = clientContext().op();
+        const bool choose = sessionSettings().selectstore;
+        if (!choose && !op.storeRestricted)
+            return;
+        for (int r = 0; r < m_rows->rowCount(); ++r) {
+            m_rows->setValue(r, u"storeid", choose ? 0 : op.defaultStoreId);
+            m_rows->setValue(r, u"by_goodsstore", choose ? QString() : op.defaultStoreName);
         }
     }
 
@@ -526,7 +569,7 @@ private:
     {
         const bool on = !ticked(row);
         m_rows->setValue(row, m_decl.tick, on);
-        if (on && m_useStore && m_useStoreBox->isChecked())
+        if (on && usesStore() && m_useStoreBox->isChecked())
             giveStore(row);
         m_grid->view()->viewport()->update();
     }
@@ -546,7 +589,7 @@ private:
         m_rows->disableControls();
         for (int r = 0; r < m_rows->rowCount(); ++r) {
             m_rows->setValue(r, m_decl.tick, on);
-            if (on && m_useStore && m_useStoreBox->isChecked())
+            if (on && usesStore() && m_useStoreBox->isChecked())
                 giveStore(r);
         }
         m_rows->enableControls();
@@ -556,7 +599,7 @@ private:
 
     void storeChosen()
     {
-        if (!m_useStore || !m_useStoreBox->isChecked())
+        if (!usesStore() || !m_useStoreBox->isChecked())
             return;
         setProperty("followStock", false);
         for (int r = 0; r < m_rows->rowCount(); ++r)
@@ -567,7 +610,7 @@ private:
 
     void takeStockStore()
     {
-        if (!m_useStore || m_stock->isEmpty() || m_rows->isEmpty() || m_rows->currentRow() < 0)
+        if (!usesStore() || m_stock->isEmpty() || m_rows->isEmpty() || m_rows->currentRow() < 0)
             return;
         m_rows->setValue(m_rows->currentRow(), u"storeid", m_stock->fieldValue(u"storeid"));
         m_rows->setValue(m_rows->currentRow(), u"by_goodsstore", m_stock->fieldValue(u"by_store"));
@@ -577,7 +620,7 @@ private:
 
     void confirm()
     {
-        if (m_useStore && m_grid->isColumnVisible(1)) {
+        if (usesStore()) {
             setProperty("followStock", false);
             for (int r = 0; r < m_rows->rowCount(); ++r) {
                 if (!ticked(r) || m_rows->value(r, u"storeid").toLongLong() != 0)
@@ -648,27 +691,21 @@ private:
     bool m_shown = false;
 };
 
-struct Registration {
-    Registration()
-    {
-        for (const PickerDecl &d : pickers()) {
-            frames::FormInfo info;
-            info.formClass = d.formClass;
-            info.frame = QStringLiteral("chooser");
-            info.caption = QStringLiteral("选择产品");
-            info.query = d.query == 43 ? 43 : 0; // the stock rows of 100 need a store
-            info.condition = QStringLiteral(" a.useflag=0");
-            for (const Column &c : d.columns)
-                if (c.field != d.tick)
-                    info.columns << c.field;
-            info.reachedFrom = QStringLiteral("TForm_AA_GoodsItem_Edit");
-            info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
-                return new GoodsPicker(d, r.args, owner);
-            };
-            frames::registerDeclaredForm(info);
-        }
+const bool registered = [] {
+    for (const PickerDecl &d : pickers()) {
+        frames::FormInfo info;
+        info.formClass = d.formClass;
+        info.caption = kCaption;
+        info.query = d.query == 43 ? 43 : 0; // the stock rows of 100 need a store
+        info.condition = QStringLiteral(" a.useflag=0");
+        for (const Column &c : d.columns)
+            if (c.field != d.tick)
+                info.columns << c.field;
+        info.reachedFrom = QStringLiteral("TForm_AA_GoodsItem_Edit");
+        frames::DialogRegistrar<GoodsPicker>(info, d);
     }
-} const registration;
+    return true;
+}();
 
 } // namespace
 

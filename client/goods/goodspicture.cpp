@@ -22,7 +22,8 @@ constexpr int kGoodsPicture = 2;
 
 class GoodsPicture : public frames::FrameWindow {
 public:
-    GoodsPicture(qint64 goodsId, QWidget *owner) : FrameWindow(owner), m_goodsId(goodsId)
+    GoodsPicture(const QVariantMap &args, QWidget *owner)
+        : FrameWindow(owner), m_goodsId(args.value(QStringLiteral("goodsId")).toLongLong())
     {
         setObjectName(QStringLiteral("TForm_AA_GoodsItem_Pic1"));
         setWindowTitle(QStringLiteral("产品图片"));
@@ -75,20 +76,13 @@ private:
     bool m_shown = false;
 };
 
-struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_GoodsItem_Pic1");
-        info.frame = QStringLiteral("viewer");
-        info.caption = QStringLiteral("产品图片");
-        info.reachedFrom = QStringLiteral("TForm_AA_GoodsItem");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new GoodsPicture(r.args.value(QStringLiteral("goodsId")).toLongLong(), owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} const registration;
+const frames::DialogRegistrar<GoodsPicture> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_GoodsItem_Pic1");
+    info.caption = QStringLiteral("产品图片");
+    info.reachedFrom = QStringLiteral("TForm_AA_GoodsItem");
+    return info;
+}());
 
 } // namespace
 

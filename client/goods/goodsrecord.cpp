@@ -2,7 +2,7 @@
 #include "client/goods/goodsrecord.h"
 
 #include "client/common/textutil.h"
-#include "client/frames/framecore.h"
+#include "client/frames/recorddialog.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -73,16 +73,9 @@ constexpr GoodsColumn kColumns[] = {
     {"checksn", K::Flag},
 };
 
-// The checks of a save after the full name and the code, in their order: the control,
-// the column, the byte limit, the message and the page (0 基本信息, 2 自定义).
-struct Check {
-    const char *control;
-    const char *column;
-    int bytes;
-    const char16_t *message;
-    int page;
-};
-constexpr Check kChecks[] = {
+// The checks of a save after the full name and the code, in their order (pages 0
+// 基本信息, 2 自定义); a limit of -1: the lookup must be chosen.
+constexpr frames::FieldCheck kChecks[] = {
     {"Edit3", "name", 100, u"产品简称太长，请重新输入！", 0},
     {"Edit19", "providerno", 50, u"原厂编号太长，请重新输入！", 0},
     {"BoxProducingarea", "producingarea", 100, u"产地太长，请重新输入！", 0},
@@ -178,15 +171,7 @@ GoodsRecord blankGoods(qint64 presetClass)
     return r;
 }
 
-bool sameGoods(const GoodsRecord &a, const GoodsRecord &b)
-{
-    for (const GoodsColumn &c : kColumns) {
-        const QString col = QString::fromLatin1(c.column);
-        if (differs(c.kind, a.value(col), b.value(col)))
-            return false;
-    }
-    return true;
-}
+bool sameGoods(const GoodsRecord &a, const GoodsRecord &b) { return frames::sameValues(a, b, kColumns, differs); }
 
 GoodsCheck checkGoods(const GoodsRecord &r, int mode, bool autoCode)
 {
@@ -200,7 +185,7 @@ GoodsCheck checkGoods(const GoodsRecord &r, int mode, bool autoCode)
         return {QStringLiteral("产品编号不能为空！"), QStringLiteral("Edit2")};
     if (frames::codePageBytes(code) > 50)
         return {QStringLiteral("产品编号太长，请重新输入！"), QStringLiteral("Edit2")};
-    for (const Check &c : kChecks) {
+    for (const frames::FieldCheck &c : kChecks) {
         const QString v = r.value(QString::fromLatin1(c.column));
         const bool bad = c.bytes < 0 ? v.toLongLong() == 0 : frames::codePageBytes(v) > c.bytes;
         if (bad)
@@ -223,68 +208,48 @@ QString numberText(GoodsKind kind, const QString &column, const QString &typed)
 
 GoodsLists goodsInsertLists(const GoodsRecord &r, bool autoCode, const QString &stamp, qint64 op)
 {
-    QStringList cols, vals;
+    frames::InsertListBuilder lists;
     bool drawCode = false;
     for (const GoodsColumn &c : kColumns) {
         const QString col = QString::fromLatin1(c.column);
         const QString v = r.value(col);
         switch (c.kind) {
         case K::Text:
-            if (v.isEmpty())
-                break;
-            cols << col;
-            vals << SqlLiteral(v);
-            if (col == QLatin1String("name")) {
-                cols << QStringLiteral("namecode");
-                vals << SqlLiteral(GetNameCode(v));
-            }
+            if (!v.isEmpty())
+                lists.addText(col, v);
             break;
         case K::Code:
-            if (!v.isEmpty()) {
-                cols << col;
-                vals << SqlLiteral(v);
-            } else {
+            if (!v.isEmpty())
+                lists.add(col, SqlLiteral(v));
+            else
                 drawCode = autoCode;
-            }
             break;
         case K::FixedList:
             // The goods kind's items all have a text; the mode lists' first item has none.
-            if (v.isEmpty() || (col != QLatin1String("goodsflag") && v == QLatin1String("0")))
-                break;
-            cols << col;
-            vals << SqlLiteral(v);
+            if (!v.isEmpty() && (col == QLatin1String("goodsflag") || v != QLatin1String("0")))
+                lists.add(col, SqlLiteral(v));
             break;
         case K::Lookup:
-            if (v.toLongLong() != 0) {
-                cols << col;
-                vals << QString::number(v.toLongLong());
-            }
+            if (v.toLongLong() != 0)
+                lists.add(col, QString::number(v.toLongLong()));
             break;
         case K::Number:
-            if (v != QLatin1String("0") && numberValue(v) != QLatin1String("0")) {
-                cols << col;
-                vals << numberValue(v);
-            }
+            if (v != QLatin1String("0") && numberValue(v) != QLatin1String("0"))
+                lists.add(col, numberValue(v));
             break;
         case K::Whole:
-            if (wholeValue(v) != QLatin1String("0")) {
-                cols << col;
-                vals << wholeValue(v);
-            }
+            if (wholeValue(v) != QLatin1String("0"))
+                lists.add(col, wholeValue(v));
             break;
         case K::Flag:
-            if (v == QLatin1String("1")) {
-                cols << col;
-                vals << QStringLiteral("-1");
-            }
+            if (v == QLatin1String("1"))
+                lists.add(col, QStringLiteral("-1"));
             break;
         }
     }
-    cols << QStringLiteral("updatetime") << QStringLiteral("updateopid");
-    vals << stampText(stamp) << QString::number(op);
-    if (drawCode)
-        cols << QStringLiteral("tablecode");
-    return {cols.join(QLatin1Char(',')), vals.join(QLatin1Char(','))};
+    lists.add(QStringLiteral("updatetime"), stampText(stamp));
+    lists.add(QStringLiteral("updateopid"), QString::number(op));
+    return lists.lists(drawCode);
 }
 
 QString goodsSetList(const GoodsRecord &now, const GoodsRecord &snapshot, const QString &stamp, qint64 op)
@@ -298,9 +263,7 @@ QString goodsSetList(const GoodsRecord &now, const GoodsRecord &snapshot, const 
         switch (c.kind) {
         case K::Text:
         case K::Code:
-            parts << col + QLatin1Char('=') + SqlLiteral(v);
-            if (col == QLatin1String("name"))
-                parts << QStringLiteral("namecode=") + SqlLiteral(GetNameCode(v));
+            frames::addTextChange(&parts, col, v);
             break;
         case K::FixedList:
             parts << col + QLatin1Char('=') + SqlLiteral(v);
@@ -328,10 +291,9 @@ QString goodsSetList(const GoodsRecord &now, const GoodsRecord &snapshot, const 
 
 QString goodsDuplicateCondition(const GoodsRecord &now, const GoodsRecord *snapshot)
 {
-    const QString code = now.value(QStringLiteral("tablecode"));
-    if (snapshot && snapshot->value(QStringLiteral("tablecode")) == code)
-        return QStringLiteral("goodsid<0");
-    return QStringLiteral("tablecode=") + SqlLiteral(code);
+    const QString kept = snapshot ? snapshot->value(QStringLiteral("tablecode")) : QString();
+    return frames::duplicateCodeCondition(now.value(QStringLiteral("tablecode")), snapshot ? &kept : nullptr,
+                                          QStringLiteral("goodsid"));
 }
 
 } // namespace vendrel::client::goods

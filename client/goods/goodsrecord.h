@@ -18,6 +18,8 @@
 //   is 0, so no typed text ever reaches the SQL unquoted.
 #pragma once
 
+#include "client/frames/recorddialog.h"
+
 #include <QHash>
 #include <QString>
 #include <span>
@@ -45,23 +47,14 @@ GoodsRecord blankGoods(qint64 presetClass);
 
 bool sameGoods(const GoodsRecord &a, const GoodsRecord &b);
 
-// The first check a save fails: its message, the control to focus and the page (-1:
-// the top strip); an empty message when every check passes.
-struct GoodsCheck {
-    QString message;
-    QString control;
-    int page = -1;
-};
+using GoodsCheck = frames::RecordCheck;
 GoodsCheck checkGoods(const GoodsRecord &r, int mode, bool autoCode);
 
 // What leaving a number box keeps: a text that is no number becomes "0"; whole numbers
 // must be whole, the warranty days not negative either.
 QString numberText(GoodsKind kind, const QString &column, const QString &typed);
 
-struct GoodsLists {
-    QString columns;
-    QString values;
-};
+using GoodsLists = frames::InsertLists;
 // The column and value lists of a new record; stamp is the update time text
 // ("yyyy-MM-dd hh:mm:ss") and op the operator.
 GoodsLists goodsInsertLists(const GoodsRecord &r, bool autoCode, const QString &stamp, qint64 op);

@@ -137,6 +137,12 @@ private:
 
 class RuleEditor : public FrameWindow {
 public:
+    // Opened by class: EditMode, and DataSource2 the adjustment's rule rows.
+    RuleEditor(const QVariantMap &args, QWidget *owner)
+        : RuleEditor(args.value(QStringLiteral("EditMode")).toInt(),
+                     qobject_cast<RowSet *>(args.value(QStringLiteral("DataSource2")).value<QObject *>()), owner)
+    {
+    }
     RuleEditor(int editMode, RowSet *rules, QWidget *owner) : FrameWindow(owner), m_mode(editMode), m_rules(rules)
     {
         setObjectName(QStringLiteral("TForm_AA_GoodsItem_Adjust2"));
@@ -349,6 +355,12 @@ private:
 
 class AdjustDialog : public FrameWindow {
 public:
+    // Opened by class: list (the paged list whose ticked rows are adjusted) and selectedCount.
+    AdjustDialog(const QVariantMap &args, QWidget *owner)
+        : AdjustDialog(qobject_cast<frames::PagedList *>(args.value(QStringLiteral("list")).value<QObject *>()),
+                       args.value(QStringLiteral("selectedCount")).toInt(), owner)
+    {
+    }
     AdjustDialog(frames::PagedList *list, int selected, QWidget *owner) : FrameWindow(owner), m_list(list)
     {
         setObjectName(QStringLiteral("TForm_AA_GoodsItem_Adjust1"));
@@ -511,37 +523,21 @@ private:
 
 // ---------------------------------------------------------------- registration
 
-void registerDialog(const char *formClass, const char *caption, QVariantMap args, FormFactory factory)
+frames::FormInfo dialogInfo(const char *formClass, const char *caption, QVariantMap args)
 {
     frames::FormInfo info;
     info.formClass = QString::fromLatin1(formClass);
-    info.frame = QStringLiteral("dialog");
     info.caption = QString::fromUtf8(caption);
     info.args = std::move(args);
     info.reachedFrom = QStringLiteral("产品目录（批量调价）、总库存（批量调价）");
-    info.factory = std::move(factory);
-    frames::registerDeclaredForm(info);
+    return info;
 }
 
-const struct Registration {
-    Registration()
-    {
-        registerDialog("TForm_AA_GoodsFormula", "批量调价", {},
-                       [](const FormRequest &, QWidget *owner) -> QWidget * { return new FormulaDialog(owner); });
-        registerDialog("TForm_AA_GoodsItem_Adjust1", "批量调价", {{QStringLiteral("selectedCount"), 0}},
-                       [](const FormRequest &r, QWidget *owner) -> QWidget * {
-                           auto *list = qobject_cast<frames::PagedList *>(
-                               r.args.value(QStringLiteral("list")).value<QObject *>());
-                           return new AdjustDialog(list, r.args.value(QStringLiteral("selectedCount")).toInt(), owner);
-                       });
-        registerDialog("TForm_AA_GoodsItem_Adjust2", "调价设置", {{QStringLiteral("EditMode"), 0}},
-                       [](const FormRequest &r, QWidget *owner) -> QWidget * {
-                           auto *rules =
-                               qobject_cast<RowSet *>(r.args.value(QStringLiteral("DataSource2")).value<QObject *>());
-                           return new RuleEditor(r.args.value(QStringLiteral("EditMode")).toInt(), rules, owner);
-                       });
-    }
-} registration;
+const frames::DialogRegistrar<FormulaDialog> formulaDialog(dialogInfo("TForm_AA_GoodsFormula", "批量调价", {}));
+const frames::DialogRegistrar<AdjustDialog> adjustRun(dialogInfo("TForm_AA_GoodsItem_Adjust1", "批量调价",
+                                                              {{QStringLiteral("selectedCount"), 0}}));
+const frames::DialogRegistrar<RuleEditor> ruleEditor(dialogInfo("TForm_AA_GoodsItem_Adjust2", "调价设置",
+                                                           {{QStringLiteral("EditMode"), 0}}));
 
 } // namespace
 

@@ -15,7 +15,8 @@
 // - The account set's hide settings narrow every load once: zero stock (good and
 //   waste both zero), negative stock (either below zero).
 // - A bill line of a detail list opens its bill by its kind through the form
-//   registry, read-only; a kind without a bill form opens nothing.
+//   registry with the bill arguments (billArguments, framecore.h), view-only; a kind
+//   without a bill form opens nothing.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
@@ -141,13 +142,6 @@ QString hiddenStockRows()
     return s;
 }
 
-frames::Command helpCommand()
-{
-    return {.name = "help", .caption = "在线帮助", .needsRow = false, .run = [](FrameWindow &form) {
-                ShowKnowledgeRetrieval(form.windowTitle());
-            }};
-}
-
 frames::Command pictureCommand()
 {
     return {.name = "picture", .caption = "浏览图片", .run = [](FrameWindow &form) {
@@ -262,7 +256,7 @@ const frames::PagedListRegistrar totalStock({
                           openStockMovements(&form, QStringLiteral(" and a.typeflag=1 and a.goodsid=") +
                                                         QString::number(currentGoods(form)));
                       }},
-                 helpCommand()},
+                 frames::helpCommand()},
     .readOnly = true,
     .loadSuffix = hiddenGoods,
     .exportRight = "2200309",
@@ -344,7 +338,7 @@ const frames::PagedListRegistrar partStock({
                           openReserved(&form, rows.fieldValue(u"goodsid").toLongLong(),
                                        rows.fieldValue(u"storeid").toLongLong());
                       }},
-                 helpCommand()},
+                 frames::helpCommand()},
     .readOnly = true,
     .loadSuffix = hiddenStockRows,
     // The first load shows the first company store; the box then offers every store
@@ -461,9 +455,11 @@ public:
                                              m_rows->fieldValue(u"by_billtype").toString());
         if (form.isEmpty())
             return;
-        openForm(this, form,
-                 {{QStringLiteral("billId"), m_rows->fieldValue(u"by_referbillid")}, {QStringLiteral("viewOnly"), 1}},
-                 m_rows->fieldValue(u"by_billtype").toString());
+        frames::openBill(this, form,
+                         {.kind = m_rows->fieldValue(u"by_referbilltype").toInt(),
+                          .id = m_rows->fieldValue(u"by_referbillid").toLongLong(),
+                          .viewOnly = true},
+                         m_rows->fieldValue(u"by_billtype").toString());
     }
 
 protected:
@@ -718,35 +714,27 @@ private:
     bool m_shown = false;
 };
 
-struct Registration {
-    Registration()
-    {
-        for (const StockListDecl &d : stockLists()) {
-            frames::FormInfo info;
-            info.formClass = d.formClass;
-            info.frame = QStringLiteral("list");
-            info.caption = d.caption;
-            info.query = d.query;
-            info.condition = d.condition({});
-            for (const Column &c : d.columns)
-                info.columns << c.field;
-            info.reachedFrom = d.formClass == QLatin1String("TForm_AA_GoodsItem_PartStock3")
-                                   ? QStringLiteral("the navigation page's stock reminders")
-                                   : QStringLiteral("TForm_AA_GoodsItem_TotalStock");
-            info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
-                return new StockList(d, r.args, owner);
-            };
-            frames::registerDeclaredForm(info);
-        }
+const bool registered = [] {
+    for (const StockListDecl &d : stockLists()) {
         frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_GoodsItem_Shortstock");
-        info.frame = QStringLiteral("chooser");
-        info.caption = QStringLiteral("当前缺件产品");
-        info.reachedFrom = QStringLiteral("the purchase order's 当前缺件产品...");
-        info.factory = [](const FormRequest &, QWidget *owner) -> QWidget * { return new ShortStock(owner); };
-        frames::registerDeclaredForm(info);
+        info.formClass = d.formClass;
+        info.caption = d.caption;
+        info.query = d.query;
+        info.condition = d.condition({});
+        for (const Column &c : d.columns)
+            info.columns << c.field;
+        info.reachedFrom = d.formClass == QLatin1String("TForm_AA_GoodsItem_PartStock3")
+                               ? QStringLiteral("the navigation page's stock reminders")
+                               : QStringLiteral("TForm_AA_GoodsItem_TotalStock");
+        frames::DialogRegistrar<StockList>(info, d);
     }
-} const registration;
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_GoodsItem_Shortstock");
+    info.caption = QStringLiteral("当前缺件产品");
+    info.reachedFrom = QStringLiteral("the purchase order's 当前缺件产品...");
+    frames::DialogRegistrar<ShortStock>{info};
+    return true;
+}();
 
 } // namespace
 

@@ -130,7 +130,11 @@ void PublishSession(ClientSession &s)
 {
     ClientContext &ctx = clientContext();
     ctx.server = &s;
-    const auto &op = s.state().op;
+    ctx.setOperator(publishedOperator(s.state().op));
+}
+
+OperatorInfo publishedOperator(const OperatorState &op)
+{
     OperatorInfo info;
     info.staffId = op.staffId;
     info.name = op.name;
@@ -138,7 +142,11 @@ void PublishSession(ClientSession &s)
     info.rightCodes = op.rightCodes;
     info.administrator = op.administrator;
     info.storeRestricted = op.storeScoped;
-    ctx.setOperator(info);
+    if (op.storeScoped) {
+        info.defaultStoreId = op.storeId;
+        info.defaultStoreName = op.storeName;
+    }
+    return info;
 }
 
 void setMainWindowFactory(MainWindowFactory f) { factory() = std::move(f); }

@@ -4,6 +4,7 @@
 // plain frame and has no timers to stop.
 #pragma once
 
+#include "client/common/clientcontext.h"
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
 #include "client/session/netutil.h"
@@ -43,6 +44,8 @@ void setMainWindow(QWidget *w);
 // Hands the session and the logged-in operator to the shared client helpers
 // (ClientContext): done after every login, change of operator and unlock.
 void PublishSession(ClientSession &s);
+// The operator as the shared helpers know him.
+OperatorInfo publishedOperator(const OperatorState &op);
 
 // Connects from scratch and checks the server; shows the reason on failure.
 bool ConnectAndCheckServer(ClientSession &s, QWidget *parent = nullptr);

@@ -232,15 +232,7 @@ void TForm_main::syncContext()
 {
     ClientContext &ctx = clientContext();
     ctx.server = m_opt.server ? m_opt.server : static_cast<ServerCalls *>(&m_s);
-    const OperatorState &op = m_s.state().op;
-    OperatorInfo info;
-    info.staffId = op.staffId;
-    info.name = op.name;
-    info.roleText = op.roleText;
-    info.rightCodes = op.rightCodes;
-    info.administrator = op.administrator;
-    info.storeRestricted = op.storeScoped;
-    ctx.setOperator(info);
+    ctx.setOperator(publishedOperator(m_s.state().op));
 }
 
 TForm_Welcome *TForm_main::navigationPage() const { return m_navigationPage.data(); }

@@ -191,23 +191,14 @@ private:
     bool m_shown = false;
 };
 
-const struct AmountEditorRegistrar {
-    AmountEditorRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_ISRP_Edit1");
-        info.frame = QStringLiteral("dialog");
-        info.caption = QStringLiteral("上门里程、信息费、额外成本");
-        info.args = {{QStringLiteral("OrderType"), 2}, {QStringLiteral("AmountKind"), 2}};
-        info.reachedFrom = QStringLiteral("安装、维修、工程管理台与我的工单（上门里程、信息费、额外成本）");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            auto *d = new AmountEditor(owner);
-            frames::setArguments(d, r.args);
-            return d;
-        };
-        frames::registerDeclaredForm(info);
-    }
-} amountEditor;
+const frames::DialogRegistrar<AmountEditor> amountEditor([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_ISRP_Edit1");
+    info.caption = QStringLiteral("上门里程、信息费、额外成本");
+    info.args = {{QStringLiteral("OrderType"), 2}, {QStringLiteral("AmountKind"), 2}};
+    info.reachedFrom = QStringLiteral("安装、维修、工程管理台与我的工单（上门里程、信息费、额外成本）");
+    return info;
+}());
 
 } // namespace
 } // namespace vendrel::client::partners

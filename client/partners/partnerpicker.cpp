@@ -173,24 +173,15 @@ private:
     QVector<PagedList *> m_lists;
 };
 
-const struct PartnerPickerRegistrar {
-    PartnerPickerRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_CustomerProvider_Select1");
-        info.frame = QStringLiteral("picker");
-        info.caption = QStringLiteral("选择客商");
-        info.query = 32;
-        info.condition = QStringLiteral(" a.useflag=0 and (a.provider=1 or a.shop=1) and a.companyid>1");
-        info.reachedFrom = QStringLiteral("TForm_OA_SmsAuto_Edit (自动短信规则)");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            auto *d = new PartnerPicker(owner);
-            frames::setArguments(d, r.args);
-            return d;
-        };
-        frames::registerDeclaredForm(info);
-    }
-} partnerPicker;
+const frames::DialogRegistrar<PartnerPicker> partnerPicker([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_CustomerProvider_Select1");
+    info.caption = QStringLiteral("选择客商");
+    info.query = 32;
+    info.condition = QStringLiteral(" a.useflag=0 and (a.provider=1 or a.shop=1) and a.companyid>1");
+    info.reachedFrom = QStringLiteral("TForm_OA_SmsAuto_Edit (自动短信规则)");
+    return info;
+}());
 
 } // namespace
 } // namespace vendrel::client::partners

@@ -209,23 +209,14 @@ private:
     bool m_shown = false;
 };
 
-const struct UpdateFlagRegistrar {
-    UpdateFlagRegistrar()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_UpdateFlag");
-        info.frame = QStringLiteral("dialog");
-        info.caption = QStringLiteral("更新标志");
-        info.args = {{QStringLiteral("FlagKind"), 1}, {QStringLiteral("SelectedCount"), 0}};
-        info.reachedFrom = QStringLiteral("客户目录（更新客户标志）、厂商/商场目录（更新厂商标志）、产品目录（更新产品标志）");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            auto *d = new UpdateFlagDialog(owner);
-            frames::setArguments(d, r.args);
-            return d;
-        };
-        frames::registerDeclaredForm(info);
-    }
-} updateFlag;
+const frames::DialogRegistrar<UpdateFlagDialog> updateFlag([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_UpdateFlag");
+    info.caption = QStringLiteral("更新标志");
+    info.args = {{QStringLiteral("FlagKind"), 1}, {QStringLiteral("SelectedCount"), 0}};
+    info.reachedFrom = QStringLiteral("客户目录（更新客户标志）、厂商/商场目录（更新厂商标志）、产品目录（更新产品标志）");
+    return info;
+}());
 
 } // namespace
 } // namespace vendrel::client::partners

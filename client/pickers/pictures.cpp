@@ -395,25 +395,18 @@ private:
     bool m_loaded = false;
 };
 
-const struct PictureRegistrar {
-    PictureRegistrar()
-    {
-        FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_Picconfig");
-        info.frame = QStringLiteral("dialog");
-        info.caption = kCaption;
-        info.query = kPicturesQuery;
-        info.condition = QStringLiteral(" a.repairid=0");
-        info.columns = {QStringLiteral("picid"), QStringLiteral("name"), QStringLiteral("repairid"),
-                        QStringLiteral("installid")};
-        info.reachedFrom = QStringLiteral("the 图片管理 entries of the installation, repair and my-work desks");
-        info.args = {{QStringLiteral("pictureKind"), 0}, {QStringLiteral("billId"), 0}};
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new PictureDialog(r.args, owner);
-        };
-        registerDeclaredForm(info);
-    }
-} pictures;
+const DialogRegistrar<PictureDialog> pictures([] {
+    FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_Picconfig");
+    info.caption = kCaption;
+    info.query = kPicturesQuery;
+    info.condition = QStringLiteral(" a.repairid=0");
+    info.columns = {QStringLiteral("picid"), QStringLiteral("name"), QStringLiteral("repairid"),
+                    QStringLiteral("installid")};
+    info.reachedFrom = QStringLiteral("the 图片管理 entries of the installation, repair and my-work desks");
+    info.args = {{QStringLiteral("pictureKind"), 0}, {QStringLiteral("billId"), 0}};
+    return info;
+}());
 
 } // namespace
 } // namespace vendrel::client::frames

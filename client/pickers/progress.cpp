@@ -183,22 +183,15 @@ private:
     bool m_shown = false;
 };
 
-const struct ProgressRegistrar {
-    ProgressRegistrar()
-    {
-        FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_Serviceplan_Select1");
-        info.frame = QStringLiteral("dialog");
-        info.caption = kCaption;
-        info.reachedFrom = QStringLiteral("the 服务进度 entries of the delivery, installation, repair and "
-                                          "engineering desks");
-        info.args = {{QStringLiteral("orderKind"), 2}, {QStringLiteral("progressAction"), 1}};
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new ProgressDialog(r.args, owner);
-        };
-        registerDeclaredForm(info);
-    }
-} progress;
+const DialogRegistrar<ProgressDialog> progress([] {
+    FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_Serviceplan_Select1");
+    info.caption = kCaption;
+    info.reachedFrom = QStringLiteral("the 服务进度 entries of the delivery, installation, repair and "
+                                      "engineering desks");
+    info.args = {{QStringLiteral("orderKind"), 2}, {QStringLiteral("progressAction"), 1}};
+    return info;
+}());
 
 } // namespace
 } // namespace vendrel::client::frames

@@ -156,6 +156,12 @@ QString screenFormula(const QString &substituted)
     return QString();
 }
 
+FormulaDialog::FormulaDialog(const int &formKind, const QVariantMap &args, QWidget *owner)
+    : FormulaDialog(formKind == 0 ? args.value(QStringLiteral("formulaKind")).toInt() : formKind, owner)
+{
+    setFormula(args.value(QStringLiteral("formula")).toString());
+}
+
 FormulaDialog::FormulaDialog(int kind, QWidget *owner)
     : FrameWindow(owner), m_kind(kind == kEngineeringFormula || kind == 0 || kind == 1 ? kind : 2),
       m_edit(new QPlainTextEdit(this))
@@ -300,24 +306,16 @@ bool FormulaDialog::checkFormula(const QString &trimmed)
 
 namespace {
 
-struct Registration {
-    Registration()
-    {
-        for (int kind : {0, kEngineeringFormula}) {
-            frames::FormInfo info;
-            info.formClass = kind == 0 ? QStringLiteral("TForm_AA_Staff_Formula") : QStringLiteral("TForm_AA_Staff_Formula2");
-            info.frame = QStringLiteral("dialog");
-            info.caption = QStringLiteral("提成公式");
-            info.reachedFrom = QStringLiteral("TForm_AA_Staff_Edit");
-            info.factory = [kind](const FormRequest &r, QWidget *owner) -> QWidget * {
-                auto *d = new FormulaDialog(kind == 0 ? r.args.value(QStringLiteral("formulaKind")).toInt() : kind, owner);
-                d->setFormula(r.args.value(QStringLiteral("formula")).toString());
-                return d;
-            };
-            frames::registerDeclaredForm(info);
-        }
+const bool registered = [] {
+    for (int kind : {0, kEngineeringFormula}) {
+        frames::FormInfo info;
+        info.formClass = kind == 0 ? QStringLiteral("TForm_AA_Staff_Formula") : QStringLiteral("TForm_AA_Staff_Formula2");
+        info.caption = QStringLiteral("提成公式");
+        info.reachedFrom = QStringLiteral("TForm_AA_Staff_Edit");
+        frames::DialogRegistrar<FormulaDialog>(info, kind);
     }
-} const registration;
+    return true;
+}();
 
 } // namespace
 

@@ -58,6 +58,9 @@ class FormulaDialog : public frames::FrameWindow {
 public:
     // kind: 0, 1 or 2, or kEngineeringFormula for the engineering dialog.
     FormulaDialog(int kind, QWidget *owner);
+    // Opened by class: the form's own kind (kEngineeringFormula), or with 0 the caller's
+    // "formulaKind"; the caller's "formula" is shown.
+    FormulaDialog(const int &formKind, const QVariantMap &args, QWidget *owner);
 
     int kind() const { return m_kind; }
     void setFormula(const QString &text);

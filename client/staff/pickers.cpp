@@ -346,25 +346,21 @@ QVector<PickerDecl> pickers()
 // other areas' tables (roles 16, stores 24) are walked with those areas' own forms.
 int walkedQuery(const PickerDecl &d) { return d.query == 35 || d.query == 80 ? d.query : 0; }
 
-struct Registration {
-    Registration()
-    {
-        for (const PickerDecl &d : pickers()) {
-            frames::FormInfo info;
-            info.formClass = d.formClass;
-            info.frame = QStringLiteral("chooser");
-            info.caption = d.caption;
-            info.query = walkedQuery(d);
-            info.condition = d.condition;
-            for (const Column &c : d.columns)
-                if (c.field != kSelect)
-                    info.columns << c.field;
-            info.reachedFrom = QStringLiteral("TForm_AA_Staff_Edit");
-            info.factory = [d](const FormRequest &, QWidget *owner) -> QWidget * { return new StaffPicker(d, owner); };
-            frames::registerDeclaredForm(info);
-        }
+const bool registered = [] {
+    for (const PickerDecl &d : pickers()) {
+        frames::FormInfo info;
+        info.formClass = d.formClass;
+        info.caption = d.caption;
+        info.query = walkedQuery(d);
+        info.condition = d.condition;
+        for (const Column &c : d.columns)
+            if (c.field != kSelect)
+                info.columns << c.field;
+        info.reachedFrom = QStringLiteral("TForm_AA_Staff_Edit");
+        frames::DialogRegistrar<StaffPicker>(info, d);
     }
-} const registration;
+    return true;
+}();
 
 } // namespace
 

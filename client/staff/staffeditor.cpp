@@ -140,6 +140,12 @@ struct StaffEditor::DetailList {
     DataGrid *grid = nullptr;
 };
 
+StaffEditor::StaffEditor(const QVariantMap &args, QWidget *owner)
+    : StaffEditor(frames::recordOpening(args).rows, frames::recordOpening(args).editMode,
+                  frames::recordOpening(args).presetNode, owner)
+{
+}
+
 StaffEditor::StaffEditor(RowSet *list, int editMode, qint64 presetDepartmentId, QWidget *owner)
     : RecordDialog(list, editMode, owner), m_presetDepartment(presetDepartmentId)
 {
@@ -210,22 +216,13 @@ void StaffEditor::build()
     left->addWidget(m_pages, 1);
     outer->addLayout(left, 1);
 
-    auto *right = new QVBoxLayout;
-    addStepButton(right, QStringLiteral("SpeedButton1"), false);
-    addStepButton(right, QStringLiteral("SpeedButton2"), true);
-    right->addStretch();
-    addSaveButtons(right);
-    outer->addLayout(right);
-    addStandardCommand(
-        frames::cmd::close, [this] { close(); }, false);
+    addSideButtons(outer);
 
     // Enter moves along the fields of the first page, then to the first enabled save.
     for (const char *n : {"Edit3", "Edit1", "MaskEdit1", "ComboBox2", "Edit2", "ComboBox1", "Edit4", "ComboBox4",
                           "Edit16", "Edit17", "ComboBox3", "MaskEdit2", "Edit5", "Edit6", "Edit7", "Edit11", "Edit15",
                           "Edit8", "Edit9", "Edit10", "Edit12", "Edit13", "MaskEdit3", "Edit14", "Edit19"}) {
-        QWidget *w = findChild<QWidget *>(QString::fromLatin1(n));
-        m_enterChain << w;
-        w->installEventFilter(this);
+        addToEnterChain(findChild<QWidget *>(QString::fromLatin1(n)));
     }
     resize(640, 470);
 }
@@ -601,31 +598,13 @@ void StaffEditor::editFormula(int which)
         memo->setPlainText(trimFormula(d.formula()));
 }
 
-// ---------------------------------------------------------------- closing and stepping
+// ---------------------------------------------------------------- Enter
 
-bool StaffEditor::eventFilter(QObject *o, QEvent *e)
+void StaffEditor::enterPressed(QWidget *w)
 {
-    if (e->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent *>(e)->key();
-        auto *w = qobject_cast<QWidget *>(o);
-        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && w && m_enterChain.contains(w)) {
-            focusNextAfter(w);
-            return true;
-        }
-    }
-    return FrameWindow::eventFilter(o, e);
-}
-
-void StaffEditor::focusNextAfter(QWidget *w)
-{
-    const int i = int(m_enterChain.indexOf(w));
-    if (i == 1)
+    if (chainIndex(w) == 1)
         m_pages->setCurrentIndex(0);
-    if (i + 1 < m_enterChain.size()) {
-        m_enterChain[i + 1]->setFocus();
-        return;
-    }
-    focusSaveButton();
+    nextInChain(w);
 }
 
 // ---------------------------------------------------------------- saving
@@ -652,88 +631,49 @@ bool StaffEditor::saveRecord(int mode)
         if (sameRecord(now, m_snapshot) && !m_photo->changed() && !listsChanged())
             return true;
     }
-    QString code;
-    qint64 newId = 0, picId = 0;
-    const bool ok = sendSave(mode, now, &code, &newId, &picId);
-    ClearBatch();
-    if (!ok) {
+    frames::RecordSaveAnswer answer;
+    if (!sendRecordSave(saveRequest(mode, now), &answer)) {
         focusControl(QStringLiteral("Edit1"), -1);
         return false;
     }
-    m_photo->saved(mode, picId);
+    m_photo->saved(mode, answer.pictureId);
     if (mode == 0) {
-        m_staffId = newId;
+        m_staffId = answer.id;
         if (now.value(QStringLiteral("tablecode")).isEmpty() && m_autoCode->isChecked())
-            findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(code);
+            findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(answer.code);
     }
-    writeBack(mode, record(), code);
-    if (mode == 0) {
-        showRecord(0);
+    writeIntoCallerRow(mode, rowValues(mode, record(), answer.code));
+    showAfterSave(mode);
+    if (mode == 0)
         m_editMode = 0;
-        m_pages->setCurrentIndex(0);
-    } else {
-        showRecord(2);
-    }
-    setProperty("saved", true);
     return true;
 }
 
-bool StaffEditor::sendSave(int mode, const StaffRecord &r, QString *code, qint64 *newId, qint64 *picId)
+frames::RecordSave StaffEditor::saveRequest(int mode, const StaffRecord &r) const
 {
-    ClearBatch();
-    QStringList ins, upd, del;
-    for (const DetailList *l : m_lists) {
-        BuildDetailChangeLists(*l->rows, l->key);
-        ins << QString::number(detailBatch().insertCount);
-        upd << QString::number(detailBatch().updateCount);
-        del << QString::number(detailBatch().deleteCount);
-    }
     const QString op = QString::number(clientContext().currentStaffId());
-    QVariant picNames, picData, create, master, update;
-    QStringList tables;
+    frames::RecordSave save{.mode = mode, .recordId = m_staffId, .picture = m_photo.get()};
     for (const DetailList *l : m_lists)
-        tables << l->table;
-    const QString set = mode == 1 ? staffSetList(r, m_snapshot) : QString();
-    m_photo->request(mode, m_staffId, op, &picNames, &picData);
+        save.details.append({l->rows, l->key, l->table});
     if (mode == 0) {
         const bool drawn = r.value(QStringLiteral("tablecode")).isEmpty() && m_autoCode->isChecked();
-        create = requestOf({drawn ? "1" : "0", "4", op});
+        save.create = requestOf({drawn ? "1" : "0", "4", op});
         const InsertLists lists = staffInsertLists(r, m_autoCode->isChecked());
-        master = requestOf({"aa_staff", lists.columns, lists.values, staffDuplicateCondition(r, nullptr), "编号",
-                            "staffid", "0"});
-    } else {
-        const QString own = QStringLiteral("staffid=") + QString::number(m_staffId);
-        update = requestOf({"aa_staff", set, own, staffDuplicateCondition(r, &m_snapshot), own, "staffid",
-                            QString::number(m_staffId)});
+        save.master = requestOf({"aa_staff", lists.columns, lists.values, staffDuplicateCondition(r, nullptr), "编号",
+                                 "staffid", "0"});
+        return save;
     }
-    QVariant names = requestArray(tables), ic = requestArray(ins), is = requestArray(detailBatch().insertStrings()),
-             uc = requestArray(upd), us = requestArray(detailBatch().updateStrings()), dc = requestArray(del),
-             ds = requestArray(detailBatch().deleteStrings());
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
-        return d.AA_MutliTB(mode == 0 ? 0 : 1, set.isEmpty() ? 0 : 1, picNames, picData, create, master, update,
-                            int(tables.size()), names, ic, is, uc, us, dc, ds, res);
-    });
-    clientContext().lastSrvResult = a.ok ? 0 : 1;
-    if (!frames::reportWrite(this, a, frames::kSaveFailed))
-        return false;
-    *newId = mode == 0 ? a.number(1) : m_staffId;
-    *code = a.text(2);
-    *picId = a.number(3);
-    return true;
+    const QString set = staffSetList(r, m_snapshot);
+    const QString own = QStringLiteral("staffid=") + QString::number(m_staffId);
+    save.update = requestOf({"aa_staff", set, own, staffDuplicateCondition(r, &m_snapshot), own, "staffid",
+                             QString::number(m_staffId)});
+    save.masterChanged = !set.isEmpty();
+    return save;
 }
 
-void StaffEditor::writeBack(int mode, const StaffRecord &r, const QString &code)
+QVector<QPair<QString, QVariant>> StaffEditor::rowValues(int mode, const StaffRecord &r, const QString &code) const
 {
-    if (!m_rows || !m_rows->isActive())
-        return;
-    int row = m_rows->currentRow();
-    if (mode == 0 || row < 0)
-        row = m_rows->appendRow();
-    auto set = [&](const QString &field, const QVariant &v) {
-        if (m_rows->fieldIndex(field) >= 0)
-            m_rows->setValue(row, field, v);
-    };
-    set(QStringLiteral("staffid"), m_staffId);
+    QVector<QPair<QString, QVariant>> out{{QStringLiteral("staffid"), m_staffId}};
     for (const StaffColumn &c : staffColumns()) {
         const QString col = QString::fromLatin1(c.column);
         const QString v = r.value(col);
@@ -741,54 +681,37 @@ void StaffEditor::writeBack(int mode, const StaffRecord &r, const QString &code)
         case StaffKind::Date:
             // A date goes into the row only when it changed (a new record's from none).
             if (v != m_snapshot.value(col) || mode == 0)
-                set(col, v.isEmpty() ? QVariant() : QVariant(QDate::fromString(v, QStringLiteral("yyyy-MM-dd"))));
+                out.append({col, v.isEmpty() ? QVariant() : QVariant(QDate::fromString(v, QStringLiteral("yyyy-MM-dd")))});
             break;
         case StaffKind::Flag:
-            set(col, v == QLatin1String("1"));
+            out.append({col, v == QLatin1String("1")});
             break;
         case StaffKind::ListId:
-            set(col, v.toLongLong() == 0 ? QVariant() : QVariant(v.toLongLong()));
+            out.append({col, v.toLongLong() == 0 ? QVariant() : QVariant(v.toLongLong())});
             break;
         case StaffKind::Number:
-            set(col, v.toDouble());
+            out.append({col, v.toDouble()});
             break;
         case StaffKind::Sex:
-            set(col, v.toInt());
+            out.append({col, v.toInt()});
             break;
         default:
-            set(col, v);
+            out.append({col, v});
         }
     }
     if (!code.isEmpty())
-        set(QStringLiteral("tablecode"), code);
-    set(QStringLiteral("namecode"), GetNameCode(r.value(QStringLiteral("name"))));
-    set(QStringLiteral("by_department"), findChild<QComboBox *>(QStringLiteral("ComboBox3"))->currentText());
-    set(QStringLiteral("by_dispatchgrade"), findChild<QComboBox *>(QStringLiteral("ComboBox4"))->currentText());
-    // The server holds the row already: the list keeps it as loaded.
-    m_rows->acceptChanges();
-    m_rows->setCurrentRow(m_rows->rowOfStorage(m_rows->storageRow(row)));
+        out.append({QStringLiteral("tablecode"), code});
+    out.append({QStringLiteral("namecode"), GetNameCode(r.value(QStringLiteral("name")))});
+    out.append({QStringLiteral("by_department"), findChild<QComboBox *>(QStringLiteral("ComboBox3"))->currentText()});
+    out.append({QStringLiteral("by_dispatchgrade"), findChild<QComboBox *>(QStringLiteral("ComboBox4"))->currentText()});
+    return out;
 }
 
 namespace {
 
-struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_AA_Staff_Edit");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("员工资料");
-        info.table = QStringLiteral("aa_staff");
-        info.key = QStringLiteral("staffid");
-        info.reachedFrom = QStringLiteral("TForm_AA_Staff");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            auto *rows = qobject_cast<RowSet *>(r.args.value(QStringLiteral("listRows")).value<QObject *>());
-            return new StaffEditor(rows, r.args.value(QStringLiteral("editMode")).toInt(),
-                                   r.args.value(QStringLiteral("treeNodeId")).toLongLong(), owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} const registration;
+const frames::DialogRegistrar<StaffEditor> registration(frames::recordDialogInfo(
+    QStringLiteral("TForm_AA_Staff_Edit"), QStringLiteral("员工资料"), QStringLiteral("aa_staff"),
+    QStringLiteral("staffid"), QStringLiteral("TForm_AA_Staff")));
 
 } // namespace
 

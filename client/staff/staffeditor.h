@@ -43,6 +43,8 @@ class StaffEditor : public frames::RecordDialog {
     Q_OBJECT
 public:
     StaffEditor(RowSet *list, int editMode, qint64 presetDepartmentId, QWidget *owner);
+    // Opened by class (recordOpening): the preset node is the department.
+    StaffEditor(const QVariantMap &args, QWidget *owner);
 
     qint64 staffId() const { return m_staffId; }
     // The dialog's values by column.
@@ -65,7 +67,7 @@ public:
 
 protected:
     void prepare() override;
-    bool eventFilter(QObject *o, QEvent *e) override;
+    void enterPressed(QWidget *w) override;
 
 private:
     struct DetailList;
@@ -78,9 +80,9 @@ private:
     void loadLists();
     bool listsChanged() const;
     void setRecord(const StaffRecord &r);
-    void writeBack(int mode, const StaffRecord &r, const QString &code);
-    bool sendSave(int mode, const StaffRecord &r, QString *code, qint64 *newId, qint64 *picId);
-    void focusNextAfter(QWidget *w);
+    frames::RecordSave saveRequest(int mode, const StaffRecord &r) const;
+    // The saved record as the caller's row holds it (code: the code the server answered).
+    QVector<QPair<QString, QVariant>> rowValues(int mode, const StaffRecord &r, const QString &code) const;
 
     qint64 m_presetDepartment;
     qint64 m_staffId = 0;
@@ -90,7 +92,6 @@ private:
 
     QCheckBox *m_autoCode = nullptr;
     QLabel *m_image = nullptr;
-    QVector<QWidget *> m_enterChain;
     QVector<DetailList *> m_lists;
 };
 

@@ -2,7 +2,7 @@
 #include "client/staff/staffsave.h"
 
 #include "client/common/textutil.h"
-#include "client/frames/framecore.h"
+#include "client/frames/recorddialog.h"
 
 namespace vendrel::client::staff {
 
@@ -23,16 +23,9 @@ constexpr StaffColumn kColumns[] = {
     {"epformula", K::Formula},
 };
 
-// The checks of a save in their order: the control, the column, the byte limit (0:
-// the column must read as a number), the message and the page (-1 the top strip).
-struct Check {
-    const char *control;
-    const char *column;
-    int bytes;
-    const char16_t *message;
-    int page;
-};
-constexpr Check kChecks[] = {
+// The checks of a save in their order (page -1 the top strip); a limit of 0: the
+// column must read as a number.
+constexpr frames::FieldCheck kChecks[] = {
     {"Edit2", "place", 50, u"籍贯太长，请重新输入！", 0},
     {"ComboBox1", "education", 50, u"学历太长，请重新输入！", 0},
     {"Edit4", "professional", 50, u"专业太长，请重新输入！", 0},
@@ -80,15 +73,7 @@ bool differs(StaffKind kind, const QString &a, const QString &b)
 
 std::span<const StaffColumn> staffColumns() { return kColumns; }
 
-bool sameRecord(const StaffRecord &a, const StaffRecord &b)
-{
-    for (const StaffColumn &c : kColumns) {
-        const QString col = QString::fromLatin1(c.column);
-        if (differs(c.kind, a.value(col), b.value(col)))
-            return false;
-    }
-    return true;
-}
+bool sameRecord(const StaffRecord &a, const StaffRecord &b) { return frames::sameValues(a, b, kColumns, differs); }
 
 StaffCheck checkStaff(const StaffRecord &r, int mode, bool autoCode)
 {
@@ -103,7 +88,7 @@ StaffCheck checkStaff(const StaffRecord &r, int mode, bool autoCode)
     // The server holds the code to its column's 50 bytes too.
     if (frames::codePageBytes(code) > 50)
         return {QStringLiteral("员工编号太长，请重新输入！"), QStringLiteral("Edit1")};
-    for (const Check &c : kChecks) {
+    for (const frames::FieldCheck &c : kChecks) {
         const QString v = r.value(QString::fromLatin1(c.column));
         const bool bad = c.bytes > 0 ? frames::codePageBytes(v) > c.bytes : !frames::toNumber(v);
         if (bad)
@@ -122,7 +107,7 @@ QString amountText(const QString &typed) { return frames::toNumber(typed) ? type
 
 InsertLists staffInsertLists(const StaffRecord &r, bool autoCode)
 {
-    QStringList cols, vals;
+    frames::InsertListBuilder lists;
     bool drawCode = false;
     for (const StaffColumn &c : kColumns) {
         const QString col = QString::fromLatin1(c.column);
@@ -130,58 +115,39 @@ InsertLists staffInsertLists(const StaffRecord &r, bool autoCode)
         switch (c.kind) {
         case K::Text:
         case K::Formula:
-            if (v.isEmpty())
-                break;
-            cols << col;
-            vals << SqlLiteral(v);
-            if (col == QLatin1String("name")) {
-                cols << QStringLiteral("namecode");
-                vals << SqlLiteral(GetNameCode(v));
-            }
+            if (!v.isEmpty())
+                lists.addText(col, v);
             break;
         case K::Code:
-            if (!v.isEmpty()) {
-                cols << col;
-                vals << SqlLiteral(v);
-            } else {
+            if (!v.isEmpty())
+                lists.add(col, SqlLiteral(v));
+            else
                 drawCode = autoCode;
-            }
             break;
         case K::Date:
-            if (!v.isEmpty()) {
-                cols << col;
-                vals << dateValue(v, "");
-            }
+            if (!v.isEmpty())
+                lists.add(col, dateValue(v, ""));
             break;
         case K::Sex:
-            cols << col;
-            vals << SqlLiteral(v.isEmpty() ? QStringLiteral("0") : v);
+            lists.add(col, SqlLiteral(v.isEmpty() ? QStringLiteral("0") : v));
             break;
         case K::ListId:
-            if (v.toLongLong() != 0) {
-                cols << col;
-                vals << QString::number(v.toLongLong());
-            }
+            if (v.toLongLong() != 0)
+                lists.add(col, QString::number(v.toLongLong()));
             break;
         case K::Number:
-            if (!v.trimmed().isEmpty()) {
-                cols << col;
-                vals << numberValue(v);
-            }
+            if (!v.trimmed().isEmpty())
+                lists.add(col, numberValue(v));
             break;
         case K::Flag: {
             const bool on = v == QLatin1String("1");
-            if (col == QLatin1String("checkingin") ? !on : on) {
-                cols << col;
-                vals << (on ? QStringLiteral("-1") : QStringLiteral("0"));
-            }
+            if (col == QLatin1String("checkingin") ? !on : on)
+                lists.add(col, on ? QStringLiteral("-1") : QStringLiteral("0"));
             break;
         }
         }
     }
-    if (drawCode)
-        cols << QStringLiteral("tablecode");
-    return {cols.join(QLatin1Char(',')), vals.join(QLatin1Char(','))};
+    return lists.lists(drawCode);
 }
 
 QString staffSetList(const StaffRecord &now, const StaffRecord &snapshot)
@@ -196,9 +162,7 @@ QString staffSetList(const StaffRecord &now, const StaffRecord &snapshot)
         case K::Text:
         case K::Code:
         case K::Formula:
-            parts << col + QLatin1Char('=') + SqlLiteral(v);
-            if (col == QLatin1String("name"))
-                parts << QStringLiteral("namecode=") + SqlLiteral(GetNameCode(v));
+            frames::addTextChange(&parts, col, v);
             break;
         case K::Date:
             parts << col + QLatin1Char('=') + dateValue(v, "NULL");
@@ -222,10 +186,9 @@ QString staffSetList(const StaffRecord &now, const StaffRecord &snapshot)
 
 QString staffDuplicateCondition(const StaffRecord &now, const StaffRecord *snapshot)
 {
-    const QString code = now.value(QStringLiteral("tablecode"));
-    if (snapshot && snapshot->value(QStringLiteral("tablecode")) == code)
-        return QStringLiteral("staffid<0");
-    return QStringLiteral("tablecode=") + SqlLiteral(code);
+    const QString kept = snapshot ? snapshot->value(QStringLiteral("tablecode")) : QString();
+    return frames::duplicateCodeCondition(now.value(QStringLiteral("tablecode")), snapshot ? &kept : nullptr,
+                                          QStringLiteral("staffid"));
 }
 
 } // namespace vendrel::client::staff

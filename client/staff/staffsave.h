@@ -16,6 +16,8 @@
 //   none, so nothing changes for a valid one); numbers leave in the C locale.
 #pragma once
 
+#include "client/frames/recorddialog.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -40,13 +42,7 @@ std::span<const StaffColumn> staffColumns();
 // Whether two records hold the same values (numbers compared as numbers).
 bool sameRecord(const StaffRecord &a, const StaffRecord &b);
 
-// The first check a save fails: its message, the control to focus and the page to
-// show (-1: the top strip); an empty message when every check passes.
-struct StaffCheck {
-    QString message;
-    QString control;
-    int page = -1;
-};
+using StaffCheck = frames::RecordCheck;
 StaffCheck checkStaff(const StaffRecord &r, int mode, bool autoCode);
 
 // A discount as the editor keeps it: a text that is no number, or a negative one, is 1.
@@ -54,10 +50,7 @@ QString discountText(const QString &typed);
 // 底薪 and 津贴 as the editor keeps them: a text that is no number is 0.
 QString amountText(const QString &typed);
 
-struct InsertLists {
-    QString columns;
-    QString values;
-};
+using frames::InsertLists;
 // The column and value lists of a new member (the code drawn by the server when
 // autoCode and the code is empty).
 InsertLists staffInsertLists(const StaffRecord &r, bool autoCode);

@@ -77,20 +77,21 @@ TEST(HistoryDetail, DoubleClickNamesTheDetailViewOfTheRowsArea)
     struct Case {
         int tab, row;
         const char *form;
-        const char *arg;
         qint64 id;
     };
-    const Case cases[] = {{1, 0, "TForm_RP_Detail", "RepairId", 3},      {2, 0, "TForm_IS_Detail", "InstallId", 4},
-                          {3, 0, "TForm_EX_Detail", "ExpressId", 5},     {4, 0, "TForm_SS_Sale1_Edit1", "SaleId", 7},
-                          {4, 1, "TForm_SS_Sale2_Edit1", "SaleId", 8},   {0, 0, "", "", 0},
-                          {5, 0, "", "", 0}};
+    const Case cases[] = {{1, 0, "TForm_RP_Detail", 3},      {2, 0, "TForm_IS_Detail", 4},
+                          {3, 0, "TForm_EX_Detail", 5},      {4, 0, "TForm_SS_Sale1_Edit1", 7},
+                          {4, 1, "TForm_SS_Sale2_Edit1", 8}, {0, 0, "", 0},
+                          {5, 0, "", 0}};
     for (const Case &c : cases) {
         const auto d = historyDetail(c.tab, rows, c.row);
         EXPECT_EQ(d.formClass, QString(c.form)) << c.tab;
-        if (*c.arg)
-            EXPECT_EQ(d.args.value(c.arg).toLongLong(), c.id) << c.tab;
-        if (c.tab == 4)
-            EXPECT_EQ(d.args.value("ViewOnly").toInt(), 1);
+        if (!*c.form)
+            continue;
+        // Every order and bill of the history opens through the bill arguments, shown only.
+        const vendrel::client::frames::BillOpening b = vendrel::client::frames::billOpening(d.args);
+        EXPECT_EQ(b.id, c.id) << c.tab;
+        EXPECT_TRUE(b.viewOnly) << c.tab;
     }
     EXPECT_EQ(historyTabs().size(), 7);
 }

@@ -2,7 +2,7 @@
 // Choosers, the bill form and the query desk through a real server: single and multi
 // pick, add on the spot; a cash receipt saved with its rows (an empty row never sent,
 // a bad row refused), nothing sent when nothing changed, audited read-only, un-audited
-// and deleted; the desk's tabs on an injected date.
+// and deleted, opened view-only and never written; the desk's tabs on an injected date.
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"
@@ -103,6 +103,40 @@ TEST_P(BillFrames, BillIsSavedWithItsRowsAuditedUnauditedAndDeleted)
     EXPECT_EQ(h.last(), "是否确定删除当前单据？");
     EXPECT_EQ(server->scalar("select count(*) from ac_cash where cashid=?", {id}).toInt(), 0);
     EXPECT_EQ(bill->billId(), 0);
+}
+
+// A bill opened view-only (a drill-down's) shows the stored bill and writes nothing:
+// no command that writes is enabled, a direct save sends nothing, closing asks nothing.
+TEST_P(BillFrames, BillOpenedViewOnlyIsShownAndNeverWritten)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid, remark) "
+                                     "values ('SK7', '2013-11-20 09:00:00', 0, ?, '原备注')",
+                                     {partner}, "cashid");
+    for (const bool viewOnly : {false, true}) {
+        auto bill = open<BillForm>("TSample_CashBill", billArguments({.id = id, .viewOnly = viewOnly}));
+        ASSERT_TRUE(bill);
+        EXPECT_EQ(bill->billId(), id);
+        EXPECT_EQ(bill->billCode(), "SK7");
+        auto *remark = bill->findChild<QLineEdit *>("remark");
+        EXPECT_EQ(remark->text(), "原备注");
+        for (const QString &c : {QStringLiteral("save"), QStringLiteral("audit"), cmd::remove})
+            EXPECT_EQ(enabled(bill.get(), c), !viewOnly) << c.toStdString() << viewOnly;
+        EXPECT_EQ(remark->isEnabled(), !viewOnly);
+        if (!viewOnly)
+            continue;
+        ScriptedCalls calls(*session);
+        remark->setText("改过的");
+        EXPECT_FALSE(bill->save());
+        EXPECT_FALSE(bill->save(true));
+        EXPECT_FALSE(bill->deleteBill());
+        bill->close();
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(calls.count(AA_EditBill), 0);
+        EXPECT_EQ(calls.count(AA_NoPassDelBill), 0);
+        EXPECT_EQ(server->scalar("select remark from ac_cash where cashid=?", {id}).toString(), "原备注");
+    }
 }
 
 TEST(QueryDeskConditions, TabsCoverTheirDays)

@@ -2,6 +2,7 @@
 // The goods catalogue against a real server on both backends: its search modes, the
 // deletion of marked goods with the server's refusals naming the use, and its rights.
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/categorytree.h"
 #include "client/frames/pagedlist.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -194,6 +196,28 @@ TEST_P(GoodsList, RightsOfTheGoodsCommandsAndExport)
         trigger(list.get(), "copyGoods");
         EXPECT_EQ(h.last() == kNoRightText, !c.copy) << who.toStdString();
     }
+}
+
+// The grid's menu in the order the operator knows it; 在线帮助 searches the knowledge
+// base for the list's caption, also on an empty list.
+TEST_P(GoodsList, MenuOrderAndOnlineHelp)
+{
+    auto list = open();
+    ASSERT_TRUE(list);
+    QStringList captions;
+    for (const QAction *a : list->popup()->actions())
+        if (!a->isSeparator())
+            captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"新增", "修改", "删除", "复制产品", "浏览图片", "初始化分仓库",
+                                     "将产品属性为整机的规格型号添加到机器型号中", "打印当前标签", "打印当前全部标签",
+                                     "全部选中", "全部取消", "批量调价", "更新产品属性", "更新产品类别", "更新产品品牌",
+                                     "更新产品标志", "导出Excel", "在线帮助", "刷新"}));
+    QStringList searched;
+    const auto saved = sharedWindows().knowledgeRetrieval;
+    sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    trigger(list.get(), "help");
+    sharedWindows().knowledgeRetrieval = saved;
+    EXPECT_EQ(searched, QStringList{"产品目录"});
 }
 
 } // namespace

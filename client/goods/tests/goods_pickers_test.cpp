@@ -7,9 +7,11 @@
 #include "client/frames/pagedlist.h"
 #include "client/goods/barcodeinput.h"
 #include "client/goods/goodseditor.h"
+#include "client/login/shell.h"
 #include "client/main/sessionsettings.h"
 #include "goodstest.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -233,6 +235,89 @@ TEST_P(GoodsPickers, BarcodeFrameFindsGoodsInUseByTheirCode)
         emit qty->editingFinished();
         EXPECT_EQ(frame->quantity(), QString::fromLatin1(kept)) << typed;
     }
+}
+
+// A store-bound operator's login sets his default store (a good-goods store before a
+// waste one); the goods he picks or scans take it in place of the goods' own default
+// store. An operator bound to no store keeps the goods' store.
+TEST_P(GoodsPickers, RestrictedOperatorsPickedGoodsTakeHisStore)
+{
+    const qint64 main = store("主仓"), waste = store("废品仓", 1), east = store("东仓");
+    goods("G1", "冰箱", {{"storeid", main}, {"barcode", "6901"}});
+    struct Case {
+        const char *who;
+        QList<qint64> stores;
+        qint64 expected;
+        const char *name;
+    };
+    for (const Case &c : {Case{"bound", {waste, east}, east, "东仓"}, Case{"free", {}, main, "主仓"}}) {
+        loginOperator({}, QString::fromLatin1(c.who));
+        for (qint64 s : c.stores)
+            server->exec("insert into aa_staffstore (staffid, storeid) values (?, ?)",
+                         {clientContext().currentStaffId(), s});
+        session->readOperatorRecord();
+        PublishSession(*session);
+        EXPECT_EQ(clientContext().op().storeRestricted, !c.stores.isEmpty()) << c.who;
+
+        auto p = picker("TForm_AA_GoodsItem_Select1");
+        ASSERT_TRUE(p) << c.who;
+        ASSERT_TRUE(rowsOf(p.get()).locate(u"tablecode", "G1")) << c.who;
+        EXPECT_EQ(rowsOf(p.get()).fieldValue(u"storeid").toLongLong(), c.expected) << c.who;
+        EXPECT_EQ(rowsOf(p.get()).fieldValue(u"by_goodsstore").toString(), QString::fromUtf8(c.name)) << c.who;
+        tick(p.get(), "G1");
+        trigger(p.get(), "confirm");
+        EXPECT_TRUE(p->property("picked").toBool()) << c.who << h.texts().join('|').toStdString();
+
+        auto frame = make<BarcodeInput>("TForm_AA_Barcode_Input");
+        frame->findChild<QLineEdit *>("Edit_Barcode")->setText("6901");
+        frame->lookUp();
+        ASSERT_EQ(frame->rows().rowCount(), 1) << c.who;
+        EXPECT_EQ(frame->rows().fieldValue(u"storeid").toLongLong(), c.expected) << c.who;
+        EXPECT_EQ(frame->rows().fieldValue(u"by_goodsstore").toString(), QString::fromUtf8(c.name)) << c.who;
+    }
+    // With a store chosen every time the bound operator's store is not proposed either.
+    sessionSettings().selectstore = true;
+    loginOperator({}, "bound again");
+    server->exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clientContext().currentStaffId(), east});
+    session->readOperatorRecord();
+    PublishSession(*session);
+    auto p = picker("TForm_AA_GoodsItem_Select1");
+    EXPECT_EQ(column(rowsOf(p.get()), "storeid"), QStringList{"0"});
+}
+
+// 我的配置列 saves the operator's own columns of the picker; a layout without the
+// "使用仓库" column switches the use-store features off, at once and at the next opening:
+// no store tools and no store needed to confirm.
+TEST_P(GoodsPickers, OwnColumnsOfThePickerAreSavedAndDecideTheUseStore)
+{
+    sessionSettings().selectstore = true;
+    goods("G1", "冰箱");
+    auto p = picker("TForm_AA_GoodsItem_Select1");
+    ASSERT_TRUE(p);
+    auto *grid = p->findChild<DataGrid *>("DBGridEh1");
+    auto *tools = p->findChild<QCheckBox *>("CheckBox1");
+    EXPECT_TRUE(grid->isColumnVisible(1));
+    EXPECT_TRUE(tools->isVisible());
+    h.drivers.push_back([](QDialog *d) {
+        auto *list = d->findChild<QTreeWidget *>();
+        EXPECT_EQ(list->topLevelItem(1)->text(1), "使用仓库");
+        list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(p.get(), "ownColumns");
+    EXPECT_FALSE(grid->isColumnVisible(1)) << h.texts().join('|').toStdString();
+    EXPECT_FALSE(tools->isVisible());
+
+    p = picker("TForm_AA_GoodsItem_Select1");
+    EXPECT_FALSE(p->findChild<DataGrid *>("DBGridEh1")->isColumnVisible(1)) << "the saved layout at the next opening";
+    EXPECT_FALSE(p->findChild<QCheckBox *>("CheckBox1")->isVisible());
+    EXPECT_TRUE(p->findChild<DataGrid *>("DBGridEh1")->isColumnVisible(2));
+    tick(p.get(), "G1");
+    h.clear();
+    trigger(p.get(), "confirm");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(p->property("picked").toBool());
 }
 
 // Parts picked into the goods editor: a goods picked twice is listed once and keeps

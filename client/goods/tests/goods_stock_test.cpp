@@ -36,6 +36,11 @@ protected:
             .name = "tt_sale", .kind = openlines::Kind::Reserved, .referBillType = 3, .from = "tt_saleline d",
             .where = "d.billstate = 0", .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty",
             .billId = "d.saleid", .billCode = "d.billcode", .billDate = "d.billdate", .billType = "'零售出库'"});
+        // Lines in state 1 stand for repair orders' parts: their bill is the repair order.
+        m_repairs = std::make_unique<openlines::ScopedSource>(openlines::Source{
+            .name = "tt_repair", .kind = openlines::Kind::Reserved, .referBillType = 13, .from = "tt_saleline d",
+            .where = "d.billstate = 1", .goods = "d.goodsid", .store = "d.storeid", .qty = "d.qty",
+            .billId = "d.saleid", .billCode = "d.billcode", .billDate = "d.billdate", .billType = "'维修单'"});
         // 冰箱 G1: 10 good in 主仓, reserved 4 in 主仓 and 3 in 东仓; 洗衣机 G2: nothing;
         // 空调 G3: good -1 (waste 0).
         main = store("主仓");
@@ -55,6 +60,7 @@ protected:
     }
     void TearDown() override
     {
+        m_repairs.reset();
         m_sales.reset();
         sessionSettings() = m_settings;
         for (const auto &[formClass, previous] : m_replaced) {
@@ -95,7 +101,7 @@ protected:
 
 private:
     SessionSettings m_settings;
-    std::unique_ptr<openlines::ScopedSource> m_sales;
+    std::unique_ptr<openlines::ScopedSource> m_sales, m_repairs;
     QVector<QPair<QString, FormFactory>> m_replaced;
 };
 
@@ -123,24 +129,36 @@ TEST_P(GoodsStock, TotalStockHidesWhatTheSettingsSay)
 }
 
 // The figures of a row and the reservations behind them: all stores from the total
-// view, the row's store from the store view; 单据 opens the sales bill of the line.
+// view, the row's store from the store view; 单据 opens the bill of the line by its
+// kind, with the line's bill id, view-only.
 TEST_P(GoodsStock, ReservationsAreListedAndOpenTheirBills)
 {
+    server->exec("insert into tt_saleline values (9, 555, ?, ?, 2, 'WX9', '2024-05-02', 1)", {g1, main});
     auto l = view("TForm_AA_GoodsItem_TotalStock");
     ASSERT_TRUE(l->rows().locate(u"tablecode", "G1"));
-    EXPECT_DOUBLE_EQ(l->rows().fieldValue(u"by_usedstock").toDouble(), 7);
-    QVariantMap billArgs;
-    recordOpening("TForm_SS_Sale1_Edit1", &billArgs);
-    h.drivers.push_back([&](QDialog *d) {
-        RowSet *rows = d->findChild<RowSet *>("ClientDataSet1");
-        EXPECT_EQ(codes(*rows, "by_billcode"), (QStringList{"XS1", "XS2"}));
-        rows->locate(u"by_billcode", "XS2");
-        trigger(d, "bill");
-        return int(QDialog::Rejected);
-    });
-    trigger(l.get(), "reservedDetail");
-    EXPECT_EQ(billArgs.value("billId").toLongLong(), 102) << h.texts().join("|").toStdString();
-    EXPECT_EQ(billArgs.value("viewOnly").toInt(), 1);
+    EXPECT_DOUBLE_EQ(l->rows().fieldValue(u"by_usedstock").toDouble(), 9);
+    struct Case {
+        const char *line;
+        const char *form;
+        int kind;
+        qint64 bill;
+    };
+    for (const Case &c : {Case{"XS2", "TForm_SS_Sale1_Edit1", 3, 102}, Case{"WX9", "TForm_RP_Detail", 13, 555}}) {
+        QVariantMap billArgs;
+        recordOpening(c.form, &billArgs);
+        h.drivers.push_back([&](QDialog *d) {
+            RowSet *rows = d->findChild<RowSet *>("ClientDataSet1");
+            EXPECT_EQ(codes(*rows, "by_billcode"), (QStringList{"WX9", "XS1", "XS2"}));
+            rows->locate(u"by_billcode", c.line);
+            trigger(d, "bill");
+            return int(QDialog::Rejected);
+        });
+        trigger(l.get(), "reservedDetail");
+        const frames::BillOpening opened = frames::billOpening(billArgs);
+        EXPECT_EQ(opened.id, c.bill) << c.line << h.texts().join("|").toStdString();
+        EXPECT_EQ(opened.kind, c.kind) << c.line;
+        EXPECT_TRUE(opened.viewOnly) << c.line;
+    }
 
     auto s = view("TForm_AA_GoodsItem_PartStock");
     auto *box = s->findChild<QComboBox *>("ComboBox2");
@@ -152,7 +170,7 @@ TEST_P(GoodsStock, ReservationsAreListedAndOpenTheirBills)
         return int(QDialog::Rejected);
     });
     trigger(s.get(), "reservedDetail");
-    EXPECT_EQ(h.dialogsRun.size(), 2);
+    EXPECT_EQ(h.dialogsRun.size(), 3);
 }
 
 // 批量调价 needs its right and ticked rows.

@@ -217,6 +217,11 @@ QString cellText(const QVariant &v)
 
 } // namespace
 
+RepairDetail::RepairDetail(const QVariantMap &args, QWidget *owner)
+    : RepairDetail(frames::billOpening(args).id, owner)
+{
+}
+
 RepairDetail::RepairDetail(qint64 repairId, QWidget *owner) : FrameWindow(owner), m_repairId(repairId)
 {
     setObjectName(QStringLiteral("TForm_RP_Detail"));
@@ -559,23 +564,16 @@ void RepairDetail::showCurrentPicture()
 
 namespace {
 
-struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_RP_Detail");
-        info.frame = QStringLiteral("dialog");
-        info.caption = kCaption;
-        info.query = kRepairList;
-        info.condition = QStringLiteral(" a.repairid=0");
-        info.reachedFrom = QStringLiteral("TForm_RP_Query1, TForm_RP_Query2 and the forms showing repair orders");
-        info.args = {{QStringLiteral("RepairId"), 0}};
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new RepairDetail(r.args.value(QStringLiteral("RepairId")).toLongLong(), owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} const registration;
+const frames::DialogRegistrar<RepairDetail> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_RP_Detail");
+    info.caption = kCaption;
+    info.query = kRepairList;
+    info.condition = QStringLiteral(" a.repairid=0");
+    info.reachedFrom = QStringLiteral("TForm_RP_Query1, TForm_RP_Query2 and the forms showing repair orders");
+    info.args = frames::billArguments({.viewOnly = true});
+    return info;
+}());
 
 } // namespace
 

@@ -28,6 +28,8 @@ namespace vendrel::client::repair {
 class RepairDetail : public frames::FrameWindow {
 public:
     RepairDetail(qint64 repairId, QWidget *owner);
+    // Opened as a bill (billOpening, framecore.h): the order of "billId"; always read-only.
+    RepairDetail(const QVariantMap &args, QWidget *owner);
 
     RowSet &rows(const QString &name) const;
     void loadTab(int index);

@@ -122,8 +122,8 @@ QDateTime dateOf(const QVariant &v)
 } // namespace
 
 RepairEditBill::RepairEditBill(const QVariantMap &args, QWidget *owner)
-    : FrameWindow(owner), m_repairId(args.value(QStringLiteral("RepairId")).toLongLong()),
-      m_action(args.value(QStringLiteral("EditAction")).toInt()),
+    : FrameWindow(owner), m_repairId(frames::billOpening(args).id),
+      m_action(args.value(QStringLiteral("EditAction")).toInt()), m_viewOnly(frames::billOpening(args).viewOnly),
       m_callerRows(qobject_cast<RowSet *>(args.value(QStringLiteral("listRows")).value<QObject *>())),
       m_order(new RowSet(this)), m_lookups(new RepairLookups(RepairForm::OrderEditor, this))
 {
@@ -235,6 +235,7 @@ void RepairEditBill::build()
     // Enter moves on through the fields (and presses a button only when it has the focus).
     save->setAutoDefault(false);
     quit->setAutoDefault(false);
+    save->setEnabled(!m_viewOnly);
     buttons->addWidget(save);
     buttons->addWidget(quit);
     lay->addLayout(buttons);
@@ -511,6 +512,8 @@ bool RepairEditBill::openOrderQuestion(const QString &serial)
 
 bool RepairEditBill::saveEditedOrder()
 {
+    if (m_viewOnly)
+        return false;
     const Values now = currentValues();
     if (const auto refusal = checkEditedOrder(now)) {
         ShowMessage(this, refusal->message);
@@ -573,23 +576,17 @@ void RepairEditBill::writeBack()
 
 namespace {
 
-struct Registration {
-    Registration()
-    {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_RP_EditBill");
-        info.frame = QStringLiteral("dialog");
-        info.caption = kCaption;
-        info.query = kRepairList;
-        info.condition = QStringLiteral(" a.repairid=0");
-        info.reachedFrom = QStringLiteral("the repair desks (dispatch control, quality check, settlement, audit)");
-        info.args = {{QStringLiteral("RepairId"), 0}, {QStringLiteral("EditAction"), 0}};
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new RepairEditBill(r.args, owner);
-        };
-        frames::registerDeclaredForm(info);
-    }
-} const registration;
+const frames::DialogRegistrar<RepairEditBill> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_RP_EditBill");
+    info.caption = kCaption;
+    info.query = kRepairList;
+    info.condition = QStringLiteral(" a.repairid=0");
+    info.reachedFrom = QStringLiteral("the repair desks (dispatch control, quality check, settlement, audit)");
+    info.args = frames::billArguments({});
+    info.args.insert(QStringLiteral("EditAction"), 0);
+    return info;
+}());
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 修改单据 (TForm_RP_EditBill): one repair order corrected from a repair desk. Arguments
-// RepairId, EditAction (0 the dispatch control desk, 200 the quality-check, settlement
-// and audit desks) and listRows (the desk's rows, current on the order). The save sends
+// the bill's (billOpening, framecore.h: the order's id; view-only disables 保存),
+// EditAction (0 the dispatch control desk, 200 the quality-check, settlement and audit
+// desks) and listRows (the desk's rows, current on the order). The save sends
 // only the changed columns as one SET list through ISRP_EditBill and writes the shown
 // values back into the desk's row; the server judges the action, the columns it may
 // set and the operator's rights and scope. The property "Saved" answers 1 after a save
@@ -64,6 +65,7 @@ private:
 
     qint64 m_repairId = 0;
     int m_action = 0;
+    bool m_viewOnly = false; // opened to be looked at: 保存 is disabled
     QPointer<RowSet> m_callerRows;
     RowSet *m_order;
     RepairLookups *m_lookups;

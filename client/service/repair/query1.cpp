@@ -123,8 +123,8 @@ void orderStep(FrameWindow &form, int action)
 
 void openViewer(FrameWindow &form)
 {
-    frames::runRegisteredForm(&form, QStringLiteral("TForm_RP_Detail"),
-                              {{QStringLiteral("RepairId"), currentId(listOf(form))}}, QStringLiteral("维修明细"));
+    frames::openBill(&form, QStringLiteral("TForm_RP_Detail"), {.id = currentId(listOf(form)), .viewOnly = true},
+                     QStringLiteral("维修明细"));
 }
 
 void editCancelReason(FrameWindow &form)

@@ -64,10 +64,9 @@ QString searchCondition(const PagedList &, const QString &t, const frames::TreeN
 
 void openViewer(FrameWindow &form)
 {
-    frames::runRegisteredForm(
-        &form, QStringLiteral("TForm_RP_Detail"),
-        {{QStringLiteral("RepairId"), static_cast<PagedList &>(form).rows().fieldValue(u"repairid").toLongLong()}},
-        QStringLiteral("维修明细"));
+    frames::openBill(&form, QStringLiteral("TForm_RP_Detail"),
+                     {.id = static_cast<PagedList &>(form).rows().fieldValue(u"repairid").toLongLong(), .viewOnly = true},
+                     QStringLiteral("维修明细"));
 }
 
 const frames::PagedListRegistrar query2({

@@ -297,9 +297,8 @@ private:
         if (!m_orders->isActive() || m_orders->isEmpty())
             return;
         const qint64 id = currentOrder();
-        frames::runRegisteredForm(this, QStringLiteral("TForm_EP_Detail"),
-                                  {{QStringLiteral("engineeringid"), id}, {QStringLiteral("EngineeringId"), id}},
-                                  QStringLiteral("单据明细"));
+        frames::openBill(this, QStringLiteral("TForm_EP_Detail"), {.id = id, .viewOnly = true},
+                         QStringLiteral("单据明细"));
     }
 
     // Each ticked record undone in list order; the first refusal ends the run.

@@ -21,7 +21,7 @@ class RepairViewer : public RepairFormTest {
 protected:
     std::unique_ptr<RepairDetail> viewer(qint64 id)
     {
-        return make<RepairDetail>("TForm_RP_Detail", {{"RepairId", id}}, true);
+        return make<RepairDetail>("TForm_RP_Detail", {{"billId", id}}, true);
     }
     static QString box(RepairDetail *v, const QString &name)
     {

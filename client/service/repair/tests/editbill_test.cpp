@@ -35,7 +35,7 @@ protected:
     {
         return make<RepairEditBill>(
             "TForm_RP_EditBill",
-            {{"RepairId", id}, {"EditAction", action}, {"listRows", QVariant::fromValue<QObject *>(&deskRow(id))}},
+            {{"billId", id}, {"EditAction", action}, {"listRows", QVariant::fromValue<QObject *>(&deskRow(id))}},
             true);
     }
     QString column(qint64 id, const char *c)
