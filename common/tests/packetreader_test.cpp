@@ -8,7 +8,9 @@
 #include <QCborStreamWriter>
 #include <QCborValue>
 #include <QDateTime>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace vendrel;
 
@@ -225,4 +227,114 @@ TEST(ReadRowsAnswer, ReadsWhatTheMessageGaveAndIsBrokenWhenTheFrameReaderRefuses
         for (int items = 1; items <= 30; ++items)
             expectSameAnswer(nested, wire::Limits{1 << 20, depth, items},
                              "depth " + std::to_string(depth) + ", items " + std::to_string(items));
+}
+
+// The rows the connection reads straight from a frame's bytes against the tree reader's,
+// cell for cell (type, null, value, text, bytes), for the answer as the server writes
+// it: one column per cell kind with its nulls, empties and edges, alone and side by side.
+TEST(ReadRowsAnswer, GivesTheTreeReadersCellsForEveryCellKind)
+{
+    const QString longText = QString(300, QChar(u'长'));
+    struct Column {
+        const char *what;
+        FieldType type;
+        QVariantList cells;
+    } const columns[] = {
+        {"integer", FieldType::Integer,
+         {qint64(0), QVariant(), qint64(23), qint64(24), qint64(-25), qint64(65536), qint64(1) << 40,
+          std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}},
+        {"text", FieldType::String,
+         {QStringLiteral(""), QVariant(), QString(), QStringLiteral("冰箱 BCD-215"), QString(23, QChar(u'x')),
+          QString(24, QChar(u'y')), longText, QStringLiteral("a\u0000b"), QStringLiteral("𠀋😀")}},
+        {"decimal", FieldType::Decimal, {12.5, QVariant(), 0.0, -0.01, 1e15, 123456789.12, qint64(7)}},
+        {"float", FieldType::Float,
+         {0.25, QVariant(), -1.5, 5e-324, std::numeric_limits<double>::infinity(), -1e300}},
+        {"date-time", FieldType::DateTime,
+         {QDateTime(QDate(2013, 11, 13), QTime(9, 30, 5)), QVariant(), QDateTime(QDate(2000, 2, 29), QTime(0, 0)),
+          QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(999, 1, 1), QTime(1, 2, 3)),
+          QStringLiteral(""), QStringLiteral("not a date")}},
+        {"date", FieldType::Date,
+         {QDate(2013, 11, 13), QVariant(), QDate(2024, 2, 29), QDate(999, 12, 31), QStringLiteral(""),
+          QStringLiteral("2013-02-30")}},
+        {"boolean", FieldType::Boolean, {true, QVariant(), false}},
+        {"bytes", FieldType::Bytes,
+         {QByteArray("\x00\x01\xff", 3), QVariant(), QByteArray(), QByteArray(1000, '\x5a')}},
+    };
+
+    const auto frameOf = [](const RowPacket &p) {
+        // As the server answers a fetch and the connection takes the frame's bytes.
+        wire::FrameReader fr;
+        fr.append(wire::encodeFrame(QCborArray{int(wire::MsgType::GetRecords), p.toCbor()}));
+        QByteArray cbor;
+        QString err;
+        EXPECT_EQ(fr.nextFrame(cbor, err), wire::FrameReader::Status::Message) << err.toStdString();
+        return cbor;
+    };
+    const auto expectSameCells = [&](const RowPacket &sent, const std::string &what) {
+        SCOPED_TRACE(what);
+        const QByteArray cbor = frameOf(sent);
+        const RowsAnswer tree = viaMessage(cbor, wire::Limits{});
+        const RowsAnswer stream = ReadRowsAnswer(cbor, wire::Limits{});
+        ASSERT_TRUE(tree.rows) << tree.error.toStdString();
+        ASSERT_TRUE(stream.rows) << stream.error.toStdString();
+        EXPECT_FALSE(stream.broken);
+        EXPECT_EQ(stream.rows->fields, sent.fields);
+        EXPECT_EQ(tree.rows->fields, sent.fields);
+        ASSERT_EQ(stream.rows->rows.size(), sent.rows.size());
+        ASSERT_EQ(tree.rows->rows.size(), sent.rows.size());
+        for (int r = 0; r < sent.rows.size(); ++r) {
+            ASSERT_EQ(stream.rows->rows[r].size(), sent.fields.size());
+            for (int f = 0; f < sent.fields.size(); ++f) {
+                const QVariant &a = tree.rows->rows[r][f], &b = stream.rows->rows[r][f];
+                const std::string at = "row " + std::to_string(r) + " field " + sent.fields[f].name.toStdString();
+                EXPECT_EQ(a.typeId(), b.typeId()) << at;
+                EXPECT_EQ(a.isValid(), b.isValid()) << at; // an invalid variant is SQL NULL
+                EXPECT_EQ(a, b) << at << ": " << a.toString().toStdString() << " / " << b.toString().toStdString();
+                if (a.typeId() == QMetaType::Double) {
+                    const double x = a.toDouble(), y = b.toDouble();
+                    EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << at; // the same bits, not only close
+                }
+                if (a.typeId() == QMetaType::QDateTime)
+                    EXPECT_EQ(a.toDateTime().timeSpec(), b.toDateTime().timeSpec()) << at;
+                // What was sent arrives: nulls as nulls, empties as empties.
+                EXPECT_EQ(b.isValid(), sent.rows[r][f].isValid()) << at;
+            }
+        }
+    };
+
+    RowPacket all;
+    int height = 0;
+    for (const Column &c : columns) {
+        RowPacket one;
+        one.fields = {{QString::fromLatin1(c.what), c.type, 40}};
+        for (const QVariant &v : c.cells)
+            one.rows.append({v});
+        expectSameCells(one, c.what);
+        all.fields.append(one.fields[0]);
+        height = std::max(height, int(c.cells.size()));
+    }
+    // Side by side: row r takes each column's cell r (round the column's list), so
+    // every kind meets every other kind's nulls and empties in the same row.
+    for (int r = 0; r < height; ++r) {
+        QVector<QVariant> row;
+        for (const Column &c : columns)
+            row.append(c.cells[r % c.cells.size()]);
+        all.rows.append(row);
+    }
+    expectSameCells(all, "every kind side by side");
+    RowPacket none = all;
+    none.rows.clear();
+    expectSameCells(none, "no rows");
+
+    // A few cells against what was sent, so that the two readers cannot agree on a wrong value.
+    const RowsAnswer read = ReadRowsAnswer(frameOf(all), wire::Limits{});
+    ASSERT_TRUE(read.rows);
+    EXPECT_EQ(read.rows->rows[1][0], QVariant());
+    EXPECT_EQ(read.rows->rows[0][1].typeId(), QMetaType::QString);
+    EXPECT_TRUE(read.rows->rows[0][1].toString().isEmpty());
+    EXPECT_EQ(read.rows->rows[3][1].toString(), QStringLiteral("冰箱 BCD-215"));
+    EXPECT_EQ(read.rows->rows[0][4].toDateTime(), QDateTime(QDate(2013, 11, 13), QTime(9, 30, 5)));
+    EXPECT_EQ(read.rows->rows[6][5].toDate(), QDate(2013, 11, 13)); // round the shorter column
+    EXPECT_EQ(read.rows->rows[0][7].toByteArray(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(read.rows->rows[2][7].typeId(), QMetaType::QByteArray);
 }

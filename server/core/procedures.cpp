@@ -74,13 +74,19 @@ ProcResult callProcedure(const QString &name, db::Connection &db, const ProcArgs
     const ProcFn *fn = ProcedureRegistry::instance().find(name);
     if (!fn)
         throw std::out_of_range("no such procedure: " + name.toStdString());
+    return callProcedure(*fn, db, args, message, session, app);
+}
+
+ProcResult callProcedure(const ProcFn &fn, db::Connection &db, const ProcArgs &args, const QString &message,
+                         Session *session, AppServer *app)
+{
     for (const auto &p : args.params()) {
         if (p.type == ParamType::String && p.size > 0 && textWidth(p.value.toString()) > p.size)
             throw ParameterError(QStringLiteral("%1: the value is longer than %2 bytes").arg(p.name).arg(p.size));
     }
     ProcCall call(db, args, message, session, app);
     ProcResult r;
-    r.ret = (*fn)(call);
+    r.ret = fn(call);
     r.message = truncateText(call.message, 200);
     r.outputs = call.outputs();
     r.rows = std::move(call.rows);

@@ -126,5 +126,9 @@ public:
 // name), db::DbError or whatever the body throws.
 ProcResult callProcedure(const QString &name, db::Connection &db, const ProcArgs &args, const QString &message,
                          Session *session, AppServer *app);
+// The same with the procedure found beforehand (ProcedureRegistry::find), for a
+// caller that runs one procedure for many rows.
+ProcResult callProcedure(const ProcFn &fn, db::Connection &db, const ProcArgs &args, const QString &message,
+                         Session *session, AppServer *app);
 
 } // namespace vendrel::server

@@ -158,13 +158,38 @@ Fragment Gate::columnList(const QString &table, QStringView text) const
     });
 }
 
+Gate::ValueColumns Gate::valueColumns(const QString &table, const QStringList &columns) const
+{
+    ValueColumns out;
+    const Fragment f = guarded(QStringView(), m_limits, [&](Fragment &) {
+        const Catalogue::Table *t = requireTable(m_cat, table);
+        for (const QString &name : columns)
+            out.columns << &requireColumn(m_cat, t, name, 0);
+    });
+    out.ok = f.ok;
+    out.reason = f.reason;
+    if (!out.ok)
+        out.columns.clear();
+    return out;
+}
+
 Fragment Gate::valueList(const QString &table, const QStringList &columns, QStringView text) const
 {
+    const ValueColumns cols = valueColumns(table, columns);
+    if (!cols) {
+        Fragment f;
+        f.reason = cols.reason;
+        return f;
+    }
+    return valueList(cols, text);
+}
+
+Fragment Gate::valueList(const ValueColumns &columns, QStringView text) const
+{
     return guarded(text, m_limits, [&](Fragment &f) {
-        const Catalogue::Table *t = requireTable(m_cat, table);
-        QList<const Column *> cols;
-        for (const QString &name : columns)
-            cols << &requireColumn(m_cat, t, name, 0);
+        if (!columns)
+            refuse(columns.reason.isEmpty() ? QStringLiteral("no columns") : columns.reason);
+        const QList<const Column *> &cols = columns.columns;
         QVarLengthArray<int, 32> items;
         Lexed lx;
         Ast ast;

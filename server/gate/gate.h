@@ -219,6 +219,18 @@ public:
     // "'x''y',12,null,getdate()" for the given columns (from columnList().names) ->
     // "?, ?, null, <now>"; one literal per column, converted to the column's type.
     Fragment valueList(const QString &table, const QStringList &columns, QStringView text) const;
+    // The columns of a value list found once (the table and each column known, none
+    // denied) for rows that send their values for the same columns: valueList(columns,
+    // text) then reads each row's values with every check valueList(table, ...) makes.
+    // The columns point into this gate's catalogue: use them with this gate only.
+    struct ValueColumns {
+        bool ok = false;
+        QString reason; // why the columns were refused (only when !ok)
+        QList<const Column *> columns;
+        explicit operator bool() const { return ok; }
+    };
+    ValueColumns valueColumns(const QString &table, const QStringList &columns) const;
+    Fragment valueList(const ValueColumns &columns, QStringView text) const;
     // columnList + valueList as "(c1, c2) values (?, ?)"; names = the columns.
     Fragment insertRow(const QString &table, QStringView columnsText, QStringView valuesText) const;
     // "name='x',price=isnull(cost,0)*1.2" -> "name = ?, price = coalesce(cost, ?) * ?";

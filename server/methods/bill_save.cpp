@@ -164,9 +164,13 @@ qint32 saveBill(CallContext &c, bool document)
         return a;
     };
     // A row procedure: "@Return" 1 for an inserted or changed row asks for a
-    // discount authoriser (E_Accredit) and fails the save like any refusal.
+    // discount authoriser (E_Accredit) and fails the save like any refusal. It is
+    // found once for all the rows of the bill.
+    const ProcFn *rowProc = nullptr;
     auto runRow = [&](WriteTx &tx, const ProcArgs &a, bool mayAskAuthoriser) {
-        ProcResult out = tx.runUnchecked(editProc, a);
+        if (!rowProc && !(rowProc = ProcedureRegistry::instance().find(editProc)))
+            throw std::out_of_range("no such procedure: " + editProc.toStdString());
+        ProcResult out = callProcedure(*rowProc, tx.db(), a, c.message, &c.session, &c.app);
         c.message = out.message;
         if (out.ret == bills::kNeedsAuthoriser && mayAskAuthoriser && !document)
             accredit = kAccredit;

@@ -171,8 +171,13 @@ struct ScopedGate {
     std::shared_ptr<const gate::Gate> gate;
     QHash<QString, QVariant> memo;
     // Column lists of detail rows already checked in this call, by table and text:
-    // the rows of one bill send the same list, so it is parsed and checked once.
-    QHash<QString, gate::Fragment> detailColumns;
+    // the rows of one bill send the same list, so it is parsed and checked once, and
+    // its columns are found once for the value lists of all its rows.
+    struct DetailColumns {
+        gate::Fragment list; // sql: the insert up to its value list
+        gate::Gate::ValueColumns values;
+    };
+    QHash<QString, DetailColumns> detailColumns;
 };
 thread_local ScopedGate t_scope;
 
@@ -283,10 +288,12 @@ qint64 insertDetail(ProcCall &p, const BillTables &t)
     const QString columnsText = p.text(QStringLiteral("@strFldName"));
     const QString memoKey = t.detail + QLatin1Char('\x1f') + columnsText;
     const bool scoped = t_scope.db == &p.db;
-    gate::Fragment cols;
+    ScopedGate::DetailColumns found;
+    const ScopedGate::DetailColumns *known = nullptr;
     if (auto it = t_scope.detailColumns.constFind(memoKey); scoped && it != t_scope.detailColumns.constEnd()) {
-        cols = *it;
+        known = &*it;
     } else {
+        gate::Fragment &cols = found.list;
         cols = need(g->columnList(t.detail, columnsText), "row column list");
         // The bill save appends the link column; the client's own part names neither
         // it, nor the row key or a column the server keeps.
@@ -296,15 +303,17 @@ qint64 insertDetail(ProcCall &p, const BillTables &t)
             throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
         cols.sql = QStringLiteral("insert into ") + p.dialect().quoteIdent(t.detail) + QStringLiteral(" (") + cols.sql +
                    QStringLiteral(") values (");
+        found.values = g->valueColumns(t.detail, cols.names);
         if (scoped)
-            t_scope.detailColumns.insert(memoKey, cols);
+            known = &*t_scope.detailColumns.insert(memoKey, std::move(found));
+        else
+            known = &found;
     }
-    const gate::Fragment vals =
-        need(g->valueList(t.detail, cols.names, p.text(QStringLiteral("@strFldContent"))), "row value list");
+    const gate::Fragment vals = need(g->valueList(known->values, p.text(QStringLiteral("@strFldContent"))), "row value list");
     // ... and the bill id the save appended is this bill's.
     if (vals.params.isEmpty() || vals.params.last().toLongLong() != bill)
         throw FragmentRefused(QStringLiteral("row column list refused: it names a column the server writes"));
-    return p.db.insert(cols.sql + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
+    return p.db.insert(known->list.sql + vals.sql + QLatin1Char(')'), vals.params, t.detailKey);
 }
 
 void updateDetail(ProcCall &p, const BillTables &t)
