@@ -63,9 +63,9 @@ status=0
 # The PostgreSQL half of every test on both backends, then everything else (the
 # SQLite half and the tests of no database).
 phase "tests on PostgreSQL" ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 \
-  -R '/PostgreSQL$' | tee "$work/ctest-pg.log" || status=1
+  -R '/PostgreSQL( |$)' | tee "$work/ctest-pg.log" || status=1
 phase "tests on SQLite and others" ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 \
-  -E '/PostgreSQL$' | tee "$work/ctest-other.log" || status=1
+  -E '/PostgreSQL( |$)' | tee "$work/ctest-other.log" || status=1
 
 if [[ "${VENDREL_SKIP_FUZZ:-0}" != 1 ]]; then
   phase "fuzzing" "$root/scripts/fuzz.sh" || status=1

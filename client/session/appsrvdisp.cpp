@@ -130,7 +130,9 @@ qint32 AppSrvDisp::AA_CheckFormula(V &a) { return invoke(vendrel::AA_CheckFormul
 qint32 AppSrvDisp::AA_ColConfig(V &m, V &d, V &r) { return invoke(vendrel::AA_ColConfig, m, d, r); }
 qint32 AppSrvDisp::AA_InitData(int f)
 {
-    V reason; // why a task was refused; read by the callers that show it (client/admin/clearing.cpp)
+    // Why a task was refused: the callers that show it (client/admin/clearing.cpp) call the
+    // method themselves and read this argument.
+    V reason = QVariantList{};
     return invoke(vendrel::AA_InitData, f, reason);
 }
 qint32 AppSrvDisp::PR_Print(V &a) { return invoke(vendrel::PR_Print, a); }

@@ -145,7 +145,7 @@ TEST_P(AdminTest, ANewSetSavesItsFirstCustomersAndTheClearingKeepsTheWalkIn)
     // An older set without its walk-in customer gets it back with the clearing.
     acc->exec(QStringLiteral("delete from aa_company where companyid=1"));
     installClearingBackup(*m_app);
-    QVariantList clear{1};
+    QVariantList clear{1, QVariant()};
     ASSERT_EQ(dispatcher.invoke(s, AA_InitData, clear).status, S_OK_) << logText().toStdString();
     EXPECT_EQ(acc->scalar(QStringLiteral("select name from aa_company where companyid=1")).toString(),
               QStringLiteral("临时客户"));

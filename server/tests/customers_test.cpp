@@ -96,6 +96,11 @@ TEST_P(CustomersTest, DirectorySearchesAndDepartmentFilter)
     const qint64 viewer = acc().insert("insert into aa_staff (tablecode, name) values ('Y2', '赵六')", {}, "staffid");
     acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?), (?, ?)",
                {seller, dept, viewer, dept});
+    // Both may print the directory (0200206), so that the print shows what the scope leaves.
+    const qint64 printers = acc().insert("insert into xt_authority (name, sysflag) values ('打印', 0)", {}, "authorityid");
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '0200206')", {printers});
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?), (?, ?)",
+               {seller, printers, viewer, printers});
     acc().exec("insert into aa_company (tablecode, name, namecode, fullname, customer, phone, membercode, memberflag, "
                "totalintegral, customertypeid, salesmanid) values ('K1', 'O''Neil', 'ON', '上海奥尼尔', 1, '021-555', "
                "'M100', 1, 150, ?, ?)",

@@ -94,12 +94,14 @@ TEST_P(Lists, ModelBatchBrandChangeClearsTheMarkedRowsBrand)
     });
     trigger(list.get(), "updateBrand");
     EXPECT_EQ(h.texts(), (QStringList{"您选择了空白项，所选记录的品牌将被清空，是否继续？", "品牌更新成功！"}));
-    ASSERT_EQ(calls.count(AA_Update1), 2);
-    const QString id = QString::number(count("select repairmodalid from aa_repairmodal where name = 'C'"));
-    EXPECT_EQ(calls.lastRequest(AA_Update1).mid(0, 6),
-              (QStringList{"aa_repairmodal", " brandid=null", "repairmodalid=" + id, " repairmodalid<0",
-                           "repairmodalid=" + id, "0"}));
-    EXPECT_EQ(queries(calls, 49), 1) << "reloaded once";
+    // The two marked rows go in one call, by their keys.
+    ASSERT_EQ(calls.count(AA_Update1), 1);
+    const QString a = QString::number(count("select repairmodalid from aa_repairmodal where name = 'A'"));
+    const QString c = QString::number(count("select repairmodalid from aa_repairmodal where name = 'C'"));
+    EXPECT_EQ(calls.lastRequest(AA_Update1).mid(0, 11),
+              (QStringList{"aa_repairmodal", " brandid=null", "", " repairmodalid<0", "", "0", "", "", "", "",
+                           a + "," + c}));
+    EXPECT_EQ(queries(calls, 49), 2) << "reloaded once: the page, then its counts";
     EXPECT_EQ(column(list.get(), "by_brand"), (QStringList{"", "格力", ""}));
     EXPECT_EQ(rowsOf(list.get()).fieldValue(u"name").toString(), "B");
     EXPECT_EQ(paged(list.get())->markedCount(), 0);
@@ -152,7 +154,7 @@ TEST_P(Lists, ModelSearchModes)
         calls.clear();
         mode->setCurrentIndex(c.mode);
         search(list.get(), QString::fromUtf8(c.text));
-        EXPECT_EQ(calls.count(AA_Query), c.condition.isEmpty() ? 0 : 1);
+        EXPECT_EQ(calls.count(AA_Query), c.condition.isEmpty() ? 0 : 2) << "the page, then its counts";
         if (!c.condition.isEmpty())
             EXPECT_EQ(condition(calls), c.condition);
         EXPECT_EQ(rowsOf(list.get()).rowCount(), c.rows);

@@ -102,7 +102,9 @@ TEST(PickerProfiles, ColumnsAreNamedByTheHost)
         EXPECT_EQ(fieldsOf(c.profile), c.columns) << c.what;
         EXPECT_EQ(c.profile.horizontalScroll, c.scroll) << c.what;
     }
-    EXPECT_TRUE(PickerProfile::stores("", "x").ownStoresOnly);
+    // The goods editor's store list is every store in use: the server decides who sees them all.
+    EXPECT_FALSE(PickerProfile::stores("", "x").ownStoresOnly);
+    EXPECT_EQ(PickerProfile::stores("", "x").query, 240);
     EXPECT_TRUE(bool(PickerProfile::stores("", "x").redText));
     EXPECT_FALSE(PickerProfile::oneColumn(19, "serviceplanid", "x").ownStoresOnly);
 }
