@@ -244,7 +244,7 @@ QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kin
         return kAccountStopped.arg(r.rows.first().value(0).toString());
     if (amount.isZero())
         return QString();
-    m_db.exec(QStringLiteral("insert into ac_accountjournal (chargeaccountid, amount, family, kind, sourceid, opid, opdate) "
+    m_db.exec(QStringLiteral("insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid, opid, opdate) "
                              "values (?, ?, ?, ?, ?, ?, ?)"),
               {accountId, amount.toVariant(), family, kind, sourceId, opOf(m_actor), stamp(m_actor.now)});
     m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount + ? where chargeaccountid = ?"),
@@ -255,13 +255,13 @@ QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kin
 QString Ledger::unbook(int family, int kind, qint64 sourceId)
 {
     const RowPacket lines = m_db.query(QStringLiteral("select chargeaccountid, sum(amount) from ac_accountjournal "
-                                                      "where family = ? and kind = ? and sourceid = ? group by chargeaccountid"),
+                                                      "where family = ? and kind = ? and billid = ? group by chargeaccountid"),
                                        {family, kind, sourceId});
     for (const auto &r : lines.rows)
         m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount - ? where chargeaccountid = ?"),
                   {money(r.value(1)).toVariant(), r.value(0)});
     if (!lines.rows.isEmpty())
-        m_db.exec(QStringLiteral("delete from ac_accountjournal where family = ? and kind = ? and sourceid = ?"),
+        m_db.exec(QStringLiteral("delete from ac_accountjournal where family = ? and kind = ? and billid = ?"),
                   {family, kind, sourceId});
     return QString();
 }

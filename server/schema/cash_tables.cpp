@@ -60,9 +60,9 @@ VENDREL_SCHEMA_STEP(acc_0402_open_items, AccountSet, "0402-open-items")
         "drop index if exists ac_counteract_company",
         "create index ac_counteract_warndate on ac_counteract (warndate)",
         "create table ac_accountjournal (accountjournalid {id}, chargeaccountid integer not null, "
-        "amount {money} not null, family integer not null, kind integer not null, sourceid integer not null, "
+        "amount {money} not null, family integer not null, kind integer not null, billid integer not null, "
         "opid integer, opdate {dt})",
-        "create index ac_accountjournal_source on ac_accountjournal (family, kind, sourceid)",
+        "create index ac_accountjournal_source on ac_accountjournal (family, kind, billid)",
         "create index ac_accountjournal_account on ac_accountjournal (chargeaccountid)",
     });
 }
@@ -82,5 +82,10 @@ BillRule cashBill(int kind, const char *item)
 }
 
 const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002")});
+
+// An account with journal lines stays: its amount is what they explain.
+const vendrel::server::tables::ReferenceRegistrar journalRefs({
+    {.table = "aa_chargeaccount", .by = "ac_accountjournal", .column = "chargeaccountid", .use = "账户流水"},
+});
 
 } // namespace

@@ -200,9 +200,10 @@ TEST_P(OpenItemsTest, NoClientFragmentWritesWhatTheLedgerKeeps)
         {AA_Delete1, {"ac_counteract", own}},
         {AA_Update1, {"aa_company", "ar=0,balance=0", QStringLiteral("companyid=%1").arg(a), "companyid<0",
                       QStringLiteral("companyid=%1").arg(a), "0"}},
-        {AA_Insert1, {"ac_accountjournal", "chargeaccountid,amount,family,kind,sourceid", QStringLiteral("%1,5,1,1,1").arg(cash),
+        {AA_Insert1, {"ac_accountjournal", "chargeaccountid,amount,family,kind,billid", QStringLiteral("%1,5,1,1,1").arg(cash),
                       "", "", "accountjournalid"}},
         {AA_Delete1, {"ac_accountjournal", "accountjournalid>0"}},
+        {AA_Delete1, {"aa_chargeaccount", QStringLiteral("chargeaccountid=%1").arg(cash)}}, // its lines explain it
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.request.join('|').toStdString());
@@ -211,6 +212,7 @@ TEST_P(OpenItemsTest, NoClientFragmentWritesWhatTheLedgerKeeps)
     EXPECT_EQ(openitems::check(acc()), QStringList());
     EXPECT_DOUBLE_EQ(figure("ar", a), 100);
     EXPECT_EQ(count("select count(*) from ac_accountjournal"), 1);
+    EXPECT_EQ(count("select count(*) from aa_chargeaccount where chargeaccountid = ?", {cash}), 1);
 }
 
 TEST(OpenItemKinds, EachKindHasOneSideAndACaption)
