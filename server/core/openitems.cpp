@@ -135,14 +135,19 @@ QString captionOf(Side side, int chargeType)
 
 Ledger::Ledger(db::Connection &db, Actor actor) : m_db(db), m_actor(std::move(actor)) {}
 
-void Ledger::shift(qint64 partner, Side side, Decimal delta)
+bool Ledger::shift(qint64 partner, Side side, Decimal delta)
 {
-    if (delta.isZero() || partner <= 0)
-        return;
+    if (delta.isZero())
+        return true;
     const QString column = side == Side::Receivable ? QStringLiteral("ar") : QStringLiteral("ap");
     const Decimal toBalance = side == Side::Receivable ? delta : -delta;
-    m_db.exec(QStringLiteral("update aa_company set %1 = %1 + ?, balance = balance + ? where companyid = ?").arg(column),
-              {delta.toVariant(), toBalance.toVariant(), partner});
+    return m_db.exec(QStringLiteral("update aa_company set %1 = %1 + ?, balance = balance + ? where companyid = ?").arg(column),
+                     {delta.toVariant(), toBalance.toVariant(), partner}) > 0;
+}
+
+bool Ledger::partnerExists(qint64 partner)
+{
+    return m_db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {partner}).toLongLong() > 0;
 }
 
 QString Ledger::post(const Item &item)
@@ -150,8 +155,6 @@ QString Ledger::post(const Item &item)
     const Decimal total = item.total.rounded(kMoneyPlaces), paid = item.paid.rounded(kMoneyPlaces);
     if (!within(paid, total))
         return kPaidAboveTotal;
-    if (m_db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {item.partnerId}).toLongLong() == 0)
-        return kNoPartner;
     const QString date = stamp(item.date.isValid() ? item.date : m_actor.now);
     const std::optional<Stored> old = bySource(m_db, item.side, item.chargeType, item.sourceId);
     if (!old) {
@@ -161,8 +164,14 @@ QString Ledger::post(const Item &item)
             {int(item.side), item.chargeType, item.sourceId, item.partnerId, item.code, date, total.toVariant(),
              paid.toVariant(), paid.toVariant(), (total - paid).isZero() ? 1 : 0, opOf(m_actor)},
             QStringLiteral("counteractid"));
-        (void)id;
-        shift(item.partnerId, item.side, total - paid);
+        // The partner's row takes the open part; without one the item goes again (a
+        // caller that carries on without rolling back keeps nothing of the refusal).
+        const bool known = (total - paid).isZero() ? partnerExists(item.partnerId)
+                                                   : shift(item.partnerId, item.side, total - paid);
+        if (!known) {
+            m_db.exec(QStringLiteral("delete from ac_counteract where counteractid = ?"), {id});
+            return kNoPartner;
+        }
         return QString();
     }
     if (old->writtenOff)
@@ -172,6 +181,8 @@ QString Ledger::post(const Item &item)
         return kTotalBelowSettled;
     if (item.partnerId != old->partner && !old->counteracted().isZero())
         return kPartnerChange;
+    if (item.partnerId != old->partner && !partnerExists(item.partnerId))
+        return kNoPartner;
     m_db.exec(QStringLiteral("update ac_counteract set companyid = ?, billcode = ?, billdate = ?, totalamount = ?, "
                              "referamount = ?, payamount = ?, billstate = ? where counteractid = ?"),
               {item.partnerId, item.code, date, total.toVariant(), settled.toVariant(), paid.toVariant(),

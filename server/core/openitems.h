@@ -107,7 +107,9 @@ public:
 private:
     db::Connection &m_db;
     Actor m_actor;
-    void shift(qint64 partner, Side side, Decimal delta);
+    // Moves the partner's figures of a side by delta: false when no partner row was there.
+    bool shift(qint64 partner, Side side, Decimal delta);
+    bool partnerExists(qint64 partner);
 };
 
 // The same from a method's transaction: a refusal sets the call's message and throws
