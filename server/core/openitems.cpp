@@ -246,21 +246,45 @@ QString Ledger::writeOff(qint64 itemId, bool on)
 
 QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId)
 {
-    const Decimal amount = signedAmount.rounded(kMoneyPlaces);
     const RowPacket r = m_db.query(QStringLiteral("select name, useflag from aa_chargeaccount where chargeaccountid = ?"),
                                    {accountId});
     if (r.rows.isEmpty())
         return kNoAccount;
     if (r.rows.first().value(1).toInt() != 0)
         return kAccountStopped.arg(r.rows.first().value(0).toString());
+    journal(accountId, signedAmount, family, kind, sourceId);
+    return QString();
+}
+
+QString Ledger::bookOnMethod(qint64 chargeTypeId, Decimal signedAmount, int family, int kind, qint64 sourceId)
+{
+    const RowPacket r = m_db.query(QStringLiteral("select t.chargeaccountid, a.name, a.useflag from aa_chargetype t "
+                                                  "left join aa_chargeaccount a on a.chargeaccountid = t.chargeaccountid "
+                                                  "where t.chargetypeid = ?"),
+                                   {chargeTypeId});
+    if (r.rows.isEmpty())
+        return kNoMethod;
+    const auto &row = r.rows.first();
+    if (row.value(0).toLongLong() <= 0)
+        return kNoMethodAccount;
+    if (row.value(1).isNull())
+        return kNoAccount;
+    if (row.value(2).toInt() != 0)
+        return kAccountStopped.arg(row.value(1).toString());
+    journal(row.value(0).toLongLong(), signedAmount, family, kind, sourceId);
+    return QString();
+}
+
+void Ledger::journal(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId)
+{
+    const Decimal amount = signedAmount.rounded(kMoneyPlaces);
     if (amount.isZero())
-        return QString();
+        return;
     m_db.exec(QStringLiteral("insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid, opid, opdate) "
                              "values (?, ?, ?, ?, ?, ?, ?)"),
               {accountId, amount.toVariant(), family, kind, sourceId, opOf(m_actor), stamp(m_actor.now)});
     m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount + ? where chargeaccountid = ?"),
               {amount.toVariant(), accountId});
-    return QString();
 }
 
 QString Ledger::unbook(int family, int kind, qint64 sourceId)

@@ -98,6 +98,8 @@ public:
     QString writeOff(qint64 itemId, bool on);
     // A journal line of signedAmount on the account, for the source (family, kind, id).
     QString book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);
+    // The same on the account of a settlement method (accountOf's refusals too).
+    QString bookOnMethod(qint64 chargeTypeId, Decimal signedAmount, int family, int kind, qint64 sourceId);
     // Takes back every journal line of the source.
     QString unbook(int family, int kind, qint64 sourceId);
     // The settlement account of a settlement method into account (left as it was on a
@@ -110,6 +112,7 @@ private:
     // Moves the partner's figures of a side by delta: false when no partner row was there.
     bool shift(qint64 partner, Side side, Decimal delta);
     bool partnerExists(qint64 partner);
+    void journal(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);
 };
 
 // The same from a method's transaction: a refusal sets the call's message and throws

@@ -102,7 +102,10 @@ QString stockBack(ProcCall &p, const OrderKind &k, qint64 orderId);
 // methods' accounts. gone: the order is about to be deleted (everything withdrawn).
 // The ledger's refusal text, empty when done.
 inline constexpr int kOrderMoneyFamily = 50; // journal kind: the item's kind; source: order or record
-QString syncLedger(ProcCall &p, const OrderKind &k, qint64 orderId, bool gone = false);
+// Which settlement a step touched (All: the order's party or state may have changed).
+enum class Settlement { All, Customer, Provider, Info, FactoryFee };
+QString syncLedger(ProcCall &p, const OrderKind &k, qint64 orderId, Settlement which = Settlement::All,
+                   bool gone = false);
 // Takes back the booking of one engineering settlement record.
 QString unbookRecord(ProcCall &p, qint64 recordId);
 

@@ -29,6 +29,7 @@ namespace {
 
 struct ItemRule {
     Kind kind;
+    Settlement settlement;
     Side side;
     int chargeType;
     const char *party, *flag, *total;
@@ -36,15 +37,15 @@ struct ItemRule {
 };
 
 const ItemRule kRules[] = {
-    {Kind::Repair, Side::Receivable, 11, "customerid", "customerchargeflag", "customertotalamount", "customerpayamount"},
-    {Kind::Repair, Side::Receivable, 12, "providerid", "providerchargeflag", "providertotalamount"},
-    {Kind::Repair, Side::Payable, 28, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
-    {Kind::Repair, Side::Payable, 29, "providerid", "backchargeflag", "backamount"},
-    {Kind::Installation, Side::Receivable, 9, "customerid", "customerchargeflag", "customertotalamount",
+    {Kind::Repair, Settlement::Customer, Side::Receivable, 11, "customerid", "customerchargeflag", "customertotalamount", "customerpayamount"},
+    {Kind::Repair, Settlement::Provider, Side::Receivable, 12, "providerid", "providerchargeflag", "providertotalamount"},
+    {Kind::Repair, Settlement::Info, Side::Payable, 28, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
+    {Kind::Repair, Settlement::FactoryFee, Side::Payable, 29, "providerid", "backchargeflag", "backamount"},
+    {Kind::Installation, Settlement::Customer, Side::Receivable, 9, "customerid", "customerchargeflag", "customertotalamount",
      "customerpayamount"},
-    {Kind::Installation, Side::Receivable, 10, "providerid", "providerchargeflag", "providertotalamount"},
-    {Kind::Installation, Side::Payable, 27, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
-    {Kind::Engineering, Side::Payable, 37, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
+    {Kind::Installation, Settlement::Provider, Side::Receivable, 10, "providerid", "providerchargeflag", "providertotalamount"},
+    {Kind::Installation, Settlement::Info, Side::Payable, 27, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
+    {Kind::Engineering, Settlement::Info, Side::Payable, 37, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
 };
 
 constexpr int kEngineeringKind = 13;
@@ -59,10 +60,7 @@ QString rebook(openitems::Ledger &l, int kind, qint64 source, qint64 chargeType,
         return why;
     if (!paid.isPositive())
         return QString();
-    qint64 account = 0;
-    if (const QString why = l.accountOf(chargeType, account); !why.isEmpty())
-        return why;
-    return l.book(account, paid, kOrderMoneyFamily, kind, source);
+    return l.bookOnMethod(chargeType, paid, kOrderMoneyFamily, kind, source);
 }
 
 QString syncRule(ProcCall &p, openitems::Ledger &l, const OrderKind &k, const ItemRule &r, qint64 id, bool gone)
@@ -136,14 +134,16 @@ QString syncEngineering(ProcCall &p, openitems::Ledger &l, const OrderKind &k, q
 
 namespace vendrel::server::orders {
 
-QString syncLedger(ProcCall &p, const OrderKind &k, qint64 orderId, bool gone)
+QString syncLedger(ProcCall &p, const OrderKind &k, qint64 orderId, Settlement which, bool gone)
 {
     openitems::Ledger l = openitems::ledgerOf(p);
+    const bool all = which == Settlement::All;
     for (const ItemRule &r : kRules)
-        if (r.kind == k.kind)
+        if (r.kind == k.kind && (all || r.settlement == which))
             if (const QString why = syncRule(p, l, k, r, orderId, gone); !why.isEmpty())
                 return why;
-    return k.kind == Kind::Engineering ? syncEngineering(p, l, k, orderId, gone) : QString();
+    const bool customer = all || which == Settlement::Customer;
+    return k.kind == Kind::Engineering && customer ? syncEngineering(p, l, k, orderId, gone) : QString();
 }
 
 QString unbookRecord(ProcCall &p, qint64 recordId)

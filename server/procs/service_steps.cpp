@@ -811,7 +811,7 @@ int settleBatch(ProcCall &p, const OrderKind &k, const Action &a, qint64 batch)
         else
             setColumns(p, k, id, QStringLiteral("customerchargeflag = 1, chargedate = coalesce(chargedate, ?)"),
                        {p.now()});
-        if (const QString why = syncLedger(p, k, id); !why.isEmpty())
+        if (const QString why = syncLedger(p, k, id, Settlement::Customer); !why.isEmpty())
             return refuseWith(p, why);
         logStep(p, k, id, QString::fromUtf8(a.name));
     }
@@ -844,7 +844,7 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
             .toLongLong();
     if (left == 0)
         setColumns(p, k, id, QStringLiteral("customerchargeflag = 0"), {});
-    if (const QString why = syncLedger(p, k, id); !why.isEmpty())
+    if (const QString why = syncLedger(p, k, id, Settlement::Customer); !why.isEmpty())
         return refuseWith(p, why);
     logStep(p, k, id, QString::fromUtf8(a.name));
     p.message.clear();
@@ -874,20 +874,25 @@ void markCompletion(ProcCall &p, const OrderKind &k, const Action &a, qint64 id,
         setColumns(p, k, id, QStringLiteral("enddate = null, endempid = null"), {});
 }
 
-// Whether a step changes what the order's open items say: a settlement or its undo,
-// the factory fee, or an engineering order's move (passing, ending, un-auditing).
-bool movesMoney(const OrderKind &k, const Action &a, int from, int to)
+// The settlement a step changes, if any: a settlement or its undo, the factory fee, or
+// an engineering order's move (passing, ending, un-auditing: its receivable).
+std::optional<Settlement> settlementOf(const OrderKind &k, const Action &a, int from, int to)
 {
     switch (a.effect) {
     case Effect::SettleProvider:
-    case Effect::SettleInfo:
-    case Effect::UndoCustomer:
     case Effect::UndoProvider:
+        return Settlement::Provider;
+    case Effect::SettleInfo:
     case Effect::UndoInfo:
+        return Settlement::Info;
+    case Effect::UndoCustomer:
+        return Settlement::Customer;
     case Effect::FactoryFee:
-        return true;
+        return Settlement::FactoryFee;
     default:
-        return k.kind == Kind::Engineering && to != kStay && to != from;
+        if (k.kind == Kind::Engineering && to != kStay && to != from)
+            return Settlement::Customer;
+        return std::nullopt;
     }
 }
 
@@ -911,7 +916,7 @@ int stepOrder(ProcCall &p, Kind kind)
         return refuseWith(p, why);
     // A deleted order's items go first (refused once a cash bill or write-off touched one).
     if (a->effect == Effect::Delete)
-        if (const QString why = syncLedger(p, k, id, true); !why.isEmpty())
+        if (const QString why = syncLedger(p, k, id, Settlement::All, true); !why.isEmpty())
             return refuseWith(p, why);
     int to = a->to;
     if (const QString why = applyEffect(p, k, *a, *o, to); !why.isEmpty())
@@ -935,8 +940,8 @@ int stepOrder(ProcCall &p, Kind kind)
                            {op, p.now(), op, p.now()});
         }
     }
-    if (movesMoney(k, *a, o->state, to))
-        if (const QString why = syncLedger(p, k, id); !why.isEmpty())
+    if (const std::optional<Settlement> which = settlementOf(k, *a, o->state, to))
+        if (const QString why = syncLedger(p, k, id, *which); !why.isEmpty())
             return refuseWith(p, why);
     logStep(p, k, id, QString::fromUtf8(a->name));
     return 0;
