@@ -4,6 +4,7 @@
 // open items; bad-debt write-offs with their rights and scope; the reminder date and
 // remark of an item. The ledger's balances are checked after the calls.
 #include "bill_fixture.h"
+#include "ledger_figures.h"
 #include "server/core/openitems.h"
 
 using namespace billtest;
@@ -35,13 +36,8 @@ protected:
         return fx->account().scalar("select counteractid from ac_counteract where chargetype = ? and referbillid = ?",
                                     {kind, source}).toLongLong();
     }
-    double figure(const char *column, qint64 company)
-    {
-        return fx->account()
-            .scalar(QStringLiteral("select %1 from aa_company where companyid = ?").arg(QString::fromLatin1(column)), {company})
-            .toDouble();
-    }
-    QStringList unexplained() { return openitems::check(fx->account()); }
+    double figure(const char *column, qint64 company) { return ledgertest::partnerFigure(fx->account(), column, company); }
+    QStringList unexplained() { return ledgertest::unexplained(fx->account()); }
     double settled(qint64 item)
     {
         return fx->account().scalar("select referamount from ac_counteract where counteractid = ?", {item}).toDouble();

@@ -4,6 +4,7 @@
 // leaves and check() clean after each; the refusals; the procedures; the check finding
 // a figure nothing explains; clearing; client fragments that name kept columns.
 #include "common/protocol.h"
+#include "ledger_figures.h"
 #include "server/core/openitems.h"
 #include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
@@ -37,16 +38,8 @@ protected:
         noAccount = acc().insert("insert into aa_chargetype (name) values ('挂账')", {}, "chargetypeid");
     }
     openitems::Ledger ledger() { return openitems::Ledger(acc(), {-1, kNow}); }
-    double figure(const char *column, qint64 partner)
-    {
-        return acc().scalar(QStringLiteral("select %1 from aa_company where companyid = ?").arg(QString::fromLatin1(column)),
-                            {partner})
-            .toDouble();
-    }
-    double amount(qint64 account)
-    {
-        return acc().scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {account}).toDouble();
-    }
+    double figure(const char *column, qint64 partner) { return ledgertest::partnerFigure(acc(), column, partner); }
+    double amount(qint64 account) { return ledgertest::accountAmount(acc(), account); }
     qint64 itemOf(Side side, int kind, qint64 source)
     {
         return count("select counteractid from ac_counteract where billtype = ? and chargetype = ? and referbillid = ?",

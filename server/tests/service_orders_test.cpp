@@ -4,6 +4,7 @@
 // data scope, settlements recomputed from the work-order lines, settlement batches
 // that roll back as a whole, and the creation of orders.
 #include "common/protocol.h"
+#include "ledger_figures.h"
 #include "server/core/openitems.h"
 #include "server/core/testing/methodtest.h"
 
@@ -1042,17 +1043,9 @@ protected:
             return {};
         return {r.rows[0].value(0).toLongLong(), r.rows[0].value(1).toDouble(), r.rows[0].value(2).toDouble()};
     }
-    double figure(const char *column, qint64 partner)
-    {
-        return acc().scalar(QStringLiteral("select %1 from aa_company where companyid = ?").arg(QString::fromLatin1(column)),
-                            {partner})
-            .toDouble();
-    }
-    double amount(qint64 account)
-    {
-        return acc().scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {account}).toDouble();
-    }
-    QStringList unexplained() { return openitems::check(acc()); }
+    double figure(const char *column, qint64 partner) { return ledgertest::partnerFigure(acc(), column, partner); }
+    double amount(qint64 account) { return ledgertest::accountAmount(acc(), account); }
+    QStringList unexplained() { return ledgertest::unexplained(acc()); }
 };
 
 // Every settlement of a repair or installation order is an item on its party, and its
