@@ -50,8 +50,11 @@ Fixture build(db::Connection &db, int orders)
     f.maker = staff("A", "<制单人>*<业务总额>/100");
     f.technician = staff("B", "<技术员>*(<工单类别>+<服务项目>+<产品明细>)*<技术等级>");
     f.salesman = staff("C", "<业务员>*<保外金额>*0.02");
-    f.chargeType = db.insert(QStringLiteral("insert into aa_chargetype (name) values ('现金')"), {},
-                             QStringLiteral("chargetypeid"));
+    // The desk's takings are booked on the method's account.
+    const qint64 account = db.insert(QStringLiteral("insert into aa_chargeaccount (name) values ('现金')"), {},
+                                     QStringLiteral("chargeaccountid"));
+    f.chargeType = db.insert(QStringLiteral("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)"),
+                             {account}, QStringLiteral("chargetypeid"));
     const qint64 customer = db.insert(QStringLiteral("insert into aa_company (name, customer) values ('客户', 1)"), {},
                                       QStringLiteral("companyid"));
     const qint64 mode = db.insert(QStringLiteral("insert into aa_repairmode (name, qc) values ('上门', 0)"), {},

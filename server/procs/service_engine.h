@@ -96,6 +96,19 @@ inline constexpr int kWorkOrderStockFamily = 50;
 QString stockOut(ProcCall &p, const OrderKind &k, qint64 orderId);
 QString stockBack(ProcCall &p, const OrderKind &k, qint64 orderId);
 
+// The order's open items and the money paid at the desk, brought in line with its
+// settlements (server/procs/service_ledger.cpp): the items of the settlements it has,
+// re-posted; those it no longer has, withdrawn; its paid amounts booked on the
+// methods' accounts. gone: the order is about to be deleted (everything withdrawn).
+// The ledger's refusal text, empty when done.
+inline constexpr int kOrderMoneyFamily = 50; // journal kind: the item's kind; source: order or record
+// Which settlement a step touched (All: the order's party or state may have changed).
+enum class Settlement { All, Customer, Provider, Info, FactoryFee };
+QString syncLedger(ProcCall &p, const OrderKind &k, qint64 orderId, Settlement which = Settlement::All,
+                   bool gone = false);
+// Takes back the booking of one engineering settlement record.
+QString unbookRecord(ProcCall &p, qint64 recordId);
+
 // The account set's setting (an integer column of the settings row).
 qint64 setting(ProcCall &p, const char *column);
 

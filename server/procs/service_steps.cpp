@@ -36,6 +36,9 @@
 //   the first day its manufacturer allows (the brand's period after the end of
 //   dispatch, as the order lists show it), unless the order is marked forced.
 // - Each step writes one line to the operation log of the kind.
+// - Settlements, their undos, the factory fee, a change of party and a deletion bring
+//   the order's open items and account bookings in line (service_ledger.cpp) in the
+//   same transaction; a refusal of the ledger fails the step.
 #include "service_engine.h"
 
 #include "common/text.h"
@@ -574,6 +577,10 @@ int changeOrder(ProcCall &p, Kind kind)
         if (!why.isEmpty())
             return refuseWith(p, why);
     }
+    // The editor may move the order to another party: its items follow.
+    if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)
+        if (const QString why = syncLedger(p, k, o->id); !why.isEmpty())
+            return refuseWith(p, why);
     return 0;
 }
 
@@ -804,6 +811,8 @@ int settleBatch(ProcCall &p, const OrderKind &k, const Action &a, qint64 batch)
         else
             setColumns(p, k, id, QStringLiteral("customerchargeflag = 1, chargedate = coalesce(chargedate, ?)"),
                        {p.now()});
+        if (const QString why = syncLedger(p, k, id, Settlement::Customer); !why.isEmpty())
+            return refuseWith(p, why);
         logStep(p, k, id, QString::fromUtf8(a.name));
     }
     p.db.exec(QStringLiteral("update aa_batchcharge set billtype = ?, closeflag = 1 where batchchargeid = ?"),
@@ -826,6 +835,8 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
         return refuseWith(p, why);
     if (o->integer("cancelid") > 0)
         return refuseWith(p, kCancelled.arg(code(*o)));
+    if (const QString why = unbookRecord(p, recordId); !why.isEmpty())
+        return refuseWith(p, why);
     p.db.exec(QStringLiteral("delete from ep_engineeringsettlement where engineeringsettlementid = ?"), {recordId});
     recomputeEngineering(p, k, id, 0);
     const qint64 left =
@@ -833,6 +844,8 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
             .toLongLong();
     if (left == 0)
         setColumns(p, k, id, QStringLiteral("customerchargeflag = 0"), {});
+    if (const QString why = syncLedger(p, k, id, Settlement::Customer); !why.isEmpty())
+        return refuseWith(p, why);
     logStep(p, k, id, QString::fromUtf8(a.name));
     p.message.clear();
     return 0;
@@ -861,6 +874,28 @@ void markCompletion(ProcCall &p, const OrderKind &k, const Action &a, qint64 id,
         setColumns(p, k, id, QStringLiteral("enddate = null, endempid = null"), {});
 }
 
+// The settlement a step changes, if any: a settlement or its undo, the factory fee, or
+// an engineering order's move (passing, ending, un-auditing: its receivable).
+std::optional<Settlement> settlementOf(const OrderKind &k, const Action &a, int from, int to)
+{
+    switch (a.effect) {
+    case Effect::SettleProvider:
+    case Effect::UndoProvider:
+        return Settlement::Provider;
+    case Effect::SettleInfo:
+    case Effect::UndoInfo:
+        return Settlement::Info;
+    case Effect::UndoCustomer:
+        return Settlement::Customer;
+    case Effect::FactoryFee:
+        return Settlement::FactoryFee;
+    default:
+        if (k.kind == Kind::Engineering && to != kStay && to != from)
+            return Settlement::Customer;
+        return std::nullopt;
+    }
+}
+
 int stepOrder(ProcCall &p, Kind kind)
 {
     p.message.clear();
@@ -879,6 +914,10 @@ int stepOrder(ProcCall &p, Kind kind)
     a = forState(kind, a, o->state);
     if (const QString why = access(p, k, *a, *o); !why.isEmpty())
         return refuseWith(p, why);
+    // A deleted order's items go first (refused once a cash bill or write-off touched one).
+    if (a->effect == Effect::Delete)
+        if (const QString why = syncLedger(p, k, id, Settlement::All, true); !why.isEmpty())
+            return refuseWith(p, why);
     int to = a->to;
     if (const QString why = applyEffect(p, k, *a, *o, to); !why.isEmpty())
         return refuseWith(p, why);
@@ -901,6 +940,9 @@ int stepOrder(ProcCall &p, Kind kind)
                            {op, p.now(), op, p.now()});
         }
     }
+    if (const std::optional<Settlement> which = settlementOf(k, *a, o->state, to))
+        if (const QString why = syncLedger(p, k, id, *which); !why.isEmpty())
+            return refuseWith(p, why);
     logStep(p, k, id, QString::fromUtf8(a->name));
     return 0;
 }

@@ -4,9 +4,12 @@
 // data scope, settlements recomputed from the work-order lines, settlement batches
 // that roll back as a whole, and the creation of orders.
 #include "common/protocol.h"
+#include "ledger_figures.h"
+#include "server/core/openitems.h"
 #include "server/core/testing/methodtest.h"
 
 #include <QMap>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -34,6 +37,11 @@ protected:
         // The cancel reasons 1 to 3 that the cases name.
         for (int i = 1; i <= 3; ++i)
             ASSERT_EQ(acc().insert("insert into aa_cancel (name) values (?)", {QStringLiteral("原因%1").arg(i)}, "cancelid"), i);
+        // Settlement method 1 (the cases' chargetypeid=1) books on the cash account, 2 on the bank.
+        cash = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        bank = acc().insert("insert into aa_chargeaccount (name) values ('银行')", {}, "chargeaccountid");
+        ASSERT_EQ(acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {cash}, "chargetypeid"), 1);
+        ASSERT_EQ(acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('转账', ?)", {bank}, "chargetypeid"), 2);
     }
 
     // An order of a kind in a state; `set` names further columns ("providerid = 3").
@@ -89,7 +97,7 @@ protected:
         return w;
     }
 
-    qint64 plainMode = 0, qcMode = 0, provider = 0, customer = 0;
+    qint64 plainMode = 0, qcMode = 0, provider = 0, customer = 0, cash = 0, bank = 0;
 };
 
 // Every move of the three state tables, from each state it starts from and from one
@@ -1014,6 +1022,190 @@ TEST_P(WorkOrdersTest, GoodsLeaveAtDispatchDoneAndComeBackWithTheBackMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+// ------------------------------------------------------------------ the ledger
+
+class ServiceLedgerTest : public ServiceOrdersTest {
+protected:
+    // The item of (side, kind) for the order: partner, total, settled part; partner 0 when none.
+    struct Item {
+        qint64 partner = 0;
+        double total = 0, settled = 0;
+        bool operator==(const Item &) const = default;
+    };
+    Item item(int side, int kind, qint64 source)
+    {
+        const RowPacket r = acc().query("select companyid, totalamount, referamount from ac_counteract where billtype = ? "
+                                        "and chargetype = ? and referbillid = ?",
+                                        {side, kind, source});
+        if (r.rows.isEmpty())
+            return {};
+        return {r.rows[0].value(0).toLongLong(), r.rows[0].value(1).toDouble(), r.rows[0].value(2).toDouble()};
+    }
+    double figure(const char *column, qint64 partner) { return ledgertest::partnerFigure(acc(), column, partner); }
+    double amount(qint64 account) { return ledgertest::accountAmount(acc(), account); }
+    QStringList unexplained() { return ledgertest::unexplained(acc()); }
+};
+
+// Every settlement of a repair or installation order is an item on its party, and its
+// undo withdraws it; what the desk took is on the method's account.
+TEST_P(ServiceLedgerTest, SettlementsOfRepairAndInstallationOrdersAreItems)
+{
+    const qint64 info = acc().insert("insert into aa_company (name, provider) values ('信息费单位', 1)", {}, "companyid");
+    const QString parties = QStringLiteral("providerid = %1, providerinfoid = %2").arg(provider).arg(info);
+    const QString customerSet = QStringLiteral("invoiceid=null,invoiceno='F1',chargetypeid=%1,chargedate='2026-01-02',"
+                                               "customerotheramount=10,customerpayamount=%2,customerdiscamount=5");
+    const QString providerSet = QStringLiteral("providerotheramount=1,providerroadsubsidyamount=2,providercarfareamount=3,"
+                                               "providerdiscamount=4,providerchargedate='2026-01-05',strongcharge=0");
+    const QString infoSet = QStringLiteral("providerinfoamount=8,providerinfochargedate='2026-01-05'");
+    struct Kind {
+        int kind, state, customerKind, providerKind, infoKind;
+        int settle, undo, settleProvider, undoProvider, settleInfo, undoInfo;
+    };
+    const Kind kinds[] = {{1, 2, 11, 12, 28, 11, 16, 12, 17, 14, 19}, {0, 1, 9, 10, 27, 6, 11, 7, 12, 9, 14}};
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const qint64 id = order(k.kind, k.state, parties);
+        workOrder(k.kind, id, 1, "100", "50", "30");
+        struct Step {
+            const char *what;
+            std::function<Answer()> run;
+            Item customerItem, providerItem, infoItem;
+            double cashAmount, bankAmount;
+        };
+        const Step steps[] = {
+            // 100 + 50 + 10 - 5 = 155, 60 paid at the desk by transfer.
+            {"customer", [&] { return charge(k.kind, k.settle, {customerSet.arg(2).arg(60), QString::number(id)}); },
+             {customer, 155, 60}, {}, {}, 0, 60},
+            // 30 + 1 + 2 + 3 - 4 = 32.
+            {"in-warranty", [&] { return step(k.kind, id, k.settleProvider, providerSet); }, {customer, 155, 60},
+             {provider, 32, 0}, {}, 0, 60},
+            {"information fee", [&] { return step(k.kind, id, k.settleInfo, infoSet); }, {customer, 155, 60},
+             {provider, 32, 0}, {info, 8, 0}, 0, 60},
+            {"undo customer", [&] { return step(k.kind, id, k.undo); }, {}, {provider, 32, 0}, {info, 8, 0}, 0, 0},
+            {"undo in-warranty", [&] { return step(k.kind, id, k.undoProvider); }, {}, {}, {info, 8, 0}, 0, 0},
+            {"undo information fee", [&] { return step(k.kind, id, k.undoInfo); }, {}, {}, {}, 0, 0},
+            {"customer again, cash", [&] { return charge(k.kind, k.settle, {customerSet.arg(1).arg(155), QString::number(id)}); },
+             {customer, 155, 155}, {}, {}, 155, 0},
+        };
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.what);
+            const Answer a = s.run();
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(item(0, k.customerKind, id), s.customerItem);
+            EXPECT_EQ(item(0, k.providerKind, id), s.providerItem);
+            EXPECT_EQ(item(1, k.infoKind, id), s.infoItem);
+            EXPECT_DOUBLE_EQ(figure("ar", customer), s.customerItem.total - s.customerItem.settled);
+            EXPECT_DOUBLE_EQ(figure("ar", provider), s.providerItem.total);
+            EXPECT_DOUBLE_EQ(figure("ap", info), s.infoItem.total);
+            EXPECT_DOUBLE_EQ(figure("balance", info), -s.infoItem.total);
+            EXPECT_DOUBLE_EQ(amount(cash), s.cashAmount);
+            EXPECT_DOUBLE_EQ(amount(bank), s.bankAmount);
+            EXPECT_EQ(unexplained(), QStringList());
+        }
+        ASSERT_EQ(step(k.kind, id, k.undo).status, S_OK_);
+    }
+}
+
+// An item a cash receipt touched keeps what posted it: the undo and the deletion are
+// refused, the order and its item stay; the factory fee is a payable of the repair.
+TEST_P(ServiceLedgerTest, SettlementsTouchedByACashReceiptStay)
+{
+    const qint64 id = order(1, 2);
+    workOrder(1, id, 1, "100", "0");
+    const QString set = QStringLiteral("invoiceid=null,invoiceno='F1',chargetypeid=1,chargedate='2026-01-02',"
+                                       "customerotheramount=0,customerpayamount=0,customerdiscamount=0");
+    ASSERT_EQ(charge(1, 11, {set, QString::number(id)}).status, S_OK_);
+    const qint64 itemId = count("select counteractid from ac_counteract where chargetype = 11 and referbillid = ?", {id});
+    ASSERT_EQ(openitems::Ledger(acc(), {}).counteract(itemId, Decimal::fromInt(30)), QString());
+    const Answer undo = step(1, id, 16);
+    EXPECT_EQ(undo.status, E_FAIL_);
+    EXPECT_EQ(undo.result.value(0), QStringLiteral("该单据已结算，不能反审核！"));
+    EXPECT_EQ(column(1, id, "customerchargeflag").toInt(), 1);
+    EXPECT_EQ(item(0, 11, id), (Item{customer, 100, 30}));
+
+    // The factory fee of an order sent to the factory, withdrawn when the order goes.
+    const qint64 sent = order(1, 0, QStringLiteral("providerid = %1, backstate = 1").arg(provider));
+    ASSERT_EQ(step(1, sent, 6, "backamount=80").status, S_OK_);
+    EXPECT_EQ(item(1, 29, sent), (Item{provider, 80, 0}));
+    EXPECT_DOUBLE_EQ(figure("ap", provider), 80);
+    ASSERT_EQ(step(1, sent, 28).status, S_OK_);
+    EXPECT_EQ(item(1, 29, sent), Item{});
+    EXPECT_DOUBLE_EQ(figure("ap", provider), 0);
+    // Written off, the fee of another order keeps the order from going.
+    const qint64 kept = order(1, 0, QStringLiteral("providerid = %1, backstate = 1").arg(provider));
+    ASSERT_EQ(step(1, kept, 6, "backamount=20").status, S_OK_);
+    ASSERT_EQ(openitems::Ledger(acc(), {}).writeOff(
+                  count("select counteractid from ac_counteract where chargetype = 29 and referbillid = ?", {kept}), true),
+              QString());
+    EXPECT_EQ(step(1, kept, 28).result.value(0), QStringLiteral("该单据已注销！"));
+    EXPECT_EQ(state(1, kept), 0);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
+// An engineering order's receivable follows its periods: two periods, one undone, a
+// change of customer, the pass; a cancelled order ends owing only what it paid.
+TEST_P(ServiceLedgerTest, EngineeringPeriodsPassCancelAndCustomerChange)
+{
+    const qint64 info = acc().insert("insert into aa_company (name, provider) values ('介绍人', 1)", {}, "companyid");
+    const qint64 id = order(2, 2, QStringLiteral("factamount = 1000, providerinfoid = %1").arg(info));
+    workOrder(2, id, 1, "100", "0");
+    auto settle = [&](qint64 order, const char *pay, int method, const char *other = "0", const char *discount = "0") {
+        return charge(2, 5,
+                      {QStringLiteral("customerpayamount=customerpayamount+%1").arg(QString::fromLatin1(pay)),
+                       QString::number(order),
+                       QStringLiteral("null,'F',%1,'2026-01-02',%2,%3,%4,%5,1")
+                           .arg(method)
+                           .arg(QString::fromLatin1(other), QString::fromLatin1(pay), QString::fromLatin1(discount))
+                           .arg(order)});
+    };
+    ASSERT_EQ(settle(id, "600", 1).status, S_OK_);
+    ASSERT_EQ(settle(id, "300", 2, "20", "10").status, S_OK_);
+    // 1000 + 100 + 20 - 10 = 1110, 900 paid: 600 in cash, 300 by transfer.
+    EXPECT_EQ(item(0, 13, id), (Item{customer, 1110, 900}));
+    EXPECT_DOUBLE_EQ(figure("ar", customer), 210);
+    EXPECT_DOUBLE_EQ(amount(cash), 600);
+    EXPECT_DOUBLE_EQ(amount(bank), 300);
+    EXPECT_EQ(unexplained(), QStringList());
+
+    const qint64 second =
+        count("select max(engineeringsettlementid) from ep_engineeringsettlement where engineeringid = ?", {id});
+    ASSERT_EQ(step(2, second, 8).status, S_OK_);
+    EXPECT_EQ(item(0, 13, id), (Item{customer, 1100, 600}));
+    EXPECT_DOUBLE_EQ(amount(bank), 0);
+
+    // The editor moves the order to another customer: the item follows.
+    const qint64 other = acc().insert("insert into aa_company (name) values ('客户乙')", {}, "companyid");
+    ASSERT_EQ(step(2, id, 0, QStringLiteral("customerid=%1").arg(other)).status, S_OK_);
+    EXPECT_EQ(item(0, 13, id), (Item{other, 1100, 600}));
+    EXPECT_DOUBLE_EQ(figure("ar", customer), 0);
+    EXPECT_DOUBLE_EQ(figure("ar", other), 500);
+
+    // The information fee, then the pass: the receivable stays as it was.
+    ASSERT_EQ(step(2, id, 7, "providerinfoamount=50,providerinfochargedate='2026-01-05'").status, S_OK_);
+    EXPECT_EQ(item(1, 37, id), (Item{info, 50, 0}));
+    ASSERT_EQ(step(2, id, 3).status, S_OK_);
+    ASSERT_EQ(step(2, id, 11).status, S_OK_);
+    EXPECT_EQ(item(0, 13, id), (Item{other, 1100, 600}));
+
+    // Cancelled after one period of 200: ended in 20 it owes nothing more.
+    const qint64 cancelled = order(2, 2, "factamount = 1000");
+    ASSERT_EQ(settle(cancelled, "200", 1).status, S_OK_);
+    EXPECT_EQ(item(0, 13, cancelled), (Item{customer, 1000, 200}));
+    ASSERT_EQ(step(2, cancelled, 100, "cancelid=1").status, S_OK_);
+    ASSERT_EQ(step(2, cancelled, 11).status, S_OK_);
+    EXPECT_EQ(state(2, cancelled), 20);
+    EXPECT_EQ(item(0, 13, cancelled), (Item{customer, 200, 200}));
+    EXPECT_DOUBLE_EQ(figure("ar", customer), 0);
+    // Deleting it withdraws the item and takes the booking back.
+    ASSERT_EQ(step(2, cancelled, 13).status, S_OK_);
+    EXPECT_EQ(item(0, 13, cancelled), Item{});
+    EXPECT_DOUBLE_EQ(amount(cash), 600);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServiceLedgerTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -31,6 +31,9 @@ protected:
         technicianA = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '张工')", {}, "staffid");
         technicianB = acc().insert("insert into aa_staff (tablecode, name) values ('T2', '李工')", {}, "staffid");
         reason = acc().insert("insert into aa_cancel (name) values ('客户不修了')", {}, "cancelid");
+        // Settlement method 1 books what the desk takes on the cash account.
+        const qint64 cash = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        ASSERT_EQ(acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {cash}, "chargetypeid"), 1);
     }
 
     qint64 order(int kind, int state, qint64 customerId, const QString &set = QString())

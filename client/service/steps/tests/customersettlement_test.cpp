@@ -67,7 +67,10 @@ protected:
         StepTest::SetUp();
         if (!server)
             return;
-        cash = server->insert("insert into aa_chargetype (name, namecode) values ('现金', 'xj')", {}, "chargetypeid");
+        // The desk's takings are booked on the method's account.
+        const qint64 account = server->insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        cash = server->insert("insert into aa_chargetype (name, namecode, chargeaccountid) values ('现金', 'xj', ?)",
+                              {account}, "chargetypeid");
     }
     // A repair order in settlement with one work order charging the customer `service`.
     Order settling(double service)

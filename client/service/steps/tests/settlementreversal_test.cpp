@@ -24,6 +24,10 @@ protected:
         order = server->insert("insert into ep_engineering (billcode, billstate, customerid, factamount, linkman) "
                                "values ('GC001', 2, ?, 1000, '赵工')",
                                {customer}, "engineeringid");
+        // The method the periods are paid by books on the cash account.
+        const qint64 account = server->insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        method = server->insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
+                                "chargetypeid");
         settle(600);
         settle(300);
     }
@@ -32,7 +36,7 @@ protected:
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &result) {
             QVariant m1 = requestOf({2, 1, clientContext().currentStaffId(), 5});
             QVariant m2 = requestOf({QStringLiteral("customerpayamount=customerpayamount+%1").arg(pay), order,
-                                     QStringLiteral("null,'',1,'2026-03-09',0,%1,0,%2,1").arg(pay).arg(order)});
+                                     QStringLiteral("null,'',%1,'2026-03-09',0,%2,0,%3,1").arg(method).arg(pay).arg(order)});
             return d.ISRP_Charge(m1, m2, result);
         });
         ASSERT_TRUE(a.ok) << a.message.toStdString();
@@ -52,7 +56,7 @@ protected:
         return server->scalar("select count(*) from ep_engineeringsettlement where engineeringid = ?", {order}).toInt();
     }
 
-    qint64 order = 0;
+    qint64 order = 0, method = 0;
 };
 
 TEST_P(SettlementReversalTest, SecondRecordOfTheDesksOrderIsUndone)

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settlements of service orders in the open-item ledger. Each settlement flag of
+// an order stands for one open item of the order (kind per order kind, on the party
+// the settlement is with); the ledger follows the order after every change and step:
+//
+//   repair / installation / engineering   item                     party            total
+//   customer (customerchargeflag)         receivable 11 / 9 / 13   customerid       see below
+//   in-warranty (providerchargeflag)      receivable 12 / 10       providerid       providertotalamount
+//   information fee (…infoamountchargeflag) payable 28 / 27 / 37   providerinfoid   providerinfoamount
+//   factory fee (backchargeflag)          payable 29 (repair)      providerid       backamount
+//
+// A repair or installation customer item has the total customertotalamount, paid
+// customerpayamount (booked on the account of chargetypeid). An engineering order's
+// receivable exists once a period is settled or the order passed: its total is
+// factamount + the customer's lines + Σ other − Σ discount of its settlement records,
+// paid Σ their customerpayamount (each record booked on its own method); an order
+// ended by cancelling (20) keeps only what was paid, and nothing when nothing was.
+// A settlement of nothing (a total of 0) leaves no item.
+#include "service_engine.h"
+
+#include "server/core/openitems.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::orders;
+using openitems::Side;
+
+namespace {
+
+struct ItemRule {
+    Kind kind;
+    Settlement settlement;
+    Side side;
+    int chargeType;
+    const char *party, *flag, *total;
+    const char *paid = nullptr; // settled at the desk, booked on chargetypeid's account
+};
+
+const ItemRule kRules[] = {
+    {Kind::Repair, Settlement::Customer, Side::Receivable, 11, "customerid", "customerchargeflag", "customertotalamount", "customerpayamount"},
+    {Kind::Repair, Settlement::Provider, Side::Receivable, 12, "providerid", "providerchargeflag", "providertotalamount"},
+    {Kind::Repair, Settlement::Info, Side::Payable, 28, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
+    {Kind::Repair, Settlement::FactoryFee, Side::Payable, 29, "providerid", "backchargeflag", "backamount"},
+    {Kind::Installation, Settlement::Customer, Side::Receivable, 9, "customerid", "customerchargeflag", "customertotalamount",
+     "customerpayamount"},
+    {Kind::Installation, Settlement::Provider, Side::Receivable, 10, "providerid", "providerchargeflag", "providertotalamount"},
+    {Kind::Installation, Settlement::Info, Side::Payable, 27, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
+    {Kind::Engineering, Settlement::Info, Side::Payable, 37, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
+};
+
+constexpr int kEngineeringKind = 13;
+constexpr int kPassed = 4;
+constexpr int kEndedCancelled = 20;
+
+// Books paid on the account of method chargeType for the source, after taking back
+// what the source had booked.
+QString rebook(openitems::Ledger &l, int kind, qint64 source, qint64 chargeType, Decimal paid)
+{
+    if (const QString why = l.unbook(kOrderMoneyFamily, kind, source); !why.isEmpty())
+        return why;
+    if (!paid.isPositive())
+        return QString();
+    return l.bookOnMethod(chargeType, paid, kOrderMoneyFamily, kind, source);
+}
+
+QString syncRule(ProcCall &p, openitems::Ledger &l, const OrderKind &k, const ItemRule &r, qint64 id, bool gone)
+{
+    const QString paidColumn = r.paid ? QString::fromLatin1(r.paid) + QStringLiteral(", chargetypeid") : QStringLiteral("0, 0");
+    const RowPacket rows = p.db.query(QStringLiteral("select %1, %2, %3, billcode, billdate, %4 from %5 where %6 = ?")
+                                          .arg(QString::fromLatin1(r.flag), QString::fromLatin1(r.party),
+                                               QString::fromLatin1(r.total), paidColumn, k.table, k.key),
+                                      {id});
+    const bool settled = !gone && !rows.rows.isEmpty() && rows.rows.first().value(0).toInt() != 0 &&
+                         !Decimal::fromVariant(rows.rows.first().value(2)).isZero();
+    if (!settled) {
+        if (const QString why = l.withdraw(r.side, r.chargeType, id); !why.isEmpty())
+            return why;
+        return r.paid ? l.unbook(kOrderMoneyFamily, r.chargeType, id) : QString();
+    }
+    const auto &row = rows.rows.first();
+    const Decimal paid = Decimal::fromVariant(row.value(5));
+    if (const QString why = l.post({.side = r.side, .chargeType = r.chargeType, .sourceId = id,
+                                    .partnerId = row.value(1).toLongLong(), .code = row.value(3).toString(),
+                                    .date = row.value(4).toDateTime(), .total = Decimal::fromVariant(row.value(2)),
+                                    .paid = paid});
+        !why.isEmpty())
+        return why;
+    return r.paid ? rebook(l, r.chargeType, id, row.value(6).toLongLong(), paid) : QString();
+}
+
+QString syncEngineering(ProcCall &p, openitems::Ledger &l, const OrderKind &k, qint64 id, bool gone)
+{
+    const RowPacket rows = p.db.query(QStringLiteral("select customerchargeflag, billstate, customerid, factamount, "
+                                                     "billcode, billdate from ep_engineering where engineeringid = ?"),
+                                      {id});
+    const RowPacket records = p.db.query(QStringLiteral("select engineeringsettlementid, chargetypeid, customerpayamount, "
+                                                        "customerotheramount, customerdiscamount from "
+                                                        "ep_engineeringsettlement where engineeringid = ?"),
+                                         {id});
+    Decimal paid, other, discount;
+    for (const auto &rec : records.rows) {
+        const Decimal recordPaid = Decimal::fromVariant(rec.value(2));
+        paid += recordPaid;
+        other += Decimal::fromVariant(rec.value(3));
+        discount += Decimal::fromVariant(rec.value(4));
+        const QString why = gone ? l.unbook(kOrderMoneyFamily, kEngineeringKind, rec.value(0).toLongLong())
+                                 : rebook(l, kEngineeringKind, rec.value(0).toLongLong(), rec.value(1).toLongLong(),
+                                          recordPaid);
+        if (!why.isEmpty())
+            return why;
+    }
+    if (gone || rows.rows.isEmpty())
+        return l.withdraw(Side::Receivable, kEngineeringKind, id);
+    const auto &row = rows.rows.first();
+    const int state = row.value(1).toInt();
+    Decimal total;
+    bool exists = false;
+    if (state == kEndedCancelled) {
+        total = paid;
+        exists = paid.isPositive();
+    } else {
+        const LineTotals t = lineTotals(p, k, id, 0);
+        total = Decimal::fromVariant(row.value(3)) + t.service + t.goods + other - discount;
+        exists = row.value(0).toInt() != 0 || state == kPassed;
+    }
+    if (!exists || (total.isZero() && paid.isZero()))
+        return l.withdraw(Side::Receivable, kEngineeringKind, id);
+    return l.post({.side = Side::Receivable, .chargeType = kEngineeringKind, .sourceId = id,
+                   .partnerId = row.value(2).toLongLong(), .code = row.value(4).toString(),
+                   .date = row.value(5).toDateTime(), .total = total, .paid = paid});
+}
+
+} // namespace
+
+namespace vendrel::server::orders {
+
+QString syncLedger(ProcCall &p, const OrderKind &k, qint64 orderId, Settlement which, bool gone)
+{
+    openitems::Ledger l = openitems::ledgerOf(p);
+    const bool all = which == Settlement::All;
+    for (const ItemRule &r : kRules)
+        if (r.kind == k.kind && (all || r.settlement == which))
+            if (const QString why = syncRule(p, l, k, r, orderId, gone); !why.isEmpty())
+                return why;
+    const bool customer = all || which == Settlement::Customer;
+    return k.kind == Kind::Engineering && customer ? syncEngineering(p, l, k, orderId, gone) : QString();
+}
+
+QString unbookRecord(ProcCall &p, qint64 recordId)
+{
+    return openitems::ledgerOf(p).unbook(kOrderMoneyFamily, kEngineeringKind, recordId);
+}
+
+} // namespace vendrel::server::orders
