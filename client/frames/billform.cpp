@@ -90,8 +90,10 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     const bool plain = decl.mode == BillMode::Plain;
     if (decl.mode == BillMode::Entry)
         addCommand(kNewBill, QStringLiteral("新单(&N)"), {}, [this] { startNewBill(); });
-    addCommand(kSave, plain ? QStringLiteral("保存") : decl.mode == BillMode::Entry ? QStringLiteral("保存新增(&S)")
-                                                                                      : QStringLiteral("保存(&S)"),
+    addCommand(kSave,
+               plain                          ? QStringLiteral("保存")
+               : decl.mode == BillMode::Entry ? QStringLiteral("保存新增(&S)")
+                                              : QStringLiteral("保存(&S)"),
                QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
     addCommand(kAudit, plain ? QStringLiteral("审核") : QStringLiteral("审核(&O)"), {}, [this] {
         if (allowed(m_decl.auditRight))
@@ -248,8 +250,8 @@ bool BillForm::eventFilter(QObject *o, QEvent *e)
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         const int i = m_controls.indexOf(qobject_cast<QWidget *>(o));
-        if (i >= 0 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
-            !qobject_cast<PickerCombo *>(o) && !qobject_cast<QPlainTextEdit *>(o)) {
+        if (i >= 0 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !qobject_cast<PickerCombo *>(o) &&
+            !qobject_cast<QPlainTextEdit *>(o)) {
             if (auto *e2 = qobject_cast<QLineEdit *>(o))
                 emit e2->editingFinished();
             if (QWidget *next = nextOf(i))
@@ -364,8 +366,8 @@ void BillForm::load()
 
 bool BillForm::reloadRows()
 {
-    const QString cond = QStringLiteral(" a.") + m_decl.detail.link + QLatin1Char('=') + QString::number(m_id) +
-                         m_decl.rowsCondition;
+    const QString cond =
+        QStringLiteral(" a.") + m_decl.detail.link + QLatin1Char('=') + QString::number(m_id) + m_decl.rowsCondition;
     const bool ok = m_detail->loadWhere(cond);
     m_rowStorage = -1;
     rowEntered(m_detail->rows().currentRow());
@@ -387,8 +389,7 @@ void BillForm::applyState()
         setCommandEnabled(kUnaudit, m_state != 0 && !m_viewOnly &&
                                         (m_decl.unauditRight.isEmpty() || HasRight(m_decl.unauditRight)));
     if (command(cmd::remove))
-        setCommandEnabled(cmd::remove,
-                          open && m_id > 0 && (m_rights.remove.isEmpty() || HasRight(m_rights.remove)));
+        setCommandEnabled(cmd::remove, open && m_id > 0 && (m_rights.remove.isEmpty() || HasRight(m_rights.remove)));
     if (command(kPrint))
         setCommandEnabled(kPrint, m_id > 0);
     if (m_printBox)
@@ -580,7 +581,7 @@ bool BillForm::canClose()
     }
 }
 
-BillRegistrar::BillRegistrar(BillDecl decl)
+BillRegistrar::BillRegistrar(BillDecl decl, const QString &reachedFrom)
 {
     static std::deque<BillDecl> kept;
     kept.push_back(std::move(decl));
@@ -607,6 +608,7 @@ BillRegistrar::BillRegistrar(BillDecl decl)
     }
     info.rightItem = d->rightItem;
     info.testOnly = d->testOnly;
+    info.reachedFrom = reachedFrom;
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
         return new BillForm(*d, billOpeningOf(*d, r.args), owner);
     };

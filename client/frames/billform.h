@@ -123,8 +123,9 @@ private:
     QVector<QVariant> m_rowValues;
 };
 
+// reachedFrom: for a bill form no menu entry opens (an edit form), the forms that open it.
 struct BillRegistrar {
-    explicit BillRegistrar(BillDecl decl);
+    explicit BillRegistrar(BillDecl decl, const QString &reachedFrom = {});
 };
 
 } // namespace vendrel::client::frames
