@@ -69,11 +69,10 @@ TEST_P(SalesQueries, HeadersLinesPlansAndCompaniesAnswerTheirNames)
     const RowPacket head = rows(59, QStringLiteral(" a.saleid=%1").arg(sale));
     ASSERT_EQ(head.rows.size(), 1);
     const QList<std::pair<const char *, QString>> names = {
-        {"by_customer", "王五"},     {"by_membercode", "VIP9"},   {"by_invoice", "普通发票"},
-        {"by_chargetype", "现金"},   {"by_traffic", "自提"},      {"by_department", "零售部"},
-        {"by_salesman", "张三"},     {"by_op", "张三"},           {"by_shop", "东门商场"},
-        {"by_billtype", "销售退货"}, {"by_saletype", "节能补贴"}, {"by_billstate", "已审核"},
-        {"by_typeflag", "零售"},     {"by_sprice", "2"}};
+        {"by_customer", "王五"}, {"by_membercode", "VIP9"},   {"by_invoice", "普通发票"},  {"by_chargetype", "现金"},
+        {"by_traffic", "自提"},  {"by_department", "零售部"}, {"by_salesman", "张三"},     {"by_op", "张三"},
+        {"by_shop", "东门商场"}, {"by_billtype", "销售退货"}, {"by_saletype", "节能补贴"}, {"by_billstate", "已审核"},
+        {"by_typeflag", "零售"}, {"by_sprice", "2"}};
     for (const auto &[field, text] : names)
         EXPECT_EQ(head.value(0, QString::fromLatin1(field)).toString(), text) << field;
     EXPECT_DOUBLE_EQ(head.value(0, QStringLiteral("by_balance")).toDouble(), 12.5);
@@ -115,8 +114,8 @@ TEST_P(SalesQueries, HeadersLinesPlansAndCompaniesAnswerTheirNames)
         EXPECT_EQ(company.value(0, QString::fromLatin1(field)).toString(), text) << field;
 
     // A customer or store a sale bill names stays.
-    for (const auto &[table, key, id] : {std::tuple{"aa_company", "companyid", customer},
-                                         std::tuple{"aa_store", "storeid", store}}) {
+    for (const auto &[table, key, id] :
+         {std::tuple{"aa_company", "companyid", customer}, std::tuple{"aa_store", "storeid", store}}) {
         SCOPED_TRACE(table);
         const Answer a = simple(AA_Delete1, {QString::fromLatin1(table), QStringLiteral("%1=%2").arg(key).arg(id)});
         EXPECT_EQ(a.status, E_FAIL_);
