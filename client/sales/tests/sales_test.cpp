@@ -11,6 +11,7 @@
 #include "client/frames/detailgrid.h"
 #include "client/frames/pickers.h"
 #include "client/frames/tests/frametest.h"
+#include "client/login/dialogs.h"
 #include "client/main/formregistry.h"
 #include "client/main/sessionsettings.h"
 #include "client/sales/salebill.h"
@@ -439,6 +440,25 @@ TEST_P(SaleForms, WholeBillDiscountWalksTheRowsAndTheLimitHolds)
     leave(*r, "disc");
     EXPECT_EQ(h.last(), kBillDiscTooLow);
     EXPECT_EQ(column(r->detail().rows(), "disc"), QStringList{"1"});
+
+    // A lent authorisation: the authoriser's lowest discount holds from then on.
+    const qint64 lender = server->addOperator("授权人", "pw7", {}, QString());
+    server->exec("update aa_staff set lowdisc1=0.7 where staffid=?", {lender});
+    h.drivers.push_back([lender](QDialog *d) {
+        auto *a = qobject_cast<DiscAccreditDialog *>(d);
+        if (!a)
+            return int(QDialog::Rejected);
+        a->show();
+        a->authoriserBox()->setCurrentIndex(a->authoriserBox()->findData(lender));
+        a->passwordEdit()->setText("pw7");
+        a->okButton()->click();
+        return a->result();
+    });
+    press(r.get(), "SpeedButton2");
+    EXPECT_EQ(h.last(), kAccredited);
+    r->setValue("disc", "0.8");
+    leave(*r, "disc");
+    EXPECT_EQ(column(r->detail().rows(), "disc"), QStringList{"0.8"});
 }
 
 TEST_P(SaleForms, MemberCardFoundAndMissing)
