@@ -66,6 +66,10 @@ struct DataScope {
     QString where;
     QStringList liftedBy{};
 };
+// The scope of a business's orders and bills (alias a with salesmanid and
+// departmentid): under 2700202 his own (as salesman), else those of the departments he
+// is bound to.
+QList<DataScope> orderScopes();
 
 // Rows that holders of a right code see whatever their data scope: the scope that
 // applies to them becomes "(scope) or (rows)" (the orders in audit for the holders of

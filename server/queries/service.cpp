@@ -4,21 +4,24 @@
 #include "catalogue.h"
 #include "service_rows.h"
 
-namespace {
+namespace vendrel::server::queries {
 
-using vendrel::server::queries::Entry;
-using vendrel::server::queries::Registrar;
-using vendrel::server::queries::ScopeKind;
-namespace servicerows = vendrel::server::queries::servicerows;
-
-// The order's own scope: under 2700202 his own orders (as salesman), else the orders
-// of the departments he is bound to.
-QList<vendrel::server::queries::DataScope> orderScopes()
+QList<DataScope> orderScopes()
 {
     return {{ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
             {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
                                                     "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
 }
+
+} // namespace vendrel::server::queries
+
+namespace {
+
+using vendrel::server::queries::Entry;
+using vendrel::server::queries::orderScopes;
+using vendrel::server::queries::Registrar;
+using vendrel::server::queries::ScopeKind;
+namespace servicerows = vendrel::server::queries::servicerows;
 
 // The display columns of the lookup lists (cancel reason l, priority f, service
 // progress p, source u, who finished dispatch ee); the technicians, the time in hand

@@ -6,11 +6,13 @@
 #include "client/frames/billform.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/chooser.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 
 #include <QFormLayout>
+#include <QLabel>
 
 namespace vendrel::client::frames::samples {
 
@@ -205,34 +207,96 @@ const ChooserRegistrar worktypeChooser({
 
 // A cash receipt as a bill: the partner, date and amounts in the header, the open
 // items it settles in the rows.
-const BillRegistrar cashReceipt({
-    .formClass = "TSample_CashBill",
-    .caption = "收款单",
-    .family = 3,
-    .kind = 0,
-    .table = "ac_cash",
-    .key = "cashid",
-    .query = kCashBillsQuery,
-    .header = {{.field = "billdate", .label = "日期：", .kind = FieldKind::Date},
-               {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Integer, .required = true},
-               {.field = "aramount", .label = "应收金额：", .kind = FieldKind::Number, .initial = "0"},
-               {.field = "factaramount", .label = "实收金额：", .kind = FieldKind::Number, .initial = "0"},
-               {.field = "remark", .label = "备注：", .maxBytes = 100}},
-    .insertValues = {{.field = "billtype", .value = "0"}, {.field = "chargetype", .value = "0"}},
-    .detail = {.table = "ac_cashdetail",
-               .key = "cashdetailid",
-               .link = "cashid",
-               .query = kCashRowsQuery,
-               .columns =
-                   {{.field = "counteractid", .title = "往来单据", .width = 80, .editable = true},
-                    {.field = "amount", .title = "结算金额", .width = 90, .footer = FooterKind::Sum, .editable = true}},
-               .validateRow =
-                   [](const RowSet &rows, int row, QString *field) {
-                       *field = "amount";
-                       return rows.value(row, u"amount").toDouble() > 0 ? QString() : QString("结算金额应大于0！");
-                   }},
-    .testOnly = true,
-});
+BillDecl cashBill()
+{
+    return {
+        .formClass = "TSample_CashBill",
+        .caption = "收款单",
+        .family = 3,
+        .kind = 0,
+        .table = "ac_cash",
+        .key = "cashid",
+        .query = kCashBillsQuery,
+        .header = {{.field = "billdate", .label = "日期：", .kind = FieldKind::Date},
+                   {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Integer, .required = true},
+                   {.field = "aramount", .label = "应收金额：", .kind = FieldKind::Number, .initial = "0"},
+                   {.field = "factaramount", .label = "实收金额：", .kind = FieldKind::Number, .initial = "0"},
+                   {.field = "remark", .label = "备注：", .maxBytes = 100}},
+        .insertValues = {{.field = "billtype", .value = "0"}, {.field = "chargetype", .value = "0"}},
+        .detail = {.table = "ac_cashdetail",
+                   .key = "cashdetailid",
+                   .link = "cashid",
+                   .query = kCashRowsQuery,
+                   .columns = {{.field = "counteractid", .title = "往来单据", .width = 80, .editable = true},
+                               {.field = "amount",
+                                .title = "结算金额",
+                                .width = 90,
+                                .footer = FooterKind::Sum,
+                                .editable = true}},
+                   .validateRow =
+                       [](const RowSet &rows, int row, QString *field) {
+                           *field = "amount";
+                           return rows.value(row, u"amount").toDouble() > 0 ? QString() : QString("结算金额应大于0！");
+                       }},
+        .testOnly = true,
+    };
+}
+
+const BillRegistrar cashReceipt(cashBill());
+
+// The cash receipt as an entry form and as an edit form: the partner as a picker,
+// hooks that leave their traces in the form's properties ("changedFields", "answers",
+// "quoted", "printed"), a row with a negative amount refused
+// when it is posted, a check before the save, a popup command and a panel.
+BillDecl cashBillOfMode(BillMode mode)
+{
+    BillDecl d = cashBill();
+    d.formClass = mode == BillMode::Entry ? "TSample_CashEntry" : "TSample_CashEdit";
+    d.caption = mode == BillMode::Entry ? "收款开单" : "修改单据";
+    d.header[1] = {.field = "companyid",
+                   .label = "往来单位：",
+                   .required = true,
+                   .emptyText = "往来单位不能为空！",
+                   .displayField = "by_company"};
+    d.print = [](qint64 id, QWidget *parent) { parent->setProperty("printed", id); };
+    d.mode = mode;
+    d.pickers = {{.field = "companyid",
+                  .profile =
+                      [](BillForm &) {
+                          return PickerProfile::companies(CompanyColumns::Partner, " a.customer=1", "该单位不存在！");
+                      },
+                  .next = "remark"}};
+    d.headerColumns = 2;
+    d.viewOnlyCaption = "单据明细";
+    d.commands = {{.name = "quote", .caption = "引用单据", .needsRow = false, .run = [](FrameWindow &f) {
+                       f.setProperty("quoted", true);
+                   }}};
+    d.newBill = [](BillForm &f) { f.setValue("remark", "新单"); };
+    d.fieldChanged = [](BillForm &f, const QString &field) {
+        f.setProperty("changedFields", f.property("changedFields").toStringList() << field);
+    };
+    d.rowPost = [](BillForm &f, int row) {
+        return f.detail().rows().value(row, u"amount").toDouble() < 0 ? QString("结算金额不能为负！") : QString();
+    };
+    d.beforeSave = [](BillForm &f, bool, QString *field) {
+        *field = "factaramount";
+        return f.value("factaramount").toDouble() > f.value("aramount").toDouble()
+                   ? QString("实收金额不能大于应收金额！")
+                   : QString();
+    };
+    d.answered = [](BillForm &f, bool, const WriteAnswer &) {
+        f.setProperty("answers", f.property("answers").toInt() + 1);
+    };
+    d.panel = [](BillForm &f) {
+        auto *strip = new QLabel("条码", &f);
+        strip->setObjectName("barcodeStrip");
+        return strip;
+    };
+    return d;
+}
+
+const BillRegistrar cashEntry(cashBillOfMode(BillMode::Entry));
+const BillRegistrar cashEdit(cashBillOfMode(BillMode::Edit));
 
 // The desk of the cash receipts.
 const DeskRegistrar cashDesk({

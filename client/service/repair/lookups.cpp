@@ -9,6 +9,7 @@
 #include "client/common/uihelpers.h"
 #include "client/frames/fieldcontrols.h"
 #include "client/frames/framecore.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/pickers.h"
 #include "client/session/appsrvdisp.h"
 
@@ -189,14 +190,6 @@ QString lookupCondition(RepairForm form, LookupBox box, const QString &typed, qi
     }
     }
     return QString();
-}
-
-QString customerPhoneText(const QString &phone, const QString &mobile)
-{
-    QString t = phone;
-    if (!mobile.isEmpty() && mobile != phone)
-        t += (t.isEmpty() ? QString() : QStringLiteral(",")) + mobile;
-    return t;
 }
 
 int catalogueExistsQuery(LookupBox box)
@@ -649,22 +642,23 @@ void RepairLookups::quickAddCompany(LookupBox b, PickerCombo &combo)
     const QString typed = combo.currentText();
     qint64 id = 0;
     QVariantMap made;
-    if (AskYesNo(m_host, customer ? kCustomerAsk : kShopAsk)) {
-        const QString role = customer ? QStringLiteral("CheckBox1") : QStringLiteral("CheckBox3");
-        QVariantMap args{{role, true}, {QStringLiteral("lockedRole"), role}};
-        if (customer) {
-            args.insert(QStringLiteral("typed"), typed);
-            if (auto *adr = qobject_cast<QLineEdit *>(field(QStringLiteral("Edit11"))))
-                args.insert(QStringLiteral("Edit3"), adr->text());
-        } else {
-            args.insert(QStringLiteral("Edit1"), typed);
+    if (customer && AskYesNo(m_host, kCustomerAsk)) {
+        auto *adr = qobject_cast<QLineEdit *>(field(QStringLiteral("Edit11")));
+        if (const auto c = frames::quickAddCustomer(m_host, typed, adr ? adr->text() : QString(), false)) {
+            id = c->id;
+            made = {{QStringLiteral("Edit1"), c->name},
+                    {QStringLiteral("Edit2"), c->linkman},
+                    {QStringLiteral("Edit3"), c->adr},
+                    {QStringLiteral("Edit4"), c->phone}};
         }
+    } else if (!customer && AskYesNo(m_host, kShopAsk)) {
+        const QString role = QStringLiteral("CheckBox3");
+        const QVariantMap args{{role, true}, {QStringLiteral("lockedRole"), role}, {QStringLiteral("Edit1"), typed}};
         const std::unique_ptr<QWidget> dialog = frames::runRegisteredForm(
             m_host, QStringLiteral("TForm_AA_CustomerItem_Edit2"), args, QStringLiteral("新增资料"));
         if (dialog && dialog->property("saved").toBool()) {
             id = dialog->property("companyId").toLongLong();
-            for (const char *n : {"Edit1", "Edit2", "Edit3", "Edit4"})
-                made.insert(QString::fromLatin1(n), dialog->property(n));
+            made.insert(QStringLiteral("Edit1"), dialog->property("Edit1"));
         }
     }
     if (id != 0) {

@@ -36,6 +36,8 @@
 // - a new model's duplicate test is its name within its brand and machine type.
 #pragma once
 
+#include "client/frames/customerchoice.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -91,8 +93,8 @@ QString lookupCondition(RepairForm form, LookupBox box, const QString &typed, qi
 // The models in use of the held brand and machine type (0: any).
 QString modelScope(qint64 brandId, qint64 repairTypeId);
 // 联系电话 of a picked customer: the telephone, then the mobile after "," when it
-// differs.
-QString customerPhoneText(const QString &phone, const QString &mobile);
+// differs (shared with the other entry forms).
+using frames::customerPhoneText;
 
 // Brand, machine type and model made from a typed name: the existence condition of
 // the name (query 4, 48 or 49) and the AA_Insert1 request (seven elements). A model

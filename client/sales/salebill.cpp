@@ -1,0 +1,889 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/sales/salebill.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/billform.h"
+#include "client/frames/customerchoice.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/framecore.h"
+#include "client/frames/pickers.h"
+#include "client/login/dialogs.h"
+#include "client/main/formregistry.h"
+#include "client/main/sessionsettings.h"
+#include "client/print/printreport.h"
+#include "client/session/clientsession.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace vendrel::client::sales {
+
+using frames::BillForm;
+using frames::Choice;
+using frames::PickerCombo;
+using frames::PickerProfile;
+
+namespace {
+
+const QString kStateName = QStringLiteral("saleState");
+const QString kCustomer = QStringLiteral("customerid");
+const QString kMember = QStringLiteral("by_membercode");
+const QString kBillType = QStringLiteral("billtype");
+const QString kSaleType = QStringLiteral("saletype");
+const QString kDisc = QStringLiteral("disc");
+const QString kDiscAmount = QStringLiteral("discamount");
+const QString kPayAmount = QStringLiteral("payamount");
+const QString kDepartment = QStringLiteral("departmentid");
+const QString kSalesman = QStringLiteral("salesmanid");
+constexpr int kSaleBillKind = 10; // GetNewBillCode's kind of sale bills
+constexpr int kCompaniesQuery = 44;
+constexpr int kPromotionsQuery = 204;
+constexpr int kStaffQuery = 36;
+
+} // namespace
+
+// ---------------------------------------------------------------- variants
+
+const QVector<SaleVariant> &saleVariants()
+{
+    static const QVector<Choice> retailTypes{{"普通销售", 0}, {"家电下乡", 1}, {"以旧换新", 2}, {"节能补贴", 5}};
+    static const QVector<Choice> wholesaleTypes{{"普通销售", 0}};
+    static const QuoteCommand order{"MenuItem1", "引用销售订单", 0};
+    static const QuoteCommand contract{"N6", "引用销售合同", 0};
+    static const QuoteCommand saleOut{"MenuItem2", "引用销售出库单", 1};
+    static const QVector<SaleVariant> variants{
+        {.formClass = "TForm_SS_Sale1",
+         .caption = "零售开单",
+         .title = "零售开单",
+         .typeflag = 0,
+         .rightItem = "04003",
+         .auditRight = "0400307",
+         .printRight = "0400306",
+         .lowestDiscField = "lowdisc1",
+         .lockedUnder2702202 = {"oldprice"},
+         .rowsCondition = " and a.typeflag=0",
+         .saleTypes = retailTypes,
+         .quotes = {order, contract, saleOut}},
+        {.formClass = "TForm_SS_Sale2",
+         .caption = "批发开单",
+         .title = "批发开单",
+         .typeflag = 1,
+         .rightItem = "04004",
+         .auditRight = "0400407",
+         .printRight = "0400406",
+         .lowestDiscField = "lowdisc2",
+         .lockedUnder2702202 = {"oldprice"},
+         .saleTypes = wholesaleTypes,
+         .quotes = {order, saleOut}},
+        {.formClass = "TForm_SS_Sale1_Edit1",
+         .caption = "修改单据",
+         .title = "零售开单",
+         .typeflag = 0,
+         .edit = true,
+         .rightItem = "04003",
+         .auditRight = "0400307",
+         .lowestDiscField = "lowdisc1",
+         .lockedUnder2702202 = {"oldprice", "newprice"},
+         .rowsCondition = " and a.typeflag=0",
+         .saleTypes = retailTypes,
+         .quotes = {order, saleOut}},
+        {.formClass = "TForm_SS_Sale2_Edit1",
+         .caption = "修改单据",
+         .title = "批发开单",
+         .typeflag = 1,
+         .edit = true,
+         .rightItem = "04004",
+         .auditRight = "0400407",
+         .lowestDiscField = "lowdisc2",
+         .lockedUnder2702202 = {"oldprice", "newprice"},
+         .saleTypes = wholesaleTypes,
+         .quotes = {order, saleOut}},
+    };
+    return variants;
+}
+
+// ---------------------------------------------------------------- header boxes
+
+QVector<SaleBoxSpec> saleBoxes(const SaleVariant &v)
+{
+    const QString customers = QStringLiteral(" a.useflag=0 and a.customer=1");
+    QVector<SaleBoxSpec> boxes{
+        {.box = SaleBox::Customer,
+         .field = kCustomer,
+         .label = "客户名称",
+         .displayField = "by_customer",
+         .query = kCompaniesQuery,
+         .idColumn = "a.companyid",
+         .twoColumn = true,
+         .listBase = v.retail() ? customers + " and a.companyid>1" : customers,
+         .searched = {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile"},
+         .tail = " and" + customers + " and a.companyid>1",
+         .next = "invoiceid"},
+        {.box = SaleBox::Invoice,
+         .field = "invoiceid",
+         .label = "发票类别：",
+         .displayField = "by_invoice",
+         .query = 13,
+         .idColumn = "a.invoiceid",
+         .searched = {"a.name", "a.namecode"},
+         .notFoundText = "该发票类别不存在，请重新选择！",
+         .next = "invoiceno"},
+        {.box = SaleBox::ChargeType,
+         .field = "chargetypeid",
+         .label = "结算方式：",
+         .displayField = "by_chargetype",
+         .query = 23,
+         .idColumn = "a.chargetypeid",
+         .searched = {"a.name", "a.namecode"},
+         .notFoundText = "该结算方式不存在，请重新选择！",
+         .next = "chargedate"},
+        {.box = SaleBox::Traffic,
+         .field = "trafficid",
+         .label = "货运方式：",
+         .displayField = "by_traffic",
+         .query = 7,
+         .idColumn = "a.trafficid",
+         .searched = {"a.name", "a.namecode"},
+         .notFoundText = "该货运方式不存在，请重新选择！",
+         .next = v.retail() ? "shopid" : "departmentid"},
+        {.box = SaleBox::Shop,
+         .field = "shopid",
+         .label = "购买商场：",
+         .displayField = "by_shop",
+         .query = kCompaniesQuery,
+         .idColumn = "a.companyid",
+         .twoColumn = true,
+         .listBase = " a.useflag=0 and a.shop=1 and a.companyid>1",
+         .searched = {"a.name", "a.namecode", "a.tablecode"},
+         .tail = " and a.useflag=0 and a.shop=1 and a.companyid>1",
+         .notFoundText = "该购买商场不存在，请重新选择！",
+         .next = "linkman"},
+        {.box = SaleBox::Department,
+         .field = kDepartment,
+         .label = "业务部门：",
+         .displayField = "by_department",
+         .query = 25,
+         .idColumn = "a.departmentid",
+         .searched = {"a.name", "a.namecode"},
+         .notFoundText = "该业务部门不存在，请重新选择！",
+         .next = kSalesman},
+        {.box = SaleBox::Salesman,
+         .field = kSalesman,
+         .label = "业务员：",
+         .displayField = "by_salesman",
+         .query = kStaffQuery,
+         .idColumn = "a.staffid",
+         .twoColumn = true,
+         .listBase = " a.useflag=0 and a.salesman=1",
+         .searched = {"a.name", "a.namecode", "a.tablecode"},
+         .tail = " and a.salesman=1 and a.useflag=0",
+         .notFoundText = "该业务员不存在，请重新选择！",
+         .next = "remark"},
+    };
+    if (!v.retail())
+        boxes.removeIf([](const SaleBoxSpec &b) { return b.box == SaleBox::Shop; });
+    return boxes;
+}
+
+QString saleBoxCondition(const SaleBoxSpec &b, bool retail, const QString &typed, qint64 kept, qint64 departmentId)
+{
+    const QString department = b.box == SaleBox::Salesman && departmentId != 0
+                                   ? QStringLiteral(" and a.departmentid=%1").arg(departmentId)
+                                   : QString();
+    if (typed.isEmpty() && kept != 0)
+        return QStringLiteral(" (%1=%2)").arg(b.idColumn).arg(kept) +
+               (b.box == SaleBox::Customer ? QStringLiteral(" and a.customer=1") : QString());
+    if (typed.isEmpty())
+        return b.listBase + department;
+    return QString(frames::likeSearch(b.searched)).replace(QStringLiteral("%1"), frames::likeText(typed)) + b.tail +
+           department;
+}
+
+// ---------------------------------------------------------------- customers
+
+QVector<HeaderValue> customerHeader(const QVariantMap &row, bool retail)
+{
+    auto text = [&](const char *c) { return row.value(QString::fromLatin1(c)).toString(); };
+    auto id = [&](const char *c) { return row.value(QString::fromLatin1(c)).toLongLong(); };
+    const qint64 department =
+        row.contains(QStringLiteral("by_departmentid")) ? id("by_departmentid") : id("departmentid");
+    const QString srate2 = row.value(QStringLiteral("srate2")).isNull()
+                               ? QStringLiteral("1")
+                               : frames::numberText(row.value(QStringLiteral("srate2")).toDouble());
+    QVector<HeaderValue> out;
+    if (retail)
+        out << HeaderValue{kMember, -1, text("membercode")};
+    out << HeaderValue{kCustomer, id("companyid"), text("name")}
+        << HeaderValue{QStringLiteral("invoiceid"), id("invoiceid"), text("by_invoice")}
+        << HeaderValue{QStringLiteral("chargetypeid"), id("chargetypeid"), text("by_chargetype")}
+        << HeaderValue{kDepartment, department, text("by_department")}
+        << HeaderValue{kSalesman, id("salesmanid"), text("by_salesman")}
+        << HeaderValue{QStringLiteral("linkman"), -1, text("linkman")}
+        << HeaderValue{QStringLiteral("phone"), -1, frames::customerPhoneText(text("phone"), text("mobile"))}
+        << HeaderValue{QStringLiteral("adr"), -1, text("adr")} << HeaderValue{kDisc, -1, srate2}
+        << HeaderValue{QStringLiteral("by_balance"), -1,
+                       frames::numberText(row.value(QStringLiteral("balance")).toDouble())};
+    return out;
+}
+
+// ---------------------------------------------------------------- amounts
+
+double amountDue(double goods, double subsidy, double discount) { return goods - subsidy - discount; }
+
+QString amountDueText(double amount) { return QStringLiteral("应结金额：") + frames::numberText(amount); }
+
+QString sanitisedAmount(const QString &typed, const QString &fallback)
+{
+    double v = 0;
+    return frames::toNumber(typed, &v) && v >= 0 ? typed : fallback;
+}
+
+bool boundByPriceRestriction()
+{
+    const OperatorInfo &op = clientContext().op();
+    return HasRight(QStringLiteral("2702202")) && !op.administrator &&
+           !op.roleText.contains(QStringLiteral("系统管理员"));
+}
+
+double walkedDisc(bool gift, double billDisc) { return gift ? 0 : billDisc; }
+
+// ---------------------------------------------------------------- promotion
+
+QString promotionCondition()
+{
+    return QStringLiteral(" a.enddate=(select max(b.enddate) from sp_promotionplan b where b.useflag=0 and "
+                          "b.billstate=1 and b.startdate<=getdate() and b.enddate>=getdate())");
+}
+
+QString promotionText(const QDateTime &end)
+{
+    return QStringLiteral("促销期至:") + end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') +
+           GetWeekdayName(end.date());
+}
+
+// ---------------------------------------------------------------- the form
+
+namespace {
+
+// What the form keeps beside its controls.
+class SaleState : public QObject {
+public:
+    SaleState(const SaleVariant &variant, QObject *parent) : QObject(parent), v(variant) { setObjectName(kStateName); }
+    const SaleVariant &v;
+    double billDisc = 1;
+    double appliedBillDisc = 1;
+    double lowestDisc = 0;
+    bool lowestRead = false;
+    qint64 accreditStaffId = 0;
+    int priceLevel = 2;
+    QString checkedMemberCode;
+    bool promotionFound = false;
+    int billType = 0;
+};
+
+SaleState &stateOf(BillForm &f) { return *static_cast<SaleState *>(f.findChild<QObject *>(kStateName)); }
+
+template <typename T> T *widget(BillForm &f, const QString &name) { return f.findChild<T *>(name); }
+
+double rowsSum(BillForm &f, const char16_t *field)
+{
+    RowSet &rows = f.detail().rows();
+    double s = 0;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        s += rows.value(r, field).toDouble();
+    return s;
+}
+
+void applyHeader(BillForm &f, const QVector<HeaderValue> &values)
+{
+    for (const HeaderValue &h : values) {
+        if (!f.control(h.field))
+            continue;
+        if (h.id >= 0)
+            f.setChosen(h.field, h.id, h.id == 0 ? QString() : h.text);
+        else
+            f.setValue(h.field, h.text);
+    }
+}
+
+// The customer row fills the header; the discount and the price column follow it.
+void takeCustomer(BillForm &f, const QVariantMap &row)
+{
+    SaleState &s = stateOf(f);
+    applyHeader(f, customerHeader(row, s.v.retail()));
+    s.priceLevel = row.value(QStringLiteral("sprice")).toInt();
+    s.billDisc = s.appliedBillDisc = f.value(kDisc).toDouble();
+    if (s.v.retail())
+        s.checkedMemberCode = f.value(kMember);
+}
+
+void refreshTotals(BillForm &f)
+{
+    SaleState &s = stateOf(f);
+    RowSet &rows = f.detail().rows();
+    if (rows.rowCount() == 0) {
+        if (auto *total = widget<QLabel>(f, QStringLiteral("LBTotal")))
+            total->setText(amountDueText(0));
+        return;
+    }
+    f.setValue(kDiscAmount, frames::numberText(rowsSum(f, u"discamount")));
+    if (s.v.retail())
+        if (auto *total = widget<QLabel>(f, QStringLiteral("LBTotal")))
+            total->setText(amountDueText(
+                amountDue(rowsSum(f, u"goodsamount"), rowsSum(f, u"subsidy"), f.value(kDiscAmount).toDouble())));
+}
+
+void switchQuoteMenu(BillForm &f, int billType)
+{
+    for (const QuoteCommand &q : stateOf(f).v.quotes)
+        f.setCommandEnabled(q.name, q.billType == billType);
+}
+
+void showPromotion(BillForm &f)
+{
+    auto *label = widget<QLabel>(f, QStringLiteral("Label20"));
+    if (!label)
+        return;
+    SaleState &s = stateOf(f);
+    s.promotionFound = false;
+    label->hide();
+    if (!sessionSettings().promotionplan || f.value(kBillType).toInt() != 0)
+        return;
+    RowSet &plans = clientContext().cltCDS2;
+    plans.close();
+    if (!OpenQuery(plans, queryRequest(0, 0, kPromotionsQuery, 1, promotionCondition())) || plans.isEmpty())
+        return;
+    const QDateTime end = plans.value(0, u"enddate").toDateTime();
+    if (!end.isValid())
+        return;
+    label->setText(promotionText(end));
+    label->show();
+    s.promotionFound = true;
+}
+
+void lockPriceColumns(BillForm &f)
+{
+    DataGrid *grid = f.detail().grid();
+    const bool bound = boundByPriceRestriction();
+    for (const QString &field : stateOf(f).v.lockedUnder2702202) {
+        const int c = grid->findColumn(field);
+        if (c >= 0)
+            grid->model()->column(c).readOnly = bound;
+    }
+    grid->model()->columnsChanged();
+}
+
+void readLowestDisc(BillForm &f)
+{
+    SaleState &s = stateOf(f);
+    s.accreditStaffId = 0;
+    RowSet &staff = clientContext().cltCDS2;
+    staff.close();
+    s.lowestDisc = 0;
+    if (OpenQuery(staff, queryRequest(0, 0, kStaffQuery, 1,
+                                      QStringLiteral(" a.staffid=%1").arg(clientContext().currentStaffId()))) &&
+        !staff.isEmpty())
+        s.lowestDisc = staff.value(0, s.v.lowestDiscField).toDouble();
+}
+
+// 正式客户 / 临时客户 of the retail forms.
+void setCustomerKind(BillForm &f, bool temporary)
+{
+    QWidget *customer = f.control(kCustomer);
+    auto *member = qobject_cast<QLineEdit *>(f.control(kMember));
+    if (!temporary) {
+        customer->setEnabled(true);
+        if (member)
+            member->setEnabled(true);
+        f.setChosen(kCustomer, 0, QString());
+        f.setValue(kMember, QString());
+        stateOf(f).checkedMemberCode.clear();
+        customer->setFocus();
+        return;
+    }
+    RowSet &rows = clientContext().cltCDS2;
+    rows.close();
+    if (!OpenQuery(rows, queryRequest(0, 0, kCompaniesQuery, 1, QStringLiteral(" a.companyid=1"))) || rows.isEmpty()) {
+        ShowMessage(&f, kTemporaryUnreadable);
+        if (auto *formal = widget<QRadioButton>(f, QStringLiteral("RadioButton1")))
+            formal->setChecked(true);
+        return;
+    }
+    QVariantMap row;
+    for (int c = 0; c < rows.fieldCount(); ++c)
+        row.insert(rows.field(c).name, rows.value(0, c));
+    takeCustomer(f, row);
+    f.setValue(QStringLiteral("phone"), row.value(QStringLiteral("phone")).toString());
+    f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
+    customer->setEnabled(false);
+    if (member)
+        member->setEnabled(false);
+    if (QWidget *invoice = f.control(QStringLiteral("invoiceid")))
+        invoice->setFocus();
+}
+
+void lookUpMemberCard(BillForm &f)
+{
+    SaleState &s = stateOf(f);
+    const QString code = f.value(kMember);
+    if (code == s.checkedMemberCode || code.isEmpty()) {
+        s.checkedMemberCode = code;
+        return;
+    }
+    RowSet &rows = clientContext().cltCDS2;
+    rows.close();
+    const bool found = OpenQuery(rows, queryRequest(0, 0, kCompaniesQuery, 1,
+                                                    QStringLiteral(" a.customer=1 and a.useflag=0 and a.membercode='") +
+                                                        QuoteSql(code) + QLatin1Char('\''))) &&
+                       !rows.isEmpty();
+    if (!found) {
+        ShowMessage(&f, kMemberNotFound);
+        f.setValue(kMember, QString());
+    } else {
+        QVariantMap row;
+        for (int c = 0; c < rows.fieldCount(); ++c)
+            row.insert(rows.field(c).name, rows.value(0, c));
+        takeCustomer(f, row);
+    }
+    s.checkedMemberCode = f.value(kMember);
+}
+
+// Leaving 整单折扣: the limit of a restricted operator, then the discount into every row
+// (gifts 0); the current row comes back; applied only after a complete walk.
+void applyBillDisc(BillForm &f)
+{
+    SaleState &s = stateOf(f);
+    f.setValue(kDisc, sanitisedAmount(f.value(kDisc), QStringLiteral("1")));
+    s.billDisc = f.value(kDisc).toDouble();
+    if (boundByPriceRestriction() && s.billDisc < s.lowestDisc) {
+        ShowMessage(&f, kBillDiscTooLow);
+        f.control(kDisc)->setFocus();
+        return;
+    }
+    RowSet &rows = f.detail().rows();
+    if (s.billDisc != s.appliedBillDisc && rows.rowCount() > 0) {
+        const int current = rows.currentRow();
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            rows.setValue(r, u"disc", walkedDisc(rows.value(r, u"qift").toBool(), s.billDisc));
+            if (!f.postRow(r))
+                return;
+        }
+        rows.setCurrentRow(current);
+        refreshTotals(f);
+    }
+    s.appliedBillDisc = s.billDisc;
+}
+
+void changeBillType(BillForm &f)
+{
+    SaleState &s = stateOf(f);
+    const int now = f.value(kBillType).toInt();
+    if (now == s.billType)
+        return;
+    if (!f.detail().rows().isEmpty() && !AskYesNo(&f, kAskSwitchBillType, QStringLiteral("询问"))) {
+        f.setValue(kBillType, QString::number(s.billType));
+        return;
+    }
+    s.billType = now;
+    f.reloadRows();
+    switchQuoteMenu(f, now);
+    if (auto *label = widget<QLabel>(f, QStringLiteral("Label20")))
+        label->setVisible(now == 0 && s.promotionFound);
+    refreshTotals(f);
+}
+
+// Leaving the customer box of an entry form with a typed name that is not on file.
+void offerNewCustomer(BillForm &f, PickerCombo &box)
+{
+    const QString typed = box.currentText();
+    SaleState &s = stateOf(f);
+    std::optional<frames::QuickAddedCustomer> made;
+    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
+        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), true);
+    if (made) {
+        f.setChosen(kCustomer, made->id, made->name);
+        f.setValue(QStringLiteral("linkman"), made->linkman);
+        f.setValue(QStringLiteral("phone"), made->phone);
+        f.setValue(QStringLiteral("adr"), made->adr);
+        if (s.v.retail()) {
+            s.priceLevel = 2;
+            s.billDisc = s.appliedBillDisc = 1;
+            f.setValue(kDisc, QStringLiteral("1"));
+        }
+    } else {
+        f.setChosen(kCustomer, 0, QString());
+    }
+    f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
+}
+
+void chooseCustomer(BillForm &f)
+{
+    const std::optional<QVariantMap> row = frames::chooseCustomer(&f);
+    if (!row)
+        return;
+    if (auto *formal = widget<QRadioButton>(f, QStringLiteral("RadioButton1")); formal && !formal->isChecked())
+        formal->setChecked(true);
+    takeCustomer(f, *row);
+    f.control(kCustomer)->setFocus();
+}
+
+void accreditDiscount(BillForm &f)
+{
+    auto *session = dynamic_cast<ClientSession *>(clientContext().server);
+    if (!session) {
+        ShowMessage(&f, NotAvailableText(QStringLiteral("折扣授权")));
+        return;
+    }
+    SaleState &s = stateOf(f);
+    DiscAccreditDialog d(*session, s.v.retail() ? 0 : 1, &f);
+    RunDialog(&d);
+    if (!d.accredited)
+        return;
+    s.lowestDisc = d.discountLimit;
+    s.accreditStaffId = d.authoriserId;
+    ShowMessage(&f, kAccredited);
+}
+
+void fieldChanged(BillForm &f, const QString &field)
+{
+    SaleState &s = stateOf(f);
+    if (field == kBillType && !s.v.edit) {
+        changeBillType(f);
+    } else if (field == kSaleType) {
+        f.repostRows();
+    } else if (field == kCustomer) {
+        PickerCombo *box = f.picker(kCustomer);
+        if (box->chosenId() != 0 && !box->chosenRow().isEmpty())
+            takeCustomer(f, box->chosenRow());
+    } else if (field == kSalesman) {
+        const QVariantMap row = f.picker(kSalesman)->chosenRow();
+        if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid")))
+            f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
+                        row.value(QStringLiteral("by_department")).toString());
+    } else if (field == kDepartment) {
+        if (s.promotionFound && f.value(kBillType).toInt() == 0)
+            f.repostRows(); // the rows' promotion terms follow the department
+    } else if (field == kMember) {
+        lookUpMemberCard(f);
+    } else if (field == kDisc) {
+        applyBillDisc(f);
+    } else if (field == kDiscAmount) {
+        f.setValue(kDiscAmount, sanitisedAmount(f.value(kDiscAmount), QStringLiteral("0")));
+        if (s.v.retail())
+            refreshTotals(f);
+    } else if (field == kPayAmount) {
+        f.setValue(kPayAmount, sanitisedAmount(f.value(kPayAmount), QStringLiteral("0")));
+    }
+}
+
+// A new bill on an entry form.
+void startBill(BillForm &f)
+{
+    SaleState &s = stateOf(f);
+    if (QCheckBox *print = f.printBox())
+        print->setChecked(sessionSettings().defaultprint);
+    s.billDisc = s.appliedBillDisc = 1;
+    s.checkedMemberCode.clear();
+    s.billType = 0;
+    if (auto *formal = widget<QRadioButton>(f, QStringLiteral("RadioButton1")); formal && !formal->isChecked())
+        formal->setChecked(true);
+    f.control(kCustomer)->setEnabled(true);
+    if (QWidget *member = f.control(kMember))
+        member->setEnabled(true);
+    f.setValue(QStringLiteral("billcode"), GetNewBillCode(kSaleBillKind));
+    f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+    switchQuoteMenu(f, 0);
+    refreshTotals(f);
+    lockPriceColumns(f);
+    readLowestDisc(f);
+    showPromotion(f);
+    f.control(kCustomer)->setFocus();
+}
+
+// A saved bill on an edit form.
+void loadBill(BillForm &f, const RowSet &head)
+{
+    SaleState &s = stateOf(f);
+    if (s.v.retail() && head.value(0, kCustomer).toLongLong() < 2) {
+        if (auto *temporary = widget<QRadioButton>(f, QStringLiteral("RadioButton2"))) {
+            QSignalBlocker block(temporary);
+            temporary->setChecked(true);
+        }
+        f.control(kCustomer)->setEnabled(false);
+        if (QWidget *member = f.control(kMember))
+            member->setEnabled(false);
+    }
+    s.billType = head.value(0, kBillType).toInt();
+    s.billDisc = s.appliedBillDisc = head.value(0, kDisc).toDouble();
+    s.priceLevel = head.value(0, u"by_sprice").toInt();
+    s.checkedMemberCode = head.value(0, kMember).toString();
+    switchQuoteMenu(f, s.billType);
+    if (s.v.retail())
+        refreshTotals(f);
+    lockPriceColumns(f);
+    readLowestDisc(f);
+    if (s.v.retail())
+        showPromotion(f);
+    QWidget *focus = f.control(kCustomer)->isEnabled() ? f.control(kCustomer) : f.control(QStringLiteral("invoiceid"));
+    focus->setFocus();
+}
+
+// The title row: title, customer kind, the chooser's link, 折扣授权, the promotion and the
+// amount due (retail).
+QWidget *buildTitle(BillForm &f, const SaleVariant &v)
+{
+    new SaleState(v, &f);
+    QHBoxLayout *bar = f.titleBar();
+    auto *title = new QLabel(v.title, &f);
+    title->setObjectName(QStringLiteral("Label25"));
+    bar->addWidget(title);
+    if (v.retail()) {
+        auto *formal = new QRadioButton(QStringLiteral("正式客户"), &f);
+        formal->setObjectName(QStringLiteral("RadioButton1"));
+        formal->setChecked(true);
+        auto *temporary = new QRadioButton(QStringLiteral("临时客户"), &f);
+        temporary->setObjectName(QStringLiteral("RadioButton2"));
+        QObject::connect(formal, &QRadioButton::toggled, &f, [&f](bool on) {
+            if (on)
+                setCustomerKind(f, false);
+        });
+        QObject::connect(temporary, &QRadioButton::toggled, &f, [&f](bool on) {
+            if (on)
+                setCustomerKind(f, true);
+        });
+        bar->addWidget(formal);
+        bar->addWidget(temporary);
+    }
+    auto *chooser = new QToolButton(&f);
+    chooser->setObjectName(QStringLiteral("Panel_HintCustomer"));
+    chooser->setText(QStringLiteral("客户名称"));
+    chooser->setToolTip(QStringLiteral("点击查询详细客户资料"));
+    QObject::connect(chooser, &QToolButton::clicked, &f, [&f] { chooseCustomer(f); });
+    bar->addWidget(chooser);
+    auto *accredit = new QToolButton(&f);
+    accredit->setObjectName(QStringLiteral("SpeedButton2"));
+    accredit->setText(QStringLiteral("折扣授权"));
+    QObject::connect(accredit, &QToolButton::clicked, &f, [&f] { accreditDiscount(f); });
+    bar->addWidget(accredit);
+    bar->addStretch();
+    if (v.retail()) {
+        auto *promotion = new QLabel(&f);
+        promotion->setObjectName(QStringLiteral("Label20"));
+        promotion->hide();
+        bar->addWidget(promotion);
+        auto *total = new QLabel(QStringLiteral("合计金额："), &f);
+        total->setObjectName(QStringLiteral("LBTotal"));
+        bar->addWidget(total);
+    }
+    if (auto *shop = f.findChild<QLabel *>(QStringLiteral("label_shopid")); shop && sessionSettings().saleshop)
+        shop->setStyleSheet(QStringLiteral("color: red"));
+    return nullptr;
+}
+
+QVector<frames::Column> detailColumns(const SaleVariant &v)
+{
+    using frames::Column;
+    using frames::Display;
+    QVector<Column> c{
+        {.field = "by_salesman", .title = "业务员", .width = 60},
+        {.field = "by_goodsstore", .title = "仓库", .width = 70},
+        {.field = "by_goodsno", .title = "编号", .width = 80},
+        {.field = "by_goodsname", .title = "名称", .width = 120},
+        {.field = "by_goodsmodal", .title = "规格型号", .width = 90},
+        {.field = "by_goodsunit", .title = "单位", .width = 40},
+        {.field = "by_goodscolor", .title = "颜色", .width = 40},
+        {.field = "qty", .title = "数量", .width = 60, .footer = FooterKind::Sum, .editable = true},
+        {.field = "oldprice", .title = "原始单价", .width = 70, .editable = true},
+        {.field = "disc", .title = "折扣", .width = 50, .editable = true},
+        {.field = "newprice", .title = "业务单价", .width = 70, .editable = true},
+        {.field = "amount", .title = "金额", .width = 70, .footer = FooterKind::Sum},
+        {.field = "taxrate", .title = "税率", .width = 50, .editable = true},
+        {.field = "taxamount", .title = "税额", .width = 60, .footer = FooterKind::Sum},
+        {.field = "goodsamount", .title = "价税合计", .width = 70, .footer = FooterKind::Sum},
+        {.field = "discamount", .title = "优惠金额", .width = 60, .footer = FooterKind::Sum, .editable = true},
+        v.retail() ? Column{.field = "subsidy", .title = "补贴金额", .width = 60, .footer = FooterKind::Sum}
+                   : Column{.field = "rebatesamount",
+                            .title = "返利金额",
+                            .width = 60,
+                            .footer = FooterKind::Sum,
+                            .editable = true},
+        {.field = "deliver", .title = "需送货", .width = 45, .display = Display::Check, .editable = true},
+        {.field = "install", .title = "需安装", .width = 45, .display = Display::Check, .editable = true},
+        {.field = "qift", .title = "赠品", .width = 40, .display = Display::Check, .editable = true},
+    };
+    if (v.retail())
+        c << Column{.field = "integral", .title = "兑换积分", .width = 60, .footer = FooterKind::Sum, .editable = true};
+    c << Column{.field = "remark", .title = "备注", .width = 120, .editable = true}
+      << Column{.field = "by_referbillcode", .title = "引用单号", .width = 100};
+    if (v.retail() && v.edit)
+        c << Column{.field = "outinqty", .title = "出入库数量", .width = 70, .footer = FooterKind::Sum}
+          << Column{.field = "expressqty", .title = "已配送数量", .width = 70, .footer = FooterKind::Sum};
+    return c;
+}
+
+QVector<frames::EditorField> headerFields(const SaleVariant &v)
+{
+    using frames::EditorField;
+    using frames::FieldKind;
+    QVector<EditorField> h{
+        {.field = kBillType,
+         .label = "单据类型：",
+         .kind = FieldKind::Choice,
+         .choices = {{"销售出库", 0}, {"销售退货", 1}},
+         .initial = "0",
+         .readOnly = v.edit},
+        {.field = kSaleType, .label = "销售类型：", .kind = FieldKind::Choice, .choices = v.saleTypes, .initial = "0"},
+        {.field = kCustomer, .label = "客户名称", .kind = FieldKind::Lookup, .displayField = "by_customer"},
+    };
+    if (v.retail())
+        h << EditorField{.field = kMember, .label = "会员卡号：", .local = true};
+    h << EditorField{.field = "invoiceid",
+                     .label = "发票类别：",
+                     .kind = FieldKind::Lookup,
+                     .displayField = "by_invoice"}
+      << EditorField{.field = "invoiceno", .label = "发票号码：", .maxBytes = 50, .omitWhenEmpty = true}
+      << EditorField{.field = kDiscAmount, .label = "优惠金额：", .kind = FieldKind::Number, .initial = "0"}
+      << EditorField{.field = kPayAmount, .label = "本次现结：", .kind = FieldKind::Number, .initial = "0"}
+      << EditorField{.field = "chargetypeid",
+                     .label = "结算方式：",
+                     .kind = FieldKind::Lookup,
+                     .displayField = "by_chargetype"}
+      << EditorField{.field = "chargedate", .label = "结算日期：", .omitWhenEmpty = true}
+      << EditorField{.field = kDisc, .label = "整单折扣：", .kind = FieldKind::Number, .initial = "1", .local = !v.edit}
+      << EditorField{.field = "by_balance",
+                     .label = "客户欠款：",
+                     .kind = FieldKind::Number,
+                     .initial = "0",
+                     .readOnly = true,
+                     .local = true}
+      << EditorField{
+             .field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup, .displayField = "by_traffic"};
+    if (v.retail())
+        h << EditorField{
+            .field = "shopid", .label = "购买商场：", .kind = FieldKind::Lookup, .displayField = "by_shop"};
+    h << EditorField{.field = "linkman", .label = "联系人：", .maxBytes = 50, .omitWhenEmpty = true}
+      << EditorField{.field = "phone", .label = "联系电话：", .maxBytes = 50, .omitWhenEmpty = true}
+      << EditorField{.field = "adr", .label = "地址", .maxBytes = 200, .omitWhenEmpty = true}
+      << EditorField{.field = kDepartment,
+                     .label = "业务部门：",
+                     .kind = FieldKind::Lookup,
+                     .displayField = "by_department"}
+      << EditorField{.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"}
+      << EditorField{.field = "remark", .label = "备注：", .maxBytes = 200, .omitWhenEmpty = true}
+      << EditorField{.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date}
+      << EditorField{.field = "billcode", .label = "  单据编号：", .readOnly = true}
+      << EditorField{.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true};
+    return h;
+}
+
+QVector<frames::BillPicker> pickersOf(const SaleVariant &v)
+{
+    QVector<frames::BillPicker> out;
+    for (const SaleBoxSpec &b : saleBoxes(v)) {
+        const bool retail = v.retail();
+        const bool quickAdd = b.box == SaleBox::Customer && !v.edit;
+        out << frames::BillPicker{
+            .field = b.field,
+            .profile =
+                [b, retail, quickAdd](BillForm &f) {
+                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, b.field, b.notFoundText)
+                                                  : PickerProfile::oneColumn(b.query, b.field, b.notFoundText);
+                    if (b.box == SaleBox::Customer) {
+                        p = PickerProfile::companies(frames::CompanyColumns::Customer, b.listBase, b.notFoundText);
+                        // An entry form moves on from an empty list; an edit form says so.
+                        p.notFoundText = quickAdd ? QString() : QStringLiteral("该客户名称不存在，请重新选择！");
+                    } else if (b.query == kCompaniesQuery) {
+                        p = PickerProfile::companies(frames::CompanyColumns::Partner, b.listBase, b.notFoundText);
+                    }
+                    p.idColumn = b.idColumn;
+                    p.condition = [b, retail, &f](const QString &typed, qint64 chosen) {
+                        return saleBoxCondition(b, retail, typed, chosen,
+                                                b.box == SaleBox::Salesman ? f.value(kDepartment).toLongLong() : 0);
+                    };
+                    if (quickAdd)
+                        p.leftUnchosen = [&f](PickerCombo &box) { offerNewCustomer(f, box); };
+                    return p;
+                },
+            .next = b.next};
+    }
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+frames::BillDecl saleBill(const SaleVariant &v)
+{
+    frames::BillDecl d{
+        .formClass = v.formClass,
+        .caption = v.caption,
+        .family = 1,
+        .kind = 1,
+        .table = "ss_sale",
+        .key = "saleid",
+        .query = 59,
+        .header = headerFields(v),
+        .insertValues = {{.field = "typeflag", .value = QString::number(v.typeflag)}},
+        .detail = {.table = "ss_saledetail",
+                   .key = "saledetailid",
+                   .link = "saleid",
+                   .query = 60,
+                   .columns = detailColumns(v)},
+        .rightItem = v.rightItem,
+        .auditRight = v.auditRight,
+        .mode = v.edit ? frames::BillMode::Edit : frames::BillMode::Entry,
+        .pickers = pickersOf(v),
+        .headerColumns = 4,
+        .rowsCondition = v.rowsCondition,
+        .viewOnlyCaption = v.edit ? "单据明细" : "",
+        .printRight = v.printRight,
+        .minimumSize = {835, 500},
+        .newBill = startBill,
+        .loaded = loadBill,
+        .fieldChanged = fieldChanged,
+        .rowPost =
+            [](BillForm &f, int) {
+                refreshTotals(f);
+                return QString();
+            },
+        .panel = [&v](BillForm &f) { return buildTitle(f, v); },
+    };
+    if (!v.edit)
+        d.print = [](qint64 id, QWidget *parent) {
+            auto *f = qobject_cast<BillForm *>(parent);
+            const bool saleReturn = f && f->value(kBillType).toInt() == 1;
+            PrintReport(0, int(id), QString(), saleReturn ? 202 : 201, parent);
+        };
+    for (const QuoteCommand &q : v.quotes)
+        d.commands << frames::Command{
+            .name = q.name,
+            .caption = q.caption,
+            .needsRow = false,
+            .run = [caption = q.caption](frames::FrameWindow &w) { ShowMessage(&w, NotAvailableText(caption)); }};
+    return d;
+}
+
+const struct SaleBillRegistrar {
+    SaleBillRegistrar()
+    {
+        for (const SaleVariant &v : saleVariants())
+            frames::BillRegistrar{
+                saleBill(v),
+                v.edit ? QStringLiteral("TForm_AA_CustomerHistory, TForm_SS_Sale_Query1, the stock views") : QString()};
+    }
+} registrar;
+
+} // namespace
+
+} // namespace vendrel::client::sales

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sale bill forms: one bill form (billform.h) rendered from a variant descriptor
+// for the retail and wholesale entry forms (TForm_SS_Sale1 零售开单, TForm_SS_Sale2
+// 批发开单, child windows of the main window) and their edit forms (TForm_SS_Sale1_Edit1,
+// TForm_SS_Sale2_Edit1 修改单据, modal). The header boxes are one table of picker
+// profiles; a customer fills the header from its row (a pick, the chooser, the member
+// card); the whole-bill discount walks into the rows.
+//
+// The decisions below take no widget, so they are tested without a form.
+#pragma once
+
+#include "client/frames/formdecl.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QVector>
+
+namespace vendrel::client::sales {
+
+// One quote command of the popup menu and the bill type it serves.
+struct QuoteCommand {
+    QString name;     // "MenuItem1"
+    QString caption;  // "引用销售订单"
+    int billType = 0; // enabled for this bill type only
+};
+
+struct SaleVariant {
+    QString formClass;
+    QString caption;
+    QString title;    // the title label, also the name of the saved grid layout
+    int typeflag = 0; // 0 retail, 1 wholesale
+    bool edit = false;
+    QString rightItem; // save: item "03" new, "04" change
+    QString auditRight;
+    QString printRight;      // entry forms: enables the print box
+    QString lowestDiscField; // the operator's lowest discount column (lowdisc1, lowdisc2)
+    QStringList lockedUnder2702202;
+    QString rowsCondition;
+    QVector<frames::Choice> saleTypes;
+    QVector<QuoteCommand> quotes;
+    bool retail() const { return typeflag == 0; }
+};
+
+const QVector<SaleVariant> &saleVariants();
+
+// ---------------------------------------------------------------- header boxes
+
+enum class SaleBox { Customer, Invoice, ChargeType, Traffic, Shop, Department, Salesman };
+
+struct SaleBoxSpec {
+    SaleBox box;
+    QString field; // the header column (its control's name)
+    QString label;
+    QString displayField; // of query 59
+    int query = 0;
+    QString idColumn; // as the conditions name it
+    bool twoColumn = false;
+    QString listBase;     // the list opened with nothing typed or kept
+    QStringList searched; // columns matched by a typed text
+    QString tail;         // appended to a search
+    QString notFoundText;
+    QString next; // the field a pick moves to
+};
+// The header boxes of a variant, in header order.
+QVector<SaleBoxSpec> saleBoxes(const SaleVariant &v);
+// The list condition of a box: the kept row alone, the list, or the rows matching the
+// typed text (its % and _ match themselves); the salesmen follow the department.
+QString saleBoxCondition(const SaleBoxSpec &b, bool retail, const QString &typed, qint64 kept, qint64 departmentId);
+
+// ---------------------------------------------------------------- customers
+
+// A header value a customer row sets: a box's kept id and text, or a field's text.
+struct HeaderValue {
+    QString field;
+    qint64 id = -1; // -1: a plain field
+    QString text;
+};
+// The header from a customer row (a pick, the chooser's row, the member card's row):
+// the member card on retail forms, the customer, invoice kind, settlement method,
+// department (the chooser's by_departmentid), salesman, contact, telephone, address,
+// whole-bill discount and arrears.
+QVector<HeaderValue> customerHeader(const QVariantMap &row, bool retail);
+
+// ---------------------------------------------------------------- amounts
+
+// The amount due of a retail bill: Σgoodsamount − Σsubsidy − 优惠金额.
+double amountDue(double goods, double subsidy, double discount);
+// "应结金额：" and the amount.
+QString amountDueText(double amount);
+// A typed amount: not a number or negative gives the fallback.
+QString sanitisedAmount(const QString &typed, const QString &fallback);
+// Bound by restriction 2702202: holds the code and is no administrator.
+bool boundByPriceRestriction();
+// The discount of a row in the whole-bill walk: 0 for a gift, else the bill's.
+double walkedDisc(bool gift, double billDisc);
+
+// ---------------------------------------------------------------- promotion
+
+QString promotionCondition();
+QString promotionText(const QDateTime &end);
+
+inline const QString kAskSwitchBillType = QStringLiteral("切换单据类型将清空明细，是否继续？");
+inline const QString kBillDiscTooLow = QStringLiteral("整单折扣低于最低折扣，请重新输入！");
+inline const QString kMemberNotFound = QStringLiteral("该会员卡号不存在！");
+inline const QString kAccredited = QStringLiteral("您已被授权修改折扣！");
+inline const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
+inline const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
+
+} // namespace vendrel::client::sales

@@ -1,0 +1,487 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sale bill forms: their decisions without widgets (amounts, box conditions, the
+// customer's header, the promotion text), and the four forms headless through a real
+// server on both backends: a new bill per variant, the temporary customer and back,
+// the bill type switch with rows, an edit form of a temporary customer's bill and its
+// view-only opening, the customer from the frame, the chooser and the quick add, the
+// whole-bill discount walk and the member card.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pickers.h"
+#include "client/frames/tests/frametest.h"
+#include "client/login/dialogs.h"
+#include "client/main/formregistry.h"
+#include "client/main/sessionsettings.h"
+#include "client/sales/salebill.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QtTest/QTest>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::sales;
+using namespace frametest;
+
+namespace {
+
+TEST(SaleDecisions, AmountsAndTypedTexts)
+{
+    EXPECT_DOUBLE_EQ(amountDue(1000, 100, 50), 850);
+    EXPECT_DOUBLE_EQ(amountDue(100, 80, 30), -10) << "discounts and subsidies may exceed the goods";
+    EXPECT_EQ(amountDueText(1234.5), "应结金额：1234.5");
+    for (const auto &[typed, fallback, out] :
+         {std::tuple{"12.5", "0", "12.5"}, std::tuple{"", "0", "0"}, std::tuple{"abc", "1", "1"},
+          std::tuple{"-3", "0", "0"}, std::tuple{"0", "1", "0"}})
+        EXPECT_EQ(sanitisedAmount(typed, fallback), out) << typed;
+    EXPECT_DOUBLE_EQ(walkedDisc(true, 0.9), 0);
+    EXPECT_DOUBLE_EQ(walkedDisc(false, 0.9), 0.9);
+    EXPECT_EQ(promotionText(QDateTime(QDate(2013, 11, 20), QTime(23, 59, 59))), "促销期至:2013-11-20 23:59:59 星期三");
+}
+
+TEST(SaleDecisions, CustomerRowFillsTheHeader)
+{
+    const QVariantMap row{{"companyid", 7},          {"name", "王五"},       {"membercode", "VIP9"},
+                          {"invoiceid", 2},          {"by_invoice", "普票"}, {"chargetypeid", 0},
+                          {"by_chargetype", ""},     {"by_departmentid", 4}, {"departmentid", 99},
+                          {"by_department", "一部"}, {"salesmanid", 5},      {"by_salesman", "张三"},
+                          {"linkman", "王"},         {"phone", "8801"},      {"mobile", "139"},
+                          {"adr", "东街"},           {"srate2", 0.95},       {"balance", 12.5}};
+    QMap<QString, HeaderValue> by;
+    for (const HeaderValue &h : customerHeader(row, true))
+        by.insert(h.field, h);
+    EXPECT_EQ(by["by_membercode"].text, "VIP9");
+    EXPECT_EQ(by["customerid"].id, 7);
+    EXPECT_EQ(by["departmentid"].id, 4) << "the chooser's department";
+    EXPECT_EQ(by["chargetypeid"].id, 0);
+    EXPECT_EQ(by["phone"].text, "8801,139");
+    EXPECT_EQ(by["disc"].text, "0.95");
+    EXPECT_EQ(by["by_balance"].text, "12.5");
+    for (const HeaderValue &h : customerHeader(row, false))
+        EXPECT_NE(h.field, "by_membercode") << "wholesale forms have no member card";
+}
+
+// Per box: the kept row, the list, a typed "a'b%" (quotes doubled, % matching itself),
+// and the salesmen of the chosen department.
+TEST(SaleDecisions, BoxConditions)
+{
+    const SaleVariant &retail = saleVariants()[0];
+    QMap<SaleBox, SaleBoxSpec> boxes;
+    for (const SaleBoxSpec &b : saleBoxes(retail))
+        boxes.insert(b.box, b);
+    struct Case {
+        SaleBox box;
+        QString typed;
+        qint64 kept, department;
+        QString condition;
+    };
+    const Case cases[] = {
+        {SaleBox::Customer, "", 7, 0, " (a.companyid=7) and a.customer=1"},
+        {SaleBox::Customer, "", 0, 0, " a.useflag=0 and a.customer=1 and a.companyid>1"},
+        {SaleBox::Customer, "a'b%", 0, 0,
+         " (a.name like '%a''b\\%%' escape '\\' or a.namecode like '%a''b\\%%' escape '\\' or a.tablecode like "
+         "'%a''b\\%%' escape '\\' or a.adr like '%a''b\\%%' escape '\\' or a.phone like '%a''b\\%%' escape '\\' or "
+         "a.mobile like '%a''b\\%%' escape '\\') and a.useflag=0 and a.customer=1 and a.companyid>1"},
+        {SaleBox::Shop, "a'b%", 0, 0,
+         " (a.name like '%a''b\\%%' escape '\\' or a.namecode like '%a''b\\%%' escape '\\' or a.tablecode like "
+         "'%a''b\\%%' escape '\\') and a.useflag=0 and a.shop=1 and a.companyid>1"},
+        {SaleBox::Invoice, "a'b%", 0, 0,
+         " (a.name like '%a''b\\%%' escape '\\' or a.namecode like '%a''b\\%%' escape '\\')"},
+        {SaleBox::Invoice, "", 3, 0, " (a.invoiceid=3)"},
+        {SaleBox::ChargeType, "", 0, 0, ""},
+        {SaleBox::Salesman, "", 0, 4, " a.useflag=0 and a.salesman=1 and a.departmentid=4"},
+        {SaleBox::Salesman, "a'b%", 0, 4,
+         " (a.name like '%a''b\\%%' escape '\\' or a.namecode like '%a''b\\%%' escape '\\' or a.tablecode like "
+         "'%a''b\\%%' escape '\\') and a.salesman=1 and a.useflag=0 and a.departmentid=4"},
+        {SaleBox::Salesman, "", 9, 4, " (a.staffid=9)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(saleBoxCondition(boxes[c.box], true, c.typed, c.kept, c.department).toStdString(),
+                  c.condition.toStdString())
+            << int(c.box) << " " << c.typed.toStdString();
+    for (const SaleBoxSpec &b : saleBoxes(saleVariants()[1])) {
+        EXPECT_NE(b.box, SaleBox::Shop) << "wholesale bills name no shop";
+        if (b.box == SaleBox::Customer)
+            EXPECT_EQ(saleBoxCondition(b, false, "", 0, 0), " a.useflag=0 and a.customer=1");
+    }
+}
+
+class SaleForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        saved = sessionSettings();
+    }
+    void TearDown() override
+    {
+        sessionSettings() = saved;
+        AreaFormTest::TearDown();
+    }
+    std::unique_ptr<frames::BillForm> bill(const QString &formClass, const QVariantMap &args = {})
+    {
+        return open<frames::BillForm>(formClass, args);
+    }
+    QString value(frames::BillForm &f, const QString &field) { return f.value(field); }
+    QString boxText(frames::BillForm &f, const QString &field)
+    {
+        auto *c = qobject_cast<QComboBox *>(f.control(field));
+        return c ? c->currentText() : QString();
+    }
+    void leave(frames::BillForm &f, const QString &field)
+    {
+        auto *e = qobject_cast<QLineEdit *>(f.control(field));
+        ASSERT_TRUE(e) << field.toStdString();
+        emit e->editingFinished();
+    }
+    // A goods row with its amounts (not saved).
+    void row(frames::BillForm &f, double goodsamount, double subsidy, double discamount, bool gift = false)
+    {
+        RowSet &rows = f.detail().rows();
+        const int r = rows.appendRow();
+        rows.setValue(r, u"goodsamount", goodsamount);
+        rows.setValue(r, u"subsidy", subsidy);
+        rows.setValue(r, u"discamount", discamount);
+        rows.setValue(r, u"qift", gift ? 1 : 0);
+        rows.setValue(r, u"disc", 1);
+        f.postRow(r);
+    }
+    SessionSettings saved;
+};
+
+// Each variant's new bill (entry) or loaded bill (edit): the defaults, the print box by
+// right and setting, the quote menu by bill type, the locked price columns.
+TEST_P(SaleForms, VariantsStartWithTheirDefaults)
+{
+    const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, customerid, disc) "
+                          "values ('XS9', '2013-11-20 00:00:00', 1, 5, 0, 1, 0.9)",
+                          {}, "saleid");
+    sessionSettings().defaultprint = true;
+    struct Case {
+        const char *formClass;
+        bool printBox, oldLocked, newLocked;
+        QStringList enabledQuotes;
+    };
+    const Case cases[] = {
+        {"TForm_SS_Sale1", true, true, false, {"MenuItem1", "N6"}},
+        {"TForm_SS_Sale2", true, true, false, {"MenuItem1"}},
+        {"TForm_SS_Sale1_Edit1", false, true, true, {"MenuItem2"}},
+        {"TForm_SS_Sale2_Edit1", false, true, true, {"MenuItem2"}},
+    };
+    for (const bool restricted : {false, true}) {
+        if (restricted)
+            loginOperator({"0400302", "0400402", "2702202"}); // no print right
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.formClass) + (restricted ? " restricted" : " administrator"));
+            const bool edit = QString(c.formClass).endsWith("Edit1");
+            auto f = bill(c.formClass, edit ? frames::billArguments({.id = id}) : QVariantMap());
+            ASSERT_TRUE(f);
+            EXPECT_GE(f->minimumWidth(), 835);
+            if (!edit) {
+                EXPECT_EQ(boxText(*f, "billtype"), "销售出库");
+                EXPECT_EQ(boxText(*f, "saletype"), "普通销售");
+                EXPECT_EQ(value(*f, "disc"), "1");
+                EXPECT_EQ(value(*f, "discamount"), "0");
+                EXPECT_EQ(value(*f, "by_balance"), "0");
+                EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+                EXPECT_FALSE(value(*f, "billcode").isEmpty()) << "the next code is shown";
+                EXPECT_EQ(value(*f, "by_op"), clientContext().op().name);
+                ASSERT_TRUE(f->printBox());
+                EXPECT_EQ(f->printBox()->isChecked(), !restricted);
+                EXPECT_EQ(f->printBox()->isEnabled(), !restricted);
+            } else {
+                EXPECT_FALSE(f->printBox());
+                EXPECT_EQ(value(*f, "billcode"), "XS9");
+                EXPECT_EQ(boxText(*f, "billtype"), "销售退货");
+                EXPECT_FALSE(f->control("billtype")->isEnabled());
+            }
+            for (const char *q : {"MenuItem1", "MenuItem2", "N6"})
+                if (f->command(q))
+                    EXPECT_EQ(enabled(f.get(), q), c.enabledQuotes.contains(q)) << q;
+            DataGrid *grid = f->detail().grid();
+            EXPECT_EQ(grid->column(grid->findColumn("oldprice")).readOnly, restricted && c.oldLocked);
+            EXPECT_EQ(grid->column(grid->findColumn("newprice")).readOnly, restricted && c.newLocked);
+        }
+    }
+}
+
+TEST_P(SaleForms, TemporaryCustomerAndBackKeepsWhatItFilled)
+{
+    const qint64 invoice = add("insert into aa_invoice (name) values ('普票')", {}, "invoiceid");
+    server->exec("update aa_company set invoiceid=?, linkman='散客', phone='8801', srate2=0.9 where companyid=1",
+                 {invoice});
+    auto f = bill("TForm_SS_Sale1");
+    press(f.get(), "RadioButton2");
+    EXPECT_FALSE(f->control("customerid")->isEnabled());
+    EXPECT_FALSE(f->control("by_membercode")->isEnabled());
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 1);
+    EXPECT_EQ(f->picker("invoiceid")->chosenId(), invoice);
+    EXPECT_EQ(value(*f, "linkman"), "散客");
+    EXPECT_EQ(value(*f, "disc"), "0.9");
+    press(f.get(), "RadioButton1");
+    EXPECT_TRUE(f->control("customerid")->isEnabled());
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+    EXPECT_EQ(f->picker("invoiceid")->chosenId(), invoice) << "the other boxes keep what they took";
+    EXPECT_EQ(value(*f, "linkman"), "散客");
+
+    // A temporary customer that cannot be read: a message, and the form stays formal.
+    ScriptedCalls calls(*session);
+    calls.refuseQuery(44, "读取失败");
+    press(f.get(), "RadioButton2");
+    EXPECT_EQ(h.last(), kTemporaryUnreadable);
+    EXPECT_TRUE(f->findChild<QRadioButton *>("RadioButton1")->isChecked());
+    EXPECT_TRUE(f->control("customerid")->isEnabled());
+}
+
+TEST_P(SaleForms, BillTypeChangeWithRowsAsksFirst)
+{
+    auto f = bill("TForm_SS_Sale1");
+    auto *type = qobject_cast<QComboBox *>(f->control("billtype"));
+    row(*f, 100, 0, 0);
+    h.answers.push_back(QMessageBox::No);
+    type->setCurrentIndex(1);
+    EXPECT_EQ(h.last(), kAskSwitchBillType);
+    EXPECT_EQ(type->currentIndex(), 0) << "No keeps the type";
+    EXPECT_EQ(f->detail().rows().rowCount(), 1) << "and the rows";
+    h.answers.push_back(QMessageBox::Yes);
+    type->setCurrentIndex(1);
+    EXPECT_EQ(f->detail().rows().rowCount(), 0);
+    EXPECT_TRUE(enabled(f.get(), "MenuItem2"));
+    EXPECT_FALSE(enabled(f.get(), "MenuItem1"));
+    EXPECT_FALSE(enabled(f.get(), "N6"));
+    const int asked = h.shown.size();
+    type->setCurrentIndex(0); // no rows: nothing to ask
+    EXPECT_EQ(h.shown.size(), asked);
+    EXPECT_TRUE(enabled(f.get(), "MenuItem1"));
+}
+
+TEST_P(SaleForms, EditFormOfATemporaryCustomersBillAndItsViewOnlyOpenings)
+{
+    const qint64 invoice = add("insert into aa_invoice (name) values ('增票')", {}, "invoiceid");
+    const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, customerid, "
+                          "invoiceid, linkman, disc) values ('XS7', '2013-11-20 00:00:00', 0, 5, 0, 1, ?, '李四', 0.8)",
+                          {invoice}, "saleid");
+    server->exec("update aa_company set linkman='散客' where companyid=1");
+    auto f = bill("TForm_SS_Sale1_Edit1", frames::billArguments({.id = id}));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->windowTitle(), "修改单据");
+    EXPECT_TRUE(f->findChild<QRadioButton *>("RadioButton2")->isChecked());
+    EXPECT_FALSE(f->control("customerid")->isEnabled());
+    EXPECT_EQ(value(*f, "linkman"), "李四") << "the bill's own values";
+    EXPECT_EQ(boxText(*f, "saletype"), "节能补贴");
+    EXPECT_EQ(f->picker("invoiceid")->currentText(), "增票");
+    EXPECT_EQ(value(*f, "disc"), "0.8");
+    EXPECT_TRUE(enabled(f.get(), "save"));
+
+    for (const QVariantMap &args :
+         {frames::billArguments({.id = id, .viewOnly = true}), QVariantMap{{"SaleId", id}, {"ViewOnly", 1}}}) {
+        auto v = bill("TForm_SS_Sale1_Edit1", args);
+        EXPECT_EQ(v->billId(), id);
+        EXPECT_EQ(v->windowTitle(), "单据明细");
+        EXPECT_FALSE(enabled(v.get(), "save"));
+        EXPECT_FALSE(enabled(v.get(), "audit"));
+    }
+    auto missing = bill("TForm_SS_Sale2_Edit1", frames::billArguments({.id = id + 1000}));
+    EXPECT_EQ(h.last(), frames::kBillNotLoaded);
+    EXPECT_FALSE(enabled(missing.get(), "save"));
+    EXPECT_FALSE(enabled(missing.get(), "audit"));
+}
+
+TEST_P(SaleForms, CustomerFromTheFrameTheChooserAndTheQuickAdd)
+{
+    const qint64 dept = add("insert into aa_department (name) values ('零售部')", {}, "departmentid");
+    const qint64 staff =
+        add("insert into aa_staff (tablecode, name, departmentid, salesman) values ('S1', '张三', ?, 1)", {dept},
+            "staffid");
+    const qint64 customer = add("insert into aa_company (tablecode, name, customer, phone, mobile, departmentid, "
+                                "salesmanid, srate2, balance) values ('C1', '王五', 1, '8801', '139', ?, ?, 0.95, 20)",
+                                {dept, staff}, "companyid");
+    auto f = bill("TForm_SS_Sale2");
+    PickerCombo *box = f->picker("customerid");
+    box->showPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(box->rows().rowCount() > 0, 10000);
+    const int r = box->rows().find(box->rows().fieldIndex(u"companyid"), customer);
+    ASSERT_GE(r, 0);
+    box->rows().setCurrentRow(r);
+    box->pick();
+    EXPECT_EQ(box->chosenId(), customer);
+    EXPECT_EQ(value(*f, "phone"), "8801,139");
+    EXPECT_EQ(f->picker("departmentid")->chosenId(), dept);
+    EXPECT_EQ(f->picker("salesmanid")->currentText(), "张三");
+    EXPECT_EQ(value(*f, "disc"), "0.95");
+    EXPECT_EQ(value(*f, "by_balance"), "20");
+}
+
+// Stand-ins of the customers area's chooser and quick add, which this test does not
+// link: they answer as the real dialogs do and keep the arguments they were given.
+struct CustomerDialogs {
+    CustomerDialogs()
+    {
+        FormRegistry::registerForm("TForm_AA_CustomerItem_Edit2", [this](const FormRequest &r, QWidget *owner) {
+            args = r.args;
+            auto *d = new QDialog(owner);
+            d->setProperty("saved", saved != 0);
+            d->setProperty("companyId", saved);
+            d->setProperty("Edit1", "新客户");
+            d->setProperty("Edit2", "新客户");
+            d->setProperty("Edit3", "西街");
+            d->setProperty("Edit4", "13912345678");
+            return d;
+        });
+        FormRegistry::registerForm("TForm_AA_CustomerItem_Select1", [this](const FormRequest &, QWidget *owner) {
+            auto *d = new QDialog(owner);
+            auto *rows = new RowSet(d);
+            rows->setObjectName("ClientDataSet1");
+            QVector<FieldDesc> fields;
+            for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+                fields << FieldDesc{.name = it.key(), .type = FieldType::String};
+            rows->setFields(fields);
+            const int r = rows->appendRow();
+            for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+                rows->setValue(r, it.key(), it.value().toString());
+            rows->setCurrentRow(r);
+            d->setProperty("Confirmed", !chosen.isEmpty());
+            return d;
+        });
+    }
+    ~CustomerDialogs()
+    {
+        FormRegistry::unregisterForm("TForm_AA_CustomerItem_Edit2");
+        FormRegistry::unregisterForm("TForm_AA_CustomerItem_Select1");
+    }
+    qint64 saved = 0;
+    QVariantMap args, chosen;
+};
+
+TEST_P(SaleForms, QuickAddFillsFromItsAnswerAndTheChooserSwitchesToAFormalCustomer)
+{
+    CustomerDialogs dialogs;
+    auto leaveCustomer = [](frames::BillForm &f, const QString &typed) {
+        PickerCombo *box = f.picker("customerid");
+        box->lineEdit()->setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    auto accept = [](QDialog *) { return int(QDialog::Accepted); };
+    auto f = bill("TForm_SS_Sale1");
+    f->setValue("adr", "东街");
+    dialogs.saved =
+        add("insert into aa_company (tablecode, name, customer) values ('C9', '新客户', 1)", {}, "companyid");
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back(accept);
+    leaveCustomer(*f, "新客户139");
+    EXPECT_EQ(h.last(), kAskNewCustomer);
+    EXPECT_EQ(dialogs.args.value("typed").toString(), "新客户139");
+    EXPECT_EQ(dialogs.args.value("Edit3").toString(), "东街");
+    EXPECT_TRUE(dialogs.args.value("CheckBox1").toBool());
+    EXPECT_TRUE(dialogs.args.value("CheckBox5").toBool()) << "a sale entry form makes a member";
+    EXPECT_EQ(f->picker("customerid")->chosenId(), dialogs.saved);
+    EXPECT_EQ(f->picker("customerid")->currentText(), "新客户");
+    EXPECT_EQ(value(*f, "phone"), "13912345678");
+    EXPECT_EQ(value(*f, "adr"), "西街");
+    EXPECT_EQ(value(*f, "disc"), "1");
+
+    // Cancelled, or answered No: the box is cleared.
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        f->setChosen("customerid", 0, QString());
+        dialogs.saved = 0;
+        h.answers.push_back(answer);
+        if (answer == QMessageBox::Yes)
+            h.drivers.push_back(accept);
+        leaveCustomer(*f, "谁");
+        EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+        EXPECT_EQ(f->picker("customerid")->currentText(), "");
+    }
+
+    // The chooser's row, on a form with the temporary customer: back to a formal one.
+    const qint64 dept = add("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    press(f.get(), "RadioButton2");
+    dialogs.chosen = {{"companyid", "8"},        {"name", "选中的"}, {"by_departmentid", QString::number(dept)},
+                      {"by_department", "二部"}, {"phone", "1"},     {"mobile", "1"},
+                      {"srate2", "0.7"}};
+    h.drivers.push_back(accept);
+    press(f.get(), "Panel_HintCustomer");
+    EXPECT_TRUE(f->findChild<QRadioButton *>("RadioButton1")->isChecked());
+    EXPECT_TRUE(f->control("customerid")->isEnabled());
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 8);
+    EXPECT_EQ(f->picker("departmentid")->chosenId(), dept);
+    EXPECT_EQ(value(*f, "phone"), "1");
+    EXPECT_EQ(value(*f, "disc"), "0.7");
+}
+
+TEST_P(SaleForms, WholeBillDiscountWalksTheRowsAndTheLimitHolds)
+{
+    auto f = bill("TForm_SS_Sale1");
+    row(*f, 100, 10, 5);
+    row(*f, 50, 0, 0, true);
+    row(*f, 30, 0, 1);
+    EXPECT_EQ(value(*f, "discamount"), "6");
+    EXPECT_EQ(f->findChild<QLabel *>("LBTotal")->text(), "应结金额：164");
+    RowSet &rows = f->detail().rows();
+    rows.setCurrentRow(1);
+    f->setValue("disc", "0.9");
+    leave(*f, "disc");
+    EXPECT_EQ(column(rows, "disc"), (QStringList{"0.9", "0", "0.9"}));
+    EXPECT_EQ(rows.currentRow(), 1);
+
+    // A restricted operator below his lowest discount: the message, no row touched.
+    loginOperator({"0400302", "2702202"}, "限制");
+    server->exec("update aa_staff set lowdisc1=0.85 where name='限制'");
+    auto r = bill("TForm_SS_Sale1");
+    row(*r, 100, 0, 0);
+    r->setValue("disc", "0.8");
+    leave(*r, "disc");
+    EXPECT_EQ(h.last(), kBillDiscTooLow);
+    EXPECT_EQ(column(r->detail().rows(), "disc"), QStringList{"1"});
+
+    // A lent authorisation: the authoriser's lowest discount holds from then on.
+    const qint64 lender = server->addOperator("授权人", "pw7", {}, QString());
+    server->exec("update aa_staff set lowdisc1=0.7 where staffid=?", {lender});
+    h.drivers.push_back([lender](QDialog *d) {
+        auto *a = qobject_cast<DiscAccreditDialog *>(d);
+        if (!a)
+            return int(QDialog::Rejected);
+        a->show();
+        a->authoriserBox()->setCurrentIndex(a->authoriserBox()->findData(lender));
+        a->passwordEdit()->setText("pw7");
+        a->okButton()->click();
+        return a->result();
+    });
+    press(r.get(), "SpeedButton2");
+    EXPECT_EQ(h.last(), kAccredited);
+    r->setValue("disc", "0.8");
+    leave(*r, "disc");
+    EXPECT_EQ(column(r->detail().rows(), "disc"), QStringList{"0.8"});
+}
+
+TEST_P(SaleForms, MemberCardFoundAndMissing)
+{
+    const qint64 customer = add("insert into aa_company (tablecode, name, customer, membercode, srate2) "
+                                "values ('C1', '会员甲', 1, 'VIP1', 0.9)",
+                                {}, "companyid");
+    auto f = bill("TForm_SS_Sale1");
+    row(*f, 100, 0, 0);
+    f->setValue("by_membercode", "VIP1");
+    leave(*f, "by_membercode");
+    EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
+    EXPECT_EQ(value(*f, "disc"), "0.9");
+    EXPECT_EQ(column(f->detail().rows(), "disc"), QStringList{"1"}) << "the rows keep their discounts";
+    ScriptedCalls calls(*session);
+    leave(*f, "by_membercode");
+    EXPECT_EQ(calls.count(AA_Query), 0) << "unchanged: no request";
+    f->setValue("by_membercode", "NONE");
+    leave(*f, "by_membercode");
+    EXPECT_EQ(h.last(), kMemberNotFound);
+    EXPECT_EQ(value(*f, "by_membercode"), "");
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(SaleForms);

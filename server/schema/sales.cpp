@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sale bills: headers in ss_sale (retail typeflag 0, wholesale 1; billtype 0 sale-out,
+// 1 return; saletype 0 ordinary, 1 rural, 2 trade-in, 5 energy-saving subsidy) and
+// their goods lines in ss_saledetail. Only the bill procedures write them, so they carry
+// no table rule; the rows they name (companies, staff, goods, stores, lookups) are kept.
+// Prices and amounts hold four decimals, quantities two.
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+#include <QStringList>
+
+namespace {
+
+QString withDecimals(const vendrel::db::Connection &db, QString sql)
+{
+    sql.replace(QStringLiteral("{amount}"), db.dialect().decimal(18, 4));
+    sql.replace(QStringLiteral("{count}"), db.dialect().decimal(18, 2));
+    return vendrel::server::typedSql(db, sql);
+}
+
+} // namespace
+
+VENDREL_SCHEMA_STEP(acc_0700_sales_bills, AccountSet, "0700-sales-bills")
+{
+    for (const char *s : {
+             "create table ss_sale (saleid {id}, billcode varchar(50), billdate {dt}, "
+             "billtype integer not null default 0, saletype integer not null default 0, "
+             "typeflag integer not null default 0, billstate integer not null default 0, "
+             "customerid integer, invoiceid integer, invoiceno varchar(50), "
+             "discamount {amount} not null default 0, payamount {amount} not null default 0, "
+             "factamount {amount} not null default 0, totalamount {amount} not null default 0, "
+             "chargetypeid integer, chargedate {dt}, disc {amount} not null default 1, trafficid integer, "
+             "shopid integer, linkman varchar(50), phone varchar(50), adr varchar(200), departmentid integer, "
+             "salesmanid integer, remark varchar(200), sprice integer, accreditstaffid integer, "
+             "printqty integer not null default 0, opid integer, empid integer, empdate {dt})",
+             "create index ss_sale_billdate on ss_sale (billdate, saleid)",
+             "create index ss_sale_billcode on ss_sale (billcode)",
+             "create index ss_sale_customer on ss_sale (customerid)",
+             "create index ss_sale_state on ss_sale (typeflag, billstate)",
+             "create index ss_sale_salesman on ss_sale (salesmanid)",
+             "create index ss_sale_department on ss_sale (departmentid)",
+             "create table ss_saledetail (saledetailid {id}, saleid integer not null, storeid integer, "
+             "goodsid integer not null, qty {count} not null default 0, oldprice {amount} not null default 0, "
+             "disc {amount} not null default 1, newprice {amount} not null default 0, "
+             "amount {amount} not null default 0, taxrate {amount} not null default 0, "
+             "taxamount {amount} not null default 0, remark varchar(100), goodsamount {amount} not null default 0, "
+             "referbillid integer, referbilltype integer, referqty {count} not null default 0, "
+             "costprice {amount} not null default 0, subsidy {amount} not null default 0, "
+             "deliver integer not null default 0, install integer not null default 0, "
+             "qift integer not null default 0, integral {count} not null default 0, salesmanid integer, "
+             "typeflag integer not null default 0, outinqty {count} not null default 0, "
+             "rebatesamount {amount} not null default 0, shopdisc {amount} not null default 1, "
+             "shopsubsidy {amount} not null default 0, expressprice {amount} not null default 0, "
+             "expressqty {count} not null default 0, discamount {amount} not null default 0)",
+             "create index ss_saledetail_sale on ss_saledetail (saleid)",
+             "create index ss_saledetail_goods on ss_saledetail (goodsid)",
+             "create index ss_saledetail_refer on ss_saledetail (referbilltype, referbillid)",
+             // The customer's department, proposed to a bill that takes the customer.
+             "alter table aa_company add column departmentid integer",
+         })
+        db.exec(withDecimals(db, QString::fromLatin1(s)));
+}
+
+namespace {
+
+using vendrel::server::tables::ReferenceRegistrar;
+
+const ReferenceRegistrar refs({
+    {.table = "aa_company", .by = "ss_sale", .column = "customerid", .use = "销售单"},
+    {.table = "aa_company", .by = "ss_sale", .column = "shopid", .use = "销售单"},
+    {.table = "aa_staff", .by = "ss_sale", .column = "salesmanid", .use = "销售单"},
+    {.table = "aa_staff", .by = "ss_sale", .column = "opid", .use = "销售单"},
+    {.table = "aa_staff", .by = "ss_sale", .column = "empid", .use = "销售单"},
+    {.table = "aa_staff", .by = "ss_saledetail", .column = "salesmanid", .use = "销售单"},
+    {.table = "aa_department", .by = "ss_sale", .column = "departmentid", .use = "销售单"},
+    {.table = "aa_invoice", .by = "ss_sale", .column = "invoiceid", .use = "销售单"},
+    {.table = "aa_chargetype", .by = "ss_sale", .column = "chargetypeid", .use = "销售单"},
+    {.table = "aa_traffic", .by = "ss_sale", .column = "trafficid", .use = "销售单"},
+    {.table = "aa_goods", .by = "ss_saledetail", .column = "goodsid", .use = "销售单"},
+    {.table = "aa_store", .by = "ss_saledetail", .column = "storeid", .use = "销售单"},
+    {.table = "aa_department", .by = "aa_company", .column = "departmentid", .use = "客户"},
+});
+
+} // namespace
