@@ -302,15 +302,24 @@ struct TreeNode {
 // Confirmed when it holds rows and closes it; Multi picks the marked rows.
 enum class Pick { None, Single, Multi };
 
+// A fixed node of a list tree: its name and the condition it narrows the list by.
+struct FixedNode {
+    QString name;
+    QString condition; // "a.customer=1"
+};
+
 // A tree of the rows of a query (departments) under a root "全部": a node narrows the
 // list by its condition, "%1" standing for the node's id; the root narrows nothing.
+// Fixed nodes (客户, 厂商, 物流) stand in place of the query's rows.
 struct ListTree {
-    int query = 0; // 0: no such tree
+    int query = 0; // 0: no such tree (unless it has fixed nodes)
     QString condition;
     QString idField;
     QString nameField = QStringLiteral("name");
     QString nodeCondition; // "a.departmentid=%1"
     QString caption;       // the tab's caption
+    QVector<FixedNode> fixedNodes;
+    bool shown() const { return query > 0 || !fixedNodes.isEmpty(); }
 };
 
 // A paged directory (首页 上一页 下一页 尾页 全部, search modes, class tree, marks).

@@ -110,8 +110,12 @@ void fillListTree(QTreeWidget *tree, const ListTree &t)
     tree->clear();
     auto *root = new QTreeWidgetItem(tree, QStringList{kTreeRoot});
     root->setData(0, kNodeIdRole, qint64(0));
+    for (int i = 0; i < t.fixedNodes.size(); ++i) {
+        auto *node = new QTreeWidgetItem(root, QStringList{t.fixedNodes[i].name});
+        node->setData(0, kNodeIdRole, qint64(i + 1));
+    }
     RowSet rows;
-    if (OpenQuery(rows, queryRequest(0, 0, t.query, 1, t.condition))) {
+    if (t.query > 0 && OpenQuery(rows, queryRequest(0, 0, t.query, 1, t.condition))) {
         for (int r = 0; r < rows.rowCount(); ++r) {
             auto *node = new QTreeWidgetItem(root, QStringList{rows.value(r, t.nameField).toString()});
             node->setData(0, kNodeIdRole, rows.value(r, t.idField).toLongLong());
@@ -261,7 +265,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     lay->setSpacing(0);
     buildTop();
     auto *split = new QSplitter(this);
-    if (decl.treeKind > 0 || decl.listTree.query > 0) {
+    if (decl.treeKind > 0 || decl.listTree.shown()) {
         buildTree();
         split->addWidget(m_tree->parentWidget()->parentWidget());
     }
@@ -365,7 +369,7 @@ void PagedList::buildTree()
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
     l->addWidget(m_tree);
-    pages->addTab(sheet, m_decl.listTree.query > 0 && !m_decl.listTree.caption.isEmpty() ? m_decl.listTree.caption
+    pages->addTab(sheet, m_decl.listTree.shown() && !m_decl.listTree.caption.isEmpty() ? m_decl.listTree.caption
                                                                                        : m_decl.treeCaption);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this] { treeClicked(); });
 }
@@ -512,6 +516,8 @@ QString PagedList::treePart() const
     const std::optional<TreeNode> node = selectedNode();
     if (!node || node->root)
         return {};
+    if (m_decl.treeKind <= 0 && !m_decl.listTree.fixedNodes.isEmpty())
+        return m_decl.listTree.fixedNodes.value(int(node->id) - 1).condition;
     if (m_decl.treeKind <= 0)
         return QString(m_decl.listTree.nodeCondition).replace(QStringLiteral("%1"), QString::number(node->id));
     return m_decl.treeLevelcode + QStringLiteral(" like '") + QuoteSql(node->levelcode) + QStringLiteral("%'");
