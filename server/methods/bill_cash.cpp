@@ -4,11 +4,20 @@
 
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/openitems.h"
+#include "server/core/procedures.h"
 #include "server/core/tableregistry.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
+
+namespace {
+
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+const QString kNoItem = QStringLiteral("往来单据不存在！");
+
+} // namespace
 
 // AC_EditBill: the two cash bills of an offsetting ([0] 0) or an account transfer
 // ([0] 1) in one transaction: [1] the key column of the rows, [2]/[3] the first
@@ -85,10 +94,11 @@ VENDREL_METHOD(AC_EditBill)
     return st;
 }
 
-// AC_StartBalance: [1] 0 stores, 1 initialises the opening balances; [2] the row
-// count n; [3] operator. vDetail1..3 hold per row the partner id, the opening
-// receivable and the opening payable. All rows or none: a row the procedure refuses
-// (a changed initialised partner) leaves every partner as it was; status only.
+// AC_StartBalance: [1] 0 stores (right 2300404), 1 initialises (2300407) the opening
+// balances; [2] the row count n; [3] operator (the session's acts). vDetail1..3 hold
+// per row the partner id, the opening receivable and the opening payable. All rows or
+// none: a row the procedure refuses (a negative amount, a stopped partner, a changed
+// initialised partner) leaves every partner as it was; status only.
 VENDREL_METHOD(AC_StartBalance)
 {
     const Request r = c.request(0);
@@ -96,24 +106,39 @@ VENDREL_METHOD(AC_StartBalance)
     (void)r.integer(3);
     if (n < 0)
         throw MalformedRequest(QStringLiteral("negative row count"));
+    if (action != 0 && action != 1) {
+        logRefusal(c, 10026, QStringLiteral("opening balance action %1 refused").arg(action));
+        return E_FAIL_;
+    }
+    const QString right = action == 0 ? QStringLiteral("2300404") : QStringLiteral("2300407");
     const qint64 op = actingOperator(c.session);
     return runWrite(c, WriteSpec{10026, QString(), QString()}, [&](WriteTx &tx) {
+        if (!tables::operatorOf(&c.session, tx.db()).holds(right))
+            throw tables::WriteRefused(QStringLiteral("AC_StartBalance: the operator lacks %1").arg(right));
         if (n == 0)
             return;
         const Request ids = c.request(1), ar = c.request(2), ap = c.request(3);
+        auto amount = [](const Request &a, int i) {
+            const QString text = a.text(i).trimmed();
+            const std::optional<Decimal> d = text.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::fromText(text);
+            if (!d)
+                throw MalformedRequest(QStringLiteral("opening amount is no number"));
+            return d->toString();
+        };
         for (int i = 0; i < n; ++i)
             tx.run(QStringLiteral("ac_startbalance"), ProcArgs()
                                                           .integer(QStringLiteral("@iFlag"), action)
                                                           .integer(QStringLiteral("@iTbid"), ids.integer(i))
-                                                          .real(QStringLiteral("@startar"), ar.real(i))
-                                                          .real(QStringLiteral("@startap"), ap.real(i))
+                                                          .text(QStringLiteral("@startar"), amount(ar, i), 30)
+                                                          .text(QStringLiteral("@startap"), amount(ap, i), 30)
                                                           .integer(QStringLiteral("@iOperatorid"), op));
     });
 }
 
-// AA_BaddebtAnnul: [0] 0 write off, 1 take back; [1] 0 receivable, 1 payable; [2]
-// the open item. Result 0..1: [0] the procedure's message as it gave it (no default
-// text).
+// AA_BaddebtAnnul: [0] 0 write off (right 2300611), 1 take back (2301111); [1] 0
+// receivable, 1 payable; [2] the open item, which must lie inside the operator's scope
+// of the item lists. Result 0..1: [0] the procedure's message as it gave it (no
+// default text).
 VENDREL_METHOD(AA_BaddebtAnnul)
 {
     const Request r = c.request(0);
@@ -121,7 +146,17 @@ VENDREL_METHOD(AA_BaddebtAnnul)
     Result res(1);
     WriteSpec spec{10042, QString(), QString()};
     spec.keepMessage = true;
+    const QString right = action == 0 ? QStringLiteral("2300611") : QStringLiteral("2301111");
     const qint32 st = runWrite(c, spec, [&](WriteTx &tx) {
+        if (!tables::operatorOf(&c.session, tx.db()).holds(right)) {
+            c.message = kNoRight;
+            throw Refusal();
+        }
+        ProcCall scope(tx.db(), ProcArgs(), QString(), &c.session, &c.app);
+        if (!openitems::inScope(scope, id)) {
+            c.message = kNoItem;
+            throw Refusal();
+        }
         tx.run(QStringLiteral("ac_baddebtannul"), ProcArgs()
                                                       .integer(QStringLiteral("@iFlag1"), action)
                                                       .integer(QStringLiteral("@iFlag2"), side)

@@ -2,11 +2,12 @@
 // un-audit and delete; opening balances of trading partners; bad-debt write-offs.
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/openitems.h"
 #include "server/core/reminders.h"
 #include "server/core/session.h"
 
 #include <QDateTime>
-#include <cmath>
+#include <tuple>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -17,6 +18,9 @@ namespace {
 
 const QString kPartnerGone = QStringLiteral("往来单位（%1）不存在，请刷新后重试！");
 const QString kBalanceInitialised = QStringLiteral("往来单位【%1】的期初已初始化，不能修改！");
+const QString kNegativeBalance = QStringLiteral("往来单位【%1】的期初金额不能小于0！");
+const QString kPartnerStopped = QStringLiteral("往来单位【%1】已停用！");
+const QString kNoItem = QStringLiteral("往来单据不存在！");
 
 // Reminder counts (docs/reminders.md): open items of each side, not audited and not
 // wholly settled, whose reminder date has passed or comes within the days ahead.
@@ -79,29 +83,20 @@ void forgetState(qint64 id)
         it = it.key().startsWith(memoKey(id) + QLatin1Char(':')) ? memo.erase(it) : std::next(it);
 }
 
-double money(const QVariant &v) { return std::round(v.toDouble() * 100.0) / 100.0; }
-
-// Settles (sign 1) or unsettles (sign -1) the open items of a bill's rows.
+// Settles (sign 1) or unsettles (sign -1) the open items of a bill's rows through the
+// ledger: an item is never settled beyond its open part nor given back beyond what was
+// settled.
 void settle(ProcCall &p, qint64 cashId, int sign)
 {
-    const RowPacket rows = p.db.query(QStringLiteral("select d.counteractid, sum(d.amount), max(c.totalamount), "
-                                                     "max(c.referamount), count(c.counteractid) "
-                                                     "from ac_cashdetail d left join ac_counteract c on "
-                                                     "c.counteractid = d.counteractid where d.cashid = ? "
-                                                     "group by d.counteractid order by d.counteractid"),
+    const RowPacket rows = p.db.query(QStringLiteral("select counteractid, sum(amount) from ac_cashdetail "
+                                                     "where cashid = ? and counteractid is not null "
+                                                     "group by counteractid order by counteractid"),
                                       {cashId});
+    openitems::Ledger ledger = openitems::ledgerOf(p);
     for (const auto &r : rows.rows) {
-        if (r.value(0).isNull())
-            continue;
-        if (r.value(4).toLongLong() == 0)
-            throw bills::BillRefused(QStringLiteral("结算的往来单据不存在！"));
-        const double amount = money(r.value(1));
-        const double total = money(r.value(2)), settled = money(r.value(3));
-        const double now = settled + sign * amount;
-        if (sign > 0 && std::abs(total) + 0.005 < std::abs(now))
-            throw bills::BillRefused(QStringLiteral("本次结算金额超过未结金额！"));
-        p.db.exec(QStringLiteral("update ac_counteract set referamount = ? where counteractid = ?"),
-                  {std::round(now * 100.0) / 100.0, r.value(0)});
+        const Decimal amount = Decimal::fromVariant(r.value(1));
+        if (const QString why = ledger.counteract(r.value(0).toLongLong(), sign > 0 ? amount : -amount); !why.isEmpty())
+            throw bills::BillRefused(why);
     }
 }
 
@@ -235,58 +230,66 @@ VENDREL_PROCEDURE(ac_deletebill)
 }
 
 // ac_startbalance: the opening receivable @startar and payable @startap of partner
-// @iTbid. @iFlag 0 stores them; 1 stores them and initialises the partner, after
-// which its opening balances no longer change. The opening-balance grid sends all its
-// rows at every save, so an initialised partner whose amounts are the stored ones is
-// passed over; one whose amounts differ is refused by name, as is a partner that is
-// gone, and the method then writes nothing of the call.
+// @iTbid. @iFlag 0 stores them; 1 stores them and initialises the partner: the
+// amounts above 0 become the open items of kinds 8 and 30, and its opening balances no
+// longer change. The opening-balance grid sends all its rows at every save, so an
+// initialised partner whose amounts are the stored ones is passed over; one whose
+// amounts differ is refused by name, as are a negative amount, a stopped partner and a
+// partner that is gone, and the method then writes nothing of the call.
 VENDREL_PROCEDURE(ac_startbalance)
 {
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
     if (flag != 0 && flag != 1)
         throw std::runtime_error(QStringLiteral("opening balance action %1 unknown").arg(flag).toStdString());
     const qint64 partner = p.integer(QStringLiteral("@iTbid"));
-    const double ar = money(p.real(QStringLiteral("@startar"))), ap = money(p.real(QStringLiteral("@startap")));
+    const Decimal ar = Decimal::fromVariant(p.in(QStringLiteral("@startar"))).rounded(openitems::kMoneyPlaces);
+    const Decimal ap = Decimal::fromVariant(p.in(QStringLiteral("@startap"))).rounded(openitems::kMoneyPlaces);
     const RowPacket r = p.db.query(
-        QStringLiteral("select name, startar, startap, startstate from aa_company where companyid = ?"), {partner});
+        QStringLiteral("select name, startar, startap, startstate, useflag, tablecode from aa_company where companyid = ?"),
+        {partner});
     if (r.rows.isEmpty())
         return p.refuse(kPartnerGone.arg(partner));
     const QVector<QVariant> &row = r.rows.first();
+    const QString name = row.value(0).toString();
+    if (ar.isNegative() || ap.isNegative())
+        return p.refuse(kNegativeBalance.arg(name));
     if (row.value(3).toInt() != 0) {
-        if (money(row.value(1)) == ar && money(row.value(2)) == ap)
+        if (Decimal::fromVariant(row.value(1)) == ar && Decimal::fromVariant(row.value(2)) == ap)
             return 0;
-        return p.refuse(kBalanceInitialised.arg(row.value(0).toString()));
+        return p.refuse(kBalanceInitialised.arg(name));
     }
+    if (row.value(4).toInt() != 0)
+        return p.refuse(kPartnerStopped.arg(name));
     p.db.exec(QStringLiteral("update aa_company set startar = ?, startap = ?, startstate = ? where companyid = ?"),
-              {ar, ap, flag, partner});
+              {ar.toVariant(), ap.toVariant(), flag, partner});
+    if (flag == 0)
+        return 0;
+    openitems::Ledger ledger = openitems::ledgerOf(p);
+    for (const auto &[side, kind, amount] : {std::tuple{openitems::Side::Receivable, openitems::kOpeningReceivable, ar},
+                                             std::tuple{openitems::Side::Payable, openitems::kOpeningPayable, ap}}) {
+        if (!amount.isPositive())
+            continue;
+        if (const QString why = ledger.post({.side = side, .chargeType = kind, .sourceId = partner, .partnerId = partner,
+                                             .code = row.value(5).toString(), .date = p.now(), .total = amount, .paid = {}});
+            !why.isEmpty())
+            return p.refuse(why);
+    }
     return 0;
 }
 
 // ac_baddebtannul: @iFlag1 0 writes open item @iTbid off as a bad debt, 1 takes the
 // write-off back; @iFlag2 is the item's side (0 receivable, 1 payable). Refuses an
 // item of the other side or unknown, a second write-off or undo, and the write-off of
-// a settled item.
+// a settled item (the ledger's texts).
 VENDREL_PROCEDURE(ac_baddebtannul)
 {
-    const qint64 action = p.integer(QStringLiteral("@iFlag1"));
-    const RowPacket r = p.db.query(QStringLiteral("select baddebt, totalamount, referamount from ac_counteract "
-                                                  "where counteractid = ? and billtype = ?"),
-                                   {p.integer(QStringLiteral("@iTbid")), p.integer(QStringLiteral("@iFlag2"))});
-    if (r.rows.isEmpty())
-        return p.refuse(QStringLiteral("往来单据不存在！"));
-    const int bad = r.rows.first().value(0).toInt();
-    if (action == 0) {
-        if (bad != 0)
-            return p.refuse(QStringLiteral("该单据已注销！"));
-        if (std::abs(money(r.rows.first().value(1))) <= std::abs(money(r.rows.first().value(2))))
-            return p.refuse(QStringLiteral("该单据已结清，不能注销！"));
-    } else if (action == 1) {
-        if (bad == 0)
-            return p.refuse(QStringLiteral("该单据未注销！"));
-    } else {
+    const qint64 action = p.integer(QStringLiteral("@iFlag1")), id = p.integer(QStringLiteral("@iTbid"));
+    if (action != 0 && action != 1)
         return p.refuse(QStringLiteral("操作类型错误！"));
-    }
-    p.db.exec(QStringLiteral("update ac_counteract set baddebt = ? where counteractid = ?"),
-              {action == 0 ? 1 : 0, p.integer(QStringLiteral("@iTbid"))});
-    return 0;
+    if (p.db.scalar(QStringLiteral("select count(*) from ac_counteract where counteractid = ? and billtype = ?"),
+                    {id, p.integer(QStringLiteral("@iFlag2"))})
+            .toLongLong() == 0)
+        return p.refuse(kNoItem);
+    const QString why = openitems::ledgerOf(p).writeOff(id, action == 0);
+    return why.isEmpty() ? 0 : p.refuse(why);
 }

@@ -4,6 +4,7 @@
 #include "common/billcode.h"
 #include "common/namecode.h"
 #include "server/core/gatecache.h"
+#include "server/core/openitems.h"
 #include "server/core/procedures.h"
 #include "server/core/stockledger.h"
 #include "server/core/session.h"
@@ -295,17 +296,19 @@ VENDREL_PROCEDURE(aa_initnamecode)
     return 0;
 }
 
-// xt_cleardata: clears the business data of the account set (orders, open items,
-// reminders, points, prints, order pictures, running numbers, operation log); the
+// xt_cleardata: clears the business data of the account set (orders, open items with
+// the balances and account amounts they explain, reminders, points, prints, order
+// pictures, running numbers, operation log); the
 // basic records, settings and rules stay, and the walk-in customer is there again
 // when it was missing.
 VENDREL_PROCEDURE(xt_cleardata)
 {
-    for (const char *t : {"rp_repair", "is_install", "ex_express", "ac_counteract", "aa_callconfirm",
+    for (const char *t : {"rp_repair", "is_install", "ex_express", "aa_callconfirm",
                           "ep_engineeringruler", "aa_integraldetail", "aa_expressprint", "xt_billno", "xt_oplog"})
         p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
     stock::clearAll(p.db);
+    openitems::clearAll(p.db);
     p.db.exec(QStringLiteral("update aa_company set totalintegral = 0"));
     schema::writeWalkInCustomer(p.db);
     return 0;

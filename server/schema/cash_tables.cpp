@@ -47,6 +47,26 @@ VENDREL_SCHEMA_STEP(acc_0401_cash_balances, AccountSet, "0401-cash-balances")
         db.exec(vendrel::server::typedSql(db, QString::fromLatin1(s)));
 }
 
+// The open-item ledger (server/core/openitems.h): payamount is what the source paid
+// itself (referamount stays the whole settled part), one item per source, the item
+// lists' and reminders' indexes; the journal of the settlement accounts, written
+// only by the ledger (no table rule).
+VENDREL_SCHEMA_STEP(acc_0402_open_items, AccountSet, "0402-open-items")
+{
+    vendrel::server::execTypedSql(db, {
+        "alter table ac_counteract add column payamount {money} not null default 0",
+        "create unique index ac_counteract_source on ac_counteract (billtype, chargetype, referbillid)",
+        "create index ac_counteract_companyside on ac_counteract (companyid, billtype)",
+        "drop index if exists ac_counteract_company",
+        "create index ac_counteract_warndate on ac_counteract (warndate)",
+        "create table ac_accountjournal (accountjournalid {id}, chargeaccountid integer not null, "
+        "amount {money} not null, family integer not null, kind integer not null, sourceid integer not null, "
+        "opid integer, opdate {dt})",
+        "create index ac_accountjournal_source on ac_accountjournal (family, kind, sourceid)",
+        "create index ac_accountjournal_account on ac_accountjournal (chargeaccountid)",
+    });
+}
+
 // Cash bills: receipts (kind 0, 收款开单 2300103 ...) and payments (kind 1, 付款开单
 // 2300203 ...): add, change, delete, audit and un-audit by the codes of their item.
 namespace {

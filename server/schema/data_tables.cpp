@@ -4,6 +4,9 @@
 // business tables that the numbered queries of this release read (service orders,
 // open items, visit reminders, project progress, waybill prints), created with their
 // main columns and extended by their own areas.
+#include "common/text.h"
+#include "server/core/openitems.h"
+#include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
@@ -166,11 +169,35 @@ VENDREL_SCHEMA_STEP(acc_0332_order_list_indexes, AccountSet, "0332-data-order-li
 namespace {
 
 using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
+
+// The reminder date and remark of an open item are changed one item at a time, only
+// on items the operator sees in the item lists.
+QString itemBefore(const RowWrite &w)
+{
+    if (w.keys.size() != 1)
+        throw vendrel::server::tables::WriteRefused(
+            QStringLiteral("ac_counteract: a change names %1 items, not one").arg(w.keys.size()));
+    if (!vendrel::server::openitems::inScope(w.p, w.keys.first().toLongLong()))
+        return QStringLiteral("往来单据不存在！");
+    return QString();
+}
+
+// The remark is at most 100 bytes as the client counts them.
+QString itemAfter(const RowWrite &w)
+{
+    for (const QVariant &k : w.keys)
+        if (vendrel::textWidth(w.p.db.scalar(QStringLiteral("select remark from ac_counteract where counteractid = ?"), {k})
+                                   .toString()) > 100)
+            return QStringLiteral("备注太长，请重新输入！");
+    return QString();
+}
 
 const Registrar dataRules({
     {.table = "aa_expressprint", .add = {"2000107", "2100103"}, .stamps = {"opid"}},
     {.table = "aa_callconfirm", .add = {"0200803"}, .change = {"0200804"}, .flags = {"awoke"}},
-    {.table = "ac_counteract", .change = {"2300604"}, .writable = {"warndate", "remark"}},
+    {.table = "ac_counteract", .change = {"2300604"}, .writable = {"warndate", "remark"}, .checkBefore = itemBefore,
+     .checkAfter = itemAfter},
 });
 
 } // namespace

@@ -1,7 +1,10 @@
 // Cash bills on both backends with the real cash procedures: a receipt settling an
 // open item through the bill save, its un-audit and delete; bill pairs of offsetting
-// and transfers; opening balances all or none; bad-debt write-offs.
+// and transfers; opening balances all or none, their rights and initialisation into
+// open items; bad-debt write-offs with their rights and scope; the reminder date and
+// remark of an item. The ledger's balances are checked after the calls.
 #include "bill_fixture.h"
+#include "server/core/openitems.h"
 
 using namespace billtest;
 
@@ -14,13 +17,31 @@ protected:
         return fx->account().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {},
                                     QStringLiteral("companyid"));
     }
-    // An open item of the partner: side 0 receivable, 1 payable.
+    // An open item of the partner posted through the ledger: side 0 receivable (a
+    // repair customer settlement), 1 payable (a logistics fee).
     qint64 openItem(qint64 company, int side, double total)
     {
-        return fx->account().insert("insert into ac_counteract (billtype, companyid, totalamount, referamount) "
-                                    "values (?, ?, ?, 0)",
-                                    {side, company, total}, QStringLiteral("counteractid"));
+        static int source = 0;
+        const int kind = side == 0 ? 11 : 25;
+        const ProcResult r = callProcedure(QStringLiteral("ac_postitem"), fx->account(),
+                                           ProcArgs()
+                                               .integer(QStringLiteral("@iSide"), side)
+                                               .integer(QStringLiteral("@iChargetype"), kind)
+                                               .integer(QStringLiteral("@iSourceid"), ++source)
+                                               .integer(QStringLiteral("@iCompanyid"), company)
+                                               .text(QStringLiteral("@strTotal"), QString::number(total), 30),
+                                           QString(), nullptr, nullptr);
+        EXPECT_EQ(r.ret, 0) << r.message.toStdString();
+        return fx->account().scalar("select counteractid from ac_counteract where chargetype = ? and referbillid = ?",
+                                    {kind, source}).toLongLong();
     }
+    double figure(const char *column, qint64 company)
+    {
+        return fx->account()
+            .scalar(QStringLiteral("select %1 from aa_company where companyid = ?").arg(QString::fromLatin1(column)), {company})
+            .toDouble();
+    }
+    QStringList unexplained() { return openitems::check(fx->account()); }
     double settled(qint64 item)
     {
         return fx->account().scalar("select referamount from ac_counteract where counteractid = ?", {item}).toDouble();
@@ -49,6 +70,8 @@ TEST_P(BillCashTest, ReceiptSettlesAndUnsettlesItsOpenItem)
     const qint64 id = a.result[2].toLongLong();
     EXPECT_TRUE(a.result[1].startsWith(QStringLiteral("SK"))) << a.result[1].toStdString();
     EXPECT_DOUBLE_EQ(settled(item), 300);
+    EXPECT_DOUBLE_EQ(figure("ar", c), 200);
+    EXPECT_EQ(unexplained(), QStringList());
     EXPECT_EQ(count("select billstate from ac_cash where cashid = ?", {id}), 1);
     EXPECT_EQ(count("select opid from ac_cash where cashid = ?", {id}), 1);
 
@@ -68,6 +91,8 @@ TEST_P(BillCashTest, ReceiptSettlesAndUnsettlesItsOpenItem)
     a = simple(AA_NoPassDelBill, {"3", "0", "0", QString::number(id), "12"});
     ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
     EXPECT_DOUBLE_EQ(settled(item), 0);
+    EXPECT_DOUBLE_EQ(figure("ar", c), 500);
+    EXPECT_EQ(unexplained(), QStringList());
     a = simple(AA_NoPassDelBill, {"3", "0", "1", QString::number(id), "12"});
     EXPECT_EQ(a.status, E_FAIL_) << "a receipt is no payment";
     a = simple(AA_NoPassDelBill, {"3", "1", "0", QString::number(id), "12"});
@@ -200,9 +225,150 @@ TEST_P(BillCashTest, BadDebtWriteOffAndUndo)
         EXPECT_EQ(count("select baddebt from ac_counteract where counteractid = ?", {payable}), k.baddebt);
     }
     EXPECT_EQ(logLines(), before) << "refusals write no log line";
+    EXPECT_EQ(unexplained(), QStringList());
     // A settled item cannot be written off.
-    fx->account().exec("update ac_counteract set referamount = totalamount where counteractid = ?", {payable});
+    ASSERT_EQ(openitems::Ledger(fx->account(), {}).counteract(payable, Decimal::fromInt(80)), QString());
     EXPECT_EQ(simple(AA_BaddebtAnnul, {"0", "1", id}).result.value(0), QStringLiteral("该单据已结清，不能注销！"));
+}
+
+// Writing off moves the partner's balance; the rights of both directions and the scope
+// of the item lists are the server's, whatever the client sends.
+TEST_P(BillCashTest, BadDebtRightsAndScope)
+{
+    const qint64 department = fx->account().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 other = fx->account().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 c = partner();
+    // A partner's department is its salesman's.
+    const qint64 salesman = fx->account().insert("insert into aa_staff (tablecode, name, departmentid) values ('S1', '业务员', ?)",
+                                                 {other}, "staffid");
+    fx->account().exec("update aa_company set salesmanid = ? where companyid = ?", {salesman, c});
+    const qint64 mine = operatorWith({"2300611", "2700202"});
+    const qint64 theirs = operatorWith({"2300611"});
+    const qint64 bound = operatorWith({"2300611", "2301111"});
+    fx->account().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, department});
+    const qint64 item = openItem(c, 0, 120);
+    fx->account().exec("update ac_counteract set opid = ? where counteractid = ?", {theirs, item});
+    const QString id = QString::number(item);
+    struct Case {
+        qint64 who;
+        const char *action, *message;
+        int baddebt;
+    };
+    const Case cases[] = {
+        {mine, "0", "往来单据不存在！", 0},                 // another operator's item
+        {bound, "0", "往来单据不存在！", 0},                // a partner of another department
+        {theirs, "1", "您没有此项权限，请联系管理员！", 0}, // the undo needs 2301111
+        {theirs, "0", "", 1},
+        {theirs, "1", "您没有此项权限，请联系管理员！", 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.who);
+        actAs(k.who);
+        const Answer a = simple(AA_BaddebtAnnul, {k.action, "0", id});
+        EXPECT_EQ(a.status, *k.message ? E_FAIL_ : S_OK_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+        EXPECT_EQ(count("select baddebt from ac_counteract where counteractid = ?", {item}), k.baddebt);
+    }
+    EXPECT_DOUBLE_EQ(figure("ar", c), 0);
+    EXPECT_DOUBLE_EQ(figure("balance", c), 0);
+    fx->account().exec("update aa_staff set departmentid = ? where staffid = ?", {department, salesman});
+    actAs(bound);
+    EXPECT_EQ(simple(AA_BaddebtAnnul, {"1", "0", id}).status, S_OK_);
+    EXPECT_DOUBLE_EQ(figure("ar", c), 120);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
+// The item lists change the reminder date and remark of one item in scope at a time.
+TEST_P(BillCashTest, ReminderDateAndRemarkOfOneItem)
+{
+    const qint64 c = partner();
+    const qint64 first = openItem(c, 0, 10), second = openItem(c, 0, 20);
+    const qint64 clerk = operatorWith({"2300604", "2700202"});
+    fx->account().exec("update ac_counteract set opid = ? where counteractid = ?", {clerk, first});
+    actAs(clerk);
+    auto update = [&](const QString &set, const QString &where) {
+        return simple(AA_Update1, {"ac_counteract", set, where, "counteractid<0", where, "0"});
+    };
+    const QString one = QStringLiteral("counteractid=%1").arg(first);
+    const QString fifty = QString(50, QChar(0x4e2d)), fiftyOne = QString(51, QChar(0x4e2d));
+    struct Case {
+        QString set, where;
+        bool done;
+        const char *message; // nullptr: any
+    };
+    const Case cases[] = {
+        {"warndate='2024-06-10',remark='" + fifty + "'", one, true, ""},
+        {"remark='" + fiftyOne + "'", one, false, "备注太长，请重新输入！"},
+        {"warndate=NULL", one, true, ""},
+        {"remark='x'", QStringLiteral("companyid=%1").arg(c), false, nullptr},            // two items
+        {"remark='x'", QStringLiteral("counteractid=%1").arg(second), false, "往来单据不存在！"}, // not his
+        {"totalamount=1", one, false, nullptr},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.set.toStdString());
+        const Answer a = update(k.set, k.where);
+        EXPECT_EQ(a.status, k.done ? S_OK_ : E_FAIL_);
+        if (k.message)
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+    }
+    EXPECT_EQ(fx->account().scalar("select remark from ac_counteract where counteractid = ?", {first}).toString(), fifty);
+    EXPECT_TRUE(fx->account().scalar("select warndate from ac_counteract where counteractid = ?", {first}).isNull());
+    EXPECT_EQ(count("select count(*) from ac_counteract where remark = 'x' or totalamount = 1"), 0);
+}
+
+// Storing needs 2300404 and initialising 2300407; a negative amount or a stopped
+// partner refuses the whole request; initialising posts the amounts above 0 as open
+// items that the balances show.
+TEST_P(BillCashTest, OpeningBalancesRightsRefusalsAndInitialisation)
+{
+    const qint64 p1 = partner(), p2 = partner(), stopped = partner();
+    fx->account().exec("update aa_company set useflag = 1 where companyid = ?", {stopped});
+    auto send = [&](int action, const QList<qint64> &who, const QStringList &ar, const QStringList &ap) {
+        QStringList ids;
+        for (qint64 w : who)
+            ids << QString::number(w);
+        return call(AC_StartBalance, {texts({"9", QString::number(action), QString::number(ids.size()), "12"}), texts(ids),
+                                      texts(ar), texts(ap)},
+                    -1);
+    };
+    const qint64 storer = operatorWith({"2300404"}), initialiser = operatorWith({"2300407"});
+    struct Case {
+        const char *what;
+        qint64 who;
+        int action;
+        QList<qint64> partners;
+        QStringList ar, ap;
+        bool done;
+    };
+    const Case cases[] = {
+        {"store without the right", initialiser, 0, {p1}, {"5"}, {"0"}, false},
+        {"initialise without the right", storer, 1, {p1}, {"5"}, {"0"}, false},
+        {"a negative amount among good rows", storer, 0, {p1, p2}, {"5", "-1"}, {"0", "0"}, false},
+        {"a stopped partner among good rows", storer, 0, {p1, stopped}, {"5", "1"}, {"0", "0"}, false},
+        {"store", storer, 0, {p1, p2}, {"5", ""}, {"0", "2.5"}, true},
+        {"initialise", initialiser, 1, {p1, p2}, {"100", "0"}, {"0", "40.25"}, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        actAs(k.who);
+        const int before = count("select count(*) from aa_company where startar <> 0 or startap <> 0 or startstate <> 0");
+        const Answer a = send(k.action, k.partners, k.ar, k.ap);
+        EXPECT_EQ(a.status, k.done ? S_OK_ : E_FAIL_);
+        if (!k.done)
+            EXPECT_EQ(count("select count(*) from aa_company where startar <> 0 or startap <> 0 or startstate <> 0"), before);
+    }
+    EXPECT_EQ(count("select count(*) from aa_company where startstate = 1"), 2);
+    EXPECT_DOUBLE_EQ(figure("ar", p1), 100);
+    EXPECT_DOUBLE_EQ(figure("ap", p2), 40.25);
+    EXPECT_DOUBLE_EQ(figure("balance", p2), -40.25);
+    EXPECT_EQ(count("select count(*) from ac_counteract"), 2) << "nothing for amounts of 0";
+    EXPECT_EQ(count("select count(*) from ac_counteract where billtype = 0 and chargetype = 8 and referbillid = ?", {p1}), 1);
+    EXPECT_EQ(count("select count(*) from ac_counteract where billtype = 1 and chargetype = 30 and referbillid = ?", {p2}), 1);
+    EXPECT_EQ(unexplained(), QStringList());
+    // The grid sends the initialised rows again at its next save: passed over, nothing posted twice.
+    actAs(storer);
+    EXPECT_EQ(send(0, {p1, p2}, {"100", "0"}, {"0", "40.25"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ac_counteract"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "server/core/openitems.h"
+
+#include "server/core/admission.h"
+#include "server/core/frame.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+#include "server/core/tableregistry.h"
+#include "server/queries/catalogue.h"
+
+#include <QHash>
+
+#include <optional>
+
+namespace vendrel::server::openitems {
+
+namespace {
+
+const QString kPaidAboveTotal = QStringLiteral("单据的已付金额不能大于单据金额！");
+const QString kTotalBelowSettled = QStringLiteral("单据金额不能小于已结算金额！");
+const QString kPartnerChange = QStringLiteral("该单据已结算，不能修改往来单位！");
+const QString kWrittenOff = QStringLiteral("该单据已注销！");
+const QString kSettledNoUndo = QStringLiteral("该单据已结算，不能反审核！");
+const QString kNoItem = QStringLiteral("结算的往来单据不存在！");
+const QString kAboveOpen = QStringLiteral("本次结算金额超过未结金额！");
+const QString kBelowSettled = QStringLiteral("撤销的结算金额超过已结算金额！");
+const QString kAlreadyOff = QStringLiteral("该单据已注销！");
+const QString kNotOff = QStringLiteral("该单据未注销！");
+const QString kSettledNoOff = QStringLiteral("该单据已结清，不能注销！");
+const QString kNoAccount = QStringLiteral("结算账户不存在！");
+const QString kAccountStopped = QStringLiteral("结算账户【%1】已停用！");
+const QString kNoMethodAccount = QStringLiteral("结算方式没有指定结算账户！");
+const QString kNoMethod = QStringLiteral("结算方式不存在！");
+const QString kNoPartner = QStringLiteral("往来单位不存在！");
+
+constexpr SourceKind kKinds[] = {
+    {Side::Receivable, 0, "预付款"},
+    {Side::Receivable, 1, "采购退货"},
+    {Side::Receivable, 2, "采购返利"},
+    {Side::Receivable, 3, "零售出库"},
+    {Side::Receivable, 4, "批发出库"},
+    {Side::Receivable, 5, "网点送货"},
+    {Side::Receivable, 6, "对账单"},
+    {Side::Receivable, 8, "期初应收"},
+    {Side::Receivable, 9, "安装收费"},
+    {Side::Receivable, 10, "安装保内"},
+    {Side::Receivable, 11, "维修收费"},
+    {Side::Receivable, 12, "维修保内"},
+    {Side::Receivable, 13, "工程款"},
+    {Side::Receivable, 14, "废品处理"},
+    {Side::Receivable, 16, "返利单"},
+    {Side::Receivable, 17, "返利单"},
+    {Side::Payable, 20, "预收款"},
+    {Side::Payable, 21, "采购入库"},
+    {Side::Payable, 22, "采购返利"},
+    {Side::Payable, 23, "零售退货"},
+    {Side::Payable, 24, "批发退货"},
+    {Side::Payable, 25, "物流费"},
+    {Side::Payable, 27, "安装信息费"},
+    {Side::Payable, 28, "维修信息费"},
+    {Side::Payable, 29, "返厂费"},
+    {Side::Payable, 30, "期初应付"},
+    {Side::Payable, 35, "返利单"},
+    {Side::Payable, 36, "返利单"},
+    {Side::Payable, 37, "工程信息费"},
+};
+
+Decimal money(const QVariant &v) { return Decimal::fromVariant(v).rounded(kMoneyPlaces); }
+
+// Whether part lies between 0 and total (either sign of total).
+bool within(Decimal part, Decimal total)
+{
+    return total.isNegative() ? (part <= Decimal() && part >= total) : (part >= Decimal() && part <= total);
+}
+
+struct Stored {
+    qint64 id = 0;
+    Side side = Side::Receivable;
+    qint64 partner = 0;
+    Decimal total, settled, paid;
+    bool writtenOff = false;
+    Decimal open() const { return writtenOff ? Decimal() : total - settled; }
+    Decimal counteracted() const { return settled - paid; }
+};
+
+const QString kItemColumns =
+    QStringLiteral("select counteractid, billtype, companyid, totalamount, referamount, payamount, baddebt from ac_counteract ");
+
+std::optional<Stored> stored(db::Connection &db, const QString &where, const QVariantList &params)
+{
+    const RowPacket r = db.query(kItemColumns + where, params);
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    const auto &row = r.rows.first();
+    Stored s;
+    s.id = row.value(0).toLongLong();
+    s.side = row.value(1).toInt() == 1 ? Side::Payable : Side::Receivable;
+    s.partner = row.value(2).toLongLong();
+    s.total = money(row.value(3));
+    s.settled = money(row.value(4));
+    s.paid = money(row.value(5));
+    s.writtenOff = row.value(6).toInt() != 0;
+    return s;
+}
+
+std::optional<Stored> bySource(db::Connection &db, Side side, int chargeType, qint64 sourceId)
+{
+    return stored(db, QStringLiteral("where billtype = ? and chargetype = ? and referbillid = ?"),
+                  {int(side), chargeType, sourceId});
+}
+
+QVariant opOf(const Actor &a) { return a.operatorId > 0 ? QVariant(a.operatorId) : QVariant(); }
+
+QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+} // namespace
+
+std::span<const SourceKind> sourceKinds() { return kKinds; }
+
+QString captionSql(const QString &kindColumn)
+{
+    QString sql = QStringLiteral("case ") + kindColumn;
+    for (const SourceKind &k : sourceKinds())
+        sql += QStringLiteral(" when %1 then '%2'").arg(k.chargeType).arg(QString::fromUtf8(k.caption));
+    return sql + QStringLiteral(" else '' end");
+}
+
+QString captionOf(Side side, int chargeType)
+{
+    for (const SourceKind &k : sourceKinds())
+        if (k.side == side && k.chargeType == chargeType)
+            return QString::fromUtf8(k.caption);
+    return QString();
+}
+
+Ledger::Ledger(db::Connection &db, Actor actor) : m_db(db), m_actor(std::move(actor)) {}
+
+void Ledger::shift(qint64 partner, Side side, Decimal delta)
+{
+    if (delta.isZero() || partner <= 0)
+        return;
+    const QString column = side == Side::Receivable ? QStringLiteral("ar") : QStringLiteral("ap");
+    const Decimal toBalance = side == Side::Receivable ? delta : -delta;
+    m_db.exec(QStringLiteral("update aa_company set %1 = %1 + ?, balance = balance + ? where companyid = ?").arg(column),
+              {delta.toVariant(), toBalance.toVariant(), partner});
+}
+
+QString Ledger::post(const Item &item)
+{
+    const Decimal total = item.total.rounded(kMoneyPlaces), paid = item.paid.rounded(kMoneyPlaces);
+    if (!within(paid, total))
+        return kPaidAboveTotal;
+    if (m_db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {item.partnerId}).toLongLong() == 0)
+        return kNoPartner;
+    const QString date = stamp(item.date.isValid() ? item.date : m_actor.now);
+    const std::optional<Stored> old = bySource(m_db, item.side, item.chargeType, item.sourceId);
+    if (!old) {
+        const qint64 id = m_db.insert(
+            QStringLiteral("insert into ac_counteract (billtype, chargetype, referbillid, companyid, billcode, billdate, "
+                           "totalamount, referamount, payamount, billstate, opid) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {int(item.side), item.chargeType, item.sourceId, item.partnerId, item.code, date, total.toVariant(),
+             paid.toVariant(), paid.toVariant(), (total - paid).isZero() ? 1 : 0, opOf(m_actor)},
+            QStringLiteral("counteractid"));
+        (void)id;
+        shift(item.partnerId, item.side, total - paid);
+        return QString();
+    }
+    if (old->writtenOff)
+        return kWrittenOff;
+    const Decimal settled = paid + old->counteracted();
+    if (!within(settled, total))
+        return kTotalBelowSettled;
+    if (item.partnerId != old->partner && !old->counteracted().isZero())
+        return kPartnerChange;
+    m_db.exec(QStringLiteral("update ac_counteract set companyid = ?, billcode = ?, billdate = ?, totalamount = ?, "
+                             "referamount = ?, payamount = ?, billstate = ? where counteractid = ?"),
+              {item.partnerId, item.code, date, total.toVariant(), settled.toVariant(), paid.toVariant(),
+               (total - settled).isZero() ? 1 : 0, old->id});
+    if (item.partnerId == old->partner) {
+        shift(old->partner, item.side, (total - settled) - old->open());
+    } else {
+        shift(old->partner, item.side, -old->open());
+        shift(item.partnerId, item.side, total - settled);
+    }
+    return QString();
+}
+
+QString Ledger::withdraw(Side side, int chargeType, qint64 sourceId)
+{
+    const std::optional<Stored> old = bySource(m_db, side, chargeType, sourceId);
+    if (!old)
+        return QString();
+    if (old->writtenOff)
+        return kWrittenOff;
+    if (!old->counteracted().isZero())
+        return kSettledNoUndo;
+    m_db.exec(QStringLiteral("delete from ac_counteract where counteractid = ?"), {old->id});
+    shift(old->partner, old->side, -old->open());
+    return QString();
+}
+
+QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
+{
+    const std::optional<Stored> old = stored(m_db, QStringLiteral("where counteractid = ?"), {itemId});
+    if (!old)
+        return kNoItem;
+    if (old->writtenOff)
+        return kWrittenOff;
+    const Decimal amount = signedAmount.rounded(kMoneyPlaces);
+    const Decimal settled = old->settled + amount;
+    // What is counteracted lies between nothing and what the source left open.
+    const Decimal range = old->total - old->paid;
+    if (!within(settled - old->paid, range))
+        return amount.isNegative() == range.isNegative() ? kAboveOpen : kBelowSettled;
+    m_db.exec(QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?"),
+              {settled.toVariant(), (old->total - settled).isZero() ? 1 : 0, itemId});
+    shift(old->partner, old->side, -amount);
+    return QString();
+}
+
+QString Ledger::writeOff(qint64 itemId, bool on)
+{
+    const std::optional<Stored> old = stored(m_db, QStringLiteral("where counteractid = ?"), {itemId});
+    if (!old)
+        return kNoItem;
+    if (on == old->writtenOff)
+        return on ? kAlreadyOff : kNotOff;
+    const Decimal open = old->total - old->settled;
+    if (on && open.isZero())
+        return kSettledNoOff;
+    m_db.exec(QStringLiteral("update ac_counteract set baddebt = ? where counteractid = ?"), {on ? 1 : 0, itemId});
+    shift(old->partner, old->side, on ? -open : open);
+    return QString();
+}
+
+QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId)
+{
+    const Decimal amount = signedAmount.rounded(kMoneyPlaces);
+    const RowPacket r = m_db.query(QStringLiteral("select name, useflag from aa_chargeaccount where chargeaccountid = ?"),
+                                   {accountId});
+    if (r.rows.isEmpty())
+        return kNoAccount;
+    if (r.rows.first().value(1).toInt() != 0)
+        return kAccountStopped.arg(r.rows.first().value(0).toString());
+    if (amount.isZero())
+        return QString();
+    m_db.exec(QStringLiteral("insert into ac_accountjournal (chargeaccountid, amount, family, kind, sourceid, opid, opdate) "
+                             "values (?, ?, ?, ?, ?, ?, ?)"),
+              {accountId, amount.toVariant(), family, kind, sourceId, opOf(m_actor), stamp(m_actor.now)});
+    m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount + ? where chargeaccountid = ?"),
+              {amount.toVariant(), accountId});
+    return QString();
+}
+
+QString Ledger::unbook(int family, int kind, qint64 sourceId)
+{
+    const RowPacket lines = m_db.query(QStringLiteral("select chargeaccountid, sum(amount) from ac_accountjournal "
+                                                      "where family = ? and kind = ? and sourceid = ? group by chargeaccountid"),
+                                       {family, kind, sourceId});
+    for (const auto &r : lines.rows)
+        m_db.exec(QStringLiteral("update aa_chargeaccount set amount = amount - ? where chargeaccountid = ?"),
+                  {money(r.value(1)).toVariant(), r.value(0)});
+    if (!lines.rows.isEmpty())
+        m_db.exec(QStringLiteral("delete from ac_accountjournal where family = ? and kind = ? and sourceid = ?"),
+                  {family, kind, sourceId});
+    return QString();
+}
+
+QString Ledger::accountOf(qint64 chargeTypeId, qint64 &account)
+{
+    const RowPacket r = m_db.query(QStringLiteral("select chargeaccountid from aa_chargetype where chargetypeid = ?"),
+                                   {chargeTypeId});
+    if (r.rows.isEmpty())
+        return kNoMethod;
+    const qint64 id = r.rows.first().value(0).toLongLong();
+    if (id <= 0)
+        return kNoMethodAccount;
+    account = id;
+    return QString();
+}
+
+namespace {
+
+Actor actorOf(const Session *s, QDateTime now)
+{
+    Actor a;
+    a.now = std::move(now);
+    if (s)
+        a.operatorId = actingOperator(*s);
+    return a;
+}
+
+void orRefuse(WriteTx &tx, const QString &why)
+{
+    if (why.isEmpty())
+        return;
+    tx.call().message = why;
+    throw Refusal();
+}
+
+Ledger ledgerOf(WriteTx &tx) { return Ledger(tx.db(), actorOf(&tx.call().session, tx.call().now())); }
+
+} // namespace
+
+void post(WriteTx &tx, const Item &item) { orRefuse(tx, ledgerOf(tx).post(item)); }
+
+void withdraw(WriteTx &tx, Side side, int chargeType, qint64 sourceId)
+{
+    orRefuse(tx, ledgerOf(tx).withdraw(side, chargeType, sourceId));
+}
+
+void counteract(WriteTx &tx, qint64 itemId, Decimal signedAmount)
+{
+    orRefuse(tx, ledgerOf(tx).counteract(itemId, signedAmount));
+}
+
+void writeOff(WriteTx &tx, qint64 itemId, bool on) { orRefuse(tx, ledgerOf(tx).writeOff(itemId, on)); }
+
+Ledger ledgerOf(ProcCall &p) { return Ledger(p.db, actorOf(p.session, p.now())); }
+
+QList<queries::DataScope> itemScopes()
+{
+    return {{queries::ScopeKind::OwnBusiness, QStringLiteral("a.opid = {op}")},
+            {queries::ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment s where "
+                                                             "s.departmentid = bs.departmentid and s.staffid = {op})")}};
+}
+
+QString itemsFrom()
+{
+    return QStringLiteral("ac_counteract a left join aa_company b on b.companyid = a.companyid "
+                          "left join aa_staff bs on bs.staffid = b.salesmanid");
+}
+
+bool inScope(ProcCall &p, qint64 itemId)
+{
+    queries::Entry e;
+    e.select = QStringLiteral("a.counteractid");
+    e.from = itemsFrom();
+    e.aliases = {{QStringLiteral("a"), QStringLiteral("ac_counteract")}, {QStringLiteral("b"), QStringLiteral("aa_company")},
+                 {QStringLiteral("bs"), QStringLiteral("aa_staff")}};
+    e.scopes = itemScopes();
+    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    const queries::Entry scoped = queries::forOperator(e, queries::viewerOf(p.db, e, who.id, who.administrator, who.codes));
+    const QString where = scoped.where.isEmpty() ? QString() : QStringLiteral(" and (") + scoped.where + QLatin1Char(')');
+    return p.db.scalar(QStringLiteral("select count(*) from ") + e.from + QStringLiteral(" where a.counteractid = ?") + where,
+                       {itemId})
+               .toLongLong() > 0;
+}
+
+QStringList check(db::Connection &db)
+{
+    QStringList out;
+    // Open remainders of the items not written off, per partner and side.
+    QHash<qint64, std::pair<Decimal, Decimal>> owed;
+    for (const auto &r : db.query(QStringLiteral("select companyid, billtype, sum(totalamount - referamount) from ac_counteract "
+                                                 "where baddebt = 0 group by companyid, billtype"))
+                             .rows) {
+        auto &o = owed[r.value(0).toLongLong()];
+        (r.value(1).toInt() == 1 ? o.second : o.first) += money(r.value(2));
+    }
+    for (const auto &r : db.query(QStringLiteral("select companyid, ar, ap, balance from aa_company")).rows) {
+        const auto o = owed.value(r.value(0).toLongLong());
+        const Decimal ar = money(r.value(1)), ap = money(r.value(2)), balance = money(r.value(3));
+        if (ar != o.first || ap != o.second || balance != o.first - o.second)
+            out << QStringLiteral("partner %1: ar %2 ap %3 balance %4, items %5 / %6")
+                       .arg(r.value(0).toString(), ar.toString(), ap.toString(), balance.toString(), o.first.toString(),
+                            o.second.toString());
+    }
+    for (const auto &r : db.query(QStringLiteral("select companyid from ac_counteract a where not exists "
+                                                 "(select 1 from aa_company b where b.companyid = a.companyid) "
+                                                 "and totalamount <> referamount and baddebt = 0"))
+                             .rows)
+        out << QStringLiteral("items of partner %1 that is gone").arg(r.value(0).toString());
+    for (const auto &r : db.query(QStringLiteral("select counteractid from ac_counteract where "
+                                                 "billstate <> case when totalamount = referamount then 1 else 0 end"))
+                             .rows)
+        out << QStringLiteral("item %1: state does not follow its open part").arg(r.value(0).toString());
+    for (const auto &r : db.query(QStringLiteral("select a.chargeaccountid, a.amount, coalesce(sum(j.amount), 0) from "
+                                                 "aa_chargeaccount a left join ac_accountjournal j on "
+                                                 "j.chargeaccountid = a.chargeaccountid group by a.chargeaccountid, a.amount"))
+                             .rows)
+        if (money(r.value(1)) != money(r.value(2)))
+            out << QStringLiteral("account %1: amount %2, journal %3")
+                       .arg(r.value(0).toString(), money(r.value(1)).toString(), money(r.value(2)).toString());
+    return out;
+}
+
+void clearAll(db::Connection &db)
+{
+    db.exec(QStringLiteral("delete from ac_counteract"));
+    db.exec(QStringLiteral("delete from ac_accountjournal"));
+    db.exec(QStringLiteral("update aa_company set ar = 0, ap = 0, balance = 0, startar = 0, startap = 0, startstate = 0"));
+    db.exec(QStringLiteral("update aa_chargeaccount set amount = 0"));
+}
+
+} // namespace vendrel::server::openitems

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The open-item ledger: the one writer of what partners owe and are owed and of the
+// money on the settlement accounts. Every open item (ac_counteract, but its warndate
+// and remark), every partner balance (aa_company.ar / ap / balance) and every account
+// amount (aa_chargeaccount.amount, explained by the journal ac_accountjournal) is
+// written here, inside the caller's transaction. docs/open-items.md tells the source
+// kinds, the balance rule and how an area posts.
+//
+//   openitems::Item i{.side = openitems::Side::Receivable, .chargeType = 11, .sourceId = order,
+//                     .partnerId = customer, .code = code, .date = now, .total = total, .paid = paid};
+//   openitems::post(tx, i);                          // a refusal sets the call's message and throws Refusal
+//   openitems::withdraw(tx, openitems::Side::Receivable, 11, order);
+//
+// Rules, in short:
+// - one item per (side, kind, source); posting again re-posts it: total, paid at the
+//   source, partner, code and date change, what was counteracted stays;
+// - settled part = paid at the source + counteracted (referamount), always within the
+//   total; billstate 1 while nothing is open;
+// - ar / ap = the open remainders of the partner's items not written off; balance =
+//   ar - ap; changed by deltas only;
+// - an item that a cash bill, an offsetting or a write-off touched is not withdrawn,
+//   and not moved to another partner;
+// - an account's amount is the sum of its journal lines; a stopped account takes none.
+// Money has 2 places, rounded half up (common/decimal.h).
+#pragma once
+
+#include "common/decimal.h"
+#include "platform/db/database.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+namespace vendrel::server {
+class WriteTx;
+class ProcCall;
+namespace queries {
+struct DataScope;
+} // namespace queries
+} // namespace vendrel::server
+
+namespace vendrel::server::openitems {
+
+enum class Side { Receivable = 0, Payable = 1 };
+
+inline constexpr int kMoneyPlaces = 2;
+
+// What an item stands for: its kind (ac_counteract.chargetype) on its side, with the
+// caption the item lists show as by_billtype.
+struct SourceKind {
+    Side side;
+    int chargeType;
+    const char *caption;
+};
+
+// Every kind an area posts today, receivables then payables.
+std::span<const SourceKind> sourceKinds();
+// The caption of a kind on a side; empty for a kind no area posts.
+QString captionOf(Side side, int chargeType);
+// The captions as an SQL expression over an item's kind column (the kinds of the two
+// sides never share a number): "case a.chargetype when 0 then '预付款' ... else '' end".
+QString captionSql(const QString &kindColumn);
+
+// Kinds of the opening balances (AC_StartBalance's initialisation).
+inline constexpr int kOpeningReceivable = 8;
+inline constexpr int kOpeningPayable = 30;
+
+struct Item {
+    Side side = Side::Receivable;
+    int chargeType = 0;
+    qint64 sourceId = 0;
+    qint64 partnerId = 0;
+    QString code;    // the source's number (billcode)
+    QDateTime date;  // the source's date (billdate); invalid: now
+    Decimal total;   // what the source owes or is owed
+    Decimal paid;    // settled at the source itself
+};
+
+// Who posts: the operator the items record as opid, and the time of the journal.
+struct Actor {
+    qint64 operatorId = -1;
+    QDateTime now;
+};
+
+// The ledger on one connection inside its caller's transaction. Each operation
+// answers the refusal text, empty when it was done; a refusal leaves partial work
+// that the caller's rollback removes (callers roll back on any refusal).
+class Ledger {
+public:
+    Ledger(db::Connection &db, Actor actor);
+    QString post(const Item &item);
+    // Nothing to withdraw is done.
+    QString withdraw(Side side, int chargeType, qint64 sourceId);
+    // Settles (amount > 0) or gives back (< 0) part of an item's open remainder.
+    QString counteract(qint64 itemId, Decimal signedAmount);
+    QString writeOff(qint64 itemId, bool on);
+    // A journal line of signedAmount on the account, for the source (family, kind, id).
+    QString book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);
+    // Takes back every journal line of the source.
+    QString unbook(int family, int kind, qint64 sourceId);
+    // The settlement account of a settlement method into account (left as it was on a
+    // refusal).
+    QString accountOf(qint64 chargeTypeId, qint64 &account);
+
+private:
+    db::Connection &m_db;
+    Actor m_actor;
+    void shift(qint64 partner, Side side, Decimal delta);
+};
+
+// The same from a method's transaction: a refusal sets the call's message and throws
+// Refusal (the method rolls back and answers the text).
+void post(WriteTx &tx, const Item &item);
+void withdraw(WriteTx &tx, Side side, int chargeType, qint64 sourceId);
+void counteract(WriteTx &tx, qint64 itemId, Decimal signedAmount);
+void writeOff(WriteTx &tx, qint64 itemId, bool on);
+// From a procedure or rule: the ledger with the call's operator and clock.
+Ledger ledgerOf(ProcCall &p);
+
+// The data scope of the item lists over itemsFrom(): an operator under 2700202 sees
+// the items he made (a.opid), one bound to departments the items of partners whose
+// salesman (bs) works in one of them (a partner's department is its salesman's).
+QList<queries::DataScope> itemScopes();
+// The item (a), its partner (b) and the partner's salesman (bs).
+QString itemsFrom();
+// Whether the call's operator sees the item in the item lists (administrators and the
+// server's own work see every item); false for an item that is not there.
+bool inScope(ProcCall &p, qint64 itemId);
+
+// What does not add up: one text per partner figure or account amount that its items
+// or journal do not explain; empty when all agree.
+QStringList check(db::Connection &db);
+
+// Deletes every item and journal line and sets every balance, opening balance and
+// account amount back to zero (clearing the business data of an account set).
+void clearAll(db::Connection &db);
+
+} // namespace vendrel::server::openitems

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The open-item ledger on both backends: a day of posts, offsets, re-posts, withdrawals,
+// write-offs and bookings over two partners and accounts with the balances each step
+// leaves and check() clean after each; the refusals; the procedures; the check finding
+// a figure nothing explains; clearing; client fragments that name kept columns.
+#include "common/protocol.h"
+#include "server/core/openitems.h"
+#include "server/core/procedures.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+using openitems::Side;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 6, 1), QTime(10, 0));
+
+Decimal d(const char *text) { return Decimal::parse(QString::fromLatin1(text)); }
+
+class OpenItemsTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        a = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        b = acc().insert("insert into aa_company (name, provider) values ('厂商乙', 1)", {}, "companyid");
+        cash = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        bank = acc().insert("insert into aa_chargeaccount (name) values ('银行')", {}, "chargeaccountid");
+        stopped = acc().insert("insert into aa_chargeaccount (name, useflag) values ('旧账户', 1)", {}, "chargeaccountid");
+        byCash = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {cash}, "chargetypeid");
+        noAccount = acc().insert("insert into aa_chargetype (name) values ('挂账')", {}, "chargetypeid");
+    }
+    openitems::Ledger ledger() { return openitems::Ledger(acc(), {-1, kNow}); }
+    double figure(const char *column, qint64 partner)
+    {
+        return acc().scalar(QStringLiteral("select %1 from aa_company where companyid = ?").arg(QString::fromLatin1(column)),
+                            {partner})
+            .toDouble();
+    }
+    double amount(qint64 account)
+    {
+        return acc().scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {account}).toDouble();
+    }
+    qint64 itemOf(Side side, int kind, qint64 source)
+    {
+        return count("select counteractid from ac_counteract where billtype = ? and chargetype = ? and referbillid = ?",
+                     {int(side), kind, source});
+    }
+    openitems::Item item(Side side, int kind, qint64 source, qint64 partner, const char *total, const char *paid = "0")
+    {
+        return {.side = side, .chargeType = kind, .sourceId = source, .partnerId = partner,
+                .code = QStringLiteral("B%1").arg(source), .date = kNow, .total = d(total), .paid = d(paid)};
+    }
+
+    qint64 a = 0, b = 0, cash = 0, bank = 0, stopped = 0, byCash = 0, noAccount = 0;
+};
+
+TEST_P(OpenItemsTest, ADayOverTwoPartnersAndAccounts)
+{
+    using L = openitems::Ledger;
+    struct Step {
+        const char *what;
+        std::function<QString(L &)> run;
+        const char *refusal; // "" done
+        double arA, arB, apB, cashAmount, bankAmount;
+    };
+    const Side R = Side::Receivable, P = Side::Payable;
+    auto r11 = [&] { return itemOf(R, 11, 1); };
+    auto r13 = [&] { return itemOf(R, 13, 7); };
+    qint64 account = 0;
+    const Step steps[] = {
+        {"repair paid 100 of 300 at the desk", [&](L &l) { return l.post(item(R, 11, 1, a, "300", "100")); }, "", 200, 0, 0, 0, 0},
+        {"information fee owed to B", [&](L &l) { return l.post(item(P, 28, 1, b, "50")); }, "", 200, 0, 50, 0, 0},
+        {"engineering order of A", [&](L &l) { return l.post(item(R, 13, 7, a, "500")); }, "", 700, 0, 50, 0, 0},
+        {"a receipt offsets 150", [&](L &l) { return l.counteract(r11(), d("150")); }, "", 550, 0, 50, 0, 0},
+        {"beyond the open part", [&](L &l) { return l.counteract(r11(), d("60")); }, "本次结算金额超过未结金额！", 550, 0, 50, 0, 0},
+        {"re-post keeps the offset", [&](L &l) { return l.post(item(R, 11, 1, a, "400", "100")); }, "", 650, 0, 50, 0, 0},
+        {"total below the settled part", [&](L &l) { return l.post(item(R, 11, 1, a, "200", "100")); },
+         "单据金额不能小于已结算金额！", 650, 0, 50, 0, 0},
+        {"offset item to another partner", [&](L &l) { return l.post(item(R, 11, 1, b, "400", "100")); },
+         "该单据已结算，不能修改往来单位！", 650, 0, 50, 0, 0},
+        {"untouched item to another partner", [&](L &l) { return l.post(item(R, 13, 7, b, "500")); }, "", 150, 500, 50, 0, 0},
+        {"withdraw an offset item", [&](L &l) { return l.withdraw(R, 11, 1); }, "该单据已结算，不能反审核！", 150, 500, 50, 0, 0},
+        {"the receipt is un-audited", [&](L &l) { return l.counteract(r11(), d("-150")); }, "", 300, 500, 50, 0, 0},
+        {"below what the source paid", [&](L &l) { return l.counteract(r11(), d("-1")); }, "撤销的结算金额超过已结算金额！", 300,
+         500, 50, 0, 0},
+        {"withdraw", [&](L &l) { return l.withdraw(R, 11, 1); }, "", 0, 500, 50, 0, 0},
+        {"withdraw what is gone", [&](L &l) { return l.withdraw(R, 11, 1); }, "", 0, 500, 50, 0, 0},
+        {"write off", [&](L &l) { return l.writeOff(r13(), true); }, "", 0, 0, 50, 0, 0},
+        {"write off twice", [&](L &l) { return l.writeOff(r13(), true); }, "该单据已注销！", 0, 0, 50, 0, 0},
+        {"re-post a written-off item", [&](L &l) { return l.post(item(R, 13, 7, b, "600")); }, "该单据已注销！", 0, 0, 50, 0, 0},
+        {"withdraw a written-off item", [&](L &l) { return l.withdraw(R, 13, 7); }, "该单据已注销！", 0, 0, 50, 0, 0},
+        {"offset a written-off item", [&](L &l) { return l.counteract(r13(), d("1")); }, "该单据已注销！", 0, 0, 50, 0, 0},
+        {"take the write-off back", [&](L &l) { return l.writeOff(r13(), false); }, "", 0, 500, 50, 0, 0},
+        {"take back twice", [&](L &l) { return l.writeOff(r13(), false); }, "该单据未注销！", 0, 500, 50, 0, 0},
+        {"paid above the total", [&](L &l) { return l.post(item(P, 29, 3, b, "10", "11")); }, "单据的已付金额不能大于单据金额！",
+         0, 500, 50, 0, 0},
+        {"unknown partner", [&](L &l) { return l.post(item(P, 29, 3, 99999, "10")); }, "往来单位不存在！", 0, 500, 50, 0, 0},
+        {"paid whole at the source", [&](L &l) { return l.post(item(P, 29, 3, b, "10", "10")); }, "", 0, 500, 50, 0, 0},
+        {"the method's account", [&](L &l) { return l.accountOf(byCash, account); }, "", 0, 500, 50, 0, 0},
+        {"book on it", [&](L &l) { return l.book(account, d("300"), 9, 11, 1); }, "", 0, 500, 50, 300, 0},
+        {"pay out of the bank", [&](L &l) { return l.book(bank, d("-20.5"), 9, 11, 1); }, "", 0, 500, 50, 300, -20.5},
+        {"a stopped account", [&](L &l) { return l.book(stopped, d("5"), 9, 11, 2); }, "结算账户【旧账户】已停用！", 0, 500, 50,
+         300, -20.5},
+        {"method without account", [&](L &l) { return l.accountOf(noAccount, account); }, "结算方式没有指定结算账户！", 0, 500,
+         50, 300, -20.5},
+        {"another source on cash", [&](L &l) { return l.book(cash, d("7"), 9, 12, 1); }, "", 0, 500, 50, 307, -20.5},
+        {"unbook the first source", [&](L &l) { return l.unbook(9, 11, 1); }, "", 0, 500, 50, 7, 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        L l = ledger();
+        EXPECT_EQ(s.run(l), QString::fromUtf8(s.refusal));
+        EXPECT_DOUBLE_EQ(figure("ar", a), s.arA);
+        EXPECT_DOUBLE_EQ(figure("ap", a), 0);
+        EXPECT_DOUBLE_EQ(figure("ar", b), s.arB);
+        EXPECT_DOUBLE_EQ(figure("ap", b), s.apB);
+        EXPECT_DOUBLE_EQ(figure("balance", b), s.arB - s.apB);
+        EXPECT_DOUBLE_EQ(amount(cash), s.cashAmount);
+        EXPECT_DOUBLE_EQ(amount(bank), s.bankAmount);
+        EXPECT_EQ(openitems::check(acc()), QStringList());
+    }
+    EXPECT_EQ(account, cash);
+    // The item paid whole at its source is closed; the open one is not; an item records its source.
+    EXPECT_EQ(count("select billstate from ac_counteract where counteractid = ?", {itemOf(P, 29, 3)}), 1);
+    EXPECT_EQ(count("select billstate from ac_counteract where counteractid = ?", {r13()}), 0);
+    EXPECT_EQ(acc().scalar("select billcode from ac_counteract where counteractid = ?", {r13()}).toString(),
+              QStringLiteral("B7"));
+    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 1);
+}
+
+TEST_P(OpenItemsTest, CheckFindsFiguresNothingExplains)
+{
+    ASSERT_EQ(ledger().post(item(Side::Receivable, 11, 1, a, "100")), QString());
+    ASSERT_EQ(ledger().book(cash, d("40"), 9, 11, 1), QString());
+    EXPECT_EQ(openitems::check(acc()), QStringList());
+    acc().exec("update aa_company set ap = 3 where companyid = ?", {b});
+    acc().exec("update aa_chargeaccount set amount = 41 where chargeaccountid = ?", {cash});
+    acc().exec("update ac_counteract set referamount = 100");
+    const QStringList found = openitems::check(acc());
+    EXPECT_EQ(found.size(), 4) << found.join('\n').toStdString(); // a, b, the item's state, the account
+    // Clearing the account set leaves nothing to explain.
+    openitems::clearAll(acc());
+    EXPECT_EQ(openitems::check(acc()), QStringList());
+    EXPECT_EQ(count("select count(*) from ac_counteract") + count("select count(*) from ac_accountjournal"), 0);
+    EXPECT_DOUBLE_EQ(figure("ap", b) + amount(cash), 0);
+}
+
+TEST_P(OpenItemsTest, ProceduresPostAndWithdraw)
+{
+    auto post = [&](const char *total, const char *paid) {
+        return callProcedure(QStringLiteral("ac_postitem"), acc(),
+                             ProcArgs()
+                                 .integer(QStringLiteral("@iSide"), 1)
+                                 .integer(QStringLiteral("@iChargetype"), 25)
+                                 .integer(QStringLiteral("@iSourceid"), 4)
+                                 .integer(QStringLiteral("@iCompanyid"), b)
+                                 .text(QStringLiteral("@strCode"), QStringLiteral("WL4"), 50)
+                                 .text(QStringLiteral("@strDate"), QStringLiteral("2024-05-31 08:00:00"), 30)
+                                 .text(QStringLiteral("@strTotal"), QString::fromLatin1(total), 30)
+                                 .text(QStringLiteral("@strPaid"), QString::fromLatin1(paid), 30),
+                             QString(), nullptr, nullptr);
+    };
+    EXPECT_EQ(post("80.5", "0.5").ret, 0);
+    EXPECT_DOUBLE_EQ(figure("ap", b), 80);
+    EXPECT_EQ(acc().scalar("select billdate from ac_counteract").toDateTime().date(), QDate(2024, 5, 31));
+    const ProcResult refused = post("1", "2");
+    EXPECT_NE(refused.ret, 0);
+    EXPECT_EQ(refused.message, QStringLiteral("单据的已付金额不能大于单据金额！"));
+    const ProcResult gone = callProcedure(QStringLiteral("ac_withdrawitem"), acc(),
+                                          ProcArgs()
+                                              .integer(QStringLiteral("@iSide"), 1)
+                                              .integer(QStringLiteral("@iChargetype"), 25)
+                                              .integer(QStringLiteral("@iSourceid"), 4),
+                                          QString(), nullptr, nullptr);
+    EXPECT_EQ(gone.ret, 0);
+    EXPECT_DOUBLE_EQ(figure("ap", b), 0);
+    EXPECT_EQ(count("select count(*) from ac_counteract"), 0);
+}
+
+TEST_P(OpenItemsTest, NoClientFragmentWritesWhatTheLedgerKeeps)
+{
+    ASSERT_EQ(ledger().post(item(Side::Receivable, 11, 1, a, "100")), QString());
+    ASSERT_EQ(ledger().book(cash, d("40"), 9, 11, 1), QString());
+    const QString own = QStringLiteral("counteractid>0");
+    struct Case {
+        int dispid;
+        QStringList request;
+    };
+    const Case cases[] = {
+        {AA_Update1, {"ac_counteract", "totalamount=1", own, "counteractid<0", own, "0"}},
+        {AA_Update1, {"ac_counteract", "baddebt=1", own, "counteractid<0", own, "0"}},
+        {AA_Insert1, {"ac_counteract", "billtype,companyid,totalamount", QStringLiteral("0,%1,5").arg(a), "", "", "counteractid"}},
+        {AA_Delete1, {"ac_counteract", own}},
+        {AA_Update1, {"aa_company", "ar=0,balance=0", QStringLiteral("companyid=%1").arg(a), "companyid<0",
+                      QStringLiteral("companyid=%1").arg(a), "0"}},
+        {AA_Insert1, {"ac_accountjournal", "chargeaccountid,amount,family,kind,sourceid", QStringLiteral("%1,5,1,1,1").arg(cash),
+                      "", "", "accountjournalid"}},
+        {AA_Delete1, {"ac_accountjournal", "accountjournalid>0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request.join('|').toStdString());
+        EXPECT_EQ(simple(c.dispid, c.request).status, E_FAIL_);
+    }
+    EXPECT_EQ(openitems::check(acc()), QStringList());
+    EXPECT_DOUBLE_EQ(figure("ar", a), 100);
+    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 1);
+}
+
+TEST(OpenItemKinds, EachKindHasOneSideAndACaption)
+{
+    QSet<int> seen;
+    for (const openitems::SourceKind &k : openitems::sourceKinds()) {
+        SCOPED_TRACE(k.chargeType);
+        EXPECT_FALSE(seen.contains(k.chargeType)) << "a kind number belongs to one side";
+        seen.insert(k.chargeType);
+        EXPECT_EQ(k.side == Side::Payable, k.chargeType >= 20);
+        EXPECT_FALSE(openitems::captionOf(k.side, k.chargeType).isEmpty());
+        EXPECT_TRUE(openitems::captionSql(QStringLiteral("a.chargetype"))
+                        .contains(QStringLiteral(" when %1 then '%2'").arg(k.chargeType).arg(openitems::captionOf(k.side, k.chargeType))));
+    }
+    EXPECT_EQ(openitems::captionOf(Side::Receivable, 20), QString()) << "20 is a payable kind";
+    EXPECT_EQ(openitems::captionOf(Side::Payable, 30), QStringLiteral("期初应付"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OpenItemsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
+
+} // namespace
