@@ -18,7 +18,7 @@ const frames::PagedListRegistrar accounts({
     .table = "aa_chargeaccount",
     .key = "chargeaccountid",
     .rightItem = "23008",
-    .columns = {{.field = "by_typeflag", .title = "类别", .width = 60},
+    .columns = {{.field = "by_typeflag", .title = "类别", .width = 60, .footer = FooterKind::Text, .footerText = "合计"},
                 {.field = "name", .title = "账户名称", .width = 180},
                 {.field = "amount", .title = "余款", .width = 120, .display = Display::Number, .decimals = 2,
                  .footer = FooterKind::Sum}},

@@ -63,7 +63,7 @@ const frames::PagedListRegistrar dueList({
     .query = 151,
     .key = "counteractid",
     .codeField = "billcode",
-    .columns = {{.field = "by_company", .title = "单位名称", .width = 150},
+    .columns = {{.field = "by_company", .title = "单位名称", .width = 150, .footer = FooterKind::Text, .footerText = "合计"},
                 {.field = "by_linkman", .title = "联系人"},
                 {.field = "by_phone", .title = "联系电话", .width = 100},
                 {.field = "by_billtype", .title = "单据类别"},
@@ -90,6 +90,7 @@ const frames::PagedListRegistrar dueList({
             bar->addWidget(
                 list.commandButton(QStringLiteral("export"), QStringLiteral("SpeedButton2"), bar->parentWidget()));
         },
+    .doubleClicked = [](PagedList &list) { openItemSource(list); },
 });
 
 } // namespace

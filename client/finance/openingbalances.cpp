@@ -71,7 +71,7 @@ const frames::PagedListRegistrar openingBalances({
     .table = "aa_company",
     .key = "companyid",
     .rightItem = "23004",
-    .columns = {{.field = "tablecode", .title = "编号", .width = 90},
+    .columns = {{.field = "tablecode", .title = "编号", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
                 {.field = "name", .title = "简称", .width = 150},
                 {.field = "linkman", .title = "联系人"},
                 {.field = "phone", .title = "常用电话", .width = 100},

@@ -5,7 +5,7 @@
 // opening balances (108) and the due list (151).
 //
 // Rules:
-// - by_billtype is the caption of the item's source kind (openitems::sourceKinds()),
+// - by_billtype is the caption of the item's source kind (openitems::captionSql()),
 //   by_shouldamount the open remainder (totalamount - referamount).
 // - 58 and 151 are scoped by the server whatever the client sends: an operator holding
 //   2700202 sees the items he made (a.opid), one bound to departments the items of
@@ -18,52 +18,19 @@
 //   open items (not written off) within the operator's scope of 58.
 #include "catalogue.h"
 
+#include "server/core/openitems.h"
 #include "server/core/servicerules.h"
 
 namespace {
 
-using vendrel::server::queries::DataScope;
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
 using vendrel::server::queries::ScopeKind;
 
-// TODO(#41): the ledger's table of source kinds takes this one's place.
-struct SourceKind {
-    int side;
-    int chargeType;
-    const char *caption;
-};
-const SourceKind kKinds[] = {
-    {0, 0, "预付款"},   {0, 1, "采购退货"}, {0, 2, "采购返利"}, {0, 3, "零售出库"},   {0, 4, "批发出库"},
-    {0, 5, "网点送货"}, {0, 6, "对账单"},   {0, 8, "期初应收"}, {0, 9, "安装收费"},   {0, 10, "安装保内"},
-    {0, 11, "维修收费"}, {0, 12, "维修保内"}, {0, 13, "工程款"},  {0, 14, "废品处理"},  {0, 16, "返利单"},
-    {0, 17, "返利单"},  {1, 20, "预收款"},  {1, 21, "采购入库"}, {1, 22, "采购返利"},  {1, 23, "零售退货"},
-    {1, 24, "批发退货"}, {1, 25, "物流费"},  {1, 27, "安装信息费"}, {1, 28, "维修信息费"}, {1, 29, "返厂费"},
-    {1, 30, "期初应付"}, {1, 35, "返利单"},  {1, 36, "返利单"},  {1, 37, "工程信息费"}};
-
-// The caption of an item's kind on its side (of the item's alias), null for a kind no
-// area posts.
-QString kindCaption(const QString &item = QStringLiteral("a"))
-{
-    QString receivable, payable;
-    for (const SourceKind &k : kKinds) {
-        QString &side = k.side == 0 ? receivable : payable;
-        side += QStringLiteral(" when %1 then '%2'").arg(k.chargeType).arg(QString::fromUtf8(k.caption));
-    }
-    return QStringLiteral("case when %1.billtype = 0 then case %1.chargetype").arg(item) + receivable +
-           QStringLiteral(" end else case %1.chargetype").arg(item) + payable + QStringLiteral(" end end");
-}
+namespace openitems = vendrel::server::openitems;
 
 // The open items with their partner (b), the partner's salesman (bs) and the maker (o).
-const QString kItemsFrom = QStringLiteral(
-    "ac_counteract a left join aa_company b on b.companyid = a.companyid "
-    "left join aa_staff bs on bs.staffid = b.salesmanid left join aa_staff o on o.staffid = a.opid");
-
-const QList<DataScope> kItemScopes = {
-    {ScopeKind::OwnBusiness, "a.opid = {op}"},
-    {ScopeKind::Departments,
-     "exists (select 1 from aa_staffdepartment s where s.departmentid = bs.departmentid and s.staffid = {op})"},
-};
+QString itemsFrom() { return openitems::itemsFrom() + QStringLiteral(" left join aa_staff o on o.staffid = a.opid"); }
 
 const QStringList kItemColumns = {"counteractid", "companyid", "billtype", "chargetype", "referbillid", "by_billtype",
                                   "billcode", "by_op", "billdate", "totalamount", "referamount", "by_shouldamount",
@@ -80,11 +47,11 @@ const Registrar reg({
      .columns = {"companyid", "tablecode", "name", "linkman", "phone", "mobile", "fax", "ar", "ap", "balance"}},
     // Open items, a the item, b its partner; by_selectflag is the picker's tick.
     {.number = 58,
-     .select = "a.*, " + kindCaption() +
+     .select = "a.*, " + openitems::captionSql("a.chargetype") +
                " as by_billtype, b.name as by_company, o.name as by_op, "
                "a.totalamount - a.referamount as by_shouldamount, 0 as by_selectflag",
-     .from = kItemsFrom,
-     .scopes = kItemScopes,
+     .from = itemsFrom(),
+     .scopes = openitems::itemScopes(),
      .aliases = {{"a", "ac_counteract"}, {"b", "aa_company"}},
      .orderBy = "a.billdate, a.counteractid",
      .paged = false,
@@ -99,10 +66,10 @@ const Registrar reg({
      .columns = {"companyid", "tablecode", "name", "linkman", "phone", "mobile", "startar", "startap"}},
     // Open items due for a reminder, with the partner's name, contact and telephone.
     {.number = 151,
-     .select = "a.*, b.name as by_company, b.linkman as by_linkman, b.phone as by_phone, " + kindCaption() +
-               " as by_billtype, o.name as by_op, a.totalamount - a.referamount as by_shouldamount",
-     .from = kItemsFrom,
-     .scopes = kItemScopes,
+     .select = "a.*, b.name as by_company, b.linkman as by_linkman, b.phone as by_phone, " +
+               openitems::captionSql("a.chargetype") + " as by_billtype, o.name as by_op, a.totalamount - a.referamount as by_shouldamount",
+     .from = itemsFrom(),
+     .scopes = openitems::itemScopes(),
      .aliases = {{"a", "ac_counteract"}, {"b", "aa_company"}},
      .orderBy = "a.warndate, a.counteractid",
      .columns = kItemColumns + QStringList{"by_company", "by_linkman", "by_phone"},
@@ -130,7 +97,7 @@ vendrel::RowPacket partnerItems(vendrel::db::Connection &db, const vendrel::gate
         queries::forOperator(scope, queries::viewerOf(db, scope, q.operatorId, q.administrator, q.codes)).where;
     Entry e = *queries::Catalogue::instance().find(57);
     e.select = QStringLiteral("a.tablecode, a.name, a.linkman, a.phone, a.mobile, a.fax, a.ar, a.ap, a.balance, ") +
-               kindCaption(QStringLiteral("i")) +
+               openitems::captionSql(QStringLiteral("i.chargetype")) +
                QStringLiteral(" as by_billtype, i.billcode, o.name as by_op, i.billdate, i.totalamount, i.referamount, "
                               "i.totalamount - i.referamount as by_shouldamount, i.warndate, i.remark");
     e.from = QStringLiteral("aa_company a left join ac_counteract i on i.companyid = a.companyid and i.billstate = 0 "

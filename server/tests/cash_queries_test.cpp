@@ -17,6 +17,7 @@ namespace {
 
 class CashQueriesTest : public MethodTest {
 protected:
+    qint64 m_source = 0; // one item per source and kind
     QString log() const { return fx->errorLogLines().join('\n'); }
 
     // One column of a query's rows for a condition, in the query's order.
@@ -41,12 +42,12 @@ protected:
         return acc().insert("insert into aa_company (tablecode, name, customer, salesmanid) values (?, ?, 1, ?)",
                             {code, code, salesman > 0 ? QVariant(salesman) : QVariant()}, "companyid");
     }
-    qint64 item(qint64 company, int side, int kind, const QString &code, qint64 maker, qint64 source = 1,
+    qint64 item(qint64 company, int side, int kind, const QString &code, qint64 maker, qint64 source = 0,
                 const QString &warndate = QStringLiteral("2026-03-10"))
     {
         return acc().insert("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, referbillid, "
                             "totalamount, referamount, warndate, opid) values (?, ?, ?, '2026-03-01', ?, ?, 100, 0, ?, ?)",
-                            {side, kind, code, company, source, QDate::fromString(warndate, Qt::ISODate), maker}, "counteractid");
+                            {side, kind, code, company, source > 0 ? source : qint64(1000) + ++m_source, QDate::fromString(warndate, Qt::ISODate), maker}, "counteractid");
     }
 };
 

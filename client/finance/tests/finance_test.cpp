@@ -176,13 +176,15 @@ protected:
                 const QString &warndate = {}, int state = 0, int baddebt = 0)
     {
         return add("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, referbillid, "
-                   "totalamount, referamount, warndate, billstate, baddebt) values (?, ?, ?, '2026-03-01', ?, 1, ?, ?, "
+                   "totalamount, referamount, warndate, billstate, baddebt) values (?, ?, ?, '2026-03-01', ?, ?, ?, ?, "
                    "?, ?, ?)",
-                   {side, kind, code, company, total, settled, warndate.isEmpty() ? QVariant() : QVariant(QDate::fromString(warndate, Qt::ISODate)),
+                   {side, kind, code, company, ++m_source, total, settled, warndate.isEmpty() ? QVariant() : QVariant(QDate::fromString(warndate, Qt::ISODate)),
                     state, baddebt},
                    "counteractid");
     }
     void setAhead(int days) { server->exec("update xt_accountset set chargeahead = ?", {days}); }
+
+    qint64 m_source = 0; // one item per source and kind
 };
 
 // The due list of each side over chargeahead 0 and 7: due today or overdue, or within
