@@ -281,14 +281,9 @@ TEST_P(FinanceForms, OpeningBalancesStoreAndInitialiseTheListedRows)
     EXPECT_TRUE(codes.contains("P1") && codes.contains("P2"));
     EXPECT_FALSE(codes.contains("P3")) << "a partner no longer in use";
 
-    list->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(5);
-    type(list.get(), "Edit1", "abc");
-    trigger(list.get(), "search");
+    searchList(list.get(), 5, "abc");
     EXPECT_EQ(h.last(), "金额应为数字，请重新输入！");
-    type(list.get(), "Edit1", "");
-    list->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(0);
-    type(list.get(), "Edit1", "P");
-    trigger(list.get(), "search");
+    searchList(list.get(), 0, "P");
     EXPECT_EQ(list->listCondition(), " tablecode like '%P%' and useflag=0 and startstate=0");
     EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"P1", "P2"}));
 

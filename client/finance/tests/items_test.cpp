@@ -51,19 +51,8 @@ protected:
                    "?, 'r')",
                    {side, kind, code, company, m_source++, total, settled, baddebt, state}, "counteractid");
     }
-    std::unique_ptr<PagedList> open(const char *form)
-    {
-        auto list = make<PagedList>(form);
-        if (list)
-            list->show();
-        return list;
-    }
-    static void search(PagedList &l, int mode, const QString &text)
-    {
-        l.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(mode);
-        l.findChild<QLineEdit *>("Edit1")->setText(text);
-        trigger(&l, "search");
-    }
+    static std::unique_ptr<PagedList> openList(const char *form) { return frametest::open<PagedList>(form); }
+    static void search(PagedList &l, int mode, const QString &text) { searchList(&l, mode, text); }
     static void node(PagedList &l, int index) // 0 全部, 1 客户, 2 厂商, 3 物流
     {
         auto *tree = l.findChild<QTreeWidget *>("TreeView1");
@@ -85,7 +74,7 @@ TEST_P(ItemForms, SearchModesFollowTheTree)
     partner("C1", "provider", 0, 50);
     partner("E1", "express", 0, 20);
     partner("Z1", "customer", 0, 0);
-    auto list = open("TForm_AC_Counteract_Query1");
+    auto list = openList("TForm_AC_Counteract_Query1");
     ASSERT_TRUE(list);
     EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"K1", "C1", "E1"}));
     struct Case {
@@ -134,7 +123,7 @@ TEST_P(ItemForms, TabsFollowThePartnerAndTheirSide)
     item(k, 0, 3, "bad", 100, 0, 1);
     item(k, 1, 21, "payable", 30);
     item(c, 1, 21, "other", 10);
-    auto list = open("TForm_AC_Counteract_Query1");
+    auto list = openList("TForm_AC_Counteract_Query1");
     ASSERT_TRUE(list);
     EXPECT_EQ(column(tab(*list, 0), "billcode"), QStringList{"open"});
     EXPECT_EQ(column(tab(*list, 0), "by_shouldamount"), QStringList{"100"});
@@ -143,7 +132,7 @@ TEST_P(ItemForms, TabsFollowThePartnerAndTheirSide)
     list->rows().locate(u"tablecode", QStringLiteral("C1"));
     EXPECT_EQ(column(tab(*list, 1), "billcode"), QStringList{"other"});
 
-    auto bad = open("TForm_AC_BadDebt_Query");
+    auto bad = openList("TForm_AC_BadDebt_Query");
     ASSERT_TRUE(bad);
     EXPECT_EQ(column(bad->rows(), "tablecode"), QStringList{"K1"}) << "partners with a written-off item";
     EXPECT_EQ(column(tab(*bad, 0), "billcode"), QStringList{"bad"});
@@ -157,7 +146,7 @@ TEST_P(ItemForms, WriteOffAndItsUndo)
     const qint64 k = partner("K1", "customer", 100, 0);
     const qint64 one = item(k, 0, 3, "one", 60);
     item(k, 0, 3, "two", 40);
-    auto list = open("TForm_AC_Counteract_Query1");
+    auto list = openList("TForm_AC_Counteract_Query1");
     ASSERT_TRUE(list);
     ASSERT_TRUE(list->rows().locate(u"tablecode", QStringLiteral("K1")));
     ASSERT_EQ(column(tab(*list, 0), "billcode"), (QStringList{"one", "two"}));
@@ -170,7 +159,7 @@ TEST_P(ItemForms, WriteOffAndItsUndo)
     EXPECT_EQ(list->rows().fieldValue(u"tablecode").toString(), "K1");
     EXPECT_EQ(column(tab(*list, 0), "billcode"), QStringList{"two"});
 
-    auto bad = open("TForm_AC_BadDebt_Query");
+    auto bad = openList("TForm_AC_BadDebt_Query");
     ASSERT_TRUE(bad);
     ASSERT_EQ(column(tab(*bad, 0), "billcode"), QStringList{"one"});
     h.answers.push_back(QMessageBox::Yes);
@@ -179,7 +168,7 @@ TEST_P(ItemForms, WriteOffAndItsUndo)
     EXPECT_TRUE(bad->rows().isEmpty()) << "no written-off item is left";
 
     loginOperator({"2300602"});
-    auto refused = open("TForm_AC_Counteract_Query1");
+    auto refused = openList("TForm_AC_Counteract_Query1");
     ASSERT_TRUE(refused);
     refused->rows().locate(u"tablecode", QStringLiteral("K1"));
     h.clear();
@@ -195,7 +184,7 @@ TEST_P(ItemForms, NoteEditorSavesTheChangedValues)
     const qint64 k = partner("K1", "customer", 100, 0);
     const qint64 id = item(k, 0, 3, "one", 100);
     server->exec("update ac_counteract set warndate = ? where counteractid = ?", {QDate(2026, 3, 1), id});
-    auto list = open("TForm_AC_Counteract_Query1");
+    auto list = openList("TForm_AC_Counteract_Query1");
     ASSERT_TRUE(list);
     const auto runEditor = [&](const std::function<void(QDialog *)> &edit) {
         h.drivers.push_back([&](QDialog *d) {
@@ -241,7 +230,7 @@ TEST_P(ItemForms, TabsOpenTheSourceByTheirSide)
         opened << r.args.value("expressid").toString();
         return new QDialog;
     });
-    auto list = open("TForm_AC_Counteract_Query1");
+    auto list = openList("TForm_AC_Counteract_Query1");
     ASSERT_TRUE(list);
     for (int side : {0, 1}) {
         showTab(*list, side);
