@@ -11,6 +11,7 @@
 
 #include "client/common/rowsetmodel.h"
 
+#include <QColor>
 #include <QKeySequence>
 #include <QSize>
 #include <QString>
@@ -57,6 +58,7 @@ struct Column {
     bool sortable = true; // the title sorts the rows (SortGridByColumn)
     FooterKind footer = FooterKind::None;
     bool editable = false; // detail grids: the user edits the cell
+    QString footerText;    // FooterKind::Text ("合计")
 };
 
 // True for a row written in red (a disabled record, a system row).
@@ -305,15 +307,79 @@ struct TreeNode {
 // Confirmed when it holds rows and closes it; Multi picks the marked rows.
 enum class Pick { None, Single, Multi };
 
+// A fixed node of a list tree: its name and the condition it narrows the list by.
+struct FixedNode {
+    QString name;
+    QString condition; // "a.customer=1"
+};
+
 // A tree of the rows of a query (departments) under a root "全部": a node narrows the
 // list by its condition, "%1" standing for the node's id; the root narrows nothing.
+// Fixed nodes (客户, 厂商, 物流) stand in place of the query's rows.
 struct ListTree {
-    int query = 0; // 0: no such tree
+    int query = 0; // 0: no such tree (unless it has fixed nodes)
     QString condition;
     QString idField;
     QString nameField = QStringLiteral("name");
     QString nodeCondition; // "a.departmentid=%1"
     QString caption;       // the tab's caption
+    QVector<FixedNode> fixedNodes;
+    bool shown() const { return query > 0 || !fixedNodes.isEmpty(); }
+};
+
+// Row colours of a list, painted in this order: the stripe of rows with an even record
+// number (the second, fourth ...), the first state colour whose test holds, the text
+// colour, and the selection last, whatever came before. The legend (a swatch and a
+// text each, left to right) stands under the list.
+struct RowColour {
+    RowTest when;
+    QColor brush;
+};
+struct LegendEntry {
+    QColor swatch;
+    QString text;
+};
+struct RowPainter {
+    QColor stripe;              // invalid: no stripes
+    QVector<RowColour> colours; // the first that holds sets the brush
+    std::function<QColor(const RowSet &rows, int row)> text; // invalid answer: the default text
+    QColor selection{49, 106, 197};                           // the selected row's brush
+    // The selected row's text (invalid answer: white).
+    std::function<QColor(const RowSet &rows, int row)> selectionText;
+    QVector<LegendEntry> legend;
+    QString legendName; // the legend panel's object name ("Panel17")
+    bool painted() const { return stripe.isValid() || !colours.isEmpty() || bool(text); }
+};
+
+// A child list under a paged list, one tab of its lower panel: the rows of a query for
+// the list's current row (the work orders of an order, the bills of a customer). The
+// active tab is loaded after every move to another row, except while the list is
+// refreshing (a refresh, or a dialog that removes rows), and once after that; the other
+// tabs when they are chosen. An empty list closes the tabs' rows.
+struct LowerTab {
+    QString name;    // the tab sheet's object name ("TabSheet2")
+    QString caption; // "派工单"
+    int query = 0;
+    // The condition, with %1 for the value of the list's current row in `link`
+    // (" a.billtype=1 and a.referbillid=%1"); or conditionOf builds it (empty: nothing listed).
+    QString condition;
+    QString link;
+    std::function<QString(PagedList &list)> conditionOf;
+    QString key; // the child rows' key: a reload of the tab keeps its current row
+    QVector<Column> columns;
+    QString rowsName; // the rows' object name ("ClientDataSet2")
+    QString gridName; // the grid's object name ("DBGridEh2")
+    QString hint;     // the grid's tool tip
+    // The tab's tool bar (named toolBarName when not empty) and its popup menu (popupName):
+    // a command needing a row needs a row of the tab.
+    QVector<Command> commands;
+    QString toolBarName;
+    QVector<std::pair<QString, QString>> toolButtons; // (command, button object name) on the tool bar
+    QString popupName;
+    RowPainter painter;
+    // Runs after every move in the tab's rows, also when they open empty or close.
+    std::function<void(PagedList &list, RowSet &rows)> rowChanged;
+    std::function<void(PagedList &list)> doubleClicked; // on a data cell of the tab
 };
 
 // A paged directory (首页 上一页 下一页 尾页 全部, search modes, class tree, marks).
@@ -382,6 +448,21 @@ struct PagedListDecl {
     std::function<void(PagedList &list, QBoxLayout *bar)> extendTop;
     // Further arguments handed to the registered editor (editorClass) with every open.
     QVariantMap editorArgs;
+    // A double click on a data cell in place of 修改 (a desk's editor or viewer).
+    std::function<void(PagedList &list)> doubleClicked;
+    // Runs after every move to another row, also when the list opens empty (the
+    // enabling that follows the current row's state); before the lower tab is loaded.
+    std::function<void(PagedList &list)> rowChanged;
+    RowPainter painter;            // in place of the red and marked rows when painted()
+    QVector<LowerTab> lowerTabs;   // the lower panel (named lowerTabsName) under the list
+    QString lowerTabsName = QStringLiteral("PageControl2");
+    QString popupName;             // the list's popup menu when not "PopupMenu1" ("AutoResfreshPop1")
+    // Controls of the form's own under the list, over the lower tabs (the current row's
+    // texts and flags); built once with the list.
+    std::function<QWidget *(PagedList &list, QWidget *parent)> below;
+    // Buttons of declared commands on a panel right of the list: (command, button name).
+    QVector<std::pair<QString, QString>> sideButtons;
+    QString sideName = QStringLiteral("Panel8");
 };
 
 // ---------------------------------------------------------------- choosers

@@ -127,6 +127,7 @@ QVector<GridColumn> gridColumns(const QVector<Column> &columns)
         GridColumn g = GridColumn::of(c.field, c.title, c.width);
         g.decimals = c.decimals;
         g.footer = c.footer;
+        g.footerText = c.footerText;
         g.readOnly = !c.editable;
         if (c.display == Display::DateTime)
             g.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");

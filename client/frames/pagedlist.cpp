@@ -110,8 +110,12 @@ void fillListTree(QTreeWidget *tree, const ListTree &t)
     tree->clear();
     auto *root = new QTreeWidgetItem(tree, QStringList{kTreeRoot});
     root->setData(0, kNodeIdRole, qint64(0));
+    for (int i = 0; i < t.fixedNodes.size(); ++i) {
+        auto *node = new QTreeWidgetItem(root, QStringList{t.fixedNodes[i].name});
+        node->setData(0, kNodeIdRole, qint64(i + 1));
+    }
     RowSet rows;
-    if (OpenQuery(rows, queryRequest(0, 0, t.query, 1, t.condition))) {
+    if (t.query > 0 && OpenQuery(rows, queryRequest(0, 0, t.query, 1, t.condition))) {
         for (int r = 0; r < rows.rowCount(); ++r) {
             auto *node = new QTreeWidgetItem(root, QStringList{rows.value(r, t.nameField).toString()});
             node->setData(0, kNodeIdRole, rows.value(r, t.idField).toLongLong());
@@ -232,9 +236,14 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     m_grid->setToolTip(kGridHint);
     m_markColumn = decl.markField.isEmpty() ? -1 : m_grid->findColumn(decl.markField);
     m_grid->setFrozenColumns(qMin(3, int(decl.columns.size())));
-    RowStyle::install(m_grid, decl.redText,
-                      [this](int row) { return row >= 0 && row < m_rows->rowCount() && isMarked(row); });
+    if (decl.painter.painted())
+        PaintedRowStyle::install(m_grid, decl.painter);
+    else
+        RowStyle::install(m_grid, decl.redText,
+                          [this](int row) { return row >= 0 && row < m_rows->rowCount() && isMarked(row); });
     attachPopup(m_grid->view());
+    if (!decl.popupName.isEmpty())
+        popup()->setObjectName(decl.popupName);
     connect(m_grid->view(), &QAbstractItemView::pressed, this, [this](const QModelIndex &i) {
         m_cellClicked = true;
         if (i.column() == m_markColumn && m_markColumn >= 0 && !m_rows->isEmpty())
@@ -245,7 +254,10 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             return;
         if (m_decl.pick != Pick::None)
             confirm();
-        else if (!m_decl.readOnly && !m_rows->isEmpty() && allowed(m_rights.change))
+        else if (m_decl.doubleClicked) {
+            if (!m_rows->isEmpty())
+                m_decl.doubleClicked(*this);
+        } else if (!m_decl.readOnly && !m_rows->isEmpty() && allowed(m_rights.change))
             openEditor(1);
     });
     connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
@@ -261,12 +273,54 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     lay->setSpacing(0);
     buildTop();
     auto *split = new QSplitter(this);
-    if (decl.treeKind > 0 || decl.listTree.query > 0) {
+    if (decl.treeKind > 0 || decl.listTree.shown()) {
         buildTree();
         split->addWidget(m_tree->parentWidget()->parentWidget());
     }
-    split->addWidget(m_grid);
+    QWidget *legend = rowLegend(decl.painter, this);
+    if (decl.lowerTabs.isEmpty() && !legend && !decl.below) {
+        split->addWidget(m_grid);
+    } else {
+        // The list over its legend, and the lower tabs under both.
+        auto *column = new QSplitter(Qt::Vertical, split);
+        auto *upper = new QWidget(column);
+        auto *upperLay = new QVBoxLayout(upper);
+        upperLay->setContentsMargins(0, 0, 0, 0);
+        upperLay->setSpacing(0);
+        upperLay->addWidget(m_grid, 1);
+        if (legend)
+            upperLay->addWidget(legend);
+        column->addWidget(upper);
+        if (decl.below)
+            column->addWidget(decl.below(*this, column));
+        if (!decl.lowerTabs.isEmpty()) {
+            buildLowerTabs(column);
+            column->addWidget(m_lowerTabs);
+        }
+        column->setStretchFactor(0, 3);
+        split->addWidget(column);
+    }
     split->setStretchFactor(split->count() - 1, 1);
+    if (!decl.sideButtons.isEmpty()) {
+        auto *side = new QWidget(split);
+        side->setObjectName(decl.sideName);
+        auto *sideLay = new QVBoxLayout(side);
+        sideLay->setContentsMargins(4, 4, 4, 4);
+        for (const auto &[command, button] : decl.sideButtons) {
+            QToolButton *b = commandButton(command, button, side);
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            sideLay->addWidget(b);
+        }
+        sideLay->addStretch();
+        split->addWidget(side);
+    }
+    connect(m_rows, &RowSet::resetDone, this, [this] {
+        for (TabState &t : m_tabs)
+            t.fresh = false;
+    });
+    connect(m_rows, &RowSet::currentChanged, this, [this] { rowMoved(); });
+    connect(m_rows, &RowSet::rowsRemoved, this, [this] { rowMoved(); });
     lay->addWidget(findChild<QWidget *>(QStringLiteral("Panel1")));
     if (auto *search = findChild<QWidget *>(QStringLiteral("Panel2")))
         lay->addWidget(search);
@@ -365,7 +419,7 @@ void PagedList::buildTree()
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
     l->addWidget(m_tree);
-    pages->addTab(sheet, m_decl.listTree.query > 0 && !m_decl.listTree.caption.isEmpty() ? m_decl.listTree.caption
+    pages->addTab(sheet, m_decl.listTree.shown() && !m_decl.listTree.caption.isEmpty() ? m_decl.listTree.caption
                                                                                        : m_decl.treeCaption);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this] { treeClicked(); });
 }
@@ -512,6 +566,8 @@ QString PagedList::treePart() const
     const std::optional<TreeNode> node = selectedNode();
     if (!node || node->root)
         return {};
+    if (m_decl.treeKind <= 0 && !m_decl.listTree.fixedNodes.isEmpty())
+        return m_decl.listTree.fixedNodes.value(int(node->id) - 1).condition;
     if (m_decl.treeKind <= 0)
         return QString(m_decl.listTree.nodeCondition).replace(QStringLiteral("%1"), QString::number(node->id));
     return m_decl.treeLevelcode + QStringLiteral(" like '") + QuoteSql(node->levelcode) + QStringLiteral("%'");
@@ -628,10 +684,156 @@ void PagedList::reload()
 
 void PagedList::refresh()
 {
-    const QVariant key = m_rows->isEmpty() ? QVariant(0) : m_rows->fieldValue(m_decl.key);
-    openPage();
-    if (m_decl.refreshRelocates && !m_rows->isEmpty() && m_rows->fieldValue(m_decl.key) != key)
-        m_rows->locate(m_decl.key, key);
+    whileRefreshing([this] {
+        const QVariant key = m_rows->isEmpty() ? QVariant(0) : m_rows->fieldValue(m_decl.key);
+        openPage();
+        if (m_decl.refreshRelocates && !m_rows->isEmpty() && m_rows->fieldValue(m_decl.key) != key)
+            m_rows->locate(m_decl.key, key);
+    });
+}
+
+void PagedList::whileRefreshing(const std::function<void()> &work)
+{
+    // Nested runs (a dialog whose answer refreshes) load once, at the outer end.
+    const bool outer = !m_refreshing;
+    m_refreshing = true;
+    work();
+    if (!outer)
+        return;
+    m_refreshing = false;
+    for (TabState &t : m_tabs)
+        t.fresh = false;
+    loadLowerTab();
+}
+
+// ---------------------------------------------------------------- lower tabs
+
+void PagedList::buildLowerTabs(QWidget *parent)
+{
+    m_lowerTabs = new QTabWidget(parent);
+    m_lowerTabs->setObjectName(m_decl.lowerTabsName);
+    for (int i = 0; i < m_decl.lowerTabs.size(); ++i) {
+        const LowerTab &d = m_decl.lowerTabs[i];
+        TabState t;
+        auto *sheet = new QWidget(m_lowerTabs);
+        sheet->setObjectName(d.name);
+        auto *lay = new QVBoxLayout(sheet);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        t.rows = new RowSet(this);
+        t.rows->setObjectName(d.rowsName);
+        t.grid = new DataGrid(sheet);
+        t.grid->setObjectName(d.gridName);
+        t.grid->setRowSet(t.rows);
+        t.grid->setColumns(gridColumns(d.columns));
+        t.grid->setTitleClickSort(false);
+        if (!d.hint.isEmpty())
+            t.grid->setToolTip(d.hint);
+        if (d.painter.painted())
+            PaintedRowStyle::install(t.grid, d.painter);
+        else
+            RowStyle::install(t.grid, {});
+        t.popup = new QMenu(this);
+        t.popup->setObjectName(d.popupName);
+        RowSet *rows = t.rows;
+        for (const Command &c : d.commands) {
+            QAction *a = addCommand(
+                c.name, c.caption, c.shortcut, [this, c, rows] { runDeclared(c, rows->isEmpty()); }, false);
+            t.popup->addAction(a);
+        }
+        QWidget *view = t.grid->view();
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QMenu *menu = t.popup;
+        connect(view, &QWidget::customContextMenuRequested, this, [menu, view](const QPoint &p) {
+            if (!menu->isEmpty())
+                menu->popup(view->mapToGlobal(p));
+        });
+        if (!d.toolBarName.isEmpty()) {
+            auto *bar = new QWidget(sheet);
+            bar->setObjectName(d.toolBarName);
+            auto *barLay = new QHBoxLayout(bar);
+            barLay->setContentsMargins(2, 2, 2, 2);
+            for (const auto &[command, button] : d.toolButtons)
+                barLay->addWidget(commandButton(command, button, bar));
+            barLay->addStretch();
+            lay->addWidget(bar);
+        }
+        lay->addWidget(t.grid, 1);
+        if (d.rowChanged)
+            connect(t.rows, &RowSet::currentChanged, this, [this, i] {
+                m_decl.lowerTabs[i].rowChanged(*this, *m_tabs[size_t(i)].rows);
+            });
+        if (d.doubleClicked)
+            connect(t.grid->view(), &QAbstractItemView::doubleClicked, this, [this, i] {
+                if (!m_tabs[size_t(i)].rows->isEmpty())
+                    m_decl.lowerTabs[i].doubleClicked(*this);
+            });
+        m_lowerTabs->addTab(sheet, d.caption);
+        m_tabs.push_back(t);
+    }
+    connect(m_lowerTabs, &QTabWidget::currentChanged, this, [this] {
+        if (!m_refreshing)
+            loadLowerTab();
+    });
+}
+
+RowSet *PagedList::tabRows(int tab) const
+{
+    return tab >= 0 && tab < lowerTabCount() ? m_tabs[size_t(tab)].rows : nullptr;
+}
+
+DataGrid *PagedList::tabGrid(int tab) const
+{
+    return tab >= 0 && tab < lowerTabCount() ? m_tabs[size_t(tab)].grid : nullptr;
+}
+
+int PagedList::activeLowerTab() const { return m_lowerTabs ? m_lowerTabs->currentIndex() : -1; }
+
+void PagedList::rowMoved()
+{
+    if (m_decl.rowChanged)
+        m_decl.rowChanged(*this);
+    if (m_tabs.empty() || m_refreshing)
+        return;
+    const QVariant parent = m_rows->isEmpty() ? QVariant() : m_rows->fieldValue(m_decl.key);
+    if (parent != m_tabParent)
+        for (TabState &t : m_tabs)
+            t.fresh = false;
+    const int tab = activeLowerTab();
+    if (tab >= 0 && !m_tabs[size_t(tab)].fresh)
+        loadTab(tab);
+}
+
+void PagedList::loadLowerTab()
+{
+    const int tab = activeLowerTab();
+    if (tab >= 0)
+        loadTab(tab);
+}
+
+void PagedList::loadTab(int tab)
+{
+    const LowerTab &d = m_decl.lowerTabs[tab];
+    TabState &t = m_tabs[size_t(tab)];
+    t.fresh = true;
+    m_tabParent = m_rows->isEmpty() ? QVariant() : m_rows->fieldValue(m_decl.key);
+    QString condition;
+    if (d.conditionOf)
+        condition = d.conditionOf(*this);
+    else if (!m_rows->isEmpty() && m_rows->currentRow() >= 0)
+        condition = QString(d.condition).replace(QStringLiteral("%1"), m_rows->fieldValue(d.link).toString());
+    const QVariant kept = t.rows->isActive() && !t.rows->isEmpty() && !d.key.isEmpty() ? t.rows->fieldValue(d.key)
+                                                                                       : QVariant();
+    t.rows->disableControls();
+    if (condition.isEmpty() || m_rows->isEmpty()) {
+        ClearGridSort(*t.rows);
+        t.rows->close();
+    } else if (OpenQuery(*t.rows, queryRequest(0, 0, d.query, 1, condition)) && kept.isValid() &&
+               t.rows->fieldValue(d.key) != kept) {
+        t.rows->locate(d.key, kept);
+    }
+    t.rows->enableControls();
+    emit lowerTabLoaded(tab);
 }
 
 QString PagedList::keyOf(int storageRow) const

@@ -24,9 +24,12 @@
 #include <QSet>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
+class QMenu;
+class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -150,10 +153,26 @@ public:
     void confirm();
     bool confirmed() const { return m_confirmed; }
 
+    // The lower tabs (LowerTab): the rows and grid of a tab, the active one, and its
+    // load for the current row (keeping the tab's current row).
+    int lowerTabCount() const { return int(m_tabs.size()); }
+    RowSet *tabRows(int tab) const;
+    DataGrid *tabGrid(int tab) const;
+    int activeLowerTab() const;
+    void loadLowerTab();
+    // Set while the list reloads for 刷新 or a dialog removes its rows: moves in the list
+    // then load no lower tab (the row-changed hook still runs).
+    bool refreshing() const { return m_refreshing; }
+    // Runs `work` (a dialog that removes rows of the list) as refreshing, then loads the
+    // active lower tab once.
+    void whileRefreshing(const std::function<void()> &work);
+
 signals:
     // A chooser embedded in another form (no window of its own): 确定 ran, taking a row
     // when the list held one; the form that holds it decides what closes.
     void picked(bool taken);
+    // A lower tab was loaded (or closed, with the list empty) for the current row.
+    void lowerTabLoaded(int tab);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -173,6 +192,16 @@ private:
     void openEditor(int mode);
     QString rowCode(int row) const;
     bool keeps(int row) const;
+    void buildLowerTabs(QWidget *parent);
+    void rowMoved();
+    void loadTab(int tab);
+
+    struct TabState {
+        RowSet *rows = nullptr;
+        DataGrid *grid = nullptr;
+        QMenu *popup = nullptr;
+        bool fresh = false; // loaded for the current row
+    };
 
     PagedListDecl m_decl;
     Rights m_rights;
@@ -192,6 +221,10 @@ private:
     bool m_cellClicked = false;
     bool m_loaded = false;
     bool m_confirmed = false;
+    bool m_refreshing = false;
+    QTabWidget *m_lowerTabs = nullptr;
+    std::vector<TabState> m_tabs;
+    QVariant m_tabParent; // the key of the row the tabs were loaded for
 };
 
 struct PagedListRegistrar {

@@ -3,6 +3,10 @@
 
 #include "client/common/datagrid.h"
 
+#include "client/common/rowset.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTableView>
 
 namespace vendrel::client::frames {
@@ -90,6 +94,80 @@ void EditedRowStyle::initStyleOption(QStyleOptionViewItem *option, const QModelI
     option->palette.setColor(QPalette::Text, plain.text);
     option->palette.setColor(QPalette::Highlight, selected.background);
     option->palette.setColor(QPalette::HighlightedText, selected.text);
+}
+
+PaintedRowStyle::PaintedRowStyle(DataGrid *grid, RowPainter painter)
+    : QStyledItemDelegate(grid), m_grid(grid), m_painter(std::move(painter))
+{
+}
+
+PaintedRowStyle *PaintedRowStyle::install(DataGrid *grid, const RowPainter &painter)
+{
+    auto *s = new PaintedRowStyle(grid, painter);
+    grid->view()->setItemDelegate(s);
+    return s;
+}
+
+PaintedRowStyle::Colours PaintedRowStyle::coloursOf(const RowPainter &painter, const RowSet &rows, int row,
+                                                    bool selected)
+{
+    Colours c;
+    if (row < 0 || row >= rows.rowCount())
+        return c;
+    if (selected) {
+        c.background = painter.selection;
+        c.text = painter.selectionText ? painter.selectionText(rows, row) : QColor();
+        if (!c.text.isValid())
+            c.text = Qt::white;
+        return c;
+    }
+    // Record numbers are 1-based: even record numbers are odd rows.
+    if (painter.stripe.isValid() && row % 2 == 1)
+        c.background = painter.stripe;
+    for (const RowColour &k : painter.colours)
+        if (k.when && k.when(rows, row)) {
+            c.background = k.brush;
+            break;
+        }
+    if (painter.text)
+        c.text = painter.text(rows, row);
+    return c;
+}
+
+void PaintedRowStyle::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const RowSet *rows = m_grid->rowSet();
+    if (!rows)
+        return;
+    const Colours plain = coloursOf(m_painter, *rows, index.row(), false);
+    const Colours chosen = coloursOf(m_painter, *rows, index.row(), true);
+    if (plain.background.isValid())
+        option->backgroundBrush = plain.background;
+    if (plain.text.isValid())
+        option->palette.setColor(QPalette::Text, plain.text);
+    option->palette.setColor(QPalette::Highlight, chosen.background);
+    option->palette.setColor(QPalette::HighlightedText, chosen.text);
+}
+
+QWidget *rowLegend(const RowPainter &painter, QWidget *parent)
+{
+    if (painter.legend.isEmpty())
+        return nullptr;
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(painter.legendName);
+    auto *lay = new QHBoxLayout(panel);
+    lay->setContentsMargins(4, 2, 4, 2);
+    for (const LegendEntry &k : painter.legend) {
+        auto *swatch = new QLabel(panel);
+        swatch->setFixedSize(24, 14);
+        swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray").arg(k.swatch.name()));
+        lay->addWidget(swatch);
+        lay->addWidget(new QLabel(k.text, panel));
+        lay->addSpacing(12);
+    }
+    lay->addStretch();
+    return panel;
 }
 
 } // namespace vendrel::client::frames

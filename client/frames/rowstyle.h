@@ -66,4 +66,28 @@ private:
     std::function<bool(int column)> m_extraEditable;
 };
 
+// The row colours of a declared RowPainter (the desks' stripes and state colours).
+class PaintedRowStyle : public QStyledItemDelegate {
+public:
+    struct Colours {
+        QColor background; // invalid: the view's own
+        QColor text;       // invalid: the view's own
+    };
+    PaintedRowStyle(DataGrid *grid, RowPainter painter);
+    static PaintedRowStyle *install(DataGrid *grid, const RowPainter &painter);
+    // The colours of a row (its place in the rows shown), selected or not.
+    static Colours coloursOf(const RowPainter &painter, const RowSet &rows, int row, bool selected);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    DataGrid *m_grid;
+    RowPainter m_painter;
+};
+
+// The legend of a painter: a swatch and its text each, left to right; null when it has
+// none.
+QWidget *rowLegend(const RowPainter &painter, QWidget *parent);
+
 } // namespace vendrel::client::frames

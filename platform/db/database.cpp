@@ -343,10 +343,55 @@ void callTextFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+struct QueryFunctionEntry {
+    const char *name;
+    int arguments;
+    const char *sql;
+};
+
+std::deque<QueryFunctionEntry> &queryFunctions()
+{
+    static std::deque<QueryFunctionEntry> list;
+    return list;
+}
+
+// Runs the entry's statement on the calling connection; the statement is made per call,
+// so that nothing outlives the connection.
+void callQueryFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const auto *f = static_cast<const QueryFunctionEntry *>(sqlite3_user_data(ctx));
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), f->sql, -1, &stmt, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < argc; ++i)
+        rc = sqlite3_bind_value(stmt, i + 1, argv[i]);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            sqlite3_result_value(ctx, sqlite3_column_value(stmt, 0));
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            sqlite3_result_null(ctx);
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK)
+        sqlite3_result_error(ctx, sqlite3_errmsg(sqlite3_context_db_handle(ctx)), -1);
+    sqlite3_finalize(stmt);
+}
+
 void addTextFunctions(sqlite3 *handle)
 {
     if (!handle)
         return;
+    for (const QueryFunctionEntry &f : queryFunctions()) {
+        const int rc = sqlite3_create_function_v2(handle, f.name, f.arguments, SQLITE_UTF8,
+                                                  const_cast<QueryFunctionEntry *>(&f), &callQueryFunction, nullptr,
+                                                  nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw DbError(DbError::Kind::Connection,
+                          QStringLiteral("function %1: %2").arg(QString::fromLatin1(f.name),
+                                                                QString::fromUtf8(sqlite3_errstr(rc))));
+    }
     for (const TextFunctionEntry &f : textFunctions()) {
         const int rc = sqlite3_create_function_v2(handle, f.name, 1,
                                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<TextFunctionEntry *>(&f),
@@ -363,6 +408,11 @@ void addTextFunctions(sqlite3 *handle)
 SqliteTextFunction::SqliteTextFunction(const char *name, TextFunction fn)
 {
     textFunctions().push_back({name, fn});
+}
+
+SqliteQueryFunction::SqliteQueryFunction(const char *name, int arguments, const char *sql)
+{
+    queryFunctions().push_back({name, arguments, sql});
 }
 
 // ---------------------------------------------------------------- Connection

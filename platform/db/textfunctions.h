@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Functions of one text that every SQLite connection gets when it opens: the account
-// set's own database functions, which PostgreSQL keeps in the database (schema steps).
-// Registered at start-up, before connections open; deterministic; null gives null.
-//   static const db::SqliteTextFunction reg("aa_getnamecode", &nameCode);
+// Functions that every SQLite connection gets when it opens: the account set's own
+// database functions, which PostgreSQL keeps in the database (schema steps). Registered
+// at start-up, before connections open.
+// - a text function of one text: deterministic; null gives null;
+//     static const db::SqliteTextFunction reg("aa_getnamecode", &nameCode);
+// - a query function of n values: the first column of the first row of a statement
+//   over the connection's own tables, the values bound as ?1 ... ?n; null without a row.
+//     static const db::SqliteQueryFunction reg("aa_getqueryspecial", 3, "select ... where cashid = ?3");
 #pragma once
 
 #include <QString>
@@ -13,6 +17,10 @@ using TextFunction = QString (*)(const QString &);
 
 struct SqliteTextFunction {
     SqliteTextFunction(const char *name, TextFunction fn);
+};
+
+struct SqliteQueryFunction {
+    SqliteQueryFunction(const char *name, int arguments, const char *sql);
 };
 
 } // namespace vendrel::db

@@ -111,7 +111,7 @@ void addWhere(Entry &e, const QString &condition)
 Entry forOperator(const Entry &e, const Viewer &viewer)
 {
     if (e.operatorWhere.isEmpty() && e.scopes.isEmpty() && e.administratorSelect.isEmpty() &&
-        e.nonAdministratorWhere.isEmpty())
+        e.nonAdministratorWhere.isEmpty() && e.hidden.isEmpty())
         return e;
     Entry out = e;
     if (!e.operatorWhere.isEmpty())
@@ -130,12 +130,16 @@ Entry forOperator(const Entry &e, const Viewer &viewer)
     }
     if (!viewer.administrator && !e.nonAdministratorWhere.isEmpty())
         addWhere(out, e.nonAdministratorWhere);
+    for (const HiddenRows &h : e.hidden)
+        if (!viewer.administrator && viewer.codes.contains(h.restriction))
+            addWhere(out, QStringLiteral("not (") + h.rows + QLatin1Char(')'));
     if (viewer.administrator && !e.administratorSelect.isEmpty())
         out.select += QStringLiteral(", ") + e.administratorSelect;
     out.operatorWhere.clear();
     out.scopes.clear();
     out.administratorSelect.clear();
     out.nonAdministratorWhere.clear();
+    out.hidden.clear();
     return out;
 }
 
@@ -186,7 +190,7 @@ Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool admi
     v.administrator = administrator;
     if (administrator)
         return v;
-    if (!e.masked.isEmpty() || !e.scopeLifts.isEmpty() ||
+    if (!e.masked.isEmpty() || !e.scopeLifts.isEmpty() || !e.hidden.isEmpty() ||
         std::any_of(e.scopes.cbegin(), e.scopes.cend(), [](const DataScope &s) { return !s.liftedBy.isEmpty(); }))
         v.codes = codes;
     if (e.scopes.isEmpty())

@@ -79,6 +79,13 @@ struct ScopeLift {
     QString rows; // a condition over the entry's aliases
 };
 
+// Rows that a non-administrator holding a restriction code never receives (the
+// receivables of the due list under 2701502): "not (rows)" joins the fixed condition.
+struct HiddenRows {
+    QString restriction;
+    QString rows; // a condition over the entry's aliases
+};
+
 // Columns of the rows that a non-administrator holding a restriction code receives as
 // null (the cost and profit of orders under 2702002).
 struct MaskedColumns {
@@ -159,11 +166,12 @@ struct Entry {
     // Columns answered as null to a non-administrator under a restriction; his
     // conditions may not name them either.
     QList<MaskedColumns> masked{};
+    QList<HiddenRows> hidden{};
     // Whether the rows depend on who asks (the server then reads the operator first).
     bool dependsOnViewer() const
     {
         return !scopes.isEmpty() || !administratorSelect.isEmpty() || administratorsLiftDeny ||
-               !nonAdministratorWhere.isEmpty() || !oneRecord.isEmpty() || !masked.isEmpty();
+               !nonAdministratorWhere.isEmpty() || !oneRecord.isEmpty() || !masked.isEmpty() || !hidden.isEmpty();
     }
     // A from clause made when the query runs (open bill lines that areas register),
     // in place of from.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of customers, devices and logistics companies: the customer
-// directory and pickers (31), the partner picker (32), the logistics directory (33), a
-// company's open amounts (57), the devices with their customer, model, shop and
-// repairs (74) and a customer's dealings for his history (125). Every join is a left join on a key, so a page counts the main table's
-// rows; selectflag is the lists' mark, false in every row. The customer directory and
+// directory and pickers (31), the partner picker (32), the logistics directory (33),
+// the devices with their customer, model, shop and repairs (74) and a customer's
+// dealings for his history (125). Every join is a left join on a key, so a page counts
+// the main table's rows; selectflag is the lists' mark, false in every row. The customer directory and
 // its print read 1031, query 31 within the operator's scope: an operator bound to
 // departments sees the customers whose salesman he is. The pickers list every customer.
 #include "catalogue.h"
@@ -133,14 +133,6 @@ const Registrar reg({
     }(),
     // Logistics companies (a.express=1 in the client's condition).
     companies(33),
-    // What a company owes and is owed.
-    {.number = 57,
-     .select = "a.companyid, a.tablecode, a.name, a.ar, a.ap, a.balance",
-     .from = "aa_company a",
-     .aliases = {{"a", "aa_company"}},
-     .orderBy = "a.companyid",
-     .paged = false,
-     .columns = {"companyid", "ar", "ap", "balance"}},
     // Devices: a the device, b its customer, c its model, d the model's brand, e its
     // machine category, f the shop it was bought at.
     {.number = 74,

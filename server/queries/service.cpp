@@ -1,6 +1,6 @@
 // Numbered queries of the service and account areas read by the shared lists:
-// repair, installation and delivery orders, open items due for a reminder, visit
-// reminders and the progress log of engineering projects.
+// repair, installation and delivery orders, visit reminders and the progress log of
+// engineering projects.
 #include "catalogue.h"
 #include "service_rows.h"
 
@@ -329,17 +329,6 @@ const Registrar reg({
      .paged = false,
      .columns = {"dispatchdetailid", "billtype", "referbilltype", "referbillid", "staffid", "roletypeid",
                  "billdate", "amount", "remark", "opid", "by_staffno", "by_staff", "by_roletype"}},
-    {.number = 151,
-     .select = "a.*, b.name as by_company, b.linkman as by_linkman, b.phone as by_phone, "
-               "case a.billtype when 0 then '应收' else '应付' end as by_billtype, o.name as by_op, "
-               "a.totalamount - a.referamount as by_shouldamount",
-     .from = "ac_counteract a left join aa_company b on b.companyid = a.companyid "
-             "left join aa_staff o on o.staffid = a.opid",
-     .aliases = {{"a", "ac_counteract"}, {"b", "aa_company"}},
-     .orderBy = "a.warndate, a.counteractid",
-     .columns = {"by_company", "by_linkman", "by_phone", "by_billtype", "billcode", "by_op", "billdate",
-                 "totalamount", "referamount", "by_shouldamount", "warndate", "remark", "billtype", "chargetype",
-                 "referbillid"}},
     {.number = 192,
      .select = "a.*, b.name as by_customer, b.phone as by_phone, b.adr as by_adr, o.name as by_op",
      .from = "aa_callconfirm a left join aa_company b on b.companyid = a.customerid "

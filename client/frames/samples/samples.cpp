@@ -136,6 +136,44 @@ const PagedListRegistrar
         .testOnly = true,
     });
 
+// 客户往来 as a paged customer list with two lower tabs of the current customer: his
+// cash bills (with "合计" footers) and his machines.
+const PagedListRegistrar customerBills({
+    .formClass = "TSample_CustomerBills",
+    .caption = "客户往来",
+    .query = kCustomersQuery,
+    .condition = " (a.customer=1 and a.companyid>1)",
+    .table = "aa_company",
+    .key = "companyid",
+    .rightItem = "02002",
+    .columns = {{.field = "tablecode", .title = "编号", .width = 100}, {.field = "name", .title = "简称", .width = 100}},
+    .markField = "",
+    .testOnly = true,
+    .readOnly = true,
+    .lowerTabs = {{.name = "TabSheet1",
+                   .caption = "收付款单",
+                   .query = kCashBillsQuery,
+                   .condition = " a.companyid=%1",
+                   .link = "companyid",
+                   .key = "cashid",
+                   .columns = {{.field = "billcode", .title = "单号", .width = 100, .footer = FooterKind::Text,
+                                .footerText = "合计"},
+                               {.field = "aramount", .title = "应收", .width = 80, .decimals = 2,
+                                .footer = FooterKind::Sum}},
+                   .rowsName = "ClientDataSet2",
+                   .gridName = "DBGridEh2"},
+                  {.name = "TabSheet2",
+                   .caption = "客户机器",
+                   .query = 74,
+                   .condition = " a.customerid=%1",
+                   .link = "companyid",
+                   .key = "devicedetailid",
+                   .columns = {{.field = "sn1", .title = "序列号1", .width = 120}},
+                   .rowsName = "ClientDataSet3",
+                   .gridName = "DBGridEh3"}},
+    .popupName = "AutoResfreshPop1",
+});
+
 // 员工目录 as a directory shown whole (no pages) with a department tree; every load
 // carries what the test puts into staffLoadSuffix(); its editor is a registered form.
 const PagedListRegistrar staff({

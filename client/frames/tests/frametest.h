@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -97,6 +98,16 @@ inline void press(QWidget *form, const QString &button)
     ASSERT_NE(b, nullptr) << button.toStdString();
     ASSERT_TRUE(b->isEnabled()) << button.toStdString();
     b->click();
+}
+
+// A list's search: the mode chosen in its box (ComboBox1), the text typed (Edit1), 查询.
+inline void searchList(QWidget *list, int mode, const QString &text)
+{
+    auto *box = list->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    ASSERT_NE(box, nullptr);
+    box->setCurrentIndex(mode);
+    type(list, QStringLiteral("Edit1"), text);
+    trigger(list, QStringLiteral("search"));
 }
 
 // One column of a row set, in row order.

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 到/超期应收款 and 到/超期应付款 (the navigation page's links, kind 0 receivables, 1
+// payables): the open items of all partners whose reminder date has passed or comes
+// within the settings' chargeahead days (query 151); overdue rows in red. 单据 and a
+// double click open the item's source; 导出 exports without a right. The server keeps
+// the operator's scope and hides a side whose reminder he may not see.
+#include "client/finance/drilldown.h"
+#include "client/finance/finance.h"
+
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/querydesk.h"
+
+#include <QBoxLayout>
+#include <QToolButton>
+
+namespace vendrel::client::finance {
+
+namespace {
+
+using frames::Column;
+using frames::Display;
+using frames::FrameWindow;
+using frames::PagedList;
+
+// Lists nothing: the days ahead are unknown while the settings cannot be read.
+const QString kNoList = QStringLiteral(" a.counteractid<0");
+
+void openItemSource(FrameWindow &form)
+{
+    RowSet &rows = static_cast<PagedList &>(form).rows();
+    openSource(&form, sideOf(rows.fieldValue(u"billtype").toInt()), rows.fieldValue(u"chargetype").toInt(),
+               rows.fieldValue(u"referbillid").toLongLong());
+}
+
+void load(PagedList &list)
+{
+    RowSet settings;
+    if (!OpenQuery(settings, queryRequest(0, 0, 133, 1, QString())) || settings.isEmpty()) {
+        list.setCondition(kNoList);
+        return;
+    }
+    list.setCondition(dueListCondition(list.property("kind").toInt() == 0 ? 0 : 1,
+                                       settings.value(0, u"chargeahead").toInt()));
+}
+
+bool overdue(const RowSet &rows, int row)
+{
+    const QVariant d = rows.value(row, u"warndate");
+    return !d.isNull() && d.toDate().isValid() && d.toDate() < frames::deskToday()();
+}
+
+Column money(const char *field, const char *title)
+{
+    return {.field = field, .title = title, .width = 90, .display = Display::Number, .decimals = 2,
+            .footer = FooterKind::Sum};
+}
+
+const frames::PagedListRegistrar dueList({
+    .formClass = "TForm_AC_Counteract_Query2",
+    .caption = "明细",
+    .query = 151,
+    .key = "counteractid",
+    .codeField = "billcode",
+    .columns = {{.field = "by_company", .title = "单位名称", .width = 150, .footer = FooterKind::Text, .footerText = "合计"},
+                {.field = "by_linkman", .title = "联系人"},
+                {.field = "by_phone", .title = "联系电话", .width = 100},
+                {.field = "by_billtype", .title = "单据类别"},
+                {.field = "billcode", .title = "单据编号", .width = 120},
+                {.field = "by_op", .title = "制单人"},
+                {.field = "billdate", .title = "单据日期", .width = 130, .display = Display::DateTime},
+                money("totalamount", "总金额"),
+                money("referamount", "已结算金额"),
+                money("by_shouldamount", "未结算金额"),
+                {.field = "warndate", .title = "提醒日期", .width = 90, .display = Display::Date},
+                {.field = "remark", .title = "备注", .width = 150}},
+    .redText = overdue,
+    .markField = "",
+    .commands = {{.name = "document", .caption = "单据", .run = openItemSource}},
+    .child = false,
+    .readOnly = true,
+    .paged = false,
+    .opening = load,
+    .reachedFrom = "the navigation page's links 到/超期应收款 and 到/超期应付款",
+    .extendTop =
+        [](PagedList &list, QBoxLayout *bar) {
+            bar->addWidget(
+                list.commandButton(QStringLiteral("document"), QStringLiteral("SpeedButton1"), bar->parentWidget()));
+            bar->addWidget(
+                list.commandButton(QStringLiteral("export"), QStringLiteral("SpeedButton2"), bar->parentWidget()));
+        },
+    .doubleClicked = [](PagedList &list) { openItemSource(list); },
+});
+
+} // namespace
+
+QString dueListCondition(int side, int days)
+{
+    const QString diff = QStringLiteral("datediff(d,convert(varchar,getdate(),23),a.warndate)");
+    return QStringLiteral(" a.billtype=%1 and a.billstate=0 and a.totalamount>a.referamount and ((%2 between 0 and %3) "
+                          "or (%2<0))")
+        .arg(side)
+        .arg(diff)
+        .arg(days);
+}
+
+} // namespace vendrel::client::finance

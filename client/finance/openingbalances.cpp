@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 期初应收应付: the partners in use whose opening balances are not initialised (query
+// 108), one page at a time, with the opening receivable and payable edited in the
+// grid. 保存 stores and 初始化 stores and initialises the amounts of every listed
+// partner, edited or not, in one AC_StartBalance call; the server refuses the whole
+// request for one bad row. Rows are never added here.
+#include "client/finance/finance.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/messages.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QBoxLayout>
+#include <QToolButton>
+#include <QTableView>
+
+namespace vendrel::client::finance {
+
+namespace {
+
+using frames::Column;
+using frames::Display;
+using frames::FrameWindow;
+using frames::PagedList;
+
+const QString kSaved = QStringLiteral("保存成功！");
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kInitialised = QStringLiteral("初始化成功！");
+const QString kInitialiseFailed = QStringLiteral("初始化失败！");
+const QString kAskInitialise = QStringLiteral("是否确定当前所有往来单位【初始化】？提示：初始化后将不能修改期初！");
+const QString kNotAmount = QStringLiteral("金额应为数字，请重新输入！");
+const QString kOwnCondition = QStringLiteral(" useflag=0 and startstate=0");
+
+void send(FrameWindow &form, bool initialise)
+{
+    auto &list = static_cast<PagedList &>(form);
+    // A cell being edited is posted first.
+    list.grid()->view()->setFocus();
+    if (initialise && !AskYesNo(&form, kAskInitialise))
+        return;
+    StartBalanceRequest r = startBalanceRequest(list.rows(), initialise, clientContext().currentStaffId());
+    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &) {
+        QVariant master = r.master, ids = r.partners, ar = r.receivables, ap = r.payables;
+        return d.AC_StartBalance(master, ids, ar, ap);
+    });
+    if (!a.ok) {
+        ShowMessage(&form, initialise ? kInitialiseFailed : kSaveFailed);
+        return;
+    }
+    ShowMessage(&form, initialise ? kInitialised : kSaved);
+    list.openPage();
+}
+
+frames::SearchMode amountMode(const char *caption, const char *column)
+{
+    return {.caption = caption,
+            .condition = QLatin1Char(' ') + QString::fromLatin1(column) + QStringLiteral("=%1"),
+            .number = true,
+            .notNumberText = kNotAmount};
+}
+
+const frames::PagedListRegistrar openingBalances({
+    .formClass = "TForm_AC_StartBalance",
+    .caption = "期初应收应付",
+    .query = 108,
+    .condition = kOwnCondition,
+    .searchSuffix = QStringLiteral(" and") + kOwnCondition,
+    .table = "aa_company",
+    .key = "companyid",
+    .rightItem = "23004",
+    .columns = {{.field = "tablecode", .title = "编号", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
+                {.field = "name", .title = "简称", .width = 150},
+                {.field = "linkman", .title = "联系人"},
+                {.field = "phone", .title = "常用电话", .width = 100},
+                {.field = "mobile", .title = "手机号码", .width = 100},
+                {.field = "startar", .title = "期初应收", .width = 100, .display = Display::Number, .decimals = 2,
+                 .footer = FooterKind::Sum, .editable = true},
+                {.field = "startap", .title = "期初应付", .width = 100, .display = Display::Number, .decimals = 2,
+                 .footer = FooterKind::Sum, .editable = true}},
+    .searchModes = {{.caption = "按编号查询", .condition = " tablecode like '%%1%'"},
+                    {.caption = "按简称查询", .condition = " (name like '%%1%' or namecode like '%%1%')"},
+                    {.caption = "按联系人查询", .condition = " linkman like '%%1%'"},
+                    {.caption = "按常用电话查询", .condition = " phone like '%%1%'"},
+                    {.caption = "按手机号码查询", .condition = " mobile like '%%1%'"},
+                    amountMode("按期初应收查询", "startar"),
+                    amountMode("按期初应付查询", "startap"),
+                    {.caption = "显示全部"}},
+    .markField = "",
+    .refreshRelocates = true,
+    .commands = {{.name = "save", .caption = "保存", .right = "2300404",
+                  .run = [](FrameWindow &f) { send(f, false); }},
+                 {.name = "initialise", .caption = "初始化", .right = "2300407",
+                  .run = [](FrameWindow &f) { send(f, true); }},
+                 frames::helpCommand()},
+    .child = false,
+    .readOnly = true,
+    .extendTop =
+        [](PagedList &list, QBoxLayout *bar) {
+            list.grid()->setEditable(true);
+            bar->addWidget(list.commandButton(QStringLiteral("save"), QStringLiteral("BitBtn1"), bar->parentWidget()));
+            bar->addWidget(
+                list.commandButton(QStringLiteral("initialise"), QStringLiteral("BitBtn2"), bar->parentWidget()));
+        },
+});
+
+} // namespace
+
+StartBalanceRequest startBalanceRequest(const RowSet &rows, bool initialise, qint64 staffId)
+{
+    StartBalanceRequest r;
+    const int n = rows.rowCount();
+    r.master = {initialise ? QStringLiteral("0") : QStringLiteral("1"), initialise ? QStringLiteral("1") : QStringLiteral("0"),
+                QString::number(n), QString::number(staffId), QString()};
+    auto amount = [&](int row, QStringView field) {
+        const QVariant v = rows.value(row, field);
+        return v.isNull() || v.toString().trimmed().isEmpty() ? QStringLiteral("0") : frames::numberText(v.toDouble());
+    };
+    for (int i = 0; i < n; ++i) {
+        r.partners << rows.value(i, u"companyid").toString();
+        r.receivables << amount(i, u"startar");
+        r.payables << amount(i, u"startap");
+    }
+    r.partners << QString();
+    r.receivables << QString();
+    r.payables << QString();
+    return r;
+}
+
+} // namespace vendrel::client::finance

@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The partner-account forms: the drill-down from an open item to its source, the due
+// list over the server's date and chargeahead, the opening balances' requests, the
+// account balances, and the reminder editor's SET lists; the forms against a real
+// server on both backends.
+#include "client/finance/drilldown.h"
+#include "client/finance/finance.h"
+
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/rowstyle.h"
+#include "client/frames/tests/frametest.h"
+#include "server/core/clock.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace frametest;
+using vendrel::client::frames::PagedList;
+namespace finance = vendrel::client::finance;
+using finance::Side;
+
+namespace {
+
+// ---------------------------------------------------------------- the source of an item
+
+TEST(SourceOfAnItem, EachKindOpensItsFormOrNothing)
+{
+    struct Case {
+        Side side;
+        int kind;
+        const char *form; // null: nothing opens
+        const char *member;
+        bool billState;
+    };
+    const Case cases[] = {
+        {Side::Receivable, 0, "TForm_AC_Cash_Edit1", "cashid", true},
+        {Side::Payable, 20, "TForm_AC_Cash_Edit1", "cashid", true},
+        {Side::Receivable, 3, "TForm_SS_Sale1_Edit1", "saleid", true},
+        {Side::Receivable, 15, "TForm_SS_Sale2_Edit1", "saleid", true},
+        {Side::Payable, 33, "TForm_SS_Sale1_Edit1", "saleid", true},
+        {Side::Payable, 34, "TForm_EX_Detail", "expressid", false},
+        {Side::Receivable, 44, "TForm_EX_Detail", "expressid", false},
+        {Side::Payable, 44, "TForm_EX_Detail", "expressid", false},
+        {Side::Receivable, 6, "TForm_SS_Checkaccount_Edit1", "checkaccountid", true},
+        {Side::Receivable, 11, "TForm_RP_Detail", "repairid", false},
+        {Side::Payable, 29, "TForm_RP_Detail", "repairid", false},
+        {Side::Payable, 27, "TForm_IS_Detail", "installid", false},
+        {Side::Receivable, 14, "TForm_ST_Wastemanage_Edit1", "wastemanageid", true},
+        {Side::Payable, 36, "TForm_AC_Rebate_Edit1", "rebateid", true},
+        // Kinds of one side never open on the other.
+        {Side::Receivable, 20, nullptr, nullptr, false},
+        {Side::Payable, 0, nullptr, nullptr, false},
+        {Side::Payable, 3, nullptr, nullptr, false},
+        // Opening balances and engineering open nothing.
+        {Side::Receivable, 8, nullptr, nullptr, false},
+        {Side::Receivable, 13, nullptr, nullptr, false},
+        {Side::Payable, 30, nullptr, nullptr, false},
+        {Side::Payable, 37, nullptr, nullptr, false},
+        {Side::Receivable, 18, nullptr, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.side) << "/" << c.kind);
+        const finance::SourceForm *f = finance::sourceFormOf(c.side, c.kind);
+        if (!c.form) {
+            EXPECT_EQ(f, nullptr);
+            continue;
+        }
+        ASSERT_NE(f, nullptr);
+        EXPECT_STREQ(f->formClass, c.form);
+        EXPECT_STREQ(f->member, c.member);
+        EXPECT_EQ(f->billState, c.billState);
+    }
+}
+
+// The source opens modally with the bill's view-only arguments, its member and, for a
+// bill editor, billstate 1; a kind without a form opens nothing and says nothing.
+TEST(SourceOfAnItem, OpensTheFormWithTheSourceReadOnly)
+{
+    Headless h;
+    QVariantMap seen;
+    QStringList opened;
+    for (const char *form : {"TForm_SS_Sale1_Edit1", "TForm_RP_Detail"})
+        FormRegistry::registerForm(QString::fromLatin1(form), [&](const FormRequest &r, QWidget *) -> QWidget * {
+            opened << r.formClass;
+            seen = r.args;
+            auto *d = new QDialog;
+            d->setObjectName(r.formClass);
+            return d;
+        });
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+    EXPECT_TRUE(finance::openSource(nullptr, Side::Receivable, 3, 41));
+    EXPECT_EQ(opened, QStringList{"TForm_SS_Sale1_Edit1"});
+    EXPECT_EQ(seen.value("saleid").toLongLong(), 41);
+    EXPECT_EQ(seen.value("billstate").toInt(), 1);
+    EXPECT_EQ(vendrel::client::frames::billOpening(seen).id, 41);
+    EXPECT_TRUE(vendrel::client::frames::billOpening(seen).viewOnly);
+
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+    EXPECT_TRUE(finance::openSource(nullptr, Side::Payable, 28, 7));
+    EXPECT_EQ(seen.value("repairid").toLongLong(), 7);
+    EXPECT_FALSE(seen.contains("billstate")) << "the viewers are read-only anyway";
+
+    EXPECT_FALSE(finance::openSource(nullptr, Side::Receivable, 13, 7));
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(h.shown.isEmpty());
+    FormRegistry::unregisterForm("TForm_SS_Sale1_Edit1");
+    FormRegistry::unregisterForm("TForm_RP_Detail");
+}
+
+// ---------------------------------------------------------------- requests without widgets
+
+TEST(ItemNotes, TheSetListNamesTheChangedValuesOnly)
+{
+    struct Case {
+        finance::ItemNote loaded, edited;
+        std::optional<QString> set;
+    };
+    const Case cases[] = {
+        {{"2026-03-01", "a"}, {"2026-03-01", "a"}, std::nullopt},
+        {{"2026-03-01", "a"}, {"", "a"}, "warndate=NULL"},
+        {{"", "a"}, {"2026-03-05", "a"}, "warndate='2026-03-05'"},
+        {{"", "a"}, {"", "O'Neil"}, "remark='O''Neil'"},
+        {{"2026-03-01", "a"}, {"2026-03-02", ""}, "warndate='2026-03-02',remark=''"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edited.date.toStdString() + "|" + c.edited.remark.toStdString());
+        EXPECT_EQ(finance::itemNoteSet(c.loaded, c.edited), c.set);
+    }
+}
+
+TEST(OpeningBalances, TheRequestCarriesEveryListedRowAndAnEmptyLastElement)
+{
+    vendrel::client::RowSet rows;
+    rows.setFields({{"companyid", vendrel::FieldType::Integer},
+                    {"startar", vendrel::FieldType::Decimal},
+                    {"startap", vendrel::FieldType::Decimal}});
+    rows.appendRow({5, 100.5, QVariant()});
+    rows.appendRow({9, 0, 20});
+    const finance::StartBalanceRequest save = finance::startBalanceRequest(rows, false, 3);
+    EXPECT_EQ(texts(save.master), (QStringList{"1", "0", "2", "3", ""}));
+    EXPECT_EQ(texts(save.partners), (QStringList{"5", "9", ""}));
+    EXPECT_EQ(texts(save.receivables), (QStringList{"100.5", "0", ""}));
+    EXPECT_EQ(texts(save.payables), (QStringList{"0", "20", ""}));
+    EXPECT_EQ(texts(finance::startBalanceRequest(rows, true, 3).master), (QStringList{"0", "1", "2", "3", ""}));
+}
+
+// ---------------------------------------------------------------- the forms on a server
+
+class FinanceForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        if (!server)
+            return;
+        server->clock().set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+        vendrel::client::frames::deskToday() = [] { return QDate(2026, 3, 10); };
+    }
+    void TearDown() override
+    {
+        vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+        AreaFormTest::TearDown();
+    }
+    qint64 partner(const QString &code, const QString &roles = QStringLiteral("customer"))
+    {
+        return add(QStringLiteral("insert into aa_company (tablecode, name, %1) values (?, ?, 1)").arg(roles),
+                   {code, code}, "companyid");
+    }
+    // An open item of a side and kind; warndate empty: none.
+    qint64 item(qint64 company, int side, int kind, const QString &code, double total, double settled,
+                const QString &warndate = {}, int state = 0, int baddebt = 0)
+    {
+        return add("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, referbillid, "
+                   "totalamount, referamount, warndate, billstate, baddebt) values (?, ?, ?, '2026-03-01', ?, ?, ?, ?, "
+                   "?, ?, ?)",
+                   {side, kind, code, company, ++m_source, total, settled, warndate.isEmpty() ? QVariant() : QVariant(QDate::fromString(warndate, Qt::ISODate)),
+                    state, baddebt},
+                   "counteractid");
+    }
+    void setAhead(int days) { server->exec("update xt_accountset set chargeahead = ?", {days}); }
+
+    qint64 m_source = 0; // one item per source and kind
+};
+
+// The due list of each side over chargeahead 0 and 7: due today or overdue, or within
+// the days ahead; never settled, audited or dateless items; overdue rows in red.
+TEST_P(FinanceForms, DueListFollowsTheDaysAheadAndTheSide)
+{
+    const qint64 k = partner("K1");
+    item(k, 0, 3, "today", 100, 0, "2026-03-10");
+    item(k, 0, 3, "yesterday", 100, 0, "2026-03-09");
+    item(k, 0, 3, "in7", 100, 0, "2026-03-17");
+    item(k, 0, 3, "in8", 100, 0, "2026-03-18");
+    item(k, 0, 3, "nodate", 100, 0);
+    item(k, 0, 3, "settled", 100, 100, "2026-03-09");
+    item(k, 0, 3, "audited", 100, 0, "2026-03-09", 1);
+    item(k, 1, 21, "payable", 100, 0, "2026-03-09");
+    struct Case {
+        int kind, ahead;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {0, 0, {"yesterday", "today"}},
+        {0, 7, {"yesterday", "today", "in7"}},
+        {1, 7, {"payable"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind << "/" << c.ahead);
+        setAhead(c.ahead);
+        auto list = make<PagedList>("TForm_AC_Counteract_Query2", {{"kind", c.kind}});
+        ASSERT_TRUE(list);
+        list->show();
+        EXPECT_EQ(column(list->rows(), "billcode"), c.codes);
+        if (c.kind == 0 && c.ahead == 0) {
+            auto *style = dynamic_cast<vendrel::client::frames::RowStyle *>(
+                list->grid()->view()->itemDelegate());
+            ASSERT_NE(style, nullptr);
+            EXPECT_TRUE(style->isRed(0)) << "yesterday's item is overdue";
+            EXPECT_FALSE(style->isRed(1)) << "today's item is due, not overdue";
+        }
+    }
+}
+
+// 单据 opens the item's source by the row's own side and kind.
+TEST_P(FinanceForms, DueListOpensTheSourceOfTheCurrentItem)
+{
+    item(partner("K1"), 1, 28, "fee", 50, 0, "2026-03-10");
+    setAhead(0);
+    QStringList opened;
+    FormRegistry::registerForm("TForm_RP_Detail", [&](const FormRequest &r, QWidget *) -> QWidget * {
+        opened << r.args.value("repairid").toString();
+        return new QDialog;
+    });
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+    auto list = make<PagedList>("TForm_AC_Counteract_Query2", {{"kind", 1}});
+    ASSERT_TRUE(list);
+    list->show();
+    trigger(list.get(), "document");
+    EXPECT_EQ(opened, QStringList{"1"});
+    FormRegistry::unregisterForm("TForm_RP_Detail");
+}
+
+// The account balances: every account, in use or not, named by its type; a negative
+// balance red and in the sum.
+TEST_P(FinanceForms, AccountBalancesNameTheirTypesAndRedden)
+{
+    server->exec("delete from aa_chargeaccount");
+    for (const auto &[name, type, use, amount] :
+         {std::tuple{"现金柜", 0, 0, 300.0}, std::tuple{"工行", 1, 1, -50.0}, std::tuple{"支付宝", 2, 0, 0.0}})
+        server->exec("insert into aa_chargeaccount (name, typeflag, useflag, amount) values (?, ?, ?, ?)",
+                     {QString::fromUtf8(name), type, use, amount});
+    auto list = make<PagedList>("TForm_AC_Chargeaccountamount");
+    ASSERT_TRUE(list);
+    list->show();
+    EXPECT_EQ(column(list->rows(), "by_typeflag"), (QStringList{"现金", "银行", "其它"}));
+    auto *style = dynamic_cast<vendrel::client::frames::RowStyle *>(list->grid()->view()->itemDelegate());
+    ASSERT_NE(style, nullptr);
+    EXPECT_FALSE(style->isRed(0));
+    EXPECT_TRUE(style->isRed(1));
+    EXPECT_EQ(list->grid()->footerText(list->grid()->findColumn("amount")).toDouble(), 250.0);
+}
+
+// The opening balances: searches keep to partners in use and not initialised; 保存 sends
+// every listed row with its amounts, 初始化 takes the listed partners off the list.
+TEST_P(FinanceForms, OpeningBalancesStoreAndInitialiseTheListedRows)
+{
+    const qint64 a = partner("P1");
+    const qint64 b = partner("P2", "provider");
+    partner("P3");
+    server->exec("update aa_company set useflag = 1 where tablecode = 'P3'");
+    auto list = make<PagedList>("TForm_AC_StartBalance");
+    ASSERT_TRUE(list);
+    list->show();
+    EXPECT_EQ(list->listCondition(), " useflag=0 and startstate=0");
+    const QStringList codes = column(list->rows(), "tablecode");
+    EXPECT_TRUE(codes.contains("P1") && codes.contains("P2"));
+    EXPECT_FALSE(codes.contains("P3")) << "a partner no longer in use";
+
+    searchList(list.get(), 5, "abc");
+    EXPECT_EQ(h.last(), "金额应为数字，请重新输入！");
+    searchList(list.get(), 0, "P");
+    EXPECT_EQ(list->listCondition(), " tablecode like '%P%' and useflag=0 and startstate=0");
+    EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"P1", "P2"}));
+
+    vendrel::client::RowSet &rows = list->rows();
+    rows.setValue(0, u"startar", 120.5);
+    rows.setValue(1, u"startap", 30);
+    h.clear();
+    trigger(list.get(), "save");
+    EXPECT_EQ(h.last(), "保存成功！");
+    EXPECT_EQ(server->scalar("select startar from aa_company where companyid = ?", {a}).toDouble(), 120.5);
+    EXPECT_EQ(server->scalar("select startap from aa_company where companyid = ?", {b}).toDouble(), 30.0);
+    EXPECT_EQ(column(list->rows(), "tablecode"), (QStringList{"P1", "P2"})) << "stored, not initialised";
+
+    h.answers.push_back(QMessageBox::No);
+    trigger(list.get(), "initialise");
+    EXPECT_EQ(count("select count(*) from aa_company where startstate <> 0"), 0) << "No sends nothing";
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "initialise");
+    EXPECT_EQ(h.last(), "初始化成功！");
+    EXPECT_EQ(count("select count(*) from aa_company where startstate <> 0 and companyid in (?, ?)", {a, b}), 2);
+    EXPECT_TRUE(list->rows().isEmpty()) << "initialised partners leave the list";
+}
+
+VENDREL_LIVE_BACKENDS(FinanceForms);
+
+} // namespace

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The partner-account queries on both backends: the open items (58) and the due list
+// (151) within the operator's scope whatever condition the client sends, the due
+// list's hidden sides, the kind captions, the reference numbers of an item's source
+// (aa_getqueryspecial) and the partner list's print (803).
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class CashQueriesTest : public MethodTest {
+protected:
+    qint64 m_source = 0; // one item per source and kind
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    // One column of a query's rows for a condition, in the query's order.
+    QStringList list(int number, const QString &condition, const QString &field = QStringLiteral("billcode"))
+    {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << "\n" << log().toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        const int col = rows.fieldIndex(field);
+        for (const auto &r : rows.rows)
+            out << r.value(col).toString();
+        return out;
+    }
+    qint64 staff(const QString &code, qint64 department = 0)
+    {
+        return acc().insert("insert into aa_staff (tablecode, name, departmentid) values (?, ?, ?)",
+                            {code, code, department > 0 ? QVariant(department) : QVariant()}, "staffid");
+    }
+    qint64 partner(const QString &code, qint64 salesman = 0)
+    {
+        return acc().insert("insert into aa_company (tablecode, name, customer, salesmanid) values (?, ?, 1, ?)",
+                            {code, code, salesman > 0 ? QVariant(salesman) : QVariant()}, "companyid");
+    }
+    qint64 item(qint64 company, int side, int kind, const QString &code, qint64 maker, qint64 source = 0,
+                const QString &warndate = QStringLiteral("2026-03-10"))
+    {
+        return acc().insert("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, referbillid, "
+                            "totalamount, referamount, warndate, opid) values (?, ?, ?, '2026-03-01', ?, ?, 100, 0, ?, ?)",
+                            {side, kind, code, company, source > 0 ? source : qint64(1000) + ++m_source, QDate::fromString(warndate, Qt::ISODate), maker}, "counteractid");
+    }
+};
+
+// An operator holding 2700202 sees the items he made, one bound to a department the
+// items of partners whose salesman works there, an administrator every item; whatever
+// the client's condition asks for.
+TEST_P(CashQueriesTest, OpenItemsAndDueListKeepTheOperatorsScope)
+{
+    const qint64 east = acc().insert("insert into aa_department (name) values ('东')", {}, "departmentid");
+    const qint64 west = acc().insert("insert into aa_department (name) values ('西')", {}, "departmentid");
+    const qint64 eastSeller = staff("S1", east);
+    const qint64 westSeller = staff("S2", west);
+    const qint64 own = operatorWith({"2700202"});
+    const qint64 bound = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, east});
+    const qint64 k1 = partner("K1", eastSeller);
+    const qint64 k2 = partner("K2", westSeller);
+    item(k1, 0, 3, "east-by-own", own);
+    item(k2, 0, 3, "west-by-own", own);
+    item(k1, 0, 11, "east-by-admin", 1);
+    item(k2, 1, 21, "west-by-admin", 1);
+
+    struct Case {
+        qint64 who;
+        bool administrator;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {own, false, {"east-by-own", "west-by-own"}},
+        {bound, false, {"east-by-own", "east-by-admin"}},
+        {1, true, {"east-by-own", "west-by-own", "east-by-admin", "west-by-admin"}},
+    };
+    for (const QString &condition : {QStringLiteral(" 1=1"), QStringLiteral(" a.opid>0 or 1=1"),
+                                     QStringLiteral(" a.companyid in (%1, %2)").arg(k1).arg(k2)}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(condition.toStdString() + " / " + std::to_string(c.who));
+            actAs(c.who, c.administrator);
+            QStringList items = list(58, condition);
+            items.sort();
+            QStringList expected = c.codes;
+            expected.sort();
+            EXPECT_EQ(items, expected);
+            QStringList due = list(151, condition);
+            due.sort();
+            EXPECT_EQ(due, expected);
+        }
+    }
+}
+
+// Under 2701502 a non-administrator's due list holds no receivables, under 2701602 no
+// payables; an administrator's holds both.
+TEST_P(CashQueriesTest, DueListHidesTheSidesOfTheRestrictions)
+{
+    const qint64 k = partner("K1");
+    item(k, 0, 3, "receivable", 1);
+    item(k, 1, 21, "payable", 1);
+    struct Case {
+        QStringList codes;
+        bool administrator;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {{}, false, {"receivable", "payable"}},
+        {{"2701502"}, false, {"payable"}},
+        {{"2701602"}, false, {"receivable"}},
+        {{"2701502", "2701602"}, false, {}},
+        {{"2701502", "2701602"}, true, {"receivable", "payable"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codes.join(',').toStdString() + (c.administrator ? " admin" : ""));
+        actAs(operatorWith(c.codes), c.administrator);
+        EXPECT_EQ(list(151, " a.billtype in (0, 1)"), c.rows);
+    }
+}
+
+// The kinds' captions, by side.
+TEST_P(CashQueriesTest, ItemsNameTheirSourceKinds)
+{
+    const qint64 k = partner("K1");
+    item(k, 0, 0, "r0", 1);
+    item(k, 0, 11, "r11", 1);
+    item(k, 1, 20, "p20", 1);
+    item(k, 1, 29, "p29", 1);
+    item(k, 1, 99, "p99", 1);
+    EXPECT_EQ(list(58, " a.companyid=" + QString::number(k), "by_billtype"),
+              (QStringList{"预付款", "维修收费", "预收款", "返厂费", ""}));
+}
+
+// aa_getqueryspecial finds an item by its source's reference numbers: a cash bill's
+// invoice, cheque and document numbers, an order's own and shop numbers; empty for a
+// kind without numbers or a source that is gone.
+TEST_P(CashQueriesTest, ItemsAreFoundByTheirSourcesReferenceNumbers)
+{
+    const qint64 k = partner("K1");
+    const qint64 cash = acc().insert("insert into ac_cash (billcode, invoiceno, checkno, docno) values "
+                                     "('SK1', 'FP-77', null, 'DOC-5')",
+                                     {}, "cashid");
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, myno, shopno) values ('WX1', 'MY-1', 'SH-9')",
+                                       {}, "repairid");
+    item(k, 0, 0, "cash", 1, cash);
+    item(k, 1, 28, "repair", 1, repair);
+    item(k, 0, 8, "opening", 1, cash);
+    item(k, 0, 0, "gone", 1, 999999);
+    struct Case {
+        QString text;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"FP-77", {"cash"}}, {"DOC-5", {"cash"}}, {"SH-9", {"repair"}}, {"MY-1", {"repair"}}, {"SK1", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(list(58, " dbo.aa_getqueryspecial(a.chargetype,0,a.referbillid) like '%" + c.text + "%'"), c.codes);
+    }
+    EXPECT_EQ(list(58, " aa_getqueryspecial(a.chargetype,0,a.referbillid)=''"), (QStringList{"opening", "gone"}));
+}
+
+// 803: the partners of the list's condition, each with its open items (not written off,
+// not audited, not settled) within the operator's scope; only for 2300606.
+TEST_P(CashQueriesTest, PartnerPrintListsThePartnersWithTheirOpenItems)
+{
+    const qint64 k1 = partner("K1");
+    const qint64 k2 = partner("K2");
+    partner("K3");
+    acc().exec("update aa_company set ar = 100 where companyid in (?, ?)", {k1, k2});
+    const qint64 maker = operatorWith({"2300606", "2700202"});
+    item(k1, 0, 3, "A", maker);
+    item(k1, 1, 21, "B", 1);
+    const qint64 off = item(k1, 0, 3, "written-off", maker);
+    acc().exec("update ac_counteract set baddebt = 1 where counteractid = ?", {off});
+    const auto printed = [&]() {
+        QStringList out;
+        const Answer a =
+            call(PR_Print, {texts({"3", "803", "0", "0", " (a.balance<>0 or a.ar<>0 or a.ap<>0)", "1", ""})}, -1);
+        if (a.status != S_OK_)
+            return QStringList{QStringLiteral("refused")};
+        const RowPacket &rows = fx->session().queryClt;
+        for (const auto &r : rows.rows)
+            out << r.value(rows.fieldIndex(QStringLiteral("tablecode"))).toString() + ":" +
+                       r.value(rows.fieldIndex(QStringLiteral("billcode"))).toString();
+        return out;
+    };
+    EXPECT_EQ(printed(), (QStringList{"K1:A", "K1:B", "K2:"}));
+    actAs(maker);
+    EXPECT_EQ(printed(), (QStringList{"K1:A", "K2:"})) << "his own items only";
+    actAs(operatorWith({"2300602"}));
+    EXPECT_EQ(printed(), QStringList{"refused"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CashQueriesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
