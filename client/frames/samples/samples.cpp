@@ -146,6 +146,7 @@ const PagedListRegistrar customerBills({
     .rightItem = "02002",
     .columns = {{.field = "tablecode", .title = "编号", .width = 100}, {.field = "name", .title = "简称", .width = 100}},
     .markField = "",
+    .testOnly = true,
     .readOnly = true,
     .lowerTabs = {{.name = "TabSheet1",
                    .caption = "收付款单",

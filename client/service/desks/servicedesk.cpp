@@ -203,6 +203,9 @@ bool runStepDialog(PagedList &desk, const QString &formClass, QVariantMap args, 
     desk.whileRefreshing([&] {
         const std::unique_ptr<QWidget> dialog = openForm(desk, formClass, args, caption);
         processed = dialog && dialog->property("Processed").toBool();
+        // The dialog removed or updated the rows it moved; the reload shows the server's values.
+        if (processed)
+            desk.refresh();
     });
     return processed;
 }

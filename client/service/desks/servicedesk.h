@@ -100,7 +100,8 @@ std::unique_ptr<QWidget> openForm(frames::PagedList &desk, const QString &formCl
                                   const QString &caption);
 // A step dialog that moves orders of the desk (调度完成, 转入审核 …): opened with OrderKind,
 // OrderId (the current order, 0 on an empty list) and the desk's rows as DeleteDS while
-// the desk is refreshing; true when it answered Processed.
+// the desk is refreshing; true when it answered Processed, and the desk then refreshes
+// keeping its current order (its lower tab loads once, at the end).
 bool runStepDialog(frames::PagedList &desk, const QString &formClass, QVariantMap args, const QString &caption);
 // ISRP_EditBill on the current order: mode 0 (no text) or 2 (the SET text first).
 frames::WriteAnswer sendStep(frames::PagedList &desk, const QString &text, int action);

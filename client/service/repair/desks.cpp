@@ -60,6 +60,17 @@ QVector<Column> deskColumns(DeskColumns which)
     return out;
 }
 
+QVector<Column> repairColumnsOf(const QStringList &fields, const QMap<QString, QString> &titles)
+{
+    QVector<Column> out;
+    for (const QString &f : fields) {
+        Column c = columnOf(f.toLatin1().constData());
+        c.title = titles.value(f, c.title);
+        out << c;
+    }
+    return out;
+}
+
 QVector<SearchMode> deskSearchModes(bool progressInFuzzy)
 {
     QVector<SearchMode> out;

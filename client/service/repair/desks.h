@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QMap>
 #include <optional>
 
 namespace vendrel::client::repair {
@@ -19,6 +20,9 @@ namespace vendrel::client::repair {
 // quality-check and charge columns, the audit desk also the cancel remark.
 enum class DeskColumns { Common, Settlement, Audit };
 QVector<frames::Column> deskColumns(DeskColumns which);
+// Columns of the repair order list by field, in that order, with the list's titles and
+// widths unless `titles` names another title ("shopno" "厂商单号").
+QVector<frames::Column> repairColumnsOf(const QStringList &fields, const QMap<QString, QString> &titles = {});
 // The 27 search modes of the desks (the repair list's less 按单据来源查询), the last one
 // 显示全部; the dispatch desk's fuzzy search also matches the progress, its remark and
 // the order's remark.

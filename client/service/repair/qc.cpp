@@ -125,8 +125,13 @@ const frames::ServiceBatchRegistrar passDialog({
     .queries = {0, 89, 0},
     .stateCondition = [](int) { return QStringLiteral(" a.billstate=1"); },
     .searchCondition = [](int, const QString &quoted) { return steps::orderSearch(quoted); },
-    .columns = steps::orderColumns(),
-    .adjustColumns = steps::titleOrderColumns,
+    .columns = repairColumnsOf({"by_priority", "by_repairmode", "by_workhours", "by_serviceplan", "serviceplanremark",
+                                "by_billtype", "billcode", "by_customer", "linkman", "phone", "adr", "by_brand",
+                                "by_repairtype", "by_repairmodal", "sn1", "sn2", "face", "affix", "by_shop", "shopno",
+                                "buydate", "buyinvoiceno", "producedate", "installdate", "by_op", "billdate",
+                                "ordertime", "myno", "by_department", "by_salesman", "timelimit", "needvisit",
+                                "remark"},
+                               {{"by_op", "操作员"}, {"needvisit", "需回访标志"}}),
     .build = buildPassHeader,
     .preCheck = checkPassHeader,
     .send = sendPass,
@@ -230,9 +235,8 @@ void editAfterDispatch(PagedList &desk)
 
 void pass(PagedList &desk)
 {
-    if (desks::runStepDialog(desk, QStringLiteral("TForm_RP_QC_Finish1"), {{QStringLiteral("OrderKind"), 1}},
-                             QStringLiteral("质检通过")))
-        desk.refresh();
+    desks::runStepDialog(desk, QStringLiteral("TForm_RP_QC_Finish1"), {{QStringLiteral("OrderKind"), 1}},
+                         QStringLiteral("质检通过"));
 }
 
 void reject(PagedList &desk)

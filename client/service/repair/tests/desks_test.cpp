@@ -506,4 +506,33 @@ TEST_P(RepairDesks, SettlementAndAuditDesksFollowTheirRows)
     EXPECT_EQ(finish->tabGrid(0)->footerText(0), "合计");
 }
 
+// 返厂送修: an order without manufacturer is refused before the dialog; with one, the
+// dialog lists that order ticked under its manufacturer, and the run puts it on the
+// factory road.
+TEST_P(RepairDesks, SendingToTheFactoryNeedsTheManufacturer)
+{
+    const qint64 provider = server->insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
+    order("WN", 0, "billdate = '2026-12-10 09:00:00'");
+    const qint64 sent = order("WP", 0, "billdate = '2026-12-11 09:00:00', providerid = ?", {provider});
+    order("WO", 0, "billdate = '2026-12-09 09:00:00', providerid = ?", {provider});
+    auto d = desk("TForm_RP_Control");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->rows().locate(u"billcode", "WN"));
+    trigger(d.get(), "N7");
+    EXPECT_EQ(h.last(), "保内厂商不能为空，请修改单据填写！");
+    EXPECT_TRUE(h.dialogsRun.isEmpty());
+
+    ASSERT_TRUE(d->rows().locate(u"repairid", sent));
+    h.drivers.push_back([&](QDialog *dialog) {
+        auto *batch = static_cast<frames::ServiceBatchDialog *>(dialog);
+        EXPECT_EQ(listed(batch->rows()), QStringList{"WP"});
+        EXPECT_EQ(batch->chosenNode(), provider);
+        trigger(batch, "confirm");
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), "N7");
+    EXPECT_EQ(count("select backstate from rp_repair where repairid = ?", {sent}), 1);
+    EXPECT_EQ(d->rows().fieldValue(u"repairid").toLongLong(), sent) << "the desk refreshed, keeping the order";
+}
+
 VENDREL_LIVE_BACKENDS(RepairDesks);
