@@ -184,6 +184,11 @@ ServiceDeskRegistrar::ServiceDeskRegistrar(const ServiceDesk &desk)
     frames::PagedListRegistrar registrar(deskDeclaration(desk));
 }
 
+std::function<void(FrameWindow &)> onDesk(void (*f)(PagedList &desk))
+{
+    return [f](FrameWindow &form) { f(deskOf(form)); };
+}
+
 qint64 currentOrder(PagedList &desk)
 {
     return desk.rows().isEmpty() ? 0 : desk.rows().fieldValue(desk.declaration().key).toLongLong();

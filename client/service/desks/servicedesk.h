@@ -94,6 +94,8 @@ QVector<frames::SearchMode> deskSearchModes(QVector<frames::SearchMode> modes, c
 // ---------------------------------------------------------------- the desks' items
 
 qint64 currentOrder(frames::PagedList &desk);
+// A desk function as a command's run.
+std::function<void(frames::FrameWindow &)> onDesk(void (*f)(frames::PagedList &desk));
 // The registered form of another area over the desk: its answer, or null when it is not
 // available (the caller shows nothing more).
 std::unique_ptr<QWidget> openForm(frames::PagedList &desk, const QString &formClass, const QVariantMap &args,

@@ -192,18 +192,6 @@ void toAudit(PagedList &desk)
     updateActions(desk);
 }
 
-void editAfterDispatch(PagedList &desk)
-{
-    if (RestrictionApplies(QStringLiteral("2701802"))) {
-        ShowMessage(&desk, QStringLiteral("您没有此项权限，请联系管理员！"));
-        return;
-    }
-    QVariantMap args = frames::billArguments({.id = currentOrder(desk)});
-    args.insert(QStringLiteral("EditAction"), 200);
-    args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&desk.rows()));
-    openForm(desk, QStringLiteral("TForm_RP_EditBill"), args, QStringLiteral("修改单据"));
-}
-
 QWidget *flagStrip(PagedList &desk, QWidget *parent)
 {
     auto *strip = new QWidget(parent);
@@ -233,18 +221,7 @@ QWidget *flagStrip(PagedList &desk, QWidget *parent)
     return strip;
 }
 
-void printStatement(PagedList &desk)
-{
-    RowSet &rows = desk.rows();
-    if (rows.isEmpty())
-        return;
-    const PrintChoice c = printChoice(PrintItem::CustomerStatement, rows, rows.currentRow());
-    if (!c.refusal.isEmpty()) {
-        ShowMessage(&desk, c.refusal);
-        return;
-    }
-    PrintReport(0, c.billId, c.text, c.report, &desk);
-}
+void printStatement(PagedList &desk) { printOrder(desk, PrintItem::CustomerStatement); }
 
 void printWarranty(PagedList &desk)
 {
@@ -254,7 +231,7 @@ void printWarranty(PagedList &desk)
 
 QVector<Command> ownCommands()
 {
-    auto run = [](void (*f)(PagedList &)) { return [f](FrameWindow &form) { f(deskOf(form)); }; };
+    const auto run = desks::onDesk;
     auto settle = [](int i) {
         return [i](FrameWindow &form) { settleOrUndo(deskOf(form), kSettlements[i]); };
     };

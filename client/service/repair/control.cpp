@@ -248,7 +248,7 @@ frames::RowPainter workPainter()
 
 frames::LowerTab workTab()
 {
-    auto run = [](void (*f)(PagedList &)) { return [f](FrameWindow &form) { f(deskOf(form)); }; };
+    const auto run = desks::onDesk;
     return {
         .name = "TabSheet2",
         .caption = "派工单",
@@ -296,15 +296,6 @@ frames::LowerTab workTab()
 
 // ---------------------------------------------------------------- prints
 
-void printOrder(PagedList &desk, PrintItem item)
-{
-    RowSet &rows = desk.rows();
-    if (rows.isEmpty())
-        return;
-    const PrintChoice c = printChoice(item, rows, rows.currentRow());
-    PrintReport(0, c.billId, c.text, c.report, &desk);
-}
-
 // One work order, then its print count: stored as the batch print stores it, and shown
 // at once in the tab.
 void printWork(PagedList &desk)
@@ -339,7 +330,7 @@ void printWorks(PagedList &desk)
 
 QVector<Command> ownCommands()
 {
-    auto run = [](void (*f)(PagedList &)) { return [f](FrameWindow &form) { f(deskOf(form)); }; };
+    const auto run = desks::onDesk;
     return {
         {.name = "N1",
          .caption = "修改单据",

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/service/repair/desks.h"
 
+#include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
+#include "client/frames/pagedlist.h"
+#include "client/print/printreport.h"
+#include "client/service/desks/servicedesk.h"
 #include "client/service/repair/query1.h"
 #include "client/service/repair/repairlist.h"
 
@@ -207,6 +211,33 @@ QString cancelText(qint64 reasonId, const QString &remark)
 {
     return QStringLiteral("cancelid=") + QString::number(reasonId) + QStringLiteral(",uncomment='") +
            QuoteSql(remark) + QLatin1Char('\'');
+}
+
+// ---------------------------------------------------------------- shared commands
+
+void editAfterDispatch(frames::PagedList &desk)
+{
+    if (RestrictionApplies(QStringLiteral("2701802"))) {
+        ShowMessage(&desk, QStringLiteral("您没有此项权限，请联系管理员！"));
+        return;
+    }
+    QVariantMap args = frames::billArguments({.id = desks::currentOrder(desk)});
+    args.insert(QStringLiteral("EditAction"), 200);
+    args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&desk.rows()));
+    desks::openForm(desk, QStringLiteral("TForm_RP_EditBill"), args, QStringLiteral("修改单据"));
+}
+
+void printOrder(frames::PagedList &desk, PrintItem item)
+{
+    RowSet &rows = desk.rows();
+    if (rows.isEmpty())
+        return;
+    const PrintChoice c = printChoice(item, rows, rows.currentRow());
+    if (!c.refusal.isEmpty()) {
+        ShowMessage(&desk, c.refusal);
+        return;
+    }
+    PrintReport(0, c.billId, c.text, c.report, &desk);
 }
 
 } // namespace vendrel::client::repair

@@ -78,6 +78,14 @@ inline constexpr int kQcOpinionBytes = 500;
 QString qcCheck(qint64 qcId, const QString &opinion, bool reject);
 QString qcText(qint64 qcId, const QString &opinion, const QDate &date, bool reject);
 
+// 修改单据 of the desks after dispatch (quality check, settlement, audit): refused to an
+// operator under restriction 2701802; the order editor saves with action 200.
+void editAfterDispatch(frames::PagedList &desk);
+// A print of the current order by its print menu item (printChoice, query1.h): the
+// refusal instead when there is one; nothing on an empty list.
+enum class PrintItem;
+void printOrder(frames::PagedList &desk, PrintItem item);
+
 // "cancelid=3,uncomment='…'" with the remark's quotes doubled.
 QString cancelText(qint64 reasonId, const QString &remark);
 

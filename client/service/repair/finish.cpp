@@ -64,31 +64,6 @@ void editCommissions(PagedList &desk)
         desk.loadLowerTab();
 }
 
-void editAfterDispatch(PagedList &desk)
-{
-    if (RestrictionApplies(QStringLiteral("2701802"))) {
-        ShowMessage(&desk, QStringLiteral("您没有此项权限，请联系管理员！"));
-        return;
-    }
-    QVariantMap args = frames::billArguments({.id = currentOrder(desk)});
-    args.insert(QStringLiteral("EditAction"), 200);
-    args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&desk.rows()));
-    openForm(desk, QStringLiteral("TForm_RP_EditBill"), args, QStringLiteral("修改单据"));
-}
-
-void print(PagedList &desk, PrintItem item)
-{
-    RowSet &rows = desk.rows();
-    if (rows.isEmpty())
-        return;
-    const PrintChoice c = printChoice(item, rows, rows.currentRow());
-    if (!c.refusal.isEmpty()) {
-        ShowMessage(&desk, c.refusal);
-        return;
-    }
-    PrintReport(0, c.billId, c.text, c.report, &desk);
-}
-
 // One tab of commission lines (0) or rewards and penalties (1) of the order.
 frames::LowerTab commissionTab(int kind)
 {
@@ -119,7 +94,7 @@ frames::LowerTab commissionTab(int kind)
 
 QVector<Command> ownCommands()
 {
-    auto run = [](void (*f)(PagedList &)) { return [f](FrameWindow &form) { f(deskOf(form)); }; };
+    const auto run = desks::onDesk;
     return {
         {.name = "N11", .caption = "修改单据", .run = run(editAfterDispatch)},
         {.name = "N1", .caption = "审核通过", .right = "1800103", .needsRow = false, .run = run(pass)},
@@ -151,9 +126,9 @@ const desks::ServiceDeskRegistrar finishDesk({
     .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}, {"N7", "BitBtn3"}},
     .printRight = "1800108",
     .printMenuName = "PMPrint",
-    .prints = {{"MenuItem1", "维修凭证", [](PagedList &d) { print(d, PrintItem::Voucher); }},
-               {"MenuItem2", "维修凭证(批量)", [](PagedList &d) { print(d, PrintItem::BatchVoucher); }},
-               {"MenuItem4", "客户结算单", [](PagedList &d) { print(d, PrintItem::CustomerStatement); }}},
+    .prints = {{"MenuItem1", "维修凭证", [](PagedList &d) { printOrder(d, PrintItem::Voucher); }},
+               {"MenuItem2", "维修凭证(批量)", [](PagedList &d) { printOrder(d, PrintItem::BatchVoucher); }},
+               {"MenuItem4", "客户结算单", [](PagedList &d) { printOrder(d, PrintItem::CustomerStatement); }}},
 });
 
 } // namespace

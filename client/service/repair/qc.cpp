@@ -41,7 +41,6 @@ using frames::ServiceBatchDialog;
 namespace {
 
 const QString kRejectFailed = QStringLiteral("质检驳回失败！");
-const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 
 PagedList &deskOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
 
@@ -218,20 +217,6 @@ const frames::DialogRegistrar<RejectDialog> rejectDialog([] {
 }());
 
 // ---------------------------------------------------------------- the desk
-
-// 修改单据 of the desks after dispatch: refused to a restricted operator (2701802, not
-// an administrator); the editor saves with action 200.
-void editAfterDispatch(PagedList &desk)
-{
-    if (RestrictionApplies(QStringLiteral("2701802"))) {
-        ShowMessage(&desk, kNoRight);
-        return;
-    }
-    QVariantMap args = frames::billArguments({.id = desks::currentOrder(desk)});
-    args.insert(QStringLiteral("EditAction"), 200);
-    args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&desk.rows()));
-    desks::openForm(desk, QStringLiteral("TForm_RP_EditBill"), args, QStringLiteral("修改单据"));
-}
 
 void pass(PagedList &desk)
 {

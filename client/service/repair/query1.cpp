@@ -15,6 +15,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
 #include "client/service/desks/servicedesk.h"
+#include "client/service/repair/desks.h"
 #include "client/service/repair/groupcondition.h"
 #include "client/service/repair/repairlist.h"
 #include "client/session/appsrvdisp.h"
@@ -131,19 +132,6 @@ void editCancelReason(FrameWindow &form)
                               QStringLiteral("取消原因"));
 }
 
-void print(PagedList &list, PrintItem item)
-{
-    RowSet &rows = list.rows();
-    if (rows.isEmpty())
-        return;
-    const PrintChoice c = printChoice(item, rows, rows.currentRow());
-    if (!c.refusal.isEmpty()) {
-        ShowMessage(&list, c.refusal);
-        return;
-    }
-    PrintReport(0, c.billId, c.text, c.report, &list);
-}
-
 void advancedQuery(PagedList &list)
 {
     GroupCondition dialog(&list);
@@ -200,7 +188,7 @@ void extendTop(PagedList &list, QBoxLayout *bar)
         QAction *a = printMenu->addAction(captions[i]);
         a->setObjectName(QString::fromLatin1(items[i].first));
         const PrintItem item = items[i].second;
-        QObject::connect(a, &QAction::triggered, &list, [&list, item] { print(list, item); });
+        QObject::connect(a, &QAction::triggered, &list, [&list, item] { printOrder(list, item); });
     }
     auto *printButton = button(QStringLiteral("打印"), "SpeedButton1");
     bar->addWidget(printButton);
