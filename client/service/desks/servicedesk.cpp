@@ -2,6 +2,7 @@
 #include "client/service/desks/servicedesk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -229,7 +230,17 @@ bool confirmedStep(PagedList &desk, const QString &question, const QString &text
 {
     if (!question.isEmpty() && !AskYesNo(&desk, question))
         return false;
-    return frames::reportWrite(&desk, sendStep(desk, text, action), failed);
+    const frames::WriteAnswer a = sendStep(desk, text, action);
+    ClearBatch();
+    return frames::reportWrite(&desk, a, failed);
+}
+
+bool stepOff(PagedList &desk, const QString &question, int action, const QString &failed)
+{
+    if (!confirmedStep(desk, question, QString(), action, failed))
+        return false;
+    dropCurrent(desk);
+    return true;
 }
 
 void dropCurrent(PagedList &desk)

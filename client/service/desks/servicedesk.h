@@ -107,10 +107,12 @@ std::unique_ptr<QWidget> openForm(frames::PagedList &desk, const QString &formCl
 bool runStepDialog(frames::PagedList &desk, const QString &formClass, QVariantMap args, const QString &caption);
 // ISRP_EditBill on the current order: mode 0 (no text) or 2 (the SET text first).
 frames::WriteAnswer sendStep(frames::PagedList &desk, const QString &text, int action);
-// A step that leaves the order on the desk: the question, the call, the server's
-// message or `failed`; true on success.
+// A step on the current order: the question, the call, the server's message or
+// `failed`; the shared request lists cleared; true on success.
 bool confirmedStep(frames::PagedList &desk, const QString &question, const QString &text, int action,
                    const QString &failed);
+// A step that takes the order off the desk (返回调度, 返回结算): on success its row is dropped.
+bool stepOff(frames::PagedList &desk, const QString &question, int action, const QString &failed);
 // The current order's row dropped from the desk (it left the desk's state).
 void dropCurrent(frames::PagedList &desk);
 // The thirteen placeholder texts of an SMS about the row's order.

@@ -108,10 +108,8 @@ void settleOrUndo(PagedList &desk, const Settlement &s)
     if (undo) {
         if (!CheckRight(QString::fromLatin1(s.undoRight), &desk))
             return;
-        const bool done = desks::confirmedStep(desk, QString::fromUtf8(s.question), QString(), s.undoAction(desk),
-                                               QString::fromUtf8(s.failed));
-        ClearBatch();
-        if (!done)
+        if (!desks::confirmedStep(desk, QString::fromUtf8(s.question), QString(), s.undoAction(desk),
+                                  QString::fromUtf8(s.failed)))
             return;
         setFlag(desk, s.flag, false);
     } else {
@@ -176,13 +174,8 @@ void deleteVisit(PagedList &desk)
 
 void backToDispatch(PagedList &desk)
 {
-    const bool done = desks::confirmedStep(desk, QStringLiteral("是否确定该服务单【返回调度】？"), QString(), 21,
-                                           QStringLiteral("返回调度失败！"));
-    ClearBatch();
-    if (!done)
-        return;
-    desks::dropCurrent(desk);
-    updateActions(desk);
+    if (desks::stepOff(desk, QStringLiteral("是否确定该服务单【返回调度】？"), 21, QStringLiteral("返回调度失败！")))
+        updateActions(desk);
 }
 
 void toAudit(PagedList &desk)

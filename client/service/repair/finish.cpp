@@ -44,13 +44,8 @@ void pass(PagedList &desk)
 
 void backToSettlement(PagedList &desk)
 {
-    const bool done = desks::confirmedStep(desk, QStringLiteral("是否确定该服务单【返回结算】？"), QString(), 25,
-                                           QStringLiteral("返回结算失败！"));
-    ClearBatch();
-    if (!done)
-        return;
-    desks::dropCurrent(desk);
-    updateActions(desk);
+    if (desks::stepOff(desk, QStringLiteral("是否确定该服务单【返回结算】？"), 25, QStringLiteral("返回结算失败！")))
+        updateActions(desk);
 }
 
 void editCommissions(PagedList &desk)
