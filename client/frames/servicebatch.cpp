@@ -51,6 +51,12 @@ const char *const kGroupConditions[] = {"TForm_IS_GroupCondition", "TForm_RP_Gro
 
 } // namespace
 
+int billStatePosition(int state)
+{
+    // The state box lists 0 调度, 1 质检, 2 结算, 3 审核, 4 结束, 20 取消.
+    return state == 20 ? 5 : state;
+}
+
 QString orderScopePart(bool ownOrdersOnly, bool departmentScope, qint64 staffId, const QString &alias)
 {
     const QString op = QString::number(staffId);
@@ -319,7 +325,7 @@ void ServiceBatchDialog::advancedQuery()
         return;
     if (!m_decl.groupConditionForm.isEmpty()) {
         std::unique_ptr<QWidget> d = runRegisteredForm(this, m_decl.groupConditionForm, {}, QStringLiteral("高级查询"));
-        const QString condition = d ? d->property("condition").toString() : QString();
+        const QString condition = d ? d->property("ConditionText").toString() : QString();
         if (condition.isEmpty())
             return;
         m_listCondition = condition;
@@ -331,10 +337,10 @@ void ServiceBatchDialog::advancedQuery()
     // The state is fixed: the dialog's state box is ticked and locked on it.
     static const QRegularExpression stateOf(QStringLiteral("a\\.billstate\\s*=\\s*(\\d+)"));
     const int state = stateOf.match(stateCondition()).captured(1).toInt();
-    const QVariantMap args{{QStringLiteral("BillState"), state}, {QStringLiteral("LockBillState"), true}};
+    const QVariantMap args{{QStringLiteral("FixedBillState"), billStatePosition(state)}};
     std::unique_ptr<QWidget> d =
         runRegisteredForm(this, QString::fromLatin1(kGroupConditions[kind]), args, QStringLiteral("高级查询"));
-    const QString condition = d ? d->property("condition").toString() : QString();
+    const QString condition = d ? d->property("ConditionText").toString() : QString();
     if (condition.isEmpty())
         return;
     m_listCondition = condition;

@@ -119,7 +119,7 @@ struct ServiceBatchDecl {
     QString scopeAlias = QStringLiteral("a");
     bool advancedQuery = true;
     // The advanced query's dialog for every order kind, opened with nothing preset
-    // (its "condition" replaces the list condition); empty: the group condition of the
+    // (its "ConditionText" replaces the list condition); empty: the group condition of the
     // order kind (repair, installation) with the state locked.
     QString groupConditionForm;
     // Appended to every load's condition after the list condition (the order kind and
@@ -240,6 +240,11 @@ private:
 // the order's alias.
 QString orderScopePart(bool ownOrdersOnly, bool departmentScope, qint64 staffId,
                        const QString &alias = QStringLiteral("a"));
+
+// The advanced query of the order kind is opened with "FixedBillState", the position of
+// the list's state in its state box (the box lists 0 调度, 1 质检, 2 结算, 3 审核, 4 结束,
+// 20 取消), and answers "ConditionText" (empty: cancelled).
+int billStatePosition(int state);
 
 struct ServiceBatchRegistrar {
     explicit ServiceBatchRegistrar(ServiceBatchDecl decl);

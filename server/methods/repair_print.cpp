@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The repair vouchers (print kind 4): report 500 prints one order by its repairid (the
-// bill id), report 501 every order of one registration by its bill code (the text).
+// bill id), report 501 every order of one registration by its bill code (the text),
+// report 505 the warranty card of one order by its repairid.
 // The one data set holds the rows of the repair order list (query 89) as its reader
 // sees them: inside his data scope, with the costs and profit hidden under the
 // restriction that hides them in the list.
@@ -47,5 +48,6 @@ RowPacket batchVoucher(db::Connection &db, const gate::Gate &g, const servicerul
 const QStringList kRepairPrint = servicerules::printCodesOfAreas({14, 15, 16, 17, 18, 19});
 const servicerules::PrintDataRegistrar vouchers(4, 500, kRepairPrint, voucher);
 const servicerules::PrintDataRegistrar batchVouchers(4, 501, kRepairPrint, batchVoucher);
+const servicerules::PrintDataRegistrar warrantyCards(4, 505, kRepairPrint, voucher);
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch prints of the service desks: work orders printed together (派工单(批量):
 // installation kind 5 report 601, repair kind 4 report 503, engineering kind 8 report
-// 902) and the customer settlement sheet of a settlement batch (客户结算单: 602, 504,
+// 902), one repair work order by its id (派工单, 502) and the customer settlement sheet of a settlement batch (客户结算单: 602, 504,
 // 903).
 //
 // Rules a reader must know:
@@ -100,6 +100,15 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
         e.where = e.where.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("(%1) and 1 = 0").arg(e.where);
     // The list's own row completion adds the technicians (by_technician).
     return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
+}
+
+// One repair work order (派工单 of the dispatch desk), the bill id, on the builder of
+// the work orders printed together, so that it holds the same columns and scope.
+RowPacket oneWorkOrder(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    servicerules::PrintRequest one = q;
+    one.text = QStringLiteral("a.workdetailid = ") + QString::number(q.billId);
+    return workOrders(db, g, one);
 }
 
 // ------------------------------------------------------------------ settlement sheets
@@ -201,6 +210,7 @@ const QStringList kRepairPrint = servicerules::printCodesOfAreas({14, 15, 16, 17
 const QStringList kEngineeringPrint = servicerules::printCodesOfAreas({28, 29, 30, 31, 32});
 const servicerules::PrintDataRegistrar installationWork(5, 601, kInstallationPrint, workOrders);
 const servicerules::PrintDataRegistrar repairWork(4, 503, kRepairPrint, workOrders);
+const servicerules::PrintDataRegistrar repairOneWork(4, 502, kRepairPrint, oneWorkOrder);
 const servicerules::PrintDataRegistrar engineeringWork(8, 902, kEngineeringPrint, workOrders);
 const servicerules::PrintDataRegistrar installationSheet(5, 602, kInstallationPrint, settlementSheet);
 const servicerules::PrintDataRegistrar repairSheet(4, 504, kRepairPrint, settlementSheet);

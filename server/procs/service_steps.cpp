@@ -78,6 +78,9 @@ const QString kEmptyBatch = QStringLiteral("没有需要结算的服务单！");
 const QString kLocked = QStringLiteral("您没有调度完成后修改单据的权限！");
 const QString kNoSettlement = QStringLiteral("该结算记录不存在，请刷新后重试！");
 const QString kToQc = QStringLiteral("转入质检");
+const QString kQcTooLong = QStringLiteral("质检意见太长！");
+const QString kNoQcPerson = QStringLiteral("请选择质检员！");
+constexpr int kQcAdviceBytes = 500;
 
 constexpr int kStay = -1;
 constexpr int kCancelledState = 20;
@@ -91,6 +94,7 @@ enum class Effect {
     Cancel,
     Pass,           // ends in 4, a cancelled order in 20
     Delete,
+    QcPass,         // appends the opinion to qcadvice
     QcReject,       // appends the opinion to qcadvice
     RoadSubsidy,    // the provider's band of the road
     SendToFactory,  // backstate 0 -> 1
@@ -155,7 +159,7 @@ const Table &repairActions()
         {6, {0}, kStay, Columns::BackAmount, {"2000105"}, Effect::FactoryFee, "送修结算"},
         {7, {0}, kStay, Columns::None, {"2000106"}, Effect::CancelSending, "取消送修"},
         {8, {0}, 2, Columns::None, {"1500106"}, Effect::DispatchDone, "调度完成"},
-        {9, {1}, 2, Columns::Qc, {"1600103"}, Effect::None, "质检完成"},
+        {9, {1}, 2, Columns::Qc, {"1600103"}, Effect::QcPass, "质检完成"},
         {10, {1}, 0, Columns::Qc, {"1600104"}, Effect::QcReject, "质检驳回"},
         {11, {2}, kStay, Columns::Customer, {"1700105"}, Effect::SettleCustomer, "保外结算"},
         {12, {2}, kStay, Columns::Provider, {"1700107"}, Effect::SettleProvider, "保内结算"},
@@ -349,6 +353,7 @@ QStringList columnsFor(const Action &a)
         return {"customerchargeflag", "providerchargeflag", "providerinfoamountchargeflag"};
     case Effect::Cancel:
         return {"uncomment"};
+    case Effect::QcPass:
     case Effect::QcReject:
         return {"qcadvice"};
     case Effect::RoadSubsidy:
@@ -547,14 +552,20 @@ int changeOrder(ProcCall &p, Kind kind)
             continue; // recomputed below
         if (column == QLatin1String("batchchargeid"))
             batch = item.value.toLongLong();
-        if (a->effect == Effect::QcReject && column == QLatin1String("qcadvice")) {
-            // The rejection's opinion is added to what the order already carries.
-            const QString before = o->value("qcadvice").toString();
-            const QString now = item.value.toString();
+        if (a->columns == Columns::Qc && column == QLatin1String("qcadvice")) {
+            // Every opinion, passed or rejected, is added to what the order already
+            // carries (each comes bracketed); none is cut short.
+            const QString joined = o->value("qcadvice").toString() + item.value.toString();
+            if (textWidth(joined) > kQcAdviceBytes)
+                return refuseWith(p, kQcTooLong);
             parts << QStringLiteral("qcadvice = ?");
-            params << (before.isEmpty() ? now : before + QLatin1Char(' ') + now).left(500);
+            params << joined;
             continue;
         }
+        if (a->columns == Columns::Qc && column == QLatin1String("qcid") &&
+            p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ? and qc = 1"), {item.value})
+                    .toLongLong() == 0)
+            return refuseWith(p, kNoQcPerson);
         parts << p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + item.sql;
         params += item.params;
     }
@@ -712,6 +723,7 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         deleteOrder(p, k, id);
         to = kStay;
         return QString();
+    case Effect::QcPass:
     case Effect::QcReject:
         return QString();
     case Effect::RoadSubsidy: {

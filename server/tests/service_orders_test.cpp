@@ -34,6 +34,7 @@ protected:
         qcMode = acc().insert("insert into aa_repairmode (name, qc) values ('送修', 1)", {}, "repairmodeid");
         provider = acc().insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
         customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        qcPerson = acc().insert("insert into aa_staff (tablecode, name, qc) values ('Q1', '质检甲', 1)", {}, "staffid");
         // The cancel reasons 1 to 3 that the cases name.
         for (int i = 1; i <= 3; ++i)
             ASSERT_EQ(acc().insert("insert into aa_cancel (name) values (?)", {QStringLiteral("原因%1").arg(i)}, "cancelid"), i);
@@ -97,7 +98,8 @@ protected:
         return w;
     }
 
-    qint64 plainMode = 0, qcMode = 0, provider = 0, customer = 0, cash = 0, bank = 0;
+    qint64 plainMode = 0, qcMode = 0, provider = 0, customer = 0, cash = 0, bank = 0, qcPerson = 0;
+    QString qcSet(const QString &rest) const { return QStringLiteral("qcid=%1,").arg(qcPerson) + rest; }
 };
 
 // Every move of the three state tables, from each state it starts from and from one
@@ -115,8 +117,8 @@ TEST_P(ServiceOrdersTest, StepsMoveOrdersAlongTheirStateTables)
         {1, 8, 0, QStringLiteral("repairmodeid = %1").arg(plainMode), {}, 2, ""},
         {1, 8, 0, QStringLiteral("repairmodeid = %1").arg(qcMode), {}, 1, "转入质检"},
         {1, 8, 1, {}, {}, -1, "状态已改变"},
-        {1, 9, 1, {}, "qcid=1,qcdate='2026-01-02'", 2, ""},
-        {1, 10, 1, {}, "qcid=1,qcadvice='外壳有划痕'", 0, ""},
+        {1, 9, 1, {}, qcSet("qcdate='2026-01-02'"), 2, ""},
+        {1, 10, 1, {}, qcSet("qcadvice='外壳有划痕'"), 0, ""},
         {1, 23, 2, {}, {}, 3, ""},
         {1, 23, 0, {}, {}, -1, "状态已改变"},
         {1, 21, 2, {}, {}, 0, ""},
@@ -185,9 +187,9 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
     EXPECT_EQ(step(1, id, 6, "backamount=-1").status, E_FAIL_);
 
     // A rejection adds its opinion to the one before.
-    id = order(1, 1, "qcadvice = '第一次'");
-    ASSERT_EQ(step(1, id, 10, "qcid=1,qcadvice='第二次'").status, S_OK_);
-    EXPECT_EQ(column(1, id, "qcadvice").toString(), QStringLiteral("第一次 第二次"));
+    id = order(1, 1, "qcadvice = '(第一次)'");
+    ASSERT_EQ(step(1, id, 10, qcSet("qcadvice='((质检驳回)第二次)'")).status, S_OK_);
+    EXPECT_EQ(column(1, id, "qcadvice").toString(), QStringLiteral("(第一次)((质检驳回)第二次)"));
 
     // Road subsidy from the manufacturer's band, 0 without one.
     acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 0, 10, 5)",
@@ -206,6 +208,50 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
 }
 
 // What a change text may not set, per action: nothing of it is written.
+// The quality check's opinions, passed or rejected, are appended to the order's; an
+// opinion that would not fit and an inspector who is no QC staff member are refused
+// with nothing written.
+TEST_P(ServiceOrdersTest, QualityCheckOpinionsAppendAndAreChecked)
+{
+    const qint64 passed = order(1, 1, "qcadvice = '((质检驳回)门封破损)'");
+    ASSERT_EQ(step(1, passed, 9, qcSet("qcadvice='(已更换门封)',qcdate='2026-03-04'")).status, S_OK_);
+    EXPECT_EQ(column(1, passed, "qcadvice").toString(), QStringLiteral("((质检驳回)门封破损)(已更换门封)"));
+    EXPECT_EQ(state(1, passed), 2);
+    EXPECT_EQ(column(1, passed, "qcid").toLongLong(), qcPerson);
+
+    const qint64 first = order(1, 1);
+    ASSERT_EQ(step(1, first, 9, qcSet("qcadvice='(O''Neil 检过)'")).status, S_OK_);
+    EXPECT_EQ(column(1, first, "qcadvice").toString(), QStringLiteral("(O'Neil 检过)")) << "no stray apostrophe";
+
+    const qint64 clerk = acc().insert("insert into aa_staff (tablecode, name, qc) values ('C1', '文员', 0)", {}, "staffid");
+    const QString chinese250(250, QChar(0x4e2d)); // 500 bytes
+    const struct {
+        const char *what;
+        QString stored, set, refusal;
+    } refused[] = {
+        {"over 500 bytes alone", {}, qcSet("qcadvice='" + chinese250 + "x'"), "质检意见太长"},
+        {"over 500 bytes with the stored one", "(旧)", qcSet("qcadvice='" + chinese250 + "'"), "质检意见太长"},
+        {"no QC staff member", {}, QStringLiteral("qcid=%1,qcadvice='(好)'").arg(clerk), "请选择质检员"},
+        {"no staff member at all", {}, QStringLiteral("qcid=99999,qcadvice='(好)'"), "请选择质检员"},
+    };
+    for (const auto &c : refused) {
+        for (const int action : {9, 10}) {
+            SCOPED_TRACE(QStringLiteral("%1, action %2").arg(QString::fromUtf8(c.what)).arg(action).toStdString());
+            const qint64 id = order(1, 1, c.stored.isEmpty() ? QString() : "qcadvice = '" + c.stored + "'");
+            const Answer a = step(1, id, action, c.set);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_TRUE(a.result.value(0).contains(c.refusal)) << a.result.value(0).toStdString();
+            EXPECT_EQ(state(1, id), 1);
+            EXPECT_EQ(column(1, id, "qcadvice").toString(), c.stored);
+            EXPECT_TRUE(column(1, id, "qcid").isNull());
+        }
+    }
+    // Exactly 500 bytes fit.
+    const qint64 full = order(1, 1);
+    ASSERT_EQ(step(1, full, 9, qcSet("qcadvice='" + chinese250 + "'")).status, S_OK_);
+    EXPECT_EQ(column(1, full, "qcadvice").toString(), chinese250);
+}
+
 TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
 {
     struct Case {
@@ -221,7 +267,7 @@ TEST_P(ServiceOrdersTest, ChangeTextsSetOnlyTheActionsColumns)
         {1, 200, 2, "providerid=9", "providerid"},
         {1, 200, 3, "customerid=9", "customerid"},
         {1, 1, 0, "serviceplanid=1,billstate=2", "billstate"},
-        {1, 9, 1, "qcid=1,providerchargeflag=1", "providerchargeflag"},
+        {1, 9, 1, qcSet("providerchargeflag=1"), "providerchargeflag"},
         {1, 12, 2, "providerserviceamount=100", "providerserviceamount"},
         {1, 11, 2, "customerpayamount=1", "批量结算"},
         {0, 4, 0, "othercostamount=1;delete from is_install", "不正确"},

@@ -164,6 +164,42 @@ TEST_P(ServicePrintsTest, WorkOrdersPrintedTogetherStayInsideTheOperatorsScope)
     EXPECT_EQ(print(4, 503, 0, 0, ids({his, others})).rows.size(), 2);
 }
 
+// 派工单 (502) prints one repair work order by its id and 保修卡 (505) one repair order,
+// each inside the operator's scope; a work order of another kind is not a repair one.
+TEST_P(ServicePrintsTest, OneWorkOrderAndTheWarrantyCardStayInsideTheScope)
+{
+    const qint64 hisOrder = order(1, 0, customer);
+    const qint64 his = work(1, hisOrder, {technicianA});
+    const qint64 othersOrder = order(1, 0, other, QStringLiteral("salesmanid = %1").arg(technicianB));
+    const qint64 others = work(1, othersOrder, {technicianB});
+    const qint64 install = work(0, order(0, 0, customer), {technicianA});
+
+    const RowPacket one = print(4, 502, 0, his, QString());
+    EXPECT_EQ(column(one, "workdetailid"), QStringList{QString::number(his)});
+    EXPECT_EQ(one.value(0, QStringLiteral("by_technician")).toString(), QStringLiteral("张工"));
+    EXPECT_TRUE(print(4, 502, 0, install, QString()).rows.isEmpty());
+    EXPECT_EQ(column(print(4, 505, 0, othersOrder, QString()), "repairid"), QStringList{QString::number(othersOrder)});
+    EXPECT_GE(print(4, 505, 0, hisOrder, QString()).fieldIndex(QStringLiteral("by_customer")), 0);
+
+    // A technician bound to his own work orders and his own orders as salesman.
+    acc().exec("update aa_staff set loginflag = 1 where staffid = ?", {technicianA});
+    acc().exec("update rp_repair set salesmanid = ? where repairid = ?", {technicianA, hisOrder});
+    const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values ('技术员组', 0)", {}, "authorityid");
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700302'), (?, '2700202'), "
+               "(?, '1500117')",
+               {group, group, group});
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {technicianA, group});
+    actAs(technicianA);
+    EXPECT_EQ(column(print(4, 502, 0, his, QString()), "workdetailid"), QStringList{QString::number(his)});
+    EXPECT_TRUE(print(4, 502, 0, others, QString()).rows.isEmpty());
+    EXPECT_EQ(column(print(4, 505, 0, hisOrder, QString()), "repairid"), QStringList{QString::number(hisOrder)});
+    EXPECT_TRUE(print(4, 505, 0, othersOrder, QString()).rows.isEmpty());
+    actAs(1, true);
+    qint32 status = 0;
+    print(4, 502, 1, his, QString(), &status);
+    EXPECT_EQ(status, E_FAIL_) << "one data set";
+}
+
 TEST_P(ServicePrintsTest, SettlementSheetHoldsTheBatchWithItsOrdersAndTheirSums)
 {
     const qint64 a1 = order(1, 2, customer, "sn1 = 'SN-1'");

@@ -14,6 +14,8 @@
 #include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
+#include "client/service/desks/servicedesk.h"
+#include "client/service/repair/desks.h"
 #include "client/service/repair/groupcondition.h"
 #include "client/service/repair/repairlist.h"
 #include "client/session/appsrvdisp.h"
@@ -41,7 +43,6 @@ const QString kAskDelete = QStringLiteral("是否确定【删除】该服务单�
 const QString kUnauditFailed = QStringLiteral("反审核失败！");
 const QString kDeleteFailed = QStringLiteral("删除失败！");
 const QString kNotSettled = QStringLiteral("此服务单还未结算，请先结算！");
-constexpr int kRepairLog = 11;
 
 struct Scope {
     const char *item;
@@ -121,12 +122,6 @@ void orderStep(FrameWindow &form, int action)
     updateCommands(list);
 }
 
-void openViewer(FrameWindow &form)
-{
-    frames::openBill(&form, QStringLiteral("TForm_RP_Detail"), {.id = currentId(listOf(form)), .viewOnly = true},
-                     QStringLiteral("维修明细"));
-}
-
 void editCancelReason(FrameWindow &form)
 {
     PagedList &list = listOf(form);
@@ -135,39 +130,6 @@ void editCancelReason(FrameWindow &form)
                                {QStringLiteral("ForInstallation"), false},
                                {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&list.rows())}},
                               QStringLiteral("取消原因"));
-}
-
-void sendSms(FrameWindow &form)
-{
-    RowSet &rows = listOf(form).rows();
-    const QStringList texts = smsPlaceholders(rows, rows.currentRow());
-    frames::runRegisteredForm(&form, QStringLiteral("TForm_OA_Sms_Send1"),
-                              {{QStringLiteral("Edit5"), ExtractMobileNumber(rows.fieldValue(u"phone").toString())},
-                               {QStringLiteral("PlaceholderTexts"), texts},
-                               {QStringLiteral("CustomerName"), texts.value(0)},
-                               {QStringLiteral("Linkman"), texts.value(1)},
-                               {QStringLiteral("Adr"), texts.value(3)}},
-                              QStringLiteral("发送短信"));
-}
-
-void showPictures(FrameWindow &form)
-{
-    frames::runRegisteredForm(&form, QStringLiteral("TForm_AA_Picconfig"),
-                              {{QStringLiteral("pictureKind"), 0}, {QStringLiteral("billId"), currentId(listOf(form))}},
-                              QStringLiteral("图片管理"));
-}
-
-void print(PagedList &list, PrintItem item)
-{
-    RowSet &rows = list.rows();
-    if (rows.isEmpty())
-        return;
-    const PrintChoice c = printChoice(item, rows, rows.currentRow());
-    if (!c.refusal.isEmpty()) {
-        ShowMessage(&list, c.refusal);
-        return;
-    }
-    PrintReport(0, c.billId, c.text, c.report, &list);
 }
 
 void advancedQuery(PagedList &list)
@@ -226,7 +188,7 @@ void extendTop(PagedList &list, QBoxLayout *bar)
         QAction *a = printMenu->addAction(captions[i]);
         a->setObjectName(QString::fromLatin1(items[i].first));
         const PrintItem item = items[i].second;
-        QObject::connect(a, &QAction::triggered, &list, [&list, item] { print(list, item); });
+        QObject::connect(a, &QAction::triggered, &list, [&list, item] { printOrder(list, item); });
     }
     auto *printButton = button(QStringLiteral("打印"), "SpeedButton1");
     bar->addWidget(printButton);
@@ -236,8 +198,8 @@ void extendTop(PagedList &list, QBoxLayout *bar)
     });
 }
 
-// Before the first load: today's orders, the command states kept in step with the
-// current row, and a double click on a data cell opening the viewer.
+// Before the first load: today's orders, and the command states kept in step with the
+// current row.
 void opening(PagedList &list)
 {
     list.setCondition(scopeCondition(QString::fromUtf8(kScopes[0].item)));
@@ -245,14 +207,6 @@ void opening(PagedList &list)
     QObject::connect(&rows, &RowSet::currentChanged, &list, [&list] { updateCommands(list); });
     QObject::connect(&rows, &RowSet::resetDone, &list, [&list] { updateCommands(list); });
     updateCommands(list);
-    auto cellClicked = std::make_shared<bool>(false);
-    QAbstractItemView *view = list.grid()->view();
-    QObject::connect(view, &QAbstractItemView::pressed, &list, [cellClicked] { *cellClicked = true; });
-    QObject::connect(list.grid(), &DataGrid::titleClicked, &list, [cellClicked] { *cellClicked = false; });
-    QObject::connect(view, &QAbstractItemView::doubleClicked, &list, [&list, cellClicked] {
-        if (*cellClicked && !list.rows().isEmpty())
-            openViewer(list);
-    });
 }
 
 QVector<Command> commands()
@@ -260,13 +214,10 @@ QVector<Command> commands()
     return {
         {.name = "N5", .caption = "反审核", .right = "1900103", .run = [](FrameWindow &f) { orderStep(f, kUnaudit); }},
         {.name = "N1", .caption = "删除单据", .right = "1900104", .run = [](FrameWindow &f) { orderStep(f, kDelete); }},
-        {.name = "N9", .caption = "维修明细", .run = openViewer},
-        {.name = "N2", .caption = "图片管理", .right = "1900105", .run = showPictures},
-        {.name = "N4", .caption = "发送短信", .run = sendSms},
-        {.name = "N13",
-         .caption = "操作日志",
-         .shortcut = QKeySequence(Qt::CTRL | Qt::Key_L),
-         .run = [](FrameWindow &f) { ShowOperationLog(currentId(listOf(f)), kRepairLog); }},
+        desks::viewerCommand({}, QStringLiteral("N9")),
+        desks::picturesCommand({}, QStringLiteral("1900105"), QStringLiteral("N2")),
+        desks::smsCommand(QStringLiteral("N4")),
+        desks::operationLogCommand({}, QStringLiteral("N13")),
         {.name = "N16",
          .caption = "在线帮助",
          .needsRow = false,
@@ -386,15 +337,6 @@ PrintChoice printChoice(PrintItem item, const RowSet &rows, int row)
     return c;
 }
 
-QStringList smsPlaceholders(const RowSet &rows, int row)
-{
-    QStringList out;
-    for (const char *f : {"by_customer", "linkman", "phone", "adr", "ordertime", "by_brand", "by_repairtype",
-                          "by_repairmodal", "sn1", "sn2", "", "trouble", "buydate"})
-        out << (*f ? rows.value(row, QString::fromLatin1(f)).toString() : QString());
-    return out;
-}
-
 namespace {
 
 const frames::PagedListRegistrar query1({
@@ -416,6 +358,7 @@ const frames::PagedListRegistrar query1({
     .exportRight = "1900107",
     .conditionSuffix = [](PagedList &list) { return scopeSuffix(currentScope(list)); },
     .extendTop = extendTop,
+    .doubleClicked = [](PagedList &list) { desks::openViewer(list, {}); },
 });
 
 } // namespace

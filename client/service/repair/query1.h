@@ -48,7 +48,4 @@ struct PrintChoice {
 };
 PrintChoice printChoice(PrintItem item, const RowSet &rows, int row);
 
-// The thirteen placeholder texts of an SMS about the row's order.
-QStringList smsPlaceholders(const RowSet &rows, int row);
-
 } // namespace vendrel::client::repair

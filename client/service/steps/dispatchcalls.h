@@ -14,7 +14,7 @@
 namespace vendrel::client::steps {
 
 // DispatchAction of DP_EditBill1.
-enum class DispatchAction { Save = 0, Change = 1, Complete = 2 };
+enum class DispatchAction { Save = 0, Change = 1, Complete = 2, Cancel = 3, UndoComplete = 4 };
 // Header mode: leave the header, create the work order, change it with the SET text.
 enum class HeaderMode { Keep = 0, Create = 1, Change = 2 };
 

@@ -5,6 +5,7 @@
 // the print menu's choices, and the history list's start, search and balloon tip.
 #include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
+#include "client/service/desks/servicedesk.h"
 #include "client/service/repair/query1.h"
 #include "repairtest.h"
 #include "server/core/clock.h"
@@ -283,7 +284,7 @@ TEST(RepairSms, PlaceholdersComeFromTheRowAndTheInstallationTextIsEmpty)
     p.rows = {
         {"客户", "联系人", "0571-1", "地址", "2026-12-17", "品牌", "类别", "型号", "S1", "S2", "不制冷", "2026-01-01"}};
     rows.load(p);
-    const QStringList t = smsPlaceholders(rows, 0);
+    const QStringList t = desks::smsPlaceholders(rows, 0);
     ASSERT_EQ(t.size(), 13);
     EXPECT_EQ(t[0], "客户");
     EXPECT_EQ(t[9], "S2");

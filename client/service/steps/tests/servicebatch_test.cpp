@@ -115,8 +115,7 @@ TEST_P(ServiceBatch, AdvancedQueryWithTheStateLocked)
     auto d = openDialog("TSample_ServiceBatch", 1, mine1.id);
     ASSERT_TRUE(d);
     trigger(d.get(), "advancedQuery");
-    EXPECT_EQ(standIn.given.value("BillState").toInt(), 2);
-    EXPECT_TRUE(standIn.given.value("LockBillState").toBool());
+    EXPECT_EQ(standIn.given.value("FixedBillState").toInt(), 2); // 结算 in the state box
     EXPECT_EQ(codes(*d), QStringList{mine1.code});
     standIn.answer = " a.repairid>0 and (a.billstate=2) and (a.repairid=" + QString::number(theirs.id) + ")";
     trigger(d.get(), "advancedQuery");

@@ -46,7 +46,7 @@ struct GroupConditionStandIn {
             given = r.args;
             opened = true;
             auto *d = new QDialog(owner);
-            d->setProperty("condition", answer);
+            d->setProperty("ConditionText", answer);
             return d;
         });
     }

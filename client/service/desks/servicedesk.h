@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service desks (维修调度, 维修质检, 维修结算, 维修审核 and the desks of the other order
+// kinds): one paged list of the orders of one step, declared from the desk's members
+// (ServiceDesk) on the paged list frame, with what every desk shares: the state filter
+// kept in every search and in 显示全部, the search modes with a typed % and _ matching
+// themselves, 高级查询 with the state locked, 其它操作 and 打印 in the top bar, the
+// popup "AutoResfreshPop1" (the main window's auto-refresh clicks its 刷新), and the row
+// items 维修明细, 服务进度, 图片管理, 发送短信, 操作日志 and 在线帮助.
+//
+//   const ServiceDeskRegistrar control(ServiceDesk{
+//       .formClass = "TForm_RP_Control", .caption = "维修调度", .stateFilter = " a.billstate=0",
+//       .layoutForm = 12, .searchModes = ..., .ownCommands = {...}, .progressRight = "1500108",
+//       .progressAction = 1, .pictureRight = "1500112", .printRight = "1500117", .prints = {...}});
+//
+// Rules: every state guard, right and scope is the server's; the enabling a desk keeps
+// (updateActions) is convenience only. A step dialog gets the desk's rows as DeleteDS
+// and removes or updates the rows it moved; while it runs the desk is refreshing, so
+// its lower tab loads once afterwards.
+#pragma once
+
+#include "client/frames/pagedlist.h"
+
+#include <QString>
+#include <QVariantMap>
+
+namespace vendrel::client::desks {
+
+// What a desk's items say of its order kind.
+struct DeskKind {
+    int stepKind = 1;     // ISRP_EditBill's order kind (1 repair)
+    int progressKind = 2; // TForm_AA_Serviceplan_Select1's orderKind (2 repair)
+    int pictureKind = 0;  // TForm_AA_Picconfig's pictureKind (0 repair)
+    int logKind = 11;     // ShowOperationLog's kind (11 repair orders)
+    int amountOrderType = 2; // TForm_AA_ISRP_Edit1's OrderType (2 repair)
+    QString key = QStringLiteral("repairid");
+    QString viewer = QStringLiteral("TForm_RP_Detail");
+    QString viewerCaption = QStringLiteral("维修明细");
+    QString groupCondition = QStringLiteral("TForm_RP_GroupCondition"); // empty: no 高级查询
+};
+
+// One item of a desk's print menu.
+struct DeskPrint {
+    QString name;    // "N19"
+    QString caption; // "维修凭证"
+    std::function<void(frames::PagedList &desk)> run;
+};
+
+struct ServiceDesk {
+    QString formClass;
+    QString caption;
+    DeskKind kind;
+    int query = 89;
+    QString table = QStringLiteral("rp_repair");
+    QString stateFilter; // " a.billstate=0": the list at opening and after 显示全部, behind every search
+    int stateBoxPosition = 0; // the state locked in the advanced query (0 调度 … 5 取消)
+    int layoutForm = 0;
+    QVector<frames::Column> columns;
+    // The search modes; 显示全部 (a mode without condition) lists the state filter. The
+    // patterns get the escape clause here.
+    QVector<frames::SearchMode> searchModes;
+    QVector<frames::Command> ownCommands;   // first in the popup
+    QVector<frames::Command> afterProgress; // between 服务进度 and 图片管理 (上门里程 ...)
+    QString progressRight;                  // empty with action 0: no 服务进度
+    int progressAction = 0;
+    QString pictureRight;
+    bool pictures = true;
+    bool sms = true;
+    bool operationLog = true;
+    // A double click on an order; empty: 维修明细.
+    std::function<void(frames::PagedList &desk)> doubleClicked;
+    frames::RowPainter painter;
+    QVector<frames::LowerTab> lowerTabs;
+    // Controls of the desk's own under the list (the current order's texts and flags).
+    std::function<QWidget *(frames::PagedList &desk, QWidget *parent)> below;
+    // The enabling that follows the current order (also after an empty open).
+    std::function<void(frames::PagedList &desk)> updateActions;
+    QVector<std::pair<QString, QString>> sideButtons; // (command, button) right of the list
+    QString printRight;  // tested before the print menu pops up
+    QString printMenuName = QStringLiteral("PMPrint");
+    QVector<DeskPrint> prints; // empty: 打印 does nothing
+};
+
+frames::PagedListDecl deskDeclaration(const ServiceDesk &desk);
+
+struct ServiceDeskRegistrar {
+    explicit ServiceDeskRegistrar(const ServiceDesk &desk);
+};
+
+// A search condition with the escape clause behind each of its patterns ('%%1%').
+QString escapedPatterns(const QString &condition);
+// The modes as a desk uses them: escaped, 显示全部 listing the state filter.
+QVector<frames::SearchMode> deskSearchModes(QVector<frames::SearchMode> modes, const QString &stateFilter);
+
+// ---------------------------------------------------------------- the desks' items
+
+qint64 currentOrder(frames::PagedList &desk);
+// A desk function as a command's run.
+std::function<void(frames::FrameWindow &)> onDesk(void (*f)(frames::PagedList &desk));
+// The registered form of another area over the desk: its answer, or null when it is not
+// available (the caller shows nothing more).
+std::unique_ptr<QWidget> openForm(frames::PagedList &desk, const QString &formClass, const QVariantMap &args,
+                                  const QString &caption);
+// A step dialog that moves orders of the desk (调度完成, 转入审核 …): opened with OrderKind,
+// OrderId (the current order, 0 on an empty list) and the desk's rows as DeleteDS while
+// the desk is refreshing; true when it answered Processed, and the desk then refreshes
+// keeping its current order (its lower tab loads once, at the end).
+bool runStepDialog(frames::PagedList &desk, const QString &formClass, QVariantMap args, const QString &caption);
+// ISRP_EditBill on the current order: mode 0 (no text) or 2 (the SET text first).
+frames::WriteAnswer sendStep(frames::PagedList &desk, const QString &text, int action);
+// A step on the current order: the question, the call, the server's message or
+// `failed`; the shared request lists cleared; true on success.
+bool confirmedStep(frames::PagedList &desk, const QString &question, const QString &text, int action,
+                   const QString &failed);
+// A step that takes the order off the desk (返回调度, 返回结算): on success its row is dropped.
+bool stepOff(frames::PagedList &desk, const QString &question, int action, const QString &failed);
+// The current order's row dropped from the desk (it left the desk's state).
+void dropCurrent(frames::PagedList &desk);
+// The thirteen placeholder texts of an SMS about the row's order.
+QStringList smsPlaceholders(const RowSet &rows, int row);
+// The row items every desk has, also for the order lists that are no desk (维修查询):
+// the viewer (维修明细), 图片管理, 发送短信 and 操作日志 (Ctrl+L) of the current order.
+frames::Command viewerCommand(const DeskKind &kind, const QString &name = QStringLiteral("viewer"));
+frames::Command picturesCommand(const DeskKind &kind, const QString &right,
+                                const QString &name = QStringLiteral("pictures"));
+frames::Command smsCommand(const QString &name = QStringLiteral("sms"));
+frames::Command operationLogCommand(const DeskKind &kind, const QString &name = QStringLiteral("operationLog"));
+void openViewer(frames::PagedList &desk, const DeskKind &kind);
+// The value editor of 上门里程 (2), 信息费 (3) and 额外成本 (4) over the current order.
+frames::Command amountCommand(const QString &name, const QString &caption, const QString &right, int amountKind,
+                              const DeskKind &kind = {});
+
+} // namespace vendrel::client::desks

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The four repair desks (维修调度 TForm_RP_Control, 维修质检 TForm_RP_QC, 维修结算
+// TForm_RP_Charge, 维修审核 TForm_RP_Finish) on the service desk helper
+// (client/service/desks), and the decisions they take, here without widgets: the
+// columns and search modes they share, the dispatch desk's row colours, the enabling
+// and captions that follow the current order or work order, and the request texts of
+// the quality check and the cancellations.
+#pragma once
+
+#include "client/frames/formdecl.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMap>
+#include <optional>
+
+namespace vendrel::client::repair {
+
+// The desks' order columns: the 41 every desk shows; the settlement desk adds the
+// quality-check and charge columns, the audit desk also the cancel remark.
+enum class DeskColumns { Common, Settlement, Audit };
+QVector<frames::Column> deskColumns(DeskColumns which);
+// Columns of the repair order list by field, in that order, with the list's titles and
+// widths unless `titles` names another title ("shopno" "厂商单号").
+QVector<frames::Column> repairColumnsOf(const QStringList &fields, const QMap<QString, QString> &titles = {});
+// The 27 search modes of the desks (the repair list's less 按单据来源查询), the last one
+// 显示全部; the dispatch desk's fuzzy search also matches the progress, its remark and
+// the order's remark.
+QVector<frames::SearchMode> deskSearchModes(bool progressInFuzzy);
+
+// The dispatch desk's row marks, the first that holds: no technician, an appointment,
+// overdue, a repeat repair.
+enum class DispatchMark { None, Waiting, Appointment, Overdue, Repeat };
+// Overdue: a time limit above 0 and more whole days than it from the registration to
+// the start of `today`.
+bool overdue(const QDateTime &billDate, double timeLimit, const QDate &today);
+DispatchMark dispatchMark(const RowSet &rows, int row, const QDate &today);
+// The painter of the dispatch desk over a clock (today's date) and its legend Panel17.
+frames::RowPainter dispatchPainter(std::function<QDate()> today);
+
+// The work-order tab's tool bar and menu for the current work order.
+struct WorkOrderActions {
+    bool edit = false, complete = false, cancel = false, pause = false, draw = false, sms = false;
+    QString completeCaption = QStringLiteral("确认完工"); // or 反确认完工
+    QString pauseCaption = QStringLiteral("派工停滞");    // or 停滞启用
+};
+// billState 0 open, 1 completed, 20 cancelled; no work order: everything off.
+WorkOrderActions workOrderActions(bool hasWorkOrder, int billState, bool paused);
+
+// The settlement desk's six actions for its current order (none: the list is empty).
+struct ChargeRow {
+    bool needDelivery = false, delivered = false;
+    bool customerCharged = false, providerCharged = false, infoCharged = false;
+    bool visited = false;
+};
+struct ChargeActions {
+    bool delivery = false, visit = false, customer = false, provider = false, info = false, audit = false,
+         back = false;
+    QString customerCaption = QStringLiteral("保外结算");
+    QString providerCaption = QStringLiteral("保内结算");
+    QString infoCaption = QStringLiteral("信息费结算");
+};
+ChargeActions chargeActions(const std::optional<ChargeRow> &row, bool visitBeforeProvider);
+// The undo actions by the settled party: 17 / 18 by chargeobject1, 19 / 20 by chargeobject2.
+int providerUndoAction(qint64 chargeObject1);
+int infoUndoAction(qint64 chargeObject2);
+
+// The audit desk: a cancelled order (cancelId > 0) can only be passed.
+struct FinishActions {
+    bool pass = false, back = false, commissions = false;
+};
+FinishActions finishActions(bool hasRow, qint64 cancelId);
+
+// The quality check's texts: the header check ("请选择质检员！", "质检意见太长！", and for
+// a rejection "质检意见不能为空！" first when empty) and the SET text of ISRP_EditBill
+// (qcid, the bracketed opinion when there is one, qcdate), quotes doubled.
+inline constexpr int kQcOpinionBytes = 500;
+QString qcCheck(qint64 qcId, const QString &opinion, bool reject);
+QString qcText(qint64 qcId, const QString &opinion, const QDate &date, bool reject);
+
+// 修改单据 of the desks after dispatch (quality check, settlement, audit): refused to an
+// operator under restriction 2701802; the order editor saves with action 200.
+void editAfterDispatch(frames::PagedList &desk);
+// A print of the current order by its print menu item (printChoice, query1.h): the
+// refusal instead when there is one; nothing on an empty list.
+enum class PrintItem;
+void printOrder(frames::PagedList &desk, PrintItem item);
+
+// "cancelid=3,uncomment='…'" with the remark's quotes doubled.
+QString cancelText(qint64 reasonId, const QString &remark);
+
+} // namespace vendrel::client::repair

@@ -1,0 +1,538 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The repair desks: the decisions they take without widgets (row colours, the enabling
+// and captions of each desk, the quality check's texts) as tables, and the desks and
+// their dialogs through a real server: the conditions the searches send, the lower tab
+// loaded once after a refresh, the popup's 刷新, cancelling an order and undoing a
+// work order's completion, the quality-check dialogs with their header checks and the
+// real advanced query, and the lookup boxes of the step dialogs.
+#include "client/common/datagrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/rowstyle.h"
+#include "client/frames/servicebatch.h"
+#include "client/service/desks/servicedesk.h"
+#include "client/service/repair/deskpickers.h"
+#include "client/service/repair/desks.h"
+#include "repairtest.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace repairtest;
+using frames::PagedList;
+using frames::PickerCombo;
+using vendrel::client::testing::ScriptedCalls;
+using namespace vendrel::client::repair;
+
+namespace {
+
+// ---------------------------------------------------------------- decisions
+
+void dispatchFields(RowSet &rows)
+{
+    rows.setFields({{"by_technician", FieldType::String},
+                    {"ordertime", FieldType::String},
+                    {"billdate", FieldType::DateTime},
+                    {"timelimit", FieldType::Float},
+                    {"repeatrepair", FieldType::Integer}});
+}
+
+} // namespace
+
+TEST(RepairDeskDecisions, DispatchColoursTakeTheFirstMarkThatHolds)
+{
+    const QDateTime registered(QDate(2026, 3, 10), QTime(15, 0));
+    const struct {
+        const char *technician, *appointment;
+        double limit;
+        int repeat;
+        QDate today;
+        DispatchMark mark;
+    } cases[] = {
+        {"", "2026-03-11 09:00", 1, 1, QDate(2026, 3, 20), DispatchMark::Waiting},
+        {"张工", "2026-03-11 09:00", 1, 1, QDate(2026, 3, 20), DispatchMark::Appointment},
+        {"张工", "", 1, 1, QDate(2026, 3, 13), DispatchMark::Overdue}, // 2 whole days > 1
+        {"张工", "", 1, 1, QDate(2026, 3, 12), DispatchMark::Repeat},  // 1.375 days: 1 whole day
+        {"张工", "", 0, 0, QDate(2026, 4, 30), DispatchMark::None},    // no limit: never overdue
+        {"张工", "", 3, 0, QDate(2026, 3, 14), DispatchMark::None},    // 3 days: not more than 3
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.today.toString().toStdString());
+        RowSet rows;
+        dispatchFields(rows);
+        rows.appendRow({QString::fromUtf8(c.technician), QString::fromUtf8(c.appointment), registered, c.limit, c.repeat});
+        EXPECT_EQ(dispatchMark(rows, 0, c.today), c.mark);
+    }
+
+    // The painter: the stripe on even record numbers, the mark over it, the selection last.
+    const frames::RowPainter painter = dispatchPainter([] { return QDate(2026, 3, 13); });
+    RowSet rows;
+    dispatchFields(rows);
+    rows.appendRow({QString("张工"), QString(), registered, 5.0, 0});
+    rows.appendRow({QString("张工"), QString(), registered, 5.0, 0});
+    rows.appendRow({QString(), QString(), registered, 5.0, 0});
+    using Style = frames::PaintedRowStyle;
+    EXPECT_FALSE(Style::coloursOf(painter, rows, 0, false).background.isValid());
+    EXPECT_EQ(Style::coloursOf(painter, rows, 1, false).background, QColor(231, 242, 245));
+    EXPECT_EQ(Style::coloursOf(painter, rows, 2, false).background, QColor(255, 207, 181));
+    EXPECT_EQ(Style::coloursOf(painter, rows, 2, true).background, QColor(49, 106, 197));
+    EXPECT_EQ(Style::coloursOf(painter, rows, 2, true).text, QColor(Qt::white));
+    ASSERT_EQ(painter.legend.size(), 4);
+    EXPECT_EQ(painter.legend[2].text, QStringLiteral("预约标志"));
+}
+
+TEST(RepairDeskDecisions, WorkOrderActionsFollowTheWorkOrdersState)
+{
+    const struct {
+        bool has;
+        int state;
+        bool paused;
+        const char *on; // edit complete cancel pause draw sms
+        const char *complete, *pause;
+    } cases[] = {
+        {false, 0, false, "000000", "确认完工", "派工停滞"},
+        {true, 0, false, "111111", "确认完工", "派工停滞"},
+        {true, 0, true, "101111", "确认完工", "停滞启用"},
+        {true, 1, false, "010001", "反确认完工", "派工停滞"},
+        {true, 1, true, "010001", "反确认完工", "停滞启用"},
+        {true, 20, false, "000001", "确认完工", "派工停滞"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        const WorkOrderActions a = workOrderActions(c.has, c.state, c.paused);
+        const QString on = QString("%1%2%3%4%5%6").arg(a.edit).arg(a.complete).arg(a.cancel).arg(a.pause).arg(a.draw).arg(a.sms);
+        EXPECT_EQ(on, QString::fromLatin1(c.on));
+        EXPECT_EQ(a.completeCaption, QString::fromUtf8(c.complete));
+        EXPECT_EQ(a.pauseCaption, QString::fromUtf8(c.pause));
+    }
+}
+
+TEST(RepairDeskDecisions, SettlementAndAuditActionsFollowTheFlags)
+{
+    // customer provider info charged, irneedvisit, visited -> delivery visit customer provider info audit back
+    const struct {
+        bool customer, provider, info, needVisit, visited, deliver, delivered;
+        const char *on;
+        const char *captions; // customer/provider/info
+    } cases[] = {
+        {false, false, false, false, false, true, false, "1111111", "保外结算/保内结算/信息费结算"},
+        {false, false, false, false, false, true, true, "0111111", "保外结算/保内结算/信息费结算"},
+        {true, false, false, false, false, false, false, "0111110", "保外反结算/保内结算/信息费结算"},
+        {false, true, false, true, false, false, false, "0110110", "保外结算/保内反结算/信息费结算"},
+        {false, false, true, true, true, false, false, "0111110", "保外结算/保内结算/信息费反结算"},
+        {false, false, false, true, false, false, false, "0110111", "保外结算/保内结算/信息费结算"},
+    };
+    for (const auto &c : cases) {
+        const ChargeActions a = chargeActions(ChargeRow{.needDelivery = c.deliver,
+                                                        .delivered = c.delivered,
+                                                        .customerCharged = c.customer,
+                                                        .providerCharged = c.provider,
+                                                        .infoCharged = c.info,
+                                                        .visited = c.visited},
+                                              c.needVisit);
+        const QString on = QString("%1%2%3%4%5%6%7")
+                               .arg(a.delivery).arg(a.visit).arg(a.customer).arg(a.provider).arg(a.info).arg(a.audit).arg(a.back);
+        EXPECT_EQ(on, QString::fromLatin1(c.on)) << c.captions;
+        EXPECT_EQ(QStringList({a.customerCaption, a.providerCaption, a.infoCaption}).join('/'), QString::fromUtf8(c.captions));
+    }
+    const ChargeActions none = chargeActions(std::nullopt, true);
+    EXPECT_FALSE(none.delivery || none.visit || none.customer || none.provider || none.info || none.audit || none.back);
+    EXPECT_EQ(none.customerCaption, QStringLiteral("保外结算"));
+    EXPECT_EQ(providerUndoAction(0), 17);
+    EXPECT_EQ(providerUndoAction(1), 18);
+    EXPECT_EQ(infoUndoAction(0), 19);
+    EXPECT_EQ(infoUndoAction(2), 20);
+
+    const FinishActions plain = finishActions(true, 0), cancelled = finishActions(true, 3), empty = finishActions(false, 0);
+    EXPECT_TRUE(plain.pass && plain.back && plain.commissions);
+    EXPECT_TRUE(cancelled.pass);
+    EXPECT_FALSE(cancelled.back || cancelled.commissions);
+    EXPECT_FALSE(empty.pass || empty.back || empty.commissions);
+}
+
+TEST(RepairDeskDecisions, QualityCheckTextsAndChecks)
+{
+    const QString chinese250(250, QChar(0x4e2d));
+    EXPECT_EQ(qcCheck(0, "ok", false), QStringLiteral("请选择质检员！"));
+    EXPECT_EQ(qcCheck(0, "", true), QStringLiteral("请选择质检员！")) << "the person first";
+    EXPECT_EQ(qcCheck(5, "", true), QStringLiteral("质检意见不能为空！"));
+    EXPECT_EQ(qcCheck(5, "", false), QString()) << "a pass needs no opinion";
+    EXPECT_EQ(qcCheck(5, chinese250, false), QString());
+    EXPECT_EQ(qcCheck(5, chinese250 + "x", true), QStringLiteral("质检意见太长！"));
+    const QDate day(2024, 3, 5);
+    EXPECT_EQ(qcText(12, "", day, false), QStringLiteral(" qcid=12, qcdate='2024-03-05'"));
+    EXPECT_EQ(qcText(12, "O'k", day, false), QStringLiteral(" qcid=12, qcadvice='(O''k)', qcdate='2024-03-05'"));
+    EXPECT_EQ(qcText(12, "漏水", day, true), QStringLiteral(" qcid=12, qcadvice='((质检驳回)漏水)', qcdate='2024-03-05'"));
+    EXPECT_EQ(cancelText(3, "O'Neil"), QStringLiteral("cancelid=3,uncomment='O''Neil'"));
+}
+
+// ---------------------------------------------------------------- the desks live
+
+namespace {
+
+class RepairDesks : public RepairFormTest {
+protected:
+    void SetUp() override
+    {
+        RepairFormTest::SetUp();
+        if (!server)
+            return;
+        PickerCombo::defaultSearchDelay() = 0;
+        server->exec("update xt_accountset set pagecount=50");
+    }
+    std::unique_ptr<PagedList> desk(const QString &formClass)
+    {
+        auto d = make<PagedList>(formClass, {}, true);
+        if (d)
+            QApplication::processEvents();
+        return d;
+    }
+    static void searchFor(PagedList &d, const QString &mode, const QString &text)
+    {
+        auto *box = d.findChild<QComboBox *>("ComboBox1");
+        box->setCurrentIndex(box->findText(mode));
+        d.findChild<QLineEdit *>("Edit1")->setText(text);
+        trigger(&d, "search");
+    }
+    static QStringList listed(const RowSet &rows, const char *field = "billcode")
+    {
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            out << rows.value(r, QString::fromLatin1(field)).toString();
+        out.sort();
+        return out;
+    }
+    qint64 work(qint64 order, const QString &code, int state, int paused = 0)
+    {
+        return server->insert("insert into aa_workdetail (billcode, billtype, billstate, referbillid, pauseflag) "
+                              "values (?, 1, ?, ?, ?)",
+                              {code, state, order, paused}, "workdetailid");
+    }
+    qint64 qcPerson(const QString &name = QStringLiteral("质检甲"))
+    {
+        return server->insert("insert into aa_staff (tablecode, name, qc, useflag) values (?, ?, 1, 0)",
+                              {QStringLiteral("Q%1").arg(++m_staff), name}, "staffid");
+    }
+    int m_staff = 0;
+};
+
+} // namespace
+
+// (desk, mode, text) -> the condition sent: the state term always behind it, quotes
+// doubled, a typed % matching itself; 显示全部 with a text does nothing, chosen it lists
+// the desk's state.
+TEST_P(RepairDesks, SearchesKeepTheDesksStateAndMatchTheTypedText)
+{
+    order("WX50%1", 0, "linkman = 'O''Neil'");
+    order("WX5001", 0, "linkman = 'Smith'");
+    order("WX9", 1, "linkman = 'O''Neil'");
+    auto control = desk("TForm_RP_Control");
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->listCondition(), " a.billstate=0");
+    EXPECT_EQ(listed(control->rows()), (QStringList{"WX50%1", "WX5001"}));
+
+    const struct {
+        const char *formClass, *mode, *text, *condition;
+        QStringList codes;
+    } cases[] = {
+        {"TForm_RP_Control", "按联系人查询", "O'Neil", " a.linkman like '%O''Neil%' escape '\\' and a.billstate=0", {"WX50%1"}},
+        {"TForm_RP_Control", "按服务单号查询", "50%", " a.billcode like '%50\\%%' escape '\\' and a.billstate=0", {"WX50%1"}},
+        {"TForm_RP_Control", "按服务单号查询", "", " 1=1 and a.billstate=0", {"WX50%1", "WX5001"}},
+        {"TForm_RP_QC", "按联系人查询", "O'Neil", " a.linkman like '%O''Neil%' escape '\\' and a.billstate=1", {"WX9"}},
+        {"TForm_RP_Finish", "按联系人查询", "O'Neil", " a.linkman like '%O''Neil%' escape '\\' and a.billstate=3", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.formClass) + " " + c.mode + " " + c.text);
+        auto d = desk(QString::fromLatin1(c.formClass));
+        ASSERT_TRUE(d);
+        searchFor(*d, QString::fromUtf8(c.mode), QString::fromUtf8(c.text));
+        EXPECT_EQ(d->listCondition(), QString::fromUtf8(c.condition));
+        EXPECT_EQ(listed(d->rows()), c.codes);
+    }
+
+    searchFor(*control, "按联系人查询", "Smith");
+    ASSERT_EQ(listed(control->rows()), QStringList{"WX5001"});
+    searchFor(*control, "显示全部", "Smith");
+    EXPECT_EQ(listed(control->rows()), QStringList{"WX5001"}) << "显示全部 with a text does nothing";
+    auto *box = control->findChild<QComboBox *>("ComboBox1");
+    EXPECT_EQ(box->count(), 27);
+    emit box->activated(box->findText("显示全部"));
+    EXPECT_EQ(control->listCondition(), " a.billstate=0");
+    EXPECT_EQ(listed(control->rows()), (QStringList{"WX50%1", "WX5001"}));
+}
+
+// The work orders of the current order follow it; a refresh (the popup's 刷新, as the
+// main window's auto-refresh clicks it) reloads the list, keeps the order and loads its
+// work orders once.
+TEST_P(RepairDesks, WorkOrdersFollowTheOrderAndARefreshLoadsThemOnce)
+{
+    const qint64 a = order("WA", 0, "billdate = '2026-12-10 09:00:00'");
+    order("WB", 0, "billdate = '2026-12-11 09:00:00'");
+    work(a, "PA1", 0);
+    work(a, "PA2", 1);
+    auto d = desk("TForm_RP_Control");
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 2);
+    ASSERT_TRUE(d->rows().locate(u"repairid", a));
+    EXPECT_EQ(listed(*d->tabRows(0)), (QStringList{"PA1", "PA2"}));
+
+    order("WC", 0);
+    auto *popup = d->findChild<QMenu *>("AutoResfreshPop1");
+    ASSERT_NE(popup, nullptr);
+    QAction *refresh = nullptr;
+    for (QAction *x : popup->actions())
+        if (x->text() == "刷新")
+            refresh = x;
+    ASSERT_NE(refresh, nullptr);
+    QSignalSpy loads(d.get(), &PagedList::lowerTabLoaded);
+    refresh->trigger();
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_EQ(d->rows().rowCount(), 3);
+    EXPECT_EQ(d->rows().fieldValue(u"repairid").toLongLong(), a);
+    EXPECT_EQ(listed(*d->tabRows(0)), (QStringList{"PA1", "PA2"}));
+}
+
+// A completed work order offers only 反确认完工 and 短信派工; undoing it sends action 4 and
+// the reloaded tab shows it open again, still current.
+TEST_P(RepairDesks, UndoingACompletionReopensTheWorkOrder)
+{
+    const qint64 a = order("WA", 0);
+    work(a, "PA1", 0);
+    const qint64 done = work(a, "PA2", 1);
+    auto d = desk("TForm_RP_Control");
+    ASSERT_TRUE(d);
+    RowSet &works = *d->tabRows(0);
+    ASSERT_TRUE(works.locate(u"workdetailid", done));
+    EXPECT_EQ(d->command("MenuItem10")->text(), "反确认完工");
+    EXPECT_FALSE(enabled(d.get(), "MenuItem6"));
+    EXPECT_FALSE(enabled(d.get(), "MenuItem11"));
+    EXPECT_TRUE(enabled(d.get(), "N31"));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(d.get(), "MenuItem10");
+    EXPECT_EQ(count("select billstate from aa_workdetail where workdetailid = ?", {done}), 0) << h.texts().join('|').toStdString();
+    EXPECT_EQ(works.fieldValue(u"workdetailid").toLongLong(), done);
+    EXPECT_EQ(d->command("MenuItem10")->text(), "确认完工");
+    EXPECT_TRUE(enabled(d.get(), "MenuItem6"));
+}
+
+// 取消维修: No, or the reason dialog left without a reason, sends nothing; a remark with a
+// quote arrives as typed, the order goes to audit and leaves the desk.
+TEST_P(RepairDesks, CancellingAnOrderNeedsYesAndAReason)
+{
+    const qint64 reason = server->insert("insert into aa_cancel (name) values ('客户不修了')", {}, "cancelid");
+    const qint64 a = order("WA", 0);
+    auto d = desk("TForm_RP_Control");
+    ASSERT_TRUE(d);
+    ScriptedCalls calls(*session);
+
+    h.answers.push_back(QMessageBox::No);
+    trigger(d.get(), "N12");
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *c) {
+        press(c, "BitBtn2");
+        return int(QDialog::Rejected);
+    });
+    trigger(d.get(), "N12");
+    EXPECT_EQ(calls.count(ISRP_EditBill), 0);
+    EXPECT_EQ(d->rows().rowCount(), 1);
+
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *c) {
+        auto *box = c->findChild<QComboBox *>("ComboBox2");
+        box->setCurrentIndex(box->findText("客户不修了"));
+        type(c, "Edit1", "O'Neil说不修");
+        press(c, "BitBtn1");
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), "N12");
+    EXPECT_EQ(calls.lastRequest(ISRP_EditBill).value(3),
+              QStringLiteral("cancelid=%1,uncomment='O''Neil说不修'").arg(reason));
+    EXPECT_EQ(h.last(), "取消维修成功！转入维修审核中！");
+    EXPECT_TRUE(d->rows().isEmpty());
+    EXPECT_EQ(server->scalar("select uncomment from rp_repair where repairid = ?", {a}).toString(), "O'Neil说不修");
+    EXPECT_EQ(count("select billstate from rp_repair where repairid = ?", {a}), 3);
+}
+
+// 质检驳回: the person first, then the opinion; a refusal of the server keeps the dialog
+// open with what was typed; a success appends the opinion and takes the row off the desk.
+TEST_P(RepairDesks, RejectingAQualityCheck)
+{
+    const qint64 person = qcPerson();
+    const qint64 a = order("WQ", 1, "qcadvice = '(初检)'");
+    auto d = desk("TForm_RP_QC");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(enabled(d.get(), "N3"));
+    h.drivers.push_back([&](QDialog *r) {
+        press(r, "BitBtn1");
+        EXPECT_EQ(h.last(), "请选择质检员！");
+        r->findChild<PickerCombo *>("BoxSalesman")->setChosen(person, "质检甲");
+        press(r, "BitBtn1");
+        EXPECT_EQ(h.last(), "质检意见不能为空！");
+        auto *memo = r->findChild<QPlainTextEdit *>("Memo1");
+        memo->setPlainText(QString(251, QChar(0x4e2d)));
+        press(r, "BitBtn1");
+        EXPECT_EQ(h.last(), "质检意见太长！");
+        // 500 bytes pass the dialog, but the stored opinions would not fit.
+        memo->setPlainText(QString(250, QChar(0x4e2d)));
+        press(r, "BitBtn1");
+        EXPECT_EQ(h.last(), "质检意见太长！");
+        EXPECT_TRUE(r->isVisible());
+        memo->setPlainText("门封漏水");
+        press(r, "BitBtn1");
+        EXPECT_FALSE(r->isVisible());
+        return r->result();
+    });
+    trigger(d.get(), "N3");
+    EXPECT_EQ(server->scalar("select qcadvice from rp_repair where repairid = ?", {a}).toString(), "(初检)((质检驳回)门封漏水)");
+    EXPECT_NE(count("select billstate from rp_repair where repairid = ?", {a}), 1);
+    EXPECT_TRUE(d->rows().isEmpty());
+    EXPECT_FALSE(enabled(d.get(), "N1"));
+    EXPECT_FALSE(enabled(d.get(), "N3"));
+}
+
+// 质检通过 with the real advanced query: the state is locked on 质检 and the answered
+// condition narrows the list; the run passes the ticked order with its opinion.
+TEST_P(RepairDesks, PassingAQualityCheckWithTheAdvancedQuery)
+{
+    const qint64 person = qcPerson();
+    order("WQ1", 1);
+    const qint64 b = order("WQ2", 1);
+    order("WD", 0);
+    auto d = make<frames::ServiceBatchDialog>("TForm_RP_QC_Finish1", {{"OrderKind", 1}, {"OrderId", 0}}, true);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(listed(d->rows()), (QStringList{"WQ1", "WQ2"}));
+    h.drivers.push_back([](QDialog *g) {
+        auto *state = g->findChild<QCheckBox *>("CheckBox4");
+        EXPECT_TRUE(state->isChecked());
+        EXPECT_FALSE(state->isEnabled());
+        EXPECT_EQ(g->findChild<QComboBox *>("BoxBillState")->currentText(), "质检");
+        g->findChild<QCheckBox *>("CheckBox3")->setChecked(true);
+        type(g, "Edit2", "WQ2");
+        press(g, "BitBtn2");
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), "advancedQuery");
+    ASSERT_EQ(listed(d->rows()), QStringList{"WQ2"});
+
+    d->setMark(0, true);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), "请选择质检员！");
+    d->findChild<PickerCombo *>("BoxSalesman")->setChosen(person, "质检甲");
+    d->findChild<QLineEdit *>("Edit2")->setText("O'K");
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(count("select billstate from rp_repair where repairid = ?", {b}), 2);
+    EXPECT_EQ(server->scalar("select qcadvice from rp_repair where repairid = ?", {b}).toString(), "(O'K)");
+    EXPECT_EQ(count("select qcid from rp_repair where repairid = ?", {b}), person);
+}
+
+// The header boxes: the salesmen follow the chosen department, a salesman's pick fills
+// the department, and a box left without a pick is cleared.
+TEST_P(RepairDesks, SalesmenFollowTheDepartmentAndFillIt)
+{
+    const qint64 east = server->insert("insert into aa_department (name, namecode) values ('东区', 'dq')", {}, "departmentid");
+    const qint64 west = server->insert("insert into aa_department (name, namecode) values ('西区', 'xq')", {}, "departmentid");
+    server->exec("insert into aa_staff (tablecode, name, salesman, useflag, departmentid) values "
+                 "('S1', '东甲', 1, 0, ?), ('S2', '西乙', 1, 0, ?), ('S3', '东丙', 0, 0, ?)",
+                 {east, west, east});
+    QWidget host;
+    auto *form = new QFormLayout(&host);
+    auto *remark = new QLineEdit(&host);
+    const HeaderBoxes boxes = addHeaderBoxes(&host, form, [remark] { return remark; });
+    form->addRow("备注：", remark);
+    host.show();
+    auto typeInto = [](PickerCombo *box, const QString &t) {
+        box->setFocus();
+        box->lineEdit()->setText(t);
+        emit box->lineEdit()->textEdited(t);
+        QTRY_VERIFY_WITH_TIMEOUT(box->frameVisible(), 10000);
+        QApplication::processEvents();
+    };
+    auto names = [](PickerCombo *box) {
+        QStringList out;
+        for (int r = 0; r < box->rows().rowCount(); ++r)
+            out << box->rows().value(r, u"name").toString();
+        return out;
+    };
+    boxes.department->setChosen(east, "东区");
+    typeInto(boxes.salesman, "");
+    EXPECT_EQ(names(boxes.salesman), QStringList{"东甲"});
+    boxes.department->setChosen(0, QString());
+    typeInto(boxes.salesman, "乙");
+    ASSERT_EQ(names(boxes.salesman), QStringList{"西乙"});
+    boxes.salesman->pick();
+    EXPECT_EQ(boxes.salesman->chosenId(), server->scalar("select staffid from aa_staff where tablecode='S2'").toLongLong());
+    EXPECT_EQ(boxes.department->chosenId(), west);
+    EXPECT_EQ(boxes.department->currentText(), "西区");
+
+    typeInto(boxes.traffic, "没有");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(boxes.traffic, &out);
+    EXPECT_EQ(boxes.traffic->currentText(), QString());
+    EXPECT_EQ(boxes.traffic->chosenId(), 0);
+}
+
+// The settlement desk's captions follow the row's flags, and an undo sends the party's
+// action; the audit desk limits a cancelled order to 审核通过.
+TEST_P(RepairDesks, SettlementAndAuditDesksFollowTheirRows)
+{
+    const qint64 provider = server->insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
+    order("WS", 2, "providerid = ?, providerchargeflag = 1, chargeobject1 = 1", {provider});
+    auto charge = desk("TForm_RP_Charge");
+    ASSERT_TRUE(charge);
+    EXPECT_EQ(charge->command("N2")->text(), "保内反结算");
+    EXPECT_FALSE(enabled(charge.get(), "N3")) << "a settled charge keeps it from dispatch";
+    EXPECT_TRUE(charge->findChild<QCheckBox *>("DBCheckBox5")->isChecked());
+    ScriptedCalls calls(*session);
+    calls.refuse(ISRP_EditBill, "服务单已审核");
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(charge.get(), "N2");
+    EXPECT_EQ(calls.lastRequest(ISRP_EditBill).value(5), "18");
+    EXPECT_EQ(h.last(), "服务单已审核");
+    EXPECT_EQ(charge->command("N2")->text(), "保内反结算") << "a refusal changes nothing";
+
+    order("WF", 3, "cancelid = 1");
+    auto finish = desk("TForm_RP_Finish");
+    ASSERT_TRUE(finish);
+    EXPECT_TRUE(enabled(finish.get(), "N1"));
+    EXPECT_FALSE(enabled(finish.get(), "N3"));
+    EXPECT_FALSE(enabled(finish.get(), "N7"));
+    EXPECT_EQ(finish->lowerTabCount(), 2);
+    EXPECT_EQ(finish->tabGrid(0)->footerText(0), "合计");
+}
+
+// 返厂送修: an order without manufacturer is refused before the dialog; with one, the
+// dialog lists that order ticked under its manufacturer, and the run puts it on the
+// factory road.
+TEST_P(RepairDesks, SendingToTheFactoryNeedsTheManufacturer)
+{
+    const qint64 provider = server->insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
+    order("WN", 0, "billdate = '2026-12-10 09:00:00'");
+    const qint64 sent = order("WP", 0, "billdate = '2026-12-11 09:00:00', providerid = ?", {provider});
+    order("WO", 0, "billdate = '2026-12-09 09:00:00', providerid = ?", {provider});
+    auto d = desk("TForm_RP_Control");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->rows().locate(u"billcode", "WN"));
+    trigger(d.get(), "N7");
+    EXPECT_EQ(h.last(), "保内厂商不能为空，请修改单据填写！");
+    EXPECT_TRUE(h.dialogsRun.isEmpty());
+
+    ASSERT_TRUE(d->rows().locate(u"repairid", sent));
+    h.drivers.push_back([&](QDialog *dialog) {
+        auto *batch = static_cast<frames::ServiceBatchDialog *>(dialog);
+        EXPECT_EQ(listed(batch->rows()), QStringList{"WP"});
+        EXPECT_EQ(batch->chosenNode(), provider);
+        trigger(batch, "confirm");
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), "N7");
+    EXPECT_EQ(count("select backstate from rp_repair where repairid = ?", {sent}), 1);
+    EXPECT_EQ(d->rows().fieldValue(u"repairid").toLongLong(), sent) << "the desk refreshed, keeping the order";
+}
+
+VENDREL_LIVE_BACKENDS(RepairDesks);
