@@ -52,6 +52,7 @@ class ClientProgram : public RealMainTest {};
 TEST_P(ClientProgram, EveryMenuCommandWhoseFormIsBuiltOpensIt)
 {
     RegisterClientProgram();
+    vendrel::client::testing::Messages msgs; // answers the logout's question at the end
     printHost().dataFolder = dir.path(); // print.mdb of the test's own
     std::unique_ptr<QWidget> main(createMainWindow(*session, *files));
     auto *w = qobject_cast<TForm_main *>(main.get());
