@@ -2,7 +2,8 @@
 // 表格布局: the column layouts of the list forms. The window lists the layouts of one
 // window name (form number), the column rows of the current layout and the operators
 // it is given to; own layouts (keys from 100) are made with 新增布局 (the server copies
-// the form's system columns into it), edited with 保存列, reset with 恢复默认值 and
+// the form's system columns into it), edited with 保存列 (also the column rows removed
+// with Ctrl+Delete), reset with 恢复默认值 and
 // deleted with their columns and assignments (the server's cascade). System layouts
 // (keys below 100) are only looked at. The dialog 设置操作员 gives a layout to
 // operators or moves an assignment to another operator.
@@ -365,6 +366,13 @@ public:
                    {.field = "userdefname", .title = "自定义|标题", .width = 100, .editable = true},
                    {.field = "fielduserwidth", .title = "自定义|列宽", .width = 60, .editable = true},
                    {.field = "isvisible", .title = "自定义|显示", .width = 40, .editable = true}});
+        // The grid's own delete key: the column leaves the layout with the next 保存列.
+        auto *removeColumn = new QAction(QStringLiteral("删除"), m_columnGrid);
+        removeColumn->setObjectName(QStringLiteral("deleteColumn"));
+        removeColumn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        removeColumn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_columnGrid->addAction(removeColumn);
+        connect(removeColumn, &QAction::triggered, this, [this] { deleteColumn(); });
         setupGrid(m_operatorGrid, m_operators, QStringLiteral("DBGridEh3"),
                   {{.field = "by_op", .title = "操作员", .width = 135}});
 
@@ -492,6 +500,16 @@ private:
             return;
         ShowMessage(this, kSaved);
         loadColumns();
+    }
+
+    void deleteColumn()
+    {
+        if (!ownLayout() || !m_columns->isActive() || m_columns->isEmpty())
+            return;
+        postColumns();
+        if (!AskYesNo(this, frames::kAskDelete))
+            return;
+        m_columns->deleteRow(m_columns->currentRow());
     }
 
     void resetColumns()

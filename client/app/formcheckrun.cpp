@@ -8,14 +8,12 @@
 #include "client/main/program.h"
 #include "client/print/printreport.h"
 #include "client/session/clientsession.h"
+#include "client/session/directlogin.h"
 #include "client/session/localfiles.h"
-#include "client/session/netutil.h"
-#include "common/protocol.h"
 
-#include <QFile>
-#include <algorithm>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -38,21 +36,6 @@ void say(FILE *to, const QString &line)
     std::fflush(to);
 }
 
-// One form class a line; "#" starts a comment.
-std::optional<QStringList> readForms(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringList out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QString l = QString::fromUtf8(line).section(QLatin1Char('#'), 0, 0).trimmed();
-        if (!l.isEmpty())
-            out << l;
-    }
-    return out;
-}
-
 // The login of the start-up without its dialogs: the server's first account set, the
 // named operator with the password of the environment.
 bool logIn(ClientSession &s, const QString &server, const QString &operatorName, QString *why)
@@ -61,14 +44,8 @@ bool logIn(ClientSession &s, const QString &server, const QString &operatorName,
     st.serverAddress = server.section(QLatin1Char(':'), 0, -2);
     st.serverPort = server.section(QLatin1Char(':'), -1).toInt();
     s.setTimeouts(10000, 120000);
-    if (s.connectAndCheck(why) != ClientSession::ConnectOutcome::Ok)
+    if (!openFirstAccountSet(s, why))
         return false;
-    const auto acc = s.loginAccount(0);
-    if (acc.status != S_OK_) {
-        *why = QStringLiteral("account set: ") + acc.message;
-        return false;
-    }
-    st.accountSetName = acc.name;
     QVector<ClientSession::Staff> staff;
     if (!s.staffList(&staff)) {
         *why = QStringLiteral("the operators cannot be read");
@@ -80,21 +57,8 @@ bool logIn(ClientSession &s, const QString &server, const QString &operatorName,
         *why = QStringLiteral("no operator ") + operatorName;
         return false;
     }
-    st.op.sessionToken = NewLoginToken();
-    const auto a = s.loginOperator(
-        s.loginRequest(LoginAction::Login, it->id, qEnvironmentVariable("VENDREL_ADMIN_PASSWORD"), it->name, {}));
-    if (a.status != S_OK_) {
-        *why = QStringLiteral("operator: ") + a.message;
+    if (!logInOperator(s, it->id, it->name, qEnvironmentVariable("VENDREL_ADMIN_PASSWORD"), why))
         return false;
-    }
-    st.op.staffId = it->id;
-    st.op.name = it->name;
-    st.op.roleText = a.roleText;
-    st.op.rightCodes = a.rightCodes;
-    st.op.administrator = a.administrator;
-    st.op.resumeSecret = a.resumeSecret;
-    st.op.defaultProvinceId = a.provinceId;
-    st.op.defaultCityId = a.cityId;
     PublishSession(s);
     s.readOperatorRecord();
     st.serverConnected = true;
@@ -105,7 +69,7 @@ bool logIn(ClientSession &s, const QString &server, const QString &operatorName,
 
 int runFormCheck(const QStringList &args)
 {
-    const std::optional<QStringList> expected = readForms(option(args, QStringLiteral("--check-forms")));
+    const std::optional<QStringList> expected = readFormsFile(option(args, QStringLiteral("--check-forms")));
     if (!expected) {
         say(stderr, QStringLiteral("VendrelClt --check-forms: the forms file cannot be read"));
         return 2;

@@ -49,8 +49,17 @@ void LoadGridColumns(DataGrid *grid, int formNumber)
               wf = rs.fieldIndex(u"fielduserwidth"), xf = rs.fieldIndex(u"fixedcols");
     QVector<GridColumn> cols;
     for (int r = 0; r < rs.rowCount(); ++r) {
-        GridColumn c;
-        c.field = rs.value(r, ff).toString();
+        // A designed column keeps its format and editing; the layout places it, and
+        // only the stock lists get footers.
+        const QString field = rs.value(r, ff).toString();
+        const int designed = grid->findColumn(field);
+        GridColumn c = designed >= 0 ? grid->column(designed) : GridColumn();
+        c.field = field;
+        c.visible = true;
+        c.footer = FooterKind::None;
+        c.footerText.clear();
+        c.footerBold = false;
+        c.footerAlignment = {};
         c.title = rs.value(r, tf).toString();
         c.width = rs.value(r, wf).toInt();
         c.titleAlignment = Qt::AlignCenter;

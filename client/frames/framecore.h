@@ -194,6 +194,10 @@ struct FormInfo {
     QString reachedFrom;         // forms opened by another form, not by a menu entry: which
     bool testOnly = false;
     FormFactory factory;
+    // Lists whose columns an operator's grid layout replaces: the form number, and the
+    // declared grid columns that the form's system layout describes.
+    int layoutForm = 0;
+    QVector<Column> layoutColumns{};
 };
 
 class FormCatalogue {
@@ -250,6 +254,11 @@ template <typename Decl> FormInfo formInfoOf(const Decl &d, const QString &frame
     info.testOnly = d.testOnly;
     if constexpr (requires { d.reachedFrom; })
         info.reachedFrom = d.reachedFrom;
+    if constexpr (requires { d.layoutForm; })
+        if (d.layoutForm > 0) {
+            info.layoutForm = d.layoutForm;
+            info.layoutColumns = d.columns;
+        }
     return info;
 }
 

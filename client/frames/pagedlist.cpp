@@ -103,6 +103,16 @@ namespace {
 const QString kTreeRoot = QStringLiteral("全部");
 const QString kEmptyCondition = QStringLiteral(" 1=1");
 constexpr int kNodeIdRole = Qt::UserRole + 7;
+
+// A title sorts unless the declaration says otherwise for the column's field (a layout
+// may place the columns elsewhere).
+bool declaredSortable(const PagedListDecl &decl, const QString &field)
+{
+    for (const Column &c : decl.columns)
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
+            return c.sortable;
+    return true;
+}
 } // namespace
 
 void fillListTree(QTreeWidget *tree, const ListTree &t)
@@ -234,8 +244,11 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     m_grid->setColumns(gridColumns(decl.columns));
     m_grid->setTitleClickSort(false);
     m_grid->setToolTip(kGridHint);
-    m_markColumn = decl.markField.isEmpty() ? -1 : m_grid->findColumn(decl.markField);
     m_grid->setFrozenColumns(qMin(3, int(decl.columns.size())));
+    // The operator's layout places the columns: the mark column is found after it.
+    if (decl.layoutForm > 0)
+        LoadGridColumns(m_grid, decl.layoutForm);
+    m_markColumn = decl.markField.isEmpty() ? -1 : m_grid->findColumn(decl.markField);
     if (decl.painter.painted())
         PaintedRowStyle::install(m_grid, decl.painter);
     else
@@ -262,12 +275,9 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     });
     connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
         m_cellClicked = false;
-        if (c >= 0 && c < m_decl.columns.size() && m_decl.columns[c].sortable)
+        if (c >= 0 && c < m_grid->columnCount() && declaredSortable(m_decl, m_grid->column(c).field))
             SortGridByColumn(m_grid, c);
     });
-    if (decl.layoutForm > 0)
-        LoadGridColumns(m_grid, decl.layoutForm);
-
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);

@@ -18,12 +18,20 @@ namespace vendrel::client {
 
 namespace {
 
+// The names a window can show its form class by: its object name and its class.
+QStringList formNamesOf(const QWidget *w)
+{
+    if (!w)
+        return {};
+    return {w->objectName(), QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1)};
+}
+
 // Answers every message as the cautious user does: "no" to a question, "cancel" where
 // there is no "no", else the only button; records the text.
 class CautiousAnswers {
 public:
     QStringList texts;
-    int dialogsRun = 0; // dialogs a form ran through RunDialog (answered "cancel")
+    QStringList dialogForms; // names of the dialogs run through RunDialog (answered "cancel")
     CautiousAnswers()
     {
         m_oldMessages = setMessageHandler([this](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
@@ -34,8 +42,8 @@ public:
                     return b;
             return QMessageBox::NoButton;
         });
-        m_oldRunner = setDialogRunner([this](QDialog *) {
-            ++dialogsRun;
+        m_oldRunner = setDialogRunner([this](QDialog *d) {
+            dialogForms << formNamesOf(d);
             return int(QDialog::Rejected);
         });
         m_oldFiles = setFileDialogHandler([](QWidget *, FileDialogKind, const QString &, const QString &,
@@ -70,14 +78,24 @@ QSet<QWidget *> visibleTopLevels()
     return out;
 }
 
-// Runs one command; true when it opened a window (a modal dialog, a child window or a
-// window of its own), which is closed again.
-bool runAndClose(TForm_main &w, const MenuEntry &e)
+// What one command opened: any window (a modal dialog, a child window or a window of
+// its own), and whether one of them was the command's form.
+struct Opened {
+    bool any = false;
+    bool ownForm = false;
+};
+
+// Runs one command and closes what it opened again.
+Opened runAndClose(TForm_main &w, const MenuEntry &e)
 {
     QMdiArea *mdi = mdiOf(w);
     const QList<QMdiSubWindow *> childrenBefore = mdi ? mdi->subWindowList() : QList<QMdiSubWindow *>();
     const QSet<QWidget *> topsBefore = visibleTopLevels();
-    bool seen = false;
+    Opened seen;
+    const auto note = [&](const QWidget *window) {
+        seen.any = true;
+        seen.ownForm = seen.ownForm || formNamesOf(window).contains(e.form);
+    };
     // A modal dialog runs its own loop inside the command: it is closed from there.
     QTimer poll;
     poll.setInterval(5);
@@ -85,7 +103,7 @@ bool runAndClose(TForm_main &w, const MenuEntry &e)
         auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!d || !d->isVisible())
             return;
-        seen = true;
+        note(d);
         d->done(QDialog::Rejected);
     });
     poll.start();
@@ -94,12 +112,12 @@ bool runAndClose(TForm_main &w, const MenuEntry &e)
     if (mdi)
         for (QMdiSubWindow *sub : mdi->subWindowList())
             if (!childrenBefore.contains(sub)) {
-                seen = true;
+                note(sub->widget());
                 delete sub;
             }
     for (QWidget *top : visibleTopLevels())
         if (!topsBefore.contains(top)) {
-            seen = true;
+            note(top);
             QPointer<QWidget> guard(top);
             top->close();
             if (guard && !guard->testAttribute(Qt::WA_DeleteOnClose))
@@ -124,8 +142,10 @@ FormCheck checkMenuForms(TForm_main &w, const QStringList &expectedForms)
             continue;
         const QString what = e.name + QLatin1Char(' ') + e.caption + QLatin1Char(' ') + e.form;
         answers.texts.clear();
-        answers.dialogsRun = 0;
-        const bool opened = runAndClose(w, e) || answers.dialogsRun > 0;
+        answers.dialogForms.clear();
+        const Opened opened = runAndClose(w, e);
+        const bool any = opened.any || !answers.dialogForms.isEmpty();
+        const bool ownForm = opened.ownForm || answers.dialogForms.contains(e.form);
         for (const QString &t : answers.texts)
             out.messages << what + QStringLiteral(": ") + t;
         bool refused = false;
@@ -133,8 +153,10 @@ FormCheck checkMenuForms(TForm_main &w, const QStringList &expectedForms)
             refused = refused || t == NotAvailableText(e.caption) || t == kNoRightText;
         if (refused)
             out.failures << what + QStringLiteral(": refused (") + answers.texts.join(QLatin1Char('|')) + QLatin1Char(')');
-        else if (!opened)
+        else if (!any)
             out.failures << what + QStringLiteral(": opened nothing");
+        else if (!ownForm)
+            out.failures << what + QStringLiteral(": opened another window than its form");
         else
             out.opened << what;
     }

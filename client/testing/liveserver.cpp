@@ -3,8 +3,7 @@
 
 #include "client/common/clientcontext.h"
 #include "client/login/shell.h"
-#include "client/session/netutil.h"
-#include "common/protocol.h"
+#include "client/session/directlogin.h"
 #include "platform/testing/backends.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/localconfig.h"
@@ -131,31 +130,12 @@ std::unique_ptr<ClientSession> LiveServer::login(qint64 staffId, const QString &
 
 bool LiveServer::login(ClientSession &s, qint64 staffId, const QString &password, QString *why, bool publish)
 {
-    ClientState &st = s.state();
-    if (s.connectAndCheck(why) != ClientSession::ConnectOutcome::Ok)
+    if (!openFirstAccountSet(s, why))
         return false;
-    const auto acc = s.loginAccount(0);
-    if (acc.status != S_OK_) {
-        *why = QStringLiteral("account set: ") + acc.message;
-        return false;
-    }
-    st.accountSetName = acc.name;
     const QString name =
         account().scalar(QStringLiteral("select name from aa_staff where staffid=?"), {staffId}).toString();
-    st.op.sessionToken = NewLoginToken();
-    const auto a = s.loginOperator(s.loginRequest(LoginAction::Login, staffId, password, name, {}));
-    if (a.status != S_OK_) {
-        *why = QStringLiteral("operator: ") + a.message;
+    if (!logInOperator(s, staffId, name, password, why))
         return false;
-    }
-    st.op.staffId = staffId;
-    st.op.name = name;
-    st.op.roleText = a.roleText;
-    st.op.rightCodes = a.rightCodes;
-    st.op.administrator = a.administrator;
-    st.op.resumeSecret = a.resumeSecret;
-    st.op.defaultProvinceId = a.provinceId;
-    st.op.defaultCityId = a.cityId;
     if (publish)
         PublishSession(s);
     return true;

@@ -7,6 +7,7 @@
 #include "server/admin/backup.h"
 #include "server/core/admission.h"
 #include "server/core/passwords.h"
+#include "server/core/schema.h"
 #include "server/core/session.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
@@ -460,12 +461,12 @@ TEST_P(SysAdminTest, ClearingWaitsForOtherSessionsAndTakesABackupFirst)
 
 TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
 {
-    // The system layout of form 1 with two columns.
-    for (const auto &[field, caption, order] : {std::tuple{"name", "姓名", 2}, std::tuple{"tablecode", "编号", 1}})
-        acc().exec(
-            "insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, "
-            "userdefname, fielduserwidth, userorder, isvisible) values (1, ?, ?, 90, ?, 1, ?, 90, ?, 1)",
-            {QString::fromLatin1(field), QString::fromUtf8(caption), order, QString::fromUtf8(caption), order});
+    // The system layout of form 1 (员工目录), as the account set was made with it.
+    ASSERT_EQ(query(143, " a.gridid=1").status, S_OK_);
+    const QStringList standard = column("fieldchname");
+    const QStringList widths = column("fieldwidth");
+    ASSERT_GE(standard.size(), 3);
+    EXPECT_EQ(column("userdefname"), standard);
     EXPECT_EQ(count("select count(*) from xt_grid where gridid < 100"), 20);
     EXPECT_EQ(acc().scalar("select formname from xt_grid where gridid = 17").toString(), "返厂送修处理");
 
@@ -484,13 +485,13 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
     EXPECT_GT(next, mine);
     // Its columns are the form's, with the user values equal to the standard ones.
     ASSERT_EQ(query(143, " a.gridid=" + QString::number(mine)).status, S_OK_);
-    EXPECT_EQ(column("fieldchname"), QStringList({"编号", "姓名"}));
-    EXPECT_EQ(column("userdefname"), QStringList({"编号", "姓名"}));
-    EXPECT_EQ(column("fielduserwidth"), QStringList({"90", "90"}));
+    EXPECT_EQ(column("fieldchname"), standard);
+    EXPECT_EQ(column("userdefname"), standard);
+    EXPECT_EQ(column("fielduserwidth"), widths);
 
     // Given to an operator twice: the newest assignment is the one list forms read.
     const qint64 ann = addStaff("安娜", QVariant());
-    EXPECT_EQ(simple(AA_Update1, {"xt_griddetail", "userdefname='工号'", "gridid=0", "gridid<0",
+    EXPECT_EQ(simple(AA_Update1, {"xt_griddetail", "userdefname='员工编号'", "gridid=0", "gridid<0",
                                   "gridid=" + QString::number(next) + " and fieldenname='tablecode'", "0"})
                   .status,
               S_OK_);
@@ -502,7 +503,7 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
                 .status,
             S_OK_);
     ASSERT_EQ(query(145, " a.isvisible=1 and b.formid=1 and c.opid=" + QString::number(ann)).status, S_OK_);
-    EXPECT_EQ(column("userdefname"), QStringList({"工号", "姓名"}));
+    EXPECT_EQ(column("userdefname").mid(0, 2), QStringList({"员工编号", "姓名"}));
     // The same assignment twice is refused.
     EXPECT_EQ(simple(AA_Insert1, {"xt_griduser", "opid,gridid", QString::number(ann) + "," + QString::number(next), "",
                                   "操作员", "griduserid"})
@@ -517,19 +518,81 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
                             "gridid=" + QString::number(next), "gridid<0", "gridid=" + QString::number(next), "0"})
             .status,
         S_OK_);
-    EXPECT_EQ(count("select count(*) from xt_griddetail where userdefname='工号'"), 0);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where userdefname='员工编号'"), 0);
 
     // Deleting a layout deletes its columns and assignments.
     ASSERT_EQ(simple(AA_Delete1, {"xt_grid", "gridid=" + QString::number(next)}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=?", {next}), 0);
     EXPECT_EQ(count("select count(*) from xt_griduser where gridid=?", {next}), 0);
-    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=?", {mine}), 2);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=?", {mine}), standard.size());
+}
+
+// An account set upgraded past a change of the system columns: the system layouts hold
+// the new set; own layouts keep the user's values, lose the columns their list lost and
+// gain the ones it gained; a layout made before system columns existed gets them all.
+TEST_P(SysAdminTest, AnUpgradeRewritesSystemColumnsAndOwnLayoutsFollow)
+{
+    const auto rows = [&](qint64 grid) {
+        QStringList out;
+        for (const auto &r : acc().query("select fieldenname, fieldchname, fieldwidth, defaultorder, userdefname, "
+                                         "fielduserwidth, userorder, isvisible from xt_griddetail where gridid=? "
+                                         "order by defaultorder, fieldenname",
+                                         {grid})
+                                 .rows) {
+            QStringList cells;
+            for (const QVariant &v : r)
+                cells << v.toString();
+            out << cells.join('|');
+        }
+        return out;
+    };
+    const QStringList standard = rows(1);
+    ASSERT_GE(standard.size(), 3);
+    const auto layout = [&](const char *name) {
+        return acc().insert("insert into xt_grid (formid, formname, name, fixedcols) values (1, '员工目录', ?, 0)",
+                            {QString::fromUtf8(name)}, "gridid");
+    };
+    const qint64 empty = layout("从前的布局"), mine = layout("我的");
+    acc().exec("delete from xt_griddetail where gridid in (?, ?)", {empty, mine});
+    // Before: the system layout lost a column and holds one its list no longer has;
+    // the own layout chose its own caption, hid a column and holds the lost one.
+    acc().exec("delete from xt_griddetail where gridid=1 and fieldenname='tablecode'");
+    for (qint64 grid : {qint64(1), mine})
+        acc().exec("insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, "
+                   "defaultvisible, userdefname, fielduserwidth, userorder, isvisible) "
+                   "values (?, 'retired', '旧列', 50, 99, 1, '旧列', 50, 99, 1)",
+                   {grid});
+    acc().exec("insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, "
+               "defaultvisible, userdefname, fielduserwidth, userorder, isvisible) "
+               "values (?, 'name', '名字', 60, 7, 1, '我的姓名', 150, 1, 0)",
+               {mine});
+    acc().exec("delete from xt_schemasteps where stepid like '0342-admin-layout-columns-%'");
+
+    const server::SchemaReport r = server::applySchema(acc(), server::SchemaTarget::AccountSet);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.applied.size(), 1);
+    EXPECT_TRUE(r.applied.first().startsWith("0342-admin-layout-columns-"));
+
+    EXPECT_EQ(rows(1), standard);
+    EXPECT_EQ(rows(empty), standard);
+    const QStringList own = rows(mine);
+    ASSERT_EQ(own.size(), standard.size());
+    EXPECT_EQ(count("select count(*) from xt_griddetail where fieldenname='retired'"), 0);
+    // The user's values stay; the standard values are the list's.
+    const QVariantList name =
+        acc().query("select fieldchname, userdefname, fielduserwidth, userorder, isvisible from xt_griddetail "
+                    "where gridid=? and fieldenname='name'",
+                    {mine})
+            .rows.value(0);
+    EXPECT_EQ(name.value(0).toString(), "姓名");
+    EXPECT_EQ(name.value(1).toString(), "我的姓名");
+    EXPECT_EQ(name.value(2).toInt(), 150);
+    EXPECT_EQ(name.value(3).toInt(), 1);
+    EXPECT_EQ(name.value(4).toInt(), 0);
 }
 
 TEST_P(SysAdminTest, SystemLayoutsAndRestrictedOperatorsWriteNothing)
 {
-    acc().exec(
-        "insert into xt_griddetail (gridid, fieldenname, fieldchname, userdefname) values (1, 'name', '姓名', '姓名')");
     const qint64 restricted = addStaff("受限", QVariant(), {"2700602"});
     const qint64 ann = addStaff("安娜", QVariant());
     struct Case {
@@ -572,7 +635,8 @@ TEST_P(SysAdminTest, SystemLayoutsAndRestrictedOperatorsWriteNothing)
     }
     EXPECT_EQ(count("select count(*) from xt_grid"), 20);
     EXPECT_EQ(count("select count(*) from xt_griduser"), 0);
-    EXPECT_EQ(acc().scalar("select userdefname from xt_griddetail where gridid=1").toString(), "姓名");
+    EXPECT_EQ(acc().scalar("select userdefname from xt_griddetail where gridid=1 and fieldenname='name'").toString(),
+              "姓名");
 }
 
 // ---------------------------------------------------------------- tool bar

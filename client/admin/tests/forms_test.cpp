@@ -18,6 +18,7 @@
 #include "server/core/session.h"
 #include "server/core/testing/serverfixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QPlainTextEdit>
@@ -308,11 +309,11 @@ TEST_P(AdminFormsTest, QuestionSearchOpensTheEncodedAddressOnly)
 
 TEST_P(AdminFormsTest, LayoutsAreMadeGivenEditedResetAndDeleted)
 {
-    for (const auto &[field, caption, order] : {std::tuple{"name", "姓名", 2}, std::tuple{"tablecode", "编号", 1}})
-        server->exec(
-            "insert into xt_griddetail (gridid, fieldenname, fieldchname, fieldwidth, defaultorder, defaultvisible, "
-            "userdefname, fielduserwidth, userorder, isvisible) values (1, ?, ?, 90, ?, 1, ?, 90, ?, 1)",
-            {QString::fromLatin1(field), QString::fromUtf8(caption), order, QString::fromUtf8(caption), order});
+    // The system layout of 员工目录 as the account set was made with it.
+    const qint64 systemColumns = count("select count(*) from xt_griddetail where gridid=1");
+    ASSERT_GE(systemColumns, 3);
+    const QString firstCaption =
+        server->scalar("select fieldchname from xt_griddetail where gridid=1 and defaultorder=1").toString();
     auto w = open("TForm_XT_Gridconfig", {{"selectedWindow", 1}});
     ASSERT_TRUE(w);
     EXPECT_EQ(child<QComboBox>(w.get(), "BoxBillType")->currentText(), "员工目录");
@@ -325,7 +326,7 @@ TEST_P(AdminFormsTest, LayoutsAreMadeGivenEditedResetAndDeleted)
     for (const char *c :
          {"deleteLayout", "saveColumns", "resetColumns", "addOperator", "editOperator", "deleteOperator"})
         EXPECT_FALSE(enabled(w.get(), QString::fromLatin1(c))) << c;
-    EXPECT_EQ(columns.rowCount(), 2);
+    EXPECT_EQ(columns.rowCount(), systemColumns);
 
     // 新增布局: the new key is at least 100 and its columns are the form's.
     h.drivers.push_back([](QDialog *d) {
@@ -339,8 +340,8 @@ TEST_P(AdminFormsTest, LayoutsAreMadeGivenEditedResetAndDeleted)
     const qint64 mine = layouts.fieldValue(u"gridid").toLongLong();
     EXPECT_GE(mine, 100);
     EXPECT_EQ(layouts.fieldValue(u"fixedcols").toInt(), 1) << "letters become 1";
-    EXPECT_EQ(columns.rowCount(), 2);
-    EXPECT_EQ(columns.value(0, u"userdefname").toString(), "编号");
+    EXPECT_EQ(columns.rowCount(), systemColumns);
+    EXPECT_EQ(columns.value(0, u"userdefname").toString(), firstCaption);
     EXPECT_TRUE(enabled(w.get(), "saveColumns"));
 
     // 新增 operator: the administrator; the same one again is refused by the server.
@@ -358,22 +359,34 @@ TEST_P(AdminFormsTest, LayoutsAreMadeGivenEditedResetAndDeleted)
     EXPECT_EQ(operators.value(0, u"by_op").toString(), "系统管理员");
     EXPECT_EQ(count("select count(*) from xt_griduser where gridid=?", {mine}), 1);
 
-    // 保存列 sends the changed caption; a list form reads it.
-    columns.setValue(0, u"userdefname", "工号");
+    // 保存列 sends the changed caption and the column row removed with the grid's delete
+    // key (after its question); a list form reads them.
+    columns.setValue(0, u"userdefname", "员工编号");
+    columns.setCurrentRow(1);
+    const QString removed = columns.value(1, u"fieldchname").toString();
+    h.answers.push_back(QMessageBox::Yes);
+    auto *removeColumn = child<DataGrid>(w.get(), "DBGridEh2")->findChild<QAction *>("deleteColumn");
+    ASSERT_NE(removeColumn, nullptr);
+    removeColumn->trigger();
+    EXPECT_EQ(h.last(), "是否确定删除数据？");
+    EXPECT_EQ(columns.rowCount(), systemColumns - 1);
     ScriptedCalls calls(*session);
     trigger(w.get(), "saveColumns");
     EXPECT_EQ(h.last(), "保存成功！");
     ASSERT_EQ(calls.count(AA_MutliTB), 1);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=?", {mine}), systemColumns - 1);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=1", {}), systemColumns) << "the system layout stays";
     DataGrid listGrid;
     LoadGridColumns(&listGrid, 1);
-    ASSERT_EQ(listGrid.columnCount(), 2);
-    EXPECT_EQ(listGrid.column(0).title, "工号");
+    ASSERT_EQ(listGrid.columnCount(), systemColumns - 1);
+    EXPECT_EQ(listGrid.column(0).title, "员工编号");
+    EXPECT_NE(listGrid.column(1).title, removed);
     EXPECT_EQ(listGrid.frozenColumns(), 1);
     // 恢复默认值, and the list form reads the standard captions again.
     trigger(w.get(), "resetColumns");
     EXPECT_EQ(h.last(), "恢复成功！");
     LoadGridColumns(&listGrid, 1);
-    EXPECT_EQ(listGrid.column(0).title, "编号");
+    EXPECT_EQ(listGrid.column(0).title, firstCaption);
 
     // 删除布局: its columns and operators go with it.
     h.answers.push_back(QMessageBox::Yes);

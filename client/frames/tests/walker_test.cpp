@@ -12,12 +12,13 @@
 #include "client/frames/framecore.h"
 #include "client/main/formregistry.h"
 #include "client/main/menutable.h"
+#include "client/session/directlogin.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "server/core/gatecache.h"
 
 #include <QAction>
-#include <QFile>
+#include <QMap>
 #include <QSet>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -39,20 +40,8 @@ QSet<QString> menuForms()
     return out;
 }
 
-// The not-yet list: one form class a line; "#" starts a comment.
-QStringList notYet()
-{
-    QFile f(QStringLiteral(VENDREL_FORMS_NOT_YET));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QString l = QString::fromUtf8(line).section(QLatin1Char('#'), 0, 0).trimmed();
-        if (!l.isEmpty())
-            out << l;
-    }
-    return out;
-}
+// The not-yet list: one form class a line.
+QStringList notYet() { return readFormsFile(QStringLiteral(VENDREL_FORMS_NOT_YET)).value_or(QStringList()); }
 
 bool isTextKind(FieldKind k) { return k == FieldKind::Text || k == FieldKind::Memo; }
 
@@ -132,6 +121,64 @@ TEST_P(FormWalker, WritingCommandsNeedTheirRights)
             if (kWritingCommands.contains(a->objectName()))
                 EXPECT_FALSE(a->isEnabled()) << "command " << a->objectName().toStdString();
     }
+}
+
+// A list's system layout, made with every account set, holds the list's declared
+// columns in order with the standard values as the user values; a form number that no
+// list declares has no columns. On a difference the message lists the declaration as
+// rows of the server's table of system columns.
+TEST_P(FormWalker, SystemLayoutsHoldTheListsDeclaredColumns)
+{
+    QMap<int, QVector<Column>> declared;
+    QMap<int, QString> declaredBy;
+    for (const FormInfo &info : FormCatalogue::all()) {
+        if (info.layoutForm <= 0 || info.testOnly)
+            continue;
+        SCOPED_TRACE(info.formClass.toStdString());
+        if (declared.contains(info.layoutForm)) {
+            const QVector<Column> &first = declared.value(info.layoutForm);
+            EXPECT_EQ(first.size(), info.layoutColumns.size()) << "form number " << info.layoutForm << " is also "
+                                                                 << declaredBy.value(info.layoutForm).toStdString();
+            continue;
+        }
+        declared.insert(info.layoutForm, info.layoutColumns);
+        declaredBy.insert(info.layoutForm, info.formClass);
+    }
+    ASSERT_FALSE(declared.isEmpty());
+    RowSet layouts;
+    ASSERT_TRUE(OpenQuery(layouts, queryRequest(0, 0, 142, 1, QStringLiteral(" a.gridid<100"))));
+    QSet<int> systemForms;
+    for (int r = 0; r < layouts.rowCount(); ++r)
+        systemForms.insert(layouts.value(r, u"formid").toInt());
+    for (int form : systemForms) {
+        SCOPED_TRACE("form number " + std::to_string(form));
+        RowSet rows;
+        ASSERT_TRUE(OpenQuery(rows, queryRequest(0, 0, 143, 1, QStringLiteral(" a.gridid=") + QString::number(form))));
+        QStringList seeded, expected, table;
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const auto v = [&](const char16_t *f) { return rows.value(r, QStringView(f)).toString(); };
+            seeded << QStringList{v(u"fieldenname"), v(u"fieldchname"), v(u"fieldwidth"), v(u"defaultorder"),
+                                  v(u"defaultvisible"), v(u"userdefname"), v(u"fielduserwidth"), v(u"userorder"),
+                                  v(u"isvisible")}
+                          .join(QLatin1Char('|'));
+        }
+        const QVector<Column> cols = declared.value(form);
+        for (int i = 0; i < cols.size(); ++i) {
+            const Column &c = cols[i];
+            const QString title = c.title.isEmpty() ? c.field : c.title, width = QString::number(c.width),
+                          order = QString::number(i + 1);
+            expected << QStringList{c.field, title, width, order, QStringLiteral("1"), title, width, order,
+                                    QStringLiteral("1")}
+                            .join(QLatin1Char('|'));
+            table << QStringLiteral("    {%1, \"%2\", \"%3\", %4},").arg(form).arg(c.field, title).arg(c.width);
+        }
+        EXPECT_EQ(seeded, expected) << (cols.isEmpty() ? QStringLiteral("no list declares this form number")
+                                                       : declaredBy.value(form) + QStringLiteral(" declares:\n") +
+                                                             table.join(QLatin1Char('\n')))
+                                           .toStdString();
+    }
+    for (auto it = declared.cbegin(); it != declared.cend(); ++it)
+        EXPECT_TRUE(systemForms.contains(it.key())) << "no system layout of form number " << it.key();
 }
 
 VENDREL_LIVE_BACKENDS(FormWalker);

@@ -2,6 +2,7 @@
 // command whose form the build contains opens that form, so that no form can be built
 // and left unreachable.
 #include "client/login/shell.h"
+#include "client/main/formcheck.h"
 #include "client/main/formregistry.h"
 #include "client/main/mainwindow.h"
 #include "client/main/menutable.h"
@@ -36,12 +37,6 @@ extern const char *const kBuiltForms[];
 
 namespace {
 
-bool isForm(const QWidget *w, const QString &formClass)
-{
-    return w && (w->objectName() == formClass ||
-                 QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1) == formClass);
-}
-
 QSet<QString> builtForms()
 {
     QSet<QString> s;
@@ -57,7 +52,7 @@ class ClientProgram : public RealMainTest {};
 TEST_P(ClientProgram, EveryMenuCommandWhoseFormIsBuiltOpensIt)
 {
     RegisterClientProgram();
-    vendrel::client::testing::Messages msgs;
+    vendrel::client::testing::Messages msgs; // answers the logout's question at the end
     printHost().dataFolder = dir.path(); // print.mdb of the test's own
     std::unique_ptr<QWidget> main(createMainWindow(*session, *files));
     auto *w = qobject_cast<TForm_main *>(main.get());
@@ -66,44 +61,16 @@ TEST_P(ClientProgram, EveryMenuCommandWhoseFormIsBuiltOpensIt)
 
     const QSet<QString> built = builtForms();
     ASSERT_TRUE(built.contains(QStringLiteral("TForm_PR_PrintConfig")));
-    int opened = 0;
-    for (const MenuEntry &e : menuTable()) {
-        if (e.kind != MenuKind::Command || e.form.isEmpty())
-            continue;
-        SCOPED_TRACE((e.name + QLatin1Char(' ') + e.caption + QLatin1Char(' ') + e.form).toStdString());
-        const bool registered = FormRegistry::has(e.name, e.form);
-        if (built.contains(e.form))
-            EXPECT_TRUE(registered) << "built but unreachable";
-        if (!registered)
-            continue;
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible())
-                return;
-            seen = seen || isForm(d, e.form);
-            d->done(QDialog::Rejected);
-        });
-        poll.start();
-        w->runCommand(e.name);
-        poll.stop();
-        for (QMdiSubWindow *sub : mdiArea(*w)->subWindowList())
-            if (isForm(sub->widget(), e.form)) {
-                seen = true;
-                delete sub;
-            }
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->isVisible() && isForm(top, e.form)) {
-                seen = true;
-                top->close();
-            }
-        EXPECT_TRUE(seen) << "the command opened its form";
-        opened += seen ? 1 : 0;
-    }
-    EXPECT_GE(opened, 4) << "报表配置, 快递单设置, 升级日志, 关于";
-    EXPECT_FALSE(msgs.texts().contains(NotAvailableText(QStringLiteral("报表配置"))));
+    // A built form that a menu command names but the program does not register, or a
+    // command that opens nothing or another window than its form, fails.
+    QStringList builtMenuForms;
+    for (const MenuEntry &e : menuTable())
+        if (e.kind == MenuKind::Command && built.contains(e.form) && !builtMenuForms.contains(e.form))
+            builtMenuForms << e.form;
+    const FormCheck c = checkMenuForms(*w, builtMenuForms);
+    EXPECT_TRUE(c.failures.isEmpty()) << c.failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(c.opened.size(), 4) << "报表配置, 快递单设置, 升级日志, 关于";
+    EXPECT_FALSE(c.opened.filter(QStringLiteral("TForm_PR_PrintConfig")).isEmpty());
     w->close();
     printHost().dataFolder.clear();
 }
