@@ -149,22 +149,26 @@ TEST_P(GoodsList, TheTickedGoodsTakeTheClassPickedInTheTree)
     trigger(list.get(), "updateClass");
     EXPECT_EQ(h.last(), "请先选择您要更新的记录！");
     EXPECT_TRUE(h.dialogsRun.isEmpty());
-    for (int r = 0; r < list->rows().rowCount(); ++r)
-        if (list->rows().value(r, u"tablecode").toString() != "G3")
-            list->setMark(r, true);
-    h.clear();
-    h.drivers.push_back([](QDialog *d) {
-        auto *tree = qobject_cast<frames::CategoryTreeForm *>(d);
-        EXPECT_NE(tree, nullptr);
-        if (!tree)
-            return int(QDialog::Rejected);
-        EXPECT_TRUE(d->findChild<QToolButton *>("SpeedButton1")->isVisibleTo(d)) << "开始更新 is shown";
-        const auto items = tree->tree()->findItems("冰箱", Qt::MatchExactly | Qt::MatchRecursive);
-        if (!items.isEmpty())
-            tree->tree()->setCurrentItem(items.first());
-        trigger(d, "startUpdate");
-        return int(QDialog::Accepted);
-    });
+    // Ticks every goods but G3, then answers the tree form with the class picked.
+    auto tickAndPick = [&](const char *className) {
+        for (int r = 0; r < list->rows().rowCount(); ++r)
+            if (list->rows().value(r, u"tablecode").toString() != "G3")
+                list->setMark(r, true);
+        h.clear();
+        h.drivers.push_back([className](QDialog *d) {
+            auto *tree = qobject_cast<frames::CategoryTreeForm *>(d);
+            EXPECT_NE(tree, nullptr);
+            if (!tree)
+                return int(QDialog::Rejected);
+            EXPECT_TRUE(d->findChild<QToolButton *>("SpeedButton1")->isVisibleTo(d)) << "开始更新 is shown";
+            const auto items = tree->tree()->findItems(className, Qt::MatchExactly | Qt::MatchRecursive);
+            if (!items.isEmpty())
+                tree->tree()->setCurrentItem(items.first());
+            trigger(d, "startUpdate");
+            return int(QDialog::Accepted);
+        });
+    };
+    tickAndPick("冰箱");
     {
         vendrel::client::testing::ScriptedCalls calls(*clientContext().server);
         trigger(list.get(), "updateClass");
@@ -183,20 +187,7 @@ TEST_P(GoodsList, TheTickedGoodsTakeTheClassPickedInTheTree)
     // The batch refused: each ticked row goes alone.
     server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('空调', 'KT', 'L2', '002', -1)");
     const qint64 coolers = server->scalar("select goodstypeid from aa_goodstype where name='空调'").toLongLong();
-    for (int r = 0; r < list->rows().rowCount(); ++r)
-        if (list->rows().value(r, u"tablecode").toString() != "G3")
-            list->setMark(r, true);
-    h.clear();
-    h.drivers.push_back([](QDialog *d) {
-        auto *tree = qobject_cast<frames::CategoryTreeForm *>(d);
-        if (!tree)
-            return int(QDialog::Rejected);
-        const auto items = tree->tree()->findItems("空调", Qt::MatchExactly | Qt::MatchRecursive);
-        if (!items.isEmpty())
-            tree->tree()->setCurrentItem(items.first());
-        trigger(d, "startUpdate");
-        return int(QDialog::Accepted);
-    });
+    tickAndPick("空调");
     {
         vendrel::client::testing::ScriptedCalls calls(*clientContext().server);
         calls.refuse(AA_Update1, "保存失败！", 1);
