@@ -44,6 +44,14 @@ public:
             *error = err;
         return ok;
     }
+    bool fetchColumns(const QString &provider, RowColumns *out, QString *error) override
+    {
+        QString err;
+        const bool ok = m_c.getRecordColumns(provider, out, &err);
+        if (error)
+            *error = err;
+        return ok;
+    }
     // Sees every call: its DISPID and its time in microseconds.
     std::function<void(int dispid, double us)> timed;
     // Calls that failed or were refused, so that a benchmark can tell that what it

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace vendrel {
@@ -42,16 +43,46 @@ public:
     {
         RowPacket p;
         enterArray("rows packet is not an array", "rows packet has the wrong shape");
-        readFields(&p);
-        readRows(&p);
-        leave("rows packet has the wrong shape");
-        if (r.lastError() != QCborError::NoError)
-            broken("rows packet is not well-formed CBOR");
+        readFields(&p.fields);
+        const int width = int(p.fields.size());
+        QVector<QVariant> row(width);
+        readRows(
+            width, [&](qsizetype n) { p.rows.reserve(n); },
+            [&](int i) { row[i] = cell(p.fields[i].type); },
+            [&] {
+                p.rows.append(std::move(row));
+                row = QVector<QVariant>(width);
+            });
+        end();
         return p;
+    }
+    RowColumns readColumns()
+    {
+        RowColumns c;
+        enterArray("rows packet is not an array", "rows packet has the wrong shape");
+        readFields(&c.fields);
+        const int width = int(c.fields.size());
+        for (const FieldDesc &f : std::as_const(c.fields))
+            c.columns.emplace_back(f.type);
+        readRows(
+            width,
+            [&](qsizetype n) {
+                for (CellColumn &col : c.columns)
+                    col.reserve(int(std::min<qsizetype>(n, 1 << 24)));
+            },
+            [&](int i) { cellInto(c.columns[size_t(i)], c.fields[i].type); }, [&] { ++c.rowCount; });
+        end();
+        return c;
     }
     qint64 offset() const { return r.currentOffset(); }
 
 private:
+    void end()
+    {
+        leave("rows packet has the wrong shape");
+        if (r.lastError() != QCborError::NoError)
+            broken("rows packet is not well-formed CBOR");
+    }
     void count(qint64 n = 1)
     {
         m_items += n;
@@ -87,29 +118,37 @@ private:
         --m_depth;
     }
 
+    // The bytes of a text of known length, read into one reused buffer.
+    QByteArrayView utf8()
+    {
+        const qsizetype n = r.currentStringChunkSize();
+        // A length beyond the bytes there are is a lie: no buffer for it.
+        if (n < 0 || n > m_size - r.currentOffset())
+            broken("rows packet is not well-formed CBOR");
+        if (qsizetype(m_buf.size()) < n + 1)
+            m_buf.resize(size_t(n) + 1);
+        auto res = r.readStringChunk(m_buf.data(), n + 1);
+        qsizetype got = 0;
+        while (res.status == QCborStreamReader::Ok) {
+            got += res.data;
+            res = r.readStringChunk(m_buf.data() + got, qsizetype(m_buf.size()) - got);
+        }
+        if (res.status == QCborStreamReader::Error || got != n)
+            broken("rows packet is not well-formed CBOR");
+        return QByteArrayView(m_buf.data(), n);
+    }
+    QString decoded(QByteArrayView bytes)
+    {
+        QString s = m_utf8.decode(bytes);
+        if (m_utf8.hasError())
+            broken("rows packet is not well-formed CBOR");
+        return s;
+    }
+
     QString text()
     {
-        // A text of known length is read into one reused buffer and decoded once.
-        if (r.isLengthKnown()) {
-            const qsizetype n = r.currentStringChunkSize();
-            // A length beyond the bytes there are is a lie: no buffer for it.
-            if (n < 0 || n > m_size - r.currentOffset())
-                broken("rows packet is not well-formed CBOR");
-            if (qsizetype(m_buf.size()) < n + 1)
-                m_buf.resize(size_t(n) + 1);
-            auto res = r.readStringChunk(m_buf.data(), n + 1);
-            qsizetype got = 0;
-            while (res.status == QCborStreamReader::Ok) {
-                got += res.data;
-                res = r.readStringChunk(m_buf.data() + got, qsizetype(m_buf.size()) - got);
-            }
-            if (res.status == QCborStreamReader::Error || got != n)
-                broken("rows packet is not well-formed CBOR");
-            QString s = m_utf8.decode(QByteArrayView(m_buf.data(), n));
-            if (m_utf8.hasError())
-                broken("rows packet is not well-formed CBOR");
-            return s;
-        }
+        if (r.isLengthKnown())
+            return decoded(utf8());
         auto chunk = r.readString();
         QString s;
         if (chunk.status == QCborStreamReader::Ok) {
@@ -123,6 +162,20 @@ private:
         if (chunk.status == QCborStreamReader::Error)
             broken("rows packet is not well-formed CBOR");
         return s;
+    }
+    // A text cell decoded straight into the column's text buffer.
+    void textInto(CellColumn &col)
+    {
+        if (!r.isLengthKnown()) {
+            col.appendText(text());
+            return;
+        }
+        const QByteArrayView bytes = utf8();
+        char16_t *out = col.textSpace(m_utf8.requiredSpace(bytes.size()));
+        const QChar *end = m_utf8.appendToBuffer(reinterpret_cast<QChar *>(out), bytes);
+        if (m_utf8.hasError())
+            broken("rows packet is not well-formed CBOR");
+        col.commitText(end - reinterpret_cast<const QChar *>(out));
     }
     QByteArray bytes()
     {
@@ -205,7 +258,7 @@ private:
         return false;
     }
 
-    void readFields(RowPacket *p)
+    void readFields(QVector<FieldDesc> *fields)
     {
         if (!r.isArray())
             fail("rows packet has the wrong shape");
@@ -237,36 +290,111 @@ private:
                 skip();
             }
             leave("bad field description");
-            p->fields.append(f);
+            fields->append(f);
         }
         leave("rows packet has the wrong shape");
     }
 
-    void readRows(RowPacket *p)
+    // The rows array: reserve(n) when its length is known, cell(i) for each cell of a
+    // row, endRow() after each row.
+    template <typename Reserve, typename Cell, typename EndRow>
+    void readRows(int width, Reserve reserve, Cell cell, EndRow endRow)
     {
         if (!r.isArray())
             fail("rows packet has the wrong shape");
         const qsizetype n = enterArray("rows packet has the wrong shape", nullptr);
-        const int width = int(p->fields.size());
         if (n > 0)
-            p->rows.reserve(n);
+            reserve(n);
         while (r.hasNext()) {
             if (!r.isArray())
                 fail("row width does not match the fields");
             const qsizetype w = enterArray("row width does not match the fields", nullptr);
             if (w >= 0 && w != width)
                 fail("row width does not match the fields");
-            QVector<QVariant> row(width);
             count(width);
             for (int i = 0; i < width; ++i) {
                 if (!r.hasNext())
                     fail("row width does not match the fields");
-                row[i] = cell(p->fields[i].type);
+                cell(i);
             }
             leave("row width does not match the fields");
-            p->rows.append(std::move(row));
+            endRow();
         }
         leave("rows packet has the wrong shape");
+    }
+
+    // A cell into its column, as cell() reads it but with no QVariant for the cells of
+    // the column's own type.
+    void cellInto(CellColumn &col, FieldType t)
+    {
+        if (nullCell()) {
+            col.appendNull();
+            return;
+        }
+        switch (t) {
+        case FieldType::Integer:
+            col.appendInteger(toInt64(0));
+            return;
+        case FieldType::Float:
+        case FieldType::Decimal:
+            if (r.isUnsignedInteger() || r.isNegativeInteger())
+                col.appendReal(double(integer()));
+            else if (r.isFloat16() || r.isFloat() || r.isDouble())
+                col.appendReal(floating());
+            else {
+                skip();
+                col.appendReal(0.0);
+            }
+            return;
+        case FieldType::Boolean:
+            if (r.isBool()) {
+                const bool b = r.toBool();
+                r.next();
+                col.appendInteger(b ? 1 : 0);
+            } else {
+                col.appendInteger(toInt64(0) != 0 ? 1 : 0);
+            }
+            return;
+        case FieldType::DateTime:
+        case FieldType::Date:
+            dateInto(col, t);
+            return;
+        case FieldType::String:
+            if (r.isString())
+                textInto(col);
+            else if (r.isUnsignedInteger() || r.isNegativeInteger())
+                col.appendText(QString::number(integer()));
+            else
+                col.appendText(otherAsText().toString());
+            return;
+        case FieldType::Bytes:
+            break;
+        }
+        col.append(cell(t));
+    }
+
+    // A date or date-time cell: a plain "yyyy-mm-dd[ hh:mm:ss[.zzz]]" of ASCII is taken
+    // from its bytes; anything else goes the way of dateCell.
+    void dateInto(CellColumn &col, FieldType t)
+    {
+        if (r.isString() && r.isLengthKnown() && r.currentStringChunkSize() <= 64) {
+            const QByteArrayView bytes = utf8();
+            const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char ch) { return quint8(ch) < 0x80; });
+            if (ascii) {
+                const Parsed p = parseDate(bytes.data(), bytes.size());
+                if (t == FieldType::Date && p.date.isValid()) {
+                    col.appendInteger(p.date.toJulianDay());
+                    return;
+                }
+                if (t == FieldType::DateTime && p.time.isValid()) {
+                    col.appendInteger(CellColumn::wallMs(p.date, p.time));
+                    return;
+                }
+            }
+            col.append(dateValue(decoded(bytes), t));
+            return;
+        }
+        col.append(dateCell(t));
     }
 
     QVariant cell(FieldType t)
@@ -327,7 +455,8 @@ private:
         return QVariant(QString());
     }
 
-    static int digits(const char *s, int n)
+    template <typename Char>
+    static int digits(const Char *s, int n)
     {
         int v = 0;
         for (int i = 0; i < n; ++i) {
@@ -336,6 +465,34 @@ private:
             v = v * 10 + (s[i] - '0');
         }
         return v;
+    }
+
+    // A date and, where the text has one, a time of day: "yyyy-mm-dd" and "yyyy-mm-dd
+    // hh:mm:ss[.zzz]" (a "T" allowed for the blank). time is valid only for the second.
+    struct Parsed {
+        QDate date;
+        QTime time;
+        bool dateOnly = false;
+    };
+    template <typename Char>
+    static Parsed parseDate(const Char *c, qsizetype n)
+    {
+        Parsed p;
+        if (n >= 10 && c[4] == '-' && c[7] == '-') {
+            const int y = digits(c, 4), m = digits(c + 5, 2), d = digits(c + 8, 2);
+            if (y >= 0 && m >= 0 && d >= 0)
+                p.date = QDate(y, m, d);
+        }
+        if (!p.date.isValid())
+            return p;
+        p.dateOnly = n == 10;
+        if (n >= 19 && (c[10] == ' ' || c[10] == 'T') && c[13] == ':' && c[16] == ':') {
+            const int h = digits(c + 11, 2), mi = digits(c + 14, 2), se = digits(c + 17, 2);
+            const int ms = n >= 23 && c[19] == '.' ? std::max(0, digits(c + 20, 3)) : 0;
+            if (h >= 0 && mi >= 0 && se >= 0)
+                p.time = QTime(h, mi, se, ms);
+        }
+        return p;
     }
 
     // "yyyy-mm-dd" and "yyyy-mm-dd hh:mm:ss[.zzz]" (a "T" allowed for the blank), as
@@ -347,43 +504,21 @@ private:
             skip(); // not text: QCborValue::toString() makes an empty text of it
             return QVariant(QString());
         }
-        const QString s = text();
-        const qsizetype n = s.size();
-        const char16_t *c = reinterpret_cast<const char16_t *>(s.constData());
-        QDate date;
-        if (n >= 10 && c[4] == u'-' && c[7] == u'-') {
-            const int y = digits(c, 4), m = digits(c + 5, 2), d = digits(c + 8, 2);
-            if (y >= 0 && m >= 0 && d >= 0)
-                date = QDate(y, m, d);
-        }
+        return dateValue(text(), t);
+    }
+    static QVariant dateValue(const QString &s, FieldType t)
+    {
+        const Parsed p = parseDate(reinterpret_cast<const char16_t *>(s.constData()), s.size());
         if (t == FieldType::Date)
-            return date.isValid() ? QVariant(date) : QVariant(s);
+            return p.date.isValid() ? QVariant(p.date) : QVariant(s);
         QDateTime dt;
-        if (date.isValid() && n == 10) {
-            dt = date.startOfDay();
-        } else if (date.isValid() && n >= 19 && (c[10] == u' ' || c[10] == u'T') && c[13] == u':' && c[16] == u':') {
-            const int h = digits(c + 11, 2), mi = digits(c + 14, 2), se = digits(c + 17, 2);
-            const int ms = n >= 23 && c[19] == u'.' ? std::max(0, digits(c + 20, 3)) : 0;
-            if (h >= 0 && mi >= 0 && se >= 0) {
-                const QTime time(h, mi, se, ms);
-                if (time.isValid())
-                    dt = QDateTime(date, time);
-            }
-        }
+        if (p.dateOnly)
+            dt = p.date.startOfDay();
+        else if (p.time.isValid())
+            dt = QDateTime(p.date, p.time);
         if (!dt.isValid())
             dt = QDateTime::fromString(s, Qt::ISODate);
         return dt.isValid() ? QVariant(dt) : QVariant(s);
-    }
-
-    static int digits(const char16_t *s, int n)
-    {
-        int v = 0;
-        for (int i = 0; i < n; ++i) {
-            if (s[i] < u'0' || s[i] > u'9')
-                return -1;
-            v = v * 10 + (s[i] - u'0');
-        }
-        return v;
     }
 
     QCborStreamReader r;
@@ -395,13 +530,21 @@ private:
     qint64 m_items;
 };
 
-} // namespace
+template <typename Rows>
+Rows readWith(Reader &reader)
+{
+    if constexpr (std::is_same_v<Rows, RowColumns>)
+        return reader.readColumns();
+    else
+        return reader.read();
+}
 
-std::optional<RowPacket> ReadRowPacket(QByteArrayView cbor, QString *err)
+template <typename Rows>
+std::optional<Rows> readPacket(QByteArrayView cbor, QString *err)
 {
     try {
         Reader reader(cbor, kNoLimits, 0, 0);
-        return reader.read();
+        return readWith<Rows>(reader);
     } catch (const Failure &f) {
         if (err)
             *err = QString::fromLatin1(f.why);
@@ -409,9 +552,10 @@ std::optional<RowPacket> ReadRowPacket(QByteArrayView cbor, QString *err)
     }
 }
 
-RowsAnswer ReadRowsAnswer(const QByteArray &cbor, const wire::Limits &limits)
+template <typename Rows>
+AnswerOf<Rows> readAnswer(const QByteArray &cbor, const wire::Limits &limits)
 {
-    RowsAnswer out;
+    AnswerOf<Rows> out;
     // The server writes an array of two (0x82), the message type, then the packet up
     // to the end of the frame. The reader keeps the limits as it reads: the array and
     // the type are two items, the packet is at depth 1.
@@ -419,7 +563,7 @@ RowsAnswer ReadRowsAnswer(const QByteArray &cbor, const wire::Limits &limits)
         try {
             const QByteArrayView packet = QByteArrayView(cbor).sliced(2);
             Reader reader(packet, limits, 1, 2);
-            RowPacket p = reader.read();
+            Rows p = readWith<Rows>(reader);
             if (reader.offset() != packet.size())
                 broken("trailing bytes after the message");
             out.rows = std::move(p);
@@ -449,8 +593,33 @@ RowsAnswer ReadRowsAnswer(const QByteArray &cbor, const wire::Limits &limits)
         out.error = type == int(wire::MsgType::Fault) ? a.at(1).toString() : QStringLiteral("unexpected answer");
         return out;
     }
-    out.rows = RowPacket::fromCbor(a.at(1), &out.error);
+    std::optional<RowPacket> p = RowPacket::fromCbor(a.at(1), &out.error);
+    if constexpr (std::is_same_v<Rows, RowColumns>) {
+        if (p)
+            out.rows = RowColumns::fromPacket(std::move(*p));
+    } else {
+        out.rows = std::move(p);
+    }
     return out;
+}
+
+} // namespace
+
+std::optional<RowPacket> ReadRowPacket(QByteArrayView cbor, QString *err) { return readPacket<RowPacket>(cbor, err); }
+
+std::optional<RowColumns> ReadRowColumns(QByteArrayView cbor, QString *err)
+{
+    return readPacket<RowColumns>(cbor, err);
+}
+
+RowsAnswer ReadRowsAnswer(const QByteArray &cbor, const wire::Limits &limits)
+{
+    return readAnswer<RowPacket>(cbor, limits);
+}
+
+RowColumnsAnswer ReadRowColumnsAnswer(const QByteArray &cbor, const wire::Limits &limits)
+{
+    return readAnswer<RowColumns>(cbor, limits);
 }
 
 } // namespace vendrel

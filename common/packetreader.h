@@ -8,6 +8,7 @@
 //   if (p) rowSet.load(std::move(*p));
 #pragma once
 
+#include "common/rowcolumns.h"
 #include "common/rowpacket.h"
 #include "common/wire.h"
 
@@ -17,6 +18,8 @@
 namespace vendrel {
 
 std::optional<RowPacket> ReadRowPacket(QByteArrayView cbor, QString *err = nullptr);
+// The same cells held by column (what the client's row set keeps).
+std::optional<RowColumns> ReadRowColumns(QByteArrayView cbor, QString *err = nullptr);
 
 // The rows of a provider's answer ([4, rows packet]) from the bytes of one whole frame
 // (wire::FrameReader::nextFrame): read straight from the bytes, the wire's limits kept
@@ -24,11 +27,16 @@ std::optional<RowPacket> ReadRowPacket(QByteArrayView cbor, QString *err = nullp
 // any other message. A fault gives its text as the error. broken: the bytes are not
 // one well-formed message within the limits (the frame reader would refuse them; the
 // connection is not to be used further).
-struct RowsAnswer {
-    std::optional<RowPacket> rows;
+template <typename Rows>
+struct AnswerOf {
+    std::optional<Rows> rows;
     QString error;
     bool broken = false;
 };
+using RowsAnswer = AnswerOf<RowPacket>;
+using RowColumnsAnswer = AnswerOf<RowColumns>;
 RowsAnswer ReadRowsAnswer(const QByteArray &cbor, const wire::Limits &limits);
+// The same, the rows held by column.
+RowColumnsAnswer ReadRowColumnsAnswer(const QByteArray &cbor, const wire::Limits &limits);
 
 } // namespace vendrel

@@ -1,12 +1,14 @@
 // bench_client_rowset [rows] [repeats]: a provider's answer of 100,000 sales rows
-// (Chinese goods names) read as the connection reads it (the frame taken and checked
-// against the wire limits, the rows read straight from its CBOR bytes), loaded into
+// (Chinese goods names) read as the connection reads it for a row set (the frame taken
+// and checked against the wire limits, the rows read straight from its CBOR bytes into
+// typed columns), loaded into
 // the client row set under a data grid, sorted by the text column (pinyin collation),
 // its footer summed, and exported to .xlsx. Prints p50/p99/max of each step in
 // milliseconds beside the targets: decode and load together under 60 ms, load under
 // 150 ms, sort under 100 ms, export under 3 s. The same answer decoded through a tree
-// of CBOR values (the frame reader's message, RowPacket::fromCbor) is measured beside
-// it for comparison.
+// of CBOR values (the frame reader's message, RowPacket::fromCbor) and into rows of
+// QVariant cells (RowPacket, as the print library reads it) is measured beside it for
+// comparison, and so is the server's encoding of the answer.
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/gridsort.h"
@@ -96,7 +98,9 @@ int main(int argc, char **argv)
     std::printf("rows %d, answer %.1f MB as CBOR, %d repeats%s\n", n, double(frame.size()) / 1e6, repeats,
                 tzWasUnset ? " (TZ was unset: set to :/etc/localtime)" : "");
 
+    Stats encode{"server: encode the answer", 0, {}};
     Stats treeDecode{"decode via CBOR tree (comparison)", 0, {}};
+    Stats rowDecode{"decode into QVariant rows (comp.)", 0, {}};
     Stats decode{"decode answer (bytes -> rows)", 0, {}};
     Stats load{"load into row set + grid model", 150, {}};
     Stats decodeLoad{"decode + load, 100,000 rows", 60, {}};
@@ -124,6 +128,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer t;
         t.start();
+        // As the server answers a fetch: the packet as a CBOR message, then its frame.
+        if (wire::encodeFrame(QCborArray{int(wire::MsgType::GetRecords), source.toCbor()}).size() != frame.size()) {
+            std::fprintf(stderr, "the answer did not encode\n");
+            return 1;
+        }
+        encode.ms.push_back(msSince(t));
+        t.restart();
         {
             wire::FrameReader reader;
             reader.append(frame);
@@ -137,14 +148,27 @@ int main(int argc, char **argv)
         }
         treeDecode.ms.push_back(msSince(t));
         t.restart();
-        std::optional<RowPacket> p;
+        {
+            wire::FrameReader reader;
+            reader.append(frame);
+            QByteArray answer;
+            QString err;
+            if (reader.nextFrame(answer, err) != wire::FrameReader::Status::Message ||
+                !ReadRowsAnswer(answer, wire::Limits{}).rows) {
+                std::fprintf(stderr, "packet did not decode\n");
+                return 1;
+            }
+        }
+        rowDecode.ms.push_back(msSince(t));
+        t.restart();
+        std::optional<RowColumns> p;
         {
             wire::FrameReader reader;
             reader.append(frame);
             QByteArray answer;
             QString err;
             if (reader.nextFrame(answer, err) == wire::FrameReader::Status::Message)
-                p = ReadRowsAnswer(answer, wire::Limits{}).rows;
+                p = ReadRowColumnsAnswer(answer, wire::Limits{}).rows;
         }
         const double decoded = msSince(t);
         decode.ms.push_back(decoded);
@@ -155,6 +179,10 @@ int main(int argc, char **argv)
         t.restart();
         rs.load(std::move(*p));
         load.ms.push_back(msSince(t));
+        if (rs.rowCount() != n || grid.model()->rowCount() != n) {
+            std::fprintf(stderr, "the grid shows %d rows of %d\n", grid.model()->rowCount(), n);
+            return 1;
+        }
         decodeLoad.ms.push_back(decoded + load.ms.back());
 
         t.restart();
@@ -194,7 +222,9 @@ int main(int argc, char **argv)
                         QFileInfo(r.path).size());
     }
 
+    encode.print();
     treeDecode.print();
+    rowDecode.print();
     decode.print();
     load.print();
     decodeLoad.print();

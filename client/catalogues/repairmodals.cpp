@@ -139,9 +139,7 @@ void changeMarked(PagedList &list, const BatchChange &c)
         for (const int row : marked)
             keys << rows.value(row, u"repairmodalid").toString();
         return callServer([&](AppSrvDisp &d, QVariant &res) {
-            QVariant in = requestOf({QStringLiteral("aa_repairmodal"), set, QString(), QStringLiteral(" repairmodalid<0"),
-                                     QString(), QStringLiteral("0"), QString(), QString(), QString(), QString(),
-                                     keys.join(QLatin1Char(','))});
+            QVariant in = batchUpdateRequest(QStringLiteral("aa_repairmodal"), set, QStringLiteral(" repairmodalid<0"), keys);
             return d.AA_Update1(in, res);
         });
     };

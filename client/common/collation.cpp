@@ -56,7 +56,7 @@ UCollator *localCollator()
     return c.get();
 }
 
-void appendKey(UCollator *coll, const QString &s, std::string &arena, std::uint32_t *off, std::uint32_t *len)
+void appendKey(UCollator *coll, QStringView s, std::string &arena, std::uint32_t *off, std::uint32_t *len)
 {
     uint8_t buf[256];
     const UChar *u = reinterpret_cast<const UChar *>(s.utf16());
@@ -104,7 +104,8 @@ void TextSortKeys::clear()
     m_valid.clear();
 }
 
-void TextSortKeys::compute(const QVector<int> &slotList, int slotCount, const std::function<const QString *(int)> &text)
+void TextSortKeys::compute(const QVector<int> &slotList, int slotCount,
+                           const std::function<std::optional<QStringView>(int)> &text)
 {
     if (int(m_entries.size()) < slotCount) {
         m_entries.resize(size_t(slotCount));
@@ -129,7 +130,7 @@ void TextSortKeys::compute(const QVector<int> &slotList, int slotCount, const st
         c.arena.reserve(size_t(end - begin) * 24);
         c.keys.resize(size_t(end - begin));
         for (int i = begin; i < end; ++i) {
-            const QString *s = text(slotList[i]);
+            const std::optional<QStringView> s = text(slotList[i]);
             auto &k = c.keys[size_t(i - begin)];
             if (!s) {
                 k = {0, 0};

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,10 @@ QByteArray collationKey(const QString &s);
 class TextSortKeys {
 public:
     // (Re)computes the keys of the given slots; text(slot) answers the text of a slot
-    // or nullptr for a null value. text() is called from several threads at once and
+    // or nothing for a null value. text() is called from several threads at once and
     // must only read.
-    void compute(const QVector<int> &slotList, int slotCount, const std::function<const QString *(int)> &text);
+    void compute(const QVector<int> &slotList, int slotCount,
+                 const std::function<std::optional<QStringView>(int)> &text);
     void clear();
     int size() const { return int(m_entries.size()); }
     bool valid(int slot) const { return slot < int(m_valid.size()) && m_valid[slot]; }

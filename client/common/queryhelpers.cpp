@@ -113,9 +113,9 @@ int RunQuery(const QVariantList &request)
 bool OpenDataset(RowSet &rs, const QString &provider)
 {
     ClientContext &ctx = clientContext();
-    RowPacket p;
+    RowColumns p;
     QString err;
-    if (!ctx.server || !ctx.server->fetch(provider, &p, &err)) {
+    if (!ctx.server || !ctx.server->fetchColumns(provider, &p, &err)) {
         rs.close();
         return false;
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <deque>
 #include <numeric>
+#include <optional>
 
 namespace vendrel::client {
 
@@ -110,6 +111,42 @@ NumKey numKey(const QVariant &v, FieldType t)
     return k;
 }
 
+// The sort key of a cell, from the column's typed storage where it holds one.
+NumKey numKeyAt(const CellColumn &col, int sr)
+{
+    NumKey k;
+    switch (col.state(sr)) {
+    case CellColumn::State::Null: return k;
+    case CellColumn::State::Other: return numKey(col.otherAt(sr), col.type());
+    case CellColumn::State::Value: break;
+    }
+    k.null = false;
+    switch (col.type()) {
+    case FieldType::Integer:
+    case FieldType::Boolean:
+    case FieldType::Date:
+    case FieldType::DateTime: k.i = col.integerAt(sr); return k;
+    case FieldType::Float:
+    case FieldType::Decimal:
+        k.isInt = false;
+        k.d = col.realAt(sr);
+        return k;
+    default: return numKey(col.value(sr), col.type());
+    }
+}
+
+// A cell in CellColumn::State::Value as a number, as QVariant::toDouble gives it.
+double realAt(const CellColumn &col, int sr)
+{
+    switch (col.type()) {
+    case FieldType::Float:
+    case FieldType::Decimal: return col.realAt(sr);
+    case FieldType::Integer:
+    case FieldType::Boolean: return double(col.integerAt(sr));
+    default: return col.value(sr).toDouble();
+    }
+}
+
 } // namespace
 
 QString valueText(const QVariant &v, FieldType t, int decimals, bool thousands, const QString &dateFormat)
@@ -164,10 +201,10 @@ void RowSet::forEachInView(Fn fn) const
             fn(sr);
         return;
     }
-    std::vector<char> visible(size_t(m_rows.size()), 0);
+    std::vector<char> visible(size_t(m_rowCount), 0);
     for (int sr : m_view)
         visible[size_t(sr)] = 1;
-    for (int sr = 0; sr < int(m_rows.size()); ++sr)
+    for (int sr = 0; sr < m_rowCount; ++sr)
         if (visible[size_t(sr)])
             fn(sr);
 }
@@ -221,18 +258,32 @@ void RowSet::rebuildFieldIndex()
 
 void RowSet::load(RowPacket packet)
 {
+    load(RowColumns::fromPacket(std::move(packet)));
+}
+
+void RowSet::load(RowColumns columns)
+{
     beginReset();
-    m_fields = std::move(packet.fields);
+    m_fields = std::move(columns.fields);
     m_dataFields = int(m_fields.size());
     rebuildFieldIndex();
     for (const auto &c : std::as_const(m_calcs))
         m_fields.append(c.desc);
     rebuildFieldIndex();
-    m_rows = std::move(packet.rows);
-    for (auto &r : m_rows)
-        if (r.size() != m_dataFields)
-            r.resize(m_dataFields);
-    m_status = QVector<RowStatus>(m_rows.size(), RowStatus::Unchanged);
+    m_cols = std::move(columns.columns);
+    m_rowCount = columns.rowCount;
+    // A packet whose columns do not match its fields is taken as far as they do.
+    m_cols.resize(size_t(m_dataFields));
+    for (int f = 0; f < m_dataFields; ++f) {
+        CellColumn &col = m_cols[size_t(f)];
+        if (col.type() != m_fields[f].type || col.size() != m_rowCount) {
+            CellColumn fixed(m_fields[f].type);
+            for (int r = 0; r < m_rowCount; ++r)
+                fixed.append(r < col.size() ? col.value(r) : QVariant());
+            col = std::move(fixed);
+        }
+    }
+    m_status = QVector<RowStatus>(m_rowCount, RowStatus::Unchanged);
     m_original.clear();
     m_changeOrder.clear();
     m_filter = {};
@@ -241,7 +292,7 @@ void RowSet::load(RowPacket packet)
     m_keys->text.clear();
     m_keys->field = -1;
     m_active = true;
-    m_view.resize(m_rows.size());
+    m_view.resize(m_rowCount);
     std::iota(m_view.begin(), m_view.end(), 0);
     m_current = m_view.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -263,7 +314,8 @@ void RowSet::close()
     m_fields.clear();
     m_dataFields = 0;
     m_fieldIndex.clear();
-    m_rows.clear();
+    m_cols.clear();
+    m_rowCount = 0;
     m_status.clear();
     m_original.clear();
     m_changeOrder.clear();
@@ -313,10 +365,10 @@ int RowSet::fieldIndex(QStringView name) const
 
 QVariant RowSet::storageValue(int storageRow, int f) const
 {
-    if (storageRow < 0 || storageRow >= m_rows.size() || f < 0)
+    if (storageRow < 0 || storageRow >= m_rowCount || f < 0)
         return {};
     if (f < m_dataFields)
-        return m_rows[storageRow].value(f);
+        return m_cols[size_t(f)].value(storageRow);
     if (f >= fieldCount())
         return {};
     // Calculated fields follow the data fields in m_calcs order.
@@ -340,6 +392,20 @@ QVariant RowSet::fieldValue(QStringView fieldName) const
     return m_current < 0 ? QVariant() : value(m_current, fieldName);
 }
 
+QVector<QVariant> RowSet::storageValues(int storageRow) const
+{
+    QVector<QVariant> out(m_dataFields);
+    for (int f = 0; f < m_dataFields; ++f)
+        out[f] = m_cols[size_t(f)].value(storageRow);
+    return out;
+}
+
+void RowSet::setRow(int storageRow, const QVector<QVariant> &values)
+{
+    for (int f = 0; f < m_dataFields; ++f)
+        m_cols[size_t(f)].set(storageRow, values.value(f));
+}
+
 int RowSet::rowOfStorage(int storageRow) const
 {
     return int(m_view.indexOf(storageRow));
@@ -347,24 +413,24 @@ int RowSet::rowOfStorage(int storageRow) const
 
 QVariant RowSet::originalValue(int storageRow, int f) const
 {
-    if (storageRow < 0 || storageRow >= m_rows.size() || f < 0 || f >= m_dataFields)
+    if (storageRow < 0 || storageRow >= m_rowCount || f < 0 || f >= m_dataFields)
         return {};
     const auto it = m_original.constFind(storageRow);
     if (it != m_original.cend())
         return it->value(f);
     if (m_status[storageRow] == RowStatus::Inserted || m_status[storageRow] == RowStatus::Discarded)
         return {};
-    return m_rows[storageRow].value(f);
+    return m_cols[size_t(f)].value(storageRow);
 }
 
 bool RowSet::isFieldChanged(int storageRow, int f) const
 {
-    if (storageRow < 0 || storageRow >= m_rows.size() || f < 0 || f >= m_dataFields)
+    if (storageRow < 0 || storageRow >= m_rowCount || f < 0 || f >= m_dataFields)
         return false;
     const auto it = m_original.constFind(storageRow);
     if (it == m_original.cend())
         return false;
-    return !sameValue(it->value(f), m_rows[storageRow].value(f));
+    return !sameValue(it->value(f), m_cols[size_t(f)].value(storageRow));
 }
 
 // ---------------------------------------------------------------- current record
@@ -511,8 +577,8 @@ void RowSet::clearFilter()
 void RowSet::rebuildView()
 {
     m_view.clear();
-    m_view.reserve(m_rows.size());
-    for (int sr = 0; sr < m_rows.size(); ++sr) {
+    m_view.reserve(m_rowCount);
+    for (int sr = 0; sr < m_rowCount; ++sr) {
         const RowStatus s = m_status[sr];
         if (s == RowStatus::Deleted || s == RowStatus::Discarded)
             continue;
@@ -575,23 +641,26 @@ void RowSet::applySort()
                 todo.append(sr);
         });
         if (!todo.isEmpty()) {
-            // Values that are not held as text get a text of their own first.
+            // Cells that are not held as text get a text of their own first.
+            const CellColumn &col = m_cols[size_t(f)];
             std::deque<QString> converted;
-            QHash<int, const QString *> other;
-            for (int sr : std::as_const(todo)) {
-                const QVariant &v = m_rows[sr][f];
-                if (!isNullValue(v) && v.typeId() != QMetaType::QString) {
-                    converted.push_back(v.toString());
-                    other.insert(sr, &converted.back());
+            QHash<int, QStringView> other;
+            for (int sr : std::as_const(todo))
+                if (col.state(sr) == CellColumn::State::Other) {
+                    const QVariant v = col.otherAt(sr);
+                    if (!isNullValue(v)) {
+                        converted.push_back(v.toString());
+                        other.insert(sr, converted.back());
+                    }
                 }
-            }
-            keys.compute(todo, int(m_rows.size()), [this, f, &other](int sr) -> const QString * {
-                const QVariant &v = m_rows[sr][f];
-                if (isNullValue(v))
-                    return nullptr;
-                if (v.typeId() == QMetaType::QString)
-                    return static_cast<const QString *>(v.constData());
-                return other.value(sr, nullptr);
+            keys.compute(todo, m_rowCount, [&col, &other](int sr) -> std::optional<QStringView> {
+                switch (col.state(sr)) {
+                case CellColumn::State::Value: return col.textAt(sr);
+                case CellColumn::State::Null: return std::nullopt;
+                case CellColumn::State::Other: break;
+                }
+                const auto it = other.constFind(sr);
+                return it == other.cend() ? std::nullopt : std::optional<QStringView>(*it);
             });
         }
         std::sort(m_view.begin(), m_view.end(), [&keys, desc](int a, int b) {
@@ -602,8 +671,9 @@ void RowSet::applySort()
         });
         return;
     }
-    std::vector<NumKey> nk(size_t(m_rows.size()));
-    forEachInView([&](int sr) { nk[size_t(sr)] = numKey(m_rows[sr][f], t); });
+    std::vector<NumKey> nk(static_cast<size_t>(m_rowCount));
+    const CellColumn &col = m_cols[size_t(f)];
+    forEachInView([&](int sr) { nk[size_t(sr)] = numKeyAt(col, sr); });
     std::sort(m_view.begin(), m_view.end(), [&nk, desc](int a, int b) {
         int c = compareNum(nk[size_t(a)], nk[size_t(b)]);
         if (desc)
@@ -622,10 +692,15 @@ double RowSet::sum(int f) const
     double s = 0, c = 0;
     const bool data = f < m_dataFields;
     forEachInView([&](int sr) {
-        const QVariant v = data ? m_rows[sr][f] : storageValue(sr, f);
-        if (isNullValue(v))
-            return;
-        const double x = v.toDouble();
+        double x = 0;
+        if (data && m_cols[size_t(f)].state(sr) == CellColumn::State::Value) {
+            x = realAt(m_cols[size_t(f)], sr);
+        } else {
+            const QVariant v = storageValue(sr, f);
+            if (isNullValue(v))
+                return;
+            x = v.toDouble();
+        }
         const double t = s + x;
         if (std::fabs(s) >= std::fabs(x))
             c += (s - t) + x;
@@ -642,7 +717,7 @@ QVariant RowSet::aggregate(int f, Aggregate a) const
         return {};
     const FieldType t = m_fields[f].type;
     const bool data = f < m_dataFields;
-    auto valueAt = [&](int sr) { return data ? m_rows[sr][f] : storageValue(sr, f); };
+    auto valueAt = [&](int sr) { return data ? m_cols[size_t(f)].value(sr) : storageValue(sr, f); };
     switch (a) {
     case Aggregate::Count: {
         qint64 n = 0;
@@ -782,22 +857,23 @@ bool RowSet::setValue(int row, int f, const QVariant &value)
     if (!ok)
         return false;
     const int sr = m_view[row];
-    QVector<QVariant> &cur = m_rows[sr];
-    if (sameValue(cur[f], v) && cur[f].typeId() == v.typeId())
+    CellColumn &col = m_cols[size_t(f)];
+    const QVariant old = col.value(sr);
+    if (sameValue(old, v) && old.typeId() == v.typeId())
         return true;
     if (m_status[sr] == RowStatus::Unchanged) {
-        m_original.insert(sr, cur);
+        m_original.insert(sr, storageValues(sr));
         m_status[sr] = RowStatus::Modified;
         markChanged(sr);
     }
-    cur[f] = v;
+    col.set(sr, v);
     if (m_status[sr] == RowStatus::Modified) {
-        const QVector<QVariant> &orig = m_original[sr];
+        const QVector<QVariant> orig = m_original.value(sr);
         bool same = true;
         for (int i = 0; i < m_dataFields && same; ++i)
-            same = sameValue(orig[i], cur[i]);
+            same = sameValue(orig[i], m_cols[size_t(i)].value(sr));
         if (same) { // every field is back to its loaded value
-            cur = orig;
+            setRow(sr, orig);
             m_original.remove(sr);
             m_status[sr] = RowStatus::Unchanged;
             m_changeOrder.removeOne(sr);
@@ -819,10 +895,12 @@ int RowSet::insertRow(int row)
     if (!m_active)
         return -1;
     row = std::clamp(row, 0, rowCount());
-    const int sr = int(m_rows.size());
+    const int sr = m_rowCount;
     if (m_disabled == 0)
         emit rowsAboutToBeInserted(row, row);
-    m_rows.append(QVector<QVariant>(m_dataFields));
+    for (CellColumn &col : m_cols)
+        col.appendNull();
+    ++m_rowCount;
     m_status.append(RowStatus::Inserted);
     markChanged(sr);
     m_view.insert(row, sr);
@@ -851,8 +929,10 @@ int RowSet::appendRow(const QVector<QVariant> &values)
     if (!quiet)
         ++m_disabled; // one insertion signal, after the values are in place
     const int row = rowCount();
-    const int sr = int(m_rows.size());
-    m_rows.append(conv);
+    const int sr = m_rowCount;
+    for (int f = 0; f < m_dataFields; ++f)
+        m_cols[size_t(f)].append(conv[f]);
+    ++m_rowCount;
     m_status.append(RowStatus::Inserted);
     markChanged(sr);
     m_view.append(sr);
@@ -918,7 +998,7 @@ void RowSet::cancelChanges()
         return;
     beginReset();
     for (auto it = m_original.cbegin(); it != m_original.cend(); ++it)
-        m_rows[it.key()] = it.value();
+        setRow(it.key(), it.value());
     settleChanges(RowStatus::Inserted);
     endReset();
 }
@@ -926,18 +1006,20 @@ void RowSet::cancelChanges()
 void RowSet::settleChanges(RowStatus drop)
 {
     const int cur = m_current >= 0 ? m_view[m_current] : -1;
-    QVector<int> remap(m_rows.size(), -1);
-    QVector<QVector<QVariant>> rows;
-    rows.reserve(m_rows.size());
-    for (int sr = 0; sr < m_rows.size(); ++sr) {
+    QVector<int> remap(m_rowCount, -1);
+    std::vector<int> kept;
+    kept.reserve(size_t(m_rowCount));
+    for (int sr = 0; sr < m_rowCount; ++sr) {
         const RowStatus s = m_status[sr];
         if (s == drop || s == RowStatus::Discarded)
             continue;
-        remap[sr] = int(rows.size());
-        rows.append(std::move(m_rows[sr]));
+        remap[sr] = int(kept.size());
+        kept.push_back(sr);
     }
-    m_rows = std::move(rows);
-    m_status = QVector<RowStatus>(m_rows.size(), RowStatus::Unchanged);
+    for (CellColumn &col : m_cols)
+        col.keepRows(kept);
+    m_rowCount = int(kept.size());
+    m_status = QVector<RowStatus>(m_rowCount, RowStatus::Unchanged);
     m_original.clear();
     m_changeOrder.clear();
     m_keys->text.clear();

@@ -10,6 +10,7 @@
 // cancelled, so that their keys can be sent.
 #pragma once
 
+#include "common/rowcolumns.h"
 #include "common/rowpacket.h"
 
 #include <QObject>
@@ -46,9 +47,11 @@ public:
     ~RowSet() override;
 
     // ---- open and close
-    // Replaces fields and rows with the packet's (moved in, no copy of the cells);
-    // drops sort, filter and pending changes; keeps calculated fields whose names do
-    // not clash with a data field. The current record becomes the first row.
+    // Replaces fields and rows with the packet's; drops sort, filter and pending
+    // changes; keeps calculated fields whose names do not clash with a data field. The
+    // current record becomes the first row. The rows are kept by column (RowColumns):
+    // a packet read that way is moved in, no copy of the cells.
+    void load(RowColumns columns);
     void load(RowPacket packet);
     // An open, empty row set with these fields (a new bill's detail grid).
     void setFields(QVector<FieldDesc> fields);
@@ -72,13 +75,13 @@ public:
     // ---- rows in the view
     int rowCount() const { return int(m_view.size()); }
     bool isEmpty() const { return m_view.isEmpty(); }
-    int storageCount() const { return int(m_rows.size()); }
+    int storageCount() const { return m_rowCount; }
     int storageRow(int row) const { return m_view[row]; }
     int rowOfStorage(int storageRow) const; // -1 when not in the view
     QVariant value(int row, int f) const { return storageValue(m_view[row], f); }
     QVariant value(int row, QStringView fieldName) const;
     QVariant storageValue(int storageRow, int f) const;
-    const QVector<QVariant> &storageValues(int storageRow) const { return m_rows[storageRow]; }
+    QVector<QVariant> storageValues(int storageRow) const; // the data fields' values
 
     // ---- current record
     int currentRow() const { return m_current; } // -1 when the view is empty
@@ -176,6 +179,7 @@ private:
     void markChanged(int storageRow);
     void setCurrentInternal(int row, bool notify);
     QVariant convert(int f, const QVariant &v, bool *ok) const;
+    void setRow(int storageRow, const QVector<QVariant> &values);
     void invalidateKeys(int f);
     // Calls fn(storageRow) for every row in the view, in storage order (rows lie in
     // memory in that order, so long scans stay cache-friendly after a sort).
@@ -188,7 +192,8 @@ private:
     QVector<Calc> m_calcs;
     QHash<QString, int> m_fieldIndex; // lower-case name -> index
 
-    QVector<QVector<QVariant>> m_rows;
+    std::vector<CellColumn> m_cols; // one per data field
+    int m_rowCount = 0;
     QVector<RowStatus> m_status;
     QHash<int, QVector<QVariant>> m_original; // storage row -> loaded values (modified or deleted rows)
     QVector<int> m_changeOrder;               // storage rows in first-change order

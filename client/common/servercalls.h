@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/protocol.h"
+#include "common/rowcolumns.h"
 #include "common/rowpacket.h"
 
 #include <QString>
@@ -31,6 +32,16 @@ public:
     virtual CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) = 0;
     // The rows of the session's last read through "DSPClt" or "DSPSrv".
     virtual bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) = 0;
+    // The same rows held by column, for a row set. A connection that reads them that
+    // way straight from the answer's bytes overrides it; by default the fetched packet.
+    virtual bool fetchColumns(const QString &provider, RowColumns *out, QString *error = nullptr)
+    {
+        RowPacket p;
+        if (!fetch(provider, &p, error))
+            return false;
+        *out = RowColumns::fromPacket(std::move(p));
+        return true;
+    }
 };
 
 } // namespace vendrel::client

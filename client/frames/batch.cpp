@@ -2,6 +2,7 @@
 #include "client/frames/batch.h"
 
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
 
@@ -58,6 +59,13 @@ bool sentTogether(RowSet &rows, const std::function<bool(int storageRow)> &selec
 }
 
 } // namespace
+
+QVariantList batchUpdateRequest(const QString &table, const QString &set, const QString &duplicate,
+                                const QStringList &keys)
+{
+    return requestOf({table, set, QString(), duplicate, QString(), QStringLiteral("0"), QString(), QString(), QString(),
+                      QString(), keys.join(QLatin1Char(','))});
+}
 
 BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int storageRow)> &selected,
                       const BatchStep &step, const std::function<void(int storageRow)> &unmark)

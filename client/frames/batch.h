@@ -52,6 +52,13 @@ struct BatchOutcome {
     int visited = 0;
 };
 
+// AA_Update1 of a batch of marked rows changed alike (a BatchStep's sendAll): the same
+// SET list and duplicate condition for every row, the rows' keys in element 10
+// ("5,8,13"); the server checks each row as it checks a single update, in one
+// transaction, and writes none of them when it refuses one.
+QVariantList batchUpdateRequest(const QString &table, const QString &set, const QString &duplicate,
+                                const QStringList &keys);
+
 // selected(storageRow): whether the row takes part; unmark(storageRow) clears its mark.
 BatchOutcome runBatch(QWidget *owner, RowSet &rows, const std::function<bool(int storageRow)> &selected,
                       const BatchStep &step, const std::function<void(int storageRow)> &unmark = {});

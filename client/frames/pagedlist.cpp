@@ -959,13 +959,26 @@ Command classUpdateCommand(const ClassUpdate &u)
             }};
 }
 
+namespace {
+QString classSet(const QString &column, qint64 classId)
+{
+    return QLatin1Char(' ') + column + QLatin1Char('=') +
+           (classId < 1 ? QStringLiteral("null") : QString::number(classId));
+}
+} // namespace
+
 QVariantList classUpdateRequest(const QString &table, const QString &key, const QString &column, qint64 id,
                                 qint64 classId)
 {
     const QString own = key + QLatin1Char('=') + QString::number(id);
-    const QString set = QLatin1Char(' ') + column + QLatin1Char('=') +
-                        (classId < 1 ? QStringLiteral("null") : QString::number(classId));
-    return requestOf({table, set, own, QLatin1Char(' ') + key + QStringLiteral("<0"), own, QStringLiteral("0"), QString()});
+    return requestOf({table, classSet(column, classId), own, QLatin1Char(' ') + key + QStringLiteral("<0"), own,
+                      QStringLiteral("0"), QString()});
+}
+
+QVariantList classBatchRequest(const QString &table, const QString &key, const QString &column,
+                               const QStringList &ids, qint64 classId)
+{
+    return batchUpdateRequest(table, classSet(column, classId), QLatin1Char(' ') + key + QStringLiteral("<0"), ids);
 }
 
 void PagedList::changeMarkedClass(const ClassUpdate &u)
@@ -992,6 +1005,13 @@ void PagedList::changeMarkedClass(const ClassUpdate &u)
     step.send = [this, &u, picked](int row) {
         QVariant in = classUpdateRequest(m_decl.table, m_decl.key, u.column, m_rows->value(row, m_decl.key).toLongLong(),
                                          picked);
+        return callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
+    };
+    step.sendAll = [this, &u, picked](const QList<int> &rows) {
+        QStringList ids;
+        for (const int row : rows)
+            ids << QString::number(m_rows->value(row, m_decl.key).toLongLong());
+        QVariant in = classBatchRequest(m_decl.table, m_decl.key, u.column, ids, picked);
         return callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_Update1(in, res); });
     };
     step.successLine = [this](int row) { return rowCode(row); };

@@ -58,10 +58,12 @@ struct ClassUpdate {
 };
 // The directory command that runs PagedList::changeMarkedClass.
 Command classUpdateCommand(const ClassUpdate &u);
-// AA_Update1 moving one row into a class (below 1: out of every class). The stamps are
-// the server's.
+// AA_Update1 moving one row into a class (below 1: out of every class), or the marked
+// rows by their keys in one batch. The stamps are the server's.
 QVariantList classUpdateRequest(const QString &table, const QString &key, const QString &column, qint64 id,
                                 qint64 classId);
+QVariantList classBatchRequest(const QString &table, const QString &key, const QString &column,
+                               const QStringList &ids, qint64 classId);
 
 // The paging buttons' state (no widgets): which buttons are enabled, the page asked
 // for and whether pages are asked for at all.
@@ -129,7 +131,8 @@ public:
     // A class change of the marked rows: without a marked row only `noneMarked`; else the
     // class the user picks in the tree form of `treeKind` (titled `treeCaption`, in pick
     // mode with 开始更新; the root answers 0, no class) and, by changeMarked, each marked
-    // row's classUpdateRequest through AA_Update1. The result lines name a row by its
+    // row's classUpdateRequest through AA_Update1 (two or more in one classBatchRequest;
+    // after a refusal of the batch, row by row). The result lines name a row by its
     // code: "更新类别失败(code)", "更新类别失败！(code)" for a call that raised.
     void changeMarkedClass(const ClassUpdate &u);
     // A registered dialog over the marked rows (the flag update), given SelectedCount and

@@ -153,6 +153,15 @@ void runChange(FrameWindow &form, const BatchChange &c)
             return d.AA_Update1(in, res);
         });
     };
+    step.sendAll = [&](const QList<int> &marked) {
+        QStringList keys;
+        for (const int row : marked)
+            keys << QString::number(rows.value(row, u"goodsid").toLongLong());
+        return frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+            QVariant in = frames::batchUpdateRequest(QStringLiteral("aa_goods"), setList(), QStringLiteral(" goodsid<0"), keys);
+            return d.AA_Update1(in, res);
+        });
+    };
     step.successLine = code;
     step.failureLine = [&](int row, const QString &) {
         return QString::fromUtf8(c.failed) + code(row) + QLatin1Char(')');

@@ -80,6 +80,18 @@ void ClientSession::reportBroken()
 
 bool ClientSession::fetch(const QString &provider, RowPacket *out, QString *error)
 {
+    return fetchWith(provider, out, error, &net::SocketConnection::getRecords);
+}
+
+bool ClientSession::fetchColumns(const QString &provider, RowColumns *out, QString *error)
+{
+    return fetchWith(provider, out, error, &net::SocketConnection::getRecordColumns);
+}
+
+template <typename Rows>
+bool ClientSession::fetchWith(const QString &provider, Rows *out, QString *error,
+                              bool (net::SocketConnection::*get)(const QString &, Rows *, QString *))
+{
     std::shared_ptr<net::SocketConnection> c;
     {
         std::lock_guard lock(m_connMutex);
@@ -90,9 +102,9 @@ bool ClientSession::fetch(const QString &provider, RowPacket *out, QString *erro
             *error = QStringLiteral("not connected to the server");
         return false;
     }
-    RowPacket p;
+    Rows p;
     QString err;
-    if (!c->getRecords(provider, &p, &err)) {
+    if (!((*c).*get)(provider, &p, &err)) {
         if (error)
             *error = err;
         // A transport failure leaves the connection closed; a refused read keeps it.

@@ -53,6 +53,7 @@ public:
     // ---- ServerCalls (any thread)
     CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) override;
     bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) override;
+    bool fetchColumns(const QString &provider, RowColumns *out, QString *error = nullptr) override;
 
     // ---- connection
     // Time-outs of new connections (ms).
@@ -150,6 +151,9 @@ public:
 
 private:
     void reportBroken();
+    template <typename Rows>
+    bool fetchWith(const QString &provider, Rows *out, QString *error,
+                   bool (net::SocketConnection::*get)(const QString &, Rows *, QString *));
     ClientState m_state;
     bool m_reportingBroken = false;
     AppSrvDisp m_disp;

@@ -101,24 +101,48 @@ CallStatus ScriptedCalls::call(int dispid, QVariantList &args, QString *error)
     return st;
 }
 
+bool ScriptedCalls::scriptedFetch(QString *error, bool *ok, std::optional<RowPacket> *rows)
+{
+    std::lock_guard lock(m_mutex);
+    ++fetches;
+    if (m_broken || m_failingFetches > 0) {
+        if (!m_broken)
+            --m_failingFetches;
+        if (error)
+            *error = m_broken ? QStringLiteral("connection lost") : QStringLiteral("no rows");
+        *ok = false;
+        return false;
+    }
+    if (m_scriptedRows) {
+        *rows = *m_scriptedRows;
+        *ok = true;
+        return false;
+    }
+    return true;
+}
+
 bool ScriptedCalls::fetch(const QString &provider, RowPacket *out, QString *error)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        ++fetches;
-        if (m_broken || m_failingFetches > 0) {
-            if (!m_broken)
-                --m_failingFetches;
-            if (error)
-                *error = m_broken ? QStringLiteral("connection lost") : QStringLiteral("no rows");
-            return false;
-        }
-        if (m_scriptedRows) {
-            *out = *m_scriptedRows;
-            return true;
-        }
+    bool ok = false;
+    std::optional<RowPacket> rows;
+    if (!scriptedFetch(error, &ok, &rows)) {
+        if (rows)
+            *out = std::move(*rows);
+        return ok;
     }
     return m_inner.fetch(provider, out, error);
+}
+
+bool ScriptedCalls::fetchColumns(const QString &provider, RowColumns *out, QString *error)
+{
+    bool ok = false;
+    std::optional<RowPacket> rows;
+    if (!scriptedFetch(error, &ok, &rows)) {
+        if (rows)
+            *out = RowColumns::fromPacket(std::move(*rows));
+        return ok;
+    }
+    return m_inner.fetchColumns(provider, out, error);
 }
 
 int ScriptedCalls::count(int dispid) const
@@ -171,6 +195,10 @@ public:
     {
         return m_s.ClientSession::fetch(provider, out, error);
     }
+    bool fetchColumns(const QString &provider, RowColumns *out, QString *error) override
+    {
+        return m_s.ClientSession::fetchColumns(provider, out, error);
+    }
 
 private:
     ClientSession &m_s;
@@ -191,6 +219,11 @@ CallStatus ScriptedSession::call(int dispid, QVariantList &args, QString *error)
 bool ScriptedSession::fetch(const QString &provider, RowPacket *out, QString *error)
 {
     return m_calls->fetch(provider, out, error);
+}
+
+bool ScriptedSession::fetchColumns(const QString &provider, RowColumns *out, QString *error)
+{
+    return m_calls->fetchColumns(provider, out, error);
 }
 
 } // namespace vendrel::client::testing

@@ -56,6 +56,7 @@ public:
 
     CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) override;
     bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) override;
+    bool fetchColumns(const QString &provider, RowColumns *out, QString *error = nullptr) override;
 
     struct Call {
         int dispid;
@@ -92,6 +93,9 @@ private:
     std::mutex m_mutex; // calls may come from a worker thread too
     QHash<int, Script> m_scripts;
     QHash<int, Script> m_queryScripts; // AA_Query by query number
+    // What a fetch answers before it reaches the server: false when it is answered
+    // (*ok the fetch's result; rows the scripted ones when there are).
+    bool scriptedFetch(QString *error, bool *ok, std::optional<RowPacket> *rows);
     std::optional<RowPacket> m_scriptedRows; // answered by the next fetch
     int m_failingFetches = 0;
     bool m_broken = false;
@@ -108,6 +112,7 @@ public:
 
     CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) override;
     bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) override;
+    bool fetchColumns(const QString &provider, RowColumns *out, QString *error = nullptr) override;
 
 private:
     class Direct;

@@ -27,20 +27,28 @@ void expectSame(const QByteArray &bytes, const char *what)
     QString errTree, errStream;
     const auto tree = viaTree(bytes, &errTree);
     const auto stream = ReadRowPacket(bytes, &errStream);
+    QString errColumns;
+    const auto columns = ReadRowColumns(bytes, &errColumns);
     ASSERT_EQ(tree.has_value(), stream.has_value()) << errTree.toStdString() << " / " << errStream.toStdString();
+    ASSERT_EQ(tree.has_value(), columns.has_value()) << errTree.toStdString() << " / " << errColumns.toStdString();
     if (!tree) {
         EXPECT_FALSE(errStream.isEmpty());
+        EXPECT_EQ(errColumns, errStream);
         return;
     }
     EXPECT_EQ(tree->fields, stream->fields);
+    EXPECT_EQ(tree->fields, columns->fields);
     ASSERT_EQ(tree->rows.size(), stream->rows.size());
+    ASSERT_EQ(tree->rows.size(), columns->rowCount);
     for (int r = 0; r < tree->rows.size(); ++r)
         for (int f = 0; f < tree->fields.size(); ++f) {
-            const QVariant &a = tree->rows[r][f], &b = stream->rows[r][f];
-            EXPECT_EQ(a.typeId(), b.typeId()) << "row " << r << " field " << f;
-            EXPECT_EQ(a.isNull(), b.isNull()) << "row " << r << " field " << f;
-            EXPECT_EQ(a, b) << "row " << r << " field " << f << ": " << a.toString().toStdString() << " / "
-                            << b.toString().toStdString();
+            const QVariant &a = tree->rows[r][f];
+            for (const QVariant &b : {stream->rows[r][f], columns->value(r, f)}) {
+                EXPECT_EQ(a.typeId(), b.typeId()) << "row " << r << " field " << f;
+                EXPECT_EQ(a.isNull(), b.isNull()) << "row " << r << " field " << f;
+                EXPECT_EQ(a, b) << "row " << r << " field " << f << ": " << a.toString().toStdString() << " / "
+                                << b.toString().toStdString();
+            }
         }
 }
 
@@ -162,6 +170,10 @@ void expectSameAnswer(const QByteArray &cbor, const wire::Limits &limits, const 
     SCOPED_TRACE(what);
     const RowsAnswer before = viaMessage(cbor, limits);
     const RowsAnswer now = ReadRowsAnswer(cbor, limits);
+    const RowColumnsAnswer byColumn = ReadRowColumnsAnswer(cbor, limits);
+    EXPECT_EQ(byColumn.rows.has_value(), now.rows.has_value());
+    EXPECT_EQ(byColumn.broken, now.broken);
+    EXPECT_EQ(byColumn.error, now.error);
     ASSERT_EQ(before.rows.has_value(), now.rows.has_value())
         << before.error.toStdString() << " / " << now.error.toStdString();
     EXPECT_EQ(before.broken, now.broken) << before.error.toStdString() << " / " << now.error.toStdString();
@@ -171,6 +183,9 @@ void expectSameAnswer(const QByteArray &cbor, const wire::Limits &limits, const 
     }
     EXPECT_EQ(before.rows->fields, now.rows->fields);
     EXPECT_EQ(before.rows->rows, now.rows->rows);
+    const RowColumnsAnswer columns = ReadRowColumnsAnswer(cbor, limits);
+    ASSERT_TRUE(columns.rows) << columns.error.toStdString();
+    EXPECT_EQ(columns.rows->toPacket().rows, before.rows->rows);
 }
 
 QByteArray answerOf(const QCborValue &packet) { return QCborValue(QCborArray{4, packet}).toCbor(); }
@@ -229,9 +244,10 @@ TEST(ReadRowsAnswer, ReadsWhatTheMessageGaveAndIsBrokenWhenTheFrameReaderRefuses
                              "depth " + std::to_string(depth) + ", items " + std::to_string(items));
 }
 
-// The rows the connection reads straight from a frame's bytes against the tree reader's,
-// cell for cell (type, null, value, text, bytes), for the answer as the server writes
-// it: one column per cell kind with its nulls, empties and edges, alone and side by side.
+// The rows the connection reads straight from a frame's bytes, as rows of QVariant cells
+// and held by column, against the tree reader's, cell for cell (type, null, value, text,
+// bytes), for the answer as the server writes it: one column per cell kind with its
+// nulls, empties and edges, alone and side by side.
 TEST(ReadRowsAnswer, GivesTheTreeReadersCellsForEveryCellKind)
 {
     const QString longText = QString(300, QChar(u'长'));
@@ -275,9 +291,14 @@ TEST(ReadRowsAnswer, GivesTheTreeReadersCellsForEveryCellKind)
         const QByteArray cbor = frameOf(sent);
         const RowsAnswer tree = viaMessage(cbor, wire::Limits{});
         const RowsAnswer stream = ReadRowsAnswer(cbor, wire::Limits{});
+        const RowColumnsAnswer columns = ReadRowColumnsAnswer(cbor, wire::Limits{});
         ASSERT_TRUE(tree.rows) << tree.error.toStdString();
         ASSERT_TRUE(stream.rows) << stream.error.toStdString();
+        ASSERT_TRUE(columns.rows) << columns.error.toStdString();
         EXPECT_FALSE(stream.broken);
+        EXPECT_EQ(columns.rows->fields, sent.fields);
+        ASSERT_EQ(columns.rows->rowCount, sent.rows.size());
+        ASSERT_EQ(columns.rows->columns.size(), size_t(sent.fields.size()));
         EXPECT_EQ(stream.rows->fields, sent.fields);
         EXPECT_EQ(tree.rows->fields, sent.fields);
         ASSERT_EQ(stream.rows->rows.size(), sent.rows.size());
@@ -285,19 +306,23 @@ TEST(ReadRowsAnswer, GivesTheTreeReadersCellsForEveryCellKind)
         for (int r = 0; r < sent.rows.size(); ++r) {
             ASSERT_EQ(stream.rows->rows[r].size(), sent.fields.size());
             for (int f = 0; f < sent.fields.size(); ++f) {
-                const QVariant &a = tree.rows->rows[r][f], &b = stream.rows->rows[r][f];
+                const QVariant &a = tree.rows->rows[r][f];
                 const std::string at = "row " + std::to_string(r) + " field " + sent.fields[f].name.toStdString();
-                EXPECT_EQ(a.typeId(), b.typeId()) << at;
-                EXPECT_EQ(a.isValid(), b.isValid()) << at; // an invalid variant is SQL NULL
-                EXPECT_EQ(a, b) << at << ": " << a.toString().toStdString() << " / " << b.toString().toStdString();
-                if (a.typeId() == QMetaType::Double) {
-                    const double x = a.toDouble(), y = b.toDouble();
-                    EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << at; // the same bits, not only close
+                const QVariant byColumn = columns.rows->value(r, f);
+                for (const auto &[how, b] : {std::pair{"rows", stream.rows->rows[r][f]}, std::pair{"columns", byColumn}}) {
+                    SCOPED_TRACE(how);
+                    EXPECT_EQ(a.typeId(), b.typeId()) << at;
+                    EXPECT_EQ(a.isValid(), b.isValid()) << at; // an invalid variant is SQL NULL
+                    EXPECT_EQ(a, b) << at << ": " << a.toString().toStdString() << " / " << b.toString().toStdString();
+                    if (a.typeId() == QMetaType::Double) {
+                        const double x = a.toDouble(), y = b.toDouble();
+                        EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << at; // the same bits, not only close
+                    }
+                    if (a.typeId() == QMetaType::QDateTime)
+                        EXPECT_EQ(a.toDateTime().timeSpec(), b.toDateTime().timeSpec()) << at;
+                    // What was sent arrives: nulls as nulls, empties as empties.
+                    EXPECT_EQ(b.isValid(), sent.rows[r][f].isValid()) << at;
                 }
-                if (a.typeId() == QMetaType::QDateTime)
-                    EXPECT_EQ(a.toDateTime().timeSpec(), b.toDateTime().timeSpec()) << at;
-                // What was sent arrives: nulls as nulls, empties as empties.
-                EXPECT_EQ(b.isValid(), sent.rows[r][f].isValid()) << at;
             }
         }
     };

@@ -269,7 +269,8 @@ bool SocketConnection::providerNames(QStringList *names, QString *error)
     return true;
 }
 
-bool SocketConnection::getRecords(const QString &provider, RowPacket *rows, QString *error)
+template <typename Rows, typename Read>
+bool SocketConnection::readRecords(const QString &provider, Rows *rows, QString *error, Read read)
 {
     QByteArray answer;
     QString err;
@@ -279,7 +280,7 @@ bool SocketConnection::getRecords(const QString &provider, RowPacket *rows, QStr
         return false;
     }
     // The rows are read from the answer's bytes, with no tree of CBOR values between.
-    RowsAnswer a = ReadRowsAnswer(answer, m_opt.limits);
+    AnswerOf<Rows> a = read(answer, m_opt.limits);
     if (a.broken)
         close();
     if (!a.rows) {
@@ -289,6 +290,16 @@ bool SocketConnection::getRecords(const QString &provider, RowPacket *rows, QStr
     }
     *rows = std::move(*a.rows);
     return true;
+}
+
+bool SocketConnection::getRecords(const QString &provider, RowPacket *rows, QString *error)
+{
+    return readRecords(provider, rows, error, ReadRowsAnswer);
+}
+
+bool SocketConnection::getRecordColumns(const QString &provider, RowColumns *rows, QString *error)
+{
+    return readRecords(provider, rows, error, ReadRowColumnsAnswer);
 }
 
 } // namespace vendrel::net

@@ -3,6 +3,7 @@
 // mutex guards the socket), so the connection may be shared with a worker thread.
 #pragma once
 
+#include "common/rowcolumns.h"
 #include "common/rowpacket.h"
 #include "common/wire.h"
 
@@ -43,6 +44,7 @@ public:
     CallResult invoke(int dispid, QVariantList &args, qint32 *status, QString *error);
     bool providerNames(QStringList *names, QString *error);
     bool getRecords(const QString &provider, RowPacket *rows, QString *error);
+    bool getRecordColumns(const QString &provider, RowColumns *rows, QString *error);
 
     // One raw request and its answer (for tests and tools).
     bool roundTrip(const QCborValue &request, QCborValue *answer, QString *error);
@@ -58,6 +60,8 @@ private:
     bool roundTripLocked(const QCborValue &request, QCborValue *answer, QString *error);
     // The same with the answer's CBOR bytes as they came (checked, not decoded).
     bool rawRoundTrip(const QCborValue &request, QByteArray *answer, QString *error);
+    template <typename Rows, typename Read>
+    bool readRecords(const QString &provider, Rows *rows, QString *error, Read read);
     void closeLocked();
 
     mutable std::mutex m_mutex;

@@ -572,10 +572,10 @@ QVariantList anchorValues(const db::Dialect &d, const gate::Gate &g, const Entry
     return out;
 }
 
-// One page next to a row the client saw (After, Before) or the last page, by the
-// sort key; take rows.
-RowPacket keyPage(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode,
-                  const QList<KeyTerm> &terms, const PageRequest &r, qint64 take)
+// The statement finding the keys of one page next to a row the client saw (After,
+// Before) or of the last page, by the sort key.
+KeyStatement keyStatement(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s,
+                          const QList<KeyTerm> &terms, const PageRequest &r, qint64 take)
 {
     const QString key = pagingKey(g, e);
     const bool backward = r.step != PageRequest::Step::After;
@@ -591,7 +591,16 @@ RowPacket keyPage(db::Connection &db, const gate::Gate &g, const Entry &e, const
     const QString inner = QStringLiteral("select a.") + key + QStringLiteral(" from ") +
                           reducedFrom(s.from, where + QLatin1Char(' ') + order) + where + QStringLiteral(" order by ") +
                           order + db.dialect().limit(take);
-    return rowsOfKeys(db, g, e, s, mode, key, inner, params);
+    return {inner, params};
+}
+
+// One page next to a row the client saw (After, Before) or the last page, by the
+// sort key; take rows.
+RowPacket keyPage(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, int mode,
+                  const QList<KeyTerm> &terms, const PageRequest &r, qint64 take)
+{
+    const KeyStatement k = keyStatement(db, g, e, s, terms, r, take);
+    return rowsOfKeys(db, g, e, s, mode, pagingKey(g, e), k.sql, k.params);
 }
 
 // The record count, with only the joins that the condition needs.
@@ -744,6 +753,15 @@ Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, in
     if (e.completeRows)
         e.completeRows(db, out.rows);
     return out;
+}
+
+KeyStatement keyPageStatement(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition,
+                              const PageRequest &request, qint64 take)
+{
+    const QList<KeyTerm> terms = sortTerms(e);
+    if (terms.isEmpty() || pagingKey(g, e).isEmpty() || request.step == PageRequest::Step::Offset)
+        return {};
+    return keyStatement(db, g, e, build(e, g, 0, condition), terms, request, take);
 }
 
 int pageSize(db::Connection &db)

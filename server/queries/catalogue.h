@@ -291,6 +291,17 @@ QList<KeyTerm> sortTerms(const Entry &e);
 // A row's sort key as the client sends it back: a JSON array of its values.
 QString keyText(const RowPacket &rows, int row, const QList<KeyTerm> &terms);
 
+// The statement that finds the keys of a page read by key (After, Before or Last; the
+// rows are then read by those keys) with its parameters, for a look at its plan: the
+// database must walk an index that ends in the sort key. Empty when the entry does not
+// page by key or the step is Offset.
+struct KeyStatement {
+    QString sql;
+    QVariantList params;
+};
+KeyStatement keyPageStatement(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition,
+                              const PageRequest &request, qint64 take);
+
 // The page size of paged lists: the settings row's pagecount, 30 when not set.
 int pageSize(db::Connection &db);
 

@@ -97,6 +97,32 @@ TEST_P(BillCashTest, ReceiptSettlesAndUnsettlesItsOpenItem)
     EXPECT_EQ(count("select count(*) from ac_cashdetail"), 0);
 }
 
+// The count a list shows after a bill save: the due list (query 151) counts the open
+// items still owed; a receipt that settles one through the bill save, and its un-audit
+// that gives it back, change that count at once, although the same count was just
+// answered from the count cache.
+TEST_P(BillCashTest, ASavedReceiptChangesTheCountTheDueListShows)
+{
+    const qint64 c = partner();
+    const qint64 item = openItem(c, 0, 500);
+    openItem(c, 0, 80);
+    const QString owed = QStringLiteral("a.totalamount>a.referamount");
+    auto shown = [&] {
+        const Answer a = simple(AA_Query, {"1", "0", "151", "1", owed, "", "", "2", "0", ""});
+        EXPECT_EQ(a.status, S_OK_) << dump().toStdString();
+        return a.result.value(1).toLongLong();
+    };
+    EXPECT_EQ(shown(), 2);
+    EXPECT_EQ(shown(), 2) << "the same count again, from the cache";
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid");
+    const Answer a = save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-20',500,500,12,%1").arg(c), 1, 1),
+                          cashRow(item, "500"));
+    ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(shown(), 1);
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "0", "0", a.result[2], "12"}).status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(shown(), 2);
+}
+
 TEST_P(BillCashTest, PairOfBillsIsSavedWholeOrNotAtAll)
 {
     const qint64 c = partner();

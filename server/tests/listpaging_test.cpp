@@ -163,6 +163,91 @@ TEST_P(ListPagingTest, TheLogListPagesByKeyOverTheWire)
     EXPECT_EQ(listCall(47, QString(), 1, 7).status, E_FAIL_) << "an unknown step";
 }
 
+// Every list that pages by key finds a page's keys by walking an index that ends in
+// its sort key, forward, backward and from the end: no sort of the whole table. The
+// database is told to avoid full scans and sorts wherever it can (PostgreSQL), so that
+// the plan of an empty table is the plan of a large one; a missing index shows as a
+// sort.
+TEST_P(ListPagingTest, EveryKeyedListReadsItsPagesFromAnIndex)
+{
+    db::Connection &db = acc();
+    const bool pg = db.dialect().isPostgres();
+    const QStringList planner = {"enable_seqscan", "enable_sort", "enable_bitmapscan"};
+    if (pg)
+        for (const QString &setting : planner)
+            db.exec("set " + setting + " = off");
+    auto g = gatecache::forConnection(db);
+    // An anchor of the right types for the sort key's columns.
+    auto anchorOf = [&](const queries::Entry &e) {
+        const gate::Catalogue::Table *main = g->catalogue().table(e.aliases.first().table);
+        QStringList values;
+        for (const queries::KeyTerm &t : queries::sortTerms(e)) {
+            const gate::Column *c = main ? main->column(t.column) : nullptr;
+            const gate::ValueType type = c ? c->type : gate::ValueType::Unknown;
+            values << (type == gate::ValueType::Text                                          ? QStringLiteral("\"m\"")
+                       : type == gate::ValueType::DateTime || type == gate::ValueType::Date ? QStringLiteral("\"2024-01-01\"")
+                                                                                             : QStringLiteral("5"));
+        }
+        return QLatin1Char('[') + values.join(QLatin1Char(',')) + QLatin1Char(']');
+    };
+    // The statement with its parameters written in (EXPLAIN takes none).
+    auto literal = [&](const queries::KeyStatement &k) {
+        QString sql = k.sql;
+        for (const QVariant &v : k.params) {
+            const int at = int(sql.indexOf(QLatin1Char('?')));
+            if (at < 0)
+                break;
+            QString text;
+            if (v.typeId() == QMetaType::QDateTime)
+                text = QLatin1Char('\'') + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+            else if (v.typeId() == QMetaType::QString)
+                text = QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+            else
+                text = QString::number(v.toLongLong());
+            sql.replace(at, 1, text);
+        }
+        return sql;
+    };
+    int keyed = 0;
+    for (const int number : queries::Catalogue::instance().numbers()) {
+        const queries::Entry *e = queries::Catalogue::instance().find(number);
+        if (!e || e->sortKey.isEmpty())
+            continue;
+        ++keyed;
+        struct Step {
+            const char *name;
+            queries::PageRequest::Step step;
+        } const steps[] = {{"next", queries::PageRequest::Step::After},
+                           {"previous", queries::PageRequest::Step::Before},
+                           {"last", queries::PageRequest::Step::Last}};
+        for (const Step &st : steps) {
+            SCOPED_TRACE("query " + std::to_string(number) + " (" + e->sortKey.toStdString() + "), " + st.name);
+            queries::PageRequest r;
+            r.step = st.step;
+            r.anchor = anchorOf(*e);
+            const queries::KeyStatement k = queries::keyPageStatement(db, *g, *e, QString(), r, 30);
+            ASSERT_FALSE(k.sql.isEmpty()) << "a sort key the list cannot page by";
+            const RowPacket plan = db.query((pg ? "explain " : "explain query plan ") + literal(k));
+            QStringList lines;
+            for (const auto &row : plan.rows)
+                lines << row.value(row.size() - 1).toString();
+            const QString text = lines.join(QLatin1Char('\n'));
+            if (pg) {
+                EXPECT_FALSE(text.contains(QLatin1String("Sort"))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QLatin1String("Index"))) << text.toStdString();
+            } else {
+                EXPECT_FALSE(text.contains(QLatin1String("TEMP B-TREE"))) << text.toStdString();
+            }
+        }
+    }
+    if (pg)
+        for (const QString &setting : planner)
+            db.exec("reset " + setting);
+    // The customers, manufacturers and logistics lists, devices, the operation log and
+    // the repair and installation order lists.
+    EXPECT_GE(keyed, 8);
+}
+
 TEST_P(ListPagingTest, EveryWriterChangesTheCountAListShows)
 {
     // Generic writes: the work types.

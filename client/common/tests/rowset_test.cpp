@@ -253,6 +253,59 @@ TEST(RowSet, InsertDeleteAcceptAndCancel)
     EXPECT_EQ(rs.status(1), RowStatus::Unchanged);
 }
 
+// The rows are kept by column: texts of a column in one buffer, edits appended to it
+// and the buffer compacted when changes are accepted; a cell that is not of its
+// field's type (a packet built by hand, a date the server sent as text) keeps the
+// exact value it came with through edits of its row, sorts and a cancel.
+TEST(RowSet, EditedTextsAndCellsOfAnotherTypeSurviveAcceptCancelAndSort)
+{
+    RowPacket p;
+    p.fields = {{"id", FieldType::Integer, 0}, {"name", FieldType::String, 20}, {"made", FieldType::Date, 0}};
+    p.rows = {{qint64(1), QStringLiteral("冰箱"), QDate(2013, 1, 2)},
+              {int(2), QStringLiteral("空调"), QStringLiteral("2013-02-30")},
+              {qint64(3), QString(), QVariant()},
+              {qint64(4), QStringLiteral("彩电"), QDate(2012, 5, 6)}};
+    RowSet rs;
+    rs.load(p);
+    EXPECT_EQ(rs.value(1, u"id").typeId(), QMetaType::Int);
+    EXPECT_EQ(rs.value(1, u"made"), QVariant(QStringLiteral("2013-02-30")));
+    EXPECT_EQ(rs.value(0, u"made"), QVariant(QDate(2013, 1, 2)));
+
+    // Many edits of one text cell, a long one, then back and forth.
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(rs.setValue(0, u"name", QString(i + 1, QChar(u'冰'))));
+    ASSERT_TRUE(rs.setValue(3, u"name", QStringLiteral("阿姨电视")));
+    EXPECT_EQ(rs.value(0, u"name").toString(), QString(50, QChar(u'冰')));
+    EXPECT_EQ(rs.value(1, u"id").typeId(), QMetaType::Int) << "a neighbour's cell keeps its type";
+
+    // Sorted by the edited texts (pinyin, nulls first).
+    rs.sortBy(1);
+    EXPECT_EQ(column(rs, "id"), (QStringList{"3", "4", "1", "2"}));
+    rs.clearSort();
+
+    RowSet cancelled;
+    cancelled.load(p);
+    cancelled.setValue(1, u"name", QStringLiteral("变了"));
+    cancelled.setValue(1, u"made", QDate(2020, 1, 1));
+    cancelled.deleteRow(2);
+    cancelled.cancelChanges();
+    EXPECT_EQ(column(cancelled, "name"), (QStringList{"冰箱", "空调", "", "彩电"}));
+    EXPECT_EQ(cancelled.value(1, u"made"), QVariant(QStringLiteral("2013-02-30")));
+    EXPECT_EQ(cancelled.value(1, u"id").typeId(), QMetaType::Int);
+
+    // Accepted with a row deleted: the kept rows keep their texts and odd cells.
+    rs.deleteRow(2);
+    rs.appendRow({qint64(5), QStringLiteral("新的"), QStringLiteral("2014-03-04")});
+    rs.acceptChanges();
+    EXPECT_EQ(column(rs, "id"), (QStringList{"1", "2", "4", "5"}));
+    EXPECT_EQ(column(rs, "name"), (QStringList{QString(50, QChar(u'冰')), "空调", "阿姨电视", "新的"}));
+    EXPECT_EQ(rs.value(1, u"made"), QVariant(QStringLiteral("2013-02-30")));
+    EXPECT_EQ(rs.value(3, u"made"), QVariant(QDate(2014, 3, 4))) << "converted to the field's type";
+    EXPECT_EQ(rs.value(1, u"id").typeId(), QMetaType::Int);
+    rs.sortBy(2, Qt::DescendingOrder); // dates; the text that is no date is null to a sort
+    EXPECT_EQ(column(rs, "id"), (QStringList{"5", "1", "4", "2"}));
+}
+
 TEST(RowSet, CalculatedFields)
 {
     RowSet rs;

@@ -148,11 +148,13 @@ TEST_P(CompanyForms, CategoryChangeMovesTheMarkedCustomersOnly)
     const qint64 wholesale = category("批发", "02");
     customer("K1", "甲", "customertypeid", {retail});
     customer("K2", "乙", "customertypeid", {retail});
+    customer("K3", "丙", "customertypeid", {retail});
     auto list = directory();
     ASSERT_TRUE(list);
     trigger(list.get(), "updateCategory");
     EXPECT_EQ(h.last(), "请先选择您要更新的记录！");
     mark(*list, "K1");
+    mark(*list, "K3");
     // The tree form in pick mode: 批发 picked with 开始更新.
     h.drivers.push_back([](QDialog *d) {
         auto *tree = d->findChild<QTreeWidget *>("TreeView1");
@@ -162,9 +164,23 @@ TEST_P(CompanyForms, CategoryChangeMovesTheMarkedCustomersOnly)
         trigger(d, "startUpdate");
         return int(QDialog::Accepted);
     });
-    trigger(list.get(), "updateCategory");
+    {
+        // The two marked customers go in one call, by their keys.
+        vendrel::client::testing::ScriptedCalls calls(*vendrel::client::clientContext().server);
+        trigger(list.get(), "updateCategory");
+        ASSERT_EQ(calls.count(vendrel::AA_Update1), 1);
+        QStringList keys = calls.lastRequest(vendrel::AA_Update1).value(10).split(',');
+        keys.sort();
+        QStringList expected;
+        for (const char *code : {"K1", "K3"})
+            expected << server->scalar("select companyid from aa_company where tablecode = ?", {QString(code)}).toString();
+        expected.sort();
+        EXPECT_EQ(keys, expected);
+    }
     EXPECT_EQ(h.last(), "客户类别更新成功！");
-    EXPECT_EQ(server->scalar("select customertypeid from aa_company where tablecode = 'K1'").toLongLong(), wholesale);
+    for (const char *code : {"K1", "K3"})
+        EXPECT_EQ(server->scalar("select customertypeid from aa_company where tablecode = ?", {QString(code)}).toLongLong(),
+                  wholesale);
     EXPECT_EQ(server->scalar("select customertypeid from aa_company where tablecode = 'K2'").toLongLong(), retail);
     // A picked id below 1 takes the customer out of every category; the stamps are the
     // server's.
@@ -172,6 +188,10 @@ TEST_P(CompanyForms, CategoryChangeMovesTheMarkedCustomersOnly)
     EXPECT_EQ(req.value(1).toString(), " customertypeid=null");
     EXPECT_EQ(req.value(2).toString(), "companyid=9");
     EXPECT_EQ(req.value(3).toString(), " companyid<0");
+    const QVariantList batch =
+        vendrel::client::frames::classBatchRequest("aa_company", "companyid", "customertypeid", {"9", "12"}, 4);
+    EXPECT_EQ(batch.mid(1, 5), (QVariantList{" customertypeid=4", "", " companyid<0", "", "0"}));
+    EXPECT_EQ(batch.value(10).toString(), "9,12");
 }
 
 // A category picked in 类别, or Enter there, goes on to 来源, past the "..." button.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The goods catalogue against a real server on both backends: its search modes, the
 // deletion of marked goods with the server's refusals naming the use, and its rights.
+#include "client/common/clientcontext.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -135,8 +136,9 @@ TEST_P(GoodsList, DeletingMarkedGoodsRemovesTheFreeOnesAndNamesTheUseOfTheOthers
     EXPECT_EQ(server->scalar("select count(*) from aa_goods").toInt(), 2);
 }
 
-// 更新产品类别: the class picked in the tree goes to every ticked goods; the rows done
-// are unticked and the list reloaded under the success message.
+// 更新产品类别: the class picked in the tree goes to every ticked goods, in one call by
+// their keys; the rows done are unticked and the list reloaded under the success message.
+// A refused batch is sent again row by row, so that the report names the rows.
 TEST_P(GoodsList, TheTickedGoodsTakeTheClassPickedInTheTree)
 {
     server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('冰箱', 'BX', 'L1', '001', -1)");
@@ -147,28 +149,54 @@ TEST_P(GoodsList, TheTickedGoodsTakeTheClassPickedInTheTree)
     trigger(list.get(), "updateClass");
     EXPECT_EQ(h.last(), "请先选择您要更新的记录！");
     EXPECT_TRUE(h.dialogsRun.isEmpty());
-    for (int r = 0; r < list->rows().rowCount(); ++r)
-        if (list->rows().value(r, u"tablecode").toString() != "G3")
-            list->setMark(r, true);
-    h.clear();
-    h.drivers.push_back([](QDialog *d) {
-        auto *tree = qobject_cast<frames::CategoryTreeForm *>(d);
-        EXPECT_NE(tree, nullptr);
-        if (!tree)
-            return int(QDialog::Rejected);
-        EXPECT_TRUE(d->findChild<QToolButton *>("SpeedButton1")->isVisibleTo(d)) << "开始更新 is shown";
-        const auto items = tree->tree()->findItems("冰箱", Qt::MatchExactly | Qt::MatchRecursive);
-        if (!items.isEmpty())
-            tree->tree()->setCurrentItem(items.first());
-        trigger(d, "startUpdate");
-        return int(QDialog::Accepted);
-    });
-    trigger(list.get(), "updateClass");
+    // Ticks every goods but G3, then answers the tree form with the class picked.
+    auto tickAndPick = [&](const char *className) {
+        for (int r = 0; r < list->rows().rowCount(); ++r)
+            if (list->rows().value(r, u"tablecode").toString() != "G3")
+                list->setMark(r, true);
+        h.clear();
+        h.drivers.push_back([className](QDialog *d) {
+            auto *tree = qobject_cast<frames::CategoryTreeForm *>(d);
+            EXPECT_NE(tree, nullptr);
+            if (!tree)
+                return int(QDialog::Rejected);
+            EXPECT_TRUE(d->findChild<QToolButton *>("SpeedButton1")->isVisibleTo(d)) << "开始更新 is shown";
+            const auto items = tree->tree()->findItems(className, Qt::MatchExactly | Qt::MatchRecursive);
+            if (!items.isEmpty())
+                tree->tree()->setCurrentItem(items.first());
+            trigger(d, "startUpdate");
+            return int(QDialog::Accepted);
+        });
+    };
+    tickAndPick("冰箱");
+    {
+        vendrel::client::testing::ScriptedCalls calls(*clientContext().server);
+        trigger(list.get(), "updateClass");
+        ASSERT_EQ(calls.count(AA_Update1), 1);
+        QStringList keys = calls.lastRequest(AA_Update1).value(10).split(',');
+        keys.sort();
+        EXPECT_EQ(keys, (QStringList{QString::number(g1), QString::number(g2)}));
+        EXPECT_EQ(calls.lastRequest(AA_Update1).value(2), "") << "no own-row condition in a batch";
+    }
     EXPECT_EQ(h.last(), "产品类别更新成功！");
     for (const qint64 g : {g1, g2})
         EXPECT_EQ(server->scalar("select goodstypeid from aa_goods where goodsid=?", {g}).toLongLong(), fridges);
     EXPECT_TRUE(server->scalar("select goodstypeid from aa_goods where goodsid=?", {g3}).isNull());
     EXPECT_EQ(list->markedCount(), 0);
+
+    // The batch refused: each ticked row goes alone.
+    server->exec("insert into aa_goodstype (name, namecode, tablecode, levelcode, parentid) values ('空调', 'KT', 'L2', '002', -1)");
+    const qint64 coolers = server->scalar("select goodstypeid from aa_goodstype where name='空调'").toLongLong();
+    tickAndPick("空调");
+    {
+        vendrel::client::testing::ScriptedCalls calls(*clientContext().server);
+        calls.refuse(AA_Update1, "保存失败！", 1);
+        trigger(list.get(), "updateClass");
+        EXPECT_EQ(calls.count(AA_Update1), 3) << "the batch, then each of the two rows";
+    }
+    EXPECT_EQ(h.last(), "产品类别更新成功！");
+    for (const qint64 g : {g1, g2})
+        EXPECT_EQ(server->scalar("select goodstypeid from aa_goods where goodsid=?", {g}).toLongLong(), coolers);
 }
 
 TEST_P(GoodsList, RightsOfTheGoodsCommandsAndExport)
