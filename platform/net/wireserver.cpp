@@ -213,7 +213,7 @@ QList<WireServer::ConnectionInfo> WireServer::connections() const
 {
     QList<ConnectionInfo> out;
     for (const Conn *c : m_conns)
-        out.append({c->id, c->address, c->port, c->lastActivity.toLocalTime()});
+        out.append({c->id, c->address, c->port, c->lastActivity.toLocalTime(), c->socket->bytesToWrite()});
     std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
     return out;
 }

@@ -78,6 +78,7 @@ public:
         QString address;
         quint16 port;
         QDateTime lastActivity;
+        qint64 unsent = 0; // answer bytes the socket has not taken yet
     };
 
     explicit WireServer(WireHandler *handler, wire::Limits limits = {}, QObject *parent = nullptr);

@@ -131,7 +131,9 @@ std::unique_ptr<PgCluster> PgCluster::start(const QString &dir, QString *err)
         return nullptr;
     for (int attempt = 0; attempt < 5; ++attempt) {
         c->m_port = freePort();
-        const QString opts = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200")
+        // Throwaway: nothing is kept safe on disk, and no autovacuum worker visits the
+        // run's hundreds of short-lived databases (a visit is a backend of its own).
+        const QString opts = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c autovacuum=off")
                                  .arg(c->m_port)
                                  .arg(dir);
         if (run({pgctl, QStringLiteral("-D"), data, QStringLiteral("-o"), opts, QStringLiteral("-l"), dir + QStringLiteral("/log"),

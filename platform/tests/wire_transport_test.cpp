@@ -241,8 +241,7 @@ TEST(WireTransport, IdleConnectionsAreClosedAndManyClientsAreServed)
         ASSERT_TRUE(clients.back()->open(o, &err)) << err.toStdString();
     }
     EXPECT_EQ(srv->connectionCount(), 20);
-    for (int i = 0; i < 50 && srv->connectionCount() > 0; ++i)
-        QThread::msleep(50);
+    waitFor([&] { return srv->connectionCount() == 0; });
     EXPECT_EQ(srv->connectionCount(), 0);
     QVariantList args{1};
     qint32 status;
@@ -272,8 +271,17 @@ TEST(WireTransport, AnswersFromOtherThreadsArriveWholeAndInOrder)
     for (const QCborValue &r : requests)
         all += wire::encodeFrame(r);
     ASSERT_EQ(::write(fd, all.constData(), size_t(all.size())), ssize_t(all.size()));
-    // Read nothing until the first large answer has filled what the socket takes.
-    QThread::msleep(200);
+    // Read nothing until the first large answer has filled what the socket takes and
+    // the network thread holds the rest.
+    const auto unsent = [&] {
+        qint64 bytes = 0;
+        srv->withServer([&](net::WireServer &s) {
+            for (const auto &c : s.connections())
+                bytes += c.unsent;
+        });
+        return bytes;
+    };
+    ASSERT_TRUE(waitFor([&] { return unsent() > 0; }));
     QByteArray got;
     char buf[65536];
     ssize_t n;

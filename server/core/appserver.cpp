@@ -108,6 +108,8 @@ db::Connection &AppServer::connection(const db::ConnectionSettings &settings)
         }
     }
     retire(key);
+    if (m_options.beforeSystemConnection && key == m_systemKey)
+        std::call_once(m_systemReady, m_options.beforeSystemConnection);
     // Opened outside the lock: other threads go on meanwhile.
     db::ConnectionSettings s = settings;
     s.statementTimeoutMs = statementTimeoutMs();

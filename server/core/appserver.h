@@ -46,6 +46,10 @@ struct ServerOptions {
     // Before an operator has logged in: time to do so, and the largest request.
     int loginTimeoutMs = 30 * 1000;
     qint64 loginFrameBytes = 8 * 1024;
+    // Runs once, before the first connection to the system database is opened (null:
+    // nothing); when it throws, the next connection runs it again. Test servers make
+    // their system database there, so that a test that never reaches it costs none.
+    std::function<void()> beforeSystemConnection;
 };
 
 inline constexpr int kDefaultStatementTimeoutMs = 30 * 1000;
@@ -128,6 +132,7 @@ private:
     std::shared_ptr<const Clock> m_clock;
     ErrorLog m_log;
     QString m_systemKey;
+    std::once_flag m_systemReady; // ServerOptions::beforeSystemConnection has run
     // Every thread's connections by database key. Only the owning thread opens, uses
     // and drops its connections; the mutex guards the maps, so that interruptThreads
     // never meets a connection being closed.

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <mutex>
 #include <semaphore>
 #include <stdexcept>
@@ -36,7 +37,20 @@ private:
         return s;
     }
 };
+std::atomic<bool> leastCost{false};
+
+unsigned long long opsLimit()
+{
+    return leastCost.load() ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+}
+
+size_t memLimit()
+{
+    return leastCost.load() ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+}
 } // namespace
+
+void useLeastCostForTests() { leastCost.store(true); }
 
 QString hash(const QString &plain)
 {
@@ -44,9 +58,7 @@ QString hash(const QString &plain)
     HashSlot slot;
     const QByteArray p = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
+    if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), opsLimit(), memLimit()) != 0)
         throw std::runtime_error("password hashing ran out of memory");
     return QString::fromLatin1(out);
 }
@@ -103,9 +115,7 @@ Verdict verify(const QVariant &stored, const QString &typed)
         HashSlot slot;
         v.ok = crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
         if (v.ok)
-            v.needsRehash = crypto_pwhash_str_needs_rehash(h.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
-                            != 0;
+            v.needsRehash = crypto_pwhash_str_needs_rehash(h.constData(), opsLimit(), memLimit()) != 0;
         return v;
     }
     // A password of old data, kept in clear.

@@ -17,6 +17,12 @@ void init();
 
 // A new salted hash of plain (at most 128 characters as stored). Throws std::runtime_error.
 QString hash(const QString &plain);
+// From now on new hashes, and the check whether a stored hash needs a new one, use
+// libsodium's least limits instead of the interactive ones. Test processes only: their
+// fixtures sign operators in by the thousand, and a hash at the interactive limits
+// takes 64 MiB and most of a second of processor time. A check always uses the limits
+// written in the stored hash, so the code that runs is the same.
+void useLeastCostForTests();
 // Whether stored is one of our hashes.
 bool isHash(const QString &stored);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The test fixtures' own promises, on both backends: an account set copied from the
 // template holds what the creation of an account set writes; copies never share rows;
-// a copy is made while another copy is in use; a run that names a PostgreSQL server it
+// a copy is made while another copy is in use; each system database is a copy of its
+// own, made on PostgreSQL only when reached; a run that names a PostgreSQL server it
 // cannot reach fails its PostgreSQL tests instead of skipping them.
 #include "common/protocol.h"
 #include "platform/testing/pgcluster.h"
@@ -65,7 +66,7 @@ void expectSameSet(db::Connection &made, db::Connection &copy)
 TEST_P(FixtureTest, ACopyHoldsWhatTheCreationOfASetWrites)
 {
     // A set made by the server's creation, beside the fixture's copy.
-    admin::AccountSetAdmin accounts(admin::AdminEnv::fromApp(fx->app()));
+    admin::AccountSetAdmin accounts(fx->adminEnv());
     const QString dbName = QStringLiteral("vmade_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
     const auto o = accounts.create({QStringLiteral("新建"), dbName, kTemplateAdminLogin, kTemplateAdminPassword,
                                     kTemplateAdminPassword});
@@ -96,6 +97,35 @@ TEST_P(FixtureTest, CopiesNeverSeeEachOthersRowsAndOneIsMadeWhileAnotherIsInUse)
     EXPECT_EQ(count("select count(*) from aa_company where tablecode='B1'"), 0);
     EXPECT_EQ(other->account().scalar("select count(*) from aa_company where tablecode='A1'").toInt(), 0);
     EXPECT_EQ(count("select count(*) from aa_company"), 2);
+}
+
+// Each fixture's system database is its own, copied from the untouched template even
+// after another fixture wrote to its copy. On PostgreSQL it is made only once the server
+// reaches it, and dropped with its fixture.
+TEST_P(FixtureTest, SystemDatabasesAreOwnCopiesMadeWhenReached)
+{
+    const auto databasesNamed = [&](const QString &name) {
+        auto c = db::Connection::open(db::forDatabase(fx->app().options().dbServer, "postgres"),
+                                      db::uniqueConnectionName("pgdbs"));
+        return c->scalar("select count(*) from pg_database where datname=?", {name}).toInt();
+    };
+    const bool pg = GetParam() == db::Backend::PostgreSQL;
+    QString why;
+    auto other = ServerFixture::create(GetParam(), &why);
+    ASSERT_TRUE(other) << why.toStdString();
+    const QString otherSystem = other->app().options().systemDbName;
+    if (pg)
+        EXPECT_EQ(databasesNamed(otherSystem), 0) << "made before it was reached";
+
+    fx->listAccountSet(QStringLiteral("甲帐套"), fx->accountDbName());
+    const QString listed = QStringLiteral("select count(*) from xt_sysinfo where accountname='甲帐套'");
+    EXPECT_EQ(fx->app().system().scalar(listed).toInt(), 1);
+    EXPECT_EQ(other->app().system().scalar(listed).toInt(), 0);
+    if (pg) {
+        EXPECT_EQ(databasesNamed(otherSystem), 1);
+        other.reset();
+        EXPECT_EQ(databasesNamed(otherSystem), 0) << "left behind by its fixture";
+    }
 }
 
 // An extra set of the fixture is a copy too, at the version asked for.

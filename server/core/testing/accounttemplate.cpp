@@ -171,7 +171,8 @@ Templates templates(const db::ConnectionSettings &server)
     return t;
 }
 
-void copyTemplate(const db::ConnectionSettings &server, const QString &from, const QString &dbName)
+void copyTemplate(const db::ConnectionSettings &server, const QString &from, const QString &dbName,
+                  db::Connection *maintenance)
 {
     if (!db::isSafeDatabaseName(dbName))
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
@@ -183,28 +184,48 @@ void copyTemplate(const db::ConnectionSettings &server, const QString &from, con
         QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return;
     }
-    auto c = db::Connection::open(maintenance(server), db::uniqueConnectionName(QStringLiteral("tplcopy")));
+    std::unique_ptr<db::Connection> own;
+    if (!maintenance) {
+        own = openMaintenance(server);
+        maintenance = own.get();
+    }
+    db::Connection &c = *maintenance;
     // A file copy of a small database is quicker than writing each page to the log
     // (the default from PostgreSQL 15 on).
-    static const bool fileCopy = c->scalar(QStringLiteral("show server_version_num")).toInt() >= 150000;
-    c->exec(QStringLiteral("create database %1 template %2%3")
-                .arg(c->dialect().quoteIdent(dbName), c->dialect().quoteIdent(from),
-                     fileCopy ? QStringLiteral(" strategy file_copy") : QString()));
+    static const bool fileCopy = c.scalar(QStringLiteral("show server_version_num")).toInt() >= 150000;
+    c.exec(QStringLiteral("create database %1 template %2%3")
+               .arg(c.dialect().quoteIdent(dbName), c.dialect().quoteIdent(from),
+                    fileCopy ? QStringLiteral(" strategy file_copy") : QString()));
 }
 
 } // namespace
 
-void copyAccountTemplate(const db::ConnectionSettings &server, const QString &dbName)
+std::unique_ptr<db::Connection> openMaintenance(const db::ConnectionSettings &server)
 {
-    copyTemplate(server, templates(server).account, dbName);
+    if (server.backend != db::Backend::PostgreSQL)
+        return nullptr;
+    return db::Connection::open(maintenance(server), db::uniqueConnectionName(QStringLiteral("tplmaint")));
+}
+
+void dropCopy(db::Connection &maintenance, const QString &dbName)
+{
+    if (!db::isSafeDatabaseName(dbName))
+        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
+    maintenance.exec(
+        QStringLiteral("drop database if exists %1 with (force)").arg(maintenance.dialect().quoteIdent(dbName)));
+}
+
+void copyAccountTemplate(const db::ConnectionSettings &server, const QString &dbName, db::Connection *maintenance)
+{
+    copyTemplate(server, templates(server).account, dbName, maintenance);
     // The creation of an account set writes the set's database name into it.
     auto acc = db::Connection::open(db::forDatabase(server, dbName), db::uniqueConnectionName(QStringLiteral("tplacc")));
     acc->exec(QStringLiteral("update xt_accountset set databasename = ?"), {dbName});
 }
 
-void copySystemTemplate(const db::ConnectionSettings &server, const QString &dbName)
+void copySystemTemplate(const db::ConnectionSettings &server, const QString &dbName, db::Connection *maintenance)
 {
-    copyTemplate(server, templates(server).system, dbName);
+    copyTemplate(server, templates(server).system, dbName, maintenance);
 }
 
 } // namespace vendrel::server::testing

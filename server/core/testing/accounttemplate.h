@@ -16,6 +16,7 @@
 #include "platform/db/database.h"
 
 #include <QString>
+#include <memory>
 
 namespace vendrel::server::testing {
 
@@ -23,12 +24,21 @@ namespace vendrel::server::testing {
 inline const QString kTemplateAdminLogin = QStringLiteral("系统管理员");
 inline const QString kTemplateAdminPassword = QStringLiteral("admin-pw");
 
+// PostgreSQL: a connection to the server's maintenance database, for the copies and
+// drops of one test (each new connection is a server process of its own). Null on SQLite.
+std::unique_ptr<db::Connection> openMaintenance(const db::ConnectionSettings &server);
+
 // A new account-set database dbName on server, a copy of the template: as the creation
-// of an account set named dbName would leave it. Throws db::DbError (a failed copy is
-// a failure of the test, never a reason to skip it).
-void copyAccountTemplate(const db::ConnectionSettings &server, const QString &dbName);
+// of an account set named dbName would leave it. maintenance: openMaintenance's
+// connection of the calling thread, or null for one of its own. Throws db::DbError (a
+// failed copy is a failure of the test, never a reason to skip it).
+void copyAccountTemplate(const db::ConnectionSettings &server, const QString &dbName,
+                         db::Connection *maintenance = nullptr);
 // A new system database dbName on server with the full system schema and no account set
 // listed. Throws db::DbError.
-void copySystemTemplate(const db::ConnectionSettings &server, const QString &dbName);
+void copySystemTemplate(const db::ConnectionSettings &server, const QString &dbName,
+                        db::Connection *maintenance = nullptr);
+// Drops a copy (PostgreSQL; SQLite's files go with the test's folder). Throws db::DbError.
+void dropCopy(db::Connection &maintenance, const QString &dbName);
 
 } // namespace vendrel::server::testing

@@ -16,6 +16,12 @@
 
 namespace vendrel::server::testing {
 
+namespace {
+// Every process that runs test servers hashes passwords at the least cost, from its
+// start, so that all its hashes and checks agree (passwords.h).
+[[maybe_unused]] const bool kLeastCost = (passwords::useLeastCostForTests(), true);
+} // namespace
+
 std::string backendName(db::Backend b) { return b == db::Backend::SQLite ? "SQLite" : "PostgreSQL"; }
 
 std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, QString *why)
@@ -34,6 +40,9 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
     opt.home = f->m_home.path();
     opt.clock = f->m_clock;
     opt.statementTimeoutMs = o.statementTimeoutMs;
+    // The fewest call threads a server runs (a two-core machine's): the calls of a test
+    // spread over every thread, and each thread opens connections of its own.
+    opt.workers = 4;
     if (!vendrel::testing::freshServer(b, &opt.dbServer, why))
         return nullptr;
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -41,9 +50,21 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
     f->m_accountDb = QStringLiteral("vacc_") + tag;
     f->m_backend = b;
     try {
-        // Both databases are copies of templates made once per run by the server's own code.
-        copySystemTemplate(opt.dbServer, opt.systemDbName);
-        copyAccountTemplate(opt.dbServer, f->m_accountDb);
+        // Both databases are copies of templates made once per run by the server's own
+        // code. A PostgreSQL copy costs a database of its own on the cluster: the system
+        // database is made only when the test reaches it (many never do). A SQLite copy is
+        // a small file, made at once.
+        if (b == db::Backend::PostgreSQL) {
+            opt.beforeSystemConnection = [server = opt.dbServer, name = opt.systemDbName, made = f->m_systemMade] {
+                copySystemTemplate(server, name);
+                made->store(true);
+            };
+        } else {
+            copySystemTemplate(opt.dbServer, opt.systemDbName);
+            f->m_systemMade->store(true);
+        }
+        f->m_maintenance = openMaintenance(opt.dbServer);
+        copyAccountTemplate(opt.dbServer, f->m_accountDb, f->m_maintenance.get());
         f->m_app = std::make_unique<AppServer>(opt);
         f->m_dispatcher = std::make_unique<Dispatcher>(*f->m_app);
         f->m_session = std::make_unique<Session>(*f->m_app, f->m_nextSession++, QStringLiteral("127.0.0.1"), 40000);
@@ -74,9 +95,15 @@ ServerFixture::~ServerFixture()
         m_app->resetSystemConnection();
         if (m_backend == db::Backend::PostgreSQL) {
             // A database left behind stays on the throwaway cluster until it goes.
-            for (const QString &name : m_extraDbs + QStringList{m_accountDb, sys}) {
+            QStringList made = m_extraDbs + QStringList{m_accountDb};
+            if (m_systemMade->load())
+                made << sys;
+            for (const QString &name : std::as_const(made)) {
                 try {
-                    db::dropDatabase(server, name);
+                    if (m_maintenance)
+                        dropCopy(*m_maintenance, name);
+                    else
+                        db::dropDatabase(server, name);
                 } catch (...) {
                 }
             }
@@ -87,10 +114,11 @@ ServerFixture::~ServerFixture()
 void ServerFixture::prepareForLogin(const QString &adminPassword, const QString &accountName)
 {
     {
-        auto acc = db::Connection::open(m_app->databaseSettings(m_accountDb), db::uniqueConnectionName("fxl"));
-        acc->exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+        // The server's own connection of this thread (a connection more is a PostgreSQL process more).
+        db::Connection &acc = m_app->connection(m_app->databaseSettings(m_accountDb));
+        acc.exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
         if (adminPassword != kTemplateAdminPassword) // the copy holds that one already
-            acc->exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=1"), {passwords::hash(adminPassword)});
+            acc.exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=1"), {passwords::hash(adminPassword)});
     }
     m_app->system().exec(QStringLiteral("insert into xt_sysinfo (accountname, databasename) values (?, ?)"),
                          {accountName, m_accountDb});
@@ -108,6 +136,12 @@ std::unique_ptr<vendrel::testing::ServerThread> ServerFixture::startHost(quint16
         wire::Limits{}, 0, port);
 }
 
+admin::AdminEnv ServerFixture::adminEnv()
+{
+    m_app->system(); // the administration opens the system database by name
+    return admin::AdminEnv::fromApp(*m_app);
+}
+
 std::unique_ptr<Session> ServerFixture::newSession()
 {
     auto s = std::make_unique<Session>(*m_app, m_nextSession++, QStringLiteral("127.0.0.1"), 40000 + int(m_nextSession));
@@ -118,7 +152,7 @@ std::unique_ptr<Session> ServerFixture::newSession()
 QString ServerFixture::createAccountDatabase(int version)
 {
     const QString name = QStringLiteral("vacc2_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-    copyAccountTemplate(m_app->options().dbServer, name);
+    copyAccountTemplate(m_app->options().dbServer, name, m_maintenance.get());
     m_extraDbs << name;
     auto c = db::Connection::open(m_app->databaseSettings(name), db::uniqueConnectionName("fxa"));
     c->exec(QStringLiteral("update xt_accountset set versionno=?"), {version});

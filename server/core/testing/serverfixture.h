@@ -1,16 +1,19 @@
 // A whole server in-process for tests: a fresh server-level login on the chosen
-// backend, the system database prepared, one account-set database with the full
+// backend, the system database prepared (on PostgreSQL made when the test first reaches
+// it through the server), one account-set database with the full
 // schema, and one connection's Session with that account set open. Calls go through
 // the Dispatcher exactly as they come off the wire, without sockets. The server's
 // clock follows the machine's until a test sets it (clock()).
 #pragma once
 
+#include "server/admin/adminenv.h"
 #include "server/core/appserver.h"
 #include "server/core/clock.h"
 #include "server/core/dispatcher.h"
 #include "server/core/session.h"
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
 
 namespace vendrel::testing {
@@ -47,6 +50,9 @@ public:
     // login stages enforced.
     std::unique_ptr<vendrel::testing::ServerThread> startHost(quint16 port = 0);
 
+    // The administration's view of this server (its system database made first).
+    admin::AdminEnv adminEnv();
+
     // A second connection's session on the same server (not logged in).
     std::unique_ptr<Session> newSession();
 
@@ -68,7 +74,9 @@ private:
     db::Backend m_backend = db::Backend::SQLite;
     QString m_accountDb;
     QStringList m_extraDbs;
+    std::shared_ptr<std::atomic<bool>> m_systemMade = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
+    std::unique_ptr<db::Connection> m_maintenance; // PostgreSQL: the copies and drops of this thread
     std::unique_ptr<AppServer> m_app;
     std::unique_ptr<Dispatcher> m_dispatcher;
     std::unique_ptr<Session> m_session;
