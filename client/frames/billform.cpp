@@ -82,6 +82,8 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     lay->addLayout(form);
     lay->addWidget(m_detail, 1);
     resize(640, 480);
+    // Commands follow the rights from the start, before the bill is loaded.
+    applyState();
 }
 
 void BillForm::showEvent(QShowEvent *e)
@@ -256,6 +258,7 @@ BillRegistrar::BillRegistrar(BillDecl decl)
     info.fields = d->header;
     info.rightItem = d->rightItem;
     info.testOnly = d->testOnly;
+    info.reachedFrom = d->reachedFrom;
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
         return new BillForm(*d, billOpening(r.args), owner);
     };

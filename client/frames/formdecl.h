@@ -450,6 +450,7 @@ struct BillDecl {
     QString unauditRight;
     std::function<void(qint64 billId, QWidget *parent)> print; // none: no 打印
     bool testOnly = false;
+    QString reachedFrom; // a bill no menu entry opens (an editor): the forms that open it
 };
 
 // A query desk: the bills of a kind by today, this month, a date range or a state,

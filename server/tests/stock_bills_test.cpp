@@ -400,6 +400,16 @@ TEST_P(StockBillsTest, PrintDataAndThePrintCount)
     EXPECT_EQ(state(id), 0);
 }
 
+TEST_P(StockBillsTest, ClearingTheBusinessDataEmptiesTheStockBills)
+{
+    ASSERT_GT(newBill(0, store1, "2", "3", 1), 0) << log().toStdString();
+    const ProcResult r = callProcedure(QStringLiteral("xt_cleardata"), acc(), ProcArgs(), QString(), &fx->session(), nullptr);
+    ASSERT_EQ(r.ret, 0) << r.message.toStdString();
+    EXPECT_EQ(count("select count(*) from st_inout"), 0);
+    EXPECT_EQ(count("select count(*) from st_inoutdetail"), 0);
+    EXPECT_DOUBLE_EQ(stock(store1), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockBillsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, GeneratedBillsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
