@@ -2,6 +2,7 @@
 #include "client/frames/billform.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -9,11 +10,19 @@
 #include "client/common/textutil.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/fieldcontrols.h"
+#include "client/frames/pickers.h"
 #include "client/frames/recordeditor.h"
 #include "client/session/appsrvdisp.h"
 
-#include <QFormLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <deque>
@@ -22,7 +31,20 @@ namespace vendrel::client::frames {
 
 namespace {
 const QString kAskDeleteBill = QStringLiteral("是否确定删除当前单据？");
+const QString kNewBill = QStringLiteral("newBill");
+const QString kSave = QStringLiteral("save");
+const QString kAudit = QStringLiteral("audit");
+const QString kUnaudit = QStringLiteral("unaudit");
+const QString kPrint = QStringLiteral("print");
+
+bool isPickerField(const BillDecl &d, const QString &field)
+{
+    for (const BillPicker &p : d.pickers)
+        if (p.field == field)
+            return true;
+    return false;
 }
+} // namespace
 
 QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId, const QString &columns,
                                const QString &values, int inserts, int updates, int deletes, bool audit)
@@ -34,56 +56,240 @@ QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId,
                       audit ? QStringLiteral("1") : QStringLiteral("0"), QString()});
 }
 
+int billHeaderMode(qint64 billId, const QString &assignments)
+{
+    if (billId == 0)
+        return 1;
+    return assignments.isEmpty() ? 0 : 2;
+}
+
+BillOpening billOpeningOf(const BillDecl &d, const QVariantMap &args)
+{
+    BillOpening o = billOpening(args);
+    for (auto it = args.cbegin(); it != args.cend(); ++it) {
+        if (o.id == 0 && !d.key.isEmpty() && it.key().compare(d.key, Qt::CaseInsensitive) == 0)
+            o.id = it.value().toLongLong();
+        if (it.key() == QLatin1String("ViewOnly") && it.value().toInt() != 0)
+            o.viewOnly = true;
+    }
+    return o;
+}
+
 BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *owner)
     : FrameWindow(owner), m_decl(decl), m_rights(Rights::item(decl.rightItem)), m_id(opening.id),
-      m_viewOnly(opening.viewOnly),
-      m_detail(new DetailGrid(decl.detail, this))
+      m_viewOnly(opening.viewOnly), m_detail(new DetailGrid(decl.detail, this)), m_titleBar(new QHBoxLayout)
 {
     setObjectName(decl.formClass);
-    setWindowTitle(decl.caption);
+    setWindowTitle(m_viewOnly && !decl.viewOnlyCaption.isEmpty() ? decl.viewOnlyCaption : decl.caption);
     m_header.fields = decl.header;
+    for (EditorField &f : m_header.fields)
+        if (isPickerField(decl, f.field))
+            f.kind = FieldKind::Lookup; // the chosen id, none sent as null
     m_header.insertValues = decl.insertValues;
-    addCommand(QStringLiteral("save"), QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
-    addCommand(QStringLiteral("audit"), QStringLiteral("审核"), {}, [this] {
+
+    const bool plain = decl.mode == BillMode::Plain;
+    if (decl.mode == BillMode::Entry)
+        addCommand(kNewBill, QStringLiteral("新单(&N)"), {}, [this] { startNewBill(); });
+    addCommand(kSave, plain ? QStringLiteral("保存") : decl.mode == BillMode::Entry ? QStringLiteral("保存新增(&S)")
+                                                                                      : QStringLiteral("保存(&S)"),
+               QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
+    addCommand(kAudit, plain ? QStringLiteral("审核") : QStringLiteral("审核(&O)"), {}, [this] {
         if (allowed(m_decl.auditRight))
             save(true);
     });
-    addCommand(QStringLiteral("unaudit"), QStringLiteral("反审核"), {}, [this] {
-        if (allowed(m_decl.unauditRight))
-            unaudit();
-    });
-    addStandardCommand(cmd::remove, [this] {
-        if (allowed(m_rights.remove))
-            deleteBill();
-    });
-    if (decl.print)
-        addCommand(QStringLiteral("print"), QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
-            if (m_id > 0)
-                m_decl.print(m_id, this);
+    if (plain) {
+        addCommand(kUnaudit, QStringLiteral("反审核"), {}, [this] {
+            if (allowed(m_decl.unauditRight))
+                unaudit();
         });
+        addStandardCommand(cmd::remove, [this] {
+            if (allowed(m_rights.remove))
+                deleteBill();
+        });
+        if (decl.print)
+            addCommand(kPrint, QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+                if (m_id > 0)
+                    m_decl.print(m_id, this);
+            });
+    }
+    for (const Command &c : decl.commands)
+        addCommand(c.name, c.caption, c.shortcut, [this, c] { runDeclared(c, m_detail->rows().isEmpty()); });
     addStandardCommand(
         cmd::close, [this] { close(); }, false);
 
     auto *lay = new QVBoxLayout(this);
+    lay->addLayout(m_titleBar);
     auto *bar = new QHBoxLayout;
-    for (const QString &c : {QStringLiteral("save"), QStringLiteral("audit"), QStringLiteral("unaudit"), cmd::remove,
-                             QStringLiteral("print"), cmd::close})
-        if (command(c))
-            bar->addWidget(commandButton(c, c + QStringLiteral("Button"), this));
-    bar->addStretch();
-    lay->addLayout(bar);
-    auto *form = new QFormLayout;
-    for (const EditorField &f : decl.header) {
-        QWidget *c = makeFieldControl(f, this);
-        m_controls << c;
-        if (c)
-            form->addRow(f.kind == FieldKind::Check ? QString() : f.label, c);
-    }
-    lay->addLayout(form);
+    if (plain)
+        lay->addLayout(bar);
+    auto *grid = new QGridLayout;
+    buildHeader(this, grid);
+    lay->addLayout(grid);
     lay->addWidget(m_detail, 1);
-    resize(640, 480);
+    if (decl.panel)
+        if (QWidget *panel = decl.panel(*this))
+            lay->addWidget(panel);
+    if (!plain)
+        lay->addLayout(bar);
+    buildBar(bar);
+
+    connect(m_detail->grid(), &DataGrid::currentRowChanged, this, [this](int row) { rowEntered(row); });
+    if (!decl.minimumSize.isEmpty())
+        setMinimumSize(decl.minimumSize);
+    resize(decl.minimumSize.isEmpty() ? QSize(640, 480) : decl.minimumSize);
     // Commands follow the rights from the start, before the bill is loaded.
     applyState();
+}
+
+void BillForm::buildHeader(QWidget *host, QGridLayout *grid)
+{
+    const int columns = qMax(1, m_decl.headerColumns);
+    for (int i = 0; i < m_decl.header.size(); ++i) {
+        const EditorField &f = m_decl.header[i];
+        QWidget *c = nullptr;
+        const BillPicker *picker = nullptr;
+        for (const BillPicker &p : m_decl.pickers)
+            if (p.field == f.field)
+                picker = &p;
+        if (picker) {
+            auto *box = new PickerCombo(picker->profile(*this), host);
+            box->setObjectName(f.field);
+            box->setEnabled(!f.readOnly);
+            if (!picker->next.isEmpty())
+                box->setNextField([this, i] { return nextOf(i); });
+            m_next.insert(f.field, picker->next);
+            c = box;
+        } else {
+            c = makeFieldControl(f, host);
+        }
+        m_controls << c;
+        const int row = i / columns, col = (i % columns) * 2;
+        if (f.kind != FieldKind::Check && !f.label.isEmpty()) {
+            auto *label = new QLabel(f.label, host);
+            label->setObjectName(QStringLiteral("label_") + f.field);
+            grid->addWidget(label, row, col);
+        }
+        grid->addWidget(c, row, col + 1);
+        watch(i);
+    }
+}
+
+void BillForm::buildBar(QHBoxLayout *bar)
+{
+    const bool plain = m_decl.mode == BillMode::Plain;
+    if (!plain)
+        bar->addStretch();
+    if (m_decl.mode == BillMode::Entry && m_decl.print) {
+        m_printBox = new QCheckBox(QStringLiteral("打印单据"), this);
+        m_printBox->setObjectName(QStringLiteral("printBox"));
+        bar->addWidget(m_printBox);
+    }
+    for (const QString &c : {kNewBill, kSave, kAudit, kUnaudit, cmd::remove, kPrint, cmd::close})
+        if (command(c))
+            bar->addWidget(commandButton(c, c + QStringLiteral("Button"), this));
+    if (plain)
+        bar->addStretch();
+}
+
+// A user's change of a field reaches the fieldChanged hook; the form's own fills do not.
+void BillForm::watch(int i)
+{
+    QWidget *c = m_controls[i];
+    c->installEventFilter(this);
+    if (auto *p = qobject_cast<PickerCombo *>(c)) {
+        connect(p, &PickerCombo::picked, this, [this, i] { changed(i); });
+        if (p->lineEdit())
+            connect(p->lineEdit(), &QLineEdit::editingFinished, this, [this, i] { changed(i); });
+    } else if (auto *cb = qobject_cast<QComboBox *>(c)) {
+        connect(cb, &QComboBox::currentIndexChanged, this, [this, i] { changed(i); });
+    } else if (auto *e = qobject_cast<QLineEdit *>(c)) {
+        connect(e, &QLineEdit::editingFinished, this, [this, i] { changed(i); });
+    } else if (auto *b = qobject_cast<QCheckBox *>(c)) {
+        connect(b, &QCheckBox::toggled, this, [this, i] { changed(i); });
+    } else if (auto *d = qobject_cast<QDateEdit *>(c)) {
+        connect(d, &QDateEdit::dateChanged, this, [this, i] { changed(i); });
+    }
+}
+
+void BillForm::changed(int i)
+{
+    if (!m_filling && m_decl.fieldChanged)
+        m_decl.fieldChanged(*this, m_decl.header[i].field);
+}
+
+int BillForm::fieldIndex(const QString &field) const
+{
+    for (int i = 0; i < m_decl.header.size(); ++i)
+        if (m_decl.header[i].field == field)
+            return i;
+    return -1;
+}
+
+// The control Enter moves to: the picker's declared next field (by field or object
+// name), else the next header control that takes the focus.
+QWidget *BillForm::nextOf(int i) const
+{
+    const QString next = m_next.value(m_decl.header[i].field);
+    if (!next.isEmpty()) {
+        QWidget *w = control(next);
+        if (!w)
+            w = findChild<QWidget *>(next);
+        if (w && w->isEnabled())
+            return w;
+    }
+    for (int k = 1; k < m_controls.size(); ++k) {
+        QWidget *w = m_controls[(i + k) % m_controls.size()];
+        if (w && w->isEnabled() && w->isVisibleTo(const_cast<BillForm *>(this)))
+            return w;
+    }
+    return nullptr;
+}
+
+bool BillForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const int i = m_controls.indexOf(qobject_cast<QWidget *>(o));
+        if (i >= 0 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            !qobject_cast<PickerCombo *>(o) && !qobject_cast<QPlainTextEdit *>(o)) {
+            if (auto *e2 = qobject_cast<QLineEdit *>(o))
+                emit e2->editingFinished();
+            if (QWidget *next = nextOf(i))
+                next->setFocus();
+            return true;
+        }
+    }
+    return FrameWindow::eventFilter(o, e);
+}
+
+QWidget *BillForm::control(const QString &field) const { return m_controls.value(fieldIndex(field)); }
+
+PickerCombo *BillForm::picker(const QString &field) const { return qobject_cast<PickerCombo *>(control(field)); }
+
+QString BillForm::value(const QString &field) const
+{
+    const QWidget *c = control(field);
+    return c ? controlText(c) : QString();
+}
+
+void BillForm::setValue(const QString &field, const QString &value)
+{
+    if (QWidget *c = control(field)) {
+        const bool was = m_filling;
+        m_filling = true;
+        setControlText(c, value);
+        m_filling = was;
+    }
+}
+
+void BillForm::setChosen(const QString &field, qint64 id, const QString &text)
+{
+    if (PickerCombo *p = picker(field)) {
+        const bool was = m_filling;
+        m_filling = true;
+        p->setChosen(id, text);
+        m_filling = was;
+    }
 }
 
 void BillForm::showEvent(QShowEvent *e)
@@ -100,56 +306,160 @@ QStringList BillForm::values() const
     QStringList out;
     for (const QWidget *c : m_controls)
         out << controlText(c);
-    return withDerived(m_decl.header, out);
+    return withDerived(m_header.fields, out);
 }
 
 bool BillForm::isChanged() const { return values() != m_remembered || m_detail->hasChanges(); }
 
+void BillForm::startNewBill()
+{
+    m_id = 0;
+    load();
+}
+
 void BillForm::load()
 {
+    m_filling = true;
     m_state = 0;
     m_code.clear();
+    m_loadFailed = false;
     if (m_id > 0) {
         RowSet head;
-        OpenQuery(head, queryRequest(0, 0, m_decl.query, 1,
-                                     QStringLiteral("a.") + m_decl.key + QLatin1Char('=') + QString::number(m_id)));
-        if (!head.isEmpty()) {
-            for (int i = 0; i < m_decl.header.size(); ++i)
-                if (m_controls[i])
-                    setControlText(m_controls[i], textOfValue(m_decl.header[i], head.value(0, m_decl.header[i].field)));
+        m_loadFailed = !OpenQuery(head, queryRequest(0, 0, m_decl.query, 1,
+                                                     QStringLiteral(" a.") + m_decl.key + QLatin1Char('=') +
+                                                         QString::number(m_id))) ||
+                       head.isEmpty();
+        if (!m_loadFailed) {
+            for (int i = 0; i < m_decl.header.size(); ++i) {
+                const EditorField &f = m_decl.header[i];
+                if (auto *p = qobject_cast<PickerCombo *>(m_controls[i]))
+                    p->setChosen(head.value(0, f.field).toLongLong(), head.value(0, f.displayField).toString());
+                else
+                    setControlText(m_controls[i], textOfValue(f, head.value(0, f.field)));
+            }
             m_code = head.value(0, m_decl.codeField).toString();
             m_state = head.value(0, m_decl.stateField).toInt();
         }
+        m_loadFailed = !reloadRows() || m_loadFailed;
+        applyState();
+        if (!m_loadFailed && m_decl.loaded)
+            m_decl.loaded(*this, head); // may narrow what applyState enabled
     } else {
-        for (int i = 0; i < m_decl.header.size(); ++i)
-            if (m_controls[i])
+        for (int i = 0; i < m_decl.header.size(); ++i) {
+            if (auto *p = qobject_cast<PickerCombo *>(m_controls[i]))
+                p->setChosen(0, QString());
+            else
                 setControlText(m_controls[i], m_decl.header[i].initial);
+        }
+        reloadRows();
+        applyState();
+        if (m_decl.newBill)
+            m_decl.newBill(*this); // may narrow what applyState enabled
     }
-    m_detail->load(m_id);
+    if (m_printBox && !(m_decl.printRight.isEmpty() || HasRight(m_decl.printRight)))
+        m_printBox->setChecked(false);
     m_remembered = values();
-    applyState();
+    m_filling = false;
+    if (m_loadFailed)
+        ShowMessage(this, kBillNotLoaded);
+}
+
+bool BillForm::reloadRows()
+{
+    const QString cond = QStringLiteral(" a.") + m_decl.detail.link + QLatin1Char('=') + QString::number(m_id) +
+                         m_decl.rowsCondition;
+    const bool ok = m_detail->loadWhere(cond);
+    m_rowStorage = -1;
+    rowEntered(m_detail->rows().currentRow());
+    return ok;
 }
 
 void BillForm::applyState()
 {
-    const bool open = m_state == 0 && !m_viewOnly;
+    const bool open = m_state == 0 && !m_viewOnly && !m_loadFailed;
     for (int i = 0; i < m_controls.size(); ++i)
         if (m_controls[i])
             m_controls[i]->setEnabled(open && !m_decl.header[i].readOnly);
     m_detail->setEditable(open);
     const bool mayWrite = m_id == 0 ? (m_rights.add.isEmpty() || HasRight(m_rights.add))
                                     : (m_rights.change.isEmpty() || HasRight(m_rights.change));
-    setCommandEnabled(QStringLiteral("save"), open && mayWrite);
-    setCommandEnabled(QStringLiteral("audit"), open && (m_decl.auditRight.isEmpty() || HasRight(m_decl.auditRight)));
-    setCommandEnabled(QStringLiteral("unaudit"),
-                      m_state != 0 && !m_viewOnly && (m_decl.unauditRight.isEmpty() || HasRight(m_decl.unauditRight)));
-    setCommandEnabled(cmd::remove, open && m_id > 0 && (m_rights.remove.isEmpty() || HasRight(m_rights.remove)));
-    setCommandEnabled(QStringLiteral("print"), m_id > 0);
+    setCommandEnabled(kSave, open && mayWrite);
+    setCommandEnabled(kAudit, open && (m_decl.auditRight.isEmpty() || HasRight(m_decl.auditRight)));
+    if (command(kUnaudit))
+        setCommandEnabled(kUnaudit, m_state != 0 && !m_viewOnly &&
+                                        (m_decl.unauditRight.isEmpty() || HasRight(m_decl.unauditRight)));
+    if (command(cmd::remove))
+        setCommandEnabled(cmd::remove,
+                          open && m_id > 0 && (m_rights.remove.isEmpty() || HasRight(m_rights.remove)));
+    if (command(kPrint))
+        setCommandEnabled(kPrint, m_id > 0);
+    if (m_printBox)
+        m_printBox->setEnabled(m_decl.printRight.isEmpty() || HasRight(m_decl.printRight));
 }
+
+// ---------------------------------------------------------------- row post
+
+void BillForm::rowEntered(int row)
+{
+    RowSet &rows = m_detail->rows();
+    if (m_rowStorage >= 0 && m_rowStorage < rows.storageCount()) {
+        const int left = rows.rowOfStorage(m_rowStorage);
+        if (left >= 0 && left != row && rowDiffers(m_rowStorage) && !postRow(left))
+            return; // postRow made the refused row current again
+    }
+    m_rowStorage = row >= 0 && row < rows.rowCount() ? rows.storageRow(row) : -1;
+    m_rowValues = m_rowStorage >= 0 ? rows.storageValues(m_rowStorage) : QVector<QVariant>{};
+}
+
+bool BillForm::rowDiffers(int storageRow) const
+{
+    return m_decl.rowPost && m_detail->rows().storageValues(storageRow) != m_rowValues;
+}
+
+bool BillForm::postRow(int row)
+{
+    RowSet &rows = m_detail->rows();
+    if (row < 0 || row >= rows.rowCount())
+        return true;
+    const QString why = m_decl.rowPost ? m_decl.rowPost(*this, row) : QString();
+    if (why.isEmpty()) {
+        if (rows.storageRow(row) == m_rowStorage)
+            m_rowValues = rows.storageValues(m_rowStorage);
+        return true;
+    }
+    if (rows.currentRow() != row)
+        rows.setCurrentRow(row); // enters rowEntered again
+    m_rowStorage = rows.storageRow(row);
+    m_rowValues = {}; // still to be posted
+    ShowMessage(this, why);
+    return false;
+}
+
+int BillForm::repostRows()
+{
+    RowSet &rows = m_detail->rows();
+    const int current = rows.currentRow();
+    const int keep = current >= 0 ? rows.storageRow(current) : -1;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (!postRow(r))
+            return r;
+    if (keep >= 0 && rows.rowOfStorage(keep) >= 0)
+        rows.setCurrentRow(rows.rowOfStorage(keep));
+    return -1;
+}
+
+// ---------------------------------------------------------------- save
 
 bool BillForm::save(bool audit)
 {
     if (m_state != 0 || m_viewOnly)
+        return false;
+    if (m_loadFailed) {
+        ShowMessage(this, kBillNotLoaded);
+        return false;
+    }
+    const int current = m_detail->rows().currentRow();
+    if (current >= 0 && m_rowStorage >= 0 && rowDiffers(m_rowStorage) && !postRow(current))
         return false;
     const QStringList now = values();
     int bad = -1;
@@ -157,6 +467,12 @@ bool BillForm::save(bool audit)
     if (why.isEmpty()) {
         m_detail->dropEmptyRows();
         why = m_detail->validate();
+    }
+    if (why.isEmpty() && m_decl.beforeSave) {
+        QString field;
+        why = m_decl.beforeSave(*this, audit, &field);
+        if (!why.isEmpty())
+            bad = fieldIndex(field);
     }
     if (!why.isEmpty()) {
         ShowMessage(this, why);
@@ -179,20 +495,45 @@ bool BillForm::save(bool audit)
         ClearBatch();
         return true; // nothing to save
     }
-    QVariant master = billMasterRequest(m_decl, m_id == 0 ? 1 : 2, m_id, columns, assignments, b.insertCount,
-                                        b.updateCount, b.deleteCount, audit);
+    QVariant master = billMasterRequest(m_decl, billHeaderMode(m_id, assignments), m_id, columns, assignments,
+                                        b.insertCount, b.updateCount, b.deleteCount, audit);
     QVariant ins = requestArray(b.insertStrings()), upd = requestArray(b.updateStrings()),
              del = requestArray(b.deleteStrings());
     const WriteAnswer a =
         callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
     ClearBatch();
+    if (m_decl.answered)
+        m_decl.answered(*this, audit, a);
     if (!reportWrite(this, a, kSaveFailed))
         return false;
     if (m_id == 0)
         m_id = a.number(2);
-    load();
     setProperty("saved", true);
+    afterSuccess(audit);
     return true;
+}
+
+void BillForm::afterSuccess(bool audit)
+{
+    switch (m_decl.mode) {
+    case BillMode::Plain:
+        load();
+        break;
+    case BillMode::Entry: {
+        const qint64 saved = m_id;
+        ShowMessage(this, audit ? kBillAudited : kBillSaved);
+        if (m_printBox && m_printBox->isChecked() && m_decl.print)
+            m_decl.print(saved, this);
+        startNewBill();
+        break;
+    }
+    case BillMode::Edit:
+        setProperty("Changed", true);
+        m_remembered = values();
+        m_detail->acceptChanges();
+        accept();
+        break;
+    }
 }
 
 bool BillForm::billCall(int op)
@@ -228,7 +569,8 @@ bool BillForm::deleteBill()
 
 bool BillForm::canClose()
 {
-    if (m_state != 0 || m_viewOnly || !isChanged())
+    // Entry and edit forms close without a question: their entries are given up.
+    if (m_decl.mode != BillMode::Plain || m_state != 0 || m_viewOnly || m_loadFailed || !isChanged())
         return true;
     switch (AskYesNoCancel(this, kAskSaveChanges)) {
     case QMessageBox::Yes:
@@ -250,17 +592,26 @@ BillRegistrar::BillRegistrar(BillDecl decl)
     info.frame = QStringLiteral("bill");
     info.caption = d->caption;
     info.query = d->query;
-    for (const EditorField &f : d->header)
-        info.columns << f.field;
+    for (const EditorField &f : d->header) {
+        if (!f.local)
+            info.columns << f.field;
+        if (!f.displayField.isEmpty())
+            info.columns << f.displayField;
+    }
     info.columns << d->codeField << d->stateField;
     info.table = d->table;
     info.key = d->key;
-    info.fields = d->header;
+    for (EditorField f : d->header) {
+        if (isPickerField(*d, f.field))
+            f.kind = FieldKind::Lookup;
+        if (!f.local)
+            info.fields << f;
+    }
     info.rightItem = d->rightItem;
     info.testOnly = d->testOnly;
     info.reachedFrom = d->reachedFrom;
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
-        return new BillForm(*d, billOpening(r.args), owner);
+        return new BillForm(*d, billOpeningOf(*d, r.args), owner);
     };
     registerDeclaredForm(info);
 }

@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bill form frame: the header fields and one detail grid of a bill, saved through
-// AA_EditBill (the header as columns and values for a new bill or as the SET list of
-// its changed fields, the rows as the three change lists), audited with the save,
-// un-audited and deleted through AA_NoPassDelBill, printed through the declaration's
-// print hook. An audited bill (state not 0) is shown read-only, and so is a bill
-// opened view-only (billOpening, framecore.h): it is never saved, audited, un-audited
-// or deleted.
+// AA_EditBill (the header as columns and values for a new bill, as the SET list of its
+// changed fields, or header mode 0 when no header field changed; the rows as the three
+// change lists), audited with the save, un-audited and deleted through AA_NoPassDelBill,
+// printed through the declaration's print hook. An audited bill (state not 0) is shown
+// read-only, and so is a bill opened view-only (billOpening, framecore.h, or the key's
+// own name and "ViewOnly"): it is never saved, audited, un-audited or deleted.
+//
+// Three ways of living (BillMode, formdecl.h): a plain bill stays on the form and is read
+// again after every save; an entry form starts a new bill after each success (message,
+// print when 打印单据 is ticked); an edit form closes after a success with "Changed" set.
+// Entry and edit forms close without asking.
 //
 // Rules: a save with nothing changed and no audit sends nothing; the change lists are
-// cleared after every save, whatever its outcome; after a successful save the bill is
-// read again from the server (code, state and totals are the server's).
+// cleared after every save, whatever its outcome; a bill whose header or rows could not
+// be read says so and is never saved; a refused row post keeps that row current.
 #pragma once
 
 #include "client/frames/framecore.h"
 
-class QTabWidget;
+class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 
 namespace vendrel::client {
 class RowSet;
@@ -23,24 +30,56 @@ class RowSet;
 namespace vendrel::client::frames {
 
 class DetailGrid;
+class PickerCombo;
+
+inline const QString kBillSaved = QStringLiteral("保存成功！");
+inline const QString kBillAudited = QStringLiteral("审核成功！");
+inline const QString kBillNotLoaded = QStringLiteral("单据读取失败，不能保存！");
 
 // ReqMaster of AA_EditBill (0..13).
 QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId, const QString &columns,
                                const QString &values, int inserts, int updates, int deletes, bool audit);
+// The header mode of a save: 1 new bill, 2 changed header fields, 0 rows only.
+int billHeaderMode(qint64 billId, const QString &assignments);
+// The opening of a bill form: billOpening's arguments, else the key's own name in any
+// case ("SaleId") and "ViewOnly".
+BillOpening billOpeningOf(const BillDecl &d, const QVariantMap &args);
 
 class BillForm : public FrameWindow {
     Q_OBJECT
 public:
     BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *owner);
 
+    const BillDecl &declaration() const { return m_decl; }
     qint64 billId() const { return m_id; }
     bool viewOnly() const { return m_viewOnly; }
     QString billCode() const { return m_code; }
     bool audited() const { return m_state != 0; }
+    bool loadFailed() const { return m_loadFailed; }
     DetailGrid &detail() { return *m_detail; }
     QStringList values() const;
     bool isChanged() const;
 
+    // The header's controls by field, for hooks: the control, its value as a save sends
+    // it (a picker's chosen id), a value set without running fieldChanged.
+    QWidget *control(const QString &field) const;
+    PickerCombo *picker(const QString &field) const;
+    QString value(const QString &field) const;
+    void setValue(const QString &field, const QString &value);
+    void setChosen(const QString &field, qint64 id, const QString &text);
+    QCheckBox *printBox() const { return m_printBox; }
+    // Above the header: the form's title and its own controls.
+    QHBoxLayout *titleBar() const { return m_titleBar; }
+
+    // Posts a row through the rowPost hook: false (the refusal shown, the row current)
+    // when refused.
+    bool postRow(int row);
+    // Posts every row again, the current row kept; the first refused row, or -1.
+    int repostRows();
+    // Reads the bill's rows again (the rows of a new bill: none).
+    bool reloadRows();
+
+    void startNewBill();
     bool save(bool audit = false);
     bool unaudit();
     bool deleteBill();
@@ -48,23 +87,40 @@ public:
 protected:
     bool canClose() override;
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void buildHeader(QWidget *host, QGridLayout *grid);
+    void buildBar(QHBoxLayout *bar);
+    void watch(int field);
+    void changed(int field);
     void load();
     void applyState();
+    void rowEntered(int row);
+    bool rowDiffers(int storageRow) const;
+    void afterSuccess(bool audit);
     bool billCall(int op);
+    int fieldIndex(const QString &field) const;
+    QWidget *nextOf(int field) const;
 
     BillDecl m_decl;
     EditorDecl m_header; // the header fields as an editor declaration (requests)
     Rights m_rights;
     qint64 m_id;
     bool m_viewOnly; // opened to be looked at: nothing is written
+    bool m_loadFailed = false;
     QString m_code;
     int m_state = 0;
     QStringList m_remembered;
     QVector<QWidget *> m_controls;
+    QHash<QString, QString> m_next; // picker field -> the field Enter and a pick move to
     DetailGrid *m_detail;
+    QCheckBox *m_printBox = nullptr;
+    QHBoxLayout *m_titleBar;
     bool m_loaded = false;
+    bool m_filling = false;
+    int m_rowStorage = -1; // the current row as entered, and its values then
+    QVector<QVariant> m_rowValues;
 };
 
 struct BillRegistrar {

@@ -113,12 +113,17 @@ void DetailGrid::askDeleteAllRows()
         m_rows->deleteRow(0);
 }
 
-void DetailGrid::load(qint64 id)
+bool DetailGrid::load(qint64 id)
 {
-    const QString cond = QStringLiteral("a.") + m_decl.link + QLatin1Char('=') + QString::number(id);
-    OpenQuery(*m_rows, queryRequest(0, 0, m_decl.query, 1, cond));
+    return loadWhere(QStringLiteral("a.") + m_decl.link + QLatin1Char('=') + QString::number(id));
+}
+
+bool DetailGrid::loadWhere(const QString &condition)
+{
+    const bool ok = OpenQuery(*m_rows, queryRequest(0, 0, m_decl.query, 1, condition));
     if (!m_rows->isActive())
         m_rows->setFields({});
+    return ok;
 }
 
 int DetailGrid::appendRow() { return m_rows->appendRow(); }

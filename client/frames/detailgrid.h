@@ -30,8 +30,10 @@ public:
     DataGrid *grid() const { return m_grid; }
     const DetailDecl &declaration() const { return m_decl; }
 
-    // The rows of one record (link = id); an empty open set when none or on failure.
-    void load(qint64 id);
+    // The rows of one record (link = id), or of a condition; an empty open set when none
+    // or on failure (false).
+    bool load(qint64 id);
+    bool loadWhere(const QString &condition);
     int appendRow();
     void deleteCurrentRow();
     bool hasChanges() const;

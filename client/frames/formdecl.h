@@ -27,8 +27,11 @@ class RowSet;
 
 namespace vendrel::client::frames {
 
+struct WriteAnswer;
+class BillForm;
 class ChooserDialog;
 class FrameWindow;
+struct PickerProfile;
 class RecordEditor;
 class PagedList;
 
@@ -429,6 +432,27 @@ struct ChooserDecl {
 
 // ---------------------------------------------------------------- bills and desks
 
+// How a bill form lives.
+enum class BillMode {
+    Plain, // one bill: after a save it is read again and stays on the form
+    // A new bill each time: 新单(&N), 保存新增(&S), 审核(&O), the print box 打印单据; after a
+    // successful save or audit the success message, the print when the box is ticked,
+    // then a new bill (nothing is read again).
+    Entry,
+    // One saved bill in a modal dialog: 保存(&S) and 审核(&O); after a success the
+    // property "Changed" is true and the dialog closes (no message, no print).
+    Edit,
+};
+
+// A header field (of kind Lookup: its value is the chosen row's id, none sent as null)
+// shown as a drop-down picker; the loaded bill shows the field's displayField.
+struct BillPicker {
+    QString field;
+    // Made once per form, so that a condition hook may read the form's other boxes.
+    std::function<PickerProfile(BillForm &form)> profile;
+    QString next; // the field (or object name) the focus moves to after a pick or Enter
+};
+
 // A bill form: header fields, one detail grid, and save, audit, un-audit, delete and
 // print through the bill methods of a bill family and kind.
 struct BillDecl {
@@ -450,6 +474,30 @@ struct BillDecl {
     QString unauditRight;
     std::function<void(qint64 billId, QWidget *parent)> print; // none: no 打印
     bool testOnly = false;
+
+    BillMode mode = BillMode::Plain;
+    QVector<BillPicker> pickers;
+    int headerColumns = 1;    // label and control pairs side by side in the header grid
+    QString rowsCondition;    // appended to the rows query's condition (" and a.typeflag=0")
+    QString viewOnlyCaption;  // the caption of a bill opened view-only; the caption when empty
+    QString printRight;       // Entry: the right that enables the print box (empty: none needed)
+    QVector<Command> commands; // the popup menu's own commands (the quote menu)
+    QSize minimumSize;
+    // Hooks. newBill: after the fields took their initial values (entry forms' new bill,
+    // a plain form's empty one). loaded: after a saved bill was read, with the header row.
+    std::function<void(BillForm &form)> newBill;
+    std::function<void(BillForm &form, const RowSet &header)> loaded;
+    // A header field the user changed (a choice picked, a picker's pick, a box left).
+    std::function<void(BillForm &form, const QString &field)> fieldChanged;
+    // A detail row is posted (left after a change, or re-posted by the form): the refusal
+    // (empty: fine); a refused row stays current.
+    std::function<QString(BillForm &form, int row)> rowPost;
+    // Before a save is sent: the message (empty: fine) and the field to focus.
+    std::function<QString(BillForm &form, bool audit, QString *field)> beforeSave;
+    // The server's answer to a save, whatever its outcome.
+    std::function<void(BillForm &form, bool audit, const WriteAnswer &answer)> answered;
+    // A strip under the detail grid (a barcode panel); null: none.
+    std::function<QWidget *(BillForm &form)> panel;
     QString reachedFrom; // a bill no menu entry opens (an editor): the forms that open it
 };
 

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 出入库开单, 修改单据 and 出入库查询: the other stock-in and stock-out bills (family 2,
-// kind 0; server queries 70 and 71). The entry and the editor are one bill declaration
-// under two classes; the list opens the editor, which shows an audited bill read-only.
-// The server numbers the bill, keeps its state, values its outgoing rows and refuses a
-// store outside the operator's assignment.
+// kind 0; server queries 70 and 71). The entry (a new bill each time, printed after a
+// save when ticked) and the editor (one saved bill, modal) are one declaration in two
+// modes; the list opens the editor, which shows an audited bill read-only. The server
+// numbers the bill, keeps its state, values its outgoing rows and refuses a store
+// outside the operator's assignment.
+#include "client/common/queryhelpers.h"
 #include "client/common/rowsetmodel.h"
 #include "client/frames/billform.h"
 #include "client/frames/formdecl.h"
 #include "client/frames/querydesk.h"
+#include "client/print/printreport.h"
+#include "client/session/appsrvdisp.h"
 
 namespace {
 
@@ -17,11 +21,27 @@ using vendrel::client::FooterKind;
 constexpr int kBillsQuery = 70;
 constexpr int kRowsQuery = 71;
 
-BillDecl inoutBill(const char *formClass, const char *caption, const char *reachedFrom = "")
+// Report 300 prints an in bill, 301 an out bill; a done print counts on the server.
+void printBill(qint64 id, QWidget *parent)
 {
+    const auto *form = qobject_cast<BillForm *>(parent);
+    const int report = form && form->value(QStringLiteral("billtype")) == QLatin1String("1") ? 301 : 300;
+    if (!vendrel::client::PrintReport(0, int(id), QString(), report, parent).done())
+        return;
+    callServer([&](vendrel::client::AppSrvDisp &disp, QVariant &result) {
+        QVariant in = vendrel::client::requestOf({QStringLiteral("st_inout"), QStringLiteral("printqty=printqty+1"),
+                                                  QStringLiteral("inoutid<0"), QStringLiteral("inoutid<0"),
+                                                  QStringLiteral("inoutid=%1").arg(id), QStringLiteral("0")});
+        return disp.AA_Update1(in, result);
+    });
+}
+
+BillDecl inoutBill(BillMode mode)
+{
+    const bool entry = mode == BillMode::Entry;
     return {
-        .formClass = QString::fromLatin1(formClass),
-        .caption = QString::fromUtf8(caption),
+        .formClass = entry ? "TForm_ST_Inout" : "TForm_ST_Inout_Edit1",
+        .caption = entry ? "出入库开单" : "修改单据",
         .family = 2,
         .kind = 0,
         .table = "st_inout",
@@ -71,12 +91,18 @@ BillDecl inoutBill(const char *formClass, const char *caption, const char *reach
         .rightItem = "22005",
         .auditRight = "2200507",
         .unauditRight = "2200608",
-        .reachedFrom = QString::fromLatin1(reachedFrom),
+        .print = entry ? std::function<void(qint64, QWidget *)>(printBill) : nullptr,
+        .mode = mode,
+        .headerColumns = 3,
+        .viewOnlyCaption = "单据明细",
+        .printRight = entry ? "2200506" : "",
+        .minimumSize = {835, 500},
+        .reachedFrom = entry ? "" : "TForm_ST_Inout_Query1",
     };
 }
 
-const BillRegistrar entry(inoutBill("TForm_ST_Inout", "出入库开单"));
-const BillRegistrar editor(inoutBill("TForm_ST_Inout_Edit1", "修改单据", "TForm_ST_Inout_Query1"));
+const BillRegistrar entry(inoutBill(BillMode::Entry));
+const BillRegistrar editor(inoutBill(BillMode::Edit));
 
 const DeskRegistrar query({
     .formClass = "TForm_ST_Inout_Query1",

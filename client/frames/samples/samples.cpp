@@ -6,11 +6,13 @@
 #include "client/frames/billform.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/chooser.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 
 #include <QFormLayout>
+#include <QLabel>
 
 namespace vendrel::client::frames::samples {
 
@@ -233,6 +235,85 @@ const BillRegistrar cashReceipt({
                    }},
     .testOnly = true,
 });
+
+// The cash receipt as an entry form and as an edit form: the partner as a picker,
+// hooks that leave their traces in the form's properties ("changedFields", "answers",
+// "quoted", "printed"), a row with a negative amount refused
+// when it is posted, a check before the save, a popup command and a panel.
+BillDecl cashBillOfMode(BillMode mode)
+{
+    BillDecl d{
+        .formClass = mode == BillMode::Entry ? "TSample_CashEntry" : "TSample_CashEdit",
+        .caption = mode == BillMode::Entry ? "收款开单" : "修改单据",
+        .family = 3,
+        .kind = 0,
+        .table = "ac_cash",
+        .key = "cashid",
+        .query = kCashBillsQuery,
+        .header = {{.field = "billdate", .label = "日期：", .kind = FieldKind::Date},
+                   {.field = "companyid",
+                    .label = "往来单位：",
+                    .required = true,
+                    .emptyText = "往来单位不能为空！",
+                    .displayField = "by_company"},
+                   {.field = "aramount", .label = "应收金额：", .kind = FieldKind::Number, .initial = "0"},
+                   {.field = "factaramount", .label = "实收金额：", .kind = FieldKind::Number, .initial = "0"},
+                   {.field = "remark", .label = "备注：", .maxBytes = 100}},
+        .insertValues = {{.field = "billtype", .value = "0"}, {.field = "chargetype", .value = "0"}},
+        .detail = {.table = "ac_cashdetail",
+                   .key = "cashdetailid",
+                   .link = "cashid",
+                   .query = kCashRowsQuery,
+                   .columns = {{.field = "counteractid", .title = "往来单据", .width = 80, .editable = true},
+                               {.field = "amount", .title = "结算金额", .width = 90, .editable = true}}},
+        .print = [](qint64 id, QWidget *parent) { parent->setProperty("printed", id); },
+        .testOnly = true,
+        .mode = mode,
+        .pickers = {{.field = "companyid",
+                     .profile =
+                         [](BillForm &) {
+                             return PickerProfile::companies(CompanyColumns::Partner, " a.customer=1",
+                                                             "该单位不存在！");
+                         },
+                     .next = "remark"}},
+        .headerColumns = 2,
+        .viewOnlyCaption = "单据明细",
+        .commands = {{.name = "quote",
+                      .caption = "引用单据",
+                      .needsRow = false,
+                      .run = [](FrameWindow &f) { f.setProperty("quoted", true); }}},
+        .newBill = [](BillForm &f) { f.setValue("remark", "新单"); },
+        .fieldChanged =
+            [](BillForm &f, const QString &field) {
+                f.setProperty("changedFields", f.property("changedFields").toStringList() << field);
+            },
+        .rowPost =
+            [](BillForm &f, int row) {
+                return f.detail().rows().value(row, u"amount").toDouble() < 0 ? QString("结算金额不能为负！")
+                                                                               : QString();
+            },
+        .beforeSave =
+            [](BillForm &f, bool, QString *field) {
+                *field = "factaramount";
+                return f.value("factaramount").toDouble() > f.value("aramount").toDouble()
+                           ? QString("实收金额不能大于应收金额！")
+                           : QString();
+            },
+        .answered = [](BillForm &f, bool, const WriteAnswer &) {
+            f.setProperty("answers", f.property("answers").toInt() + 1);
+        },
+        .panel =
+            [](BillForm &f) {
+                auto *strip = new QLabel("条码", &f);
+                strip->setObjectName("barcodeStrip");
+                return strip;
+            },
+    };
+    return d;
+}
+
+const BillRegistrar cashEntry(cashBillOfMode(BillMode::Entry));
+const BillRegistrar cashEdit(cashBillOfMode(BillMode::Edit));
 
 // The desk of the cash receipts.
 const DeskRegistrar cashDesk({

@@ -7,6 +7,8 @@
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/pickers.h"
+#include "client/frames/samples/samples.h"
 #include "client/frames/querydesk.h"
 #include "frametest.h"
 
@@ -136,6 +138,124 @@ TEST_P(BillFrames, BillOpenedViewOnlyIsShownAndNeverWritten)
         EXPECT_EQ(calls.count(AA_EditBill), 0);
         EXPECT_EQ(calls.count(AA_NoPassDelBill), 0);
         EXPECT_EQ(server->scalar("select remark from ac_cash where cashid=?", {id}).toString(), "原备注");
+    }
+}
+
+// An entry form: the new-bill hook, a picker's kept id sent, a refused row post that
+// keeps the row current, the check before the save, then after each success the
+// message, the print when ticked and a new bill (nothing read again).
+TEST_P(BillFrames, EntryBillStartsANewBillAfterEachSuccess)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    auto bill = open<BillForm>("TSample_CashEntry");
+    ASSERT_TRUE(bill);
+    EXPECT_EQ(text(bill.get(), "remark"), "新单");
+    EXPECT_TRUE(bill->findChild<QWidget *>("barcodeStrip"));
+    EXPECT_FALSE(enabled(bill.get(), cmd::remove)) << "an entry form deletes nothing";
+    trigger(bill.get(), "quote");
+    EXPECT_TRUE(bill->property("quoted").toBool());
+
+    bill->findChild<QDateEdit *>("billdate")->setDate(QDate(2013, 11, 20));
+    auto *box = bill->findChild<PickerCombo *>("companyid");
+    ASSERT_TRUE(box);
+    box->setChosen(partner, "客户甲");
+    type(bill.get(), "aramount", "300");
+    type(bill.get(), "factaramount", "400");
+    RowSet &rows = bill->detail().rows();
+    rows.appendRow();
+    rows.setValue(0, u"counteractid", 1);
+    rows.setValue(0, u"amount", -5);
+    rows.appendRow(); // leaving row 0 posts it
+    EXPECT_EQ(h.last(), "结算金额不能为负！");
+    EXPECT_EQ(rows.currentRow(), 0) << "the refused row stays current";
+    rows.setValue(0, u"amount", 300);
+
+    ScriptedCalls calls(*session);
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.last(), "实收金额不能大于应收金额！");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    type(bill.get(), "factaramount", "300");
+    bill->printBox()->setChecked(true);
+    trigger(bill.get(), "save");
+    ASSERT_EQ(calls.count(AA_EditBill), 1);
+    EXPECT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(bill->property("answers").toInt(), 1);
+    const qint64 saved = server->scalar("select max(cashid) from ac_cash").toLongLong();
+    EXPECT_EQ(server->scalar("select companyid from ac_cash where cashid=?", {saved}).toLongLong(), partner);
+    EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail where cashid=?", {saved}).toInt(), 1);
+    EXPECT_EQ(bill->property("printed").toLongLong(), saved);
+    EXPECT_EQ(bill->billId(), 0) << "a new bill follows";
+    EXPECT_EQ(bill->detail().rows().rowCount(), 0);
+    EXPECT_EQ(box->chosenId(), 0);
+    EXPECT_EQ(text(bill.get(), "remark"), "新单");
+    EXPECT_EQ(calls.queryNumbers().count(samples::kCashBillsQuery), 0) << "nothing is read again";
+
+    box->setChosen(partner, "客户甲");
+    trigger(bill.get(), "audit");
+    EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select count(*) from ac_cash where billstate<>0").toInt(), 1);
+}
+
+// An edit form: a change of rows alone is sent with header mode 0, a success sets
+// Changed and closes; opened by the key's own name and ViewOnly it writes nothing; a
+// bill that cannot be read says so and is never saved.
+TEST_P(BillFrames, EditBillSavesRowsAloneClosesChangedAndRefusesWhatItCouldNotRead)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid, remark) "
+                                     "values ('SK7', '2013-11-20 09:00:00', 0, ?, '原备注')",
+                                     {partner}, "cashid");
+    auto bill = open<BillForm>("TSample_CashEdit", {{"CashId", id}, {"ViewOnly", 0}});
+    ASSERT_TRUE(bill);
+    EXPECT_EQ(bill->billId(), id);
+    EXPECT_EQ(bill->windowTitle(), "修改单据");
+    EXPECT_EQ(bill->findChild<PickerCombo *>("companyid")->chosenId(), partner);
+    EXPECT_EQ(bill->findChild<PickerCombo *>("companyid")->currentText(), "客户甲");
+    EXPECT_EQ(bill->property("changedFields").toStringList(), QStringList()) << "loading changes nothing";
+    bill->findChild<QComboBox *>("companyid"); // the picker is the field's control
+    const int r = bill->detail().rows().appendRow();
+    bill->detail().rows().setValue(r, u"amount", 50);
+    ScriptedCalls calls(*session);
+    trigger(bill.get(), "save");
+    ASSERT_EQ(calls.count(AA_EditBill), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(2), "0") << "no header field changed";
+    EXPECT_TRUE(bill->property("Changed").toBool());
+    EXPECT_FALSE(bill->isVisible());
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail where cashid=?", {id}).toInt(), 1);
+
+    auto view = open<BillForm>("TSample_CashEdit", {{"cashid", id}, {"ViewOnly", 1}});
+    EXPECT_TRUE(view->viewOnly());
+    EXPECT_EQ(view->windowTitle(), "单据明细");
+    EXPECT_FALSE(enabled(view.get(), "save"));
+    EXPECT_FALSE(view->save());
+
+    auto missing = open<BillForm>("TSample_CashEdit", billArguments({.id = id + 100}));
+    EXPECT_EQ(h.last(), kBillNotLoaded);
+    EXPECT_FALSE(enabled(missing.get(), "save"));
+    EXPECT_FALSE(enabled(missing.get(), "audit"));
+    EXPECT_EQ(calls.count(AA_EditBill), 1);
+}
+
+TEST(BillRequests, HeaderModeAndOpening)
+{
+    EXPECT_EQ(billHeaderMode(0, " remark='x'"), 1);
+    EXPECT_EQ(billHeaderMode(0, QString()), 1);
+    EXPECT_EQ(billHeaderMode(7, " remark='x'"), 2);
+    EXPECT_EQ(billHeaderMode(7, QString()), 0);
+    const BillDecl d{.key = "saleid"};
+    struct Case {
+        QVariantMap args;
+        qint64 id;
+        bool viewOnly;
+    };
+    for (const Case &c : {Case{{{"billId", 5}, {"viewOnly", 1}}, 5, true}, Case{{{"SaleId", 6}, {"ViewOnly", 1}}, 6, true},
+                          Case{{{"saleid", 7}, {"ViewOnly", 0}}, 7, false}, Case{{{"cashid", 8}}, 0, false}}) {
+        const BillOpening o = billOpeningOf(d, c.args);
+        EXPECT_EQ(o.id, c.id);
+        EXPECT_EQ(o.viewOnly, c.viewOnly);
     }
 }
 

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/customerchoice.h"
+
+#include "client/common/rowset.h"
+#include "client/frames/framecore.h"
+
+namespace vendrel::client::frames {
+
+QString customerPhoneText(const QString &phone, const QString &mobile)
+{
+    QString t = phone;
+    if (!mobile.isEmpty() && mobile != phone)
+        t += (t.isEmpty() ? QString() : QStringLiteral(",")) + mobile;
+    return t;
+}
+
+std::optional<QVariantMap> chooseCustomer(QWidget *host)
+{
+    const std::unique_ptr<QWidget> chooser =
+        runRegisteredForm(host, QStringLiteral("TForm_AA_CustomerItem_Select1"), {}, QStringLiteral("选择客户"));
+    if (!chooser || !chooser->property("Confirmed").toBool())
+        return std::nullopt;
+    auto *rows = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!rows || rows->currentRow() < 0)
+        return std::nullopt;
+    QVariantMap row;
+    for (int f = 0; f < rows->fieldCount(); ++f)
+        row.insert(rows->field(f).name, rows->value(rows->currentRow(), f));
+    return row;
+}
+
+std::optional<QuickAddedCustomer> quickAddCustomer(QWidget *host, const QString &typed, const QString &address,
+                                                   bool member)
+{
+    QVariantMap args{{QStringLiteral("CheckBox1"), true},
+                     {QStringLiteral("lockedRole"), QStringLiteral("CheckBox1")},
+                     {QStringLiteral("typed"), typed},
+                     {QStringLiteral("Edit3"), address}};
+    if (member)
+        args.insert(QStringLiteral("CheckBox5"), true);
+    const std::unique_ptr<QWidget> dialog =
+        runRegisteredForm(host, QStringLiteral("TForm_AA_CustomerItem_Edit2"), args, QStringLiteral("新增资料"));
+    if (!dialog || !dialog->property("saved").toBool())
+        return std::nullopt;
+    return QuickAddedCustomer{.id = dialog->property("companyId").toLongLong(),
+                              .name = dialog->property("Edit1").toString(),
+                              .linkman = dialog->property("Edit2").toString(),
+                              .phone = dialog->property("Edit4").toString(),
+                              .adr = dialog->property("Edit3").toString()};
+}
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The ways an entry form takes a customer, shared by the repair, sale and delivery
+// forms: the telephone text of a customer row, the customer chooser
+// (TForm_AA_CustomerItem_Select1) and the quick add of a customer whose typed name is
+// not on file (TForm_AA_CustomerItem_Edit2). Both dialogs belong to the customers area
+// and are opened by class (runRegisteredForm).
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+class QWidget;
+
+namespace vendrel::client::frames {
+
+// The telephone, then the mobile after "," when it differs; either alone.
+QString customerPhoneText(const QString &phone, const QString &mobile);
+
+// The chooser's confirmed row (every column of its current row); none when cancelled.
+std::optional<QVariantMap> chooseCustomer(QWidget *host);
+
+// A customer saved by the quick add: its id and the dialog's name, contact, telephone
+// and address.
+struct QuickAddedCustomer {
+    qint64 id = 0;
+    QString name, linkman, phone, adr;
+};
+// Opens the quick add with the typed text (the dialog splits name and telephone), the
+// form's address, the customer role ticked and locked, and the member role ticked when
+// asked; none when nothing was saved.
+std::optional<QuickAddedCustomer> quickAddCustomer(QWidget *host, const QString &typed, const QString &address,
+                                                   bool member);
+
+} // namespace vendrel::client::frames
