@@ -6,6 +6,7 @@
 // numbers the bill, keeps its state, values its outgoing rows and refuses a store
 // outside the operator's assignment.
 #include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
 #include "client/common/rowsetmodel.h"
 #include "client/frames/billform.h"
 #include "client/frames/formdecl.h"
@@ -97,6 +98,12 @@ BillDecl inoutBill(BillMode mode)
         .viewOnlyCaption = "单据明细",
         .printRight = entry ? "2200506" : "",
         .minimumSize = {835, 500},
+        // An audited bill is only looked at, whoever opened it.
+        .loaded =
+            [](BillForm &form, const vendrel::client::RowSet &header) {
+                if (!header.isEmpty() && header.value(0, u"billstate").toInt() != 0)
+                    form.setWindowTitle(QStringLiteral("单据明细"));
+            },
         .reachedFrom = entry ? "" : "TForm_ST_Inout_Query1",
     };
 }
