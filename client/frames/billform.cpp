@@ -139,6 +139,8 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     if (!decl.minimumSize.isEmpty())
         setMinimumSize(decl.minimumSize);
     resize(decl.minimumSize.isEmpty() ? QSize(640, 480) : decl.minimumSize);
+    // Commands follow the rights from the start, before the bill is loaded.
+    applyState();
 }
 
 void BillForm::buildHeader(QWidget *host, QGridLayout *grid)
@@ -608,7 +610,7 @@ BillRegistrar::BillRegistrar(BillDecl decl, const QString &reachedFrom)
     }
     info.rightItem = d->rightItem;
     info.testOnly = d->testOnly;
-    info.reachedFrom = reachedFrom;
+    info.reachedFrom = reachedFrom.isEmpty() ? d->reachedFrom : reachedFrom;
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
         return new BillForm(*d, billOpeningOf(*d, r.args), owner);
     };

@@ -579,6 +579,7 @@ struct BillDecl {
     std::function<void(BillForm &form, bool audit, const WriteAnswer &answer)> answered;
     // A strip under the detail grid (a barcode panel); null: none.
     std::function<QWidget *(BillForm &form)> panel;
+    QString reachedFrom; // a bill no menu entry opens (an editor): the forms that open it
 };
 
 // A query desk: the bills of a kind by today, this month, a date range or a state,

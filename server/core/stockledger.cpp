@@ -263,6 +263,12 @@ QString reverse(ProcCall &p, int family, int kind, qint64 billId)
     return l.reverse(family, kind, billId);
 }
 
+QString storeRefusal(ProcCall &p, qint64 storeId)
+{
+    Ledger l(p.db, actorOf(p.session, p.now()));
+    return l.storeAllowed(storeId) ? QString() : kNotAssigned;
+}
+
 void addReversalGuard(const QString &name, ReversalGuard guard) { guards().insert(name, guard); }
 
 void removeReversalGuard(const QString &name) { guards().remove(name); }

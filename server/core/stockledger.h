@@ -71,12 +71,14 @@ public:
     Ledger(db::Connection &db, Actor actor);
     QString post(const Movement &m);
     QString reverse(int family, int kind, qint64 billId);
+    // Whether the operator may move stock in the store (his store assignment). Bills
+    // that hold stock before they move it (open outgoing rows reserve it) ask at save.
+    bool storeAllowed(qint64 storeId);
 
 private:
     db::Connection &m_db;
     Actor m_actor;
     int m_assigned = -1; // whether the operator has store rows (-1: not read yet)
-    bool storeAllowed(qint64 storeId);
 };
 
 // The same from a method's transaction: a refusal sets the call's message and throws
@@ -86,6 +88,9 @@ void reverse(WriteTx &tx, int family, int kind, qint64 billId);
 // From a procedure or table rule: the refusal text, empty when done.
 QString post(ProcCall &p, const Movement &m);
 QString reverse(ProcCall &p, int family, int kind, qint64 billId);
+// The refusal of a store outside the acting operator's assignment
+// ("您没有该仓库的操作权限！"), empty when he may use it.
+QString storeRefusal(ProcCall &p, qint64 storeId);
 
 // A guard an area registers against the reversal of its bills (serial numbers already
 // sold out of an incoming bill): the refusal text, empty when the reversal may go on.

@@ -10,6 +10,7 @@
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/schema/walkin.h"
+#include "server/procs/stock_bills.h"
 
 #include <QDate>
 #include <QSet>
@@ -298,7 +299,7 @@ VENDREL_PROCEDURE(aa_initnamecode)
 
 // xt_cleardata: clears the business data of the account set (orders, open items with
 // the balances and account amounts they explain, reminders, points, prints, order
-// pictures, running numbers, operation log); the
+// pictures, stock bills, running numbers, operation log); the
 // basic records, settings and rules stay, and the walk-in customer is there again
 // when it was missing.
 VENDREL_PROCEDURE(xt_cleardata)
@@ -307,6 +308,7 @@ VENDREL_PROCEDURE(xt_cleardata)
                           "ep_engineeringruler", "aa_integraldetail", "aa_expressprint", "xt_billno", "xt_oplog"})
         p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
+    stockbills::clearAll(p.db);
     stock::clearAll(p.db);
     openitems::clearAll(p.db);
     p.db.exec(QStringLiteral("update aa_company set totalintegral = 0"));

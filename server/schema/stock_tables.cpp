@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stock ledger's journal: one line per movement of stock, written only by the
 // ledger (server/core/stockledger.h) and never by a generic write (no table rule).
+#include "server/core/billregistry.h"
+#include "server/core/procedures.h"
 #include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+#include <QRegularExpression>
 
 // family, kind, billid, detailid: the bill line that moved; qty signed (in > 0);
 // price the unit value (the incoming price, or the store's cost for an outgoing move);
@@ -20,3 +25,79 @@ VENDREL_SCHEMA_STEP(acc_0810_stock_journal, AccountSet, "0810-stock-journal")
         "create index st_stockjournal_goods on st_stockjournal (goodsid, storeid)",
     });
 }
+
+// Other stock-in and stock-out bills (family 2, kind 0): billtype 0 in, 1 out;
+// billstate 0 open, 1 audited. A bill generated for another bill names it in
+// referbilltype (the source code of server/procs/stock_bills.h), referbillid and
+// referbillcode, and each row names its source row. Quantities have 2 places,
+// prices and amounts 4.
+VENDREL_SCHEMA_STEP(acc_0820_stock_inout, AccountSet, "0820-stock-inout")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table st_inout (inoutid {id}, billcode varchar(50), billdate {dt}, billtype integer not null default 0, "
+        "inouttypeid integer, departmentid integer, salesmanid integer, remark varchar(100), "
+        "referbilltype integer not null default 0, referbillid integer not null default 0, referbillcode varchar(50), "
+        "billstate integer not null default 0, opid integer, empid integer, empdate {dt}, "
+        "printqty integer not null default 0)",
+        "create index st_inout_billdate on st_inout (billdate)",
+        "create index st_inout_billcode on st_inout (billcode)",
+        "create index st_inout_refer on st_inout (referbilltype, referbillid)",
+        "create table st_inoutdetail (inoutdetailid {id}, inoutid integer not null, goodsid integer not null, "
+        "storeid integer not null, qty numeric(18,2) not null default 0, price numeric(18,4) not null default 0, "
+        "goodsamount numeric(18,4) not null default 0, remark varchar(100), referbilltype integer not null default 0, "
+        "referbillid integer not null default 0)",
+        "create index st_inoutdetail_inout on st_inoutdetail (inoutid)",
+        "create index st_inoutdetail_goods on st_inoutdetail (goodsid)",
+    });
+}
+
+namespace {
+
+using vendrel::server::tables::BillRule;
+using vendrel::server::tables::Reference;
+using vendrel::server::tables::ReferenceRegistrar;
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::Rule;
+namespace gate = vendrel::gate;
+
+// The in/out bills: 出入库开单 adds (2200503) and changes (2200504); 出入库查询 deletes
+// (2200605), audits (2200607, also the entry's 2200507) and un-audits (2200608).
+const Registrar inoutBills({BillRule{.family = vendrel::server::bills::Stock,
+                                     .kind = 0,
+                                     .add = {"2200503"},
+                                     .change = {"2200504"},
+                                     .remove = {"2200605"},
+                                     .audit = {"2200507", "2200607"},
+                                     .unaudit = {"2200608"}}});
+
+// A client writes an in/out bill only through the bill save; the one generic change
+// is the print count, raised by one after a print.
+gate::Fragment readPrintCount(vendrel::server::ProcCall &, const gate::Gate &, const Rule &, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!form.match(text).hasMatch())
+        throw vendrel::server::tables::WriteRefused(QStringLiteral("st_inout: only the print count may change"));
+    gate::Fragment out;
+    out.ok = true;
+    out.sql = QStringLiteral("printqty = printqty + 1");
+    out.names = {QStringLiteral("printqty")};
+    return out;
+}
+
+const Registrar inoutTables({
+    {.table = "st_inout",
+     .setReader = readPrintCount,
+     .stateColumns = {"printqty"},
+     .stateChange = {"2200506", "2200606"}},
+});
+
+// Goods, stores, in/out types and departments that in/out bills name stay.
+const ReferenceRegistrar inoutReferences({
+    {.table = "aa_goods", .by = "st_inoutdetail", .column = "goodsid", .use = "出入库单"},
+    {.table = "aa_store", .by = "st_inoutdetail", .column = "storeid", .use = "出入库单"},
+    {.table = "aa_inouttype", .by = "st_inout", .column = "inouttypeid", .use = "出入库单"},
+    {.table = "aa_department", .by = "st_inout", .column = "departmentid", .use = "出入库单"},
+});
+
+} // namespace

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The print data of the other stock-in (report 300) and stock-out (301) bills, print
+// kind 2: data set 0 the bill's header as the bill list shows it, data set 1 its rows,
+// both within the operator's scope of the lists.
+#include "service_common.h"
+
+#include "server/queries/catalogue.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+RowPacket inoutBill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    if (q.dataSet != 0 && q.dataSet != 1)
+        throw servicerules::NoRule(QStringLiteral("an in/out bill has two data sets, not %1").arg(q.dataSet + 1));
+    const queries::Entry *list = queries::Catalogue::instance().find(q.dataSet == 0 ? 70 : 71);
+    if (!list)
+        throw servicerules::NoRule(QStringLiteral("no in/out bill query"));
+    const queries::Entry e = queries::forOperator(*list, queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes));
+    return queries::run(db, g, e, false, 0, 1, QStringLiteral("a.inoutid = %1").arg(q.billId), 0).rows;
+}
+
+// 打印单据 of the entry (2200506) and 打印 of the list (2200606).
+const QStringList kInoutPrint = {QStringLiteral("2200506"), QStringLiteral("2200606")};
+const servicerules::PrintDataRegistrar inPrint(2, 300, kInoutPrint, inoutBill);
+const servicerules::PrintDataRegistrar outPrint(2, 301, kInoutPrint, inoutBill);
+
+} // namespace

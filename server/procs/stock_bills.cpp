@@ -1,0 +1,487 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The shared procedures of stock bills, the generated stock bills, and the other
+// stock-in and stock-out bills (kind 0) with their open lines.
+#include "server/procs/stock_bills.h"
+
+#include "server/core/admission.h"
+#include "server/core/openlines.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+#include "server/core/stockledger.h"
+
+#include <QHash>
+#include <optional>
+#include <mutex>
+#include <stdexcept>
+
+namespace vendrel::server::stockbills {
+
+namespace {
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kAudited = QStringLiteral("单据已审核，不能修改！");
+const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
+const QString kAlreadyAudited = QStringLiteral("单据已审核！");
+const QString kNotAudited = QStringLiteral("单据未审核！");
+const QString kGenerated = QStringLiteral("该单据由其它单据生成，不能修改或删除！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kBadBillType = QStringLiteral("单据类型错误！");
+const QString kTypeMismatch = QStringLiteral("出入库类型与单据类型不符！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
+const QString kNoStore = QStringLiteral("仓库不存在！");
+const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
+const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kGeneratedAudited = QStringLiteral("该单据生成的出入库单【%1】已审核，请先反审核！");
+const QString kAlreadyGenerated = QStringLiteral("该单据已生成出入库单【%1】！");
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+// ---------------------------------------------------------------- registries
+
+struct Registries {
+    std::mutex mutex;
+    QHash<int, KindSpec> kinds;
+    QHash<int, SourceSpec> sources;
+};
+Registries &registries()
+{
+    static Registries r;
+    return r;
+}
+
+std::optional<SourceSpec> sourceSpec(int code)
+{
+    Registries &r = registries();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.sources.constFind(code);
+    if (it == r.sources.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+struct SourceInfo {
+    int code;
+    int direction;
+    const char *name;
+};
+constexpr SourceInfo kSources[] = {
+    {1, 0, "采购入库单"}, {21, 1, "采购退货单"}, {2, 1, "零售出库单"}, {22, 0, "零售退货单"},
+    {3, 1, "批发出库单"}, {23, 0, "批发退货单"}, {4, 1, "送货单"},     {24, 0, "送货退回单"},
+    {5, 0, "拉货单"},     {25, 1, "拉货冲销单"}, {26, 1, "工程单"},
+};
+const SourceInfo *sourceInfo(int code)
+{
+    for (const SourceInfo &s : kSources)
+        if (s.code == code)
+            return &s;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- one bill
+
+struct BillState {
+    int state = 0;
+    int billType = 0;
+    int referBillType = 0;
+    qint64 referBillId = 0;
+};
+
+QString stateKey(const KindSpec &k, qint64 id)
+{
+    return k.tables.header + QStringLiteral(".state:") + QString::number(id);
+}
+
+// The bill's state; BillRefused when there is none. Remembered for the rest of the
+// call (the rows of one bill ask once); a step that changes it forgets it.
+BillState billState(ProcCall &p, const KindSpec &k, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    const QString key = stateKey(k, id);
+    if (auto it = memo.constFind(key); it != memo.constEnd()) {
+        const QVariantList v = it->toList();
+        return {v.value(0).toInt(), v.value(1).toInt(), v.value(2).toInt(), v.value(3).toLongLong()};
+    }
+    const RowPacket r = p.db.query(QStringLiteral("select billstate, billtype, referbilltype, referbillid from %1 where %2 = ?")
+                                       .arg(k.tables.header, k.tables.headerKey),
+                                   {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &row = r.rows.first();
+    const BillState s{row.value(0).toInt(), row.value(1).toInt(), row.value(2).toInt(), row.value(3).toLongLong()};
+    memo.insert(key, QVariantList{s.state, s.billType, s.referBillType, s.referBillId});
+    return s;
+}
+
+void forgetState(const KindSpec &k, qint64 id) { bills::callMemo().remove(stateKey(k, id)); }
+
+// The header as saved holds a bill type and, when it names an in/out type, one of
+// the same direction.
+void checkHeader(ProcCall &p, const KindSpec &k, qint64 id)
+{
+    forgetState(k, id);
+    const BillState s = billState(p, k, id);
+    if (s.billType != 0 && s.billType != 1)
+        throw bills::BillRefused(kBadBillType);
+    if (k.typeColumn.isEmpty())
+        return;
+    const RowPacket r = p.db.query(QStringLiteral("select h.%1, t.typeflag from %2 h left join aa_inouttype t on "
+                                                  "t.inouttypeid = h.%1 where h.%3 = ?")
+                                       .arg(k.typeColumn, k.tables.header, k.tables.headerKey),
+                                   {id});
+    if (r.rows.isEmpty() || r.rows.first().value(0).toLongLong() <= 0)
+        return;
+    const QVariant flag = r.rows.first().value(1);
+    if (flag.isNull() || flag.toInt() != s.billType)
+        throw bills::BillRefused(kTypeMismatch);
+}
+
+// A saved row names goods and a store in use, a store the operator may use, and a
+// quantity above 0; its amount is the server's price × qty, and a row a client
+// saved names no source row.
+void checkRow(ProcCall &p, const KindSpec &k, qint64 rowId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.goodsid, d.storeid, d.qty, d.price, g.name, g.useflag, s.name, s.useflag from %1 d "
+                       "left join aa_goods g on g.goodsid = d.goodsid left join aa_store s on s.storeid = d.storeid "
+                       "where d.%2 = ?")
+            .arg(k.tables.detail, k.tables.detailKey),
+        {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
+    const auto &row = r.rows.first();
+    if (row.value(4).isNull())
+        throw bills::BillRefused(kNoGoods);
+    if (row.value(5).toInt() != 0)
+        throw bills::BillRefused(kGoodsStopped.arg(row.value(4).toString()));
+    if (row.value(6).isNull())
+        throw bills::BillRefused(kNoStore);
+    if (row.value(7).toInt() != 0)
+        throw bills::BillRefused(kStoreStopped.arg(row.value(6).toString()));
+    const Decimal qty = Decimal::fromVariant(row.value(2));
+    if (!qty.isPositive())
+        throw bills::BillRefused(kBadQty.arg(row.value(4).toString()));
+    if (const QString why = stock::storeRefusal(p, row.value(1).toLongLong()); !why.isEmpty())
+        throw bills::BillRefused(why);
+    const Decimal price = Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces);
+    p.db.exec(QStringLiteral("update %1 set goodsamount = ?, referbilltype = 0, referbillid = 0 where %2 = ?")
+                  .arg(k.tables.detail, k.tables.detailKey),
+              {qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+}
+
+// Raises (sign 1) or lowers (-1) the counter of the source rows a generated bill's
+// rows name.
+void count(ProcCall &p, const KindSpec &k, qint64 id, const BillState &s, int sign)
+{
+    if (s.referBillType <= 0)
+        return;
+    const auto src = sourceSpec(s.referBillType);
+    if (!src || src->counter.isEmpty())
+        return;
+    const RowPacket rows = p.db.query(QStringLiteral("select referbillid, qty from %1 where %2 = ? and referbillid > 0")
+                                          .arg(k.tables.detail, k.tables.headerKey),
+                                      {id});
+    for (const auto &r : rows.rows) {
+        const Decimal q = Decimal::fromVariant(r.value(1));
+        p.db.exec(QStringLiteral("update %1 set %2 = coalesce(%2, 0) + ? where %3 = ?")
+                      .arg(src->detail, src->counter, src->detailKey),
+                  {(sign > 0 ? q : -q).toVariant(), r.value(0)});
+    }
+}
+
+// ---------------------------------------------------------------- the steps
+
+int create(ProcCall &p, const KindSpec &k)
+{
+    return bills::guarded(p, [&] {
+        const QString code = bills::drawBillCode(p, k.codeSeries);
+        const qint64 id = bills::insertHeader(
+            p, k.tables,
+            {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty"),
+             QStringLiteral("referbilltype"), QStringLiteral("referbillid")},
+            {code, 0, 0, 0, 0});
+        checkHeader(p, k, id);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+int edit(ProcCall &p, const KindSpec &k)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const BillState s = billState(p, k, id);
+        if (s.state != 0)
+            throw bills::BillRefused(kAudited);
+        if (s.referBillType > 0)
+            throw bills::BillRefused(kGenerated);
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0:
+            bills::updateHeader(p, k.tables);
+            checkHeader(p, k, id);
+            break;
+        case 1: checkRow(p, k, bills::insertDetail(p, k.tables)); break;
+        case 2: {
+            bills::updateDetail(p, k.tables);
+            auto g = bills::gateOf(p.db);
+            checkRow(p, k,
+                     bills::rowIdOf(*g, k.tables.detail, k.tables.detailKey, p.text(QStringLiteral("@strCondition"))));
+            break;
+        }
+        case 3: bills::deleteDetail(p, k.tables); break;
+        default: throw bills::BillRefused(kBadAction);
+        }
+        return 0;
+    });
+}
+
+// The audit posts every row; an outgoing row keeps the value the ledger gave it.
+int audit(ProcCall &p, const KindSpec &k)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const BillState s = billState(p, k, id);
+        if (s.state != 0)
+            throw bills::BillRefused(kAlreadyAudited);
+        const RowPacket rows = p.db.query(QStringLiteral("select %1, goodsid, storeid, qty, price from %2 where %3 = ? "
+                                                         "order by %1")
+                                              .arg(k.tables.detailKey, k.tables.detail, k.tables.headerKey),
+                                          {id});
+        if (rows.rows.isEmpty())
+            throw bills::BillRefused(kNoRows);
+        const bool out = s.billType != 0;
+        for (const auto &r : rows.rows) {
+            const Decimal qty = Decimal::fromVariant(r.value(3));
+            if (!qty.isPositive())
+                throw bills::BillRefused(kBadQty.arg(r.value(1).toString()));
+            const stock::Movement m{.family = bills::Stock, .kind = k.kind, .billId = id, .rowId = r.value(0).toLongLong(),
+                                    .goodsId = r.value(1).toLongLong(), .storeId = r.value(2).toLongLong(),
+                                    .qty = out ? -qty : qty, .price = Decimal::fromVariant(r.value(4))};
+            if (const QString why = stock::post(p, m); !why.isEmpty())
+                throw bills::BillRefused(why);
+            if (out) {
+                const RowPacket j = p.db.query(QStringLiteral("select price, amount from st_stockjournal where family = ? "
+                                                              "and kind = ? and billid = ? and detailid = ? "
+                                                              "order by stockjournalid desc"),
+                                               {int(bills::Stock), k.kind, id, m.rowId});
+                if (!j.rows.isEmpty())
+                    p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?")
+                                  .arg(k.tables.detail, k.tables.detailKey),
+                              {Decimal::fromVariant(j.rows.first().value(0)).toVariant(),
+                               (-Decimal::fromVariant(j.rows.first().value(1))).toVariant(), m.rowId});
+            }
+        }
+        count(p, k, id, s, 1);
+        p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?")
+                      .arg(k.tables.header, k.tables.headerKey),
+                  {actingOp(p), p.now(), id});
+        forgetState(k, id);
+        return 0;
+    });
+}
+
+int unaudit(ProcCall &p, const KindSpec &k)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const BillState s = billState(p, k, id);
+        if (s.state != 1)
+            throw bills::BillRefused(kNotAudited);
+        if (const QString why = stock::reverse(p, bills::Stock, k.kind, id); !why.isEmpty())
+            throw bills::BillRefused(why);
+        count(p, k, id, s, -1);
+        p.db.exec(QStringLiteral("update %1 set billstate = 0, empid = null, empdate = null where %2 = ?")
+                      .arg(k.tables.header, k.tables.headerKey),
+                  {id});
+        forgetState(k, id);
+        return 0;
+    });
+}
+
+void deleteBill(ProcCall &p, const KindSpec &k, qint64 id)
+{
+    p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.tables.detail, k.tables.headerKey), {id});
+    p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.tables.header, k.tables.headerKey), {id});
+    forgetState(k, id);
+}
+
+int removeBill(ProcCall &p, const KindSpec &k)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const BillState s = billState(p, k, id);
+        if (s.state != 0)
+            throw bills::BillRefused(kAuditedDelete);
+        if (s.referBillType > 0)
+            throw bills::BillRefused(kGenerated);
+        deleteBill(p, k, id);
+        return 0;
+    });
+}
+
+// ---------------------------------------------------------------- other stock in and out
+
+const KindSpec &inoutKind()
+{
+    static const KindSpec k{
+        .kind = 0,
+        .name = QStringLiteral("st_inout"),
+        .codeSeries = 19,
+        .tables = {QStringLiteral("st_inout"),
+                   QStringLiteral("inoutid"),
+                   QStringLiteral("st_inoutdetail"),
+                   QStringLiteral("inoutdetailid"),
+                   {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"),
+                    QStringLiteral("empdate"), QStringLiteral("printqty"), QStringLiteral("referbilltype"),
+                    QStringLiteral("referbillid"), QStringLiteral("referbillcode")},
+                   {}},
+        .typeColumn = QStringLiteral("inouttypeid"),
+    };
+    return k;
+}
+
+const KindRegistrar inout(inoutKind());
+
+// Open outgoing rows reserve their stock until the bill is audited.
+const openlines::Registrar inoutLines({
+    {.name = "st_inout",
+     .kind = openlines::Kind::Reserved,
+     .referBillType = 4,
+     .from = "st_inoutdetail d join st_inout h on h.inoutid = d.inoutid",
+     .where = "h.billstate = 0 and h.billtype = 1",
+     .goods = "d.goodsid",
+     .store = "d.storeid",
+     .qty = "d.qty",
+     .billId = "h.inoutid",
+     .billCode = "h.billcode",
+     .billDate = "h.billdate",
+     .billType = "'其它出库单'"},
+});
+
+} // namespace
+
+// ---------------------------------------------------------------- kinds
+
+void registerKind(const KindSpec &spec)
+{
+    {
+        Registries &r = registries();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.kinds.insert(spec.kind, spec);
+    }
+    auto &procs = ProcedureRegistry::instance();
+    const struct {
+        bills::Step step;
+        const char *suffix;
+        int (*fn)(ProcCall &, const KindSpec &);
+    } steps[] = {{bills::Step::Create, "_create", create},
+                 {bills::Step::Edit, "_edit", edit},
+                 {bills::Step::Audit, "_audit", audit},
+                 {bills::Step::Unaudit, "_unaudit", unaudit},
+                 {bills::Step::Delete, "_delete", removeBill}};
+    for (const auto &s : steps) {
+        const QString name = spec.name + QString::fromLatin1(s.suffix);
+        procs.add(name, [spec, fn = s.fn](ProcCall &p) { return fn(p, spec); });
+        bills::registerKind(bills::Stock, spec.kind, s.step, name);
+    }
+}
+
+void clearAll(db::Connection &db)
+{
+    QList<KindSpec> kinds;
+    {
+        Registries &r = registries();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        kinds = r.kinds.values();
+    }
+    for (const KindSpec &k : kinds) {
+        db.exec(QStringLiteral("delete from ") + k.tables.detail);
+        db.exec(QStringLiteral("delete from ") + k.tables.header);
+    }
+}
+
+// ---------------------------------------------------------------- generated bills
+
+int direction(Source s)
+{
+    const SourceInfo *i = sourceInfo(int(s));
+    return i ? i->direction : 0;
+}
+
+QString sourceName(int code)
+{
+    const SourceInfo *i = sourceInfo(code);
+    return i ? QString::fromUtf8(i->name) : QString();
+}
+
+QString sourceNameSql(const QString &column)
+{
+    QString sql = QStringLiteral("case ") + column;
+    for (const SourceInfo &s : kSources)
+        sql += QStringLiteral(" when %1 then '%2'").arg(s.code).arg(QString::fromUtf8(s.name));
+    return sql + QStringLiteral(" else '' end");
+}
+
+void registerSource(const SourceSpec &spec)
+{
+    Registries &r = registries();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.sources.insert(int(spec.source), spec);
+}
+
+void unregisterSource(Source s)
+{
+    Registries &r = registries();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.sources.remove(int(s));
+}
+
+qint64 generate(ProcCall &p, Source source, qint64 sourceId, const QList<GeneratedRow> &rows)
+{
+    const auto src = sourceSpec(int(source));
+    if (!src || !sourceInfo(int(source)))
+        throw std::runtime_error(QStringLiteral("stock bill source %1 is not registered").arg(int(source)).toStdString());
+    const KindSpec &k = inoutKind();
+    const QVariant existing = p.db.scalar(
+        QStringLiteral("select billcode from st_inout where referbilltype = ? and referbillid = ?"), {int(source), sourceId});
+    if (existing.isValid() && !existing.isNull())
+        throw bills::BillRefused(kAlreadyGenerated.arg(existing.toString()));
+    const RowPacket head = p.db.query(QStringLiteral("select %1 from %2 where %3 = ?").arg(src->code, src->header, src->key),
+                                      {sourceId});
+    if (head.rows.isEmpty())
+        throw std::runtime_error(QStringLiteral("stock bill source %1: no bill %2").arg(int(source)).arg(sourceId).toStdString());
+    const int out = direction(source);
+    const QString code = bills::drawBillCode(p, k.codeSeries);
+    const qint64 id = p.db.insert(
+        QStringLiteral("insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, referbillcode, "
+                       "billstate, opid, printqty) values (?, ?, ?, ?, ?, ?, 0, ?, 0)"),
+        {code, p.now(), out, int(source), sourceId, head.rows.first().value(0), actingOp(p)}, QStringLiteral("inoutid"));
+    for (const GeneratedRow &r : rows) {
+        if (!r.qty.isPositive())
+            throw bills::BillRefused(kBadQty.arg(r.goodsId));
+        const Decimal price = out ? Decimal() : r.unitCost.rounded(Decimal::kPricePlaces);
+        p.db.insert(QStringLiteral("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount, "
+                                   "referbilltype, referbillid) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {id, r.goodsId, r.storeId, r.qty.rounded(Decimal::kQuantityPlaces).toVariant(), price.toVariant(),
+                     r.qty.times(price, Decimal::kPricePlaces).toVariant(), int(source), r.sourceRowId},
+                    QStringLiteral("inoutdetailid"));
+    }
+    return id;
+}
+
+QString removeOpen(ProcCall &p, Source source, qint64 sourceId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select inoutid, billstate, billcode from st_inout where referbilltype = ? and referbillid = ?"),
+        {int(source), sourceId});
+    for (const auto &row : r.rows)
+        if (row.value(1).toInt() != 0)
+            return kGeneratedAudited.arg(row.value(2).toString());
+    for (const auto &row : r.rows)
+        deleteBill(p, inoutKind(), row.value(0).toLongLong());
+    return {};
+}
+
+} // namespace vendrel::server::stockbills

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Stock bills (bill family 2): the procedures every kind of stock bill shares, and the
+// stock bills other areas generate for their audited bills.
+//
+// A kind declares its tables and numbering series; the bill save then finds its
+// create, change, audit, un-audit and delete procedures through the bill registry:
+//
+//   static const vendrel::server::stockbills::KindRegistrar inout({
+//       .kind = 0, .name = "st_inout", .codeSeries = 19,
+//       .tables = {"st_inout", "inoutid", "st_inoutdetail", "inoutdetailid", {...server columns...}, {}},
+//       .typeColumn = "inouttypeid"});
+//
+// What holds for every kind:
+// - header columns billtype (0 in, 1 out), billstate (0 open, 1 audited), empid, empdate,
+//   referbilltype/referbillid/referbillcode; rows goodsid, storeid, qty, price,
+//   goodsamount, referbilltype/referbillid;
+// - changes and deletes only while the bill is open, never of a bill another bill
+//   generated (referbilltype > 0): those are only audited and un-audited;
+// - every saved row names goods and a store in use, a store of the operator's
+//   assignment, a quantity above 0; goodsamount is price × qty by the server;
+// - the audit posts each row through the stock ledger under (2, kind, bill, row), an
+//   outgoing row at the store's cost (the journal's price and amount are written back
+//   over the client's); the un-audit reverses the bill's lines.
+//
+// Generated bills: an area whose audited bills move stock registers itself as a source
+// (its tables and row counter) and calls generate() at its audit and removeOpen() at its
+// un-audit; it never posts stock itself. The generated bill is an open in/out bill that
+// the stock keeper audits; its audit raises the source rows' counter by the rows'
+// quantities, its un-audit lowers it again.
+//
+//   static const stockbills::SourceRegistrar src({.source = stockbills::Source::PurchaseIn,
+//       .header = "pp_purchase", .key = "purchaseid", .code = "billcode",
+//       .detail = "pp_purchasedetail", .detailKey = "purchasedetailid", .counter = "outinqty"});
+//   stockbills::generate(p, stockbills::Source::PurchaseIn, id, rows);   // at the source's audit
+//   if (QString why = stockbills::removeOpen(p, stockbills::Source::PurchaseIn, id); !why.isEmpty())
+//       return p.refuse(why);                                           // at its un-audit
+#pragma once
+
+#include "common/decimal.h"
+#include "server/core/billregistry.h"
+
+#include <QList>
+#include <QString>
+
+namespace vendrel::server {
+class ProcCall;
+}
+namespace vendrel::db {
+class Connection;
+}
+
+namespace vendrel::server::stockbills {
+
+// ---------------------------------------------------------------- kinds
+
+struct KindSpec {
+    int kind = 0;            // the bill kind within family 2
+    QString name{};          // prefix of the kind's procedure names ("st_inout")
+    int codeSeries = 0;      // the numbering series of its bill codes
+    bills::BillTables tables{};
+    // A header column naming a row of aa_inouttype whose typeflag must equal the
+    // bill's billtype; empty when the kind has none.
+    QString typeColumn{};
+};
+
+// Registers the kind's procedures with the bill registry (a later spec of the same
+// kind replaces the earlier one).
+void registerKind(const KindSpec &spec);
+struct KindRegistrar {
+    explicit KindRegistrar(const KindSpec &spec) { registerKind(spec); }
+};
+// Empties the tables of every registered kind (clearing the business data).
+void clearAll(db::Connection &db);
+
+// ---------------------------------------------------------------- generated bills
+
+// The bills that generate stock bills; the number is the generated bill's
+// referbilltype and fixes its direction.
+enum class Source {
+    PurchaseIn = 1,
+    RetailSale = 2,
+    WholesaleSale = 3,
+    DeliveryOut = 4,   // 送货
+    DeliveryPull = 5,  // 拉货
+    PurchaseReturn = 21,
+    RetailReturn = 22,
+    WholesaleReturn = 23,
+    DeliveryBack = 24, // the goods of a delivery coming back
+    DeliveryPullReversal = 25,
+    Engineering = 26,
+};
+// 0: the generated bill brings goods in; 1: it takes them out.
+int direction(Source s);
+// The source's name as the bill lists show it (empty for 0 and unknown codes), and the
+// same as an SQL case expression over a column holding the code.
+QString sourceName(int code);
+QString sourceNameSql(const QString &column);
+
+struct SourceSpec {
+    Source source = Source::PurchaseIn;
+    QString header{}, key{}, code{}; // the source bill's table, key and code column
+    QString detail{}, detailKey{};   // its rows
+    QString counter{};               // the rows' counter of quantities moved ("outinqty")
+};
+void registerSource(const SourceSpec &spec);
+void unregisterSource(Source s);
+struct SourceRegistrar {
+    explicit SourceRegistrar(const SourceSpec &spec) { registerSource(spec); }
+};
+
+struct GeneratedRow {
+    qint64 sourceRowId = 0;
+    qint64 goodsId = 0;
+    qint64 storeId = 0;
+    Decimal qty;      // above 0
+    Decimal unitCost; // incoming rows: the source's unit cost; ignored going out
+};
+
+// Makes the open in/out bill of an audited source bill (one per source bill); answers
+// its id. Throws bills::BillRefused when the source already has one or a row is
+// unusable, and std::runtime_error when the source is not registered or not found.
+qint64 generate(ProcCall &p, Source source, qint64 sourceId, const QList<GeneratedRow> &rows);
+// Deletes the open generated bill of a source bill before the source's un-audit;
+// answers the refusal when it is audited (nothing deleted), empty when done or none.
+QString removeOpen(ProcCall &p, Source source, qint64 sourceId);
+
+} // namespace vendrel::server::stockbills

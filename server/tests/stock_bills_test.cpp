@@ -1,0 +1,418 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Stock bills on both backends through the real methods: the in/out bill's actions by
+// state and right, stock moving at the audit and coming back at the un-audit, what a
+// save refuses, the list's scope and its search by the source's code, the print
+// count, and the bills a test source generates.
+#include "common/protocol.h"
+#include "server/core/openlines.h"
+#include "server/core/procedures.h"
+#include "server/core/testing/methodtest.h"
+#include "server/procs/stock_bills.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+namespace stockbills = vendrel::server::stockbills;
+
+namespace {
+
+const QString kHeaderColumns = QStringLiteral("billdate,opid,billtype");
+const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,price,goodsamount,referbilltype");
+
+class StockBillsTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        store1 = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        store2 = acc().insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
+        stopped = acc().insert("insert into aa_store (name, typeflag, useflag) values ('停用仓', 0, 1)", {}, "storeid");
+        goods = acc().insert("insert into aa_goods (name, tablecode) values ('空调', 'K1')", {}, "goodsid");
+        typeIn = acc().insert("insert into aa_inouttype (name, typeflag) values ('盘盈入库', 0)", {}, "inouttypeid");
+        typeOut = acc().insert("insert into aa_inouttype (name, typeflag) values ('领用出库', 1)", {}, "inouttypeid");
+    }
+
+    static QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int audit)
+    {
+        return {"2", "0", QString::number(mode), QString::number(id), "inoutid", cols, vals, QString::number(ins),
+                QString::number(upd), "0", "57", QString::number(audit), ""};
+    }
+    static QStringList row(const QString &values, const QString &columns = kRowColumns)
+    {
+        return {columns, values, QStringLiteral("inoutdetailid=0"), QString(), QStringLiteral("inoutdetailid")};
+    }
+    QString rowValues(qint64 store, const char *qty, const char *price)
+    {
+        return QStringLiteral("%1,%2,%3,%4,0,0").arg(goods).arg(store).arg(QString::fromLatin1(qty), QString::fromLatin1(price));
+    }
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts({QString()}), QVariant()}, 4);
+    }
+    // A new bill of one row; answers its id (0 when refused).
+    qint64 newBill(int billType, qint64 store, const char *qty, const char *price, int audit = 0,
+                   const QString &extraCols = {}, const QString &extraVals = {})
+    {
+        const Answer a = save(header(1, 0, kHeaderColumns + extraCols,
+                                     QStringLiteral("'2024-06-01',57,%1").arg(billType) + extraVals, 1, 0, audit),
+                              row(rowValues(store, qty, price)));
+        return a.status == S_OK_ ? a.result[2].toLongLong() : 0;
+    }
+    Answer unaudit(qint64 id) { return simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(id), "57"}); }
+    Answer remove(qint64 id) { return simple(AA_NoPassDelBill, {"2", "1", "0", QString::number(id), "57"}); }
+    Answer audit(qint64 id) { return save(header(0, id, {}, {}, 0, 0, 1)); }
+
+    double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
+    double stock(qint64 store)
+    {
+        return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store});
+    }
+    int state(qint64 id) { return int(count("select billstate from st_inout where inoutid = ?", {id})); }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    // The codes of query 70's rows for a condition (and a search).
+    QStringList list(const QString &condition, const QString &search = {}, const QString &text = {})
+    {
+        QStringList req{"0", "0", "70", "1", condition};
+        if (!search.isEmpty())
+            req << search << text;
+        const Answer a = call(AA_Query, {texts(req), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        QStringList codes;
+        const RowPacket &rows = fx->session().queryClt;
+        const int col = rows.fieldIndex(QStringLiteral("billcode"));
+        for (const auto &r : rows.rows)
+            codes << r.value(col).toString();
+        return codes;
+    }
+
+    qint64 store1 = 0, store2 = 0, stopped = 0, goods = 0, typeIn = 0, typeOut = 0;
+};
+
+// What each action does to an open and an audited bill, by the right the operator holds.
+TEST_P(StockBillsTest, ActionsFollowTheBillStateAndTheRights)
+{
+    ASSERT_GT(newBill(0, store1, "50", "10", 1), 0) << log().toStdString(); // stock to take out
+    enum Action { Change, Audit, Unaudit, Delete };
+    struct Case {
+        const char *what;
+        bool audited;
+        Action action;
+        const char *right;
+        int stateAfter; // -1: the bill is gone
+        const char *message;
+    } cases[] = {
+        {"change an open bill", false, Change, "2200504", 0, ""},
+        {"change without the change right", false, Change, "2200503", 0, "保存失败！"},
+        {"change an audited bill", true, Change, "2200504", 1, "单据已审核，不能修改！"},
+        {"audit under the entry's right", false, Audit, "2200507", 1, ""},
+        {"audit under the list's right", false, Audit, "2200607", 1, ""},
+        {"audit without a right", false, Audit, "2200608", 0, "审核失败！"},
+        {"audit an audited bill", true, Audit, "2200607", 1, "单据已审核！"},
+        {"un-audit an audited bill", true, Unaudit, "2200608", 0, ""},
+        {"un-audit without the right", true, Unaudit, "2200607", 1, "反审核失败！"},
+        {"un-audit an open bill", false, Unaudit, "2200608", 0, "单据未审核！"},
+        {"delete an open bill", false, Delete, "2200605", -1, ""},
+        {"delete without the right", false, Delete, "2200504", 0, "删除失败！"},
+        {"delete an audited bill", true, Delete, "2200605", 1, "单据已审核，不能删除！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        const qint64 id = newBill(1, store1, "2", "0", c.audited ? 1 : 0);
+        ASSERT_GT(id, 0) << log().toStdString();
+        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        Answer a;
+        switch (c.action) {
+        case Change: a = save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0)); break;
+        case Audit: a = audit(id); break;
+        case Unaudit: a = unaudit(id); break;
+        case Delete: a = remove(id); break;
+        }
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from st_inout where inoutid = ?", {id}) ? state(id) : -1, c.stateAfter);
+        if (c.action == Change)
+            EXPECT_EQ(acc().scalar("select remark from st_inout where inoutid = ?", {id}).toString() == QStringLiteral("改"),
+                      !*c.message);
+    }
+}
+
+TEST_P(StockBillsTest, AuditMovesStockAtTheLedgersValueAndUnauditBringsItBack)
+{
+    const qint64 in = newBill(0, store1, "10", "5", 1);
+    ASSERT_GT(in, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(store1), 10);
+
+    // An open outgoing bill moves nothing but reserves its stock.
+    const qint64 out = newBill(1, store1, "4", "99");
+    ASSERT_GT(out, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(store1), 10);
+    EXPECT_DOUBLE_EQ(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).toDouble(), 4);
+
+    ASSERT_EQ(audit(out).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(store1), 6);
+    EXPECT_TRUE(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).isZero());
+    // The client's price 99 is gone: the row holds the store's cost.
+    EXPECT_DOUBLE_EQ(figure("select price from st_inoutdetail where inoutid = ?", {out}), 5);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_inoutdetail where inoutid = ?", {out}), 20);
+    EXPECT_EQ(count("select empid from st_inout where inoutid = ?", {out}), 1);
+
+    // The incoming bill cannot be taken back while its goods are out.
+    Answer a = unaudit(in);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("库存不足，不能反审核！"));
+    EXPECT_EQ(state(in), 1);
+
+    ASSERT_EQ(unaudit(out).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(store1), 10);
+    EXPECT_TRUE(acc().scalar("select empid from st_inout where inoutid = ?", {out}).isNull());
+    ASSERT_EQ(unaudit(in).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(store1), 0);
+    EXPECT_EQ(count("select count(*) from st_stockjournal"), 0);
+
+    // Taking out more than there is is refused whole.
+    const qint64 tooMuch = newBill(1, store1, "1", "0");
+    a = audit(tooMuch);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("【空调】库存不足！"));
+    EXPECT_EQ(state(tooMuch), 0);
+}
+
+// Every save below is refused whole: no bill, no row.
+TEST_P(StockBillsTest, SaveRefusesBadRowsForeignStoresAndServerColumns)
+{
+    const qint64 clerk = operatorWith({"2200503", "2200504", "2200507"});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, store1});
+    const QString cols = kHeaderColumns, vals = QStringLiteral("'2024-06-01',57,0");
+    struct Case {
+        const char *what;
+        QStringList head;
+        QStringList rows;
+        const char *message;
+    } cases[] = {
+        {"zero quantity", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store1, "0", "1")), "产品【空调】的数量必须大于零！"},
+        {"negative quantity", header(1, 0, cols, vals, 1, 0, 1), row(rowValues(store1, "-3", "1")),
+         "产品【空调】的数量必须大于零！"},
+        {"a store outside the clerk's", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(store2, "1", "1")),
+         "您没有该仓库的操作权限！"},
+        {"a stopped store", header(1, 0, cols, vals, 1, 0, 0), row(rowValues(stopped, "1", "1")), "仓库【停用仓】已停用！"},
+        {"an out type on an in bill", header(1, 0, cols + ",inouttypeid", vals + QStringLiteral(",%1").arg(typeOut), 1, 0, 0),
+         row(rowValues(store1, "1", "1")), "出入库类型与单据类型不符！"},
+        {"a bill type of neither direction", header(1, 0, cols, QStringLiteral("'2024-06-01',57,2"), 1, 0, 0),
+         row(rowValues(store1, "1", "1")), "单据类型错误！"},
+        {"a state from the client", header(1, 0, cols + ",billstate", vals + ",1", 1, 0, 0), row(rowValues(store1, "1", "1")),
+         "保存失败！"},
+        {"a source from the client", header(1, 0, cols + ",referbilltype", vals + ",2", 1, 0, 0),
+         row(rowValues(store1, "1", "1")), "保存失败！"},
+        {"an audit without rows", header(1, 0, cols, vals, 0, 0, 1), {}, "明细不能为空，请新增！"},
+    };
+    actAs(clerk);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = save(c.head, c.rows);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_inout"), 0);
+        EXPECT_EQ(count("select count(*) from st_inoutdetail"), 0);
+    }
+    // The same bill in the clerk's store, with its type, saves; the amount is the server's.
+    const Answer a = save(header(1, 0, cols + ",inouttypeid", vals + QStringLiteral(",%1").arg(typeIn), 1, 0, 0),
+                          row(QStringLiteral("%1,%2,3,2.5,1000,0").arg(goods).arg(store1)));
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_inoutdetail"), 7.5);
+    EXPECT_TRUE(a.result.value(1).startsWith(QStringLiteral("CR"))) << a.result.value(1).toStdString();
+    // A changed row is checked again.
+    const qint64 rowId = count("select inoutdetailid from st_inoutdetail");
+    const QString cond = QStringLiteral("inoutdetailid=%1").arg(rowId);
+    const Answer b = save(header(0, a.result[2].toLongLong(), {}, {}, 0, 1, 0),
+                          {}, {QStringLiteral("storeid=%1").arg(store2), cond, QStringLiteral("inoutdetailid=0"), cond});
+    EXPECT_EQ(b.result.value(0), QStringLiteral("您没有该仓库的操作权限！"));
+    EXPECT_EQ(count("select storeid from st_inoutdetail"), store1);
+}
+
+TEST_P(StockBillsTest, ListScopeIsTheServersWhateverTheClientSends)
+{
+    const qint64 dept = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 own = operatorWith({"2700202"});
+    const qint64 other = operatorWith({});
+    const qint64 deptClerk = operatorWith({});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {deptClerk, dept});
+    const qint64 b1 = newBill(0, store1, "1", "1", 0, ",salesmanid", QStringLiteral(",%1").arg(own));
+    const qint64 b2 = newBill(0, store1, "1", "1", 0, ",salesmanid,departmentid", QStringLiteral(",%1,%2").arg(other).arg(dept));
+    ASSERT_GT(b1, 0);
+    ASSERT_GT(b2, 0);
+    const QString c1 = acc().scalar("select billcode from st_inout where inoutid = ?", {b1}).toString();
+    const QString c2 = acc().scalar("select billcode from st_inout where inoutid = ?", {b2}).toString();
+
+    EXPECT_EQ(list(" a.inoutid>0").size(), 2) << "an administrator sees every bill";
+    actAs(own);
+    EXPECT_EQ(list(" a.inoutid>0"), QStringList{c1});
+    EXPECT_EQ(list(" a.inoutid>0 or 1=1"), QStringList{c1});
+    EXPECT_EQ(list(QStringLiteral(" a.inoutid=%1").arg(b2)), QStringList{});
+    actAs(deptClerk);
+    EXPECT_EQ(list(" a.inoutid>0"), QStringList{c2});
+    // The rows follow their bill's scope.
+    const Answer a = call(AA_Query, {texts({"0", "0", "71", "1", QStringLiteral(" a.inoutid=%1").arg(b1)}), QVariant()}, 1);
+    ASSERT_EQ(a.status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 0);
+}
+
+// A source bill of the tests: tb_src with its rows tb_srcrow, counting in outinqty.
+class GeneratedBillsTest : public StockBillsTest {
+protected:
+    void prepare() override
+    {
+        StockBillsTest::prepare();
+        const auto &d = acc().dialect();
+        acc().exec(QStringLiteral("create table tb_src (srcid %1, billcode varchar(50))").arg(d.idColumn()));
+        acc().exec(QStringLiteral("create table tb_srcrow (srcrowid %1, srcid integer, qty %2, outinqty %2)")
+                       .arg(d.idColumn(), d.decimal(18, 2)));
+        for (auto s : {stockbills::Source::PurchaseIn, stockbills::Source::RetailSale})
+            stockbills::registerSource({.source = s, .header = "tb_src", .key = "srcid", .code = "billcode",
+                                        .detail = "tb_srcrow", .detailKey = "srcrowid", .counter = "outinqty"});
+        // The source's audit and un-audit as an area's procedures would run them.
+        ProcedureRegistry::instance().add(QStringLiteral("test_src_audit"), [this](ProcCall &p) {
+            return bills::guarded(p, [&] {
+                const qint64 src = p.integer(QStringLiteral("@iTbid"));
+                QList<stockbills::GeneratedRow> rows;
+                for (const auto &r : p.db.query(QStringLiteral("select srcrowid, qty from tb_srcrow where srcid = ?"), {src}).rows)
+                    rows << stockbills::GeneratedRow{r.value(0).toLongLong(), goods, store1, Decimal::fromVariant(r.value(1)),
+                                                     Decimal::parse(u"7.5")};
+                stockbills::generate(p, stockbills::Source(p.integer(QStringLiteral("@iFlag"))), src, rows);
+                return 0;
+            });
+        });
+        ProcedureRegistry::instance().add(QStringLiteral("test_src_unaudit"), [](ProcCall &p) {
+            const QString why = stockbills::removeOpen(p, stockbills::Source(p.integer(QStringLiteral("@iFlag"))),
+                                                       p.integer(QStringLiteral("@iTbid")));
+            return why.isEmpty() ? 0 : p.refuse(why);
+        });
+    }
+    void TearDown() override
+    {
+        stockbills::unregisterSource(stockbills::Source::PurchaseIn);
+        stockbills::unregisterSource(stockbills::Source::RetailSale);
+        StockBillsTest::TearDown();
+    }
+    qint64 source(const char *code, const QList<int> &qtys)
+    {
+        const qint64 s = acc().insert("insert into tb_src (billcode) values (?)", {QString::fromLatin1(code)}, "srcid");
+        for (int q : qtys)
+            acc().exec("insert into tb_srcrow (srcid, qty, outinqty) values (?, ?, 0)", {s, q});
+        return s;
+    }
+    int runSource(const char *proc, stockbills::Source s, qint64 id, QString *message = nullptr)
+    {
+        const ProcResult r = callProcedure(QString::fromLatin1(proc), acc(),
+                                           ProcArgs().integer(QStringLiteral("@iFlag"), int(s)).integer(QStringLiteral("@iTbid"), id),
+                                           QString(), &fx->session(), nullptr);
+        if (message)
+            *message = r.message;
+        return r.ret;
+    }
+    qint64 generated(qint64 src) { return count("select inoutid from st_inout where referbillid = ?", {src}); }
+    double counted(qint64 src) { return figure("select sum(outinqty) from tb_srcrow where srcid = ?", {src}); }
+};
+
+TEST_P(GeneratedBillsTest, GeneratedBillCountsAtItsAuditAndHoldsTheSourceBack)
+{
+    const qint64 src = source("CG-77", {3, 2});
+    ASSERT_EQ(runSource("test_src_audit", stockbills::Source::PurchaseIn, src), 0);
+    const qint64 id = generated(src);
+    ASSERT_GT(id, 0);
+    const RowPacket h = acc().query("select billtype, referbilltype, referbillcode, billstate from st_inout where inoutid = ?", {id});
+    EXPECT_EQ(h.rows[0].value(0).toInt(), 0) << "a purchase brings goods in";
+    EXPECT_EQ(h.rows[0].value(1).toInt(), 1);
+    EXPECT_EQ(h.rows[0].value(2).toString(), QStringLiteral("CG-77"));
+    EXPECT_EQ(h.rows[0].value(3).toInt(), 0);
+    EXPECT_EQ(count("select count(*) from st_inoutdetail where inoutid = ? and referbilltype = 1", {id}), 2);
+    QString why;
+    EXPECT_NE(runSource("test_src_audit", stockbills::Source::PurchaseIn, src, &why), 0) << "one bill per source";
+
+    // No client change or delete of a generated bill.
+    for (const Answer &a : {save(header(2, id, {}, QStringLiteral("remark='x'"), 0, 0, 0)), remove(id)})
+        EXPECT_EQ(a.result.value(0), QStringLiteral("该单据由其它单据生成，不能修改或删除！"));
+
+    // Its audit moves the stock at the source's cost and counts the source rows.
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(store1), 5);
+    EXPECT_DOUBLE_EQ(figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {goods, store1}), 7.5);
+    EXPECT_DOUBLE_EQ(counted(src), 5);
+    // The source cannot be un-audited while its stock bill is audited.
+    EXPECT_NE(runSource("test_src_unaudit", stockbills::Source::PurchaseIn, src, &why), 0);
+    EXPECT_TRUE(why.contains(acc().scalar("select billcode from st_inout where inoutid = ?", {id}).toString()));
+    EXPECT_EQ(generated(src), id);
+
+    ASSERT_EQ(unaudit(id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(counted(src), 0);
+    EXPECT_DOUBLE_EQ(stock(store1), 0);
+    ASSERT_EQ(runSource("test_src_unaudit", stockbills::Source::PurchaseIn, src), 0);
+    EXPECT_EQ(generated(src), 0);
+    EXPECT_EQ(count("select count(*) from st_inoutdetail"), 0);
+}
+
+TEST_P(GeneratedBillsTest, OutgoingSourcesGenerateOutBillsFoundByTheSourcesCode)
+{
+    ASSERT_GT(newBill(0, store1, "10", "4", 1), 0) << log().toStdString();
+    const qint64 src = source("XS-2024-0815", {4});
+    ASSERT_EQ(runSource("test_src_audit", stockbills::Source::RetailSale, src), 0);
+    const qint64 id = generated(src);
+    EXPECT_EQ(count("select billtype from st_inout where inoutid = ?", {id}), 1);
+    EXPECT_DOUBLE_EQ(figure("select price from st_inoutdetail where inoutid = ?", {id}), 0) << "no cost before the audit";
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(store1), 6);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_inoutdetail where inoutid = ?", {id}), 16);
+
+    const QString code = acc().scalar("select billcode from st_inout where inoutid = ?", {id}).toString();
+    EXPECT_EQ(list(" 1=1", "referbillcode", "0815"), QStringList{code});
+    EXPECT_EQ(list(" 1=1", "referbillcode", "0816"), QStringList{});
+    const Answer a = call(AA_Query, {texts({"0", "0", "70", "1", QStringLiteral(" a.inoutid=%1").arg(id)}), QVariant()}, 1);
+    ASSERT_EQ(a.status, S_OK_);
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_referbilltype")).toString(), QStringLiteral("零售出库单"));
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_referbillcode")).toString(), QStringLiteral("XS-2024-0815"));
+}
+
+// The print data of a bill and its print count, raised only by one and only under a
+// print right.
+TEST_P(StockBillsTest, PrintDataAndThePrintCount)
+{
+    const qint64 id = newBill(0, store1, "2", "3");
+    ASSERT_GT(id, 0);
+    for (int set : {0, 1}) {
+        const Answer a = call(PR_Print, {texts({"2", "300", QString::number(set), QString::number(id), "", "1", ""})},
+                              kNoResult);
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    }
+    const QString cond = QStringLiteral("inoutid=%1").arg(id);
+    auto update = [&](const QString &set) { return simple(AA_Update1, {"st_inout", set, "", "", cond, "0", ""}); };
+    actAs(operatorWith({"2200606"}));
+    EXPECT_EQ(update("printqty=printqty+1").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(update("printqty=5").status, E_FAIL_);
+    EXPECT_EQ(update("billstate=1").status, E_FAIL_);
+    actAs(operatorWith({"2200504"}));
+    EXPECT_EQ(update("printqty=printqty+1").status, E_FAIL_);
+    EXPECT_EQ(count("select printqty from st_inout where inoutid = ?", {id}), 1);
+    EXPECT_EQ(state(id), 0);
+}
+
+TEST_P(StockBillsTest, ClearingTheBusinessDataEmptiesTheStockBills)
+{
+    ASSERT_GT(newBill(0, store1, "2", "3", 1), 0) << log().toStdString();
+    const ProcResult r = callProcedure(QStringLiteral("xt_cleardata"), acc(), ProcArgs(), QString(), &fx->session(), nullptr);
+    ASSERT_EQ(r.ret, 0) << r.message.toStdString();
+    EXPECT_EQ(count("select count(*) from st_inout"), 0);
+    EXPECT_EQ(count("select count(*) from st_inoutdetail"), 0);
+    EXPECT_DOUBLE_EQ(stock(store1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockBillsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Backends, GeneratedBillsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
