@@ -159,11 +159,14 @@ protected:
         if (!server)
             return;
         server->clock().set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+        savedToday = vendrel::client::frames::deskToday();
         vendrel::client::frames::deskToday() = [] { return QDate(2026, 3, 10); };
     }
+    std::function<QDate()> savedToday; // the desk's date provider before the fixed one
     void TearDown() override
     {
-        vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+        if (savedToday)
+            vendrel::client::frames::deskToday() = savedToday;
         AreaFormTest::TearDown();
     }
     qint64 partner(const QString &code, const QString &roles = QStringLiteral("customer"))

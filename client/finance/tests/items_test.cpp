@@ -29,12 +29,16 @@ protected:
     void SetUp() override
     {
         AreaFormTest::SetUp();
-        if (server)
-            vendrel::client::frames::deskToday() = [] { return QDate(2026, 3, 10); };
+        if (!server)
+            return;
+        savedToday = vendrel::client::frames::deskToday();
+        vendrel::client::frames::deskToday() = [] { return QDate(2026, 3, 10); };
     }
+    std::function<QDate()> savedToday; // the desk's date provider before the fixed one
     void TearDown() override
     {
-        vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+        if (savedToday)
+            vendrel::client::frames::deskToday() = savedToday;
         AreaFormTest::TearDown();
     }
     qint64 partner(const QString &code, const QString &role, double ar, double ap)
