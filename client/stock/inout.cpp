@@ -23,7 +23,9 @@
 #include "client/session/appsrvdisp.h"
 #include "client/stock/stockbill.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QToolButton>
 
 namespace {
 
@@ -293,7 +295,14 @@ BillDecl inoutBill(BillMode mode)
         .fieldChanged = fieldChanged,
         .rowPost = stock::postAmount,
         .beforeSave = beforeSave,
-        .panel = [mode](BillForm &f) { return stock::rowStrip(f, rowSources(mode)); },
+        .panel =
+            [mode](BillForm &f) {
+                QWidget *strip = stock::rowStrip(f, rowSources(mode));
+                if (f.command(kOpenSource))
+                    if (auto *lay = qobject_cast<QBoxLayout *>(strip->layout()))
+                        lay->addWidget(f.commandButton(kOpenSource, QStringLiteral("SpeedButton2"), strip));
+                return strip;
+            },
         .reachedFrom = entry ? "" : "TForm_ST_Inout_Query1, the stock views",
     };
     if (entry)

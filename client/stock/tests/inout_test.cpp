@@ -481,6 +481,76 @@ TEST(BillListActions, FollowTheRowsStateAndSource)
     }
 }
 
+// A salesman brings his department, and the salesman list follows the department.
+TEST_P(InoutForms, SalesmanBringsHisDepartment)
+{
+    const qint64 repair = server->insert("insert into aa_department (name) values ('维修部')", {}, "departmentid");
+    const qint64 sales = server->insert("insert into aa_department (name) values ('销售部')", {}, "departmentid");
+    server->insert("insert into aa_staff (name, tablecode, salesman, useflag, departmentid) values ('张三', 'S1', 1, 0, ?)",
+                   {repair}, "staffid");
+    auto entry = open<BillForm>("TForm_ST_Inout");
+    ASSERT_TRUE(entry);
+    PickerCombo *salesman = entry->picker("salesmanid");
+    ASSERT_NE(salesman, nullptr);
+    salesman->showPopup();
+    ASSERT_TRUE(salesman->rows().locate(u"name", QStringLiteral("张三")));
+    salesman->pick();
+    EXPECT_EQ(entry->picker("departmentid")->chosenId(), repair);
+    EXPECT_EQ(entry->picker("departmentid")->currentText(), "维修部");
+
+    entry->setChosen("departmentid", sales, "销售部");
+    entry->setChosen("salesmanid", 0, QString());
+    ScriptedCalls calls(*clientContext().server);
+    salesman->showPopup();
+    EXPECT_EQ(calls.lastRequest(vendrel::AA_Query).value(4),
+              QStringLiteral(" a.useflag=0 and a.salesman=1 and a.departmentid=%1").arg(sales));
+    EXPECT_TRUE(salesman->rows().isEmpty());
+}
+
+// The frame's own parts a list may declare: today's bills at opening, 新单 opening the
+// entry form and refreshing afterwards, 打印 raising the local print count only after a
+// done print.
+TEST_P(InoutForms, BillListOpensTodayStartsNewBillsAndCountsDonePrints)
+{
+    seed();
+    const qint64 today = bill(0);
+    server->exec("update st_inout set billdate='2024-05-01 00:00:00' where inoutid<>?", {today});
+    bill(0);
+    server->exec("update st_inout set billdate='2024-05-31 00:00:00' where inoutid>?", {today});
+    bool done = false;
+    QVector<qint64> printed;
+    BillListDecl d{.list = {.formClass = "TForm_ST_Inout_Query1",
+                            .caption = "出入库查询",
+                            .query = 70,
+                            .key = "inoutid",
+                            .columns = {{.field = "billcode"}, {.field = "printqty"}}},
+                   .family = 2,
+                   .noun = "出入库单",
+                   .rows = {.query = 71, .columns = {{.field = "qty"}}},
+                   .entryClass = "TForm_ST_Inout",
+                   .print = [&](PagedList &, qint64 id) {
+                       printed << id;
+                       return done;
+                   }};
+    PagedList list(billListDeclaration(d), nullptr);
+    list.show();
+    EXPECT_EQ(column(list.rows(), "inoutid"), QStringList{QString::number(today)});
+
+    for (const bool ok : {false, true}) {
+        done = ok;
+        trigger(&list, "print");
+        EXPECT_EQ(list.rows().fieldValue(u"printqty").toInt(), ok ? 1 : 0);
+    }
+    EXPECT_EQ(printed, (QVector<qint64>{today, today}));
+
+    ScriptedCalls calls(*clientContext().server);
+    const int queries = calls.count(vendrel::AA_Query);
+    trigger(&list, "newBill");
+    EXPECT_EQ(h.dialogsRun.value(0), "TForm_ST_Inout");
+    EXPECT_GT(calls.count(vendrel::AA_Query), queries) << "the list is read again";
+    EXPECT_EQ(list.rows().fieldValue(u"inoutid").toLongLong(), today);
+}
+
 // The two goods pickers answer in their queries' columns (43: the goods, 100: a store's
 // stock rows); only the ticked rows become lines, with the cost price as their price.
 TEST(GoodsLines, TakeTheTickedRowsInEachPickersColumns)
