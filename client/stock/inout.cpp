@@ -214,6 +214,14 @@ QString beforeSave(BillForm &f, bool, QString *)
     return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
 }
 
+// A refused save goes back to the in/out type box, the first box of the header.
+void answered(BillForm &f, bool, const WriteAnswer &a)
+{
+    if (!a.ok)
+        if (QWidget *box = f.control(kInoutType))
+            box->setFocus();
+}
+
 // ---------------------------------------------------------------- the bill
 
 const stock::RowSources &rowSources(BillMode mode)
@@ -295,6 +303,7 @@ BillDecl inoutBill(BillMode mode)
         .fieldChanged = fieldChanged,
         .rowPost = stock::postAmount,
         .beforeSave = beforeSave,
+        .answered = answered,
         .panel =
             [mode](BillForm &f) {
                 QWidget *strip = stock::rowStrip(f, rowSources(mode));

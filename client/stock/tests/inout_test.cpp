@@ -180,6 +180,13 @@ TEST_P(InoutForms, EntryTakesPickedRowsSavesAndAuditsAndStartsANewBillAfterEach)
     ASSERT_EQ(rows.rowCount(), 2) << "a goods picked again gets a row of its own";
     EXPECT_EQ(rows.value(1, u"by_goodsstore").toString(), "一仓");
     EXPECT_DOUBLE_EQ(rows.value(1, u"goodsamount").toDouble(), 2);
+    rows.setValue(0, u"qty", 0);
+    entry->postRow(0);
+    trigger(entry.get(), "save");
+    EXPECT_TRUE(h.last().endsWith("的数量必须大于零！")) << h.last().toStdString();
+    EXPECT_EQ(rows.rowCount(), 2) << "the rows stay for a correction";
+    EXPECT_EQ(entry->focusWidget(), entry->control("inouttypeid"));
+    EXPECT_EQ(server->scalar("select count(*) from st_inout").toInt(), 0);
     rows.setValue(0, u"qty", 5);
     entry->postRow(0);
     trigger(entry.get(), "save");
