@@ -119,9 +119,9 @@ bool stateCall(PagedList &list, const BillListDecl &d, int op)
 {
     const qint64 id = currentId(list, d);
     const WriteAnswer a = callServer([&](AppSrvDisp &s, QVariant &res) {
-        QVariant in = requestOf({QString::number(d.area >= 0 ? d.area : d.family), QString::number(op),
-                                 QString::number(d.kind), QString::number(id),
-                                 QString::number(clientContext().currentStaffId())});
+        QVariant in =
+            requestOf({QString::number(d.area >= 0 ? d.area : d.family), QString::number(op), QString::number(d.kind),
+                       QString::number(id), QString::number(clientContext().currentStaffId())});
         return s.AA_NoPassDelBill(in, res);
     });
     return reportWrite(&list, a, op == 1 ? kDeleteFailed : kUnauditFailed);
@@ -175,31 +175,45 @@ QComboBox *periodBox(const PagedList &list) { return list.findChild<QComboBox *>
 QString periodSuffix(PagedList &list, const BillListDecl &d)
 {
     const QComboBox *box = periodBox(list);
-    return QStringLiteral(" and") + billPeriodCondition(box ? box->currentIndex() : 0, d.list.key, deskToday()());
+    return QStringLiteral(" and") +
+           billPeriodCondition(box ? box->currentIndex() : 0, d.list.key, deskToday()(), d.dateField, d.stateField);
 }
 
 QVector<Command> billCommands(const Shared &d)
 {
     QVector<Command> out;
-    out << Command{.name = kAudit, .caption = QStringLiteral("审核"), .right = d->auditRight,
+    out << Command{.name = kAudit,
+                   .caption = QStringLiteral("审核"),
+                   .right = d->auditRight,
                    .run = [d](FrameWindow &w) { audit(static_cast<PagedList &>(w), *d); }}
-        << Command{.name = kUnaudit, .caption = QStringLiteral("反审核"), .right = d->unauditRight,
+        << Command{.name = kUnaudit,
+                   .caption = QStringLiteral("反审核"),
+                   .right = d->unauditRight,
                    .run = [d](FrameWindow &w) { unaudit(static_cast<PagedList &>(w), *d); }}
-        << Command{.name = kDelete, .caption = QStringLiteral("删除"), .right = d->deleteRight,
+        << Command{.name = kDelete,
+                   .caption = QStringLiteral("删除"),
+                   .right = d->deleteRight,
                    .run = [d](FrameWindow &w) { removeBill(static_cast<PagedList &>(w), *d); }};
     if (!d->entryClass.isEmpty())
-        out << Command{.name = kNewBill, .caption = QStringLiteral("新单"), .needsRow = false,
+        out << Command{.name = kNewBill,
+                       .caption = QStringLiteral("新单"),
+                       .needsRow = false,
                        .run = [d](FrameWindow &w) { newBill(static_cast<PagedList &>(w), *d); }};
     if (!d->editorClass.isEmpty())
-        out << Command{.name = kEdit, .caption = QStringLiteral("修改单据"), .shortcut = QKeySequence(Qt::CTRL | Qt::Key_E),
+        out << Command{.name = kEdit,
+                       .caption = QStringLiteral("修改单据"),
+                       .shortcut = QKeySequence(Qt::CTRL | Qt::Key_E),
                        .run = [d](FrameWindow &w) { editCurrentBill(static_cast<PagedList &>(w), *d); }};
     if (d->logKind > 0)
-        out << Command{.name = kLog, .caption = QStringLiteral("操作日志"), .shortcut = QKeySequence(Qt::CTRL | Qt::Key_L),
-                       .run = [d](FrameWindow &w) {
-                           ShowOperationLog(currentId(static_cast<PagedList &>(w), *d), d->logKind);
-                       }};
+        out << Command{
+            .name = kLog,
+            .caption = QStringLiteral("操作日志"),
+            .shortcut = QKeySequence(Qt::CTRL | Qt::Key_L),
+            .run = [d](FrameWindow &w) { ShowOperationLog(currentId(static_cast<PagedList &>(w), *d), d->logKind); }};
     if (d->print)
-        out << Command{.name = kPrint, .caption = QStringLiteral("打印"), .right = d->printRight,
+        out << Command{.name = kPrint,
+                       .caption = QStringLiteral("打印"),
+                       .right = d->printRight,
                        .run = [d](FrameWindow &w) { printBill(static_cast<PagedList &>(w), *d); }};
     return out;
 }
@@ -222,11 +236,11 @@ LowerTab rowsTab(const Shared &d)
     if (d->ownRowColumns) {
         if (t.popupName.isEmpty())
             t.popupName = QStringLiteral("PopupMenu1");
-        t.commands.prepend(Command{.name = kOwnColumns, .caption = QStringLiteral("我的配置列"), .needsRow = false,
-                                   .run = [](FrameWindow &w) {
-                                       auto &list = static_cast<PagedList &>(w);
-                                       ConfigureGridColumns(1, list.declaration().caption, list.tabGrid(0), &list);
-                                   }});
+        t.commands.prepend(Command{
+            .name = kOwnColumns, .caption = QStringLiteral("我的配置列"), .needsRow = false, .run = [](FrameWindow &w) {
+                auto &list = static_cast<PagedList &>(w);
+                ConfigureGridColumns(1, list.declaration().caption, list.tabGrid(0), &list);
+            }});
     }
     return t;
 }
@@ -252,17 +266,18 @@ QStringList billListPeriods()
             QStringLiteral("已审核业务"), QStringLiteral("全部业务")};
 }
 
-QString billPeriodCondition(int period, const QString &key, const QDate &today)
+QString billPeriodCondition(int period, const QString &key, const QDate &today, const QString &dateField,
+                            const QString &stateField)
 {
     switch (period) {
     case 0:
-        return todayCondition(QStringLiteral("a.billdate"), today);
+        return todayCondition(QStringLiteral("a.") + dateField, today);
     case 1:
-        return monthCondition(QStringLiteral("a.billdate"), today);
+        return monthCondition(QStringLiteral("a.") + dateField, today);
     case 2:
-        return QStringLiteral(" a.billstate=0");
+        return QStringLiteral(" a.") + stateField + QStringLiteral("=0");
     case 3:
-        return QStringLiteral(" a.billstate=1");
+        return QStringLiteral(" a.") + stateField + QStringLiteral("=1");
     default:
         return QStringLiteral(" a.") + key + QStringLiteral(">0");
     }
@@ -297,7 +312,8 @@ PagedListDecl billListDeclaration(const BillListDecl &decl)
     QVector<Command> commands = billCommands(d);
     commands += decl.list.commands;
     p.commands = commands;
-    p.sideButtons = {{kAudit, QStringLiteral("BitBtn1")}, {kUnaudit, QStringLiteral("BitBtn2")},
+    p.sideButtons = {{kAudit, QStringLiteral("BitBtn1")},
+                     {kUnaudit, QStringLiteral("BitBtn2")},
                      {kDelete, QStringLiteral("BitBtn3")}};
     if (!p.painter.painted()) {
         const QString state = decl.stateField;
@@ -326,9 +342,9 @@ PagedListDecl billListDeclaration(const BillListDecl &decl)
         });
         for (const QString &c : {kNewBill, kPrint})
             if (list.command(c))
-                bar->addWidget(list.commandButton(c, c == kPrint ? QStringLiteral("SpeedButton1")
-                                                                  : QStringLiteral("SpeedButtonNew"),
-                                                  bar->parentWidget()));
+                bar->addWidget(list.commandButton(
+                    c, c == kPrint ? QStringLiteral("SpeedButton1") : QStringLiteral("SpeedButtonNew"),
+                    bar->parentWidget()));
         if (ownTop)
             ownTop(list, bar);
     };
@@ -359,9 +375,6 @@ PagedListDecl billListDeclaration(const BillListDecl &decl)
     return p;
 }
 
-BillListRegistrar::BillListRegistrar(BillListDecl decl)
-{
-    PagedListRegistrar{billListDeclaration(decl)};
-}
+BillListRegistrar::BillListRegistrar(BillListDecl decl) { PagedListRegistrar{billListDeclaration(decl)}; }
 
 } // namespace vendrel::client::frames

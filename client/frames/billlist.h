@@ -33,11 +33,13 @@ struct BillListActions {
 };
 BillListActions billListActions(bool hasRow, int state, bool generated);
 
-// The periods of a bill list, in the box's order, and the condition of one: alone (the
-// period chosen) or appended to a search (with a leading " and"). The last period lists
-// every bill by the key ("a.inoutid>0").
+// The periods of a bill list, in the box's order, and the condition of one over the
+// bill's date and state columns (alias a); a search appends it after " and". The last
+// period lists every bill by the key ("a.inoutid>0").
 QStringList billListPeriods();
-QString billPeriodCondition(int period, const QString &key, const QDate &today);
+QString billPeriodCondition(int period, const QString &key, const QDate &today,
+                            const QString &dateField = QStringLiteral("billdate"),
+                            const QString &stateField = QStringLiteral("billstate"));
 
 // The clock of the bill lists' local audit time (tests set it).
 std::function<QDateTime()> &billListNow();
@@ -53,6 +55,7 @@ struct BillListDecl {
     int area = -1; // AA_NoPassDelBill's numbering where it is not the family
     QString noun;  // "出入库单": "是否确定【审核】该出入库单？"
     QString stateField = QStringLiteral("billstate");
+    QString dateField = QStringLiteral("billdate"); // of the periods 今日业务 and 本月业务
     // A column above 0 on bills that another bill made ("referbilltype"); empty: none.
     QString generatedField;
     // The rows of the current bill: its query, caption and columns; the condition

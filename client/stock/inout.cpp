@@ -99,14 +99,18 @@ bool openSource(QWidget *parent, int code, qint64 id)
 
 // ---------------------------------------------------------------- header boxes
 
-QString typeFlag(BillForm &f) { return f.value(kBillType) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"); }
+QString typeFlag(BillForm &f)
+{
+    return f.value(kBillType) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 BillPicker inoutTypeBox()
 {
     return {.field = kInoutType,
             .profile =
                 [](BillForm &f) {
-                    PickerProfile p = PickerProfile::oneColumn(6, kInoutType, QStringLiteral("该出入库类型不存在，请重新选择！"));
+                    PickerProfile p =
+                        PickerProfile::oneColumn(6, kInoutType, QStringLiteral("该出入库类型不存在，请重新选择！"));
                     // Only the types of the bill's direction.
                     p.condition = [&f](const QString &typed, qint64 chosen) {
                         const QString t = typeFlag(f);
@@ -320,13 +324,10 @@ BillDecl inoutBill(BillMode mode)
             printInout(id, form ? form->value(kBillType).toInt() : 0, parent);
         };
     else
-        d.commands << Command{.name = kOpenSource,
-                              .caption = "查看引用的原始单据",
-                              .needsRow = false,
-                              .run = [](FrameWindow &w) {
-                                  openSource(&w, w.property("referbilltype").toInt(),
-                                             w.property("referbillid").toLongLong());
-                              }};
+        d.commands << Command{
+            .name = kOpenSource, .caption = "查看引用的原始单据", .needsRow = false, .run = [](FrameWindow &w) {
+                openSource(&w, w.property("referbilltype").toInt(), w.property("referbillid").toLongLong());
+            }};
     return d;
 }
 
@@ -361,9 +362,11 @@ QVector<SearchMode> searchModes()
         {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%'"},
         {.caption = "按审核人查询", .condition = names("c")},
         {.caption = "按单据备注查询", .condition = " a.remark like '%%1%'"},
-        {.caption = "按仓库查询", .condition = rowsExist("aa_store", "storeid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
+        {.caption = "按仓库查询",
+         .condition = rowsExist("aa_store", "storeid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
         {.caption = "按产品编号查询", .condition = rowsExist("aa_goods", "goodsid", "y.tablecode like '%%1%'")},
-        {.caption = "按产品名称查询", .condition = rowsExist("aa_goods", "goodsid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
+        {.caption = "按产品名称查询",
+         .condition = rowsExist("aa_goods", "goodsid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
         {.caption = "按产品规格查询", .condition = rowsExist("aa_goods", "goodsid", "y.goodsmodal like '%%1%'")},
         {.caption = "按引用单号查询", .search = "referbillcode"},
         {.caption = "显示全部"},
@@ -407,18 +410,15 @@ BillListDecl inoutList()
         .kind = 0,
         .noun = "出入库单",
         .generatedField = "referbilltype",
-        .rows = {.caption = "出入库明细",
-                 .query = kRowsQuery,
-                 .columns = kRowColumns},
+        .rows = {.caption = "出入库明细", .query = kRowsQuery, .columns = kRowColumns},
         .ownRowColumns = true,
         .editorClass = kEditorClass,
         .auditRight = "2200607",
         .unauditRight = "2200608",
         .deleteRight = "2200605",
         .printRight = "2200606",
-        .print = [](PagedList &list, qint64 id) {
-            return printInout(id, list.rows().fieldValue(u"billtype").toInt(), &list);
-        },
+        .print = [](PagedList &list,
+                    qint64 id) { return printInout(id, list.rows().fieldValue(u"billtype").toInt(), &list); },
         .logKind = 8,
     };
     d.list.commands << helpCommand();

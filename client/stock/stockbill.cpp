@@ -65,8 +65,8 @@ struct LineColumns {
     const char *tick, *store, *code, *name, *model, *price;
 };
 const LineColumns kSelect1Columns{"selectflag", "by_goodsstore", "tablecode", "name", "goodsmodal", "costprice"};
-const LineColumns kSelect2Columns{"by_selectflag", "by_store",      "by_goodsno",   "by_goodsname",
-                                  "by_goodsmodal", "by_costprice"};
+const LineColumns kSelect2Columns{"by_selectflag", "by_store",      "by_goodsno",
+                                  "by_goodsname",  "by_goodsmodal", "by_costprice"};
 const LineColumns kBarcodeColumns{nullptr, "by_goodsstore", "tablecode", "name", "goodsmodal", "costprice"};
 
 QVector<GoodsLine> linesOf(const RowSet &rows, const LineColumns &c, double qty)
@@ -92,7 +92,10 @@ QVector<GoodsLine> select1Lines(const RowSet &rows) { return linesOf(rows, kSele
 
 QVector<GoodsLine> select2Lines(const RowSet &rows) { return linesOf(rows, kSelect2Columns, 1); }
 
-QVector<GoodsLine> barcodeLines(const RowSet &rows, double qty) { return linesOf(rows, kBarcodeColumns, qty > 0 ? qty : 1); }
+QVector<GoodsLine> barcodeLines(const RowSet &rows, double qty)
+{
+    return linesOf(rows, kBarcodeColumns, qty > 0 ? qty : 1);
+}
 
 bool rowsEditable(BillForm &form) { return !form.viewOnly() && !form.audited() && !form.loadFailed(); }
 
@@ -170,8 +173,8 @@ void pickStore(BillForm &form, int row)
     RowSet &rows = form.detail().rows();
     if (!rowsEditable(form) || row < 0 || row >= rows.rowCount() || rows.value(row, u"goodsid").toLongLong() <= 0)
         return;
-    auto chooser = frames::runRegisteredForm(&form, QStringLiteral("TForm_AA_Store_Select1"), {},
-                                             QStringLiteral("选择仓库"));
+    auto chooser =
+        frames::runRegisteredForm(&form, QStringLiteral("TForm_AA_Store_Select1"), {}, QStringLiteral("选择仓库"));
     if (!chooser || !(chooser->property("confirmed").toBool() || chooser->property("Confirmed").toBool()))
         return;
     const QVariantMap chosen = chooser->property("chosenRow").toMap();
@@ -264,10 +267,9 @@ QWidget *rowStrip(BillForm &form, const RowSources &s)
     }
     lay->addStretch();
     if (s.storeButtons)
-        frames::CellButtons::install(form.detail().grid(),
-                                     {{.field = QStringLiteral("by_goodsstore"),
-                                       .hint = QStringLiteral("选择仓库"),
-                                       .run = [&form](int row) { pickStore(form, row); }}});
+        frames::CellButtons::install(form.detail().grid(), {{.field = QStringLiteral("by_goodsstore"),
+                                                             .hint = QStringLiteral("选择仓库"),
+                                                             .run = [&form](int row) { pickStore(form, row); }}});
     ConfigureGridColumns(0, form.declaration().caption, form.detail().grid());
     return strip;
 }

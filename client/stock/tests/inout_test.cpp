@@ -50,8 +50,8 @@ signals:
 
 namespace {
 
-const QStringList kGoodsFields{"selectflag", "goodsid",     "storeid",  "by_goodsstore", "tablecode",
-                               "name",       "goodsmodal",  "by_goodsunit", "costprice"};
+const QStringList kGoodsFields{"selectflag", "goodsid",    "storeid",      "by_goodsstore", "tablecode",
+                               "name",       "goodsmodal", "by_goodsunit", "costprice"};
 
 // Rows as query 43 answers them, for the stand-ins of the goods picker and barcode frame.
 void fillGoods(RowSet &rows, const QVector<QVariantList> &lines)
@@ -127,8 +127,8 @@ protected:
     {
         store = server->insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
         store2 = server->insert("insert into aa_store (name, typeflag) values ('二仓', 0)", {}, "storeid");
-        goods = server->insert("insert into aa_goods (name, tablecode, costprice) values ('空调', 'K1', 2)", {},
-                               "goodsid");
+        goods =
+            server->insert("insert into aa_goods (name, tablecode, costprice) values ('空调', 'K1', 2)", {}, "goodsid");
     }
     QVariantList line(qint64 g, const char *code, double cost) const
     {
@@ -136,9 +136,10 @@ protected:
     }
     qint64 bill(int state, int source = 0, qint64 sourceId = 0)
     {
-        const qint64 id = server->insert("insert into st_inout (billcode, billdate, billtype, billstate, "
-                                         "referbilltype, referbillid) values ('CR1', '2024-06-01 00:00:00', 0, ?, ?, ?)",
-                                         {state, source, sourceId}, "inoutid");
+        const qint64 id =
+            server->insert("insert into st_inout (billcode, billdate, billtype, billstate, "
+                           "referbilltype, referbillid) values ('CR1', '2024-06-01 00:00:00', 0, ?, ?, ?)",
+                           {state, source, sourceId}, "inoutid");
         server->exec("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount) "
                      "values (?, ?, ?, 1, 2, 2)",
                      {id, goods, store});
@@ -362,9 +363,7 @@ TEST_P(InoutForms, BillListActsOnTheCurrentBill)
     ASSERT_TRUE(list);
     RowSet &rows = list->rows();
     ASSERT_EQ(rows.rowCount(), 2);
-    auto at = [&](qint64 bill) {
-        ASSERT_TRUE(rows.locate(u"inoutid", bill));
-    };
+    auto at = [&](qint64 bill) { ASSERT_TRUE(rows.locate(u"inoutid", bill)); };
     struct State {
         bool audit, unaudit, remove, edit;
     };
@@ -493,8 +492,9 @@ TEST_P(InoutForms, SalesmanBringsHisDepartment)
 {
     const qint64 repair = server->insert("insert into aa_department (name) values ('维修部')", {}, "departmentid");
     const qint64 sales = server->insert("insert into aa_department (name) values ('销售部')", {}, "departmentid");
-    server->insert("insert into aa_staff (name, tablecode, salesman, useflag, departmentid) values ('张三', 'S1', 1, 0, ?)",
-                   {repair}, "staffid");
+    server->insert(
+        "insert into aa_staff (name, tablecode, salesman, useflag, departmentid) values ('张三', 'S1', 1, 0, ?)",
+        {repair}, "staffid");
     auto entry = open<BillForm>("TForm_ST_Inout");
     ASSERT_TRUE(entry);
     PickerCombo *salesman = entry->picker("salesmanid");
@@ -594,8 +594,7 @@ TEST(GoodsLines, TakeTheTickedRowsInEachPickersColumns)
         const auto &g = lines[0];
         EXPECT_EQ(g.goodsId, 2);
         EXPECT_EQ(g.storeId, 6);
-        EXPECT_EQ(QStringList({g.store, g.code, g.name, g.model, g.unit}),
-                  QStringList({"二仓", "B", "乙", "n", "个"}));
+        EXPECT_EQ(QStringList({g.store, g.code, g.name, g.model, g.unit}), QStringList({"二仓", "B", "乙", "n", "个"}));
         EXPECT_DOUBLE_EQ(g.price, 4.5);
         EXPECT_DOUBLE_EQ(g.qty, 1);
     }
