@@ -178,7 +178,7 @@ void pickStore(BillForm &form, int row)
     if (!chooser || !(chooser->property("confirmed").toBool() || chooser->property("Confirmed").toBool()))
         return;
     const QVariantMap chosen = chooser->property("chosenRow").toMap();
-    if (row >= rows.rowCount())
+    if (row >= rows.rowCount() || chosen.value(QStringLiteral("storeid")).toLongLong() <= 0)
         return;
     rows.setValue(row, u"storeid", chosen.value(QStringLiteral("storeid")));
     rows.setValue(row, u"by_goodsstore", chosen.value(QStringLiteral("name")));
