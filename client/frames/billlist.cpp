@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/frames/billlist.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/detaillists.h"
+#include "client/common/gridlayout.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/billform.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/querydesk.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QToolButton>
+#include <memory>
+
+namespace vendrel::client::frames {
+
+namespace {
+const QString kAuditFailed = QStringLiteral("审核失败！");
+const QString kUnauditFailed = QStringLiteral("反审核失败！");
+constexpr QLatin1String kPeriodBox("ComboBox2");
+
+// Command names (also the actions' object names), constant-initialized: the areas build
+// their declarations while their own statics are made.
+constexpr QLatin1String kAudit("audit");
+constexpr QLatin1String kUnaudit("unaudit");
+constexpr QLatin1String kDelete("deleteBill");
+constexpr QLatin1String kEdit("editBill");
+constexpr QLatin1String kLog("operationLog");
+constexpr QLatin1String kPrint("print");
+constexpr QLatin1String kNewBill("newBill");
+constexpr QLatin1String kOwnColumns("ownColumns");
+
+using Shared = std::shared_ptr<const BillListDecl>;
+
+QString question(const BillListDecl &d, const QString &action)
+{
+    return QStringLiteral("是否确定【%1】该%2？").arg(action, d.noun);
+}
+
+bool mayRun(const QString &right) { return right.isEmpty() || HasRight(right); }
+
+int stateOf(const RowSet &rows, const BillListDecl &d)
+{
+    return rows.isEmpty() ? 0 : rows.fieldValue(d.stateField).toInt();
+}
+
+bool generatedRow(const RowSet &rows, const BillListDecl &d)
+{
+    return !rows.isEmpty() && !d.generatedField.isEmpty() && rows.fieldValue(d.generatedField).toInt() > 0;
+}
+
+BillListActions currentActions(PagedList &list, const BillListDecl &d)
+{
+    const RowSet &rows = list.rows();
+    return billListActions(!rows.isEmpty(), stateOf(rows, d), generatedRow(rows, d));
+}
+
+void applyActions(PagedList &list, const BillListDecl &d)
+{
+    const BillListActions a = currentActions(list, d);
+    list.setCommandEnabled(kAudit, a.audit && mayRun(d.auditRight));
+    list.setCommandEnabled(kUnaudit, a.unaudit && mayRun(d.unauditRight));
+    list.setCommandEnabled(kDelete, a.remove && mayRun(d.deleteRight));
+    if (list.command(kEdit))
+        list.setCommandEnabled(kEdit, a.edit);
+    if (list.command(kLog))
+        list.setCommandEnabled(kLog, a.log);
+    if (list.command(kPrint))
+        list.setCommandEnabled(kPrint, mayRun(d.printRight));
+}
+
+qint64 currentId(PagedList &list, const BillListDecl &d)
+{
+    return list.rows().isEmpty() ? 0 : list.rows().fieldValue(d.list.key).toLongLong();
+}
+
+// The local row after an action; the server changed its own row already.
+void setLocal(RowSet &rows, int row, const QString &field, const QVariant &value)
+{
+    if (rows.fieldIndex(field) >= 0)
+        rows.setValue(row, field, value);
+}
+
+void audit(PagedList &list, const BillListDecl &d)
+{
+    RowSet &rows = list.rows();
+    const int row = rows.currentRow();
+    if (row < 0 || !currentActions(list, d).audit || !AskYesNo(&list, question(d, QStringLiteral("审核"))))
+        return;
+    BillDecl bill;
+    bill.family = d.family;
+    bill.kind = d.kind;
+    bill.key = d.list.key;
+    QVariant master = billMasterRequest(bill, 0, currentId(list, d), QString(), QString(), 0, 0, 0, true);
+    const WriteAnswer a = callServer([&](AppSrvDisp &s, QVariant &res) {
+        QVariant ins = requestArray({}), upd = requestArray({}), del = requestArray({});
+        return s.AA_EditBill(master, ins, upd, del, res);
+    });
+    ClearBatch();
+    if (!reportWrite(&list, a, kAuditFailed))
+        return;
+    const OperatorInfo &op = clientContext().op();
+    setLocal(rows, row, d.stateField, 1);
+    setLocal(rows, row, QStringLiteral("by_emp"), op.name);
+    setLocal(rows, row, QStringLiteral("empid"), op.staffId);
+    setLocal(rows, row, QStringLiteral("empdate"), billListNow()().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    applyActions(list, d);
+}
+
+// Un-audit (op 0) or delete (op 1) through AA_NoPassDelBill.
+bool stateCall(PagedList &list, const BillListDecl &d, int op)
+{
+    const qint64 id = currentId(list, d);
+    const WriteAnswer a = callServer([&](AppSrvDisp &s, QVariant &res) {
+        QVariant in =
+            requestOf({QString::number(d.area >= 0 ? d.area : d.family), QString::number(op), QString::number(d.kind),
+                       QString::number(id), QString::number(clientContext().currentStaffId())});
+        return s.AA_NoPassDelBill(in, res);
+    });
+    return reportWrite(&list, a, op == 1 ? kDeleteFailed : kUnauditFailed);
+}
+
+void unaudit(PagedList &list, const BillListDecl &d)
+{
+    RowSet &rows = list.rows();
+    const int row = rows.currentRow();
+    if (row < 0 || !currentActions(list, d).unaudit || !AskYesNo(&list, question(d, QStringLiteral("反审核"))) ||
+        !stateCall(list, d, 0))
+        return;
+    setLocal(rows, row, d.stateField, 0);
+    setLocal(rows, row, QStringLiteral("by_emp"), QString());
+    setLocal(rows, row, QStringLiteral("empid"), 0);
+    setLocal(rows, row, QStringLiteral("empdate"), QVariant());
+    applyActions(list, d);
+}
+
+void removeBill(PagedList &list, const BillListDecl &d)
+{
+    RowSet &rows = list.rows();
+    const int row = rows.currentRow();
+    if (row < 0 || !currentActions(list, d).remove || !AskYesNo(&list, question(d, QStringLiteral("删除"))) ||
+        !stateCall(list, d, 1))
+        return;
+    rows.deleteRow(row);
+    applyActions(list, d);
+}
+
+void printBill(PagedList &list, const BillListDecl &d)
+{
+    RowSet &rows = list.rows();
+    const int row = rows.currentRow();
+    if (row < 0 || !d.print(list, currentId(list, d)))
+        return;
+    // The row may have moved while the print ran (a refresh of another window).
+    if (row < rows.rowCount())
+        setLocal(rows, row, QStringLiteral("printqty"), rows.value(row, QStringLiteral("printqty")).toInt() + 1);
+}
+
+void newBill(PagedList &list, const BillListDecl &d)
+{
+    auto form = runRegisteredForm(&list, d.entryClass, {}, list.windowTitle());
+    if (form)
+        list.refresh();
+}
+
+QComboBox *periodBox(const PagedList &list) { return list.findChild<QComboBox *>(kPeriodBox); }
+
+QString periodSuffix(PagedList &list, const BillListDecl &d)
+{
+    const QComboBox *box = periodBox(list);
+    return QStringLiteral(" and") +
+           billPeriodCondition(box ? box->currentIndex() : 0, d.list.key, deskToday()(), d.dateField, d.stateField);
+}
+
+QVector<Command> billCommands(const Shared &d)
+{
+    QVector<Command> out;
+    out << Command{.name = kAudit,
+                   .caption = QStringLiteral("审核"),
+                   .right = d->auditRight,
+                   .run = [d](FrameWindow &w) { audit(static_cast<PagedList &>(w), *d); }}
+        << Command{.name = kUnaudit,
+                   .caption = QStringLiteral("反审核"),
+                   .right = d->unauditRight,
+                   .run = [d](FrameWindow &w) { unaudit(static_cast<PagedList &>(w), *d); }}
+        << Command{.name = kDelete,
+                   .caption = QStringLiteral("删除"),
+                   .right = d->deleteRight,
+                   .run = [d](FrameWindow &w) { removeBill(static_cast<PagedList &>(w), *d); }};
+    if (!d->entryClass.isEmpty())
+        out << Command{.name = kNewBill,
+                       .caption = QStringLiteral("新单"),
+                       .needsRow = false,
+                       .run = [d](FrameWindow &w) { newBill(static_cast<PagedList &>(w), *d); }};
+    if (!d->editorClass.isEmpty())
+        out << Command{.name = kEdit,
+                       .caption = QStringLiteral("修改单据"),
+                       .shortcut = QKeySequence(Qt::CTRL | Qt::Key_E),
+                       .run = [d](FrameWindow &w) { editCurrentBill(static_cast<PagedList &>(w), *d); }};
+    if (d->logKind > 0)
+        out << Command{
+            .name = kLog,
+            .caption = QStringLiteral("操作日志"),
+            .shortcut = QKeySequence(Qt::CTRL | Qt::Key_L),
+            .run = [d](FrameWindow &w) { ShowOperationLog(currentId(static_cast<PagedList &>(w), *d), d->logKind); }};
+    if (d->print)
+        out << Command{.name = kPrint,
+                       .caption = QStringLiteral("打印"),
+                       .right = d->printRight,
+                       .run = [d](FrameWindow &w) { printBill(static_cast<PagedList &>(w), *d); }};
+    return out;
+}
+
+LowerTab rowsTab(const Shared &d)
+{
+    LowerTab t = d->rows;
+    if (t.name.isEmpty())
+        t.name = QStringLiteral("TabSheet1");
+    if (t.rowsName.isEmpty())
+        t.rowsName = QStringLiteral("ClientDataSet2");
+    if (t.gridName.isEmpty())
+        t.gridName = QStringLiteral("DBGridEh2");
+    if (t.condition.isEmpty() && !t.conditionOf) {
+        t.condition = QStringLiteral(" a.") + d->list.key + QStringLiteral("=%1");
+        t.link = d->list.key;
+    }
+    if (!t.painter.painted())
+        t.painter.stripe = QColor(255, 240, 244);
+    if (d->ownRowColumns) {
+        if (t.popupName.isEmpty())
+            t.popupName = QStringLiteral("PopupMenu1");
+        t.commands.prepend(Command{
+            .name = kOwnColumns, .caption = QStringLiteral("我的配置列"), .needsRow = false, .run = [](FrameWindow &w) {
+                auto &list = static_cast<PagedList &>(w);
+                ConfigureGridColumns(1, list.declaration().caption, list.tabGrid(0), &list);
+            }});
+    }
+    return t;
+}
+
+} // namespace
+
+BillListActions billListActions(bool hasRow, int state, bool generated)
+{
+    BillListActions a;
+    if (!hasRow)
+        return a;
+    a.log = true;
+    a.audit = state == 0;
+    a.unaudit = state != 0;
+    a.remove = state == 0 && !generated;
+    a.edit = state == 0 && !generated;
+    return a;
+}
+
+QStringList billListPeriods()
+{
+    return {QStringLiteral("今日业务"), QStringLiteral("本月业务"), QStringLiteral("待审核业务"),
+            QStringLiteral("已审核业务"), QStringLiteral("全部业务")};
+}
+
+QString billPeriodCondition(int period, const QString &key, const QDate &today, const QString &dateField,
+                            const QString &stateField)
+{
+    switch (period) {
+    case 0:
+        return todayCondition(QStringLiteral("a.") + dateField, today);
+    case 1:
+        return monthCondition(QStringLiteral("a.") + dateField, today);
+    case 2:
+        return QStringLiteral(" a.") + stateField + QStringLiteral("=0");
+    case 3:
+        return QStringLiteral(" a.") + stateField + QStringLiteral("=1");
+    default:
+        return QStringLiteral(" a.") + key + QStringLiteral(">0");
+    }
+}
+
+std::function<QDateTime()> &billListNow()
+{
+    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    return now;
+}
+
+void editCurrentBill(PagedList &list, const BillListDecl &d, bool viewOnly)
+{
+    if (list.rows().isEmpty() || d.editorClass.isEmpty())
+        return;
+    const bool audited = stateOf(list.rows(), d) != 0;
+    auto form = openBill(&list, d.editorClass, {.id = currentId(list, d), .viewOnly = viewOnly || audited},
+                         QStringLiteral("修改单据"));
+    if (form && form->property("Changed").toBool())
+        list.refresh();
+}
+
+PagedListDecl billListDeclaration(const BillListDecl &decl)
+{
+    const Shared d = std::make_shared<const BillListDecl>(decl);
+    PagedListDecl p = decl.list;
+    if (p.condition.isEmpty())
+        p.condition = QStringLiteral(" 1=1");
+    p.codeField = decl.list.codeField == QLatin1String("tablecode") ? QStringLiteral("billcode") : decl.list.codeField;
+    p.readOnly = true;
+    p.markField.clear();
+    QVector<Command> commands = billCommands(d);
+    commands += decl.list.commands;
+    p.commands = commands;
+    p.sideButtons = {{kAudit, QStringLiteral("BitBtn1")},
+                     {kUnaudit, QStringLiteral("BitBtn2")},
+                     {kDelete, QStringLiteral("BitBtn3")}};
+    if (!p.painter.painted()) {
+        const QString state = decl.stateField;
+        p.painter.stripe = QColor(231, 242, 245);
+        p.painter.text = [state](const RowSet &rows, int row) {
+            return rows.value(row, state).toInt() == 0 ? QColor(Qt::red) : QColor();
+        };
+        p.painter.selectionText = [state](const RowSet &rows, int row) {
+            return rows.value(row, state).toInt() == 0 ? QColor(Qt::red) : QColor(Qt::white);
+        };
+    }
+    p.lowerTabs.prepend(rowsTab(d));
+    p.popupName = p.popupName.isEmpty() ? QStringLiteral("AutoResfreshPop1") : p.popupName;
+
+    const auto ownTop = decl.list.extendTop;
+    p.extendTop = [d, ownTop](PagedList &list, QBoxLayout *bar) {
+        auto *box = new QComboBox(bar->parentWidget());
+        box->setObjectName(kPeriodBox);
+        box->addItems(billListPeriods());
+        box->setMaxVisibleItems(12);
+        bar->insertWidget(0, box);
+        QObject::connect(box, &QComboBox::activated, &list, [&list] {
+            list.reload(); // the period alone; the typed text is not used
+            if (auto *mode = list.findChild<QWidget *>(QStringLiteral("ComboBox1")))
+                mode->setFocus();
+        });
+        for (const QString &c : {kNewBill, kPrint})
+            if (list.command(c))
+                bar->addWidget(list.commandButton(
+                    c, c == kPrint ? QStringLiteral("SpeedButton1") : QStringLiteral("SpeedButtonNew"),
+                    bar->parentWidget()));
+        if (ownTop)
+            ownTop(list, bar);
+    };
+    const auto ownSuffix = decl.list.conditionSuffix;
+    p.conditionSuffix = [d, ownSuffix](PagedList &list) {
+        return periodSuffix(list, *d) + (ownSuffix ? ownSuffix(list) : QString());
+    };
+    const auto ownOpening = decl.list.opening;
+    p.opening = [d, ownOpening](PagedList &list) {
+        if (d->ownRowColumns)
+            ConfigureGridColumns(0, list.declaration().caption, list.tabGrid(0));
+        list.setCondition(list.declaration().condition + periodSuffix(list, *d));
+        if (ownOpening)
+            ownOpening(list);
+    };
+    const auto ownMoved = decl.list.rowChanged;
+    p.rowChanged = [d, ownMoved](PagedList &list) {
+        applyActions(list, *d);
+        if (ownMoved)
+            ownMoved(list);
+    };
+    p.doubleClicked = [d](PagedList &list) {
+        if (d->doubleClicked)
+            d->doubleClicked(list);
+        else
+            editCurrentBill(list, *d);
+    };
+    return p;
+}
+
+BillListRegistrar::BillListRegistrar(BillListDecl decl) { PagedListRegistrar{billListDeclaration(decl)}; }
+
+} // namespace vendrel::client::frames

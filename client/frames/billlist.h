@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The bill list frame: the paged list of one bill kind's headers (PagedList) with the
+// periods 今日业务 本月业务 待审核业务 已审核业务 全部业务, the current bill's rows in a
+// lower tab, and the bill actions on the current row: 审核 (AA_EditBill with header mode
+// 0 and the audit flag), 反审核 and 删除 (AA_NoPassDelBill), 修改单据 (the bill's editor,
+// view-only for an audited bill), 新单 (the entry form), 打印, 操作日志. An action
+// changes only the local row (auditor, state, print count, a deleted row removed); the
+// list is read again only after the editor reports a change, and 刷新 keeps the bill.
+//
+// Rules: each action is enabled by its right code and the current row's state; an
+// audited bill is neither audited, deleted nor edited; an open bill is not un-audited;
+// a bill another bill made (generatedField > 0) is only audited and un-audited. The
+// server decides every write and keeps the data scope.
+//
+//   const BillListRegistrar query({
+//       .list = {.formClass = "TForm_ST_Inout_Query1", .caption = "出入库查询", .query = 70,
+//                .key = "inoutid", .rightItem = "22006", .columns = {...}, .searchModes = {...}},
+//       .family = 2, .kind = 0, .noun = "出入库单", .generatedField = "referbilltype",
+//       .rows = {.caption = "出入库明细", .query = 71, .columns = {...}},
+//       .editorClass = "TForm_ST_Inout_Edit1", .auditRight = "2200607", .unauditRight = "2200608",
+//       .deleteRight = "2200605", .printRight = "2200606", .print = printBill, .logKind = 8});
+#pragma once
+
+#include "client/frames/formdecl.h"
+
+#include <QDateTime>
+
+namespace vendrel::client::frames {
+
+// What the current row of a bill list allows, before the rights.
+struct BillListActions {
+    bool audit = false, unaudit = false, remove = false, edit = false, log = false;
+};
+BillListActions billListActions(bool hasRow, int state, bool generated);
+
+// The periods of a bill list, in the box's order, and the condition of one over the
+// bill's date and state columns (alias a); a search appends it after " and". The last
+// period lists every bill by the key ("a.inoutid>0").
+QStringList billListPeriods();
+QString billPeriodCondition(int period, const QString &key, const QDate &today,
+                            const QString &dateField = QStringLiteral("billdate"),
+                            const QString &stateField = QStringLiteral("billstate"));
+
+// The clock of the bill lists' local audit time (tests set it).
+std::function<QDateTime()> &billListNow();
+
+struct BillListDecl {
+    // The list itself: formClass, caption, query, key, codeField, rightItem (browse and
+    // export), columns, search modes ...; condition defaults to " 1=1". Its commands,
+    // extendTop, opening, conditionSuffix, rowChanged and doubleClicked run after the
+    // frame's own.
+    PagedListDecl list;
+    int family = 0; // of the bill methods
+    int kind = 0;
+    int area = -1; // AA_NoPassDelBill's numbering where it is not the family
+    QString noun;  // "出入库单": "是否确定【审核】该出入库单？"
+    QString stateField = QStringLiteral("billstate");
+    QString dateField = QStringLiteral("billdate"); // of the periods 今日业务 and 本月业务
+    // A column above 0 on bills that another bill made ("referbilltype"); empty: none.
+    QString generatedField;
+    // The rows of the current bill: its query, caption and columns; the condition
+    // defaults to " a.<key>=%1" over the list's key, the names to TabSheet1,
+    // ClientDataSet2 and DBGridEh2.
+    LowerTab rows;
+    // 我的配置列 on the rows' grid (and the operator's saved choice applied at opening).
+    bool ownRowColumns = false;
+    QString entryClass;  // 新单 opens it; empty: no 新单
+    QString editorClass; // 修改单据 opens it with billOpening's arguments; empty: none
+    QString auditRight, unauditRight, deleteRight, printRight;
+    // 打印: prints the current bill; answers whether the print was done (the row's
+    // printqty then rises by one). None: no 打印.
+    std::function<bool(PagedList &list, qint64 billId)> print;
+    int logKind = 0; // 操作日志 (ShowOperationLog); 0: none
+    // The double click in place of 修改单据 (a drill-down by the row's source).
+    std::function<void(PagedList &list)> doubleClicked;
+};
+
+// The paged list declaration a bill list stands on (for tests and other frames).
+PagedListDecl billListDeclaration(const BillListDecl &d);
+
+// Opens the bill of the list's current row in the editor (viewOnly for an audited
+// bill, or when asked) and refreshes the list when the editor reports a change.
+void editCurrentBill(PagedList &list, const BillListDecl &d, bool viewOnly = false);
+
+struct BillListRegistrar {
+    explicit BillListRegistrar(BillListDecl decl);
+};
+
+} // namespace vendrel::client::frames

@@ -1,0 +1,291 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/stock/stockbill.h"
+
+#include "client/common/datagrid.h"
+#include "client/common/gridlayout.h"
+#include "client/common/messages.h"
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
+#include "client/frames/detailgrid.h"
+#include "client/main/formregistry.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace vendrel::client::stock {
+
+using frames::BillForm;
+using frames::Command;
+using frames::FrameWindow;
+
+namespace {
+const QString kAskClearRows = QStringLiteral("切换单据类型将清空明细，是否继续？");
+// Constant-initialized: the bill declarations read them while the statics are made.
+constexpr QLatin1String kBarcodeClass("TForm_AA_Barcode_Input");
+constexpr QLatin1String kAddRows("addRows");
+constexpr QLatin1String kDeleteRow("deleteRow");
+constexpr QLatin1String kDeleteRows("deleteRows");
+constexpr QLatin1String kOwnColumns("ownColumns");
+constexpr QLatin1String kBarcode("barcode");
+
+QString text(const RowSet &rows, int r, const char *field)
+{
+    return rows.value(r, QString::fromLatin1(field)).toString();
+}
+
+bool ticked(const RowSet &rows, int r, const QString &tick)
+{
+    return rows.fieldIndex(tick) >= 0 && rows.value(r, tick).toBool();
+}
+
+BillForm &billOf(FrameWindow &w) { return static_cast<BillForm &>(w); }
+
+QWidget *barcodeFrame(BillForm &form) { return form.findChild<QWidget *>(kBarcodeClass); }
+
+// The goods the barcode frame found, added with its quantity.
+void takeBarcode(BillForm &form, const RowSources &s)
+{
+    QWidget *frame = barcodeFrame(form);
+    const auto *rows = frame ? frame->findChild<RowSet *>(QStringLiteral("ClientDataSet1")) : nullptr;
+    const auto *qty = frame ? frame->findChild<QLineEdit *>(QStringLiteral("Edit_Qty")) : nullptr;
+    if (!rows || !rowsEditable(form))
+        return;
+    addLines(form, barcodeLines(*rows, qty ? qty->text().toDouble() : 1), s.same);
+}
+
+} // namespace
+
+namespace {
+
+// Where a source's rows keep a goods line; no tick column: every row.
+struct LineColumns {
+    const char *tick, *store, *code, *name, *model, *price;
+};
+const LineColumns kSelect1Columns{"selectflag", "by_goodsstore", "tablecode", "name", "goodsmodal", "costprice"};
+const LineColumns kSelect2Columns{"by_selectflag", "by_store",      "by_goodsno",
+                                  "by_goodsname",  "by_goodsmodal", "by_costprice"};
+const LineColumns kBarcodeColumns{nullptr, "by_goodsstore", "tablecode", "name", "goodsmodal", "costprice"};
+
+QVector<GoodsLine> linesOf(const RowSet &rows, const LineColumns &c, double qty)
+{
+    QVector<GoodsLine> out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (!c.tick || ticked(rows, r, QString::fromLatin1(c.tick)))
+            out << GoodsLine{.goodsId = rows.value(r, u"goodsid").toLongLong(),
+                             .storeId = rows.value(r, u"storeid").toLongLong(),
+                             .store = text(rows, r, c.store),
+                             .code = text(rows, r, c.code),
+                             .name = text(rows, r, c.name),
+                             .model = text(rows, r, c.model),
+                             .unit = text(rows, r, "by_goodsunit"),
+                             .price = rows.value(r, QString::fromLatin1(c.price)).toDouble(),
+                             .qty = qty};
+    return out;
+}
+
+} // namespace
+
+QVector<GoodsLine> select1Lines(const RowSet &rows) { return linesOf(rows, kSelect1Columns, 1); }
+
+QVector<GoodsLine> select2Lines(const RowSet &rows) { return linesOf(rows, kSelect2Columns, 1); }
+
+QVector<GoodsLine> barcodeLines(const RowSet &rows, double qty)
+{
+    return linesOf(rows, kBarcodeColumns, qty > 0 ? qty : 1);
+}
+
+bool rowsEditable(BillForm &form) { return !form.viewOnly() && !form.audited() && !form.loadFailed(); }
+
+void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)
+{
+    if (lines.isEmpty() || !rowsEditable(form))
+        return;
+    RowSet &rows = form.detail().rows();
+    rows.disableControls();
+    int last = -1;
+    for (const GoodsLine &g : lines) {
+        int r = -1;
+        if (same == SameGoods::AddQuantity)
+            for (int k = 0; k < rows.rowCount() && r < 0; ++k)
+                if (rows.value(k, u"goodsid").toLongLong() == g.goodsId)
+                    r = k;
+        if (r >= 0) {
+            rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + g.qty);
+        } else {
+            r = rows.appendRow();
+            rows.setValue(r, u"referbilltype", 0);
+            rows.setValue(r, u"goodsid", g.goodsId);
+            if (g.storeId > 0) {
+                rows.setValue(r, u"storeid", g.storeId);
+                rows.setValue(r, u"by_goodsstore", g.store);
+            }
+            rows.setValue(r, u"by_goodsno", g.code);
+            rows.setValue(r, u"by_goodsname", g.name);
+            rows.setValue(r, u"by_goodsmodal", g.model);
+            rows.setValue(r, u"by_goodsunit", g.unit);
+            rows.setValue(r, u"qty", g.qty);
+            rows.setValue(r, u"price", g.price);
+        }
+        form.postRow(r);
+        last = r;
+    }
+    rows.enableControls();
+    if (last >= 0)
+        rows.setCurrentRow(last);
+}
+
+QString postAmount(BillForm &form, int row)
+{
+    RowSet &rows = form.detail().rows();
+    rows.setValue(row, u"goodsamount", rows.value(row, u"price").toDouble() * rows.value(row, u"qty").toDouble());
+    return {};
+}
+
+void pickGoods(BillForm &form, const RowSources &s)
+{
+    if (!rowsEditable(form))
+        return;
+    if (s.beforePick) {
+        QString field;
+        if (const QString why = s.beforePick(form, &field); !why.isEmpty()) {
+            ShowMessage(&form, why);
+            if (QWidget *c = form.control(field))
+                c->setFocus();
+            return;
+        }
+    }
+    const QVariantMap args = s.pickerArgs ? s.pickerArgs(form) : QVariantMap{};
+    auto picker = frames::runRegisteredForm(&form, s.pickerClass, args, QStringLiteral("选择产品"));
+    if (!picker || !picker->property("picked").toBool())
+        return;
+    const auto *rows = picker->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!rows)
+        return;
+    const bool select2 = rows->fieldIndex(QStringLiteral("by_selectflag")) >= 0;
+    addLines(form, select2 ? select2Lines(*rows) : select1Lines(*rows), s.same);
+}
+
+void pickStore(BillForm &form, int row)
+{
+    RowSet &rows = form.detail().rows();
+    if (!rowsEditable(form) || row < 0 || row >= rows.rowCount() || rows.value(row, u"goodsid").toLongLong() <= 0)
+        return;
+    auto chooser =
+        frames::runRegisteredForm(&form, QStringLiteral("TForm_AA_Store_Select1"), {}, QStringLiteral("选择仓库"));
+    if (!chooser || !(chooser->property("confirmed").toBool() || chooser->property("Confirmed").toBool()))
+        return;
+    const QVariantMap chosen = chooser->property("chosenRow").toMap();
+    if (row >= rows.rowCount() || chosen.value(QStringLiteral("storeid")).toLongLong() <= 0)
+        return;
+    rows.setValue(row, u"storeid", chosen.value(QStringLiteral("storeid")));
+    rows.setValue(row, u"by_goodsstore", chosen.value(QStringLiteral("name")));
+    form.postRow(row);
+}
+
+QVector<Command> rowCommands(const RowSources &s)
+{
+    QVector<Command> out{
+        {.name = kAddRows,
+         .caption = QStringLiteral("新增明细"),
+         .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N),
+         .needsRow = false,
+         .run = [s](FrameWindow &w) { pickGoods(billOf(w), s); }},
+        {.name = kDeleteRow,
+         .caption = QStringLiteral("删除明细"),
+         .shortcut = QKeySequence(Qt::CTRL | Qt::Key_D),
+         .run =
+             [](FrameWindow &w) {
+                 BillForm &f = billOf(w);
+                 if (rowsEditable(f) && AskYesNo(&f, frames::kAskDelete))
+                     f.detail().deleteCurrentRow();
+             }},
+        {.name = kDeleteRows,
+         .caption = QStringLiteral("全部删除"),
+         .shortcut = QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+         .run =
+             [](FrameWindow &w) {
+                 BillForm &f = billOf(w);
+                 if (!rowsEditable(f) || !AskYesNo(&f, frames::kAskDeleteAll))
+                     return;
+                 RowSet &rows = f.detail().rows();
+                 rows.disableControls();
+                 while (!rows.isEmpty())
+                     rows.deleteRow(0);
+                 rows.enableControls();
+             }},
+        {.name = kOwnColumns,
+         .caption = QStringLiteral("我的配置列"),
+         .needsRow = false,
+         .run =
+             [](FrameWindow &w) {
+                 BillForm &f = billOf(w);
+                 ConfigureGridColumns(1, f.declaration().caption, f.detail().grid(), &f);
+             }},
+    };
+    if (s.barcode)
+        out << Command{.name = kBarcode,
+                       .caption = QStringLiteral("条码扫描"),
+                       .shortcut = QKeySequence(Qt::Key_F8),
+                       .needsRow = false,
+                       .run = [](FrameWindow &w) {
+                           BillForm &f = billOf(w);
+                           QWidget *frame = barcodeFrame(f);
+                           if (!frame || !rowsEditable(f))
+                               return;
+                           frame->show();
+                           if (auto *code = frame->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
+                               code->setFocus();
+                       }};
+    return out;
+}
+
+QWidget *rowStrip(BillForm &form, const RowSources &s)
+{
+    auto *strip = new QWidget(&form);
+    strip->setObjectName(QStringLiteral("Panel7"));
+    auto *lay = new QHBoxLayout(strip);
+    lay->setContentsMargins(0, 2, 0, 2);
+    lay->addWidget(form.commandButton(kAddRows, QStringLiteral("SpeedButton1"), strip));
+    lay->addWidget(form.commandButton(kDeleteRow, QStringLiteral("SpeedButton3"), strip));
+    if (s.barcode) {
+        lay->addWidget(form.commandButton(kBarcode, QStringLiteral("SpeedButtonBarcode"), strip));
+        // The frame is another area's, made by class and reached by its signal's name.
+        if (const FormFactory make = FormRegistry::find(QString(), kBarcodeClass)) {
+            FormRequest r;
+            r.formClass = kBarcodeClass;
+            if (QWidget *frame = make(r, strip)) {
+                lay->addWidget(frame);
+                auto *found = new QAction(strip);
+                found->setObjectName(QStringLiteral("barcodeFound"));
+                QObject::connect(found, &QAction::triggered, &form, [&form, s] { takeBarcode(form, s); });
+                QObject::connect(frame, SIGNAL(lookedUp()), found, SLOT(trigger()));
+            }
+        }
+    }
+    lay->addStretch();
+    if (s.storeButtons)
+        frames::CellButtons::install(form.detail().grid(), {{.field = QStringLiteral("by_goodsstore"),
+                                                             .hint = QStringLiteral("选择仓库"),
+                                                             .run = [&form](int row) { pickStore(form, row); }}});
+    ConfigureGridColumns(0, form.declaration().caption, form.detail().grid());
+    return strip;
+}
+
+bool confirmRowsCleared(BillForm &form)
+{
+    RowSet &rows = form.detail().rows();
+    if (rows.isEmpty())
+        return true;
+    if (!AskYesNo(&form, kAskClearRows))
+        return false;
+    rows.disableControls();
+    while (!rows.isEmpty())
+        rows.deleteRow(0);
+    rows.enableControls();
+    return true;
+}
+
+} // namespace vendrel::client::stock

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What every stock bill form adds to the bill form frame: rows that come only from the
+// goods pickers (TForm_AA_GoodsItem_Select1 for goods in use, _Select2 for the stock
+// of one store) or the barcode frame (TForm_AA_Barcode_Input), never typed; a store per
+// row through the "…" button of the store column (TForm_AA_Store_Select1); the row
+// commands 新增明细 删除明细 全部删除 我的配置列; the amount of a posted row; and the
+// question before a change that empties the rows.
+//
+// Rules: nothing is added to, changed in or removed from a bill that cannot be saved
+// (view-only, audited or not loaded); a goods already on the bill either gets a row of
+// its own or more quantity on its first row, as the bill declares; quantities and
+// prices are sent as entered, the server refuses what it does not take.
+#pragma once
+
+#include "client/frames/formdecl.h"
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class QWidget;
+
+namespace vendrel::client {
+class RowSet;
+}
+
+namespace vendrel::client::stock {
+
+// One goods as a picker or the barcode frame hands it to a bill.
+struct GoodsLine {
+    qint64 goodsId = 0;
+    qint64 storeId = 0;
+    QString store, code, name, model, unit;
+    double price = 0;
+    double qty = 1;
+};
+
+// The ticked rows of a goods picker that answered "picked": Select1's rows (query 43:
+// selectflag, the use store, costprice) or Select2's (query 100: by_selectflag,
+// by_costprice, the store's own stock rows).
+QVector<GoodsLine> select1Lines(const RowSet &rows);
+QVector<GoodsLine> select2Lines(const RowSet &rows);
+// The goods the barcode frame found, each with the frame's quantity.
+QVector<GoodsLine> barcodeLines(const RowSet &rows, double qty);
+
+// What a goods already on the bill gets.
+enum class SameGoods {
+    NewRow,      // a row of its own
+    AddQuantity, // its first row gets the line's quantity more; store and price stay
+};
+
+// Appends the lines to the bill's rows (each row posted, so its amount follows).
+void addLines(frames::BillForm &form, const QVector<GoodsLine> &lines, SameGoods same);
+// False on a bill whose rows cannot be changed.
+bool rowsEditable(frames::BillForm &form);
+
+// The row rule of every stock bill row: goodsamount = price × qty.
+QString postAmount(frames::BillForm &form, int row);
+
+// How a stock bill takes its rows.
+struct RowSources {
+    // The goods picker and its arguments; a refusal (empty: fine) before it opens (the
+    // store whose stock it lists not chosen), with the header field to focus.
+    QString pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select1");
+    std::function<QVariantMap(frames::BillForm &form)> pickerArgs;
+    std::function<QString(frames::BillForm &form, QString *field)> beforePick;
+    SameGoods same = SameGoods::AddQuantity;
+    bool storeButtons = false; // the "…" of the store column (by_goodsstore) chooses the row's store
+    bool barcode = true;       // 条码扫描 shows the barcode frame under the rows
+};
+
+// The row commands of the bill's popup menu: 新增明细 (Ctrl+N), 删除明细 (Ctrl+D),
+// 全部删除 (Shift+Del), 我的配置列, 条码扫描 (F8).
+QVector<frames::Command> rowCommands(const RowSources &s);
+// The strip under the rows: 新增明细 and 删除明细, the barcode frame (hidden until
+// 条码扫描) and the store buttons; the operator's saved column choice applied.
+QWidget *rowStrip(frames::BillForm &form, const RowSources &s);
+// The rows from the picker (新增明细).
+void pickGoods(frames::BillForm &form, const RowSources &s);
+// The store of a row through the store chooser (the row must name a goods).
+void pickStore(frames::BillForm &form, int row);
+
+// A header change that empties the rows: asks "切换单据类型将清空明细，是否继续？" when
+// there are rows; true (rows cleared) or false (the caller puts the old value back).
+bool confirmRowsCleared(frames::BillForm &form);
+
+} // namespace vendrel::client::stock
