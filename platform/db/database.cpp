@@ -152,15 +152,13 @@ QString Dialect::addInterval(const QString &unit, const QString &n, const QStrin
         return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S',%1,(%2)||' %3')").arg(expr, n, sqUnit);
     // SQLite carries a day beyond the month's end into the next month (29 February plus
     // a year is 1 March); SQL Server and PostgreSQL stop at the month's last day, and so
-    // does this. The date and the count are written out where they are used rather
-    // than named once in a scalar subquery: such a subquery is run again for every row
-    // (a list filtered on anniversaries ran two per customer), the plain expression is
-    // not. The gate passes its literals as markers that it numbers afterwards, so that
-    // repeating them keeps every parameter in its place.
-    const QString moved = QStringLiteral("strftime('%Y-%m-%d %H:%M:%S',%1,(%2)||' %3')").arg(expr, n, sqUnit);
-    return QStringLiteral("(case when strftime('%d',%1)=strftime('%d',%2) then %1 "
-                          "else strftime('%Y-%m-%d',%1,'start of month','-1 day')||strftime(' %H:%M:%S',%2) end)")
-        .arg(moved, expr);
+    // does this. The date and the count appear once each, in this order, so that their
+    // parameters keep their places.
+    return QStringLiteral("(select case when strftime('%d',x)=strftime('%d',e) then x "
+                          "else strftime('%Y-%m-%d',x,'start of month','-1 day')||strftime(' %H:%M:%S',e) end "
+                          "from (select e,strftime('%Y-%m-%d %H:%M:%S',e,(n)||' %3') as x "
+                          "from (select (%1) as e,(%2) as n)))")
+        .arg(expr, n, sqUnit);
 }
 
 QString Dialect::dateDiff(const QString &unit, const QString &from, const QString &to) const
