@@ -99,12 +99,14 @@ inline std::unique_ptr<vendrel::testing::ServerThread> serveLoggedIn(server::App
 //   s.conn.invoke(...);  auto bare = db::Connection::open(s.account, ...);
 class ServedAccountSet {
 public:
+    // administrator: the operator is one, for benchmarks whose writes need rights that
+    // are not what they measure.
     ServedAccountSet(const QString &cacheName, const QString &dbName, qint64 size,
-                     const std::function<void(db::Connection &)> &build)
+                     const std::function<void(db::Connection &)> &build, bool administrator = false)
         : server(embeddedServer(benchCache(cacheName))), account(cachedAccountSet(server, dbName, size, build))
     {
         QString err;
-        m_host = serveLoggedIn(server, account, dbName, conn, &err);
+        m_host = serveLoggedIn(server, account, dbName, conn, &err, administrator);
         if (!m_host) {
             std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
             std::exit(1);

@@ -1,8 +1,10 @@
 #include "rowpacket.h"
+#include "rowbytes.h"
 
 #include "wire.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QCborArray>
 #include <QDateTime>
@@ -165,7 +167,186 @@ QVariant uncell(const QCborValue &c, FieldType t)
     }
     return {};
 }
+// CBOR as QCborValue::toCbor writes it (definite lengths, shortest heads, doubles in
+// eight bytes), appended to one buffer.
+class CborBytes {
+public:
+    explicit CborBytes(QByteArray &out) : m_out(out) {}
+
+    void head(quint8 major, quint64 n)
+    {
+        const char m = char(major << 5);
+        if (n < 24) {
+            m_out.append(char(m | char(n)));
+        } else if (n <= 0xff) {
+            m_out.append(char(m | 24));
+            m_out.append(char(n));
+        } else if (n <= 0xffff) {
+            m_out.append(char(m | 25));
+            big(n, 2);
+        } else if (n <= 0xffffffffu) {
+            m_out.append(char(m | 26));
+            big(n, 4);
+        } else {
+            m_out.append(char(m | 27));
+            big(n, 8);
+        }
+    }
+    void integer(qint64 v) { v >= 0 ? head(0, quint64(v)) : head(1, quint64(-1 - v)); }
+    void real(double d)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        m_out.append(char(0xfb));
+        big(bits, 8);
+    }
+    void null() { m_out.append(char(0xf6)); }
+    void boolean(bool b) { m_out.append(char(b ? 0xf5 : 0xf4)); }
+    void bytes(const QByteArray &b)
+    {
+        head(2, quint64(b.size()));
+        m_out.append(b);
+    }
+    void ascii(const char *s, qsizetype n)
+    {
+        head(3, quint64(n));
+        m_out.append(s, n);
+    }
+    void text(QStringView s)
+    {
+        // UTF-8 written in place; a string with a surrogate goes through Qt's own
+        // converter, so that unpaired ones come out as Qt writes them.
+        qsizetype n = 0;
+        for (const QChar c : s) {
+            const char16_t u = c.unicode();
+            if (u >= 0xd800 && u <= 0xdfff) {
+                const QByteArray utf8 = s.toUtf8();
+                head(3, quint64(utf8.size()));
+                m_out.append(utf8);
+                return;
+            }
+            n += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        }
+        head(3, quint64(n));
+        const qsizetype at = m_out.size();
+        m_out.resize(at + n);
+        auto *p = reinterpret_cast<unsigned char *>(m_out.data() + at);
+        for (const QChar c : s) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                *p++ = (unsigned char)u;
+            } else if (u < 0x800) {
+                *p++ = (unsigned char)(0xc0 | (u >> 6));
+                *p++ = (unsigned char)(0x80 | (u & 0x3f));
+            } else {
+                *p++ = (unsigned char)(0xe0 | (u >> 12));
+                *p++ = (unsigned char)(0x80 | ((u >> 6) & 0x3f));
+                *p++ = (unsigned char)(0x80 | (u & 0x3f));
+            }
+        }
+    }
+    // "yyyy-mm-dd", with " hh:mm:ss" when a time is given, as formatDate and
+    // formatDateTime write them; false for a date they hand to Qt.
+    bool date(const QDate &d, const QTime *t)
+    {
+        if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+            return false;
+        char s[19];
+        put(s, d.year() / 100);
+        put(s + 2, d.year() % 100);
+        s[4] = '-';
+        put(s + 5, d.month());
+        s[7] = '-';
+        put(s + 8, d.day());
+        if (!t) {
+            ascii(s, 10);
+            return true;
+        }
+        s[10] = ' ';
+        put(s + 11, t->hour());
+        s[13] = ':';
+        put(s + 14, t->minute());
+        s[16] = ':';
+        put(s + 17, t->second());
+        ascii(s, 19);
+        return true;
+    }
+
+private:
+    void big(quint64 v, int n)
+    {
+        for (int i = n - 1; i >= 0; --i)
+            m_out.append(char((v >> (8 * i)) & 0xff));
+    }
+    static void put(char *p, int v)
+    {
+        p[0] = char('0' + v / 10);
+        p[1] = char('0' + v % 10);
+    }
+
+    QByteArray &m_out;
+};
+
+// One cell as cell() makes it, written as bytes.
+void writeCell(CborBytes &w, const QVariant &v, FieldType t)
+{
+    if (v.isNull() || !v.isValid()) {
+        w.null();
+        return;
+    }
+    switch (t) {
+    case FieldType::Integer: w.integer(v.toLongLong()); return;
+    case FieldType::Float:
+    case FieldType::Decimal: w.real(v.toDouble()); return;
+    case FieldType::Boolean: w.boolean(v.toBool()); return;
+    case FieldType::Bytes: w.bytes(v.toByteArray()); return;
+    case FieldType::DateTime:
+        if (v.typeId() == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            const QTime time = dt.time();
+            if (!w.date(dt.date(), &time))
+                w.text(formatDateTime(dt));
+            return;
+        }
+        break;
+    case FieldType::Date:
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+            const QDate d = v.toDate();
+            if (!w.date(d, nullptr))
+                w.text(formatDate(d));
+            return;
+        }
+        break;
+    case FieldType::String: break;
+    }
+    if (v.typeId() == QMetaType::QString)
+        w.text(*static_cast<const QString *>(v.constData()));
+    else
+        w.text(v.toString());
+}
 } // namespace
+
+void appendRowPacketCbor(const RowPacket &p, QByteArray &out)
+{
+    const auto &fields = p.fields;
+    const auto &rows = p.rows;
+    CborBytes w(out);
+    out.reserve(out.size() + 16 + qsizetype(rows.size()) * qsizetype(fields.size()) * 8);
+    w.head(4, 2);
+    w.head(4, quint64(fields.size()));
+    for (const auto &d : fields) {
+        w.head(4, 3);
+        w.text(d.name);
+        w.integer(int(d.type));
+        w.integer(d.size);
+    }
+    w.head(4, quint64(rows.size()));
+    for (const auto &row : rows) {
+        w.head(4, quint64(fields.size()));
+        for (int i = 0; i < fields.size(); ++i)
+            writeCell(w, i < row.size() ? row[i] : QVariant(), fields[i].type);
+    }
+}
 
 QCborValue RowPacket::toCbor() const
 {

@@ -2,10 +2,11 @@
 // The machine-model catalogue end to end over loopback TCP on SQLite, through the
 // declared list TForm_AA_RepairGoodsModal: its first page (opening the form), its last
 // page and a brand search over 200,000 models, each beside the same statement run bare
-// on the database; and 更新品牌 of 10,000 marked rows after 全部 (one AA_Update1 per
-// row), beside the same updates run directly, one statement each.
-// Targets: pages under 30 ms p50; the batch under 2 ms per row p50 and under 3x the
-// direct updates.
+// on the database; and 更新品牌 of 10,000 marked rows after 全部 (one AA_Update1 over
+// the marked rows' keys), beside the same updates run directly in one transaction, one
+// statement a row.
+// Targets: pages under 30 ms p50; the batch under 2 ms per row and under 3x the direct
+// updates.
 //
 //   bench_catalogues [models] [marked]   defaults 200000 and 10000; the account set is
 //                                        built once under <build>/bench-cache.
@@ -82,14 +83,6 @@ void report(const char *name, const Figures &e2e, const Figures &bare, bool batc
         targets.push_back({QString::fromUtf8(name) + QStringLiteral(", end to end p50"), e2e.p50ms(), 30, "ms"});
 }
 
-Figures percentiles(std::vector<double> us)
-{
-    std::sort(us.begin(), us.end());
-    if (us.empty())
-        return {};
-    return {0, us[us.size() / 2], us[std::min(us.size() - 1, size_t(us.size() * 0.99))]};
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,8 +92,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 models = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 200000;
     const int marked = int(argc > 2 ? std::clamp<qint64>(atoll(argv[2]), 1, models) : std::min<qint64>(10000, models));
+    // An administrator: 更新品牌 needs the right to change the models, which the
+    // benchmark does not measure (without it every update is refused).
     vendrel::bench::ServedAccountSet served(QStringLiteral("catalogues-%1").arg(models), kDb, models,
-                                            [&](db::Connection &db) { build(db, models); });
+                                            [&](db::Connection &db) { build(db, models); }, true);
     const db::ConnectionSettings &accSettings = served.account;
     net::SocketConnection &conn = served.conn;
     QString err;
@@ -179,32 +174,48 @@ int main(int argc, char **argv)
     const auto t = std::chrono::steady_clock::now();
     list->findChild<QAction *>(QStringLiteral("updateBrand"))->trigger();
     const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-    const Figures batch = percentiles(updates);
-
-    // The same updates run directly, one statement each.
-    std::vector<double> direct;
-    for (int r = 0, m = 0; r < rows.rowCount() && m < marked; r += step, ++m) {
-        const qint64 id = rows.value(r, u"repairmodalid").toLongLong();
-        const auto s = std::chrono::steady_clock::now();
-        bare->exec(QStringLiteral("update aa_repairmodal set brandid = ? where repairmodalid = ?"),
-                   {chosenBrand + 1, id});
-        direct.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - s).count());
-    }
-    report("更新品牌: one row (AA_Update1)", batch, percentiles(direct), true);
     double calling = 0;
     for (double us : updates)
         calling += us / 1000;
-    std::printf("更新品牌: the calls took %.0f ms of the command's %.0f ms\n", calling, total);
-    std::printf("更新品牌: %zu rows in %.0f ms with the reload of all rows, %.2f ms a row\n", updates.size(), total,
-                updates.empty() ? 0.0 : total / double(updates.size()));
+
+    // The same updates run directly, one statement a row, in one transaction as the
+    // batch's are.
+    QStringList keys;
+    for (int r = 0, m = 0; r < rows.rowCount() && m < marked; r += step, ++m)
+        keys << QString::number(rows.value(r, u"repairmodalid").toLongLong());
+    const qint64 brandId =
+        bare->scalar(QStringLiteral("select brandid from aa_brand where name = ?"), {QStringLiteral("品牌%1").arg(chosenBrand)})
+            .toLongLong();
+    const qint64 changed = bare->scalar(QStringLiteral("select count(*) from aa_repairmodal where brandid = ? and "
+                                                       "repairmodalid in (") +
+                                            keys.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                        {brandId})
+                               .toLongLong();
+    std::printf("更新品牌: %lld of %d marked rows have the brand, in %zu calls\n", static_cast<long long>(changed), marked,
+                updates.size());
+    const auto d0 = std::chrono::steady_clock::now();
+    {
+        db::Transaction tx(*bare);
+        for (const QString &key : keys)
+            bare->exec(QStringLiteral("update aa_repairmodal set brandid = ? where repairmodalid = ?"),
+                       {brandId + 1, key.toLongLong()});
+        tx.commit();
+    }
+    const double direct = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - d0).count();
+    std::printf("%-30s %8.2fms            | %8.2fms            | %5.2fx\n", "更新品牌: the calls / direct", calling,
+                direct, direct > 0 ? calling / direct : 0.0);
+    std::printf("更新品牌: the calls took %.0f ms of the command's %.0f ms (the rest: the reload of all rows)\n",
+                calling, total);
+    std::printf("更新品牌: %d rows in %.0f ms with the reload, %.3f ms a row\n", marked, total, total / marked);
     vendrel::bench::check(calls.failures == 0, QStringLiteral("%1 calls failed, the last: %2")
                                                    .arg(calls.failures)
                                                    .arg(calls.lastFailure));
-    vendrel::bench::check(int(updates.size()) == marked,
-                          QStringLiteral("更新品牌 sent %1 updates for %2 marked rows").arg(updates.size()).arg(marked));
+    vendrel::bench::check(changed == marked,
+                          QStringLiteral("更新品牌 changed %1 of %2 marked rows").arg(changed).arg(marked));
+    targets.push_back({QStringLiteral("更新品牌, the calls / the direct updates"), direct > 0 ? calling / direct : 0.0, 3,
+                       "x"});
     vendrel::bench::printTargets(targets);
-    vendrel::bench::target(QStringLiteral("更新品牌, a row p50"), updates.empty() ? 0.0 : total / double(updates.size()),
-                           2, "ms");
+    vendrel::bench::target(QStringLiteral("更新品牌, a row with the reload"), total / marked, 2, "ms");
     w.reset();
     client::clientContext().server = nullptr;
     return 0;

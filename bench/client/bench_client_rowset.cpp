@@ -14,6 +14,7 @@
 #include "client/common/gridsort.h"
 #include "client/common/rowset.h"
 #include "common/packetreader.h"
+#include "common/rowbytes.h"
 #include "common/wire.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -99,6 +101,7 @@ int main(int argc, char **argv)
                 tzWasUnset ? " (TZ was unset: set to :/etc/localtime)" : "");
 
     Stats encode{"server: encode the answer", 0, {}};
+    Stats treeEncode{"server: encode via CBOR tree (comp.)", 0, {}};
     Stats treeDecode{"decode via CBOR tree (comparison)", 0, {}};
     Stats rowDecode{"decode into QVariant rows (comp.)", 0, {}};
     Stats decode{"decode answer (bytes -> rows)", 0, {}};
@@ -128,12 +131,26 @@ int main(int argc, char **argv)
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer t;
         t.start();
-        // As the server answers a fetch: the packet as a CBOR message, then its frame.
+        // As the server answers a fetch: the packet written straight into its frame.
+        {
+            QByteArray bytes(4, '\0');
+            bytes.append(char(0x82)); // [4, packet]
+            bytes.append(char(int(wire::MsgType::GetRecords)));
+            appendRowPacketCbor(source, bytes);
+            qToBigEndian<quint32>(quint32(bytes.size() - 4), bytes.data());
+            if (bytes != frame) {
+                std::fprintf(stderr, "the answer did not encode as the tree does\n");
+                return 1;
+            }
+        }
+        encode.ms.push_back(msSince(t));
+        t.restart();
+        // The same through a tree of CBOR values, as the server wrote it before.
         if (wire::encodeFrame(QCborArray{int(wire::MsgType::GetRecords), source.toCbor()}).size() != frame.size()) {
             std::fprintf(stderr, "the answer did not encode\n");
             return 1;
         }
-        encode.ms.push_back(msSince(t));
+        treeEncode.ms.push_back(msSince(t));
         t.restart();
         {
             wire::FrameReader reader;
@@ -223,6 +240,7 @@ int main(int argc, char **argv)
     }
 
     encode.print();
+    treeEncode.print();
     treeDecode.print();
     rowDecode.print();
     decode.print();

@@ -211,6 +211,30 @@ int main(int argc, char **argv)
                        "and a.companyid>1");
     report("paged list: search namecode", measure(n, [&] { paged->search(); }),
            measure(n, [&] { (void)queries::run(*bare, *gate, *list, true, 0, 1, searched, pageSize); }));
+    {
+        // The search's two calls apart: its page, then its count.
+        const int query = client::frames::samples::kCustomersQuery;
+        client::RowSet rows;
+        client::ListPageKeys keys;
+        report("search: rows alone", measure(n, [&] {
+                   if (!client::RunListPage(0, query, 1, searched, QString(), QString(), client::PageStep::Offset,
+                                            QString(), &rows, &keys)) {
+                       std::printf("the search's page failed\n");
+                       std::exit(1);
+                   }
+               }),
+               measure(n, [&] {
+                   queries::PageRequest r;
+                   r.count = queries::PageRequest::Count::Later;
+                   (void)queries::run(*bare, *gate, *list, 0, searched, pageSize, r);
+               }));
+        report("search: the count", measure(n, [&] {
+                   (void)client::RunListCount(0, query, 1, searched, QString(), QString(), nullptr);
+               }),
+               measure(n, [&] {
+                   (void)bare->scalar(QStringLiteral("select count(*) from aa_company a where ") + searched);
+               }));
+    }
 
     // A picker keystroke: the search of the typed text and the frame's rows.
     client::frames::PickerCombo::defaultSearchDelay() = 0;

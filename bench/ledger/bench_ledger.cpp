@@ -9,18 +9,24 @@
 //                                      a tenth of the items; the account set is built
 //                                      once under <build>/bench-cache.
 // Targets: a post costs the big partner at most 1.5x what it costs the small one, and
-// at most 3x the bare writes.
+// at most 3x the bare writes. Then the pages of the partner list (query 57: page 1 and
+// a page by key in the middle) and of the open items of a partner (query 58, the small
+// and the big one) through the query catalogue and the gate, beside the same
+// statements written by hand: at most 2x, under 30 ms p50.
 #include "bench/benchutil.h"
 #include "common/decimal.h"
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
+#include "server/core/gatecache.h"
 #include "server/core/openitems.h"
 #include "server/core/schema.h"
+#include "server/queries/catalogue.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace vendrel;
@@ -97,6 +103,91 @@ void orFail(const QString &why)
 {
     if (!why.isEmpty())
         vendrel::bench::fail(why);
+}
+
+// The pages of queries 57 and 58 as the account forms ask for them, beside the same
+// statements written by hand, timed alternately.
+void pages(db::Connection &db, qint64 big, qint64 small)
+{
+    auto gate = gatecache::forConnection(db);
+    const queries::Entry partners = queries::forOperator(*queries::Catalogue::instance().find(57), 1);
+    const queries::Entry items = queries::forOperator(*queries::Catalogue::instance().find(58), 1);
+    const int pageSize = queries::pageSize(db);
+    const qint64 middle =
+        db.scalar(QStringLiteral("select companyid from aa_company order by companyid limit 1 offset ?"),
+                  {db.scalar(QStringLiteral("select count(*) from aa_company")).toLongLong() / 2})
+            .toLongLong();
+    const QString partnerColumns = QStringLiteral(
+        "select a.companyid, a.tablecode, a.name, a.namecode, a.linkman, a.phone, a.mobile, a.fax, a.ar, a.ap, "
+        "a.balance, a.customer, a.provider, a.express from aa_company a ");
+    const QString itemColumns = QStringLiteral("select a.*, ") + openitems::captionSql(QStringLiteral("a.chargetype")) +
+                                QStringLiteral(" as by_billtype, b.name as by_company, o.name as by_op, "
+                                               "a.totalamount - a.referamount as by_shouldamount, 0 as by_selectflag "
+                                               "from ac_counteract a left join aa_company b on b.companyid = a.companyid "
+                                               "left join aa_staff o on o.staffid = a.opid ");
+    const QString open = QStringLiteral(" and a.billtype = 0 and a.billstate = 0 and a.baddebt = 0");
+    struct Case {
+        const char *name;
+        std::function<qint64()> list, bare;
+        double limitMs;
+    };
+    const auto keyPage = [&](const QString &anchor) {
+        queries::PageRequest r;
+        r.count = queries::PageRequest::Count::Later;
+        if (!anchor.isEmpty()) {
+            r.step = queries::PageRequest::Step::After;
+            r.anchor = anchor;
+        }
+        return qint64(queries::run(db, *gate, partners, 0, QString(), pageSize, r).rows.rows.size());
+    };
+    const auto itemsOf = [&](qint64 partner) {
+        return qint64(queries::run(db, *gate, items, false, 0, 1,
+                                   QStringLiteral(" a.companyid = %1").arg(partner) + open, 0)
+                          .rows.rows.size());
+    };
+    const auto bareItemsOf = [&](qint64 partner) {
+        return qint64(db.query(itemColumns + QStringLiteral("where a.companyid = ?") + open +
+                                   QStringLiteral(" order by a.billdate, a.counteractid"),
+                               {partner})
+                          .rows.size());
+    };
+    const Case cases[] = {
+        {"57: page 1", [&] { return keyPage(QString()); },
+         [&] {
+             return qint64(db.query(partnerColumns + QStringLiteral("order by a.companyid limit ?"), {pageSize}).rows.size());
+         },
+         30},
+        {"57: page after the middle", [&] { return keyPage(QStringLiteral("[%1]").arg(middle)); },
+         [&] {
+             return qint64(db.query(partnerColumns + QStringLiteral("where a.companyid > ? order by a.companyid limit ?"),
+                                    {middle, pageSize})
+                               .rows.size());
+         },
+         30},
+        {"58: small partner's items", [&] { return itemsOf(small); }, [&] { return bareItemsOf(small); }, 30},
+        {"58: big partner's items", [&] { return itemsOf(big); }, [&] { return bareItemsOf(big); }, 0},
+    };
+    std::printf("%-28s %12s %12s %8s %8s\n", "page", "list p50", "bare p50", "ratio", "rows");
+    for (const Case &c : cases) {
+        const qint64 rows = c.list();
+        vendrel::bench::check(rows > 0 && rows == c.bare(),
+                              QStringLiteral("%1: %2 rows, the bare statement %3").arg(QString::fromUtf8(c.name)).arg(rows).arg(c.bare()));
+        std::vector<double> list, bare;
+        const int n = c.limitMs > 0 ? 30 : 5;
+        for (int i = 0; i < n; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            (void)c.list();
+            list.push_back(ms(std::chrono::steady_clock::now() - t0));
+            t0 = std::chrono::steady_clock::now();
+            (void)c.bare();
+            bare.push_back(ms(std::chrono::steady_clock::now() - t0));
+        }
+        std::printf("%-28s %10.2fms %10.2fms %7.2fx %8lld\n", c.name, p50(list), p50(bare), p50(list) / p50(bare),
+                    static_cast<long long>(rows));
+        vendrel::bench::target(QString::fromUtf8(c.name) + QStringLiteral(": list / bare"), p50(list) / p50(bare), 2, "x");
+        if (c.limitMs > 0)
+            vendrel::bench::target(QString::fromUtf8(c.name) + QStringLiteral(": p50"), p50(list), c.limitMs, "ms");
+    }
 }
 
 } // namespace
@@ -202,5 +293,6 @@ int main(int argc, char **argv)
                            p50(figures[0][0]) / p50(figures[0][3]), 3, "x");
     vendrel::bench::target(QStringLiteral("post: ledger / bare writes (small partner)"),
                            p50(figures[1][0]) / p50(figures[1][3]), 3, "x");
+    pages(*db, big, small);
     return 0;
 }

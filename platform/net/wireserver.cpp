@@ -47,6 +47,19 @@ QString addressKey(const QHostAddress &peer)
 
 } // namespace
 
+Answer Answer::written(QByteArray bytes)
+{
+    Answer a;
+    qToBigEndian<quint32>(quint32(bytes.size() - kFrameHead), bytes.data());
+    a.frame = std::move(bytes);
+    return a;
+}
+
+QByteArray encodeAnswer(const Answer &answer)
+{
+    return answer.frame.isEmpty() ? wire::encodeFrame(answer.message) : answer.frame;
+}
+
 void WireHandler::frame(quint64 id, const QByteArray &cbor, const wire::Limits &limits, Reply reply)
 {
     QCborValue msg, fault;
@@ -406,7 +419,7 @@ void WireServer::dispatch(Conn &c)
     m_inline = {id, false, {}, false};
     m_handler->frame(id, cbor, limits,
                      [this, replies, id, direct = c.direct, network = std::this_thread::get_id()](
-                         const QCborValue &answer, bool closeAfter) {
+                         const Answer &answer, bool closeAfter) {
                          const auto r = replies.lock();
                          if (!r)
                              return;
@@ -419,7 +432,7 @@ void WireServer::dispatch(Conn &c)
                              m_inline.closeAfter = closeAfter;
                              return;
                          }
-                         QByteArray bytes = wire::encodeFrame(answer);
+                         QByteArray bytes = encodeAnswer(answer);
                          // From another thread the answer goes out at once; the network
                          // thread is woken only to read on. Its own later answers are
                          // queued: they must not run inside whatever it is doing.
@@ -435,7 +448,7 @@ void WireServer::dispatch(Conn &c)
                      });
     Inline done = std::exchange(m_inline, Inline{});
     if (done.answered)
-        deliver(id, wire::encodeFrame(done.answer), 0, done.closeAfter, false);
+        deliver(id, encodeAnswer(done.answer), 0, done.closeAfter, false);
 }
 
 std::shared_ptr<WireServer::DirectWrite> WireServer::directWrite(Conn &c)

@@ -28,11 +28,26 @@ class QTimer;
 
 namespace vendrel::net {
 
+// An answer on its way to the network: a message, or one already written as its
+// frame's bytes (a rows packet goes straight from the cells to bytes).
+struct Answer {
+    Answer() = default;
+    Answer(const QCborValue &m) : message(m) {}
+    Answer(const QCborArray &m) : message(m) {}
+    // bytes: kFrameHead bytes of room for the length, then the message's CBOR bytes.
+    static Answer written(QByteArray bytes);
+    QCborValue message;
+    QByteArray frame; // when not empty, the whole frame (message unused)
+};
+constexpr qsizetype kFrameHead = 4;
+// The answer's frame: length prefix and CBOR bytes.
+QByteArray encodeAnswer(const Answer &answer);
+
 class WireHandler {
 public:
     virtual ~WireHandler() = default;
     // reply may be called from any thread, exactly once per frame.
-    using Reply = std::function<void(const QCborValue &answer, bool closeAfter)>;
+    using Reply = std::function<void(const Answer &answer, bool closeAfter)>;
     virtual void connectionOpened(quint64 id, const QHostAddress &peer, quint16 peerPort) = 0;
     virtual void message(quint64 id, const QCborValue &msg, Reply reply) = 0;
     // One frame's CBOR bytes. The default decodes them here (decodeFrame) and hands the
@@ -150,7 +165,7 @@ private:
     struct Inline {
         quint64 id = 0;
         bool answered = false;
-        QCborValue answer;
+        Answer answer;
         bool closeAfter = false;
     };
     Inline m_inline;

@@ -1,6 +1,7 @@
 #include "dispatcher.h"
 
 #include "common/protocol.h"
+#include "common/rowbytes.h"
 #include "common/wire.h"
 #include "frame.h"
 
@@ -94,6 +95,27 @@ Dispatcher::Outcome Dispatcher::invoke(Session &s, int dispid, QVariantList &arg
     }
     s.lastStatus = out.status;
     return out;
+}
+
+net::Answer Dispatcher::answer(Session &s, const QCborValue &msg, bool *closeAfter)
+{
+    const QCborArray a = msg.toArray();
+    if (s.objectCreated && a.size() >= 2 && a.at(0).isInteger() && a.at(0).toInteger() == int(MsgType::GetRecords)) {
+        const QString p = a.at(1).toString();
+        const RowPacket *rows = p == QLatin1String(kProviderClt)   ? &s.queryClt
+                                : p == QLatin1String(kProviderSrv) ? &s.querySrv
+                                                                   : nullptr;
+        if (rows) {
+            *closeAfter = false;
+            // [4, packet]: an array of two, the message type, then the packet.
+            QByteArray bytes(net::kFrameHead, '\0');
+            bytes.append(char(0x82));
+            bytes.append(char(int(MsgType::GetRecords)));
+            appendRowPacketCbor(*rows, bytes);
+            return net::Answer::written(std::move(bytes));
+        }
+    }
+    return handle(s, msg, closeAfter);
 }
 
 QCborValue Dispatcher::handle(Session &s, const QCborValue &msg, bool *closeAfter)

@@ -4,6 +4,7 @@
 
 #include "appserver.h"
 #include "session.h"
+#include "platform/net/wireserver.h"
 
 #include <QCborValue>
 #include <QVariantList>
@@ -18,6 +19,9 @@ public:
 
     // Answers the reply to msg; *closeAfter tells the transport to end the connection.
     QCborValue handle(Session &s, const QCborValue &msg, bool *closeAfter);
+    // The same answer as it goes to the network: a provider's rows are written straight
+    // from the packet to the frame's bytes; every other answer is handle()'s message.
+    net::Answer answer(Session &s, const QCborValue &msg, bool *closeAfter);
 
     struct Outcome {
         bool fault = false; // the call itself failed (unknown method, malformed request)

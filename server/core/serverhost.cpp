@@ -247,9 +247,9 @@ bool ServerHost::answersInMemory(const Session &s, const QCborValue &msg)
 void ServerHost::run(Link &l, const QCborValue &msg, const Reply &reply)
 {
     bool closeAfter = false;
-    QCborValue answer;
+    net::Answer answer;
     try {
-        answer = m_dispatcher.handle(*l.session, msg, &closeAfter);
+        answer = m_dispatcher.answer(*l.session, msg, &closeAfter);
     } catch (const std::exception &e) {
         // The dispatcher answers every failure of a method itself; what escapes it
         // (memory) ends only this request.
@@ -277,7 +277,7 @@ bool ServerHost::waitForHeldAnswers(int count, int timeoutMs)
     return m_heldChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_held >= count; });
 }
 
-void ServerHost::answerAt(qint64 due, Reply reply, const QCborValue &answer, bool closeAfter)
+void ServerHost::answerAt(qint64 due, Reply reply, const net::Answer &answer, bool closeAfter)
 {
     // Due by the server's clock: a timer on the network thread wakes when it should be
     // due and looks again. A server that is stopping answers at once.

@@ -72,7 +72,7 @@ private:
     // Sends the answer once the server's clock reaches due (steady milliseconds): a
     // slowed-down login answers later without holding a worker, and its connection
     // takes no further message until then.
-    void answerAt(qint64 due, Reply reply, const QCborValue &answer, bool closeAfter);
+    void answerAt(qint64 due, Reply reply, const net::Answer &answer, bool closeAfter);
     void stopTimers();
 
     AppServer &m_app;

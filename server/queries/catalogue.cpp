@@ -687,6 +687,15 @@ qint64 keptCount(db::Connection &db, const gate::Gate &g, const Entry &e, const 
                              s.params, e.dependsOnViewer() ? viewer : -1, [&] { return recordCount(db, s); });
 }
 
+// The same count when it is kept already (-1: not kept); nothing is counted.
+qint64 countIfKept(db::Connection &db, const gate::Gate &g, const Entry &e, const Statement &s, qint64 viewer)
+{
+    return countcache::kept(db, g.catalogue(),
+                            QStringLiteral("select count(*) from ") + reducedFrom(s.from, s.where) + s.where, s.params,
+                            e.dependsOnViewer() ? viewer : -1)
+        .value_or(-1);
+}
+
 Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int pageSize,
              const PageRequest &r, const QString &condition, const SearchArgument &search)
 {
@@ -721,11 +730,15 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
     } else {
         const qint64 p = std::max(1, r.page);
         const qint64 offset = (p - 1) * pageSize;
+        // A page asked for before its count still uses a count already kept for it (a
+        // search or a refresh again): the page then ends at the last matching row
+        // instead of reading on through the table for rows that are not there.
+        const qint64 total = needCount ? out.recordCount : countIfKept(db, g, e, s, r.viewer);
         // Past the end: no rows, but the fields still describe the query.
-        const qint64 take = !needCount ? pageSize
-                            : offset >= out.recordCount ? 0
-                                                        : std::min<qint64>(pageSize, out.recordCount - offset);
-        if (!(take > 0 && needCount && keyedPage(db, g, e, s, mode, offset, take, out.recordCount, &out.rows)))
+        const qint64 take = total < 0         ? pageSize
+                            : offset >= total ? 0
+                                              : std::min<qint64>(pageSize, total - offset);
+        if (!(take > 0 && total >= 0 && keyedPage(db, g, e, s, mode, offset, take, total, &out.rows)))
             out.rows = db.query(s.select + db.dialect().limit(take, offset), s.params);
     }
     out.firstKey = keyText(out.rows, 0, terms);

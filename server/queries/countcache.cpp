@@ -59,15 +59,10 @@ QString keyOf(const QString &database, const QString &sql, const QVariantList &p
     return key;
 }
 
-} // namespace
-
-qint64 count(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql, const QVariantList &params,
-             qint64 viewer, const std::function<qint64()> &compute)
+// The tables the statement names, worked out once per statement.
+QStringList tablesOf(const gate::Catalogue &catalogue, const QString &sql)
 {
-    if (db.inTransaction())
-        return compute();
     Cache &c = cache();
-    const QString database = db::connectionKey(db.settings());
     QStringList tables;
     bool known = false;
     {
@@ -84,15 +79,44 @@ qint64 count(db::Connection &db, const gate::Catalogue &catalogue, const QString
             c.tables.clear();
         c.tables.insert(sql, tables);
     }
+    return tables;
+}
+
+// The count kept under key for exactly these counters.
+std::optional<qint64> lookup(const QString &key, const QVector<quint64> &versions)
+{
+    Cache &c = cache();
+    QMutexLocker l(&c.lock);
+    const auto it = c.counts.constFind(key);
+    if (it != c.counts.constEnd() && it->versions == versions)
+        return it->count;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<qint64> kept(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql,
+                           const QVariantList &params, qint64 viewer)
+{
+    if (db.inTransaction())
+        return std::nullopt;
+    const QString database = db::connectionKey(db.settings());
+    const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
+    return lookup(keyOf(database, sql, params, viewer), versions);
+}
+
+qint64 count(db::Connection &db, const gate::Catalogue &catalogue, const QString &sql, const QVariantList &params,
+             qint64 viewer, const std::function<qint64()> &compute)
+{
+    if (db.inTransaction())
+        return compute();
+    const QString database = db::connectionKey(db.settings());
     const QString key = keyOf(database, sql, params, viewer);
-    const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tables);
-    {
-        QMutexLocker l(&c.lock);
-        const auto it = c.counts.constFind(key);
-        if (it != c.counts.constEnd() && it->versions == versions)
-            return it->count;
-    }
+    const QVector<quint64> versions = db::ChangeCounters::instance().versions(database, tablesOf(catalogue, sql));
+    if (const std::optional<qint64> n = lookup(key, versions))
+        return *n;
     const qint64 n = compute();
+    Cache &c = cache();
     QMutexLocker l(&c.lock);
     if (c.counts.size() >= kKept)
         c.counts.clear();

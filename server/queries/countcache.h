@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 namespace vendrel::server::queries::countcache {
 
@@ -22,5 +23,9 @@ namespace vendrel::server::queries::countcache {
 // viewer: the operator the list depends on, -1 for a list every operator sees alike.
 qint64 count(db::Connection &db, const gate::Catalogue &tables, const QString &sql, const QVariantList &params,
              qint64 viewer, const std::function<qint64()> &compute);
+// The count kept for sql with params while its tables are unchanged; nothing when none
+// is kept (nothing is counted here).
+std::optional<qint64> kept(db::Connection &db, const gate::Catalogue &tables, const QString &sql,
+                           const QVariantList &params, qint64 viewer);
 
 } // namespace vendrel::server::queries::countcache

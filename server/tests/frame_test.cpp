@@ -196,6 +196,13 @@ TEST_P(FrameTest, QueryRowsGoToTheProviderAndAFailureClearsThem)
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->rows.size(), 1);
     EXPECT_EQ(rows->value(0, "name").toString(), "banana");
+    // What goes to the network: the same bytes, written straight from the packet.
+    for (const char *provider : {kProviderClt, kProviderSrv, "nothing"}) {
+        const QCborArray m{4, QString::fromLatin1(provider)};
+        EXPECT_EQ(net::encodeAnswer(fx->dispatcher().answer(fx->session(), m, &close)),
+                  wire::encodeFrame(fx->dispatcher().handle(fx->session(), m, &close)))
+            << provider;
+    }
 
     QVariantList failing{QVariantList{"!", "0", "31"}, QVariant()};
     EXPECT_EQ(fx->call(AA_Query, failing).status, E_FAIL_);

@@ -283,6 +283,43 @@ TEST_P(ListPagingTest, EveryWriterChangesTheCountAListShows)
     EXPECT_EQ(shownCount(89, QStringLiteral("a.billstate=2")), 0);
 }
 
+TEST_P(ListPagingTest, APageBeforeItsCountEndsAtAKeptCountOnlyWhileItHolds)
+{
+    // A page asked for alone stops at a count kept for the same list; a write makes
+    // that count stale and the page reads on again.
+    acc().exec("update xt_accountset set pagecount = 4");
+    auto add = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            acc().exec("insert into aa_worktype (name, remark) values (?, ?)",
+                       {QStringLiteral("工种%1").arg(i), i % 2 ? QStringLiteral("选") : QStringLiteral("否")});
+    };
+    add(0, 7);
+    const QString chosen = QStringLiteral("a.remark='选'");
+    auto pageRows = [&](int page) {
+        const Answer a = listCall(20, chosen, 1, 0, QString(), page);
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    struct Step {
+        const char *what;
+        int from, to; // the work types written before the step
+        qint64 count;
+        qsizetype page1, page2;
+    } steps[] = {{"before any count", 0, 0, 3, 3, 0},
+                 {"the count kept", 0, 0, 3, 3, 0},
+                 {"after four more", 7, 15, 7, 4, 3},
+                 {"the new count kept", 0, 0, 7, 4, 3}};
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        add(st.from, st.to);
+        EXPECT_EQ(pageRows(1), st.page1);
+        EXPECT_EQ(pageRows(2), st.page2);
+        EXPECT_EQ(shownCount(20, chosen), st.count);
+        EXPECT_EQ(pageRows(1), st.page1);
+        EXPECT_EQ(pageRows(2), st.page2);
+    }
+}
+
 TEST_P(ListPagingTest, ACountIsNeverAnsweredToAnotherScope)
 {
     const qint64 customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
@@ -301,6 +338,9 @@ TEST_P(ListPagingTest, ACountIsNeverAnsweredToAnotherScope)
         SCOPED_TRACE(c.who);
         actAs(c.staff, c.administrator);
         EXPECT_EQ(shownCount(89, QString()), c.count);
+        // Nor does another scope's kept count cut his page short.
+        ASSERT_EQ(listCall(89, QString(), 1).status, S_OK_);
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.count);
     }
     actAs(1, true);
 }

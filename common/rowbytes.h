@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A rows packet written straight from its cells to CBOR bytes, with no tree of CBOR
+// values between: what the server sends for a page. The bytes are those of
+// RowPacket::toCbor() encoded, so that every reader takes them alike.
+#pragma once
+
+#include "common/rowpacket.h"
+
+#include <QByteArray>
+
+namespace vendrel {
+
+// Appends p.toCbor().toCbor() to out.
+void appendRowPacketCbor(const RowPacket &p, QByteArray &out);
+
+} // namespace vendrel
