@@ -8,15 +8,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 namespace vendrel::bench {
 
-// The folder a benchmark keeps its data in between runs (build/bench-cache/<name>).
+// The folder a benchmark keeps its data in between runs (build/bench-cache/<name>): found
+// from the running program (build/bin/..), not from a path compiled in, so that a compiler
+// cache shared between build trees never points one tree's benchmark at another's data.
 inline QString benchCache(const QString &name)
 {
-    const QString dir = QStringLiteral(VENDREL_BENCH_CACHE "/") + name;
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    const QString root = error ? QStringLiteral("bench-cache")
+                               : QString::fromStdString((exe.parent_path().parent_path() / "bench-cache").string());
+    const QString dir = root + QLatin1Char('/') + name;
     QDir().mkpath(dir);
     return dir;
 }
