@@ -21,6 +21,11 @@ const Limit kBeforeBrand[] = {{"linkman", 50, "联系人太长！"},
                               {"adr", 100, "地址太长！"},
                               {"myno", 50, "自编号太长！"},
                               {"remark", 500, "备注太长！"}};
+// An installation order has 安装内容 in place of 报称故障 and no 维保范围.
+const Limit kInstallAfterBrand[] = {{"face", 50, "机器外观太长！"},        {"sn1", 100, "序列号1太长！"},
+                                    {"sn2", 100, "序列号2太长！"},         {"installcontent", 500, "安装内容太长！"},
+                                    {"affix", 100, "附件内容太长！"},      {"shopno", 50, "商场单号太长！"},
+                                    {"buyinvoiceno", 50, "发票号码太长！"}};
 const Limit kAfterBrand[] = {{"face", 50, "机器外观太长！"},         {"sn1", 100, "序列号1太长！"},
                              {"sn2", 100, "序列号2太长！"},          {"trouble", 500, "报称故障太长！"},
                              {"affix", 100, "附件内容太长！"},       {"shopno", 50, "商场单号太长！"},
@@ -28,7 +33,7 @@ const Limit kAfterBrand[] = {{"face", 50, "机器外观太长！"},         {"sn
 
 QString controlOf(const QString &column)
 {
-    for (const ChangeColumn &c : changeColumns())
+    for (const ChangeColumn &c : changeColumns(OrderKind::Installation) + changeColumns(OrderKind::Repair))
         if (c.column == column)
             return c.control;
     return QString();
@@ -76,8 +81,46 @@ bool same(const ChangeColumn &c, const QVariant &was, const QVariant &is)
 
 } // namespace
 
-const QVector<ChangeColumn> &changeColumns()
+const QVector<ChangeColumn> &changeColumns(OrderKind kind)
 {
+    static const QVector<ChangeColumn> installation = {
+        {"installmodeid", ValueForm::Id, "BoxInstallmode"},
+        {"customerid", ValueForm::Id, "BoxCustomer"},
+        {"linkman", ValueForm::Text, "Edit7"},
+        {"phone", ValueForm::Text, "Edit8"},
+        {"adr", ValueForm::Text, "Edit11"},
+        {"billtype", ValueForm::Number, "BoxBillType"},
+        {"myno", ValueForm::Text, "Edit3"},
+        {"sourceid", ValueForm::Id, "BoxSource"},
+        {"priorityid", ValueForm::Id, "BoxPriority"},
+        {"departmentid", ValueForm::Id, "BoxDepartment"},
+        {"salesmanid", ValueForm::Id, "BoxSalesman"},
+        {"remark", ValueForm::Text, "Edit2"},
+        {"brandid", ValueForm::Id, "BoxBrand"},
+        {"repairtypeid", ValueForm::Id, "BoxRepairtype"},
+        {"repairmodalid", ValueForm::Id, "BoxRepairmodal"},
+        {"face", ValueForm::Text, "BoxFace"},
+        {"sn1", ValueForm::Text, "Edit4"},
+        {"sn2", ValueForm::Text, "Edit9"},
+        {"installcontent", ValueForm::Text, "ComboBox1"},
+        {"affix", ValueForm::Text, "BoxAffix"},
+        {"shopid", ValueForm::Id, "BoxShop"},
+        {"providerid", ValueForm::Id, "BoxProvider"},
+        {"providerinfoid", ValueForm::Id, "BoxProviderinfo"},
+        {"shopno", ValueForm::Text, "Edit5"},
+        {"buyinvoiceno", ValueForm::Text, "Edit10"},
+        {"billdate", ValueForm::DateTime, "DB_BillDateTime"},
+        {"ordertime", ValueForm::DateTime, "DBDateTimeEditEh3"},
+        {"buydate", ValueForm::Date, "DBDateTimeEditEh4"},
+        {"producedate", ValueForm::Date, "DBDateTimeEditEh1"},
+        {"installdate", ValueForm::Date, "DBDateTimeEditEh2"},
+        // The time limit travels as a number, as every other number column.
+        {"timelimit", ValueForm::Number, "Edit12"},
+        {"performancepoint", ValueForm::Number, "Edit14"},
+        {"needvisit", ValueForm::Flag, "CheckBox2"},
+    };
+    if (kind == OrderKind::Installation)
+        return installation;
     static const QVector<ChangeColumn> columns = {
         {"repairmodeid", ValueForm::Id, "BoxRepairmode"},
         {"customerid", ValueForm::Id, "BoxCustomer"},
@@ -145,10 +188,10 @@ QVariant loadedValue(const ChangeColumn &c, const QVariant &cell)
     return cell.isNull() ? QString() : cell.toString();
 }
 
-QString changeList(const Values &loaded, const Values &now)
+QString changeList(const Values &loaded, const Values &now, OrderKind kind)
 {
     QStringList items;
-    for (const ChangeColumn &c : changeColumns()) {
+    for (const ChangeColumn &c : changeColumns(kind)) {
         const QVariant is = now.value(c.column);
         if (!same(c, loaded.value(c.column), is))
             items << c.column + QLatin1Char('=') + sqlValue(c, is);
@@ -156,7 +199,7 @@ QString changeList(const Values &loaded, const Values &now)
     return items.join(QLatin1Char(','));
 }
 
-std::optional<Refusal> checkEditedOrder(const Values &now)
+std::optional<Refusal> checkEditedOrder(const Values &now, OrderKind kind)
 {
     if (now.value(QStringLiteral("billdate")).toString().isEmpty())
         return Refusal{QStringLiteral("登记时间不能为空！"), QStringLiteral("DB_BillDateTime")};
@@ -167,6 +210,12 @@ std::optional<Refusal> checkEditedOrder(const Values &now)
             return r;
     if (now.value(QStringLiteral("brandid")).toLongLong() == 0)
         return Refusal{QStringLiteral("机器品牌不能为空，请重新选择！"), QStringLiteral("BoxBrand")};
+    if (kind == OrderKind::Installation) {
+        for (const Limit &l : kInstallAfterBrand)
+            if (auto r = tooLong(now, l))
+                return r;
+        return std::nullopt;
+    }
     for (const Limit &l : kAfterBrand)
         if (auto r = tooLong(now, l))
             return r;
