@@ -41,8 +41,8 @@ QString checkQuoted(db::Connection &db, const QString &consumer, const QString &
     const std::optional<Source> s = find(consumer, referBillType);
     if (!s || !db.tableExists(s->table))
         return kNoSource.arg(referBillType);
-    const RowPacket row = db.query(QStringLiteral("select %1 from %2 s where s.%3 = ?").arg(s->quantity, s->table, s->key),
-                                   {referBillId}, 1);
+    const RowPacket row = db.query(
+        QStringLiteral("select %1 from %2 s where s.%3 = ?").arg(s->quantity, s->table, s->key), {referBillId}, 1);
     if (row.rows.isEmpty())
         return kNoRow;
     const double quantity = row.rows.first().value(0).toDouble();

@@ -25,12 +25,12 @@
 namespace vendrel::server::sourcerows {
 
 struct Source {
-    QString consumer{};     // the table of the orders that quote the row, e.g. "is_install"
-    int referBillType = 0;  // the consumer's referbilltype of this source
-    QString table{};        // the source rows
-    QString key{};          // their key column, the consumer's referbillid
-    QString quantity{};     // an expression over the row (alias s): how many orders it allows
-    QString counter{};      // the row's column counting its orders, empty when it keeps none
+    QString consumer{};    // the table of the orders that quote the row, e.g. "is_install"
+    int referBillType = 0; // the consumer's referbilltype of this source
+    QString table{};       // the source rows
+    QString key{};         // their key column, the consumer's referbillid
+    QString quantity{};    // an expression over the row (alias s): how many orders it allows
+    QString counter{};     // the row's column counting its orders, empty when it keeps none
 };
 
 // Registered sources; a later source of the same consumer and kind replaces the earlier.

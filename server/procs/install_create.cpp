@@ -29,8 +29,8 @@ struct CreateColumn {
     Value value;
     const char *refTable = nullptr; // Id: the table the id names (key: the column, else refKey)
     const char *refKey = nullptr;
-    int bytes = 0;                  // Text: the form's limit
-    const char *tooLong = nullptr;  // Text: the form's message
+    int bytes = 0;                 // Text: the form's limit
+    const char *tooLong = nullptr; // Text: the form's message
 };
 
 const CreateColumn kColumns[] = {
@@ -95,10 +95,11 @@ QString checkValue(ProcCall &p, const CreateColumn &c, const QVariant &v)
         if (v.isNull())
             return name == QLatin1String("customerid") ? kNoCustomer : QString();
         const QString key = QString::fromLatin1(c.refKey ? c.refKey : c.name);
-        const bool found = p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
-                                           .arg(QString::fromLatin1(c.refTable), key),
-                                       {v.toLongLong()})
-                               .toLongLong() > 0;
+        const bool found =
+            p.db.scalar(
+                    QStringLiteral("select count(*) from %1 where %2 = ?").arg(QString::fromLatin1(c.refTable), key),
+                    {v.toLongLong()})
+                .toLongLong() > 0;
         return found ? QString() : kUnknownId.arg(name);
     }
     case Value::Text:
@@ -151,8 +152,9 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
     QStringList select;
     for (const CreateColumn &c : kColumns)
         select << QString::fromLatin1(c.name);
-    const RowPacket r = p.db.query(QStringLiteral("select %1 from %2 where %3 = ?").arg(select.join(QStringLiteral(", ")), k.table, k.key),
-                                   {id}, 1);
+    const RowPacket r = p.db.query(
+        QStringLiteral("select %1 from %2 where %3 = ?").arg(select.join(QStringLiteral(", ")), k.table, k.key), {id},
+        1);
     const auto &row = r.rows.first();
     QVariant type, source;
     for (int i = 0; i < int(std::size(kColumns)); ++i) {
@@ -172,10 +174,19 @@ QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id)
 // The bill rows an installation order may be registered from. The delivery rows come
 // with the delivery orders' tables; until then a delivery row is refused.
 static const sourcerows::Registrar kInstallSources({
-    {.consumer = "is_install", .referBillType = 1, .table = "ss_saledetail", .key = "saledetailid",
+    {.consumer = "is_install",
+     .referBillType = 1,
+     .table = "ss_saledetail",
+     .key = "saledetailid",
      .quantity = "case when (select max(installrefersale) from xt_accountset) <> 0 then s.qty else s.outinqty end"},
-    {.consumer = "is_install", .referBillType = 4, .table = "ex_expressdetail", .key = "expressdetailid",
+    {.consumer = "is_install",
+     .referBillType = 4,
+     .table = "ex_expressdetail",
+     .key = "expressdetailid",
      .quantity = "s.qty"},
-    {.consumer = "is_install", .referBillType = 5, .table = "oa_draftcontract", .key = "draftcontractid",
+    {.consumer = "is_install",
+     .referBillType = 5,
+     .table = "oa_draftcontract",
+     .key = "draftcontractid",
      .quantity = "(select count(*) from oa_draftcontractdetail d where d.draftcontractid = s.draftcontractid)"},
 });

@@ -31,20 +31,23 @@ protected:
             columns << c;
             values << v;
         }
-        return call(ISRP_CreateBill, {texts({"0", QString::number(rows.size()), "1"}), texts(columns), texts(values),
-                                      QVariant()});
+        return call(ISRP_CreateBill,
+                    {texts({"0", QString::number(rows.size()), "1"}), texts(columns), texts(values), QVariant()});
     }
     QPair<QString, QString> row(const QString &columns = {}, const QString &values = {})
     {
         return {QStringLiteral("customerid,billtype") + (columns.isEmpty() ? QString() : QLatin1Char(',') + columns),
-                QString::number(customer) + QStringLiteral(",1") + (values.isEmpty() ? QString() : QLatin1Char(',') + values)};
+                QString::number(customer) + QStringLiteral(",1") +
+                    (values.isEmpty() ? QString() : QLatin1Char(',') + values)};
     }
     // A sale row of quantity qty (outinqty out) of a new sale bill.
     qint64 saleRow(int qty, int out)
     {
-        const qint64 sale = acc().insert("insert into ss_sale (billcode, customerid) values ('XS1', ?)", {customer}, "saleid");
-        return acc().insert("insert into ss_saledetail (saleid, goodsid, qty, outinqty, install) values (?, 1, ?, ?, 1)",
-                            {sale, qty, out}, "saledetailid");
+        const qint64 sale =
+            acc().insert("insert into ss_sale (billcode, customerid) values ('XS1', ?)", {customer}, "saleid");
+        return acc().insert(
+            "insert into ss_saledetail (saleid, goodsid, qty, outinqty, install) values (?, 1, ?, ?, 1)",
+            {sale, qty, out}, "saledetailid");
     }
 
     qint64 customer = 0, brand = 0;
@@ -53,12 +56,13 @@ protected:
 TEST_P(InstallCreateTest, StoresTheRegistrationsColumnsTyped)
 {
     const QString serial(60, QLatin1Char('S'));
-    const Answer a = create({row("installmodeid,linkman,sn1,installcontent,brandid,timelimit,performancepoint,needvisit,"
-                                 "buydate,ordertime,remark",
-                                 QStringLiteral("null,'%1','%2','%3',%4,3.5,2,-1,'2026-03-01','2026-03-02 09:30:00',"
-                                                "'a''b'")
-                                     .arg(QString(25, QChar(0x5F20)), serial, QString(250, QChar(0x88C5)))
-                                     .arg(brand))});
+    const Answer a =
+        create({row("installmodeid,linkman,sn1,installcontent,brandid,timelimit,performancepoint,needvisit,"
+                    "buydate,ordertime,remark",
+                    QStringLiteral("null,'%1','%2','%3',%4,3.5,2,-1,'2026-03-01','2026-03-02 09:30:00',"
+                                   "'a''b'")
+                        .arg(QString(25, QChar(0x5F20)), serial, QString(250, QChar(0x88C5)))
+                        .arg(brand))});
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     const RowPacket r = acc().query("select linkman, sn1, installcontent, brandid, timelimit, performancepoint, "
                                     "needvisit, billstate, opid, billcode, remark, billtype from is_install");
@@ -172,8 +176,9 @@ TEST_P(InstallCreateTest, AQuotedBillRowAllowsItsQuantityOfLiveOrders)
     EXPECT_EQ(count("select count(*) from is_install where referbillid = ?", {other}), 0);
 
     // A contract allows one order per machine it lists.
-    const qint64 contract = acc().insert("insert into oa_draftcontract (billcode, customerid, billtype) values ('HT1', ?, 2)",
-                                         {customer}, "draftcontractid");
+    const qint64 contract =
+        acc().insert("insert into oa_draftcontract (billcode, customerid, billtype) values ('HT1', ?, 2)", {customer},
+                     "draftcontractid");
     for (int i = 0; i < 2; ++i)
         acc().exec("insert into oa_draftcontractdetail (draftcontractid) values (?)", {contract});
     const QString ref5 = QStringLiteral("5,%1").arg(contract);
@@ -185,8 +190,8 @@ TEST_P(InstallCreateTest, TheOrderEditorSetsTheInstallContent)
 {
     ASSERT_EQ(create({row()}).status, S_OK_);
     const qint64 id = count("select installid from is_install");
-    const Answer a = call(ISRP_EditBill, {texts({"0", "2", QString::number(id), "installcontent='挂墙安装'", "1", "0"}),
-                                          QVariant()});
+    const Answer a = call(ISRP_EditBill,
+                          {texts({"0", "2", QString::number(id), "installcontent='挂墙安装'", "1", "0"}), QVariant()});
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     EXPECT_EQ(acc().scalar("select installcontent from is_install").toString(), QStringLiteral("挂墙安装"));
 }
