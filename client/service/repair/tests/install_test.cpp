@@ -292,6 +292,54 @@ TEST(InstallEditRules, TheSetListNamesOnlyChangedColumnsOfTheInstallationOrder)
     EXPECT_EQ(checkEditedOrder(now, OrderKind::Installation)->control, "ComboBox1");
 }
 
+TEST(InstallMachineEditor, SaveAndAddInEditModeAppendsWithTheInstallFields)
+{
+    Headless h;
+    RowSet rows;
+    rows.setFields(machineRowFields(OrderKind::Installation));
+    MachineData first;
+    first.brandId = 4;
+    first.brand = QStringLiteral("海尔");
+    first.sn1 = QStringLiteral("SN-1");
+    first.installContent = QStringLiteral("挂墙");
+    first.referBillType = 1;
+    first.referBillId = 8;
+    writeMachineRow(rows, rows.appendRow(), first);
+    rows.setCurrentRow(0);
+    sessionSettings().installtimelimit = 6;
+    const FormFactory f = FormRegistry::find(QString(), QStringLiteral("TForm_IS_Devicedetail_Edit1"));
+    ASSERT_TRUE(f);
+    FormRequest r;
+    r.args = {{QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&rows)},
+              {QStringLiteral("EditMode"), 1},
+              {QStringLiteral("DefaultNeedVisit"), true}};
+    std::unique_ptr<QWidget> d(f(r, nullptr));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QComboBox *>("ComboBox1")->currentText(), "挂墙");
+    EXPECT_EQ(d->findChild<QCheckBox *>("CheckBox1"), nullptr);
+    EXPECT_EQ(d->findChild<QCheckBox *>("CheckBox3"), nullptr);
+    EXPECT_EQ(d->findChild<QComboBox *>("BoxTrouble"), nullptr);
+
+    // 保存新增 while editing a row appends a new one; the edited row stays as it was.
+    d->findChild<QLineEdit *>("Edit4")->setText("SN-2");
+    d->findChild<QComboBox *>("ComboBox1")->setEditText("吊顶");
+    d->findChild<QPushButton *>("BitBtn1")->click();
+    ASSERT_EQ(rows.rowCount(), 2);
+    const MachineData kept = machineOfRow(rows, 0), added = machineOfRow(rows, 1);
+    EXPECT_EQ(kept.sn1, "SN-1");
+    EXPECT_EQ(added.sn1, "SN-2");
+    EXPECT_EQ(added.installContent, "吊顶");
+    EXPECT_EQ(added.brandId, 4);
+    EXPECT_EQ(added.referBillId, 0) << "a new row quotes no bill";
+    EXPECT_TRUE(rows.value(1, u"buydate").isNull()) << "a blank date is NULL";
+    // The fields start over as for a new machine: the setting's time limit and the
+    // caller's 需回访标志.
+    EXPECT_EQ(d->findChild<QLineEdit *>("Edit12")->text(), "6");
+    EXPECT_TRUE(d->findChild<QCheckBox *>("CheckBox2")->isChecked());
+    EXPECT_EQ(d->findChild<QComboBox *>("ComboBox1")->currentText(), "");
+    sessionSettings().installtimelimit = 0;
+}
+
 // ---------------------------------------------------------------- over a real server
 
 namespace {
