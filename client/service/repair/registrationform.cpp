@@ -843,44 +843,8 @@ private:
         edit("Edit11")->setText(c.text("adr"));
         m_lookups->setHeld(LookupBox::Department, c.id("departmentid"), c.text("by_department"));
         m_lookups->setHeld(LookupBox::Salesman, c.id("salesmanid"), c.text("by_salesman"));
-        if (machines && install()) {
+        if (machines)
             appendContractMachines(*m_rows, *machines, timeLimitSetting());
-        } else if (machines) {
-            m_rows->disableControls();
-            for (int i = 0; i < machines->rowCount(); ++i) {
-                machines->setCurrentRow(i);
-                const RowView r{*machines};
-                const QString sn = r.text("by_sn1");
-                bool listed = false;
-                for (int k = 0; k < m_rows->rowCount() && !listed; ++k)
-                    listed = m_rows->value(k, u"sn1").toString().compare(sn, Qt::CaseInsensitive) == 0;
-                if (listed)
-                    continue;
-                MachineData m;
-                m.brand = r.text("by_brand2");
-                m.brandId = r.id("by_brandid");
-                m.repairType = r.text("by_repairtype");
-                m.repairTypeId = r.id("by_repairtypeid");
-                m.repairModal = r.text("by_repairmodal");
-                m.repairModalId = r.id("repairmodalid");
-                m.affix = r.text("affix");
-                m.sn1 = sn;
-                m.sn2 = r.text("by_sn2");
-                m.face = r.text("by_face");
-                m.shop = r.text("by_shop");
-                m.shopId = r.id("shopid");
-                m.buyInvoiceNo = r.text("invoiceno");
-                m.timeLimit = sessionSettings().repairtimelimit;
-                m.needVisit = true;
-                m.buyDate = r.date("buydate");
-                m.produceDate = r.date("producedate");
-                m.installDate = r.date("installdate");
-                m.referBillType = 5;
-                m.referBillId = r.id("draftcontractid");
-                writeMachineRow(*m_rows, m_rows->appendRow(), m);
-            }
-            m_rows->enableControls();
-        }
         edit("Edit7")->setFocus();
         pages()->setCurrentIndex(1);
     }

@@ -196,20 +196,21 @@ QString checkMachine(const MachineData &m, const MachineTexts &t, QString *focus
                         focus);
 }
 
+const MachineTexts kStandardTexts{.brandRequired = true,
+                                  .brand = u"机器品牌不能为空，请重新选择！",
+                                  .face = u"机器外观太长！",
+                                  .sn1 = u"序列号1太长！",
+                                  .sn2 = u"序列号2太长！",
+                                  .trouble = u"报称故障太长！",
+                                  .troubleBytes = 500,
+                                  .affix = u"附件内容太长！",
+                                  .shopNo = u"商场单号太长！"};
+
 } // namespace
 
 QString checkStandardMachine(const MachineData &m, QString *focus, OrderKind)
 {
-    static const MachineTexts texts{.brandRequired = true,
-                                    .brand = u"机器品牌不能为空，请重新选择！",
-                                    .face = u"机器外观太长！",
-                                    .sn1 = u"序列号1太长！",
-                                    .sn2 = u"序列号2太长！",
-                                    .trouble = u"报称故障太长！",
-                                    .troubleBytes = 500,
-                                    .affix = u"附件内容太长！",
-                                    .shopNo = u"商场单号太长！"};
-    return checkMachine(m, texts, focus);
+    return checkMachine(m, kStandardTexts, focus);
 }
 
 QString checkMachineRow(const MachineData &m, QString *focus, OrderKind kind)
@@ -234,15 +235,8 @@ QString checkMachineRow(const MachineData &m, QString *focus, OrderKind kind)
 
 QString checkInstallBatchRow(const MachineData &m, QString *focus)
 {
-    static const MachineTexts texts{.brandRequired = false,
-                                    .brand = u"",
-                                    .face = u"机器外观太长！",
-                                    .sn1 = u"序列号1太长！",
-                                    .sn2 = u"序列号2太长！",
-                                    .trouble = u"报称故障太长！",
-                                    .troubleBytes = 500,
-                                    .affix = u"附件内容太长！",
-                                    .shopNo = u"商场单号太长！"};
+    MachineTexts texts = kStandardTexts;
+    texts.brandRequired = false;
     return checkMachine(m, texts, focus);
 }
 
