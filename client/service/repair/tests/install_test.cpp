@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 using namespace vendrel;
@@ -535,6 +536,50 @@ TEST_P(InstallRegistrationLive, ACallArrivesAsANewRegistration)
         EXPECT_EQ(child<QLineEdit>("Edit11")->text(), "西湖路");
         EXPECT_EQ(child<QLineEdit>("Edit2")->text(), "") << "a new registration";
     }
+}
+
+TEST_P(InstallRegistrationLive, ASaleBillTakenOverFillsTheHeaderAndAddsItsRecordedMachines)
+{
+    // Delivery orders have no picker yet.
+    form->findChild<QAction *>("N3")->trigger();
+    EXPECT_EQ(h.last(), "【引用配送出库单】功能尚未开放，敬请期待！");
+    EXPECT_EQ(rows()->rowCount(), 0);
+
+    // The sale-bill picker as the sales area hands it over: a picked bill of the
+    // temporary customer with one ticked row, for which two machines were recorded.
+    server->exec("insert into aa_devicedetail (customerid, sn1, referbilltype, referbillid) values (1, 'S-1', 1, 41)");
+    server->exec("insert into aa_devicedetail (customerid, sn1, referbilltype, referbillid) values (1, 'S-2', 1, 41)");
+    QVariantMap asked;
+    FormRegistry::registerForm(QStringLiteral("TForm_SS_Sale_Select1"), [&](const FormRequest &r, QWidget *owner) {
+        asked = r.args;
+        auto *picker = new QWidget(owner);
+        picker->setProperty("Selected", true);
+        auto *bills = new RowSet(picker);
+        bills->setObjectName("ClientDataSet1");
+        shape(*bills, {"customerid", "by_customer", "by_balance", "linkman", "phone", "adr", "remark"});
+        add(*bills, {{"customerid", 1}, {"by_customer", "临时客户"}, {"by_balance", 8}, {"linkman", "李四"},
+                     {"phone", "139"}, {"adr", "北街1号"}, {"remark", "周末送"}});
+        auto *lines = new RowSet(picker);
+        lines->setObjectName("ClientDataSet2");
+        shape(*lines, {"saledetailid", "by_selectflag", "remark", "qty", "outinqty"});
+        add(*lines, {{"saledetailid", 41}, {"by_selectflag", 1}, {"remark", "挂墙"}, {"qty", 3}, {"outinqty", 3}});
+        return picker;
+    });
+    child<QLineEdit>("Edit2")->setText("加急");
+    form->findChild<QAction *>("MenuItem4")->trigger();
+    FormRegistry::unregisterForm(QStringLiteral("TForm_SS_Sale_Select1"));
+    EXPECT_EQ(asked.value("QuoteKind").toInt(), 3);
+    EXPECT_EQ(child<QTabWidget>("PageControl1")->currentIndex(), 1);
+    EXPECT_TRUE(child<QRadioButton>("RadioButton2")->isChecked()) << "customer 1 is the temporary customer";
+    EXPECT_EQ(child<PickerCombo>("BoxCustomer")->chosenId(), 1);
+    EXPECT_EQ(child<QLineEdit>("Edit7")->text(), "李四");
+    EXPECT_EQ(child<QLineEdit>("Edit6")->text(), "8");
+    EXPECT_EQ(child<QLineEdit>("Edit2")->text(), "加急、周末送");
+    ASSERT_EQ(rows()->rowCount(), 2) << "the recorded machines, not the quantity";
+    EXPECT_EQ(machineOfRow(*rows(), 1).sn1, "S-2");
+    EXPECT_EQ(machineOfRow(*rows(), 1).installContent, "挂墙");
+    EXPECT_EQ(machineOfRow(*rows(), 1).referBillId, 41);
+    EXPECT_EQ(machineOfRow(*rows(), 1).timeLimit, 3);
 }
 
 VENDREL_LIVE_BACKENDS(InstallRegistrationLive);
