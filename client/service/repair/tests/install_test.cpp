@@ -557,8 +557,13 @@ TEST_P(InstallRegistrationLive, ASaleBillTakenOverFillsTheHeaderAndAddsItsRecord
         auto *bills = new RowSet(picker);
         bills->setObjectName("ClientDataSet1");
         shape(*bills, {"customerid", "by_customer", "by_balance", "linkman", "phone", "adr", "remark"});
-        add(*bills, {{"customerid", 1}, {"by_customer", "临时客户"}, {"by_balance", 8}, {"linkman", "李四"},
-                     {"phone", "139"}, {"adr", "北街1号"}, {"remark", "周末送"}});
+        add(*bills, {{"customerid", 1},
+                     {"by_customer", "临时客户"},
+                     {"by_balance", 8},
+                     {"linkman", "李四"},
+                     {"phone", "139"},
+                     {"adr", "北街1号"},
+                     {"remark", "周末送"}});
         auto *lines = new RowSet(picker);
         lines->setObjectName("ClientDataSet2");
         shape(*lines, {"saledetailid", "by_selectflag", "remark", "qty", "outinqty"});
