@@ -81,46 +81,42 @@ bool same(const ChangeColumn &c, const QVariant &was, const QVariant &is)
 
 } // namespace
 
+namespace {
+
+const QVector<ChangeColumn> &repairColumns();
+
+} // namespace
+
 const QVector<ChangeColumn> &changeColumns(OrderKind kind)
 {
-    static const QVector<ChangeColumn> installation = {
-        {"installmodeid", ValueForm::Id, "BoxInstallmode"},
-        {"customerid", ValueForm::Id, "BoxCustomer"},
-        {"linkman", ValueForm::Text, "Edit7"},
-        {"phone", ValueForm::Text, "Edit8"},
-        {"adr", ValueForm::Text, "Edit11"},
-        {"billtype", ValueForm::Number, "BoxBillType"},
-        {"myno", ValueForm::Text, "Edit3"},
-        {"sourceid", ValueForm::Id, "BoxSource"},
-        {"priorityid", ValueForm::Id, "BoxPriority"},
-        {"departmentid", ValueForm::Id, "BoxDepartment"},
-        {"salesmanid", ValueForm::Id, "BoxSalesman"},
-        {"remark", ValueForm::Text, "Edit2"},
-        {"brandid", ValueForm::Id, "BoxBrand"},
-        {"repairtypeid", ValueForm::Id, "BoxRepairtype"},
-        {"repairmodalid", ValueForm::Id, "BoxRepairmodal"},
-        {"face", ValueForm::Text, "BoxFace"},
-        {"sn1", ValueForm::Text, "Edit4"},
-        {"sn2", ValueForm::Text, "Edit9"},
-        {"installcontent", ValueForm::Text, "ComboBox1"},
-        {"affix", ValueForm::Text, "BoxAffix"},
-        {"shopid", ValueForm::Id, "BoxShop"},
-        {"providerid", ValueForm::Id, "BoxProvider"},
-        {"providerinfoid", ValueForm::Id, "BoxProviderinfo"},
-        {"shopno", ValueForm::Text, "Edit5"},
-        {"buyinvoiceno", ValueForm::Text, "Edit10"},
-        {"billdate", ValueForm::DateTime, "DB_BillDateTime"},
-        {"ordertime", ValueForm::DateTime, "DBDateTimeEditEh3"},
-        {"buydate", ValueForm::Date, "DBDateTimeEditEh4"},
-        {"producedate", ValueForm::Date, "DBDateTimeEditEh1"},
-        {"installdate", ValueForm::Date, "DBDateTimeEditEh2"},
-        // The time limit travels as a number, as every other number column.
-        {"timelimit", ValueForm::Number, "Edit12"},
-        {"performancepoint", ValueForm::Number, "Edit14"},
-        {"needvisit", ValueForm::Flag, "CheckBox2"},
-    };
-    if (kind == OrderKind::Installation)
-        return installation;
+    // An installation order's columns are the repair order's, with 安装方式 and 安装内容
+    // for 维修方式 and 报称故障, in the installation editor's order.
+    static const QVector<ChangeColumn> installation = [] {
+        QVector<ChangeColumn> l;
+        for (const char *c :
+             {"installmodeid", "customerid", "linkman", "phone", "adr", "billtype", "myno", "sourceid", "priorityid",
+              "departmentid", "salesmanid", "remark", "brandid", "repairtypeid", "repairmodalid", "face", "sn1", "sn2",
+              "installcontent", "affix", "shopid", "providerid", "providerinfoid", "shopno", "buyinvoiceno", "billdate",
+              "ordertime", "buydate", "producedate", "installdate", "timelimit", "performancepoint", "needvisit"}) {
+            const QString column = QString::fromLatin1(c);
+            if (column == QLatin1String("installmodeid"))
+                l.append({column, ValueForm::Id, QStringLiteral("BoxInstallmode")});
+            else if (column == QLatin1String("installcontent"))
+                l.append({column, ValueForm::Text, QStringLiteral("ComboBox1")});
+            else
+                for (const ChangeColumn &r : repairColumns())
+                    if (r.column == column)
+                        l.append(r);
+        }
+        return l;
+    }();
+    return kind == OrderKind::Installation ? installation : repairColumns();
+}
+
+namespace {
+
+const QVector<ChangeColumn> &repairColumns()
+{
     static const QVector<ChangeColumn> columns = {
         {"repairmodeid", ValueForm::Id, "BoxRepairmode"},
         {"customerid", ValueForm::Id, "BoxCustomer"},
@@ -162,6 +158,8 @@ const QVector<ChangeColumn> &changeColumns(OrderKind kind)
     };
     return columns;
 }
+
+} // namespace
 
 QVariant loadedValue(const ChangeColumn &c, const QVariant &cell)
 {
