@@ -93,11 +93,15 @@ const QVector<ChangeColumn> &changeColumns(OrderKind kind)
     // for 维修方式 and 报称故障, in the installation editor's order.
     static const QVector<ChangeColumn> installation = [] {
         QVector<ChangeColumn> l;
-        for (const char *c :
-             {"installmodeid", "customerid", "linkman", "phone", "adr", "billtype", "myno", "sourceid", "priorityid",
-              "departmentid", "salesmanid", "remark", "brandid", "repairtypeid", "repairmodalid", "face", "sn1", "sn2",
-              "installcontent", "affix", "shopid", "providerid", "providerinfoid", "shopno", "buyinvoiceno", "billdate",
-              "ordertime", "buydate", "producedate", "installdate", "timelimit", "performancepoint", "needvisit"}) {
+        for (const char *c : {"installmodeid", "customerid",   "linkman",        "phone",
+                              "adr",           "billtype",     "myno",           "sourceid",
+                              "priorityid",    "departmentid", "salesmanid",     "remark",
+                              "brandid",       "repairtypeid", "repairmodalid",  "face",
+                              "sn1",           "sn2",          "installcontent", "affix",
+                              "shopid",        "providerid",   "providerinfoid", "shopno",
+                              "buyinvoiceno",  "billdate",     "ordertime",      "buydate",
+                              "producedate",   "installdate",  "timelimit",      "performancepoint",
+                              "needvisit"}) {
             const QString column = QString::fromLatin1(c);
             if (column == QLatin1String("installmodeid"))
                 l.append({column, ValueForm::Id, QStringLiteral("BoxInstallmode")});
