@@ -120,8 +120,9 @@ VENDREL_METHOD(ISRP_CreateBill)
             res.set(2, id);
         }
     } else {
-        // These procedures carry no message of their own.
-        res.set(0, kSaveFailed);
+        // A rule's refusal says why (a column, a limit, an over-registered bill row);
+        // any other failure left the default text.
+        res.set(0, c.message);
     }
     c.answer(3, res);
     return st;

@@ -112,6 +112,13 @@ QString unbookRecord(ProcCall &p, qint64 recordId);
 // The account set's setting (an integer column of the settings row).
 qint64 setting(ProcCall &p, const char *column);
 
+// The creation of an order (install_create.cpp): the refusal of a column list that
+// names a column the kind's registration never sets, and of the row just written
+// whose values break the registration's limits or quote a bill row beyond its
+// quantity; empty when the order may stand (a kind without such rules: always).
+QString refuseCreatedColumns(Kind kind, const QStringList &names);
+QString checkCreated(ProcCall &p, const OrderKind &k, qint64 id);
+
 // Texts shared by the rules.
 inline const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
 inline const QString kOutOfScope = QStringLiteral("您无权操作该服务单！");

@@ -287,8 +287,10 @@ QStringList editorColumns(Kind kind)
     if (kind == Kind::Engineering)
         return kEngineeringEditor;
     QStringList l = kRepairEditor;
-    if (kind == Kind::Installation)
+    if (kind == Kind::Installation) {
         l.replace(0, QStringLiteral("installmodeid"));
+        l << QStringLiteral("installcontent");
+    }
     return l;
 }
 
@@ -1003,6 +1005,8 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     for (const QString &n : row.names)
         if (kServerKept.contains(n.toLower()) || n.toLower() == k.key)
             return refuseWith(p, kColumnRefused.arg(n.toLower()));
+    if (const QString why = refuseCreatedColumns(kind, row.names); !why.isEmpty())
+        return refuseWith(p, why);
     QString billCode = p.text(QStringLiteral("@strBillid")).trimmed();
     if (billCode.isEmpty())
         billCode = drawCode(p, k.codeSeries);
@@ -1010,14 +1014,16 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     const qint64 op = p.session ? actingOperator(*p.session) : -1;
     setColumns(p, k, id, QStringLiteral("billcode = ?, billstate = 0, opid = ?, opdate = ?, billdate = coalesce(billdate, ?)"),
                {billCode, op, p.now(), p.now()});
-    // A repair registration sends a ticked flag as 1 or, from its machine grid, -1:
-    // either is stored as 1.
-    if (kind == Kind::Repair)
-        setColumns(p, k, id,
-                   QStringLiteral("needdelivery = case when needdelivery <> 0 then 1 else 0 end, "
-                                  "needvisit = case when needvisit <> 0 then 1 else 0 end, "
-                                  "repeatrepair = case when repeatrepair <> 0 then 1 else 0 end"),
-                   {});
+    // A registration sends a ticked flag as 1 or, from its machine grid, -1: either is
+    // stored as 1.
+    setColumns(p, k, id,
+               QStringLiteral("needdelivery = case when needdelivery <> 0 then 1 else 0 end, "
+                              "needvisit = case when needvisit <> 0 then 1 else 0 end, "
+                              "repeatrepair = case when repeatrepair <> 0 then 1 else 0 end"),
+               {});
+    // A refusal rolls the call back, this row included.
+    if (const QString why = checkCreated(p, k, id); !why.isEmpty())
+        return refuseWith(p, why);
     if (k.snSeries > 0 && setting(p, "notnullsn") != 0) {
         const QString sn = p.db.scalar(QStringLiteral("select sn1 from %1 where %2 = ?").arg(k.table, k.key), {id})
                                .toString()

@@ -160,7 +160,7 @@ const Registrar reg({
                  "by_repairmodal", "by_brand", "by_repairtype", "by_brandid", "by_repairtypeid", "by_shop",
                  "by_updateop", "by_repairdate", "by_lastrepairdate", "by_repairqty", "by_devicestate",
                  "by_performancepoint", "by_salesman", "by_salesmanid", "by_department", "by_departmentid",
-                 "by_visit", "by_balance", "by_selectflag"}},
+                 "by_visit", "by_balance", "by_selectflag", "referbilltype", "referbillid"}},
 });
 
 } // namespace

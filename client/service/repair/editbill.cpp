@@ -14,6 +14,7 @@
 #include "client/frames/pickers.h"
 #include "client/service/repair/dateedit.h"
 #include "client/service/repair/lookups.h"
+#include "client/service/repair/machinerow.h"
 #include "client/service/repair/registration.h"
 #include "client/service/repair/repairlist.h"
 #include "client/session/appsrvdisp.h"
@@ -62,6 +63,24 @@ const HeldBox kHeld[] = {
 
 const frames::Choice kBillTypes[] = {
     {QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1}, {QStringLiteral("售前"), 2}, {QStringLiteral("免费"), 3}};
+const frames::Choice kInstallTypes[] = {
+    {QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1}, {QStringLiteral("免费"), 2}};
+
+// What an installation order lacks of the repair editor's fields.
+bool repairOnly(const char *control)
+{
+    static const QStringList names = {"Edit13", "DBDateTimeEditEh5", "CheckBox1", "CheckBox3"};
+    return names.contains(QLatin1String(control));
+}
+
+// The held boxes of the kind: an installation order's mode is 安装方式.
+QVector<HeldBox> heldOf(OrderKind kind)
+{
+    QVector<HeldBox> boxes(std::begin(kHeld), std::end(kHeld));
+    if (kind == OrderKind::Installation)
+        boxes[0] = {"installmodeid", LookupBox::InstallMode, "by_installmode"};
+    return boxes;
+}
 
 // Plain edits: object name, caption, column.
 struct Field {
@@ -121,13 +140,17 @@ QDateTime dateOf(const QVariant &v)
 
 } // namespace
 
-RepairEditBill::RepairEditBill(const QVariantMap &args, QWidget *owner)
-    : FrameWindow(owner), m_repairId(frames::billOpening(args).id),
+RepairEditBill::RepairEditBill(const QVariantMap &args, QWidget *owner) : RepairEditBill(OrderKind::Repair, args, owner)
+{
+}
+
+RepairEditBill::RepairEditBill(const OrderKind &kind, const QVariantMap &args, QWidget *owner)
+    : FrameWindow(owner), m_kind(kind), m_repairId(frames::billOpening(args).id),
       m_action(args.value(QStringLiteral("EditAction")).toInt()), m_viewOnly(frames::billOpening(args).viewOnly),
       m_callerRows(qobject_cast<RowSet *>(args.value(QStringLiteral("listRows")).value<QObject *>())),
       m_order(new RowSet(this)), m_lookups(new RepairLookups(RepairForm::OrderEditor, this))
 {
-    setObjectName(QStringLiteral("TForm_RP_EditBill"));
+    setObjectName(install() ? QStringLiteral("TForm_IS_EditBill") : QStringLiteral("TForm_RP_EditBill"));
     setWindowTitle(kCaption);
     setMinimumSize(835, 500);
     setProperty("Saved", 0);
@@ -140,6 +163,7 @@ RepairEditBill::~RepairEditBill() = default;
 QLineEdit *RepairEditBill::edit(const char *n) const { return findChild<QLineEdit *>(name(n)); }
 QComboBox *RepairEditBill::combo(const char *n) const { return findChild<QComboBox *>(name(n)); }
 NullableDateEdit *RepairEditBill::date(const char *n) const { return findChild<NullableDateEdit *>(name(n)); }
+QComboBox *RepairEditBill::machineText() const { return install() ? combo("ComboBox1") : combo("BoxTrouble"); }
 
 void RepairEditBill::build()
 {
@@ -186,6 +210,8 @@ void RepairEditBill::build()
         ++cell;
     };
     for (const DateField &d : kDates) {
+        if (install() && repairOnly(d.name))
+            continue;
         auto *e = new NullableDateEdit(d.withTime, this);
         e->setObjectName(name(d.name));
         add(QString::fromUtf8(d.caption), e);
@@ -198,12 +224,21 @@ void RepairEditBill::build()
         {LookupBox::RepairModal, "机器型号："}, {LookupBox::Shop, "购买商场："},
         {LookupBox::Provider, "保内厂商："},    {LookupBox::ProviderInfo, "信息费\n结算对象："},
     };
-    for (const auto &[box, caption] : boxes)
-        add(QString::fromUtf8(caption), m_lookups->box(box));
+    for (const auto &[box, caption] : boxes) {
+        if (install() && box == LookupBox::RepairMode)
+            add(QStringLiteral("安装方式："), m_lookups->box(LookupBox::InstallMode));
+        else
+            add(QString::fromUtf8(caption), m_lookups->box(box));
+    }
     add(QStringLiteral("机器外观："), m_lookups->textBox(TextBox::Face));
-    add(QStringLiteral("报称故障："), m_lookups->textBox(TextBox::Trouble));
+    if (install())
+        add(QStringLiteral("安装内容："), installContentBox(*m_lookups, this));
+    else
+        add(QStringLiteral("报称故障："), m_lookups->textBox(TextBox::Trouble));
     add(QStringLiteral("附件："), m_lookups->textBox(TextBox::Affix));
     for (const Field &e : kEdits) {
+        if (install() && repairOnly(e.name))
+            continue;
         auto *w = new QLineEdit(this);
         w->setObjectName(name(e.name));
         add(QString::fromUtf8(e.caption), w);
@@ -214,8 +249,10 @@ void RepairEditBill::build()
     add(QStringLiteral("客户欠款："), balance);
     auto *types = new QComboBox(this);
     types->setObjectName(QStringLiteral("BoxBillType"));
-    add(QStringLiteral("维修类别："), types);
+    add(install() ? QStringLiteral("安装类别：") : QStringLiteral("维修类别："), types);
     for (const Field &c : kFlags) {
+        if (install() && repairOnly(c.name))
+            continue;
         auto *b = new QCheckBox(QString::fromUtf8(c.caption), this);
         b->setObjectName(name(c.name));
         grid->addWidget(b, cell / 4, (cell % 4) * 2, 1, 2);
@@ -275,8 +312,12 @@ void RepairEditBill::showEvent(QShowEvent *e)
     m_started = true;
     QComboBox *types = combo("BoxBillType");
     types->clear();
-    for (const frames::Choice &c : kBillTypes)
-        types->addItem(c.text, c.value);
+    if (install())
+        for (const frames::Choice &c : kInstallTypes)
+            types->addItem(c.text, c.value);
+    else
+        for (const frames::Choice &c : kBillTypes)
+            types->addItem(c.text, c.value);
     loadOrder();
 }
 
@@ -284,14 +325,15 @@ void RepairEditBill::loadOrder()
 {
     ClearGridSort(*m_order);
     m_order->disableControls();
-    OpenQuery(*m_order,
-              queryRequest(0, 0, kRepairList, 1, QStringLiteral(" a.repairid=") + QString::number(m_repairId)));
+    OpenQuery(*m_order, queryRequest(0, 0, install() ? 75 : kRepairList, 1,
+                                     (install() ? QStringLiteral(" a.installid=") : QStringLiteral(" a.repairid=")) +
+                                         QString::number(m_repairId)));
     m_order->enableControls();
     // An order that cannot be read leaves every field empty; the save then refuses.
     const bool any = m_order->isActive() && !m_order->isEmpty();
     auto cell = [&](const char *column) { return any ? m_order->value(0, name(column)) : QVariant(); };
 
-    for (const ChangeColumn &c : changeColumns())
+    for (const ChangeColumn &c : changeColumns(m_kind))
         m_loaded.insert(c.column, loadedValue(c, cell(c.column.toLatin1().constData())));
     const bool temporary = cell("customerid").toLongLong() == 1;
     if (temporary) {
@@ -301,22 +343,25 @@ void RepairEditBill::loadOrder()
     }
     edit("Edit1")->setText(cell("billcode").toString());
     edit("EditOP")->setText(cell("by_op").toString());
-    for (const HeldBox &h : kHeld)
+    for (const HeldBox &h : heldOf(m_kind))
         m_lookups->setHeld(h.box, cell(h.column).toLongLong(), cell(h.display).toString());
     for (const Field &e : kEdits)
-        edit(e.name)->setText(m_loaded.value(name(e.column)).toString());
+        if (QLineEdit *w = edit(e.name))
+            w->setText(m_loaded.value(name(e.column)).toString());
     for (const char *n : {"Edit12", "Edit14"})
         edit(n)->setText(frames::numberText(edit(n)->text().toDouble()));
     edit("Edit6")->setText(frames::numberText(cell("by_customerbalance").toDouble()));
     m_lookups->textBox(TextBox::Face)->setCurrentText(cell("face").toString());
-    m_lookups->textBox(TextBox::Trouble)->setCurrentText(cell("trouble").toString());
+    machineText()->setCurrentText(cell(machineTextColumn()).toString());
     m_lookups->textBox(TextBox::Affix)->setCurrentText(cell("affix").toString());
     QComboBox *types = combo("BoxBillType");
     types->setCurrentIndex(types->findData(cell("billtype").toInt()));
     for (const DateField &d : kDates)
-        date(d.name)->setValue(dateOf(cell(d.column)));
+        if (NullableDateEdit *e = date(d.name))
+            e->setValue(dateOf(cell(d.column)));
     for (const Field &f : kFlags)
-        findChild<QCheckBox *>(name(f.name))->setChecked(cell(f.column).toInt() != 0);
+        if (auto *b = findChild<QCheckBox *>(name(f.name)))
+            b->setChecked(cell(f.column).toInt() != 0);
     m_loadedSn1 = cell("sn1").toString();
     // The lookup starts from the loaded serial number: leaving its box untouched finds nothing new.
     m_checkedSn1 = m_loadedSn1;
@@ -329,7 +374,7 @@ void RepairEditBill::loadOrder()
               static_cast<QWidget *>(m_lookups->box(LookupBox::Provider)),
               static_cast<QWidget *>(m_lookups->box(LookupBox::ProviderInfo))})
             w->setEnabled(false);
-    QWidget *first = temporary || m_action != 0 ? static_cast<QWidget *>(m_lookups->box(LookupBox::RepairMode))
+    QWidget *first = temporary || m_action != 0 ? static_cast<QWidget *>(m_lookups->box(heldOf(m_kind)[0].box))
                                                 : static_cast<QWidget *>(m_lookups->box(LookupBox::Customer));
     first->setFocus();
 }
@@ -446,14 +491,14 @@ void RepairEditBill::pickCustomerOrMachine(bool bySerial)
         RowSet *devices = rows("ClientDataSet2");
         if (devices && devices->isActive() && !devices->isEmpty()) {
             machineFill(*devices);
-            m_lookups->textBox(TextBox::Trouble)->setFocus();
+            machineText()->setFocus();
         } else if (RowSet *customers = rows("ClientDataSet1")) {
             customerFill(*customers);
         }
     } else if (result == 3) {
         if (RowSet *found = rows("ClientDataSet3")) {
             machineFill(*found);
-            m_lookups->textBox(TextBox::Trouble)->setFocus();
+            machineText()->setFocus();
         }
     }
 }
@@ -480,31 +525,34 @@ void RepairEditBill::serialLeft()
 Values RepairEditBill::currentValues() const
 {
     Values v;
-    for (const HeldBox &h : kHeld)
+    for (const HeldBox &h : heldOf(m_kind))
         v.insert(name(h.column), m_lookups->held(h.box));
     for (const Field &e : kEdits)
-        v.insert(name(e.column), edit(e.name)->text());
+        if (QLineEdit *w = edit(e.name))
+            v.insert(name(e.column), w->text());
     for (const char *column : {"timelimit", "performancepoint"}) {
         const QString text = repairedNumber(v.value(name(column)).toString());
         v.insert(name(column), text.toDouble());
     }
     v.insert(QStringLiteral("face"), m_lookups->textBox(TextBox::Face)->currentText());
-    v.insert(QStringLiteral("trouble"), m_lookups->textBox(TextBox::Trouble)->currentText());
+    v.insert(name(machineTextColumn()), machineText()->currentText());
     v.insert(QStringLiteral("affix"), m_lookups->textBox(TextBox::Affix)->currentText());
     const QComboBox *types = combo("BoxBillType");
     // An order type outside the list keeps the loaded one.
     v.insert(QStringLiteral("billtype"),
              types->currentIndex() >= 0 ? types->currentData().toDouble() : m_loaded.value(QStringLiteral("billtype")));
     for (const DateField &d : kDates)
-        v.insert(name(d.column), date(d.name)->valueText());
+        if (NullableDateEdit *e = date(d.name))
+            v.insert(name(d.column), e->valueText());
     for (const Field &f : kFlags)
-        v.insert(name(f.column), findChild<QCheckBox *>(name(f.name))->isChecked());
+        if (auto *b = findChild<QCheckBox *>(name(f.name)))
+            v.insert(name(f.column), b->isChecked());
     return v;
 }
 
 bool RepairEditBill::openOrderQuestion(const QString &serial)
 {
-    if (openOrderAccepted(this, serial))
+    if (openOrderAccepted(this, serial, m_kind))
         return true;
     edit("Edit4")->setFocus();
     return false;
@@ -515,7 +563,7 @@ bool RepairEditBill::saveEditedOrder()
     if (m_viewOnly)
         return false;
     const Values now = currentValues();
-    if (const auto refusal = checkEditedOrder(now)) {
+    if (const auto refusal = checkEditedOrder(now, m_kind)) {
         ShowMessage(this, refusal->message);
         if (QWidget *w = findChild<QWidget *>(refusal->control))
             w->setFocus();
@@ -524,10 +572,11 @@ bool RepairEditBill::saveEditedOrder()
     const QString serial = edit("Edit4")->text();
     if (!serial.isEmpty() && serial != m_loadedSn1 && !openOrderQuestion(serial))
         return false;
-    const QString set = changeList(m_loaded, now);
+    const QString set = changeList(m_loaded, now, m_kind);
     if (set.isEmpty())
         return true;
-    const QVariantList request = requestOf({1, 2, m_repairId, set, clientContext().currentStaffId(), m_action});
+    const QVariantList request =
+        requestOf({install() ? 0 : 1, 2, m_repairId, set, clientContext().currentStaffId(), m_action});
     const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &result) {
         QVariant in = request;
         return d.ISRP_EditBill(in, result);
@@ -551,7 +600,7 @@ void RepairEditBill::writeBack()
         if (rows->fieldIndex(column) >= 0)
             rows->setValue(r, column, value);
     };
-    for (const HeldBox &h : kHeld) {
+    for (const HeldBox &h : heldOf(m_kind)) {
         if (h.box == LookupBox::Provider && m_action == kLockedAction)
             continue;
         put(name(h.display), m_lookups->box(h.box)->currentText());
@@ -560,12 +609,16 @@ void RepairEditBill::writeBack()
         put(QStringLiteral("providerid"), m_lookups->held(LookupBox::Provider));
     const Values now = currentValues();
     for (const Field &e : kEdits)
-        put(name(e.column), now.value(name(e.column)));
-    for (const char *column : {"face", "trouble", "affix"})
+        if (now.contains(name(e.column)))
+            put(name(e.column), now.value(name(e.column)));
+    for (const char *column : {"face", machineTextColumn(), "affix"})
         put(name(column), now.value(name(column)));
     for (const Field &f : kFlags)
-        put(name(f.column), now.value(name(f.column)).toBool() ? 1 : 0);
+        if (now.contains(name(f.column)))
+            put(name(f.column), now.value(name(f.column)).toBool() ? 1 : 0);
     for (const DateField &d : kDates) {
+        if (!now.contains(name(d.column)))
+            continue;
         const QString text = now.value(name(d.column)).toString();
         put(name(d.column), text.isEmpty() ? QVariant() : QVariant(dateOf(text)));
     }
@@ -587,6 +640,20 @@ const frames::DialogRegistrar<RepairEditBill> registration([] {
     info.args.insert(QStringLiteral("EditAction"), 0);
     return info;
 }());
+
+const frames::DialogRegistrar<RepairEditBill> installRegistration(
+    [] {
+        frames::FormInfo info;
+        info.formClass = QStringLiteral("TForm_IS_EditBill");
+        info.caption = kCaption;
+        info.query = 75;
+        info.condition = QStringLiteral(" a.installid=0");
+        info.reachedFrom = QStringLiteral("the installation desks (dispatch, settlement, audit)");
+        info.args = frames::billArguments({});
+        info.args.insert(QStringLiteral("EditAction"), 0);
+        return info;
+    }(),
+    OrderKind::Installation);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 修改单据 (TForm_RP_EditBill): one repair order corrected from a repair desk. Arguments
+// 修改单据 (TForm_RP_EditBill, TForm_IS_EditBill): one repair or installation order
+// corrected from a desk of its kind (the installation editor has 安装方式, 安装内容 and
+// only 需回访标志, and no 维保 fields; its SET list has 33 columns). Arguments
 // the bill's (billOpening, framecore.h: the order's id; view-only disables 保存),
 // EditAction (0 the dispatch control desk, 200 the quality-check, settlement and audit
 // desks) and listRows (the desk's rows, current on the order). The save sends
@@ -36,6 +38,7 @@ class RepairLookups;
 class RepairEditBill : public frames::FrameWindow {
 public:
     RepairEditBill(const QVariantMap &args, QWidget *owner);
+    RepairEditBill(const OrderKind &kind, const QVariantMap &args, QWidget *owner);
     ~RepairEditBill() override;
 
     // The save of 保存(&S): true when saved or nothing had changed.
@@ -62,7 +65,12 @@ private:
     QLineEdit *edit(const char *name) const;
     QComboBox *combo(const char *name) const;
     NullableDateEdit *date(const char *name) const;
+    bool install() const { return m_kind == OrderKind::Installation; }
+    // 报称故障 (repair) or 安装内容 (installation).
+    QComboBox *machineText() const;
+    const char *machineTextColumn() const { return install() ? "installcontent" : "trouble"; }
 
+    OrderKind m_kind = OrderKind::Repair;
     qint64 m_repairId = 0;
     int m_action = 0;
     bool m_viewOnly = false; // opened to be looked at: 保存 is disabled

@@ -21,6 +21,11 @@ const Limit kBeforeBrand[] = {{"linkman", 50, "联系人太长！"},
                               {"adr", 100, "地址太长！"},
                               {"myno", 50, "自编号太长！"},
                               {"remark", 500, "备注太长！"}};
+// An installation order has 安装内容 in place of 报称故障 and no 维保范围.
+const Limit kInstallAfterBrand[] = {{"face", 50, "机器外观太长！"},        {"sn1", 100, "序列号1太长！"},
+                                    {"sn2", 100, "序列号2太长！"},         {"installcontent", 500, "安装内容太长！"},
+                                    {"affix", 100, "附件内容太长！"},      {"shopno", 50, "商场单号太长！"},
+                                    {"buyinvoiceno", 50, "发票号码太长！"}};
 const Limit kAfterBrand[] = {{"face", 50, "机器外观太长！"},         {"sn1", 100, "序列号1太长！"},
                              {"sn2", 100, "序列号2太长！"},          {"trouble", 500, "报称故障太长！"},
                              {"affix", 100, "附件内容太长！"},       {"shopno", 50, "商场单号太长！"},
@@ -28,7 +33,7 @@ const Limit kAfterBrand[] = {{"face", 50, "机器外观太长！"},         {"sn
 
 QString controlOf(const QString &column)
 {
-    for (const ChangeColumn &c : changeColumns())
+    for (const ChangeColumn &c : changeColumns(OrderKind::Installation) + changeColumns(OrderKind::Repair))
         if (c.column == column)
             return c.control;
     return QString();
@@ -76,7 +81,45 @@ bool same(const ChangeColumn &c, const QVariant &was, const QVariant &is)
 
 } // namespace
 
-const QVector<ChangeColumn> &changeColumns()
+namespace {
+
+const QVector<ChangeColumn> &repairColumns();
+
+} // namespace
+
+const QVector<ChangeColumn> &changeColumns(OrderKind kind)
+{
+    // An installation order's columns are the repair order's, with 安装方式 and 安装内容
+    // for 维修方式 and 报称故障, in the installation editor's order.
+    static const QVector<ChangeColumn> installation = [] {
+        QVector<ChangeColumn> l;
+        for (const char *c : {"installmodeid", "customerid",   "linkman",        "phone",
+                              "adr",           "billtype",     "myno",           "sourceid",
+                              "priorityid",    "departmentid", "salesmanid",     "remark",
+                              "brandid",       "repairtypeid", "repairmodalid",  "face",
+                              "sn1",           "sn2",          "installcontent", "affix",
+                              "shopid",        "providerid",   "providerinfoid", "shopno",
+                              "buyinvoiceno",  "billdate",     "ordertime",      "buydate",
+                              "producedate",   "installdate",  "timelimit",      "performancepoint",
+                              "needvisit"}) {
+            const QString column = QString::fromLatin1(c);
+            if (column == QLatin1String("installmodeid"))
+                l.append({column, ValueForm::Id, QStringLiteral("BoxInstallmode")});
+            else if (column == QLatin1String("installcontent"))
+                l.append({column, ValueForm::Text, QStringLiteral("ComboBox1")});
+            else
+                for (const ChangeColumn &r : repairColumns())
+                    if (r.column == column)
+                        l.append(r);
+        }
+        return l;
+    }();
+    return kind == OrderKind::Installation ? installation : repairColumns();
+}
+
+namespace {
+
+const QVector<ChangeColumn> &repairColumns()
 {
     static const QVector<ChangeColumn> columns = {
         {"repairmodeid", ValueForm::Id, "BoxRepairmode"},
@@ -120,6 +163,8 @@ const QVector<ChangeColumn> &changeColumns()
     return columns;
 }
 
+} // namespace
+
 QVariant loadedValue(const ChangeColumn &c, const QVariant &cell)
 {
     switch (c.form) {
@@ -145,10 +190,10 @@ QVariant loadedValue(const ChangeColumn &c, const QVariant &cell)
     return cell.isNull() ? QString() : cell.toString();
 }
 
-QString changeList(const Values &loaded, const Values &now)
+QString changeList(const Values &loaded, const Values &now, OrderKind kind)
 {
     QStringList items;
-    for (const ChangeColumn &c : changeColumns()) {
+    for (const ChangeColumn &c : changeColumns(kind)) {
         const QVariant is = now.value(c.column);
         if (!same(c, loaded.value(c.column), is))
             items << c.column + QLatin1Char('=') + sqlValue(c, is);
@@ -156,7 +201,7 @@ QString changeList(const Values &loaded, const Values &now)
     return items.join(QLatin1Char(','));
 }
 
-std::optional<Refusal> checkEditedOrder(const Values &now)
+std::optional<Refusal> checkEditedOrder(const Values &now, OrderKind kind)
 {
     if (now.value(QStringLiteral("billdate")).toString().isEmpty())
         return Refusal{QStringLiteral("登记时间不能为空！"), QStringLiteral("DB_BillDateTime")};
@@ -167,6 +212,12 @@ std::optional<Refusal> checkEditedOrder(const Values &now)
             return r;
     if (now.value(QStringLiteral("brandid")).toLongLong() == 0)
         return Refusal{QStringLiteral("机器品牌不能为空，请重新选择！"), QStringLiteral("BoxBrand")};
+    if (kind == OrderKind::Installation) {
+        for (const Limit &l : kInstallAfterBrand)
+            if (auto r = tooLong(now, l))
+                return r;
+        return std::nullopt;
+    }
     for (const Limit &l : kAfterBrand)
         if (auto r = tooLong(now, l))
             return r;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The decisions of the repair order editor's save (TForm_RP_EditBill), without widgets:
-// the checks in their order and the SET list of the changed columns of 37. Values are
+// The decisions of the order editors' save (TForm_RP_EditBill, TForm_IS_EditBill),
+// without widgets: the checks in their order and the SET list of the changed columns
+// (37 of a repair order, 33 of an installation order). Values are
 // given by column: as loaded (the order's row of the repair order list) and as the
 // form holds them now (ids as numbers, 0 for none; texts; numbers; flags as booleans;
 // dates as "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" text, empty for none).
 #pragma once
+
+#include "client/service/repair/registration.h"
 
 #include <QHash>
 #include <QString>
@@ -21,8 +24,8 @@ struct ChangeColumn {
     ValueForm form;
     QString control; // the editor's control of the column
 };
-// The 37 columns in the order of the SET list.
-const QVector<ChangeColumn> &changeColumns();
+// The kind's columns in the order of the SET list.
+const QVector<ChangeColumn> &changeColumns(OrderKind kind = OrderKind::Repair);
 
 using Values = QHash<QString, QVariant>;
 
@@ -33,14 +36,14 @@ QVariant loadedValue(const ChangeColumn &c, const QVariant &cell);
 // "column=value" of every column whose value changed, joined by ","; empty when
 // nothing changed. Ids and flags compare as numbers (none and an empty cell are 0),
 // numbers by their value, texts and dates as texts.
-QString changeList(const Values &loaded, const Values &now);
+QString changeList(const Values &loaded, const Values &now, OrderKind kind = OrderKind::Repair);
 
 // The first check the values fail: its message and the control to focus.
 struct Refusal {
     QString message;
     QString control;
 };
-std::optional<Refusal> checkEditedOrder(const Values &now);
+std::optional<Refusal> checkEditedOrder(const Values &now, OrderKind kind = OrderKind::Repair);
 
 // A number box left: a text that is no number, or a negative number, becomes "0".
 QString repairedNumber(const QString &text);

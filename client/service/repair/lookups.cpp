@@ -49,6 +49,7 @@ const BoxInfo kBoxes[] = {
     {LookupBox::Department, "BoxDepartment", 25, "departmentid", u"该业务部门不存在，请重新选择！"},
     {LookupBox::Priority, "BoxPriority", 64, "priorityid", u"该优先级不存在，请重新选择！"},
     {LookupBox::RepairMode, "BoxRepairmode", 69, "repairmodeid", u"该维修方式不存在，请重新选择！"},
+    {LookupBox::InstallMode, "BoxInstallmode", 17, "installmodeid", u"该安装方式不存在，请重新选择！"},
     {LookupBox::Source, "BoxSource", 9, "sourceid", u"该来源不存在，请重新选择！"},
     {LookupBox::Shop, "BoxShop", 44, "companyid", u""},
     {LookupBox::Provider, "BoxProvider", 44, "companyid", u"该保内厂商不存在，请重新选择！"},
@@ -165,6 +166,7 @@ QString lookupCondition(RepairForm form, LookupBox box, const QString &typed, qi
     case LookupBox::Department:
     case LookupBox::Priority:
     case LookupBox::RepairMode:
+    case LookupBox::InstallMode:
     case LookupBox::Source:
     case LookupBox::Brand: {
         const QString id = QString::fromLatin1(info(box).idField);
@@ -366,15 +368,15 @@ struct EnterStep {
 QVector<EnterStep> enterSteps(RepairForm form)
 {
     if (form == RepairForm::MachineRow)
-        return {{"BoxFace", {"Edit4"}},       {"Edit4", {"Edit9"}},      {"Edit9", {"BoxTrouble"}},
-                {"BoxTrouble", {"BoxAffix"}}, {"BoxAffix", {"BoxShop"}}, {"Edit5", {"MaskEdit1"}},
-                {"MaskEdit1", {"Edit10"}},    {"Edit10", {"MaskEdit2"}}, {"MaskEdit2", {"MaskEdit3"}},
-                {"MaskEdit3", {"Edit12"}},    {"Edit12", {"Edit14"}}};
+        return {{"BoxFace", {"Edit4"}},       {"Edit4", {"Edit9"}},        {"Edit9", {"BoxTrouble", "ComboBox1"}},
+                {"BoxTrouble", {"BoxAffix"}}, {"ComboBox1", {"BoxAffix"}}, {"BoxAffix", {"BoxShop"}},
+                {"Edit5", {"MaskEdit1"}},     {"MaskEdit1", {"Edit10"}},   {"Edit10", {"MaskEdit2"}},
+                {"MaskEdit2", {"MaskEdit3"}}, {"MaskEdit3", {"Edit12"}},   {"Edit12", {"Edit14"}}};
     const bool reg = form == RepairForm::Registration;
     QVector<EnterStep> steps = {
         {"DB_BillDateTime", {"Edit1"}},
         {"Edit1", {"EditOP"}},
-        {"EditOP", {"BoxRepairmode"}},
+        {"EditOP", {"BoxRepairmode", "BoxInstallmode"}},
         {"Edit7", {"Edit8"}},
         {"Edit8", {"Edit11"}},
         {"Edit11", {"Edit6"}},
@@ -386,8 +388,9 @@ QVector<EnterStep> enterSteps(RepairForm form)
         {"Edit2", reg ? QStringList{"DBGridEh2", "BoxBrand"} : QStringList{"BoxBrand"}},
         {"BoxFace", {"Edit4"}},
         {"Edit4", {"Edit9"}},
-        {"Edit9", {"BoxTrouble"}},
+        {"Edit9", {"BoxTrouble", "ComboBox1"}},
         {"BoxTrouble", {"BoxAffix"}},
+        {"ComboBox1", {"BoxAffix"}},
         {"BoxAffix", reg ? QStringList{"BoxShop"} : QStringList{"BoxShop", "Edit5"}},
         {"Edit5", {"DBDateTimeEditEh4"}},
         {"DBDateTimeEditEh4", {"Edit10"}},
@@ -478,6 +481,7 @@ QStringList RepairLookups::nextAfterPick(LookupBox box) const
     case LookupBox::Priority:
         return {QStringLiteral("BoxDepartment")};
     case LookupBox::RepairMode:
+    case LookupBox::InstallMode:
         // The customer box is disabled while the temporary customer is chosen.
         return {QStringLiteral("BoxCustomer"), QStringLiteral("Edit7")};
     case LookupBox::Source:
@@ -611,6 +615,7 @@ void RepairLookups::picked(LookupBox b)
             setHeld(LookupBox::Department, id("departmentid"), text("by_department"));
         break;
     case LookupBox::RepairMode:
+    case LookupBox::InstallMode:
         check("CheckBox1", row.value(QStringLiteral("delivery")).toInt() != 0);
         check("CheckBox2", row.value(QStringLiteral("visit")).toInt() != 0);
         break;

@@ -61,6 +61,7 @@ enum class LookupBox {
     Department,
     Priority,
     RepairMode,
+    InstallMode, // the installation forms' 安装方式 in place of 维修方式
     Source,
     Shop,
     Provider,

@@ -12,8 +12,10 @@
 #include "client/service/repair/machinerow.h"
 
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/fieldcontrols.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/main/formregistry.h"
@@ -34,20 +36,24 @@
 
 namespace vendrel::client::repair {
 
-QVector<FieldDesc> machineRowFields()
+QVector<FieldDesc> machineRowFields(OrderKind kind)
 {
     auto text = [](const char *n, int size) { return FieldDesc{QString::fromLatin1(n), FieldType::String, size}; };
     auto integer = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Integer, 0}; };
     auto number = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Float, 0}; };
     auto date = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Date, 0}; };
     auto flag = [](const char *n) { return FieldDesc{QString::fromLatin1(n), FieldType::Boolean, 0}; };
-    return {integer("brandid"),       text("by_brand", 50),        integer("repairtypeid"), text("by_repairtype", 50),
-            integer("repairmodalid"), text("by_repairmodal", 100), text("face", 50),        text("sn1", 100),
-            text("sn2", 100),         text("trouble", 500),        text("affix", 100),      integer("shopid"),
-            text("by_shop", 100),     text("shopno", 50),          date("buydate"),         text("buyinvoiceno", 50),
-            date("producedate"),      date("installdate"),         number("timelimit"),     number("performancepoint"),
-            flag("needdelivery"),     flag("needvisit"),           flag("repeatrepair"),    integer("referbilltype"),
-            integer("referbillid")};
+    QVector<FieldDesc> fields = {
+        integer("brandid"),       text("by_brand", 50),        integer("repairtypeid"), text("by_repairtype", 50),
+        integer("repairmodalid"), text("by_repairmodal", 100), text("face", 50),        text("sn1", 100),
+        text("sn2", 100),         text("trouble", 500),        text("affix", 100),      integer("shopid"),
+        text("by_shop", 100),     text("shopno", 50),          date("buydate"),         text("buyinvoiceno", 50),
+        date("producedate"),      date("installdate"),         number("timelimit"),     number("performancepoint"),
+        flag("needdelivery"),     flag("needvisit"),           flag("repeatrepair"),    integer("referbilltype"),
+        integer("referbillid")};
+    if (kind == OrderKind::Installation)
+        fields << text("installcontent", 500);
+    return fields;
 }
 
 MachineData machineOfRow(const RowSet &rows, int row)
@@ -82,6 +88,8 @@ MachineData machineOfRow(const RowSet &rows, int row)
     m.repeatRepair = flag(u"repeatrepair");
     m.referBillType = id(u"referbilltype");
     m.referBillId = id(u"referbillid");
+    if (rows.fieldIndex(u"installcontent") >= 0)
+        m.installContent = text(u"installcontent");
     return m;
 }
 
@@ -114,6 +122,8 @@ void writeMachineRow(RowSet &rows, int row, const MachineData &m)
     set(u"repeatrepair", m.repeatRepair);
     set(u"referbilltype", m.referBillType);
     set(u"referbillid", m.referBillId);
+    if (rows.fieldIndex(u"installcontent") >= 0)
+        set(u"installcontent", m.installContent);
 }
 
 MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buyDate, const char *produceDate,
@@ -142,7 +152,11 @@ MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buy
     m.face = l.textBox(TextBox::Face)->currentText();
     m.sn1 = text("Edit4");
     m.sn2 = text("Edit9");
-    m.trouble = l.textBox(TextBox::Trouble)->currentText();
+    // A form has either 报称故障 or 安装内容; asking the helper would make the missing box.
+    if (const auto *t = form.findChild<QComboBox *>(QStringLiteral("BoxTrouble")))
+        m.trouble = t->currentText();
+    if (const auto *c = form.findChild<QComboBox *>(QStringLiteral("ComboBox1")))
+        m.installContent = c->currentText();
     m.affix = l.textBox(TextBox::Affix)->currentText();
     m.shopId = l.held(LookupBox::Shop);
     m.shop = l.box(LookupBox::Shop)->currentText();
@@ -159,13 +173,32 @@ MachineData machineOfForm(const QWidget &form, RepairLookups &l, const char *buy
     return m;
 }
 
+QString installContentCondition(qint64 repairTypeId)
+{
+    return repairTypeId != 0 ? QStringLiteral("a.repairtypeid=") + QString::number(repairTypeId) : QString();
+}
+
+QComboBox *installContentBox(RepairLookups &l, QWidget *parent)
+{
+    auto *box = new frames::RefilledCombo(
+        [&l](QComboBox *c) {
+            FillComboFromQuery(0, c, 200, installContentCondition(l.held(LookupBox::RepairType)),
+                               QStringLiteral("name"), QStringLiteral("installcontentid"));
+        },
+        parent);
+    box->setObjectName(QStringLiteral("ComboBox1"));
+    box->setEditable(true);
+    return box;
+}
+
 namespace {
 
 class MachineRowEditor : public frames::FrameWindow {
 public:
-    MachineRowEditor(const QVariantMap &args, QWidget *owner) : FrameWindow(owner)
+    MachineRowEditor(OrderKind kind, const QVariantMap &args, QWidget *owner) : FrameWindow(owner), m_kind(kind)
     {
-        setObjectName(QStringLiteral("TForm_RP_Devicedetail_Edit1"));
+        setObjectName(install() ? QStringLiteral("TForm_IS_Devicedetail_Edit1")
+                                : QStringLiteral("TForm_RP_Devicedetail_Edit1"));
         setWindowTitle(QStringLiteral("机器资料"));
         m_rows = qobject_cast<RowSet *>(args.value(QStringLiteral("listRows")).value<QObject *>());
         m_editMode = args.value(QStringLiteral("EditMode")).toInt();
@@ -179,7 +212,14 @@ protected:
     void closing() override { DestroyCurrentBalloonTip(); }
 
 private:
+    bool install() const { return m_kind == OrderKind::Installation; }
     QLineEdit *edit(const char *name) const { return findChild<QLineEdit *>(QString::fromLatin1(name)); }
+    QComboBox *contentBox() const { return findChild<QComboBox *>(QStringLiteral("ComboBox1")); }
+    void tick(const char *name, bool on) const
+    {
+        if (QCheckBox *c = check(name))
+            c->setChecked(on);
+    }
     NullableDateEdit *dateEdit(const char *name) const
     {
         return static_cast<NullableDateEdit *>(findChild<QDateTimeEdit *>(QString::fromLatin1(name)));
@@ -230,10 +270,13 @@ private:
         place(m_lookups->linkPanel(LinkPanel::Face), m_lookups->textBox(TextBox::Face));
         place(label(QStringLiteral("序列号1：")), line("Edit4"));
         place(label(QStringLiteral("序列号2：")), line("Edit9"));
-        place(m_lookups->linkPanel(LinkPanel::Trouble), m_lookups->textBox(TextBox::Trouble));
+        if (install())
+            place(label(QStringLiteral("安装内容：")), installContentBox(*m_lookups, panel));
+        else
+            place(m_lookups->linkPanel(LinkPanel::Trouble), m_lookups->textBox(TextBox::Trouble));
         place(m_lookups->linkPanel(LinkPanel::Affix), m_lookups->textBox(TextBox::Affix));
         place(label(QStringLiteral("购买商场：")), m_lookups->box(LookupBox::Shop));
-        place(label(QStringLiteral("厂商单号：")), line("Edit5"));
+        place(label(install() ? QStringLiteral("商场单号：") : QStringLiteral("厂商单号：")), line("Edit5"));
         place(label(QStringLiteral("购买日期：")), date("MaskEdit1"));
         place(label(QStringLiteral("发票号码：")), line("Edit10"));
         place(label(QStringLiteral("生产日期：")), date("MaskEdit2"));
@@ -244,6 +287,8 @@ private:
         for (const auto &[name, caption] :
              {std::pair{"CheckBox1", u"需取机标志"}, std::pair{"CheckBox2", u"需回访标志"},
               std::pair{"CheckBox3", u"返修标志"}}) {
+            if (install() && QLatin1String(name) != QLatin1String("CheckBox2"))
+                continue; // an installation has no pick-up and no repeat repair
             auto *c = new QCheckBox(QString::fromUtf16(caption), this);
             c->setObjectName(QString::fromLatin1(name));
             flags->addWidget(c);
@@ -301,32 +346,38 @@ private:
         if (mode == 0) {
             for (LookupBox b : {LookupBox::Brand, LookupBox::RepairType, LookupBox::RepairModal, LookupBox::Shop})
                 m_lookups->setHeld(b, 0, QString());
-            for (TextBox t : {TextBox::Face, TextBox::Trouble, TextBox::Affix})
+            for (TextBox t : {TextBox::Face, install() ? TextBox::Affix : TextBox::Trouble, TextBox::Affix})
                 m_lookups->textBox(t)->setEditText(QString());
+            if (install())
+                contentBox()->setEditText(QString());
             for (const char *n : {"Edit4", "Edit9", "Edit5", "Edit10"})
                 edit(n)->clear();
             for (const char *n : {"MaskEdit1", "MaskEdit2", "MaskEdit3"})
                 dateEdit(n)->setBlank();
-            edit("Edit12")->setText(QString::number(sessionSettings().repairtimelimit));
+            edit("Edit12")->setText(
+                QString::number(install() ? sessionSettings().installtimelimit : sessionSettings().repairtimelimit));
             edit("Edit14")->setText(QStringLiteral("0"));
-            check("CheckBox1")->setChecked(m_defaultDelivery);
-            check("CheckBox2")->setChecked(m_defaultVisit);
-            check("CheckBox3")->setChecked(false);
+            tick("CheckBox1", m_defaultDelivery);
+            tick("CheckBox2", m_defaultVisit);
+            tick("CheckBox3", false);
         } else if (m_rows && m_rows->currentRow() >= 0) {
             const MachineData m = machineOfRow(*m_rows, m_rows->currentRow());
             if (mode == 1) {
                 m_lookups->textBox(TextBox::Face)->setEditText(m.face);
                 edit("Edit4")->setText(m.sn1);
                 edit("Edit9")->setText(m.sn2);
-                m_lookups->textBox(TextBox::Trouble)->setEditText(m.trouble);
+                if (install())
+                    contentBox()->setEditText(m.installContent);
+                else
+                    m_lookups->textBox(TextBox::Trouble)->setEditText(m.trouble);
                 m_lookups->textBox(TextBox::Affix)->setEditText(m.affix);
                 edit("Edit5")->setText(m.shopNo);
                 edit("Edit10")->setText(m.buyInvoiceNo);
                 edit("Edit12")->setText(frames::numberText(m.timeLimit));
                 edit("Edit14")->setText(frames::numberText(m.performancePoint));
-                check("CheckBox1")->setChecked(m.needDelivery);
-                check("CheckBox2")->setChecked(m.needVisit);
-                check("CheckBox3")->setChecked(m.repeatRepair);
+                tick("CheckBox1", m.needDelivery);
+                tick("CheckBox2", m.needVisit);
+                tick("CheckBox3", m.repeatRepair);
             }
             setDate("MaskEdit1", m.buyDate);
             setDate("MaskEdit2", m.produceDate);
@@ -346,7 +397,7 @@ private:
             return false;
         const MachineData m = fields();
         QString focus;
-        const QString refused = checkMachineRow(m, &focus);
+        const QString refused = checkMachineRow(m, &focus, m_kind);
         if (!refused.isEmpty()) {
             ShowMessage(this, refused);
             if (QWidget *w = findChild<QWidget *>(focus))
@@ -378,6 +429,7 @@ private:
         load(1);
     }
 
+    OrderKind m_kind;
     RowSet *m_rows = nullptr;
     RepairLookups *m_lookups = nullptr;
     int m_editMode = 0;
@@ -388,15 +440,20 @@ private:
 struct Registration {
     Registration()
     {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_RP_Devicedetail_Edit1");
-        info.frame = QStringLiteral("editor");
-        info.caption = QStringLiteral("机器资料");
-        info.reachedFrom = QStringLiteral("TForm_RP_Reg (批量模式: 新增, 修改)");
-        info.factory = [](const FormRequest &r, QWidget *owner) -> QWidget * {
-            return new MachineRowEditor(r.args, owner);
-        };
-        frames::registerDeclaredForm(info);
+        for (const OrderKind kind : {OrderKind::Repair, OrderKind::Installation}) {
+            const bool install = kind == OrderKind::Installation;
+            frames::FormInfo info;
+            info.formClass =
+                install ? QStringLiteral("TForm_IS_Devicedetail_Edit1") : QStringLiteral("TForm_RP_Devicedetail_Edit1");
+            info.frame = QStringLiteral("editor");
+            info.caption = QStringLiteral("机器资料");
+            info.reachedFrom = install ? QStringLiteral("TForm_IS_Reg (批量模式: 新增, 修改)")
+                                       : QStringLiteral("TForm_RP_Reg (批量模式: 新增, 修改)");
+            info.factory = [kind](const FormRequest &r, QWidget *owner) -> QWidget * {
+                return new MachineRowEditor(kind, r.args, owner);
+            };
+            frames::registerDeclaredForm(info);
+        }
     }
 } const registration;
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 维修登记 (TForm_RP_Reg) and its machine row editor (TForm_RP_Devicedetail_Edit1):
-// the decisions of the save, apart from the widgets.
+// 维修登记 (TForm_RP_Reg) and 安装登记 (TForm_IS_Reg) with their machine row editors
+// (TForm_RP_Devicedetail_Edit1, TForm_IS_Devicedetail_Edit1): the decisions of the
+// save, apart from the widgets. The two registrations differ by order kind: the mode
+// column (repairmodeid / installmodeid), 报称故障 against 安装内容, the flags a machine
+// carries, and the open orders of a serial number.
 //
 // Rules of the save:
 // - one ISRP_CreateBill for all machines (one in the standard page, every grid row in
@@ -22,8 +25,12 @@ class QWidget;
 
 namespace vendrel::client::repair {
 
+// The order kinds of ISRP_CreateBill.
+enum class OrderKind { Installation = 0, Repair = 1 };
+
 struct RegistrationHeader {
-    qint64 repairModeId = 0;
+    OrderKind kind = OrderKind::Repair;
+    qint64 repairModeId = 0; // the kind's mode: 维修方式 or 安装方式
     QDateTime billDate;
     qint64 customerId = 0;
     qint64 opId = 0;
@@ -39,6 +46,7 @@ struct MachineData {
     qint64 brandId = 0, repairTypeId = 0, repairModalId = 0;
     QString brand, repairType, repairModal; // shown names (grid rows)
     QString face, sn1, sn2, trouble, affix;
+    QString installContent; // installation machines
     qint64 shopId = 0;
     QString shop;
     QString shopNo;
@@ -74,14 +82,17 @@ CreateRequest createRequest(const RegistrationHeader &h, const QVector<MachineDa
 // The first refusal of the header, with the control to focus; empty when it passes.
 QString checkHeader(const RegistrationHeader &h, QString *focus);
 // The first refusal of the standard page's machine.
-QString checkStandardMachine(const MachineData &m, QString *focus);
+QString checkStandardMachine(const MachineData &m, QString *focus, OrderKind kind = OrderKind::Repair);
 // The first refusal of a machine row in its editor.
-QString checkMachineRow(const MachineData &m, QString *focus);
+QString checkMachineRow(const MachineData &m, QString *focus, OrderKind kind = OrderKind::Repair);
+// The first refusal of a row of the installation batch page: the standard page's
+// limits (the server holds every order to them), the brand optional.
+QString checkInstallBatchRow(const MachineData &m, QString *focus);
 
 // Registration and order editor: true when no order of the serial number is open
 // (neither ended nor cancelled, whatever the clerk's scope; or the answer cannot be
 // read), else whether the clerk answers "该序列号设备尚未结束，是否要继续？" with Yes.
-bool openOrderAccepted(QWidget *parent, const QString &sn1);
+bool openOrderAccepted(QWidget *parent, const QString &sn1, OrderKind kind = OrderKind::Repair);
 // The machine files in use of a serial number (query 74), of the held customer when
 // there is one.
 QString machinesOfSerialCondition(const QString &sn1, qint64 customerId);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 维修登记 (TForm_RP_Reg): the desk on which clerks register one machine (标准模式) or
-// several machines of one customer (批量模式) as new repair orders. Written by hand:
-// a desk of lookup boxes over two pages fits none of the frames.
+// 维修登记 (TForm_RP_Reg) and 安装登记 (TForm_IS_Reg): the desks on which clerks register
+// one machine (标准模式) or several machines of one customer (批量模式) as new repair or
+// installation orders. Written by hand: a desk of lookup boxes over two pages fits none
+// of the frames. The two are one form over a table of their differences (FormKind).
 //
 // Rules of this file:
 // - the form makes new orders only; one save sends every machine in one
@@ -31,6 +32,7 @@
 #include "client/service/repair/lookups.h"
 #include "client/service/repair/machinerow.h"
 #include "client/service/repair/registration.h"
+#include "client/service/repair/takeover.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
@@ -55,7 +57,6 @@ namespace vendrel::client::repair {
 
 namespace {
 
-const QString kCaption = QStringLiteral("维修登记");
 const QString kSaved = QStringLiteral("保存成功！");
 const QString kNoMachines = QStringLiteral("机器资料不能为空！");
 const QString kManyMachinesAsk = QStringLiteral("该序列号有多个机器，是否确定选择？");
@@ -63,10 +64,50 @@ const QString kDeleteAsk = QStringLiteral("是否确定删除数据？");
 const QString kCopyNotWhole = QStringLiteral("复制份数应为整数！");
 const QString kCopyNotPositive = QStringLiteral("复制份数应为大于0整数！");
 const QString kNothingToCopy = QStringLiteral("当前没有可以复制的信息！");
-const QStringList kBillTypes = {QStringLiteral("保外"), QStringLiteral("保内"), QStringLiteral("售前"),
-                                QStringLiteral("免费")};
+// What tells the two registrations apart.
+struct FormKind {
+    OrderKind kind;
+    const char *formClass, *machineEditor;
+    const char16_t *caption, *modeLabel, *billTypeLabel, *shopNoLabel;
+    QStringList billTypes; // 维修类别 / 安装类别, the item's data its bill type
+    LookupBox mode;        // 维修方式 / 安装方式
+    int modeQuery;         // the default mode's list
+    int codeKind;          // preview code of the bill kind
+    const char *saveRight;
+    QStringList flags;   // the machine flags the kind has (CheckBox1 .. CheckBox3)
+    int defaultBillType; // -1: the clerk's last choice
+};
 
-QVector<GridColumn> machineColumns()
+const FormKind kRepair{OrderKind::Repair,
+                       "TForm_RP_Reg",
+                       "TForm_RP_Devicedetail_Edit1",
+                       u"维修登记",
+                       u"维修方式：",
+                       u"维修类别：",
+                       u"厂商单号：",
+                       {QStringLiteral("保外"), QStringLiteral("保内"), QStringLiteral("售前"), QStringLiteral("免费")},
+                       LookupBox::RepairMode,
+                       69,
+                       22,
+                       "1400103",
+                       {QStringLiteral("CheckBox1"), QStringLiteral("CheckBox2"), QStringLiteral("CheckBox3")},
+                       -1};
+const FormKind kInstall{OrderKind::Installation,
+                        "TForm_IS_Reg",
+                        "TForm_IS_Devicedetail_Edit1",
+                        u"安装登记",
+                        u"安装方式：",
+                        u"安装类别：",
+                        u"商场单号：",
+                        {QStringLiteral("保外"), QStringLiteral("保内"), QStringLiteral("免费")},
+                        LookupBox::InstallMode,
+                        17,
+                        18,
+                        "0900103",
+                        {QStringLiteral("CheckBox2")},
+                        1};
+
+QVector<GridColumn> machineColumns(OrderKind kind)
 {
     auto c = [](const char *f, const char16_t *t, int w) {
         GridColumn g;
@@ -75,25 +116,32 @@ QVector<GridColumn> machineColumns()
         g.width = w;
         return g;
     };
-    return {c("by_brand", u"机器品牌", 80),
-            c("by_repairtype", u"机器类别", 80),
-            c("by_repairmodal", u"机器型号", 120),
-            c("face", u"机器外观", 80),
-            c("sn1", u"序列号1", 100),
-            c("sn2", u"序列号2", 100),
-            c("trouble", u"报称故障", 120),
-            c("affix", u"附件", 120),
-            c("by_shop", u"购买商场", 100),
-            c("shopno", u"商场单号", 80),
-            c("buydate", u"购买日期", 75),
-            c("buyinvoiceno", u"发票号码", 80),
-            c("producedate", u"生产日期", 75),
-            c("installdate", u"安装日期", 75),
-            c("timelimit", u"时限", 60),
-            c("performancepoint", u"业绩点", 60),
-            c("needdelivery", u"需取机标志", 75),
-            c("needvisit", u"需回访标志", 75),
-            c("repeatrepair", u"返修标志", 75)};
+    QVector<GridColumn> columns = {c("by_brand", u"机器品牌", 80),
+                                   c("by_repairtype", u"机器类别", 80),
+                                   c("by_repairmodal", u"机器型号", 120),
+                                   c("face", u"机器外观", 80),
+                                   c("sn1", u"序列号1", 100),
+                                   c("sn2", u"序列号2", 100),
+                                   c("trouble", u"报称故障", 120),
+                                   c("affix", u"附件", 120),
+                                   c("by_shop", u"购买商场", 100),
+                                   c("shopno", u"商场单号", 80),
+                                   c("buydate", u"购买日期", 75),
+                                   c("buyinvoiceno", u"发票号码", 80),
+                                   c("producedate", u"生产日期", 75),
+                                   c("installdate", u"安装日期", 75),
+                                   c("timelimit", u"时限", 60),
+                                   c("performancepoint", u"业绩点", 60),
+                                   c("needdelivery", u"需取机标志", 75),
+                                   c("needvisit", u"需回访标志", 75),
+                                   c("repeatrepair", u"返修标志", 75)};
+    if (kind == OrderKind::Installation) {
+        columns[6] = c("installcontent", u"安装内容", 120);
+        columns.removeIf([](const GridColumn &g) {
+            return g.field == QLatin1String("needdelivery") || g.field == QLatin1String("repeatrepair");
+        });
+    }
+    return columns;
 }
 
 // A row of a query as texts, ids and numbers by column name.
@@ -115,10 +163,10 @@ struct RowView {
 
 class RegistrationForm : public frames::FrameWindow {
 public:
-    explicit RegistrationForm(QWidget *owner) : FrameWindow(owner), m_rows(new RowSet(this))
+    RegistrationForm(const FormKind &kind, QWidget *owner) : FrameWindow(owner), m_kind(kind), m_rows(new RowSet(this))
     {
-        setObjectName(QStringLiteral("TForm_RP_Reg"));
-        setWindowTitle(kCaption);
+        setObjectName(QString::fromLatin1(kind.formClass));
+        setWindowTitle(caption());
         setMinimumSize(835, 500);
         m_rows->setObjectName(QStringLiteral("ClientDataSet2"));
         build();
@@ -129,7 +177,8 @@ protected:
     void closing() override
     {
         DestroyCurrentBalloonTip();
-        LoadOrSaveSearchMode(1, kCaption, billTypeBox()->currentIndex());
+        if (!install())
+            LoadOrSaveSearchMode(1, caption(), billTypeBox()->currentIndex());
     }
     bool eventFilter(QObject *o, QEvent *e) override
     {
@@ -147,6 +196,14 @@ protected:
 
 private:
     // ------------------------------------------------------------ controls
+
+    bool install() const { return m_kind.kind == OrderKind::Installation; }
+    QString caption() const { return QString::fromUtf16(m_kind.caption); }
+    void tick(const char *name, bool on) const
+    {
+        if (QCheckBox *c = check(name))
+            c->setChecked(on);
+    }
 
     QLineEdit *edit(const char *name) const { return findChild<QLineEdit *>(QString::fromLatin1(name)); }
     QCheckBox *check(const char *name) const { return findChild<QCheckBox *>(QString::fromLatin1(name)); }
@@ -201,8 +258,8 @@ private:
         top->addWidget(line("Edit1", this, true));
         top->addWidget(new QLabel(QStringLiteral("制单人："), this));
         top->addWidget(line("EditOP", this, true));
-        top->addWidget(new QLabel(QStringLiteral("维修方式："), this));
-        top->addWidget(box(LookupBox::RepairMode));
+        top->addWidget(new QLabel(QString::fromUtf16(m_kind.modeLabel), this));
+        top->addWidget(box(m_kind.mode));
         outer->addLayout(top);
 
         // The customer and order header.
@@ -233,9 +290,9 @@ private:
         place(hg, label(QStringLiteral("客户欠款："), head), balance, 4);
         auto *billType = new QComboBox(head);
         billType->setObjectName(QStringLiteral("BoxBillType"));
-        for (int i = 0; i < kBillTypes.size(); ++i)
-            billType->addItem(kBillTypes[i], i);
-        place(hg, label(QStringLiteral("维修类别："), head), billType, 4);
+        for (int i = 0; i < m_kind.billTypes.size(); ++i)
+            billType->addItem(m_kind.billTypes[i], i);
+        place(hg, label(QString::fromUtf16(m_kind.billTypeLabel), head), billType, 4);
         place(hg, label(QStringLiteral("预约时间："), head), date("DBDateTimeEditEh3", head, true), 4);
         place(hg, label(QStringLiteral("自编号："), head), line("Edit3", head), 4);
         place(hg, label(QStringLiteral("单据来源："), head), box(LookupBox::Source), 4);
@@ -270,10 +327,13 @@ private:
         });
         place(sg, m_lookups->linkPanel(LinkPanel::SN1), snRow, 3);
         place(sg, label(QStringLiteral("序列号2："), standard), line("Edit9", standard), 3);
-        place(sg, m_lookups->linkPanel(LinkPanel::Trouble), m_lookups->textBox(TextBox::Trouble), 3);
+        if (install())
+            place(sg, label(QStringLiteral("安装内容："), standard), installContentBox(*m_lookups, standard), 3);
+        else
+            place(sg, m_lookups->linkPanel(LinkPanel::Trouble), m_lookups->textBox(TextBox::Trouble), 3);
         place(sg, m_lookups->linkPanel(LinkPanel::Affix), m_lookups->textBox(TextBox::Affix), 3);
         place(sg, label(QStringLiteral("购买商场："), standard), box(LookupBox::Shop), 3);
-        place(sg, label(QStringLiteral("厂商单号："), standard), line("Edit5", standard), 3);
+        place(sg, label(QString::fromUtf16(m_kind.shopNoLabel), standard), line("Edit5", standard), 3);
         place(sg, label(QStringLiteral("购买日期："), standard), date("DBDateTimeEditEh4", standard, false), 3);
         place(sg, label(QStringLiteral("发票号码："), standard), line("Edit10", standard), 3);
         place(sg, label(QStringLiteral("生产日期："), standard), date("DBDateTimeEditEh1", standard, false), 3);
@@ -284,6 +344,8 @@ private:
         for (const auto &[name, caption] :
              {std::pair{"CheckBox1", u"需取机标志"}, std::pair{"CheckBox2", u"需回访标志"},
               std::pair{"CheckBox3", u"返修标志"}}) {
+            if (!m_kind.flags.contains(QLatin1String(name)))
+                continue;
             auto *c = new QCheckBox(QString::fromUtf16(caption), standard);
             c->setObjectName(QString::fromLatin1(name));
             flags->addWidget(c);
@@ -292,7 +354,7 @@ private:
         help->setObjectName(QStringLiteral("Label3"));
         InstallHintPanel(help, [this] {
             frames::runRegisteredForm(this, QStringLiteral("TForm_XT_KnowledgeRetrieval"),
-                                      {{QStringLiteral("SearchText"), kCaption}}, QStringLiteral("知识库"));
+                                      {{QStringLiteral("SearchText"), caption()}}, QStringLiteral("知识库"));
         });
         flags->addWidget(help);
         sg->addLayout(flags, row + 1, 0, 1, 6);
@@ -302,11 +364,11 @@ private:
         auto *batchPage = new QWidget(tabs);
         batchPage->setObjectName(QStringLiteral("TabSheet2"));
         auto *bl = new QVBoxLayout(batchPage);
-        m_rows->setFields(machineRowFields());
+        m_rows->setFields(machineRowFields(m_kind.kind));
         m_grid = new DataGrid(batchPage);
         m_grid->setObjectName(QStringLiteral("DBGridEh2"));
         m_grid->setRowSet(m_rows);
-        m_grid->setColumns(machineColumns());
+        m_grid->setColumns(machineColumns(m_kind.kind));
         m_grid->setEvenRowColour(true);
         m_grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -366,31 +428,17 @@ private:
         history->setObjectName(QStringLiteral("Panel_Hint1"));
         auto *hl = new QHBoxLayout(history);
         hl->setContentsMargins(0, 0, 0, 0);
-        auto *historyButton = new QToolButton(history);
-        historyButton->setObjectName(QStringLiteral("SpdOperator"));
-        historyButton->setText(QStringLiteral("历史维修"));
-        connect(historyButton, &QToolButton::clicked, this, [this] { copyFromHistory(); });
-        auto *refer = new QToolButton(history);
-        refer->setObjectName(QStringLiteral("SpeedButton1"));
-        refer->setText(QStringLiteral("引用单据"));
-        hl->addWidget(historyButton);
-        hl->addWidget(refer);
-        QAction *contract = new QAction(QStringLiteral("引用维修合同"), this);
-        contract->setObjectName(QStringLiteral("N3"));
-        connect(contract, &QAction::triggered, this, [this] { referContract(); });
-        QAction *call = new QAction(QStringLiteral("导入来电信息"), this);
-        call->setObjectName(QStringLiteral("N1"));
-        call->setVisible(false);
-        connect(call, &QAction::triggered, this, [this] { importCall(); });
-        popup()->addAction(contract);
-        popup()->addAction(call);
-        connect(refer, &QToolButton::clicked, this,
-                [this, historyButton] { PopupBelowControl(historyButton, popup()); });
+        if (install())
+            buildInstallReferences(history, hl);
+        else
+            buildRepairReferences(history, hl);
         bottom->addWidget(history);
         bottom->addStretch();
-        auto *print = new QCheckBox(QStringLiteral("打印凭证"), this);
-        print->setObjectName(QStringLiteral("CheckBox4"));
-        bottom->addWidget(print);
+        if (!install()) {
+            auto *print = new QCheckBox(QStringLiteral("打印凭证"), this);
+            print->setObjectName(QStringLiteral("CheckBox4"));
+            bottom->addWidget(print);
+        }
         auto button = [this, bottom](const char *name, const QString &caption, std::function<void()> run) {
             auto *b = new QPushButton(caption, this);
             b->setObjectName(QString::fromLatin1(name));
@@ -410,48 +458,110 @@ private:
             edit(n)->installEventFilter(this);
     }
 
+    void buildRepairReferences(QWidget *history, QHBoxLayout *hl)
+    {
+        auto *historyButton = new QToolButton(history);
+        historyButton->setObjectName(QStringLiteral("SpdOperator"));
+        historyButton->setText(QStringLiteral("历史维修"));
+        connect(historyButton, &QToolButton::clicked, this, [this] { copyFromHistory(); });
+        auto *refer = new QToolButton(history);
+        refer->setObjectName(QStringLiteral("SpeedButton1"));
+        refer->setText(QStringLiteral("引用单据"));
+        hl->addWidget(historyButton);
+        hl->addWidget(refer);
+        QAction *contract = new QAction(QStringLiteral("引用维修合同"), this);
+        contract->setObjectName(QStringLiteral("N3"));
+        connect(contract, &QAction::triggered, this, [this] { referContract(); });
+        popup()->addAction(contract);
+        addCallImport();
+        connect(refer, &QToolButton::clicked, this,
+                [this, historyButton] { PopupBelowControl(historyButton, popup()); });
+    }
+
+    // 引用单据: sale-out bills, delivery orders and installation contracts.
+    void buildInstallReferences(QWidget *history, QHBoxLayout *hl)
+    {
+        auto *refer = new QToolButton(history);
+        refer->setObjectName(QStringLiteral("SpdOperator"));
+        refer->setText(QStringLiteral("引用单据"));
+        hl->addWidget(refer);
+        for (const auto &[name, caption, run] :
+             {std::tuple{"MenuItem4", u"引用销售出库单", &RegistrationForm::referSale},
+              std::tuple{"N3", u"引用配送出库单", &RegistrationForm::referDelivery},
+              std::tuple{"N4", u"引用安装合同", &RegistrationForm::referContract}}) {
+            auto *a = new QAction(QString::fromUtf16(caption), this);
+            a->setObjectName(QString::fromLatin1(name));
+            connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+            popup()->addAction(a);
+        }
+        addCallImport();
+        connect(refer, &QToolButton::clicked, this, [this, refer] { PopupBelowControl(refer, popup()); });
+    }
+
+    // 导入来电信息: never shown; the main window triggers it for an incoming call.
+    void addCallImport()
+    {
+        QAction *call = new QAction(QStringLiteral("导入来电信息"), this);
+        call->setObjectName(QStringLiteral("N1"));
+        call->setVisible(false);
+        connect(call, &QAction::triggered, this, [this] { importCall(); });
+        popup()->addAction(call);
+    }
+
     // ------------------------------------------------------------ reset
 
     void resetRegistration()
     {
-        const bool mayPrint = HasRight(QStringLiteral("1400104"));
-        check("CheckBox4")->setEnabled(mayPrint);
-        check("CheckBox4")->setChecked(mayPrint && sessionSettings().defaultprint);
+        if (QCheckBox *print = check("CheckBox4")) {
+            const bool mayPrint = HasRight(QStringLiteral("1400104"));
+            print->setEnabled(mayPrint);
+            print->setChecked(mayPrint && sessionSettings().defaultprint);
+        }
         m_newBillCode.clear();
         m_newRepairId = 0;
         for (LookupBox b :
              {LookupBox::RepairModal, LookupBox::RepairType, LookupBox::Brand, LookupBox::Priority, LookupBox::Source,
-              LookupBox::Shop, LookupBox::Department, LookupBox::Salesman, LookupBox::Customer, LookupBox::RepairMode})
+              LookupBox::Shop, LookupBox::Department, LookupBox::Salesman, LookupBox::Customer, m_kind.mode})
             m_lookups->setHeld(b, 0, QString());
-        m_rows->setFields(machineRowFields());
+        m_rows->setFields(machineRowFields(m_kind.kind));
         setCustomerKind(true, true);
-        edit("Edit1")->setText(GetNewBillCode(22, 0));
+        edit("Edit1")->setText(GetNewBillCode(m_kind.codeKind, 0));
         dateEdit("DB_BillDateTime")->setValue(QDateTime::currentDateTime());
         for (const char *n : {"DBDateTimeEditEh3", "DBDateTimeEditEh4", "DBDateTimeEditEh1", "DBDateTimeEditEh2"})
             dateEdit(n)->setBlank();
-        const int remembered = LoadOrSaveSearchMode(0, kCaption, 0);
-        // A remembered index outside the four bill types starts at 保外.
-        billTypeBox()->setCurrentIndex(remembered >= 0 && remembered < kBillTypes.size() ? remembered : 0);
+        const int remembered =
+            m_kind.defaultBillType >= 0 ? m_kind.defaultBillType : LoadOrSaveSearchMode(0, caption(), 0);
+        // A remembered index outside the bill types starts at 保外.
+        billTypeBox()->setCurrentIndex(remembered >= 0 && remembered < m_kind.billTypes.size() ? remembered : 0);
         for (const char *n : {"Edit7", "Edit8", "Edit11", "Edit3", "Edit2", "Edit4", "Edit9", "Edit5", "Edit10"})
             edit(n)->clear();
-        for (TextBox t : {TextBox::Face, TextBox::Trouble, TextBox::Affix})
+        for (TextBox t : {TextBox::Face, TextBox::Affix})
             m_lookups->textBox(t)->setEditText(QString());
+        if (QComboBox *text =
+                install() ? findChild<QComboBox *>(QStringLiteral("ComboBox1")) : m_lookups->textBox(TextBox::Trouble))
+            text->setEditText(QString());
         edit("Edit6")->setText(QStringLiteral("0"));
         edit("EditOP")->setText(clientContext().op().name);
-        edit("Edit12")->setText(QString::number(sessionSettings().repairtimelimit));
+        edit("Edit12")->setText(QString::number(timeLimitSetting()));
         edit("Edit14")->setText(QStringLiteral("0"));
         for (const char *n : {"CheckBox1", "CheckBox2", "CheckBox3"})
-            check(n)->setChecked(false);
+            tick(n, false);
         box(LookupBox::Customer)->setFocus();
         RowSet mode;
-        if (OpenQuery(mode, queryRequest(0, 0, 69, 1, QStringLiteral(" a.defaultflag=1"))) && !mode.isEmpty()) {
+        if (OpenQuery(mode, queryRequest(0, 0, m_kind.modeQuery, 1, QStringLiteral(" a.defaultflag=1"))) &&
+            !mode.isEmpty()) {
             const RowView r{mode};
-            m_lookups->setHeld(LookupBox::RepairMode, r.id("repairmodeid"), r.text("name"));
-            check("CheckBox1")->setChecked(r.id("delivery") != 0);
-            check("CheckBox2")->setChecked(r.id("visit") != 0);
+            m_lookups->setHeld(m_kind.mode, r.id(install() ? "installmodeid" : "repairmodeid"), r.text("name"));
+            tick("CheckBox1", r.id("delivery") != 0);
+            tick("CheckBox2", r.id("visit") != 0);
         }
         m_currentSn1.clear();
         m_checkedSn1.clear();
+    }
+
+    int timeLimitSetting() const
+    {
+        return install() ? sessionSettings().installtimelimit : sessionSettings().repairtimelimit;
     }
 
     // ------------------------------------------------------------ customer kind
@@ -512,13 +622,15 @@ private:
         edit("Edit7")->setText(r.text("linkman"));
         edit("Edit8")->setText(r.text("phone"));
         edit("Edit6")->setText(frames::numberText(r.number("by_balance")));
-        check("CheckBox2")->setChecked(r.id("by_visit") != 0);
+        tick("CheckBox2", r.id("by_visit") != 0);
     }
 
     // The machine part of a machine file row (query 74).
     void fillMachineOfDevice(const RowView &r)
     {
-        billTypeBox()->setCurrentIndex(billTypeOfDeviceState(int(r.id("devicestate"))));
+        const int type = billTypeOfDeviceState(int(r.id("devicestate")));
+        // An installation has no 售前: its 免费 is the third item.
+        billTypeBox()->setCurrentIndex(install() && type == 3 ? 2 : type);
         m_lookups->setHeld(LookupBox::Brand, r.id("by_brandid"), r.text("by_brand"));
         m_lookups->setHeld(LookupBox::RepairType, r.id("by_repairtypeid"), r.text("by_repairtype"));
         m_lookups->setHeld(LookupBox::RepairModal, r.id("repairmodalid"), r.text("by_repairmodal"));
@@ -565,7 +677,7 @@ private:
             edit("Edit7")->setText(r.text("linkman"));
             edit("Edit8")->setText(customerPhoneText(r.text("phone"), r.text("mobile")));
             edit("Edit6")->setText(frames::numberText(r.number("balance")));
-            check("CheckBox2")->setChecked(r.id("visit") != 0);
+            tick("CheckBox2", r.id("visit") != 0);
             edit("Edit7")->setFocus();
             return;
         }
@@ -575,7 +687,9 @@ private:
         const RowView r{*device};
         fillCustomerOfDevice(r);
         fillMachineOfDevice(r);
-        m_lookups->textBox(TextBox::Trouble)->setFocus();
+        if (QWidget *next =
+                install() ? findChild<QWidget *>(QStringLiteral("ComboBox1")) : m_lookups->textBox(TextBox::Trouble))
+            next->setFocus();
     }
 
     void serialLookup()
@@ -610,12 +724,13 @@ private:
             return;
         QVariantMap args{{QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)},
                          {QStringLiteral("EditMode"), mode}};
-        if (mode == 0) {
+        // The installation editor takes the form's 需回访标志 for 修改 too: rows added there
+        // start as the form does.
+        if (mode == 0 || install()) {
             args.insert(QStringLiteral("DefaultNeedVisit"), check("CheckBox2")->isChecked());
-            args.insert(QStringLiteral("DefaultNeedDelivery"), check("CheckBox1")->isChecked());
+            args.insert(QStringLiteral("DefaultNeedDelivery"), check("CheckBox1") && check("CheckBox1")->isChecked());
         }
-        frames::runRegisteredForm(this, QStringLiteral("TForm_RP_Devicedetail_Edit1"), args,
-                                  QStringLiteral("机器资料"));
+        frames::runRegisteredForm(this, QString::fromLatin1(m_kind.machineEditor), args, QStringLiteral("机器资料"));
     }
 
     void deleteRows(bool all)
@@ -654,17 +769,66 @@ private:
         MachineData m = machineOfRow(*m_rows, qMax(0, m_rows->currentRow()));
         m.referBillType = 0; // a copy carries no reference
         m.referBillId = 0;
+        if (install()) {
+            // A copy is another machine: it takes no serial numbers of the original.
+            m.sn1.clear();
+            m.sn2.clear();
+        }
         for (int i = 0; i < copies; ++i)
             writeMachineRow(*m_rows, m_rows->appendRow(), m);
     }
 
     // ------------------------------------------------------------ references
 
+    // 引用销售出库单 / 引用配送出库单: the picked bill's customer and the machines of its
+    // ticked rows.
+    void referSale()
+    {
+        referBill(saleSource(), "TForm_SS_Sale_Select1", {{QStringLiteral("QuoteKind"), 3}},
+                  QStringLiteral("引用销售出库单"));
+    }
+    void referDelivery() { referBill(deliverySource(), "TForm_EX_Select1", {}, QStringLiteral("引用配送出库单")); }
+
+    void referBill(const BillSource &source, const char *picker, const QVariantMap &args, const QString &title)
+    {
+        const std::unique_ptr<QWidget> p = frames::runRegisteredForm(this, QString::fromLatin1(picker), args, title);
+        if (!p || !(p->property("Selected").toBool() || p->property("RowPicked").toBool() ||
+                    p->property("Confirmed").toBool()))
+            return;
+        auto *bills = p->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+        auto *rows = p->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+        if (!bills || bills->isEmpty())
+            return;
+        pages()->setCurrentIndex(1);
+        const PickedHeader h = pickedHeader(*bills, source.balanceField);
+        kindOfCustomer(h.customerId);
+        takeHeader(h);
+        edit("Edit2")->setText(joinedRemark(edit("Edit2")->text(), h.remark));
+        if (rows)
+            appendBillMachines(*m_rows, *rows, source, sessionSettings().installrefersale, timeLimitSetting(),
+                               sessionReads());
+        QLineEdit *focus = box(LookupBox::Customer)->isEnabled() ? box(LookupBox::Customer)->lineEdit() : edit("Edit7");
+        focus->setFocus();
+        focus->end(false);
+    }
+
+    void takeHeader(const PickedHeader &h)
+    {
+        m_lookups->setHeld(LookupBox::Customer, h.customerId, h.customer);
+        edit("Edit6")->setText(frames::numberText(h.balance));
+        edit("Edit7")->setText(h.linkman);
+        edit("Edit8")->setText(h.phone);
+        edit("Edit11")->setText(h.adr);
+        m_lookups->setHeld(LookupBox::Department, h.departmentId, h.department);
+        m_lookups->setHeld(LookupBox::Salesman, h.salesmanId, h.salesman);
+    }
+
     void referContract()
     {
         const std::unique_ptr<QWidget> p =
             frames::runRegisteredForm(this, QStringLiteral("TForm_OA_DraftContract_Select1"),
-                                      {{QStringLiteral("ContractBillType"), 1}}, QStringLiteral("引用合同"));
+                                      {{QStringLiteral("ContractBillType"), install() ? 2 : 1}},
+                                      install() ? QStringLiteral("引用安装合同") : QStringLiteral("引用合同"));
         if (!p || !(p->property("RowPicked").toBool() || p->property("Confirmed").toBool()))
             return;
         auto *contracts = p->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
@@ -679,42 +843,8 @@ private:
         edit("Edit11")->setText(c.text("adr"));
         m_lookups->setHeld(LookupBox::Department, c.id("departmentid"), c.text("by_department"));
         m_lookups->setHeld(LookupBox::Salesman, c.id("salesmanid"), c.text("by_salesman"));
-        if (machines) {
-            m_rows->disableControls();
-            for (int i = 0; i < machines->rowCount(); ++i) {
-                machines->setCurrentRow(i);
-                const RowView r{*machines};
-                const QString sn = r.text("by_sn1");
-                bool listed = false;
-                for (int k = 0; k < m_rows->rowCount() && !listed; ++k)
-                    listed = m_rows->value(k, u"sn1").toString().compare(sn, Qt::CaseInsensitive) == 0;
-                if (listed)
-                    continue;
-                MachineData m;
-                m.brand = r.text("by_brand2");
-                m.brandId = r.id("by_brandid");
-                m.repairType = r.text("by_repairtype");
-                m.repairTypeId = r.id("by_repairtypeid");
-                m.repairModal = r.text("by_repairmodal");
-                m.repairModalId = r.id("repairmodalid");
-                m.affix = r.text("affix");
-                m.sn1 = sn;
-                m.sn2 = r.text("by_sn2");
-                m.face = r.text("by_face");
-                m.shop = r.text("by_shop");
-                m.shopId = r.id("shopid");
-                m.buyInvoiceNo = r.text("invoiceno");
-                m.timeLimit = sessionSettings().repairtimelimit;
-                m.needVisit = true;
-                m.buyDate = r.date("buydate");
-                m.produceDate = r.date("producedate");
-                m.installDate = r.date("installdate");
-                m.referBillType = 5;
-                m.referBillId = r.id("draftcontractid");
-                writeMachineRow(*m_rows, m_rows->appendRow(), m);
-            }
-            m_rows->enableControls();
-        }
+        if (machines)
+            appendContractMachines(*m_rows, *machines, timeLimitSetting());
         edit("Edit7")->setFocus();
         pages()->setCurrentIndex(1);
     }
@@ -765,7 +895,7 @@ private:
     void takeOrderMachine(const RowView &r)
     {
         const int type = int(r.id("billtype"));
-        billTypeBox()->setCurrentIndex(type >= 0 && type < kBillTypes.size() ? type : 0);
+        billTypeBox()->setCurrentIndex(type >= 0 && type < m_kind.billTypes.size() ? type : 0);
         m_lookups->setHeld(LookupBox::Brand, r.id("brandid"), r.text("by_brand"));
         m_lookups->setHeld(LookupBox::RepairType, r.id("repairtypeid"), r.text("by_repairtype"));
         m_lookups->setHeld(LookupBox::RepairModal, r.id("repairmodalid"), r.text("by_repairmodal"));
@@ -808,7 +938,7 @@ private:
         const QString remark = r.text("remark");
         QLineEdit *own = edit("Edit2");
         own->setText(own->text().isEmpty() ? remark : own->text() + QStringLiteral("、") + remark);
-        m_lookups->setHeld(LookupBox::RepairMode, r.id("repairmodeid"), r.text("by_repairmode"));
+        m_lookups->setHeld(m_kind.mode, r.id("repairmodeid"), r.text("by_repairmode"));
         m_lookups->setHeld(LookupBox::Priority, r.id("priorityid"), r.text("by_priority"));
         m_lookups->setHeld(LookupBox::Source, r.id("sourceid"), r.text("by_source"));
         m_lookups->textBox(TextBox::Face)->setEditText(r.text("face"));
@@ -821,7 +951,8 @@ private:
     RegistrationHeader header() const
     {
         RegistrationHeader h;
-        h.repairModeId = m_lookups->held(LookupBox::RepairMode);
+        h.kind = m_kind.kind;
+        h.repairModeId = m_lookups->held(m_kind.mode);
         NullableDateEdit *bill = dateEdit("DB_BillDateTime");
         h.billDate = bill->isBlank() ? QDateTime() : bill->dateTime();
         h.customerId = m_lookups->held(LookupBox::Customer);
@@ -866,11 +997,17 @@ private:
         if (batch()) {
             if (m_rows->isEmpty())
                 return refuse(kNoMachines, QString());
-            for (int r = 0; r < m_rows->rowCount(); ++r)
+            for (int r = 0; r < m_rows->rowCount(); ++r) {
                 machines << machineOfRow(*m_rows, r);
+                // Installation rows keep the limits the server holds every order to.
+                if (install() && !(refused = checkInstallBatchRow(machines.last(), &focus)).isEmpty()) {
+                    m_rows->setCurrentRow(r);
+                    return refuse(refused, QString());
+                }
+            }
         } else {
             machines << standardMachine();
-            refused = checkStandardMachine(machines[0], &focus);
+            refused = checkStandardMachine(machines[0], &focus, m_kind.kind);
             if (!refused.isEmpty())
                 return refuse(refused, focus);
         }
@@ -879,7 +1016,7 @@ private:
                 continue;
             if (batch())
                 m_rows->setCurrentRow(i);
-            if (!openOrderAccepted(this, machines[i].sn1)) {
+            if (!openOrderAccepted(this, machines[i].sn1, m_kind.kind)) {
                 if (!batch()) {
                     pages()->setCurrentIndex(0);
                     edit("Edit4")->setFocus();
@@ -900,20 +1037,21 @@ private:
 
     void saveClicked()
     {
-        if (!HasRight(QStringLiteral("1400103"))) {
+        if (!HasRight(QString::fromLatin1(m_kind.saveRight))) {
             ShowMessage(this, kNoRightText);
             return;
         }
         if (!saveRegistration())
             return;
         ShowMessage(this, kSaved);
-        if (check("CheckBox4")->isChecked()) {
+        if (check("CheckBox4") && check("CheckBox4")->isChecked()) {
             const Voucher v = voucherOf(batch(), m_newBillCode, m_newRepairId);
             PrintReport(0, v.billId, v.text, v.report, this);
         }
         resetRegistration();
     }
 
+    const FormKind &m_kind;
     RepairLookups *m_lookups = nullptr;
     RowSet *m_rows;
     DataGrid *m_grid = nullptr;
@@ -926,14 +1064,19 @@ private:
 struct Registration {
     Registration()
     {
-        frames::FormInfo info;
-        info.formClass = QStringLiteral("TForm_RP_Reg");
-        info.frame = QStringLiteral("desk");
-        info.caption = kCaption;
-        info.query = 89;
-        info.condition = QStringLiteral(" a.repairid=0");
-        info.factory = [](const FormRequest &, QWidget *owner) -> QWidget * { return new RegistrationForm(owner); };
-        frames::registerDeclaredForm(info);
+        for (const FormKind *kind : {&kRepair, &kInstall}) {
+            const bool install = kind->kind == OrderKind::Installation;
+            frames::FormInfo info;
+            info.formClass = QString::fromLatin1(kind->formClass);
+            info.frame = QStringLiteral("desk");
+            info.caption = QString::fromUtf16(kind->caption);
+            info.query = install ? 75 : 89;
+            info.condition = install ? QStringLiteral(" a.installid=0") : QStringLiteral(" a.repairid=0");
+            info.factory = [kind](const FormRequest &, QWidget *owner) -> QWidget * {
+                return new RegistrationForm(*kind, owner);
+            };
+            frames::registerDeclaredForm(info);
+        }
     }
 } const registration;
 

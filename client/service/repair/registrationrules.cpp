@@ -68,7 +68,7 @@ QString firstTooLong(std::initializer_list<Limit> limits, QString *focus)
 ColumnValues headerLists(const RegistrationHeader &h)
 {
     ColumnValues cv;
-    addId(cv, "repairmodeid", h.repairModeId);
+    addId(cv, h.kind == OrderKind::Installation ? "installmodeid" : "repairmodeid", h.repairModeId);
     cv.add(QStringLiteral("billdate"), quotedDateTime(h.billDate));
     cv.add(QStringLiteral("customerid"), QString::number(h.customerId));
     // The maker (opid) is the server's: it writes the session's operator.
@@ -97,6 +97,7 @@ ColumnValues machineLists(const MachineData &m, bool batchRow)
     addText(cv, "sn1", m.sn1);
     addText(cv, "sn2", m.sn2);
     addText(cv, "trouble", m.trouble);
+    addText(cv, "installcontent", m.installContent);
     addText(cv, "affix", m.affix);
     addId(cv, "shopid", m.shopId);
     addText(cv, "shopno", m.shopNo);
@@ -129,7 +130,7 @@ CreateRequest createRequest(const RegistrationHeader &h, const QVector<MachineDa
 {
     CreateRequest r;
     const int n = int(machines.size());
-    r.master = {QStringLiteral("1"), QString::number(n), QString::number(h.opId), QString()};
+    r.master = {QString::number(int(h.kind)), QString::number(n), QString::number(h.opId), QString()};
     const ColumnValues head = headerLists(h);
     for (const MachineData &m : machines) {
         const ColumnValues part = machineLists(m, batch);
@@ -166,6 +167,7 @@ namespace {
 // The messages of the machine checks, which the standard page and the machine rows
 // word differently (and the rows allow a shorter trouble text).
 struct MachineTexts {
+    bool brandRequired;
     const char16_t *brand;
     const char16_t *face;
     const char16_t *sn1;
@@ -178,7 +180,7 @@ struct MachineTexts {
 
 QString checkMachine(const MachineData &m, const MachineTexts &t, QString *focus)
 {
-    if (m.brandId == 0) {
+    if (t.brandRequired && m.brandId == 0) {
         if (focus)
             *focus = QStringLiteral("BoxBrand");
         return QString::fromUtf16(t.brand);
@@ -187,30 +189,34 @@ QString checkMachine(const MachineData &m, const MachineTexts &t, QString *focus
                          {&m.sn1, 100, t.sn1, "Edit4"},
                          {&m.sn2, 100, t.sn2, "Edit9"},
                          {&m.trouble, t.troubleBytes, t.trouble, "BoxTrouble"},
+                         {&m.installContent, 500, u"安装内容太长！", "ComboBox1"},
                          {&m.affix, 100, t.affix, "BoxAffix"},
                          {&m.shopNo, 50, t.shopNo, "Edit5"},
                          {&m.buyInvoiceNo, 50, u"发票号码太长！", "Edit10"}},
                         focus);
 }
 
+const MachineTexts kStandardTexts{.brandRequired = true,
+                                  .brand = u"机器品牌不能为空，请重新选择！",
+                                  .face = u"机器外观太长！",
+                                  .sn1 = u"序列号1太长！",
+                                  .sn2 = u"序列号2太长！",
+                                  .trouble = u"报称故障太长！",
+                                  .troubleBytes = 500,
+                                  .affix = u"附件内容太长！",
+                                  .shopNo = u"商场单号太长！"};
+
 } // namespace
 
-QString checkStandardMachine(const MachineData &m, QString *focus)
+QString checkStandardMachine(const MachineData &m, QString *focus, OrderKind)
 {
-    static const MachineTexts texts{.brand = u"机器品牌不能为空，请重新选择！",
-                                    .face = u"机器外观太长！",
-                                    .sn1 = u"序列号1太长！",
-                                    .sn2 = u"序列号2太长！",
-                                    .trouble = u"报称故障太长！",
-                                    .troubleBytes = 500,
-                                    .affix = u"附件内容太长！",
-                                    .shopNo = u"商场单号太长！"};
-    return checkMachine(m, texts, focus);
+    return checkMachine(m, kStandardTexts, focus);
 }
 
-QString checkMachineRow(const MachineData &m, QString *focus)
+QString checkMachineRow(const MachineData &m, QString *focus, OrderKind kind)
 {
-    static const MachineTexts texts{.brand = u"品牌不能为空，请重新选择！",
+    static const MachineTexts texts{.brandRequired = true,
+                                    .brand = u"品牌不能为空，请重新选择！",
                                     .face = u"外观内容太长！",
                                     .sn1 = u"序列号1内容太长！",
                                     .sn2 = u"序列号2内容太长！",
@@ -218,15 +224,30 @@ QString checkMachineRow(const MachineData &m, QString *focus)
                                     .troubleBytes = 100,
                                     .affix = u"随机附件内容太长！",
                                     .shopNo = u"厂商单号太长！"};
+    // The installation editor's shop number is 商场单号, as on its registration.
+    static const MachineTexts install = [] {
+        MachineTexts t = texts;
+        t.shopNo = u"商场单号太长！";
+        return t;
+    }();
+    return checkMachine(m, kind == OrderKind::Installation ? install : texts, focus);
+}
+
+QString checkInstallBatchRow(const MachineData &m, QString *focus)
+{
+    MachineTexts texts = kStandardTexts;
+    texts.brandRequired = false;
     return checkMachine(m, texts, focus);
 }
 
-bool openOrderAccepted(QWidget *parent, const QString &sn1)
+bool openOrderAccepted(QWidget *parent, const QString &sn1, OrderKind kind)
 {
-    // Query 1089 answers the open orders of the serial whatever the operator's scope.
+    // Queries 1089 (repair) and 1075 (installation) answer the open orders of the
+    // serial whatever the operator's scope.
     RowSet &open = clientContext().cltCDS3;
     open.close();
-    if (!OpenQuery(open, queryRequest(0, 0, 1089, 1, QString(), QStringLiteral("sn1"), sn1)) || open.isEmpty())
+    const int query = kind == OrderKind::Installation ? 1075 : 1089;
+    if (!OpenQuery(open, queryRequest(0, 0, query, 1, QString(), QStringLiteral("sn1"), sn1)) || open.isEmpty())
         return true;
     return AskYesNo(parent, QStringLiteral("该序列号设备尚未结束，是否要继续？"));
 }

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Installation registrations through the real methods on both backends: what a
+// registration may write (columns, limits, ids), one transaction per call, automatic
+// serial numbers, the orders a quoted bill row allows, and the order editor's columns.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class InstallCreateTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        brand = acc().insert("insert into aa_brand (name) values ('品牌甲')", {}, "brandid");
+        ASSERT_EQ(acc().insert("insert into aa_cancel (name) values ('原因')", {}, "cancelid"), 1);
+    }
+
+    // One registration of the rows (each a column list and a value list).
+    Answer create(const QList<QPair<QString, QString>> &rows)
+    {
+        QStringList columns, values;
+        for (const auto &[c, v] : rows) {
+            columns << c;
+            values << v;
+        }
+        return call(ISRP_CreateBill,
+                    {texts({"0", QString::number(rows.size()), "1"}), texts(columns), texts(values), QVariant()});
+    }
+    QPair<QString, QString> row(const QString &columns = {}, const QString &values = {})
+    {
+        return {QStringLiteral("customerid,billtype") + (columns.isEmpty() ? QString() : QLatin1Char(',') + columns),
+                QString::number(customer) + QStringLiteral(",1") +
+                    (values.isEmpty() ? QString() : QLatin1Char(',') + values)};
+    }
+    // A sale row of quantity qty (outinqty out) of a new sale bill.
+    qint64 saleRow(int qty, int out)
+    {
+        const qint64 sale =
+            acc().insert("insert into ss_sale (billcode, customerid) values ('XS1', ?)", {customer}, "saleid");
+        return acc().insert(
+            "insert into ss_saledetail (saleid, goodsid, qty, outinqty, install) values (?, 1, ?, ?, 1)",
+            {sale, qty, out}, "saledetailid");
+    }
+
+    qint64 customer = 0, brand = 0;
+};
+
+TEST_P(InstallCreateTest, StoresTheRegistrationsColumnsTyped)
+{
+    const QString serial(60, QLatin1Char('S'));
+    const Answer a =
+        create({row("installmodeid,linkman,sn1,installcontent,brandid,timelimit,performancepoint,needvisit,"
+                    "buydate,ordertime,remark",
+                    QStringLiteral("null,'%1','%2','%3',%4,3.5,2,-1,'2026-03-01','2026-03-02 09:30:00',"
+                                   "'a''b'")
+                        .arg(QString(25, QChar(0x5F20)), serial, QString(250, QChar(0x88C5)))
+                        .arg(brand))});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket r = acc().query("select linkman, sn1, installcontent, brandid, timelimit, performancepoint, "
+                                    "needvisit, billstate, opid, billcode, remark, billtype from is_install");
+    ASSERT_EQ(r.rows.size(), 1);
+    const auto &v = r.rows.first();
+    EXPECT_EQ(v[0].toString(), QString(25, QChar(0x5F20)));
+    EXPECT_EQ(v[1].toString(), serial) << "serial numbers hold 100 bytes";
+    EXPECT_EQ(v[2].toString().size(), 250) << "install content holds 500 bytes";
+    EXPECT_EQ(v[3].toLongLong(), brand);
+    EXPECT_DOUBLE_EQ(v[4].toDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(v[5].toDouble(), 2);
+    EXPECT_EQ(v[6].toInt(), 1) << "the grid's -1 is stored as 1";
+    EXPECT_EQ(v[7].toInt(), 0);
+    EXPECT_EQ(v[8].toLongLong(), 1);
+    EXPECT_FALSE(v[9].toString().isEmpty());
+    EXPECT_EQ(v[10].toString(), QStringLiteral("a'b"));
+    EXPECT_EQ(v[11].toInt(), 1);
+    EXPECT_EQ(a.result.value(1), v[9].toString());
+}
+
+TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
+{
+    const struct Case {
+        const char *what;
+        QString columns, values, message;
+    } cases[] = {
+        {"a column outside the registration", "providerid", QString::number(1), "安装登记不能填写【providerid】！"},
+        {"a server-kept column", "customertotalamount", "5", "该操作不能修改【customertotalamount】！"},
+        {"26 Chinese characters of contact", "linkman", "'" + QString(26, QChar(0x5F20)) + "'", "联系人太长！"},
+        {"an attachment of 101 bytes", "affix", "'" + QString(101, QLatin1Char('x')) + "'", "附件内容太长！"},
+        {"a face of 51 bytes", "face", "'" + QString(51, QLatin1Char('x')) + "'", "机器外观太长！"},
+        {"a negative time limit", "timelimit", "-1", "【timelimit】不能小于0！"},
+        {"a negative performance point", "performancepoint", "-0.5", "【performancepoint】不能小于0！"},
+        {"an installation class beyond 免费", "billtype", "3", "安装类别不正确！"},
+        {"a brand that does not exist", "brandid", "9999", "【brandid】所选的记录不存在，请刷新后重试！"},
+        {"a source kind without its row", "referbilltype", "1", "引用单据不正确！"},
+        {"a source row without its kind", "referbillid", "7", "引用单据不正确！"},
+        {"an unknown source kind", "referbilltype,referbillid", "2,7", "引用单据不正确！"},
+        {"delivery rows before their tables", "referbilltype,referbillid", "4,7", "不能引用该类单据（来源类型4）！"},
+        {"a sale row that does not exist", "referbilltype,referbillid", "1,7", "引用的单据明细不存在，请刷新后重试！"},
+    };
+    const int lines = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = row();
+        if (c.columns == QLatin1String("billtype"))
+            r = {QStringLiteral("customerid,billtype"), QString::number(customer) + QLatin1Char(',') + c.values};
+        else
+            r = row(c.columns, c.values);
+        const Answer a = create({row(), r});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message);
+    }
+    // Without a customer nothing is made either.
+    Answer a = call(ISRP_CreateBill, {texts({"0", "1", "1"}), texts({"billtype"}), texts({"0"}), QVariant()});
+    EXPECT_EQ(a.result.value(0), QStringLiteral("客户名称不能为空，请重新选择！"));
+    // Nor without the registration right.
+    actAs(operatorWith({"1000103"}));
+    a = create({row()});
+    actAs(1, true);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_EQ(count("select count(*) from is_install"), 0);
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
+TEST_P(InstallCreateTest, OneCallIsOneTransactionWithAutomaticSerials)
+{
+    acc().exec("update xt_accountset set notnullsn = 1");
+    const qint64 numbers = count("select count(*) from xt_billno");
+    // The third order is refused: none of the three stays and no number is drawn.
+    Answer a = create({row(), row("sn1", "'K1'"), row("timelimit", "-2")});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from is_install"), 0);
+    EXPECT_EQ(count("select count(*) from xt_billno"), numbers);
+
+    a = create({row(), row("sn1", "'K1'"), row("sn1", "''")});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket r = acc().query("select sn1, billcode from is_install order by installid");
+    ASSERT_EQ(r.rows.size(), 3);
+    EXPECT_EQ(r.rows[1][0].toString(), QStringLiteral("K1"));
+    const QString drawn0 = r.rows[0][0].toString(), drawn2 = r.rows[2][0].toString();
+    EXPECT_FALSE(drawn0.isEmpty());
+    EXPECT_FALSE(drawn2.isEmpty());
+    EXPECT_NE(drawn0, drawn2) << "each machine without a serial gets one of its own";
+    EXPECT_EQ(r.rows[0][1], r.rows[2][1]) << "one registration, one code";
+}
+
+TEST_P(InstallCreateTest, AQuotedBillRowAllowsItsQuantityOfLiveOrders)
+{
+    acc().exec("update xt_accountset set installrefersale = 1");
+    const qint64 sale = saleRow(3, 1);
+    const QString ref = QStringLiteral("1,%1").arg(sale);
+    ASSERT_EQ(create({row("referbilltype,referbillid", ref), row("referbilltype,referbillid", ref)}).status, S_OK_);
+    // A cancelled order (still at the audit, or ended cancelled) does not count.
+    acc().exec("update is_install set cancelid = 1, billstate = 2");
+    ASSERT_EQ(create({row("referbilltype,referbillid", ref), row("referbilltype,referbillid", ref)}).status, S_OK_);
+    acc().exec("update is_install set cancelid = 0, billstate = 20 where billstate = 2");
+    ASSERT_EQ(create({row("referbilltype,referbillid", ref)}).status, S_OK_);
+    // Three live orders: a fourth is refused, within one call as across calls.
+    Answer a = create({row("referbilltype,referbillid", ref)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("引用的单据明细已全部登记（数量3），不能再登记！"));
+    EXPECT_EQ(count("select count(*) from is_install where billstate = 0"), 3);
+
+    // Without the setting the quantity that left the store counts.
+    acc().exec("update xt_accountset set installrefersale = 0");
+    const qint64 other = saleRow(3, 1);
+    const QString ref2 = QStringLiteral("1,%1").arg(other);
+    a = create({row("referbilltype,referbillid", ref2), row("referbilltype,referbillid", ref2)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from is_install where referbillid = ?", {other}), 0);
+
+    // A contract allows one order per machine it lists.
+    const qint64 contract =
+        acc().insert("insert into oa_draftcontract (billcode, customerid, billtype) values ('HT1', ?, 2)", {customer},
+                     "draftcontractid");
+    for (int i = 0; i < 2; ++i)
+        acc().exec("insert into oa_draftcontractdetail (draftcontractid) values (?)", {contract});
+    const QString ref5 = QStringLiteral("5,%1").arg(contract);
+    EXPECT_EQ(create({row("referbilltype,referbillid", ref5), row("referbilltype,referbillid", ref5)}).status, S_OK_);
+    EXPECT_EQ(create({row("referbilltype,referbillid", ref5)}).status, E_FAIL_);
+}
+
+TEST_P(InstallCreateTest, TheOrderEditorSetsTheInstallContent)
+{
+    ASSERT_EQ(create({row()}).status, S_OK_);
+    const qint64 id = count("select installid from is_install");
+    const Answer a = call(ISRP_EditBill,
+                          {texts({"0", "2", QString::number(id), "installcontent='挂墙安装'", "1", "0"}), QVariant()});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(acc().scalar("select installcontent from is_install").toString(), QStringLiteral("挂墙安装"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, InstallCreateTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
