@@ -259,14 +259,41 @@ const Registrar reg({
              "left join aa_department d on d.departmentid = a.departmentid "
              "left join aa_staff h on h.staffid = a.salesmanid "
              "left join aa_company j on j.companyid = a.providerinfoid left join aa_staff k on k.staffid = a.opid",
+     // Engineering orders have the scope of repair orders: the steps and bill
+     // procedures check an order against it too.
+     .scopes = orderScopes(),
      .aliases = {{"a", "ep_engineering"}, {"b", "aa_company"}, {"d", "aa_department"}, {"h", "aa_staff"},
                  {"j", "aa_company"}, {"k", "aa_staff"}},
      .orderBy = "a.billdate desc, a.engineeringid desc",
      .columns = {"engineeringid", "customerid", "billcode", "billstate", "factamount", "customertotalamount",
                  "pastsettlementamount", "customerserviceamount", "customergoodsamount", "customerotheramount",
                  "customerpayamount", "customerdiscamount", "providerinfoid", "providerinfoamount", "linkman",
-                 "remark", "by_selectflag", "by_customer", "by_providerinfo", "by_customerbalance", "by_technician"},
+                 "remark", "by_selectflag", "by_customer", "by_providerinfo", "by_customerbalance", "by_technician",
+                 "billdate", "contract", "startdate", "enddate", "invoiceid", "invoiceno", "discamount", "payamount",
+                 "totalamount", "subsidyamount", "chargetypeid", "chargedate", "phone", "adr", "departmentid",
+                 "salesmanid", "opid", "empid", "empdate", "by_department", "by_salesman", "by_op"},
      .completeRows = servicerows::completeEngineering},
+    // The goods rows of engineering orders (a the row, b its goods, s its store, c the
+    // goods' colour, e its order), inside the scope of their orders.
+    {.number = 194,
+     .select = "a.*, 0 as by_selectflag, s.name as by_goodsstore, b.tablecode as by_goodsno, b.name as by_goodsname, "
+               "b.goodsmodal as by_goodsmodal, un.name as by_goodsunit, c.name as by_goodscolor, "
+               "e.billcode as by_billcode",
+     .from = "ep_engineeringdetail a join ep_engineering e on e.engineeringid = a.engineeringid "
+             "left join aa_goods b on b.goodsid = a.goodsid left join aa_store s on s.storeid = a.storeid "
+             "left join aa_unit un on un.unitid = b.unitid left join aa_color c on c.colorid = b.colorid",
+     .scopes = {{ScopeKind::OwnBusiness, "e.salesmanid = {op}"},
+                {ScopeKind::Departments, "exists (select 1 from aa_staffdepartment sd where "
+                                         "sd.departmentid = e.departmentid and sd.staffid = {op})"}},
+     .aliases = {{"a", "ep_engineeringdetail"}, {"b", "aa_goods"}, {"s", "aa_store"}, {"c", "aa_color"},
+                 {"e", "ep_engineering"}},
+     .orderBy = "a.engineeringdetailid",
+     .paged = false,
+     .columns = {"engineeringdetailid", "engineeringid", "ordertime", "storeid", "goodsid", "qty", "newprice",
+                 "amount", "taxrate", "taxamount", "goodsamount", "discamount", "subsidy", "deliver", "install",
+                 "qift", "face", "affix", "remark", "expressqty", "outinqty", "sn1", "sn2", "by_selectflag",
+                 "by_goodsstore", "by_goodsno", "by_goodsname", "by_goodsmodal", "by_goodsunit", "by_goodscolor",
+                 "by_billcode"}},
     {.number = 198,
      .select = "a.*, 0 as by_selectflag, b.name as by_invoice, c.name as by_chargetype",
      .from = "ep_engineeringsettlement a left join aa_invoice b on b.invoiceid = a.invoiceid "
