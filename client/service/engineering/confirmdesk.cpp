@@ -89,8 +89,8 @@ bool noPassDel(PagedList &desk, int operation, const QString &failed)
 {
     const QString id = QString::number(currentOrder(desk));
     const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
-        QVariant in = textRequest({"4", QString::number(operation), "0", id,
-                                   QString::number(clientContext().currentStaffId())});
+        QVariant in =
+            textRequest({"4", QString::number(operation), "0", id, QString::number(clientContext().currentStaffId())});
         return d.AA_NoPassDelBill(in, res);
     });
     return frames::reportWrite(&desk, a, failed);
@@ -115,20 +115,18 @@ void editOrder(PagedList &desk)
 {
     if (desk.rows().isEmpty())
         return;
-    const std::unique_ptr<QWidget> d = desks::openForm(
-        desk, QStringLiteral("TForm_EP_Engineering_Edit1"),
-        {{QStringLiteral("EngineeringId"), currentOrder(desk)}, {QStringLiteral("EngineeringState"), stateOf(desk)},
-         {QStringLiteral("billId"), currentOrder(desk)}, {QStringLiteral("viewOnly"), stateOf(desk) != 0 ? 1 : 0}},
-        stateOf(desk) != 0 ? QStringLiteral("单据明细") : QStringLiteral("修改单据"));
+    const std::unique_ptr<QWidget> d =
+        desks::openForm(desk, QStringLiteral("TForm_EP_Engineering_Edit1"),
+                        {{QStringLiteral("EngineeringId"), currentOrder(desk)},
+                         {QStringLiteral("EngineeringState"), stateOf(desk)},
+                         {QStringLiteral("billId"), currentOrder(desk)},
+                         {QStringLiteral("viewOnly"), stateOf(desk) != 0 ? 1 : 0}},
+                        stateOf(desk) != 0 ? QStringLiteral("单据明细") : QStringLiteral("修改单据"));
     if (d && (d->property("Changed").toBool() || d->property("Saved").toBool()))
         desk.command(QStringLiteral("refresh"))->trigger();
 }
 
-void progress(PagedList &desk)
-{
-    desks::openForm(desk, QStringLiteral("TForm_EP_Ruler"), {{QStringLiteral("EngineeringId"), currentOrder(desk)}},
-                    QStringLiteral("工程进度"));
-}
+void progress(PagedList &desk) { ShowRuler(currentOrder(desk), desk.rows().fieldValue(u"billcode").toString()); }
 
 QVector<SearchMode> searchModes()
 {
@@ -202,25 +200,26 @@ frames::LowerTab goodsTab()
         .condition = " a.engineeringid=%1",
         .link = "engineeringid",
         .key = "engineeringdetailid",
-        .columns = {{.field = "ordertime", .title = "预约日期", .width = 85, .display = Display::Date},
-                    {.field = "by_goodsstore", .title = "仓库", .width = 80},
-                    {.field = "by_goodsno", .title = "编号", .width = 80},
-                    {.field = "by_goodsname", .title = "名称", .width = 120},
-                    {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-                    {.field = "by_goodsunit", .title = "单位", .width = 45},
-                    {.field = "qty", .title = "数量", .width = 60, .footer = FooterKind::Sum},
-                    {.field = "expressqty", .title = "已配送数量", .width = 70},
-                    {.field = "newprice", .title = "业务单价", .width = 80, .decimals = 2},
-                    {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
-                    {.field = "taxrate", .title = "税率", .width = 50},
-                    {.field = "taxamount", .title = "税额", .width = 70, .decimals = 2, .footer = FooterKind::Sum},
-                    {.field = "goodsamount", .title = "价税合计", .width = 85, .decimals = 2, .footer = FooterKind::Sum},
-                    {.field = "discamount", .title = "优惠金额", .width = 75, .decimals = 2},
-                    {.field = "subsidy", .title = "补贴金额", .width = 75, .decimals = 2, .footer = FooterKind::Sum},
-                    {.field = "deliver", .title = "需送货", .width = 50, .display = Display::Check},
-                    {.field = "install", .title = "需安装", .width = 50, .display = Display::Check},
-                    {.field = "qift", .title = "赠品", .width = 45, .display = Display::Check},
-                    {.field = "remark", .title = "备注", .width = 120}},
+        .columns =
+            {{.field = "ordertime", .title = "预约日期", .width = 85, .display = Display::Date},
+             {.field = "by_goodsstore", .title = "仓库", .width = 80},
+             {.field = "by_goodsno", .title = "编号", .width = 80},
+             {.field = "by_goodsname", .title = "名称", .width = 120},
+             {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
+             {.field = "by_goodsunit", .title = "单位", .width = 45},
+             {.field = "qty", .title = "数量", .width = 60, .footer = FooterKind::Sum},
+             {.field = "expressqty", .title = "已配送数量", .width = 70},
+             {.field = "newprice", .title = "业务单价", .width = 80, .decimals = 2},
+             {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
+             {.field = "taxrate", .title = "税率", .width = 50},
+             {.field = "taxamount", .title = "税额", .width = 70, .decimals = 2, .footer = FooterKind::Sum},
+             {.field = "goodsamount", .title = "价税合计", .width = 85, .decimals = 2, .footer = FooterKind::Sum},
+             {.field = "discamount", .title = "优惠金额", .width = 75, .decimals = 2},
+             {.field = "subsidy", .title = "补贴金额", .width = 75, .decimals = 2, .footer = FooterKind::Sum},
+             {.field = "deliver", .title = "需送货", .width = 50, .display = Display::Check},
+             {.field = "install", .title = "需安装", .width = 50, .display = Display::Check},
+             {.field = "qift", .title = "赠品", .width = 45, .display = Display::Check},
+             {.field = "remark", .title = "备注", .width = 120}},
         .rowsName = "ClientDataSet2",
         .gridName = "DBGridEh2",
     };
@@ -236,12 +235,13 @@ frames::LowerTab commissionTab(int kind)
         .condition = QStringLiteral(" a.billtype=%1 and a.referbilltype=3 and a.referbillid=").arg(kind) + "%1",
         .link = "engineeringid",
         .key = "dispatchdetailid",
-        .columns = {{.field = "by_staffno", .title = "工号", .width = 70, .footer = FooterKind::Text, .footerText = "合计"},
-                    {.field = "by_staff", .title = "姓名", .width = 80},
-                    {.field = "billdate", .title = "日期", .width = 125, .display = Display::DateTime},
-                    {.field = "by_roletype", .title = "角色", .width = 70},
-                    {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
-                    {.field = "remark", .title = "备注", .width = 150}},
+        .columns =
+            {{.field = "by_staffno", .title = "工号", .width = 70, .footer = FooterKind::Text, .footerText = "合计"},
+             {.field = "by_staff", .title = "姓名", .width = 80},
+             {.field = "billdate", .title = "日期", .width = 125, .display = Display::DateTime},
+             {.field = "by_roletype", .title = "角色", .width = 70},
+             {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
+             {.field = "remark", .title = "备注", .width = 150}},
         .rowsName = kind == 0 ? "ClientDataSet4" : "ClientDataSet5",
         .gridName = kind == 0 ? "DBGridEh4" : "DBGridEh5",
     };
@@ -254,7 +254,10 @@ QVector<Command> ownCommands()
         {.name = "N1", .caption = "工程确定", .right = "2900103", .run = run(confirmOrder)},
         {.name = "N2", .caption = "反确定", .right = "2900104", .run = run(takeBack)},
         {.name = "N4", .caption = "删除", .right = "2900107", .run = run(deleteOrder)},
-        {.name = "N8", .caption = "修改单据", .shortcut = QKeySequence(QStringLiteral("Ctrl+E")), .run = run(editOrder)},
+        {.name = "N8",
+         .caption = "修改单据",
+         .shortcut = QKeySequence(QStringLiteral("Ctrl+E")),
+         .run = run(editOrder)},
         {.name = "N13", .caption = "工程进度", .right = "2900108", .run = run(progress)},
     };
 }
@@ -284,9 +287,8 @@ const desks::ServiceDeskRegistrar confirmDesk({
     .updateActions = updateActions,
     .sideButtons = {{"N1", "BitBtn1"}, {"N2", "BitBtn2"}, {"N4", "BitBtn3"}},
     .printRight = "2900109",
-    .prints = {{"MenuItem1", "合同单", [](PagedList &d) {
-                    PrintReport(0, int(currentOrder(d)), QString(), kContractReport, &d);
-                }}},
+    .prints = {{"MenuItem1", "合同单",
+                [](PagedList &d) { PrintReport(0, int(currentOrder(d)), QString(), kContractReport, &d); }}},
 });
 
 } // namespace

@@ -10,9 +10,9 @@
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
 #include "client/common/rowsetmodel.h"
 #include "client/common/textutil.h"
-#include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
@@ -57,7 +57,11 @@ QVector<Column> rowColumns()
         {.field = "taxrate", .title = "税率", .width = 50, .editable = true},
         {.field = "taxamount", .title = "税额", .width = 70, .decimals = 2, .footer = FooterKind::Sum},
         {.field = "goodsamount", .title = "价税合计", .width = 85, .decimals = 2, .footer = FooterKind::Sum},
-        {.field = "discamount", .title = "优惠金额", .width = 75, .decimals = 2, .footer = FooterKind::Sum,
+        {.field = "discamount",
+         .title = "优惠金额",
+         .width = 75,
+         .decimals = 2,
+         .footer = FooterKind::Sum,
          .editable = true},
         {.field = "subsidy", .title = "补贴金额", .width = 75, .decimals = 2, .footer = FooterKind::Sum},
         {.field = "deliver", .title = "需送货", .width = 50, .display = Display::Check, .editable = true},
@@ -103,8 +107,9 @@ QString beforeSave(BillForm &f, bool, QString *field)
 QString rowPost(BillForm &f, int row)
 {
     RowSet &rows = f.detail().rows();
-    const RowAmounts a = rowAmounts(rows.value(row, u"qty").toDouble(), rows.value(row, u"newprice").toDouble(),
-                                    rows.value(row, u"taxrate").toDouble(), rows.value(row, u"by_highsubsidy").toDouble());
+    const RowAmounts a =
+        rowAmounts(rows.value(row, u"qty").toDouble(), rows.value(row, u"newprice").toDouble(),
+                   rows.value(row, u"taxrate").toDouble(), rows.value(row, u"by_highsubsidy").toDouble());
     rows.setValue(row, u"amount", a.amount);
     rows.setValue(row, u"taxamount", a.tax);
     rows.setValue(row, u"goodsamount", a.goods);
@@ -142,7 +147,8 @@ void fieldChanged(BillForm &f, const QString &field)
 {
     if (field != QLatin1String("customerid"))
         return;
-    f.setProperty("PriceIndex", f.picker(QStringLiteral("customerid"))->chosenRow().value(QStringLiteral("sprice")).toInt());
+    f.setProperty("PriceIndex",
+                  f.picker(QStringLiteral("customerid"))->chosenRow().value(QStringLiteral("sprice")).toInt());
 }
 
 // Under the price restriction the price is the catalogue's.
@@ -182,17 +188,27 @@ BillDecl engineeringOrder(BillMode mode)
                 {.field = "enddate", .label = "截至日期：", .kind = FieldKind::Date},
                 {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Integer, .displayField = "by_invoice"},
                 {.field = "invoiceno", .label = "发票号码：", .maxBytes = 50, .tooLongText = "发票号码太长！"},
-                {.field = "discamount", .label = "优惠金额：", .kind = FieldKind::Number, .initial = "0",
+                {.field = "discamount",
+                 .label = "优惠金额：",
+                 .kind = FieldKind::Number,
+                 .initial = "0",
                  .notNumberValue = "0"},
-                {.field = "payamount", .label = "预收款：", .kind = FieldKind::Number, .initial = "0",
+                {.field = "payamount",
+                 .label = "预收款：",
+                 .kind = FieldKind::Number,
+                 .initial = "0",
                  .notNumberValue = "0"},
-                {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Integer,
+                {.field = "chargetypeid",
+                 .label = "结算方式：",
+                 .kind = FieldKind::Integer,
                  .displayField = "by_chargetype"},
                 {.field = "chargedate", .label = "结算日期：", .kind = FieldKind::Date},
                 {.field = "linkman", .label = "联系人：", .maxBytes = 50, .tooLongText = "联系人太长！"},
                 {.field = "phone", .label = "联系电话：", .maxBytes = 50, .tooLongText = "联系电话太长！"},
                 {.field = "adr", .label = "地址：", .maxBytes = 100, .tooLongText = "地址太长！"},
-                {.field = "departmentid", .label = "业务部门：", .kind = FieldKind::Integer,
+                {.field = "departmentid",
+                 .label = "业务部门：",
+                 .kind = FieldKind::Integer,
                  .displayField = "by_department"},
                 {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Integer, .displayField = "by_salesman"},
                 {.field = "remark", .label = "备注：", .maxBytes = 500, .tooLongText = "备注内容太长！"},
@@ -236,7 +252,8 @@ BillDecl engineeringOrder(BillMode mode)
                      },
                  .next = "salesmanid"},
                 {.field = "salesmanid",
-                 .profile = [](BillForm &) { return PickerProfile::staff(" a.useflag=0", "该业务员不存在，请重新选择！"); },
+                 .profile =
+                     [](BillForm &) { return PickerProfile::staff(" a.useflag=0", "该业务员不存在，请重新选择！"); },
                  .next = "remark"},
             },
         .headerColumns = 4,

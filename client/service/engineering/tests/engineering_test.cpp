@@ -12,7 +12,10 @@
 #include "client/service/engineering/entryrules.h"
 
 #include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -50,8 +53,12 @@ TEST(EngineeringEntry, ChecksRefuseInTheFormsOrder)
     };
     const Case cases[] = {
         {"passes", [](EntryValues &) {}, "", ""},
-        {"no customer, no rows", [](EntryValues &v) { v.customerId = 0; v.rows = 0; }, "客户名称不能为空，请重新选择！",
-         "customerid"},
+        {"no customer, no rows",
+         [](EntryValues &v) {
+             v.customerId = 0;
+             v.rows = 0;
+         },
+         "客户名称不能为空，请重新选择！", "customerid"},
         {"no sign date", [](EntryValues &v) { v.startDate.clear(); }, "签订日期不能为空！", "startdate"},
         {"no end date", [](EntryValues &v) { v.endDate.clear(); }, "截止日期不能为空！", "enddate"},
         {"invoice 51 bytes", [&](EntryValues &v) { v.invoiceNo = fiftyOne; }, "发票号码太长！", "invoiceno"},
@@ -59,10 +66,18 @@ TEST(EngineeringEntry, ChecksRefuseInTheFormsOrder)
         {"discount a cent off", [](EntryValues &v) { v.discount = "10.01"; }, "优惠金额和明细不对应，请核对！",
          "discamount"},
         {"prepayment 0.00 needs nothing", [](EntryValues &v) { v.prepayment = "0.00"; }, "", ""},
-        {"prepayment without method", [](EntryValues &v) { v.prepayment = "5"; v.chargeDate = "2026-03-01"; },
+        {"prepayment without method",
+         [](EntryValues &v) {
+             v.prepayment = "5";
+             v.chargeDate = "2026-03-01";
+         },
          "结算方式不能为空！", "chargetypeid"},
-        {"prepayment without date", [](EntryValues &v) { v.prepayment = "5"; v.chargeTypeId = 1; }, "结算日期不能为空！",
-         "chargedate"},
+        {"prepayment without date",
+         [](EntryValues &v) {
+             v.prepayment = "5";
+             v.chargeTypeId = 1;
+         },
+         "结算日期不能为空！", "chargedate"},
         {"contact 51 bytes", [&](EntryValues &v) { v.linkman = fiftyOne; }, "联系人太长！", "linkman"},
         {"phone 51 bytes", [&](EntryValues &v) { v.phone = fiftyOne; }, "联系电话太长！", "phone"},
         {"address 101 bytes", [](EntryValues &v) { v.address = QString(101, QLatin1Char('a')); }, "地址太长！", "adr"},
@@ -98,12 +113,18 @@ TEST(EngineeringEntry, RowAmountsCapTheSubsidyPerRow)
 TEST(EngineeringEntry, PickedGoodsMergeIntoTheirFirstRow)
 {
     RowSet rows;
-    rows.setFields({{"goodsid", vendrel::FieldType::Integer}, {"storeid", vendrel::FieldType::Integer},
-                       {"by_goodsstore", vendrel::FieldType::String}, {"by_goodsno", vendrel::FieldType::String},
-                       {"by_goodsname", vendrel::FieldType::String}, {"by_goodsmodal", vendrel::FieldType::String},
-                       {"by_goodsunit", vendrel::FieldType::String}, {"by_highsubsidy", vendrel::FieldType::Float},
-                       {"qty", vendrel::FieldType::Float}, {"newprice", vendrel::FieldType::Float}, {"taxrate", vendrel::FieldType::Float},
-                       {"discamount", vendrel::FieldType::Float}});
+    rows.setFields({{"goodsid", vendrel::FieldType::Integer},
+                    {"storeid", vendrel::FieldType::Integer},
+                    {"by_goodsstore", vendrel::FieldType::String},
+                    {"by_goodsno", vendrel::FieldType::String},
+                    {"by_goodsname", vendrel::FieldType::String},
+                    {"by_goodsmodal", vendrel::FieldType::String},
+                    {"by_goodsunit", vendrel::FieldType::String},
+                    {"by_highsubsidy", vendrel::FieldType::Float},
+                    {"qty", vendrel::FieldType::Float},
+                    {"newprice", vendrel::FieldType::Float},
+                    {"taxrate", vendrel::FieldType::Float},
+                    {"discamount", vendrel::FieldType::Float}});
     const QVariantMap air{{"goodsid", 7}, {"tablecode", "G7"}, {"name", "空调"}, {"sprice", 600}, {"lprice1", 550}};
     const QVariantMap fridge{{"goodsid", 8}, {"tablecode", "G8"}, {"name", "冰箱"}, {"sprice", 800}};
     EXPECT_EQ(mergePickedGoods(rows, {air, fridge}, "lprice1"), 2);
@@ -114,6 +135,26 @@ TEST(EngineeringEntry, PickedGoodsMergeIntoTheirFirstRow)
     EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 550);
     EXPECT_DOUBLE_EQ(rows.value(1, u"qty").toDouble(), 1);
     EXPECT_DOUBLE_EQ(rows.value(1, u"newprice").toDouble(), 800) << "no price in the field: the sale price";
+}
+
+TEST(EngineeringProgress, LinesAreCheckedInBytesAndQuoted)
+{
+    const struct {
+        QString text;
+        bool refused;
+    } cases[] = {{QString(50, QLatin1Char('a')), false},
+                 {QString(51, QLatin1Char('a')), true},
+                 {QString(25, QChar(0x6c49)), false},
+                 {QString(25, QChar(0x6c49)) + QLatin1Char('a'), true},
+                 {QString(), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(checkProgressText(c.text), c.refused ? QStringLiteral("进度内容太长，请重新输入！") : QString());
+    }
+    const QStringList r = progressInsertRequest(3, QDateTime(QDate(2026, 3, 1), QTime(8, 30)), 12, "GC'1", "进'场");
+    EXPECT_EQ(r, (QStringList{"ep_engineeringruler", "opid,opdate,billid,billcode,opcontent",
+                              "3,'2026-03-01 08:30:00',12,'GC''1','进''场'", "engineeringrulerid<0", "",
+                              "engineeringrulerid"}));
 }
 
 class EngineeringFormsTest : public LiveServerTest {
@@ -182,6 +223,37 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     trigger(desk.get(), QStringLiteral("N4"));
     EXPECT_EQ(count("select count(*) from ep_engineering"), 0);
     EXPECT_EQ(desk->rows().rowCount(), 0);
+}
+
+// A line added in the log is the server's: its operator and order code; a refused
+// line leaves the log as it was.
+TEST_P(EngineeringFormsTest, ProgressLinesAreAddedToTheLog)
+{
+    const qint64 order = server->insert("insert into ep_engineering (billcode, billstate, customerid) values "
+                                        "('GC1', 1, ?)",
+                                        {customer}, "engineeringid");
+    Headless h;
+    auto log =
+        open<frames::FrameWindow>(QStringLiteral("TForm_EP_Ruler"), {{"EngineeringId", order}, {"BillCode", "假的"}});
+    ASSERT_TRUE(log);
+    auto enter = [](const QString &text) {
+        return [text](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(text);
+            d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            return d->result();
+        };
+    };
+    h.drivers.push_back(enter(QString(26, QChar(0x6c49))));
+    trigger(log.get(), QStringLiteral("add"));
+    EXPECT_EQ(h.last(), QStringLiteral("进度内容太长，请重新输入！"));
+    h.drivers.push_back(enter(QStringLiteral("进场施工")));
+    trigger(log.get(), QStringLiteral("add"));
+    EXPECT_EQ(count("select count(*) from ep_engineeringruler"), 1);
+    EXPECT_EQ(server->scalar("select billcode from ep_engineeringruler").toString(), QStringLiteral("GC1"));
+    RowSet *rows = log->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->value(0, u"opcontent").toString(), QStringLiteral("进场施工"));
 }
 
 VENDREL_LIVE_BACKENDS(EngineeringFormsTest);
