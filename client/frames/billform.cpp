@@ -95,7 +95,10 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
                : decl.mode == BillMode::Entry ? QStringLiteral("保存新增(&S)")
                                               : QStringLiteral("保存(&S)"),
                QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
-    addCommand(kAudit, plain ? QStringLiteral("审核") : QStringLiteral("审核(&O)"), {}, [this] {
+    const QString auditCaption = !m_decl.auditCaption.isEmpty() ? m_decl.auditCaption
+                                 : plain                          ? QStringLiteral("审核")
+                                                                  : QStringLiteral("审核(&O)");
+    addCommand(kAudit, auditCaption, {}, [this] {
         if (allowed(m_decl.auditRight))
             save(true);
     });
@@ -522,7 +525,7 @@ void BillForm::afterSuccess(bool audit)
         break;
     case BillMode::Entry: {
         const qint64 saved = m_id;
-        ShowMessage(this, audit ? kBillAudited : kBillSaved);
+        ShowMessage(this, audit ? (m_decl.auditedText.isEmpty() ? kBillAudited : m_decl.auditedText) : kBillSaved);
         if (m_printBox && m_printBox->isChecked() && m_decl.print)
             m_decl.print(saved, this);
         startNewBill();

@@ -580,6 +580,10 @@ struct BillDecl {
     // A strip under the detail grid (a barcode panel); null: none.
     std::function<QWidget *(BillForm &form)> panel;
     QString reachedFrom; // a bill no menu entry opens (an editor): the forms that open it
+    // The audit command's caption and an entry form's message after it (empty: 审核(&O),
+    // "审核成功！"), for bills whose audit has a name of its own (确定).
+    QString auditCaption;
+    QString auditedText;
 };
 
 // A query desk: the bills of a kind by today, this month, a date range or a state,

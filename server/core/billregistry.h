@@ -46,7 +46,10 @@ enum Family {
     Settings = 100,
 };
 
-enum class Step { Create, Edit, Audit, Unaudit, Delete };
+// Check: run by the save after a bill's header and rows are written, before its audit
+// (a bill whose totals follow from its rows checks them there); no family has one of
+// its own, a kind registers it.
+enum class Step { Create, Edit, Audit, Unaudit, Delete, Check };
 
 // The kind of stock bills that carry serial numbers, and its serial procedure.
 inline constexpr int kSerialKind = 9;

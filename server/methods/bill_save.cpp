@@ -6,7 +6,7 @@
 //
 // One save, in one transaction: the header (create or change), the deleted, the
 // inserted and the changed detail rows (stock serial-number bills with their serial
-// rows), the change-log entry of a changed bill, the entry of a sales discount
+// rows), the kind's check of the written bill, the change-log entry of a changed bill, the entry of a sales discount
 // authoriser, the audit, and for a contract its document. The first refusal or error
 // rolls back everything; a document file is put in place only after the commit.
 #include "data_common.h"
@@ -262,6 +262,12 @@ qint32 saveBill(CallContext &c, bool document)
                 changes += settings ? QStringLiteral("【修改】自定义编号、") : QStringLiteral("【修改】明细、");
         }
 
+        const QString checkProc = bills::procedureFor(family, h.kind, bills::Step::Check);
+        if (!checkProc.isEmpty() && (h.mode != 0 || h.inserted > 0 || h.updated > 0 || h.deleted > 0))
+            tx.run(checkProc, ProcArgs()
+                                  .integer(QStringLiteral("@iFlag"), h.kind)
+                                  .integer(QStringLiteral("@iTbid"), billId)
+                                  .integer(QStringLiteral("@iOperatorid"), op));
         if (!changes.isEmpty()) {
             changes.chop(1); // the last "、"
             tx.runUnchecked(QStringLiteral("xt_updatelog"), ProcArgs()

@@ -203,6 +203,50 @@ RowPacket settlementSheet(db::Connection &db, const gate::Gate &, const servicer
     return q.dataSet == 0 ? batchHeader(db, k, batch, lines) : lines;
 }
 
+// ------------------------------------------------------------------ engineering contract
+
+// 合同单 of an engineering order (the bill id): data set 0 the order with its names, 1
+// its goods rows, 2 its customer. An order outside the operator's scope prints nothing.
+RowPacket engineeringContract(db::Connection &db, const gate::Gate &, const servicerules::PrintRequest &q)
+{
+    requireDataSets(q, 3);
+    const OrderKind &k = orders::kindOf(Kind::Engineering);
+    const QString scope = inScope(k, viewerOf(db, q.operatorId));
+    const qint64 id = db.scalar(QStringLiteral("select count(*) from ep_engineering a where a.engineeringid = ?") + scope,
+                                {q.billId})
+                              .toLongLong() > 0
+                          ? q.billId
+                          : 0;
+    switch (q.dataSet) {
+    case 0:
+        return db.query(QStringLiteral("select a.*, b.name as by_customer, d.name as by_department, "
+                                       "h.name as by_salesman, o.name as by_op, e.name as by_emp, "
+                                       "i.name as by_invoice, c.name as by_chargetype from ep_engineering a "
+                                       "left join aa_company b on b.companyid = a.customerid "
+                                       "left join aa_department d on d.departmentid = a.departmentid "
+                                       "left join aa_staff h on h.staffid = a.salesmanid "
+                                       "left join aa_staff o on o.staffid = a.opid "
+                                       "left join aa_staff e on e.staffid = a.empid "
+                                       "left join aa_invoice i on i.invoiceid = a.invoiceid "
+                                       "left join aa_chargetype c on c.chargetypeid = a.chargetypeid "
+                                       "where a.engineeringid = ?"),
+                        {id});
+    case 1:
+        return db.query(QStringLiteral("select a.*, s.name as by_goodsstore, g.tablecode as by_goodsno, "
+                                       "g.name as by_goodsname, g.goodsmodal as by_goodsmodal, un.name as by_goodsunit "
+                                       "from ep_engineeringdetail a left join aa_goods g on g.goodsid = a.goodsid "
+                                       "left join aa_store s on s.storeid = a.storeid "
+                                       "left join aa_unit un on un.unitid = g.unitid "
+                                       "where a.engineeringid = ? order by a.engineeringdetailid"),
+                        {id});
+    default:
+        return db.query(QStringLiteral("select b.companyid, b.tablecode, b.name, b.linkman, b.phone, b.adr "
+                                       "from aa_company b join ep_engineering a on a.customerid = b.companyid "
+                                       "where a.engineeringid = ?"),
+                        {id});
+    }
+}
+
 // The desks of an order kind print its work orders and settlement sheets: 安装登记 to
 // 安装查询, 维修登记 to 维修查询, 工程开单 to 工程查询.
 const QStringList kInstallationPrint = servicerules::printCodesOfAreas({9, 10, 11, 12, 13});
@@ -215,5 +259,6 @@ const servicerules::PrintDataRegistrar engineeringWork(8, 902, kEngineeringPrint
 const servicerules::PrintDataRegistrar installationSheet(5, 602, kInstallationPrint, settlementSheet);
 const servicerules::PrintDataRegistrar repairSheet(4, 504, kRepairPrint, settlementSheet);
 const servicerules::PrintDataRegistrar engineeringSheet(8, 903, kEngineeringPrint, settlementSheet);
+const servicerules::PrintDataRegistrar engineeringContractPrint(8, 900, kEngineeringPrint, engineeringContract);
 
 } // namespace

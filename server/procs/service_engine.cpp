@@ -37,11 +37,12 @@ const QStringList &orderColumns(Kind kind)
     static const QStringList engineering =
         QStringLiteral("billcode billstate billdate cancelid uncomment customerid opid salesmanid customerchargeflag "
                        "customertotalamount customerotheramount providerinfoamountchargeflag providerinfoid "
-                       "chargeobject2 road othercostamount factamount enddate")
+                       "chargeobject2 road othercostamount factamount payamount enddate")
             .split(QLatin1Char(' '));
     static const QStringList installation = [] {
         QStringList l = engineering;
         l.removeAll(QStringLiteral("factamount"));
+        l.removeAll(QStringLiteral("payamount"));
         return l + QStringLiteral("billtype providerchargeflag providerid providertotalamount providerotheramount "
                                   "providerroadsubsidyamount providercarfareamount providerdiscamount "
                                   "providerchargedate strongcharge visited chargeobject1 performancepoint repeatrepair "

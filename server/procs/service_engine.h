@@ -102,12 +102,22 @@ QString stockBack(ProcCall &p, const OrderKind &k, qint64 orderId);
 // methods' accounts. gone: the order is about to be deleted (everything withdrawn).
 // The ledger's refusal text, empty when done.
 inline constexpr int kOrderMoneyFamily = 50; // journal kind: the item's kind; source: order or record
+// The journal source of an engineering order's prepayment: the order as a bill
+// (family 7 engineering, kind 0), booked while the order is confirmed.
+struct JournalSource {
+    int family, kind;
+};
+inline constexpr JournalSource kEngineeringPrepayment{7, 0};
 // Which settlement a step touched (All: the order's party or state may have changed).
 enum class Settlement { All, Customer, Provider, Info, FactoryFee };
 QString syncLedger(ProcCall &p, const OrderKind &k, qint64 orderId, Settlement which = Settlement::All,
                    bool gone = false);
 // Takes back the booking of one engineering settlement record.
 QString unbookRecord(ProcCall &p, qint64 recordId);
+
+// The goods price column (aa_goods) of a customer's price kind (aa_company.sprice);
+// empty for none and for the last-price kind.
+QString priceColumn(int priceKind);
 
 // The account set's setting (an integer column of the settings row).
 qint64 setting(ProcCall &p, const char *column);

@@ -11,10 +11,12 @@
 //
 // A repair or installation customer item has the total customertotalamount, paid
 // customerpayamount (booked on the account of chargetypeid). An engineering order's
-// receivable exists once a period is settled or the order passed: its total is
+// receivable exists from its confirmation on (state 1 and later): its total is
 // factamount + the customer's lines + Σ other − Σ discount of its settlement records,
-// paid Σ their customerpayamount (each record booked on its own method); an order
-// ended by cancelling (20) keeps only what was paid, and nothing when nothing was.
+// paid its prepayment payamount (booked on the account of its chargetypeid, source the
+// order as bill family 7 kind 0) + Σ the records' customerpayamount (each record booked
+// on its own method); an order ended by cancelling (20) keeps only what was paid, and
+// nothing when nothing was. Taken back to entered (0), it has neither item nor booking.
 // A settlement of nothing (a total of 0) leaves no item.
 #include "service_engine.h"
 
@@ -49,7 +51,7 @@ const ItemRule kRules[] = {
 };
 
 constexpr int kEngineeringKind = 13;
-constexpr int kPassed = 4;
+constexpr int kEntered = 0;
 constexpr int kEndedCancelled = 20;
 
 // Books paid on the account of method chargeType for the source, after taking back
@@ -91,7 +93,8 @@ QString syncRule(ProcCall &p, openitems::Ledger &l, const OrderKind &k, const It
 QString syncEngineering(ProcCall &p, openitems::Ledger &l, const OrderKind &k, qint64 id, bool gone)
 {
     const RowPacket rows = p.db.query(QStringLiteral("select customerchargeflag, billstate, customerid, factamount, "
-                                                     "billcode, billdate from ep_engineering where engineeringid = ?"),
+                                                     "billcode, billdate, payamount, chargetypeid from ep_engineering "
+                                                     "where engineeringid = ?"),
                                       {id});
     const RowPacket records = p.db.query(QStringLiteral("select engineeringsettlementid, chargetypeid, customerpayamount, "
                                                         "customerotheramount, customerdiscamount from "
@@ -109,10 +112,22 @@ QString syncEngineering(ProcCall &p, openitems::Ledger &l, const OrderKind &k, q
         if (!why.isEmpty())
             return why;
     }
-    if (gone || rows.rows.isEmpty())
+    const int state = rows.rows.isEmpty() ? kEntered : rows.rows.first().value(1).toInt();
+    // The prepayment taken with the order is paid once the order is confirmed, on the
+    // account of its settlement method.
+    if (const QString why = l.unbook(kEngineeringPrepayment.family, kEngineeringPrepayment.kind, id); !why.isEmpty())
+        return why;
+    if (gone || state == kEntered)
         return l.withdraw(Side::Receivable, kEngineeringKind, id);
     const auto &row = rows.rows.first();
-    const int state = row.value(1).toInt();
+    const Decimal prepaid = Decimal::fromVariant(row.value(6));
+    if (prepaid.isPositive()) {
+        if (const QString why = l.bookOnMethod(row.value(7).toLongLong(), prepaid, kEngineeringPrepayment.family,
+                                               kEngineeringPrepayment.kind, id);
+            !why.isEmpty())
+            return why;
+        paid += prepaid;
+    }
     Decimal total;
     bool exists = false;
     if (state == kEndedCancelled) {
@@ -121,7 +136,7 @@ QString syncEngineering(ProcCall &p, openitems::Ledger &l, const OrderKind &k, q
     } else {
         const LineTotals t = lineTotals(p, k, id, 0);
         total = Decimal::fromVariant(row.value(3)) + t.service + t.goods + other - discount;
-        exists = row.value(0).toInt() != 0 || state == kPassed;
+        exists = true; // confirmed
     }
     if (!exists || (total.isZero() && paid.isZero()))
         return l.withdraw(Side::Receivable, kEngineeringKind, id);

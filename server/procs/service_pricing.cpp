@@ -27,13 +27,6 @@
 
 namespace vendrel::server::orders {
 
-namespace {
-
-constexpr int kNoContract = 5;
-constexpr int kFromContract = 5; // an order's referbilltype when a service contract made it
-constexpr int kHistoryPrice = 11;
-
-// The aa_goods price column of a customer's price kind; empty for none.
 QString priceColumn(int kind)
 {
     static const char *const columns[] = {
@@ -41,6 +34,12 @@ QString priceColumn(int kind)
         "lprice3", "lprice4", "lprice5", "providerprice", "",         "expressprice1", "expressprice2"};
     return kind >= 0 && kind < 14 ? QString::fromLatin1(columns[kind]) : QString();
 }
+
+namespace {
+
+constexpr int kNoContract = 5;
+constexpr int kFromContract = 5; // an order's referbilltype when a service contract made it
+constexpr int kHistoryPrice = 11;
 
 int contractType(ProcCall &p, const OrderKind &k, const Order &o)
 {

@@ -273,7 +273,7 @@ const QStringList kRepairEditor = {
     "providerid", "providerinfoid", "needdelivery", "needvisit", "repeatrepair", "billdate", "ordertime", "buydate",
     "producedate", "installdate", "repairenddate"};
 const QStringList kEngineeringEditor = {"name", "customerid", "linkman", "phone", "adr", "remark", "departmentid",
-                                        "salesmanid", "providerinfoid", "billdate", "enddate", "factamount"};
+                                        "salesmanid", "providerinfoid", "billdate", "enddate"};
 const QStringList kParties = {"customerid", "shopid", "providerid", "providerinfoid"};
 
 // Columns whose value is an amount or a count that is never below 0.
@@ -481,7 +481,7 @@ QString recomputeProvider(ProcCall &p, const OrderKind &k, const Order &o)
 // the batch (when given) must keep the paid amount within what is left to pay.
 QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 batch)
 {
-    const Order o = *loadOrder(p, k, id, {"factamount"});
+    const Order o = *loadOrder(p, k, id, {"factamount", "payamount"});
     const LineTotals t = lineTotals(p, k, id, 0);
     const Decimal total = o.amount("factamount") + t.service + t.goods;
     auto sum = [&](const char *column, const QString &filter, const QVariantList &params) {
@@ -508,7 +508,8 @@ QString recomputeEngineering(ProcCall &p, const OrderKind &k, qint64 id, qint64 
         if (textWidth(row.value(4).toString()) > 50)
             return kInvoiceTooLong;
         const Decimal past = sum("customerpayamount", QStringLiteral(" and batchchargeid <> ?"), {batch});
-        if (Decimal::fromVariant(row.value(1)) > total - past)
+        // The prepayment taken with the order counts as paid before every period.
+        if (Decimal::fromVariant(row.value(1)) > total - past - o.amount("payamount"))
             return kPaidTooMuch.arg(code(o));
     }
     const Decimal paid = sum("customerpayamount", QString(), {});

@@ -254,19 +254,51 @@ const Registrar reg({
     {.number = 193,
      .select = "a.*, 0 as by_selectflag, b.name as by_customer, b.ar as by_customerbalance, "
                "d.name as by_department, h.name as by_salesman, j.name as by_providerinfo, k.name as by_op, "
-               "cast(null as varchar(50)) as by_technician",
+               "cast(null as varchar(50)) as by_technician, iv.name as by_invoice, ct.name as by_chargetype, "
+               "b.sprice as by_sprice, em.name as by_emp",
      .from = "ep_engineering a left join aa_company b on b.companyid = a.customerid "
              "left join aa_department d on d.departmentid = a.departmentid "
              "left join aa_staff h on h.staffid = a.salesmanid "
-             "left join aa_company j on j.companyid = a.providerinfoid left join aa_staff k on k.staffid = a.opid",
+             "left join aa_company j on j.companyid = a.providerinfoid left join aa_staff k on k.staffid = a.opid "
+             "left join aa_invoice iv on iv.invoiceid = a.invoiceid "
+             "left join aa_chargetype ct on ct.chargetypeid = a.chargetypeid "
+             "left join aa_staff em on em.staffid = a.empid",
+     // Engineering orders have the scope of repair orders: the steps and bill
+     // procedures check an order against it too.
+     .scopes = orderScopes(),
      .aliases = {{"a", "ep_engineering"}, {"b", "aa_company"}, {"d", "aa_department"}, {"h", "aa_staff"},
                  {"j", "aa_company"}, {"k", "aa_staff"}},
      .orderBy = "a.billdate desc, a.engineeringid desc",
      .columns = {"engineeringid", "customerid", "billcode", "billstate", "factamount", "customertotalamount",
                  "pastsettlementamount", "customerserviceamount", "customergoodsamount", "customerotheramount",
                  "customerpayamount", "customerdiscamount", "providerinfoid", "providerinfoamount", "linkman",
-                 "remark", "by_selectflag", "by_customer", "by_providerinfo", "by_customerbalance", "by_technician"},
+                 "remark", "by_selectflag", "by_customer", "by_providerinfo", "by_customerbalance", "by_technician",
+                 "billdate", "contract", "startdate", "enddate", "invoiceid", "invoiceno", "discamount", "payamount",
+                 "totalamount", "subsidyamount", "chargetypeid", "chargedate", "phone", "adr", "departmentid",
+                 "salesmanid", "opid", "empid", "empdate", "by_department", "by_salesman", "by_op", "by_invoice",
+                 "by_chargetype", "by_sprice", "by_emp"},
      .completeRows = servicerows::completeEngineering},
+    // The goods rows of engineering orders (a the row, b its goods, s its store, c the
+    // goods' colour, e its order), inside the scope of their orders.
+    {.number = 194,
+     .select = "a.*, 0 as by_selectflag, s.name as by_goodsstore, b.tablecode as by_goodsno, b.name as by_goodsname, "
+               "b.goodsmodal as by_goodsmodal, un.name as by_goodsunit, c.name as by_goodscolor, "
+               "e.billcode as by_billcode, b.highsubsidy as by_highsubsidy",
+     .from = "ep_engineeringdetail a join ep_engineering e on e.engineeringid = a.engineeringid "
+             "left join aa_goods b on b.goodsid = a.goodsid left join aa_store s on s.storeid = a.storeid "
+             "left join aa_unit un on un.unitid = b.unitid left join aa_color c on c.colorid = b.colorid",
+     .scopes = {{ScopeKind::OwnBusiness, "e.salesmanid = {op}"},
+                {ScopeKind::Departments, "exists (select 1 from aa_staffdepartment sd where "
+                                         "sd.departmentid = e.departmentid and sd.staffid = {op})"}},
+     .aliases = {{"a", "ep_engineeringdetail"}, {"b", "aa_goods"}, {"s", "aa_store"}, {"c", "aa_color"},
+                 {"e", "ep_engineering"}},
+     .orderBy = "a.engineeringdetailid",
+     .paged = false,
+     .columns = {"engineeringdetailid", "engineeringid", "ordertime", "storeid", "goodsid", "qty", "newprice",
+                 "amount", "taxrate", "taxamount", "goodsamount", "discamount", "subsidy", "deliver", "install",
+                 "qift", "face", "affix", "remark", "expressqty", "outinqty", "sn1", "sn2", "by_selectflag",
+                 "by_goodsstore", "by_goodsno", "by_goodsname", "by_goodsmodal", "by_goodsunit", "by_goodscolor",
+                 "by_billcode", "by_highsubsidy"}},
     {.number = 198,
      .select = "a.*, 0 as by_selectflag, b.name as by_invoice, c.name as by_chargetype",
      .from = "ep_engineeringsettlement a left join aa_invoice b on b.invoiceid = a.invoiceid "

@@ -165,6 +165,27 @@ VENDREL_SCHEMA_STEP(acc_0526_service_order_source, AccountSet, "0526-service-ord
         addColumns(db, QString::fromLatin1(t), {"referbilltype integer not null default 0", "referbillid integer"});
 }
 
+// Engineering orders as the order entry writes them: contract, invoice, prepayment and
+// confirm columns of the header; the goods columns of the rows, with what deliveries
+// and stock bills have moved of each.
+VENDREL_SCHEMA_STEP(acc_0920_engineering_orders, AccountSet, "0920-engineering-orders")
+{
+    addColumns(db, QStringLiteral("ep_engineering"),
+               {"contract varchar(50)", "invoiceid integer", "invoiceno varchar(50)",
+                "discamount {money} not null default 0", "payamount {money} not null default 0",
+                "totalamount {money} not null default 0", "chargetypeid integer", "chargedate {dt}",
+                "startdate {dt}", "shopno varchar(50)", "subsidyamount {money} not null default 0",
+                "empid integer", "empdate {dt}"});
+    addColumns(db, QStringLiteral("ep_engineeringdetail"),
+               {"ordertime {dt}", "storeid integer", "goodsid integer", "newprice {qty} not null default 0",
+                "amount {money} not null default 0", "taxrate {qty} not null default 0",
+                "taxamount {money} not null default 0", "goodsamount {money} not null default 0",
+                "discamount {money} not null default 0", "subsidy {money} not null default 0",
+                "deliver integer not null default 0", "install integer not null default 0",
+                "qift integer not null default 0", "face varchar(200)", "affix varchar(200)",
+                "expressqty {qty} not null default 0", "outinqty {qty} not null default 0"});
+}
+
 // Who writes the service tables through the generic methods: the settlement records of
 // engineering orders (the road-subsidy bands are the manufacturers', partners_tables.cpp),
 // which only a settlement batch inserts (工期结算 3000104; the batch is open only

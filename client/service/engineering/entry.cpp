@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 工程开单 (TForm_EP_Engineering) and its edit form (TForm_EP_Engineering_Edit1): an
+// engineering order on the bill form frame (family 7, kind 0, AA_NoPassDelBill area 4).
+// The header's customer, invoice, settlement method, department and salesman are
+// drop-down pickers; goods rows come from the goods picker (新增明细), merged into the
+// first row of the same goods, and need a customer and a salesman first. The amounts
+// a row shows are recomputed when it is posted; the server computes its own on every
+// save. Under the price restriction 2702202 the price cell is read-only.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/rowsetmodel.h"
+#include "client/common/textutil.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/framecore.h"
+#include "client/frames/pickers.h"
+#include "client/service/engineering/entryrules.h"
+#include "client/service/steps/workorderlines.h"
+
+#include <QAction>
+
+namespace vendrel::client::engineering {
+
+using frames::BillDecl;
+using frames::BillForm;
+using frames::BillMode;
+using frames::Column;
+using frames::Display;
+using frames::FieldKind;
+using frames::PickerProfile;
+
+namespace {
+
+const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
+const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
+constexpr int kOrdersQuery = 193;
+constexpr int kRowsQuery = 194;
+constexpr int kInvoicesQuery = 13;
+constexpr int kChargeTypesQuery = 23;
+constexpr int kDepartmentsQuery = 25;
+
+QVector<Column> rowColumns()
+{
+    return {
+        {.field = "ordertime", .title = "预约日期", .width = 85, .display = Display::Date, .editable = true},
+        {.field = "by_goodsstore", .title = "仓库", .width = 80},
+        {.field = "by_goodsno", .title = "编号", .width = 80},
+        {.field = "by_goodsname", .title = "名称", .width = 120},
+        {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
+        {.field = "by_goodsunit", .title = "单位", .width = 45},
+        {.field = "qty", .title = "数量", .width = 60, .footer = FooterKind::Sum, .editable = true},
+        {.field = "newprice", .title = "业务单价", .width = 80, .decimals = 2, .editable = true},
+        {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
+        {.field = "taxrate", .title = "税率", .width = 50, .editable = true},
+        {.field = "taxamount", .title = "税额", .width = 70, .decimals = 2, .footer = FooterKind::Sum},
+        {.field = "goodsamount", .title = "价税合计", .width = 85, .decimals = 2, .footer = FooterKind::Sum},
+        {.field = "discamount",
+         .title = "优惠金额",
+         .width = 75,
+         .decimals = 2,
+         .footer = FooterKind::Sum,
+         .editable = true},
+        {.field = "subsidy", .title = "补贴金额", .width = 75, .decimals = 2, .footer = FooterKind::Sum},
+        {.field = "deliver", .title = "需送货", .width = 50, .display = Display::Check, .editable = true},
+        {.field = "install", .title = "需安装", .width = 50, .display = Display::Check, .editable = true},
+        {.field = "qift", .title = "赠品", .width = 45, .display = Display::Check, .editable = true},
+        {.field = "face", .title = "机器外观", .width = 100, .editable = true},
+        {.field = "affix", .title = "随机附件", .width = 100, .editable = true},
+        {.field = "remark", .title = "备注", .width = 120, .editable = true},
+    };
+}
+
+double rowDiscounts(BillForm &f)
+{
+    double sum = 0;
+    const RowSet &rows = f.detail().rows();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        sum += rows.value(r, u"discamount").toDouble();
+    return sum;
+}
+
+QString beforeSave(BillForm &f, bool, QString *field)
+{
+    const EntryValues v{.customerId = f.value("customerid").toLongLong(),
+                        .startDate = f.value("startdate").remove(QLatin1Char('\'')),
+                        .endDate = f.value("enddate").remove(QLatin1Char('\'')),
+                        .invoiceNo = f.value("invoiceno"),
+                        .discount = f.value("discamount"),
+                        .rowDiscounts = rowDiscounts(f),
+                        .prepayment = f.value("payamount"),
+                        .chargeTypeId = f.value("chargetypeid").toLongLong(),
+                        .chargeDate = f.value("chargedate").remove(QLatin1Char('\'')),
+                        .linkman = f.value("linkman"),
+                        .phone = f.value("phone"),
+                        .address = f.value("adr"),
+                        .remark = f.value("remark"),
+                        .rows = f.detail().rows().rowCount()};
+    const EntryRefusal r = checkEntry(v);
+    *field = r.field;
+    return r.message;
+}
+
+// The row's amounts as the form shows them.
+QString rowPost(BillForm &f, int row)
+{
+    RowSet &rows = f.detail().rows();
+    const RowAmounts a =
+        rowAmounts(rows.value(row, u"qty").toDouble(), rows.value(row, u"newprice").toDouble(),
+                   rows.value(row, u"taxrate").toDouble(), rows.value(row, u"by_highsubsidy").toDouble());
+    rows.setValue(row, u"amount", a.amount);
+    rows.setValue(row, u"taxamount", a.tax);
+    rows.setValue(row, u"goodsamount", a.goods);
+    rows.setValue(row, u"subsidy", a.subsidy);
+    return QString();
+}
+
+void addRows(frames::FrameWindow &w)
+{
+    auto &f = static_cast<BillForm &>(w);
+    if (f.value("customerid").toLongLong() <= 0) {
+        ShowMessage(&f, kNoCustomerYet);
+        return;
+    }
+    if (f.value("salesmanid").toLongLong() <= 0) {
+        ShowMessage(&f, kNoSalesmanYet);
+        return;
+    }
+    auto picker = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
+                                            {{QStringLiteral("goodsFilter"), 0}}, QStringLiteral("选择产品"));
+    const int priceIndex = f.property("PriceIndex").toInt();
+    QString priceField = GetPriceFieldName(priceIndex);
+    if (priceField.isEmpty() || priceField == QLatin1String("historyprice"))
+        priceField = QStringLiteral("sprice");
+    RowSet &rows = f.detail().rows();
+    const int before = rows.rowCount();
+    mergePickedGoods(rows, steps::pickedRows(picker.get()), priceField);
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (r >= before || rows.value(r, u"goodsamount").isNull())
+            rowPost(f, r);
+}
+
+// The customer's price index follows the picked customer.
+void fieldChanged(BillForm &f, const QString &field)
+{
+    if (field != QLatin1String("customerid"))
+        return;
+    f.setProperty("PriceIndex",
+                  f.picker(QStringLiteral("customerid"))->chosenRow().value(QStringLiteral("sprice")).toInt());
+}
+
+// Under the price restriction the price is the catalogue's.
+void lockPrices(BillForm &f)
+{
+    DataGrid *grid = f.detail().grid();
+    const int c = grid->findColumn(QStringLiteral("newprice"));
+    if (c < 0)
+        return;
+    grid->model()->column(c).readOnly = RestrictionApplies(QStringLiteral("2702202"));
+    grid->model()->columnsChanged();
+}
+
+BillDecl engineeringOrder(BillMode mode)
+{
+    const bool entry = mode == BillMode::Entry;
+    return {
+        .formClass = entry ? "TForm_EP_Engineering" : "TForm_EP_Engineering_Edit1",
+        .caption = entry ? "工程开单" : "修改单据",
+        .family = 7,
+        .kind = 0,
+        .area = 4,
+        .table = "ep_engineering",
+        .key = "engineeringid",
+        .query = kOrdersQuery,
+        .header =
+            {
+                {.field = "billdate", .label = "制单日期：", .kind = FieldKind::Date},
+                {.field = "customerid",
+                 .label = "客户名称：",
+                 .kind = FieldKind::Integer,
+                 .required = true,
+                 .emptyText = "客户名称不能为空，请重新选择！",
+                 .displayField = "by_customer"},
+                {.field = "contract", .label = "合同号：", .maxBytes = 50},
+                {.field = "startdate", .label = "签订日期：", .kind = FieldKind::Date},
+                {.field = "enddate", .label = "截至日期：", .kind = FieldKind::Date},
+                {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Integer, .displayField = "by_invoice"},
+                {.field = "invoiceno", .label = "发票号码：", .maxBytes = 50, .tooLongText = "发票号码太长！"},
+                {.field = "discamount",
+                 .label = "优惠金额：",
+                 .kind = FieldKind::Number,
+                 .initial = "0",
+                 .notNumberValue = "0"},
+                {.field = "payamount",
+                 .label = "预收款：",
+                 .kind = FieldKind::Number,
+                 .initial = "0",
+                 .notNumberValue = "0"},
+                {.field = "chargetypeid",
+                 .label = "结算方式：",
+                 .kind = FieldKind::Integer,
+                 .displayField = "by_chargetype"},
+                {.field = "chargedate", .label = "结算日期：", .kind = FieldKind::Date},
+                {.field = "linkman", .label = "联系人：", .maxBytes = 50, .tooLongText = "联系人太长！"},
+                {.field = "phone", .label = "联系电话：", .maxBytes = 50, .tooLongText = "联系电话太长！"},
+                {.field = "adr", .label = "地址：", .maxBytes = 100, .tooLongText = "地址太长！"},
+                {.field = "departmentid",
+                 .label = "业务部门：",
+                 .kind = FieldKind::Integer,
+                 .displayField = "by_department"},
+                {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Integer, .displayField = "by_salesman"},
+                {.field = "remark", .label = "备注：", .maxBytes = 500, .tooLongText = "备注内容太长！"},
+            },
+        .detail = {.table = "ep_engineeringdetail",
+                   .key = "engineeringdetailid",
+                   .link = "engineeringid",
+                   .query = kRowsQuery,
+                   .columns = rowColumns()},
+        .rightItem = entry ? "28001" : "29001",
+        .auditRight = entry ? "2800104" : "2900103",
+        .mode = mode,
+        .pickers =
+            {
+                {.field = "customerid",
+                 .profile =
+                     [](BillForm &) {
+                         return PickerProfile::companies(frames::CompanyColumns::Customer,
+                                                         " a.useflag=0 and a.customer=1 and a.companyid>1",
+                                                         "该客户资料不存在，请重新选择！");
+                     },
+                 .next = "contract"},
+                {.field = "invoiceid",
+                 .profile =
+                     [](BillForm &) {
+                         return PickerProfile::oneColumn(kInvoicesQuery, "invoiceid", "该发票类别不存在，请重新选择！");
+                     },
+                 .next = "invoiceno"},
+                {.field = "chargetypeid",
+                 .profile =
+                     [](BillForm &) {
+                         return PickerProfile::oneColumn(kChargeTypesQuery, "chargetypeid",
+                                                         "该结算方式不存在，请重新选择！");
+                     },
+                 .next = "chargedate"},
+                {.field = "departmentid",
+                 .profile =
+                     [](BillForm &) {
+                         return PickerProfile::oneColumn(kDepartmentsQuery, "departmentid",
+                                                         "该业务部门不存在，请重新选择！");
+                     },
+                 .next = "salesmanid"},
+                {.field = "salesmanid",
+                 .profile =
+                     [](BillForm &) { return PickerProfile::staff(" a.useflag=0", "该业务员不存在，请重新选择！"); },
+                 .next = "remark"},
+            },
+        .headerColumns = 4,
+        .viewOnlyCaption = "单据明细",
+        .commands = {{.name = "SpeedButton1",
+                      .caption = "新增明细",
+                      .shortcut = QKeySequence(QStringLiteral("Ctrl+N")),
+                      .needsRow = false,
+                      .run = addRows}},
+        .minimumSize = QSize(835, 500),
+        .newBill = lockPrices,
+        .loaded =
+            [](BillForm &f, const RowSet &header) {
+                f.setProperty("PriceIndex", header.fieldValue(u"by_sprice").toInt());
+                lockPrices(f);
+            },
+        .fieldChanged = fieldChanged,
+        .rowPost = rowPost,
+        .beforeSave = beforeSave,
+        .reachedFrom = entry ? QString() : QStringLiteral("TForm_EP_Engineering_Query"),
+        .auditCaption = "确定(&O)",
+        .auditedText = "确定成功！",
+    };
+}
+
+const frames::BillRegistrar entryForm(engineeringOrder(BillMode::Entry));
+const frames::BillRegistrar editForm(engineeringOrder(BillMode::Edit), QStringLiteral("TForm_EP_Engineering_Query"));
+
+} // namespace
+
+} // namespace vendrel::client::engineering

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/service/engineering/entryrules.h"
+
+#include "client/common/rowset.h"
+#include "client/frames/framecore.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vendrel::client::engineering {
+
+namespace {
+
+// The share of a row's goods amount that caps its subsidy.
+constexpr double kSubsidyShare = 0.13;
+
+double money(double v) { return std::round(v * 100.0) / 100.0; }
+
+} // namespace
+
+QString nonNegativeNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && v >= 0 ? text.trimmed() : QStringLiteral("0");
+}
+
+EntryRefusal checkEntry(const EntryValues &v)
+{
+    using frames::codePageBytes;
+    const double prepaid = nonNegativeNumber(v.prepayment).toDouble();
+    const struct {
+        bool fails;
+        const char *message, *field;
+    } checks[] = {
+        {v.customerId <= 0, "客户名称不能为空，请重新选择！", "customerid"},
+        {v.startDate.isEmpty(), "签订日期不能为空！", "startdate"},
+        {v.endDate.isEmpty(), "截止日期不能为空！", "enddate"},
+        {codePageBytes(v.invoiceNo) > 50, "发票号码太长！", "invoiceno"},
+        {std::abs(nonNegativeNumber(v.discount).toDouble() - v.rowDiscounts) >= 0.005, "优惠金额和明细不对应，请核对！",
+         "discamount"},
+        {prepaid > 0 && v.chargeTypeId <= 0, "结算方式不能为空！", "chargetypeid"},
+        {prepaid > 0 && v.chargeDate.isEmpty(), "结算日期不能为空！", "chargedate"},
+        {codePageBytes(v.linkman) > 50, "联系人太长！", "linkman"},
+        {codePageBytes(v.phone) > 50, "联系电话太长！", "phone"},
+        {codePageBytes(v.address) > 100, "地址太长！", "adr"},
+        {v.startDate >= v.endDate, "签订日期与截至日期不正确！", "startdate"},
+        {codePageBytes(v.remark) > 500, "备注内容太长！", "remark"},
+        {v.rows == 0, "明细不能为空，请新增！", "DBGridEh2"},
+    };
+    for (const auto &c : checks)
+        if (c.fails)
+            return {QString::fromUtf8(c.message), QString::fromLatin1(c.field)};
+    return {};
+}
+
+RowAmounts rowAmounts(double qty, double price, double taxRate, double subsidyCap)
+{
+    RowAmounts a;
+    a.amount = money(price * qty);
+    a.tax = money(a.amount * taxRate);
+    a.goods = a.amount + a.tax;
+    a.subsidy = subsidyCap > 0 ? std::min(money(qty * subsidyCap), money(a.goods * kSubsidyShare)) : 0;
+    return a;
+}
+
+int mergePickedGoods(RowSet &rows, const QVector<QVariantMap> &picked, const QString &priceField)
+{
+    int added = 0;
+    for (const QVariantMap &g : picked) {
+        const qint64 goods = g.value(QStringLiteral("goodsid")).toLongLong();
+        if (goods <= 0)
+            continue;
+        int found = -1;
+        for (int r = 0; r < rows.rowCount() && found < 0; ++r)
+            if (rows.value(r, u"goodsid").toLongLong() == goods)
+                found = r;
+        if (found >= 0) {
+            rows.setValue(found, u"qty", rows.value(found, u"qty").toDouble() + 1);
+            continue;
+        }
+        const int r = rows.appendRow();
+        const QVariant price = g.value(priceField.toLower(), g.value(QStringLiteral("sprice")));
+        rows.setValue(r, u"goodsid", goods);
+        rows.setValue(r, u"storeid", g.value(QStringLiteral("storeid")));
+        rows.setValue(r, u"by_goodsstore", g.value(QStringLiteral("by_goodsstore")));
+        rows.setValue(r, u"by_goodsno", g.value(QStringLiteral("tablecode")));
+        rows.setValue(r, u"by_goodsname", g.value(QStringLiteral("name")));
+        rows.setValue(r, u"by_goodsmodal", g.value(QStringLiteral("goodsmodal")));
+        rows.setValue(r, u"by_goodsunit", g.value(QStringLiteral("by_goodsunit")));
+        rows.setValue(r, u"by_highsubsidy", g.value(QStringLiteral("highsubsidy")));
+        rows.setValue(r, u"qty", 1);
+        rows.setValue(r, u"newprice", price.isNull() ? g.value(QStringLiteral("sprice")) : price);
+        rows.setValue(r, u"taxrate", 0);
+        rows.setValue(r, u"discamount", 0);
+        ++added;
+    }
+    return added;
+}
+
+} // namespace vendrel::client::engineering

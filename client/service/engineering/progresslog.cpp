@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 工程进度: the progress log of one engineering order (TForm_EP_Ruler, behind ShowRuler)
+// and the entry of one line (TForm_EP_Ruler_Edit). Hand-written: a read-only list of one
+// query with 新增, 导出Excel and 刷新, and a one-box dialog. An added line is appended to
+// the list on screen; the server stamps its operator, time and order code.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/gridsort.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/frames/framecore.h"
+#include "client/service/engineering/entryrules.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vendrel::client::engineering {
+
+namespace {
+
+using frames::Column;
+using frames::Display;
+
+const QString kTooLong = QStringLiteral("进度内容太长，请重新输入！");
+constexpr int kProgressQuery = 203;
+
+// TForm_EP_Ruler_Edit: one line for the order; on success it is appended to `log`.
+class ProgressEntry : public QDialog {
+public:
+    ProgressEntry(qint64 orderId, const QString &billCode, RowSet *log, QWidget *owner)
+        : QDialog(owner), m_orderId(orderId), m_billCode(billCode), m_log(log), m_text(new QLineEdit(this))
+    {
+        setObjectName(QStringLiteral("TForm_EP_Ruler_Edit"));
+        setWindowTitle(QStringLiteral("工程进度"));
+        m_text->setObjectName(QStringLiteral("Edit1"));
+        auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+        ok->setObjectName(QStringLiteral("BitBtn1"));
+        auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+        cancel->setObjectName(QStringLiteral("BitBtn2"));
+        connect(ok, &QPushButton::clicked, this, [this] { save(); });
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        auto *lay = new QVBoxLayout(this);
+        lay->addWidget(new QLabel(QStringLiteral("进度内容："), this));
+        lay->addWidget(m_text);
+        auto *bar = new QHBoxLayout;
+        bar->addStretch();
+        bar->addWidget(ok);
+        bar->addWidget(cancel);
+        lay->addLayout(bar);
+        resize(347, 165);
+    }
+
+    void save()
+    {
+        const QString content = m_text->text();
+        if (const QString why = checkProgressText(content); !why.isEmpty()) {
+            ShowMessage(this, why);
+            m_text->setFocus();
+            return;
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        const QStringList request =
+            progressInsertRequest(clientContext().currentStaffId(), now, m_orderId, m_billCode, content);
+        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+            QVariantList in;
+            for (const QString &t : request)
+                in << t;
+            QVariant v = in;
+            return d.AA_Insert1(v, res);
+        });
+        if (!frames::reportWrite(this, a, QStringLiteral("保存失败！"))) {
+            m_text->setFocus();
+            return;
+        }
+        if (m_log && m_log->isActive()) {
+            const int r = m_log->appendRow();
+            m_log->setValue(r, u"engineeringrulerid", a.number(1));
+            m_log->setValue(r, u"by_op", clientContext().op().name);
+            m_log->setValue(r, u"opdate", now);
+            m_log->setValue(r, u"opcontent", content);
+            m_log->acceptChanges();
+        }
+        accept();
+    }
+
+private:
+    qint64 m_orderId;
+    QString m_billCode;
+    RowSet *m_log;
+    QLineEdit *m_text;
+};
+
+// TForm_EP_Ruler: the order's log lines, modal.
+class ProgressLog : public frames::FrameWindow {
+public:
+    ProgressLog(const QVariantMap &args, QWidget *owner)
+        : FrameWindow(owner), m_orderId(args.value(QStringLiteral("EngineeringId")).toLongLong()),
+          m_billCode(args.value(QStringLiteral("BillCode")).toString()), m_rows(new RowSet(this)),
+          m_grid(new DataGrid(this))
+    {
+        setObjectName(QStringLiteral("TForm_EP_Ruler"));
+        setWindowTitle(QStringLiteral("工程进度"));
+        setMinimumSize(430, 500);
+        m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
+        addStandardCommand(frames::cmd::add, [this] { add(); });
+        addStandardCommand(frames::cmd::exportRows, [this] { exportGrid(m_grid); });
+        addStandardCommand(frames::cmd::refresh, [this] { load(); });
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false);
+        m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+        m_grid->setRowSet(m_rows);
+        m_grid->setColumns(
+            frames::gridColumns({{.field = "by_op", .title = "操作员", .width = 80},
+                                 {.field = "opdate", .title = "操作时间", .width = 140, .display = Display::DateTime},
+                                 {.field = "opcontent", .title = "事务跟踪", .width = 200}}));
+        connect(m_grid, &DataGrid::titleClicked, this, [this](int c) { SortGridByColumn(m_grid, c); });
+        m_grid->setTitleClickSort(false);
+        attachPopup(m_grid->view());
+        auto *lay = new QVBoxLayout(this);
+        lay->setContentsMargins(0, 0, 0, 0);
+        auto *bar = new QHBoxLayout;
+        bar->addWidget(commandButton(frames::cmd::add, QStringLiteral("SpBtAdd"), this));
+        bar->addStretch();
+        bar->addWidget(commandButton(frames::cmd::close, QStringLiteral("SpBtClose"), this));
+        lay->addLayout(bar);
+        lay->addWidget(m_grid, 1);
+        resize(422, 466);
+    }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        FrameWindow::showEvent(e);
+        if (!m_loaded) {
+            m_loaded = true;
+            load();
+        }
+    }
+
+private:
+    void load()
+    {
+        ClearGridSort(*m_rows);
+        m_rows->disableControls();
+        OpenQuery(*m_rows,
+                  queryRequest(0, 0, kProgressQuery, 1, QStringLiteral("a.billid=") + QString::number(m_orderId)));
+        m_rows->enableControls();
+    }
+    void add()
+    {
+        ProgressEntry entry(m_orderId, m_billCode, m_rows, this);
+        RunDialog(&entry);
+    }
+
+    qint64 m_orderId;
+    QString m_billCode;
+    RowSet *m_rows;
+    DataGrid *m_grid;
+    bool m_loaded = false;
+};
+
+const bool rulerShown = [] {
+    sharedWindows().ruler = [](qint64 orderId, const QString &billCode) {
+        ProgressLog w({{QStringLiteral("EngineeringId"), orderId}, {QStringLiteral("BillCode"), billCode}}, nullptr);
+        RunDialog(&w);
+    };
+    return true;
+}();
+
+const frames::DialogRegistrar<ProgressLog> progressLog([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_EP_Ruler");
+    info.caption = QStringLiteral("工程进度");
+    info.query = kProgressQuery;
+    info.condition = QStringLiteral("a.billid=0");
+    info.columns = {"engineeringrulerid", "by_op", "opdate", "opcontent"};
+    info.args = {{QStringLiteral("EngineeringId"), 0}, {QStringLiteral("BillCode"), QString()}};
+    info.reachedFrom = QStringLiteral("TForm_EP_Engineering_Query");
+    return info;
+}());
+
+} // namespace
+
+QString checkProgressText(const QString &content) { return frames::codePageBytes(content) > 50 ? kTooLong : QString(); }
+
+QStringList progressInsertRequest(qint64 staffId, const QDateTime &now, qint64 orderId, const QString &billCode,
+                                  const QString &content)
+{
+    auto quoted = [](QString s) { return s.replace(QLatin1Char('\''), QStringLiteral("''")); };
+    return {QStringLiteral("ep_engineeringruler"),
+            QStringLiteral("opid,opdate,billid,billcode,opcontent"),
+            QStringLiteral("%1,'%2',%3,'%4','%5'")
+                .arg(staffId)
+                .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                .arg(orderId)
+                .arg(quoted(billCode), quoted(content)),
+            QStringLiteral("engineeringrulerid<0"),
+            QString(),
+            QStringLiteral("engineeringrulerid")};
+}
+
+} // namespace vendrel::client::engineering

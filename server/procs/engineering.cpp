@@ -1,0 +1,417 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Engineering orders as bills (family 7, kind 0): their entry and change through the
+// bill save, the check of a saved order, the confirm, its taking back and the delete.
+//
+// Business rules:
+// - The server numbers an order (series 37), sets its state (0 entered, 1 confirmed)
+//   and its operator; the confirm records who confirmed it and when.
+// - Changes, rows and the delete only while the order is entered; every step only on
+//   an order inside the operator's scope of the engineering list (193).
+// - After every save the order is checked whole (ep_checkbill): the customer is a
+//   customer record other than the house's own, both contract dates are there and the
+//   sign date is before the end date, the texts fit, there is at least one row. Each
+//   row names goods and a store in use, a quantity above 0 and no negative price, tax
+//   rate or discount; under the price restriction 2702202 its price is the catalogue
+//   price of the customer's price kind. Amounts are the server's: amount = price ×
+//   quantity, tax = amount × rate, goods amount = amount + tax, subsidy = the lesser of
+//   quantity × the goods' highest subsidy and 13 % of the goods amount (0 for goods
+//   without one). The header's discount must be the sum of the rows' discounts; the
+//   amount due (factamount, totalamount) is Σ goods amount − discount, the subsidy
+//   Σ subsidies. A prepayment is not negative; above 0 it needs a settlement method
+//   and date and stays within the amount due.
+// - The confirm posts the order's receivable with its prepayment (service_ledger.cpp);
+//   the taking back withdraws both, and is refused once a cash bill settled the item.
+// - Each step writes one line to the engineering operation log.
+#include "service_engine.h"
+
+#include "common/text.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/session.h"
+
+#include <QDate>
+#include <algorithm>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::orders;
+namespace bills = vendrel::server::bills;
+
+namespace {
+
+const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+const QString kNoStartDate = QStringLiteral("签订日期不能为空！");
+const QString kNoEndDate = QStringLiteral("截止日期不能为空！");
+const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
+const QString kDiscountMismatch = QStringLiteral("优惠金额和明细不对应，请核对！");
+const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
+const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
+const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
+const QString kPhoneTooLong = QStringLiteral("联系电话太长！");
+const QString kAddressTooLong = QStringLiteral("地址太长！");
+const QString kDatesWrong = QStringLiteral("签订日期与截至日期不正确！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kContractTooLong = QStringLiteral("合同号太长！");
+const QString kNegativePrepayment = QStringLiteral("预收款不能小于0！");
+const QString kPrepaymentTooHigh = QStringLiteral("预收款不能大于应结金额！");
+const QString kGoodsGone = QStringLiteral("第%1行商品不存在或已停用！");
+const QString kStoreGone = QStringLiteral("第%1行仓库不存在或已停用！");
+const QString kQuantity = QStringLiteral("第%1行数量必须大于0！");
+const QString kNegativeRow = QStringLiteral("第%1行单价、税率和优惠金额不能小于0！");
+const QString kRowTextTooLong = QStringLiteral("第%1行机器外观、随机附件或备注太长！");
+const QString kNotEntered = QStringLiteral("工程单【%1】已确定，不能修改！");
+const QString kNotConfirmed = QStringLiteral("工程单【%1】未确定！");
+const QString kConfirmed = QStringLiteral("工程单【%1】已确定！");
+const QString kWrongKind = QStringLiteral("单据类型错误！");
+
+constexpr int kCodeSeries = 37;
+constexpr int kEntered = 0;
+constexpr int kConfirmedState = 1;
+// The subsidy of a row is capped at this share of its goods amount.
+const Decimal kSubsidyShare = Decimal::parse(u"0.13");
+
+const bills::BillTables &engineeringTables()
+{
+    static const bills::BillTables t{
+        QStringLiteral("ep_engineering"),
+        QStringLiteral("engineeringid"),
+        QStringLiteral("ep_engineeringdetail"),
+        QStringLiteral("engineeringdetailid"),
+        // The state, code and confirmer, the subsidy sum and what settlements, steps
+        // and the information fee keep.
+        {QStringLiteral("billcode"),
+         QStringLiteral("billstate"),
+         QStringLiteral("empid"),
+         QStringLiteral("empdate"),
+         QStringLiteral("subsidyamount"),
+         QStringLiteral("pastsettlementamount"),
+         QStringLiteral("customerchargeflag"),
+         QStringLiteral("customertotalamount"),
+         QStringLiteral("customerserviceamount"),
+         QStringLiteral("customergoodsamount"),
+         QStringLiteral("customerotheramount"),
+         QStringLiteral("customerpayamount"),
+         QStringLiteral("customerdiscamount"),
+         QStringLiteral("batchchargeid"),
+         QStringLiteral("providerinfoamount"),
+         QStringLiteral("providerinfoamountchargeflag"),
+         QStringLiteral("providerinfochargedate"),
+         QStringLiteral("cancelid"),
+         QStringLiteral("uncomment"),
+         QStringLiteral("auditid"),
+         QStringLiteral("auditdate"),
+         QStringLiteral("othercostamount"),
+         QStringLiteral("guarantee"),
+         QStringLiteral("guaranteedate"),
+         QStringLiteral("road")},
+        // What deliveries and stock bills moved of a row, and its serials.
+        {QStringLiteral("expressqty"), QStringLiteral("outinqty"), QStringLiteral("sn1"), QStringLiteral("sn2")},
+    };
+    return t;
+}
+
+const OrderKind &engineering() { return kindOf(Kind::Engineering); }
+
+void requireKind(ProcCall &p, const char *flag)
+{
+    if (p.integer(QString::fromLatin1(flag)) != 0)
+        throw bills::BillRefused(kWrongKind);
+}
+
+// The order, inside the operator's scope; BillRefused otherwise.
+Order scopedOrder(ProcCall &p, qint64 id)
+{
+    const std::optional<Order> o = loadOrder(p, engineering(), id);
+    if (!o)
+        throw bills::BillRefused(kNoOrder);
+    if (!inScope(p, engineering(), id))
+        throw bills::BillRefused(kOutOfScope);
+    return *o;
+}
+
+QString memoKey(qint64 id) { return QStringLiteral("ep_engineering.state:") + QString::number(id); }
+
+// The order, inside the scope and entered; checked once per call (its rows ask again).
+void requireEntered(ProcCall &p, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    if (memo.contains(memoKey(id)))
+        return;
+    const Order o = scopedOrder(p, id);
+    if (o.state != kEntered)
+        throw bills::BillRefused(kNotEntered.arg(o.value("billcode").toString()));
+    memo.insert(memoKey(id), o.state);
+}
+
+QDate dayOf(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+bool holdsPriceRestriction(ProcCall &p)
+{
+    const tables::Operator who = actor(p);
+    return !who.administrator && who.codes.contains(QStringLiteral("2702202"));
+}
+
+struct RowSums {
+    Decimal goods, discount, subsidy;
+    int rows = 0;
+};
+
+// Checks every row of the order and writes its amounts; answers their sums.
+RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
+{
+    const RowPacket rows = p.db.query(
+        QStringLiteral(
+            "select d.engineeringdetailid, d.goodsid, d.storeid, d.qty, d.newprice, d.taxrate, d.discamount, "
+            "g.useflag, g.highsubsidy, s.useflag, d.face, d.affix, d.remark, g.goodsid, s.storeid "
+            "from ep_engineeringdetail d left join aa_goods g on g.goodsid = d.goodsid "
+            "left join aa_store s on s.storeid = d.storeid where d.engineeringid = ? "
+            "order by d.engineeringdetailid"),
+        {id});
+    QString catalogue;
+    if (!rows.rows.isEmpty() && holdsPriceRestriction(p)) {
+        const int kind = int(
+            p.db.scalar(QStringLiteral("select sprice from aa_company where companyid = ?"), {customer}).toLongLong());
+        catalogue = priceColumn(kind);
+        if (catalogue.isEmpty())
+            catalogue = QStringLiteral("sprice");
+    }
+    RowSums sums;
+    for (const auto &r : rows.rows) {
+        const int line = ++sums.rows;
+        if (r.value(13).isNull() || r.value(7).toInt() != 0)
+            throw bills::BillRefused(kGoodsGone.arg(line));
+        if (r.value(14).isNull() || r.value(9).toInt() != 0)
+            throw bills::BillRefused(kStoreGone.arg(line));
+        const Decimal qty = Decimal::fromVariant(r.value(3));
+        Decimal price = Decimal::fromVariant(r.value(4));
+        const Decimal rate = Decimal::fromVariant(r.value(5));
+        const Decimal discount = Decimal::fromVariant(r.value(6));
+        if (!qty.isPositive())
+            throw bills::BillRefused(kQuantity.arg(line));
+        if (price.isNegative() || rate.isNegative() || discount.isNegative())
+            throw bills::BillRefused(kNegativeRow.arg(line));
+        if (textWidth(r.value(10).toString()) > 200 || textWidth(r.value(11).toString()) > 200 ||
+            textWidth(r.value(12).toString()) > 200)
+            throw bills::BillRefused(kRowTextTooLong.arg(line));
+        if (!catalogue.isEmpty())
+            price = Decimal::fromVariant(
+                p.db.scalar(QStringLiteral("select %1 from aa_goods where goodsid = ?").arg(catalogue), {r.value(1)}));
+        const Decimal amount = price.times(qty, 2);
+        const Decimal tax = amount.times(rate, 2);
+        const Decimal goods = amount + tax;
+        const Decimal cap = Decimal::fromVariant(r.value(8));
+        Decimal subsidy;
+        if (cap.isPositive())
+            subsidy = std::min(qty.times(cap, 2), goods.times(kSubsidyShare, 2));
+        p.db.exec(QStringLiteral("update ep_engineeringdetail set newprice = ?, amount = ?, taxamount = ?, "
+                                 "goodsamount = ?, subsidy = ? where engineeringdetailid = ?"),
+                  {price.toVariant(), amount.toVariant(), tax.toVariant(), goods.toVariant(), subsidy.toVariant(),
+                   r.value(0)});
+        sums.goods += goods;
+        sums.discount += discount;
+        sums.subsidy += subsidy;
+    }
+    return sums;
+}
+
+// The header's own checks, in the order the entry form makes them.
+void checkHeader(ProcCall &p, const RowPacket &h)
+{
+    const auto &r = h.rows.first();
+    auto text = [&](const char *column) { return r.value(h.fieldIndex(QString::fromLatin1(column))).toString(); };
+    auto value = [&](const char *column) { return r.value(h.fieldIndex(QString::fromLatin1(column))); };
+    const qint64 customer = value("customerid").toLongLong();
+    if (customer <= 1 || p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and "
+                                                    "customer = 1"),
+                                     {customer})
+                                 .toLongLong() == 0)
+        throw bills::BillRefused(kNoCustomer);
+    const QDate start = dayOf(value("startdate")), end = dayOf(value("enddate"));
+    if (!start.isValid())
+        throw bills::BillRefused(kNoStartDate);
+    if (!end.isValid())
+        throw bills::BillRefused(kNoEndDate);
+    if (textWidth(text("invoiceno")) > 50)
+        throw bills::BillRefused(kInvoiceTooLong);
+    if (textWidth(text("linkman")) > 50)
+        throw bills::BillRefused(kLinkmanTooLong);
+    if (textWidth(text("phone")) > 50)
+        throw bills::BillRefused(kPhoneTooLong);
+    if (textWidth(text("adr")) > 100)
+        throw bills::BillRefused(kAddressTooLong);
+    if (start >= end)
+        throw bills::BillRefused(kDatesWrong);
+    if (textWidth(text("remark")) > 500)
+        throw bills::BillRefused(kRemarkTooLong);
+    if (textWidth(text("contract")) > 50)
+        throw bills::BillRefused(kContractTooLong);
+}
+
+} // namespace
+
+// ep_createbill: a new engineering order of kind @iFlag (0) from the header lists
+// @strFldName/@strFldContent: the next code of series 37, state entered, the acting
+// operator. Answers @strBillid and @iTbid.
+VENDREL_PROCEDURE(ep_createbill)
+{
+    return bills::guarded(p, [&] {
+        requireKind(p, "@iFlag");
+        const QString code = bills::drawBillCode(p, kCodeSeries);
+        const qint64 id = bills::insertHeader(
+            p, engineeringTables(), {QStringLiteral("billcode"), QStringLiteral("billstate")}, {code, kEntered});
+        bills::callMemo().insert(memoKey(id), kEntered);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// ep_editbill: changes entered order @iTbid of kind @iFlag1 (0): @iFlag2 0 the
+// header's SET list, 1 a new row, 2 a changed row, 3 a deleted row (rows named by
+// "engineeringdetailid=<id>").
+VENDREL_PROCEDURE(ep_editbill)
+{
+    return bills::guarded(p, [&] {
+        requireKind(p, "@iFlag1");
+        requireEntered(p, p.integer(QStringLiteral("@iTbid")));
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0:
+            bills::updateHeader(p, engineeringTables());
+            break;
+        case 1:
+            bills::insertDetail(p, engineeringTables());
+            break;
+        case 2:
+            bills::updateDetail(p, engineeringTables());
+            break;
+        case 3:
+            bills::deleteDetail(p, engineeringTables());
+            break;
+        default:
+            throw bills::BillRefused(kWrongKind);
+        }
+        return 0;
+    });
+}
+
+// ep_checkbill: the check of order @iTbid after its save: rows recomputed and checked,
+// the header checked and its sums written (see the file's head).
+VENDREL_PROCEDURE(ep_checkbill)
+{
+    return bills::guarded(p, [&] {
+        requireKind(p, "@iFlag");
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const RowPacket h = p.db.query(
+            QStringLiteral(
+                "select customerid, startdate, enddate, invoiceno, linkman, phone, adr, remark, contract, "
+                "discamount, payamount, chargetypeid, chargedate from ep_engineering where engineeringid = ?"),
+            {id});
+        if (h.rows.isEmpty())
+            throw bills::BillRefused(kNoOrder);
+        checkHeader(p, h);
+        const auto &r = h.rows.first();
+        const RowSums sums = recomputeRows(p, id, r.value(0).toLongLong());
+        if (sums.rows == 0)
+            throw bills::BillRefused(kNoRows);
+        if (Decimal::fromVariant(r.value(9)) != sums.discount)
+            throw bills::BillRefused(kDiscountMismatch);
+        const Decimal due = sums.goods - sums.discount;
+        const Decimal prepaid = Decimal::fromVariant(r.value(10));
+        if (prepaid.isNegative())
+            throw bills::BillRefused(kNegativePrepayment);
+        if (prepaid.isPositive()) {
+            if (r.value(11).toLongLong() <= 0 ||
+                p.db.scalar(QStringLiteral("select count(*) from aa_chargetype where chargetypeid = ?"), {r.value(11)})
+                        .toLongLong() == 0)
+                throw bills::BillRefused(kNoChargeType);
+            if (!dayOf(r.value(12)).isValid())
+                throw bills::BillRefused(kNoChargeDate);
+            if (prepaid > due)
+                throw bills::BillRefused(kPrepaymentTooHigh);
+        }
+        p.db.exec(QStringLiteral("update ep_engineering set discamount = ?, factamount = ?, totalamount = ?, "
+                                 "subsidyamount = ? where engineeringid = ?"),
+                  {sums.discount.toVariant(), due.toVariant(), due.toVariant(), sums.subsidy.toVariant(), id});
+        // A change may not move the order out of the operator's sight.
+        if (!inScope(p, engineering(), id))
+            throw bills::BillRefused(kOutOfScope);
+        return 0;
+    });
+}
+
+// ep_passbill: confirms entered order @iTbid (kind @iFlag 0): state 1 with who and
+// when; its receivable and prepayment go to the ledger.
+VENDREL_PROCEDURE(ep_passbill)
+{
+    return bills::guarded(p, [&] {
+        requireKind(p, "@iFlag");
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Order o = scopedOrder(p, id);
+        if (o.state != kEntered)
+            throw bills::BillRefused(kConfirmed.arg(o.value("billcode").toString()));
+        p.db.exec(
+            QStringLiteral("update ep_engineering set billstate = ?, empid = ?, empdate = ? where engineeringid = ?"),
+            {kConfirmedState, p.session ? actingOperator(*p.session) : -1, p.now(), id});
+        bills::callMemo().remove(memoKey(id));
+        if (const QString why = syncLedger(p, engineering(), id); !why.isEmpty())
+            throw bills::BillRefused(why);
+        logStep(p, engineering(), id, QStringLiteral("工程确定"));
+        return 0;
+    });
+}
+
+// ep_nopassbill: takes the confirm of order @iTbid back (state 1 to 0); its receivable
+// and prepayment leave the ledger (refused once a cash bill settled the item).
+VENDREL_PROCEDURE(ep_nopassbill)
+{
+    return bills::guarded(p, [&] {
+        requireKind(p, "@iFlag");
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Order o = scopedOrder(p, id);
+        if (o.state != kConfirmedState)
+            throw bills::BillRefused(kNotConfirmed.arg(o.value("billcode").toString()));
+        p.db.exec(QStringLiteral("update ep_engineering set billstate = ?, empid = null, empdate = null where "
+                                 "engineeringid = ?"),
+                  {kEntered, id});
+        if (const QString why = syncLedger(p, engineering(), id); !why.isEmpty())
+            throw bills::BillRefused(why);
+        logStep(p, engineering(), id, QStringLiteral("工程反确定"));
+        return 0;
+    });
+}
+
+// ep_deletebill: deletes entered order @iTbid with its rows and progress log.
+VENDREL_PROCEDURE(ep_deletebill)
+{
+    return bills::guarded(p, [&] {
+        requireKind(p, "@iFlag");
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Order o = scopedOrder(p, id);
+        if (o.state != kEntered)
+            throw bills::BillRefused(kNotEntered.arg(o.value("billcode").toString()));
+        p.db.exec(QStringLiteral("delete from ep_engineeringdetail where engineeringid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from ep_engineeringruler where billid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from ep_engineering where engineeringid = ?"), {id});
+        logStep(p, engineering(), id, QStringLiteral("删除单据【%1】").arg(o.value("billcode").toString()));
+        return 0;
+    });
+}
+
+namespace {
+
+const bool checkRegistered = [] {
+    bills::registerKind(bills::Engineering, 0, bills::Step::Check, QStringLiteral("ep_checkbill"));
+    return true;
+}();
+
+} // namespace

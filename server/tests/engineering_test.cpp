@@ -1,0 +1,467 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Engineering orders through the real bill save, confirm desk calls and generic insert
+// on both backends: entry with and without confirm, the save's checks, amounts and
+// subsidies recomputed by the server, the price restriction, state rules of change,
+// confirm, taking back and delete, the receivable with its prepayment, the data scope
+// in every step, and the progress log.
+#include "common/protocol.h"
+#include "ledger_figures.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kHeaderColumns = QStringLiteral(
+    "billdate,customerid,contract,invoiceno,discamount,payamount,factamount,totalamount,chargetypeid,chargedate,"
+    "linkman,phone,adr,departmentid,salesmanid,remark,startdate,enddate");
+const QString kRowColumns =
+    QStringLiteral("storeid,goodsid,qty,newprice,amount,taxrate,taxamount,goodsamount,discamount,subsidy,deliver");
+
+// What the entry form sends for one order; tests change single values.
+struct Header {
+    qint64 customer = 0;
+    QString contract = QStringLiteral("'HT-1'"), invoiceno = QStringLiteral("''"), discount = QStringLiteral("0"),
+            prepaid = QStringLiteral("0"), totals = QStringLiteral("0"), chargetype = QStringLiteral("null"),
+            chargedate = QStringLiteral("null"), linkman = QStringLiteral("'张三'"), phone = QStringLiteral("'123'"),
+            adr = QStringLiteral("'工地'"), remark = QStringLiteral("''"), start = QStringLiteral("'2026-03-01'"),
+            end = QStringLiteral("'2026-06-30'");
+    qint64 salesman = 0;
+    QString values() const
+    {
+        return QStringLiteral("'2026-03-01',%1,%2,%3,%4,%5,%6,%6,%7,%8,%9,%10,%11,null,%12,%13,%14,%15")
+            .arg(customer)
+            .arg(contract, invoiceno, discount, prepaid, totals, chargetype, chargedate, linkman, phone, adr)
+            .arg(salesman > 0 ? QString::number(salesman) : QStringLiteral("null"), remark, start, end);
+    }
+};
+
+struct Row {
+    qint64 store = 0, goods = 0;
+    QString qty = QStringLiteral("2"), price = QStringLiteral("500"), rate = QStringLiteral("0.17"),
+            discount = QStringLiteral("0");
+    // What a client claims as amounts: the server computes its own.
+    QString claimed = QStringLiteral("1");
+    QStringList request() const
+    {
+        return {kRowColumns,
+                QStringLiteral("%1,%2,%3,%4,%5,%6,%5,%5,%7,%5,0")
+                    .arg(store)
+                    .arg(goods)
+                    .arg(qty, price, claimed, rate, discount),
+                QStringLiteral("engineeringdetailid=0"), QString(), QStringLiteral("engineeringdetailid")};
+    }
+};
+
+class EngineeringTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name, customer) values ('工程客户', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name) values ('主仓')", {}, "storeid");
+        capped = acc().insert("insert into aa_goods (tablecode, name, sprice, lprice1, highsubsidy) values "
+                              "('G1', '空调', 600, 550, 100)",
+                              {}, "goodsid");
+        uncapped =
+            acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G2', '冰箱', 800)", {}, "goodsid");
+        cash = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        method = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {cash},
+                              "chargetypeid");
+    }
+
+    Header header() const
+    {
+        Header h;
+        h.customer = customer;
+        return h;
+    }
+    Row row(qint64 goods = 0) const
+    {
+        Row r;
+        r.store = store;
+        r.goods = goods ? goods : capped;
+        return r;
+    }
+
+    // AA_EditBill family 7 kind 0: a new order (id 0) or a change of one.
+    Answer save(const Header &h, const QList<Row> &rows, int confirm = 0)
+    {
+        QStringList inserted;
+        for (const Row &r : rows)
+            inserted += r.request();
+        const QStringList head = {"7",
+                                  "0",
+                                  "1",
+                                  "0",
+                                  "engineeringid",
+                                  kHeaderColumns,
+                                  h.values(),
+                                  QString::number(rows.size()),
+                                  "0",
+                                  "0",
+                                  "1",
+                                  QString::number(confirm),
+                                  ""};
+        return call(AA_EditBill,
+                    {texts(head), texts(inserted << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+    Answer change(qint64 id, const QString &set, int confirm = 0)
+    {
+        const QStringList head = {
+            "7", "0", "2", QString::number(id), "engineeringid", "", set, "0", "0", "0", "1", QString::number(confirm),
+            ""};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    }
+    // The confirm desk: confirm alone, take back (operation 0) or delete (1).
+    Answer confirm(qint64 id) { return change(id, QString(), 1); }
+    Answer noPassDel(qint64 id, int operation)
+    {
+        return simple(AA_NoPassDelBill, {"4", QString::number(operation), "0", QString::number(id), "1"});
+    }
+    qint64 saved(const Header &h, const QList<Row> &rows, int confirmed = 0)
+    {
+        const Answer a = save(h, rows, confirmed);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return a.result.value(2).toLongLong();
+    }
+    QVariant value(qint64 id, const char *column)
+    {
+        return acc().scalar(
+            QStringLiteral("select %1 from ep_engineering where engineeringid = ?").arg(QLatin1String(column)), {id});
+    }
+    double number(qint64 id, const char *column) { return value(id, column).toDouble(); }
+    int state(qint64 id) { return value(id, "billstate").toInt(); }
+    qint64 items(qint64 id)
+    {
+        return count("select count(*) from ac_counteract where billtype = 0 and chargetype = 13 and referbillid = ?",
+                     {id});
+    }
+    double accountAmount() { return ledgertest::accountAmount(acc(), cash); }
+
+    qint64 customer = 0, store = 0, capped = 0, uncapped = 0, cash = 0, method = 0;
+};
+
+TEST_P(EngineeringTest, EntryNumbersTheOrderAndConfirmsItWhenAsked)
+{
+    const Answer entered = save(header(), {row()});
+    ASSERT_EQ(entered.status, S_OK_) << entered.result.value(0).toStdString();
+    const qint64 id = entered.result.value(2).toLongLong();
+    EXPECT_FALSE(entered.result.value(1).isEmpty());
+    EXPECT_EQ(value(id, "billcode").toString(), entered.result.value(1));
+    EXPECT_EQ(state(id), 0);
+    EXPECT_EQ(items(id), 0);
+
+    Header h = header();
+    h.prepaid = QStringLiteral("300");
+    h.chargetype = QString::number(method);
+    h.chargedate = QStringLiteral("'2026-03-02'");
+    const qint64 confirmed = saved(h, {row()}, 1);
+    EXPECT_EQ(state(confirmed), 1);
+    EXPECT_GT(value(confirmed, "empid").toLongLong(), 0);
+    EXPECT_FALSE(value(confirmed, "empdate").isNull());
+    EXPECT_NE(value(confirmed, "billcode").toString(), entered.result.value(1));
+    // 2 × 500 × 1.17 = 1170 owed, 300 of it prepaid into the cash account.
+    EXPECT_EQ(items(confirmed), 1);
+    EXPECT_DOUBLE_EQ(
+        acc()
+            .scalar("select totalamount from ac_counteract where chargetype = 13 and referbillid = ?", {confirmed})
+            .toDouble(),
+        1170);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ar", customer), 870);
+    EXPECT_DOUBLE_EQ(accountAmount(), 300);
+    EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+    EXPECT_EQ(count("select count(*) from xt_oplog where logflag = 29 and billid = ?", {confirmed}), 1);
+}
+
+// The save's checks, each on an order that passes every other one: nothing is written.
+TEST_P(EngineeringTest, SaveChecksRefuseTheOrderWhole)
+{
+    const QString fiftyOne = QStringLiteral("'") + QString(51, QLatin1Char('x')) + QStringLiteral("'");
+    const QString fiftyBytes = QStringLiteral("'") + QString(25, QChar(0x6c49)) + QStringLiteral("'");
+    struct Case {
+        const char *name;
+        std::function<void(Header &, Row &)> change;
+        QString message; // empty: saved
+    };
+    const qint64 house = 1;
+    const Case cases[] = {
+        {"walk-in company as customer", [&](Header &h, Row &) { h.customer = house; },
+         "客户名称不能为空，请重新选择！"},
+        {"no customer", [&](Header &h, Row &) { h.customer = 0; }, "客户名称不能为空，请重新选择！"},
+        {"no sign date", [](Header &h, Row &) { h.start = "null"; }, "签订日期不能为空！"},
+        {"no end date", [](Header &h, Row &) { h.end = "null"; }, "截止日期不能为空！"},
+        {"same day", [](Header &h, Row &) { h.end = "'2026-03-01'"; }, "签订日期与截至日期不正确！"},
+        {"end before sign", [](Header &h, Row &) { h.end = "'2026-02-28'"; }, "签订日期与截至日期不正确！"},
+        {"a day apart", [](Header &h, Row &) { h.end = "'2026-03-02'"; }, ""},
+        // Texts longer than their columns never reach the checks: the save fails whole.
+        {"invoice 51 bytes", [&](Header &h, Row &) { h.invoiceno = fiftyOne; }, "保存失败！"},
+        {"contact 51 bytes", [&](Header &h, Row &) { h.linkman = fiftyOne; }, "保存失败！"},
+        {"phone 51 bytes", [&](Header &h, Row &) { h.phone = fiftyOne; }, "保存失败！"},
+        {"invoice 25 Chinese characters", [&](Header &h, Row &) { h.invoiceno = fiftyBytes; }, ""},
+        {"address 101 bytes",
+         [&](Header &h, Row &) { h.adr = QStringLiteral("'%1'").arg(QString(101, QLatin1Char('a'))); }, "地址太长！"},
+        {"address 50 Chinese characters",
+         [&](Header &h, Row &) { h.adr = QStringLiteral("'%1'").arg(QString(50, QChar(0x6c49))); }, ""},
+        {"discount without row discounts", [](Header &h, Row &) { h.discount = "0.01"; },
+         "优惠金额和明细不对应，请核对！"},
+        {"discount a cent off its rows",
+         [](Header &h, Row &r) {
+             h.discount = "10";
+             r.discount = "10.01";
+         },
+         "优惠金额和明细不对应，请核对！"},
+        {"discount equal to its rows",
+         [](Header &h, Row &r) {
+             h.discount = "10";
+             r.discount = "10";
+         },
+         ""},
+        {"prepayment without method",
+         [](Header &h, Row &) {
+             h.prepaid = "100";
+             h.chargedate = "'2026-03-02'";
+         },
+         "结算方式不能为空！"},
+        {"prepayment without date",
+         [&](Header &h, Row &) {
+             h.prepaid = "100";
+             h.chargetype = QString::number(method);
+         },
+         "结算日期不能为空！"},
+        {"prepayment above the amount due",
+         [&](Header &h, Row &r) {
+             h.prepaid = "1160.01";
+             h.discount = "10";
+             r.discount = "10";
+             h.chargetype = QString::number(method);
+             h.chargedate = "'2026-03-02'";
+         },
+         "预收款不能大于应结金额！"},
+        {"prepayment equal to the amount due",
+         [&](Header &h, Row &) {
+             h.prepaid = "1170";
+             h.chargetype = QString::number(method);
+             h.chargedate = "'2026-03-02'";
+         },
+         ""},
+        {"zero quantity", [](Header &, Row &r) { r.qty = "0"; }, "第1行数量必须大于0！"},
+        {"negative price", [](Header &, Row &r) { r.price = "-1"; }, "第1行单价、税率和优惠金额不能小于0！"},
+        {"stopped goods", [&](Header &, Row &r) { r.goods = 999999; }, "第1行商品不存在或已停用！"},
+    };
+    qint64 savedOrders = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Header h = header();
+        Row r = row();
+        c.change(h, r);
+        const Answer a = save(h, {r});
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            ++savedOrders;
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), c.message);
+        }
+        EXPECT_EQ(count("select count(*) from ep_engineering"), savedOrders);
+        EXPECT_EQ(count("select count(*) from ep_engineeringdetail"), savedOrders);
+    }
+    const Answer none = save(header(), {});
+    EXPECT_EQ(none.result.value(0), QStringLiteral("明细不能为空，请新增！"));
+}
+
+// Amounts and subsidies are the server's; the subsidy is each row's own goods' cap.
+TEST_P(EngineeringTest, AmountsAndSubsidiesAreComputedPerRow)
+{
+    struct Case {
+        const char *price;
+        bool cappedGoods;
+        double goodsamount, subsidy;
+    };
+    const Case cases[] = {{"500", true, 1170, 152.1}, {"1000", true, 2340, 200}, {"500", false, 1170, 0}};
+    QList<Row> rows;
+    for (const Case &c : cases) {
+        Row r = row(c.cappedGoods ? capped : uncapped);
+        r.price = QString::fromLatin1(c.price);
+        r.claimed = QStringLiteral("99999");
+        rows << r;
+    }
+    Header h = header();
+    h.totals = QStringLiteral("1");
+    const qint64 id = saved(h, rows);
+    const RowPacket got = acc().query("select amount, taxamount, goodsamount, subsidy from ep_engineeringdetail "
+                                      "where engineeringid = ? order by engineeringdetailid",
+                                      {id});
+    ASSERT_EQ(got.rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(got.rows[i].value(2).toDouble(), cases[i].goodsamount);
+        EXPECT_DOUBLE_EQ(got.rows[i].value(0).toDouble() + got.rows[i].value(1).toDouble(), cases[i].goodsamount);
+        EXPECT_DOUBLE_EQ(got.rows[i].value(3).toDouble(), cases[i].subsidy);
+    }
+    EXPECT_DOUBLE_EQ(number(id, "factamount"), 4680);
+    EXPECT_DOUBLE_EQ(number(id, "totalamount"), 4680);
+    EXPECT_DOUBLE_EQ(number(id, "subsidyamount"), 352.1);
+}
+
+TEST_P(EngineeringTest, PriceRestrictionTakesTheCataloguePriceOfTheCustomersKind)
+{
+    acc().exec("update aa_company set sprice = 5 where companyid = ?", {customer}); // lprice1
+    const qint64 clerk = operatorWith({"2800103", "2702202"});
+    actAs(clerk);
+    Row r = row();
+    r.price = QStringLiteral("1");
+    Header h = header();
+    const qint64 id = saved(h, {r});
+    EXPECT_DOUBLE_EQ(acc().scalar("select newprice from ep_engineeringdetail where engineeringid = ?", {id}).toDouble(),
+                     550);
+    EXPECT_DOUBLE_EQ(number(id, "factamount"), 1287); // 2 × 550 × 1.17
+}
+
+// Changes and deletes only while entered; confirm 0→1, take back 1→0.
+TEST_P(EngineeringTest, StatesGovernChangeConfirmTakeBackAndDelete)
+{
+    const qint64 id = saved(header(), {row()});
+    ASSERT_EQ(change(id, QStringLiteral("remark='改'")).status, S_OK_);
+    EXPECT_EQ(noPassDel(id, 0).status, E_FAIL_);
+    ASSERT_EQ(confirm(id).status, S_OK_);
+    EXPECT_EQ(state(id), 1);
+    EXPECT_EQ(confirm(id).status, E_FAIL_);
+
+    const Answer edit = change(id, QStringLiteral("remark='再改'"));
+    EXPECT_EQ(edit.status, E_FAIL_);
+    EXPECT_TRUE(edit.result.value(0).contains(QStringLiteral("已确定"))) << edit.result.value(0).toStdString();
+    EXPECT_EQ(noPassDel(id, 1).status, E_FAIL_);
+    EXPECT_EQ(value(id, "remark").toString(), QStringLiteral("改"));
+
+    ASSERT_EQ(noPassDel(id, 0).status, S_OK_);
+    EXPECT_EQ(state(id), 0);
+    EXPECT_TRUE(value(id, "empid").isNull());
+    EXPECT_EQ(items(id), 0);
+
+    acc().exec("insert into ep_engineeringruler (billid, opcontent) values (?, '开工')", {id});
+    ASSERT_EQ(noPassDel(id, 1).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ep_engineering where engineeringid = ?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from ep_engineeringdetail where engineeringid = ?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from ep_engineeringruler where billid = ?", {id}), 0);
+}
+
+// The receivable with its prepayment: withdrawn on taking back, which a cash receipt
+// that settled part of it blocks.
+TEST_P(EngineeringTest, TakingBackUndoesTheLedgerUnlessACashBillSettledIt)
+{
+    Header h = header();
+    h.prepaid = QStringLiteral("170");
+    h.chargetype = QString::number(method);
+    h.chargedate = QStringLiteral("'2026-03-02'");
+    const qint64 id = saved(h, {row()}, 1);
+    EXPECT_DOUBLE_EQ(accountAmount(), 170);
+    ASSERT_EQ(noPassDel(id, 0).status, S_OK_);
+    EXPECT_EQ(items(id), 0);
+    EXPECT_DOUBLE_EQ(accountAmount(), 0);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ar", customer), 0);
+
+    ASSERT_EQ(confirm(id).status, S_OK_);
+    const qint64 item = count("select counteractid from ac_counteract where chargetype = 13 and referbillid = ?", {id});
+    const QStringList cashHead = {"3",
+                                  "0",
+                                  "1",
+                                  "0",
+                                  "cashid",
+                                  "billtype,chargetype,billdate,aramount,factaramount,opid,companyid",
+                                  QStringLiteral("0,0,'2026-03-05',100,100,1,%1").arg(customer),
+                                  "1",
+                                  "0",
+                                  "0",
+                                  "1",
+                                  "1",
+                                  ""};
+    const QStringList cashRow = {"counteractid,amount", QStringLiteral("%1,100").arg(item), "cashdetailid=0", QString(),
+                                 "cashdetailid"};
+    const Answer receipt = call(
+        AA_EditBill,
+        {texts(cashHead), texts(QStringList(cashRow) << QString()), texts({QString()}), texts({QString()}), QVariant()},
+        4);
+    ASSERT_EQ(receipt.status, S_OK_) << receipt.result.value(0).toStdString();
+    EXPECT_EQ(noPassDel(id, 0).status, E_FAIL_);
+    EXPECT_EQ(state(id), 1);
+    EXPECT_DOUBLE_EQ(accountAmount(), 170);
+    EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+}
+
+// A clerk bound to his own orders (2700202) touches no other salesman's order in any
+// step, and cannot enter one for another salesman.
+TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)
+{
+    const qint64 own =
+        operatorWith({"2800103", "2800104", "2900103", "2900104", "2900105", "2900107", "2900108", "2700202"});
+    const qint64 other = operatorWith({});
+    Header mine = header();
+    mine.salesman = own;
+    Header theirs = header();
+    theirs.salesman = other;
+    const qint64 foreignOrder = saved(theirs, {row()});
+    const qint64 foreignConfirmed = saved(theirs, {row()}, 1);
+    actAs(own);
+    EXPECT_GT(saved(mine, {row()}), 0);
+    const struct {
+        const char *name;
+        std::function<Answer()> step;
+    } steps[] = {
+        {"enter for another", [&] { return save(theirs, {row()}); }},
+        {"change", [&] { return change(foreignOrder, QStringLiteral("remark='x'")); }},
+        {"confirm", [&] { return confirm(foreignOrder); }},
+        {"take back", [&] { return noPassDel(foreignConfirmed, 0); }},
+        {"delete", [&] { return noPassDel(foreignOrder, 1); }},
+        {"progress",
+         [&] {
+             return simple(AA_Insert1, {"ep_engineeringruler", "billid,opcontent",
+                                        QStringLiteral("%1,'进场'").arg(foreignOrder), "", "", "engineeringrulerid"});
+         }},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.step().status, E_FAIL_);
+    }
+    EXPECT_EQ(state(foreignOrder), 0);
+    EXPECT_EQ(state(foreignConfirmed), 1);
+    EXPECT_EQ(count("select count(*) from ep_engineering"), 3);
+    EXPECT_EQ(count("select count(*) from ep_engineeringruler"), 0);
+}
+
+// Progress entries carry the server's operator, time and order code.
+TEST_P(EngineeringTest, ProgressEntriesTakeTheServersOperatorTimeAndCode)
+{
+    const qint64 id = saved(header(), {row()});
+    const qint64 writer = operatorWith({"2900108"});
+    actAs(writer);
+    const Answer a = simple(AA_Insert1, {"ep_engineeringruler", "billid,opcontent,opid,opdate,billcode",
+                                         QStringLiteral("%1,'进场施工',1,'2001-01-01','假的'").arg(id), "", "",
+                                         "engineeringrulerid"});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const RowPacket r = acc().query("select opid, opdate, billcode from ep_engineeringruler where billid = ?", {id});
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0].value(0).toLongLong(), writer);
+    EXPECT_NE(r.rows[0].value(1).toDateTime().date().year(), 2001);
+    EXPECT_EQ(r.rows[0].value(2).toString(), value(id, "billcode").toString());
+
+    const Answer unknown =
+        simple(AA_Insert1, {"ep_engineeringruler", "billid,opcontent", "999999,'x'", "", "", "engineeringrulerid"});
+    EXPECT_EQ(unknown.status, E_FAIL_);
+    actAs(operatorWith({"2800103"}));
+    EXPECT_EQ(simple(AA_Insert1, {"ep_engineeringruler", "billid,opcontent", QStringLiteral("%1,'x'").arg(id), "", "",
+                                  "engineeringrulerid"})
+                  .status,
+              E_FAIL_);
+    EXPECT_EQ(count("select count(*) from ep_engineeringruler"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineeringTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
