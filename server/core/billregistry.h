@@ -46,7 +46,9 @@ enum Family {
     Settings = 100,
 };
 
-enum class Step { Create, Edit, Audit, Unaudit, Delete };
+// Check is optional and only per kind: it sees the whole bill once its header and rows
+// are written, before the audit (a total that must match its rows).
+enum class Step { Create, Edit, Audit, Unaudit, Delete, Check };
 
 // The kind of stock bills that carry serial numbers, and its serial procedure.
 inline constexpr int kSerialKind = 9;

@@ -279,6 +279,11 @@ qint32 saveBill(CallContext &c, bool document)
                                                                 .integer(QStringLiteral("@iOperatorid"), authoriser)
                                                                 .text(QStringLiteral("@strContent"),
                                                                       QStringLiteral("销售折扣授权"), 200));
+        if (const QString check = bills::procedureFor(family, h.kind, bills::Step::Check); !check.isEmpty())
+            tx.run(check, ProcArgs()
+                              .integer(QStringLiteral("@iFlag"), h.kind)
+                              .integer(QStringLiteral("@iTbid"), billId)
+                              .integer(QStringLiteral("@iOperatorid"), op));
         if (h.audit != 0) {
             c.message.clear();
             tx.run(auditProc, ProcArgs()
