@@ -143,6 +143,21 @@ void extendTop(const BillList &b, PagedList &list, QBoxLayout *bar)
         list.setCondition(QStringLiteral(" 1=1") + list.declaration().conditionSuffix(list));
         list.page(Paging::Action::First);
     });
+    if (!b.rebate) {
+        auto *advanced = new QPushButton(QStringLiteral("高级查询"), top);
+        advanced->setObjectName(QStringLiteral("SpeedButton4"));
+        advanced->setAutoDefault(false);
+        bar->addWidget(advanced);
+        QObject::connect(advanced, &QPushButton::clicked, &list, [&list] {
+            const auto dialog = runRegisteredForm(&list, QStringLiteral("TForm_AC_Cash_GroupCondition"), {},
+                                                  QStringLiteral("高级查询"));
+            const QString condition = dialog ? dialog->property("ConditionText").toString() : QString();
+            if (condition.isEmpty())
+                return;
+            list.setCondition(condition); // the whole condition: period and offset rule included
+            list.page(Paging::Action::First);
+        });
+    }
     bar->addStretch();
     auto *print = new QPushButton(QStringLiteral("打印"), top);
     print->setObjectName(QStringLiteral("SpeedButton1"));

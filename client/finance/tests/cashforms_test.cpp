@@ -10,6 +10,7 @@
 #include "client/frames/pickers.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,6 +239,24 @@ TEST_P(CashForms, AnOffsettingAllocatesAndSavesBothBills)
     EXPECT_EQ(count("select count(*) from ac_cash where hedgingflag = 1 and companyid = ?", {k}), 2);
     EXPECT_EQ(count("select count(*) from ac_cashdetail"), 4);
     EXPECT_EQ(f->findChild<QPushButton *>("BitBtn5")->text(), QStringLiteral("自动分配"));
+
+    // The list leaves offset bills out; the advanced search lists them when asked.
+    auto list = open<PagedList>("TForm_AC_Cash_Query1");
+    ASSERT_TRUE(list);
+    auto *period = list->findChild<QComboBox *>("ComboBox2");
+    period->setCurrentIndex(4);
+    emit period->activated(4);
+    EXPECT_TRUE(list->rows().isEmpty());
+    for (const bool offsetBills : {false, true}) {
+        h.drivers.push_back([offsetBills](QDialog *d) {
+            d->findChild<QCheckBox *>("CheckBox10")->setChecked(offsetBills);
+            d->findChild<QLineEdit *>("company")->setText(QStringLiteral("K4"));
+            d->findChild<QPushButton *>("BitBtn1")->click();
+            return d->result();
+        });
+        list->findChild<QPushButton *>("SpeedButton4")->click();
+        EXPECT_EQ(list->rows().rowCount(), offsetBills ? 2 : 0) << list->listCondition().toStdString();
+    }
 }
 
 VENDREL_LIVE_BACKENDS(CashForms);
