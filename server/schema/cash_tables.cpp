@@ -68,10 +68,12 @@ VENDREL_SCHEMA_STEP(acc_0402_open_items, AccountSet, "0402-open-items")
     });
 }
 
-// Times a cash bill was printed (the cash bill query counts its prints).
+// Times a cash bill was printed (the cash bill query counts its prints); the list's
+// pages read by date and key from an index.
 VENDREL_SCHEMA_STEP(acc_0960_cash_printqty, AccountSet, "0960-cash-printqty")
 {
-    vendrel::server::execTypedSql(db, {"alter table ac_cash add column printqty integer not null default 0"});
+    vendrel::server::execTypedSql(db, {"alter table ac_cash add column printqty integer not null default 0",
+                                       "create index ac_cash_datekey on ac_cash (billdate, cashid)"});
 }
 
 // Rebate bills (cash family kind 2): a partner's supplementary rebate, reward,
@@ -85,7 +87,7 @@ VENDREL_SCHEMA_STEP(acc_0961_rebate_bills, AccountSet, "0961-cash-rebate-bills")
         "payamount {money} not null default 0, chargetypeid integer, invoiceid integer, invoiceno varchar(50), "
         "departmentid integer, salesmanid integer, billstate integer not null default 0, opid integer, "
         "createdate {dt}, empid integer, empdate {dt}, printqty integer not null default 0, remark varchar(100))",
-        "create index ac_rebate_billdate on ac_rebate (billdate)",
+        "create index ac_rebate_datekey on ac_rebate (billdate, rebateid)",
         "create index ac_rebate_company on ac_rebate (companyid)",
     });
 }
