@@ -293,6 +293,19 @@ void picked(BillForm &f, const CashVariant &v, const QString &field)
     }
 }
 
+// A saved bill keeps its partner, and an audited one is only looked at; false when the
+// bill was not read.
+bool openedSaved(BillForm &f, const RowSet &header)
+{
+    if (QWidget *w = f.control(QStringLiteral("companyid")))
+        w->setEnabled(false);
+    if (header.isEmpty())
+        return false;
+    if (header.value(0, u"billstate").toInt() != 0)
+        f.setWindowTitle(QStringLiteral("单据明细"));
+    return true;
+}
+
 QWidget *allocationPanel(BillForm &f, const CashVariant &v)
 {
     auto *panel = new QWidget(&f);
@@ -374,13 +387,9 @@ BillDecl cashBill(const CashVariant &v, bool editor)
             },
         .loaded =
             [](BillForm &f, const RowSet &header) {
-                if (QWidget *w = f.control(QStringLiteral("companyid")))
-                    w->setEnabled(false);
-                if (header.isEmpty())
+                if (!openedSaved(f, header))
                     return;
                 f.setProperty("rowsPartner", header.value(0, u"companyid"));
-                if (header.value(0, u"billstate").toInt() != 0)
-                    f.setWindowTitle(QStringLiteral("单据明细"));
                 applyType(f);
             },
         .fieldChanged = [&v](BillForm &f, const QString &field) { picked(f, v, field); },
@@ -582,15 +591,11 @@ BillDecl rebateBill(bool editor)
             },
         .loaded =
             [](BillForm &f, const RowSet &header) {
-                if (QWidget *w = f.control(QStringLiteral("companyid")))
-                    w->setEnabled(false);
-                if (header.isEmpty())
+                if (!openedSaved(f, header))
                     return;
                 const int kind = header.value(0, u"billtype").toInt();
                 f.setValue(QStringLiteral("side"), rebateIsPayable(kind) ? QStringLiteral("1") : QStringLiteral("0"));
                 fillRebateKinds(f, rebateIsPayable(kind), kind);
-                if (header.value(0, u"billstate").toInt() != 0)
-                    f.setWindowTitle(QStringLiteral("单据明细"));
             },
         .fieldChanged =
             [](BillForm &f, const QString &field) {
