@@ -53,6 +53,8 @@ QString SqlLiteral(const QString &text)
     return QLatin1Char('\'') + QuoteSql(text) + QLatin1Char('\'');
 }
 
+QString BoolToIntText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
 // ---------------------------------------------------------------- GBK
 
 namespace {

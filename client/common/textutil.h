@@ -24,6 +24,8 @@ bool CheckRight(const QString &code, QWidget *parent = nullptr);
 QString QuoteSql(const QString &text);
 // The text as a quoted SQL literal: "'" + QuoteSql(text) + "'".
 QString SqlLiteral(const QString &text);
+// A flag as the conditions write it: "1" when set, "0" when not.
+QString BoolToIntText(bool on);
 
 // Pinyin initials of a text: ASCII characters copied (case kept), GB2312 level-1
 // characters by the boundary table, level-2 characters by the level-2 table ("[" for

@@ -81,6 +81,7 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
 {
     setObjectName(decl.formClass);
     setWindowTitle(m_viewOnly && !decl.viewOnlyCaption.isEmpty() ? decl.viewOnlyCaption : decl.caption);
+    m_detail->setVisible(decl.detail.query > 0); // a bill of a header only
     m_header.fields = decl.header;
     for (EditorField &f : m_header.fields)
         if (isPickerField(decl, f.field))
@@ -586,11 +587,17 @@ bool BillForm::canClose()
     }
 }
 
-BillRegistrar::BillRegistrar(BillDecl decl, const QString &reachedFrom)
+namespace {
+
+std::deque<BillDecl> &keptBills()
 {
     static std::deque<BillDecl> kept;
-    kept.push_back(std::move(decl));
-    const BillDecl *d = &kept.back();
+    return kept;
+}
+
+// What the walker knows of a bill form.
+FormInfo billInfo(const BillDecl *d, const QString &reachedFrom)
+{
     FormInfo info;
     info.formClass = d->formClass;
     info.frame = QStringLiteral("bill");
@@ -614,7 +621,33 @@ BillRegistrar::BillRegistrar(BillDecl decl, const QString &reachedFrom)
     info.rightItem = d->rightItem;
     info.testOnly = d->testOnly;
     info.reachedFrom = reachedFrom.isEmpty() ? d->reachedFrom : reachedFrom;
+    return info;
+}
+
+} // namespace
+
+BillRegistrar::BillRegistrar(BillDecl decl, const QString &reachedFrom)
+{
+    keptBills().push_back(std::move(decl));
+    const BillDecl *d = &keptBills().back();
+    FormInfo info = billInfo(d, reachedFrom);
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
+        return new BillForm(*d, billOpeningOf(*d, r.args), owner);
+    };
+    registerDeclaredForm(info);
+}
+
+BillRegistrar::BillRegistrar(QVector<BillDecl> variants, std::function<int(const QVariantMap &args)> variantOf)
+{
+    QVector<const BillDecl *> all;
+    for (BillDecl &v : variants) {
+        keptBills().push_back(std::move(v));
+        all << &keptBills().back();
+    }
+    FormInfo info = billInfo(all.value(0), QString());
+    info.factory = [all, variantOf](const FormRequest &r, QWidget *owner) -> QWidget * {
+        const int i = variantOf(r.args);
+        const BillDecl *d = all.value(i >= 0 && i < all.size() ? i : 0);
         return new BillForm(*d, billOpeningOf(*d, r.args), owner);
     };
     registerDeclaredForm(info);

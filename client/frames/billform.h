@@ -126,6 +126,10 @@ private:
 // reachedFrom: for a bill form no menu entry opens (an edit form), the forms that open it.
 struct BillRegistrar {
     explicit BillRegistrar(BillDecl decl, const QString &reachedFrom = {});
+    // One form class in several variants (a receipt and a payment): variantOf picks the
+    // variant's index from the opening arguments (the first when out of range); the
+    // walker sees the first.
+    BillRegistrar(QVector<BillDecl> variants, std::function<int(const QVariantMap &args)> variantOf);
 };
 
 } // namespace vendrel::client::frames

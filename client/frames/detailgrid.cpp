@@ -120,6 +120,10 @@ bool DetailGrid::load(qint64 id)
 
 bool DetailGrid::loadWhere(const QString &condition)
 {
+    if (m_decl.query <= 0) { // a record without rows
+        m_rows->setFields({});
+        return true;
+    }
     const bool ok = OpenQuery(*m_rows, queryRequest(0, 0, m_decl.query, 1, condition));
     if (!m_rows->isActive())
         m_rows->setFields({});

@@ -46,9 +46,9 @@ enum Family {
     Settings = 100,
 };
 
-// Check: run by the save after a bill's header and rows are written, before its audit
-// (a bill whose totals follow from its rows checks them there); no family has one of
-// its own, a kind registers it.
+// Check is optional and only per kind: run by the save once a bill's header and rows are
+// written and before its audit, whenever the save changed something (a total that must
+// match its rows is checked, or set from them, there). A kind's audit checks again itself.
 enum class Step { Create, Edit, Audit, Unaudit, Delete, Check };
 
 // The kind of stock bills that carry serial numbers, and its serial procedure.

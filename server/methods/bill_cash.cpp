@@ -24,13 +24,17 @@ const QString kNoItem = QStringLiteral("往来单据不存在！");
 // bill's (the receipt's) column and value lists, [4]/[5] the second's (the
 // payment's), [6]/[7] their row counts, [8] operator, [9] audit flag. vDetail holds
 // the inserted rows of both bills, the first bill's first. The order of the calls:
-// create bill 1, its rows, audit it, create bill 2, its rows, audit it; the second
-// create learns the first bill's code and id. Result 0..3: [0] message, [1] "",
-// [2] "0".
+// create bill 1 and its rows, create bill 2 (paired with bill 1) and its rows, check
+// both, then audit bill 1, which audits its pair. An offsetting (receipt 应收款 and
+// payment 应付款 of one partner and account, hedgingflag 1 by the server) settles
+// receivables against payables; a transfer (receipt type 6 on the receiving account,
+// payment type 7 on the paying one) has no partner and no rows. Rights: offsetting
+// 2300503 to save, 2300507 to save and audit; transfers 2300703 / 2300707. Result
+// 0..3: [0] message, [1] "", [2] "0".
 VENDREL_METHOD(AC_EditBill)
 {
     const Request r = c.request(0);
-    (void)r.integer(0);
+    const qint32 mode = r.integer(0);
     const QString key = r.text(1);
     const QString columns[2] = {r.text(2), r.text(4)};
     const QString values[2] = {r.text(3), r.text(5)};
@@ -43,49 +47,58 @@ VENDREL_METHOD(AC_EditBill)
     const qint64 op = actingOperator(c.session);
     const QString context = CallContext::context(r, {0}, QString());
     const QString defaultText = audit != 0 ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！");
-    // Both bills are new: the operator needs the add (and audit) rights of each kind.
-    for (int b = 0; b < 2; ++b)
-        if (const QString why = tables::billSaveRefusal(c.session, bills::Cash, b, 1, rows[b] > 0, audit != 0);
-            !why.isEmpty()) {
-            res.set(2, QStringLiteral("0"));
-            return refuse(c, res, 2, 10015, why, defaultText, context);
-        }
+    res.set(2, QStringLiteral("0"));
+    if (mode != 0 && mode != 1)
+        return refuse(c, res, 2, 10015, QStringLiteral("cash pair mode %1 refused").arg(mode), defaultText, context);
+    const QString right = mode == 0 ? (audit != 0 ? QStringLiteral("2300507") : QStringLiteral("2300503"))
+                                    : (audit != 0 ? QStringLiteral("2300707") : QStringLiteral("2300703"));
     const qint32 st = runWrite(c, WriteSpec{10015, defaultText, context}, data::naming(c, [&](WriteTx &tx) {
+        if (!tables::operatorOf(&c.session, tx.db()).holds(right)) {
+            c.message = kNoRight;
+            throw Refusal();
+        }
         const bills::CallScope scope(tx.db());
         const Request detail = rows[0] + rows[1] > 0 ? c.request(1) : Request();
         QString code;
-        qint64 id = 0;
+        qint64 ids[2] = {0, 0};
         int cursor = 0;
         for (int b = 0; b < 2; ++b) {
             const ProcResult out =
                 tx.run(bills::procedureFor(bills::Cash, b, bills::Step::Create),
                        ProcArgs()
                            .integer(QStringLiteral("@iFlag"), b)
+                           .integer(QStringLiteral("@iMode"), mode)
                            .integer(QStringLiteral("@iOperatorid"), op)
                            .text(QStringLiteral("@strFldName"), columns[b], 500)
                            .text(QStringLiteral("@strFldContent"), values[b], 2000)
                            .text(QStringLiteral("@strBillid"), code, 50)
-                           .integer(QStringLiteral("@iTbid"), id));
+                           .integer(QStringLiteral("@iTbid"), b == 0 ? 0 : ids[0]));
             code = out.output(QStringLiteral("@strBillid")).toString();
-            id = out.output(QStringLiteral("@iTbid")).toLongLong();
+            ids[b] = out.output(QStringLiteral("@iTbid")).toLongLong();
             const QString edit = bills::procedureFor(bills::Cash, b, bills::Step::Edit);
             for (int i = 0; i < rows[b]; ++i, cursor += 5)
                 tx.run(edit, ProcArgs()
                                  .integer(QStringLiteral("@iFlag1"), b)
                                  .integer(QStringLiteral("@iFlag2"), 1)
-                                 .integer(QStringLiteral("@iTbid"), id)
+                                 .integer(QStringLiteral("@iTbid"), ids[b])
                                  .text(QStringLiteral("@strFldName"), detail.text(cursor) + QLatin1Char(',') + key, 500)
                                  .text(QStringLiteral("@strFldContent"),
-                                       detail.text(cursor + 1) + QLatin1Char(',') + QString::number(id), 2000)
+                                       detail.text(cursor + 1) + QLatin1Char(',') + QString::number(ids[b]), 2000)
                                  .text(QStringLiteral("@strCondition"), QString(), 50)
                                  .integer(QStringLiteral("@iOperatorid"), op));
-            if (audit != 0)
-                tx.run(bills::procedureFor(bills::Cash, b, bills::Step::Audit),
-                       ProcArgs()
-                           .integer(QStringLiteral("@iFlag"), b)
-                           .integer(QStringLiteral("@iTbid"), id)
-                           .integer(QStringLiteral("@iOperatorid"), op));
         }
+        for (int b = 0; b < 2; ++b)
+            tx.run(bills::procedureFor(bills::Cash, b, bills::Step::Check),
+                   ProcArgs()
+                       .integer(QStringLiteral("@iFlag"), b)
+                       .integer(QStringLiteral("@iTbid"), ids[b])
+                       .integer(QStringLiteral("@iOperatorid"), op));
+        if (audit != 0)
+            tx.run(bills::procedureFor(bills::Cash, 0, bills::Step::Audit),
+                   ProcArgs()
+                       .integer(QStringLiteral("@iFlag"), 0)
+                       .integer(QStringLiteral("@iTbid"), ids[0])
+                       .integer(QStringLiteral("@iOperatorid"), op));
     }));
     res.set(0, c.message);
     res.set(1, QString());

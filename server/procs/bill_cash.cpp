@@ -7,6 +7,7 @@
 #include "server/core/session.h"
 
 #include <QDateTime>
+#include <optional>
 #include <tuple>
 
 using namespace vendrel;
@@ -33,18 +34,30 @@ const reminders::CountRegistrar payDue("PayDue",
                                        "and a.billstate = 0 and a.totalamount > a.referamount "
                                        "and a.warndate is not null and {date:a.warndate} <= {ahead:chargeahead}");
 
-const bills::BillTables &cashTables()
+// The columns only the server writes: at creation (the client's list may name
+// hedgingflag, which the server then sets itself) and once the bill exists (the kind,
+// type, partner and pair of a bill never change).
+const bills::BillTables &cashTables(bool created)
 {
-    static const bills::BillTables t{
+    static const bills::BillTables creating{
         QStringLiteral("ac_cash"),
         QStringLiteral("cashid"),
         QStringLiteral("ac_cashdetail"),
         QStringLiteral("cashdetailid"),
         {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("pairid"), QStringLiteral("empid"),
-         QStringLiteral("empdate"), QStringLiteral("createdate")},
+         QStringLiteral("empdate"), QStringLiteral("createdate"), QStringLiteral("printqty")},
         {},
     };
-    return t;
+    static const bills::BillTables existing{
+        creating.header,
+        creating.headerKey,
+        creating.detail,
+        creating.detailKey,
+        creating.serverColumns + QStringList{QStringLiteral("billtype"), QStringLiteral("chargetype"),
+                                             QStringLiteral("companyid"), QStringLiteral("hedgingflag")},
+        {},
+    };
+    return created ? existing : creating;
 }
 
 // Cash kinds handled here: 0 receipt, 1 payment (the bill's billtype). Rebate bills
@@ -83,16 +96,217 @@ void forgetState(qint64 id)
         it = it.key().startsWith(memoKey(id) + QLatin1Char(':')) ? memo.erase(it) : std::next(it);
 }
 
+// ---------------------------------------------------------------- the rules of a bill
+
+const QString kTypeWrong = QStringLiteral("收付款类型错误！");
+const QString kAmountNotPositive[2] = {QStringLiteral("应收金额不能小于等于零！"), QStringLiteral("应付金额不能小于等于零！")};
+const QString kOffsetNotPositive = QStringLiteral("对冲金额必须大于0！");
+const QString kTransferNotPositive = QStringLiteral("转账金额必须大于0！");
+const QString kDiscountNegative = QStringLiteral("优惠金额不能小于零！");
+const QString kDiscountAbove[2] = {QStringLiteral("优惠金额不能大于应收金额！"), QStringLiteral("优惠金额不能大于应付金额！")};
+const QString kPairDiscount = QStringLiteral("对冲和转账不能有优惠金额！");
+const QString kNoAccount = QStringLiteral("结算账户不能为空，请重新选择！");
+const QString kAccountGone = QStringLiteral("结算账户不存在，请重新选择！");
+const QString kAccountStopped = QStringLiteral("结算账户【%1】已停用！");
+const QString kNoPartner = QStringLiteral("往来单位不能为空，请重新选择！");
+const QString kPartnerUnknown = QStringLiteral("往来单位不存在，请重新选择！");
+const QString kTransferPartner = QStringLiteral("账户转账不能指定往来单位！");
+const QString kNoRowsAllowed = QStringLiteral("该类型的单据不能有明细！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kRowItemGone = QStringLiteral("往来单据不存在，请刷新后重试！");
+const QString kRowOtherPartner = QStringLiteral("往来单据【%1】不属于该往来单位！");
+const QString kRowOtherSide[2] = {QStringLiteral("往来单据【%1】不是应收款！"), QStringLiteral("往来单据【%1】不是应付款！")};
+const QString kRowWrittenOff = QStringLiteral("往来单据【%1】已注销！");
+const QString kRowTwice = QStringLiteral("往来单据【%1】在明细中重复！");
+const QString kRowAmount = QStringLiteral("本次结算金额必须大于0！");
+const QString kRowsDiffer[2] = {QStringLiteral("收款金额与单据明细不符，请修改单据明细中的本次结算！"),
+                                QStringLiteral("付款金额与单据明细不符，请修改单据明细中的本次结算！")};
+const QString kPairOtherPartner = QStringLiteral("对冲的收款单与付款单必须是同一往来单位和结算账户！");
+const QString kPairSameAccount = QStringLiteral("付款账户与收款账户不能相同，请重新选择！");
+const QString kPairAmounts = QStringLiteral("收款单与付款单的金额不符！");
+const QString kPairGone = QStringLiteral("对应的单据不存在！");
+
+// How a bill came to be: alone (a receipt or payment), one of an offsetting's two
+// bills (hedgingflag 1), or one of an account transfer's (types 6 and 7).
+enum class Origin { Single = -1, Offset = 0, Transfer = 1 };
+
+// The types (chargetype) a bill of a kind may have by its origin: receipts 0 应收款,
+// 1 预收款, 2 其它收款; payments 3 应付款, 4 预付款, 5 其它付款; an offsetting's
+// receipt 0 and payment 3; a transfer's receipt 6 and payment 7.
+bool typeAllowed(int kind, Origin origin, int type)
+{
+    switch (origin) {
+    case Origin::Single: return type >= kind * 3 && type <= kind * 3 + 2;
+    case Origin::Offset: return type == kind * 3;
+    case Origin::Transfer: return type == 6 + kind;
+    }
+    return false;
+}
+
+// Types that settle open items by rows, and the advances, which post an item of their own.
+bool settlesItems(int type) { return type == 0 || type == 3; }
+bool isAdvance(int type) { return type == 1 || type == 4; }
+bool needsPartner(int type) { return type <= 1 || type == 3 || type == 4; }
+
+struct CashBill {
+    qint64 id = 0;
+    int kind = 0, type = 0, hedging = 0, state = 0;
+    qint64 partner = 0, account = 0, pair = 0;
+    Decimal amount, discount;
+    QString code;
+    QDateTime date;
+    Origin origin() const
+    {
+        if (hedging != 0)
+            return Origin::Offset;
+        return type >= 6 ? Origin::Transfer : Origin::Single;
+    }
+    Decimal paid() const { return amount - discount; }
+};
+
+CashBill readBill(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select billtype, chargetype, coalesce(companyid, 0), coalesce(chargeaccountid, 0), aramount, "
+                       "apamount, discamount, hedgingflag, coalesce(pairid, 0), billstate, billcode, billdate "
+                       "from ac_cash where cashid = ?"),
+        {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(QStringLiteral("单据不存在，请刷新后重试！"));
+    const auto &row = r.rows.first();
+    CashBill b;
+    b.id = id;
+    b.kind = row.value(0).toInt();
+    b.type = row.value(1).toInt();
+    b.partner = row.value(2).toLongLong();
+    b.account = row.value(3).toLongLong();
+    b.amount = Decimal::fromVariant(row.value(b.kind == 0 ? 4 : 5)).rounded(openitems::kMoneyPlaces);
+    b.discount = Decimal::fromVariant(row.value(6)).rounded(openitems::kMoneyPlaces);
+    b.hedging = row.value(7).toInt();
+    b.pair = row.value(8).toLongLong();
+    b.state = row.value(9).toInt();
+    b.code = row.value(10).toString();
+    b.date = row.value(11).toDateTime();
+    return b;
+}
+
+// The header of a bill as its origin allows it: its type, amounts, account and partner.
+void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
+{
+    if (!typeAllowed(b.kind, origin, b.type))
+        throw bills::BillRefused(kTypeWrong);
+    if (!b.amount.isPositive())
+        throw bills::BillRefused(origin == Origin::Offset     ? kOffsetNotPositive
+                                 : origin == Origin::Transfer ? kTransferNotPositive
+                                                              : kAmountNotPositive[b.kind]);
+    if (b.discount.isNegative())
+        throw bills::BillRefused(kDiscountNegative);
+    if (origin != Origin::Single && !b.discount.isZero())
+        throw bills::BillRefused(kPairDiscount);
+    if (b.paid().isNegative())
+        throw bills::BillRefused(kDiscountAbove[b.kind]);
+    if (b.account <= 0)
+        throw bills::BillRefused(kNoAccount);
+    const RowPacket a = p.db.query(QStringLiteral("select name, useflag from aa_chargeaccount where chargeaccountid = ?"),
+                                   {b.account});
+    if (a.rows.isEmpty())
+        throw bills::BillRefused(kAccountGone);
+    if (a.rows.first().value(1).toInt() != 0)
+        throw bills::BillRefused(kAccountStopped.arg(a.rows.first().value(0).toString()));
+    if (origin == Origin::Transfer && b.partner > 0)
+        throw bills::BillRefused(kTransferPartner);
+    if (needsPartner(b.type) && b.partner <= 0)
+        throw bills::BillRefused(kNoPartner);
+    if (b.partner > 0 &&
+        p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {b.partner}).toLongLong() == 0)
+        throw bills::BillRefused(kPartnerUnknown);
+}
+
+// The amounts the server keeps: the paid amount is the amount less the discount, the
+// other side's amounts are 0; hedgingflag tells an offsetting's bills.
+void normaliseHeader(ProcCall &p, const CashBill &b)
+{
+    const QVariant amount = b.amount.toVariant(), paid = b.paid().toVariant(), zero = Decimal().toVariant();
+    p.db.exec(QStringLiteral("update ac_cash set aramount = ?, factaramount = ?, apamount = ?, factapamount = ?, "
+                             "discamount = ?, hedgingflag = ? where cashid = ?"),
+              {b.kind == 0 ? amount : zero, b.kind == 0 ? paid : zero, b.kind == 1 ? amount : zero,
+               b.kind == 1 ? paid : zero, b.discount.toVariant(), b.origin() == Origin::Offset ? 1 : 0, b.id});
+}
+
+// One settlement row: an open item of the bill's partner and side, not written off,
+// once in the bill, with an amount above 0; only bills of the types that settle items
+// have rows.
+void checkRow(ProcCall &p, const CashBill &b, qint64 rowId)
+{
+    if (!settlesItems(b.type))
+        throw bills::BillRefused(kNoRowsAllowed);
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.amount, c.billtype, coalesce(c.companyid, 0), c.baddebt, c.billcode, c.counteractid, "
+                       "(select count(*) from ac_cashdetail o where o.cashid = d.cashid and o.counteractid = d.counteractid) "
+                       "from ac_cashdetail d left join ac_counteract c on c.counteractid = d.counteractid "
+                       "where d.cashdetailid = ?"),
+        {rowId});
+    if (r.rows.isEmpty() || r.rows.first().value(5).isNull())
+        throw bills::BillRefused(kRowItemGone);
+    const auto &row = r.rows.first();
+    const QString code = row.value(4).toString();
+    if (row.value(1).toInt() != b.kind)
+        throw bills::BillRefused(kRowOtherSide[b.kind].arg(code));
+    if (row.value(2).toLongLong() != b.partner)
+        throw bills::BillRefused(kRowOtherPartner.arg(code));
+    if (row.value(3).toInt() != 0)
+        throw bills::BillRefused(kRowWrittenOff.arg(code));
+    if (row.value(6).toLongLong() > 1)
+        throw bills::BillRefused(kRowTwice.arg(code));
+    if (!Decimal::fromVariant(row.value(0)).rounded(openitems::kMoneyPlaces).isPositive())
+        throw bills::BillRefused(kRowAmount);
+}
+
+// The whole bill: its header, each row, and rows summing to the amount exactly.
+void checkBill(ProcCall &p, const CashBill &b)
+{
+    checkHeader(p, b, b.origin());
+    const RowPacket rows =
+        p.db.query(QStringLiteral("select cashdetailid, amount from ac_cashdetail where cashid = ? order by cashdetailid"),
+                   {b.id});
+    if (!settlesItems(b.type)) {
+        if (!rows.rows.isEmpty())
+            throw bills::BillRefused(kNoRowsAllowed);
+        return;
+    }
+    if (rows.rows.isEmpty())
+        throw bills::BillRefused(kNoRows);
+    Decimal sum;
+    for (const auto &r : rows.rows) {
+        checkRow(p, b, r.value(0).toLongLong());
+        sum += Decimal::fromVariant(r.value(1)).rounded(openitems::kMoneyPlaces);
+    }
+    if (sum != b.amount)
+        throw bills::BillRefused(kRowsDiffer[b.kind]);
+}
+
+// The second bill of a pair against the first: an offsetting settles one partner's
+// items through one account; a transfer moves money between two accounts; both bills
+// carry one amount.
+void checkPair(const CashBill &first, const CashBill &second, Origin origin)
+{
+    if (origin == Origin::Offset && (first.partner != second.partner || first.account != second.account))
+        throw bills::BillRefused(kPairOtherPartner);
+    if (origin == Origin::Transfer && first.account == second.account)
+        throw bills::BillRefused(kPairSameAccount);
+    if (first.amount != second.amount)
+        throw bills::BillRefused(kPairAmounts);
+}
+
 // Settles (sign 1) or unsettles (sign -1) the open items of a bill's rows through the
 // ledger: an item is never settled beyond its open part nor given back beyond what was
 // settled.
-void settle(ProcCall &p, qint64 cashId, int sign)
+void settle(openitems::Ledger &ledger, ProcCall &p, qint64 cashId, int sign)
 {
     const RowPacket rows = p.db.query(QStringLiteral("select counteractid, sum(amount) from ac_cashdetail "
                                                      "where cashid = ? and counteractid is not null "
                                                      "group by counteractid order by counteractid"),
                                       {cashId});
-    openitems::Ledger ledger = openitems::ledgerOf(p);
     for (const auto &r : rows.rows) {
         const Decimal amount = Decimal::fromVariant(r.value(1));
         if (const QString why = ledger.counteract(r.value(0).toLongLong(), sign > 0 ? amount : -amount); !why.isEmpty())
@@ -100,37 +314,105 @@ void settle(ProcCall &p, qint64 cashId, int sign)
     }
 }
 
+// The open item of an advance: 预收款 is owed back to the partner (payable 20), 预付款
+// is owed by him (receivable 0).
+openitems::Side advanceSide(const CashBill &b) { return b.kind == 0 ? openitems::Side::Payable : openitems::Side::Receivable; }
+int advanceKind(const CashBill &b) { return b.kind == 0 ? 20 : 0; }
+
+void refuseOn(const QString &why)
+{
+    if (!why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// The audit of one bill through the ledger: its rows settle their items, the money
+// received or paid goes to or from its account, an advance becomes an open item.
+void auditOne(ProcCall &p, const CashBill &b)
+{
+    checkBill(p, b);
+    openitems::Ledger ledger = openitems::ledgerOf(p);
+    settle(ledger, p, b.id, 1);
+    refuseOn(ledger.book(b.account, b.kind == 0 ? b.paid() : -b.paid(), bills::Cash, b.kind, b.id));
+    if (isAdvance(b.type))
+        refuseOn(ledger.post({.side = advanceSide(b), .chargeType = advanceKind(b), .sourceId = b.id,
+                              .partnerId = b.partner, .code = b.code, .date = b.date, .total = b.amount, .paid = {}}));
+    p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
+              {actingOp(p), p.now(), b.id});
+    forgetState(b.id);
+}
+
+// Takes one bill's audit back: refused once its advance item was settled or written off.
+void unauditOne(ProcCall &p, const CashBill &b)
+{
+    openitems::Ledger ledger = openitems::ledgerOf(p);
+    settle(ledger, p, b.id, -1);
+    if (isAdvance(b.type))
+        refuseOn(ledger.withdraw(advanceSide(b), advanceKind(b), b.id));
+    refuseOn(ledger.unbook(bills::Cash, b.kind, b.id));
+    p.db.exec(QStringLiteral("update ac_cash set billstate = 0, empid = null, empdate = null where cashid = ?"), {b.id});
+    forgetState(b.id);
+}
+
+// The other bill of a pair in the given state, if any.
+std::optional<CashBill> pairIn(ProcCall &p, const CashBill &b, int state)
+{
+    if (b.pair <= 0)
+        return std::nullopt;
+    if (p.db.scalar(QStringLiteral("select count(*) from ac_cash where cashid = ? and billstate = ?"), {b.pair, state})
+            .toLongLong() == 0)
+        return std::nullopt;
+    return readBill(p, b.pair);
+}
+
 } // namespace
 
 // ac_createbill: a new cash bill of kind @iFlag (0 receipt, 1 payment) from the
 // header lists @strFldName/@strFldContent; the value list's billtype must be the
 // kind. The bill gets the next code of its numbering series (11 receipts, 12
-// payments), the acting operator as opid and the state "not audited". When @iTbid
-// names a bill (the first bill of an offsetting or a transfer, created by the same
-// call), the two bills are paired: each names the other in pairid; that bill must be
-// unpaired and of the other kind. Answers @strBillid and @iTbid.
+// payments), the acting operator as opid and the state "not audited"; its header
+// must meet the rules of its type (checkHeader), and the server sets the paid amount
+// and hedgingflag. @iMode (only from AC_EditBill) tells a pair's bill: 0 offsetting,
+// 1 transfer. When @iTbid names a bill (the first bill of the pair, created by the
+// same call), the two bills are paired: each names the other in pairid; that bill
+// must be unpaired, of the other kind and of the same origin. Answers @strBillid and
+// @iTbid.
 VENDREL_PROCEDURE(ac_createbill)
 {
     return bills::guarded(p, [&] {
         const qint64 kind = p.integer(QStringLiteral("@iFlag"));
         requireCashKind(kind);
+        const qint64 mode = p.has(QStringLiteral("@iMode")) ? p.integer(QStringLiteral("@iMode")) : -1;
+        if (mode < -1 || mode > 1)
+            throw std::runtime_error("cash bill pair mode is 0 or 1");
+        const Origin origin = Origin(mode);
         const qint64 first = p.integer(QStringLiteral("@iTbid"));
+        std::optional<CashBill> firstBill;
         if (first > 0) {
-            const RowPacket f = p.db.query(
-                QStringLiteral("select billtype, pairid from ac_cash where cashid = ?"), {first});
-            if (f.rows.isEmpty() || f.rows.first().value(0).toLongLong() == kind || f.rows.first().value(1).toLongLong() > 0)
-                throw bills::BillRefused(QStringLiteral("对应的单据不存在！"));
+            if (origin == Origin::Single)
+                throw bills::BillRefused(kPairGone);
+            const RowPacket f = p.db.query(QStringLiteral("select count(*) from ac_cash where cashid = ?"), {first});
+            if (f.rows.first().value(0).toLongLong() == 0)
+                throw bills::BillRefused(kPairGone);
+            firstBill = readBill(p, first);
+            if (firstBill->kind == kind || firstBill->pair > 0 || firstBill->origin() != origin)
+                throw bills::BillRefused(kPairGone);
         }
         const QString code = bills::drawBillCode(p, kind == 0 ? 11 : 12);
         const QString now = p.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        const qint64 id = bills::insertHeader(p, cashTables(),
-                                              {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("createdate")},
-                                              {code, 0, now}, QStringLiteral("billtype = ?"), {kind});
+        const qint64 id = bills::insertHeader(p, cashTables(false),
+                                              {QStringLiteral("billcode"), QStringLiteral("billstate"),
+                                               QStringLiteral("createdate"), QStringLiteral("printqty")},
+                                              {code, 0, now, 0}, QStringLiteral("billtype = ?"), {kind});
         if (id == 0)
             throw bills::BillRefused(QStringLiteral("单据类型错误！"));
+        CashBill bill = readBill(p, id);
+        bill.hedging = origin == Origin::Offset ? 1 : 0;
+        checkHeader(p, bill, origin);
+        normaliseHeader(p, bill);
         // The bill's rows, saved next in the same call, need not read its state.
         bills::callMemo().insert(stateKey(id, kind), 0);
-        if (first > 0) {
+        if (firstBill) {
+            checkPair(*firstBill, bill, origin);
             p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {first, id});
             p.db.exec(QStringLiteral("update ac_cash set pairid = ? where cashid = ?"), {id, first});
         }
@@ -141,9 +423,10 @@ VENDREL_PROCEDURE(ac_createbill)
 }
 
 // ac_editbill: changes cash bill @iTbid of kind @iFlag1 while it is not audited:
-// @iFlag2 0 the header's SET list, 1 a new settlement row (counteractid, amount),
-// 2 a changed row, 3 a deleted row (rows named by "cashdetailid=<id>"). Rows of
-// another bill are not found.
+// @iFlag2 0 the header's SET list (never its kind, type, partner or pair), 1 a new
+// settlement row (counteractid, amount), 2 a changed row, 3 a deleted row (rows named
+// by "cashdetailid=<id>"). Rows of another bill are not found; a changed header or
+// row must still meet the bill's rules (the sum of the rows is the check step's).
 VENDREL_PROCEDURE(ac_editbill)
 {
     return bills::guarded(p, [&] {
@@ -152,20 +435,50 @@ VENDREL_PROCEDURE(ac_editbill)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (cashState(p, id, kind) != 0)
             throw bills::BillRefused(QStringLiteral("单据已审核，不能修改！"));
+        const bills::BillTables &t = cashTables(true);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
-        case 0: bills::updateHeader(p, cashTables()); break;
-        case 1: bills::insertDetail(p, cashTables()); break;
-        case 2: bills::updateDetail(p, cashTables()); break;
-        case 3: bills::deleteDetail(p, cashTables()); break;
+        case 0: {
+            bills::updateHeader(p, t);
+            const CashBill b = readBill(p, id);
+            checkHeader(p, b, b.origin());
+            normaliseHeader(p, b);
+            break;
+        }
+        case 1: checkRow(p, readBill(p, id), bills::insertDetail(p, t)); break;
+        case 2: {
+            bills::updateDetail(p, t);
+            const auto g = bills::gateOf(p.db);
+            checkRow(p, readBill(p, id),
+                     bills::rowIdOf(*g, t.detail, t.detailKey, p.text(QStringLiteral("@strCondition"))));
+            break;
+        }
+        case 3: bills::deleteDetail(p, t); break;
         default: throw bills::BillRefused(QStringLiteral("操作类型错误！"));
         }
         return 0;
     });
 }
 
-// ac_passbill: audits cash bill @iTbid of kind @iFlag: its rows settle their open
-// items (an item is never settled beyond its total); the bill records its auditor
-// and time. Refuses an audited bill.
+// ac_checkbill: the whole of cash bill @iTbid of kind @iFlag after a save: its header,
+// its rows, and rows that sum to its amount to the cent (types 应收款 and 应付款) or no
+// rows (the other types).
+VENDREL_PROCEDURE(ac_checkbill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 kind = p.integer(QStringLiteral("@iFlag"));
+        requireCashKind(kind);
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        cashState(p, id, kind);
+        checkBill(p, readBill(p, id));
+        return 0;
+    });
+}
+
+// ac_passbill: audits cash bill @iTbid of kind @iFlag, and the other bill of its pair
+// when that one is not audited yet: each bill is checked whole again; its rows settle
+// their open items, its paid amount is booked on its account (receipts in, payments
+// out), an advance (预收款, 预付款) becomes an open item of the partner; the bill
+// records its auditor and time. Refuses an audited bill.
 VENDREL_PROCEDURE(ac_passbill)
 {
     return bills::guarded(p, [&] {
@@ -174,16 +487,17 @@ VENDREL_PROCEDURE(ac_passbill)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (cashState(p, id, kind) != 0)
             throw bills::BillRefused(QStringLiteral("单据已审核！"));
-        settle(p, id, 1);
-        p.db.exec(QStringLiteral("update ac_cash set billstate = 1, empid = ?, empdate = ? where cashid = ?"),
-                  {actingOp(p), p.now(), id});
-        forgetState(id);
+        const CashBill b = readBill(p, id);
+        auditOne(p, b);
+        if (const auto other = pairIn(p, b, 0))
+            auditOne(p, *other);
         return 0;
     });
 }
 
-// ac_nopassbill: takes the audit of cash bill @iTbid of kind @iFlag back: its rows'
-// settlements are undone. Refuses a bill that is not audited.
+// ac_nopassbill: takes the audit of cash bill @iTbid of kind @iFlag back, and of the
+// other bill of its pair: settlements, bookings and advance items are undone (refused
+// once an advance item was settled or written off). Refuses a bill that is not audited.
 VENDREL_PROCEDURE(ac_nopassbill)
 {
     return bills::guarded(p, [&] {
@@ -192,9 +506,10 @@ VENDREL_PROCEDURE(ac_nopassbill)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (cashState(p, id, kind) != 1)
             throw bills::BillRefused(QStringLiteral("单据未审核！"));
-        settle(p, id, -1);
-        p.db.exec(QStringLiteral("update ac_cash set billstate = 0, empid = null, empdate = null where cashid = ?"), {id});
-        forgetState(id);
+        const CashBill b = readBill(p, id);
+        unauditOne(p, b);
+        if (const auto other = pairIn(p, b, 1))
+            unauditOne(p, *other);
         return 0;
     });
 }
@@ -228,6 +543,17 @@ VENDREL_PROCEDURE(ac_deletebill)
         return 0;
     });
 }
+
+namespace {
+
+// The check step of receipts and payments, run by the bill save after the rows.
+const bool checkStepRegistered = [] {
+    for (int kind : {0, 1})
+        bills::registerKind(bills::Cash, kind, bills::Step::Check, QStringLiteral("ac_checkbill"));
+    return true;
+}();
+
+} // namespace
 
 // ac_startbalance: the opening receivable @startar and payable @startap of partner
 // @iTbid. @iFlag 0 stores them; 1 stores them and initialises the partner: the

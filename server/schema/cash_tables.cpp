@@ -4,6 +4,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/tableregistry.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 using vendrel::db::Connection;
@@ -67,25 +68,87 @@ VENDREL_SCHEMA_STEP(acc_0402_open_items, AccountSet, "0402-open-items")
     });
 }
 
+// Times a cash bill was printed (the cash bill query counts its prints); the list's
+// pages read by date and key from an index.
+VENDREL_SCHEMA_STEP(acc_0960_cash_printqty, AccountSet, "0960-cash-printqty")
+{
+    vendrel::server::execTypedSql(db, {"alter table ac_cash add column printqty integer not null default 0",
+                                       "create index ac_cash_datekey on ac_cash (billdate, cashid)"});
+}
+
+// Rebate bills (cash family kind 2): a partner's supplementary rebate, reward,
+// penalty or information fee (billtype 0-13), header only; totalamount is what it owes
+// or is owed, payamount the part settled in cash at once.
+VENDREL_SCHEMA_STEP(acc_0961_rebate_bills, AccountSet, "0961-cash-rebate-bills")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table ac_rebate (rebateid {id}, billcode varchar(50), billdate {dt}, "
+        "billtype integer not null default 0, companyid integer, totalamount {money} not null default 0, "
+        "payamount {money} not null default 0, chargetypeid integer, invoiceid integer, invoiceno varchar(50), "
+        "departmentid integer, salesmanid integer, billstate integer not null default 0, opid integer, "
+        "createdate {dt}, empid integer, empdate {dt}, printqty integer not null default 0, remark varchar(100))",
+        "create index ac_rebate_datekey on ac_rebate (billdate, rebateid)",
+        "create index ac_rebate_company on ac_rebate (companyid)",
+    });
+}
+
 // Cash bills: receipts (kind 0, 收款开单 2300103 ...) and payments (kind 1, 付款开单
-// 2300203 ...): add, change, delete, audit and un-audit by the codes of their item.
+// 2300203 ...) are added, changed and audited by the codes of their item; the cash
+// bill query audits too (2300307), un-audits (2300308) and deletes (2300305) both.
 namespace {
 
 using vendrel::server::tables::BillRule;
 using vendrel::server::tables::Registrar;
+using vendrel::server::tables::Rule;
+namespace gate = vendrel::gate;
 
 BillRule cashBill(int kind, const char *item)
 {
     const QString i = QString::fromLatin1(item);
-    return {.family = vendrel::server::bills::Cash, .kind = kind, .add = {i + "03"}, .change = {i + "04"}, .remove = {i + "05"},
-            .audit = {i + "07"}, .unaudit = {i + "08"}};
+    return {.family = vendrel::server::bills::Cash, .kind = kind, .add = {i + "03"}, .change = {i + "04"},
+            .remove = {"2300305"}, .audit = {i + "07", "2300307"}, .unaudit = {"2300308"}};
 }
 
-const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002")});
+// Rebate bills: 补充返利开单 adds (2300903) and audits (2300907); the editor changes
+// (2300904); 补充返利查询 audits (2301007), un-audits (2301008) and deletes (2301005).
+const Registrar cashBills({cashBill(0, "23001"), cashBill(1, "23002"),
+                           BillRule{.family = vendrel::server::bills::Cash,
+                                    .kind = 2,
+                                    .add = {"2300903"},
+                                    .change = {"2300904"},
+                                    .remove = {"2301005"},
+                                    .audit = {"2300907", "2301007"},
+                                    .unaudit = {"2301008"}}});
+
+// A client writes a cash or rebate bill only through the bill saves; the one generic change is
+// the print count, raised by one after a print (打印 of the cash bill and rebate
+// queries).
+gate::Fragment readPrintCount(vendrel::server::ProcCall &, const gate::Gate &, const Rule &r, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!form.match(text).hasMatch())
+        throw vendrel::server::tables::WriteRefused(r.table + QStringLiteral(": only the print count may change"));
+    gate::Fragment out;
+    out.ok = true;
+    out.sql = QStringLiteral("printqty = printqty + 1");
+    out.names = {QStringLiteral("printqty")};
+    return out;
+}
+
+const Registrar cashTables({
+    {.table = "ac_cash", .setReader = readPrintCount, .stateColumns = {"printqty"}, .stateChange = {"2300306"}},
+    {.table = "ac_rebate", .setReader = readPrintCount, .stateColumns = {"printqty"}, .stateChange = {"2301006"}},
+});
 
 // An account with journal lines stays: its amount is what they explain.
 const vendrel::server::tables::ReferenceRegistrar journalRefs({
     {.table = "aa_chargeaccount", .by = "ac_accountjournal", .column = "chargeaccountid", .use = "账户流水"},
+    {.table = "aa_company", .by = "ac_rebate", .column = "companyid", .use = "返利单"},
+    {.table = "aa_chargetype", .by = "ac_rebate", .column = "chargetypeid", .use = "返利单"},
+    {.table = "aa_invoice", .by = "ac_rebate", .column = "invoiceid", .use = "返利单"},
+    {.table = "aa_department", .by = "ac_rebate", .column = "departmentid", .use = "返利单"},
+    {.table = "aa_staff", .by = "ac_rebate", .column = "salesmanid", .use = "返利单"},
 });
 
 } // namespace

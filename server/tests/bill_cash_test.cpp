@@ -7,6 +7,8 @@
 #include "ledger_figures.h"
 #include "server/core/openitems.h"
 
+#include <functional>
+
 using namespace billtest;
 
 namespace {
@@ -36,7 +38,14 @@ protected:
         return fx->account().scalar("select counteractid from ac_counteract where chargetype = ? and referbillid = ?",
                                     {kind, source}).toLongLong();
     }
+    // A settlement account in use.
+    qint64 account(const char *name = "现金")
+    {
+        return fx->account().insert("insert into aa_chargeaccount (name) values (?)", {QString::fromUtf8(name)},
+                                    QStringLiteral("chargeaccountid"));
+    }
     double figure(const char *column, qint64 company) { return ledgertest::partnerFigure(fx->account(), column, company); }
+    double money(qint64 account) { return ledgertest::accountAmount(fx->account(), account); }
     QStringList unexplained() { return ledgertest::unexplained(fx->account()); }
     double settled(qint64 item)
     {
@@ -59,20 +68,22 @@ TEST_P(BillCashTest, ReceiptSettlesAndUnsettlesItsOpenItem)
 {
     const qint64 c = partner();
     const qint64 item = openItem(c, 0, 500);
-    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid");
-    Answer a = save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-20',300,300,12,%1").arg(c), 1, 1),
+    const qint64 cash = account();
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    Answer a = save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-20',300,300,12,%1,%2").arg(c).arg(cash), 1, 1),
                     cashRow(item, "300"));
     ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
     const qint64 id = a.result[2].toLongLong();
     EXPECT_TRUE(a.result[1].startsWith(QStringLiteral("SK"))) << a.result[1].toStdString();
     EXPECT_DOUBLE_EQ(settled(item), 300);
     EXPECT_DOUBLE_EQ(figure("ar", c), 200);
+    EXPECT_DOUBLE_EQ(money(cash), 300);
     EXPECT_EQ(unexplained(), QStringList());
     EXPECT_EQ(count("select billstate from ac_cash where cashid = ?", {id}), 1);
     EXPECT_EQ(count("select opid from ac_cash where cashid = ?", {id}), 1);
 
     // A second receipt over the rest of the item is refused at its audit, whole.
-    a = save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-21',300,300,12,%1").arg(c), 1, 1),
+    a = save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-21',300,300,12,%1,%2").arg(c).arg(cash), 1, 1),
              cashRow(item, "300"));
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result[0], QStringLiteral("本次结算金额超过未结金额！"));
@@ -88,6 +99,7 @@ TEST_P(BillCashTest, ReceiptSettlesAndUnsettlesItsOpenItem)
     ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
     EXPECT_DOUBLE_EQ(settled(item), 0);
     EXPECT_DOUBLE_EQ(figure("ar", c), 500);
+    EXPECT_DOUBLE_EQ(money(cash), 0);
     EXPECT_EQ(unexplained(), QStringList());
     a = simple(AA_NoPassDelBill, {"3", "0", "1", QString::number(id), "12"});
     EXPECT_EQ(a.status, E_FAIL_) << "a receipt is no payment";
@@ -114,57 +126,303 @@ TEST_P(BillCashTest, ASavedReceiptChangesTheCountTheDueListShows)
     };
     EXPECT_EQ(shown(), 2);
     EXPECT_EQ(shown(), 2) << "the same count again, from the cache";
-    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid");
-    const Answer a = save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-20',500,500,12,%1").arg(c), 1, 1),
-                          cashRow(item, "500"));
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    const Answer a =
+        save(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-20',500,500,12,%1,%2").arg(c).arg(account()), 1, 1),
+             cashRow(item, "500"));
     ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
     EXPECT_EQ(shown(), 1);
     ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "0", "0", a.result[2], "12"}).status, S_OK_) << dump().toStdString();
     EXPECT_EQ(shown(), 2);
 }
 
-TEST_P(BillCashTest, PairOfBillsIsSavedWholeOrNotAtAll)
+// The rules of a receipt or payment saved alone: the type belongs to the kind, the
+// amounts and the account hold, rows only on 应收款 / 应付款, each an item of the
+// partner's side not written off, once, and together exactly the amount. A refused
+// save stores nothing.
+TEST_P(BillCashTest, SaveRulesOfReceiptsAndPayments)
+{
+    const qint64 c = partner(), other = partner();
+    const qint64 cash = account(), stopped = account("停用账户");
+    fx->account().exec("update aa_chargeaccount set useflag = 1 where chargeaccountid = ?", {stopped});
+    const qint64 r1 = openItem(c, 0, 100), r2 = openItem(c, 0, 200), payable = openItem(c, 1, 100);
+    const qint64 foreign = openItem(other, 0, 100), gone = openItem(c, 0, 50);
+    ASSERT_EQ(simple(AA_BaddebtAnnul, {"0", "0", QString::number(gone)}).status, S_OK_);
+    const QString receipts = QStringLiteral("billtype,chargetype,billdate,aramount,discamount,factaramount,opid");
+    const QString payments = QStringLiteral("billtype,chargetype,billdate,apamount,discamount,factapamount,opid");
+    struct Case {
+        const char *what;
+        int kind, type;
+        QString amount, discount, paid;
+        qint64 partner, account;
+        QList<std::pair<qint64, QString>> rows;
+        const char *refusal; // empty: saved
+    };
+    const Case cases[] = {
+        {"a receipt of type 应付款", 0, 3, "100", "0", "100", c, cash, {{r1, "100"}}, "收付款类型错误！"},
+        {"a payment of type 应收款", 1, 0, "100", "0", "100", c, cash, {{payable, "100"}}, "收付款类型错误！"},
+        {"a transfer type alone", 0, 6, "100", "0", "100", 0, cash, {}, "收付款类型错误！"},
+        {"rows on 预收款", 0, 1, "100", "0", "100", c, cash, {{r1, "100"}}, "该类型的单据不能有明细！"},
+        {"a row of another partner", 0, 0, "100", "0", "100", c, cash, {{foreign, "100"}}, "不属于该往来单位"},
+        {"a payable on a receipt", 0, 0, "100", "0", "100", c, cash, {{payable, "100"}}, "不是应收款"},
+        {"a written-off item", 0, 0, "50", "0", "50", c, cash, {{gone, "50"}}, "已注销"},
+        {"an item twice", 0, 0, "100", "0", "100", c, cash, {{r1, "50"}, {r1, "50"}}, "重复"},
+        {"rows one cent short", 0, 0, "300", "0", "300", c, cash, {{r1, "100"}, {r2, "199.99"}},
+         "收款金额与单据明细不符，请修改单据明细中的本次结算！"},
+        {"a row of 0", 0, 0, "100", "0", "100", c, cash, {{r1, "100"}, {r2, "0"}}, "本次结算金额必须大于0！"},
+        {"应收款 without rows", 0, 0, "100", "0", "100", c, cash, {}, "明细不能为空，请新增！"},
+        {"no account", 0, 1, "100", "0", "100", c, 0, {}, "结算账户不能为空，请重新选择！"},
+        {"a stopped account", 0, 1, "100", "0", "100", c, stopped, {}, "结算账户【停用账户】已停用！"},
+        {"预付款 without partner", 1, 4, "100", "0", "100", 0, cash, {}, "往来单位不能为空，请重新选择！"},
+        {"an amount of 0", 0, 1, "0", "0", "0", c, cash, {}, "应收金额不能小于等于零！"},
+        {"a payment of 0", 1, 5, "0", "0", "0", c, cash, {}, "应付金额不能小于等于零！"},
+        {"a negative discount", 0, 2, "100", "-1", "101", c, cash, {}, "优惠金额不能小于零！"},
+        {"a discount above the amount", 0, 2, "100", "101", "-1", c, cash, {}, "优惠金额不能大于应收金额！"},
+        {"其它收款 without partner", 0, 2, "80", "0", "80", 0, cash, {}, ""},
+        {"a wrong paid amount is recomputed", 0, 0, "300", "20", "999", c, cash, {{r1, "100"}, {r2, "200"}}, ""},
+        {"预付款", 1, 4, "70.5", "0.5", "70", c, cash, {}, ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        QString cols = k.kind == 0 ? receipts : payments;
+        QString vals = QStringLiteral("%1,%2,'2013-11-20',%3,%4,%5,12").arg(k.kind).arg(k.type).arg(k.amount, k.discount, k.paid);
+        if (k.partner > 0)
+            cols += ",companyid", vals += QStringLiteral(",%1").arg(k.partner);
+        if (k.account > 0)
+            cols += ",chargeaccountid", vals += QStringLiteral(",%1").arg(k.account);
+        QStringList rows;
+        for (const auto &[item, amount] : k.rows)
+            rows += cashRow(item, amount);
+        const int before = count("select count(*) from ac_cash");
+        const Answer a = save(cashHeader(k.kind, 1, 0, cols + ",hedgingflag", vals + ",1", int(k.rows.size()), 0), rows);
+        if (*k.refusal) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(k.refusal))) << a.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from ac_cash"), before);
+            continue;
+        }
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+        const RowPacket b = fx->account().query(
+            "select factaramount, factapamount, aramount, hedgingflag from ac_cash where cashid = ?", {a.result[2]});
+        const Decimal paid = Decimal::parse(k.amount) - Decimal::parse(k.discount);
+        EXPECT_EQ(Decimal::fromVariant(b.rows[0].value(k.kind == 0 ? 0 : 1)), paid);
+        EXPECT_EQ(Decimal::fromVariant(b.rows[0].value(k.kind == 0 ? 1 : 0)), Decimal()) << "the other side stays 0";
+        EXPECT_EQ(b.rows[0].value(3).toInt(), 0) << "only an offsetting makes hedged bills";
+    }
+    EXPECT_EQ(count("select count(*) from ac_counteract where referamount <> 0"), 0) << "nothing was audited";
+
+    // Once created, the kind, type, partner and pair are the server's; a changed
+    // amount must still match the rows.
+    const qint64 id = fx->account().scalar("select cashid from ac_cash where chargetype = 0").toLongLong();
+    for (const char *set : {"chargetype=1", "companyid=1", "hedgingflag=1", "pairid=1", "printqty=3", "aramount=299"}) {
+        SCOPED_TRACE(set);
+        EXPECT_EQ(save(cashHeader(0, 2, id, "", QString::fromLatin1(set), 0, 0)).status, E_FAIL_);
+    }
+    EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and chargetype = 0 and aramount = 300 and printqty = 0",
+                    {id}),
+              1);
+    ASSERT_EQ(save(cashHeader(0, 2, id, "", "discamount=30,remark='改'", 0, 0)).status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and factaramount = 270", {id}), 1);
+}
+
+// The audit through the ledger: rows settle their items, the paid amount goes to or
+// from the account, an advance becomes an item of the partner; un-audit takes all back,
+// but not once the advance's item was settled.
+TEST_P(BillCashTest, AuditSettlesBooksAndPostsAdvances)
 {
     const qint64 c = partner();
-    const qint64 r1 = openItem(c, 0, 100), r2 = openItem(c, 0, 200), p1 = openItem(c, 1, 300);
-    const QString rc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,hedgingflag");
-    const QString pc = QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,companyid,hedgingflag");
-    const QString rv = QStringLiteral("0,0,'2013-11-20',300,300,12,%1,1").arg(c);
-    const QString pv = QStringLiteral("1,3,'2013-11-20',300,300,12,%1,1").arg(c);
-    auto pair = [&](int kind, const QString &payAmount, int audit) {
-        const QStringList detail = cashRow(r1, "100") + cashRow(r2, "200") + cashRow(p1, payAmount);
+    const qint64 cash = account();
+    const qint64 item = openItem(c, 0, 500);
+    auto saved = [&](int kind, int type, const QString &amount, const QString &discount, qint64 who, QStringList rows) {
+        const QString side = kind == 0 ? QStringLiteral("ar") : QStringLiteral("ap");
+        QString cols = QStringLiteral("billtype,chargetype,billdate,%1amount,discamount,opid,chargeaccountid").arg(side);
+        QString vals = QStringLiteral("%1,%2,'2013-11-20',%3,%4,12,%5").arg(kind).arg(type).arg(amount, discount).arg(cash);
+        if (who > 0)
+            cols += ",companyid", vals += QStringLiteral(",%1").arg(who);
+        const int n = int(rows.size() / 5);
+        const Answer a = save(cashHeader(kind, 1, 0, cols, vals, n, 1), rows);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+        return a.result.value(2).toLongLong();
+    };
+    const qint64 receipt = saved(0, 0, "300", "10", c, cashRow(item, "300"));
+    const qint64 advanceIn = saved(0, 1, "1000", "0", c, {});
+    const qint64 advanceOut = saved(1, 4, "400", "0", c, {});
+    const qint64 otherOut = saved(1, 5, "50", "0", 0, {});
+    EXPECT_DOUBLE_EQ(settled(item), 300);
+    EXPECT_DOUBLE_EQ(money(cash), 290 + 1000 - 400 - 50);
+    EXPECT_EQ(count("select count(*) from ac_counteract where billtype = 1 and chargetype = 20 and referbillid = ? "
+                    "and totalamount = 1000 and companyid = ?",
+                    {advanceIn, c}),
+              1);
+    EXPECT_EQ(count("select count(*) from ac_counteract where billtype = 0 and chargetype = 0 and referbillid = ? "
+                    "and totalamount = 400",
+                    {advanceOut}),
+              1);
+    EXPECT_DOUBLE_EQ(figure("ar", c), 200 + 400);
+    EXPECT_DOUBLE_EQ(figure("ap", c), 1000);
+    EXPECT_EQ(unexplained(), QStringList());
+
+    // The 预收款 item settled by a payment: its receipt is no longer un-audited.
+    const qint64 advanceItem = fx->account().scalar("select counteractid from ac_counteract where chargetype = 20").toLongLong();
+    const qint64 settling = saved(1, 3, "100", "0", c, cashRow(advanceItem, "100"));
+    ASSERT_GT(settling, 0);
+    Answer a = simple(AA_NoPassDelBill, {"3", "0", "0", QString::number(advanceIn), "12"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该单据已结算，不能反审核！"));
+    EXPECT_EQ(count("select billstate from ac_cash where cashid = ?", {advanceIn}), 1);
+
+    for (const auto &[kind, id] : {std::pair{1, settling}, {0, advanceIn}, {0, receipt}, {1, advanceOut}, {1, otherOut}})
+        ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "0", QString::number(kind), QString::number(id), "12"}).status, S_OK_)
+            << dump().toStdString();
+    EXPECT_DOUBLE_EQ(money(cash), 0);
+    EXPECT_DOUBLE_EQ(settled(item), 0);
+    EXPECT_EQ(count("select count(*) from ac_counteract"), 1) << "the advances' items are withdrawn";
+    EXPECT_DOUBLE_EQ(figure("balance", c), 500);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
+// Un-audit and delete are the cash bill query's rights, audit also; the print count
+// rises by one under the print right.
+TEST_P(BillCashTest, RightsOfTheQueryAndThePrintCount)
+{
+    const qint64 c = partner(), cash = account();
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,opid,companyid,chargeaccountid");
+    const Answer saved =
+        save(cashHeader(0, 1, 0, cols, QStringLiteral("0,1,'2013-11-20',100,12,%1,%2").arg(c).arg(cash), 0, 0));
+    ASSERT_EQ(saved.status, S_OK_) << dump().toStdString();
+    const QString id = saved.result[2];
+    struct Case {
+        QStringList codes;
+        QStringList request; // AA_NoPassDelBill, or empty: the audit through the bill save
+        bool done;
+        int state;
+    };
+    const Case cases[] = {
+        {{"2300108"}, {}, false, 0},
+        {{"2300307"}, {}, true, 1},
+        {{"2300108"}, {"3", "0", "0", id, "12"}, false, 1},
+        {{"2300308"}, {"3", "0", "0", id, "12"}, true, 0},
+        {{"2300105"}, {"3", "1", "0", id, "12"}, false, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.codes.join(',').toStdString() + " " + k.request.join(',').toStdString());
+        actAs(operatorWith(k.codes));
+        const Answer a = k.request.isEmpty() ? save(cashHeader(0, 0, id.toLongLong(), "", "", 0, 1))
+                                             : simple(AA_NoPassDelBill, k.request);
+        EXPECT_EQ(a.status, k.done ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select billstate from ac_cash where cashid = ?", {id}), k.state);
+    }
+    const QString cond = QStringLiteral("cashid=%1").arg(id);
+    auto update = [&](const QString &set) { return simple(AA_Update1, {"ac_cash", set, "", "", cond, "0", ""}); };
+    actAs(operatorWith({"2300306"}));
+    EXPECT_EQ(update("printqty=printqty+1").status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(update("printqty=5").status, E_FAIL_);
+    EXPECT_EQ(update("billstate=1").status, E_FAIL_);
+    actAs(operatorWith({"2300104"}));
+    EXPECT_EQ(update("printqty=printqty+1").status, E_FAIL_);
+    EXPECT_EQ(count("select printqty from ac_cash where cashid = ?", {id}), 1);
+    actAs(operatorWith({"2300305"}));
+    EXPECT_EQ(simple(AA_NoPassDelBill, {"3", "1", "0", id, "12"}).status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+}
+
+// Offsetting and transfers: two bills in one request, both or neither; the server
+// sets hedgingflag, checks one partner and account (offsetting) or two accounts
+// (transfer), and audits the pair together.
+TEST_P(BillCashTest, OffsettingAndTransfersAreSavedWholeOrNotAtAll)
+{
+    const qint64 c = partner();
+    const qint64 cash = account(), bank = account("银行");
+    const qint64 r1 = openItem(c, 0, 300), r2 = openItem(c, 0, 200), p1 = openItem(c, 1, 150), p2 = openItem(c, 1, 400);
+    const QString rc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid,hedgingflag");
+    const QString pc = QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,companyid,chargeaccountid,hedgingflag");
+    auto offset = [&](const QString &amount, const QStringList &receiptRows, const QStringList &paymentRows, int audit) {
+        const QString rv = QStringLiteral("0,0,'2013-11-20',%1,%1,12,%2,%3,1").arg(amount).arg(c).arg(cash);
+        const QString pv = QStringLiteral("1,3,'2013-11-20',%1,%1,12,%2,%3,1").arg(amount).arg(c).arg(cash);
+        const QStringList detail = receiptRows + paymentRows;
         return call(AC_EditBill,
-                    {texts({QString::number(kind), "cashid", rc, rv, pc, pv, "2", "1", "12", QString::number(audit), ""}),
+                    {texts({"0", "cashid", rc, rv, pc, pv, QString::number(receiptRows.size() / 5),
+                            QString::number(paymentRows.size() / 5), "12", QString::number(audit), ""}),
                      texts(QStringList(detail) << QString()), QVariant()},
                     2);
     };
-    // The payment over-settles its item: its audit refuses, and the receipt goes too.
-    Answer a = pair(0, "301", 1);
-    EXPECT_EQ(a.status, E_FAIL_);
-    EXPECT_EQ(a.result, QStringList({QStringLiteral("本次结算金额超过未结金额！"), QString(), QStringLiteral("0"), QString()}));
-    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
-    EXPECT_DOUBLE_EQ(settled(r1), 0);
+    const QString tc = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,chargeaccountid");
+    const QString tp = QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,chargeaccountid");
+    auto transfer = [&](const QString &amount, qint64 from, qint64 to, int audit) {
+        const QString rv = QStringLiteral("0,6,'2013-11-20',%1,%1,12,%2").arg(amount).arg(to);
+        const QString pv = QStringLiteral("1,7,'2013-11-20',%1,%1,12,%2").arg(amount).arg(from);
+        return call(AC_EditBill, {texts({"1", "cashid", tc, rv, tp, pv, "0", "0", "12", QString::number(audit), ""}),
+                                  texts({QString()}), QVariant()},
+                    2);
+    };
+    const QStringList receivables = cashRow(r1, "300") + cashRow(r2, "200");
+    struct Case {
+        const char *what;
+        std::function<Answer()> send;
+        const char *refusal;
+    };
+    const Case refused[] = {
+        {"an offsetting of 0", [&] { return offset("0", {}, {}, 1); }, "对冲金额必须大于0！"},
+        {"a receipt row on a payable", [&] { return offset("150", cashRow(p1, "150"), cashRow(p1, "150"), 1); }, "不是应收款"},
+        {"payables one cent short",
+         [&] { return offset("500", receivables, cashRow(p1, "150") + cashRow(p2, "349.99"), 1); },
+         "付款金额与单据明细不符"},
+        {"a payable over its open part", [&] { return offset("500", receivables, cashRow(p2, "500"), 1); },
+         "本次结算金额超过未结金额！"},
+        {"a transfer of 0", [&] { return transfer("0", cash, bank, 1); }, "转账金额必须大于0！"},
+        {"a transfer on one account", [&] { return transfer("10", cash, cash, 1); },
+         "付款账户与收款账户不能相同，请重新选择！"},
+    };
+    for (const Case &k : refused) {
+        SCOPED_TRACE(k.what);
+        const Answer a = k.send();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(k.refusal))) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from ac_cash"), 0) << "neither bill stays";
+    }
+    EXPECT_EQ(unexplained(), QStringList());
 
-    a = pair(1, "300", 1);
-    ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+    // An operator with only the offsetting rights offsets 500: both sides settled,
+    // the account nets 0, both bills hedged and audited.
+    actAs(operatorWith({"2300507"}));
+    Answer a = offset("500", receivables, cashRow(p1, "150") + cashRow(p2, "350"), 1);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
     EXPECT_EQ(a.result, QStringList({QString(), QString(), QStringLiteral("0"), QString()}));
-    const RowPacket bills = fx->account().query("select cashid, billtype, pairid, billstate from ac_cash order by cashid");
+    EXPECT_DOUBLE_EQ(settled(r1) + settled(r2), 500);
+    EXPECT_DOUBLE_EQ(settled(p1) + settled(p2), 500);
+    EXPECT_DOUBLE_EQ(money(cash), 0);
+    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 2);
+    const RowPacket bills = fx->account().query("select cashid, billtype, pairid, hedgingflag, billstate from ac_cash order by cashid");
     ASSERT_EQ(bills.rows.size(), 2);
     EXPECT_EQ(bills.rows[0].value(2).toLongLong(), bills.rows[1].value(0).toLongLong());
     EXPECT_EQ(bills.rows[1].value(2).toLongLong(), bills.rows[0].value(0).toLongLong());
-    EXPECT_EQ(count("select count(*) from ac_cashdetail where cashid = ?", {bills.rows[1].value(0)}), 1);
-    EXPECT_DOUBLE_EQ(settled(p1), 300) << "the second bill's row comes from elements 10 and 11";
+    for (const auto &b : bills.rows) {
+        EXPECT_EQ(b.value(3).toInt(), 1);
+        EXPECT_EQ(b.value(4).toInt(), 1);
+    }
+    EXPECT_EQ(transfer("10", cash, bank, 1).status, E_FAIL_) << "offsetting rights do not transfer";
 
-    // Un-audit both, then deleting one deletes the pair.
-    for (const auto &b : bills.rows)
-        ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "0", b.value(1).toString(), b.value(0).toString(), "12"}).status, S_OK_);
+    // Un-auditing the payment un-audits the pair; deleting one deletes both.
+    actAs(operatorWith({"2300308", "2300305"}));
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "0", "1", bills.rows[1].value(0).toString(), "12"}).status, S_OK_)
+        << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 0"), 2);
+    EXPECT_DOUBLE_EQ(settled(r1) + settled(p2), 0);
+    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 0);
     ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "1", "0", bills.rows[0].value(0).toString(), "12"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from ac_cash"), 0);
 
-    // Without rows and without audit, both bills are created unaudited.
-    a = call(AC_EditBill, {texts({"0", "cashid", rc, rv, pc, pv, "0", "0", "12", "0", ""}), texts({QString()}), QVariant()}, 2);
-    ASSERT_EQ(a.status, S_OK_);
-    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 0"), 2);
+    // A transfer of 0.01 from the bank to the cash box, saved, then audited as a pair.
+    actAs(operatorWith({"2300703"}));
+    a = transfer("0.01", bank, cash, 0);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 0 and hedgingflag = 0 and companyid is null"), 2);
+    EXPECT_EQ(transfer("0.01", bank, cash, 1).status, E_FAIL_) << "saving and auditing needs 2300707";
+    actAs(operatorWith({"2300707"}));
+    ASSERT_EQ(transfer("0.01", bank, cash, 1).status, S_OK_) << dump().toStdString();
+    EXPECT_DOUBLE_EQ(money(cash), 0.01);
+    EXPECT_DOUBLE_EQ(money(bank), -0.01);
+    EXPECT_EQ(unexplained(), QStringList());
 }
 
 TEST_P(BillCashTest, OpeningBalancesAllOrNone)
@@ -391,6 +649,140 @@ TEST_P(BillCashTest, OpeningBalancesRightsRefusalsAndInitialisation)
     actAs(storer);
     EXPECT_EQ(send(0, {p1, p2}, {"100", "0"}, {"0", "40.25"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from ac_counteract"), 2);
+}
+
+// Rebate bills: the kind decides the side and the item's kind; the audit posts the
+// item with the cash part paid and booked on the method's account; the header's rules
+// hold at creation and change; un-audit and delete by the query's rights.
+TEST_P(BillCashTest, RebateBillsPostTheirItemThroughTheLedger)
+{
+    const qint64 c = partner(), bank = account("银行");
+    const qint64 method = fx->account().insert("insert into aa_chargetype (name, chargeaccountid) values ('转账', ?)", {bank},
+                                               QStringLiteral("chargetypeid"));
+    auto create = [&](int kind, const QString &total, const QString &paid, bool withMethod, int audit) {
+        QString cols = QStringLiteral("billtype,billdate,totalamount,payamount,opid,companyid");
+        QString vals = QStringLiteral("%1,'2013-11-20',%2,%3,12,%4").arg(kind).arg(total, paid).arg(c);
+        if (withMethod)
+            cols += ",chargetypeid", vals += QStringLiteral(",%1").arg(method);
+        return save({"3", "2", "1", "0", "cashid", cols, vals, "0", "0", "0", "12", QString::number(audit), ""});
+    };
+    struct Kind {
+        int kind, side, itemKind;
+    };
+    const Kind kinds[] = {{0, 0, 16}, {1, 0, 16}, {2, 1, 35}, {3, 1, 35}, {4, 0, 17}, {8, 0, 17}, {9, 1, 36}, {13, 1, 36}};
+    double expected = 0;
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const Answer a = create(k.kind, "100", "30", true, 1);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+        EXPECT_TRUE(a.result[1].startsWith(QStringLiteral("FL"))) << a.result[1].toStdString();
+        EXPECT_EQ(count("select count(*) from ac_counteract where billtype = ? and chargetype = ? and referbillid = ? "
+                        "and totalamount = 100 and payamount = 30 and referamount = 30",
+                        {k.side, k.itemKind, a.result[2]}),
+                  1);
+        expected += k.side == 0 ? 30 : -30;
+        EXPECT_DOUBLE_EQ(money(bank), expected);
+    }
+    EXPECT_DOUBLE_EQ(figure("ar", c), 4 * 70);
+    EXPECT_DOUBLE_EQ(figure("ap", c), 4 * 70);
+    EXPECT_EQ(unexplained(), QStringList());
+
+    struct Refusal {
+        const char *what;
+        int kind;
+        QString total, paid;
+        bool withMethod;
+        const char *message;
+    };
+    const Refusal refusals[] = {
+        {"paid above the total", 0, "100", "100.01", true, "现结金额大于返利金额，请重新输入"},
+        {"a negative paid part", 0, "100", "-1", true, "现结金额不能小于零，请重新输入"},
+        {"a total of 0", 0, "0", "0", true, "返利金额必须大于零，请重新输入"},
+        {"cash without a method", 0, "100", "10", false, "现结金额需指定结算方式！"},
+        {"an unknown kind", 14, "100", "0", true, "单据类型错误！"},
+    };
+    const int before = count("select count(*) from ac_rebate");
+    for (const Refusal &k : refusals) {
+        SCOPED_TRACE(k.what);
+        const Answer a = create(k.kind, k.total, k.paid, k.withMethod, 0);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(k.message));
+    }
+    EXPECT_EQ(count("select count(*) from ac_rebate"), before);
+    EXPECT_EQ(create(0, "100", "100", true, 0).status, S_OK_) << "paid equal to the total";
+
+    // The editor's SET lists: the partner stays; the rules hold after a change.
+    const Answer draft = create(9, "50", "0", false, 0);
+    ASSERT_EQ(draft.status, S_OK_);
+    const qint64 id = draft.result[2].toLongLong();
+    auto edit = [&](const QString &set, int audit = 0) {
+        return save({"3", "2", set.isEmpty() ? "0" : "2", QString::number(id), "cashid", "", set, "0", "0", "0", "12",
+                     QString::number(audit), ""});
+    };
+    EXPECT_EQ(edit(QStringLiteral("companyid=%1").arg(partner())).status, E_FAIL_);
+    EXPECT_EQ(edit("payamount=60").result.value(0), QStringLiteral("现结金额大于返利金额，请重新输入"));
+    ASSERT_EQ(edit("totalamount=80,remark='年终''奖'").status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(fx->account().scalar("select remark from ac_rebate where rebateid = ?", {id}).toString(), QStringLiteral("年终'奖"));
+    EXPECT_EQ(count("select count(*) from ac_rebate where rebateid = ? and companyid = ? and totalamount = 80", {id, c}), 1);
+
+    // Audited by the query's right alone; settled by a payment, its un-audit is refused;
+    // un-audit and delete need the query's codes.
+    actAs(operatorWith({"2301007"}));
+    ASSERT_EQ(edit(QString(), 1).status, S_OK_) << dump().toStdString();
+    actAs(operatorWith({"2300904"}));
+    EXPECT_EQ(edit("remark='x'").result.value(0), QStringLiteral("单据已审核，不能修改！"));
+    const qint64 item = fx->account().scalar("select counteractid from ac_counteract where chargetype = 36 and referbillid = ?",
+                                             {id}).toLongLong();
+    ASSERT_EQ(openitems::Ledger(fx->account(), {}).counteract(item, Decimal::fromInt(5)), QString());
+    const QString rid = QString::number(id);
+    actAs(operatorWith({"2300308"}));
+    EXPECT_EQ(simple(AA_NoPassDelBill, {"3", "0", "2", rid, "12"}).status, E_FAIL_) << "a cash bill's code";
+    actAs(operatorWith({"2301008", "2301005"}));
+    Answer a = simple(AA_NoPassDelBill, {"3", "0", "2", rid, "12"});
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该单据已结算，不能反审核！"));
+    ASSERT_EQ(openitems::Ledger(fx->account(), {}).counteract(item, Decimal::fromInt(-5)), QString());
+    EXPECT_EQ(simple(AA_NoPassDelBill, {"3", "1", "2", rid, "12"}).result.value(0), QStringLiteral("单据已审核，不能删除！"));
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "0", "2", rid, "12"}).status, S_OK_) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 36 and referbillid = ?", {id}), 0);
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "1", "2", rid, "12"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ac_rebate where rebateid = ?", {id}), 0);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
+// The print data of a receipt: the bill with the amount the report writes in capitals,
+// and its rows; the lists find cash bills by their own columns and the advanced search's.
+TEST_P(BillCashTest, PrintDataAndListsOfCashBills)
+{
+    const qint64 c = partner(), cash = account();
+    const qint64 item = openItem(c, 0, 500);
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,discamount,opid,companyid,chargeaccountid,remark");
+    const Answer saved = save(
+        cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2013-11-20',300,20,12,%1,%2,'it''s'").arg(c).arg(cash), 1, 0),
+        cashRow(item, "300"));
+    ASSERT_EQ(saved.status, S_OK_) << dump().toStdString();
+    const QString id = saved.result[2];
+    for (int set : {0, 1}) {
+        const Answer a = call(PR_Print, {texts({"3", "400", QString::number(set), id, "", "1", ""})}, kNoResult);
+        ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        if (set == 0) {
+            EXPECT_EQ(Decimal::fromVariant(rows.rows[0].value(rows.fieldIndex("by_amount"))), Decimal::fromInt(280));
+            EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_billtype")).toString(), QStringLiteral("应收款"));
+        } else {
+            EXPECT_EQ(Decimal::fromVariant(rows.rows[0].value(rows.fieldIndex("by_shouldamount"))), Decimal::fromInt(500));
+            EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_referchargetype")).toInt(), 11);
+        }
+    }
+    auto listed = [&](int query, const QString &condition) {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(query), "1", condition}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << dump().toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    EXPECT_EQ(listed(46, " a.remark like '%it''s%' and d.name like '%客户%' and f.name='现金' and a.hedgingflag=0"), 1);
+    EXPECT_EQ(listed(46, " a.billstate=1"), 0);
+    EXPECT_EQ(listed(45, " a.cashid=" + id), 1);
+    EXPECT_EQ(listed(45, " a.cashid=0"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

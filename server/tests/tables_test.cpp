@@ -322,10 +322,13 @@ TEST_P(TablesTest, StampsOwnRowsAndUniqueRules)
 TEST_P(TablesTest, BillRightsFollowFamilyAndKind)
 {
     const qint64 clerk = operatorWith({"2300203"});
+    const qint64 account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
     actAs(clerk);
     auto save = [&](int kind) {
-        QVariantList args{texts({"3", QString::number(kind), "1", "0", "cashid", "billtype,billdate",
-                                 QStringLiteral("%1,'2024-01-05'").arg(kind), "0", "0", "0", "1", "0"}),
+        QVariantList args{texts({"3", QString::number(kind), "1", "0", "cashid",
+                                 "billtype,chargetype,billdate,aramount,apamount,chargeaccountid",
+                                 QStringLiteral("%1,%2,'2024-01-05',10,10,%3").arg(kind).arg(kind * 3 + 2).arg(account),
+                                 "0", "0", "0", "1", "0"}),
                           texts({""}), texts({""}), texts({""}), QVariant()};
         return fx->call(AA_EditBill, args).status;
     };
@@ -336,19 +339,23 @@ TEST_P(TablesTest, BillRightsFollowFamilyAndKind)
     EXPECT_EQ(count("select count(*) from ac_cash"), 1);
     const QString id = acc().scalar("select cashid from ac_cash").toString();
     QVariantList unaudit{texts({"3", "1", "1", id, "1"}), QVariant()};
-    EXPECT_EQ(fx->call(AA_NoPassDelBill, unaudit).status, E_FAIL_) << "deleting needs 2300205";
+    EXPECT_EQ(fx->call(AA_NoPassDelBill, unaudit).status, E_FAIL_) << "deleting needs 2300305";
     EXPECT_EQ(count("select count(*) from ac_cash"), 1);
 }
 
-// A cash bill pair adds a receipt and a payment: it needs the add rights of both kinds,
-// and the audit rights when it audits them.
-TEST_P(TablesTest, CashBillPairsNeedTheRightsOfBothBills)
+// A cash bill pair is the work of its desk: a transfer needs 2300703 to be saved and
+// 2300707 (alone too) to be saved and audited; the receipt's and payment's own codes
+// do not do. A refusal writes nothing and no log line.
+TEST_P(TablesTest, CashBillPairsNeedTheRightsOfTheirDesk)
 {
-    const QString cols = QStringLiteral("billtype,billdate");
+    const qint64 a1 = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+    const qint64 a2 = acc().insert("insert into aa_chargeaccount (name) values ('银行')", {}, "chargeaccountid");
+    const QString rc = QStringLiteral("billtype,chargetype,billdate,aramount,chargeaccountid");
+    const QString pc = QStringLiteral("billtype,chargetype,billdate,apamount,chargeaccountid");
     auto pair = [&](int audit) {
         return call(AC_EditBill,
-                    {texts({"0", "cashid", cols, "0,'2024-01-05'", cols, "1,'2024-01-05'", "0", "0", "1",
-                            QString::number(audit), ""}),
+                    {texts({"1", "cashid", rc, QStringLiteral("0,6,'2024-01-05',10,%1").arg(a1), pc,
+                            QStringLiteral("1,7,'2024-01-05',10,%1").arg(a2), "0", "0", "1", QString::number(audit), ""}),
                      texts({QString()}), QVariant()},
                     2);
     };
@@ -357,22 +364,24 @@ TEST_P(TablesTest, CashBillPairsNeedTheRightsOfBothBills)
         int audit;
         bool saved;
     } cases[] = {
-        {{"2300203"}, 0, false},                        // the payment's only
-        {{"2300103"}, 0, false},                        // the receipt's only
-        {{"2300103", "2300203"}, 1, false},             // both, but no audit
-        {{"2300103", "2300203"}, 0, true},
+        {{"2300103", "2300203"}, 0, false}, // the bills' own codes
+        {{"2300703"}, 1, false},            // saving, but no audit
+        {{"2300703"}, 0, true},
+        {{"2300707"}, 1, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.codes.join(',').toStdString() + (c.audit ? " audited" : ""));
         actAs(operatorWith(c.codes));
+        acc().exec("delete from ac_accountjournal");
+        acc().exec("update aa_chargeaccount set amount = 0");
         acc().exec("delete from ac_cash");
         const int before = logLines();
         const auto o = pair(c.audit);
         EXPECT_EQ(o.status, c.saved ? S_OK_ : E_FAIL_) << fx->errorLogLines().join('\n').toStdString();
         EXPECT_EQ(count("select count(*) from ac_cash"), c.saved ? 2 : 0);
-        EXPECT_EQ(logLines(), before + (c.saved ? 0 : 1));
+        EXPECT_EQ(logLines(), before);
         if (!c.saved)
-            EXPECT_EQ(o.result.value(0), c.audit ? QStringLiteral("审核失败！") : QStringLiteral("保存失败！"));
+            EXPECT_EQ(o.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
     }
 }
 

@@ -23,7 +23,17 @@ using namespace frametest;
 namespace {
 class BillFrames : public LiveServerTest {
 protected:
+    // What a receipt settles and where its money goes (the server refuses a receipt
+    // without them).
+    qint64 openItem(qint64 partner, double total)
+    {
+        return server->insert("insert into ac_counteract (billtype, companyid, referbillid, totalamount, referamount) "
+                              "values (0, ?, ?, ?, 0)",
+                              {partner, ++m_source, total}, "counteractid");
+    }
+    qint64 account() { return server->insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid"); }
     Headless h;
+    int m_source = 0;
 };
 } // namespace
 
@@ -62,13 +72,12 @@ TEST_P(BillFrames, BillIsSavedWithItsRowsAuditedUnauditedAndDeleted)
 {
     const qint64 partner =
         server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
-    const qint64 item = server->insert("insert into ac_counteract (billtype, companyid, totalamount, referamount) "
-                                       "values (0, ?, 500, 0)",
-                                       {partner}, "counteractid");
+    const qint64 item = openItem(partner, 500);
     auto bill = open<BillForm>("TSample_CashBill");
     ASSERT_TRUE(bill);
     bill->findChild<QDateEdit *>("billdate")->setDate(QDate(2013, 11, 20));
     type(bill.get(), "companyid", QString::number(partner));
+    type(bill.get(), "chargeaccountid", QString::number(account()));
     type(bill.get(), "aramount", "300");
     type(bill.get(), "factaramount", "300");
     RowSet &rows = bill->detail().rows();
@@ -160,11 +169,13 @@ TEST_P(BillFrames, EntryBillStartsANewBillAfterEachSuccess)
     auto *box = bill->findChild<PickerCombo *>("companyid");
     ASSERT_TRUE(box);
     box->setChosen(partner, "客户甲");
+    const QString cash = QString::number(account());
+    type(bill.get(), "chargeaccountid", cash);
     type(bill.get(), "aramount", "300");
     type(bill.get(), "factaramount", "400");
     RowSet &rows = bill->detail().rows();
     rows.appendRow();
-    rows.setValue(0, u"counteractid", 1);
+    rows.setValue(0, u"counteractid", openItem(partner, 300));
     rows.setValue(0, u"amount", -5);
     rows.appendRow(); // leaving row 0 posts it
     EXPECT_EQ(h.last(), "结算金额不能为负！");
@@ -192,6 +203,12 @@ TEST_P(BillFrames, EntryBillStartsANewBillAfterEachSuccess)
     EXPECT_EQ(calls.queryNumbers().count(samples::kCashBillsQuery), 0) << "nothing is read again";
 
     box->setChosen(partner, "客户甲");
+    type(bill.get(), "chargeaccountid", cash);
+    type(bill.get(), "aramount", "80");
+    type(bill.get(), "factaramount", "80");
+    const int again = bill->detail().rows().appendRow();
+    bill->detail().rows().setValue(again, u"counteractid", openItem(partner, 80));
+    bill->detail().rows().setValue(again, u"amount", 80);
     trigger(bill.get(), "audit");
     EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
     EXPECT_EQ(server->scalar("select count(*) from ac_cash where billstate<>0").toInt(), 1);
@@ -204,9 +221,11 @@ TEST_P(BillFrames, EditBillSavesRowsAloneClosesChangedAndRefusesWhatItCouldNotRe
 {
     const qint64 partner =
         server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
-    const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid, remark) "
-                                     "values ('SK7', '2013-11-20 09:00:00', 0, ?, '原备注')",
-                                     {partner}, "cashid");
+    const qint64 id = server->insert("insert into ac_cash (billcode, billdate, billstate, companyid, remark, aramount, "
+                                     "factaramount, chargeaccountid) "
+                                     "values ('SK7', '2013-11-20 09:00:00', 0, ?, '原备注', 50, 50, ?)",
+                                     {partner, account()}, "cashid");
+    const qint64 item = openItem(partner, 50);
     auto bill = open<BillForm>("TSample_CashEdit", {{"CashId", id}, {"ViewOnly", 0}});
     ASSERT_TRUE(bill);
     EXPECT_EQ(bill->billId(), id);
@@ -216,6 +235,7 @@ TEST_P(BillFrames, EditBillSavesRowsAloneClosesChangedAndRefusesWhatItCouldNotRe
     EXPECT_EQ(bill->property("changedFields").toStringList(), QStringList()) << "loading changes nothing";
     bill->findChild<QComboBox *>("companyid"); // the picker is the field's control
     const int r = bill->detail().rows().appendRow();
+    bill->detail().rows().setValue(r, u"counteractid", item);
     bill->detail().rows().setValue(r, u"amount", 50);
     ScriptedCalls calls(*session);
     trigger(bill.get(), "save");

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The decisions of the cash forms outside their widgets: the settlement amounts of a
+// bill's rows (the clamp to an item's open part, 自动分配), the conditions of the cash
+// and rebate bill lists (period and state, search modes, the advanced search), and the
+// kinds of the rebate bills. Money is compared in cents (Decimal), never as doubles.
+#pragma once
+
+#include "client/frames/formdecl.h"
+#include "common/decimal.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+#include <optional>
+
+namespace vendrel::client {
+class RowSet;
+}
+
+namespace vendrel::client::finance {
+
+// The open items the picker lists: the partner's items of one side (0 receivable,
+// 1 payable) with an open part, not audited, not written off.
+QString openItemCondition(qint64 companyId, int side);
+// Appends the picked items (the picker's chosenRows) that are not yet among a bill's
+// rows, in the picker's order, each with amount 0; answers how many were appended.
+int appendPicked(RowSet &rows, const QVariantList &picked);
+
+// The columns of a cash bill's settlement rows (query 45): the item's kind, code,
+// maker, date, total, settled and open parts, this bill's settlement (本次结算, editable
+// on entry forms) and the item's remark.
+QVector<frames::Column> settlementColumns(bool amountEditable);
+
+// The settlement typed on a row: above the item's open part or below 0 it becomes the
+// whole open part.
+Decimal clampSettlement(Decimal typed, Decimal open);
+
+// 自动分配 over the rows in grid order, from their open parts, their settlements and
+// the bill's amount due (应收款 / 应付款):
+// - nothing settled yet: the rows take their open parts in order until the total is
+//   used up (the total is the open sum, or the due amount when it is not 0 and smaller);
+// - more settled than open: every row takes its open part, the total is the open sum;
+// - otherwise the rows stay and the total is what they settle.
+struct Allocation {
+    QVector<Decimal> amounts;
+    Decimal total;
+};
+Allocation autoAllocate(const QVector<Decimal> &open, const QVector<Decimal> &settled, Decimal due);
+
+// The period and state box of the cash and rebate lists (今日业务, 本月业务, 待审核业务,
+// 已审核业务, 全部业务) as the start of a condition or appended to a search; today and
+// this month are the server's. keyColumn names the bill ("a.cashid").
+QString periodCondition(int period, bool appended, const QString &keyColumn);
+
+// The cash bill list's search modes (按单据编号查询 ... 显示全部) and its closing clause.
+const QVector<frames::SearchMode> &cashListModes();
+const QStringList &cashSearchModes();
+inline const QString kNoOffsetBills = QStringLiteral(" and a.hedgingflag=0");
+inline constexpr int kCashShowAll = 16;
+// The condition of a search: the mode's fragment over the typed text (% and _ match
+// themselves), then the period appended and the offset bills left out; an empty text
+// lists the period. Nothing (and *refusal empty) for 显示全部; nothing with the
+// refusal for an amount mode given no number.
+std::optional<QString> cashSearchCondition(int mode, const QString &typed, int period, QString *refusal);
+
+// The rebate list's search modes and condition (no offset clause).
+const QVector<frames::SearchMode> &rebateListModes();
+inline constexpr int kRebateShowAll = 13;
+std::optional<QString> rebateSearchCondition(int mode, const QString &typed, int period, QString *refusal);
+
+// The rebate kinds (billtype 0-13) of a side, in the order the kind box lists them.
+struct RebateKind {
+    int number;
+    const char *caption;
+};
+const QVector<RebateKind> &rebateKinds(bool payable);
+bool rebateIsPayable(int number);
+
+// The advanced search of the cash bills: each criterion adds its clause when it is
+// given, the offset clause closes the condition (offset bills listed only when asked).
+struct CashCriteria {
+    QString dateFrom, dateTo; // "yyyy-MM-dd"; empty: none
+    std::optional<int> state; // 0 not audited, 1 audited
+    std::optional<int> kind;  // billtype 0 receipt, 1 payment
+    std::optional<int> type;  // chargetype
+    QString code, company, op, emp, chargetype, chargeaccount, chargeitem, invoice, invoiceno, checkno, docno,
+        department, salesman, remark;
+    bool withOffsetBills = false;
+};
+QString cashGroupCondition(const CashCriteria &c);
+
+// 自动分配 of an offsetting: the amount to offset is the least of the amount typed (when
+// not 0) and the open sums of the grids that have rows (0 when one has none); each grid
+// takes it in order over its rows' open parts, the rows after the walk keeping theirs.
+struct OffsetAllocation {
+    QVector<Decimal> receivables, payables;
+    Decimal total;
+};
+OffsetAllocation offsetAllocate(const QVector<Decimal> &receivableOpen, const QVector<Decimal> &receivableSettled,
+                                const QVector<Decimal> &payableOpen, const QVector<Decimal> &payableSettled,
+                                Decimal typed);
+
+// An account transfer (账户转账) as the clerk entered it: money leaves the paying account
+// and reaches the receiving one.
+struct Transfer {
+    qint64 outAccount = 0, inAccount = 0, chargetype = 0, chargeitem = 0, department = 0, salesman = 0;
+    QString amount, date, checkno, docno, remark; // date "yyyy-MM-dd"
+};
+// The first check a transfer fails (its message and the field to focus), or nothing.
+struct TransferRefusal {
+    QString text, field;
+};
+std::optional<TransferRefusal> transferRefusal(const Transfer &t);
+// AC_EditBill's request (mode 1): the receipt (type 6) on the receiving account and the
+// payment (type 7) on the paying one, no rows.
+QVariantList transferRequest(const Transfer &t, qint64 staffId, bool audit);
+
+} // namespace vendrel::client::finance

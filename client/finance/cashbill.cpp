@@ -1,0 +1,624 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 收款开单 / 付款开单 (TForm_AC_Cash, one form in two variants chosen by cashFormKind) and
+// 修改单据 (TForm_AC_Cash_Edit1, the same declaration opened on a saved bill), the
+// open-item picker 选择单据 (TForm_AC_Counteract_Select1), and the rebate bills'
+// entry and editor (TForm_AC_Rebate, TForm_AC_Rebate_Edit1). The cash bills' rows come
+// only from the picker; their amounts are clamped to the items' open parts; the server
+// checks everything again.
+#include "client/finance/cash.h"
+#include "client/finance/drilldown.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/billform.h"
+#include "client/frames/chooser.h"
+#include "client/frames/customerchoice.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/framecore.h"
+#include "client/frames/pickers.h"
+#include "client/print/printreport.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QPushButton>
+
+namespace vendrel::client::finance {
+
+namespace {
+
+using namespace frames;
+
+const QString kPickerClass = QStringLiteral("TForm_AC_Counteract_Select1");
+const QString kAllocate = QStringLiteral("自动分配");
+const QString kClearAllocation = QStringLiteral("清除分配");
+const QString kAskNewCompany = QStringLiteral("该单位资料不存在，是否新增？");
+const QString kNoCompanyFirst = QStringLiteral("请先选择往来单位！");
+const QString kAskDeleteRow = QStringLiteral("是否确定删除数据？");
+const QString kAskDeleteRows = QStringLiteral("是否确定删除所有数据？");
+
+// What differs between a receipt (0) and a payment (1).
+struct CashVariant {
+    int kind;
+    const char *caption, *typeLabel, *amountLabel, *paidLabel, *amountField, *paidField;
+    QVector<Choice> types;
+    const char *rightItem, *auditRight, *printRight, *amountZero, *rowsDiffer;
+    int codeKind, report;
+};
+
+const CashVariant &variant(int kind)
+{
+    static const CashVariant v[2] = {
+        {0, "收款开单", "收款类型：", "应收款：", "实收款：", "aramount", "factaramount",
+         {{.text = "应收款", .value = 0}, {.text = "预收款", .value = 1}, {.text = "其它收款", .value = 2}},
+         "23001", "2300107", "2300106", "应收金额不能小于等于零！",
+         "收款金额与单据明细不符，请修改单据明细中的本次结算！", 11, 400},
+        {1, "付款开单", "付款类型：", "应付款：", "实付款：", "apamount", "factapamount",
+         {{.text = "应付款", .value = 3}, {.text = "预付款", .value = 4}, {.text = "其它付款", .value = 5}},
+         "23002", "2300207", "2300206", "应付金额不能小于等于零！",
+         "付款金额与单据明细不符，请修改单据明细中的本次结算！", 12, 401},
+    };
+    return v[kind == 1 ? 1 : 0];
+}
+
+Decimal amountOf(const QString &text) { return Decimal::fromText(text.trimmed()).value_or(Decimal()); }
+Decimal amountOf(const QVariant &v) { return Decimal::fromVariant(v); }
+
+// The row set's amounts of a column.
+Decimal columnSum(const RowSet &rows, const char16_t *field)
+{
+    Decimal sum;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        sum += amountOf(rows.value(r, field));
+    return sum;
+}
+
+QPushButton *allocationButton(BillForm &f) { return f.findChild<QPushButton *>(QStringLiteral("BitBtn5")); }
+
+// The three amounts: 应收款 = 实收款 + 优惠金额, none negative (a discount above the amount
+// raises it); a text that is no number or negative becomes 0.
+void keepAmounts(BillForm &f, const CashVariant &v, const QString &field)
+{
+    const QString amountField = QString::fromLatin1(v.amountField), paidField = QString::fromLatin1(v.paidField);
+    auto read = [&](const QString &name) {
+        const std::optional<Decimal> d = Decimal::fromText(f.value(name).trimmed());
+        if (!d || d->isNegative()) {
+            f.setValue(name, QStringLiteral("0"));
+            return Decimal();
+        }
+        return *d;
+    };
+    Decimal amount = read(amountField), discount = read(QStringLiteral("discamount")), paid = read(paidField);
+    if (field == paidField)
+        amount = paid + discount;
+    else
+        paid = amount - discount;
+    if (paid.isNegative()) {
+        paid = Decimal();
+        amount = discount;
+    }
+    f.setValue(amountField, amount.toString());
+    f.setValue(paidField, paid.toString());
+}
+
+// The detail is open on 应收款 / 应付款 only; the other types clear and lock it.
+void applyType(BillForm &f)
+{
+    const bool settles = f.value(QStringLiteral("chargetype")).toInt() % 3 == 0;
+    if (!settles) {
+        RowSet &rows = f.detail().rows();
+        for (int r = rows.rowCount() - 1; r >= 0; --r)
+            rows.deleteRow(r);
+    }
+    f.detail().setEditable(settles && !f.audited() && !f.viewOnly());
+    for (const char *name : {"addRows", "deleteRow", "deleteRows", "sourceBill"})
+        f.setCommandEnabled(QString::fromLatin1(name), settles && !f.audited() && !f.viewOnly());
+    if (QPushButton *b = allocationButton(f))
+        b->setEnabled(settles && !f.audited() && !f.viewOnly());
+}
+
+void clearRows(BillForm &f)
+{
+    RowSet &rows = f.detail().rows();
+    for (int r = rows.rowCount() - 1; r >= 0; --r)
+        rows.deleteRow(r);
+}
+
+// 新增明细: the ticked open items of the partner not yet in the grid, amount 0.
+void addRows(BillForm &f, int side)
+{
+    const qint64 company = f.value(QStringLiteral("companyid")).toLongLong();
+    if (company <= 0) {
+        ShowMessage(&f, kNoCompanyFirst);
+        if (QWidget *w = f.control(QStringLiteral("companyid")))
+            w->setFocus();
+        return;
+    }
+    const auto picker = runRegisteredForm(&f, kPickerClass, {{QStringLiteral("companyid"), company},
+                                                            {QStringLiteral("billtype"), side}},
+                                          QStringLiteral("选择单据"));
+    if (!picker || !picker->property("Confirmed").toBool())
+        return;
+    appendPicked(f.detail().rows(), picker->property("chosenRows").toList());
+}
+
+void allocate(BillForm &f, const CashVariant &v)
+{
+    RowSet &rows = f.detail().rows();
+    QPushButton *button = allocationButton(f);
+    if (rows.isEmpty() || !button)
+        return;
+    const int current = rows.currentRow();
+    const QString amountField = QString::fromLatin1(v.amountField);
+    if (button->text() == kAllocate) {
+        QVector<Decimal> open, settled;
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            open << amountOf(rows.value(r, u"by_shouldamount"));
+            settled << amountOf(rows.value(r, u"amount"));
+        }
+        const Allocation a = autoAllocate(open, settled, amountOf(f.value(amountField)));
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (amountOf(rows.value(r, u"amount")) != a.amounts[r])
+                rows.setValue(r, u"amount", a.amounts[r].toString());
+        f.setValue(amountField, a.total.toString());
+        keepAmounts(f, v, amountField);
+        button->setText(kClearAllocation);
+    } else {
+        for (int r = 0; r < rows.rowCount(); ++r)
+            rows.setValue(r, u"amount", QStringLiteral("0"));
+        for (const QString &name : {amountField, QStringLiteral("discamount"), QString::fromLatin1(v.paidField)})
+            f.setValue(name, QStringLiteral("0"));
+        button->setText(kAllocate);
+    }
+    if (current >= 0 && current < rows.rowCount())
+        rows.setCurrentRow(current);
+}
+
+// The header checks of a save in the order the clerk meets them (the frame has checked
+// the texts' lengths before); rows of 0 are dropped first (they settle nothing, and the
+// server takes none).
+QString checkCash(BillForm &f, const CashVariant &v, QString *field)
+{
+    const int type = f.value(QStringLiteral("chargetype")).toInt() % 3;
+    RowSet &rows = f.detail().rows();
+    for (int r = rows.rowCount() - 1; r >= 0; --r)
+        if (amountOf(rows.value(r, u"amount")).isZero())
+            rows.deleteRow(r);
+    if (type != 2 && f.value(QStringLiteral("companyid")).toLongLong() <= 0) {
+        *field = QStringLiteral("companyid");
+        return QStringLiteral("往来单位不能为空，请重新选择！");
+    }
+    const Decimal amount = amountOf(f.value(QString::fromLatin1(v.amountField)));
+    if (!amount.isPositive()) {
+        *field = QString::fromLatin1(v.amountField);
+        return QString::fromUtf8(v.amountZero);
+    }
+    if (f.value(QStringLiteral("chargeaccountid")).toLongLong() <= 0) {
+        *field = QStringLiteral("chargeaccountid");
+        return QStringLiteral("结算账户不能为空，请重新选择！");
+    }
+    if (type == 0) {
+        if (rows.isEmpty())
+            return QStringLiteral("明细不能为空，请新增！");
+        if (columnSum(rows, u"amount") != amount)
+            return QString::fromUtf8(v.rowsDiffer);
+    }
+    return {};
+}
+
+// A partner box: companies in use; a name that is not on file may be added on leaving.
+PickerProfile companyProfile(BillForm &f, bool quickAdd)
+{
+    PickerProfile p = PickerProfile::companies(CompanyColumns::Partner, QStringLiteral("a.useflag=0"), QString());
+    p.idColumn = QStringLiteral("a.companyid");
+    p.searchCondition = QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like '%%1%' or "
+                                       "a.phone like '%%1%' or a.mobile like '%%1%') and a.useflag=0");
+    if (quickAdd)
+        p.leftUnchosen = [&f](PickerCombo &box) {
+            const QString typed = box.currentText();
+            std::optional<QuickAddedCustomer> made;
+            if (!typed.isEmpty() && AskYesNo(&f, kAskNewCompany, QStringLiteral("询问")))
+                made = quickAddCustomer(&f, typed, QString(), false);
+            f.setChosen(QStringLiteral("companyid"), made ? made->id : 0, made ? made->name : QString());
+            f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
+        };
+    return p;
+}
+
+PickerProfile salesmanProfile(BillForm &f)
+{
+    PickerProfile p = PickerProfile::staff(QStringLiteral("a.useflag=0 and a.salesman=1"),
+                                           QStringLiteral("该业务员不存在，请重新选择！"));
+    p.idColumn = QStringLiteral("a.staffid");
+    p.condition = [&f](const QString &typed, qint64 chosen) {
+        if (chosen > 0)
+            return QStringLiteral("(a.staffid=%1)").arg(chosen);
+        QString c = typed.isEmpty() ? QStringLiteral(" a.useflag=0 and a.salesman=1")
+                                    : QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode "
+                                                     "like '%%1%') and a.salesman=1 and a.useflag=0")
+                                          .arg(QuoteSql(typed));
+        const qint64 department = f.value(QStringLiteral("departmentid")).toLongLong();
+        if (department > 0)
+            c += QStringLiteral(" and a.departmentid=%1").arg(department);
+        return c;
+    };
+    return p;
+}
+
+// A one-column box of a lookup table; condition: fixed clause of every list.
+BillPicker oneColumn(const char *field, int query, const char *notFound, const char *next, QString fixed = {})
+{
+    return {.field = QString::fromLatin1(field),
+            .profile =
+                [=](BillForm &) {
+                    PickerProfile p = PickerProfile::oneColumn(query, QString::fromLatin1(field), QString::fromUtf8(notFound));
+                    if (!fixed.isEmpty()) {
+                        p.baseCondition = fixed;
+                        p.searchCondition += QStringLiteral(" and") + fixed;
+                    }
+                    return p;
+                },
+            .next = QString::fromLatin1(next)};
+}
+
+// A pick that fills other boxes: the partner its balance, the method its account, the
+// salesman his department.
+void picked(BillForm &f, const CashVariant &v, const QString &field)
+{
+    PickerCombo *box = f.picker(field);
+    const QVariantMap row = box ? box->chosenRow() : QVariantMap();
+    if (field == QLatin1String("companyid")) {
+        // The rows belong to one partner: another one (or none) starts them afresh.
+        const qint64 now = box ? box->chosenId() : 0;
+        if (now != f.property("rowsPartner").toLongLong() || now <= 0) {
+            clearRows(f);
+            f.setValue(QStringLiteral("by_balance"),
+                       now > 0 ? amountOf(row.value(QStringLiteral("balance"))).toString() : QStringLiteral("0"));
+        }
+        f.setProperty("rowsPartner", now);
+    } else if (field == QLatin1String("chargetypeid") && row.value(QStringLiteral("chargeaccountid")).toLongLong() > 0) {
+        f.setChosen(QStringLiteral("chargeaccountid"), row.value(QStringLiteral("chargeaccountid")).toLongLong(),
+                    row.value(QStringLiteral("by_chargeaccount")).toString());
+    } else if (field == QLatin1String("salesmanid") && row.value(QStringLiteral("departmentid")).toLongLong() > 0) {
+        f.setChosen(QStringLiteral("departmentid"), row.value(QStringLiteral("departmentid")).toLongLong(),
+                    row.value(QStringLiteral("by_department")).toString());
+    } else if (field == QLatin1String("chargetype")) {
+        applyType(f);
+    } else if (field == QLatin1String(v.amountField) || field == QLatin1String("discamount") ||
+               field == QLatin1String(v.paidField)) {
+        keepAmounts(f, v, field);
+    }
+}
+
+// A saved bill keeps its partner, and an audited one is only looked at; false when the
+// bill was not read.
+bool openedSaved(BillForm &f, const RowSet &header)
+{
+    if (QWidget *w = f.control(QStringLiteral("companyid")))
+        w->setEnabled(false);
+    if (header.isEmpty())
+        return false;
+    if (header.value(0, u"billstate").toInt() != 0)
+        f.setWindowTitle(QStringLiteral("单据明细"));
+    return true;
+}
+
+QWidget *allocationPanel(BillForm &f, const CashVariant &v)
+{
+    auto *panel = new QWidget(&f);
+    panel->setObjectName(QStringLiteral("Panel9"));
+    auto *bar = new QHBoxLayout(panel);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addStretch();
+    auto *button = new QPushButton(kAllocate, panel);
+    button->setObjectName(QStringLiteral("BitBtn5"));
+    QObject::connect(button, &QPushButton::clicked, &f, [&f, &v] { allocate(f, v); });
+    bar->addWidget(button);
+    return panel;
+}
+
+BillDecl cashBill(const CashVariant &v, bool editor)
+{
+    const QString amountField = QString::fromLatin1(v.amountField), paidField = QString::fromLatin1(v.paidField);
+    BillDecl d{
+        .formClass = editor ? "TForm_AC_Cash_Edit1" : "TForm_AC_Cash",
+        .caption = editor ? "修改单据" : v.caption,
+        .family = 3,
+        .kind = v.kind,
+        .table = "ac_cash",
+        .key = "cashid",
+        .query = 46,
+        .header = {{.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
+                   {.field = "billcode", .label = "  单据编号：", .maxBytes = 50, .readOnly = true, .local = true},
+                   {.field = "chargetype", .label = v.typeLabel, .kind = FieldKind::Choice, .choices = v.types,
+                    .initial = QString::number(v.types.first().value), .lockedWhenSaved = true},
+                   {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Lookup, .displayField = "by_company"},
+                   {.field = "by_balance", .label = "往来余款：", .maxBytes = 30, .initial = "0", .readOnly = true, .local = true},
+                   {.field = amountField, .label = v.amountLabel, .kind = FieldKind::Number, .initial = "0"},
+                   {.field = "discamount", .label = "优惠金额：", .kind = FieldKind::Number, .initial = "0"},
+                   {.field = paidField, .label = v.paidLabel, .kind = FieldKind::Number, .initial = "0"},
+                   {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
+                   {.field = "chargeaccountid", .label = "结算账户：", .kind = FieldKind::Lookup,
+                    .displayField = "by_chargeaccount"},
+                   {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup, .displayField = "by_invoice"},
+                   {.field = "invoiceno", .label = "发票号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "发票号码太长！"},
+                   {.field = "checkno", .label = "支票号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "支票号码太长！"},
+                   {.field = "docno", .label = "凭证号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "凭证号码太长！"},
+                   {.field = "chargeitemid", .label = "结算项目：", .kind = FieldKind::Lookup, .displayField = "by_chargeitem"},
+                   {.field = "departmentid", .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
+                   {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
+                   {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
+                   {.field = "by_op", .label = "制单人：", .maxBytes = 50, .readOnly = true, .local = true}},
+        .insertValues = {{.field = "billtype", .value = QString::number(v.kind)}},
+        .detail = {.table = "ac_cashdetail",
+                   .key = "cashdetailid",
+                   .link = "cashid",
+                   .query = 45,
+                   .columns = settlementColumns(true),
+                   .title = "结算明细"},
+        .rightItem = v.rightItem,
+        .auditRight = v.auditRight,
+        .mode = editor ? BillMode::Edit : BillMode::Entry,
+        .pickers = {{.field = "companyid",
+                     .profile = [editor](BillForm &f) { return companyProfile(f, !editor); },
+                     .next = amountField},
+                    oneColumn("chargetypeid", 23, "该结算方式不存在，请重新选择！", "chargeaccountid"),
+                    oneColumn("chargeaccountid", 22, "该结算账户不存在，请重新选择！", "invoiceid", " useflag=0"),
+                    oneColumn("invoiceid", 13, "该发票类别不存在，请重新选择！", "invoiceno"),
+                    oneColumn("chargeitemid", 21, "该结算项目不存在，请重新选择！", "departmentid",
+                              QStringLiteral(" typeflag=%1").arg(v.kind)),
+                    oneColumn("departmentid", 25, "该业务部门不存在，请重新选择！", "salesmanid"),
+                    {.field = "salesmanid", .profile = salesmanProfile, .next = "remark"}},
+        .headerColumns = 3,
+        .viewOnlyCaption = "单据明细",
+        .printRight = editor ? "" : v.printRight,
+        .minimumSize = {835, 500},
+        .newBill =
+            [&v](BillForm &f) {
+                f.setValue(QStringLiteral("billcode"), GetNewBillCode(v.codeKind));
+                f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+                f.setProperty("rowsPartner", 0);
+                if (QPushButton *b = allocationButton(f))
+                    b->setText(kAllocate);
+                applyType(f);
+            },
+        .loaded =
+            [](BillForm &f, const RowSet &header) {
+                if (!openedSaved(f, header))
+                    return;
+                f.setProperty("rowsPartner", header.value(0, u"companyid"));
+                applyType(f);
+            },
+        .fieldChanged = [&v](BillForm &f, const QString &field) { picked(f, v, field); },
+        .rowPost =
+            [](BillForm &f, int row) {
+                RowSet &rows = f.detail().rows();
+                if (rows.value(row, u"counteractid").toLongLong() <= 0) {
+                    rows.deleteRow(row); // rows come from the picker only
+                    return QString();
+                }
+                const Decimal open = amountOf(rows.value(row, u"by_shouldamount"));
+                const Decimal typed = amountOf(rows.value(row, u"amount"));
+                const Decimal kept = clampSettlement(typed, open);
+                if (kept != typed)
+                    rows.setValue(row, u"amount", kept.toString());
+                return QString();
+            },
+        .beforeSave = [&v](BillForm &f, bool, QString *field) { return checkCash(f, v, field); },
+        .panel = [&v](BillForm &f) { return allocationPanel(f, v); },
+        .reachedFrom = editor ? "TForm_AC_Cash_Query1, the open-item drill-downs" : "",
+    };
+    if (!editor)
+        d.print = [&v](qint64 id, QWidget *parent) { PrintReport(0, int(id), QString(), v.report, parent); };
+    const int side = v.kind;
+    d.commands = {
+        {.name = "addRows", .caption = "新增明细", .needsRow = false,
+         .run = [side](FrameWindow &w) { addRows(static_cast<BillForm &>(w), side); }},
+        {.name = "deleteRow", .caption = "删除明细",
+         .run =
+             [](FrameWindow &w) {
+                 auto &f = static_cast<BillForm &>(w);
+                 RowSet &rows = f.detail().rows();
+                 if (!rows.isEmpty() && rows.currentRow() >= 0 && AskYesNo(&f, kAskDeleteRow))
+                     rows.deleteRow(rows.currentRow());
+             }},
+        {.name = "deleteRows", .caption = "全部删除", .shortcut = QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+         .run =
+             [](FrameWindow &w) {
+                 auto &f = static_cast<BillForm &>(w);
+                 if (!f.detail().rows().isEmpty() && AskYesNo(&f, kAskDeleteRows))
+                     clearRows(f);
+             }},
+        {.name = "sourceBill", .caption = "业务明细",
+         .run =
+             [](FrameWindow &w) {
+                 auto &f = static_cast<BillForm &>(w);
+                 const RowSet &rows = f.detail().rows();
+                 const int r = rows.currentRow();
+                 if (r >= 0)
+                     openSource(&f, sideOf(rows.value(r, u"by_referbilltype").toInt()),
+                                rows.value(r, u"by_referchargetype").toInt(), rows.value(r, u"by_referbillid").toLongLong());
+             }},
+    };
+    return d;
+}
+
+// The kind of a saved cash bill, for its editor.
+int savedCashKind(const QVariantMap &args)
+{
+    const qint64 id = billOpeningOf(BillDecl{.key = "cashid"}, args).id;
+    RowSet head;
+    if (id <= 0 || !OpenQuery(head, queryRequest(0, 0, 46, 1, QStringLiteral(" a.cashid=%1").arg(id))) || head.isEmpty())
+        return 0;
+    return head.value(0, u"billtype").toInt();
+}
+
+const BillRegistrar cashEntry({cashBill(variant(0), false), cashBill(variant(1), false)},
+                              [](const QVariantMap &args) { return args.value(QStringLiteral("cashFormKind")).toInt(); });
+const BillRegistrar cashEditor({cashBill(variant(0), true), cashBill(variant(1), true)}, savedCashKind);
+
+// 选择单据: the open items of one partner and side, not settled, not audited, not written off.
+const ChooserRegistrar openItemPicker({
+    .formClass = "TForm_AC_Counteract_Select1",
+    .caption = "选择单据",
+    .query = 58,
+    .key = "counteractid",
+    .columns = {{.field = "by_billtype", .title = "单据类别", .width = 90},
+                {.field = "billcode", .title = "单据编号", .width = 120},
+                {.field = "by_op", .title = "制单人", .width = 70},
+                {.field = "billdate", .title = "单据日期", .width = 90, .display = Display::Date},
+                {.field = "totalamount", .title = "总金额", .width = 80, .footer = FooterKind::Sum},
+                {.field = "referamount", .title = "已结算金额", .width = 80, .footer = FooterKind::Sum},
+                {.field = "by_shouldamount", .title = "未结算金额", .width = 80, .footer = FooterKind::Sum},
+                {.field = "warndate", .title = "提醒日期", .width = 90, .display = Display::Date},
+                {.field = "remark", .title = "备注", .width = 150}},
+    .multi = true,
+    .markField = "by_selectflag",
+    .emptyChoiceText = "",
+    .loadRows =
+        [](ChooserDialog &d, RowSet &rows) {
+            return OpenQuery(rows, queryRequest(0, 0, 58, 1, openItemCondition(d.property("companyid").toLongLong(),
+                                                                               d.property("billtype").toInt())));
+        },
+    .minimumSize = {835, 500},
+    .reachedFrom = "TForm_AC_Cash, TForm_AC_Cash_Edit1, TForm_AC_Counteract_hedging",
+});
+
+// ---------------------------------------------------------------- rebate bills
+
+QVector<Choice> rebateChoices()
+{
+    QVector<Choice> out;
+    for (bool payable : {false, true})
+        for (const RebateKind &k : rebateKinds(payable))
+            out << Choice{.text = QString::fromUtf8(k.caption), .value = k.number};
+    return out;
+}
+
+// The kind box offers the kinds of the chosen side; keep selects the kind shown (the
+// first of the side when it is not one of them).
+void fillRebateKinds(BillForm &f, bool payable, int keep = -1)
+{
+    auto *box = qobject_cast<QComboBox *>(f.control(QStringLiteral("billtype")));
+    if (!box)
+        return;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    int index = 0;
+    for (const RebateKind &k : rebateKinds(payable)) {
+        if (k.number == keep)
+            index = box->count();
+        box->addItem(QString::fromUtf8(k.caption), k.number);
+    }
+    box->setCurrentIndex(index);
+}
+
+// An amount box left with no number or a negative one shows 0.
+void normaliseAmount(BillForm &f, const QString &field)
+{
+    const std::optional<Decimal> d = Decimal::fromText(f.value(field).trimmed());
+    if (!d || d->isNegative())
+        f.setValue(field, QStringLiteral("0"));
+}
+
+QString checkRebate(BillForm &f, QString *field)
+{
+    if (f.value(QStringLiteral("companyid")).toLongLong() <= 0) {
+        *field = QStringLiteral("companyid");
+        return QStringLiteral("往来单位不能为空，请重新选择！");
+    }
+    const Decimal total = amountOf(f.value(QStringLiteral("totalamount")));
+    if (!total.isPositive()) {
+        *field = QStringLiteral("totalamount");
+        return QStringLiteral("返利金额必须大于零，请重新输入");
+    }
+    if (amountOf(f.value(QStringLiteral("payamount"))) > total) {
+        *field = QStringLiteral("payamount");
+        return QStringLiteral("现结金额大于返利金额，请重新输入");
+    }
+    return {};
+}
+
+BillDecl rebateBill(bool editor)
+{
+    return {
+        .formClass = editor ? "TForm_AC_Rebate_Edit1" : "TForm_AC_Rebate",
+        .caption = editor ? "修改单据" : "补充返利开单",
+        .family = 3,
+        .kind = 2,
+        .table = "ac_rebate",
+        .key = "rebateid",
+        .query = 156,
+        .header = {{.field = "side", .label = "返利方向：", .kind = FieldKind::Choice,
+                    .choices = {{.text = "计应收", .value = 0}, {.text = "计应付", .value = 1}}, .initial = "0",
+                    .local = true},
+                   {.field = "billtype", .label = "单据类型：", .kind = FieldKind::Choice, .choices = rebateChoices(),
+                    .initial = "0"},
+                   {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
+                   {.field = "billcode", .label = "  单据编号：", .maxBytes = 50, .readOnly = true, .local = true},
+                   {.field = "companyid", .label = "往来单位：", .kind = FieldKind::Lookup, .displayField = "by_company"},
+                   {.field = "by_balance", .label = "往来余款：", .maxBytes = 30, .initial = "0", .readOnly = true, .local = true},
+                   {.field = "totalamount", .label = "返利金额：", .kind = FieldKind::Number, .initial = "0"},
+                   {.field = "payamount", .label = "现结金额：", .kind = FieldKind::Number, .initial = "0"},
+                   {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
+                   {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup, .displayField = "by_invoice"},
+                   {.field = "invoiceno", .label = "发票号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "发票号码太长！"},
+                   {.field = "departmentid", .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
+                   {.field = "salesmanid", .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
+                   {.field = "by_op", .label = "制单人：", .maxBytes = 50, .readOnly = true, .local = true},
+                   {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"}},
+        .rightItem = "23009",
+        .auditRight = "2300907",
+        .mode = editor ? BillMode::Edit : BillMode::Entry,
+        .pickers = {{.field = "companyid",
+                     .profile = [editor](BillForm &f) { return companyProfile(f, !editor); },
+                     .next = "totalamount"},
+                    oneColumn("chargetypeid", 23, "该结算方式不存在，请重新选择！", "invoiceid"),
+                    oneColumn("invoiceid", 13, "该发票类别不存在，请重新选择！", "invoiceno"),
+                    oneColumn("departmentid", 25, "该业务部门不存在，请重新选择！", "salesmanid"),
+                    {.field = "salesmanid", .profile = salesmanProfile, .next = "remark"}},
+        .headerColumns = 2,
+        .viewOnlyCaption = "单据明细",
+        .minimumSize = {600, 360},
+        .newBill =
+            [](BillForm &f) {
+                f.setValue(QStringLiteral("billcode"), GetNewBillCode(31));
+                f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+                fillRebateKinds(f, f.value(QStringLiteral("side")) == QLatin1String("1"));
+            },
+        .loaded =
+            [](BillForm &f, const RowSet &header) {
+                if (!openedSaved(f, header))
+                    return;
+                const int kind = header.value(0, u"billtype").toInt();
+                f.setValue(QStringLiteral("side"), rebateIsPayable(kind) ? QStringLiteral("1") : QStringLiteral("0"));
+                fillRebateKinds(f, rebateIsPayable(kind), kind);
+            },
+        .fieldChanged =
+            [](BillForm &f, const QString &field) {
+                if (field == QLatin1String("side"))
+                    fillRebateKinds(f, f.value(field) == QLatin1String("1"));
+                else if (field == QLatin1String("totalamount") || field == QLatin1String("payamount"))
+                    normaliseAmount(f, field);
+                else if (field == QLatin1String("companyid")) {
+                    PickerCombo *box = f.picker(field);
+                    f.setValue(QStringLiteral("by_balance"),
+                               box && box->chosenId() > 0
+                                   ? amountOf(box->chosenRow().value(QStringLiteral("balance"))).toString()
+                                   : QStringLiteral("0"));
+                }
+            },
+        .beforeSave = [](BillForm &f, bool, QString *field) { return checkRebate(f, field); },
+        .reachedFrom = editor ? "TForm_AC_Rebate_Query1, the open-item drill-downs" : "",
+    };
+}
+
+const BillRegistrar rebateEntry(rebateBill(false));
+const BillRegistrar rebateEditor(rebateBill(true));
+
+} // namespace
+
+} // namespace vendrel::client::finance
