@@ -74,12 +74,11 @@ void WorkerPool::dispatchLocked()
 
 void WorkerPool::run(Slot &me)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_ids.push_back(AppServer::currentThread());
-    }
-    m_idle.notify_all();
+    // Named and idle in one hold of the lock: once the constructor has seen every thread
+    // named, none joins the idle threads later and lands above one that ran a job.
     std::unique_lock lock(m_mutex);
+    m_ids.push_back(AppServer::currentThread());
+    m_idle.notify_all();
     for (;;) {
         std::function<void()> job;
         if (m_stopping)
