@@ -404,7 +404,10 @@ StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions 
     QElapsedTimer waited;
     waited.start();
     while (outcome == ClientSession::ConnectOutcome::Unreachable && waited.elapsed() < o.firstConnectGraceMs) {
-        QThread::msleep(200);
+        if (o.pauseBeforeRetry)
+            o.pauseBeforeRetry();
+        else
+            QThread::msleep(200);
         outcome = s.connectAndCheck();
     }
     if (outcome == ClientSession::ConnectOutcome::Ok) {

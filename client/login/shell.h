@@ -83,6 +83,9 @@ struct StartupOptions {
     // A server that is still starting (the two programs started together) is given
     // this long to answer before the first connection counts as failed.
     int firstConnectGraceMs = 4000;
+    // The pause between two attempts of that first connection (empty: 200 ms). A test
+    // starts its server here, once the client has found it not yet listening.
+    std::function<void()> pauseBeforeRetry;
 };
 enum class StartupEnd { MainWindow, Ended };
 StartupEnd RunStartup(ClientSession &s, LocalFiles &files, const StartupOptions &o, QWidget **mainWindow);

@@ -11,8 +11,10 @@ namespace vendrel::server {
 WorkerPool::WorkerPool(int threads, const QString &name, std::function<void()> threadEnds)
     : m_threadEnds(std::move(threadEnds))
 {
+    for (int i = 0; i < std::max(1, threads); ++i)
+        m_slots.push_back(std::make_unique<Slot>());
     for (int i = 0; i < std::max(1, threads); ++i) {
-        std::unique_ptr<QThread> t(QThread::create([this] { run(); }));
+        std::unique_ptr<QThread> t(QThread::create([this, slot = m_slots[size_t(i)].get()] { run(*slot); }));
         t->setObjectName(QStringLiteral("%1-%2").arg(name).arg(i + 1));
         {
             std::lock_guard lock(m_mutex);
@@ -49,45 +51,66 @@ int WorkerPool::pending() const
 
 void WorkerPool::post(std::function<void()> job)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return;
-        m_queue.push_back(std::move(job));
-    }
-    m_wake.notify_one();
+    std::lock_guard lock(m_mutex);
+    if (m_stopping)
+        return;
+    m_queue.push_back(std::move(job));
+    dispatchLocked();
 }
 
-void WorkerPool::run()
+void WorkerPool::dispatchLocked()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_ids.push_back(AppServer::currentThread());
+    if (m_exclusive || m_stopping)
+        return;
+    while (!m_queue.empty() && !m_idleSlots.empty()) {
+        Slot *s = m_idleSlots.back();
+        m_idleSlots.pop_back();
+        s->job = std::move(m_queue.front());
+        m_queue.pop_front();
+        ++m_running;
+        s->wake.notify_one();
     }
+}
+
+void WorkerPool::run(Slot &me)
+{
+    // Named and idle in one hold of the lock: once the constructor has seen every thread
+    // named, none joins the idle threads later and lands above one that ran a job.
+    std::unique_lock lock(m_mutex);
+    m_ids.push_back(AppServer::currentThread());
     m_idle.notify_all();
     for (;;) {
         std::function<void()> job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || (!m_exclusive && !m_queue.empty()); });
-            if (m_stopping)
-                break;
+        if (m_stopping)
+            break;
+        if (!m_exclusive && !m_queue.empty()) {
             job = std::move(m_queue.front());
             m_queue.pop_front();
             ++m_running;
+        } else {
+            // Idle from here, in the same hold of the lock that counted the last job
+            // ended: whoever sees no job pending finds this thread on top.
+            m_idleSlots.push_back(&me);
+            me.wake.wait(lock, [&] { return m_stopping || bool(me.job); });
+            if (!me.job) {
+                std::erase(m_idleSlots, &me);
+                break;
+            }
+            job = std::move(me.job); // counted as running when handed over
+            me.job = nullptr;
         }
+        lock.unlock();
         job();
         job = nullptr; // what the job holds goes before the next one starts
-        {
-            std::lock_guard lock(m_mutex);
-            --m_running;
-        }
+        lock.lock();
+        --m_running;
         m_idle.notify_all();
     }
+    lock.unlock();
     if (m_threadEnds)
         m_threadEnds();
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard guard(m_mutex);
         --m_alive;
     }
     m_idle.notify_all();
@@ -105,11 +128,9 @@ void WorkerPool::runExclusive(const std::function<void()> &fn)
         WorkerPool *p;
         ~Release()
         {
-            {
-                std::lock_guard lock(p->m_mutex);
-                p->m_exclusive = false;
-            }
-            p->m_wake.notify_all();
+            std::lock_guard lock(p->m_mutex);
+            p->m_exclusive = false;
+            p->dispatchLocked();
         }
     } release{this};
     fn();
@@ -122,8 +143,9 @@ bool WorkerPool::stop(int waitMs)
         std::unique_lock lock(m_mutex);
         m_stopping = true;
         dropped.swap(m_queue);
+        for (Slot *s : m_idleSlots)
+            s->wake.notify_one();
     }
-    m_wake.notify_all();
     dropped.clear();
     {
         std::unique_lock lock(m_mutex);

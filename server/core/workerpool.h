@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A fixed set of threads that run posted jobs, first posted first started. The server
 // runs its calls here; a connection posts its next call only when the previous one has
-// answered, so the calls of one connection keep their order.
+// answered, so the calls of one connection keep their order. A job goes to the thread
+// that became idle last: its caches are warm and its database connections open, and
+// the threads a quiet server never needs open none.
 //
 //   WorkerPool pool(8, [&app] { app.releaseThreadConnections(); });
 //   pool.post([&] { answer(handle(msg)); });
@@ -47,12 +49,20 @@ public:
     int pending() const;
 
 private:
-    void run();
+    // One thread's place: it sleeps on its own condition until handed a job or stopped.
+    struct Slot {
+        std::condition_variable wake;
+        std::function<void()> job;
+    };
+    void run(Slot &me);
+    // Hands queued jobs to idle threads, the most recently idle first. Under m_mutex.
+    void dispatchLocked();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake; // a job or stop for the threads
     std::condition_variable m_idle; // a job ended
     std::deque<std::function<void()>> m_queue;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    std::vector<Slot *> m_idleSlots; // the most recently idle last
     int m_running = 0;
     int m_alive = 0;
     bool m_exclusive = false;

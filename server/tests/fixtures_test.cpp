@@ -2,8 +2,9 @@
 // The test fixtures' own promises, on both backends: an account set copied from the
 // template holds what the creation of an account set writes; copies never share rows;
 // a copy is made while another copy is in use; each system database is a copy of its
-// own, made on PostgreSQL only when reached; a run that names a PostgreSQL server it
-// cannot reach fails its PostgreSQL tests instead of skipping them.
+// own, made on PostgreSQL only when reached; PostgreSQL copies made ahead in a pool go
+// to one test each; a run that names a PostgreSQL server it cannot reach fails its
+// PostgreSQL tests instead of skipping them.
 #include "common/protocol.h"
 #include "platform/testing/pgcluster.h"
 #include "server/admin/accountsets.h"
@@ -17,6 +18,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <thread>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -124,7 +127,9 @@ TEST_P(FixtureTest, SystemDatabasesAreOwnCopiesMadeWhenReached)
     if (pg) {
         EXPECT_EQ(databasesNamed(otherSystem), 1);
         other.reset();
-        EXPECT_EQ(databasesNamed(otherSystem), 0) << "left behind by its fixture";
+        auto maint = openMaintenance(fx->app().options().dbServer);
+        const CopyState left = copyState(*maint, otherSystem);
+        EXPECT_TRUE(!left.exists || left.released) << "left behind by its fixture";
     }
 }
 
@@ -140,6 +145,77 @@ TEST_P(FixtureTest, AnExtraAccountSetIsACopyAtTheVersionAsked)
 
 INSTANTIATE_TEST_SUITE_P(Backends, FixtureTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return backendName(info.param); });
+
+// The pool of ready PostgreSQL copies, over a template of the test's own (marked by a
+// row of its own) that no other test knows: copies made ahead are the template's, each
+// goes to one taker only (four takers at once from a pool of two all get copies of
+// their own), a taken copy is made again in the background, and a released copy is
+// dropped by later work.
+TEST(FixturePool, PoolCopiesAreTheTemplatesTakenOnceRefilledAndDroppedWhenReleased)
+{
+    db::ConnectionSettings server;
+    QString why;
+    if (!vendrel::testing::freshServer(db::Backend::PostgreSQL, &server, &why))
+        VENDREL_SKIP_OR_FAIL(db::Backend::PostgreSQL, why);
+    auto maint = openMaintenance(server);
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString tpl = QStringLiteral("vtplx_") + tag;
+    copyTemplateDatabase(server, accountTemplateName(server, maint.get()), tpl, maint.get());
+    {
+        auto t = db::Connection::open(db::forDatabase(server, tpl), db::uniqueConnectionName("pooltpl"));
+        t->exec("insert into aa_company (tablecode, name, customer) values ('POOL', '模板标记', 1)");
+    }
+    QStringList made{tpl};
+    {
+        PoolRefill refill(server);
+        refill.add(tpl);
+        refill.add(tpl);
+        refill.wait();
+        ASSERT_EQ(poolCopies(*maint, tpl).size(), 2);
+
+        std::vector<std::thread> takers;
+        QStringList names;
+        for (int i = 0; i < 4; ++i)
+            names << QStringLiteral("vx%1_%2").arg(i).arg(tag);
+        std::vector<QString> errors(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            takers.emplace_back([&, i] {
+                try {
+                    copyTemplateDatabase(server, tpl, names[i]);
+                } catch (const db::DbError &e) {
+                    errors[size_t(i)] = e.text();
+                }
+            });
+        for (auto &t : takers)
+            t.join();
+        made << names;
+        for (int i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i].toStdString());
+            EXPECT_EQ(errors[size_t(i)], QString());
+            auto c = db::Connection::open(db::forDatabase(server, names[i]), db::uniqueConnectionName("pooltaken"));
+            EXPECT_EQ(c->scalar("select count(*) from aa_company where tablecode='POOL'").toInt(), 1);
+            EXPECT_EQ(c->scalar("select count(*) from aa_company").toInt(), 2);
+        }
+        EXPECT_TRUE(poolCopies(*maint, tpl).isEmpty()) << "four takers, two ready copies";
+
+        copyTemplateDatabase(server, tpl, QStringLiteral("vxr_") + tag, maint.get(), &refill);
+        made << QStringLiteral("vxr_") + tag;
+        refill.wait();
+        const QStringList again = poolCopies(*maint, tpl);
+        EXPECT_EQ(again.size(), 1) << "each copy taken is made again";
+        made << again;
+    }
+
+    const QString done = made.value(1);
+    releaseCopy(*maint, done);
+    EXPECT_TRUE(copyState(*maint, done).released);
+    EXPECT_FALSE(copyState(*maint, made.value(2)).released);
+    dropReleasedCopies(*maint, 1000);
+    EXPECT_FALSE(copyState(*maint, done).exists);
+    EXPECT_TRUE(copyState(*maint, made.value(2)).exists) << "only released copies go";
+    for (const QString &name : std::as_const(made))
+        maint->exec(QStringLiteral("drop database if exists %1").arg(maint->dialect().quoteIdent(name)));
+}
 
 // This binary again, with one PostgreSQL fixture test and a server that is not there.
 TEST(FixtureBackends, AnUnreachablePostgreSqlServerFailsTheTestInsteadOfSkippingIt)

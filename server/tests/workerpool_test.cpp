@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pool that runs the calls: an exclusive task waits for the running calls and
-// holds back the next ones; a stop that cannot wait for a call says so.
+// The pool that runs the calls: a call goes to the thread that became idle last; an
+// exclusive task waits for the running calls and holds back the next ones; a stop that
+// cannot wait for a call says so.
 #include "server/core/workerpool.h"
+
+#include "platform/testing/waitfor.h"
+#include "server/core/appserver.h"
 
 #include <QStringList>
 
@@ -53,6 +57,61 @@ TEST(WorkerPool, AnExclusiveTaskRunsBetweenCallsNeverBesideOne)
     laterDone.get_future().wait();
     admin.join();
     EXPECT_EQ(seen, (QStringList{"call starts", "call ends", "task starts", "task ends", "later call"}));
+}
+
+// Calls one after another stay on one thread (its connections stay open, the other
+// threads open none); after calls side by side, the next goes to the thread that ended
+// its call last, and calls held back by an exclusive task go there too.
+TEST(WorkerPool, ACallGoesToTheThreadIdleMostRecently)
+{
+    WorkerPool pool(4, QStringLiteral("test"));
+    const auto allIdle = [&] { return vendrel::testing::waitFor([&] { return pool.pending() == 0; }); };
+    // Runs a call to its end and answers the thread it ran on.
+    const auto threadOfOneCall = [&] {
+        std::promise<quint64> ran;
+        pool.post([&] { ran.set_value(AppServer::currentThread()); });
+        const quint64 id = ran.get_future().get();
+        EXPECT_TRUE(allIdle());
+        return id;
+    };
+    const quint64 first = threadOfOneCall();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(threadOfOneCall(), first) << "call " << i;
+
+    // Two calls side by side; the second one's thread ends last.
+    std::promise<quint64> aRuns, bRuns;
+    std::promise<void> releaseA, releaseB;
+    std::shared_future<void> a = releaseA.get_future().share(), b = releaseB.get_future().share();
+    pool.post([&] {
+        aRuns.set_value(AppServer::currentThread());
+        a.wait();
+    });
+    pool.post([&] {
+        bRuns.set_value(AppServer::currentThread());
+        b.wait();
+    });
+    const quint64 threadA = aRuns.get_future().get(), threadB = bRuns.get_future().get();
+    EXPECT_NE(threadA, threadB);
+    releaseA.set_value();
+    ASSERT_TRUE(vendrel::testing::waitFor([&] { return pool.pending() == 1; }));
+    releaseB.set_value();
+    ASSERT_TRUE(allIdle());
+    EXPECT_EQ(threadOfOneCall(), threadB);
+
+    std::promise<quint64> heldBack;
+    std::promise<void> taskRuns, releaseTask;
+    std::shared_future<void> task = releaseTask.get_future().share();
+    std::thread admin([&] {
+        pool.runExclusive([&] {
+            taskRuns.set_value();
+            task.wait();
+        });
+    });
+    taskRuns.get_future().wait();
+    pool.post([&] { heldBack.set_value(AppServer::currentThread()); });
+    releaseTask.set_value();
+    EXPECT_EQ(heldBack.get_future().get(), threadB);
+    admin.join();
 }
 
 TEST(WorkerPool, AStopThatCannotWaitSaysSo)

@@ -18,7 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <thread>
+#include <functional>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -66,6 +66,7 @@ protected:
         StartupOptions o;
         o.showSplash = false;
         o.firstConnectGraceMs = graceMs;
+        o.pauseBeforeRetry = pauseBeforeRetry;
         o.post = [](const QString &) { return QString(); };
         return RunStartup(s, *files, o, &main);
     }
@@ -104,6 +105,7 @@ protected:
     MessageRecorder msgs;
     ModalDriver drive;
     QWidget *main = nullptr;
+    std::function<void()> pauseBeforeRetry; // the client's pause between its first connection's attempts
 };
 
 } // namespace
@@ -159,14 +161,16 @@ TEST_P(Startup, AServerStillStartingIsWaitedFor)
 {
     configure();
     server->stop();
-    std::thread later([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        server->restart();
-    });
+    // The server starts listening once the client's first attempt found nothing there.
+    int pauses = 0;
+    pauseBeforeRetry = [&] {
+        if (pauses++ == 0)
+            server->restart();
+    };
     drive.then(loginAdministrator());
-    const StartupEnd end = run(5000);
-    later.join();
+    const StartupEnd end = run(60000);
     EXPECT_EQ(end, StartupEnd::MainWindow) << msgs.texts().join("|").toStdString();
+    EXPECT_EQ(pauses, 1) << "the first attempt failed, the second reached the server";
     EXPECT_TRUE(msgs.shown.isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -57,11 +58,18 @@ db::ConnectionSettings maintenance(const db::ConnectionSettings &server)
     return db::forDatabase(server, QStringLiteral("postgres"));
 }
 
-bool pgDatabaseExists(const db::ConnectionSettings &server, const QString &name)
+// What a released copy's database comment says.
+const QString kReleased = QStringLiteral("vendrel test copy: released");
+
+bool pgDatabaseExists(db::Connection &c, const QString &name)
 {
-    auto c = db::Connection::open(maintenance(server), db::uniqueConnectionName(QStringLiteral("tplcheck")));
-    return c->scalar(QStringLiteral("select count(*) from pg_database where datname = ?"), {name}).toInt() > 0;
+    return c.scalar(QStringLiteral("select count(*) from pg_database where datname = ?"), {name}).toInt() > 0;
 }
+
+// The pool copies of a template are named after it: vq_<template>_<random>.
+QString poolPrefix(const QString &templateName) { return QStringLiteral("vq_") + templateName + QLatin1Char('_'); }
+
+QString quoted(db::Connection &c, const QString &name) { return c.dialect().quoteIdent(name); }
 
 // Makes both templates in a scratch server: the system database as the server
 // prepares it, and an account set made by the server's creation of an account set.
@@ -134,25 +142,31 @@ Templates makeSqliteTemplates(const QString &folder, const QString &key)
     return final;
 }
 
-Templates makePgTemplates(const db::ConnectionSettings &server, const QString &folder, const QString &key)
+Templates makePgTemplates(const db::ConnectionSettings &server, const QString &folder, const QString &key,
+                          db::Connection &c)
 {
     const Templates final{QStringLiteral("vtpla_") + key, QStringLiteral("vtpls_") + key};
-    if (pgDatabaseExists(server, final.account) && pgDatabaseExists(server, final.system))
+    if (pgDatabaseExists(c, final.account) && pgDatabaseExists(c, final.system))
         return final;
     QTemporaryDir home(QDir(folder).filePath(QStringLiteral("scratch-XXXXXX")));
     const QString tag = key + QStringLiteral("_%1").arg(::getpid());
     const Templates made = makeScratch(server, home.path(), tag);
-    auto c = db::Connection::open(maintenance(server), db::uniqueConnectionName(QStringLiteral("tplname")));
-    const auto q = [&](const QString &n) { return c->dialect().quoteIdent(n); };
+    const auto q = [&](const QString &n) { return quoted(c, n); };
     for (const auto &[from, to] : {std::pair{made.system, final.system}, std::pair{made.account, final.account}}) {
-        c->exec(QStringLiteral("drop database if exists %1 with (force)").arg(q(to)));
-        c->exec(QStringLiteral("alter database %1 rename to %2").arg(q(from), q(to)));
+        c.exec(QStringLiteral("drop database if exists %1 with (force)").arg(q(to)));
+        c.exec(QStringLiteral("alter database %1 rename to %2").arg(q(from), q(to)));
     }
     return final;
 }
 
-// The templates of this binary on server's backend, made on first use.
-Templates templates(const db::ConnectionSettings &server)
+std::unique_ptr<db::Connection> openPgMaintenance(const db::ConnectionSettings &server)
+{
+    return db::Connection::open(maintenance(server), db::uniqueConnectionName(QStringLiteral("tplmaint")));
+}
+
+// The templates of this binary on server's backend, made on first use. maint: a
+// connection to the maintenance database of the calling thread (PostgreSQL), or null.
+Templates templates(const db::ConnectionSettings &server, db::Connection *maint = nullptr)
 {
     static std::mutex mutex;
     static std::map<QString, Templates> known;
@@ -165,14 +179,54 @@ Templates templates(const db::ConnectionSettings &server)
     lock.setStaleLockTime(0); // only the death of its holder frees it
     if (!lock.lock())
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("cannot lock the test templates in %1").arg(folder));
-    const Templates t = server.backend == db::Backend::PostgreSQL ? makePgTemplates(server, folder, key)
-                                                                  : makeSqliteTemplates(folder, key);
+    Templates t;
+    if (server.backend == db::Backend::PostgreSQL) {
+        std::unique_ptr<db::Connection> own;
+        if (!maint) {
+            own = openPgMaintenance(server);
+            maint = own.get();
+        }
+        t = makePgTemplates(server, folder, key, *maint);
+    } else {
+        t = makeSqliteTemplates(folder, key);
+    }
     known.emplace(key, t);
     return t;
 }
 
+// Creates dbName as a copy of the template `from`. A file copy of a small database is
+// quicker than writing each page to the log (the default from PostgreSQL 15 on).
+void createFromTemplate(db::Connection &c, const QString &from, const QString &dbName)
+{
+    static const bool fileCopy = c.scalar(QStringLiteral("show server_version_num")).toInt() >= 150000;
+    c.exec(QStringLiteral("create database %1 template %2%3")
+               .arg(quoted(c, dbName), quoted(c, from), fileCopy ? QStringLiteral(" strategy file_copy") : QString()));
+}
+
+// Takes a ready copy of the template from the pool under the name dbName. False when the
+// pool is empty. A rename is the taking: of two tests after the same copy, the second
+// finds the name gone and tries another.
+bool takeFromPool(db::Connection &c, const QString &from, const QString &dbName)
+{
+    const QString prefix = poolPrefix(from);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QVariant ready =
+            c.scalar(QStringLiteral("select datname from pg_database where left(datname, ?) = ? order by random() limit 1"),
+                     {int(prefix.size()), prefix});
+        if (ready.isNull())
+            return false;
+        try {
+            c.exec(QStringLiteral("alter database %1 rename to %2").arg(quoted(c, ready.toString()), quoted(c, dbName)));
+            return true;
+        } catch (const db::DbError &) {
+            // Another test took that copy first: the next look finds the ones left.
+        }
+    }
+    return false;
+}
+
 void copyTemplate(const db::ConnectionSettings &server, const QString &from, const QString &dbName,
-                  db::Connection *maintenance)
+                  db::Connection *maint, PoolRefill *refill)
 {
     if (!db::isSafeDatabaseName(dbName))
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
@@ -185,17 +239,14 @@ void copyTemplate(const db::ConnectionSettings &server, const QString &from, con
         return;
     }
     std::unique_ptr<db::Connection> own;
-    if (!maintenance) {
-        own = openMaintenance(server);
-        maintenance = own.get();
+    if (!maint) {
+        own = openPgMaintenance(server);
+        maint = own.get();
     }
-    db::Connection &c = *maintenance;
-    // A file copy of a small database is quicker than writing each page to the log
-    // (the default from PostgreSQL 15 on).
-    static const bool fileCopy = c.scalar(QStringLiteral("show server_version_num")).toInt() >= 150000;
-    c.exec(QStringLiteral("create database %1 template %2%3")
-               .arg(c.dialect().quoteIdent(dbName), c.dialect().quoteIdent(from),
-                    fileCopy ? QStringLiteral(" strategy file_copy") : QString()));
+    if (!takeFromPool(*maint, from, dbName))
+        createFromTemplate(*maint, from, dbName);
+    if (refill)
+        refill->add(from);
 }
 
 } // namespace
@@ -204,28 +255,126 @@ std::unique_ptr<db::Connection> openMaintenance(const db::ConnectionSettings &se
 {
     if (server.backend != db::Backend::PostgreSQL)
         return nullptr;
-    return db::Connection::open(maintenance(server), db::uniqueConnectionName(QStringLiteral("tplmaint")));
+    return openPgMaintenance(server);
 }
 
-void dropCopy(db::Connection &maintenance, const QString &dbName)
+PoolRefill::PoolRefill(const db::ConnectionSettings &server) : m_server(server) {}
+
+PoolRefill::~PoolRefill() { wait(); }
+
+void PoolRefill::add(const QString &templateName)
+{
+    std::lock_guard lock(m_mutex);
+    m_work.push_back(std::async(std::launch::async, [server = m_server, templateName] {
+        try {
+            auto c = openPgMaintenance(server);
+            const QString name =
+                poolPrefix(templateName) + QUuid::createUuid().toString(QUuid::Id128).left(10);
+            createFromTemplate(*c, templateName, name);
+            // Up to two drops for each copy made, so that released copies never pile
+            // up while the pool grows to the run's concurrency.
+            dropReleasedCopies(*c, 2);
+        } catch (...) {
+            // Work ahead only: a test that finds no pool copy copies the template
+            // itself, and a released copy left here goes with the throwaway cluster.
+        }
+    }));
+}
+
+void PoolRefill::wait()
+{
+    std::vector<std::future<void>> work;
+    {
+        std::lock_guard lock(m_mutex);
+        work.swap(m_work);
+    }
+    for (auto &w : work)
+        w.wait();
+}
+
+void releaseCopy(db::Connection &maintenance, const QString &dbName)
 {
     if (!db::isSafeDatabaseName(dbName))
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("invalid database name"));
-    maintenance.exec(
-        QStringLiteral("drop database if exists %1 with (force)").arg(maintenance.dialect().quoteIdent(dbName)));
+    try {
+        maintenance.exec(QStringLiteral("comment on database %1 is '%2'").arg(quoted(maintenance, dbName), kReleased));
+    } catch (const db::DbError &) {
+        maintenance.exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoted(maintenance, dbName)));
+    }
 }
 
-void copyAccountTemplate(const db::ConnectionSettings &server, const QString &dbName, db::Connection *maintenance)
+int dropReleasedCopies(db::Connection &maintenance, int most)
 {
-    copyTemplate(server, templates(server).account, dbName, maintenance);
-    // The creation of an account set writes the set's database name into it.
-    auto acc = db::Connection::open(db::forDatabase(server, dbName), db::uniqueConnectionName(QStringLiteral("tplacc")));
-    acc->exec(QStringLiteral("update xt_accountset set databasename = ?"), {dbName});
+    const RowPacket p = maintenance.query(
+        QStringLiteral("select d.datname from pg_database d join pg_shdescription s on s.objoid = d.oid "
+                       "and s.classoid = 'pg_database'::regclass where s.description = ? limit ?"),
+        {kReleased, most});
+    int dropped = 0;
+    for (const auto &row : p.rows) {
+        const QString name = row.at(0).toString();
+        if (!db::isSafeDatabaseName(name))
+            continue;
+        // Another process may drop the same copy first: "if exists" lets either go on.
+        maintenance.exec(QStringLiteral("drop database if exists %1 with (force)").arg(quoted(maintenance, name)));
+        ++dropped;
+    }
+    return dropped;
 }
 
-void copySystemTemplate(const db::ConnectionSettings &server, const QString &dbName, db::Connection *maintenance)
+CopyState copyState(db::Connection &maintenance, const QString &dbName)
 {
-    copyTemplate(server, templates(server).system, dbName, maintenance);
+    const RowPacket p = maintenance.query(
+        QStringLiteral("select coalesce(shobj_description(oid, 'pg_database'), '') from pg_database where datname = ?"),
+        {dbName});
+    CopyState s;
+    s.exists = !p.rows.isEmpty();
+    s.released = s.exists && p.rows.at(0).at(0).toString() == kReleased;
+    return s;
+}
+
+QStringList poolCopies(db::Connection &maintenance, const QString &templateName)
+{
+    const QString prefix = poolPrefix(templateName);
+    const RowPacket p = maintenance.query(
+        QStringLiteral("select datname from pg_database where left(datname, ?) = ? order by datname"),
+        {int(prefix.size()), prefix});
+    QStringList out;
+    for (const auto &row : p.rows)
+        out << row.at(0).toString();
+    return out;
+}
+
+QString accountTemplateName(const db::ConnectionSettings &server, db::Connection *maintenance)
+{
+    return templates(server, maintenance).account;
+}
+
+QString systemTemplateName(const db::ConnectionSettings &server, db::Connection *maintenance)
+{
+    return templates(server, maintenance).system;
+}
+
+void copyAccountTemplate(const db::ConnectionSettings &server, const QString &dbName, db::Connection *maintenance,
+                         PoolRefill *refill)
+{
+    copyTemplate(server, templates(server, maintenance).account, dbName, maintenance, refill);
+}
+
+void copyTemplateDatabase(const db::ConnectionSettings &server, const QString &templateName, const QString &dbName,
+                          db::Connection *maintenance, PoolRefill *refill)
+{
+    copyTemplate(server, templateName, dbName, maintenance, refill);
+}
+
+void nameAccountCopy(db::Connection &copy, const QString &dbName)
+{
+    copy.exec(QStringLiteral("update xt_accountset set databasename = ?"), {dbName});
+}
+
+void copySystemTemplate(const db::ConnectionSettings &server, const QString &dbName, db::Connection *maintenance,
+                        PoolRefill *refill)
+{
+    copyTemplate(server, templates(server, maintenance).system, dbName, maintenance, refill);
 }
 
 } // namespace vendrel::server::testing

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QUuid>
 
 namespace vendrel::server::testing {
@@ -54,18 +55,26 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
         // code. A PostgreSQL copy costs a database of its own on the cluster: the system
         // database is made only when the test reaches it (many never do). A SQLite copy is
         // a small file, made at once.
+        f->m_maintenance = openMaintenance(opt.dbServer);
         if (b == db::Backend::PostgreSQL) {
-            opt.beforeSystemConnection = [server = opt.dbServer, name = opt.systemDbName, made = f->m_systemMade] {
-                copySystemTemplate(server, name);
+            f->m_refill = std::make_shared<PoolRefill>(opt.dbServer);
+            // Reached on any thread of the server: on this one through the fixture's
+            // maintenance connection (it outlives the server), on another through one
+            // of that thread's own.
+            opt.beforeSystemConnection = [server = opt.dbServer, name = opt.systemDbName, made = f->m_systemMade,
+                                          refill = f->m_refill, owner = QThread::currentThread(),
+                                          maint = f->m_maintenance.get()] {
+                copySystemTemplate(server, name, QThread::currentThread() == owner ? maint : nullptr, refill.get());
                 made->store(true);
             };
         } else {
             copySystemTemplate(opt.dbServer, opt.systemDbName);
             f->m_systemMade->store(true);
         }
-        f->m_maintenance = openMaintenance(opt.dbServer);
-        copyAccountTemplate(opt.dbServer, f->m_accountDb, f->m_maintenance.get());
+        copyAccountTemplate(opt.dbServer, f->m_accountDb, f->m_maintenance.get(), f->m_refill.get());
         f->m_app = std::make_unique<AppServer>(opt);
+        // Through the server's own connection of this thread, which the test goes on using.
+        nameAccountCopy(f->m_app->connection(f->m_app->databaseSettings(f->m_accountDb)), f->m_accountDb);
         f->m_dispatcher = std::make_unique<Dispatcher>(*f->m_app);
         f->m_session = std::make_unique<Session>(*f->m_app, f->m_nextSession++, QStringLiteral("127.0.0.1"), 40000);
         f->m_session->objectCreated = true;
@@ -89,26 +98,26 @@ std::unique_ptr<ServerFixture> ServerFixture::create(db::Backend b, const Option
 ServerFixture::~ServerFixture()
 {
     m_session.reset();
-    if (m_app) {
-        const auto server = m_app->options().dbServer;
+    m_dispatcher.reset();
+    if (m_app && m_backend == db::Backend::PostgreSQL) {
         const QString sys = m_app->options().systemDbName;
-        m_app->resetSystemConnection();
-        if (m_backend == db::Backend::PostgreSQL) {
-            // A database left behind stays on the throwaway cluster until it goes.
-            QStringList made = m_extraDbs + QStringList{m_accountDb};
-            if (m_systemMade->load())
-                made << sys;
-            for (const QString &name : std::as_const(made)) {
-                try {
-                    if (m_maintenance)
-                        dropCopy(*m_maintenance, name);
-                    else
-                        db::dropDatabase(server, name);
-                } catch (...) {
-                }
+        // Every connection of the server closes first: a copy in use cannot be released.
+        m_app.reset();
+        QStringList made = m_extraDbs + QStringList{m_accountDb};
+        if (m_systemMade->load())
+            made << sys;
+        for (const QString &name : std::as_const(made)) {
+            try {
+                releaseCopy(*m_maintenance, name);
+            } catch (...) {
+                // A copy neither released nor dropped stays on the throwaway cluster
+                // until the cluster goes; no other test ever takes it.
             }
         }
     }
+    m_app.reset();
+    if (m_refill)
+        m_refill->wait();
 }
 
 void ServerFixture::prepareForLogin(const QString &adminPassword, const QString &accountName)
@@ -152,9 +161,10 @@ std::unique_ptr<Session> ServerFixture::newSession()
 QString ServerFixture::createAccountDatabase(int version)
 {
     const QString name = QStringLiteral("vacc2_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-    copyAccountTemplate(m_app->options().dbServer, name, m_maintenance.get());
+    copyAccountTemplate(m_app->options().dbServer, name, m_maintenance.get(), m_refill.get());
     m_extraDbs << name;
     auto c = db::Connection::open(m_app->databaseSettings(name), db::uniqueConnectionName("fxa"));
+    nameAccountCopy(*c, name);
     c->exec(QStringLiteral("update xt_accountset set versionno=?"), {version});
     return name;
 }

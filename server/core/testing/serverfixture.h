@@ -22,6 +22,8 @@ class ServerThread;
 
 namespace vendrel::server::testing {
 
+class PoolRefill;
+
 class ServerFixture {
 public:
     struct Options {
@@ -76,7 +78,8 @@ private:
     QStringList m_extraDbs;
     std::shared_ptr<std::atomic<bool>> m_systemMade = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
-    std::unique_ptr<db::Connection> m_maintenance; // PostgreSQL: the copies and drops of this thread
+    std::unique_ptr<db::Connection> m_maintenance; // PostgreSQL: the copies and releases of this thread
+    std::shared_ptr<PoolRefill> m_refill;          // PostgreSQL: the pool's work ahead, waited for at the end
     std::unique_ptr<AppServer> m_app;
     std::unique_ptr<Dispatcher> m_dispatcher;
     std::unique_ptr<Session> m_session;
