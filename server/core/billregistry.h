@@ -46,7 +46,9 @@ enum Family {
     Settings = 100,
 };
 
-enum class Step { Create, Edit, Audit, Unaudit, Delete };
+// Finish runs once after the rows of every save of a kind that registers one (no
+// family has one of its own): the checks and totals over the whole bill.
+enum class Step { Create, Edit, Audit, Unaudit, Delete, Finish };
 
 // The kind of stock bills that carry serial numbers, and its serial procedure.
 inline constexpr int kSerialKind = 9;
@@ -76,6 +78,17 @@ void setLogKind(int family, int kind, int logKind);
 qint64 authoriser(const ProcCall &p);
 void setAuthoriser(Session &s, qint64 staffId);
 void clearAuthoriser(Session &s);
+
+// The waiver of the minimum sale price that this save's caller asked for in [13]:
+// nobody named, an authoriser proven for that purpose (administrator or holder of
+// 2702502, with a fresh approval of the session), or one named but not proven.
+struct PriceWaiver {
+    enum class State { None, Proven, Unproven } state = State::None;
+    qint64 staffId = 0;
+};
+PriceWaiver priceWaiver(const ProcCall &p);
+void setPriceWaiver(Session &s, const PriceWaiver &w);
+void clearPriceWaiver(Session &s);
 
 // ---------------------------------------------------------------- writing a bill
 
