@@ -17,6 +17,7 @@
 #include "client/main/sessionsettings.h"
 #include "client/print/printreport.h"
 #include "client/session/clientsession.h"
+#include "common/linerules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,8 @@
 namespace vendrel::client::sales {
 
 using frames::BillForm;
+using frames::WriteAnswer;
+using frames::callServer;
 using frames::Choice;
 using frames::PickerCombo;
 using frames::PickerProfile;
@@ -271,6 +274,31 @@ QString promotionText(const QDateTime &end)
            GetWeekdayName(end.date());
 }
 
+// ---------------------------------------------------------------- rows
+
+SaleRowValues saleRowRules(const SaleRowPost &p)
+{
+    namespace lr = vendrel::linerules;
+    lr::Prices now{p.oldPrice, lr::giftDiscount(p.startGift, p.gift, p.disc, p.billDisc), p.newPrice};
+    if (p.promotionPrice)
+        now.oldPrice = *p.promotionPrice;
+    if (p.promotionDisc)
+        now.disc = *p.promotionDisc;
+    const lr::Prices prices = lr::derivePrices({p.startOld, p.startDisc, p.startNew}, now, true);
+    const lr::LineTotals t = lr::lineTotals(prices.newPrice, p.qty, p.taxRate);
+    SaleRowValues out{prices.oldPrice, prices.disc, prices.newPrice, t.amount, t.tax, t.total, {}, {}};
+    if (p.retail) {
+        const lr::SaleType type = lr::isSaleType(p.saleType) ? lr::SaleType(p.saleType) : lr::SaleType::Ordinary;
+        const Decimal cap = type == lr::SaleType::Rural     ? p.capRural
+                            : type == lr::SaleType::TradeIn ? p.capTradeIn
+                                                            : p.capEnergy;
+        out.subsidy = lr::saleSubsidy(type, p.qty, cap, t.total);
+    } else {
+        out.rebate = lr::saleRebate(p.rebateKind, p.rebateTyped, p.qty, p.rebatePerUnit, p.rebateRate, t.total);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- the form
 
 namespace {
@@ -289,6 +317,13 @@ public:
     QString checkedMemberCode;
     bool promotionFound = false;
     int billType = 0;
+    // Prices and gift mark of each row as last posted, by storage row; a row not
+    // here was loaded as it is (key above 0) or is new (0 and no gift).
+    struct Posted {
+        Decimal oldPrice, disc, newPrice;
+        bool gift = false;
+    };
+    QHash<int, Posted> posted;
 };
 
 SaleState &stateOf(BillForm &f) { return *static_cast<SaleState *>(f.findChild<QObject *>(kStateName)); }
@@ -341,6 +376,114 @@ void refreshTotals(BillForm &f)
         if (auto *total = widget<QLabel>(f, QStringLiteral("LBTotal")))
             total->setText(amountDueText(
                 amountDue(rowsSum(f, u"goodsamount"), rowsSum(f, u"subsidy"), f.value(kDiscAmount).toDouble())));
+}
+
+Decimal dec(const QVariant &v) { return Decimal::fromVariant(v); }
+
+// The promotion terms of a row's goods while the promotion label shows; the refusal
+// of the post when the request fails.
+QString promotionTerms(BillForm &f, int row, SaleRowPost &p)
+{
+    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        QVariant in = requestOf({QStringLiteral("0"), QString::number(f.value(kBillType).toInt()),
+                                 QString::number(f.value(kDepartment).toLongLong()),
+                                 QString::number(f.detail().rows().value(row, u"goodsid").toLongLong()), QString()});
+        return d.AA_Authorization(in, res);
+    });
+    if (a.raised)
+        return kPromotionFailed;
+    if (!a.ok)
+        return a.text(2).isEmpty() ? kPromotionFailed : a.text(2);
+    constexpr qint64 kNoTerm = -99 * Decimal::kUnit;
+    const Decimal price = Decimal::parse(a.text(0)), disc = Decimal::parse(a.text(1));
+    if (price.units() != kNoTerm)
+        p.promotionPrice = price;
+    if (disc.units() != kNoTerm)
+        p.promotionDisc = disc;
+    return {};
+}
+
+// The row rules at a post: the lowest discount of a restricted operator (read before
+// anything changes the row), then the values of saleRowRules written into the row.
+QString postSaleRow(BillForm &f, int row)
+{
+    SaleState &s = stateOf(f);
+    RowSet &rows = f.detail().rows();
+    if (boundByPriceRestriction() && rows.value(row, u"disc").toDouble() < s.lowestDisc)
+        return s.v.retail() ? kRetailDiscTooLow : kWholesaleDiscTooLow;
+    const int storage = rows.storageRow(row);
+    SaleState::Posted start;
+    if (auto it = s.posted.constFind(storage); it != s.posted.constEnd()) {
+        start = *it;
+    } else if (rows.value(row, u"saledetailid").toLongLong() > 0) {
+        auto original = [&](const char16_t *field) { return rows.originalValue(storage, rows.fieldIndex(QString::fromUtf16(field))); };
+        start = {dec(original(u"oldprice")), dec(original(u"disc")), dec(original(u"newprice")), original(u"qift").toBool()};
+    }
+    SaleRowPost p{.startOld = start.oldPrice, .startDisc = start.disc, .startNew = start.newPrice,
+                  .startGift = start.gift, .oldPrice = dec(rows.value(row, u"oldprice")),
+                  .disc = dec(rows.value(row, u"disc")), .newPrice = dec(rows.value(row, u"newprice")),
+                  .gift = rows.value(row, u"qift").toBool(), .qty = dec(rows.value(row, u"qty")),
+                  .taxRate = dec(rows.value(row, u"taxrate")), .billDisc = Decimal::parse(f.value(kDisc)),
+                  .retail = s.v.retail(), .saleType = f.value(kSaleType).toInt(),
+                  .capRural = dec(rows.value(row, u"by_highsubsidy")), .capTradeIn = dec(rows.value(row, u"by_highchange")),
+                  .capEnergy = dec(rows.value(row, u"by_highenvironmental")),
+                  .rebateKind = rows.value(row, u"by_srebatesflag").toInt(),
+                  .rebateTyped = dec(rows.value(row, u"rebatesamount")),
+                  .rebatePerUnit = dec(rows.value(row, u"by_srebatesamount")),
+                  .rebateRate = dec(rows.value(row, u"by_srebatesrate"))};
+    const auto *label = widget<QLabel>(f, QStringLiteral("Label20"));
+    if (s.v.retail() && label && !label->isHidden())
+        if (const QString why = promotionTerms(f, row, p); !why.isEmpty())
+            return why;
+    const SaleRowValues v = saleRowRules(p);
+    auto put = [&](const char16_t *field, Decimal d) {
+        if (rows.fieldIndex(QString::fromUtf16(field)) >= 0)
+            rows.setValue(row, field, d.toDouble());
+    };
+    put(u"oldprice", v.oldPrice);
+    put(u"disc", v.disc);
+    put(u"newprice", v.newPrice);
+    put(u"amount", v.amount);
+    put(u"taxamount", v.tax);
+    put(u"goodsamount", v.total);
+    if (s.v.retail())
+        put(u"subsidy", v.subsidy);
+    else
+        put(u"rebatesamount", v.rebate);
+    s.posted.insert(storage, {v.oldPrice, v.disc, v.newPrice, p.gift});
+    return {};
+}
+
+// [12] the discount authoriser of a new bill, [13] who waives the minimum price ("0").
+QStringList saleMasterTail(BillForm &f)
+{
+    return {QString::number(stateOf(f).accreditStaffId), QStringLiteral("0")};
+}
+
+// A retail save refused for a price below the minimum: the question, then an
+// authoriser who may waive it lets the same request go once more.
+bool saleRefused(BillForm &f, const WriteAnswer &a, QStringList *retryTail)
+{
+    SaleState &s = stateOf(f);
+    if (!s.v.retail() || a.text(3) != QLatin1String("E_Accredit"))
+        return false;
+    if (!AskYesNo(&f, a.message + kAskAuthoriser, QStringLiteral("询问")))
+        return true;
+    auto *session = dynamic_cast<ClientSession *>(clientContext().server);
+    if (!session) {
+        ShowMessage(&f, NotAvailableText(QStringLiteral("授权销售")));
+        return true;
+    }
+    DiscAccreditDialog d(*session, 4, &f);
+    RunDialog(&d);
+    if (!d.accredited)
+        return true;
+    if (d.accreditGranted == 0) {
+        ShowMessage(&f, kAuthoriserLacksRight);
+        return true;
+    }
+    *retryTail = {QString::number(s.accreditStaffId), QString::number(d.authoriserId)};
+    return true;
 }
 
 void switchQuoteMenu(BillForm &f, int billType)
@@ -495,6 +638,7 @@ void changeBillType(BillForm &f)
         return;
     }
     s.billType = now;
+    stateOf(f).posted.clear();
     f.reloadRows();
     switchQuoteMenu(f, now);
     if (auto *label = widget<QLabel>(f, QStringLiteral("Label20")))
@@ -590,6 +734,7 @@ void fieldChanged(BillForm &f, const QString &field)
 void startBill(BillForm &f)
 {
     SaleState &s = stateOf(f);
+    s.posted.clear();
     if (QCheckBox *print = f.printBox())
         print->setChecked(sessionSettings().defaultprint);
     s.billDisc = s.appliedBillDisc = 1;
@@ -614,6 +759,7 @@ void startBill(BillForm &f)
 void loadBill(BillForm &f, const RowSet &head)
 {
     SaleState &s = stateOf(f);
+    s.posted.clear();
     if (s.v.retail() && head.value(0, kCustomer).toLongLong() < 2) {
         if (auto *temporary = widget<QRadioButton>(f, QStringLiteral("RadioButton2"))) {
             QSignalBlocker block(temporary);
@@ -853,10 +999,13 @@ frames::BillDecl saleBill(const SaleVariant &v)
         .loaded = loadBill,
         .fieldChanged = fieldChanged,
         .rowPost =
-            [](BillForm &f, int) {
+            [](BillForm &f, int row) {
+                const QString why = postSaleRow(f, row);
                 refreshTotals(f);
-                return QString();
+                return why;
             },
+        .masterTail = saleMasterTail,
+        .refused = saleRefused,
         .panel = [&v](BillForm &f) { return buildTitle(f, v); },
     };
     if (!v.edit)
