@@ -323,6 +323,25 @@ TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBa
     EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ?", {id}).toLongLong(), 0);
 }
 
+TEST_P(SaleBills, HistoryPriceIsTheCustomersLatestAuditedSale)
+{
+    auto history = [&] {
+        const Answer a = call(AA_GetPrice, {texts({"1", "0", "3", "0", QString::number(goods), QString::number(customer),
+                                                   "57", ""})},
+                              -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    };
+    EXPECT_TRUE(history().rows.isEmpty()) << "no sale yet";
+    ASSERT_EQ(create({.typeflag = 1}, {Row{}}, 1).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(create({.typeflag = 1}, {Row{.oldprice = "250", .disc = "0.8", .newprice = "200"}}).status, S_OK_)
+        << "an open bill is no history";
+    const RowPacket rows = history();
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, "price").toDouble(), 200);
+    EXPECT_DOUBLE_EQ(rows.value(0, "disc").toDouble(), 0.9);
+}
+
 TEST_P(SaleBills, ReturnsPostAPayableAndBringGoodsInAtTheirCost)
 {
     const Answer a = create({.typeflag = 0, .billtype = 1, .extraColumns = ",shopid",
