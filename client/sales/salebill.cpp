@@ -19,7 +19,10 @@
 #include "client/session/clientsession.h"
 #include "common/linerules.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -484,6 +487,213 @@ bool saleRefused(BillForm &f, const WriteAnswer &a, QStringList *retryTail)
     }
     *retryTail = {QString::number(s.accreditStaffId), QString::number(d.authoriserId)};
     return true;
+}
+
+// ---------------------------------------------------------------- adding goods
+
+const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
+const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
+const QString kNoSuchBarcode = QStringLiteral("该产品条码不存在！");
+
+// Goods are added only to a bill with a customer and, on the entry forms, a salesman.
+bool readyForGoods(BillForm &f)
+{
+    if (f.value(kCustomer).toLongLong() == 0) {
+        ShowMessage(&f, kNoCustomerYet);
+        f.control(kCustomer)->setFocus();
+        return false;
+    }
+    if (!stateOf(f).v.edit && f.value(kSalesman).toLongLong() == 0) {
+        ShowMessage(&f, kNoSalesmanYet);
+        f.control(kSalesman)->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// The list price and discount of a new row by the customer's price column: the
+// customer's last price ("historyprice"; without history the goods' sale price with
+// the whole-bill discount), nothing for no column, else the goods' column.
+std::pair<QVariant, QVariant> newRowPrice(BillForm &f, const QVariantMap &goods)
+{
+    const QString column = GetPriceFieldName(stateOf(f).priceLevel);
+    const double billDisc = f.value(kDisc).toDouble();
+    if (column == QLatin1String("historyprice")) {
+        RowSet &prices = clientContext().cltCDS2;
+        if (QueryGoodsPrices(0, 3, 0, goods.value(QStringLiteral("goodsid")).toLongLong(), f.value(kCustomer).toLongLong()) &&
+            !prices.isEmpty())
+            return {prices.value(0, u"price"), prices.value(0, u"disc")};
+        return {goods.value(QStringLiteral("sprice")), billDisc};
+    }
+    if (column.isEmpty())
+        return {0, billDisc};
+    return {goods.value(column), billDisc};
+}
+
+// A goods row (the chooser's or the barcode panel's) joins the row added by hand of
+// the same goods and store, else becomes a new row; the row is posted. False when the
+// post was refused.
+bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
+{
+    const SaleState &s = stateOf(f);
+    RowSet &rows = f.detail().rows();
+    const qint64 goodsId = goods.value(QStringLiteral("goodsid")).toLongLong();
+    const qint64 storeId = goods.value(QStringLiteral("storeid")).toLongLong();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.value(r, u"goodsid").toLongLong() == goodsId && rows.value(r, u"storeid").toLongLong() == storeId &&
+            rows.value(r, u"referbillid").toLongLong() <= 0) {
+            rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + qty);
+            rows.setCurrentRow(r);
+            return f.postRow(r);
+        }
+    const int r = rows.appendRow();
+    auto put = [&](const char16_t *field, const QVariant &v) {
+        if (rows.fieldIndex(QString::fromUtf16(field)) >= 0)
+            rows.setValue(r, field, v);
+    };
+    auto from = [&](const char *column) { return goods.value(QString::fromLatin1(column)); };
+    if (const qint64 salesman = f.value(kSalesman).toLongLong(); salesman > 0) {
+        put(u"salesmanid", salesman);
+        if (auto *box = qobject_cast<QComboBox *>(f.control(kSalesman)))
+            put(u"by_salesman", box->currentText());
+    }
+    put(u"storeid", storeId);
+    put(u"by_goodsstore", from("by_goodsstore"));
+    put(u"goodsid", goodsId);
+    put(u"by_goodsno", from("tablecode"));
+    put(u"by_goodsname", from("name"));
+    put(u"by_goodsmodal", from("goodsmodal"));
+    put(u"by_goodsunit", from("by_goodsunit"));
+    put(u"by_goodscolor", from("by_goodscolor"));
+    put(u"qty", qty);
+    const auto [price, disc] = newRowPrice(f, goods);
+    put(u"oldprice", price.toDouble());
+    put(u"disc", disc.toDouble());
+    put(u"taxrate", sessionSettings().salerate);
+    put(u"integral", 0);
+    put(u"discamount", 0);
+    for (const char16_t *mark : {u"deliver", u"install", u"qift"})
+        put(mark, goods.value(QString::fromUtf16(mark)).toBool());
+    if (s.v.retail()) {
+        put(u"shopdisc", 1);
+        put(u"shopsubsidy", 0);
+        put(u"by_highsubsidy", from("highsubsidy"));
+        put(u"by_highchange", from("highchange"));
+        put(u"by_highenvironmental", from("highenvironmental"));
+    } else {
+        put(u"by_srebatesflag", from("srebatesflag"));
+        put(u"by_srebatesamount", from("srebatesamount"));
+        put(u"by_srebatesrate", from("srebatesrate"));
+    }
+    rows.setCurrentRow(r);
+    return f.postRow(r);
+}
+
+QVariantMap rowOf(const RowSet &rows, int r)
+{
+    QVariantMap out;
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
+    return out;
+}
+
+// 新增明细: the goods ticked in the goods chooser, in its order, until a post is refused.
+void addByChooser(BillForm &f)
+{
+    if (!readyForGoods(f))
+        return;
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"), {}, QStringLiteral("选择产品"));
+    if (!w || !w->property("picked").toBool())
+        return;
+    const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!picked)
+        return;
+    const int tick = picked->fieldIndex(QStringLiteral("selectflag"));
+    for (int r = 0; r < picked->rowCount(); ++r)
+        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, rowOf(*picked, r), 1))
+            return;
+}
+
+// A look-up of the barcode panel: its first goods, with the panel's quantity (kept as
+// the panel keeps it: no number, or not above 0, is 1).
+void addScanned(BillForm &f, QWidget *panel)
+{
+    const RowSet *found = panel->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!found || found->rowCount() == 0) {
+        ShowMessage(&f, kNoSuchBarcode);
+        return;
+    }
+    const auto *qtyBox = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Qty"));
+    double qty = qtyBox ? qtyBox->text().toDouble() : 1;
+    if (!(qty > 0))
+        qty = 1;
+    addGoods(f, rowOf(*found, 0), qty);
+    if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
+        code->setFocus();
+}
+
+// Enter in the panel's barcode box goes to the panel's own look-up only once the bill
+// has its customer and salesman; otherwise the code stays in the box.
+class BarcodeGuard : public QObject {
+public:
+    BarcodeGuard(BillForm &f, QObject *parent) : QObject(parent), m_form(f) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(e)->key();
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !readyForGoods(m_form))
+                return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    BillForm &m_form;
+};
+
+// The strip under the grid: 新增明细 and, on the entry forms, 条码扫描 with the barcode
+// panel placed above it (shown at the start when the setting showbarcode is on).
+QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
+{
+    auto *strip = new QWidget(&f);
+    strip->setObjectName(QStringLiteral("PanelGoods"));
+    auto *column = new QVBoxLayout(strip);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new QHBoxLayout;
+    auto *add = new QToolButton(strip);
+    add->setObjectName(QStringLiteral("SpeedButton1"));
+    add->setText(QStringLiteral("新增明细"));
+    QObject::connect(add, &QToolButton::clicked, &f, [&f] { addByChooser(f); });
+    buttons->addWidget(add);
+    if (!v.edit) {
+        const frames::FormInfo *info = frames::FormCatalogue::find(QStringLiteral("TForm_AA_Barcode_Input"));
+        QWidget *panel = info && info->factory ? info->factory(FormRequest{}, strip) : nullptr;
+        if (panel) {
+            panel->setObjectName(QStringLiteral("Form_AA_Barcode_Input1"));
+            column->addWidget(panel, 0, Qt::AlignLeft);
+            panel->setVisible(sessionSettings().showbarcode);
+            if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
+                code->installEventFilter(new BarcodeGuard(f, panel));
+            // The panel tells a look-up by its lookedUp signal; an action relays it to
+            // the form (the panel's class belongs to another area).
+            auto *relay = new QAction(panel);
+            QObject::connect(panel, SIGNAL(lookedUp()), relay, SLOT(trigger()));
+            QObject::connect(relay, &QAction::triggered, &f, [&f, panel] { addScanned(f, panel); });
+            auto *scan = new QToolButton(strip);
+            scan->setObjectName(QStringLiteral("SpdBarcode"));
+            scan->setText(QStringLiteral("条码扫描"));
+            QObject::connect(scan, &QToolButton::clicked, &f, [panel] {
+                panel->setVisible(!panel->isVisible());
+                if (panel->isVisible())
+                    if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
+                        code->setFocus();
+            });
+            buttons->addWidget(scan);
+        }
+    }
+    buttons->addStretch();
+    column->addLayout(buttons);
+    return strip;
 }
 
 void switchQuoteMenu(BillForm &f, int billType)
@@ -1006,7 +1216,11 @@ frames::BillDecl saleBill(const SaleVariant &v)
             },
         .masterTail = saleMasterTail,
         .refused = saleRefused,
-        .panel = [&v](BillForm &f) { return buildTitle(f, v); },
+        .panel =
+            [&v](BillForm &f) {
+                buildTitle(f, v);
+                return buildGoodsStrip(f, v);
+            },
     };
     if (!v.edit)
         d.print = [](qint64 id, QWidget *parent) {
@@ -1014,6 +1228,14 @@ frames::BillDecl saleBill(const SaleVariant &v)
             const bool saleReturn = f && f->value(kBillType).toInt() == 1;
             PrintReport(0, int(id), QString(), saleReturn ? 202 : 201, parent);
         };
+    d.commands << frames::Command{.name = "N1",
+                                  .caption = "新增明细",
+                                  .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N),
+                                  .needsRow = false,
+                                  .run = [](frames::FrameWindow &w) {
+                                      if (auto *f = qobject_cast<BillForm *>(&w))
+                                          addByChooser(*f);
+                                  }};
     for (const QuoteCommand &q : v.quotes)
         d.commands << frames::Command{
             .name = q.name,

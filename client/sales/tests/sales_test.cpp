@@ -540,6 +540,50 @@ TEST_P(SaleForms, PriceBelowTheMinimumIsSavedOnlyThroughAnAuthoriser)
     EXPECT_EQ(f->detail().rows().rowCount(), 0) << "the next bill";
 }
 
+// Scanning: a customer and a salesman first (the code stays), the same goods twice
+// joins one row, the panel's quantity counts, an unknown code says so.
+TEST_P(SaleForms, BarcodeScansJoinOneRowOnceTheBillHasItsCustomerAndSalesman)
+{
+    sessionSettings().showbarcode = true;
+    sessionSettings().salerate = 0;
+    const qint64 customer = add("insert into aa_company (tablecode, name, customer) values ('C8', '赵六', 1)", {},
+                                "companyid");
+    const qint64 salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S8', '钱七', 1)", {}, "staffid");
+    add("insert into aa_goods (tablecode, name, barcode, sprice) values ('K2', '冰箱', '690123', 1500)", {}, "goodsid");
+    auto f = bill("TForm_SS_Sale1");
+    auto *panel = f->findChild<QWidget *>("Form_AA_Barcode_Input1");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isHidden()) << "shown at the start under showbarcode";
+    auto *code = panel->findChild<QLineEdit *>("Edit_Barcode");
+    auto *qty = panel->findChild<QLineEdit *>("Edit_Qty");
+    ASSERT_TRUE(code && qty);
+    auto scan = [&](const QString &barcode) {
+        code->setText(barcode);
+        QTest::keyClick(code, Qt::Key_Return);
+    };
+    scan("690123");
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+    EXPECT_EQ(code->text(), "690123") << "the code stays";
+    f->setChosen("customerid", customer, "赵六");
+    scan("690123");
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择业务员！"));
+    f->setChosen("salesmanid", salesman, "钱七");
+    scan("690123");
+    scan("690123");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 1500);
+    EXPECT_EQ(rows.value(0, u"goodsamount").toDouble(), 3000);
+    EXPECT_EQ(rows.value(0, u"salesmanid").toLongLong(), salesman);
+    qty->setText("3");
+    scan("690123");
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 5);
+    scan("000");
+    EXPECT_EQ(h.last(), QStringLiteral("该产品条码不存在！"));
+    EXPECT_EQ(rows.rowCount(), 1);
+}
+
 TEST(SaleDecisions, RowRulesOfAPost)
 {
     auto d = [](const char *t) { return Decimal::parse(QString::fromLatin1(t)); };
