@@ -342,6 +342,26 @@ TEST_P(SaleBills, HistoryPriceIsTheCustomersLatestAuditedSale)
     EXPECT_DOUBLE_EQ(rows.value(0, "disc").toDouble(), 0.9);
 }
 
+// The print data: the header and its rows, for an operator who sees the bill; a
+// salesman bound to his own bills gets nothing of another's.
+TEST_P(SaleBills, PrintDataOfABillInTheOperatorsScope)
+{
+    const Answer a = create({.typeflag = 1}, {Row{}, Row{.qty = "1"}});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    auto print = [&](int report, int set) {
+        const Answer p = call(PR_Print, {texts({"1", QString::number(report), QString::number(set), a.result[2], "", "1", ""})},
+                              -1);
+        EXPECT_EQ(p.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    EXPECT_EQ(print(201, 0), 1);
+    EXPECT_EQ(print(201, 1), 2);
+    EXPECT_EQ(print(202, 1), 2);
+    actAs(operatorWith({"0400406", "2700202"}));
+    EXPECT_EQ(print(201, 0), 0);
+    EXPECT_EQ(print(201, 1), 0);
+}
+
 TEST_P(SaleBills, ReturnsPostAPayableAndBringGoodsInAtTheirCost)
 {
     const Answer a = create({.typeflag = 0, .billtype = 1, .extraColumns = ",shopid",
