@@ -94,8 +94,8 @@ qint32 saveBill(CallContext &c, bool document)
     h.audit = r.integer(11);
     if (document)
         h.document = r.text(12);
-    else if (h.family == bills::Sales && h.mode == 1)
-        h.authoriser = r.integer(12);
+    else if (h.family == bills::Sales && h.mode != 0 && r.has(12) && !r.text(12).trimmed().isEmpty())
+        h.authoriser = r.integer(12); // a lent lowest discount, for a new or a changed header
     if (!document && h.family == bills::Sales && r.has(13) && !r.text(13).trimmed().isEmpty())
         h.waiver = r.integer(13);
 
@@ -290,7 +290,7 @@ qint32 saveBill(CallContext &c, bool document)
                                                                 .integer(QStringLiteral("@iOperatorid"), op)
                                                                 .text(QStringLiteral("@strContent"), changes, 200));
         }
-        if (authoriser > 0)
+        if (authoriser > 0 && h.mode == 1)
             tx.runUnchecked(QStringLiteral("xt_updatelog"), ProcArgs()
                                                                 .integer(QStringLiteral("@iFlag1"), family)
                                                                 .integer(QStringLiteral("@iFlag2"), h.kind)

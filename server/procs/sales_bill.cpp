@@ -21,7 +21,7 @@
 // - Lowest discount: an operator holding 2702202 (not an administrator) gives no
 //   non-gift row a discount (nor a price ratio newprice/oldprice) and no bill a whole
 //   discount below his lowdisc1 (retail) / lowdisc2 (wholesale), or the lower limit of
-//   the authoriser the save proved.
+//   the authoriser the save proved (or the bill was made under).
 // - Minimum price: with the setting saleoutpricelimit, a non-gift sale-out row priced
 //   below its goods' lowprice (above 0) asks for an authoriser (E_Accredit), unless the
 //   request carries a proven waiver; a named but unproven one is refused.
@@ -224,7 +224,10 @@ std::optional<Decimal> lowestDiscount(ProcCall &p, const Bill &b)
             p.db.scalar(QStringLiteral("select %1 from aa_staff where staffid = ?").arg(column), {staff}));
     };
     Decimal limit = limitOf(op.id);
-    const qint64 lender = p.db.scalar(QStringLiteral("select accreditstaffid from ss_sale where saleid = ?"), {b.id}).toLongLong();
+    // The authoriser this request proved, else the one the bill was made under.
+    qint64 lender = bills::authoriser(p);
+    if (lender <= 0)
+        lender = p.db.scalar(QStringLiteral("select accreditstaffid from ss_sale where saleid = ?"), {b.id}).toLongLong();
     if (lender > 0) {
         const bool lenderIsAdmin =
             p.db.scalar(QStringLiteral("select count(*) from aa_staffauthority s join xt_authority a on "

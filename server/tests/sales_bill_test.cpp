@@ -210,6 +210,22 @@ TEST_P(SaleBills, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsH
         if (c.lent && a.status == S_OK_)
             EXPECT_EQ(value("select accreditstaffid from ss_sale where saleid = ?", {a.result[2]}).toLongLong(), lender);
     }
+
+    // A changed bill: a row lowered below the limit passes only with an authoriser
+    // proven for this change.
+    actAs(clerk);
+    const Answer made = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    const QString rowCond =
+        QStringLiteral("saledetailid=%1").arg(value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong());
+    const QStringList lower{QStringLiteral("disc=0.85,newprice=170"), rowCond, QStringLiteral("saledetailid=0"), rowCond};
+    EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0), {}, lower).result.value(0),
+              QStringLiteral("折扣低于最低折扣，请重新输入！"));
+    approve(lender, false, {}, ApprovalPurpose::LowestDiscount);
+    EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0, lender), {}, lower).status, S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select disc from ss_saledetail where saleid = ?", {id}), 0.85);
 }
 
 TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
