@@ -201,7 +201,21 @@ void requireRight(ProcCall &p, const Bill &b, const char *retail, const char *wh
 struct Settings {
     bool shopRequired = false, priceLimit = false, promotions = false;
 };
+Settings readSettings(ProcCall &p);
+// Read once per call: the settings do not change inside the save's transaction.
 Settings settingsOf(ProcCall &p)
+{
+    auto &memo = bills::callMemo();
+    if (const QVariant v = memo.value(QStringLiteral("ss_sale.settings")); v.isValid()) {
+        const QVariantList l = v.toList();
+        return {l.value(0).toBool(), l.value(1).toBool(), l.value(2).toBool()};
+    }
+    const Settings s = readSettings(p);
+    memo.insert(QStringLiteral("ss_sale.settings"), QVariantList{s.shopRequired, s.priceLimit, s.promotions});
+    return s;
+}
+
+Settings readSettings(ProcCall &p)
 {
     const RowPacket r =
         p.db.query(QStringLiteral("select saleshop, saleoutpricelimit, promotionplan from xt_accountset"), {}, 1);
@@ -213,7 +227,20 @@ Settings settingsOf(ProcCall &p)
 
 // The lowest discount the operator may give on the bill, nothing when he is not bound
 // by 2702202. A proven authoriser lends his own limit when it is lower.
+std::optional<Decimal> readLowestDiscount(ProcCall &p, const Bill &b);
+// Once per bill and call: the operator, his limit and the lender stay for the call.
 std::optional<Decimal> lowestDiscount(ProcCall &p, const Bill &b)
+{
+    auto &memo = bills::callMemo();
+    const QString key = QStringLiteral("ss_sale.lowest:") + QString::number(b.id);
+    if (const QVariant v = memo.value(key); v.isValid())
+        return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromUnits(v.toLongLong()));
+    const std::optional<Decimal> low = readLowestDiscount(p, b);
+    memo.insert(key, low ? QVariant(low->units()) : QVariant(QMetaType(QMetaType::LongLong)));
+    return low;
+}
+
+std::optional<Decimal> readLowestDiscount(ProcCall &p, const Bill &b)
 {
     const tables::Operator op = who(p);
     if (op.administrator || !op.codes.contains(QStringLiteral("2702202")))
