@@ -47,13 +47,20 @@ bool isPickerField(const BillDecl &d, const QString &field)
 } // namespace
 
 QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId, const QString &columns,
-                               const QString &values, int inserts, int updates, int deletes, bool audit)
+                               const QString &values, int inserts, int updates, int deletes, bool audit,
+                               const QStringList &tail)
 {
-    return requestOf({QString::number(b.family), QString::number(b.kind), QString::number(headerMode),
-                      QString::number(billId), b.key, columns, values, QString::number(inserts),
-                      QString::number(updates), QString::number(deletes),
-                      QString::number(clientContext().currentStaffId()),
-                      audit ? QStringLiteral("1") : QStringLiteral("0"), QString()});
+    QVariantList r = requestOf({QString::number(b.family), QString::number(b.kind), QString::number(headerMode),
+                                QString::number(billId), b.key, columns, values, QString::number(inserts),
+                                QString::number(updates), QString::number(deletes),
+                                QString::number(clientContext().currentStaffId()),
+                                audit ? QStringLiteral("1") : QStringLiteral("0")});
+    // requestOf closes the array with one empty element: the tail goes before it.
+    r.removeLast();
+    for (const QString &t : tail.isEmpty() ? QStringList{QString()} : tail)
+        r.append(t);
+    r.append(QString());
+    return r;
 }
 
 int billHeaderMode(qint64 billId, const QString &assignments)
@@ -500,15 +507,28 @@ bool BillForm::save(bool audit)
         ClearBatch();
         return true; // nothing to save
     }
-    QVariant master = billMasterRequest(m_decl, billHeaderMode(m_id, assignments), m_id, columns, assignments,
-                                        b.insertCount, b.updateCount, b.deleteCount, audit);
+    const int headerMode = billHeaderMode(m_id, assignments);
+    const QStringList tail = m_decl.masterTail ? m_decl.masterTail(*this) : QStringList();
+    QVariant master = billMasterRequest(m_decl, headerMode, m_id, columns, assignments, b.insertCount, b.updateCount,
+                                        b.deleteCount, audit, tail);
     QVariant ins = requestArray(b.insertStrings()), upd = requestArray(b.updateStrings()),
              del = requestArray(b.deleteStrings());
-    const WriteAnswer a =
-        callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+    const int inserts = b.insertCount, updates = b.updateCount, deletes = b.deleteCount;
+    WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
     ClearBatch();
     if (m_decl.answered)
         m_decl.answered(*this, audit, a);
+    QStringList retryTail;
+    if (!a.ok && !a.raised && m_decl.refused && m_decl.refused(*this, a, &retryTail)) {
+        if (retryTail.isEmpty())
+            return false;
+        master = billMasterRequest(m_decl, headerMode, m_id, columns, assignments, inserts, updates, deletes, audit,
+                                   retryTail);
+        a = callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+        ClearBatch();
+        if (m_decl.answered)
+            m_decl.answered(*this, audit, a);
+    }
     if (!reportWrite(this, a, kSaveFailed))
         return false;
     if (m_id == 0)

@@ -36,9 +36,10 @@ inline const QString kBillSaved = QStringLiteral("保存成功！");
 inline const QString kBillAudited = QStringLiteral("审核成功！");
 inline const QString kBillNotLoaded = QStringLiteral("单据读取失败，不能保存！");
 
-// ReqMaster of AA_EditBill (0..13).
+// ReqMaster of AA_EditBill (0..12, and the tail's elements from [12] on).
 QVariantList billMasterRequest(const BillDecl &b, int headerMode, qint64 billId, const QString &columns,
-                               const QString &values, int inserts, int updates, int deletes, bool audit);
+                               const QString &values, int inserts, int updates, int deletes, bool audit,
+                               const QStringList &tail = {});
 // The header mode of a save: 1 new bill, 2 changed header fields, 0 rows only.
 int billHeaderMode(qint64 billId, const QString &assignments);
 // The opening of a bill form: billOpening's arguments, else the key's own name in any

@@ -577,6 +577,12 @@ struct BillDecl {
     std::function<QString(BillForm &form, bool audit, QString *field)> beforeSave;
     // The server's answer to a save, whatever its outcome.
     std::function<void(BillForm &form, bool audit, const WriteAnswer &answer)> answered;
+    // The save request's elements from [12] on (an authoriser); none: one empty element.
+    std::function<QStringList(BillForm &form)> masterTail;
+    // A refused save: true when the hook took the refusal over (the form shows nothing
+    // more); a tail it fills sends the same request once more with that tail, whose
+    // answer the form reports as any other (the hook is not asked again).
+    std::function<bool(BillForm &form, const WriteAnswer &answer, QStringList *retryTail)> refused;
     // A strip under the detail grid (a barcode panel); null: none.
     std::function<QWidget *(BillForm &form)> panel;
     QString reachedFrom; // a bill no menu entry opens (an editor): the forms that open it

@@ -749,7 +749,7 @@ void DiscAccreditDialog::confirm()
     const qint64 id = m_combo->currentData().toLongLong();
     ClientSession::AccreditAnswer a;
     try {
-        a = m_s.discAccredit(id, m_pwd->text());
+        a = m_s.discAccredit(id, m_pwd->text(), accreditMode);
     } catch (const ServerCallError &) {
         ShowMessage(this, QStringLiteral("获取授权失败！"));
         return;

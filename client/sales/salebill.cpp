@@ -17,8 +17,12 @@
 #include "client/main/sessionsettings.h"
 #include "client/print/printreport.h"
 #include "client/session/clientsession.h"
+#include "common/linerules.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +33,8 @@
 namespace vendrel::client::sales {
 
 using frames::BillForm;
+using frames::WriteAnswer;
+using frames::callServer;
 using frames::Choice;
 using frames::PickerCombo;
 using frames::PickerProfile;
@@ -271,6 +277,31 @@ QString promotionText(const QDateTime &end)
            GetWeekdayName(end.date());
 }
 
+// ---------------------------------------------------------------- rows
+
+SaleRowValues saleRowRules(const SaleRowPost &p)
+{
+    namespace lr = vendrel::linerules;
+    lr::Prices now{p.oldPrice, lr::giftDiscount(p.startGift, p.gift, p.disc, p.billDisc), p.newPrice};
+    if (p.promotionPrice)
+        now.oldPrice = *p.promotionPrice;
+    if (p.promotionDisc)
+        now.disc = *p.promotionDisc;
+    const lr::Prices prices = lr::derivePrices({p.startOld, p.startDisc, p.startNew}, now, true);
+    const lr::LineTotals t = lr::lineTotals(prices.newPrice, p.qty, p.taxRate);
+    SaleRowValues out{prices.oldPrice, prices.disc, prices.newPrice, t.amount, t.tax, t.total, {}, {}};
+    if (p.retail) {
+        const lr::SaleType type = lr::isSaleType(p.saleType) ? lr::SaleType(p.saleType) : lr::SaleType::Ordinary;
+        const Decimal cap = type == lr::SaleType::Rural     ? p.capRural
+                            : type == lr::SaleType::TradeIn ? p.capTradeIn
+                                                            : p.capEnergy;
+        out.subsidy = lr::saleSubsidy(type, p.qty, cap, t.total);
+    } else {
+        out.rebate = lr::saleRebate(p.rebateKind, p.rebateTyped, p.qty, p.rebatePerUnit, p.rebateRate, t.total);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- the form
 
 namespace {
@@ -289,6 +320,13 @@ public:
     QString checkedMemberCode;
     bool promotionFound = false;
     int billType = 0;
+    // Prices and gift mark of each row as last posted, by storage row; a row not
+    // here was loaded as it is (key above 0) or is new (0 and no gift).
+    struct Posted {
+        Decimal oldPrice, disc, newPrice;
+        bool gift = false;
+    };
+    QHash<int, Posted> posted;
 };
 
 SaleState &stateOf(BillForm &f) { return *static_cast<SaleState *>(f.findChild<QObject *>(kStateName)); }
@@ -341,6 +379,321 @@ void refreshTotals(BillForm &f)
         if (auto *total = widget<QLabel>(f, QStringLiteral("LBTotal")))
             total->setText(amountDueText(
                 amountDue(rowsSum(f, u"goodsamount"), rowsSum(f, u"subsidy"), f.value(kDiscAmount).toDouble())));
+}
+
+Decimal dec(const QVariant &v) { return Decimal::fromVariant(v); }
+
+// The promotion terms of a row's goods while the promotion label shows; the refusal
+// of the post when the request fails.
+QString promotionTerms(BillForm &f, int row, SaleRowPost &p)
+{
+    const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
+        QVariant in = requestOf({QStringLiteral("0"), QString::number(f.value(kBillType).toInt()),
+                                 QString::number(f.value(kDepartment).toLongLong()),
+                                 QString::number(f.detail().rows().value(row, u"goodsid").toLongLong()), QString()});
+        return d.AA_Authorization(in, res);
+    });
+    if (a.raised)
+        return kPromotionFailed;
+    if (!a.ok)
+        return a.text(2).isEmpty() ? kPromotionFailed : a.text(2);
+    constexpr qint64 kNoTerm = -99 * Decimal::kUnit;
+    const Decimal price = Decimal::parse(a.text(0)), disc = Decimal::parse(a.text(1));
+    if (price.units() != kNoTerm)
+        p.promotionPrice = price;
+    if (disc.units() != kNoTerm)
+        p.promotionDisc = disc;
+    return {};
+}
+
+// The row rules at a post: the lowest discount of a restricted operator (read before
+// anything changes the row), then the values of saleRowRules written into the row.
+QString postSaleRow(BillForm &f, int row)
+{
+    SaleState &s = stateOf(f);
+    RowSet &rows = f.detail().rows();
+    if (boundByPriceRestriction() && rows.value(row, u"disc").toDouble() < s.lowestDisc)
+        return s.v.retail() ? kRetailDiscTooLow : kWholesaleDiscTooLow;
+    const int storage = rows.storageRow(row);
+    SaleState::Posted start;
+    if (auto it = s.posted.constFind(storage); it != s.posted.constEnd()) {
+        start = *it;
+    } else if (rows.value(row, u"saledetailid").toLongLong() > 0) {
+        auto original = [&](const char16_t *field) { return rows.originalValue(storage, rows.fieldIndex(QString::fromUtf16(field))); };
+        start = {dec(original(u"oldprice")), dec(original(u"disc")), dec(original(u"newprice")), original(u"qift").toBool()};
+    }
+    SaleRowPost p{.startOld = start.oldPrice, .startDisc = start.disc, .startNew = start.newPrice,
+                  .startGift = start.gift, .oldPrice = dec(rows.value(row, u"oldprice")),
+                  .disc = dec(rows.value(row, u"disc")), .newPrice = dec(rows.value(row, u"newprice")),
+                  .gift = rows.value(row, u"qift").toBool(), .qty = dec(rows.value(row, u"qty")),
+                  .taxRate = dec(rows.value(row, u"taxrate")), .billDisc = Decimal::parse(f.value(kDisc)),
+                  .retail = s.v.retail(), .saleType = f.value(kSaleType).toInt(),
+                  .capRural = dec(rows.value(row, u"by_highsubsidy")), .capTradeIn = dec(rows.value(row, u"by_highchange")),
+                  .capEnergy = dec(rows.value(row, u"by_highenvironmental")),
+                  .rebateKind = rows.value(row, u"by_srebatesflag").toInt(),
+                  .rebateTyped = dec(rows.value(row, u"rebatesamount")),
+                  .rebatePerUnit = dec(rows.value(row, u"by_srebatesamount")),
+                  .rebateRate = dec(rows.value(row, u"by_srebatesrate"))};
+    const auto *label = widget<QLabel>(f, QStringLiteral("Label20"));
+    if (s.v.retail() && label && !label->isHidden())
+        if (const QString why = promotionTerms(f, row, p); !why.isEmpty())
+            return why;
+    const SaleRowValues v = saleRowRules(p);
+    auto put = [&](const char16_t *field, Decimal d) {
+        if (rows.fieldIndex(QString::fromUtf16(field)) >= 0)
+            rows.setValue(row, field, d.toDouble());
+    };
+    put(u"oldprice", v.oldPrice);
+    put(u"disc", v.disc);
+    put(u"newprice", v.newPrice);
+    put(u"amount", v.amount);
+    put(u"taxamount", v.tax);
+    put(u"goodsamount", v.total);
+    if (s.v.retail())
+        put(u"subsidy", v.subsidy);
+    else
+        put(u"rebatesamount", v.rebate);
+    s.posted.insert(storage, {v.oldPrice, v.disc, v.newPrice, p.gift});
+    return {};
+}
+
+// [12] the discount authoriser of a new bill, [13] who waives the minimum price ("0").
+QStringList saleMasterTail(BillForm &f)
+{
+    return {QString::number(stateOf(f).accreditStaffId), QStringLiteral("0")};
+}
+
+// A retail save refused for a price below the minimum: the question, then an
+// authoriser who may waive it lets the same request go once more.
+bool saleRefused(BillForm &f, const WriteAnswer &a, QStringList *retryTail)
+{
+    SaleState &s = stateOf(f);
+    if (!s.v.retail() || a.text(3) != QLatin1String("E_Accredit"))
+        return false;
+    if (!AskYesNo(&f, a.message + kAskAuthoriser, QStringLiteral("询问")))
+        return true;
+    auto *session = dynamic_cast<ClientSession *>(clientContext().server);
+    if (!session) {
+        ShowMessage(&f, NotAvailableText(QStringLiteral("授权销售")));
+        return true;
+    }
+    DiscAccreditDialog d(*session, 4, &f);
+    RunDialog(&d);
+    if (!d.accredited)
+        return true;
+    if (d.accreditGranted == 0) {
+        ShowMessage(&f, kAuthoriserLacksRight);
+        return true;
+    }
+    *retryTail = {QString::number(s.accreditStaffId), QString::number(d.authoriserId)};
+    return true;
+}
+
+// ---------------------------------------------------------------- adding goods
+
+const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
+const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
+const QString kNoSuchBarcode = QStringLiteral("该产品条码不存在！");
+
+// Goods are added only to a bill with a customer and, on the entry forms, a salesman.
+bool readyForGoods(BillForm &f)
+{
+    if (f.value(kCustomer).toLongLong() == 0) {
+        ShowMessage(&f, kNoCustomerYet);
+        f.control(kCustomer)->setFocus();
+        return false;
+    }
+    if (!stateOf(f).v.edit && f.value(kSalesman).toLongLong() == 0) {
+        ShowMessage(&f, kNoSalesmanYet);
+        f.control(kSalesman)->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// The list price and discount of a new row by the customer's price column: the
+// customer's last price ("historyprice"; without history the goods' sale price with
+// the whole-bill discount), nothing for no column, else the goods' column.
+std::pair<QVariant, QVariant> newRowPrice(BillForm &f, const QVariantMap &goods)
+{
+    const QString column = GetPriceFieldName(stateOf(f).priceLevel);
+    const double billDisc = f.value(kDisc).toDouble();
+    if (column == QLatin1String("historyprice")) {
+        RowSet &prices = clientContext().cltCDS2;
+        if (QueryGoodsPrices(0, 3, 0, goods.value(QStringLiteral("goodsid")).toLongLong(), f.value(kCustomer).toLongLong()) &&
+            !prices.isEmpty())
+            return {prices.value(0, u"price"), prices.value(0, u"disc")};
+        return {goods.value(QStringLiteral("sprice")), billDisc};
+    }
+    if (column.isEmpty())
+        return {0, billDisc};
+    return {goods.value(column), billDisc};
+}
+
+// A goods row (the chooser's or the barcode panel's) joins the row added by hand of
+// the same goods and store, else becomes a new row; the row is posted. False when the
+// post was refused.
+bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
+{
+    const SaleState &s = stateOf(f);
+    RowSet &rows = f.detail().rows();
+    const qint64 goodsId = goods.value(QStringLiteral("goodsid")).toLongLong();
+    const qint64 storeId = goods.value(QStringLiteral("storeid")).toLongLong();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.value(r, u"goodsid").toLongLong() == goodsId && rows.value(r, u"storeid").toLongLong() == storeId &&
+            rows.value(r, u"referbillid").toLongLong() <= 0) {
+            rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + qty);
+            rows.setCurrentRow(r);
+            return f.postRow(r);
+        }
+    const int r = rows.appendRow();
+    auto put = [&](const char16_t *field, const QVariant &v) {
+        if (rows.fieldIndex(QString::fromUtf16(field)) >= 0)
+            rows.setValue(r, field, v);
+    };
+    auto from = [&](const char *column) { return goods.value(QString::fromLatin1(column)); };
+    if (const qint64 salesman = f.value(kSalesman).toLongLong(); salesman > 0) {
+        put(u"salesmanid", salesman);
+        if (auto *box = qobject_cast<QComboBox *>(f.control(kSalesman)))
+            put(u"by_salesman", box->currentText());
+    }
+    put(u"storeid", storeId);
+    put(u"by_goodsstore", from("by_goodsstore"));
+    put(u"goodsid", goodsId);
+    put(u"by_goodsno", from("tablecode"));
+    put(u"by_goodsname", from("name"));
+    put(u"by_goodsmodal", from("goodsmodal"));
+    put(u"by_goodsunit", from("by_goodsunit"));
+    put(u"by_goodscolor", from("by_goodscolor"));
+    put(u"qty", qty);
+    const auto [price, disc] = newRowPrice(f, goods);
+    put(u"oldprice", price.toDouble());
+    put(u"disc", disc.toDouble());
+    put(u"taxrate", sessionSettings().salerate);
+    put(u"integral", 0);
+    put(u"discamount", 0);
+    for (const char16_t *mark : {u"deliver", u"install", u"qift"})
+        put(mark, goods.value(QString::fromUtf16(mark)).toBool());
+    if (s.v.retail()) {
+        put(u"shopdisc", 1);
+        put(u"shopsubsidy", 0);
+        put(u"by_highsubsidy", from("highsubsidy"));
+        put(u"by_highchange", from("highchange"));
+        put(u"by_highenvironmental", from("highenvironmental"));
+    } else {
+        put(u"by_srebatesflag", from("srebatesflag"));
+        put(u"by_srebatesamount", from("srebatesamount"));
+        put(u"by_srebatesrate", from("srebatesrate"));
+    }
+    rows.setCurrentRow(r);
+    return f.postRow(r);
+}
+
+QVariantMap rowOf(const RowSet &rows, int r)
+{
+    QVariantMap out;
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
+    return out;
+}
+
+// 新增明细: the goods ticked in the goods chooser, in its order, until a post is refused.
+void addByChooser(BillForm &f)
+{
+    if (!readyForGoods(f))
+        return;
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"), {}, QStringLiteral("选择产品"));
+    if (!w || !w->property("picked").toBool())
+        return;
+    const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!picked)
+        return;
+    const int tick = picked->fieldIndex(QStringLiteral("selectflag"));
+    for (int r = 0; r < picked->rowCount(); ++r)
+        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, rowOf(*picked, r), 1))
+            return;
+}
+
+// A look-up of the barcode panel: its first goods, with the panel's quantity (kept as
+// the panel keeps it: no number, or not above 0, is 1).
+void addScanned(BillForm &f, QWidget *panel)
+{
+    const RowSet *found = panel->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!found || found->rowCount() == 0) {
+        ShowMessage(&f, kNoSuchBarcode);
+        return;
+    }
+    const auto *qtyBox = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Qty"));
+    double qty = qtyBox ? qtyBox->text().toDouble() : 1;
+    if (!(qty > 0))
+        qty = 1;
+    addGoods(f, rowOf(*found, 0), qty);
+    if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
+        code->setFocus();
+}
+
+// Enter in the panel's barcode box goes to the panel's own look-up only once the bill
+// has its customer and salesman; otherwise the code stays in the box.
+class BarcodeGuard : public QObject {
+public:
+    BarcodeGuard(BillForm &f, QObject *parent) : QObject(parent), m_form(f) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(e)->key();
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !readyForGoods(m_form))
+                return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    BillForm &m_form;
+};
+
+// The strip under the grid: 新增明细 and, on the entry forms, 条码扫描 with the barcode
+// panel placed above it (shown at the start when the setting showbarcode is on).
+QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
+{
+    auto *strip = new QWidget(&f);
+    strip->setObjectName(QStringLiteral("PanelGoods"));
+    auto *column = new QVBoxLayout(strip);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new QHBoxLayout;
+    auto *add = new QToolButton(strip);
+    add->setObjectName(QStringLiteral("SpeedButton1"));
+    add->setText(QStringLiteral("新增明细"));
+    QObject::connect(add, &QToolButton::clicked, &f, [&f] { addByChooser(f); });
+    buttons->addWidget(add);
+    if (!v.edit) {
+        const frames::FormInfo *info = frames::FormCatalogue::find(QStringLiteral("TForm_AA_Barcode_Input"));
+        QWidget *panel = info && info->factory ? info->factory(FormRequest{}, strip) : nullptr;
+        if (panel) {
+            panel->setObjectName(QStringLiteral("Form_AA_Barcode_Input1"));
+            column->addWidget(panel, 0, Qt::AlignLeft);
+            panel->setVisible(sessionSettings().showbarcode);
+            if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
+                code->installEventFilter(new BarcodeGuard(f, panel));
+            // The panel tells a look-up by its lookedUp signal; an action relays it to
+            // the form (the panel's class belongs to another area).
+            auto *relay = new QAction(panel);
+            QObject::connect(panel, SIGNAL(lookedUp()), relay, SLOT(trigger()));
+            QObject::connect(relay, &QAction::triggered, &f, [&f, panel] { addScanned(f, panel); });
+            auto *scan = new QToolButton(strip);
+            scan->setObjectName(QStringLiteral("SpdBarcode"));
+            scan->setText(QStringLiteral("条码扫描"));
+            QObject::connect(scan, &QToolButton::clicked, &f, [panel] {
+                panel->setVisible(!panel->isVisible());
+                if (panel->isVisible())
+                    if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
+                        code->setFocus();
+            });
+            buttons->addWidget(scan);
+        }
+    }
+    buttons->addStretch();
+    column->addLayout(buttons);
+    return strip;
 }
 
 void switchQuoteMenu(BillForm &f, int billType)
@@ -495,6 +848,7 @@ void changeBillType(BillForm &f)
         return;
     }
     s.billType = now;
+    stateOf(f).posted.clear();
     f.reloadRows();
     switchQuoteMenu(f, now);
     if (auto *label = widget<QLabel>(f, QStringLiteral("Label20")))
@@ -590,6 +944,7 @@ void fieldChanged(BillForm &f, const QString &field)
 void startBill(BillForm &f)
 {
     SaleState &s = stateOf(f);
+    s.posted.clear();
     if (QCheckBox *print = f.printBox())
         print->setChecked(sessionSettings().defaultprint);
     s.billDisc = s.appliedBillDisc = 1;
@@ -614,6 +969,7 @@ void startBill(BillForm &f)
 void loadBill(BillForm &f, const RowSet &head)
 {
     SaleState &s = stateOf(f);
+    s.posted.clear();
     if (s.v.retail() && head.value(0, kCustomer).toLongLong() < 2) {
         if (auto *temporary = widget<QRadioButton>(f, QStringLiteral("RadioButton2"))) {
             QSignalBlocker block(temporary);
@@ -853,11 +1209,18 @@ frames::BillDecl saleBill(const SaleVariant &v)
         .loaded = loadBill,
         .fieldChanged = fieldChanged,
         .rowPost =
-            [](BillForm &f, int) {
+            [](BillForm &f, int row) {
+                const QString why = postSaleRow(f, row);
                 refreshTotals(f);
-                return QString();
+                return why;
             },
-        .panel = [&v](BillForm &f) { return buildTitle(f, v); },
+        .masterTail = saleMasterTail,
+        .refused = saleRefused,
+        .panel =
+            [&v](BillForm &f) {
+                buildTitle(f, v);
+                return buildGoodsStrip(f, v);
+            },
     };
     if (!v.edit)
         d.print = [](qint64 id, QWidget *parent) {
@@ -865,6 +1228,14 @@ frames::BillDecl saleBill(const SaleVariant &v)
             const bool saleReturn = f && f->value(kBillType).toInt() == 1;
             PrintReport(0, int(id), QString(), saleReturn ? 202 : 201, parent);
         };
+    d.commands << frames::Command{.name = "N1",
+                                  .caption = "新增明细",
+                                  .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N),
+                                  .needsRow = false,
+                                  .run = [](frames::FrameWindow &w) {
+                                      if (auto *f = qobject_cast<BillForm *>(&w))
+                                          addByChooser(*f);
+                                  }};
     for (const QuoteCommand &q : v.quotes)
         d.commands << frames::Command{
             .name = q.name,

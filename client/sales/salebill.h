@@ -10,12 +10,15 @@
 #pragma once
 
 #include "client/frames/formdecl.h"
+#include "common/decimal.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <QVector>
+
+#include <optional>
 
 namespace vendrel::client::sales {
 
@@ -96,6 +99,31 @@ bool boundByPriceRestriction();
 // The discount of a row in the whole-bill walk: 0 for a gift, else the bill's.
 double walkedDisc(bool gift, double billDisc);
 
+// ---------------------------------------------------------------- rows
+
+// One post of a detail row: its prices and gift mark when it was last posted (a new
+// row: 0 and no gift) and now, and what the rules read beside them.
+struct SaleRowPost {
+    Decimal startOld, startDisc, startNew;
+    bool startGift = false;
+    Decimal oldPrice, disc, newPrice;
+    bool gift = false;
+    Decimal qty, taxRate, billDisc;
+    std::optional<Decimal> promotionPrice, promotionDisc; // the plan's terms, when any
+    bool retail = true;
+    int saleType = 0;
+    Decimal capRural, capTradeIn, capEnergy; // the goods' subsidy caps
+    int rebateKind = 0;
+    Decimal rebateTyped, rebatePerUnit, rebateRate;
+};
+struct SaleRowValues {
+    Decimal oldPrice, disc, newPrice, amount, tax, total, subsidy, rebate;
+};
+// The gift mark, the promotion terms, the price derivation (a business price typed
+// on a list price of 0 becomes the list price, discount 1), amounts, the retail
+// subsidy and the wholesale rebate.
+SaleRowValues saleRowRules(const SaleRowPost &p);
+
 // ---------------------------------------------------------------- promotion
 
 QString promotionCondition();
@@ -107,5 +135,10 @@ inline const QString kMemberNotFound = QStringLiteral("该会员卡号不存在�
 inline const QString kAccredited = QStringLiteral("您已被授权修改折扣！");
 inline const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
 inline const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
+inline const QString kRetailDiscTooLow = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
+inline const QString kWholesaleDiscTooLow = QStringLiteral("折扣低于最低折扣，请重新输入！");
+inline const QString kPromotionFailed = QStringLiteral("获取促销方案异常终止！");
+inline const QString kAskAuthoriser = QStringLiteral(",是否请管理员授权？");
+inline const QString kAuthoriserLacksRight = QStringLiteral("请确认授权人的可操作权限！");
 
 } // namespace vendrel::client::sales

@@ -389,10 +389,10 @@ void ClientSession::readOperatorRecord()
     }
 }
 
-ClientSession::AccreditAnswer ClientSession::discAccredit(qint64 staffId, const QString &password)
+ClientSession::AccreditAnswer ClientSession::discAccredit(qint64 staffId, const QString &password, int mode)
 {
     AccreditAnswer a;
-    QVariant in = requestArray({staffId, quoteSql(password), QString(), QString(), QString(), QString()});
+    QVariant in = requestArray({staffId, quoteSql(password), QString::number(mode), QString(), QString(), QString()});
     a.status = m_disp.XT_DiscAccredit(in, srvResult);
     lastSrvResult = a.status;
     a.roleText = resultText(srvResult, 0);

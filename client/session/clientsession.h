@@ -136,7 +136,9 @@ public:
         bool administrator = false;
         QString message;
     };
-    AccreditAnswer discAccredit(qint64 staffId, const QString &password);
+    // mode: the dialog's (0-2 a lent discount, 3 a reprint, 4 a sale below the minimum
+    // price); the server keeps the approval for that purpose only.
+    AccreditAnswer discAccredit(qint64 staffId, const QString &password, int mode = 0);
     // One AA_Query (all rows) and its rows through "DSPClt". False when the query
     // failed or the rows could not be read.
     bool runQuery(int queryNumber, const QString &condition, RowPacket *out);

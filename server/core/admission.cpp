@@ -446,6 +446,14 @@ qint64 activeAdministrators(db::Connection &acc)
 namespace {
 const QString kTokenKey = QStringLiteral("login.token");
 const QString kApprovalKey = QStringLiteral("login.discountApproval");
+constexpr ApprovalPurpose kPurposes[] = {ApprovalPurpose::LowestDiscount, ApprovalPurpose::BelowMinimumPrice,
+                                         ApprovalPurpose::Reprint};
+QString approvalKey(ApprovalPurpose p) { return kApprovalKey + QLatin1Char(':') + QString::number(int(p)); }
+void dropApprovals(Session &s)
+{
+    for (ApprovalPurpose p : kPurposes)
+        s.values.remove(approvalKey(p));
+}
 } // namespace
 
 void bindOperator(Session &s, qint64 staffId, const QString &name, bool administrator, const QString &loginToken)
@@ -455,7 +463,7 @@ void bindOperator(Session &s, qint64 staffId, const QString &name, bool administ
     s.operatorName = name;
     s.isAdministrator = administrator;
     s.values.insert(kTokenKey, loginToken);
-    s.values.remove(kApprovalKey);
+    dropApprovals(s);
     s.app.setLoggedIn(&s, s.accountDbName(), name);
 }
 
@@ -467,7 +475,7 @@ void dropOperator(Session &s)
     s.operatorName.clear();
     s.isAdministrator = false;
     s.values.remove(kTokenKey);
-    s.values.remove(kApprovalKey);
+    dropApprovals(s);
     s.app.clearLoggedIn(&s);
 }
 
@@ -476,6 +484,15 @@ QString sessionLoginToken(const Session &s) { return s.values.value(kTokenKey).t
 qint64 actingOperator(const Session &s) { return s.stage == Session::Stage::OperatorIn ? s.operatorId : -1; }
 
 // ---------------------------------------------------------------- discount approvals
+
+ApprovalPurpose approvalPurposeOfMode(int dialogMode)
+{
+    switch (dialogMode) {
+    case 3: return ApprovalPurpose::Reprint;
+    case 4: return ApprovalPurpose::BelowMinimumPrice;
+    default: return ApprovalPurpose::LowestDiscount;
+    }
+}
 
 bool DiscountApproval::holds(const QString &rightCode) const
 {
@@ -490,12 +507,12 @@ void recordDiscountApproval(Session &s, const DiscountApproval &a)
     m.insert(QStringLiteral("codes"), a.rightCodes);
     m.insert(QStringLiteral("admin"), a.administrator);
     m.insert(QStringLiteral("at"), a.at);
-    s.values.insert(kApprovalKey, m);
+    s.values.insert(approvalKey(a.purpose), m);
 }
 
-std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoriserId)
+std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoriserId, ApprovalPurpose purpose)
 {
-    auto it = s.values.find(kApprovalKey);
+    auto it = s.values.find(approvalKey(purpose));
     if (it == s.values.end())
         return std::nullopt;
     const QVariantMap m = it->toMap();
@@ -505,6 +522,7 @@ std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoris
     a.rightCodes = m.value(QStringLiteral("codes")).toString();
     a.administrator = m.value(QStringLiteral("admin")).toBool();
     a.at = m.value(QStringLiteral("at")).toDateTime();
+    a.purpose = purpose;
     s.values.erase(it); // single use, whatever the outcome
     if (a.authoriserId != authoriserId)
         return std::nullopt;

@@ -211,20 +211,27 @@ qint64 actingOperator(const Session &s);
 
 // ---------------------------------------------------------------- discount approvals
 
-// What a successful XT_DiscAccredit leaves in the session: one approval, taken once.
+// What a successful XT_DiscAccredit leaves in the session: one approval per purpose,
+// each taken once. The purpose follows the dialog's mode: a lent lowest discount
+// (modes 0 to 2), a sale below the minimum price (mode 4), a reprint (mode 3).
+enum class ApprovalPurpose { LowestDiscount = 1, BelowMinimumPrice = 2, Reprint = 3 };
+ApprovalPurpose approvalPurposeOfMode(int dialogMode);
 struct DiscountApproval {
     qint64 authoriserId = -1;
     QString roleText;
     QString rightCodes;
     bool administrator = false;
     QDateTime at;
+    ApprovalPurpose purpose = ApprovalPurpose::LowestDiscount;
     bool holds(const QString &rightCode) const;
 };
 inline constexpr qint64 kApprovalValiditySecs = 30 * 60;
 
 void recordDiscountApproval(Session &s, const DiscountApproval &a);
-// The approval of this authoriser, removed from the session; nothing when there is
-// none, it names another authoriser or it is older than kApprovalValiditySecs.
-std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoriserId);
+// The approval of this authoriser for the purpose, removed from the session; nothing
+// when there is none, it names another authoriser or it is older than
+// kApprovalValiditySecs. Approvals of other purposes stay.
+std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoriserId,
+                                                     ApprovalPurpose purpose = ApprovalPurpose::LowestDiscount);
 
 } // namespace vendrel::server

@@ -80,6 +80,17 @@ qint64 authoriser(const ProcCall &p);
 void setAuthoriser(Session &s, qint64 staffId);
 void clearAuthoriser(Session &s);
 
+// The waiver of the minimum sale price that this save's caller asked for in [13]:
+// nobody named, an authoriser proven for that purpose (administrator or holder of
+// 2702502, with a fresh approval of the session), or one named but not proven.
+struct PriceWaiver {
+    enum class State { None, Proven, Unproven } state = State::None;
+    qint64 staffId = 0;
+};
+PriceWaiver priceWaiver(const ProcCall &p);
+void setPriceWaiver(Session &s, const PriceWaiver &w);
+void clearPriceWaiver(Session &s);
+
 // ---------------------------------------------------------------- writing a bill
 
 // The fragment gate of the connection a bill method works on, read once for the

@@ -69,6 +69,7 @@ struct Header {
     QString key, columns, values;
     qint32 inserted = 0, updated = 0, deleted = 0, audit = 0;
     qint32 authoriser = 0;
+    qint32 waiver = 0; // [13] of a sales save: who waives the minimum price
     QString document;
 };
 
@@ -93,8 +94,10 @@ qint32 saveBill(CallContext &c, bool document)
     h.audit = r.integer(11);
     if (document)
         h.document = r.text(12);
-    else if (h.family == bills::Sales && h.mode == 1)
-        h.authoriser = r.integer(12);
+    else if (h.family == bills::Sales && h.mode != 0 && r.has(12) && !r.text(12).trimmed().isEmpty())
+        h.authoriser = r.integer(12); // a lent lowest discount, for a new or a changed header
+    if (!document && h.family == bills::Sales && r.has(13) && !r.text(13).trimmed().isEmpty())
+        h.waiver = r.integer(13);
 
     // AA_EditBillDoc numbers contracts 0; everything else names no family there.
     const int family = document ? (h.family == 0 ? int(bills::Contracts) : -1) : h.family;
@@ -109,6 +112,7 @@ qint32 saveBill(CallContext &c, bool document)
     const QString createProc = bills::procedureFor(family, h.kind, bills::Step::Create);
     const QString editProc = bills::procedureFor(family, h.kind, bills::Step::Edit);
     const QString auditProc = bills::procedureFor(family, h.kind, bills::Step::Audit);
+    const QString checkProc = bills::procedureFor(family, h.kind, bills::Step::Check);
     QString rejected;
     if (!bills::knownFamily(family))
         rejected = QStringLiteral("unknown bill family %1").arg(h.family);
@@ -139,6 +143,16 @@ qint32 saveBill(CallContext &c, bool document)
             authoriser = h.authoriser;
     }
     bills::setAuthoriser(c.session, authoriser);
+    // A waiver of the minimum price holds for this request only, and only with an
+    // approval of that purpose proven just before by an authoriser who may give it.
+    bills::PriceWaiver waiver;
+    if (h.waiver > 0) {
+        const std::optional<DiscountApproval> w =
+            takeDiscountApproval(c.session, h.waiver, ApprovalPurpose::BelowMinimumPrice);
+        const bool proven = w && w->holds(QStringLiteral("2702502"));
+        waiver = {proven ? bills::PriceWaiver::State::Proven : bills::PriceWaiver::State::Unproven, h.waiver};
+    }
+    bills::setPriceWaiver(c.session, waiver);
 
     const qint64 op = actingOperator(c.session);
     qint64 billId = h.billId;
@@ -262,7 +276,6 @@ qint32 saveBill(CallContext &c, bool document)
                 changes += settings ? QStringLiteral("【修改】自定义编号、") : QStringLiteral("【修改】明细、");
         }
 
-        const QString checkProc = bills::procedureFor(family, h.kind, bills::Step::Check);
         if (!checkProc.isEmpty() && (h.mode != 0 || h.inserted > 0 || h.updated > 0 || h.deleted > 0))
             tx.run(checkProc, ProcArgs()
                                   .integer(QStringLiteral("@iFlag"), h.kind)
@@ -277,7 +290,7 @@ qint32 saveBill(CallContext &c, bool document)
                                                                 .integer(QStringLiteral("@iOperatorid"), op)
                                                                 .text(QStringLiteral("@strContent"), changes, 200));
         }
-        if (authoriser > 0)
+        if (authoriser > 0 && h.mode == 1)
             tx.runUnchecked(QStringLiteral("xt_updatelog"), ProcArgs()
                                                                 .integer(QStringLiteral("@iFlag1"), family)
                                                                 .integer(QStringLiteral("@iFlag2"), h.kind)
@@ -307,6 +320,7 @@ qint32 saveBill(CallContext &c, bool document)
         }
     }));
     bills::clearAuthoriser(c.session);
+    bills::clearPriceWaiver(c.session);
 
     if (st == S_OK_) {
         QStringList failures;

@@ -15,14 +15,17 @@ const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理
 } // namespace
 
 // XT_DiscAccredit: [0] the authoriser's staff id, [1] his password as typed with
-// single quotes doubled. Answers [0] his role text, [1] his right codes, [2] the
-// message. A success leaves one approval in the session (authoriser, rights, time),
-// which the sale that asked for it takes once. Database errors: code 10039.
+// single quotes doubled, [2] the dialog's mode (0 when absent). Answers [0] his role
+// text, [1] his right codes, [2] the message. A success leaves one approval of the
+// mode's purpose in the session (authoriser, rights, time), which the request that
+// asked for it takes once. Database errors: code 10039.
 VENDREL_METHOD(XT_DiscAccredit)
 {
     const Request r = c.request(0);
     const qint64 staffId = r.integer(0);
     QString typed = r.text(1);
+    const ApprovalPurpose purpose =
+        approvalPurposeOfMode(r.has(2) && !r.text(2).trimmed().isEmpty() ? r.integer(2) : 0);
     typed.replace(QLatin1String("''"), QLatin1String("'"));
     // [3]: the authoriser's explicit administrator flag ("1"/"0"), beside the role
     // text, so that the client never has to guess it from the role's name.
@@ -42,7 +45,7 @@ VENDREL_METHOD(XT_DiscAccredit)
             res.set(1, rights.codes);
             res.set(3, rights.administrator ? QStringLiteral("1") : QStringLiteral("0"));
             recordDiscountApproval(c.session, DiscountApproval{staffId, rights.role, rights.codes, rights.administrator,
-                                                               c.now()});
+                                                               c.now(), purpose});
         }
     } catch (const std::exception &e) {
         logFailure(c, 10039, e, QString());

@@ -81,6 +81,7 @@ Registry &registry()
 }
 
 const QString kAuthoriserKey = QStringLiteral("bills.authoriser");
+const QString kWaiverKey = QStringLiteral("bills.priceWaiver");
 
 } // namespace
 
@@ -151,6 +152,19 @@ qint64 authoriser(const ProcCall &p)
 
 void setAuthoriser(Session &s, qint64 staffId) { s.values.insert(kAuthoriserKey, staffId); }
 void clearAuthoriser(Session &s) { s.values.remove(kAuthoriserKey); }
+
+PriceWaiver priceWaiver(const ProcCall &p)
+{
+    if (!p.session)
+        return {};
+    const QVariantList v = p.session->values.value(kWaiverKey).toList();
+    if (v.size() != 2)
+        return {};
+    return {PriceWaiver::State(v.value(0).toInt()), v.value(1).toLongLong()};
+}
+
+void setPriceWaiver(Session &s, const PriceWaiver &w) { s.values.insert(kWaiverKey, QVariantList{int(w.state), w.staffId}); }
+void clearPriceWaiver(Session &s) { s.values.remove(kWaiverKey); }
 
 // ---------------------------------------------------------------- writing a bill
 

@@ -128,11 +128,20 @@ VENDREL_PROCEDURE(aa_getprice1)
 }
 
 // aa_getprice2: the price of goods @i4 for bill kind @i2 (0 retail: the reference
-// sale price, 1 wholesale: wholesale price 1, 2 and above purchase and stock kinds at
-// cost) as the column price.
+// sale price, 1 wholesale: wholesale price 1, 3 sale bills: the list price and
+// discount of customer @i5's latest audited sale row of the goods, no row without
+// one; other kinds, purchase and stock, at cost) as the column price.
 VENDREL_PROCEDURE(aa_getprice2)
 {
     const qint64 kind = p.integer(QStringLiteral("@i2"));
+    if (kind == 3) {
+        p.rows = p.db.query(QStringLiteral("select d.goodsid, d.oldprice as price, d.disc from ss_saledetail d "
+                                           "join ss_sale h on h.saleid = d.saleid where d.goodsid = ? and "
+                                           "h.customerid = ? and h.billstate = 1 and h.billtype = 0 "
+                                           "order by h.billdate desc, d.saledetailid desc"),
+                            {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))}, 1);
+        return 0;
+    }
     const char *column = kind == 0 ? "sprice" : kind == 1 ? "lprice1" : "costprice";
     p.rows = p.db.query(QStringLiteral("select goodsid, %1 as price from aa_goods where goodsid = ?").arg(QString::fromLatin1(column)),
                         {p.integer(QStringLiteral("@i4"))});

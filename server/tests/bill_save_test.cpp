@@ -356,7 +356,12 @@ TEST_P(BillSaveTest, ContractDocumentIsStoredUnderItsIdAfterTheCommit)
 
 TEST(BillRegistry, FamiliesKindsAndLogKinds)
 {
-    EXPECT_EQ(bills::procedureFor(bills::Sales, 1, bills::Step::Create), QStringLiteral("ss_createbill"));
+    EXPECT_EQ(bills::procedureFor(bills::Sales, 2, bills::Step::Create), QStringLiteral("ss_createbill"));
+    // The sale bill (kind 1) has procedures of its own, a finishing step among them;
+    // no family has one.
+    EXPECT_EQ(bills::procedureFor(bills::Sales, 1, bills::Step::Create), QStringLiteral("ss_sale_create"));
+    EXPECT_EQ(bills::procedureFor(bills::Sales, 1, bills::Step::Check), QStringLiteral("ss_sale_finish"));
+    EXPECT_EQ(bills::procedureFor(bills::Stock, 0, bills::Step::Check), QString());
     EXPECT_EQ(bills::procedureFor(bills::Delivery, 3, bills::Step::Audit), QStringLiteral("ex_processbill"));
     EXPECT_EQ(bills::procedureFor(bills::Visits, 0, bills::Step::Audit), QString());
     EXPECT_EQ(bills::procedureFor(bills::Settings, 0, bills::Step::Create), QString());

@@ -49,9 +49,9 @@ protected:
         return out;
     }
     RowPacket oplog() { return acc().query("select logflag, billid, opid, opcontent from xt_oplog order by oplogid"); }
-    Answer accredit(qint64 staff, const QString &pwd)
+    Answer accredit(qint64 staff, const QString &pwd, const QString &mode = {})
     {
-        return call(XT_DiscAccredit, {texts({QString::number(staff), pwd, "", "", "", ""}), {}});
+        return call(XT_DiscAccredit, {texts({QString::number(staff), pwd, mode, "", "", ""}), {}});
     }
     Answer edit(qint64 group, const QStringList &ins, const QStringList &del, int nIns = -1, int nDel = -1)
     {
@@ -105,6 +105,15 @@ TEST_P(RightsTest, DiscountAuthorisationAnswersRightsAndLeavesOneApproval)
     join(bob, adminGroup);
     EXPECT_EQ(accredit(bob, "x").result, QStringList({QStringLiteral("系统管理员"), "", "", "1"}));
     EXPECT_TRUE(takeDiscountApproval(fx->session(), bob)->holds("2702502"));
+
+    // The dialog's mode names the approval's purpose: a waiver of the minimum price
+    // (mode 4) lends no discount, and the reverse.
+    EXPECT_EQ(accredit(ann, "it''s", "4").status, S_OK_);
+    EXPECT_FALSE(takeDiscountApproval(fx->session(), ann, ApprovalPurpose::LowestDiscount));
+    EXPECT_TRUE(takeDiscountApproval(fx->session(), ann, ApprovalPurpose::BelowMinimumPrice));
+    EXPECT_EQ(accredit(ann, "it''s", "1").status, S_OK_);
+    EXPECT_FALSE(takeDiscountApproval(fx->session(), ann, ApprovalPurpose::BelowMinimumPrice));
+    EXPECT_TRUE(takeDiscountApproval(fx->session(), ann, ApprovalPurpose::LowestDiscount));
 }
 
 TEST_P(RightsTest, GroupEditGrantsAndRevokesInOneTransactionWithOneLogEntry)

@@ -141,13 +141,15 @@ protected:
         ASSERT_TRUE(e) << field.toStdString();
         emit e->editingFinished();
     }
-    // A goods row with its amounts (not saved).
-    void row(frames::BillForm &f, double goodsamount, double subsidy, double discamount, bool gift = false)
+    // A goods row of one unit at a list price, without tax (not saved); the row rules
+    // of its post give its amounts.
+    void row(frames::BillForm &f, double price, double discamount, bool gift = false)
     {
         RowSet &rows = f.detail().rows();
         const int r = rows.appendRow();
-        rows.setValue(r, u"goodsamount", goodsamount);
-        rows.setValue(r, u"subsidy", subsidy);
+        rows.setValue(r, u"qty", 1);
+        rows.setValue(r, u"oldprice", price);
+        rows.setValue(r, u"taxrate", 0);
         rows.setValue(r, u"discamount", discamount);
         rows.setValue(r, u"qift", gift ? 1 : 0);
         rows.setValue(r, u"disc", 1);
@@ -244,7 +246,7 @@ TEST_P(SaleForms, BillTypeChangeWithRowsAsksFirst)
 {
     auto f = bill("TForm_SS_Sale1");
     auto *type = qobject_cast<QComboBox *>(f->control("billtype"));
-    row(*f, 100, 0, 0);
+    row(*f, 100, 0);
     h.answers.push_back(QMessageBox::No);
     type->setCurrentIndex(1);
     EXPECT_EQ(h.last(), kAskSwitchBillType);
@@ -419,11 +421,11 @@ TEST_P(SaleForms, QuickAddFillsFromItsAnswerAndTheChooserSwitchesToAFormalCustom
 TEST_P(SaleForms, WholeBillDiscountWalksTheRowsAndTheLimitHolds)
 {
     auto f = bill("TForm_SS_Sale1");
-    row(*f, 100, 10, 5);
-    row(*f, 50, 0, 0, true);
-    row(*f, 30, 0, 1);
+    row(*f, 100, 5);
+    row(*f, 50, 0, true); // a gift: free
+    row(*f, 30, 1);
     EXPECT_EQ(value(*f, "discamount"), "6");
-    EXPECT_EQ(f->findChild<QLabel *>("LBTotal")->text(), "应结金额：164");
+    EXPECT_EQ(f->findChild<QLabel *>("LBTotal")->text(), "应结金额：124");
     RowSet &rows = f->detail().rows();
     rows.setCurrentRow(1);
     f->setValue("disc", "0.9");
@@ -435,7 +437,7 @@ TEST_P(SaleForms, WholeBillDiscountWalksTheRowsAndTheLimitHolds)
     loginOperator({"0400302", "2702202"}, "限制");
     server->exec("update aa_staff set lowdisc1=0.85 where name='限制'");
     auto r = bill("TForm_SS_Sale1");
-    row(*r, 100, 0, 0);
+    row(*r, 100, 0);
     r->setValue("disc", "0.8");
     leave(*r, "disc");
     EXPECT_EQ(h.last(), kBillDiscTooLow);
@@ -467,7 +469,7 @@ TEST_P(SaleForms, MemberCardFoundAndMissing)
                                 "values ('C1', '会员甲', 1, 'VIP1', 0.9)",
                                 {}, "companyid");
     auto f = bill("TForm_SS_Sale1");
-    row(*f, 100, 0, 0);
+    row(*f, 100, 0);
     f->setValue("by_membercode", "VIP1");
     leave(*f, "by_membercode");
     EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
@@ -480,6 +482,134 @@ TEST_P(SaleForms, MemberCardFoundAndMissing)
     leave(*f, "by_membercode");
     EXPECT_EQ(h.last(), kMemberNotFound);
     EXPECT_EQ(value(*f, "by_membercode"), "");
+}
+
+// A price below the goods' minimum: the server's question; No sends nothing more, an
+// authoriser who may waive it lets the same request through once, one who may not is
+// told so.
+TEST_P(SaleForms, PriceBelowTheMinimumIsSavedOnlyThroughAnAuthoriser)
+{
+    server->exec("update xt_accountset set saleoutpricelimit=1, saleshop=0");
+    sessionSettings().saleshop = false;
+    const qint64 customer = add("insert into aa_company (tablecode, name, customer) values ('C9', '王五', 1)", {},
+                                "companyid");
+    const qint64 goods = add("insert into aa_goods (tablecode, name, lowprice) values ('K1', '空调', 100)", {}, "goodsid");
+    const qint64 wh = store("一仓");
+    const qint64 holder = server->addOperator("审批人", "pw1", {"2702502"}, QString());
+    const qint64 plain = server->addOperator("普通人", "pw2", {"0100102"}, QString());
+    auto f = bill("TForm_SS_Sale1");
+    f->setChosen("customerid", customer, "王五");
+    RowSet &rows = f->detail().rows();
+    const int r = rows.appendRow();
+    for (const auto &[field, v] : std::initializer_list<std::pair<const char16_t *, QVariant>>{
+             {u"goodsid", goods}, {u"storeid", wh}, {u"qty", 1}, {u"oldprice", 90}, {u"disc", 1}, {u"taxrate", 0}})
+        rows.setValue(r, field, v);
+    ASSERT_TRUE(f->postRow(r));
+    EXPECT_EQ(rows.value(r, u"newprice").toDouble(), 90);
+    auto authoriser = [](qint64 who, const char *pw) {
+        return [who, pw](QDialog *d) {
+            auto *a = qobject_cast<DiscAccreditDialog *>(d);
+            if (!a)
+                return int(QDialog::Rejected);
+            a->show();
+            a->authoriserBox()->setCurrentIndex(a->authoriserBox()->findData(who));
+            a->passwordEdit()->setText(QString::fromLatin1(pw));
+            a->okButton()->click();
+            return a->result();
+        };
+    };
+    const QString question = QStringLiteral("产品【空调】的业务单价(90)低于最低售价(100),是否请管理员授权？");
+    {
+        ScriptedCalls calls(*session);
+        h.answers.push_back(QMessageBox::No);
+        EXPECT_FALSE(f->save(false));
+        EXPECT_EQ(h.last(), question);
+        EXPECT_EQ(calls.count(AA_EditBill), 1) << "No sends nothing more";
+    }
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back(authoriser(plain, "pw2"));
+    EXPECT_FALSE(f->save(false));
+    EXPECT_EQ(h.last(), QStringLiteral("请确认授权人的可操作权限！"));
+    EXPECT_EQ(count("select count(*) from ss_sale"), 0);
+
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back(authoriser(holder, "pw1"));
+    EXPECT_TRUE(f->save(false));
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(count("select count(*) from ss_saledetail where newprice = 90"), 1);
+    EXPECT_EQ(f->detail().rows().rowCount(), 0) << "the next bill";
+}
+
+// Scanning: a customer and a salesman first (the code stays), the same goods twice
+// joins one row, the panel's quantity counts, an unknown code says so.
+TEST_P(SaleForms, BarcodeScansJoinOneRowOnceTheBillHasItsCustomerAndSalesman)
+{
+    sessionSettings().showbarcode = true;
+    sessionSettings().salerate = 0;
+    const qint64 customer = add("insert into aa_company (tablecode, name, customer) values ('C8', '赵六', 1)", {},
+                                "companyid");
+    const qint64 salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S8', '钱七', 1)", {}, "staffid");
+    add("insert into aa_goods (tablecode, name, barcode, sprice) values ('K2', '冰箱', '690123', 1500)", {}, "goodsid");
+    auto f = bill("TForm_SS_Sale1");
+    auto *panel = f->findChild<QWidget *>("Form_AA_Barcode_Input1");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isHidden()) << "shown at the start under showbarcode";
+    auto *code = panel->findChild<QLineEdit *>("Edit_Barcode");
+    auto *qty = panel->findChild<QLineEdit *>("Edit_Qty");
+    ASSERT_TRUE(code && qty);
+    auto scan = [&](const QString &barcode) {
+        code->setText(barcode);
+        QTest::keyClick(code, Qt::Key_Return);
+    };
+    scan("690123");
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+    EXPECT_EQ(code->text(), "690123") << "the code stays";
+    f->setChosen("customerid", customer, "赵六");
+    scan("690123");
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择业务员！"));
+    f->setChosen("salesmanid", salesman, "钱七");
+    scan("690123");
+    scan("690123");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 1500);
+    EXPECT_EQ(rows.value(0, u"goodsamount").toDouble(), 3000);
+    EXPECT_EQ(rows.value(0, u"salesmanid").toLongLong(), salesman);
+    qty->setText("3");
+    scan("690123");
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 5);
+    scan("000");
+    EXPECT_EQ(h.last(), QStringLiteral("该产品条码不存在！"));
+    EXPECT_EQ(rows.rowCount(), 1);
+}
+
+TEST(SaleDecisions, RowRulesOfAPost)
+{
+    auto d = [](const char *t) { return Decimal::parse(QString::fromLatin1(t)); };
+    // A new row with a gift mark arrives free; a typed business price on a list price of
+    // 0 becomes the list price; a promotion discount drives the business price.
+    SaleRowPost gift{.oldPrice = d("100"), .disc = d("1"), .gift = true, .qty = d("1"), .billDisc = d("0.9")};
+    EXPECT_EQ(saleRowRules(gift).newPrice, d("0"));
+    SaleRowPost typed{.startOld = d("0"), .startDisc = d("1"), .startNew = d("0"), .oldPrice = d("0"),
+                      .disc = d("1"), .newPrice = d("50"), .qty = d("2")};
+    const SaleRowValues t = saleRowRules(typed);
+    EXPECT_EQ(t.oldPrice, d("50"));
+    EXPECT_EQ(t.disc, d("1"));
+    EXPECT_EQ(t.total, d("100"));
+    SaleRowPost promoted{.startOld = d("200"), .startDisc = d("1"), .startNew = d("200"), .oldPrice = d("200"),
+                         .disc = d("1"), .newPrice = d("200"), .qty = d("1"), .promotionDisc = d("0.8")};
+    EXPECT_EQ(saleRowRules(promoted).newPrice, d("160"));
+    // Rural subsidy on a retail row, the rebate on a wholesale one.
+    SaleRowPost rural{.startOld = d("1000"), .startDisc = d("1"), .startNew = d("1000"), .oldPrice = d("1000"),
+                      .disc = d("1"), .newPrice = d("1000"), .qty = d("2"), .saleType = 1, .capRural = d("200")};
+    EXPECT_EQ(saleRowRules(rural).subsidy, d("260"));
+    SaleRowPost wholesale = rural;
+    wholesale.retail = false;
+    wholesale.rebateKind = 1;
+    wholesale.rebatePerUnit = d("20");
+    EXPECT_EQ(saleRowRules(wholesale).rebate, d("40"));
+    EXPECT_EQ(saleRowRules(wholesale).subsidy, d("0"));
 }
 
 } // namespace

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/service/steps/linerules.h"
 
-#include <cmath>
+#include "common/linerules.h"
 
 namespace vendrel::client::steps {
 
 namespace {
 
-bool same(double a, double b) { return std::fabs(a - b) < 1e-9; }
-
-// Four decimal places, as the discount is shown and stored.
-double fourPlaces(double v) { return std::round(v * 10000.0) / 10000.0; }
+// The grid's doubles hold the four places the columns keep; the rules work on them
+// exactly, as the server does.
+vendrel::Decimal exact(double v) { return vendrel::Decimal::parse(QString::number(v, 'f', 6)); }
 
 } // namespace
 
@@ -62,23 +61,15 @@ LinePrice goodsPrice(int chargeFlag, int orderKind, double columnPrice, double p
 
 Amounts applyAmountRule(const Amounts &before, const Amounts &now)
 {
-    const bool baseChanged = !same(before.base, now.base), discChanged = !same(before.disc, now.disc),
-               discountedChanged = !same(before.discounted, now.discounted);
-    Amounts out = now;
-    if (baseChanged && discChanged && discountedChanged)
-        return out;
-    if (baseChanged || discChanged)
-        out.discounted = now.base * now.disc;
-    else if (discountedChanged)
-        out.disc = same(now.base, 0) ? 0.0 : fourPlaces(now.discounted / now.base);
-    return out;
+    const linerules::Prices out = linerules::derivePrices({exact(before.base), exact(before.disc), exact(before.discounted)},
+                                                          {exact(now.base), exact(now.disc), exact(now.discounted)});
+    return {out.oldPrice.toDouble(), out.disc.toDouble(), out.newPrice.toDouble()};
 }
 
 GoodsTotals goodsTotals(double newPrice, double qty, double taxRate)
 {
-    const double amount = newPrice * qty;
-    const double tax = amount * taxRate;
-    return {amount, tax, amount + tax};
+    const linerules::LineTotals t = linerules::lineTotals(exact(newPrice), exact(qty), exact(taxRate));
+    return {t.amount.toDouble(), t.tax.toDouble(), t.total.toDouble()};
 }
 
 QString chargeFlagText(int chargeFlag)

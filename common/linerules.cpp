@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/linerules.h"
+
+#include <algorithm>
+
+namespace vendrel::linerules {
+
+Prices derivePrices(const Prices &start, const Prices &now, bool zeroListTakesPrice)
+{
+    const bool oldChanged = start.oldPrice != now.oldPrice, discChanged = start.disc != now.disc,
+               newChanged = start.newPrice != now.newPrice;
+    Prices out = now;
+    if (oldChanged && discChanged && newChanged)
+        return out;
+    if (oldChanged || discChanged) {
+        out.newPrice = now.oldPrice.times(now.disc);
+    } else if (newChanged) {
+        if (now.oldPrice.isZero() && zeroListTakesPrice) {
+            out.oldPrice = now.newPrice;
+            out.disc = Decimal::fromInt(1);
+        } else {
+            out.disc = now.newPrice.divided(now.oldPrice).value_or(Decimal());
+        }
+    }
+    return out;
+}
+
+LineTotals lineTotals(Decimal price, Decimal qty, Decimal taxRate)
+{
+    const Decimal amount = qty.times(price);
+    const Decimal tax = amount.times(taxRate);
+    return {amount, tax, amount + tax};
+}
+
+bool isSaleType(int value)
+{
+    return value == int(SaleType::Ordinary) || value == int(SaleType::Rural) || value == int(SaleType::TradeIn) ||
+           value == int(SaleType::EnergySaving);
+}
+
+Decimal saleSubsidy(SaleType type, Decimal qty, Decimal cap, Decimal total)
+{
+    if (!cap.isPositive())
+        return {};
+    const Decimal byCap = qty.times(cap);
+    switch (type) {
+    case SaleType::Ordinary: return {};
+    case SaleType::EnergySaving: return byCap;
+    case SaleType::Rural: return std::min(byCap, total.times(Decimal::fromUnits(1300)));
+    case SaleType::TradeIn: return std::min(byCap, total.times(Decimal::fromUnits(1000)));
+    }
+    return {};
+}
+
+Decimal saleRebate(int kind, Decimal typed, Decimal qty, Decimal perUnit, Decimal rate, Decimal total)
+{
+    if (kind == 0)
+        return typed;
+    if (kind == 1)
+        return qty.times(perUnit);
+    return total.times(rate);
+}
+
+Decimal giftDiscount(bool wasGift, bool isGift, Decimal disc, Decimal billDisc)
+{
+    if (wasGift == isGift)
+        return disc;
+    return isGift ? Decimal() : billDisc;
+}
+
+} // namespace vendrel::linerules

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The price and amount rules of bill lines, in exact decimals, shared by the client's
+// grids (work-order lines, sale bill rows) and the server's row procedures, so that
+// both sides compute the same figures.
+//
+//   Prices p = derivePrices(start, now);             // the one the operator changed drives
+//   LineTotals t = lineTotals(p.newPrice, qty, taxRate);
+//   Decimal s = saleSubsidy(SaleType::Rural, qty, goods.highsubsidy, t.total);
+//
+// Four places everywhere (Decimal's own), rounded half up; a discount is a factor
+// (0.9 is ten per cent off), a tax rate too.
+#pragma once
+
+#include "common/decimal.h"
+
+namespace vendrel::linerules {
+
+// List price, discount and discounted (business) price of a line.
+struct Prices {
+    Decimal oldPrice;
+    Decimal disc;
+    Decimal newPrice;
+    bool operator==(const Prices &) const = default;
+};
+
+// The derivation at a post, from the values when the line went into editing: all three
+// changed stay as typed; a changed list price or discount recomputes the business
+// price; a changed business price alone recomputes the discount (0 on a list price of
+// 0) -- unless the list price is 0 and zeroListTakesPrice is set: then the list price
+// becomes the typed price and the discount 1.
+Prices derivePrices(const Prices &start, const Prices &now, bool zeroListTakesPrice = false);
+
+struct LineTotals {
+    Decimal amount; // qty × price
+    Decimal tax;    // amount × tax rate
+    Decimal total;  // amount + tax
+    bool operator==(const LineTotals &) const = default;
+};
+LineTotals lineTotals(Decimal price, Decimal qty, Decimal taxRate);
+
+// The sale types of a sale bill (ss_sale.saletype).
+enum class SaleType { Ordinary = 0, Rural = 1, TradeIn = 2, EnergySaving = 5 };
+bool isSaleType(int value);
+
+// The subsidy of a retail row: 家电下乡 and 以旧换新 give min(qty × cap, total × 13 % or
+// 10 %), 节能补贴 qty × cap, nothing without a cap above 0 or for an ordinary sale.
+// The cap is the goods' cap of the sale type.
+Decimal saleSubsidy(SaleType type, Decimal qty, Decimal cap, Decimal total);
+
+// The rebate of a wholesale row by the goods' rebate kind: 0 keeps what was typed,
+// 1 qty × the amount per unit, any other kind total × rate.
+Decimal saleRebate(int kind, Decimal typed, Decimal qty, Decimal perUnit, Decimal rate, Decimal total);
+
+// The discount of a row whose gift mark changed: a gift is free, a row that stops
+// being one takes the whole-bill discount; unchanged, the row keeps its own.
+Decimal giftDiscount(bool wasGift, bool isGift, Decimal disc, Decimal billDisc);
+
+} // namespace vendrel::linerules

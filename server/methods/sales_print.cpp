@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The print data of sale bills (print kind 1): report 201 a sale-out bill, 202 a
+// return. Data set 0 the bill's header as query 59 names it, data set 1 its rows
+// (query 60); both within the operator's scope of the sale bills, so that a bill he
+// may not see prints nothing.
+#include "service_common.h"
+
+#include "server/queries/catalogue.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    if (q.dataSet != 0 && q.dataSet != 1)
+        throw servicerules::NoRule(QStringLiteral("a sale bill has two data sets, not %1").arg(q.dataSet + 1));
+    const queries::Entry *headers = queries::Catalogue::instance().find(59);
+    const queries::Entry *rows = queries::Catalogue::instance().find(60);
+    if (!headers || !rows)
+        throw servicerules::NoRule(QStringLiteral("no sale bill query"));
+    const queries::Entry scoped =
+        queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
+    const RowPacket head = queries::run(db, g, scoped, false, 0, 1, QStringLiteral("a.saleid = %1").arg(q.billId), 0).rows;
+    if (q.dataSet == 0 || head.rows.isEmpty())
+        return head;
+    return queries::run(db, g, *rows, false, 0, 1, QStringLiteral("a.saleid = %1").arg(q.billId), 0).rows;
+}
+
+// 打印单据 of the retail (0400306) and wholesale (0400406) entry forms, 打印 of the list (0400506).
+const QStringList kSalePrint = {QStringLiteral("0400306"), QStringLiteral("0400406"), QStringLiteral("0400506")};
+const servicerules::PrintDataRegistrar outPrint(1, 201, kSalePrint, saleBill);
+const servicerules::PrintDataRegistrar backPrint(1, 202, kSalePrint, saleBill);
+
+} // namespace

@@ -1,0 +1,816 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sale bill (bill family 1, kind 1; retail typeflag 0, wholesale 1): its create,
+// change, finish, audit, un-audit and delete procedures.
+//
+// Business rules, each checked where it is written below:
+// - Rights by the bill's typeflag: add 0400303 retail / 0400403 wholesale, change
+//   0400304 / 0400404, audit 0400307 / 0400407 (or the list's 0400507); un-audit
+//   0400508 and delete 0400505 for both (the bill rule of the family checks those).
+// - A bill changes only while it is open (billstate 0); the server writes its code
+//   (series 10), state, auditor, print count, discount authoriser, the rows' counters
+//   (referqty, outinqty, expressqty) and cost, and every amount: whatever totals the
+//   client sends are recomputed at the end of each save.
+// - Header: a customer that exists; billtype 0 sale-out or 1 return; saletype 0, 1, 2
+//   or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
+//   0 <= payamount <= amount due + 0.005, with a settlement method and date when above
+//   0; a retail bill's discamount is the sum of its rows' discamount; factamount =
+//   totalamount = Σ goodsamount - discamount; at least one row.
+// - Rows: goods in use, qty above 0, typeflag 0; amounts, subsidy (retail) and rebate
+//   (wholesale) by the shared line rules; costprice from the goods. A retail sale-out
+//   row takes the promotion plan in force when the setting promotionplan is on.
+// - Lowest discount: an operator holding 2702202 (not an administrator) gives no
+//   non-gift row a discount (nor a price ratio newprice/oldprice) and no bill a whole
+//   discount below his lowdisc1 (retail) / lowdisc2 (wholesale), or the lower limit of
+//   the authoriser the save proved (or the bill was made under).
+// - Minimum price: with the setting saleoutpricelimit, a non-gift sale-out row priced
+//   below its goods' lowprice (above 0) asks for an authoriser (E_Accredit), unless the
+//   request carries a proven waiver; a named but unproven one is refused.
+// - Audit: the open item of the customer (receivable 3 retail / 4 wholesale for a
+//   sale-out, payable 23 / 24 for a return; total the amount due, paid at source
+//   payamount on the settlement method's account); one open generated stock bill of
+//   the rows without delivery (deliver 0); the commission lines of maker and salesmen.
+// - Un-audit: refused while a row is quoted (referqty) or on delivery orders
+//   (expressqty), a delivered row (deliver 1) has moved, the generated stock bill is
+//   audited, or the ledger refuses to withdraw the item; else everything the audit
+//   made is taken back.
+// - Delete: open bills only, with their rows and commission lines.
+#include "common/linerules.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/formula.h"
+#include "server/core/openitems.h"
+#include "server/core/openlines.h"
+#include "server/core/session.h"
+#include "server/core/tableregistry.h"
+#include "server/procs/stock_bills.h"
+
+#include <QHash>
+#include <QMap>
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+namespace tables = vendrel::server::tables;
+namespace lr = vendrel::linerules;
+
+namespace {
+
+constexpr int kSaleKind = 1;
+constexpr int kCodeSeries = 10;
+// The item kinds of a sale in the open-item ledger, and the account journal's
+// family for the money paid at the sale.
+constexpr int kRetailReceivable = 3, kWholesaleReceivable = 4, kRetailPayable = 23, kWholesalePayable = 24;
+// Commission lines of sale bills.
+constexpr int kCommissionReferKind = 0;
+const Decimal kPayTolerance = Decimal::fromUnits(50); // 0.005
+
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kAudited = QStringLiteral("单据已审核，不能修改！");
+const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
+const QString kAlreadyAudited = QStringLiteral("单据已审核！");
+const QString kNotAudited = QStringLiteral("单据未审核！");
+const QString kBadBillType = QStringLiteral("单据类型错误！");
+const QString kBadSaleType = QStringLiteral("销售类型错误！");
+const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+const QString kNoShop = QStringLiteral("购买商场不能为空，请重新选择！");
+const QString kPayTooHigh = QStringLiteral("本次现结金额(%1)大于应结金额(%2)！");
+const QString kPayNegative = QStringLiteral("本次现结金额不能小于0！");
+const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
+const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
+const QString kDiscMismatch = QStringLiteral("优惠金额和明细不对应，请核对！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
+const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kBadRowKind = QStringLiteral("明细类型错误！");
+const QString kRetailLowDisc = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
+const QString kWholesaleLowDisc = QStringLiteral("折扣低于最低折扣，请重新输入！");
+const QString kBillLowDisc = QStringLiteral("整单折扣低于最低折扣，请重新输入！");
+const QString kBelowMinimum = QStringLiteral("产品【%1】的业务单价(%2)低于最低售价(%3)");
+const QString kWaiverUnproven = QStringLiteral("请确认授权人的可操作权限！");
+const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
+const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
+const QString kDelivered = QStringLiteral("该单据的送货明细已出入库，不能反审核！");
+const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
+
+const bills::BillTables &saleTables()
+{
+    static const bills::BillTables t{
+        QStringLiteral("ss_sale"),
+        QStringLiteral("saleid"),
+        QStringLiteral("ss_saledetail"),
+        QStringLiteral("saledetailid"),
+        {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"), QStringLiteral("empdate"),
+         QStringLiteral("printqty"), QStringLiteral("accreditstaffid")},
+        {QStringLiteral("referqty"), QStringLiteral("outinqty"), QStringLiteral("expressqty")},
+    };
+    return t;
+}
+
+const tables::Registrar billRule({tables::BillRule{.family = bills::Sales,
+                                                   .kind = kSaleKind,
+                                                   .add = {"0400303", "0400403"},
+                                                   .change = {"0400304", "0400404"},
+                                                   .remove = {"0400505"},
+                                                   .audit = {"0400307", "0400407", "0400507"},
+                                                   .unaudit = {"0400508"}}});
+
+struct KindRegistration {
+    KindRegistration()
+    {
+        bills::registerKind(bills::Sales, kSaleKind, bills::Step::Create, QStringLiteral("ss_sale_create"));
+        bills::registerKind(bills::Sales, kSaleKind, bills::Step::Edit, QStringLiteral("ss_sale_edit"));
+        bills::registerKind(bills::Sales, kSaleKind, bills::Step::Check, QStringLiteral("ss_sale_finish"));
+        bills::registerKind(bills::Sales, kSaleKind, bills::Step::Audit, QStringLiteral("ss_sale_pass"));
+        bills::registerKind(bills::Sales, kSaleKind, bills::Step::Unaudit, QStringLiteral("ss_sale_unpass"));
+        bills::registerKind(bills::Sales, kSaleKind, bills::Step::Delete, QStringLiteral("ss_sale_delete"));
+    }
+} kindRegistration;
+
+stockbills::SourceSpec sourceOf(stockbills::Source s)
+{
+    return {.source = s, .header = QStringLiteral("ss_sale"), .key = QStringLiteral("saleid"),
+            .code = QStringLiteral("billcode"), .detail = QStringLiteral("ss_saledetail"),
+            .detailKey = QStringLiteral("saledetailid"), .counter = QStringLiteral("outinqty")};
+}
+const stockbills::SourceRegistrar retailOut(sourceOf(stockbills::Source::RetailSale));
+const stockbills::SourceRegistrar retailBack(sourceOf(stockbills::Source::RetailReturn));
+const stockbills::SourceRegistrar wholesaleOut(sourceOf(stockbills::Source::WholesaleSale));
+const stockbills::SourceRegistrar wholesaleBack(sourceOf(stockbills::Source::WholesaleReturn));
+
+// Sale-out rows of open and audited bills hold stock until it has left.
+const openlines::Registrar reserved({{.name = QStringLiteral("ss_sale"),
+                                      .kind = openlines::Kind::Reserved,
+                                      .referBillType = 3,
+                                      .from = QStringLiteral("ss_saledetail d join ss_sale h on h.saleid = d.saleid"),
+                                      .where = QStringLiteral("h.billtype = 0 and d.qty > d.outinqty"),
+                                      .goods = QStringLiteral("d.goodsid"),
+                                      .store = QStringLiteral("d.storeid"),
+                                      .qty = QStringLiteral("d.qty - d.outinqty"),
+                                      .billId = QStringLiteral("h.saleid"),
+                                      .billCode = QStringLiteral("h.billcode"),
+                                      .billDate = QStringLiteral("h.billdate"),
+                                      .billType = QStringLiteral(
+                                          "case h.typeflag when 0 then '零售出库' else '批发出库' end")}});
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+struct Bill {
+    qint64 id = 0;
+    int state = 0, typeflag = 0, billtype = 0, saletype = 0;
+    bool retail() const { return typeflag == 0; }
+    bool saleOut() const { return billtype == 0; }
+};
+
+QString memoKey(qint64 id) { return QStringLiteral("ss_sale.bill:") + QString::number(id); }
+
+// The bill's kind and state; BillRefused when there is none. Remembered for the rest
+// of the call (the rows of one bill ask once); a step that changes it forgets it.
+Bill billOf(ProcCall &p, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    if (auto it = memo.constFind(memoKey(id)); it != memo.constEnd()) {
+        const QVariantList v = it->toList();
+        return {id, v.value(0).toInt(), v.value(1).toInt(), v.value(2).toInt(), v.value(3).toInt()};
+    }
+    const RowPacket r =
+        p.db.query(QStringLiteral("select billstate, typeflag, billtype, saletype from ss_sale where saleid = ?"), {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &row = r.rows.first();
+    const Bill b{id, row.value(0).toInt(), row.value(1).toInt(), row.value(2).toInt(), row.value(3).toInt()};
+    memo.insert(memoKey(id), QVariantList{b.state, b.typeflag, b.billtype, b.saletype});
+    return b;
+}
+void forget(qint64 id) { bills::callMemo().remove(memoKey(id)); }
+
+tables::Operator who(ProcCall &p) { return tables::operatorOf(p.session, p.db); }
+
+// The right of a step by the bill's typeflag (retail code, wholesale code, and one
+// code that serves both).
+void requireRight(ProcCall &p, const Bill &b, const char *retail, const char *wholesale, const char *both = nullptr)
+{
+    const tables::Operator op = who(p);
+    if (op.holds(QString::fromLatin1(b.retail() ? retail : wholesale)) || (both && op.holds(QString::fromLatin1(both))))
+        return;
+    throw bills::BillRefused(kNoRight);
+}
+
+struct Settings {
+    bool shopRequired = false, priceLimit = false, promotions = false;
+};
+Settings readSettings(ProcCall &p);
+// Read once per call: the settings do not change inside the save's transaction.
+Settings settingsOf(ProcCall &p)
+{
+    auto &memo = bills::callMemo();
+    if (const QVariant v = memo.value(QStringLiteral("ss_sale.settings")); v.isValid()) {
+        const QVariantList l = v.toList();
+        return {l.value(0).toBool(), l.value(1).toBool(), l.value(2).toBool()};
+    }
+    const Settings s = readSettings(p);
+    memo.insert(QStringLiteral("ss_sale.settings"), QVariantList{s.shopRequired, s.priceLimit, s.promotions});
+    return s;
+}
+
+Settings readSettings(ProcCall &p)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select saleshop, saleoutpricelimit, promotionplan from xt_accountset"), {}, 1);
+    if (r.rows.isEmpty())
+        return {};
+    const auto &row = r.rows.first();
+    return {row.value(0).toInt() != 0, row.value(1).toInt() != 0, row.value(2).toInt() != 0};
+}
+
+// The lowest discount the operator may give on the bill, nothing when he is not bound
+// by 2702202. A proven authoriser lends his own limit when it is lower.
+std::optional<Decimal> readLowestDiscount(ProcCall &p, const Bill &b);
+// Once per bill and call: the operator, his limit and the lender stay for the call.
+std::optional<Decimal> lowestDiscount(ProcCall &p, const Bill &b)
+{
+    auto &memo = bills::callMemo();
+    const QString key = QStringLiteral("ss_sale.lowest:") + QString::number(b.id);
+    if (const QVariant v = memo.value(key); v.isValid())
+        return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromUnits(v.toLongLong()));
+    const std::optional<Decimal> low = readLowestDiscount(p, b);
+    memo.insert(key, low ? QVariant(low->units()) : QVariant(QMetaType(QMetaType::LongLong)));
+    return low;
+}
+
+std::optional<Decimal> readLowestDiscount(ProcCall &p, const Bill &b)
+{
+    const tables::Operator op = who(p);
+    if (op.administrator || !op.codes.contains(QStringLiteral("2702202")))
+        return std::nullopt;
+    const QString column = b.retail() ? QStringLiteral("lowdisc1") : QStringLiteral("lowdisc2");
+    auto limitOf = [&](qint64 staff) {
+        return Decimal::fromVariant(
+            p.db.scalar(QStringLiteral("select %1 from aa_staff where staffid = ?").arg(column), {staff}));
+    };
+    Decimal limit = limitOf(op.id);
+    // The authoriser this request proved, else the one the bill was made under.
+    qint64 lender = bills::authoriser(p);
+    if (lender <= 0)
+        lender = p.db.scalar(QStringLiteral("select accreditstaffid from ss_sale where saleid = ?"), {b.id}).toLongLong();
+    if (lender > 0) {
+        const bool lenderIsAdmin =
+            p.db.scalar(QStringLiteral("select count(*) from aa_staffauthority s join xt_authority a on "
+                                       "a.authorityid = s.authorityid where s.staffid = ? and a.sysflag = 1"),
+                        {lender})
+                .toLongLong() > 0;
+        limit = lenderIsAdmin ? Decimal() : std::min(limit, limitOf(lender));
+    }
+    return limit;
+}
+
+struct Goods {
+    QString name;
+    bool inUse = false;
+    Decimal costPrice, lowPrice, capRural, capTradeIn, capEnergy, rebatePerUnit, rebateRate;
+    int rebateKind = 0;
+};
+Goods goodsOf(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select name, useflag, costprice, lowprice, highsubsidy, highchange, highenvironmental, "
+                       "srebatesflag, srebatesamount, srebatesrate from aa_goods where goodsid = ?"),
+        {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoGoods);
+    const auto &g = r.rows.first();
+    Goods out;
+    out.name = g.value(0).toString();
+    out.inUse = g.value(1).toInt() == 0;
+    out.costPrice = Decimal::fromVariant(g.value(2));
+    out.lowPrice = Decimal::fromVariant(g.value(3));
+    out.capRural = Decimal::fromVariant(g.value(4));
+    out.capTradeIn = Decimal::fromVariant(g.value(5));
+    out.capEnergy = Decimal::fromVariant(g.value(6));
+    out.rebateKind = g.value(7).toInt();
+    out.rebatePerUnit = Decimal::fromVariant(g.value(8));
+    out.rebateRate = Decimal::fromVariant(g.value(9));
+    return out;
+}
+
+// The promotion plan in force for the goods and department (the promotion terms
+// procedure): the list price and discount it sets, each nothing when it sets none.
+struct PlanTerms {
+    std::optional<Decimal> price, disc;
+};
+PlanTerms planTerms(ProcCall &p, qint64 goods, qint64 department)
+{
+    const ProcResult r = callProcedure(QStringLiteral("aa_authorization"), p.db,
+                                       ProcArgs()
+                                           .integer(QStringLiteral("@iFlag"), 0)
+                                           .integer(QStringLiteral("@iType"), 0)
+                                           .integer(QStringLiteral("@iDepartment"), department)
+                                           .integer(QStringLiteral("@iGoodsid"), goods)
+                                           .real(QStringLiteral("@price"), 0)
+                                           .real(QStringLiteral("@disc"), 0),
+                                       QString(), p.session, p.app);
+    PlanTerms t;
+    const double price = r.output(QStringLiteral("@price")).toDouble();
+    const double disc = r.output(QStringLiteral("@disc")).toDouble();
+    if (price != -99)
+        t.price = Decimal::parse(QString::number(price, 'f', 4));
+    if (disc != -99)
+        t.disc = Decimal::parse(QString::number(disc, 'f', 4));
+    return t;
+}
+
+// ---------------------------------------------------------------- rows
+
+// The checks and server values of a row just inserted or changed. Answers
+// kNeedsAuthoriser when its price is below the goods' minimum and no waiver came.
+int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, oldprice, disc, newprice, qift, typeflag "
+                                                  "from ss_saledetail where saledetailid = ?"),
+                                   {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
+    const auto &row = r.rows.first();
+    const qint64 goodsId = row.value(0).toLongLong();
+    const Goods g = goodsOf(p, goodsId);
+    if (!g.inUse)
+        throw bills::BillRefused(kGoodsStopped.arg(g.name));
+    if (!Decimal::fromVariant(row.value(1)).isPositive())
+        throw bills::BillRefused(kBadQty.arg(g.name));
+    if (row.value(6).toInt() != 0)
+        throw bills::BillRefused(kBadRowKind);
+    lr::Prices prices{Decimal::fromVariant(row.value(2)), Decimal::fromVariant(row.value(3)),
+                      Decimal::fromVariant(row.value(4))};
+    const bool gift = row.value(5).toInt() != 0;
+    const Settings settings = settingsOf(p);
+
+    // A retail sale-out row takes the plan in force; the plan's terms are the
+    // company's own, so they are not held against the operator's lowest discount.
+    bool byPlan = false;
+    if (b.retail() && b.saleOut() && settings.promotions && !gift) {
+        const qint64 department =
+            p.db.scalar(QStringLiteral("select departmentid from ss_sale where saleid = ?"), {b.id}).toLongLong();
+        const PlanTerms t = planTerms(p, goodsId, department);
+        if (t.price || t.disc) {
+            byPlan = true;
+            lr::Prices planned = prices;
+            if (t.price)
+                planned.oldPrice = *t.price;
+            if (t.disc)
+                planned.disc = *t.disc;
+            prices = {planned.oldPrice, planned.disc, planned.oldPrice.times(planned.disc)};
+        }
+    }
+
+    if (!gift && !byPlan) {
+        if (const std::optional<Decimal> low = lowestDiscount(p, b)) {
+            const bool below = prices.disc < *low ||
+                               (prices.oldPrice.isPositive() &&
+                                prices.newPrice.divided(prices.oldPrice).value_or(Decimal()) < *low);
+            if (below)
+                throw bills::BillRefused(b.retail() ? kRetailLowDisc : kWholesaleLowDisc);
+        }
+    }
+    if (!gift && b.saleOut() && settings.priceLimit && g.lowPrice.isPositive() && prices.newPrice < g.lowPrice) {
+        const bills::PriceWaiver w = bills::priceWaiver(p);
+        switch (w.state) {
+        case bills::PriceWaiver::State::None:
+            p.message = kBelowMinimum.arg(g.name, prices.newPrice.toString(), g.lowPrice.toString());
+            return bills::kNeedsAuthoriser;
+        case bills::PriceWaiver::State::Unproven: throw bills::BillRefused(kWaiverUnproven);
+        case bills::PriceWaiver::State::Proven: bills::callMemo().insert(QStringLiteral("ss_sale.waived"), w.staffId); break;
+        }
+    }
+    p.db.exec(QStringLiteral("update ss_saledetail set oldprice = ?, disc = ?, newprice = ?, costprice = ? "
+                             "where saledetailid = ?"),
+              {prices.oldPrice.toVariant(), prices.disc.toVariant(), prices.newPrice.toVariant(), g.costPrice.toVariant(),
+               rowId});
+    return 0;
+}
+
+// The amounts of every row and of the header, from the rows' quantities, prices and
+// rates: what the client sent for them is replaced.
+struct BillTotals {
+    Decimal goods, subsidy, rowDiscounts;
+    int rows = 0;
+};
+BillTotals recomputeRows(ProcCall &p, const Bill &b)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select d.saledetailid, d.qty, d.newprice, d.taxrate, d.rebatesamount, "
+                                                  "d.discamount, g.highsubsidy, g.highchange, g.highenvironmental, "
+                                                  "g.srebatesflag, g.srebatesamount, g.srebatesrate from ss_saledetail d "
+                                                  "left join aa_goods g on g.goodsid = d.goodsid where d.saleid = ? "
+                                                  "order by d.saledetailid"),
+                                   {b.id});
+    BillTotals t;
+    const lr::SaleType type = lr::SaleType(b.saletype);
+    for (const auto &row : r.rows) {
+        const Decimal qty = Decimal::fromVariant(row.value(1));
+        const lr::LineTotals lt = lr::lineTotals(Decimal::fromVariant(row.value(2)), qty, Decimal::fromVariant(row.value(3)));
+        Decimal subsidy, rebate;
+        if (b.retail()) {
+            const Decimal cap = type == lr::SaleType::Rural     ? Decimal::fromVariant(row.value(6))
+                                : type == lr::SaleType::TradeIn ? Decimal::fromVariant(row.value(7))
+                                                                : Decimal::fromVariant(row.value(8));
+            subsidy = lr::saleSubsidy(type, qty, cap, lt.total);
+        } else {
+            rebate = lr::saleRebate(row.value(9).toInt(), Decimal::fromVariant(row.value(4)), qty,
+                                    Decimal::fromVariant(row.value(10)), Decimal::fromVariant(row.value(11)), lt.total);
+        }
+        p.db.exec(QStringLiteral("update ss_saledetail set amount = ?, taxamount = ?, goodsamount = ?, subsidy = ?, "
+                                 "rebatesamount = ? where saledetailid = ?"),
+                  {lt.amount.toVariant(), lt.tax.toVariant(), lt.total.toVariant(), subsidy.toVariant(), rebate.toVariant(),
+                   row.value(0)});
+        t.goods += lt.total;
+        t.subsidy += subsidy;
+        t.rowDiscounts += Decimal::fromVariant(row.value(5));
+        ++t.rows;
+    }
+    return t;
+}
+
+Decimal amountDue(const Bill &b, const BillTotals &t, Decimal discount)
+{
+    return b.retail() ? t.goods - t.subsidy - discount : t.goods - discount;
+}
+
+// ---------------------------------------------------------------- audit
+
+struct Header {
+    qint64 customer = 0, chargeType = 0, salesman = 0, maker = 0;
+    QString code;
+    QDateTime date;
+    Decimal pay, discount, fact;
+};
+Header headerOf(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select customerid, chargetypeid, salesmanid, opid, billcode, billdate, "
+                                                  "payamount, discamount, factamount from ss_sale where saleid = ?"),
+                                   {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &h = r.rows.first();
+    return {h.value(0).toLongLong(), h.value(1).toLongLong(), h.value(2).toLongLong(), h.value(3).toLongLong(),
+            h.value(4).toString(), h.value(5).toDateTime(), Decimal::fromVariant(h.value(6)),
+            Decimal::fromVariant(h.value(7)), Decimal::fromVariant(h.value(8))};
+}
+
+openitems::Side sideOf(const Bill &b) { return b.saleOut() ? openitems::Side::Receivable : openitems::Side::Payable; }
+int itemKindOf(const Bill &b)
+{
+    if (b.saleOut())
+        return b.retail() ? kRetailReceivable : kWholesaleReceivable;
+    return b.retail() ? kRetailPayable : kWholesalePayable;
+}
+stockbills::Source stockSourceOf(const Bill &b)
+{
+    if (b.retail())
+        return b.saleOut() ? stockbills::Source::RetailSale : stockbills::Source::RetailReturn;
+    return b.saleOut() ? stockbills::Source::WholesaleSale : stockbills::Source::WholesaleReturn;
+}
+
+void post(ProcCall &p, const Bill &b, const Header &h, Decimal due)
+{
+    openitems::Ledger ledger = openitems::ledgerOf(p);
+    const int kind = itemKindOf(b);
+    if (const QString why = ledger.post({.side = sideOf(b), .chargeType = kind, .sourceId = b.id, .partnerId = h.customer,
+                                         .code = h.code, .date = h.date, .total = due, .paid = h.pay});
+        !why.isEmpty())
+        throw bills::BillRefused(why);
+    if (h.pay.isPositive())
+        if (const QString why =
+                ledger.bookOnMethod(h.chargeType, b.saleOut() ? h.pay : -h.pay, bills::Sales, kind, b.id);
+            !why.isEmpty())
+            throw bills::BillRefused(why);
+}
+
+void generateStock(ProcCall &p, const Bill &b)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select d.saledetailid, d.goodsid, d.storeid, d.qty, d.costprice, g.name "
+                                                  "from ss_saledetail d left join aa_goods g on g.goodsid = d.goodsid "
+                                                  "where d.saleid = ? and d.deliver = 0 order by d.saledetailid"),
+                                   {b.id});
+    QList<stockbills::GeneratedRow> rows;
+    for (const auto &row : r.rows) {
+        if (row.value(2).toLongLong() <= 0)
+            throw bills::BillRefused(kNoStore.arg(row.value(5).toString()));
+        rows.append({row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
+                     Decimal::fromVariant(row.value(3)), Decimal::fromVariant(row.value(4))});
+    }
+    if (!rows.isEmpty())
+        stockbills::generate(p, stockSourceOf(b), b.id, rows);
+}
+
+// ---------------------------------------------------------------- commissions
+
+struct MemberFigures {
+    bool maker = false, salesman = false;
+    Decimal due, cost, goodsCommission;
+};
+
+// The automatic commission lines of the bill: each member (the maker over the whole
+// bill, each salesman over his rows -- a row without a salesman of its own is the
+// header salesman's) gets the result of his sales formula.
+void computeCommissions(ProcCall &p, const Bill &b, const Header &h)
+{
+    p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
+                             "and referbillid = ?"),
+              {kCommissionReferKind, b.id});
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.salesmanid, d.goodsamount, d.subsidy, d.discamount, d.costprice, d.qty, d.amount, "
+                       "g.dispatchflag, g.dispatchamount, g.dispatchrate from ss_saledetail d "
+                       "left join aa_goods g on g.goodsid = d.goodsid where d.saleid = ?"),
+        {b.id});
+    QMap<qint64, MemberFigures> members;
+    if (h.maker > 0)
+        members[h.maker].maker = true;
+    auto add = [](MemberFigures &m, Decimal due, Decimal cost, Decimal commission) {
+        m.due += due;
+        m.cost += cost;
+        m.goodsCommission += commission;
+    };
+    for (const auto &row : r.rows) {
+        const Decimal qty = Decimal::fromVariant(row.value(5));
+        const Decimal due = Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2)) -
+                            Decimal::fromVariant(row.value(3));
+        const Decimal cost = Decimal::fromVariant(row.value(4)).times(qty);
+        const int flag = row.value(7).toInt();
+        const Decimal commission = flag == 1   ? Decimal::fromVariant(row.value(8)).times(qty)
+                                   : flag == 2 ? Decimal::fromVariant(row.value(9)).times(Decimal::fromVariant(row.value(6)))
+                                               : Decimal();
+        if (h.maker > 0)
+            add(members[h.maker], due, cost, commission);
+        const qint64 salesman = row.value(0).toLongLong() > 0 ? row.value(0).toLongLong() : h.salesman;
+        if (salesman > 0) {
+            MemberFigures &m = members[salesman];
+            m.salesman = true;
+            if (salesman != h.maker)
+                add(m, due, cost, commission);
+        }
+    }
+    if (members.isEmpty())
+        return;
+    const formula::Kind kind = formula::Kind::Sales;
+    QVariantList lines;
+    QHash<QString, qint64> roles;
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        const QString text =
+            p.db.scalar(QStringLiteral("select ssformula from aa_staff where staffid = ?"), {it.key()}).toString();
+        if (text.trimmed().isEmpty())
+            continue;
+        const formula::Compilation c = formula::compile(text, kind);
+        if (!c.program)
+            continue;
+        std::vector<double> values(formula::variables(kind).size(), 0.0);
+        auto set = [&](const char16_t *caption, double v) {
+            if (const auto i = formula::variableIndex(kind, caption))
+                values[*i] = v;
+        };
+        set(u"制单人", it->maker);
+        set(u"业务员", it->salesman);
+        set(u"销售出库", b.saleOut());
+        set(u"销售退货", !b.saleOut());
+        set(u"业务总额", it->due.toDouble());
+        set(u"业务毛利", (it->due - it->cost).toDouble());
+        set(u"产品明细", it->goodsCommission.toDouble());
+        double amount = 0;
+        try {
+            amount = c.program->evaluate(values);
+        } catch (const formula::EvaluationError &) {
+            continue; // a result that is no number gives no line; nothing else is lost
+        }
+        const Decimal rounded = Decimal::parse(QString::number(amount, 'f', 6)).rounded(2);
+        if (rounded.isZero())
+            continue;
+        const QString role = it->salesman ? QStringLiteral("业务员") : QStringLiteral("制单人");
+        if (!roles.contains(role)) {
+            QVariant id = p.db.scalar(QStringLiteral("select roletypeid from aa_roletype where name = ? "
+                                                     "order by sysflag desc, roletypeid"),
+                                      {role});
+            roles.insert(role, id.isValid() && !id.isNull()
+                                   ? id.toLongLong()
+                                   : p.db.insert(QStringLiteral("insert into aa_roletype (name, namecode, sysflag) "
+                                                                "values (?, '', 1)"),
+                                                 {role}, QStringLiteral("roletypeid")));
+        }
+        p.db.exec(QStringLiteral("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, roletypeid, "
+                                 "billdate, amount, opid, autoflag) values (0, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                  {kCommissionReferKind, b.id, it.key(), roles.value(role), p.now(), rounded.toVariant(), actingOp(p)});
+    }
+}
+
+void log(ProcCall &p, qint64 billId, qint64 staff, const QString &text)
+{
+    callProcedure(QStringLiteral("xt_updatelog"), p.db,
+                  ProcArgs()
+                      .integer(QStringLiteral("@iFlag1"), bills::Sales)
+                      .integer(QStringLiteral("@iFlag2"), kSaleKind)
+                      .integer(QStringLiteral("@iTbid"), billId)
+                      .integer(QStringLiteral("@iOperatorid"), staff)
+                      .text(QStringLiteral("@strContent"), text, 200),
+                  QString(), p.session, p.app);
+}
+
+} // namespace
+
+// ss_sale_create: a new sale bill of kind @iFlag from the header lists
+// @strFldName/@strFldContent (typeflag 0 retail or 1 wholesale, billtype 0 or 1). It
+// gets the next code of series 10, the state "open", the acting operator as opid and
+// the discount authoriser the save proved. Answers @strBillid and @iTbid.
+VENDREL_PROCEDURE(ss_sale_create)
+{
+    return bills::guarded(p, [&] {
+        if (p.integer(QStringLiteral("@iFlag")) != kSaleKind)
+            throw bills::BillRefused(kBadBillType);
+        const QString code = bills::drawBillCode(p, kCodeSeries);
+        const qint64 lender = bills::authoriser(p);
+        const qint64 id = bills::insertHeader(
+            p, saleTables(),
+            {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty"),
+             QStringLiteral("accreditstaffid")},
+            {code, 0, 0, lender > 0 ? QVariant(lender) : QVariant()},
+            QStringLiteral("typeflag in (0, 1) and billtype in (0, 1)"));
+        if (id == 0)
+            throw bills::BillRefused(kBadBillType);
+        requireRight(p, billOf(p, id), "0400303", "0400403");
+        bills::callMemo().insert(QStringLiteral("ss_sale.created:") + QString::number(id), true);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// ss_sale_edit: changes open sale bill @iTbid: @iFlag2 0 the header's SET list, 1 a
+// new row, 2 a changed row, 3 a deleted row (rows named by "saledetailid=<id>"). A new
+// or changed row is checked and gets its server values; one priced below the goods'
+// minimum answers kNeedsAuthoriser. The typeflag and billtype of a saved bill stay.
+VENDREL_PROCEDURE(ss_sale_edit)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Bill b = billOf(p, id);
+        if (b.state != 0)
+            throw bills::BillRefused(kAudited);
+        const QString rightKey = QStringLiteral("ss_sale.changeRight:") + QString::number(id);
+        if (!bills::callMemo().contains(rightKey)) {
+            // A bill made by this call is being filled, not changed.
+            const bool created = bills::callMemo().contains(QStringLiteral("ss_sale.created:") + QString::number(id));
+            if (!created)
+                requireRight(p, b, "0400304", "0400404");
+            bills::callMemo().insert(rightKey, true);
+        }
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0:
+            bills::updateHeader(p, saleTables(), QStringLiteral("typeflag = ? and billtype = ?"), {b.typeflag, b.billtype});
+            if (p.db.scalar(QStringLiteral("select count(*) from ss_sale where saleid = ? and typeflag = ? and billtype = ?"),
+                            {id, b.typeflag, b.billtype})
+                    .toLongLong() == 0)
+                throw bills::BillRefused(kBadBillType);
+            forget(id);
+            return 0;
+        case 1: return checkRow(p, b, bills::insertDetail(p, saleTables()));
+        case 2: {
+            bills::updateDetail(p, saleTables());
+            const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
+                                              QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
+            return checkRow(p, b, row);
+        }
+        case 3: bills::deleteDetail(p, saleTables()); return 0;
+        }
+        throw bills::BillRefused(kBadAction);
+    });
+}
+
+// ss_sale_finish: after the rows of every save of sale bill @iTbid: the header
+// checks, every row's amounts, subsidy and rebate, and the bill's totals.
+VENDREL_PROCEDURE(ss_sale_finish)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        forget(id);
+        const Bill b = billOf(p, id);
+        if (b.state != 0)
+            return 0; // an audited bill was not changed by this save (its change was refused)
+        if (!lr::isSaleType(b.saletype) || (!b.retail() && b.saletype != 0))
+            throw bills::BillRefused(kBadSaleType);
+        const RowPacket r = p.db.query(QStringLiteral("select customerid, shopid, payamount, chargetypeid, chargedate, "
+                                                      "discamount, disc from ss_sale where saleid = ?"),
+                                       {id});
+        const auto &h = r.rows.first();
+        const qint64 customer = h.value(0).toLongLong();
+        if (customer <= 0 ||
+            p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {customer}).toLongLong() == 0)
+            throw bills::BillRefused(kNoCustomer);
+        const Settings settings = settingsOf(p);
+        if (b.retail() && settings.shopRequired && h.value(1).toLongLong() <= 0)
+            throw bills::BillRefused(kNoShop);
+        const BillTotals t = recomputeRows(p, b);
+        if (t.rows == 0)
+            throw bills::BillRefused(kNoRows);
+        const Decimal discount = Decimal::fromVariant(h.value(5));
+        if (b.retail() && discount != t.rowDiscounts)
+            throw bills::BillRefused(kDiscMismatch);
+        const Decimal due = amountDue(b, t, discount);
+        const Decimal pay = Decimal::fromVariant(h.value(2));
+        if (pay.isNegative())
+            throw bills::BillRefused(kPayNegative);
+        if (pay > due + kPayTolerance)
+            throw bills::BillRefused(kPayTooHigh.arg(pay.toString(), due.toString()));
+        if (pay.isPositive() && h.value(3).toLongLong() <= 0)
+            throw bills::BillRefused(kNoChargeType);
+        if (pay.isPositive() && (h.value(4).isNull() || h.value(4).toString().trimmed().isEmpty()))
+            throw bills::BillRefused(kNoChargeDate);
+        if (const std::optional<Decimal> low = lowestDiscount(p, b); low && Decimal::fromVariant(h.value(6)) < *low)
+            throw bills::BillRefused(kBillLowDisc);
+        const Decimal net = t.goods - discount;
+        p.db.exec(QStringLiteral("update ss_sale set factamount = ?, totalamount = ? where saleid = ?"),
+                  {net.toVariant(), net.toVariant(), id});
+        if (const QVariant waived = bills::callMemo().value(QStringLiteral("ss_sale.waived")); waived.isValid()) {
+            bills::callMemo().remove(QStringLiteral("ss_sale.waived"));
+            log(p, id, waived.toLongLong(), kWaiverLog);
+        }
+        return 0;
+    });
+}
+
+// ss_sale_pass: audits open sale bill @iTbid: its open item, its generated stock bill
+// and its commission lines; the bill records its auditor and time.
+VENDREL_PROCEDURE(ss_sale_pass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        forget(id);
+        const Bill b = billOf(p, id);
+        requireRight(p, b, "0400307", "0400407", "0400507");
+        if (b.state != 0)
+            throw bills::BillRefused(kAlreadyAudited);
+        const Header h = headerOf(p, id);
+        const BillTotals t = recomputeRows(p, b);
+        if (t.rows == 0)
+            throw bills::BillRefused(kNoRows);
+        p.db.exec(QStringLiteral("update ss_sale set billstate = 1, empid = ?, empdate = ? where saleid = ?"),
+                  {actingOp(p), p.now(), id});
+        forget(id);
+        post(p, b, h, amountDue(b, t, h.discount));
+        generateStock(p, b);
+        computeCommissions(p, b, h);
+        return 0;
+    });
+}
+
+// ss_sale_unpass: takes the audit of sale bill @iTbid back, when nothing has used it
+// yet: the item is withdrawn, the money unbooked, the open generated stock bill and
+// the automatic commission lines removed.
+VENDREL_PROCEDURE(ss_sale_unpass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        forget(id);
+        const Bill b = billOf(p, id);
+        if (b.state != 1)
+            throw bills::BillRefused(kNotAudited);
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid = ? and "
+                                       "(referqty <> 0 or expressqty <> 0)"),
+                        {id})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kQuoted);
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid = ? and deliver <> 0 and "
+                                       "outinqty <> 0"),
+                        {id})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kDelivered);
+        if (const QString why = stockbills::removeOpen(p, stockSourceOf(b), id); !why.isEmpty())
+            throw bills::BillRefused(why);
+        openitems::Ledger ledger = openitems::ledgerOf(p);
+        const int kind = itemKindOf(b);
+        if (const QString why = ledger.withdraw(sideOf(b), kind, id); !why.isEmpty())
+            throw bills::BillRefused(why);
+        if (const QString why = ledger.unbook(bills::Sales, kind, id); !why.isEmpty())
+            throw bills::BillRefused(why);
+        p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
+                                 "and referbillid = ?"),
+                  {kCommissionReferKind, id});
+        p.db.exec(QStringLiteral("update ss_sale set billstate = 0, empid = null, empdate = null where saleid = ?"), {id});
+        forget(id);
+        return 0;
+    });
+}
+
+// ss_sale_delete: deletes open sale bill @iTbid with its rows and commission lines.
+VENDREL_PROCEDURE(ss_sale_delete)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        forget(id);
+        if (billOf(p, id).state != 0)
+            throw bills::BillRefused(kAuditedDelete);
+        p.db.exec(QStringLiteral("delete from aa_dispatchdetail where referbilltype = ? and referbillid = ?"),
+                  {kCommissionReferKind, id});
+        p.db.exec(QStringLiteral("delete from ss_saledetail where saleid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from ss_sale where saleid = ?"), {id});
+        forget(id);
+        return 0;
+    });
+}

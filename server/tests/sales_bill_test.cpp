@@ -1,0 +1,401 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sale bills on both backends through the real methods: what a save stores or refuses
+// (header checks, totals recomputed over the client's, the lowest discount with and
+// without a lent authoriser, the minimum price and its waiver), and what the audit
+// posts and the un-audit takes back (open item, money, generated stock bill and its
+// stock, commission lines).
+#include "common/protocol.h"
+#include "server/core/admission.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kHeaderColumns = QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid");
+const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
+                                           "discamount,qift,deliver,typeflag");
+
+class SaleBills : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        shop = acc().insert("insert into aa_company (name, shop) values ('东门商场', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        goods = acc().insert("insert into aa_goods (tablecode, name, costprice, lowprice, highsubsidy) "
+                             "values ('K1', '空调', 60, 100, 100)",
+                             {}, "goodsid");
+        account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        cash = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
+                            "chargetypeid");
+    }
+
+    struct Bill {
+        int typeflag = 0, billtype = 0, saletype = 0;
+        qint64 customer = -1; // -1: the fixture's
+        QString extraColumns, extraValues;
+    };
+    struct Row {
+        const char *qty = "2", *oldprice = "200", *disc = "0.9", *newprice = "180";
+        const char *discamount = "0";
+        int gift = 0, deliver = 0;
+    };
+
+    QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int audit,
+                       qint64 authoriser = 0, qint64 waiver = 0)
+    {
+        return {"1", "1", QString::number(mode), QString::number(id), "saleid", cols, vals, QString::number(ins),
+                QString::number(upd), "0", "57", QString::number(audit), QString::number(authoriser),
+                QString::number(waiver)};
+    }
+    QStringList row(const Row &r)
+    {
+        // The client's amounts are deliberately wrong: the server computes its own.
+        const QString values = QStringLiteral("%1,%2,%3,%4,%5,%6,0.17,1,1,%7,%8,%9,0")
+                                   .arg(goods)
+                                   .arg(store)
+                                   .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.oldprice),
+                                        QString::fromLatin1(r.disc), QString::fromLatin1(r.newprice),
+                                        QString::fromLatin1(r.discamount))
+                                   .arg(r.gift)
+                                   .arg(r.deliver);
+        return {kRowColumns, values, QStringLiteral("saledetailid=0"), QString(), QStringLiteral("saledetailid")};
+    }
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts({QString()}), QVariant()}, 4);
+    }
+    Answer create(const Bill &b, const QList<Row> &rows, int audit = 0, qint64 authoriser = 0, qint64 waiver = 0)
+    {
+        QStringList ins;
+        for (const Row &r : rows)
+            ins << row(r);
+        const QString vals = QStringLiteral("%1,%2,'2026-06-01',%3,57,%4")
+                                 .arg(b.billtype)
+                                 .arg(b.saletype)
+                                 .arg(b.typeflag)
+                                 .arg(b.customer < 0 ? customer : b.customer);
+        return save(header(1, 0, kHeaderColumns + b.extraColumns, vals + b.extraValues, int(rows.size()), 0, audit,
+                           authoriser, waiver),
+                    ins);
+    }
+    Answer audit(qint64 id) { return save(header(0, id, {}, {}, 0, 0, 1)); }
+    Answer unaudit(qint64 id) { return simple(AA_NoPassDelBill, {"1", "0", "1", QString::number(id), "57"}); }
+    Answer remove(qint64 id) { return simple(AA_NoPassDelBill, {"1", "1", "1", QString::number(id), "57"}); }
+
+    QVariant value(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params); }
+    double figure(const QString &sql, const QVariantList &params = {}) { return value(sql, params).toDouble(); }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+    void setting(const char *name, int v)
+    {
+        acc().exec(QStringLiteral("update xt_accountset set %1 = ?").arg(QString::fromLatin1(name)), {v});
+    }
+    void approve(qint64 staff, bool administrator, const QString &codes, ApprovalPurpose purpose)
+    {
+        recordDiscountApproval(fx->session(), DiscountApproval{staff, {}, codes, administrator, fx->clock().now(), purpose});
+    }
+
+    qint64 customer = 0, shop = 0, store = 0, goods = 0, account = 0, cash = 0;
+};
+
+TEST_P(SaleBills, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
+{
+    setting("saleshop", 1);
+    struct Case {
+        const char *what;
+        Bill bill;
+        QList<Row> rows;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"no customer", {.customer = 0, .extraColumns = ",shopid", .extraValues = QStringLiteral(",%1").arg(shop)},
+         {Row{}}, "客户名称不能为空，请重新选择！"},
+        {"retail bill without its shop", {}, {Row{}}, "购买商场不能为空，请重新选择！"},
+        {"wholesale needs no shop", {.typeflag = 1}, {Row{}}, ""},
+        {"sale type 3", {.saletype = 3, .extraColumns = ",shopid", .extraValues = QStringLiteral(",%1").arg(shop)},
+         {Row{}}, "销售类型错误！"},
+        {"wholesale with a retail sale type", {.typeflag = 1, .saletype = 1}, {Row{}}, "销售类型错误！"},
+        {"paid above the amount due",
+         {.typeflag = 1, .extraColumns = ",payamount,chargetypeid,chargedate",
+          .extraValues = QStringLiteral(",421.21,%1,'2026-06-01'").arg(cash)},
+         {Row{}}, "本次现结金额(421.21)大于应结金额(421.2)！"},
+        {"paid within half a cent of the amount due",
+         {.typeflag = 1, .extraColumns = ",payamount,chargetypeid,chargedate",
+          .extraValues = QStringLiteral(",421.205,%1,'2026-06-01'").arg(cash)},
+         {Row{}}, ""},
+        {"paid without a settlement method",
+         {.typeflag = 1, .extraColumns = ",payamount,chargedate", .extraValues = QStringLiteral(",1,'2026-06-01'")},
+         {Row{}}, "结算方式不能为空！"},
+        {"retail discount not the rows' discounts",
+         {.extraColumns = ",shopid,discamount", .extraValues = QStringLiteral(",%1,5").arg(shop)},
+         {Row{.discamount = "4"}}, "优惠金额和明细不对应，请核对！"},
+        {"no rows", {.typeflag = 1}, {}, "明细不能为空，请新增！"},
+        {"quantity 0", {.typeflag = 1}, {Row{.qty = "0"}}, "产品【空调】的数量必须大于零！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = value("select count(*) from ss_sale").toLongLong();
+        const Answer a = create(c.bill, c.rows);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_);
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), before + (*c.message ? 0 : 1));
+    }
+}
+
+TEST_P(SaleBills, TotalsAreTheServersAndSubsidyFollowsTheSaleType)
+{
+    const Answer a = create({.saletype = 1, .extraColumns = ",factamount,totalamount,discamount",
+                             .extraValues = QStringLiteral(",1,1,10")},
+                            {Row{.discamount = "10"}});
+    ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    EXPECT_FALSE(a.result[1].isEmpty()) << "the bill code";
+    // 180 × 2 = 360, tax 61.2, total 421.2; rural subsidy min(2 × 100, 421.2 × 13 %) = 54.756
+    EXPECT_DOUBLE_EQ(figure("select amount from ss_saledetail where saleid = ?", {id}), 360);
+    EXPECT_DOUBLE_EQ(figure("select taxamount from ss_saledetail where saleid = ?", {id}), 61.2);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from ss_saledetail where saleid = ?", {id}), 421.2);
+    EXPECT_DOUBLE_EQ(figure("select subsidy from ss_saledetail where saleid = ?", {id}), 54.756);
+    EXPECT_DOUBLE_EQ(figure("select costprice from ss_saledetail where saleid = ?", {id}), 60);
+    EXPECT_DOUBLE_EQ(figure("select factamount from ss_sale where saleid = ?", {id}), 411.2);
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ss_sale where saleid = ?", {id}), 411.2);
+
+    // A counter the server keeps is not the client's to write.
+    const qint64 rowId = value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong();
+    const Answer counter = save(header(0, id, {}, {}, 0, 1, 0),
+                                {}, {QStringLiteral("outinqty=2"), QStringLiteral("saledetailid=%1").arg(rowId),
+                                     QStringLiteral("saledetailid=0"), QStringLiteral("saledetailid=%1").arg(rowId)});
+    EXPECT_EQ(counter.status, E_FAIL_);
+    EXPECT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saleid = ?", {id}), 0);
+
+    // An audited bill does not change.
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    const Answer late = save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0));
+    EXPECT_EQ(late.result.value(0), QStringLiteral("单据已审核，不能修改！"));
+    EXPECT_TRUE(value("select remark from ss_sale where saleid = ?", {id}).toString().isEmpty());
+}
+
+TEST_P(SaleBills, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsHisLimit)
+{
+    const QStringList rights{"0400403", "0400404", "2702202"};
+    const qint64 clerk = operatorWith(rights);
+    acc().exec("update aa_staff set lowdisc2 = 0.9 where staffid = ?", {clerk});
+    const qint64 lender = operatorWith({});
+    acc().exec("update aa_staff set lowdisc2 = 0.8 where staffid = ?", {lender});
+    const Row low{.disc = "0.85", .newprice = "170"};
+    struct Case {
+        const char *what;
+        Row row;
+        bool lent;
+        const char *message;
+    } cases[] = {
+        {"below the limit", low, false, "折扣低于最低折扣，请重新输入！"},
+        {"price ratio below the limit", Row{.disc = "0.9", .newprice = "170"}, false, "折扣低于最低折扣，请重新输入！"},
+        {"at the limit", Row{}, false, ""},
+        {"below the limit with a lent authoriser", low, true, ""},
+        {"gift row", Row{.disc = "0", .newprice = "0", .gift = 1}, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(clerk);
+        if (c.lent)
+            approve(lender, false, {}, ApprovalPurpose::LowestDiscount);
+        const Answer a = create({.typeflag = 1}, {c.row}, 0, c.lent ? lender : 0);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        if (c.lent && a.status == S_OK_)
+            EXPECT_EQ(value("select accreditstaffid from ss_sale where saleid = ?", {a.result[2]}).toLongLong(), lender);
+    }
+
+    // A changed bill: a row lowered below the limit passes only with an authoriser
+    // proven for this change.
+    actAs(clerk);
+    const Answer made = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    const QString rowCond =
+        QStringLiteral("saledetailid=%1").arg(value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong());
+    const QStringList lower{QStringLiteral("disc=0.85,newprice=170"), rowCond, QStringLiteral("saledetailid=0"), rowCond};
+    EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0), {}, lower).result.value(0),
+              QStringLiteral("折扣低于最低折扣，请重新输入！"));
+    approve(lender, false, {}, ApprovalPurpose::LowestDiscount);
+    EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0, lender), {}, lower).status, S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select disc from ss_saledetail where saleid = ?", {id}), 0.85);
+}
+
+TEST_P(SaleBills, MinimumPricePassesOnlyWithAProvenWaiverOfThatPurpose)
+{
+    setting("saleoutpricelimit", 1);
+    const qint64 holder = operatorWith({"2702502"});
+    const qint64 plain = operatorWith({"0400303"});
+    const Row cheap{.disc = "0.45", .newprice = "90"}; // below the goods' lowprice 100
+    const Bill retail{.extraColumns = ",shopid", .extraValues = QStringLiteral(",%1").arg(shop)};
+    struct Case {
+        const char *what;
+        qint64 waiver;
+        std::optional<std::pair<bool, ApprovalPurpose>> approval; // administrator, purpose
+        const char *message, *accredit;
+    } cases[] = {
+        {"nobody named", 0, std::nullopt, "产品【空调】的业务单价(90)低于最低售价(100)", "E_Accredit"},
+        {"an administrator", plain, std::pair{true, ApprovalPurpose::BelowMinimumPrice}, "", ""},
+        {"a holder of 2702502", holder, std::pair{false, ApprovalPurpose::BelowMinimumPrice}, "", ""},
+        {"neither", plain, std::pair{false, ApprovalPurpose::BelowMinimumPrice}, "请确认授权人的可操作权限！", ""},
+        {"another purpose's approval", holder, std::pair{false, ApprovalPurpose::LowestDiscount},
+         "请确认授权人的可操作权限！", ""},
+        {"no approval at all", holder, std::nullopt, "请确认授权人的可操作权限！", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.approval)
+            approve(c.waiver, c.approval->first, c.waiver == holder ? QStringLiteral("2702502") : QString(),
+                    c.approval->second);
+        const Answer a = create(retail, {cheap}, 0, 0, c.waiver);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(a.result.value(3), QString::fromUtf8(c.accredit));
+        if (a.status == S_OK_)
+            EXPECT_EQ(value("select count(*) from xt_oplog where billid = ? and opid = ? and opcontent = '低于最低售价授权销售'", {a.result[2], c.waiver})
+                          .toLongLong(),
+                      1)
+                << "the waiver is logged under its authoriser";
+    }
+    // One approval serves one request.
+    approve(holder, false, QStringLiteral("2702502"), ApprovalPurpose::BelowMinimumPrice);
+    EXPECT_EQ(create(retail, {cheap}, 0, 0, holder).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(create(retail, {cheap}, 0, 0, holder).result.value(0), QStringLiteral("请确认授权人的可操作权限！"));
+    // A gift row and a return are not held to the minimum price.
+    EXPECT_EQ(create(retail, {Row{.disc = "0", .newprice = "0", .gift = 1}}).status, S_OK_) << log().toStdString();
+    Bill back = retail;
+    back.billtype = 1;
+    EXPECT_EQ(create(back, {cheap}).status, S_OK_) << log().toStdString();
+}
+
+TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBack)
+{
+    const qint64 maker = value("select staffid from aa_staff order by staffid").toLongLong();
+    const qint64 salesman = operatorWith({});
+    acc().exec("update aa_staff set ssformula = '<业务总额>*0.01' where staffid = ?", {salesman});
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
+    const Answer a = create({.typeflag = 1,
+                             .extraColumns = ",payamount,chargetypeid,chargedate,salesmanid",
+                             .extraValues = QStringLiteral(",100,%1,'2026-06-01',%2").arg(cash).arg(salesman)},
+                            {Row{}, Row{.qty = "1", .disc = "1", .newprice = "200", .deliver = 1}}, 1);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    (void)maker;
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 1);
+    // Receivable 4 (wholesale sale-out) on the customer: 421.2 + 234 due, 100 paid at source.
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 0 and chargetype = 4 and "
+                            "referbillid = ?",
+                            {id}),
+                     655.2);
+    EXPECT_DOUBLE_EQ(figure("select payamount from ac_counteract where chargetype = 4 and referbillid = ?", {id}), 100);
+    EXPECT_DOUBLE_EQ(figure("select ar from aa_company where companyid = ?", {customer}), 555.2);
+    EXPECT_DOUBLE_EQ(figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}), 100);
+    // One open generated stock bill of the row without delivery; a commission line.
+    const qint64 inout = value("select inoutid from st_inout where referbilltype = 3 and referbillid = ?", {id}).toLongLong();
+    ASSERT_GT(inout, 0);
+    EXPECT_EQ(value("select count(*) from st_inoutdetail where inoutid = ?", {inout}).toLongLong(), 1);
+    EXPECT_EQ(value("select billtype from st_inout where inoutid = ?", {inout}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(figure("select amount from aa_dispatchdetail where referbilltype = 0 and referbillid = ? and "
+                            "staffid = ? and autoflag = 1",
+                            {id, salesman}),
+                     6.55);
+
+    // The storekeeper's audit moves the stock and raises the row's counter; the sale
+    // then stays audited.
+    const Answer stock = save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "57", "1", ""});
+    ASSERT_EQ(stock.status, S_OK_) << stock.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}), 8);
+    EXPECT_DOUBLE_EQ(figure("select outinqty from ss_saledetail where saleid = ? and deliver = 0", {id}), 2);
+    EXPECT_EQ(unaudit(id).result.value(0).contains(QStringLiteral("已审核")), true);
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 1);
+
+    // Back to the open stock bill: the un-audit is refused while a row is quoted or a
+    // delivered row has moved, else it takes everything back.
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(inout), "57"}).status, S_OK_) << log().toStdString();
+    acc().exec("update ss_saledetail set referqty = 1 where saleid = ? and deliver = 0", {id});
+    EXPECT_EQ(unaudit(id).result.value(0), QStringLiteral("该单据已被其它单据引用，不能反审核！"));
+    acc().exec("update ss_saledetail set referqty = 0 where saleid = ?", {id});
+    acc().exec("update ss_saledetail set outinqty = 1 where saleid = ? and deliver = 1", {id});
+    EXPECT_EQ(unaudit(id).result.value(0), QStringLiteral("该单据的送货明细已出入库，不能反审核！"));
+    acc().exec("update ss_saledetail set outinqty = 0 where saleid = ? and deliver = 1", {id});
+    const Answer back = unaudit(id);
+    ASSERT_EQ(back.status, S_OK_) << back.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 0);
+    EXPECT_EQ(value("select count(*) from ac_counteract where referbillid = ? and chargetype = 4", {id}).toLongLong(), 0);
+    EXPECT_DOUBLE_EQ(figure("select ar from aa_company where companyid = ?", {customer}), 0);
+    EXPECT_DOUBLE_EQ(figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}), 0);
+    EXPECT_EQ(value("select count(*) from st_inout where referbillid = ? and referbilltype = 3", {id}).toLongLong(), 0);
+    EXPECT_EQ(value("select count(*) from aa_dispatchdetail where referbilltype = 0 and referbillid = ?", {id}).toLongLong(),
+              0);
+    // An open bill is deleted with its rows.
+    ASSERT_EQ(remove(id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(value("select count(*) from ss_saledetail where saleid = ?", {id}).toLongLong(), 0);
+}
+
+TEST_P(SaleBills, HistoryPriceIsTheCustomersLatestAuditedSale)
+{
+    auto history = [&] {
+        const Answer a = call(AA_GetPrice, {texts({"1", "0", "3", "0", QString::number(goods), QString::number(customer),
+                                                   "57", ""})},
+                              -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    };
+    EXPECT_TRUE(history().rows.isEmpty()) << "no sale yet";
+    ASSERT_EQ(create({.typeflag = 1}, {Row{}}, 1).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(create({.typeflag = 1}, {Row{.oldprice = "250", .disc = "0.8", .newprice = "200"}}).status, S_OK_)
+        << "an open bill is no history";
+    const RowPacket rows = history();
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, "price").toDouble(), 200);
+    EXPECT_DOUBLE_EQ(rows.value(0, "disc").toDouble(), 0.9);
+}
+
+// The print data: the header and its rows, for an operator who sees the bill; a
+// salesman bound to his own bills gets nothing of another's.
+TEST_P(SaleBills, PrintDataOfABillInTheOperatorsScope)
+{
+    const Answer a = create({.typeflag = 1}, {Row{}, Row{.qty = "1"}});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    auto print = [&](int report, int set) {
+        const Answer p = call(PR_Print, {texts({"1", QString::number(report), QString::number(set), a.result[2], "", "1", ""})},
+                              -1);
+        EXPECT_EQ(p.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt.rows.size();
+    };
+    EXPECT_EQ(print(201, 0), 1);
+    EXPECT_EQ(print(201, 1), 2);
+    EXPECT_EQ(print(202, 1), 2);
+    actAs(operatorWith({"0400406", "2700202"}));
+    EXPECT_EQ(print(201, 0), 0);
+    EXPECT_EQ(print(201, 1), 0);
+}
+
+TEST_P(SaleBills, ReturnsPostAPayableAndBringGoodsInAtTheirCost)
+{
+    const Answer a = create({.typeflag = 0, .billtype = 1, .extraColumns = ",shopid",
+                             .extraValues = QStringLiteral(",%1").arg(shop)},
+                            {Row{}}, 1);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 1 and chargetype = 23 and "
+                            "referbillid = ?",
+                            {id}),
+                     421.2);
+    const qint64 inout = value("select inoutid from st_inout where referbilltype = 22 and referbillid = ?", {id}).toLongLong();
+    ASSERT_GT(inout, 0);
+    EXPECT_EQ(value("select billtype from st_inout where inoutid = ?", {inout}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(figure("select price from st_inoutdetail where inoutid = ?", {inout}), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
