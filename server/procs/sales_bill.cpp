@@ -683,7 +683,7 @@ VENDREL_PROCEDURE(ss_sale_edit)
     });
 }
 
-// ss_sale_finish: after the rows of every save of sale bill @iTbid: the header
+// ss_sale_finish: after the rows of a save that changed sale bill @iTbid: the header
 // checks, every row's amounts, subsidy and rebate, and the bill's totals.
 VENDREL_PROCEDURE(ss_sale_finish)
 {
