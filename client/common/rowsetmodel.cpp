@@ -137,8 +137,14 @@ QVariant RowSetModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: {
         if (f >= 0 && m_rs->field(f).type == FieldType::Boolean)
             return {};
+        if (!m_cols[index.column()].mark.isNull())
+            return {};
         return cellText(index.row(), index.column());
     }
+    case Qt::DecorationRole:
+        if (f >= 0 && !m_cols[index.column()].mark.isNull() && m_rs->value(index.row(), f).toDouble() > 0)
+            return m_cols[index.column()].mark;
+        return {};
     case Qt::EditRole: return f < 0 ? QVariant() : m_rs->value(index.row(), f);
     case Qt::CheckStateRole:
         if (f >= 0 && m_rs->field(f).type == FieldType::Boolean) {

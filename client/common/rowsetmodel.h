@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QIcon>
 #include <QPointer>
 
 namespace vendrel::client {
@@ -29,6 +30,9 @@ struct GridColumn {
     bool footerBold = false;
     Qt::Alignment footerAlignment = {};             // 0: like the column
     int footerDecimals = -1;                        // sums/averages: places (-1: like the column, else 2)
+    // When set, the column shows no text: this picture in rows whose value is above 0
+    // (a printed work order), nothing in the others.
+    QIcon mark;
 
     static GridColumn of(const QString &field, const QString &title = {}, int width = 80)
     {

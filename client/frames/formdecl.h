@@ -47,7 +47,8 @@ struct Rights {
 
 // ---------------------------------------------------------------- list columns
 
-enum class Display { Text, Check, Number, Date, DateTime };
+// Mark: a picture in rows whose value is above 0 and no text (a printed work order).
+enum class Display { Text, Check, Number, Date, DateTime, Mark };
 
 struct Column {
     QString field;

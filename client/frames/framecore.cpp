@@ -10,8 +10,10 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QStyle>
 #include <QMenu>
 #include <QToolButton>
 #include <QUrl>
@@ -131,6 +133,8 @@ QVector<GridColumn> gridColumns(const QVector<Column> &columns)
         g.readOnly = !c.editable;
         if (c.display == Display::DateTime)
             g.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        if (c.display == Display::Mark)
+            g.mark = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
         out << g;
     }
     return out;

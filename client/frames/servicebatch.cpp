@@ -271,6 +271,8 @@ QVector<int> ServiceBatchDialog::markedRows() const
 
 QString ServiceBatchDialog::stateCondition() const
 {
+    if (m_decl.dialogState)
+        return m_decl.dialogState(*this);
     return m_decl.stateCondition ? m_decl.stateCondition(orderKind()) : QString();
 }
 
@@ -446,6 +448,8 @@ void ServiceBatchDialog::showEvent(QShowEvent *e)
         setMark(0, true);
     if (m_decl.adjustColumns)
         m_decl.adjustColumns(*this);
+    if (m_decl.opened)
+        m_decl.opened(*this);
     // After the columns that follow the order kind: the saved choice names their fields.
     if (m_decl.ownColumns)
         ConfigureGridColumns(0, m_decl.caption, m_grid, this);

@@ -105,6 +105,9 @@ struct ServiceBatchDecl {
     bool workOrders = false;
     // " a.billstate=0" for a kind.
     std::function<QString(int kind)> stateCondition;
+    // In place of stateCondition in the dialog: a state that follows the caller's fields
+    // (ship or receive); stateCondition stays what the walker opens the form with.
+    std::function<QString(const ServiceBatchDialog &)> dialogState;
     // The search group appended to the base condition for the quoted text, empty or
     // not (" and (a.billcode like '%x%' or ...)"; a member whose empty search lists the
     // whole state answers nothing for it); empty hook: no search panel.
@@ -148,6 +151,9 @@ struct ServiceBatchDecl {
     std::function<void(ServiceBatchDialog &, int row, RowSet &desk, int deskRow)> mirrorRow;
     // Replaces the per-row run (one call for all ticked rows); it ends with finishRun.
     std::function<void(ServiceBatchDialog &)> confirm;
+    // When the dialog is first shown, after the first load: what follows the caller's
+    // fields (a mode's caption and labels, a header's reset).
+    std::function<void(ServiceBatchDialog &)> opened;
     // After a run that leaves the dialog open on the reloaded list.
     std::function<void(ServiceBatchDialog &)> continued;
     BatchDoubleClick doubleClick = BatchDoubleClick::Viewer;

@@ -14,6 +14,7 @@ using namespace vendrel::server::service;
 namespace {
 
 const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kNoOrders = QStringLiteral("您还未选择服务单！");
 
 // The default text of a work-order action whose rule refused without a message.
 QString dispatchDefault(qint32 action)
@@ -255,10 +256,14 @@ VENDREL_METHOD(RP_BackEditBill)
     if (kind < 0 || kind > 2) {
         return refuse(c, res, 2, 10021, QStringLiteral("unknown movement %1 refused").arg(kind), defaultText, context);
     }
+    if (n < 1) {
+        return refuse(c, res, 2, 10021, QStringLiteral("a bill without orders refused"), kNoOrders, context);
+    }
     qint64 billId = 0;
     auto createArgs = [&](int flag, const QString &cols, const QString &vals) {
         return ProcArgs()
             .integer(QStringLiteral("@iFlag"), flag)
+            .integer(QStringLiteral("@iKind"), kind)
             .integer(QStringLiteral("@iOperatorid"), op)
             .text(QStringLiteral("@strFldName"), cols, 500)
             .text(QStringLiteral("@strFldContent"), vals, 2000)

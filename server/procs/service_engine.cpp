@@ -49,7 +49,7 @@ const QStringList &orderColumns(Kind kind)
                                   "timelimit qcadvice brandid referbilltype sn1")
                        .split(QLatin1Char(' '));
     }();
-    static const QStringList repair = installation + QStringList{"repairmodeid", "backstate", "backchargeflag"};
+    static const QStringList repair = installation + QStringList{"repairmodeid", "backstate", "backchargeflag", "needdelivery", "deliveryed"};
     switch (kind) {
     case Kind::Installation:
         return installation;

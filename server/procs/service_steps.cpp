@@ -98,7 +98,7 @@ enum class Effect {
     QcReject,       // appends the opinion to qcadvice
     RoadSubsidy,    // the provider's band of the road
     SendToFactory,  // backstate 0 -> 1
-    FactoryFee,     // backchargeflag set
+    FactoryFee,     // backchargeflag set, once the machine is back (backstate 3)
     CancelSending,  // backstate 1 -> 0
     SettleCustomer, // through a settlement batch
     SettleProvider,
@@ -750,7 +750,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         setColumns(p, k, id, QStringLiteral("backstate = 0"), {});
         return QString();
     case Effect::FactoryFee:
-        if (o.integer("backstate") == 0)
+        // The fee is owed only for a machine that came back from the manufacturer.
+        if (o.integer("backstate") != 3)
             return kBackState.arg(code(o));
         if (o.integer("backchargeflag") != 0)
             return kSettled.arg(code(o));

@@ -116,7 +116,8 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                  "by_provider", "by_providerinfo", "by_chargestart", "enddate", "by_endemp"};
     e.columns << (repair ? QStringLiteral("by_repairmode") : QStringLiteral("by_installmode"));
     if (repair)
-        e.columns << QStringList{"strongcharge", "backstate", "backamount", "backchargeflag", "qcadvice", "by_backstate"};
+        e.columns << QStringList{"strongcharge", "backstate", "backamount", "backchargeflag", "qcadvice", "by_backstate",
+                                 "by_checktrouble", "by_repairmeasure"};
     e.scopes = orderScopes();
     // The audit desk's holders see every order in audit (审核通过 lists them unscoped).
     e.scopeLifts = {{repair ? QStringLiteral("1800103") : QStringLiteral("1200103"),

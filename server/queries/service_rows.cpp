@@ -188,9 +188,32 @@ QDate chargeStart(db::Connection &db, qint64 brandId, const QVariant &ended, con
     return chargeStart(timeOf(ended), timeOf(registered), period);
 }
 
+// What the technicians found and did (检测故障, 维修措施) on the repair orders' work
+// orders that are not cancelled, one line per work order in the order they were made.
+void fillRepairFindings(db::Connection &db, RowPacket &rows)
+{
+    const QList<qint64> keys = keysOf(rows, "repairid");
+    QHash<qint64, QStringList> found, done;
+    eachSlice(db,
+              QStringLiteral("select referbillid, checktrouble, repairmeasure from aa_workdetail where billtype = 1 "
+                             "and billstate <> 20 and referbillid in (%1) order by referbillid, workdetailid"),
+              keys, {}, [&](const QVector<QVariant> &r) {
+                  const qint64 id = r.value(0).toLongLong();
+                  if (const QString t = r.value(1).toString().trimmed(); !t.isEmpty())
+                      found[id] << t;
+                  if (const QString t = r.value(2).toString().trimmed(); !t.isEmpty())
+                      done[id] << t;
+              });
+    fill(rows, "by_checktrouble", FieldType::String,
+         [&](int i) { return QVariant(found.value(keys[i]).join(QLatin1Char('\n'))); });
+    fill(rows, "by_repairmeasure", FieldType::String,
+         [&](int i) { return QVariant(done.value(keys[i]).join(QLatin1Char('\n'))); });
+}
+
 void completeRepairs(db::Connection &db, RowPacket &rows)
 {
     fillOrderTechnicians(db, rows, "repairid", 1);
+    fillRepairFindings(db, rows);
     fillOrderHours(db, rows);
     fillChargeStart(db, rows);
 }

@@ -180,11 +180,21 @@ TEST_P(ServiceOrdersTest, FactoryRoadQcOpinionAndRoadSubsidy)
     EXPECT_EQ(step(1, id, 5).status, S_OK_);
     EXPECT_EQ(column(1, id, "backstate").toInt(), 1);
     EXPECT_EQ(step(1, id, 5).status, E_FAIL_) << "already on the road";
-    EXPECT_EQ(step(1, id, 6, "backamount=80").status, S_OK_);
-    EXPECT_EQ(column(1, id, "backchargeflag").toInt(), 1);
     EXPECT_EQ(step(1, id, 7).status, S_OK_);
     EXPECT_EQ(column(1, id, "backstate").toInt(), 0);
+    // The factory fee is settled only once the machine came back (backstate 3), once.
+    for (int back : {0, 1, 2}) {
+        acc().exec("update rp_repair set backstate = ? where repairid = ?", {back, id});
+        EXPECT_EQ(step(1, id, 6, "backamount=80").status, E_FAIL_) << "backstate " << back;
+        EXPECT_EQ(column(1, id, "backchargeflag").toInt(), 0);
+    }
+    acc().exec("update rp_repair set backstate = 3 where repairid = ?", {id});
     EXPECT_EQ(step(1, id, 6, "backamount=-1").status, E_FAIL_);
+    EXPECT_EQ(step(1, id, 6, "backamount=80").status, S_OK_);
+    EXPECT_EQ(column(1, id, "backchargeflag").toInt(), 1);
+    EXPECT_EQ(column(1, id, "backstate").toInt(), 3) << "the order stays on the desk until dispatch completes";
+    EXPECT_EQ(step(1, id, 6, "backamount=90").status, E_FAIL_) << "settled once";
+    EXPECT_EQ(step(1, id, 7).status, E_FAIL_) << "a machine back from the factory is not sent any more";
 
     // A rejection adds its opinion to the one before.
     id = order(1, 1, "qcadvice = '(第一次)'");
@@ -1172,7 +1182,7 @@ TEST_P(ServiceLedgerTest, SettlementsTouchedByACashReceiptStay)
     EXPECT_EQ(item(0, 11, id), (Item{customer, 100, 30}));
 
     // The factory fee of an order sent to the factory, withdrawn when the order goes.
-    const qint64 sent = order(1, 0, QStringLiteral("providerid = %1, backstate = 1").arg(provider));
+    const qint64 sent = order(1, 0, QStringLiteral("providerid = %1, backstate = 3").arg(provider));
     ASSERT_EQ(step(1, sent, 6, "backamount=80").status, S_OK_);
     EXPECT_EQ(item(1, 29, sent), (Item{provider, 80, 0}));
     EXPECT_DOUBLE_EQ(figure("ap", provider), 80);
@@ -1180,7 +1190,7 @@ TEST_P(ServiceLedgerTest, SettlementsTouchedByACashReceiptStay)
     EXPECT_EQ(item(1, 29, sent), Item{});
     EXPECT_DOUBLE_EQ(figure("ap", provider), 0);
     // Written off, the fee of another order keeps the order from going.
-    const qint64 kept = order(1, 0, QStringLiteral("providerid = %1, backstate = 1").arg(provider));
+    const qint64 kept = order(1, 0, QStringLiteral("providerid = %1, backstate = 3").arg(provider));
     ASSERT_EQ(step(1, kept, 6, "backamount=20").status, S_OK_);
     ASSERT_EQ(openitems::Ledger(acc(), {}).writeOff(
                   count("select counteractid from ac_counteract where chargetype = 29 and referbillid = ?", {kept}), true),

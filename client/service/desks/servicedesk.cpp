@@ -79,6 +79,11 @@ void extendTop(PagedList &desk, QBoxLayout *bar, const ServiceDesk &d)
     auto *print = button(QStringLiteral("打印"), "SpeedButton1");
     bar->addWidget(print);
     const QString right = d.printRight;
+    if (d.printRun) {
+        const auto run = d.printRun;
+        QObject::connect(print, &QPushButton::clicked, &desk, [&desk, run] { run(desk); });
+        return;
+    }
     QObject::connect(print, &QPushButton::clicked, &desk, [&desk, print, menu, right] {
         if (menu->isEmpty())
             return;

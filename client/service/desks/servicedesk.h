@@ -78,6 +78,8 @@ struct ServiceDesk {
     QString printRight;  // tested before the print menu pops up
     QString printMenuName = QStringLiteral("PMPrint");
     QVector<DeskPrint> prints; // empty: 打印 does nothing
+    // 打印 runs this in place of the print menu (the desk tests its own right).
+    std::function<void(frames::PagedList &desk)> printRun;
 };
 
 frames::PagedListDecl deskDeclaration(const ServiceDesk &desk);

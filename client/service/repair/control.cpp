@@ -256,7 +256,7 @@ frames::LowerTab workTab()
         .condition = " a.billtype=1 and a.referbillid=%1",
         .link = "repairid",
         .key = "workdetailid",
-        .columns = {{.field = "printqty", .title = "打印", .width = 40, .display = frames::Display::Check},
+        .columns = {{.field = "printqty", .title = "打印", .width = 40, .display = frames::Display::Mark},
                     {.field = "billcode", .title = "派工单号", .width = 110},
                     {.field = "by_billstate", .title = "工单状态", .width = 60},
                     {.field = "by_worktype", .title = "工单类别", .width = 80},

@@ -298,6 +298,41 @@ TEST_P(RepairDesks, WorkOrdersFollowTheOrderAndARefreshLoadsThemOnce)
     EXPECT_EQ(listed(*d->tabRows(0)), (QStringList{"PA1", "PA2"}));
 }
 
+// The work-order tab's 打印 column shows a picture for a printed work order and no
+// number; the QC desk's memos show what the technicians found and did on the order's
+// work orders that are not cancelled.
+TEST_P(RepairDesks, PrintedWorkOrdersAndTheTechniciansFindings)
+{
+    const qint64 a = order("WA", 0);
+    const qint64 printed = work(a, "PA1", 0);
+    work(a, "PA2", 0);
+    server->exec("update aa_workdetail set printqty = 2, checktrouble = '电机坏', repairmeasure = '换电机' "
+                 "where workdetailid = ?",
+                 {printed});
+    auto d = desk("TForm_RP_Control");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->rows().locate(u"repairid", a));
+    QAbstractItemModel *m = d->tabGrid(0)->view()->model();
+    ASSERT_EQ(m->headerData(0, Qt::Horizontal).toString(), "打印");
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const bool isPrinted = d->tabRows(0)->value(r, u"workdetailid").toLongLong() == printed;
+        EXPECT_EQ(m->data(m->index(r, 0), Qt::DecorationRole).isNull(), !isPrinted) << r;
+        EXPECT_EQ(m->data(m->index(r, 0), Qt::DisplayRole).toString(), QString()) << r;
+    }
+
+    const qint64 b = order("WQ", 1);
+    const qint64 cancelled = work(b, "PQ0", 20);
+    server->exec("update aa_workdetail set checktrouble = '旧的' where workdetailid = ?", {cancelled});
+    const qint64 w1 = work(b, "PQ1", 1), w2 = work(b, "PQ2", 1);
+    server->exec("update aa_workdetail set checktrouble = '不制冷', repairmeasure = '加氟' where workdetailid = ?", {w1});
+    server->exec("update aa_workdetail set checktrouble = '漏水' where workdetailid = ?", {w2});
+    auto qc = desk("TForm_RP_QC");
+    ASSERT_TRUE(qc);
+    ASSERT_TRUE(qc->rows().locate(u"repairid", b));
+    EXPECT_EQ(qc->findChild<QPlainTextEdit *>("DBMemo3")->toPlainText(), "不制冷\n漏水");
+    EXPECT_EQ(qc->findChild<QPlainTextEdit *>("DBMemo2")->toPlainText(), "加氟");
+}
+
 // A completed work order offers only 反确认完工 and 短信派工; undoing it sends action 4 and
 // the reloaded tab shows it open again, still current.
 TEST_P(RepairDesks, UndoingACompletionReopensTheWorkOrder)

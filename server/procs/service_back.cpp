@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The rules of ship, receive and pick-up bills of repair orders (RP_BackEditBill):
+// rp_bk_createbill makes the bill (@iFlag 0) and its detail rows (@iFlag 1),
+// rp_bk_processbill moves each order the bill carries.
+//
+// Business rules:
+// - The bill's kind, state and maker are the server's: billtype is the movement of
+//   the call (a column list may name it only with that value), billstate 0, opid the
+//   acting operator. The client names only the header columns of kHeader, as
+//   literals; the fee is never below 0; the number is required and unique.
+// - Each movement needs the right of the desk command that sends it and moves each
+//   order from one state to the next: 0 shipment (backstate 1 -> 2), 1 receipt
+//   (2 -> 3), both while the order is in dispatch (billstate 0); 2 pick-up (an order
+//   in settlement, billstate 2, whose machine is to be delivered and is not yet:
+//   deliveryed 0 -> 1).
+// - Every order lies inside the operator's scope and is carried once per bill.
+// - One operation-log line per moved order. A refusal of any order fails the whole
+//   call (the method's transaction): no bill, no detail row, no move remains.
+#include "service_engine.h"
+
+#include "common/text.h"
+#include "server/core/admission.h"
+#include "server/core/gatecache.h"
+#include "server/core/servicerules.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::orders;
+
+namespace {
+
+const QStringList kHeader = {"billdate", "billcode", "amount", "trafficid", "departmentid", "salesmanid", "remark"};
+
+const QString kDuplicateCode = QStringLiteral("【收发货单号】已存在，请重新输入！");
+const QString kNegativeFee = QStringLiteral("收发货费用不能小于0！");
+const QString kColumnRefused = QStringLiteral("收发货单不能填写【%1】！");
+const QString kWrongKind = QStringLiteral("收发货单的类型不符！");
+const QString kTwice = QStringLiteral("服务单【%1】在单据中重复！");
+const QString kNotOnRoad = QStringLiteral("服务单【%1】的返厂状态已改变，请刷新后重试！");
+const QString kNotToDeliver = QStringLiteral("服务单【%1】不需要取机发货或已发货，请刷新后重试！");
+const QString kBadChange = QStringLiteral("单据内容不正确！");
+const QString kRemarkTooLong = QStringLiteral("备注太长！");
+// Bill numbers and remarks hold 50 bytes of GBK text (a Chinese character counts two).
+constexpr int kTextBytes = 50;
+
+struct Movement {
+    int kind;
+    const char *right;
+    int billstate;          // the state the order must be in
+    const char *fromColumn; // the column that moves, its value before and after
+    int from, to;
+    const char *name;       // the operation-log text
+    const char *number;     // the caption of the bill number
+};
+
+const Movement kMovements[] = {
+    {0, "2000103", 0, "backstate", 1, 2, "送修发货", "发货单号"},
+    {1, "2000104", 0, "backstate", 2, 3, "送修收货", "收货单号"},
+    {2, "1700103", 2, "deliveryed", 0, 1, "取机发货", "发货单号"},
+};
+
+const Movement *movement(qint64 kind)
+{
+    for (const Movement &m : kMovements)
+        if (m.kind == kind)
+            return &m;
+    return nullptr;
+}
+
+int refuseWith(ProcCall &p, const QString &why) { return p.refuse(why); }
+
+// The bill's header row: the client's literals for the header columns, then the
+// server's kind, state and maker.
+int createBill(ProcCall &p, const Movement &m)
+{
+    if (!actor(p).holds(QString::fromLatin1(m.right)))
+        return refuseWith(p, kNoRight);
+    auto g = gatecache::forConnection(p.db);
+    const gate::Fragment row = g->insertRow(QStringLiteral("rp_back"), p.text(QStringLiteral("@strFldName")),
+                                            p.text(QStringLiteral("@strFldContent")));
+    if (!row)
+        return refuseWith(p, kBadChange);
+    QStringList names;
+    for (const QString &n : row.names)
+        names << n.toLower();
+    const bool namesKind = names.contains(QStringLiteral("billtype"));
+    for (const QString &n : names)
+        if (!kHeader.contains(n) && n != QLatin1String("billtype"))
+            return refuseWith(p, kColumnRefused.arg(n));
+    // The literals as the database reads them, in the order of the column list.
+    const int valuesAt = row.sql.indexOf(QLatin1String(" values ("));
+    if (valuesAt < 0 || !row.sql.endsWith(QLatin1Char(')')))
+        return refuseWith(p, kBadChange);
+    const QString literals = row.sql.mid(valuesAt + 9, row.sql.size() - valuesAt - 10);
+    const QVariantList values = p.db.query(QStringLiteral("select ") + literals, row.params, 1).rows.value(0);
+    auto valueOf = [&](const char *column) {
+        const int i = names.indexOf(QString::fromLatin1(column));
+        return i < 0 ? QVariant() : values.value(i);
+    };
+    if (namesKind && valueOf("billtype").toLongLong() != m.kind)
+        return refuseWith(p, kWrongKind);
+    const QString code = valueOf("billcode").toString();
+    if (code.trimmed().isEmpty())
+        return refuseWith(p, QString::fromUtf8(m.number) + QStringLiteral("不能为空！"));
+    if (textWidth(code) > kTextBytes)
+        return refuseWith(p, QString::fromUtf8(m.number) + QStringLiteral("太长！"));
+    if (textWidth(valueOf("remark").toString()) > kTextBytes)
+        return refuseWith(p, kRemarkTooLong);
+    if (Decimal::fromVariant(valueOf("amount")).isNegative())
+        return refuseWith(p, kNegativeFee);
+    if (p.db.scalar(QStringLiteral("select count(*) from rp_back where billcode = ?"), {code}).toLongLong() > 0)
+        return refuseWith(p, kDuplicateCode);
+    const qint64 id = p.db.insert(QStringLiteral("insert into rp_back ") + row.sql, row.params, QStringLiteral("backid"));
+    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    p.db.exec(QStringLiteral("update rp_back set billtype = ?, billstate = 0, opid = ? where backid = ?"),
+              {m.kind, op, id});
+    p.out(QStringLiteral("@iTbid"), id);
+    return 0;
+}
+
+// One order carried by the bill: the method names the bill and the order; an order
+// comes once.
+int addDetail(ProcCall &p)
+{
+    auto g = gatecache::forConnection(p.db);
+    const gate::Fragment row = g->insertRow(QStringLiteral("rp_backdetail"), p.text(QStringLiteral("@strFldName")),
+                                            p.text(QStringLiteral("@strFldContent")));
+    if (!row || row.params.size() != 2)
+        return refuseWith(p, kBadChange);
+    const QVariant backId = row.params.value(0), repairId = row.params.value(1);
+    if (p.db.scalar(QStringLiteral("select count(*) from rp_backdetail where backid = ? and repairid = ?"),
+                    {backId, repairId})
+            .toLongLong() > 0) {
+        const QString code =
+            p.db.scalar(QStringLiteral("select billcode from rp_repair where repairid = ?"), {repairId}).toString();
+        return refuseWith(p, kTwice.arg(code));
+    }
+    p.db.insert(QStringLiteral("insert into rp_backdetail ") + row.sql, row.params, QStringLiteral("backdetailid"));
+    return 0;
+}
+
+int moveOrder(ProcCall &p)
+{
+    const Movement *m = movement(p.integer(QStringLiteral("@iFlag")));
+    if (!m)
+        return refuseWith(p, kBadChange);
+    if (!actor(p).holds(QString::fromLatin1(m->right)))
+        return refuseWith(p, kNoRight);
+    const OrderKind &k = kindOf(Kind::Repair);
+    const qint64 id = p.integer(QStringLiteral("@iTbid2"));
+    const std::optional<Order> o = loadOrder(p, k, id, {"backstate", "needdelivery", "deliveryed"});
+    if (!o)
+        return refuseWith(p, kNoOrder);
+    if (!inScope(p, k, id))
+        return refuseWith(p, kOutOfScope);
+    const QString code = o->value("billcode").toString();
+    if (o->state != m->billstate)
+        return refuseWith(p, kWrongState.arg(code));
+    const QString column = QString::fromLatin1(m->fromColumn);
+    if (o->integer(m->fromColumn) != m->from)
+        return refuseWith(p, m->kind == 2 ? kNotToDeliver.arg(code) : kNotOnRoad.arg(code));
+    if (m->kind == 2 && o->integer("needdelivery") != 1)
+        return refuseWith(p, kNotToDeliver.arg(code));
+    p.db.exec(QStringLiteral("update rp_repair set %1 = ? where repairid = ?").arg(column), {m->to, id});
+    logStep(p, k, id, QString::fromUtf8(m->name));
+    return 0;
+}
+
+} // namespace
+
+// @iFlag 0: the bill (@iKind the movement, @strFldName / @strFldContent its header;
+// answers @iTbid); 1: a detail row ("backid,repairid").
+VENDREL_SERVICE_RULE(rp_bk_createbill)
+{
+    p.message.clear();
+    if (p.integer(QStringLiteral("@iFlag")) == 1)
+        return addDetail(p);
+    const Movement *m = movement(p.integer(QStringLiteral("@iKind")));
+    if (!m)
+        return refuseWith(p, kBadChange);
+    return createBill(p, *m);
+}
+
+// @iFlag the movement, @iTbid1 the bill, @iTbid2 the order.
+VENDREL_SERVICE_RULE(rp_bk_processbill)
+{
+    p.message.clear();
+    return moveOrder(p);
+}

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ship and receive bills of repair orders (rp_back, one row per bill; rp_backdetail,
+// one row per order it carries): shipments to the manufacturer (billtype 0), receipts
+// back from him (1), pick-up deliveries to the customers (2) and free-standing records
+// typed in the bill editor (3). The bills with orders are made by RP_BackEditBill
+// alone (server/procs/service_back.cpp); the generic methods only add a free-standing
+// record and change the seven header columns of any bill; no bill is deleted.
+#include "common/text.h"
+#include "server/core/procedures.h"
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+VENDREL_SCHEMA_STEP(acc_0940_repair_back_bills, AccountSet, "0940-repair-back-bills")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table rp_back (backid {id}, billtype integer not null default 0, "
+        "billstate integer not null default 0, billcode varchar(50), billdate {dt}, "
+        "amount {money} not null default 0, trafficid integer, departmentid integer, salesmanid integer, "
+        "opid integer, remark varchar(50))",
+        "create unique index rp_back_billcode on rp_back (billcode)",
+        "create index rp_back_billdate on rp_back (billdate, backid)",
+        "create table rp_backdetail (backdetailid {id}, backid integer not null, repairid integer not null)",
+        "create index rp_backdetail_back on rp_backdetail (backid)",
+        "create index rp_backdetail_repair on rp_backdetail (repairid)",
+    });
+}
+
+namespace {
+
+using vendrel::server::tables::Op;
+using vendrel::server::tables::ReferenceRegistrar;
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
+
+// A record typed in the editor is a free-standing one (billtype 3) in state 0, made by
+// the acting operator (a later change keeps its maker); its fee is never below 0 (it is
+// only a note: it owes nobody anything).
+QString freeStandingRecord(const RowWrite &w)
+{
+    if (w.op == Op::Add)
+        for (const QVariant &key : w.keys)
+            w.p.db.exec(QStringLiteral("update rp_back set opid = ? where backid = ?"), {w.who.id, key});
+    for (const QVariant &key : w.keys) {
+        const vendrel::RowPacket r = w.p.db.query(
+            QStringLiteral("select billtype, billstate, amount, billcode, remark from rp_back where backid = ?"), {key},
+            1);
+        if (r.rows.isEmpty())
+            continue;
+        const auto &row = r.rows.first();
+        if (w.op == Op::Add && (row.value(0).toInt() != 3 || row.value(1).toInt() != 0))
+            return QStringLiteral("只能新增收发货记录！");
+        if (row.value(2).toDouble() < 0)
+            return QStringLiteral("收发货费用不能小于0！");
+        // Numbers and remarks hold 50 bytes of GBK text (a Chinese character counts two).
+        if (vendrel::textWidth(row.value(3).toString()) > 50)
+            return QStringLiteral("收发货单号太长！");
+        if (vendrel::textWidth(row.value(4).toString()) > 50)
+            return QStringLiteral("备注太长！");
+    }
+    return QString();
+}
+
+const Registrar backRules({
+    {.table = "rp_back", .add = {"2100102"}, .change = {"2100102"},
+     .writable = {"billtype", "billstate", "billdate", "billcode", "amount", "trafficid", "departmentid",
+                  "salesmanid", "remark"},
+     .fixedColumns = {"billtype", "billstate"}, .dropped = {"opid"}, .unique = {{"billcode"}},
+     .checkAfter = freeStandingRecord,
+     .required = {{.column = "billcode", .caption = "收发货单号"}, {.column = "billtype", .caption = "单据类型"},
+                  {.column = "billstate", .caption = "单据状态"}}},
+});
+
+const ReferenceRegistrar backReferences({
+    {.table = "aa_traffic", .by = "rp_back", .column = "trafficid", .use = "收发货单"},
+    {.table = "aa_department", .by = "rp_back", .column = "departmentid", .use = "收发货单"},
+    {.table = "aa_staff", .by = "rp_back", .column = "salesmanid", .use = "收发货单"},
+    {.table = "aa_staff", .by = "rp_back", .column = "opid", .use = "收发货单"},
+});
+
+} // namespace

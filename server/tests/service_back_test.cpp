@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ship, receive and pick-up bills of repair orders through the real methods on both
+// backends: which orders a bill may carry (kind, states, rights, scope), the header a
+// client may send, the whole batch failing with its last order, and the generic
+// writes of the bill editor.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kHeaderColumns = QStringLiteral("billtype,billdate,billcode");
+
+class ServiceBackTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        provider = acc().insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
+        customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+        traffic = acc().insert("insert into aa_traffic (name) values ('快递')", {}, "trafficid");
+    }
+
+    // A repair order in a state; `set` names further columns.
+    qint64 order(int billstate, const QString &set = QString())
+    {
+        static int n = 0;
+        const qint64 id = acc().insert("insert into rp_repair (billcode, billstate, customerid, providerid) values (?, ?, ?, ?)",
+                                       {QStringLiteral("W%1").arg(++n), billstate, customer, provider}, "repairid");
+        if (!set.isEmpty())
+            acc().exec(QStringLiteral("update rp_repair set %1 where repairid = ?").arg(set), {id});
+        return id;
+    }
+    QVariant column(qint64 id, const char *col)
+    {
+        return acc().scalar(QStringLiteral("select %1 from rp_repair where repairid = ?").arg(QLatin1String(col)), {id});
+    }
+
+    Answer bill(int kind, const QString &columns, const QString &values, const QList<qint64> &orders)
+    {
+        QStringList ids;
+        for (qint64 id : orders)
+            ids << QString::number(id);
+        ids << QString();
+        return call(RP_BackEditBill, {texts({QString::number(kind), columns, values, QString::number(orders.size()), "1"}),
+                                      texts(ids), QVariant()});
+    }
+    Answer bill(int kind, const QList<qint64> &orders)
+    {
+        static int n = 0;
+        return bill(kind, kHeaderColumns, QStringLiteral("%1,'2013-11-20','B%2'").arg(kind).arg(++n), orders);
+    }
+    qint64 bills() { return count("select count(*) from rp_back"); }
+    qint64 details() { return count("select count(*) from rp_backdetail"); }
+    qint64 logs(qint64 id) { return count("select count(*) from xt_oplog where billid = ?", {id}); }
+
+    qint64 provider = 0, customer = 0, traffic = 0;
+};
+
+// Each movement from the states it starts from and from those it does not, with and
+// without its right and inside or outside the operator's scope.
+TEST_P(ServiceBackTest, EachMovementTakesOrdersInItsStateWithItsRightAndScope)
+{
+    const qint64 shipper = operatorWith({"2000103"});
+    const qint64 receiver = operatorWith({"2000104"});
+    const qint64 deliverer = operatorWith({"1700103"});
+    const qint64 own = operatorWith({"2000103", "2700202"});
+    struct Case {
+        const char *what;
+        qint64 who;
+        int kind, billstate;
+        QString fixture;
+        const char *moved;
+        int after; // the moved column afterwards; -1 refused
+        QString message;
+    } cases[] = {
+        {"ship", shipper, 0, 0, "backstate = 1", "backstate", 2, ""},
+        {"ship not yet sent", shipper, 0, 0, "backstate = 0", "backstate", -1, "返厂状态已改变"},
+        {"ship twice", shipper, 0, 0, "backstate = 2", "backstate", -1, "返厂状态已改变"},
+        {"ship out of dispatch", shipper, 0, 2, "backstate = 1", "backstate", -1, "状态已改变"},
+        {"ship without its right", receiver, 0, 0, "backstate = 1", "backstate", -1, "没有此项权限"},
+        {"ship another's order", own, 0, 0, QStringLiteral("backstate = 1, salesmanid = %1").arg(shipper), "backstate",
+         -1, "无权操作"},
+        {"ship own order", own, 0, 0, QStringLiteral("backstate = 1, salesmanid = %1").arg(own), "backstate", 2, ""},
+        {"receive", receiver, 1, 0, "backstate = 2", "backstate", 3, ""},
+        {"receive before shipping", receiver, 1, 0, "backstate = 1", "backstate", -1, "返厂状态已改变"},
+        {"receive without its right", shipper, 1, 0, "backstate = 2", "backstate", -1, "没有此项权限"},
+        {"pick-up", deliverer, 2, 2, "needdelivery = 1", "deliveryed", 1, ""},
+        {"pick-up not wanted", deliverer, 2, 2, "needdelivery = 0", "deliveryed", -1, "取机发货"},
+        {"pick-up twice", deliverer, 2, 2, "needdelivery = 1, deliveryed = 1", "deliveryed", -1, "取机发货"},
+        {"pick-up before settlement", deliverer, 2, 0, "needdelivery = 1", "deliveryed", -1, "状态已改变"},
+        {"pick-up without its right", shipper, 2, 2, "needdelivery = 1", "deliveryed", -1, "没有此项权限"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = order(c.billstate, c.fixture);
+        const QVariant before = column(id, c.moved);
+        const qint64 b = bills(), d = details(), l = logs(id);
+        actAs(c.who);
+        const Answer a = bill(c.kind, {id});
+        actAs(1, true);
+        const bool ok = c.after >= 0;
+        EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_TRUE(a.result.value(0).contains(c.message)) << a.result.value(0).toStdString();
+        EXPECT_EQ(column(id, c.moved), ok ? QVariant(c.after) : before);
+        EXPECT_EQ(bills(), b + (ok ? 1 : 0));
+        EXPECT_EQ(details(), d + (ok ? 1 : 0));
+        EXPECT_EQ(logs(id), l + (ok ? 1 : 0));
+        if (ok) {
+            const qint64 backId = a.result.value(1).toLongLong();
+            EXPECT_EQ(count("select count(*) from rp_backdetail where backid = ? and repairid = ?", {backId, id}), 1);
+            EXPECT_EQ(count("select billtype from rp_back where backid = ?", {backId}), c.kind);
+            EXPECT_EQ(count("select opid from rp_back where backid = ?", {backId}), c.who);
+        } else {
+            EXPECT_EQ(a.result.value(1), QStringLiteral("0"));
+        }
+    }
+}
+
+// A batch is one bill or nothing: an order refused anywhere in it, or carried twice,
+// leaves no bill, no detail row and no order moved.
+TEST_P(ServiceBackTest, ABatchFailsAsAWhole)
+{
+    const qint64 a = order(0, "backstate = 1"), b = order(0, "backstate = 1"), c = order(0, "backstate = 1");
+    const qint64 wrong = order(0, "backstate = 2");
+    const struct {
+        const char *what;
+        QList<qint64> orders;
+        QString message;
+    } cases[] = {
+        {"last order in the wrong state", {a, b, wrong}, "返厂状态已改变"},
+        {"an order twice", {a, b, a}, "重复"},
+        {"no order", {}, "您还未选择服务单！"},
+        {"an order that does not exist", {a, 999999}, "不存在"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const Answer r = bill(0, k.orders);
+        EXPECT_EQ(r.status, E_FAIL_);
+        EXPECT_TRUE(r.result.value(0).contains(k.message)) << r.result.value(0).toStdString();
+        EXPECT_EQ(bills(), 0);
+        EXPECT_EQ(details(), 0);
+        for (qint64 id : {a, b, c})
+            EXPECT_EQ(column(id, "backstate").toInt(), 1);
+    }
+    const Answer ok = bill(0, {a, b, c});
+    ASSERT_EQ(ok.status, S_OK_) << ok.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from rp_backdetail where backid = ?", {ok.result.value(1).toLongLong()}), 3);
+    for (qint64 id : {a, b, c}) {
+        EXPECT_EQ(column(id, "backstate").toInt(), 2);
+        EXPECT_EQ(logs(id), 1);
+    }
+}
+
+// What the bill's header may hold: the columns of the dialogs' header as literals;
+// the kind, state and maker are the server's.
+TEST_P(ServiceBackTest, TheHeaderHoldsOnlyTheDialogsColumns)
+{
+    const struct {
+        const char *what;
+        int kind;
+        QString columns, values;
+        QString message; // empty: made
+    } cases[] = {
+        {"ship bill of the example", 0, "billtype,billdate,billcode,amount,trafficid",
+         QStringLiteral("0,'2013-11-20','FH001',35.5,%1").arg(traffic), ""},
+        {"every header column", 2, "billtype,billdate,billcode,amount,trafficid,departmentid,salesmanid,remark",
+         QStringLiteral("2,'2013-11-20','WB-7',15,%1,0,0,'它''s'").arg(traffic), ""},
+        {"without billtype", 1, "billdate,billcode", "'2013-11-20','SH1'", ""},
+        {"fifty bytes", 0, "billdate,billcode", QStringLiteral("'2013-11-20','%1'").arg(QString(25, QChar(0x53D1))), ""},
+        {"duplicate number", 0, "billdate,billcode", "'2013-11-20','FH001'", "【收发货单号】已存在，请重新输入！"},
+        {"fifty-one bytes", 0, "billdate,billcode", QStringLiteral("'2013-11-20','%1x'").arg(QString(25, QChar(0x53D1))),
+         "发货单号太长！"},
+        {"a remark of fifty-one bytes", 0, "billdate,billcode,remark",
+         QStringLiteral("'2013-11-20','R51','%1x'").arg(QString(25, QChar(0x53D1))), "备注太长！"},
+        {"negative fee", 0, "billdate,billcode,amount", "'2013-11-20','N1',-1", "不能小于0"},
+        {"empty number", 0, "billdate,billcode", "'2013-11-20',''", "发货单号不能为空！"},
+        {"another kind", 0, "billtype,billdate,billcode", "1,'2013-11-20','K1'", "类型不符"},
+        {"its state", 0, "billstate,billdate,billcode", "1,'2013-11-20','S1'", "billstate"},
+        {"its maker", 0, "opid,billdate,billcode", "5,'2013-11-20','O1'", "opid"},
+        {"its key", 0, "backid,billdate,billcode", "5,'2013-11-20','K2'", "backid"},
+        {"a formula", 0, "billdate,billcode,amount", "'2013-11-20','F1',1+1", "不正确"},
+    };
+    const qint64 shipper = operatorWith({"2000103", "2000104", "1700103"});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = c.kind == 2 ? order(2, "needdelivery = 1") : order(0, c.kind == 1 ? "backstate = 2" : "backstate = 1");
+        const qint64 before = bills();
+        actAs(shipper);
+        const Answer a = bill(c.kind, c.columns, c.values, {id});
+        actAs(1, true);
+        if (c.message.isEmpty()) {
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            const RowPacket r = acc().query("select billtype, billstate, opid from rp_back where backid = ?",
+                                            {a.result.value(1).toLongLong()}, 1);
+            EXPECT_EQ(r.rows.value(0), (QVariantList{c.kind, 0, shipper}));
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_TRUE(a.result.value(0).contains(c.message)) << a.result.value(0).toStdString();
+            EXPECT_EQ(bills(), before);
+        }
+    }
+    EXPECT_EQ(acc().scalar("select amount from rp_back where billcode = 'FH001'").toDouble(), 35.5);
+    EXPECT_EQ(acc().scalar("select remark from rp_back where billcode = 'WB-7'").toString(), QStringLiteral("它's"));
+}
+
+// The bill editor's generic writes: a free-standing record is added with the server's
+// maker; the seven header columns change; kind and state stay; no bill is deleted.
+TEST_P(ServiceBackTest, TheEditorAddsRecordsAndChangesHeadersOnly)
+{
+    const qint64 clerk = operatorWith({"2100102"});
+    const qint64 stranger = operatorWith({"2000103"});
+    actAs(clerk);
+    const QString dup = QStringLiteral("收发货单号");
+    Answer a = simple(AA_Insert1, {"rp_back", "billtype,billstate,opid,billdate,billcode", "3,0,77,'2013-11-20','R1'",
+                                   "billcode='R1'", dup, "backid"});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const QString r1 = a.result.value(1);
+    EXPECT_EQ(count("select opid from rp_back where backid = ?", {r1}), clerk);
+    a = simple(AA_Insert1, {"rp_back", "billtype,billstate,billdate,billcode", "3,0,'2013-11-20','R2'", "billcode='R2'",
+                            dup, "backid"});
+    ASSERT_EQ(a.status, S_OK_);
+    const QString r2 = a.result.value(1);
+
+    const struct {
+        const char *what;
+        qint64 who;
+        int method;
+        QStringList request;
+        bool ok;
+        QString message;
+    } cases[] = {
+        {"a ship bill by hand", clerk, AA_Insert1,
+         {"rp_back", "billtype,billstate,billdate,billcode", "0,0,'2013-11-20','X1'", "billcode='X1'", dup, "backid"},
+         false, ""},
+        {"a record in another state", clerk, AA_Insert1,
+         {"rp_back", "billtype,billstate,billdate,billcode", "3,1,'2013-11-20','X2'", "billcode='X2'", dup, "backid"},
+         false, ""},
+        {"a duplicate number", clerk, AA_Insert1,
+         {"rp_back", "billtype,billstate,billdate,billcode", "3,0,'2013-11-20','R1'", "billcode='R1'", dup, "backid"},
+         false, "【收发货单号】已存在，请重新输入！"},
+        {"without the right", stranger, AA_Insert1,
+         {"rp_back", "billtype,billstate,billdate,billcode", "3,0,'2013-11-20','X3'", "billcode='X3'", dup, "backid"},
+         false, ""},
+        {"the header", clerk, AA_Update1,
+         {"rp_back", QStringLiteral("amount=12.5,trafficid=%1,remark='改'").arg(traffic), "backid=" + r1, "backid<0",
+          "backid=" + r1, "0"},
+         true, ""},
+        {"an emptied department", clerk, AA_Update1,
+         {"rp_back", "departmentid=0", "backid=" + r1, "backid<0", "backid=" + r1, "0"}, true, ""},
+        {"another's number", clerk, AA_Update1,
+         {"rp_back", "billcode='R1'", "backid=" + r2, "billcode='R1'", "backid=" + r2, "0"}, false, ""},
+        {"the kind", clerk, AA_Update1, {"rp_back", "billtype=0", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         false, ""},
+        {"the state", clerk, AA_Update1, {"rp_back", "billstate=1", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         false, ""},
+        {"a negative fee", clerk, AA_Update1, {"rp_back", "amount=-3", "backid=" + r1, "backid<0", "backid=" + r1, "0"},
+         false, ""},
+        {"a number of fifty-one bytes", clerk, AA_Update1,
+         {"rp_back", QStringLiteral("billcode='%1x'").arg(QString(25, QChar(0x53D1))), "backid=" + r1, "backid<0",
+          "backid=" + r1, "0"},
+         false, "收发货单号太长！"},
+        {"a delete", clerk, AA_Delete1, {"rp_back", "backid=" + r1}, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RowPacket before = acc().query("select * from rp_back order by backid");
+        actAs(c.who);
+        const Answer r = simple(c.method, c.request);
+        actAs(1, true);
+        EXPECT_EQ(r.status, c.ok ? S_OK_ : E_FAIL_) << r.result.value(0).toStdString();
+        EXPECT_TRUE(c.message.isEmpty() || r.result.value(0) == c.message) << r.result.value(0).toStdString();
+        if (!c.ok)
+            EXPECT_EQ(acc().query("select * from rp_back order by backid").rows, before.rows);
+    }
+    const RowPacket r = acc().query("select billtype, billstate, amount, trafficid, departmentid, remark from rp_back "
+                                    "where backid = ?",
+                                    {r1}, 1);
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0].value(0).toInt(), 3);
+    EXPECT_EQ(r.rows[0].value(1).toInt(), 0);
+    EXPECT_DOUBLE_EQ(r.rows[0].value(2).toDouble(), 12.5);
+    EXPECT_EQ(r.rows[0].value(3).toLongLong(), traffic);
+    EXPECT_EQ(r.rows[0].value(4).toInt(), 0);
+    EXPECT_EQ(r.rows[0].value(5).toString(), QStringLiteral("改"));
+}
+
+// The lists of the road: the bills with their names and the orders one bill carries;
+// the manufacturers of the matching orders within the operator's scope.
+TEST_P(ServiceBackTest, ListsOfBillsTheirOrdersAndManufacturers)
+{
+    const qint64 a = order(0, "backstate = 1, linkman = '张三', phone = '123', adr = '北京'");
+    const qint64 b = order(0, "backstate = 1");
+    const Answer made = bill(0, "billtype,billdate,billcode,trafficid",
+                             QStringLiteral("0,'2013-11-20','L1',%1").arg(traffic), {a, b});
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    const QString backId = made.result.value(1);
+
+    ASSERT_EQ(simple(AA_Query, {"0", "0", "93", "1", " a.billcode like '%L1%' and a.backid>0"}).status, S_OK_);
+    RowPacket rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_traffic")).toString(), QStringLiteral("快递"));
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_billtype")).toString(), QStringLiteral("送修发货"));
+    ASSERT_EQ(simple(AA_Query, {"0", "0", "93", "1", " (c.name like '%快%' or c.namecode like '%快%') and a.backid>0"})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+
+    ASSERT_EQ(simple(AA_Query, {"0", "0", "94", "1", " a.backid=" + backId}).status, S_OK_);
+    rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("repairid")).toLongLong(), a);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("linkman")).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_provider")).toString(), QStringLiteral("厂商甲"));
+
+    const qint64 own = operatorWith({"2000102", "2700202"});
+    order(0, QStringLiteral("backstate = 2, salesmanid = %1").arg(own));
+    const QString received = QStringLiteral(" a.billstate=0 and a.backstate=2");
+    ASSERT_EQ(simple(AA_Query, {"0", "0", "92", "1", received}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    actAs(operatorWith({"2000102", "2700202"}));
+    ASSERT_EQ(simple(AA_Query, {"0", "0", "92", "1", received}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 0) << "another clerk's orders are not his";
+    actAs(own);
+    ASSERT_EQ(simple(AA_Query, {"0", "0", "92", "1", received}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    actAs(1, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServiceBackTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
