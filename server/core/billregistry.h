@@ -46,7 +46,9 @@ enum Family {
     Settings = 100,
 };
 
-enum class Step { Create, Edit, Audit, Unaudit, Delete };
+// Scrap moves a stock bill to or from its scrapped state (the un-audit and delete
+// request's operation 2); it is registered per kind, no family has one.
+enum class Step { Create, Edit, Audit, Unaudit, Delete, Scrap };
 
 // The kind of stock bills that carry serial numbers, and its serial procedure.
 inline constexpr int kSerialKind = 9;

@@ -47,6 +47,7 @@ const char *familyProc(const FamilyProcs &f, Step s)
     case Step::Audit: return f.audit;
     case Step::Unaudit: return f.unaudit;
     case Step::Delete: return f.remove;
+    case Step::Scrap: return nullptr;
     }
     return nullptr;
 }
