@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of the requisition bills: the bills (134), their rows (135) and the
-// part lines of a service order a requisition may still quote (208). The bills and rows
-// are scoped like the business lists: under 2700202 the operator's own bills as
-// salesman, else the bills of his departments.
+// part lines of a service order a requisition may still quote (208); and of the waste
+// write-offs: the bills (112) and their rows (113). Bills and rows are scoped like the
+// business lists: under 2700202 the operator's own bills as salesman, else the bills
+// of his departments.
 #include "catalogue.h"
 
 namespace {
@@ -11,6 +12,25 @@ using vendrel::server::queries::DataScope;
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
 using vendrel::server::queries::ScopeKind;
+
+// The scope of a bill whose header is alias a.
+QList<DataScope> billScopes()
+{
+    return {{ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
+            {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
+                                                    "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
+}
+
+// The scope of rows (alias a) through their bill's header.
+QList<DataScope> rowScopes(const QString &header, const QString &key)
+{
+    return {{ScopeKind::OwnBusiness,
+             QStringLiteral("exists (select 1 from %1 x where x.%2 = a.%2 and x.salesmanid = {op})").arg(header, key)},
+            {ScopeKind::Departments,
+             QStringLiteral("exists (select 1 from %1 x join aa_staffdepartment sd on sd.departmentid = "
+                            "x.departmentid where x.%2 = a.%2 and sd.staffid = {op})")
+                 .arg(header, key)}};
+}
 
 // 领用查询: a the bill, b maker, c auditor, d out store, e in store, g department, h salesman.
 Entry drawBills()
@@ -27,9 +47,7 @@ Entry drawBills()
                        "a.empid left join aa_store d on d.storeid = a.outstoreid left join aa_store e on e.storeid = "
                        "a.instoreid left join aa_department g on g.departmentid = a.departmentid left join aa_staff h "
                        "on h.staffid = a.salesmanid");
-    e.scopes = {{ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
-                {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
-                                                        "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
+    e.scopes = billScopes();
     e.aliases = {{"a", "st_draw"},  {"b", "aa_staff"},      {"c", "aa_staff"}, {"d", "aa_store"},
                  {"e", "aa_store"}, {"g", "aa_department"}, {"h", "aa_staff"}};
     e.orderBy = QStringLiteral("a.billdate desc, a.drawid desc");
@@ -63,11 +81,7 @@ Entry drawRows()
                    .arg(referCode());
     e.from = QStringLiteral("st_drawdetail a left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u on "
                             "u.unitid = g.unitid");
-    e.scopes = {{ScopeKind::OwnBusiness,
-                 QStringLiteral("exists (select 1 from st_draw x where x.drawid = a.drawid and x.salesmanid = {op})")},
-                {ScopeKind::Departments,
-                 QStringLiteral("exists (select 1 from st_draw x join aa_staffdepartment sd on sd.departmentid = "
-                                "x.departmentid where x.drawid = a.drawid and sd.staffid = {op})")}};
+    e.scopes = rowScopes(QStringLiteral("st_draw"), QStringLiteral("drawid"));
     e.aliases = {{"a", "st_drawdetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.drawdetailid");
     e.columns = {"drawdetailid", "drawid",          "goodsid",     "qty",        "price",        "goodsamount",
@@ -103,6 +117,49 @@ Entry orderParts()
     return e;
 }
 
-const Registrar reg({drawBills(), drawRows(), orderParts()});
+// 核销查询: a the bill, b maker, c auditor, g department, h salesman, i manufacturer, j store.
+Entry wasteBills()
+{
+    Entry e;
+    e.number = 112;
+    e.select = QStringLiteral("a.*, case a.billstate when 0 then '未审核' else '已审核' end as by_billstate, "
+                              "b.name as by_op, c.name as by_emp, g.name as by_department, h.name as by_salesman, "
+                              "i.name as by_provider, j.name as by_store");
+    e.from =
+        QStringLiteral("st_wastemanage a left join aa_staff b on b.staffid = a.opid left join aa_staff c on "
+                       "c.staffid = a.empid left join aa_department g on g.departmentid = a.departmentid left join "
+                       "aa_staff h on h.staffid = a.salesmanid left join aa_company i on i.companyid = a.providerid "
+                       "left join aa_store j on j.storeid = a.storeid");
+    e.scopes = billScopes();
+    e.aliases = {{"a", "st_wastemanage"}, {"b", "aa_staff"},   {"c", "aa_staff"}, {"g", "aa_department"},
+                 {"h", "aa_staff"},       {"i", "aa_company"}, {"j", "aa_store"}};
+    e.orderBy = QStringLiteral("a.billdate desc, a.wastemanageid desc");
+    e.columns = {"wastemanageid", "billcode",      "billdate",    "providerid",   "storeid",
+                 "salesmanid",    "departmentid",  "remark",      "totalamount",  "billstate",
+                 "printqty",      "empid",         "empdate",     "by_billstate", "by_op",
+                 "by_emp",        "by_department", "by_salesman", "by_provider",  "by_store"};
+    return e;
+}
+
+// 核销明细: a the row, g its goods, u the goods' unit.
+Entry wasteRows()
+{
+    Entry e;
+    e.number = 113;
+    e.select = QStringLiteral("a.*, g.tablecode as by_goodsno, g.name as by_goodsname, g.goodsmodal as by_goodsmodal, "
+                              "u.name as by_goodsunit");
+    e.from =
+        QStringLiteral("st_wastemanagedetail a left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u on "
+                       "u.unitid = g.unitid");
+    e.scopes = rowScopes(QStringLiteral("st_wastemanage"), QStringLiteral("wastemanageid"));
+    e.aliases = {{"a", "st_wastemanagedetail"}, {"g", "aa_goods"}};
+    e.orderBy = QStringLiteral("a.wastemanagedetailid");
+    e.columns = {"wastemanagedetailid", "wastemanageid", "goodsid",    "qty",          "price",
+                 "goodsamount",         "remark",        "by_goodsno", "by_goodsname", "by_goodsmodal",
+                 "by_goodsunit"};
+    return e;
+}
+
+const Registrar reg({drawBills(), drawRows(), orderParts(), wasteBills(), wasteRows()});
 
 } // namespace

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Requisition bills (family 2, kind 8): goods drawn from a company store into a staff
-// store, given back, or waste handed in to a company waste store. Written only through
-// the bill save (server/procs/stock_draw.cpp); the one generic change is the print count.
+// store, given back, or waste handed in to a company waste store; and waste write-offs
+// (kind 6): waste goods written off against a manufacturer. Written only through the
+// bill save (server/procs/stock_draw.cpp, stock_waste.cpp); the one generic change is
+// the print count.
 #include "server/core/billregistry.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -32,6 +34,26 @@ VENDREL_SCHEMA_STEP(acc_0870_stock_draw, AccountSet, "0870-stock-draw")
             });
 }
 
+// Waste write-offs: billstate 0 open, 1 audited; totalamount the rows' amounts, which
+// the manufacturer owes once the bill is audited.
+VENDREL_SCHEMA_STEP(acc_0871_stock_waste, AccountSet, "0871-stock-waste")
+{
+    vendrel::server::execTypedSql(
+        db,
+        {
+            "create table st_wastemanage (wastemanageid {id}, billcode varchar(50), billdate {dt}, providerid integer, "
+            "storeid integer, salesmanid integer, departmentid integer, remark varchar(100), "
+            "totalamount numeric(18,4) not null default 0, billstate integer not null default 0, opid integer, "
+            "empid integer, empdate {dt}, printqty integer not null default 0)",
+            "create index st_wastemanage_billdate on st_wastemanage (billdate)",
+            "create index st_wastemanage_billcode on st_wastemanage (billcode)",
+            "create table st_wastemanagedetail (wastemanagedetailid {id}, wastemanageid integer not null, "
+            "goodsid integer not null, qty numeric(18,2) not null default 0, price numeric(18,4) not null default 0, "
+            "goodsamount numeric(18,4) not null default 0, remark varchar(100))",
+            "create index st_wastemanagedetail_bill on st_wastemanagedetail (wastemanageid)",
+        });
+}
+
 namespace {
 
 using vendrel::server::tables::BillRule;
@@ -52,6 +74,15 @@ const Registrar drawBills({BillRule{.family = bills::Stock,
                                     .audit = {"2202107", "2202207"},
                                     .unaudit = {"2202208"}},
                            BillRule{.family = bills::Stock, .kind = 12, .scrap = {"2202208"}},
+                           // 核销开单 adds (2201703) and audits (2201707); the editor changes
+                           // (2201704); 核销查询 deletes (2201805), audits (2201807), un-audits (2201808).
+                           BillRule{.family = bills::Stock,
+                                    .kind = 6,
+                                    .add = {"2201703"},
+                                    .change = {"2201704"},
+                                    .remove = {"2201805"},
+                                    .audit = {"2201707", "2201807"},
+                                    .unaudit = {"2201808"}},
                            BillRule{.family = bills::Stock, .kind = 13, .scrap = {"2202208"}}});
 
 gate::Fragment readPrintCount(vendrel::server::ProcCall &, const gate::Gate &, const Rule &r, const QString &text)
@@ -79,6 +110,10 @@ const ReferenceRegistrar drawReferences({
     {.table = "aa_store", .by = "st_draw", .column = "outstoreid", .use = "领用单"},
     {.table = "aa_store", .by = "st_draw", .column = "instoreid", .use = "领用单"},
     {.table = "aa_department", .by = "st_draw", .column = "departmentid", .use = "领用单"},
+    {.table = "aa_goods", .by = "st_wastemanagedetail", .column = "goodsid", .use = "废品核销单"},
+    {.table = "aa_store", .by = "st_wastemanage", .column = "storeid", .use = "废品核销单"},
+    {.table = "aa_company", .by = "st_wastemanage", .column = "providerid", .use = "废品核销单"},
+    {.table = "aa_department", .by = "st_wastemanage", .column = "departmentid", .use = "废品核销单"},
 });
 
 } // namespace
