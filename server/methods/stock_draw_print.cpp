@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The print data of the requisition bills (report 311) and the waste write-offs (309),
+// The print data of the requisition bills (report 311), the waste write-offs (309), the
+// scrap (307) and refurbish (306) bills and the dismantle (304) and assemble (305) bills,
 // print kind 2: data set 0 the bill's header as its list shows it, data set 1 its rows,
 // both within the operator's scope of the lists.
 #include "service_common.h"
@@ -31,5 +32,16 @@ const servicerules::PrintDataRegistrar drawPrint(2, 311, {QStringLiteral("220210
                                                  billPrint(134, 135, QStringLiteral("drawid")));
 const servicerules::PrintDataRegistrar wastePrint(2, 309, {QStringLiteral("2201706"), QStringLiteral("2201806")},
                                                   billPrint(112, 113, QStringLiteral("wastemanageid")));
+
+const QStringList kReconditionPrint = {QStringLiteral("2201306"), QStringLiteral("2201406")};
+const servicerules::PrintDataRegistrar scrapPrint(2, 307, kReconditionPrint,
+                                                  billPrint(105, 106, QStringLiteral("disreconditionid")));
+const servicerules::PrintDataRegistrar refurbishPrint(2, 306, kReconditionPrint,
+                                                      billPrint(105, 106, QStringLiteral("disreconditionid")));
+const QStringList kCombinePrint = {QStringLiteral("2201106"), QStringLiteral("2201206")};
+const servicerules::PrintDataRegistrar dismantlePrint(2, 304, kCombinePrint,
+                                                      billPrint(101, 102, QStringLiteral("discombinid")));
+const servicerules::PrintDataRegistrar assemblePrint(2, 305, kCombinePrint,
+                                                     billPrint(101, 102, QStringLiteral("discombinid")));
 
 } // namespace

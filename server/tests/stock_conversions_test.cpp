@@ -177,6 +177,23 @@ TEST_P(StockConversionsTest, DismantleSpreadsTheHeadsValueAndAssembleAddsItUp)
     EXPECT_EQ(combine(0, set, "0", {part(indoor, good, "1", "0")}, 0).result.value(0),
               QStringLiteral("产品【套机】的数量必须大于零！"));
 
+    // The bill lists its head goods and prints with its rows; query 104 proposes the
+    // components of a set from its relation rows.
+    acc().exec("insert into aa_dismountingconfig (goodsid, goodsid2, qty) values (?, ?, 2)", {set, outdoor});
+    const Answer rel =
+        call(AA_Query, {texts({"0", "0", "104", "1", QStringLiteral(" a.goodsid=%1").arg(set)}), QVariant()}, 1);
+    ASSERT_EQ(rel.status, S_OK_) << log().toStdString();
+    ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+    EXPECT_EQ(fx->session().queryClt.rows[0].value(fx->session().queryClt.fieldIndex("by_storeid")).toLongLong(),
+              good2);
+    for (int set : {0, 1}) {
+        const Answer p =
+            call(PR_Print, {texts({"2", "304", QString::number(set), apart.result.value(2), "", "1", ""})}, kNoResult);
+        ASSERT_EQ(p.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), set == 0 ? 1 : 2);
+    }
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 2);
+
     for (const Answer *a : {&together, &byQty, &apart})
         ASSERT_EQ(unaudit(3, a->result.value(2).toLongLong()).status, S_OK_) << log().toStdString();
     EXPECT_DOUBLE_EQ(stock(set, good), 2);
