@@ -50,6 +50,7 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadRefer = QStringLiteral("引用的配件明细不存在或不符！");
 const QString kReferTaken = QStringLiteral("该配件明细已被领用单【%1】引用！");
+const QString kWasteReturnAudited = QStringLiteral("退废品单【%1】已审核，不能删除！");
 
 // The store classes of a kind: company (0) or staff (1) store, good goods (0) or waste (1).
 struct StoreClass {
@@ -430,6 +431,62 @@ const openlines::Registrar drawLines({
      .billType = "'领用单'"},
 });
 
+// The waste-return bills of a repair order: 退废品 requisitions quoting its goods lines.
+const char *const kWasteReturnsOf =
+    "select h.drawid, h.billstate, h.billcode from st_draw h where h.billtype = 2 and exists (select 1 from "
+    "st_drawdetail d join aa_goodsdetail g on g.goodsdetailid = d.referbillid join aa_workdetail w on "
+    "w.workdetailid = g.workdetailid where d.drawid = h.drawid and d.referbilltype = 2 and w.billtype = 1 and "
+    "w.referbillid = ?)";
+
 } // namespace
+
+qint64 makeWasteReturn(ProcCall &p, qint64 repairId)
+{
+    const RowPacket lines = p.db.query(
+        QStringLiteral(
+            "select g.goodsdetailid, g.goodsid, g.qty from aa_goodsdetail g join aa_workdetail w on "
+            "w.workdetailid = g.workdetailid where w.billtype = 1 and w.referbillid = ? and w.billstate <> 20 "
+            "and g.chargeflag = 1 and g.qty > 0 and not exists (select 1 from st_drawdetail d join st_draw h on "
+            "h.drawid = d.drawid where d.referbilltype = 2 and d.referbillid = g.goodsdetailid and "
+            "h.billtype = 2 and h.billstate <> 2) order by g.goodsdetailid"),
+        {repairId});
+    if (lines.rows.isEmpty())
+        return 0;
+    const QVariant technician = p.db.scalar(
+        QStringLiteral(
+            "select t.technicianid from aa_worktechnician t where t.workdetailid = (select max(w.workdetailid) "
+            "from aa_workdetail w where w.billtype = 1 and w.referbillid = ? and w.billstate <> 20) "
+            "order by t.worktechnicianid"),
+        {repairId});
+    const RowPacket stores = p.db.query(
+        QStringLiteral("select storeid from aa_store where typeflag = 1 and companyflag = 0 and useflag = 0"));
+    const QVariant inStore = stores.rows.size() == 1 ? stores.rows.first().value(0) : QVariant();
+    const qint64 id = p.db.insert(
+        QStringLiteral("insert into st_draw (billcode, billdate, billtype, instoreid, salesmanid, billstate, opid, "
+                       "printqty) values (?, ?, 2, ?, ?, 0, ?, 0)"),
+        {bills::drawBillCode(p, 30), p.now(), inStore, technician.isValid() ? technician : QVariant(), actingOp(p)},
+        QStringLiteral("drawid"));
+    for (const auto &l : lines.rows)
+        p.db.insert(
+            QStringLiteral("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount, referbilltype, "
+                           "referbillid) values (?, ?, ?, 0, 0, 2, ?)"),
+            {id, l.value(1), Decimal::fromVariant(l.value(2)).toVariant(), l.value(0)}, QStringLiteral("drawdetailid"));
+    return id;
+}
+
+QString dropWasteReturns(ProcCall &p, qint64 repairId, bool deleting)
+{
+    const RowPacket bills = p.db.query(QString::fromLatin1(kWasteReturnsOf), {repairId});
+    if (deleting)
+        for (const auto &b : bills.rows)
+            if (b.value(1).toInt() == 1)
+                return kWasteReturnAudited.arg(b.value(2).toString());
+    for (const auto &b : bills.rows)
+        if (b.value(1).toInt() == 0) {
+            p.db.exec(QStringLiteral("delete from st_drawdetail where drawid = ?"), {b.value(0)});
+            p.db.exec(QStringLiteral("delete from st_draw where drawid = ?"), {b.value(0)});
+        }
+    return {};
+}
 
 } // namespace vendrel::server::stockdraw
