@@ -5,14 +5,11 @@
 // bill's own prices; the un-audit withdraws it (refused once anything is settled) and
 // brings the goods back. Only open bills change or are deleted; row amounts and the
 // total are the server's.
-#include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/openitems.h"
 #include "server/core/openlines.h"
-#include "server/core/procedures.h"
-#include "server/core/session.h"
 #include "server/core/stockledger.h"
-#include "server/procs/stock_bills.h"
+#include "server/procs/stock_kinds.h"
 
 namespace vendrel::server::stockwaste {
 
@@ -22,12 +19,6 @@ constexpr int kKind = 6;
 constexpr int kReceivableKind = 14;
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
-const QString kAudited = QStringLiteral("单据已审核，不能修改！");
-const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
-const QString kAlreadyAudited = QStringLiteral("单据已审核！");
-const QString kNotAudited = QStringLiteral("单据未审核！");
-const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
-const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kNoProvider = QStringLiteral("厂商名称不能为空，请重新选择！");
 const QString kNotAProvider = QStringLiteral("【%1】不是厂商！");
 const QString kNoStore = QStringLiteral("废品仓库不能为空，请重新选择！");
@@ -37,28 +28,6 @@ const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
-
-const bills::BillTables &tables()
-{
-    static const bills::BillTables t{QStringLiteral("st_wastemanage"),
-                                     QStringLiteral("wastemanageid"),
-                                     QStringLiteral("st_wastemanagedetail"),
-                                     QStringLiteral("wastemanagedetailid"),
-                                     {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"),
-                                      QStringLiteral("empdate"), QStringLiteral("printqty"),
-                                      QStringLiteral("totalamount")},
-                                     {}}; // the rows' goodsamount comes from the client and is overwritten
-    return t;
-}
-
-// Recorded with the stock bills so that clearing the business data empties the tables.
-const stockbills::KindRegistrar clearing({.kind = kKind,
-                                          .name = QStringLiteral("st_wastemanage"),
-                                          .codeSeries = 27,
-                                          .tables = tables(),
-                                          .sharedSteps = false});
-
-qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 
 struct Head {
     int state = 0;
@@ -141,148 +110,69 @@ void checkRow(ProcCall &p, qint64 rowId)
               {qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
 }
 
-int create(ProcCall &p)
+// Rows leave the waste store at its cost; the manufacturer owes the bill's total.
+void move(ProcCall &p, qint64 id)
 {
-    return bills::guarded(p, [&] {
-        const QString code = bills::drawBillCode(p, 27);
-        const qint64 id = bills::insertHeader(p, tables(),
-                                              {QStringLiteral("billcode"), QStringLiteral("billstate"),
-                                               QStringLiteral("printqty"), QStringLiteral("totalamount")},
-                                              {code, 0, 0, 0});
-        checkHeader(p, id);
-        p.out(QStringLiteral("@strBillid"), code);
-        p.out(QStringLiteral("@iTbid"), id);
-        return 0;
-    });
-}
-
-int edit(ProcCall &p)
-{
-    return bills::guarded(p, [&] {
-        const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        if (head(p, id).state != 0)
-            throw bills::BillRefused(kAudited);
-        switch (p.integer(QStringLiteral("@iFlag2"))) {
-        case 0:
-            bills::updateHeader(p, tables());
-            checkHeader(p, id);
-            break;
-        case 1:
-            checkRow(p, bills::insertDetail(p, tables()));
-            break;
-        case 2: {
-            bills::updateDetail(p, tables());
-            auto g = bills::gateOf(p.db);
-            checkRow(p, bills::rowIdOf(*g, QStringLiteral("st_wastemanagedetail"),
-                                       QStringLiteral("wastemanagedetailid"), p.text(QStringLiteral("@strCondition"))));
-            break;
-        }
-        case 3:
-            bills::deleteDetail(p, tables());
-            break;
-        default:
-            throw bills::BillRefused(kBadAction);
-        }
-        total(p, id);
-        return 0;
-    });
-}
-
-int audit(ProcCall &p)
-{
-    return bills::guarded(p, [&] {
-        const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        if (head(p, id).state != 0)
-            throw bills::BillRefused(kAlreadyAudited);
-        checkHeader(p, id);
-        total(p, id);
-        const Head h = head(p, id);
-        const RowPacket rows =
-            p.db.query(QStringLiteral("select d.wastemanagedetailid, d.goodsid, d.qty, g.name from "
-                                      "st_wastemanagedetail d left join aa_goods g on g.goodsid = "
-                                      "d.goodsid where d.wastemanageid = ? order by d.wastemanagedetailid"),
-                       {id});
-        if (rows.rows.isEmpty())
-            throw bills::BillRefused(kNoRows);
-        for (const auto &r : rows.rows) {
-            const Decimal qty = Decimal::fromVariant(r.value(2));
-            if (!qty.isPositive())
-                throw bills::BillRefused(kBadQty.arg(r.value(3).toString()));
-            const stock::Movement m{.family = bills::Stock,
-                                    .kind = kKind,
-                                    .billId = id,
-                                    .rowId = r.value(0).toLongLong(),
-                                    .goodsId = r.value(1).toLongLong(),
-                                    .storeId = h.store,
-                                    .qty = -qty,
-                                    .price = {}};
-            if (const QString why = stock::post(p, m); !why.isEmpty())
-                throw bills::BillRefused(why);
-        }
-        const openitems::Item item{.side = openitems::Side::Receivable,
-                                   .chargeType = kReceivableKind,
-                                   .sourceId = id,
-                                   .partnerId = h.provider,
-                                   .code = h.code,
-                                   .date = h.date,
-                                   .total = h.total.rounded(openitems::kMoneyPlaces),
-                                   .paid = {}};
-        if (const QString why = openitems::ledgerOf(p).post(item); !why.isEmpty())
+    total(p, id);
+    const Head h = head(p, id);
+    const RowPacket rows =
+        p.db.query(QStringLiteral("select wastemanagedetailid, goodsid, qty from st_wastemanagedetail "
+                                  "where wastemanageid = ? order by wastemanagedetailid"),
+                   {id});
+    for (const auto &r : rows.rows) {
+        const stock::Movement m{.family = bills::Stock,
+                                .kind = kKind,
+                                .billId = id,
+                                .rowId = r.value(0).toLongLong(),
+                                .goodsId = r.value(1).toLongLong(),
+                                .storeId = h.store,
+                                .qty = -Decimal::fromVariant(r.value(2)),
+                                .price = {}};
+        if (const QString why = stock::post(p, m); !why.isEmpty())
             throw bills::BillRefused(why);
-        p.db.exec(
-            QStringLiteral("update st_wastemanage set billstate = 1, empid = ?, empdate = ? where wastemanageid = ?"),
-            {actingOp(p), p.now(), id});
-        return 0;
-    });
+    }
+    const openitems::Item item{.side = openitems::Side::Receivable,
+                               .chargeType = kReceivableKind,
+                               .sourceId = id,
+                               .partnerId = h.provider,
+                               .code = h.code,
+                               .date = h.date,
+                               .total = h.total.rounded(openitems::kMoneyPlaces),
+                               .paid = {}};
+    if (const QString why = openitems::ledgerOf(p).post(item); !why.isEmpty())
+        throw bills::BillRefused(why);
 }
 
-int unaudit(ProcCall &p)
+// The receivable goes first: refused once anything of it is settled.
+void undo(ProcCall &p, qint64 id)
 {
-    return bills::guarded(p, [&] {
-        const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        if (head(p, id).state != 1)
-            throw bills::BillRefused(kNotAudited);
-        if (const QString why = openitems::ledgerOf(p).withdraw(openitems::Side::Receivable, kReceivableKind, id);
-            !why.isEmpty())
-            throw bills::BillRefused(why);
-        if (const QString why = stock::reverse(p, bills::Stock, kKind, id); !why.isEmpty())
-            throw bills::BillRefused(why);
-        p.db.exec(QStringLiteral(
-                      "update st_wastemanage set billstate = 0, empid = null, empdate = null where wastemanageid = ?"),
-                  {id});
-        return 0;
-    });
+    if (const QString why = openitems::ledgerOf(p).withdraw(openitems::Side::Receivable, kReceivableKind, id);
+        !why.isEmpty())
+        throw bills::BillRefused(why);
 }
 
-int removeBill(ProcCall &p)
+bills::BillTables wasteTables()
 {
-    return bills::guarded(p, [&] {
-        const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        if (head(p, id).state != 0)
-            throw bills::BillRefused(kAuditedDelete);
-        p.db.exec(QStringLiteral("delete from st_wastemanagedetail where wastemanageid = ?"), {id});
-        p.db.exec(QStringLiteral("delete from st_wastemanage where wastemanageid = ?"), {id});
-        return 0;
-    });
+    bills::BillTables t =
+        stockbills::ownTables("st_wastemanage", "wastemanageid", "st_wastemanagedetail", "wastemanagedetailid");
+    t.serverColumns << QStringLiteral("totalamount");
+    return t;
 }
 
 struct Registration {
     Registration()
     {
-        auto &procs = ProcedureRegistry::instance();
-        const struct {
-            bills::Step step;
-            const char *name;
-            int (*fn)(ProcCall &);
-        } steps[] = {{bills::Step::Create, "st_wastemanage_create", create},
-                     {bills::Step::Edit, "st_wastemanage_edit", edit},
-                     {bills::Step::Audit, "st_wastemanage_audit", audit},
-                     {bills::Step::Unaudit, "st_wastemanage_unaudit", unaudit},
-                     {bills::Step::Delete, "st_wastemanage_delete", removeBill}};
-        for (const auto &s : steps) {
-            procs.add(QString::fromLatin1(s.name), s.fn);
-            bills::registerKind(bills::Stock, kKind, s.step, QString::fromLatin1(s.name));
-        }
+        stockbills::registerOwnKind({.kind = kKind,
+                                     .name = "st_wastemanage",
+                                     .codeSeries = 27,
+                                     .tables = wasteTables(),
+                                     .createColumns = {QStringLiteral("totalamount")},
+                                     .createValues = {0},
+                                     .checkHeader = checkHeader,
+                                     .checkRow = [](ProcCall &p, qint64, qint64 rowId) { checkRow(p, rowId); },
+                                     .afterChange = total,
+                                     .move = move,
+                                     .undo = undo});
     }
 };
 const Registration registration;
