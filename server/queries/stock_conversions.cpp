@@ -3,31 +3,14 @@
 // rows (102), the head products (103) and their components (104); scrap/refurbish bills
 // (105) and their rows (106). Bills and rows are scoped like the business lists: under
 // 2700202 the operator's own bills as salesman, else the bills of his departments.
-#include "catalogue.h"
+#include "stock_scopes.h"
 
 namespace {
 
-using vendrel::server::queries::DataScope;
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
-using vendrel::server::queries::ScopeKind;
-
-QList<DataScope> billScopes()
-{
-    return {{ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
-            {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
-                                                    "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
-}
-
-QList<DataScope> rowScopes(const QString &header, const QString &key)
-{
-    return {{ScopeKind::OwnBusiness,
-             QStringLiteral("exists (select 1 from %1 x where x.%2 = a.%2 and x.salesmanid = {op})").arg(header, key)},
-            {ScopeKind::Departments,
-             QStringLiteral("exists (select 1 from %1 x join aa_staffdepartment sd on sd.departmentid = "
-                            "x.departmentid where x.%2 = a.%2 and sd.staffid = {op})")
-                 .arg(header, key)}};
-}
+using vendrel::server::queries::stockBillScopes;
+using vendrel::server::queries::stockRowScopes;
 
 const char *const kState = "case a.billstate when 0 then '未审核' else '已审核' end as by_billstate";
 
@@ -46,7 +29,7 @@ Entry combineBills()
                        "a.empid left join aa_store d on d.storeid = a.storeid left join aa_department g on "
                        "g.departmentid = a.departmentid left join aa_staff h on h.staffid = a.salesmanid left join "
                        "aa_goods i on i.goodsid = a.goodsid left join aa_unit u on u.unitid = i.unitid");
-    e.scopes = billScopes();
+    e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_discombin"},  {"b", "aa_staff"}, {"c", "aa_staff"}, {"d", "aa_store"},
                  {"g", "aa_department"}, {"h", "aa_staff"}, {"i", "aa_goods"}};
     e.orderBy = QStringLiteral("a.billdate desc, a.discombinid desc");
@@ -66,7 +49,7 @@ Entry combineRows()
     e.from =
         QStringLiteral("st_discombindetail a left join aa_store s on s.storeid = a.storeid left join aa_goods g on "
                        "g.goodsid = a.goodsid left join aa_unit u on u.unitid = g.unitid");
-    e.scopes = rowScopes(QStringLiteral("st_discombin"), QStringLiteral("discombinid"));
+    e.scopes = stockRowScopes(QStringLiteral("st_discombin"), QStringLiteral("discombinid"));
     e.aliases = {{"a", "st_discombindetail"}, {"s", "aa_store"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.discombindetailid");
     e.columns = {"discombindetailid", "discombinid", "goodsid",  "storeid",    "qty",          "price",
@@ -131,7 +114,7 @@ Entry reconditionBills()
                        "c.staffid = a.empid left join aa_store d on d.storeid = a.outstoreid left join aa_store e on "
                        "e.storeid = a.instoreid left join aa_department g on g.departmentid = a.departmentid left "
                        "join aa_staff h on h.staffid = a.salesmanid");
-    e.scopes = billScopes();
+    e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_disrecondition"}, {"b", "aa_staff"},      {"c", "aa_staff"}, {"d", "aa_store"},
                  {"e", "aa_store"},          {"g", "aa_department"}, {"h", "aa_staff"}};
     e.orderBy = QStringLiteral("a.billdate desc, a.disreconditionid desc");
@@ -150,7 +133,7 @@ Entry reconditionRows()
     e.from =
         QStringLiteral("st_disreconditiondetail a left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u "
                        "on u.unitid = g.unitid");
-    e.scopes = rowScopes(QStringLiteral("st_disrecondition"), QStringLiteral("disreconditionid"));
+    e.scopes = stockRowScopes(QStringLiteral("st_disrecondition"), QStringLiteral("disreconditionid"));
     e.aliases = {{"a", "st_disreconditiondetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.disreconditiondetailid");
     e.columns = {"disreconditiondetailid",

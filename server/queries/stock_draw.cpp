@@ -4,33 +4,14 @@
 // write-offs: the bills (112) and their rows (113). Bills and rows are scoped like the
 // business lists: under 2700202 the operator's own bills as salesman, else the bills
 // of his departments.
-#include "catalogue.h"
+#include "stock_scopes.h"
 
 namespace {
 
-using vendrel::server::queries::DataScope;
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
-using vendrel::server::queries::ScopeKind;
-
-// The scope of a bill whose header is alias a.
-QList<DataScope> billScopes()
-{
-    return {{ScopeKind::OwnBusiness, QStringLiteral("a.salesmanid = {op}")},
-            {ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
-                                                    "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
-}
-
-// The scope of rows (alias a) through their bill's header.
-QList<DataScope> rowScopes(const QString &header, const QString &key)
-{
-    return {{ScopeKind::OwnBusiness,
-             QStringLiteral("exists (select 1 from %1 x where x.%2 = a.%2 and x.salesmanid = {op})").arg(header, key)},
-            {ScopeKind::Departments,
-             QStringLiteral("exists (select 1 from %1 x join aa_staffdepartment sd on sd.departmentid = "
-                            "x.departmentid where x.%2 = a.%2 and sd.staffid = {op})")
-                 .arg(header, key)}};
-}
+using vendrel::server::queries::stockBillScopes;
+using vendrel::server::queries::stockRowScopes;
 
 // 领用查询: a the bill, b maker, c auditor, d out store, e in store, g department, h salesman.
 Entry drawBills()
@@ -47,7 +28,7 @@ Entry drawBills()
                        "a.empid left join aa_store d on d.storeid = a.outstoreid left join aa_store e on e.storeid = "
                        "a.instoreid left join aa_department g on g.departmentid = a.departmentid left join aa_staff h "
                        "on h.staffid = a.salesmanid");
-    e.scopes = billScopes();
+    e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_draw"},  {"b", "aa_staff"},      {"c", "aa_staff"}, {"d", "aa_store"},
                  {"e", "aa_store"}, {"g", "aa_department"}, {"h", "aa_staff"}};
     e.orderBy = QStringLiteral("a.billdate desc, a.drawid desc");
@@ -81,7 +62,7 @@ Entry drawRows()
                    .arg(referCode());
     e.from = QStringLiteral("st_drawdetail a left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u on "
                             "u.unitid = g.unitid");
-    e.scopes = rowScopes(QStringLiteral("st_draw"), QStringLiteral("drawid"));
+    e.scopes = stockRowScopes(QStringLiteral("st_draw"), QStringLiteral("drawid"));
     e.aliases = {{"a", "st_drawdetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.drawdetailid");
     e.columns = {"drawdetailid", "drawid",          "goodsid",     "qty",        "price",        "goodsamount",
@@ -130,7 +111,7 @@ Entry wasteBills()
                        "c.staffid = a.empid left join aa_department g on g.departmentid = a.departmentid left join "
                        "aa_staff h on h.staffid = a.salesmanid left join aa_company i on i.companyid = a.providerid "
                        "left join aa_store j on j.storeid = a.storeid");
-    e.scopes = billScopes();
+    e.scopes = stockBillScopes();
     e.aliases = {{"a", "st_wastemanage"}, {"b", "aa_staff"},   {"c", "aa_staff"}, {"g", "aa_department"},
                  {"h", "aa_staff"},       {"i", "aa_company"}, {"j", "aa_store"}};
     e.orderBy = QStringLiteral("a.billdate desc, a.wastemanageid desc");
@@ -151,7 +132,7 @@ Entry wasteRows()
     e.from =
         QStringLiteral("st_wastemanagedetail a left join aa_goods g on g.goodsid = a.goodsid left join aa_unit u on "
                        "u.unitid = g.unitid");
-    e.scopes = rowScopes(QStringLiteral("st_wastemanage"), QStringLiteral("wastemanageid"));
+    e.scopes = stockRowScopes(QStringLiteral("st_wastemanage"), QStringLiteral("wastemanageid"));
     e.aliases = {{"a", "st_wastemanagedetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.wastemanagedetailid");
     e.columns = {"wastemanagedetailid", "wastemanageid", "goodsid",    "qty",          "price",
