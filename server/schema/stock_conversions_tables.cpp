@@ -77,9 +77,11 @@ const ReferenceRegistrar conversionReferences({
     {.table = "aa_goods", .by = "st_disreconditiondetail", .column = "goodsid", .use = "报废翻新单"},
     {.table = "aa_store", .by = "st_disrecondition", .column = "outstoreid", .use = "报废翻新单"},
     {.table = "aa_store", .by = "st_disrecondition", .column = "instoreid", .use = "报废翻新单"},
+    {.table = "aa_department", .by = "st_disrecondition", .column = "departmentid", .use = "报废翻新单"},
     {.table = "aa_goods", .by = "st_discombin", .column = "goodsid", .use = "拆卸组装单"},
     {.table = "aa_goods", .by = "st_discombindetail", .column = "goodsid", .use = "拆卸组装单"},
     {.table = "aa_store", .by = "st_discombin", .column = "storeid", .use = "拆卸组装单"},
+    {.table = "aa_department", .by = "st_discombin", .column = "departmentid", .use = "拆卸组装单"},
     {.table = "aa_store", .by = "st_discombindetail", .column = "storeid", .use = "拆卸组装单"},
 });
 
