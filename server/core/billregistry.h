@@ -49,7 +49,9 @@ enum Family {
 // Check is optional and only per kind: run by the save once a bill's header and rows are
 // written and before its audit, whenever the save changed something (a total that must
 // match its rows is checked, or set from them, there). A kind's audit checks again itself.
-enum class Step { Create, Edit, Audit, Unaudit, Delete, Check };
+// Scrap moves a stock bill to or from its scrapped state (the un-audit and delete
+// request's operation 2); it is registered per kind, no family has one.
+enum class Step { Create, Edit, Audit, Unaudit, Delete, Check, Scrap };
 
 // The kind of stock bills that carry serial numbers, and its serial procedure.
 inline constexpr int kSerialKind = 9;

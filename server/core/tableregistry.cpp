@@ -857,6 +857,10 @@ QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops)
             list = &r->unaudit;
             name = "un-audit";
             break;
+        case BillOp::Scrap:
+            list = &r->scrap;
+            name = "scrap";
+            break;
         }
         if (!allows(*list, who))
             return QStringLiteral("operator %1 may not %2 bills of family %3 kind %4")

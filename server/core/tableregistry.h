@@ -177,8 +177,9 @@ struct BillRule {
     int family = 0;
     int kind = kAnyKind;
     QStringList add{}, change{}, remove{}, audit{}, unaudit{};
+    QStringList scrap{}; // the un-audit request's operation 2 (bills::Step::Scrap)
 };
-enum class BillOp { Add, Change, Delete, Audit, Unaudit };
+enum class BillOp { Add, Change, Delete, Audit, Unaudit, Scrap };
 
 class Registry {
 public:

@@ -355,8 +355,9 @@ VENDREL_METHOD(AA_EditBill) { return saveBill(c, false); }
 VENDREL_METHOD(AA_EditBillDoc) { return saveBill(c, true); }
 
 // AA_NoPassDelBill: [0] area (0 purchasing, 1 sales, 2 stock, 3 cash, 4 engineering,
-// 5 promotion plans, 6 contracts), [1] 0 un-audit or 1 delete (promotion plans and
-// contracts tell their action by the kind), [2] kind, [3] bill id, [4] operator.
+// 5 promotion plans, 6 contracts), [1] 0 un-audit, 1 delete or 2 scrap (promotion plans
+// and contracts tell their action by the kind; a scrap names the scrap step's kind, as
+// 12 折废 and 13 反折废 of the stock area), [2] kind, [3] bill id, [4] operator.
 // Result 0..1: [0] message.
 VENDREL_METHOD(AA_NoPassDelBill)
 {
@@ -364,18 +365,25 @@ VENDREL_METHOD(AA_NoPassDelBill)
     const qint32 area = r.integer(0), operation = r.integer(1), kind = r.integer(2), id = r.integer(3);
     (void)r.integer(4);
     Result res(1);
-    const QString defaultText = operation == 0 ? QStringLiteral("反审核失败！") : QStringLiteral("删除失败！");
-    const QString context = CallContext::context(r, {0, 1}, QStringLiteral("---"));
     const std::optional<int> family = bills::familyOfUnauditArea(area);
     const bool oneProcedure = family && (*family == bills::Promotion || *family == bills::Contracts);
+    const bool scrap = !oneProcedure && operation == 2;
+    const bills::Step step = operation == 0 ? bills::Step::Unaudit : scrap ? bills::Step::Scrap : bills::Step::Delete;
+    const tables::BillOp op =
+        operation == 0 ? tables::BillOp::Unaudit : scrap ? tables::BillOp::Scrap : tables::BillOp::Delete;
     QString proc;
-    if (family && (oneProcedure || operation == 0 || operation == 1))
-        proc = bills::procedureFor(*family, oneProcedure ? 0 : kind,
-                                   operation == 0 ? bills::Step::Unaudit : bills::Step::Delete);
-    const QString refused =
-        proc.isEmpty() ? QStringLiteral("no procedure for area %1 operation %2").arg(area).arg(operation)
-                       : tables::billRefusal(c.session, *family, oneProcedure ? 0 : kind,
-                                             {operation == 0 ? tables::BillOp::Unaudit : tables::BillOp::Delete});
+    if (family && (oneProcedure || operation == 0 || operation == 1 || scrap))
+        proc = bills::procedureFor(*family, oneProcedure ? 0 : kind, step);
+    // A scrap step names its own failure (12 折废, 13 反折废); anything else keeps the
+    // un-audit's or the delete's.
+    const QString defaultText = operation == 0           ? QStringLiteral("反审核失败！")
+                                : !scrap || proc.isEmpty() ? QStringLiteral("删除失败！")
+                                : kind == 13               ? QStringLiteral("反折废失败！")
+                                                           : QStringLiteral("折废失败！");
+    const QString context = CallContext::context(r, {0, 1}, QStringLiteral("---"));
+    const QString refused = proc.isEmpty()
+                                ? QStringLiteral("no procedure for area %1 operation %2").arg(area).arg(operation)
+                                : tables::billRefusal(c.session, *family, oneProcedure ? 0 : kind, {op});
     if (!refused.isEmpty()) {
         return refuse(c, res, 1, 10010, refused, defaultText, context);
     }

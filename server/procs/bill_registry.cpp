@@ -48,6 +48,7 @@ const char *familyProc(const FamilyProcs &f, Step s)
     case Step::Unaudit: return f.unaudit;
     case Step::Delete: return f.remove;
     case Step::Check: return nullptr;
+    case Step::Scrap: return nullptr;
     }
     return nullptr;
 }
@@ -69,7 +70,7 @@ Registry &registry()
         const QList<std::tuple<int, int, int>> kinds = {
             {Purchasing, 0, 1}, {Purchasing, 1, 2}, {Sales, 0, 3},  {Sales, 1, 4},   {Sales, 2, 7},
             {Stock, 0, 8},      {Stock, 1, 9},      {Stock, 2, 12}, {Stock, 3, 13},  {Stock, 4, 14},
-            {Stock, 5, 16},     {Stock, 6, 8},      {Stock, 7, 18}, {Stock, 8, 20},  {Stock, 10, 27},
+            {Stock, 5, 16},     {Stock, 6, 33},     {Stock, 7, 18}, {Stock, 8, 20},  {Stock, 10, 27},
             {Stock, 11, 28},    {Stock, 12, 32},    {Cash, 0, 5},   {Cash, 1, 5},    {Cash, 2, 24},
         };
         for (const auto &[f, k, l] : kinds)

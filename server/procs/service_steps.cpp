@@ -45,6 +45,7 @@
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
+#include "server/procs/stock_draw.h"
 #include "server/queries/service_rows.h"
 
 #include <QSet>
@@ -693,6 +694,9 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     case Effect::DispatchDone:
         if (const QString why = stockOut(p, k, id); !why.isEmpty())
             return why;
+        // The in-warranty parts taken out come back as waste: the storekeeper's open bill.
+        if (k.kind == Kind::Repair)
+            stockdraw::makeWasteReturn(p, id);
         if (k.kind == Kind::Repair &&
             p.db.scalar(QStringLiteral("select qc from aa_repairmode where repairmodeid = ?"), {o.integer("repairmodeid")})
                     .toLongLong() != 0) {
@@ -721,6 +725,9 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             to = kCancelledState;
         return QString();
     case Effect::Delete:
+        if (k.kind == Kind::Repair)
+            if (const QString why = stockdraw::dropWasteReturns(p, id, true); !why.isEmpty())
+                return why;
         if (const QString why = stockBack(p, k, id); !why.isEmpty())
             return why;
         deleteOrder(p, k, id);

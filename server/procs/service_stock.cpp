@@ -15,6 +15,7 @@
 
 #include "server/core/openlines.h"
 #include "server/core/stockledger.h"
+#include "server/procs/stock_draw.h"
 
 namespace vendrel::server::orders {
 
@@ -77,6 +78,10 @@ QString stockBack(ProcCall &p, const OrderKind &k, qint64 orderId)
 {
     if (const QString why = stock::reverse(p, kWorkOrderStockFamily, int(k.kind), orderId); !why.isEmpty())
         return why;
+    // The open waste-return bill of the goods goes with them; an audited one stays.
+    if (k.kind == Kind::Repair)
+        if (const QString why = stockdraw::dropWasteReturns(p, orderId, false); !why.isEmpty())
+            return why;
     p.db.exec(QStringLiteral("update aa_goodsdetail set outflag = 0 where workdetailid in (select workdetailid from "
                              "aa_workdetail where billtype = ? and referbillid = ?)"),
               {k.workBilltype, orderId});

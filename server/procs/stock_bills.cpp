@@ -371,6 +371,8 @@ void registerKind(const KindSpec &spec)
         std::lock_guard<std::mutex> lock(r.mutex);
         r.kinds.insert(spec.kind, spec);
     }
+    if (!spec.sharedSteps)
+        return;
     auto &procs = ProcedureRegistry::instance();
     const struct {
         bills::Step step;

@@ -61,6 +61,9 @@ struct KindSpec {
     // A header column naming a row of aa_inouttype whose typeflag must equal the
     // bill's billtype; empty when the kind has none.
     QString typeColumn{};
+    // false: the kind brings its own procedures (other header and row columns);
+    // registerKind then only records its tables for clearAll.
+    bool sharedSteps = true;
 };
 
 // Registers the kind's procedures with the bill registry (a later spec of the same

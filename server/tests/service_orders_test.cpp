@@ -1077,6 +1077,55 @@ TEST_P(WorkOrdersTest, GoodsLeaveAtDispatchDoneAndComeBackWithTheBackMoves)
     EXPECT_DOUBLE_EQ(stockNow(), 5);
 }
 
+// The in-warranty parts of a repair come back as waste: dispatch done leaves one open
+// 退废品 requisition of them for the storekeeper, a back move takes it away while open;
+// once audited it stays, is not made again, and keeps the order from being deleted.
+TEST_P(WorkOrdersTest, DispatchDoneLeavesTheWasteReturnOfInWarrantyParts)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 wasteStore =
+        acc().insert("insert into aa_store (name, typeflag, companyflag) values ('废品仓', 1, 0)", {}, "storeid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 9, 10)", {goods, store});
+    const qint64 id = order(1, 0, QStringLiteral("repairmodeid = %1").arg(plainMode));
+    ASSERT_EQ(create(id, technician, QStringLiteral("%1,%2,1,2,15,null,0,0").arg(store).arg(goods)).status, S_OK_);
+    const qint64 inWarranty = count("select max(goodsdetailid) from aa_goodsdetail");
+    acc().exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty, chargeflag) values (?, ?, ?, 3, 0)",
+               {work(id), store, goods});
+    auto bills = [&] { return count("select count(*) from st_draw where billtype = 2"); };
+
+    ASSERT_EQ(step(1, id, 8).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(bills(), 1);
+    const RowPacket bill = acc().query("select h.drawid, h.billstate, h.instoreid, h.salesmanid, d.goodsid, d.qty, "
+                                       "d.referbilltype, d.referbillid from st_draw h join st_drawdetail d on "
+                                       "d.drawid = h.drawid");
+    ASSERT_EQ(bill.rows.size(), 1);
+    const QVariantList expected{0, wasteStore, technician, goods, 2, 2, inWarranty};
+    for (int c = 1; c < 8; ++c)
+        EXPECT_EQ(bill.rows[0].value(c).toLongLong(), expected[c - 1].toLongLong()) << "column " << c;
+
+    ASSERT_EQ(step(1, id, 21).status, S_OK_);
+    EXPECT_EQ(bills(), 0);
+    EXPECT_EQ(count("select count(*) from st_drawdetail"), 0);
+
+    ASSERT_EQ(step(1, id, 8).status, S_OK_);
+    const qint64 drawId = count("select drawid from st_draw");
+    const Answer audited = call(AA_EditBill, {texts({"2", "8", "0", QString::number(drawId), "drawid", "", "", "0", "0",
+                                                     "0", "57", "1", ""}),
+                                              texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                                4);
+    ASSERT_EQ(audited.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(step(1, id, 21).status, S_OK_);
+    EXPECT_EQ(count("select billstate from st_draw where drawid = ?", {drawId}), 1);
+    ASSERT_EQ(step(1, id, 8).status, S_OK_);
+    EXPECT_EQ(bills(), 1);
+    ASSERT_EQ(step(1, id, 21).status, S_OK_);
+    const Answer del = step(1, id, 28);
+    EXPECT_EQ(del.result.value(0),
+              QStringLiteral("退废品单【%1】已审核，不能删除！")
+                  .arg(acc().scalar("select billcode from st_draw where drawid = ?", {drawId}).toString()));
+    EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {id}), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, WorkOrdersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

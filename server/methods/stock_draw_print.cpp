@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The print data of the requisition bills (report 311), the waste write-offs (309), the
+// scrap (307) and refurbish (306) bills and the dismantle (304) and assemble (305) bills,
+// print kind 2: data set 0 the bill's header as its list shows it, data set 1 its rows,
+// both within the operator's scope of the lists.
+#include "service_common.h"
+
+#include "server/queries/catalogue.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+// The print of a bill from its list query and rows query, by its key.
+servicerules::PrintDataFn billPrint(int listQuery, int rowsQuery, const QString &key)
+{
+    return [=](db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q) {
+        if (q.dataSet != 0 && q.dataSet != 1)
+            throw servicerules::NoRule(QStringLiteral("a stock bill has two data sets, not %1").arg(q.dataSet + 1));
+        const queries::Entry *list = queries::Catalogue::instance().find(q.dataSet == 0 ? listQuery : rowsQuery);
+        if (!list)
+            throw servicerules::NoRule(QStringLiteral("no query %1").arg(q.dataSet == 0 ? listQuery : rowsQuery));
+        const queries::Entry e =
+            queries::forOperator(*list, queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes));
+        return queries::run(db, g, e, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(q.billId), 0).rows;
+    };
+}
+
+// 打印单据 of the entries (2202106, 2201706) and 打印 of the lists (2202206, 2201806).
+const servicerules::PrintDataRegistrar drawPrint(2, 311, {QStringLiteral("2202106"), QStringLiteral("2202206")},
+                                                 billPrint(134, 135, QStringLiteral("drawid")));
+const servicerules::PrintDataRegistrar wastePrint(2, 309, {QStringLiteral("2201706"), QStringLiteral("2201806")},
+                                                  billPrint(112, 113, QStringLiteral("wastemanageid")));
+
+const QStringList kReconditionPrint = {QStringLiteral("2201306"), QStringLiteral("2201406")};
+const servicerules::PrintDataRegistrar scrapPrint(2, 307, kReconditionPrint,
+                                                  billPrint(105, 106, QStringLiteral("disreconditionid")));
+const servicerules::PrintDataRegistrar refurbishPrint(2, 306, kReconditionPrint,
+                                                      billPrint(105, 106, QStringLiteral("disreconditionid")));
+const QStringList kCombinePrint = {QStringLiteral("2201106"), QStringLiteral("2201206")};
+const servicerules::PrintDataRegistrar dismantlePrint(2, 304, kCombinePrint,
+                                                      billPrint(101, 102, QStringLiteral("discombinid")));
+const servicerules::PrintDataRegistrar assemblePrint(2, 305, kCombinePrint,
+                                                     billPrint(101, 102, QStringLiteral("discombinid")));
+
+} // namespace

@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Stock conversions: scrap/refurbish bills (family 2, kind 4) and dismantle/assemble
+// bills (kind 3). Both move stock only at their audit, through the stock ledger, and
+// take it back at the un-audit; only open bills change or are deleted.
+// - Scrap (billtype 0) moves the rows from the good-goods store (outstoreid) into the
+//   waste store (instoreid); refurbish (1) the other way; at the source store's cost.
+// - Dismantle (billtype 0) takes the head goods out of the bill's store at its cost and
+//   spreads that value over the components by their row amounts (by quantity when all
+//   are 0), each entering its row's store; assemble (1) takes the components out at
+//   their stores' costs and brings the head in at their total. Prices and amounts
+//   stored on the bill are the ledger's.
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+#include "server/core/stockledger.h"
+#include "server/procs/stock_kinds.h"
+
+#include <functional>
+
+namespace vendrel::server::stockconversions {
+
+namespace {
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kBadBillType = QStringLiteral("单据类型错误！");
+const QString kNoOutStore = QStringLiteral("良品仓库不能为空，请重新选择！");
+const QString kNoInStore = QStringLiteral("废品仓库不能为空，请重新选择！");
+const QString kNoStore = QStringLiteral("仓库不能为空，请重新选择！");
+const QString kUnknownStore = QStringLiteral("仓库不存在！");
+const QString kNotGoodStore = QStringLiteral("仓库【%1】不是良品仓库！");
+const QString kNotWasteStore = QStringLiteral("仓库【%1】不是废品仓库！");
+const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
+const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸组装的产品！");
+const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+
+// ---------------------------------------------------------------- shared checks
+
+// A store in use, of the wanted typeflag (-1: any), of the operator's stores.
+void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missing)
+{
+    if (storeId <= 0)
+        throw bills::BillRefused(missing);
+    const RowPacket r =
+        p.db.query(QStringLiteral("select name, useflag, typeflag from aa_store where storeid = ?"), {storeId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kUnknownStore);
+    const auto &s = r.rows.first();
+    if (s.value(1).toInt() != 0)
+        throw bills::BillRefused(kStoreStopped.arg(s.value(0).toString()));
+    if (typeFlag >= 0 && s.value(2).toInt() != typeFlag)
+        throw bills::BillRefused((typeFlag == 0 ? kNotGoodStore : kNotWasteStore).arg(s.value(0).toString()));
+    if (const QString why = stock::storeRefusal(p, storeId); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// Goods in use (and dismountable when asked) in a quantity above 0.
+void checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismountable = false)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select name, useflag, dismounting from aa_goods where goodsid = ?"), {goodsId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoGoods);
+    const auto &g = r.rows.first();
+    if (g.value(1).toInt() != 0)
+        throw bills::BillRefused(kGoodsStopped.arg(g.value(0).toString()));
+    if (dismountable && g.value(2).toInt() != 1)
+        throw bills::BillRefused(kNotDismountable.arg(g.value(0).toString()));
+    if (!Decimal::fromVariant(qty).isPositive())
+        throw bills::BillRefused(kBadQty.arg(g.value(0).toString()));
+}
+
+Decimal journalPrice(ProcCall &p, int kind, qint64 id, qint64 rowId)
+{
+    return Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select price from st_stockjournal where family = ? and kind = ? "
+                                   "and billid = ? and detailid = ? and qty < 0 "
+                                   "order by stockjournalid desc"),
+                    {int(bills::Stock), kind, id, rowId}));
+}
+
+void post(ProcCall &p, const stock::Movement &m)
+{
+    if (const QString why = stock::post(p, m); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// ---------------------------------------------------------------- scrap and refurbish
+
+constexpr int kRecondition = 4;
+
+struct Stores {
+    int billType;
+    qint64 good, waste;
+};
+Stores reconditionStores(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select billtype, outstoreid, instoreid from st_disrecondition where disreconditionid = ?"),
+        {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong(),
+            r.rows.first().value(2).toLongLong()};
+}
+
+void reconditionHeader(ProcCall &p, qint64 id)
+{
+    const Stores s = reconditionStores(p, id);
+    if (s.billType != 0 && s.billType != 1)
+        throw bills::BillRefused(kBadBillType);
+    checkStore(p, s.good, 0, kNoOutStore);
+    checkStore(p, s.waste, 1, kNoInStore);
+}
+
+void reconditionRow(ProcCall &p, qint64, qint64 rowId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select goodsid, qty from st_disreconditiondetail where disreconditiondetailid = ?"), {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoGoods);
+    checkGoods(p, r.rows.first().value(0).toLongLong(), r.rows.first().value(1));
+}
+
+// Each row leaves its source store at its cost and enters the other at that value.
+void reconditionMove(ProcCall &p, qint64 id)
+{
+    const Stores s = reconditionStores(p, id);
+    const qint64 from = s.billType == 0 ? s.good : s.waste, to = s.billType == 0 ? s.waste : s.good;
+    const RowPacket rows = p.db.query(QStringLiteral("select disreconditiondetailid, goodsid, qty from "
+                                                     "st_disreconditiondetail where disreconditionid = ? "
+                                                     "order by disreconditiondetailid"),
+                                      {id});
+    for (const auto &r : rows.rows) {
+        const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
+        const Decimal qty = Decimal::fromVariant(r.value(2));
+        post(p, {.family = bills::Stock,
+                 .kind = kRecondition,
+                 .billId = id,
+                 .rowId = rowId,
+                 .goodsId = goods,
+                 .storeId = from,
+                 .qty = -qty,
+                 .price = {}});
+        const Decimal price = journalPrice(p, kRecondition, id, rowId);
+        post(p, {.family = bills::Stock,
+                 .kind = kRecondition,
+                 .billId = id,
+                 .rowId = rowId,
+                 .goodsId = goods,
+                 .storeId = to,
+                 .qty = qty,
+                 .price = price});
+        p.db.exec(QStringLiteral("update st_disreconditiondetail set price = ?, goodsamount = ? where "
+                                 "disreconditiondetailid = ?"),
+                  {price.toVariant(), qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+    }
+}
+
+// ---------------------------------------------------------------- dismantle and assemble
+
+constexpr int kCombine = 3;
+
+struct CombineHead {
+    int billType;
+    qint64 store, goods;
+    QVariant qty;
+};
+CombineHead combineHead(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select billtype, storeid, goodsid, qty from st_discombin where discombinid = ?"), {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &h = r.rows.first();
+    return {h.value(0).toInt(), h.value(1).toLongLong(), h.value(2).toLongLong(), h.value(3)};
+}
+
+void combineHeader(ProcCall &p, qint64 id)
+{
+    const CombineHead h = combineHead(p, id);
+    if (h.billType != 0 && h.billType != 1)
+        throw bills::BillRefused(kBadBillType);
+    checkStore(p, h.store, -1, kNoStore);
+    checkGoods(p, h.goods, h.qty, true);
+}
+
+void combineRow(ProcCall &p, qint64, qint64 rowId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select goodsid, qty, storeid from st_discombindetail where discombindetailid = ?"), {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoGoods);
+    checkGoods(p, r.rows.first().value(0).toLongLong(), r.rows.first().value(1));
+    checkStore(p, r.rows.first().value(2).toLongLong(), -1, kNoStore);
+}
+
+// The shares of a value over weights (all 0: equal weights by quantity are passed in),
+// to the places of money; the last share takes what rounding left.
+QList<Decimal> spread(const Decimal &value, const QList<Decimal> &weights)
+{
+    Decimal sum;
+    for (const Decimal &w : weights)
+        sum = sum + w;
+    QList<Decimal> out;
+    Decimal given;
+    for (qsizetype i = 0; i < weights.size(); ++i) {
+        const Decimal share = i + 1 == weights.size()
+                                  ? value - given
+                                  : value.times(weights[i]).divided(sum, Decimal::kPricePlaces).value_or(Decimal());
+        out << share;
+        given = given + share;
+    }
+    return out;
+}
+
+void combineMove(ProcCall &p, qint64 id)
+{
+    const CombineHead h = combineHead(p, id);
+    const Decimal headQty = Decimal::fromVariant(h.qty);
+    const RowPacket rows =
+        p.db.query(QStringLiteral("select discombindetailid, goodsid, storeid, qty, goodsamount from "
+                                  "st_discombindetail where discombinid = ? order by discombindetailid"),
+                   {id});
+    for (const auto &r : rows.rows)
+        checkGoods(p, r.value(1).toLongLong(), r.value(3));
+    Decimal headValue;
+    if (h.billType == 0) {
+        post(p, {.family = bills::Stock,
+                 .kind = kCombine,
+                 .billId = id,
+                 .rowId = 0,
+                 .goodsId = h.goods,
+                 .storeId = h.store,
+                 .qty = -headQty,
+                 .price = {}});
+        headValue = headQty.times(journalPrice(p, kCombine, id, 0), Decimal::kPricePlaces);
+        QList<Decimal> amounts, quantities;
+        bool allZero = true;
+        for (const auto &r : rows.rows) {
+            amounts << Decimal::fromVariant(r.value(4));
+            quantities << Decimal::fromVariant(r.value(3));
+            allZero = allZero && amounts.last().isZero();
+        }
+        const QList<Decimal> shares = spread(headValue, allZero ? quantities : amounts);
+        for (qsizetype i = 0; i < rows.rows.size(); ++i) {
+            const auto &r = rows.rows[i];
+            const Decimal qty = quantities[i];
+            const Decimal price = shares[i].divided(qty, Decimal::kPricePlaces).value_or(Decimal());
+            post(p, {.family = bills::Stock,
+                     .kind = kCombine,
+                     .billId = id,
+                     .rowId = r.value(0).toLongLong(),
+                     .goodsId = r.value(1).toLongLong(),
+                     .storeId = r.value(2).toLongLong(),
+                     .qty = qty,
+                     .price = price});
+            p.db.exec(
+                QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
+                {price.toVariant(), shares[i].toVariant(), r.value(0)});
+        }
+    } else {
+        for (const auto &r : rows.rows) {
+            const qint64 rowId = r.value(0).toLongLong();
+            const Decimal qty = Decimal::fromVariant(r.value(3));
+            post(p, {.family = bills::Stock,
+                     .kind = kCombine,
+                     .billId = id,
+                     .rowId = rowId,
+                     .goodsId = r.value(1).toLongLong(),
+                     .storeId = r.value(2).toLongLong(),
+                     .qty = -qty,
+                     .price = {}});
+            const Decimal price = journalPrice(p, kCombine, id, rowId);
+            const Decimal amount = qty.times(price, Decimal::kPricePlaces);
+            headValue = headValue + amount;
+            p.db.exec(
+                QStringLiteral("update st_discombindetail set price = ?, goodsamount = ? where discombindetailid = ?"),
+                {price.toVariant(), amount.toVariant(), rowId});
+        }
+        post(p, {.family = bills::Stock,
+                 .kind = kCombine,
+                 .billId = id,
+                 .rowId = 0,
+                 .goodsId = h.goods,
+                 .storeId = h.store,
+                 .qty = headQty,
+                 .price = headValue.divided(headQty, Decimal::kPricePlaces).value_or(Decimal())});
+    }
+    p.db.exec(
+        QStringLiteral("update st_discombin set price = ?, goodsamount = ? where discombinid = ?"),
+        {headValue.divided(headQty, Decimal::kPricePlaces).value_or(Decimal()).toVariant(), headValue.toVariant(), id});
+}
+
+struct Registration {
+    Registration()
+    {
+        stockbills::registerOwnKind(
+            {.kind = kRecondition,
+             .name = "st_disrecondition",
+             .codeSeries = 25,
+             .tables = stockbills::ownTables("st_disrecondition", "disreconditionid", "st_disreconditiondetail",
+                                             "disreconditiondetailid"),
+             .checkHeader = reconditionHeader,
+             .checkRow = reconditionRow,
+             .move = reconditionMove});
+        // The head's price and goodsamount, like the rows', come from the client until the
+        // audit writes the ledger's; a dismantle spreads the head's value by the rows' amounts.
+        const bills::BillTables combine =
+            stockbills::ownTables("st_discombin", "discombinid", "st_discombindetail", "discombindetailid");
+        stockbills::registerOwnKind({.kind = kCombine,
+                                     .name = "st_discombin",
+                                     .codeSeries = 24,
+                                     .tables = combine,
+                                     .checkHeader = combineHeader,
+                                     .checkRow = combineRow,
+                                     .move = combineMove});
+    }
+};
+const Registration registration;
+
+} // namespace
+
+} // namespace vendrel::server::stockconversions

@@ -1,0 +1,492 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Requisition bills (family 2, kind 8): their create, change, audit, un-audit, delete
+// and scrap steps. A requisition moves goods between two stores of the header:
+//   0 领良品 company good-goods store → staff good-goods store,
+//   1 退良品 staff good-goods store → company good-goods store,
+//   2 退废品 no out store → company waste store (at the goods' cost price).
+// States: 0 open, 1 audited, 2 scrapped (折废, kind 12; 反折废, kind 13, brings it back
+// to open). Only open bills change; open and scrapped bills are deleted. A row may quote
+// a part line of a service order (referbilltype 1 installation, 2 repair); a part line
+// is quoted by at most one unscrapped requisition of each kind.
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/openlines.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+#include "server/core/stockledger.h"
+#include "server/procs/stock_bills.h"
+
+namespace vendrel::server::stockdraw {
+
+namespace {
+
+constexpr int kKind = 8;
+constexpr int kScrapKind = 12;
+constexpr int kUnscrapKind = 13;
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kAudited = QStringLiteral("单据已审核，不能修改！");
+const QString kScrapped = QStringLiteral("单据已折废，不能修改！");
+const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
+const QString kAlreadyAudited = QStringLiteral("单据已审核！");
+const QString kScrappedAudit = QStringLiteral("单据已折废，不能审核！");
+const QString kNotAudited = QStringLiteral("单据未审核！");
+const QString kAuditedScrap = QStringLiteral("单据已审核，不能折废！");
+const QString kAlreadyScrapped = QStringLiteral("单据已折废！");
+const QString kNotScrapped = QStringLiteral("单据未折废！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kBadBillType = QStringLiteral("单据类型错误！");
+const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kNoOutStore = QStringLiteral("出库仓库不能为空，请重新选择！");
+const QString kNoInStore = QStringLiteral("入库仓库不能为空，请重新选择！");
+const QString kOutStoreForWaste = QStringLiteral("退废品单不能有出库仓库！");
+const QString kWrongOutStore = QStringLiteral("出库仓库【%1】不是%2！");
+const QString kWrongInStore = QStringLiteral("入库仓库【%1】不是%2！");
+const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
+const QString kNoStore = QStringLiteral("仓库不存在！");
+const QString kNoSalesman = QStringLiteral("业务员不能为空，请重新选择！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
+const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kBadRefer = QStringLiteral("引用的配件明细不存在或不符！");
+const QString kReferTaken = QStringLiteral("该配件明细已被领用单【%1】引用！");
+const QString kWasteReturnAudited = QStringLiteral("退废品单【%1】已审核，不能删除！");
+
+// The store classes of a kind: company (0) or staff (1) store, good goods (0) or waste (1).
+struct StoreClass {
+    int company;
+    int type;
+    const char *name;
+};
+constexpr StoreClass kCompanyGood{0, 0, "公司良品仓库"};
+constexpr StoreClass kStaffGood{1, 0, "员工良品仓库"};
+constexpr StoreClass kCompanyWaste{0, 1, "公司废品仓库"};
+
+struct KindRule {
+    int billType;
+    const StoreClass *out; // null: the kind has no out store
+    const StoreClass *in;
+};
+constexpr KindRule kKinds[] = {
+    {0, &kCompanyGood, &kStaffGood},
+    {1, &kStaffGood, &kCompanyGood},
+    {2, nullptr, &kCompanyWaste},
+};
+const KindRule *kindRule(int billType)
+{
+    for (const KindRule &k : kKinds)
+        if (k.billType == billType)
+            return &k;
+    return nullptr;
+}
+
+// The order kinds a row may quote: referbilltype → aa_workdetail.billtype.
+int workBillType(int referBillType) { return referBillType == 1 ? 0 : referBillType == 2 ? 1 : -1; }
+
+const bills::BillTables &tables()
+{
+    static const bills::BillTables t{QStringLiteral("st_draw"),
+                                     QStringLiteral("drawid"),
+                                     QStringLiteral("st_drawdetail"),
+                                     QStringLiteral("drawdetailid"),
+                                     {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"),
+                                      QStringLiteral("empdate"), QStringLiteral("printqty")},
+                                     {}};
+    return t;
+}
+
+// Recorded with the stock bills so that clearing the business data empties the tables.
+const stockbills::KindRegistrar clearing(
+    {.kind = kKind, .name = QStringLiteral("st_draw"), .codeSeries = 30, .tables = tables(), .sharedSteps = false});
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+struct Head {
+    int state = 0;
+    int billType = 0;
+    qint64 outStore = 0, inStore = 0, salesman = 0;
+};
+
+Head head(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select billstate, billtype, outstoreid, instoreid, salesmanid from st_draw where drawid = ?"),
+        {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &row = r.rows.first();
+    return {row.value(0).toInt(), row.value(1).toInt(), row.value(2).toLongLong(), row.value(3).toLongLong(),
+            row.value(4).toLongLong()};
+}
+
+// A store of the bill: present, in use, of the kind's class and of the operator's stores.
+void checkStore(ProcCall &p, qint64 storeId, const StoreClass &cls, const QString &missing, const QString &wrong)
+{
+    if (storeId <= 0)
+        throw bills::BillRefused(missing);
+    const RowPacket r = p.db.query(
+        QStringLiteral("select name, useflag, typeflag, companyflag from aa_store where storeid = ?"), {storeId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoStore);
+    const auto &s = r.rows.first();
+    if (s.value(1).toInt() != 0)
+        throw bills::BillRefused(kStoreStopped.arg(s.value(0).toString()));
+    if (s.value(2).toInt() != cls.type || s.value(3).toInt() != cls.company)
+        throw bills::BillRefused(wrong.arg(s.value(0).toString(), QString::fromUtf8(cls.name)));
+    if (const QString why = stock::storeRefusal(p, storeId); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// The header as saved: a known kind, its stores of the kind's classes, a salesman.
+void checkHeader(ProcCall &p, qint64 id)
+{
+    const Head h = head(p, id);
+    const KindRule *k = kindRule(h.billType);
+    if (!k)
+        throw bills::BillRefused(kBadBillType);
+    if (k->out)
+        checkStore(p, h.outStore, *k->out, kNoOutStore, kWrongOutStore);
+    else if (h.outStore > 0)
+        throw bills::BillRefused(kOutStoreForWaste);
+    checkStore(p, h.inStore, *k->in, kNoInStore, kWrongInStore);
+    if (h.salesman <= 0 ||
+        !p.db.scalar(QStringLiteral("select staffid from aa_staff where staffid = ?"), {h.salesman}).isValid())
+        throw bills::BillRefused(kNoSalesman);
+}
+
+// A quoted part line: of the order kind the row names, of the row's goods, in a staff
+// store, and quoted by no other row of an unscrapped requisition of the same kind.
+void checkQuote(ProcCall &p, qint64 rowId, qint64 goodsId, int referBillType, qint64 referBillId, int billType)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.goodsid, s.companyflag from aa_goodsdetail d join aa_workdetail w on w.workdetailid = "
+                       "d.workdetailid left join aa_store s on s.storeid = d.storeid where d.goodsdetailid = ? and "
+                       "w.billtype = ?"),
+        {referBillId, workBillType(referBillType)});
+    if (r.rows.isEmpty() || r.rows.first().value(0).toLongLong() != goodsId || r.rows.first().value(1).toInt() != 1)
+        throw bills::BillRefused(kBadRefer);
+    const QVariant taken = p.db.scalar(
+        QStringLiteral("select h.billcode from st_drawdetail d join st_draw h on h.drawid = d.drawid where "
+                       "d.referbilltype = ? and d.referbillid = ? and d.drawdetailid <> ? and h.billtype = ? and "
+                       "h.billstate <> 2"),
+        {referBillType, referBillId, rowId, billType});
+    if (taken.isValid() && !taken.isNull())
+        throw bills::BillRefused(kReferTaken.arg(taken.toString()));
+}
+
+// A saved row: goods in use, a quantity above 0, a quote that holds. Price and amount
+// are the ledger's, written at the audit.
+void checkRow(ProcCall &p, qint64 id, qint64 rowId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral(
+            "select d.goodsid, d.qty, d.referbilltype, d.referbillid, g.name, g.useflag from st_drawdetail d "
+            "left join aa_goods g on g.goodsid = d.goodsid where d.drawdetailid = ?"),
+        {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
+    const auto &row = r.rows.first();
+    if (row.value(4).isNull())
+        throw bills::BillRefused(kNoGoods);
+    if (row.value(5).toInt() != 0)
+        throw bills::BillRefused(kGoodsStopped.arg(row.value(4).toString()));
+    if (!Decimal::fromVariant(row.value(1)).isPositive())
+        throw bills::BillRefused(kBadQty.arg(row.value(4).toString()));
+    const int referBillType = row.value(2).toInt();
+    if (referBillType == 0) {
+        p.db.exec(QStringLiteral(
+                      "update st_drawdetail set price = 0, goodsamount = 0, referbillid = 0 where drawdetailid = ?"),
+                  {rowId});
+        return;
+    }
+    if (workBillType(referBillType) < 0)
+        throw bills::BillRefused(kBadRefer);
+    checkQuote(p, rowId, row.value(0).toLongLong(), referBillType, row.value(3).toLongLong(), head(p, id).billType);
+    p.db.exec(QStringLiteral("update st_drawdetail set price = 0, goodsamount = 0 where drawdetailid = ?"), {rowId});
+}
+
+void refuseUnlessOpen(const Head &h)
+{
+    if (h.state == 1)
+        throw bills::BillRefused(kAudited);
+    if (h.state == 2)
+        throw bills::BillRefused(kScrapped);
+}
+
+// ---------------------------------------------------------------- the steps
+
+int create(ProcCall &p)
+{
+    return bills::guarded(p, [&] {
+        const QString code = bills::drawBillCode(p, 30);
+        const qint64 id = bills::insertHeader(
+            p, tables(), {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")},
+            {code, 0, 0});
+        checkHeader(p, id);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+int edit(ProcCall &p)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        refuseUnlessOpen(head(p, id));
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0:
+            bills::updateHeader(p, tables());
+            checkHeader(p, id);
+            break;
+        case 1:
+            checkRow(p, id, bills::insertDetail(p, tables()));
+            break;
+        case 2: {
+            bills::updateDetail(p, tables());
+            auto g = bills::gateOf(p.db);
+            checkRow(p, id,
+                     bills::rowIdOf(*g, QStringLiteral("st_drawdetail"), QStringLiteral("drawdetailid"),
+                                    p.text(QStringLiteral("@strCondition"))));
+            break;
+        }
+        case 3:
+            bills::deleteDetail(p, tables());
+            break;
+        default:
+            throw bills::BillRefused(kBadAction);
+        }
+        return 0;
+    });
+}
+
+// The price the row left its out store at (the ledger's journal line of the move out).
+Decimal outgoingPrice(ProcCall &p, qint64 id, qint64 rowId)
+{
+    return Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select price from st_stockjournal where family = ? and kind = ? "
+                                   "and billid = ? and detailid = ? and qty < 0 "
+                                   "order by stockjournalid desc"),
+                    {int(bills::Stock), kKind, id, rowId}));
+}
+
+void post(ProcCall &p, const stock::Movement &m)
+{
+    if (const QString why = stock::post(p, m); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// Kinds 0 and 1 move each row out of the out store at its cost and into the in store
+// at that value; kind 2 brings it into the waste store at the goods' cost price. The
+// rows keep the value they moved at.
+int audit(ProcCall &p)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Head h = head(p, id);
+        if (h.state == 1)
+            throw bills::BillRefused(kAlreadyAudited);
+        if (h.state == 2)
+            throw bills::BillRefused(kScrappedAudit);
+        checkHeader(p, id);
+        const RowPacket rows =
+            p.db.query(QStringLiteral("select d.drawdetailid, d.goodsid, d.qty, g.costprice, g.name from "
+                                      "st_drawdetail d left join aa_goods g on g.goodsid = d.goodsid "
+                                      "where d.drawid = ? order by d.drawdetailid"),
+                       {id});
+        if (rows.rows.isEmpty())
+            throw bills::BillRefused(kNoRows);
+        for (const auto &r : rows.rows) {
+            const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
+            const Decimal qty = Decimal::fromVariant(r.value(2));
+            if (!qty.isPositive())
+                throw bills::BillRefused(kBadQty.arg(r.value(4).toString()));
+            Decimal price;
+            if (h.billType == 2) {
+                price = Decimal::fromVariant(r.value(3)).rounded(Decimal::kPricePlaces);
+            } else {
+                post(p, {.family = bills::Stock,
+                         .kind = kKind,
+                         .billId = id,
+                         .rowId = rowId,
+                         .goodsId = goods,
+                         .storeId = h.outStore,
+                         .qty = -qty,
+                         .price = {}});
+                price = outgoingPrice(p, id, rowId);
+            }
+            post(p, {.family = bills::Stock,
+                     .kind = kKind,
+                     .billId = id,
+                     .rowId = rowId,
+                     .goodsId = goods,
+                     .storeId = h.inStore,
+                     .qty = qty,
+                     .price = price});
+            p.db.exec(QStringLiteral("update st_drawdetail set price = ?, goodsamount = ? where drawdetailid = ?"),
+                      {price.toVariant(), qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+        }
+        p.db.exec(QStringLiteral("update st_draw set billstate = 1, empid = ?, empdate = ? where drawid = ?"),
+                  {actingOp(p), p.now(), id});
+        return 0;
+    });
+}
+
+int unaudit(ProcCall &p)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (head(p, id).state != 1)
+            throw bills::BillRefused(kNotAudited);
+        if (const QString why = stock::reverse(p, bills::Stock, kKind, id); !why.isEmpty())
+            throw bills::BillRefused(why);
+        p.db.exec(QStringLiteral("update st_draw set billstate = 0, empid = null, empdate = null where drawid = ?"),
+                  {id});
+        return 0;
+    });
+}
+
+int removeBill(ProcCall &p)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (head(p, id).state == 1)
+            throw bills::BillRefused(kAuditedDelete);
+        p.db.exec(QStringLiteral("delete from st_drawdetail where drawid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from st_draw where drawid = ?"), {id});
+        return 0;
+    });
+}
+
+// 折废 (flag 12) takes an open bill out of use, 反折废 (13) brings it back; no stock
+// moves. A scrapped bill quotes no part line any more.
+int scrap(ProcCall &p)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const int flag = p.integer(QStringLiteral("@iFlag"));
+        const Head h = head(p, id);
+        if (flag == kScrapKind) {
+            if (h.state == 1)
+                throw bills::BillRefused(kAuditedScrap);
+            if (h.state == 2)
+                throw bills::BillRefused(kAlreadyScrapped);
+        } else if (flag == kUnscrapKind) {
+            if (h.state != 2)
+                throw bills::BillRefused(kNotScrapped);
+            // Back in use, its quotes must hold again against the bills made meanwhile.
+            const RowPacket rows =
+                p.db.query(QStringLiteral("select drawdetailid, goodsid, referbilltype, referbillid from "
+                                          "st_drawdetail where drawid = ? and referbilltype > 0"),
+                           {id});
+            for (const auto &r : rows.rows)
+                checkQuote(p, r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toInt(),
+                           r.value(3).toLongLong(), h.billType);
+        } else {
+            throw bills::BillRefused(kBadAction);
+        }
+        p.db.exec(QStringLiteral("update st_draw set billstate = ? where drawid = ?"),
+                  {flag == kScrapKind ? 2 : 0, id});
+        return 0;
+    });
+}
+
+struct Registration {
+    Registration()
+    {
+        auto &procs = ProcedureRegistry::instance();
+        const struct {
+            bills::Step step;
+            const char *name;
+            int (*fn)(ProcCall &);
+        } steps[] = {{bills::Step::Create, "st_draw_create", create},
+                     {bills::Step::Edit, "st_draw_edit", edit},
+                     {bills::Step::Audit, "st_draw_audit", audit},
+                     {bills::Step::Unaudit, "st_draw_unaudit", unaudit},
+                     {bills::Step::Delete, "st_draw_delete", removeBill}};
+        for (const auto &s : steps) {
+            procs.add(QString::fromLatin1(s.name), s.fn);
+            bills::registerKind(bills::Stock, kKind, s.step, QString::fromLatin1(s.name));
+        }
+        procs.add(QStringLiteral("st_draw_scrap"), scrap);
+        bills::registerKind(bills::Stock, kScrapKind, bills::Step::Scrap, QStringLiteral("st_draw_scrap"));
+        bills::registerKind(bills::Stock, kUnscrapKind, bills::Step::Scrap, QStringLiteral("st_draw_scrap"));
+    }
+};
+const Registration registration;
+
+// Open rows of draws and good-goods returns hold their stock in the out store.
+const openlines::Registrar drawLines({
+    {.name = "st_draw",
+     .kind = openlines::Kind::Reserved,
+     .referBillType = 11,
+     .from = "st_drawdetail d join st_draw h on h.drawid = d.drawid",
+     .where = "h.billstate = 0 and h.billtype in (0, 1)",
+     .goods = "d.goodsid",
+     .store = "h.outstoreid",
+     .qty = "d.qty",
+     .billId = "h.drawid",
+     .billCode = "h.billcode",
+     .billDate = "h.billdate",
+     .billType = "'领用单'"},
+});
+
+// The waste-return bills of a repair order: 退废品 requisitions quoting its goods lines.
+const char *const kWasteReturnsOf =
+    "select h.drawid, h.billstate, h.billcode from st_draw h where h.billtype = 2 and exists (select 1 from "
+    "st_drawdetail d join aa_goodsdetail g on g.goodsdetailid = d.referbillid join aa_workdetail w on "
+    "w.workdetailid = g.workdetailid where d.drawid = h.drawid and d.referbilltype = 2 and w.billtype = 1 and "
+    "w.referbillid = ?)";
+
+} // namespace
+
+qint64 makeWasteReturn(ProcCall &p, qint64 repairId)
+{
+    const RowPacket lines = p.db.query(
+        QStringLiteral(
+            "select g.goodsdetailid, g.goodsid, g.qty from aa_goodsdetail g join aa_workdetail w on "
+            "w.workdetailid = g.workdetailid where w.billtype = 1 and w.referbillid = ? and w.billstate <> 20 "
+            "and g.chargeflag = 1 and g.qty > 0 and not exists (select 1 from st_drawdetail d join st_draw h on "
+            "h.drawid = d.drawid where d.referbilltype = 2 and d.referbillid = g.goodsdetailid and "
+            "h.billtype = 2 and h.billstate <> 2) order by g.goodsdetailid"),
+        {repairId});
+    if (lines.rows.isEmpty())
+        return 0;
+    const QVariant technician = p.db.scalar(
+        QStringLiteral(
+            "select t.technicianid from aa_worktechnician t where t.workdetailid = (select max(w.workdetailid) "
+            "from aa_workdetail w where w.billtype = 1 and w.referbillid = ? and w.billstate <> 20) "
+            "order by t.worktechnicianid"),
+        {repairId});
+    const RowPacket stores = p.db.query(
+        QStringLiteral("select storeid from aa_store where typeflag = 1 and companyflag = 0 and useflag = 0"));
+    const QVariant inStore = stores.rows.size() == 1 ? stores.rows.first().value(0) : QVariant();
+    const qint64 id = p.db.insert(
+        QStringLiteral("insert into st_draw (billcode, billdate, billtype, instoreid, salesmanid, billstate, opid, "
+                       "printqty) values (?, ?, 2, ?, ?, 0, ?, 0)"),
+        {bills::drawBillCode(p, 30), p.now(), inStore, technician.isValid() ? technician : QVariant(), actingOp(p)},
+        QStringLiteral("drawid"));
+    for (const auto &l : lines.rows)
+        p.db.insert(
+            QStringLiteral("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount, referbilltype, "
+                           "referbillid) values (?, ?, ?, 0, 0, 2, ?)"),
+            {id, l.value(1), Decimal::fromVariant(l.value(2)).toVariant(), l.value(0)}, QStringLiteral("drawdetailid"));
+    return id;
+}
+
+QString dropWasteReturns(ProcCall &p, qint64 repairId, bool deleting)
+{
+    const RowPacket bills = p.db.query(QString::fromLatin1(kWasteReturnsOf), {repairId});
+    if (deleting)
+        for (const auto &b : bills.rows)
+            if (b.value(1).toInt() == 1)
+                return kWasteReturnAudited.arg(b.value(2).toString());
+    for (const auto &b : bills.rows)
+        if (b.value(1).toInt() == 0) {
+            p.db.exec(QStringLiteral("delete from st_drawdetail where drawid = ?"), {b.value(0)});
+            p.db.exec(QStringLiteral("delete from st_draw where drawid = ?"), {b.value(0)});
+        }
+    return {};
+}
+
+} // namespace vendrel::server::stockdraw

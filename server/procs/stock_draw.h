@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The waste-return requisition a repair order's dispatch done leaves for the storekeeper:
+// an open 退废品 requisition (family 2, kind 8, billtype 2) of the order's in-warranty
+// goods lines that no 退废品 requisition quotes yet. Its rows quote the lines
+// (referbilltype 2); its in store is the one company waste store in use, else empty
+// for the storekeeper to choose (checked at his save and audit).
+//
+//   stockdraw::makeWasteReturn(p, repairId);                      // after the goods left
+//   if (QString why = stockdraw::dropWasteReturns(p, repairId, deleting); !why.isEmpty())
+//       return why;                                               // back moves and delete
+#pragma once
+
+#include <QString>
+
+namespace vendrel::server {
+class ProcCall;
+}
+
+namespace vendrel::server::stockdraw {
+
+// Makes the bill; answers its id, 0 when the order has no such line.
+qint64 makeWasteReturn(ProcCall &p, qint64 repairId);
+// Deletes the order's open waste-return bills. An audited one stays; when the order
+// itself is being deleted it refuses ("退废品单【code】已审核，不能删除！").
+QString dropWasteReturns(ProcCall &p, qint64 repairId, bool deleting);
+
+} // namespace vendrel::server::stockdraw

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The shared steps of the stock bill kinds with their own header and rows (stock_kinds.h).
+#include "server/procs/stock_kinds.h"
+
+#include "server/core/admission.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+#include "server/core/stockledger.h"
+#include "server/procs/stock_bills.h"
+
+namespace vendrel::server::stockbills {
+
+namespace {
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kAudited = QStringLiteral("单据已审核，不能修改！");
+const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
+const QString kAlreadyAudited = QStringLiteral("单据已审核！");
+const QString kNotAudited = QStringLiteral("单据未审核！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kBadAction = QStringLiteral("操作类型错误！");
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+int state(ProcCall &p, const OwnKind &k, qint64 id)
+{
+    const QVariant s = p.db.scalar(
+        QStringLiteral("select billstate from %1 where %2 = ?").arg(k.tables.header, k.tables.headerKey), {id});
+    if (!s.isValid() || s.isNull())
+        throw bills::BillRefused(kNoBill);
+    return s.toInt();
+}
+
+int create(ProcCall &p, const OwnKind &k)
+{
+    return bills::guarded(p, [&] {
+        const QString code = bills::drawBillCode(p, k.codeSeries);
+        const qint64 id = bills::insertHeader(
+            p, k.tables,
+            QStringList{QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")} +
+                k.createColumns,
+            QVariantList{code, 0, 0} + k.createValues);
+        k.checkHeader(p, id);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+int edit(ProcCall &p, const OwnKind &k)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (state(p, k, id) != 0)
+            throw bills::BillRefused(kAudited);
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0:
+            bills::updateHeader(p, k.tables);
+            k.checkHeader(p, id);
+            break;
+        case 1:
+            k.checkRow(p, id, bills::insertDetail(p, k.tables));
+            break;
+        case 2: {
+            bills::updateDetail(p, k.tables);
+            auto g = bills::gateOf(p.db);
+            k.checkRow(
+                p, id,
+                bills::rowIdOf(*g, k.tables.detail, k.tables.detailKey, p.text(QStringLiteral("@strCondition"))));
+            break;
+        }
+        case 3:
+            bills::deleteDetail(p, k.tables);
+            break;
+        default:
+            throw bills::BillRefused(kBadAction);
+        }
+        if (k.afterChange)
+            k.afterChange(p, id);
+        return 0;
+    });
+}
+
+int audit(ProcCall &p, const OwnKind &k)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (state(p, k, id) != 0)
+            throw bills::BillRefused(kAlreadyAudited);
+        k.checkHeader(p, id);
+        if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(k.tables.detail, k.tables.headerKey),
+                        {id})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kNoRows);
+        k.move(p, id);
+        p.db.exec(QStringLiteral("update %1 set billstate = 1, empid = ?, empdate = ? where %2 = ?")
+                      .arg(k.tables.header, k.tables.headerKey),
+                  {actingOp(p), p.now(), id});
+        return 0;
+    });
+}
+
+int unaudit(ProcCall &p, const OwnKind &k)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (state(p, k, id) != 1)
+            throw bills::BillRefused(kNotAudited);
+        if (k.undo)
+            k.undo(p, id);
+        if (const QString why = stock::reverse(p, bills::Stock, k.kind, id); !why.isEmpty())
+            throw bills::BillRefused(why);
+        p.db.exec(QStringLiteral("update %1 set billstate = 0, empid = null, empdate = null where %2 = ?")
+                      .arg(k.tables.header, k.tables.headerKey),
+                  {id});
+        return 0;
+    });
+}
+
+int removeBill(ProcCall &p, const OwnKind &k)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (state(p, k, id) != 0)
+            throw bills::BillRefused(kAuditedDelete);
+        p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.tables.detail, k.tables.headerKey), {id});
+        p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.tables.header, k.tables.headerKey), {id});
+        return 0;
+    });
+}
+
+} // namespace
+
+void registerOwnKind(const OwnKind &k)
+{
+    registerKind({.kind = k.kind,
+                  .name = QString::fromLatin1(k.name),
+                  .codeSeries = k.codeSeries,
+                  .tables = k.tables,
+                  .sharedSteps = false});
+    auto &procs = ProcedureRegistry::instance();
+    const struct {
+        bills::Step step;
+        const char *suffix;
+        int (*fn)(ProcCall &, const OwnKind &);
+    } steps[] = {{bills::Step::Create, "_create", create},
+                 {bills::Step::Edit, "_edit", edit},
+                 {bills::Step::Audit, "_audit", audit},
+                 {bills::Step::Unaudit, "_unaudit", unaudit},
+                 {bills::Step::Delete, "_delete", removeBill}};
+    for (const auto &s : steps) {
+        const QString name = QString::fromLatin1(k.name) + QString::fromLatin1(s.suffix);
+        procs.add(name, [k, fn = s.fn](ProcCall &p) { return fn(p, k); });
+        bills::registerKind(bills::Stock, k.kind, s.step, name);
+    }
+}
+
+bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey)
+{
+    return {QString::fromLatin1(header),
+            QString::fromLatin1(key),
+            QString::fromLatin1(detail),
+            QString::fromLatin1(detailKey),
+            {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"),
+             QStringLiteral("empdate"), QStringLiteral("printqty")},
+            {}};
+}
+} // namespace vendrel::server::stockbills

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Stock bill kinds whose header and rows differ from the in/out bill's (stores on the
+// header, a head goods ...): the kind names its tables and hooks, and gets the create,
+// change, audit, un-audit and delete procedures every such kind shares:
+// - changes and deletes only while the bill is open (billstate 0);
+// - the audit checks the header again, wants rows, runs the kind's movements and marks
+//   the bill audited; the un-audit runs the kind's undo, then reverses its stock.
+//
+//   stockbills::registerOwnKind({.kind = 4, .name = "st_disrecondition", .codeSeries = 25,
+//                                .tables = stockbills::ownTables("st_disrecondition", "disreconditionid", ...),
+//                                .checkHeader = header, .checkRow = row, .move = move});
+#pragma once
+
+#include "server/core/billregistry.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+namespace vendrel::server::stockbills {
+
+struct OwnKind {
+    int kind = 0;
+    const char *name = "";       // prefix of its procedure names
+    int codeSeries = 0;
+    bills::BillTables tables{};
+    QStringList createColumns{}; // further server columns a new header starts with ...
+    QVariantList createValues{}; // ... and their values
+    std::function<void(ProcCall &, qint64 id)> checkHeader{};
+    std::function<void(ProcCall &, qint64 id, qint64 rowId)> checkRow{};
+    std::function<void(ProcCall &, qint64 id)> afterChange{}; // after every change (totals); may be empty
+    std::function<void(ProcCall &, qint64 id)> move{};        // the audit's movements
+    std::function<void(ProcCall &, qint64 id)> undo{};        // the un-audit's before the stock; may be empty
+};
+void registerOwnKind(const OwnKind &k);
+
+// The tables of such a kind: billcode, billstate, empid, empdate and printqty are the server's.
+bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey);
+
+} // namespace vendrel::server::stockbills

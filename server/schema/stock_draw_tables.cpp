@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Requisition bills (family 2, kind 8): goods drawn from a company store into a staff
+// store, given back, or waste handed in to a company waste store; and waste write-offs
+// (kind 6): waste goods written off against a manufacturer. Written only through the
+// bill save (server/procs/stock_draw.cpp, stock_waste.cpp); the one generic change is
+// the print count.
+#include "server/core/billregistry.h"
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+#include <QRegularExpression>
+
+// billtype 0 领良品, 1 退良品, 2 退废品; billstate 0 open, 1 audited, 2 scrapped. A row
+// quoted from a service order names its part line: referbilltype 1 installation, 2
+// repair, referbillid the aa_goodsdetail row. Quantities 2 places, prices and amounts 4.
+VENDREL_SCHEMA_STEP(acc_0870_stock_draw, AccountSet, "0870-stock-draw")
+{
+    vendrel::server::execTypedSql(
+        db, {
+                "create table st_draw (drawid {id}, billcode varchar(50), billdate {dt}, billtype integer not null "
+                "default 0, "
+                "outstoreid integer, instoreid integer, salesmanid integer, departmentid integer, remark varchar(100), "
+                "billstate integer not null default 0, opid integer, empid integer, empdate {dt}, "
+                "printqty integer not null default 0)",
+                "create index st_draw_billdate on st_draw (billdate)",
+                "create index st_draw_billcode on st_draw (billcode)",
+                "create table st_drawdetail (drawdetailid {id}, drawid integer not null, goodsid integer not null, "
+                "qty numeric(18,2) not null default 0, price numeric(18,4) not null default 0, "
+                "goodsamount numeric(18,4) not null default 0, remark varchar(100), referbilltype integer not null "
+                "default 0, "
+                "referbillid integer not null default 0)",
+                "create index st_drawdetail_draw on st_drawdetail (drawid)",
+                "create index st_drawdetail_refer on st_drawdetail (referbillid, referbilltype)",
+            });
+}
+
+// Waste write-offs: billstate 0 open, 1 audited; totalamount the rows' amounts, which
+// the manufacturer owes once the bill is audited.
+VENDREL_SCHEMA_STEP(acc_0871_stock_waste, AccountSet, "0871-stock-waste")
+{
+    vendrel::server::execTypedSql(
+        db,
+        {
+            "create table st_wastemanage (wastemanageid {id}, billcode varchar(50), billdate {dt}, providerid integer, "
+            "storeid integer, salesmanid integer, departmentid integer, remark varchar(100), "
+            "totalamount numeric(18,4) not null default 0, billstate integer not null default 0, opid integer, "
+            "empid integer, empdate {dt}, printqty integer not null default 0)",
+            "create index st_wastemanage_billdate on st_wastemanage (billdate)",
+            "create index st_wastemanage_billcode on st_wastemanage (billcode)",
+            "create table st_wastemanagedetail (wastemanagedetailid {id}, wastemanageid integer not null, "
+            "goodsid integer not null, qty numeric(18,2) not null default 0, price numeric(18,4) not null default 0, "
+            "goodsamount numeric(18,4) not null default 0, remark varchar(100))",
+            "create index st_wastemanagedetail_bill on st_wastemanagedetail (wastemanageid)",
+        });
+}
+
+namespace {
+
+using vendrel::server::tables::BillRule;
+using vendrel::server::tables::ReferenceRegistrar;
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::Rule;
+namespace gate = vendrel::gate;
+namespace bills = vendrel::server::bills;
+
+// 领用开单 adds (2202103) and audits (2202107); the editor changes (2202104); 领用查询
+// deletes (2202205), audits (2202207) and un-audits (2202208). 折废 (kind 12) and 反折废
+// (13) are the un-audit request's scrap steps, under the un-audit right.
+const Registrar drawBills({BillRule{.family = bills::Stock,
+                                    .kind = 8,
+                                    .add = {"2202103"},
+                                    .change = {"2202104"},
+                                    .remove = {"2202205"},
+                                    .audit = {"2202107", "2202207"},
+                                    .unaudit = {"2202208"}},
+                           BillRule{.family = bills::Stock, .kind = 12, .scrap = {"2202208"}},
+                           // 核销开单 adds (2201703) and audits (2201707); the editor changes
+                           // (2201704); 核销查询 deletes (2201805), audits (2201807), un-audits (2201808).
+                           BillRule{.family = bills::Stock,
+                                    .kind = 6,
+                                    .add = {"2201703"},
+                                    .change = {"2201704"},
+                                    .remove = {"2201805"},
+                                    .audit = {"2201707", "2201807"},
+                                    .unaudit = {"2201808"}},
+                           BillRule{.family = bills::Stock, .kind = 13, .scrap = {"2202208"}}});
+
+gate::Fragment readPrintCount(vendrel::server::ProcCall &, const gate::Gate &, const Rule &r, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!form.match(text).hasMatch())
+        throw vendrel::server::tables::WriteRefused(r.table + QStringLiteral(": only the print count may change"));
+    gate::Fragment out;
+    out.ok = true;
+    out.sql = QStringLiteral("printqty = printqty + 1");
+    out.names = {QStringLiteral("printqty")};
+    return out;
+}
+
+const Registrar drawTables({
+    {.table = "st_draw",
+     .setReader = readPrintCount,
+     .stateColumns = {"printqty"},
+     .stateChange = {"2202106", "2202206"}},
+});
+
+const ReferenceRegistrar drawReferences({
+    {.table = "aa_goods", .by = "st_drawdetail", .column = "goodsid", .use = "领用单"},
+    {.table = "aa_store", .by = "st_draw", .column = "outstoreid", .use = "领用单"},
+    {.table = "aa_store", .by = "st_draw", .column = "instoreid", .use = "领用单"},
+    {.table = "aa_department", .by = "st_draw", .column = "departmentid", .use = "领用单"},
+    {.table = "aa_goods", .by = "st_wastemanagedetail", .column = "goodsid", .use = "废品核销单"},
+    {.table = "aa_store", .by = "st_wastemanage", .column = "storeid", .use = "废品核销单"},
+    {.table = "aa_company", .by = "st_wastemanage", .column = "providerid", .use = "废品核销单"},
+    {.table = "aa_department", .by = "st_wastemanage", .column = "departmentid", .use = "废品核销单"},
+});
+
+} // namespace

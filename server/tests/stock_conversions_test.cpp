@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Scrap/refurbish and dismantle/assemble bills on both backends through the real
+// methods: the stores each kind takes, the stock and value their audits move against
+// hand values, and the un-audit bringing everything back.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class StockConversionsTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        good = acc().insert("insert into aa_store (name, typeflag) values ('良品仓', 0)", {}, "storeid");
+        good2 = acc().insert("insert into aa_store (name, typeflag) values ('配件仓', 0)", {}, "storeid");
+        waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+        set =
+            acc().insert("insert into aa_goods (name, tablecode, dismounting) values ('套机', 'T1', 1)", {}, "goodsid");
+        plain = acc().insert("insert into aa_goods (name, tablecode) values ('空调', 'K1')", {}, "goodsid");
+        indoor = acc().insert("insert into aa_goods (name, tablecode) values ('内机', 'N1')", {}, "goodsid");
+        outdoor = acc().insert("insert into aa_goods (name, tablecode) values ('外机', 'W1')", {}, "goodsid");
+    }
+
+    Answer save(int kind, const QString &key, const QString &cols, const QString &vals, const QString &rowCols,
+                const QStringList &rowVals, int audit)
+    {
+        QStringList ins;
+        for (const QString &v : rowVals)
+            ins << rowCols << v << key.chopped(2) + QStringLiteral("detailid=0") << QString()
+                << key.chopped(2) + QStringLiteral("detailid");
+        ins << QString();
+        return call(AA_EditBill,
+                    {texts({"2", QString::number(kind), "1", "0", key, cols, vals, QString::number(rowVals.size()), "0",
+                            "0", "57", QString::number(audit), ""}),
+                     texts(ins), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    }
+    // Stock brought in by an audited in/out bill.
+    void stockIn(qint64 goodsId, qint64 storeId, const char *qty, const char *price)
+    {
+        const Answer a = call(AA_EditBill,
+                              {texts({"2", "0", "1", "0", "inoutid", "billdate,opid,billtype", "'2024-06-01',57,0", "1",
+                                      "0", "0", "57", "1", ""}),
+                               texts({"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                      QStringLiteral("%1,%2,%3,%4,0,0")
+                                          .arg(goodsId)
+                                          .arg(storeId)
+                                          .arg(QString::fromLatin1(qty), QString::fromLatin1(price)),
+                                      "inoutdetailid=0", "", "inoutdetailid", ""}),
+                               texts({QString()}), texts({QString()}), QVariant()},
+                              4);
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    }
+    Answer recondition(int type, qint64 out, qint64 in, const char *qty, int audit = 1)
+    {
+        return save(4, QStringLiteral("disreconditionid"),
+                    QStringLiteral("billdate,opid,billtype,outstoreid,instoreid"),
+                    QStringLiteral("'2024-06-01',57,%1,%2,%3").arg(type).arg(out).arg(in),
+                    QStringLiteral("goodsid,qty,price,goodsamount"),
+                    {QStringLiteral("%1,%2,0,0").arg(plain).arg(QString::fromLatin1(qty))}, audit);
+    }
+    // A dismantle (0) or assemble (1) of the head set in store good: rows indoor into
+    // good, outdoor into good2, with their quantities and amounts.
+    Answer combine(int type, qint64 head, const char *qty, const QStringList &rows, int audit = 1)
+    {
+        return save(
+            3, QStringLiteral("discombinid"), QStringLiteral("billdate,opid,billtype,storeid,goodsid,qty"),
+            QStringLiteral("'2024-06-01',57,%1,%2,%3,%4").arg(type).arg(good).arg(head).arg(QString::fromLatin1(qty)),
+            QStringLiteral("goodsid,storeid,qty,price,goodsamount"), rows, audit);
+    }
+    QString part(qint64 goodsId, qint64 storeId, const char *qty, const char *amount)
+    {
+        return QStringLiteral("%1,%2,%3,0,%4")
+            .arg(goodsId)
+            .arg(storeId)
+            .arg(QString::fromLatin1(qty), QString::fromLatin1(amount));
+    }
+    double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
+    double stock(qint64 goodsId, qint64 storeId)
+    {
+        return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goodsId, storeId});
+    }
+    double cost(qint64 goodsId, qint64 storeId)
+    {
+        return figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {goodsId, storeId});
+    }
+    Answer unaudit(int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {"2", "0", QString::number(kind), QString::number(id), "57"});
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 good = 0, good2 = 0, waste = 0, set = 0, plain = 0, indoor = 0, outdoor = 0;
+};
+
+// Scrap moves good goods into the waste store at the good store's cost, refurbish the
+// other way at the waste store's cost; the columns keep their store classes.
+TEST_P(StockConversionsTest, ScrapAndRefurbishMoveAtTheSourceCost)
+{
+    stockIn(plain, good, "10", "8");
+    stockIn(plain, waste, "2", "3");
+    struct Case {
+        const char *what;
+        qint64 out, in;
+        const char *message;
+    } refused[] = {
+        {"a waste store as the good store", waste, waste, "仓库【废品仓】不是良品仓库！"},
+        {"a good store as the waste store", good, good2, "仓库【配件仓】不是废品仓库！"},
+        {"no waste store", good, 0, "废品仓库不能为空，请重新选择！"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(recondition(0, c.out, c.in, "1").result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(count("select count(*) from st_disrecondition"), 0);
+
+    const Answer scrap = recondition(0, good, waste, "4");
+    ASSERT_EQ(scrap.status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(plain, good), 6);
+    EXPECT_DOUBLE_EQ(stock(plain, waste), 6);
+    EXPECT_DOUBLE_EQ(cost(plain, waste), 6.3333); // (2 × 3 + 4 × 8) / 6 to 4 places
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_disreconditiondetail"), 32);
+
+    const Answer refurbish = recondition(1, good, waste, "3");
+    ASSERT_EQ(refurbish.status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(plain, good), 9);
+    EXPECT_DOUBLE_EQ(
+        figure("select price from st_disreconditiondetail where disreconditionid = ?", {refurbish.result.value(2)}),
+        6.3333);
+
+    for (const Answer *a : {&refurbish, &scrap})
+        ASSERT_EQ(unaudit(4, a->result.value(2).toLongLong()).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(plain, good), 10);
+    EXPECT_DOUBLE_EQ(stock(plain, waste), 2);
+}
+
+// Hand values: a set at 100 dismantled into rows of amounts 30 and 90 gives its parts
+// 25 and 75 (by quantity when every amount is 0); assembling takes the parts out at
+// their costs and brings the set in at their total.
+TEST_P(StockConversionsTest, DismantleSpreadsTheHeadsValueAndAssembleAddsItUp)
+{
+    stockIn(set, good, "2", "100");
+    const Answer apart = combine(0, set, "1", {part(indoor, good, "1", "30"), part(outdoor, good2, "2", "90")});
+    ASSERT_EQ(apart.status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(set, good), 1);
+    EXPECT_DOUBLE_EQ(stock(indoor, good), 1);
+    EXPECT_DOUBLE_EQ(cost(indoor, good), 25);
+    EXPECT_DOUBLE_EQ(stock(outdoor, good2), 2);
+    EXPECT_DOUBLE_EQ(cost(outdoor, good2), 37.5);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_discombin where discombinid = ?", {apart.result.value(2)}),
+                     100);
+
+    const Answer byQty = combine(0, set, "1", {part(indoor, good, "1", "0"), part(outdoor, good2, "3", "0")});
+    ASSERT_EQ(byQty.status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_discombindetail where discombinid = ? and goodsid = ?",
+                            {byQty.result.value(2), outdoor}),
+                     75);
+
+    // Assemble one set of one indoor (cost 25) and two outdoor units (cost (75 + 75) / 5 = 30).
+    const Answer together = combine(1, set, "1", {part(indoor, good, "1", "0"), part(outdoor, good2, "2", "0")});
+    ASSERT_EQ(together.status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(set, good), 1);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_discombin where discombinid = ?", {together.result.value(2)}),
+                     85);
+    EXPECT_DOUBLE_EQ(cost(set, good), 85);
+
+    // A head that is no set, and a zero quantity, are refused.
+    EXPECT_EQ(combine(0, plain, "1", {part(indoor, good, "1", "0")}, 0).result.value(0),
+              QStringLiteral("产品【空调】不是可拆卸组装的产品！"));
+    EXPECT_EQ(combine(0, set, "0", {part(indoor, good, "1", "0")}, 0).result.value(0),
+              QStringLiteral("产品【套机】的数量必须大于零！"));
+
+    // The bill lists its head goods and prints with its rows; query 104 proposes the
+    // components of a set from its relation rows.
+    acc().exec("insert into aa_dismountingconfig (goodsid, goodsid2, qty) values (?, ?, 2)", {set, outdoor});
+    const Answer rel =
+        call(AA_Query, {texts({"0", "0", "104", "1", QStringLiteral(" a.goodsid=%1").arg(set)}), QVariant()}, 1);
+    ASSERT_EQ(rel.status, S_OK_) << log().toStdString();
+    ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+    EXPECT_EQ(fx->session().queryClt.rows[0].value(fx->session().queryClt.fieldIndex("by_storeid")).toLongLong(),
+              good2);
+    for (int set : {0, 1}) {
+        const Answer p =
+            call(PR_Print, {texts({"2", "304", QString::number(set), apart.result.value(2), "", "1", ""})}, kNoResult);
+        ASSERT_EQ(p.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), set == 0 ? 1 : 2);
+    }
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 2);
+
+    for (const Answer *a : {&together, &byQty, &apart})
+        ASSERT_EQ(unaudit(3, a->result.value(2).toLongLong()).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(set, good), 2);
+    EXPECT_DOUBLE_EQ(stock(indoor, good), 0);
+    EXPECT_DOUBLE_EQ(stock(outdoor, good2), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

@@ -1,0 +1,411 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Requisition bills on both backends through the real methods: the actions by state and
+// right (scrapping included), the store classes of each kind, the stock and value each
+// kind moves between its stores, and the part lines a requisition quotes.
+#include "common/protocol.h"
+#include "server/core/openlines.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kRowColumns = QStringLiteral("goodsid,qty,price,goodsamount,referbilltype,referbillid");
+
+class StockDrawTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        companyGood = store("公司仓", 0, 0);
+        staffGood = store("员工仓", 0, 1);
+        companyWaste = store("废品仓", 1, 0);
+        staffWaste = store("员工废品仓", 1, 1);
+        goods = acc().insert("insert into aa_goods (name, tablecode) values ('空调', 'K1')", {}, "goodsid");
+        salesman = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '张工')", {}, "staffid");
+    }
+    qint64 store(const char *name, int type, int company)
+    {
+        return acc().insert("insert into aa_store (name, typeflag, companyflag) values (?, ?, ?)",
+                            {QString::fromUtf8(name), type, company}, "storeid");
+    }
+
+    static QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd,
+                              int audit)
+    {
+        return {"2",
+                "8",
+                QString::number(mode),
+                QString::number(id),
+                "drawid",
+                cols,
+                vals,
+                QString::number(ins),
+                QString::number(upd),
+                "0",
+                "57",
+                QString::number(audit),
+                ""};
+    }
+    static QStringList row(const QString &values)
+    {
+        return {kRowColumns, values, QStringLiteral("drawdetailid=0"), QString(), QStringLiteral("drawdetailid")};
+    }
+    Answer save(const QStringList &head, QStringList ins = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+    // The header columns and values of a bill of the kind between the stores (0: left out).
+    static std::pair<QString, QString> headOf(int kind, qint64 out, qint64 in, qint64 salesman)
+    {
+        QString cols = QStringLiteral("billdate,opid,billtype"), vals = QStringLiteral("'2024-06-01',57,%1").arg(kind);
+        const std::pair<const char *, qint64> optional[] = {
+            {"outstoreid", out}, {"instoreid", in}, {"salesmanid", salesman}};
+        for (const auto &[col, id] : optional)
+            if (id > 0) {
+                cols += QLatin1Char(',') + QString::fromLatin1(col);
+                vals += QStringLiteral(",%1").arg(id);
+            }
+        return {cols, vals};
+    }
+    // A new bill of one row of qty; answers the save's answer.
+    Answer newBill(int kind, qint64 out, qint64 in, const char *qty, int audit = 0, int referType = 0,
+                   qint64 referId = 0)
+    {
+        const auto [cols, vals] = headOf(kind, out, in, salesman);
+        return save(header(1, 0, cols, vals, 1, 0, audit), row(QStringLiteral("%1,%2,0,0,%3,%4")
+                                                                   .arg(goods)
+                                                                   .arg(QString::fromLatin1(qty))
+                                                                   .arg(referType)
+                                                                   .arg(referId)));
+    }
+    qint64 billOf(const Answer &a) { return a.status == S_OK_ ? a.result[2].toLongLong() : 0; }
+    // Stock brought into a store by an audited in/out bill at a unit cost.
+    void stockIn(qint64 storeId, const char *qty, const char *price)
+    {
+        const Answer a = call(AA_EditBill,
+                              {texts({"2", "0", "1", "0", "inoutid", "billdate,opid,billtype", "'2024-06-01',57,0", "1",
+                                      "0", "0", "57", "1", ""}),
+                               texts({"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                      QStringLiteral("%1,%2,%3,%4,0,0")
+                                          .arg(goods)
+                                          .arg(storeId)
+                                          .arg(QString::fromLatin1(qty), QString::fromLatin1(price)),
+                                      "inoutdetailid=0", "", "inoutdetailid", ""}),
+                               texts({QString()}), texts({QString()}), QVariant()},
+                              4);
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    }
+    Answer state(int operation, int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill,
+                      {"2", QString::number(operation), QString::number(kind), QString::number(id), "57"});
+    }
+    Answer audit(qint64 id) { return save(header(0, id, {}, {}, 0, 0, 1)); }
+
+    double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
+    double stock(qint64 storeId)
+    {
+        return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, storeId});
+    }
+    double cost(qint64 storeId)
+    {
+        return figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {goods, storeId});
+    }
+    int billState(qint64 id)
+    {
+        return count("select count(*) from st_draw where drawid = ?", {id})
+                   ? int(count("select billstate from st_draw where drawid = ?", {id}))
+                   : -1;
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    // A part line of a service order's work order (order kind 0 installation, 1 repair).
+    qint64 partLine(int orderKind, qint64 storeId, qint64 orderId = 999)
+    {
+        const qint64 work =
+            acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, 1, ?)",
+                         {orderKind, orderId}, "workdetailid");
+        return acc().insert("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty) values (?, ?, ?, 2)",
+                            {work, storeId, goods}, "goodsdetailid");
+    }
+    // The part lines query 208 offers for the repair order 999.
+    QList<qint64> offered()
+    {
+        const Answer a = call(AA_Query,
+                              {texts({"0", "0", "208", "1",
+                                      "b.companyflag=1 and exists(select 1 from aa_workdetail x where "
+                                      "a.workdetailid=x.workdetailid and x.billstate=1 and x.billtype=1 and "
+                                      "x.referbillid=999)"}),
+                               QVariant()},
+                              1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        QList<qint64> ids;
+        const RowPacket &rows = fx->session().queryClt;
+        for (const auto &r : rows.rows)
+            ids << r.value(rows.fieldIndex(QStringLiteral("goodsdetailid"))).toLongLong();
+        return ids;
+    }
+
+    qint64 companyGood = 0, staffGood = 0, companyWaste = 0, staffWaste = 0, goods = 0, salesman = 0;
+};
+
+// What each action does to an open, an audited and a scrapped requisition, by the right held.
+TEST_P(StockDrawTest, ActionsFollowTheBillStateAndTheRights)
+{
+    stockIn(companyGood, "100", "5");
+    enum Action { Change, Audit, Unaudit, Delete, Scrap, Unscrap };
+    struct Case {
+        const char *what;
+        int stateBefore;
+        Action action;
+        const char *right;
+        int stateAfter; // -1: the bill is gone
+        const char *message;
+    } cases[] = {
+        {"change an open bill", 0, Change, "2202104", 0, ""},
+        {"change without the change right", 0, Change, "2202103", 0, "保存失败！"},
+        {"change an audited bill", 1, Change, "2202104", 1, "单据已审核，不能修改！"},
+        {"change a scrapped bill", 2, Change, "2202104", 2, "单据已折废，不能修改！"},
+        {"audit under the entry's right", 0, Audit, "2202107", 1, ""},
+        {"audit under the list's right", 0, Audit, "2202207", 1, ""},
+        {"audit without a right", 0, Audit, "2202208", 0, "审核失败！"},
+        {"audit a scrapped bill", 2, Audit, "2202207", 2, "单据已折废，不能审核！"},
+        {"un-audit an audited bill", 1, Unaudit, "2202208", 0, ""},
+        {"un-audit without the right", 1, Unaudit, "2202207", 1, "反审核失败！"},
+        {"un-audit an open bill", 0, Unaudit, "2202208", 0, "单据未审核！"},
+        {"delete an open bill", 0, Delete, "2202205", -1, ""},
+        {"delete a scrapped bill", 2, Delete, "2202205", -1, ""},
+        {"delete an audited bill", 1, Delete, "2202205", 1, "单据已审核，不能删除！"},
+        {"delete without the right", 0, Delete, "2202208", 0, "删除失败！"},
+        {"scrap an open bill", 0, Scrap, "2202208", 2, ""},
+        {"scrap without the right", 0, Scrap, "2202207", 0, "折废失败！"},
+        {"scrap an audited bill", 1, Scrap, "2202208", 1, "单据已审核，不能折废！"},
+        {"scrap a scrapped bill", 2, Scrap, "2202208", 2, "单据已折废！"},
+        {"unscrap a scrapped bill", 2, Unscrap, "2202208", 0, ""},
+        {"unscrap without the right", 2, Unscrap, "2202205", 2, "反折废失败！"},
+        {"unscrap an open bill", 0, Unscrap, "2202208", 0, "单据未折废！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        const qint64 id = billOf(newBill(0, companyGood, staffGood, "2", c.stateBefore == 1 ? 1 : 0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        if (c.stateBefore == 2)
+            ASSERT_EQ(state(2, 12, id).status, S_OK_) << log().toStdString();
+        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        Answer a;
+        switch (c.action) {
+        case Change:
+            a = save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0));
+            break;
+        case Audit:
+            a = audit(id);
+            break;
+        case Unaudit:
+            a = state(0, 8, id);
+            break;
+        case Delete:
+            a = state(1, 8, id);
+            break;
+        case Scrap:
+            a = state(2, 12, id);
+            break;
+        case Unscrap:
+            a = state(2, 13, id);
+            break;
+        }
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(billState(id), c.stateAfter);
+    }
+    // Scrapping moves no stock; only the two audited bills left in the table moved any.
+    actAs(1, true);
+    EXPECT_DOUBLE_EQ(stock(companyGood) + stock(staffGood), 100);
+    // Operation 2 elsewhere has no procedure: refused with the delete's text.
+    for (const QStringList &req : {QStringList{"2", "2", "0", "1", "57"}, QStringList{"0", "2", "12", "1", "57"}}) {
+        const Answer a = simple(AA_NoPassDelBill, req);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("删除失败！"));
+    }
+}
+
+// Each kind takes its stores from its own classes; a bill that breaks one is refused whole.
+TEST_P(StockDrawTest, EachKindTakesItsStoreClassesAndASalesman)
+{
+    stockIn(companyGood, "10", "5");
+    struct Case {
+        const char *what;
+        int kind;
+        qint64 out, in, salesman;
+        const char *message; // empty: saved
+    } cases[] = {
+        {"draw: company good to staff good", 0, companyGood, staffGood, salesman, ""},
+        {"return: staff good to company good", 1, staffGood, companyGood, salesman, ""},
+        {"waste: into a company waste store", 2, 0, companyWaste, salesman, ""},
+        {"draw without an out store", 0, 0, staffGood, salesman, "出库仓库不能为空，请重新选择！"},
+        {"draw without an in store", 0, companyGood, 0, salesman, "入库仓库不能为空，请重新选择！"},
+        {"draw without a salesman", 0, companyGood, staffGood, 0, "业务员不能为空，请重新选择！"},
+        {"draw from a staff store", 0, staffGood, staffGood, salesman, "出库仓库【员工仓】不是公司良品仓库！"},
+        {"draw into a company store", 0, companyGood, companyGood, salesman, "入库仓库【公司仓】不是员工良品仓库！"},
+        {"return into a waste store", 1, staffGood, companyWaste, salesman, "入库仓库【废品仓】不是公司良品仓库！"},
+        {"waste with an out store", 2, companyGood, companyWaste, salesman, "退废品单不能有出库仓库！"},
+        {"waste into a staff waste store", 2, 0, staffWaste, salesman, "入库仓库【员工废品仓】不是公司废品仓库！"},
+        {"waste into a good-goods store", 2, 0, companyGood, salesman, "入库仓库【公司仓】不是公司废品仓库！"},
+        {"an unknown kind", 3, companyGood, staffGood, salesman, "单据类型错误！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [cols, vals] = headOf(c.kind, c.out, c.in, c.salesman);
+        const qint64 before = count("select count(*) from st_draw");
+        const Answer a = save(header(1, 0, cols, vals, 1, 0, 0), row(QStringLiteral("%1,1,0,0,0,0").arg(goods)));
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from st_draw"), before + (*c.message ? 0 : 1));
+    }
+    // A store stopped after the save stops the audit.
+    const qint64 id = billOf(newBill(0, companyGood, staffGood, "1"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    acc().exec("update aa_store set useflag = 1 where storeid = ?", {staffGood});
+    EXPECT_EQ(audit(id).result.value(0), QStringLiteral("仓库【员工仓】已停用！"));
+    EXPECT_EQ(billState(id), 0);
+}
+
+// Hand values: company store 10 at 6, staff store 10 at 12 (goods cost 9).
+TEST_P(StockDrawTest, AuditMovesStockBetweenTheStoresAtTheirValues)
+{
+    stockIn(companyGood, "10", "6");
+    stockIn(staffGood, "10", "12");
+
+    // An open draw reserves its stock in the out store.
+    const qint64 draw = billOf(newBill(0, companyGood, staffGood, "5"));
+    ASSERT_GT(draw, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).toDouble(), 5);
+
+    // The draw leaves the company store at its cost 6; the staff store averages to 10.
+    ASSERT_EQ(audit(draw).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(companyGood), 5);
+    EXPECT_DOUBLE_EQ(stock(staffGood), 15);
+    EXPECT_DOUBLE_EQ(cost(staffGood), 10);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_drawdetail where drawid = ?", {draw}), 30);
+    EXPECT_TRUE(openlines::perGoods(acc(), openlines::Kind::Reserved, {goods}).value(goods).isZero());
+
+    // A return of 3 leaves the staff store at 10: the company store averages to 7.5.
+    const qint64 back = billOf(newBill(1, staffGood, companyGood, "3", 1));
+    ASSERT_GT(back, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(companyGood), 8);
+    EXPECT_DOUBLE_EQ(cost(companyGood), 7.5);
+    EXPECT_DOUBLE_EQ(figure("select price from st_drawdetail where drawid = ?", {back}), 10);
+
+    // Waste enters at the goods' cost price, whatever the client sent.
+    acc().exec("update aa_goods set costprice = 9 where goodsid = ?", {goods});
+    const qint64 waste = billOf(newBill(2, 0, companyWaste, "2", 1));
+    ASSERT_GT(waste, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(companyWaste), 2);
+    EXPECT_DOUBLE_EQ(cost(companyWaste), 9);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_drawdetail where drawid = ?", {waste}), 18);
+
+    // Un-audits take each move back.
+    for (qint64 id : {waste, back, draw})
+        ASSERT_EQ(state(0, 8, id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(companyGood), 10);
+    EXPECT_DOUBLE_EQ(stock(staffGood), 10);
+    EXPECT_DOUBLE_EQ(stock(companyWaste), 0);
+
+    // More than the out store holds is refused whole.
+    const qint64 tooMuch = billOf(newBill(0, companyGood, staffGood, "11"));
+    EXPECT_EQ(audit(tooMuch).result.value(0), QStringLiteral("【空调】库存不足！"));
+    EXPECT_EQ(billState(tooMuch), 0);
+    EXPECT_DOUBLE_EQ(stock(staffGood), 10);
+}
+
+// A part line is drawn once: a second 领良品 quote is refused, query 208 no longer offers
+// it, and scrapping the draw releases it; a 退废品 return may quote it besides.
+TEST_P(StockDrawTest, APartLineIsDrawnOnce)
+{
+    const qint64 line = partLine(1, staffGood);
+    const qint64 other = partLine(1, staffGood);
+    const qint64 install = partLine(0, staffGood);
+    const qint64 inCompany = partLine(1, companyGood);
+    EXPECT_EQ(offered(), (QList<qint64>{line, other}));
+
+    const Answer first = newBill(0, companyGood, staffGood, "2", 0, 2, line);
+    ASSERT_EQ(first.status, S_OK_) << log().toStdString();
+    EXPECT_EQ(offered(), QList<qint64>{other});
+
+    struct Case {
+        const char *what;
+        int kind, referType;
+        qint64 referId;
+        const char *message;
+    } cases[] = {
+        {"a second draw of the line", 0, 2, line, "该配件明细已被领用单【%1】引用！"},
+        {"a repair line named as an installation's", 0, 1, line, "引用的配件明细不存在或不符！"},
+        {"an installation line named as a repair's", 0, 2, install, "引用的配件明细不存在或不符！"},
+        {"a line in a company store", 0, 2, inCompany, "引用的配件明细不存在或不符！"},
+        {"a line that does not exist", 0, 2, 987654, "引用的配件明细不存在或不符！"},
+        {"an unknown order kind", 0, 3, line, "引用的配件明细不存在或不符！"},
+        {"a waste return of the drawn line", 2, 2, line, ""},
+        {"an installation line quoted as such", 0, 1, install, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = newBill(c.kind, c.kind == 2 ? 0 : companyGood, c.kind == 2 ? companyWaste : staffGood, "1", 0,
+                                 c.referType, c.referId);
+        QString expected = QString::fromUtf8(c.message);
+        if (expected.contains(QLatin1String("%1")))
+            expected = expected.arg(first.result.value(1));
+        EXPECT_EQ(a.result.value(0), expected) << log().toStdString();
+    }
+
+    // Scrapping the draw releases the line; bringing it back while another draw quotes
+    // the line is refused.
+    ASSERT_EQ(state(2, 12, billOf(first)).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(offered(), (QList<qint64>{line, other}));
+    const Answer second = newBill(0, companyGood, staffGood, "2", 0, 2, line);
+    ASSERT_EQ(second.status, S_OK_) << log().toStdString();
+    const Answer back = state(2, 13, billOf(first));
+    EXPECT_EQ(back.result.value(0), QStringLiteral("该配件明细已被领用单【%1】引用！").arg(second.result.value(1)));
+    EXPECT_EQ(billState(billOf(first)), 2);
+}
+
+// The list names the stores and the kind, searches by store name, and prints the bill
+// with its rows; the print count alone changes through a generic write, under a print right.
+TEST_P(StockDrawTest, ListPrintAndPrintCount)
+{
+    const qint64 id = billOf(newBill(1, staffGood, companyGood, "2"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const Answer a =
+        call(AA_Query,
+             {texts({"0", "0", "134", "1", " (d.name like '%员工%' or d.namecode like '%员工%')"}), QVariant()}, 1);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_billtype")).toString(), QStringLiteral("退良品"));
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_outstore")).toString(), QStringLiteral("员工仓"));
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_instore")).toString(), QStringLiteral("公司仓"));
+    for (int set : {0, 1}) {
+        const Answer p =
+            call(PR_Print, {texts({"2", "311", QString::number(set), QString::number(id), "", "1", ""})}, kNoResult);
+        ASSERT_EQ(p.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    }
+    const QString cond = QStringLiteral("drawid=%1").arg(id);
+    auto update = [&](const QString &set) { return simple(AA_Update1, {"st_draw", set, "", "", cond, "0", ""}); };
+    actAs(operatorWith({"2202206"}));
+    EXPECT_EQ(update("printqty=printqty+1").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(update("billstate=2").status, E_FAIL_);
+    actAs(operatorWith({"2202104"}));
+    EXPECT_EQ(update("printqty=printqty+1").status, E_FAIL_);
+    EXPECT_EQ(count("select printqty from st_draw where drawid = ?", {id}), 1);
+    EXPECT_EQ(billState(id), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockDrawTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

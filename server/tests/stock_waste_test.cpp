@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Waste write-offs on both backends through the real methods: the actions by state and
+// right, what a save refuses, and the audit taking goods out of the waste store while
+// the manufacturer owes the bill's total, withdrawn again unless settled.
+#include "common/protocol.h"
+#include "server/core/billregistry.h"
+#include "server/core/openitems.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kRowColumns = QStringLiteral("goodsid,qty,price,goodsamount");
+
+class StockWasteTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+        good = acc().insert("insert into aa_store (name, typeflag) values ('良品仓', 0)", {}, "storeid");
+        goods = acc().insert("insert into aa_goods (name, tablecode) values ('空调', 'K1')", {}, "goodsid");
+        maker = acc().insert("insert into aa_company (name, provider) values ('厂商乙', 1)", {}, "companyid");
+        customer = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        // Waste goods to write off: 10 at 4 in the waste store.
+        const Answer a = call(AA_EditBill,
+                              {texts({"2", "0", "1", "0", "inoutid", "billdate,opid,billtype", "'2024-06-01',57,0", "1",
+                                      "0", "0", "57", "1", ""}),
+                               texts({"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                      QStringLiteral("%1,%2,10,4,0,0").arg(goods).arg(waste), "inoutdetailid=0", "",
+                                      "inoutdetailid", ""}),
+                               texts({QString()}), texts({QString()}), QVariant()},
+                              4);
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    }
+
+    static QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int audit)
+    {
+        return {"2",
+                "6",
+                QString::number(mode),
+                QString::number(id),
+                "wastemanageid",
+                cols,
+                vals,
+                QString::number(ins),
+                "0",
+                "0",
+                "57",
+                QString::number(audit),
+                ""};
+    }
+    static QStringList row(const QString &values)
+    {
+        return {kRowColumns, values, QStringLiteral("wastemanagedetailid=0"), QString(),
+                QStringLiteral("wastemanagedetailid")};
+    }
+    Answer save(const QStringList &head, QStringList ins = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+    Answer newBill(qint64 provider, qint64 store, const char *qty, const char *price, int audit = 0)
+    {
+        return save(
+            header(1, 0, QStringLiteral("billdate,opid,providerid,storeid"),
+                   QStringLiteral("'2024-06-01',57,%1,%2").arg(provider).arg(store), 1, audit),
+            row(QStringLiteral("%1,%2,%3,999").arg(goods).arg(QString::fromLatin1(qty), QString::fromLatin1(price))));
+    }
+    qint64 billOf(const Answer &a) { return a.status == S_OK_ ? a.result[2].toLongLong() : 0; }
+    Answer state(int operation, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {"2", QString::number(operation), "6", QString::number(id), "57"});
+    }
+    Answer audit(qint64 id) { return save(header(0, id, {}, {}, 0, 1)); }
+    double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
+    double stock()
+    {
+        return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, waste});
+    }
+    int billState(qint64 id)
+    {
+        return count("select count(*) from st_wastemanage where wastemanageid = ?", {id})
+                   ? int(count("select billstate from st_wastemanage where wastemanageid = ?", {id}))
+                   : -1;
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 waste = 0, good = 0, goods = 0, maker = 0, customer = 0;
+};
+
+TEST_P(StockWasteTest, ActionsFollowTheBillStateAndTheRights)
+{
+    enum Action { Change, Audit, Unaudit, Delete };
+    struct Case {
+        const char *what;
+        bool audited;
+        Action action;
+        const char *right;
+        int stateAfter;
+        const char *message;
+    } cases[] = {
+        {"change an open bill", false, Change, "2201704", 0, ""},
+        {"change without the right", false, Change, "2201703", 0, "保存失败！"},
+        {"change an audited bill", true, Change, "2201704", 1, "单据已审核，不能修改！"},
+        {"audit under the entry's right", false, Audit, "2201707", 1, ""},
+        {"audit under the list's right", false, Audit, "2201807", 1, ""},
+        {"audit without a right", false, Audit, "2201808", 0, "审核失败！"},
+        {"un-audit an audited bill", true, Unaudit, "2201808", 0, ""},
+        {"un-audit without the right", true, Unaudit, "2201807", 1, "反审核失败！"},
+        {"delete an open bill", false, Delete, "2201805", -1, ""},
+        {"delete an audited bill", true, Delete, "2201805", 1, "单据已审核，不能删除！"},
+        {"delete without the right", false, Delete, "2201808", 0, "删除失败！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        const qint64 id = billOf(newBill(maker, waste, "1", "2", c.audited ? 1 : 0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        Answer a;
+        switch (c.action) {
+        case Change:
+            a = save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 0));
+            break;
+        case Audit:
+            a = audit(id);
+            break;
+        case Unaudit:
+            a = state(0, id);
+            break;
+        case Delete:
+            a = state(1, id);
+            break;
+        }
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(billState(id), c.stateAfter);
+    }
+    EXPECT_EQ(bills::logKind(bills::Stock, 6), 33);
+}
+
+TEST_P(StockWasteTest, SaveRefusesWhatIsNotAWriteOff)
+{
+    struct Case {
+        const char *what;
+        qint64 provider, store;
+        const char *qty, *price;
+        const char *message;
+    } cases[] = {
+        {"no manufacturer", 0, waste, "1", "2", "厂商名称不能为空，请重新选择！"},
+        {"a customer", customer, waste, "1", "2", "【客户甲】不是厂商！"},
+        {"no store", maker, 0, "1", "2", "废品仓库不能为空，请重新选择！"},
+        {"a good-goods store", maker, good, "1", "2", "仓库【良品仓】不是废品仓库！"},
+        {"a zero quantity", maker, waste, "0", "2", "产品【空调】的数量必须大于零！"},
+        {"a price below 0", maker, waste, "1", "-2", "产品【空调】的单价不能小于零！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString cols =
+            QStringLiteral("billdate,opid") + (c.provider ? ",providerid" : "") + (c.store ? ",storeid" : "");
+        QString vals = QStringLiteral("'2024-06-01',57");
+        for (qint64 v : {c.provider, c.store})
+            if (v)
+                vals += QStringLiteral(",%1").arg(v);
+        const Answer a = save(
+            header(1, 0, cols, vals, 1, 0),
+            row(QStringLiteral("%1,%2,%3,0").arg(goods).arg(QString::fromLatin1(c.qty), QString::fromLatin1(c.price))));
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from st_wastemanage"), 0);
+    }
+    // The amounts and the total are the server's, whatever the client sent.
+    const qint64 id = billOf(newBill(maker, waste, "3", "2.5"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_wastemanagedetail where wastemanageid = ?", {id}), 7.5);
+    EXPECT_DOUBLE_EQ(figure("select totalamount from st_wastemanage where wastemanageid = ?", {id}), 7.5);
+    const Answer forged = save(header(2, id, {}, QStringLiteral("totalamount=1"), 0, 0));
+    EXPECT_EQ(forged.status, E_FAIL_);
+    EXPECT_DOUBLE_EQ(figure("select totalamount from st_wastemanage where wastemanageid = ?", {id}), 7.5);
+    // The bill prints with its manufacturer and its row.
+    for (int set : {0, 1}) {
+        const Answer p =
+            call(PR_Print, {texts({"2", "309", QString::number(set), QString::number(id), "", "1", ""})}, kNoResult);
+        ASSERT_EQ(p.status, S_OK_) << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        if (set == 0)
+            EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_provider")).toString(), QStringLiteral("厂商乙"));
+    }
+}
+
+// Hand values: 3 written off at 7 leave the store at its cost 4; the manufacturer owes 21.
+TEST_P(StockWasteTest, AuditPostsWhatTheManufacturerOwesAndUnauditWithdrawsIt)
+{
+    const qint64 id = billOf(newBill(maker, waste, "3", "7", 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 7);
+    EXPECT_DOUBLE_EQ(figure("select amount from st_stockjournal where family = 2 and kind = 6 and billid = ?", {id}),
+                     -12);
+    const qint64 item = count(
+        "select counteractid from ac_counteract where billtype = 0 and chargetype = 14 and referbillid = ?", {id});
+    ASSERT_GT(item, 0);
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where counteractid = ?", {item}), 21);
+    EXPECT_DOUBLE_EQ(figure("select ar from aa_company where companyid = ?", {maker}), 21);
+    EXPECT_EQ(count("select companyid from ac_counteract where counteractid = ?", {item}), maker);
+
+    ASSERT_EQ(state(0, id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 10);
+    EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 14"), 0);
+    EXPECT_DOUBLE_EQ(figure("select ar from aa_company where companyid = ?", {maker}), 0);
+
+    // Once part is settled the un-audit is refused and nothing moves.
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    const qint64 again = count(
+        "select counteractid from ac_counteract where billtype = 0 and chargetype = 14 and referbillid = ?", {id});
+    ASSERT_TRUE(
+        openitems::Ledger(acc(), {1, QDateTime()}).counteract(again, Decimal::parse(QStringLiteral("5"))).isEmpty());
+    const Answer a = state(0, id);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该单据已结算，不能反审核！"));
+    EXPECT_EQ(billState(id), 1);
+    EXPECT_DOUBLE_EQ(stock(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockWasteTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
