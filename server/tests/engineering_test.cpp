@@ -368,13 +368,15 @@ TEST_P(EngineeringTest, TakingBackUndoesTheLedgerUnlessACashBillSettledIt)
 
     ASSERT_EQ(confirm(id).status, S_OK_);
     const qint64 item = count("select counteractid from ac_counteract where chargetype = 13 and referbillid = ?", {id});
+    // The receipt takes its money into an account of its own, so the prepayment's stays in view.
+    const qint64 bank = acc().insert("insert into aa_chargeaccount (name) values ('银行')", {}, "chargeaccountid");
     const QStringList cashHead = {"3",
                                   "0",
                                   "1",
                                   "0",
                                   "cashid",
-                                  "billtype,chargetype,billdate,aramount,factaramount,opid,companyid",
-                                  QStringLiteral("0,0,'2026-03-05',100,100,1,%1").arg(customer),
+                                  "billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid",
+                                  QStringLiteral("0,0,'2026-03-05',100,100,1,%1,%2").arg(customer).arg(bank),
                                   "1",
                                   "0",
                                   "0",
