@@ -116,13 +116,17 @@ protected:
     void SetUp() override
     {
         LiveServerTest::SetUp();
+        savedToday = deskToday();
         deskToday() = [] { return QDate(2024, 6, 1); };
     }
     void TearDown() override
     {
-        deskToday() = [] { return QDate::currentDate(); };
+        if (savedToday)
+            deskToday() = savedToday;
         LiveServerTest::TearDown();
     }
+    // The desk's date provider found at the start, put back at the end.
+    std::function<QDate()> savedToday;
     void seed()
     {
         store = server->insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");

@@ -197,6 +197,7 @@ protected:
             return;
         PickerCombo::defaultSearchDelay() = 0;
         server->exec("update xt_accountset set pagecount=50");
+        savedToday = frames::deskToday();
         frames::deskToday() = [] { return kToday; };
         provider = server->insert("insert into aa_company (name, provider) values ('厂商甲', 1)", {}, "companyid");
         traffic = server->insert("insert into aa_traffic (name) values ('快递')", {}, "trafficid");
@@ -204,9 +205,12 @@ protected:
     }
     void TearDown() override
     {
-        frames::deskToday() = [] { return QDate::currentDate(); };
+        if (savedToday)
+            frames::deskToday() = savedToday;
         RepairFormTest::TearDown();
     }
+    // The desk's date provider found at the start, put back at the end.
+    std::function<QDate()> savedToday;
     // An order on the factory-return road of the manufacturer.
     qint64 onRoad(const QString &code, int backstate, const QString &more = {})
     {
