@@ -6,9 +6,10 @@
 //
 // One save, in one transaction: the header (create or change), the deleted, the
 // inserted and the changed detail rows (stock serial-number bills with their serial
-// rows), the kind's check of the written bill, the change-log entry of a changed bill, the entry of a sales discount
-// authoriser, the audit, and for a contract its document. The first refusal or error
-// rolls back everything; a document file is put in place only after the commit.
+// rows), the kind's check of the written bill, the change-log entry of a changed bill,
+// the entry of a sales discount authoriser, the audit, and for a contract its document.
+// The first refusal or error rolls back everything; a document file is put in place only
+// after the commit.
 #include "data_common.h"
 
 #include "common/changelists.h"
