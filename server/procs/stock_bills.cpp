@@ -364,6 +364,22 @@ const openlines::Registrar inoutLines({
 
 // ---------------------------------------------------------------- kinds
 
+void registerStepProcedures(const QString &name, int kind, const StepProcedures &steps)
+{
+    auto &procs = ProcedureRegistry::instance();
+    const std::pair<bills::Step, std::pair<const char *, const std::function<int(ProcCall &)> *>> all[] = {
+        {bills::Step::Create, {"_create", &steps.create}},
+        {bills::Step::Edit, {"_edit", &steps.edit}},
+        {bills::Step::Audit, {"_audit", &steps.audit}},
+        {bills::Step::Unaudit, {"_unaudit", &steps.unaudit}},
+        {bills::Step::Delete, {"_delete", &steps.remove}}};
+    for (const auto &[step, named] : all) {
+        const QString procedure = name + QString::fromLatin1(named.first);
+        procs.add(procedure, *named.second);
+        bills::registerKind(bills::Stock, kind, step, procedure);
+    }
+}
+
 void registerKind(const KindSpec &spec)
 {
     {
@@ -373,21 +389,11 @@ void registerKind(const KindSpec &spec)
     }
     if (!spec.sharedSteps)
         return;
-    auto &procs = ProcedureRegistry::instance();
-    const struct {
-        bills::Step step;
-        const char *suffix;
-        int (*fn)(ProcCall &, const KindSpec &);
-    } steps[] = {{bills::Step::Create, "_create", create},
-                 {bills::Step::Edit, "_edit", edit},
-                 {bills::Step::Audit, "_audit", audit},
-                 {bills::Step::Unaudit, "_unaudit", unaudit},
-                 {bills::Step::Delete, "_delete", removeBill}};
-    for (const auto &s : steps) {
-        const QString name = spec.name + QString::fromLatin1(s.suffix);
-        procs.add(name, [spec, fn = s.fn](ProcCall &p) { return fn(p, spec); });
-        bills::registerKind(bills::Stock, spec.kind, s.step, name);
-    }
+    const auto with = [spec](int (*fn)(ProcCall &, const KindSpec &)) {
+        return [spec, fn](ProcCall &p) { return fn(p, spec); };
+    };
+    registerStepProcedures(spec.name, spec.kind,
+                           {with(create), with(edit), with(audit), with(unaudit), with(removeBill)});
 }
 
 void clearAll(db::Connection &db)

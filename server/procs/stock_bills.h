@@ -41,6 +41,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace vendrel::server {
 class ProcCall;
@@ -72,6 +73,13 @@ void registerKind(const KindSpec &spec);
 struct KindRegistrar {
     explicit KindRegistrar(const KindSpec &spec) { registerKind(spec); }
 };
+// The five steps of a kind as procedures <name>_create, _edit, _audit, _unaudit and
+// _delete, each registered for the kind with the bill registry (the shared steps and a
+// kind's own steps are registered by this one function).
+struct StepProcedures {
+    std::function<int(ProcCall &)> create, edit, audit, unaudit, remove;
+};
+void registerStepProcedures(const QString &name, int kind, const StepProcedures &steps);
 // Empties the tables of every registered kind (clearing the business data).
 void clearAll(db::Connection &db);
 

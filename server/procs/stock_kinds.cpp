@@ -138,21 +138,11 @@ void registerOwnKind(const OwnKind &k)
                   .codeSeries = k.codeSeries,
                   .tables = k.tables,
                   .sharedSteps = false});
-    auto &procs = ProcedureRegistry::instance();
-    const struct {
-        bills::Step step;
-        const char *suffix;
-        int (*fn)(ProcCall &, const OwnKind &);
-    } steps[] = {{bills::Step::Create, "_create", create},
-                 {bills::Step::Edit, "_edit", edit},
-                 {bills::Step::Audit, "_audit", audit},
-                 {bills::Step::Unaudit, "_unaudit", unaudit},
-                 {bills::Step::Delete, "_delete", removeBill}};
-    for (const auto &s : steps) {
-        const QString name = QString::fromLatin1(k.name) + QString::fromLatin1(s.suffix);
-        procs.add(name, [k, fn = s.fn](ProcCall &p) { return fn(p, k); });
-        bills::registerKind(bills::Stock, k.kind, s.step, name);
-    }
+    const auto with = [k](int (*fn)(ProcCall &, const OwnKind &)) {
+        return [k, fn](ProcCall &p) { return fn(p, k); };
+    };
+    registerStepProcedures(QString::fromLatin1(k.name), k.kind,
+                           {with(create), with(edit), with(audit), with(unaudit), with(removeBill)});
 }
 
 bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey)
