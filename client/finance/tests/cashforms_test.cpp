@@ -432,8 +432,14 @@ TEST_P(CashForms, ThePickerSearchesTheOpenItemsAndOpensTheirSource)
     ASSERT_NE(style, nullptr);
     EXPECT_FALSE(style->background(0).isValid());
     EXPECT_EQ(style->background(1), QColor(231, 242, 245));
-    p->setMark(1, true);
+    // Ticking by clicking works in the first column (选中) only.
+    const QAbstractItemModel *m = grid->view()->model();
+    emit grid->view()->pressed(m->index(0, 3));
+    EXPECT_FALSE(style->isMarked(0));
+    emit grid->view()->pressed(m->index(1, 0));
+    EXPECT_TRUE(style->isMarked(1));
     EXPECT_EQ(style->background(1), QColor(Qt::cyan));
+    EXPECT_TRUE(p->rows().value(1, u"by_selectflag").toBool());
 }
 
 // The advanced search dialog: by default this month's bills without the offset bills; a
