@@ -3,6 +3,7 @@
 // total; negative balances in red, also in the selected row. It writes nothing.
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 
 namespace vendrel::client::finance {
 
@@ -30,6 +31,7 @@ const frames::PagedListRegistrar accounts({
     .paged = false,
     .calculated = {frames::namedValues("by_typeflag", "typeflag", {"现金", "银行", "其它"})},
     .exportRight = "2300809",
+    .stripe = frames::listStripe(),
 });
 
 } // namespace

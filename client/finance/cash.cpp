@@ -4,7 +4,9 @@
 #include "client/common/rowset.h"
 #include "client/common/rowsetmodel.h"
 #include "client/common/textutil.h"
+#include "client/frames/billlist.h"
 #include "client/frames/framecore.h"
+#include "client/frames/querydesk.h"
 
 #include <algorithm>
 
@@ -30,6 +32,21 @@ QString openItemCondition(qint64 companyId, int side)
                           "and a.baddebt=0")
         .arg(companyId)
         .arg(side);
+}
+
+QString openItemSearchCondition(qint64 companyId, int side, const QString &text, const QDate &from, const QDate &to)
+{
+    const QString t = frames::likeText(text);
+    QString c = openItemCondition(companyId, side) + QStringLiteral(" and (");
+    const char *const columns[] = {"a.billcode", "b.name", "b.namecode", "convert(varchar,a.billdate,23)",
+                                   "convert(varchar,a.warndate,23)", "dbo.aa_getqueryspecial(a.chargetype,0,a.referbillid)",
+                                   "a.remark"};
+    for (const char *column : columns)
+        c += (column == columns[0] ? QString() : QStringLiteral(" or")) + like(QString::fromLatin1(column), t);
+    c += QLatin1Char(')');
+    if (from.isValid() && to.isValid())
+        c += QStringLiteral(" and") + frames::dateRangeCondition(QStringLiteral("a.billdate"), from, to);
+    return c;
 }
 
 int appendPicked(RowSet &rows, const QVariantList &picked)
@@ -109,15 +126,8 @@ Allocation autoAllocate(const QVector<Decimal> &open, const QVector<Decimal> &se
 
 QString periodCondition(int period, bool appended, const QString &keyColumn)
 {
-    QString c;
-    switch (period) {
-    case 0: c = QStringLiteral("convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"); break;
-    case 1: c = QStringLiteral("convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)"); break;
-    case 2: c = QStringLiteral("a.billstate=0"); break;
-    case 3: c = QStringLiteral("a.billstate=1"); break;
-    default: c = keyColumn + QStringLiteral(">0"); break;
-    }
-    return (appended ? QStringLiteral(" and ") : QStringLiteral(" ")) + c;
+    const QString key = keyColumn.startsWith(QLatin1String("a.")) ? keyColumn.mid(2) : keyColumn;
+    return (appended ? QStringLiteral(" and") : QString()) + frames::billServerPeriodCondition(period, key);
 }
 
 namespace {
@@ -287,31 +297,56 @@ bool rebateIsPayable(int number)
     return false;
 }
 
+Decimal searchAmount(const QString &text)
+{
+    const std::optional<Decimal> d = Decimal::fromText(text.trimmed());
+    return d && !d->isNegative() ? *d : Decimal();
+}
+
 QString cashGroupCondition(const CashCriteria &c)
 {
-    QString w = QStringLiteral(" 1=1");
-    if (!c.dateFrom.isEmpty())
-        w += QStringLiteral(" and convert(varchar,a.billdate,23)>='%1'").arg(QuoteSql(c.dateFrom));
-    if (!c.dateTo.isEmpty())
-        w += QStringLiteral(" and convert(varchar,a.billdate,23)<='%1'").arg(QuoteSql(c.dateTo));
+    QString w = QStringLiteral(" a.cashid>0");
+    auto add = [&w](const QString &fragment) { w += QStringLiteral(" and (") + fragment.trimmed() + QLatin1Char(')'); };
+    auto text = [&add](const QString &typed, const char *column) {
+        if (!typed.isEmpty())
+            add(like(QString::fromLatin1(column), frames::likeText(typed)));
+    };
+    auto id = [&add](qint64 value, const char *column) {
+        if (value > 0)
+            add(QStringLiteral("%1=%2").arg(QString::fromLatin1(column)).arg(value));
+    };
+    auto bounds = [&add](const std::optional<std::pair<Decimal, Decimal>> &b, const char *column) {
+        if (b)
+            add(QStringLiteral("%1>=%2 and %1<=%3")
+                    .arg(QString::fromLatin1(column), b->first.toString(), b->second.toString()));
+    };
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    if (c.billFrom.isValid() && c.billTo.isValid())
+        add(frames::dateRangeCondition(QStringLiteral("a.billdate"), c.billFrom, c.billTo));
+    if (c.auditFrom.isValid() && c.auditTo.isValid())
+        add(QStringLiteral("convert(varchar,a.empdate,23)>='%1' and convert(varchar,a.empdate,23)<='%2'")
+                .arg(c.auditFrom.toString(day), c.auditTo.toString(day)));
+    text(c.code, "a.billcode");
     if (c.state)
-        w += QStringLiteral(" and a.billstate=%1").arg(*c.state);
+        add(QStringLiteral("a.billstate=%1").arg(*c.state));
     if (c.kind)
-        w += QStringLiteral(" and a.billtype=%1").arg(*c.kind);
+        add(QStringLiteral("a.billtype=%1").arg(*c.kind));
     if (c.type)
-        w += QStringLiteral(" and a.chargetype=%1").arg(*c.type);
-    const std::pair<const QString *, const char *> columns[] = {
-        {&c.code, "a.billcode"}, {&c.invoiceno, "a.invoiceno"}, {&c.checkno, "a.checkno"},
-        {&c.docno, "a.docno"},   {&c.remark, "a.remark"}};
-    for (const auto &[text, column] : columns)
-        if (!text->isEmpty())
-            w += QStringLiteral(" and") + like(QString::fromLatin1(column), frames::likeText(*text));
-    const std::pair<const QString *, const char *> names[] = {
-        {&c.company, "d"},  {&c.op, "b"},      {&c.emp, "c"},        {&c.chargetype, "e"}, {&c.chargeaccount, "f"},
-        {&c.invoice, "g"},  {&c.chargeitem, "h"}, {&c.department, "i"}, {&c.salesman, "j"}};
-    for (const auto &[text, alias] : names)
-        if (!text->isEmpty())
-            w += QStringLiteral(" and") + nameLike(QString::fromLatin1(alias), frames::likeText(*text));
+        add(QStringLiteral("a.chargetype=%1").arg(*c.type));
+    if (!c.company.isEmpty())
+        add(nameLike(QStringLiteral("d"), frames::likeText(c.company)).trimmed().mid(1).chopped(1));
+    bounds(c.received, "a.factaramount");
+    bounds(c.paid, "a.factapamount");
+    id(c.chargetype, "a.chargetypeid");
+    id(c.chargeaccount, "a.chargeaccountid");
+    id(c.invoice, "a.invoiceid");
+    text(c.invoiceno, "a.invoiceno");
+    id(c.chargeitem, "a.chargeitemid");
+    id(c.op, "a.opid");
+    id(c.emp, "a.empid");
+    id(c.department, "a.departmentid");
+    id(c.salesman, "a.salesmanid");
+    text(c.remark, "a.remark");
     const QString b = BoolToIntText(c.withOffsetBills);
     return w + QStringLiteral(" and (1=%1 or a.hedgingflag=%1)").arg(b);
 }

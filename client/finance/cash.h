@@ -8,6 +8,7 @@
 #include "client/frames/formdecl.h"
 #include "common/decimal.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -23,6 +24,11 @@ namespace vendrel::client::finance {
 // The open items the picker lists: the partner's items of one side (0 receivable,
 // 1 payable) with an open part, not audited, not written off.
 QString openItemCondition(qint64 companyId, int side);
+// The same after a search of the picker: the typed text over the item's code, the
+// partner's name and code, the bill and reminder dates, the source's reference numbers
+// and the remark (added also for an empty text; % and _ match themselves), then the
+// bill dates from..to, both days whole, when the range is given (valid dates).
+QString openItemSearchCondition(qint64 companyId, int side, const QString &text, const QDate &from, const QDate &to);
 // Appends the picked items (the picker's chosenRows) that are not yet among a bill's
 // rows, in the picker's order, each with amount 0; answers how many were appended.
 int appendPicked(RowSet &rows, const QVariantList &picked);
@@ -77,18 +83,28 @@ struct RebateKind {
 const QVector<RebateKind> &rebateKinds(bool payable);
 bool rebateIsPayable(int number);
 
-// The advanced search of the cash bills: each criterion adds its clause when it is
-// given, the offset clause closes the condition (offset bills listed only when asked).
+// The advanced search of the cash bills: " a.cashid>0", then each criterion that was
+// ticked with a usable value, in the dialog's order; the offset clause closes the
+// condition (offset bills listed only when asked). Dates are whole days, amount bounds
+// inclusive, texts match % and _ as themselves.
 struct CashCriteria {
-    QString dateFrom, dateTo; // "yyyy-MM-dd"; empty: none
-    std::optional<int> state; // 0 not audited, 1 audited
-    std::optional<int> kind;  // billtype 0 receipt, 1 payment
-    std::optional<int> type;  // chargetype
-    QString code, company, op, emp, chargetype, chargeaccount, chargeitem, invoice, invoiceno, checkno, docno,
-        department, salesman, remark;
+    QDate billFrom, billTo;   // 制单日期; invalid: not asked
+    QDate auditFrom, auditTo; // 审核日期
+    QString code;             // 单据编号
+    std::optional<int> state; // 单据状态: 0 not audited, 1 audited
+    std::optional<int> kind;  // 单据属性: billtype 0 receipt, 1 payment
+    std::optional<int> type;  // 帐款类别: chargetype 0-5
+    QString company;          // 往来单位 (name or code)
+    std::optional<std::pair<Decimal, Decimal>> received, paid; // 实收金额, 实付金额: lower, upper
+    qint64 chargetype = 0, chargeaccount = 0, invoice = 0; // ids of the lookup boxes; 0: none
+    QString invoiceno;
+    qint64 chargeitem = 0, op = 0, emp = 0, department = 0, salesman = 0;
+    QString remark;
     bool withOffsetBills = false;
 };
 QString cashGroupCondition(const CashCriteria &c);
+// An amount box of the advanced search left with no number or a negative one counts as 0.
+Decimal searchAmount(const QString &text);
 
 // 自动分配 of an offsetting: the amount to offset is the least of the amount typed (when
 // not 0) and the open sums of the grids that have rows (0 when one has none); each grid

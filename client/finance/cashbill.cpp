@@ -19,6 +19,7 @@
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
+#include "client/frames/rowstyle.h"
 #include "client/print/printreport.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ struct CashVariant {
     int kind;
     const char *caption, *typeLabel, *amountLabel, *paidLabel, *amountField, *paidField;
     QVector<Choice> types;
-    const char *rightItem, *auditRight, *printRight, *amountZero, *rowsDiffer;
+    const char *rightItem, *auditRight, *printRight, *printBox, *amountZero, *rowsDiffer;
     int codeKind, report;
 };
 
@@ -54,11 +55,11 @@ const CashVariant &variant(int kind)
     static const CashVariant v[2] = {
         {0, "收款开单", "收款类型：", "应收款：", "实收款：", "aramount", "factaramount",
          {{.text = "应收款", .value = 0}, {.text = "预收款", .value = 1}, {.text = "其它收款", .value = 2}},
-         "23001", "2300107", "2300106", "应收金额不能小于等于零！",
+         "23001", "2300107", "2300106", "打印收款单", "应收金额不能小于等于零！",
          "收款金额与单据明细不符，请修改单据明细中的本次结算！", 11, 400},
         {1, "付款开单", "付款类型：", "应付款：", "实付款：", "apamount", "factapamount",
          {{.text = "应付款", .value = 3}, {.text = "预付款", .value = 4}, {.text = "其它付款", .value = 5}},
-         "23002", "2300207", "2300206", "应付金额不能小于等于零！",
+         "23002", "2300207", "2300206", "打印付款单", "应付金额不能小于等于零！",
          "付款金额与单据明细不符，请修改单据明细中的本次结算！", 12, 401},
     };
     return v[kind == 1 ? 1 : 0];
@@ -375,6 +376,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
         .headerColumns = 3,
         .viewOnlyCaption = "单据明细",
         .printRight = editor ? "" : v.printRight,
+        .printBoxCaption = v.printBox,
         .minimumSize = {835, 500},
         .newBill =
             [&v](BillForm &f) {
@@ -466,7 +468,9 @@ const ChooserRegistrar openItemPicker({
     .caption = "选择单据",
     .query = 58,
     .key = "counteractid",
-    .columns = {{.field = "by_billtype", .title = "单据类别", .width = 90},
+    .columns = {{.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check,
+                 .footer = FooterKind::Text, .footerText = "合计"},
+                {.field = "by_billtype", .title = "单据类别", .width = 90},
                 {.field = "billcode", .title = "单据编号", .width = 120},
                 {.field = "by_op", .title = "制单人", .width = 70},
                 {.field = "billdate", .title = "单据日期", .width = 90, .display = Display::Date},
@@ -478,12 +482,26 @@ const ChooserRegistrar openItemPicker({
     .multi = true,
     .markField = "by_selectflag",
     .emptyChoiceText = "",
+    .stripe = listStripe(),
+    .searchLabel = "模糊查询：",
+    .searchButton = "查询(&F)",
     .loadRows =
         [](ChooserDialog &d, RowSet &rows) {
-            return OpenQuery(rows, queryRequest(0, 0, 58, 1, openItemCondition(d.property("companyid").toLongLong(),
-                                                                               d.property("billtype").toInt())));
+            const qint64 company = d.property("companyid").toLongLong();
+            const int side = d.property("billtype").toInt();
+            const ChooserSearch &s = d.lastSearch();
+            return OpenQuery(rows, queryRequest(0, 0, 58, 1,
+                                                s.done ? openItemSearchCondition(company, side, s.text, s.from, s.to)
+                                                       : openItemCondition(company, side)));
         },
     .minimumSize = {835, 500},
+    .openRow =
+        [](ChooserDialog &d, int row) {
+            const RowSet &rows = d.rows();
+            openSource(&d, sideOf(rows.value(row, u"billtype").toInt()), rows.value(row, u"chargetype").toInt(),
+                       rows.value(row, u"referbillid").toLongLong());
+        },
+    .dateRangeCaption = "制单日期",
     .reachedFrom = "TForm_AC_Cash, TForm_AC_Cash_Edit1, TForm_AC_Counteract_hedging",
 });
 

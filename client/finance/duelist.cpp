@@ -10,6 +10,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/querydesk.h"
 
 #include <QBoxLayout>
@@ -83,6 +84,7 @@ const frames::PagedListRegistrar dueList({
     .paged = false,
     .opening = load,
     .reachedFrom = "the navigation page's links 到/超期应收款 and 到/超期应付款",
+    .stripe = frames::listStripe(),
     .extendTop =
         [](PagedList &list, QBoxLayout *bar) {
             bar->addWidget(

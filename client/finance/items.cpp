@@ -20,6 +20,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/recorddialog.h"
 #include "client/print/printreport.h"
@@ -149,6 +150,7 @@ frames::LowerTab itemTab(bool writtenOff, int side)
             .hint = kTabHint,
             .commands = tabCommands(writtenOff, side),
             .popupName = receivable ? "PopupMenu2" : "PopupMenu3",
+            .painter = {.stripe = frames::childStripe()},
             .doubleClicked =
                 [side](PagedList &list) {
                     RowSet &rows = *list.tabRows(side);
@@ -209,6 +211,7 @@ frames::PagedListDecl partnerList(bool writtenOff)
         .listTree = {.caption = "类别",
                      .fixedNodes = {{"客户", "a.customer=1"}, {"厂商", "a.provider=1"}, {"物流", "a.express=1"}}},
         .exportRight = writtenOff ? "2301109" : "2300609",
+        .stripe = frames::listStripe(),
         .extendTop =
             [writtenOff](PagedList &list, QBoxLayout *bar) {
                 if (!writtenOff)

@@ -11,6 +11,7 @@
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QBoxLayout>
@@ -100,6 +101,7 @@ const frames::PagedListRegistrar openingBalances({
     .extendTop =
         [](PagedList &list, QBoxLayout *bar) {
             list.grid()->setEditable(true);
+            frames::EditedRowStyle::install(list.grid(), {})->shadeEvenRowsOnly(frames::listStripe());
             bar->addWidget(list.commandButton(QStringLiteral("save"), QStringLiteral("BitBtn1"), bar->parentWidget()));
             bar->addWidget(
                 list.commandButton(QStringLiteral("initialise"), QStringLiteral("BitBtn2"), bar->parentWidget()));

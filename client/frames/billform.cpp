@@ -193,7 +193,7 @@ void BillForm::buildBar(QHBoxLayout *bar)
     if (!plain)
         bar->addStretch();
     if (m_decl.mode == BillMode::Entry && m_decl.print) {
-        m_printBox = new QCheckBox(QStringLiteral("打印单据"), this);
+        m_printBox = new QCheckBox(m_decl.printBoxCaption, this);
         m_printBox->setObjectName(QStringLiteral("printBox"));
         bar->addWidget(m_printBox);
     }

@@ -12,6 +12,7 @@
 #include "client/frames/billform.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
+#include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QBoxLayout>
@@ -56,6 +57,11 @@ bool generatedRow(const RowSet &rows, const BillListDecl &d)
     return !rows.isEmpty() && !d.generatedField.isEmpty() && rows.fieldValue(d.generatedField).toInt() > 0;
 }
 
+int kindOf(const RowSet &rows, const BillListDecl &d)
+{
+    return d.kindField.isEmpty() || rows.isEmpty() ? d.kind : rows.fieldValue(d.kindField).toInt();
+}
+
 BillListActions currentActions(PagedList &list, const BillListDecl &d)
 {
     const RowSet &rows = list.rows();
@@ -96,7 +102,7 @@ void audit(PagedList &list, const BillListDecl &d)
         return;
     BillDecl bill;
     bill.family = d.family;
-    bill.kind = d.kind;
+    bill.kind = kindOf(rows, d);
     bill.key = d.list.key;
     QVariant master = billMasterRequest(bill, 0, currentId(list, d), QString(), QString(), 0, 0, 0, true);
     const WriteAnswer a = callServer([&](AppSrvDisp &s, QVariant &res) {
@@ -120,7 +126,8 @@ bool stateCall(PagedList &list, const BillListDecl &d, int op)
     const qint64 id = currentId(list, d);
     const WriteAnswer a = callServer([&](AppSrvDisp &s, QVariant &res) {
         QVariant in =
-            requestOf({QString::number(d.area >= 0 ? d.area : d.family), QString::number(op), QString::number(d.kind),
+            requestOf({QString::number(d.area >= 0 ? d.area : d.family), QString::number(op),
+                       QString::number(kindOf(list.rows(), d)),
                        QString::number(id), QString::number(clientContext().currentStaffId())});
         return s.AA_NoPassDelBill(in, res);
     });
@@ -175,8 +182,10 @@ QComboBox *periodBox(const PagedList &list) { return list.findChild<QComboBox *>
 QString periodSuffix(PagedList &list, const BillListDecl &d)
 {
     const QComboBox *box = periodBox(list);
+    const int period = box ? box->currentIndex() : 0;
     return QStringLiteral(" and") +
-           billPeriodCondition(box ? box->currentIndex() : 0, d.list.key, deskToday()(), d.dateField, d.stateField);
+           (d.serverDate ? billServerPeriodCondition(period, d.list.key, d.dateField, d.stateField)
+                         : billPeriodCondition(period, d.list.key, deskToday()(), d.dateField, d.stateField));
 }
 
 QVector<Command> billCommands(const Shared &d)
@@ -232,7 +241,7 @@ LowerTab rowsTab(const Shared &d)
         t.link = d->list.key;
     }
     if (!t.painter.painted())
-        t.painter.stripe = QColor(255, 240, 244);
+        t.painter.stripe = childStripe();
     if (d->ownRowColumns) {
         if (t.popupName.isEmpty())
             t.popupName = QStringLiteral("PopupMenu1");
@@ -283,6 +292,19 @@ QString billPeriodCondition(int period, const QString &key, const QDate &today, 
     }
 }
 
+QString billServerPeriodCondition(int period, const QString &key, const QString &dateField, const QString &stateField)
+{
+    const QString date = QStringLiteral("a.") + dateField;
+    switch (period) {
+    case 0:
+        return QStringLiteral(" convert(varchar,%1,23)=convert(varchar,getdate(),23)").arg(date);
+    case 1:
+        return QStringLiteral(" convert(varchar(7),%1,120)=convert(varchar(7),getdate(),120)").arg(date);
+    default:
+        return billPeriodCondition(period, key, QDate(), dateField, stateField);
+    }
+}
+
 std::function<QDateTime()> &billListNow()
 {
     static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
@@ -317,7 +339,7 @@ PagedListDecl billListDeclaration(const BillListDecl &decl)
                      {kDelete, QStringLiteral("BitBtn3")}};
     if (!p.painter.painted()) {
         const QString state = decl.stateField;
-        p.painter.stripe = QColor(231, 242, 245);
+        p.painter.stripe = listStripe();
         p.painter.text = [state](const RowSet &rows, int row) {
             return rows.value(row, state).toInt() == 0 ? QColor(Qt::red) : QColor();
         };
@@ -325,7 +347,8 @@ PagedListDecl billListDeclaration(const BillListDecl &decl)
             return rows.value(row, state).toInt() == 0 ? QColor(Qt::red) : QColor(Qt::white);
         };
     }
-    p.lowerTabs.prepend(rowsTab(d));
+    if (decl.rows.query > 0)
+        p.lowerTabs.prepend(rowsTab(d));
     p.popupName = p.popupName.isEmpty() ? QStringLiteral("AutoResfreshPop1") : p.popupName;
 
     const auto ownTop = decl.list.extendTop;
@@ -356,7 +379,7 @@ PagedListDecl billListDeclaration(const BillListDecl &decl)
     p.opening = [d, ownOpening](PagedList &list) {
         if (d->ownRowColumns)
             ConfigureGridColumns(0, list.declaration().caption, list.tabGrid(0));
-        list.setCondition(list.declaration().condition + periodSuffix(list, *d));
+        list.setCondition(list.declaration().condition + list.declaration().conditionSuffix(list));
         if (ownOpening)
             ownOpening(list);
     };

@@ -40,6 +40,9 @@ QStringList billListPeriods();
 QString billPeriodCondition(int period, const QString &key, const QDate &today,
                             const QString &dateField = QStringLiteral("billdate"),
                             const QString &stateField = QStringLiteral("billstate"));
+// The same with 今日业务 and 本月业务 by the database's date, not the client's.
+QString billServerPeriodCondition(int period, const QString &key, const QString &dateField = QStringLiteral("billdate"),
+                                  const QString &stateField = QStringLiteral("billstate"));
 
 // The clock of the bill lists' local audit time (tests set it).
 std::function<QDateTime()> &billListNow();
@@ -52,15 +55,17 @@ struct BillListDecl {
     PagedListDecl list;
     int family = 0; // of the bill methods
     int kind = 0;
+    QString kindField; // the row's column that holds its kind (receipts and payments in one list); empty: kind
     int area = -1; // AA_NoPassDelBill's numbering where it is not the family
     QString noun;  // "出入库单": "是否确定【审核】该出入库单？"
     QString stateField = QStringLiteral("billstate");
     QString dateField = QStringLiteral("billdate"); // of the periods 今日业务 and 本月业务
+    bool serverDate = false; // 今日业务 and 本月业务 by the database's date
     // A column above 0 on bills that another bill made ("referbilltype"); empty: none.
     QString generatedField;
     // The rows of the current bill: its query, caption and columns; the condition
     // defaults to " a.<key>=%1" over the list's key, the names to TabSheet1,
-    // ClientDataSet2 and DBGridEh2.
+    // ClientDataSet2 and DBGridEh2. No query: no rows tab.
     LowerTab rows;
     // 我的配置列 on the rows' grid (and the operator's saved choice applied at opening).
     bool ownRowColumns = false;

@@ -7,9 +7,12 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
 #include "client/frames/recordeditor.h"
 #include "client/frames/rowstyle.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,7 +76,7 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
     bar->addStretch();
     bar->addWidget(commandButton(cmd::close, cmd::close + QStringLiteral("Button"), this));
     lay->addLayout(bar);
-    if (!decl.searchCondition.isEmpty()) {
+    if (!decl.searchCondition.isEmpty() || !decl.dateRangeCaption.isEmpty()) {
         auto *searchBar = new QHBoxLayout;
         if (!decl.searchLabel.isEmpty())
             searchBar->addWidget(new QLabel(decl.searchLabel, this));
@@ -81,6 +84,25 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
         m_search->setObjectName(QStringLiteral("Edit1"));
         connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
         searchBar->addWidget(m_search);
+        if (!decl.dateRangeCaption.isEmpty()) {
+            m_byDate = new QCheckBox(decl.dateRangeCaption, this);
+            m_byDate->setObjectName(QStringLiteral("CheckBox1"));
+            searchBar->addWidget(m_byDate);
+            auto date = [this](const char *name) {
+                auto *d = new QDateEdit(this);
+                d->setObjectName(QString::fromLatin1(name));
+                d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+                d->setCalendarPopup(true);
+                return d;
+            };
+            m_from = date("DateTimePicker1");
+            m_to = date("DateTimePicker2");
+            searchBar->addWidget(m_from);
+            auto *to = new QLabel(QStringLiteral("至"), this);
+            to->setObjectName(QStringLiteral("Label1"));
+            searchBar->addWidget(to);
+            searchBar->addWidget(m_to);
+        }
         if (!decl.searchButton.isEmpty()) {
             auto *find = new QPushButton(decl.searchButton, this);
             find->setObjectName(QStringLiteral("searchButton"));
@@ -96,7 +118,8 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
     m_grid->setRowSet(m_rows);
     m_grid->setColumns(gridColumns(decl.columns));
     lay->addWidget(m_grid);
-    RowStyle::install(m_grid, decl.redText, [this](int row) { return m_marks.contains(keyOf(row)); });
+    RowStyle::install(m_grid, decl.redText, [this](int row) { return m_marks.contains(keyOf(row)); })
+        ->setStripe(decl.stripe);
     connect(m_grid, &DataGrid::titleClicked, this, [this] { m_armed = false; });
     const int markColumn = decl.multi ? m_grid->findColumn(decl.markField) : -1;
     connect(m_grid->view(), &QAbstractItemView::pressed, this, [this, markColumn](const QModelIndex &i) {
@@ -105,8 +128,12 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
             setMark(i.row(), !m_marks.contains(keyOf(i.row())));
     });
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
-        if ((!m_decl.multi || m_decl.confirmOnDoubleClick) && m_armed)
+        if (!m_armed)
+            return;
+        if (!m_decl.multi || m_decl.confirmOnDoubleClick)
             confirm();
+        else if (m_decl.openRow && !m_rows->isEmpty() && m_rows->currentRow() >= 0)
+            m_decl.openRow(*this, m_rows->currentRow());
     });
     attachPopup(m_grid->view());
     if (decl.minimumSize.isValid())
@@ -116,6 +143,13 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
 
 void ChooserDialog::search()
 {
+    m_lastSearch = ChooserSearch();
+    m_lastSearch.done = true;
+    m_lastSearch.text = m_search->text();
+    if (m_byDate && m_byDate->isChecked()) {
+        m_lastSearch.from = m_from->date();
+        m_lastSearch.to = m_to->date();
+    }
     load();
     m_search->setFocus();
     m_search->end(false);
@@ -127,6 +161,11 @@ void ChooserDialog::showEvent(QShowEvent *e)
     if (m_loaded)
         return;
     m_loaded = true;
+    if (m_from) {
+        const QDate today = deskToday()();
+        m_from->setDate(QDate(today.year(), today.month(), 1));
+        m_to->setDate(today);
+    }
     load();
     if (m_search)
         m_search->setFocus();

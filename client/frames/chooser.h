@@ -13,8 +13,11 @@
 
 #include "client/frames/framecore.h"
 
+#include <QDate>
 #include <QSet>
 
+class QCheckBox;
+class QDateEdit;
 class QLineEdit;
 
 namespace vendrel::client {
@@ -23,6 +26,13 @@ class DataGrid;
 } // namespace vendrel::client
 
 namespace vendrel::client::frames {
+
+// What the last search asked for (查询 or Enter in the search box): 刷新 repeats it.
+struct ChooserSearch {
+    bool done = false; // no search since the dialog opened
+    QString text;
+    QDate from, to; // invalid: no date range (its box not ticked)
+};
 
 class ChooserDialog : public FrameWindow {
     Q_OBJECT
@@ -37,6 +47,7 @@ public:
     void load();
     void confirm();
     void search(); // loads with the search text; the caret back at its end
+    const ChooserSearch &lastSearch() const { return m_lastSearch; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -50,6 +61,9 @@ private:
     RowSet *m_rows;
     DataGrid *m_grid;
     QLineEdit *m_search = nullptr;
+    QCheckBox *m_byDate = nullptr;
+    QDateEdit *m_from = nullptr, *m_to = nullptr;
+    ChooserSearch m_lastSearch;
     QSet<QString> m_marks;
     QList<qint64> m_chosen;
     bool m_confirmed = false;

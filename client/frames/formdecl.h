@@ -335,6 +335,7 @@ struct ListTree {
 struct RowColour {
     RowTest when;
     QColor brush;
+    bool selectedToo = false; // the brush also of the selected row (in place of the selection's)
 };
 struct LegendEntry {
     QColor swatch;
@@ -441,6 +442,9 @@ struct PagedListDecl {
     QString reachedFrom; // a form no menu entry opens (a chooser): the forms that open it
     // The right of 导出Excel when it is not the item's "06" code (the goods list's 2200209).
     QString exportRight;
+    // A list that does not paint (no painter): the brush of its unmarked rows with an even
+    // record number, under the red and marked rows; invalid: none.
+    QColor stripe;
     // Appended to the condition of every search, class click and 显示全部 after the
     // class piece (a store chosen in a box of the form's own); reload() applies it.
     std::function<QString(PagedList &list)> conditionSuffix;
@@ -476,7 +480,7 @@ struct ChooserDecl {
     QString caption;
     int query = 0;
     QString condition;
-    QString searchCondition; // over the quoted text ("%1"); empty: no search box
+    QString searchCondition; // over the quoted text ("%1"); empty: no search box (but with dateRangeCaption)
     QString key;
     QVector<Column> columns;
     bool multi = false;
@@ -494,6 +498,7 @@ struct ChooserDecl {
     QString editorClass;
     QVariantMap editorArgs;
     RowTest redText;            // rows written in red, also when selected
+    QColor stripe;              // the brush of unmarked rows with an even record number; invalid: none
     bool ownStoresOnly = false; // the condition through withOwnStores (a store list)
     QString searchLabel;        // "模糊查询：" before the search box
     QString searchButton;       // "查询(&F)": a button beside the search box that searches
@@ -506,6 +511,13 @@ struct ChooserDecl {
     QStringList clientColumns;
     QSize minimumSize;
     bool confirmOnDoubleClick = false; // multi: a double click confirms the marked rows
+    // Multi: a double click on a data cell (after a cell click, on a list with rows) opens
+    // what the row stands for (its source document); nothing is read back.
+    std::function<void(ChooserDialog &dialog, int row)> openRow;
+    // A tick box with this caption ("制单日期") and two dates, the first day of the month
+    // to today by the desks' clock, beside the search box; loadRows reads them, with the
+    // text, from the last search (ChooserDialog::lastSearch).
+    QString dateRangeCaption;
     bool refreshClearsMarks = false;   // 刷新 drops the marks
     QSize size{520, 400};
     bool testOnly = false;
@@ -563,6 +575,7 @@ struct BillDecl {
     QString rowsCondition;    // appended to the rows query's condition (" and a.typeflag=0")
     QString viewOnlyCaption;  // the caption of a bill opened view-only; the caption when empty
     QString printRight;       // Entry: the right that enables the print box (empty: none needed)
+    QString printBoxCaption = QStringLiteral("打印单据"); // Entry: the print box's caption
     QVector<Command> commands; // the popup menu's own commands (the quote menu)
     QSize minimumSize;
     // Hooks. newBill: after the fields took their initial values (entry forms' new bill,

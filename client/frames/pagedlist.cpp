@@ -253,7 +253,8 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         PaintedRowStyle::install(m_grid, decl.painter);
     else
         RowStyle::install(m_grid, decl.redText,
-                          [this](int row) { return row >= 0 && row < m_rows->rowCount() && isMarked(row); });
+                          [this](int row) { return row >= 0 && row < m_rows->rowCount() && isMarked(row); })
+            ->setStripe(decl.stripe);
     attachPopup(m_grid->view());
     if (!decl.popupName.isEmpty())
         popup()->setObjectName(decl.popupName);

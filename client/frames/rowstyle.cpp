@@ -31,15 +31,23 @@ bool RowStyle::isRed(int row) const
 
 bool RowStyle::isMarked(int row) const { return m_marked && m_marked(row); }
 
+QColor RowStyle::background(int row) const
+{
+    if (isMarked(row))
+        return QColor(Qt::cyan);
+    // Record numbers are 1-based: even record numbers are odd rows.
+    return row % 2 == 1 ? m_stripe : QColor();
+}
+
 void RowStyle::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const bool marked = isMarked(index.row());
     const bool red = isRed(index.row());
     const bool redEverywhere = red && m_where == RedRows::Everywhere;
-    if (marked)
-        option->backgroundBrush = QColor(Qt::cyan);
-    else if (redEverywhere)
+    if (const QColor brush = background(index.row()); brush.isValid())
+        option->backgroundBrush = brush;
+    if (redEverywhere && !marked)
         option->palette.setColor(QPalette::Text, Qt::red);
     option->palette.setColor(QPalette::Highlight, DataGrid::selectionColour());
     option->palette.setColor(QPalette::HighlightedText, marked ? QColor(Qt::cyan)
@@ -78,10 +86,10 @@ EditedRowStyle::Colours EditedRowStyle::coloursOf(const QModelIndex &index, bool
     if (selected)
         return {editable ? DataGrid::selectionColour() : buttonFace(), editable && !marked ? QColor(Qt::white) : text};
     QColor background;
-    if (!editable)
+    if (!editable && (evenRecord || !m_evenRowsOnly))
         background = buttonFace();
-    else if (evenRecord)
-        background = editedEvenRow();
+    else if (editable && evenRecord)
+        background = m_editedEven;
     return {background, text};
 }
 
@@ -116,6 +124,11 @@ PaintedRowStyle::Colours PaintedRowStyle::coloursOf(const RowPainter &painter, c
         return c;
     if (selected) {
         c.background = painter.selection;
+        for (const RowColour &k : painter.colours)
+            if (k.selectedToo && k.when && k.when(rows, row)) {
+                c.background = k.brush;
+                break;
+            }
         c.text = painter.selectionText ? painter.selectionText(rows, row) : QColor();
         if (!c.text.isValid())
             c.text = Qt::white;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Row colours of the frames' grids: red text for the rows a declaration names
-// (disabled records, system rows; everywhere or in the current row only), an aqua background for marked rows, and in the
+// (disabled records, system rows; everywhere or in the current row only), an aqua background for marked rows (and a
+// stripe on the others where asked), and in the
 // selected row aqua text for a marked row, red for a red one, white otherwise.
 #pragma once
 
@@ -15,6 +16,10 @@ class DataGrid;
 
 namespace vendrel::client::frames {
 
+// The stripes of rows with an even record number: of a list, and of the child rows under it.
+inline QColor listStripe() { return QColor(231, 242, 245); }
+inline QColor childStripe() { return QColor(255, 240, 244); }
+
 class RowStyle : public QStyledItemDelegate {
 public:
     RowStyle(DataGrid *grid, RowTest red, std::function<bool(int row)> marked = {},
@@ -24,6 +29,11 @@ public:
                              RedRows where = RedRows::Everywhere);
     bool isRed(int row) const;
     bool isMarked(int row) const;
+    // Rows with an even record number (the second, fourth ...) that are not marked on
+    // this brush; invalid (the default): no stripes.
+    void setStripe(const QColor &stripe) { m_stripe = stripe; }
+    // A row's brush when not selected: aqua when marked, else the stripe; invalid: the view's own.
+    QColor background(int row) const;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
@@ -33,6 +43,7 @@ private:
     RowTest m_red;
     std::function<bool(int row)> m_marked;
     RedRows m_where;
+    QColor m_stripe;
 };
 
 // Row colours of a grid edited in place (the settlement dialogs): read-only columns on
@@ -53,6 +64,13 @@ public:
                                    std::function<bool(int column)> extraEditable = {});
     Colours coloursOf(const QModelIndex &index, bool selected) const;
     bool isEditable(const QModelIndex &index) const;
+    // Shades only the rows with an even record number: the editable columns on this brush,
+    // the read-only ones on the button face (the others on the view's own).
+    void shadeEvenRowsOnly(const QColor &editedEven)
+    {
+        m_editedEven = editedEven;
+        m_evenRowsOnly = true;
+    }
 
     static QColor buttonFace() { return QColor(240, 240, 240); }
     static QColor editedEvenRow() { return QColor(255, 240, 244); }
@@ -64,6 +82,8 @@ private:
     DataGrid *m_grid;
     std::function<bool(int row)> m_marked;
     std::function<bool(int column)> m_extraEditable;
+    QColor m_editedEven = editedEvenRow();
+    bool m_evenRowsOnly = false;
 };
 
 // The row colours of a declared RowPainter (the desks' stripes and state colours).

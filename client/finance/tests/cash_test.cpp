@@ -180,18 +180,64 @@ TEST(CashLists, SearchConditionsOfTheCashBillList)
     EXPECT_EQ(finance::periodCondition(0, false, QStringLiteral("a.cashid")), today.mid(4));
 }
 
-TEST(CashLists, AdvancedSearchAddsOnlyWhatIsGivenAndEndsWithTheOffsetClause)
+// Each criterion alone, then all of them: " a.cashid>0", the clauses in the dialog's
+// order, the offset clause last (always true when offset bills are asked for).
+TEST(CashLists, AdvancedSearchSendsEachGivenCriterionInItsOrder)
 {
-    finance::CashCriteria c;
-    EXPECT_EQ(finance::cashGroupCondition(c), QStringLiteral(" 1=1 and (1=0 or a.hedgingflag=0)"));
-    c.withOffsetBills = true;
-    c.state = 1;
-    c.company = QStringLiteral("a'b");
-    c.dateFrom = QStringLiteral("2013-11-01");
-    EXPECT_EQ(finance::cashGroupCondition(c),
-              QStringLiteral(" 1=1 and convert(varchar,a.billdate,23)>='2013-11-01' and a.billstate=1 and "
-                             "(d.name like '%a''b%' escape '\\' or d.namecode like '%a''b%' escape '\\') and "
-                             "(1=1 or a.hedgingflag=1)"));
+    using C = finance::CashCriteria;
+    const QString open = QStringLiteral(" a.cashid>0");
+    const QString noOffset = QStringLiteral(" and (1=0 or a.hedgingflag=0)");
+    const struct {
+        const char *name;
+        std::function<void(C &)> set;
+        const char *clause; // between the opening and the offset clause
+    } cases[] = {
+        {"nothing", [](C &) {}, ""},
+        {"bill dates, whole days", [](C &c) { c.billFrom = QDate(2013, 11, 1), c.billTo = QDate(2013, 11, 30); },
+         " and (a.billdate>='2013-11-01' and a.billdate<'2013-12-01')"},
+        {"audit dates as day texts", [](C &c) { c.auditFrom = QDate(2013, 11, 1), c.auditTo = QDate(2013, 11, 1); },
+         " and (convert(varchar,a.empdate,23)>='2013-11-01' and convert(varchar,a.empdate,23)<='2013-11-01')"},
+        {"one date only", [](C &c) { c.billFrom = QDate(2013, 11, 1); }, ""},
+        {"code", [](C &c) { c.code = "S_1%"; }, " and (a.billcode like '%S\\_1\\%%' escape '\\')"},
+        {"state", [](C &c) { c.state = 0; }, " and (a.billstate=0)"},
+        {"kind", [](C &c) { c.kind = 1; }, " and (a.billtype=1)"},
+        {"type", [](C &c) { c.type = 4; }, " and (a.chargetype=4)"},
+        {"partner, quote doubled", [](C &c) { c.company = "O'Brien"; },
+         " and (d.name like '%O''Brien%' escape '\\' or d.namecode like '%O''Brien%' escape '\\')"},
+        {"received bounds", [](C &c) { c.received = std::pair{d("10"), d("20.5")}; },
+         " and (a.factaramount>=10 and a.factaramount<=20.5)"},
+        {"paid bounds", [](C &c) { c.paid = std::pair{Decimal(), Decimal()}; },
+         " and (a.factapamount>=0 and a.factapamount<=0)"},
+        {"method", [](C &c) { c.chargetype = 3; }, " and (a.chargetypeid=3)"},
+        {"account", [](C &c) { c.chargeaccount = 4; }, " and (a.chargeaccountid=4)"},
+        {"invoice kind", [](C &c) { c.invoice = 5; }, " and (a.invoiceid=5)"},
+        {"invoice number", [](C &c) { c.invoiceno = "77"; }, " and (a.invoiceno like '%77%' escape '\\')"},
+        {"item", [](C &c) { c.chargeitem = 6; }, " and (a.chargeitemid=6)"},
+        {"maker", [](C &c) { c.op = 7; }, " and (a.opid=7)"},
+        {"auditor", [](C &c) { c.emp = 8; }, " and (a.empid=8)"},
+        {"department", [](C &c) { c.department = 9; }, " and (a.departmentid=9)"},
+        {"salesman", [](C &c) { c.salesman = 10; }, " and (a.salesmanid=10)"},
+        {"remark", [](C &c) { c.remark = "x"; }, " and (a.remark like '%x%' escape '\\')"},
+    };
+    C all;
+    QString allClauses;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        C one;
+        c.set(one);
+        c.set(all);
+        allClauses += QString::fromUtf8(c.clause);
+        EXPECT_EQ(finance::cashGroupCondition(one), open + QString::fromUtf8(c.clause) + noOffset);
+    }
+    all.withOffsetBills = true;
+    EXPECT_EQ(finance::cashGroupCondition(all), open + allClauses + QStringLiteral(" and (1=1 or a.hedgingflag=1)"));
+}
+
+TEST(CashLists, AnAmountBoundThatIsNoNumberOrNegativeCountsAsZero)
+{
+    const std::pair<const char *, const char *> cases[] = {{"12.5", "12.5"}, {" 3 ", "3"}, {"-5", "0"}, {"abc", "0"}, {"", "0"}};
+    for (const auto &[typed, counted] : cases)
+        EXPECT_EQ(finance::searchAmount(QString::fromLatin1(typed)).toString(), QString::fromLatin1(counted)) << typed;
 }
 
 TEST(RebateKinds, EachSideListsItsSevenKinds)

@@ -2,18 +2,26 @@
 // The cash forms against a real server on both backends: a receipt entered from picked
 // items with 自动分配 and saved, the entry's save checks in their order, the payment
 // variant of the same form class, and the cash bill list with its settlement rows.
+#include "client/finance/cash.h"
+
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/tests/frametest.h"
+#include "client/common/datagrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -72,6 +80,8 @@ TEST_P(CashForms, AReceiptFromPickedItemsIsAllocatedAndSaved)
     auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
     ASSERT_TRUE(f);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("收款开单"));
+    ASSERT_NE(f->findChild<QCheckBox *>("printBox"), nullptr);
+    EXPECT_EQ(f->findChild<QCheckBox *>("printBox")->text(), QStringLiteral("打印收款单"));
 
     h.clear();
     trigger(f.get(), "addRows");
@@ -129,6 +139,8 @@ TEST_P(CashForms, APaymentChecksItsHeaderInOrder)
     auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 1}});
     ASSERT_TRUE(f);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("付款开单"));
+    ASSERT_NE(f->findChild<QCheckBox *>("printBox"), nullptr);
+    EXPECT_EQ(f->findChild<QCheckBox *>("printBox")->text(), QStringLiteral("打印付款单"));
     auto *type = f->findChild<QComboBox *>("chargetype");
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->currentText(), QStringLiteral("应付款"));
@@ -250,13 +262,231 @@ TEST_P(CashForms, AnOffsettingAllocatesAndSavesBothBills)
     for (const bool offsetBills : {false, true}) {
         h.drivers.push_back([offsetBills](QDialog *d) {
             d->findChild<QCheckBox *>("CheckBox10")->setChecked(offsetBills);
-            d->findChild<QLineEdit *>("company")->setText(QStringLiteral("K4"));
-            d->findChild<QPushButton *>("BitBtn1")->click();
+            d->findChild<QCheckBox *>("CheckBox1")->setChecked(false); // any bill date
+            d->findChild<QCheckBox *>("CheckBox7")->setChecked(true);
+            d->findChild<QLineEdit *>("Edit1")->setText(QStringLiteral("K4"));
+            d->findChild<QPushButton *>("BitBtn2")->click();
             return d->result();
         });
         list->findChild<QPushButton *>("SpeedButton4")->click();
         EXPECT_EQ(list->rows().rowCount(), offsetBills ? 2 : 0) << list->listCondition().toStdString();
     }
+}
+
+// The cash list on the bill list frame: a search's condition is the mode's fragment, the
+// period appended by the database's date and the offset bills left out, for every
+// period; audit, un-audit and delete go by the row's own kind (a receipt and a
+// payment); open bills in red, audited ones white when selected, offset bills green.
+TEST_P(CashForms, TheCashListSearchesAndStepsEachBillByItsKind)
+{
+    const qint64 k = partner("K6");
+    const qint64 cash = account();
+    for (const int kind : {0, 1}) {
+        auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", kind}});
+        ASSERT_TRUE(f);
+        f->findChild<QComboBox *>("chargetype")->setCurrentIndex(1); // an advance: no rows
+        f->setChosen("companyid", k, "K6");
+        setText(*f, kind == 0 ? "aramount" : "apamount", kind == 0 ? "60" : "80");
+        f->setChosen("chargeaccountid", cash, "现金");
+        h.clear();
+        ASSERT_TRUE(f->save(false)) << h.texts().join('|').toStdString();
+    }
+    auto list = open<PagedList>("TForm_AC_Cash_Query1");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->listCondition().endsWith(" and a.hedgingflag=0")) << list->listCondition().toStdString();
+    auto *period = list->findChild<QComboBox *>("ComboBox2");
+    ASSERT_NE(period, nullptr);
+    struct Case {
+        int period, mode;
+        const char *typed;
+    };
+    const Case cases[] = {{0, 0, ""}, {1, 0, ""}, {2, 0, ""}, {3, 0, ""}, {4, 0, ""},
+                          {4, 2, "O'Brien"}, {2, 0, "S_%"}, {4, 3, "12.50"}, {4, 15, "I1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.period << "/" << c.mode << "/" << c.typed);
+        period->setCurrentIndex(c.period);
+        searchList(list.get(), c.mode, QString::fromUtf8(c.typed));
+        QString refusal;
+        const std::optional<QString> expected =
+            vendrel::client::finance::cashSearchCondition(c.mode, QString::fromUtf8(c.typed), c.period, &refusal);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(list->listCondition(), *expected);
+    }
+    EXPECT_EQ(column(list->rows(), "billcode").size(), 0);
+    searchList(list.get(), 2, "K6");
+    RowSet &rows = list->rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+
+    const auto painter = list->declaration().painter;
+    using vendrel::client::frames::PaintedRowStyle;
+    EXPECT_EQ(PaintedRowStyle::coloursOf(painter, rows, 0, false).text, QColor(Qt::red)) << "an open bill";
+    EXPECT_EQ(PaintedRowStyle::coloursOf(painter, rows, 0, true).text, QColor(Qt::red));
+    EXPECT_EQ(PaintedRowStyle::coloursOf(painter, rows, 1, false).background, vendrel::client::frames::listStripe());
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        rows.setCurrentRow(r);
+        const qint64 id = rows.fieldValue(u"cashid").toLongLong();
+        SCOPED_TRACE(rows.fieldValue(u"billtype").toInt());
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(list.get(), "audit");
+        EXPECT_EQ(count("select billstate from ac_cash where cashid = ?", {id}), 1) << h.texts().join('|').toStdString();
+        EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 1);
+        EXPECT_EQ(PaintedRowStyle::coloursOf(painter, rows, r, true).text, QColor(Qt::white)) << "an audited bill";
+        EXPECT_FALSE(enabled(list.get(), "audit"));
+        EXPECT_FALSE(enabled(list.get(), "editBill"));
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(list.get(), "unaudit");
+        EXPECT_EQ(count("select billstate from ac_cash where cashid = ?", {id}), 0);
+    }
+    rows.setCurrentRow(1);
+    const qint64 gone = rows.fieldValue(u"cashid").toLongLong();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "deleteBill");
+    EXPECT_EQ(count("select count(*) from ac_cash where cashid = ?", {gone}), 0);
+    EXPECT_EQ(rows.rowCount(), 1);
+
+    rows.setValue(0, u"hedgingflag", 1);
+    for (const bool selected : {false, true})
+        EXPECT_EQ(PaintedRowStyle::coloursOf(painter, rows, 0, selected).background, QColor(0, 160, 0)) << selected;
+    auto *legend = list->findChild<QWidget *>("Panel9");
+    ASSERT_NE(legend, nullptr);
+    EXPECT_NE(legend->findChild<QLabel *>(), nullptr);
+}
+
+// The open-item picker: the partner's open items of one side; a search adds the text
+// over code, partner, dates, reference numbers and remark (an empty text lists all), the
+// bill dates only when ticked (the last day whole); 刷新 repeats the last search; a
+// double click after a cell click opens the item's source, after a title click nothing.
+TEST_P(CashForms, ThePickerSearchesTheOpenItemsAndOpensTheirSource)
+{
+    const qint64 k = partner("K5");
+    item(k, 0, 100); // I1 of 2026-03-01
+    const qint64 april = item(k, 0, 200);
+    server->exec("update ac_counteract set billdate = '2026-04-15 10:30:00', warndate = '2026-05-02', "
+                 "remark = 'O''Brien' where counteractid = ?",
+                 {april});
+    item(k, 1, 50);                          // a payable
+    const qint64 settled = item(k, 0, 70);   // fully settled
+    server->exec("update ac_counteract set referamount = 70 where counteractid = ?", {settled});
+    const auto today = deskToday();
+    deskToday() = [] { return QDate(2026, 4, 15); };
+    auto p = open<ChooserDialog>("TForm_AC_Counteract_Select1", {{"companyid", k}, {"billtype", 0}});
+    deskToday() = today;
+    ASSERT_TRUE(p);
+    EXPECT_EQ(column(p->rows(), "billcode"), (QStringList{"I1", "I2"}));
+    auto *from = p->findChild<QDateEdit *>("DateTimePicker1");
+    auto *to = p->findChild<QDateEdit *>("DateTimePicker2");
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->date(), QDate(2026, 4, 1));
+    EXPECT_EQ(to->date(), QDate(2026, 4, 15));
+    EXPECT_FALSE(p->findChild<QCheckBox *>("CheckBox1")->isChecked());
+
+    struct Case {
+        const char *text;
+        bool byDate;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"I2", false, {"I2"}},       {"O'Brien", false, {"I2"}},     {"2026-03", false, {"I1"}},
+        {"2026-05-02", false, {"I2"}}, {"K5", false, {"I1", "I2"}},  {"", false, {"I1", "I2"}},
+        {"", true, {"I2"}},          {"%", false, {}},               {"I1", true, {}},
+    };
+    for (const Case &c : cases) {
+        p->findChild<QLineEdit *>("Edit1")->setText(QString::fromUtf8(c.text));
+        tick(p.get(), "CheckBox1", c.byDate);
+        press(p.get(), "searchButton");
+        EXPECT_EQ(column(p->rows(), "billcode"), c.codes) << c.text << " " << c.byDate;
+    }
+    p->findChild<QLineEdit *>("Edit1")->setText("I2");
+    tick(p.get(), "CheckBox1", false);
+    press(p.get(), "searchButton");
+    p->findChild<QLineEdit *>("Edit1")->setText(QString());
+    trigger(p.get(), "refresh");
+    EXPECT_EQ(column(p->rows(), "billcode"), QStringList{"I2"}) << "刷新 repeats the last search";
+
+    // The source of I2 (kind 11 on the receivable side) is the repair order viewer.
+    QStringList opened;
+    FormRegistry::registerForm("TForm_RP_Detail", [&](const FormRequest &r, QWidget *) -> QWidget * {
+        opened << r.args.value("repairid").toString();
+        auto *d = new QDialog;
+        d->setObjectName(r.formClass);
+        return d;
+    });
+    auto *grid = p->findChild<vendrel::client::DataGrid *>("DBGridEh1");
+    ASSERT_NE(grid, nullptr);
+    const QModelIndex cell = grid->view()->model()->index(0, 2);
+    emit grid->titleClicked(2);
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+    emit grid->view()->doubleClicked(cell);
+    EXPECT_TRUE(opened.isEmpty()) << "a double click after a title click opens nothing";
+    emit grid->view()->pressed(cell);
+    emit grid->view()->doubleClicked(cell);
+    EXPECT_EQ(opened, QStringList{QString::number(p->rows().fieldValue(u"referbillid").toLongLong())});
+    h.drivers.clear();
+    FormRegistry::unregisterForm("TForm_RP_Detail");
+
+    // Even rows striped, ticked rows aqua.
+    p->findChild<QLineEdit *>("Edit1")->setText(QString());
+    press(p.get(), "searchButton");
+    ASSERT_EQ(p->rows().rowCount(), 2);
+    auto *style = dynamic_cast<vendrel::client::frames::RowStyle *>(grid->view()->itemDelegate());
+    ASSERT_NE(style, nullptr);
+    EXPECT_FALSE(style->background(0).isValid());
+    EXPECT_EQ(style->background(1), QColor(231, 242, 245));
+    // Ticking by clicking works in the first column (选中) only.
+    const QAbstractItemModel *m = grid->view()->model();
+    emit grid->view()->pressed(m->index(0, 3));
+    EXPECT_FALSE(style->isMarked(0));
+    emit grid->view()->pressed(m->index(1, 0));
+    EXPECT_TRUE(style->isMarked(1));
+    EXPECT_EQ(style->background(1), QColor(Qt::cyan));
+    EXPECT_TRUE(p->rows().value(1, u"by_selectflag").toBool());
+}
+
+// The advanced search dialog: by default this month's bills without the offset bills; a
+// ticked box without a usable value adds nothing; an amount box shows 0 for what is no
+// amount; a lookup sends the picked id; 取消 leaves no condition.
+TEST_P(CashForms, TheAdvancedSearchBuildsItsConditionFromTheTickedCriteria)
+{
+    const qint64 method = add("insert into aa_chargetype (name) values ('转账')", {}, "chargetypeid");
+    const auto today = deskToday();
+    deskToday() = [] { return QDate(2026, 2, 10); };
+    auto make = [this] { return open<QDialog>("TForm_AC_Cash_GroupCondition"); };
+    auto d = make();
+    deskToday() = today;
+    ASSERT_TRUE(d);
+    const QString offset = QStringLiteral(" and (1=0 or a.hedgingflag=0)");
+    press(d.get(), "BitBtn2");
+    EXPECT_EQ(d->property("ConditionText").toString(),
+              " a.cashid>0 and (a.billdate>='2026-02-01' and a.billdate<'2026-02-11')" + offset);
+
+    d = make();
+    tick(d.get(), "CheckBox1", false);
+    for (const char *box : {"CheckBox3", "CheckBox4", "CheckBox18", "CheckBox19"})
+        tick(d.get(), box, true); // an empty code, no state, the empty method: nothing
+    for (const auto &[edit, typed] : {std::pair{"Edit5", "-5"}, std::pair{"Edit4", "abc"}}) {
+        type(d.get(), edit, typed);
+        emit d->findChild<QLineEdit *>(edit)->editingFinished();
+        EXPECT_EQ(text(d.get(), edit), QStringLiteral("0")) << edit;
+    }
+    press(d.get(), "BitBtn2");
+    EXPECT_EQ(d->property("ConditionText").toString(),
+              " a.cashid>0 and (a.factaramount>=0 and a.factaramount<=0)" + offset);
+
+    d = make();
+    tick(d.get(), "CheckBox1", false);
+    tick(d.get(), "CheckBox18", true);
+    auto *methods = d->findChild<QComboBox *>("BoxChargetype");
+    ASSERT_NE(methods, nullptr);
+    methods->setCurrentIndex(methods->findText("转账"));
+    tick(d.get(), "CheckBox4", true);
+    d->findChild<QComboBox *>("BoxBillState")->setCurrentIndex(1);
+    tick(d.get(), "CheckBox10", true);
+    press(d.get(), "BitBtn2");
+    EXPECT_EQ(d->property("ConditionText").toString(),
+              QStringLiteral(" a.cashid>0 and (a.billstate=1) and (a.chargetypeid=%1) and (1=1 or a.hedgingflag=1)")
+                  .arg(method));
+    press(d.get(), "BitBtn3");
+    EXPECT_TRUE(d->property("ConditionText").toString().isEmpty());
 }
 
 VENDREL_LIVE_BACKENDS(CashForms);

@@ -225,6 +225,8 @@ TEST_P(FinanceForms, DueListFollowsTheDaysAheadAndTheSide)
             ASSERT_NE(style, nullptr);
             EXPECT_TRUE(style->isRed(0)) << "yesterday's item is overdue";
             EXPECT_FALSE(style->isRed(1)) << "today's item is due, not overdue";
+            EXPECT_FALSE(style->background(0).isValid());
+            EXPECT_EQ(style->background(1), vendrel::client::frames::listStripe()) << "even record numbers striped";
         }
     }
 }
@@ -265,6 +267,7 @@ TEST_P(FinanceForms, AccountBalancesNameTheirTypesAndRedden)
     ASSERT_NE(style, nullptr);
     EXPECT_FALSE(style->isRed(0));
     EXPECT_TRUE(style->isRed(1));
+    EXPECT_EQ(style->background(1), vendrel::client::frames::listStripe()) << "even record numbers striped";
     EXPECT_EQ(list->grid()->footerText(list->grid()->findColumn("amount")).toDouble(), 250.0);
 }
 
@@ -308,6 +311,43 @@ TEST_P(FinanceForms, OpeningBalancesStoreAndInitialiseTheListedRows)
     EXPECT_EQ(h.last(), "初始化成功！");
     EXPECT_EQ(count("select count(*) from aa_company where startstate <> 0 and companyid in (?, ?)", {a, b}), 2);
     EXPECT_TRUE(list->rows().isEmpty()) << "initialised partners leave the list";
+}
+
+// The opening balances keep the list frame's search mode memory, 导出Excel and 刷新, and
+// shade rows with an even record number: the amounts on the list stripe, the other
+// columns on the button face; selected, the amounts on the selection colour.
+TEST_P(FinanceForms, OpeningBalancesRememberTheSearchModeAndShadeEvenRows)
+{
+    partner("P1");
+    partner("P2");
+    auto list = make<PagedList>("TForm_AC_StartBalance");
+    ASSERT_TRUE(list);
+    list->show();
+    EXPECT_TRUE(enabled(list.get(), "export"));
+    EXPECT_TRUE(enabled(list.get(), "refresh"));
+    auto *mode = list->findChild<QComboBox *>("ComboBox1");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->currentIndex(), 0);
+    mode->setCurrentIndex(3);
+    list->close();
+
+    auto again = make<PagedList>("TForm_AC_StartBalance");
+    ASSERT_TRUE(again);
+    again->show();
+    EXPECT_EQ(again->findChild<QComboBox *>("ComboBox1")->currentIndex(), 3) << "the mode is remembered";
+    ASSERT_GE(again->rows().rowCount(), 2);
+
+    using vendrel::client::frames::EditedRowStyle;
+    auto *style = dynamic_cast<EditedRowStyle *>(again->grid()->view()->itemDelegate());
+    ASSERT_NE(style, nullptr);
+    const QAbstractItemModel *m = again->grid()->view()->model();
+    const int name = again->grid()->findColumn("name"), amount = again->grid()->findColumn("startar");
+    EXPECT_FALSE(style->coloursOf(m->index(0, name), false).background.isValid());
+    EXPECT_FALSE(style->coloursOf(m->index(0, amount), false).background.isValid());
+    EXPECT_EQ(style->coloursOf(m->index(1, name), false).background, EditedRowStyle::buttonFace());
+    EXPECT_EQ(style->coloursOf(m->index(1, amount), false).background, vendrel::client::frames::listStripe());
+    EXPECT_EQ(style->coloursOf(m->index(0, name), true).background, EditedRowStyle::buttonFace());
+    EXPECT_EQ(style->coloursOf(m->index(0, amount), true).text, QColor(Qt::white));
 }
 
 VENDREL_LIVE_BACKENDS(FinanceForms);

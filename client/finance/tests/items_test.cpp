@@ -6,6 +6,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 
@@ -135,6 +136,9 @@ TEST_P(ItemForms, TabsFollowThePartnerAndTheirSide)
     EXPECT_EQ(column(tab(*list, 1), "billcode"), QStringList{"payable"});
     list->rows().locate(u"tablecode", QStringLiteral("C1"));
     EXPECT_EQ(column(tab(*list, 1), "billcode"), QStringList{"other"});
+    auto *style = dynamic_cast<vendrel::client::frames::RowStyle *>(list->grid()->view()->itemDelegate());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->background(1), vendrel::client::frames::listStripe()) << "even record numbers striped";
 
     auto bad = openList("TForm_AC_BadDebt_Query");
     ASSERT_TRUE(bad);
