@@ -6,12 +6,15 @@
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/servicebatch.h"
 #include "client/frames/tests/frametest.h"
+#include "client/goods/barcodeinput.h"
+#include "client/main/formregistry.h"
 #include "client/service/engineering/entryrules.h"
 
 #include <QComboBox>
@@ -243,6 +246,57 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     trigger(desk.get(), QStringLiteral("N4"));
     EXPECT_EQ(count("select count(*) from ep_engineering"), 0);
     EXPECT_EQ(desk->rows().rowCount(), 0);
+}
+
+// The entry form's goods strip: a scan needs the customer and the salesman; a second
+// scan of the same code adds to its first row; 仓库 and 业务单价 carry their choosers in
+// their cells.
+TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
+{
+    server->exec("update aa_goods set barcode = '690123', useflag = 0 where goodsid = ?", {goods});
+    const qint64 other = server->insert("insert into aa_store (name) values ('副仓')", {}, "storeid");
+    FormRegistry::registerForm("TForm_AA_Store_Select1", [other](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        d->setProperty("Confirmed", true);
+        d->setProperty("chosenRow", QVariantMap{{"storeid", other}, {"name", QStringLiteral("副仓")}});
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_Store_Select1"); });
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    auto *panel = form->findChild<goods::BarcodeInput *>(QStringLiteral("Form_AA_Barcode_Input1"));
+    ASSERT_TRUE(panel);
+    auto scan = [&] {
+        panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode"))->setText(QStringLiteral("690123"));
+        panel->lookUp();
+    };
+    scan();
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+    form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
+    scan();
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择业务员！"));
+    form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
+    RowSet &rows = form->detail().rows();
+    EXPECT_EQ(rows.rowCount(), 0);
+    scan();
+    scan();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 1000);
+    panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode"))->setText(QStringLiteral("000"));
+    panel->lookUp();
+    EXPECT_EQ(h.last(), QStringLiteral("该产品条码不存在！"));
+    EXPECT_EQ(rows.rowCount(), 1);
+
+    DataGrid *grid = form->detail().grid();
+    auto *buttons = dynamic_cast<frames::CellButtons *>(grid->view()->itemDelegate());
+    ASSERT_TRUE(buttons);
+    EXPECT_TRUE(buttons->buttonOf(grid->findColumn(QStringLiteral("newprice"))));
+    ASSERT_TRUE(buttons->press(grid->view()->model()->index(0, grid->findColumn(QStringLiteral("by_goodsstore")))));
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), other);
+    EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), QStringLiteral("副仓"));
 }
 
 // A line added in the log is the server's: its operator and order code; a refused
