@@ -4,7 +4,8 @@
 // The header's customer, invoice, settlement method, department and salesman are
 // drop-down pickers; goods rows come from the goods picker (新增明细), merged into the
 // first row of the same goods, or scanned in the barcode panel, and need a customer and a
-// salesman first; 仓库 and 业务单价 have their choosers as buttons in the cells. The amounts
+// salesman first; 仓库 and 业务单价 have their choosers as buttons in the cells. The entry
+// form offers a quick add for a customer name not on file. The amounts
 // a row shows are recomputed when it is posted; the server computes its own on every
 // save. Under the price restriction 2702202 the price cell is read-only.
 #include "client/common/clientcontext.h"
@@ -17,6 +18,7 @@
 #include "client/main/sessionsettings.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
@@ -44,6 +46,7 @@ namespace {
 const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
 const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
 const QString kNoSuchBarcode = QStringLiteral("该产品条码不存在！");
+const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
 constexpr int kOrdersQuery = 193;
 constexpr int kRowsQuery = 194;
 constexpr int kInvoicesQuery = 13;
@@ -256,6 +259,26 @@ QWidget *goodsStrip(BillForm &f, bool entry)
     return strip;
 }
 
+// Leaving the entry form's customer box with a name not on file: the quick add (the
+// customer role ticked and locked, the member role ticked, the form's address carried);
+// a saved customer fills the box, contact, telephone and address and prices at index 2.
+void offerNewCustomer(BillForm &f, frames::PickerCombo &box)
+{
+    const QString typed = box.currentText();
+    std::optional<frames::QuickAddedCustomer> made;
+    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
+        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), true);
+    if (!made) {
+        f.setChosen(QStringLiteral("customerid"), 0, QString());
+        return;
+    }
+    f.setChosen(QStringLiteral("customerid"), made->id, made->name);
+    f.setValue(QStringLiteral("linkman"), made->linkman);
+    f.setValue(QStringLiteral("phone"), made->phone);
+    f.setValue(QStringLiteral("adr"), made->adr);
+    f.setProperty("PriceIndex", 2);
+}
+
 // The customer's price index follows the picked customer.
 void fieldChanged(BillForm &f, const QString &field)
 {
@@ -339,10 +362,16 @@ BillDecl engineeringOrder(BillMode mode)
             {
                 {.field = "customerid",
                  .profile =
-                     [](BillForm &) {
-                         return PickerProfile::companies(frames::CompanyColumns::Customer,
-                                                         " a.useflag=0 and a.customer=1 and a.companyid>1",
-                                                         "该客户资料不存在，请重新选择！");
+                     [entry](BillForm &f) {
+                         PickerProfile p = PickerProfile::companies(frames::CompanyColumns::Customer,
+                                                                    " a.useflag=0 and a.customer=1 and a.companyid>1",
+                                                                    "该客户资料不存在，请重新选择！");
+                         // The entry form offers to add a customer not on file.
+                         if (entry) {
+                             p.notFoundText.clear();
+                             p.leftUnchosen = [&f](frames::PickerCombo &box) { offerNewCustomer(f, box); };
+                         }
+                         return p;
                      },
                  .next = "contract"},
                 {.field = "invoiceid",

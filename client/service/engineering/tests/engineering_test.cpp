@@ -19,7 +19,9 @@
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QApplication>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QDialog>
@@ -297,6 +299,56 @@ TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
     ASSERT_TRUE(buttons->press(grid->view()->model()->index(0, grid->findColumn(QStringLiteral("by_goodsstore")))));
     EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), other);
     EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), QStringLiteral("副仓"));
+}
+
+// A customer name not on file left in the entry form's box: the quick add, with the
+// customer role locked, the member role and the form's address; the saved customer fills
+// the form and prices at index 2. Declined, the box is emptied.
+TEST_P(EngineeringFormsTest, QuickAddTakesACustomerNotOnFile)
+{
+    const qint64 made = server->insert("insert into aa_company (tablecode, name, customer) values ('K9', '新客户', 1)",
+                                       {}, "companyid");
+    QVariantMap seen;
+    FormRegistry::registerForm("TForm_AA_CustomerItem_Edit2", [&](const FormRequest &r, QWidget *owner) {
+        seen = r.args;
+        auto *d = new QDialog(owner);
+        d->setProperty("saved", true);
+        d->setProperty("companyId", made);
+        d->setProperty("Edit1", QStringLiteral("新客户"));
+        d->setProperty("Edit2", QStringLiteral("李四"));
+        d->setProperty("Edit4", QStringLiteral("139"));
+        d->setProperty("Edit3", QStringLiteral("东街"));
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_CustomerItem_Edit2"); });
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    form->setValue(QStringLiteral("adr"), QStringLiteral("东街"));
+    auto leave = [&](const QString &typed) {
+        frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
+        box->lineEdit()->setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    h.answers.push_back(QMessageBox::No);
+    leave(QStringLiteral("谁"));
+    EXPECT_EQ(h.last(), QStringLiteral("该客户资料不存在，是否新增？"));
+    EXPECT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), 0);
+    EXPECT_TRUE(seen.isEmpty());
+
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    leave(QStringLiteral("新客户139"));
+    EXPECT_EQ(seen.value(QStringLiteral("typed")).toString(), QStringLiteral("新客户139"));
+    EXPECT_TRUE(seen.value(QStringLiteral("CheckBox1")).toBool());
+    EXPECT_EQ(seen.value(QStringLiteral("lockedRole")).toString(), QStringLiteral("CheckBox1"));
+    EXPECT_TRUE(seen.value(QStringLiteral("CheckBox5")).toBool());
+    EXPECT_EQ(seen.value(QStringLiteral("Edit3")).toString(), QStringLiteral("东街"));
+    EXPECT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), made);
+    EXPECT_EQ(form->value(QStringLiteral("linkman")), QStringLiteral("李四"));
+    EXPECT_EQ(form->value(QStringLiteral("phone")), QStringLiteral("139"));
+    EXPECT_EQ(form->property("PriceIndex").toInt(), 2);
 }
 
 // A line added in the log is the server's: its operator and order code; a refused
