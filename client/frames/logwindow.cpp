@@ -25,10 +25,17 @@ LogWindow::LogWindow(const LogWindowDecl &decl, QWidget *owner)
         cmd::close, [this] { close(); }, false);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setRowSet(m_rows);
-    m_grid->setColumns(gridColumns(
-        {{.field = "by_op", .title = "操作员", .width = 80},
-         {.field = "opdate", .title = "操作时间", .width = 140, .display = Display::DateTime},
-         {.field = "opcontent", .title = decl.textTitle, .width = decl.textWidth}}));
+    const auto column = [](const QString &field, const QString &title, int width, Display display) {
+        Column c;
+        c.field = field;
+        c.title = title;
+        c.width = width;
+        c.display = display;
+        return c;
+    };
+    m_grid->setColumns(gridColumns({column(QStringLiteral("by_op"), QStringLiteral("操作员"), 80, Display::Text),
+                                    column(QStringLiteral("opdate"), QStringLiteral("操作时间"), 140, Display::DateTime),
+                                    column(QStringLiteral("opcontent"), decl.textTitle, decl.textWidth, Display::Text)}));
     connect(m_grid, &DataGrid::titleClicked, this, [this](int c) { SortGridByColumn(m_grid, c); });
     m_grid->setTitleClickSort(false);
     attachPopup(m_grid->view());
