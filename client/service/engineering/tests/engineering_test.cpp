@@ -467,6 +467,7 @@ TEST_P(EngineeringFormsTest, ScopeBoxNarrowsTheListAndEverySearch)
         {4, -1, "", "GC1,GC2,GC3"},
         {3, 3, "工程客户", "GC2,GC3"},   // 按客户名称查询
         {3, 2, "工程客户", ""},           // 按制单人查询: nobody made them under that name
+        {4, 1, "2020-01", "GC3"},         // 按制单日期查询
         {4, 12, "2020-01-07", "GC3"},     // 按审核日期查询
         {4, 13, "系统管理员", "GC3"},     // 按审核人查询
         {2, 0, "GC", "GC1"},              // the scope stays behind the search
