@@ -325,28 +325,30 @@ void ServiceBatchDialog::advancedQuery()
     const int kind = orderKind();
     if (!m_decl.advancedQuery)
         return;
-    if (!m_decl.groupConditionForm.isEmpty()) {
-        std::unique_ptr<QWidget> d = runRegisteredForm(this, m_decl.groupConditionForm, {}, QStringLiteral("高级查询"));
+    // The dialog's condition, followed by what keeps the list's state, replaces the list's.
+    const auto run = [this](const QString &form, const QVariantMap &args, const QString &after) {
+        std::unique_ptr<QWidget> d = runRegisteredForm(this, form, args, QStringLiteral("高级查询"));
         const QString condition = d ? d->property("ConditionText").toString() : QString();
         if (condition.isEmpty())
             return;
-        m_listCondition = condition;
+        m_listCondition = condition + after;
         load();
-        return;
-    }
+    };
+    if (!m_decl.groupConditionForm.isEmpty())
+        return run(m_decl.groupConditionForm, {}, QString());
+    static const QRegularExpression stateOf(QStringLiteral("a\\.billstate\\s*=\\s*(\\d+)"));
+    const int state = stateOf.match(stateCondition()).captured(1).toInt();
+    // Engineering orders: the dialog offers the states of the list's desk; the list keeps
+    // its state.
+    if (kind == 2)
+        return run(QStringLiteral("TForm_EP_Engineering_GroupCondition"),
+                   {{QStringLiteral("DeskKind"), state == 2 ? 1 : state == 3 ? 2 : 0}},
+                   QStringLiteral(" and") + stateCondition());
     if (kind < 0 || kind > 1)
         return;
     // The state is fixed: the dialog's state box is ticked and locked on it.
-    static const QRegularExpression stateOf(QStringLiteral("a\\.billstate\\s*=\\s*(\\d+)"));
-    const int state = stateOf.match(stateCondition()).captured(1).toInt();
-    const QVariantMap args{{QStringLiteral("FixedBillState"), billStatePosition(state)}};
-    std::unique_ptr<QWidget> d =
-        runRegisteredForm(this, QString::fromLatin1(kGroupConditions[kind]), args, QStringLiteral("高级查询"));
-    const QString condition = d ? d->property("ConditionText").toString() : QString();
-    if (condition.isEmpty())
-        return;
-    m_listCondition = condition;
-    load();
+    run(QString::fromLatin1(kGroupConditions[kind]), {{QStringLiteral("FixedBillState"), billStatePosition(state)}},
+        QString());
 }
 
 void ServiceBatchDialog::reloadTree()
@@ -441,7 +443,7 @@ void ServiceBatchDialog::showEvent(QShowEvent *e)
     reloadTree();
     preselectNode();
     m_listCondition = stateCondition();
-    if (orderId() != 0)
+    if (orderId() != 0 || m_decl.emptyWithoutOrder)
         m_listCondition += QStringLiteral(" and a.") + keyField() + QLatin1Char('=') + QString::number(orderId());
     load();
     if (orderId() != 0 && !m_rows->isEmpty())
@@ -506,8 +508,11 @@ void ServiceBatchDialog::runPerRow()
             } else if (!a.ok) {
                 failed << a.message + QLatin1Char('(') + code + QLatin1Char(')');
             } else {
-                succeeded << (m_decl.successLine ? m_decl.successLine(*this, row)
-                                                 : QLatin1Char('(') + code + m_decl.successText);
+                // A member's line may be empty: the success then shows no line.
+                const QString line = m_decl.successLine ? m_decl.successLine(*this, row)
+                                                        : QLatin1Char('(') + code + m_decl.successText;
+                if (!line.isEmpty())
+                    succeeded << line;
                 mirrorSuccess(row);
             }
             progress->step();

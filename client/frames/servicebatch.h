@@ -121,6 +121,8 @@ struct ServiceBatchDecl {
     bool scoped = true;
     QString scopeAlias = QStringLiteral("a");
     bool advancedQuery = true;
+    // Opened without the caller's order, the list opens empty (else the whole state).
+    bool emptyWithoutOrder = false;
     // The advanced query's dialog for every order kind, opened with nothing preset
     // (its "ConditionText" replaces the list condition); empty: the group condition of the
     // order kind (repair, installation) with the state locked.
@@ -142,7 +144,7 @@ struct ServiceBatchDecl {
     std::function<bool(ServiceBatchDialog &)> preCheck;
     // One ticked row's call; the frame adds the lines and mirrors the desk's row.
     std::function<WriteAnswer(ServiceBatchDialog &, int row)> send;
-    // "(" + billcode + successText; a hook may say more.
+    // "(" + billcode + successText; a hook may say more, or answer empty for no line.
     QString successText;
     std::function<QString(ServiceBatchDialog &, int row)> successLine;
     QString failurePrefix; // a call that raised: failurePrefix + billcode + ")"

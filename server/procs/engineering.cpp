@@ -21,6 +21,9 @@
 //   and date and stays within the amount due.
 // - The confirm posts the order's receivable with its prepayment (service_ledger.cpp);
 //   the taking back withdraws both, and is refused once a cash bill settled the item.
+// - Sent to construction, the rows without delivery leave by one generated stock-out
+//   bill (source: the order; the audited bill counts the rows' outinqty); a cancel
+//   deletes it while it is open and is refused once it is audited.
 // - Each step writes one line to the engineering operation log.
 #include "service_engine.h"
 
@@ -28,6 +31,7 @@
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
 #include "server/core/session.h"
+#include "server/procs/stock_bills.h"
 
 #include <QDate>
 #include <algorithm>
@@ -64,6 +68,7 @@ const QString kNotEntered = QStringLiteral("工程单【%1】已确定，不能�
 const QString kNotConfirmed = QStringLiteral("工程单【%1】未确定！");
 const QString kConfirmed = QStringLiteral("工程单【%1】已确定！");
 const QString kWrongKind = QStringLiteral("单据类型错误！");
+const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 
 constexpr int kCodeSeries = 37;
 constexpr int kEntered = 0;
@@ -415,3 +420,49 @@ const bool checkRegistered = [] {
 }();
 
 } // namespace
+
+namespace vendrel::server::orders {
+
+namespace {
+
+const stockbills::SourceRegistrar constructionOut({.source = stockbills::Source::Engineering,
+                                                   .header = QStringLiteral("ep_engineering"),
+                                                   .key = QStringLiteral("engineeringid"),
+                                                   .code = QStringLiteral("billcode"),
+                                                   .detail = QStringLiteral("ep_engineeringdetail"),
+                                                   .detailKey = QStringLiteral("engineeringdetailid"),
+                                                   .counter = QStringLiteral("outinqty")});
+
+} // namespace
+
+QString engineeringStockOut(ProcCall &p, qint64 orderId)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select d.engineeringdetailid, d.goodsid, d.storeid, d.qty, g.name from "
+                                  "ep_engineeringdetail d left join aa_goods g on g.goodsid = d.goodsid "
+                                  "where d.engineeringid = ? and coalesce(d.deliver, 0) = 0 and d.qty > 0 "
+                                  "order by d.engineeringdetailid"),
+                   {orderId});
+    QList<stockbills::GeneratedRow> rows;
+    for (const auto &row : r.rows) {
+        if (row.value(2).toLongLong() <= 0)
+            return kNoStore.arg(row.value(4).toString());
+        rows.append({row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
+                     Decimal::fromVariant(row.value(3)), Decimal()});
+    }
+    if (rows.isEmpty())
+        return {};
+    try {
+        stockbills::generate(p, stockbills::Source::Engineering, orderId, rows);
+    } catch (const bills::BillRefused &e) {
+        return e.text();
+    }
+    return {};
+}
+
+QString engineeringStockRemoved(ProcCall &p, qint64 orderId)
+{
+    return stockbills::removeOpen(p, stockbills::Source::Engineering, orderId);
+}
+
+} // namespace vendrel::server::orders

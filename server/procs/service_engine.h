@@ -95,6 +95,12 @@ inline constexpr int kWorkOrderStockFamily = 50;
 // text, empty when done.
 QString stockOut(ProcCall &p, const OrderKind &k, qint64 orderId);
 QString stockBack(ProcCall &p, const OrderKind &k, qint64 orderId);
+// An engineering order sent to construction: its rows without delivery leave by one
+// generated open stock-out bill (the stock keeper audits it); the rows with delivery leave
+// by the delivery orders that quote them. Its cancel deletes that bill while it is open
+// and is refused once it is audited. The refusal text, empty when done.
+QString engineeringStockOut(ProcCall &p, qint64 orderId);
+QString engineeringStockRemoved(ProcCall &p, qint64 orderId);
 
 // The order's open items and the money paid at the desk, brought in line with its
 // settlements (server/procs/service_ledger.cpp): the items of the settlements it has,

@@ -108,6 +108,7 @@ enum class Effect {
     UndoProvider,
     UndoInfo,
     UndoRecord,     // engineering: one settlement record
+    ToConstruction, // engineering: the rows without delivery leave by a generated stock-out bill
 };
 
 enum class Columns {
@@ -221,7 +222,7 @@ const Table &engineeringActions()
         {19, {3}, kStay, Columns::Progress, {"3100108"}, Effect::None, "服务进度"},
         {2, {2, 3}, kStay, Columns::RoadGuarantee, {"3100106"}, Effect::None, "上门里程", true},
         {4, {2}, kStay, Columns::OtherCost, {"3000117"}, Effect::None, "额外成本"},
-        {6, {1}, 2, Columns::None, {"2900106"}, Effect::None, "转入施工"},
+        {6, {1}, 2, Columns::None, {"2900106"}, Effect::ToConstruction, "转入施工"},
         {3, {2}, 3, Columns::None, {"3000107"}, Effect::ToAudit, "施工完成"},
         {5, {2}, kStay, Columns::RunningTotals, {"3000104"}, Effect::SettleCustomer, "工期结算"},
         {8, {2}, kStay, Columns::None, {"3000105"}, Effect::UndoRecord, "工期反结算"},
@@ -343,6 +344,7 @@ QStringList columnsFor(const Action &a)
             .split(QLatin1Char(' '));
     switch (a.effect) {
     case Effect::None:
+    case Effect::ToConstruction:
     case Effect::NotCancelled:
     case Effect::Pass:
     case Effect::Delete:
@@ -685,6 +687,8 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     switch (a.effect) {
     case Effect::None:
         return QString();
+    case Effect::ToConstruction:
+        return engineeringStockOut(p, id);
     case Effect::ToAudit:
         if (k.kind == Kind::Engineering)
             if (const QString why = stockOut(p, k, id); !why.isEmpty())
@@ -716,6 +720,9 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             p.db.scalar(QStringLiteral("select count(*) from aa_cancel where cancelid = ?"), {o.integer("cancelid")})
                     .toLongLong() == 0)
             return kNoCancelReason;
+        if (k.kind == Kind::Engineering)
+            if (const QString why = engineeringStockRemoved(p, id); !why.isEmpty())
+                return why;
         p.db.exec(QStringLiteral("update aa_workdetail set billstate = 20, cancelid = ?, uncomment = ? where "
                                  "billtype = ? and referbillid = ? and billstate = 0"),
                   {o.integer("cancelid"), o.value("uncomment"), k.workBilltype, id});

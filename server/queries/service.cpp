@@ -253,22 +253,29 @@ const Registrar reg({
     partiesOf(97, "rp_repair", "providerinfoid", "by_providerinfo"),
     partiesOf(197, "ep_engineering", "providerinfoid", "by_providerinfo"),
     {.number = 193,
-     .select = "a.*, 0 as by_selectflag, b.name as by_customer, b.ar as by_customerbalance, "
-               "d.name as by_department, h.name as by_salesman, j.name as by_providerinfo, k.name as by_op, "
-               "cast(null as varchar(50)) as by_technician, iv.name as by_invoice, ct.name as by_chargetype, "
-               "b.sprice as by_sprice, em.name as by_emp",
-     .from = "ep_engineering a left join aa_company b on b.companyid = a.customerid "
-             "left join aa_department d on d.departmentid = a.departmentid "
+     .select = "a.*, 0 as by_selectflag, d.name as by_customer, d.ar as by_customerbalance, "
+               "j.name as by_department, h.name as by_salesman, p.name as by_providerinfo, b.name as by_op, "
+               "cast(null as varchar(50)) as by_technician, e.name as by_invoice, f.name as by_chargetype, "
+               "d.sprice as by_sprice, c.name as by_emp, g.name as by_serviceplan, k.name as by_cancel",
+     // b the maker, c the confirmer, d the customer, e the invoice kind, f the settlement
+     // method, g the progress, h the salesman, j the department, k the cancel reason,
+     // p the information provider.
+     .from = "ep_engineering a left join aa_staff b on b.staffid = a.opid "
+             "left join aa_staff c on c.staffid = a.empid "
+             "left join aa_company d on d.companyid = a.customerid "
+             "left join aa_invoice e on e.invoiceid = a.invoiceid "
+             "left join aa_chargetype f on f.chargetypeid = a.chargetypeid "
+             "left join aa_serviceplan g on g.serviceplanid = a.serviceplanid "
              "left join aa_staff h on h.staffid = a.salesmanid "
-             "left join aa_company j on j.companyid = a.providerinfoid left join aa_staff k on k.staffid = a.opid "
-             "left join aa_invoice iv on iv.invoiceid = a.invoiceid "
-             "left join aa_chargetype ct on ct.chargetypeid = a.chargetypeid "
-             "left join aa_staff em on em.staffid = a.empid",
+             "left join aa_department j on j.departmentid = a.departmentid "
+             "left join aa_cancel k on k.cancelid = a.cancelid "
+             "left join aa_company p on p.companyid = a.providerinfoid",
      // Engineering orders have the scope of repair orders: the steps and bill
      // procedures check an order against it too.
      .scopes = orderScopes(),
-     .aliases = {{"a", "ep_engineering"}, {"b", "aa_company"}, {"d", "aa_department"}, {"h", "aa_staff"},
-                 {"j", "aa_company"}, {"k", "aa_staff"}},
+     .aliases = {{"a", "ep_engineering"}, {"b", "aa_staff"}, {"c", "aa_staff"}, {"d", "aa_company"},
+                 {"e", "aa_invoice"}, {"f", "aa_chargetype"}, {"g", "aa_serviceplan"}, {"h", "aa_staff"},
+                 {"j", "aa_department"}, {"k", "aa_cancel"}, {"p", "aa_company"}},
      .orderBy = "a.billdate desc, a.engineeringid desc",
      .columns = {"engineeringid", "customerid", "billcode", "billstate", "factamount", "customertotalamount",
                  "pastsettlementamount", "customerserviceamount", "customergoodsamount", "customerotheramount",
@@ -277,7 +284,7 @@ const Registrar reg({
                  "billdate", "contract", "startdate", "enddate", "invoiceid", "invoiceno", "discamount", "payamount",
                  "totalamount", "subsidyamount", "chargetypeid", "chargedate", "phone", "adr", "departmentid",
                  "salesmanid", "opid", "empid", "empdate", "by_department", "by_salesman", "by_op", "by_invoice",
-                 "by_chargetype", "by_sprice", "by_emp"},
+                 "by_chargetype", "by_sprice", "by_emp", "serviceplanremark", "by_serviceplan", "by_cancel"},
      .completeRows = servicerows::completeEngineering},
     // The goods rows of engineering orders (a the row, b its goods, s its store, c the
     // goods' colour, e its order), inside the scope of their orders.

@@ -44,16 +44,16 @@ struct Header {
 struct Row {
     qint64 store = 0, goods = 0;
     QString qty = QStringLiteral("2"), price = QStringLiteral("500"), rate = QStringLiteral("0.17"),
-            discount = QStringLiteral("0");
+            discount = QStringLiteral("0"), deliver = QStringLiteral("0");
     // What a client claims as amounts: the server computes its own.
     QString claimed = QStringLiteral("1");
     QStringList request() const
     {
         return {kRowColumns,
-                QStringLiteral("%1,%2,%3,%4,%5,%6,%5,%5,%7,%5,0")
+                QStringLiteral("%1,%2,%3,%4,%5,%6,%5,%5,%7,%5,%8")
                     .arg(store)
                     .arg(goods)
-                    .arg(qty, price, claimed, rate, discount),
+                    .arg(qty, price, claimed, rate, discount, deliver),
                 QStringLiteral("engineeringdetailid=0"), QString(), QStringLiteral("engineeringdetailid")};
     }
 };
@@ -123,6 +123,13 @@ protected:
     Answer noPassDel(qint64 id, int operation)
     {
         return simple(AA_NoPassDelBill, {"4", QString::number(operation), "0", QString::number(id), "1"});
+    }
+    // A step of the service desks (ep_processbill2), with its change text.
+    Answer step(qint64 id, int action, const QString &set = QString())
+    {
+        return call(ISRP_EditBill, {texts({"2", set.isEmpty() ? "0" : "2", QString::number(id), set, "1",
+                                           QString::number(action)}),
+                                    QVariant()});
     }
     qint64 saved(const Header &h, const QList<Row> &rows, int confirmed = 0)
     {
@@ -394,6 +401,58 @@ TEST_P(EngineeringTest, TakingBackUndoesTheLedgerUnlessACashBillSettledIt)
     EXPECT_EQ(state(id), 1);
     EXPECT_DOUBLE_EQ(accountAmount(), 170);
     EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+}
+
+// 转入施工 sends the rows without delivery out by one open generated stock-out bill; the
+// cancel deletes that bill while it is open and is refused once the stock keeper audited it.
+TEST_P(EngineeringTest, ConstructionGeneratesTheStockOutBillWhichCancelRemovesWhileOpen)
+{
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    const QString cancel = QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason);
+    Row delivered = row(uncapped);
+    delivered.deliver = QStringLiteral("1");
+    Row second = row();
+    second.qty = QStringLiteral("3");
+    const qint64 id = saved(header(), {row(), delivered, second}, 1);
+    const auto bills = [&](qint64 order) {
+        return count("select count(*) from st_inout where referbilltype = 26 and referbillid = ?", {order});
+    };
+    const Answer early = step(saved(header(), {row()}), 6);
+    EXPECT_EQ(early.status, E_FAIL_) << "an order not confirmed stays";
+    EXPECT_EQ(count("select count(*) from st_inout"), 0);
+
+    const Answer moved = step(id, 6);
+    ASSERT_EQ(moved.status, S_OK_) << moved.result.value(0).toStdString();
+    EXPECT_EQ(state(id), 2);
+    ASSERT_EQ(bills(id), 1);
+    const qint64 inout =
+        acc().scalar("select inoutid from st_inout where referbilltype = 26 and referbillid = ?", {id}).toLongLong();
+    EXPECT_EQ(acc().scalar("select billtype from st_inout where inoutid = ?", {inout}).toInt(), 1);
+    EXPECT_EQ(acc().scalar("select billstate from st_inout where inoutid = ?", {inout}).toInt(), 0);
+    const RowPacket lines = acc().query("select goodsid, storeid, qty from st_inoutdetail where inoutid = ? order by qty",
+                                        {inout});
+    ASSERT_EQ(lines.rows.size(), 2) << "the delivered row leaves by its delivery order";
+    EXPECT_EQ(lines.rows[0].value(0).toLongLong(), capped);
+    EXPECT_EQ(lines.rows[0].value(1).toLongLong(), store);
+    EXPECT_DOUBLE_EQ(lines.rows[0].value(2).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(lines.rows[1].value(2).toDouble(), 3);
+    EXPECT_EQ(count("select count(*) from st_stockjournal"), 0) << "nothing moves before the stock keeper's audit";
+
+    const Answer cancelled = step(id, 100, cancel);
+    ASSERT_EQ(cancelled.status, S_OK_) << cancelled.result.value(0).toStdString();
+    EXPECT_EQ(state(id), 3);
+    EXPECT_EQ(bills(id), 0);
+    EXPECT_EQ(count("select count(*) from st_inoutdetail"), 0);
+
+    // Once audited, the bill holds the order in construction.
+    const qint64 audited = saved(header(), {row()}, 1);
+    ASSERT_EQ(step(audited, 6).status, S_OK_);
+    acc().exec("update st_inout set billstate = 1 where referbilltype = 26 and referbillid = ?", {audited});
+    const Answer refused = step(audited, 100, cancel);
+    EXPECT_EQ(refused.status, E_FAIL_);
+    EXPECT_TRUE(refused.result.value(0).contains(QStringLiteral("审核"))) << refused.result.value(0).toStdString();
+    EXPECT_EQ(state(audited), 2);
+    EXPECT_EQ(bills(audited), 1);
 }
 
 // A clerk bound to his own orders (2700202) touches no other salesman's order in any

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 工程确定 (TForm_EP_Engineering_Query): the engineering orders entered or confirmed, on the
-// service desk helper. Its own: 工程确定 (the audit-only bill save), 反确定 and 删除
-// (AA_NoPassDelBill area 4), 修改单据 (the edit form, also on a double click), the tabs
+// service desk helper, narrowed by the scope box (今日业务 at opening). Its own: 工程确定 (the audit-only bill save), 反确定 and 删除
+// (AA_NoPassDelBill area 4), 转入施工 (the batch step dialog), 修改单据 (the edit form, also on a double click), the tabs
 // 销售明细 (194), 提成明细 and 奖惩明细 (87) and the print 合同单 (900). A confirm or its
 // taking back changes the current row in place; a delete removes it.
 #include "client/common/clientcontext.h"
@@ -16,6 +16,9 @@
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDateTime>
 
 namespace vendrel::client::engineering {
@@ -49,6 +52,7 @@ void updateActions(PagedList &desk)
     const int state = stateOf(desk);
     desk.setCommandEnabled(QStringLiteral("N1"), state == 0);
     desk.setCommandEnabled(QStringLiteral("N2"), state > 0);
+    desk.setCommandEnabled(QStringLiteral("N12"), state > 0);
     desk.setCommandEnabled(QStringLiteral("N4"), state == 0);
     desk.setCommandEnabled(QStringLiteral("N8"), state == 0);
 }
@@ -111,6 +115,16 @@ void deleteOrder(PagedList &desk)
     }
 }
 
+// 转入施工: the batch step dialog with the current order ticked; the orders it moved
+// leave the list.
+void toConstruction(PagedList &desk)
+{
+    desks::runStepDialog(desk, QStringLiteral("TForm_EP_Control_Finish"),
+                         {{QStringLiteral("OrderKind"), 2}, {QStringLiteral("ToConstruction"), true}},
+                         QStringLiteral("转入施工"));
+    updateActions(desk);
+}
+
 void editOrder(PagedList &desk)
 {
     if (desk.rows().isEmpty())
@@ -142,17 +156,18 @@ QVector<SearchMode> searchModes()
     return {
         like("按单据编号查询", " a.billcode like '%%1%'"),
         like("按制单日期查询", " a.billdate like '%%1%'"),
-        like("按制单人查询", " (k.name like '%%1%' or k.namecode like '%%1%')"),
-        like("按客户名称查询", " (b.name like '%%1%' or b.namecode like '%%1%')"),
+        like("按制单人查询", " (b.name like '%%1%' or b.namecode like '%%1%')"),
+        like("按客户名称查询", " (d.name like '%%1%' or d.namecode like '%%1%')"),
         like("按联系人查询", " a.linkman like '%%1%'"),
         like("按联系电话查询", " a.phone like '%%1%'"),
-        like("按发票类别查询", " (iv.name like '%%1%' or iv.namecode like '%%1%')"),
+        like("按发票类别查询", " (e.name like '%%1%' or e.namecode like '%%1%')"),
         like("按发票号码查询", " a.invoiceno like '%%1%'"),
-        like("按结算方式查询", " (ct.name like '%%1%' or ct.namecode like '%%1%')"),
-        like("按业务部门查询", " (d.name like '%%1%' or d.namecode like '%%1%')"),
+        like("按结算方式查询", " (f.name like '%%1%' or f.namecode like '%%1%')"),
+        like("按业务部门查询", " (j.name like '%%1%' or j.namecode like '%%1%')"),
         like("按业务员查询", " (h.name like '%%1%' or h.namecode like '%%1%')"),
         like("按地址查询", " a.adr like '%%1%'"),
-        like("按审核人查询", " (em.name like '%%1%' or em.namecode like '%%1%')"),
+        like("按审核日期查询", " convert(varchar,a.empdate,23) like '%%1%'"),
+        like("按审核人查询", " (c.name like '%%1%' or c.namecode like '%%1%')"),
         like("按单据备注查询", " a.remark like '%%1%'"),
         inRows("按仓库查询", "aa_store y on x.storeid=y.storeid", "y.name like '%%1%' or y.namecode like '%%1%'"),
         inRows("按产品编号查询", "aa_goods y on x.goodsid=y.goodsid", "y.tablecode like '%%1%'"),
@@ -253,6 +268,7 @@ QVector<Command> ownCommands()
     return {
         {.name = "N1", .caption = "工程确定", .right = "2900103", .run = run(confirmOrder)},
         {.name = "N2", .caption = "反确定", .right = "2900104", .run = run(takeBack)},
+        {.name = "N12", .caption = "转入施工", .right = "2900106", .run = run(toConstruction)},
         {.name = "N4", .caption = "删除", .right = "2900107", .run = run(deleteOrder)},
         {.name = "N8",
          .caption = "修改单据",
@@ -262,7 +278,7 @@ QVector<Command> ownCommands()
     };
 }
 
-const desks::ServiceDeskRegistrar confirmDesk({
+const desks::ServiceDesk kDesk{
     .formClass = "TForm_EP_Engineering_Query",
     .caption = "工程确定",
     .kind = {.stepKind = 2,
@@ -285,11 +301,74 @@ const desks::ServiceDeskRegistrar confirmDesk({
     .doubleClicked = editOrder,
     .lowerTabs = {goodsTab(), commissionTab(0), commissionTab(1)},
     .updateActions = updateActions,
-    .sideButtons = {{"N1", "BitBtn1"}, {"N2", "BitBtn2"}, {"N4", "BitBtn3"}},
+    .sideButtons = {{"N1", "BitBtn1"}, {"N2", "BitBtn2"}, {"N12", "BitBtn5"}, {"N4", "BitBtn3"}},
     .printRight = "2900109",
     .prints = {{"MenuItem1", "合同单",
                 [](PagedList &d) { PrintReport(0, int(currentOrder(d)), QString(), kContractReport, &d); }}},
-});
+};
+
+// The scope box: the orders of the day, of the month (both on the server's date), the
+// entered, the confirmed or all; a change lists the scope alone, every search and
+// 显示全部 keep it.
+struct Scope {
+    const char *item;
+    const char *clause;
+};
+const Scope kScopes[] = {
+    {"今日业务", " and convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"},
+    {"本月业务", " and convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)"},
+    {"待确认业务", " and a.billstate=0"},
+    {"已确认业务", " and a.billstate=1"},
+    {"全部业务", ""},
+};
+
+QString scopeClause(const PagedList &desk)
+{
+    const auto *box = desk.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    const int i = box ? box->currentIndex() : 0;
+    return QString::fromUtf8(kScopes[i >= 0 && i < int(std::size(kScopes)) ? i : 0].clause);
+}
+
+const frames::PagedListRegistrar confirmDesk([] {
+    frames::PagedListDecl d = desks::deskDeclaration(kDesk);
+    const auto top = d.extendTop;
+    d.extendTop = [top](PagedList &desk, QBoxLayout *bar) {
+        auto *scope = new QComboBox(bar->parentWidget());
+        scope->setObjectName(QStringLiteral("ComboBox2"));
+        for (const Scope &s : kScopes)
+            scope->addItem(QString::fromUtf8(s.item));
+        bar->insertWidget(0, scope);
+        QObject::connect(scope, &QComboBox::activated, &desk, [&desk] {
+            desk.setCondition(kDesk.stateFilter + scopeClause(desk));
+            desk.page(frames::Paging::Action::First);
+        });
+        const int afterSearch = bar->count();
+        if (top)
+            top(desk, bar);
+        // 高级查询: the dialog's condition with the desk's states, the scope box not consulted.
+        auto *advanced = new QPushButton(QStringLiteral("高级查询"), bar->parentWidget());
+        advanced->setObjectName(QStringLiteral("SpeedButton4"));
+        advanced->setAutoDefault(false);
+        QFont bold = advanced->font();
+        bold.setBold(true);
+        advanced->setFont(bold);
+        advanced->setStyleSheet(QStringLiteral("color: blue"));
+        bar->insertWidget(afterSearch, advanced);
+        QObject::connect(advanced, &QPushButton::clicked, &desk, [&desk] {
+            const std::unique_ptr<QWidget> d =
+                desks::openForm(desk, QStringLiteral("TForm_EP_Engineering_GroupCondition"),
+                                {{QStringLiteral("DeskKind"), 0}}, QStringLiteral("高级查询"));
+            const QString condition = d ? d->property("ConditionText").toString() : QString();
+            if (condition.isEmpty())
+                return;
+            desk.setCondition(condition + QStringLiteral(" and") + kDesk.stateFilter);
+            desk.page(frames::Paging::Action::First);
+        });
+    };
+    d.opening = [](PagedList &desk) { desk.setCondition(kDesk.stateFilter + scopeClause(desk)); };
+    d.conditionSuffix = [](PagedList &desk) { return scopeClause(desk); };
+    return d;
+}());
 
 } // namespace
 

@@ -3,7 +3,9 @@
 // engineering order on the bill form frame (family 7, kind 0, AA_NoPassDelBill area 4).
 // The header's customer, invoice, settlement method, department and salesman are
 // drop-down pickers; goods rows come from the goods picker (新增明细), merged into the
-// first row of the same goods, and need a customer and a salesman first. The amounts
+// first row of the same goods, or scanned in the barcode panel, and need a customer and a
+// salesman first; 仓库 and 业务单价 have their choosers as buttons in the cells. The entry
+// form offers a quick add for a customer name not on file. The amounts
 // a row shows are recomputed when it is posted; the server computes its own on every
 // save. Under the price restriction 2702202 the price cell is read-only.
 #include "client/common/clientcontext.h"
@@ -13,7 +15,10 @@
 #include "client/common/rowset.h"
 #include "client/common/rowsetmodel.h"
 #include "client/common/textutil.h"
+#include "client/main/sessionsettings.h"
 #include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
+#include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
@@ -21,6 +26,10 @@
 #include "client/service/steps/workorderlines.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace vendrel::client::engineering {
 
@@ -36,6 +45,8 @@ namespace {
 
 const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
 const QString kNoSalesmanYet = QStringLiteral("请先选择业务员！");
+const QString kNoSuchBarcode = QStringLiteral("该产品条码不存在！");
+const QString kAskNewCustomer = QStringLiteral("该客户资料不存在，是否新增？");
 constexpr int kOrdersQuery = 193;
 constexpr int kRowsQuery = 194;
 constexpr int kInvoicesQuery = 13;
@@ -117,29 +128,155 @@ QString rowPost(BillForm &f, int row)
     return QString();
 }
 
-void addRows(frames::FrameWindow &w)
+// Goods are added once the order has its customer and salesman.
+bool readyForGoods(BillForm &f)
 {
-    auto &f = static_cast<BillForm &>(w);
     if (f.value("customerid").toLongLong() <= 0) {
         ShowMessage(&f, kNoCustomerYet);
-        return;
+        return false;
     }
     if (f.value("salesmanid").toLongLong() <= 0) {
         ShowMessage(&f, kNoSalesmanYet);
-        return;
+        return false;
     }
-    auto picker = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
-                                            {{QStringLiteral("goodsFilter"), 0}}, QStringLiteral("选择产品"));
-    const int priceIndex = f.property("PriceIndex").toInt();
-    QString priceField = GetPriceFieldName(priceIndex);
+    return true;
+}
+
+// The picked or scanned goods merged into the rows; every row is posted again, so that a
+// row whose quantity a merge raised shows its new amounts.
+void mergeGoods(BillForm &f, const QVector<QVariantMap> &goods)
+{
+    QString priceField = GetPriceFieldName(f.property("PriceIndex").toInt());
     if (priceField.isEmpty() || priceField == QLatin1String("historyprice"))
         priceField = QStringLiteral("sprice");
     RowSet &rows = f.detail().rows();
-    const int before = rows.rowCount();
-    mergePickedGoods(rows, steps::pickedRows(picker.get()), priceField);
+    mergePickedGoods(rows, goods, priceField);
     for (int r = 0; r < rows.rowCount(); ++r)
-        if (r >= before || rows.value(r, u"goodsamount").isNull())
-            rowPost(f, r);
+        rowPost(f, r);
+}
+
+void addRows(frames::FrameWindow &w)
+{
+    auto &f = static_cast<BillForm &>(w);
+    if (!readyForGoods(f))
+        return;
+    auto picker = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
+                                            {{QStringLiteral("goodsFilter"), 0}}, QStringLiteral("选择产品"));
+    mergeGoods(f, steps::pickedRows(picker.get()));
+}
+
+// A scanned code: its goods merged as a pick (a second scan adds to the first row).
+void addScanned(BillForm &f, QWidget *panel)
+{
+    if (!readyForGoods(f))
+        return;
+    const RowSet *found = panel->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!found || found->rowCount() == 0) {
+        ShowMessage(&f, kNoSuchBarcode);
+        return;
+    }
+    QVariantMap goods;
+    for (int i = 0; i < found->fieldCount(); ++i)
+        goods.insert(found->field(i).name.toLower(), found->value(0, i));
+    mergeGoods(f, {goods});
+    if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
+        code->setFocus();
+}
+
+// The store and price choosers of a row, as buttons in their cells.
+void pickStore(BillForm &f, int row)
+{
+    RowSet &rows = f.detail().rows();
+    if (f.viewOnly() || row < 0 || row >= rows.rowCount())
+        return;
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Store_Select1"), {}, QStringLiteral("选择仓库"));
+    if (!w || !(w->property("confirmed").toBool() || w->property("Confirmed").toBool()))
+        return;
+    const QVariantMap chosen = w->property("chosenRow").toMap();
+    if (chosen.value(QStringLiteral("storeid")).toLongLong() <= 0 || row >= rows.rowCount())
+        return;
+    rows.setValue(row, u"storeid", chosen.value(QStringLiteral("storeid")));
+    rows.setValue(row, u"by_goodsstore", chosen.value(QStringLiteral("name")));
+}
+
+void pickPrice(BillForm &f, int row)
+{
+    RowSet &rows = f.detail().rows();
+    if (f.viewOnly() || row < 0 || row >= rows.rowCount() || rows.value(row, u"goodsid").toLongLong() <= 0 ||
+        RestrictionApplies(QStringLiteral("2702202")))
+        return;
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Price_Select1"),
+                                       {{QStringLiteral("goodsId"), rows.value(row, u"goodsid")},
+                                        {QStringLiteral("mode"), 0},
+                                        {QStringLiteral("priceColumn"), 1},
+                                        {QStringLiteral("partnerId"), f.value("customerid").toLongLong()}},
+                                       QStringLiteral("选择价格"));
+    if (!w || !w->property("Confirmed").toBool() || row >= rows.rowCount())
+        return;
+    rows.setValue(row, u"newprice", w->property("chosenRow").toMap().value(QStringLiteral("price")).toDouble());
+    rowPost(f, row);
+}
+
+// Under the grid: the cell buttons of 仓库 and 业务单价, and on the entry form the barcode
+// panel (shown at the start when the setting showbarcode is on) with 条码扫描.
+QWidget *goodsStrip(BillForm &f, bool entry)
+{
+    frames::CellButtons::install(
+        f.detail().grid(),
+        {{QStringLiteral("by_goodsstore"), QStringLiteral("选择仓库"), [&f](int row) { pickStore(f, row); }},
+         {QStringLiteral("newprice"), QStringLiteral("选择单价"), [&f](int row) { pickPrice(f, row); }}});
+    if (!entry)
+        return nullptr;
+    const frames::FormInfo *info = frames::FormCatalogue::find(QStringLiteral("TForm_AA_Barcode_Input"));
+    QWidget *panel = info && info->factory ? info->factory(FormRequest{}, &f) : nullptr;
+    if (!panel)
+        return nullptr;
+    auto *strip = new QWidget(&f);
+    strip->setObjectName(QStringLiteral("PanelGoods"));
+    auto *column = new QVBoxLayout(strip);
+    column->setContentsMargins(0, 0, 0, 0);
+    panel->setParent(strip);
+    panel->setObjectName(QStringLiteral("Form_AA_Barcode_Input1"));
+    column->addWidget(panel, 0, Qt::AlignLeft);
+    panel->setVisible(sessionSettings().showbarcode);
+    // The panel tells a look-up by its lookedUp signal (its class is another area's).
+    auto *relay = new QAction(panel);
+    QObject::connect(panel, SIGNAL(lookedUp()), relay, SLOT(trigger()));
+    QObject::connect(relay, &QAction::triggered, &f, [&f, panel] { addScanned(f, panel); });
+    auto *scan = new QToolButton(strip);
+    scan->setObjectName(QStringLiteral("SpdBarcode"));
+    scan->setText(QStringLiteral("条码扫描"));
+    QObject::connect(scan, &QToolButton::clicked, &f, [panel] {
+        panel->setVisible(!panel->isVisible());
+        if (panel->isVisible())
+            if (auto *code = panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")))
+                code->setFocus();
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(scan);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    return strip;
+}
+
+// Leaving the entry form's customer box with a name not on file: the quick add (the
+// customer role ticked and locked, the member role ticked, the form's address carried);
+// a saved customer fills the box, contact, telephone and address and prices at index 2.
+void offerNewCustomer(BillForm &f, frames::PickerCombo &box)
+{
+    const QString typed = box.currentText();
+    std::optional<frames::QuickAddedCustomer> made;
+    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
+        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), true);
+    if (!made) {
+        f.setChosen(QStringLiteral("customerid"), 0, QString());
+        return;
+    }
+    f.setChosen(QStringLiteral("customerid"), made->id, made->name);
+    f.setValue(QStringLiteral("linkman"), made->linkman);
+    f.setValue(QStringLiteral("phone"), made->phone);
+    f.setValue(QStringLiteral("adr"), made->adr);
+    f.setProperty("PriceIndex", 2);
 }
 
 // The customer's price index follows the picked customer.
@@ -225,10 +362,16 @@ BillDecl engineeringOrder(BillMode mode)
             {
                 {.field = "customerid",
                  .profile =
-                     [](BillForm &) {
-                         return PickerProfile::companies(frames::CompanyColumns::Customer,
-                                                         " a.useflag=0 and a.customer=1 and a.companyid>1",
-                                                         "该客户资料不存在，请重新选择！");
+                     [entry](BillForm &f) {
+                         PickerProfile p = PickerProfile::companies(frames::CompanyColumns::Customer,
+                                                                    " a.useflag=0 and a.customer=1 and a.companyid>1",
+                                                                    "该客户资料不存在，请重新选择！");
+                         // The entry form offers to add a customer not on file.
+                         if (entry) {
+                             p.notFoundText.clear();
+                             p.leftUnchosen = [&f](frames::PickerCombo &box) { offerNewCustomer(f, box); };
+                         }
+                         return p;
                      },
                  .next = "contract"},
                 {.field = "invoiceid",
@@ -273,6 +416,7 @@ BillDecl engineeringOrder(BillMode mode)
         .fieldChanged = fieldChanged,
         .rowPost = rowPost,
         .beforeSave = beforeSave,
+        .panel = [entry](BillForm &f) { return goodsStrip(f, entry); },
         .reachedFrom = entry ? QString() : QStringLiteral("TForm_EP_Engineering_Query"),
         .auditCaption = "确定(&O)",
         .auditedText = "确定成功！",

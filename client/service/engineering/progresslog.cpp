@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 工程进度: the progress log of one engineering order (TForm_EP_Ruler, behind ShowRuler)
-// and the entry of one line (TForm_EP_Ruler_Edit). Hand-written: a read-only list of one
-// query with 新增, 导出Excel and 刷新, and a one-box dialog. An added line is appended to
-// the list on screen; the server stamps its operator, time and order code.
+// and the entry of one line (TForm_EP_Ruler_Edit): the frames' log window with 新增, and a
+// one-box dialog. An added line is appended to the list on screen; the server stamps its
+// operator, time and order code.
 #include "client/common/clientcontext.h"
-#include "client/common/datagrid.h"
-#include "client/common/gridsort.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
-#include "client/frames/framecore.h"
+#include "client/frames/logwindow.h"
 #include "client/service/engineering/entryrules.h"
 #include "client/session/appsrvdisp.h"
 
@@ -25,9 +23,6 @@
 namespace vendrel::client::engineering {
 
 namespace {
-
-using frames::Column;
-using frames::Display;
 
 const QString kTooLong = QStringLiteral("进度内容太长，请重新输入！");
 constexpr int kProgressQuery = 203;
@@ -98,73 +93,38 @@ private:
     QLineEdit *m_text;
 };
 
-// TForm_EP_Ruler: the order's log lines, modal.
-class ProgressLog : public frames::FrameWindow {
+// TForm_EP_Ruler: the order's log lines, modal, with 新增 on the bar.
+class ProgressLog : public frames::LogWindow {
 public:
     ProgressLog(const QVariantMap &args, QWidget *owner)
-        : FrameWindow(owner), m_orderId(args.value(QStringLiteral("EngineeringId")).toLongLong()),
-          m_billCode(args.value(QStringLiteral("BillCode")).toString()), m_rows(new RowSet(this)),
-          m_grid(new DataGrid(this))
+        : LogWindow(decl(args.value(QStringLiteral("EngineeringId")).toLongLong()), owner),
+          m_orderId(args.value(QStringLiteral("EngineeringId")).toLongLong()),
+          m_billCode(args.value(QStringLiteral("BillCode")).toString())
     {
-        setObjectName(QStringLiteral("TForm_EP_Ruler"));
-        setWindowTitle(QStringLiteral("工程进度"));
-        setMinimumSize(430, 500);
-        m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
         addStandardCommand(frames::cmd::add, [this] { add(); });
-        addStandardCommand(frames::cmd::exportRows, [this] { exportGrid(m_grid); });
-        addStandardCommand(frames::cmd::refresh, [this] { load(); });
-        addStandardCommand(
-            frames::cmd::close, [this] { close(); }, false);
-        m_grid->setObjectName(QStringLiteral("DBGridEh1"));
-        m_grid->setRowSet(m_rows);
-        m_grid->setColumns(
-            frames::gridColumns({{.field = "by_op", .title = "操作员", .width = 80},
-                                 {.field = "opdate", .title = "操作时间", .width = 140, .display = Display::DateTime},
-                                 {.field = "opcontent", .title = "事务跟踪", .width = 200}}));
-        connect(m_grid, &DataGrid::titleClicked, this, [this](int c) { SortGridByColumn(m_grid, c); });
-        m_grid->setTitleClickSort(false);
-        attachPopup(m_grid->view());
-        auto *lay = new QVBoxLayout(this);
-        lay->setContentsMargins(0, 0, 0, 0);
-        auto *bar = new QHBoxLayout;
-        bar->addWidget(commandButton(frames::cmd::add, QStringLiteral("SpBtAdd"), this));
-        bar->addStretch();
-        bar->addWidget(commandButton(frames::cmd::close, QStringLiteral("SpBtClose"), this));
-        lay->addLayout(bar);
-        lay->addWidget(m_grid, 1);
-        resize(422, 466);
-    }
-
-protected:
-    void showEvent(QShowEvent *e) override
-    {
-        FrameWindow::showEvent(e);
-        if (!m_loaded) {
-            m_loaded = true;
-            load();
-        }
+        bar()->insertWidget(0, commandButton(frames::cmd::add, QStringLiteral("SpBtAdd"), this));
     }
 
 private:
-    void load()
+    static frames::LogWindowDecl decl(qint64 orderId)
     {
-        ClearGridSort(*m_rows);
-        m_rows->disableControls();
-        OpenQuery(*m_rows,
-                  queryRequest(0, 0, kProgressQuery, 1, QStringLiteral("a.billid=") + QString::number(m_orderId)));
-        m_rows->enableControls();
+        return {.formClass = QStringLiteral("TForm_EP_Ruler"),
+                .caption = QStringLiteral("工程进度"),
+                .query = kProgressQuery,
+                .condition = QStringLiteral("a.billid=") + QString::number(orderId),
+                .textTitle = QStringLiteral("事务跟踪"),
+                .textWidth = 200,
+                .barOnTop = true,
+                .size = {422, 466}};
     }
     void add()
     {
-        ProgressEntry entry(m_orderId, m_billCode, m_rows, this);
+        ProgressEntry entry(m_orderId, m_billCode, &rows(), this);
         RunDialog(&entry);
     }
 
     qint64 m_orderId;
     QString m_billCode;
-    RowSet *m_rows;
-    DataGrid *m_grid;
-    bool m_loaded = false;
 };
 
 const bool rulerShown = [] {

@@ -3,18 +3,32 @@
 // amounts a row shows, goods merged into their first row; headless against a real
 // server, an order entered and confirmed through the entry form, then taken back and
 // deleted on the desk.
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/servicebatch.h"
 #include "client/frames/tests/frametest.h"
+#include "client/goods/barcodeinput.h"
+#include "client/main/formregistry.h"
 #include "client/service/engineering/entryrules.h"
 
+#include <QComboBox>
+#include <QCheckBox>
+#include <QApplication>
 #include <QDateEdit>
+#include <QFocusEvent>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -173,6 +187,17 @@ protected:
                                {}, "goodsid");
     }
     qint64 count(const QString &sql) { return server->scalar(sql).toLongLong(); }
+    // An order in a state, with one goods row that leaves by the stock-out bill.
+    qint64 order(const QString &code, int state)
+    {
+        const qint64 id = server->insert("insert into ep_engineering (billcode, billstate, customerid, billdate) values "
+                                         "(?, ?, ?, current_timestamp)",
+                                         {code, state, customer}, "engineeringid");
+        server->exec("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, deliver) values "
+                     "(?, ?, ?, 2, 0)",
+                     {id, goods, store});
+        return id;
+    }
     qint64 customer = 0, salesman = 0, store = 0, goods = 0;
 };
 
@@ -225,6 +250,107 @@ TEST_P(EngineeringFormsTest, AnOrderIsEnteredConfirmedTakenBackAndDeleted)
     EXPECT_EQ(desk->rows().rowCount(), 0);
 }
 
+// The entry form's goods strip: a scan needs the customer and the salesman; a second
+// scan of the same code adds to its first row; 仓库 and 业务单价 carry their choosers in
+// their cells.
+TEST_P(EngineeringFormsTest, ScannedGoodsMergeAndCellsCarryTheirChoosers)
+{
+    server->exec("update aa_goods set barcode = '690123', useflag = 0 where goodsid = ?", {goods});
+    const qint64 other = server->insert("insert into aa_store (name) values ('副仓')", {}, "storeid");
+    FormRegistry::registerForm("TForm_AA_Store_Select1", [other](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        d->setProperty("Confirmed", true);
+        d->setProperty("chosenRow", QVariantMap{{"storeid", other}, {"name", QStringLiteral("副仓")}});
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_Store_Select1"); });
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    auto *panel = form->findChild<goods::BarcodeInput *>(QStringLiteral("Form_AA_Barcode_Input1"));
+    ASSERT_TRUE(panel);
+    auto scan = [&] {
+        panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode"))->setText(QStringLiteral("690123"));
+        panel->lookUp();
+    };
+    scan();
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+    form->picker(QStringLiteral("customerid"))->setChosen(customer, QStringLiteral("工程客户"));
+    scan();
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择业务员！"));
+    form->picker(QStringLiteral("salesmanid"))->setChosen(salesman, QStringLiteral("业务甲"));
+    RowSet &rows = form->detail().rows();
+    EXPECT_EQ(rows.rowCount(), 0);
+    scan();
+    scan();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+    EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), goods);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 1000);
+    panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode"))->setText(QStringLiteral("000"));
+    panel->lookUp();
+    EXPECT_EQ(h.last(), QStringLiteral("该产品条码不存在！"));
+    EXPECT_EQ(rows.rowCount(), 1);
+
+    DataGrid *grid = form->detail().grid();
+    auto *buttons = dynamic_cast<frames::CellButtons *>(grid->view()->itemDelegate());
+    ASSERT_TRUE(buttons);
+    EXPECT_TRUE(buttons->buttonOf(grid->findColumn(QStringLiteral("newprice"))));
+    ASSERT_TRUE(buttons->press(grid->view()->model()->index(0, grid->findColumn(QStringLiteral("by_goodsstore")))));
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), other);
+    EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), QStringLiteral("副仓"));
+}
+
+// A customer name not on file left in the entry form's box: the quick add, with the
+// customer role locked, the member role and the form's address; the saved customer fills
+// the form and prices at index 2. Declined, the box is emptied.
+TEST_P(EngineeringFormsTest, QuickAddTakesACustomerNotOnFile)
+{
+    const qint64 made = server->insert("insert into aa_company (tablecode, name, customer) values ('K9', '新客户', 1)",
+                                       {}, "companyid");
+    QVariantMap seen;
+    FormRegistry::registerForm("TForm_AA_CustomerItem_Edit2", [&](const FormRequest &r, QWidget *owner) {
+        seen = r.args;
+        auto *d = new QDialog(owner);
+        d->setProperty("saved", true);
+        d->setProperty("companyId", made);
+        d->setProperty("Edit1", QStringLiteral("新客户"));
+        d->setProperty("Edit2", QStringLiteral("李四"));
+        d->setProperty("Edit4", QStringLiteral("139"));
+        d->setProperty("Edit3", QStringLiteral("东街"));
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_CustomerItem_Edit2"); });
+    Headless h;
+    auto form = open<frames::BillForm>(QStringLiteral("TForm_EP_Engineering"));
+    ASSERT_TRUE(form);
+    form->setValue(QStringLiteral("adr"), QStringLiteral("东街"));
+    auto leave = [&](const QString &typed) {
+        frames::PickerCombo *box = form->picker(QStringLiteral("customerid"));
+        box->lineEdit()->setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    h.answers.push_back(QMessageBox::No);
+    leave(QStringLiteral("谁"));
+    EXPECT_EQ(h.last(), QStringLiteral("该客户资料不存在，是否新增？"));
+    EXPECT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), 0);
+    EXPECT_TRUE(seen.isEmpty());
+
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    leave(QStringLiteral("新客户139"));
+    EXPECT_EQ(seen.value(QStringLiteral("typed")).toString(), QStringLiteral("新客户139"));
+    EXPECT_TRUE(seen.value(QStringLiteral("CheckBox1")).toBool());
+    EXPECT_EQ(seen.value(QStringLiteral("lockedRole")).toString(), QStringLiteral("CheckBox1"));
+    EXPECT_TRUE(seen.value(QStringLiteral("CheckBox5")).toBool());
+    EXPECT_EQ(seen.value(QStringLiteral("Edit3")).toString(), QStringLiteral("东街"));
+    EXPECT_EQ(form->value(QStringLiteral("customerid")).toLongLong(), made);
+    EXPECT_EQ(form->value(QStringLiteral("linkman")), QStringLiteral("李四"));
+    EXPECT_EQ(form->value(QStringLiteral("phone")), QStringLiteral("139"));
+    EXPECT_EQ(form->property("PriceIndex").toInt(), 2);
+}
+
 // A line added in the log is the server's: its operator and order code; a refused
 // line leaves the log as it was.
 TEST_P(EngineeringFormsTest, ProgressLinesAreAddedToTheLog)
@@ -254,6 +380,298 @@ TEST_P(EngineeringFormsTest, ProgressLinesAreAddedToTheLog)
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->value(0, u"opcontent").toString(), QStringLiteral("进场施工"));
+}
+
+// 转入施工 on the desk: the dialog opens on the current confirmed order ticked, an empty
+// search lists every confirmed order, the run moves the ticked ones (each leaving by
+// its stock-out bill) and the desk loses their rows; the entered order stays.
+TEST_P(EngineeringFormsTest, ConfirmedOrdersGoIntoConstructionTogether)
+{
+    const qint64 entered = order(QStringLiteral("GC1"), 0);
+    const qint64 first = order(QStringLiteral("GC2"), 1);
+    const qint64 second = order(QStringLiteral("GC3"), 1);
+    Headless h;
+    auto desk = open<frames::PagedList>(QStringLiteral("TForm_EP_Engineering_Query"));
+    ASSERT_TRUE(desk);
+    RowSet &rows = desk->rows();
+    ASSERT_EQ(rows.rowCount(), 3);
+    rows.setCurrentRow(rows.find(rows.fieldIndex(u"engineeringid"), entered));
+    EXPECT_FALSE(frametest::enabled(desk.get(), QStringLiteral("N12"))) << "an entered order is confirmed first";
+    rows.setCurrentRow(rows.find(rows.fieldIndex(u"engineeringid"), first));
+    ASSERT_TRUE(frametest::enabled(desk.get(), QStringLiteral("N12")));
+
+    QStringList listed, ticked;
+    bool codeHidden = false;
+    QString caption;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *dialog = qobject_cast<frames::ServiceBatchDialog *>(d);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return 0;
+        caption = dialog->windowTitle();
+        const int code = dialog->grid()->findColumn(QStringLiteral("billcode"));
+        codeHidden = code >= 0 && dialog->grid()->view()->isColumnHidden(code);
+        for (int r : dialog->markedRows())
+            ticked << dialog->billCode(r);
+        frametest::press(dialog, QStringLiteral("BitBtn1"));
+        listed = frametest::column(dialog->rows(), QStringLiteral("billcode"));
+        trigger(dialog, QStringLiteral("markAll"));
+        trigger(dialog, QStringLiteral("confirm"));
+        return dialog->result();
+    });
+    trigger(desk.get(), QStringLiteral("N12"));
+    EXPECT_EQ(caption, QStringLiteral("转入施工"));
+    EXPECT_TRUE(codeHidden);
+    EXPECT_EQ(ticked, QStringList{QStringLiteral("GC2")});
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("GC2"), QStringLiteral("GC3")}));
+    EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(first)), 2);
+    EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(second)), 2);
+    EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(entered)), 0);
+    EXPECT_EQ(count("select count(*) from st_inout where referbilltype = 26"), 2);
+    EXPECT_EQ(frametest::column(desk->rows(), QStringLiteral("billcode")), QStringList{QStringLiteral("GC1")});
+}
+
+// The scope box narrows the list alone and stays behind every search and 显示全部; the
+// search modes name the order's maker, customer, confirmer and confirm date.
+TEST_P(EngineeringFormsTest, ScopeBoxNarrowsTheListAndEverySearch)
+{
+    order(QStringLiteral("GC1"), 0);
+    order(QStringLiteral("GC2"), 1);
+    const qint64 old = order(QStringLiteral("GC3"), 1);
+    order(QStringLiteral("GC4"), 2);
+    server->exec("update ep_engineering set billdate = '2020-01-06', empid = 1, empdate = '2020-01-07 10:00:00' "
+                 "where engineeringid = ?",
+                 {old});
+    Headless h;
+    auto desk = open<frames::PagedList>(QStringLiteral("TForm_EP_Engineering_Query"));
+    ASSERT_TRUE(desk);
+    auto listed = [&] {
+        QStringList c = frametest::column(desk->rows(), QStringLiteral("billcode"));
+        c.sort();
+        return c.join(QLatin1Char(','));
+    };
+    auto *scope = desk->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_TRUE(scope);
+    EXPECT_EQ(scope->currentText(), QStringLiteral("今日业务"));
+    EXPECT_EQ(listed(), QStringLiteral("GC1,GC2"));
+    struct Case {
+        int scope;
+        int mode; // -1: the scope chosen alone
+        const char *text;
+        const char *codes;
+    } cases[] = {
+        {1, -1, "", "GC1,GC2"},
+        {2, -1, "", "GC1"},
+        {3, -1, "", "GC2,GC3"},
+        {4, -1, "", "GC1,GC2,GC3"},
+        {3, 3, "工程客户", "GC2,GC3"},   // 按客户名称查询
+        {3, 2, "工程客户", ""},           // 按制单人查询: nobody made them under that name
+        {4, 1, "2020-01", "GC3"},         // 按制单日期查询
+        {4, 12, "2020-01-07", "GC3"},     // 按审核日期查询
+        {4, 13, "系统管理员", "GC3"},     // 按审核人查询
+        {2, 0, "GC", "GC1"},              // the scope stays behind the search
+        {0, 0, "", "GC1,GC2"},            // an empty text: the scope alone
+        {3, 20, "", "GC2,GC3"},           // 显示全部 keeps the scope
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.scope) + "/" + std::to_string(c.mode));
+        scope->setCurrentIndex(c.scope);
+        emit scope->activated(c.scope);
+        if (c.mode == 20) {
+            auto *modes = desk->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+            ASSERT_EQ(modes->itemText(modes->count() - 1), QStringLiteral("显示全部"));
+            modes->setCurrentIndex(modes->count() - 1);
+            emit modes->activated(modes->count() - 1);
+        } else if (c.mode >= 0) {
+            frametest::searchList(desk.get(), c.mode, QString::fromUtf8(c.text));
+        }
+        EXPECT_EQ(listed(), QString::fromUtf8(c.codes));
+    }
+}
+
+// 高级查询: the criteria as one condition of the order list; the states follow the desk
+// kind; the goods criteria make one exists clause joined by or.
+TEST_P(EngineeringFormsTest, AdvancedSearchBuildsOneCondition)
+{
+    const auto restoreToday = qScopeGuard([saved = frames::deskToday()] { frames::deskToday() = saved; });
+    frames::deskToday() = [] { return QDate(2026, 3, 15); };
+    server->exec("update aa_staff set salesman = 1, useflag = 0 where staffid = ?", {salesman});
+    Headless h;
+    const QString start = QStringLiteral(" a.engineeringid>0");
+    const QString month = QStringLiteral(
+        " and (convert(varchar,a.billdate,23)>='2026-03-01' and convert(varchar,a.billdate,23)<='2026-03-15')");
+    struct Case {
+        const char *name;
+        int deskKind;
+        std::function<void(QWidget &)> set;
+        QString condition;
+    };
+    const auto tickOnly = [](QWidget &d, std::initializer_list<const char *> boxes) {
+        for (QCheckBox *b : d.findChildren<QCheckBox *>())
+            b->setChecked(false);
+        for (const char *b : boxes)
+            d.findChild<QCheckBox *>(QString::fromLatin1(b))->setChecked(true);
+    };
+    const auto state = [](QWidget &d, const QString &text) {
+        auto *box = d.findChild<QComboBox *>(QStringLiteral("BoxBillState"));
+        box->setCurrentIndex(box->findText(text));
+    };
+    const Case cases[] = {
+        {"the preset month", 0, [](QWidget &) {}, start + month},
+        {"nothing ticked", 3, [&](QWidget &d) { tickOnly(d, {}); }, start},
+        {"a ticked empty text adds nothing", 0, [&](QWidget &d) { tickOnly(d, {"CheckBox3", "CheckBox7"}); }, start},
+        {"customer with an apostrophe and a percent",
+         0,
+         [&](QWidget &d) {
+             tickOnly(d, {"CheckBox7"});
+             d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("O'5%"));
+         },
+         start + QStringLiteral(" and (d.name like '%O''5\\%%' escape '\\' or d.namecode like '%O''5\\%%' escape "
+                                "'\\')")},
+        {"confirmed on the confirm desk",
+         0,
+         [&](QWidget &d) {
+             tickOnly(d, {"CheckBox4"});
+             state(d, QStringLiteral("已确认"));
+         },
+         start + QStringLiteral(" and (a.billstate=1)")},
+        {"the audit desk's one state", 2,
+         [&](QWidget &d) {
+             tickOnly(d, {"CheckBox4"});
+             state(d, QStringLiteral("待审核"));
+         },
+         start + QStringLiteral(" and (a.billstate=3)")},
+        {"cancelled on the query desk", 3,
+         [&](QWidget &d) {
+             tickOnly(d, {"CheckBox4"});
+             state(d, QStringLiteral("取消"));
+         },
+         start + QStringLiteral(" and (a.billstate=20)")},
+        {"a state ticked without a choice", 3, [&](QWidget &d) { tickOnly(d, {"CheckBox4"}); }, start},
+        {"salesman of the order", 0,
+         [&](QWidget &d) {
+             tickOnly(d, {"CheckBox14"});
+             auto *box = d.findChild<QComboBox *>(QStringLiteral("BoxSalesman"));
+             box->setCurrentIndex(box->findText(QStringLiteral("业务甲")));
+         },
+         start + QStringLiteral(" and (a.salesmanid=%1)").arg(salesman)},
+        {"store and delivery in one exists", 0,
+         [&](QWidget &d) {
+             tickOnly(d, {"CheckBox5", "CheckBox10"});
+             auto *box = d.findChild<QComboBox *>(QStringLiteral("BoxStore"));
+             box->setCurrentIndex(box->findText(QStringLiteral("主仓")));
+         },
+         start + QStringLiteral(" and exists(select 1 from ep_engineeringdetail x left join aa_goods y on "
+                                "x.goodsid=y.goodsid where a.engineeringid=x.engineeringid and ( x.storeid=%1 or "
+                                "x.deliver=1 ))")
+                     .arg(store)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = open<frames::FrameWindow>(QStringLiteral("TForm_EP_Engineering_GroupCondition"),
+                                           {{"DeskKind", c.deskKind}});
+        ASSERT_TRUE(d);
+        c.set(*d);
+        frametest::press(d.get(), QStringLiteral("BitBtn2"));
+        EXPECT_EQ(d->property("ConditionText").toString(), c.condition);
+    }
+    auto hidden = open<frames::FrameWindow>(QStringLiteral("TForm_EP_Engineering_GroupCondition"),
+                                            {{"DeskKind", 1}, {"HideGoodsFlags", 1}});
+    ASSERT_TRUE(hidden);
+    auto *states = hidden->findChild<QComboBox *>(QStringLiteral("BoxBillState"));
+    EXPECT_EQ(states->count(), 1);
+    EXPECT_EQ(states->currentIndex(), -1);
+    EXPECT_FALSE(hidden->findChild<QCheckBox *>(QStringLiteral("CheckBox10"))->isVisible());
+    frametest::press(hidden.get(), QStringLiteral("BitBtn3"));
+    EXPECT_EQ(hidden->property("ConditionText").toString(), QString());
+}
+
+// On the desk, the dialog's condition lists orders of the desk's states only.
+TEST_P(EngineeringFormsTest, AdvancedSearchOnTheDeskKeepsItsStates)
+{
+    order(QStringLiteral("GC1"), 0);
+    order(QStringLiteral("GC2"), 2);
+    server->exec("update ep_engineering set billdate = '2020-01-06'");
+    Headless h;
+    auto desk = open<frames::PagedList>(QStringLiteral("TForm_EP_Engineering_Query"));
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(desk->rows().rowCount(), 0);
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("TForm_EP_Engineering_GroupCondition"));
+        d->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(false);
+        d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+        return d->result();
+    });
+    frametest::press(desk.get(), QStringLiteral("SpeedButton4"));
+    EXPECT_EQ(frametest::column(desk->rows(), QStringLiteral("billcode")), QStringList{QStringLiteral("GC1")});
+}
+
+// The batch run's lines: a refused order keeps its line with the server's message and
+// code; a success with an empty answer writes no line.
+TEST_P(EngineeringFormsTest, BatchRunReportsRefusalsWithTheirCodes)
+{
+    const qint64 moved = order(QStringLiteral("GC1"), 1);
+    const qint64 refused = order(QStringLiteral("GC2"), 1);
+    Headless h;
+    auto d = open<frames::ServiceBatchDialog>(QStringLiteral("TForm_EP_Control_Finish"),
+                                              {{"OrderKind", 2}, {"OrderId", 0}, {"ToConstruction", true}});
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->rows().rowCount(), 0) << "no order of the caller: the list opens empty";
+    trigger(d.get(), QStringLiteral("confirm"));
+    EXPECT_TRUE(h.shown.isEmpty()) << "an empty list sends nothing";
+    frametest::press(d.get(), QStringLiteral("BitBtn1"));
+    ASSERT_EQ(d->rows().rowCount(), 2);
+    trigger(d.get(), QStringLiteral("confirm"));
+    EXPECT_EQ(h.last(), frames::kNoOrderTicked);
+    trigger(d.get(), QStringLiteral("markAll"));
+    // Its goods row lost its store meanwhile: the server refuses that order alone.
+    server->exec("update ep_engineeringdetail set storeid = null where engineeringid = ?", {refused});
+    QStringList memos;
+    h.drivers.push_back([&](QDialog *r) {
+        for (const char *m : {"Memo1", "Memo2"})
+            if (auto *e = r->findChild<QPlainTextEdit *>(QString::fromLatin1(m)))
+                memos << e->toPlainText();
+        return 0;
+    });
+    trigger(d.get(), QStringLiteral("confirm"));
+    ASSERT_EQ(memos.size(), 2);
+    EXPECT_EQ(memos[0], QString()) << "the server answers a success without a message";
+    EXPECT_TRUE(memos[1].endsWith(QStringLiteral("(GC2)"))) << memos[1].toStdString();
+    EXPECT_GT(memos[1].size(), 5);
+    EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(moved)), 2);
+    EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(refused)), 1);
+    EXPECT_TRUE(d->processed());
+}
+
+// The viewer loads a page when it is shown: at opening the header and its goods lines,
+// the operation log only on its page; 刷新 reloads the page shown.
+TEST_P(EngineeringFormsTest, DetailViewerLoadsEachPageWhenShown)
+{
+    const qint64 id = order(QStringLiteral("GC9"), 1);
+    server->exec("insert into xt_oplog (billid, logflag, billcode, opid, opcontent) values (?, 29, 'GC9', 1, '新增')",
+                 {id});
+    Headless h;
+    auto v = open<frames::FrameWindow>(QStringLiteral("TForm_EP_Detail"), {{"EngineeringId", id}});
+    ASSERT_TRUE(v);
+    auto rows = [&](const char *name) { return v->findChild<RowSet *>(QString::fromLatin1(name)); };
+    EXPECT_EQ(v->findChild<QLineEdit *>(QStringLiteral("billcode"))->text(), QStringLiteral("GC9"));
+    EXPECT_EQ(v->findChild<QLineEdit *>(QStringLiteral("by_customer"))->text(), QStringLiteral("工程客户"));
+    ASSERT_TRUE(rows("ClientDataSet10")->isActive());
+    EXPECT_EQ(rows("ClientDataSet10")->rowCount(), 1);
+    EXPECT_FALSE(rows("ClientDataSet6")->isActive());
+    EXPECT_FALSE(rows("ClientDataSet2")->isActive());
+    auto *pages = v->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    pages->setCurrentIndex(5);
+    ASSERT_TRUE(rows("ClientDataSet6")->isActive());
+    EXPECT_EQ(rows("ClientDataSet6")->rowCount(), 1);
+    server->exec("insert into xt_oplog (billid, logflag, billcode, opid, opcontent) values (?, 29, 'GC9', 1, '确定')",
+                 {id});
+    server->exec("insert into xt_oplog (billid, logflag, billcode, opid, opcontent) values (?, 11, 'WX1', 1, '别的')",
+                 {id});
+    frametest::press(v.get(), QStringLiteral("ToolButton2"));
+    EXPECT_EQ(rows("ClientDataSet6")->rowCount(), 2) << "only the engineering lines of the order";
+    EXPECT_EQ(rows("ClientDataSet10")->rowCount(), 1);
 }
 
 VENDREL_LIVE_BACKENDS(EngineeringFormsTest);
