@@ -184,7 +184,25 @@ Bill billOf(ProcCall &p, qint64 id)
     memo.insert(memoKey(id), QVariantList{b.state, b.typeflag, b.billtype, b.saletype});
     return b;
 }
-void forget(qint64 id) { bills::callMemo().remove(memoKey(id)); }
+QString departmentKey(qint64 id) { return QStringLiteral("ss_sale.department:") + QString::number(id); }
+void forget(qint64 id)
+{
+    bills::callMemo().remove(memoKey(id));
+    bills::callMemo().remove(departmentKey(id));
+}
+
+// The bill's department, remembered for the call like its kind (the promotion terms of
+// every row ask for it).
+qint64 departmentOf(ProcCall &p, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    if (const QVariant v = memo.value(departmentKey(id)); v.isValid())
+        return v.toLongLong();
+    const qint64 department =
+        p.db.scalar(QStringLiteral("select departmentid from ss_sale where saleid = ?"), {id}).toLongLong();
+    memo.insert(departmentKey(id), department);
+    return department;
+}
 
 tables::Operator who(ProcCall &p) { return tables::operatorOf(p.session, p.db); }
 
@@ -272,7 +290,25 @@ struct Goods {
     Decimal costPrice, lowPrice, capRural, capTradeIn, capEnergy, rebatePerUnit, rebateRate;
     int rebateKind = 0;
 };
+Goods readGoods(ProcCall &p, qint64 id);
+// Remembered for the call: the rows of one bill mostly name a few goods.
 Goods goodsOf(ProcCall &p, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    const QString key = QStringLiteral("ss_sale.goods:") + QString::number(id);
+    if (const QVariant v = memo.value(key); v.isValid()) {
+        const QVariantList l = v.toList();
+        auto d = [&](int i) { return Decimal::fromUnits(l.value(i).toLongLong()); };
+        return {l.value(0).toString(), l.value(1).toBool(), d(2), d(3), d(4), d(5), d(6), d(7), d(8), l.value(9).toInt()};
+    }
+    const Goods g = readGoods(p, id);
+    memo.insert(key, QVariantList{g.name, g.inUse, g.costPrice.units(), g.lowPrice.units(), g.capRural.units(),
+                                  g.capTradeIn.units(), g.capEnergy.units(), g.rebatePerUnit.units(),
+                                  g.rebateRate.units(), g.rebateKind});
+    return g;
+}
+
+Goods readGoods(ProcCall &p, qint64 id)
 {
     const RowPacket r = p.db.query(
         QStringLiteral("select name, useflag, costprice, lowprice, highsubsidy, highchange, highenvironmental, "
@@ -300,7 +336,28 @@ Goods goodsOf(ProcCall &p, qint64 id)
 struct PlanTerms {
     std::optional<Decimal> price, disc;
 };
+PlanTerms readPlanTerms(ProcCall &p, qint64 goods, qint64 department);
+// Remembered for the call: the plan in force does not change inside the save.
 PlanTerms planTerms(ProcCall &p, qint64 goods, qint64 department)
+{
+    auto &memo = bills::callMemo();
+    const QString key = QStringLiteral("ss_sale.plan:%1:%2").arg(goods).arg(department);
+    auto term = [](const QVariant &v) {
+        return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromUnits(v.toLongLong()));
+    };
+    if (const QVariant v = memo.value(key); v.isValid()) {
+        const QVariantList l = v.toList();
+        return {term(l.value(0)), term(l.value(1))};
+    }
+    const PlanTerms t = readPlanTerms(p, goods, department);
+    auto stored = [](const std::optional<Decimal> &d) {
+        return d ? QVariant(d->units()) : QVariant(QMetaType(QMetaType::LongLong));
+    };
+    memo.insert(key, QVariantList{stored(t.price), stored(t.disc)});
+    return t;
+}
+
+PlanTerms readPlanTerms(ProcCall &p, qint64 goods, qint64 department)
 {
     const ProcResult r = callProcedure(QStringLiteral("aa_authorization"), p.db,
                                        ProcArgs()
@@ -323,12 +380,33 @@ PlanTerms planTerms(ProcCall &p, qint64 goods, qint64 department)
 
 // ---------------------------------------------------------------- rows
 
+// The amounts of a row by the shared line rules: the retail subsidy by the bill's sale
+// type and the goods' cap, the wholesale rebate by the goods' rebate terms.
+struct RowAmounts {
+    lr::LineTotals line;
+    Decimal subsidy, rebate;
+};
+RowAmounts rowAmounts(const Bill &b, Decimal qty, Decimal newPrice, Decimal taxRate, Decimal rebateTyped, const Goods &g)
+{
+    RowAmounts out{lr::lineTotals(newPrice, qty, taxRate), {}, {}};
+    if (b.retail()) {
+        const lr::SaleType type = lr::SaleType(b.saletype);
+        const Decimal cap = type == lr::SaleType::Rural     ? g.capRural
+                            : type == lr::SaleType::TradeIn ? g.capTradeIn
+                                                            : g.capEnergy;
+        out.subsidy = lr::saleSubsidy(type, qty, cap, out.line.total);
+    } else {
+        out.rebate = lr::saleRebate(g.rebateKind, rebateTyped, qty, g.rebatePerUnit, g.rebateRate, out.line.total);
+    }
+    return out;
+}
+
 // The checks and server values of a row just inserted or changed. Answers
 // kNeedsAuthoriser when its price is below the goods' minimum and no waiver came.
 int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, oldprice, disc, newprice, qift, typeflag "
-                                                  "from ss_saledetail where saledetailid = ?"),
+    const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, oldprice, disc, newprice, qift, typeflag, "
+                                                  "taxrate, rebatesamount from ss_saledetail where saledetailid = ?"),
                                    {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
@@ -350,9 +428,7 @@ int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
     // company's own, so they are not held against the operator's lowest discount.
     bool byPlan = false;
     if (b.retail() && b.saleOut() && settings.promotions && !gift) {
-        const qint64 department =
-            p.db.scalar(QStringLiteral("select departmentid from ss_sale where saleid = ?"), {b.id}).toLongLong();
-        const PlanTerms t = planTerms(p, goodsId, department);
+        const PlanTerms t = planTerms(p, goodsId, departmentOf(p, b.id));
         if (t.price || t.disc) {
             byPlan = true;
             lr::Prices planned = prices;
@@ -383,10 +459,15 @@ int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
         case bills::PriceWaiver::State::Proven: bills::callMemo().insert(QStringLiteral("ss_sale.waived"), w.staffId); break;
         }
     }
-    p.db.exec(QStringLiteral("update ss_saledetail set oldprice = ?, disc = ?, newprice = ?, costprice = ? "
-                             "where saledetailid = ?"),
+    // The amounts now, in the same statement, so that the bill's recount at the end of
+    // the save finds them right and writes nothing.
+    const RowAmounts a = rowAmounts(b, Decimal::fromVariant(row.value(1)), prices.newPrice,
+                                    Decimal::fromVariant(row.value(7)), Decimal::fromVariant(row.value(8)), g);
+    p.db.exec(QStringLiteral("update ss_saledetail set oldprice = ?, disc = ?, newprice = ?, costprice = ?, amount = ?, "
+                             "taxamount = ?, goodsamount = ?, subsidy = ?, rebatesamount = ? where saledetailid = ?"),
               {prices.oldPrice.toVariant(), prices.disc.toVariant(), prices.newPrice.toVariant(), g.costPrice.toVariant(),
-               rowId});
+               a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.subsidy.toVariant(),
+               a.rebate.toVariant(), rowId});
     return 0;
 }
 
@@ -396,36 +477,37 @@ struct BillTotals {
     Decimal goods, subsidy, rowDiscounts;
     int rows = 0;
 };
+// All rows in one statement; a row is written only where a stored amount differs (the
+// rows a save checked already hold theirs).
 BillTotals recomputeRows(ProcCall &p, const Bill &b)
 {
     const RowPacket r = p.db.query(QStringLiteral("select d.saledetailid, d.qty, d.newprice, d.taxrate, d.rebatesamount, "
                                                   "d.discamount, g.highsubsidy, g.highchange, g.highenvironmental, "
-                                                  "g.srebatesflag, g.srebatesamount, g.srebatesrate from ss_saledetail d "
+                                                  "g.srebatesflag, g.srebatesamount, g.srebatesrate, d.amount, "
+                                                  "d.taxamount, d.goodsamount, d.subsidy from ss_saledetail d "
                                                   "left join aa_goods g on g.goodsid = d.goodsid where d.saleid = ? "
                                                   "order by d.saledetailid"),
                                    {b.id});
     BillTotals t;
-    const lr::SaleType type = lr::SaleType(b.saletype);
     for (const auto &row : r.rows) {
-        const Decimal qty = Decimal::fromVariant(row.value(1));
-        const lr::LineTotals lt = lr::lineTotals(Decimal::fromVariant(row.value(2)), qty, Decimal::fromVariant(row.value(3)));
-        Decimal subsidy, rebate;
-        if (b.retail()) {
-            const Decimal cap = type == lr::SaleType::Rural     ? Decimal::fromVariant(row.value(6))
-                                : type == lr::SaleType::TradeIn ? Decimal::fromVariant(row.value(7))
-                                                                : Decimal::fromVariant(row.value(8));
-            subsidy = lr::saleSubsidy(type, qty, cap, lt.total);
-        } else {
-            rebate = lr::saleRebate(row.value(9).toInt(), Decimal::fromVariant(row.value(4)), qty,
-                                    Decimal::fromVariant(row.value(10)), Decimal::fromVariant(row.value(11)), lt.total);
-        }
-        p.db.exec(QStringLiteral("update ss_saledetail set amount = ?, taxamount = ?, goodsamount = ?, subsidy = ?, "
-                                 "rebatesamount = ? where saledetailid = ?"),
-                  {lt.amount.toVariant(), lt.tax.toVariant(), lt.total.toVariant(), subsidy.toVariant(), rebate.toVariant(),
-                   row.value(0)});
-        t.goods += lt.total;
-        t.subsidy += subsidy;
-        t.rowDiscounts += Decimal::fromVariant(row.value(5));
+        auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
+        Goods terms;
+        terms.capRural = dec(6);
+        terms.capTradeIn = dec(7);
+        terms.capEnergy = dec(8);
+        terms.rebateKind = row.value(9).toInt();
+        terms.rebatePerUnit = dec(10);
+        terms.rebateRate = dec(11);
+        const RowAmounts a = rowAmounts(b, dec(1), dec(2), dec(3), dec(4), terms);
+        if (a.line.amount != dec(12) || a.line.tax != dec(13) || a.line.total != dec(14) || a.subsidy != dec(15) ||
+            a.rebate != dec(4))
+            p.db.exec(QStringLiteral("update ss_saledetail set amount = ?, taxamount = ?, goodsamount = ?, subsidy = ?, "
+                                     "rebatesamount = ? where saledetailid = ?"),
+                      {a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.subsidy.toVariant(),
+                       a.rebate.toVariant(), row.value(0)});
+        t.goods += a.line.total;
+        t.subsidy += a.subsidy;
+        t.rowDiscounts += dec(5);
         ++t.rows;
     }
     return t;
