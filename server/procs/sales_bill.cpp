@@ -8,8 +8,9 @@
 //   0400508 and delete 0400505 for both (the bill rule of the family checks those).
 // - A bill changes only while it is open (billstate 0); the server writes its code
 //   (series 10), state, auditor, print count, discount authoriser, the rows' counters
-//   (referqty, outinqty, expressqty) and cost, and every amount: whatever totals the
-//   client sends are recomputed at the end of each save.
+//   (referqty, outinqty, expressqty) and cost (the goods' cost price, taken again at
+//   every save of the open bill), and every amount: whatever totals the client sends
+//   are recomputed at the end of each save.
 // - Header: a customer that exists; billtype 0 sale-out or 1 return; saletype 0, 1, 2
 //   or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
 //   0 <= payamount <= amount due + 0.005, with a settlement method and date when above
@@ -406,7 +407,8 @@ RowAmounts rowAmounts(const Bill &b, Decimal qty, Decimal newPrice, Decimal taxR
 int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
 {
     const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, oldprice, disc, newprice, qift, typeflag, "
-                                                  "taxrate, rebatesamount from ss_saledetail where saledetailid = ?"),
+                                                  "taxrate, rebatesamount, amount, taxamount, goodsamount, subsidy "
+                                                  "from ss_saledetail where saledetailid = ?"),
                                    {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
@@ -460,15 +462,29 @@ int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
         }
     }
     // The amounts now, in the same statement, so that the bill's recount at the end of
-    // the save finds them right and writes nothing.
-    const RowAmounts a = rowAmounts(b, Decimal::fromVariant(row.value(1)), prices.newPrice,
-                                    Decimal::fromVariant(row.value(7)), Decimal::fromVariant(row.value(8)), g);
-    p.db.exec(QStringLiteral("update ss_saledetail set oldprice = ?, disc = ?, newprice = ?, costprice = ?, amount = ?, "
-                             "taxamount = ?, goodsamount = ?, subsidy = ?, rebatesamount = ? where saledetailid = ?"),
-              {prices.oldPrice.toVariant(), prices.disc.toVariant(), prices.newPrice.toVariant(), g.costPrice.toVariant(),
-               a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.subsidy.toVariant(),
-               a.rebate.toVariant(), rowId});
+    // the save finds them right and writes nothing; a row the client sent right (its
+    // line rules are these) is not written at all. The cost price is the save's
+    // (takeCostPrices).
+    auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
+    const RowAmounts a = rowAmounts(b, dec(1), prices.newPrice, dec(7), dec(8), g);
+    if (prices.oldPrice != dec(2) || prices.disc != dec(3) || prices.newPrice != dec(4) || a.line.amount != dec(9) ||
+        a.line.tax != dec(10) || a.line.total != dec(11) || a.subsidy != dec(12) || a.rebate != dec(8))
+        p.db.exec(QStringLiteral("update ss_saledetail set oldprice = ?, disc = ?, newprice = ?, amount = ?, "
+                                 "taxamount = ?, goodsamount = ?, subsidy = ?, rebatesamount = ? where saledetailid = ?"),
+                  {prices.oldPrice.toVariant(), prices.disc.toVariant(), prices.newPrice.toVariant(),
+                   a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.subsidy.toVariant(),
+                   a.rebate.toVariant(), rowId});
     return 0;
+}
+
+// The rows of an open bill take their goods' cost price at every save, in one
+// statement (the audit's commissions and returned goods are valued at it).
+void takeCostPrices(ProcCall &p, qint64 billId)
+{
+    const QString cost = QStringLiteral("coalesce((select g.costprice from aa_goods g where g.goodsid = "
+                                        "ss_saledetail.goodsid), 0)");
+    p.db.exec(QStringLiteral("update ss_saledetail set costprice = %1 where saleid = ? and costprice <> %1").arg(cost),
+              {billId});
 }
 
 // The amounts of every row and of the header, from the rows' quantities, prices and
@@ -791,6 +807,7 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const BillTotals t = recomputeRows(p, b);
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
+        takeCostPrices(p, id);
         const Decimal discount = Decimal::fromVariant(h.value(5));
         if (b.retail() && discount != t.rowDiscounts)
             throw bills::BillRefused(kDiscMismatch);
