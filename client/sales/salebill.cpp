@@ -686,28 +686,27 @@ void putChosen(BillForm &f, int row, std::initializer_list<std::pair<const char1
     f.postRow(row);
 }
 
-// 选择业务员: a salesman in use for the row.
-void chooseRowSalesman(BillForm &f, int row)
-{
-    if (!rowsEditable(f))
-        return;
-    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Staff_Select1"), {}, QStringLiteral("选择业务员"));
-    const QVariantMap chosen = chosenOf(w.get());
-    if (chosen.value(QStringLiteral("staffid")).toLongLong() > 0)
-        putChosen(f, row, {{u"salesmanid", chosen.value(QStringLiteral("staffid"))},
-                           {u"by_salesman", chosen.value(QStringLiteral("name"))}});
-}
+// A row's reference from its chooser: the chosen key into the row's column and the
+// chosen name into its display column, then the row is posted.
+struct RowReference {
+    const char *formClass, *caption;
+    const char16_t *column, *display;
+    const char *chosenKey;
+    bool needsGoods;
+};
+// 选择业务员 (a salesman in use) and 选择仓库 (the store of a row that has its goods).
+const RowReference kRowSalesman{"TForm_AA_Staff_Select1", "选择业务员", u"salesmanid", u"by_salesman", "staffid", false};
+const RowReference kRowStore{"TForm_AA_Store_Select1", "选择仓库", u"storeid", u"by_goodsstore", "storeid", true};
 
-// 选择仓库: the store of a row that has its goods.
-void chooseRowStore(BillForm &f, int row)
+void chooseRowReference(BillForm &f, int row, const RowReference &r)
 {
-    if (!rowsEditable(f) || f.detail().rows().value(row, u"goodsid").toLongLong() <= 0)
+    if (!rowsEditable(f) || (r.needsGoods && f.detail().rows().value(row, u"goodsid").toLongLong() <= 0))
         return;
-    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Store_Select1"), {}, QStringLiteral("选择仓库"));
+    auto w = frames::runRegisteredForm(&f, QString::fromLatin1(r.formClass), {}, QString::fromUtf8(r.caption));
     const QVariantMap chosen = chosenOf(w.get());
-    if (chosen.value(QStringLiteral("storeid")).toLongLong() > 0)
-        putChosen(f, row, {{u"storeid", chosen.value(QStringLiteral("storeid"))},
-                           {u"by_goodsstore", chosen.value(QStringLiteral("name"))}});
+    const QVariant key = chosen.value(QString::fromLatin1(r.chosenKey));
+    if (key.toLongLong() > 0)
+        putChosen(f, row, {{r.column, key}, {r.display, chosen.value(QStringLiteral("name"))}});
 }
 
 // 选择单价: a named price of the row's goods for the customer into the list price
@@ -743,10 +742,10 @@ void installCellChoosers(BillForm &f)
         f.detail().grid(),
         {{.field = QStringLiteral("by_salesman"),
           .hint = QStringLiteral("选择业务员"),
-          .run = [&f](int row) { chooseRowSalesman(f, row); }},
+          .run = [&f](int row) { chooseRowReference(f, row, kRowSalesman); }},
          {.field = QStringLiteral("by_goodsstore"),
           .hint = QStringLiteral("选择仓库"),
-          .run = [&f](int row) { chooseRowStore(f, row); }},
+          .run = [&f](int row) { chooseRowReference(f, row, kRowStore); }},
          {.field = QStringLiteral("oldprice"),
           .hint = QStringLiteral("选择单价"),
           .run = [&f](int row) { chooseRowPrice(f, row, 0); }},
