@@ -47,6 +47,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -404,15 +405,63 @@ RowAmounts rowAmounts(const Bill &b, Decimal qty, Decimal newPrice, Decimal taxR
 
 // The checks and server values of a row just inserted or changed. Answers
 // kNeedsAuthoriser when its price is below the goods' minimum and no waiver came.
+// The columns a row check reads, after the row key.
+const char *const kCheckedColumns = "goodsid, qty, oldprice, disc, newprice, qift, typeflag, taxrate, rebatesamount, "
+                                    "amount, taxamount, goodsamount, subsidy";
+
+int checkRowValues(ProcCall &p, const Bill &b, qint64 rowId, const QVector<QVariant> &row);
+
 int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, oldprice, disc, newprice, qift, typeflag, "
-                                                  "taxrate, rebatesamount, amount, taxamount, goodsamount, subsidy "
-                                                  "from ss_saledetail where saledetailid = ?"),
-                                   {rowId});
+    const RowPacket r =
+        p.db.query(QStringLiteral("select %1 from ss_saledetail where saledetailid = ?").arg(QString::fromLatin1(kCheckedColumns)),
+                   {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
-    const auto &row = r.rows.first();
+    return checkRowValues(p, b, rowId, r.rows.first());
+}
+
+// Inside a bill save the rows it inserts or changes are checked together when the
+// save is finished (checkMarkedRows: one read for all); a row procedure run alone
+// checks its row at once.
+QString markKey(qint64 billId) { return QStringLiteral("ss_sale.marked:") + QString::number(billId); }
+int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
+{
+    if (!bills::inCallScope())
+        return checkRow(p, b, rowId);
+    auto &memo = bills::callMemo();
+    QVariantList marked = memo.value(markKey(b.id)).toList();
+    marked << rowId;
+    memo.insert(markKey(b.id), marked);
+    return 0;
+}
+
+// The marked rows of the bill in the order they were written, each checked as
+// checkRow does; the first refusal (or the question for an authoriser) ends it.
+int checkMarkedRows(ProcCall &p, const Bill &b)
+{
+    const QVariantList marked = bills::callMemo().take(markKey(b.id)).toList();
+    if (marked.isEmpty())
+        return 0;
+    QSet<qint64> ids;
+    for (const QVariant &v : marked)
+        ids.insert(v.toLongLong());
+    const RowPacket r = p.db.query(QStringLiteral("select saledetailid, %1 from ss_saledetail where saleid = ? "
+                                                  "order by saledetailid")
+                                       .arg(QString::fromLatin1(kCheckedColumns)),
+                                   {b.id});
+    for (const auto &row : r.rows) {
+        const qint64 id = row.value(0).toLongLong();
+        if (!ids.contains(id))
+            continue;
+        if (const int ret = checkRowValues(p, b, id, row.mid(1)); ret != 0)
+            return ret;
+    }
+    return 0;
+}
+
+int checkRowValues(ProcCall &p, const Bill &b, qint64 rowId, const QVector<QVariant> &row)
+{
     const qint64 goodsId = row.value(0).toLongLong();
     const Goods g = goodsOf(p, goodsId);
     if (!g.inUse)
@@ -742,8 +791,9 @@ VENDREL_PROCEDURE(ss_sale_create)
 
 // ss_sale_edit: changes open sale bill @iTbid: @iFlag2 0 the header's SET list, 1 a
 // new row, 2 a changed row, 3 a deleted row (rows named by "saledetailid=<id>"). A new
-// or changed row is checked and gets its server values; one priced below the goods'
-// minimum answers kNeedsAuthoriser. The typeflag and billtype of a saved bill stay.
+// or changed row is checked and gets its server values (inside a bill save when the
+// save is finished, ss_sale_finish); one priced below the goods' minimum answers
+// kNeedsAuthoriser. The typeflag and billtype of a saved bill stay.
 VENDREL_PROCEDURE(ss_sale_edit)
 {
     return bills::guarded(p, [&] {
@@ -768,12 +818,12 @@ VENDREL_PROCEDURE(ss_sale_edit)
                 throw bills::BillRefused(kBadBillType);
             forget(id);
             return 0;
-        case 1: return checkRow(p, b, bills::insertDetail(p, saleTables()));
+        case 1: return checkLater(p, b, bills::insertDetail(p, saleTables()));
         case 2: {
             bills::updateDetail(p, saleTables());
             const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
                                               QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
-            return checkRow(p, b, row);
+            return checkLater(p, b, row);
         }
         case 3: bills::deleteDetail(p, saleTables()); return 0;
         }
@@ -781,7 +831,8 @@ VENDREL_PROCEDURE(ss_sale_edit)
     });
 }
 
-// ss_sale_finish: after the rows of a save that changed sale bill @iTbid: the header
+// ss_sale_finish: after the rows of a save that changed sale bill @iTbid: the checks of
+// the rows the save wrote (kNeedsAuthoriser for a price below the minimum), the header
 // checks, every row's amounts, subsidy and rebate, and the bill's totals.
 VENDREL_PROCEDURE(ss_sale_finish)
 {
@@ -791,6 +842,8 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const Bill b = billOf(p, id);
         if (b.state != 0)
             return 0; // an audited bill was not changed by this save (its change was refused)
+        if (const int ret = checkMarkedRows(p, b); ret != 0)
+            return ret;
         if (!lr::isSaleType(b.saletype) || (!b.retail() && b.saletype != 0))
             throw bills::BillRefused(kBadSaleType);
         const RowPacket r = p.db.query(QStringLiteral("select customerid, shopid, payamount, chargetypeid, chargedate, "

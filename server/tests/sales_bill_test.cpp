@@ -6,6 +6,7 @@
 // stock, commission lines).
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -384,6 +385,27 @@ TEST_P(SaleBills, PriceChooserListsTheNamedSalePricesAndTheLatestSale)
     ASSERT_EQ(create({.typeflag = 1}, {Row{.oldprice = "999", .disc = "1", .newprice = "999"}}).status, S_OK_);
     EXPECT_EQ(choices(0).value(3), "最近历史价=220") << "an open bill is no history";
     EXPECT_EQ(choices(1).value(3), "最近历史价=198");
+}
+
+// Inside a bill save the rows are checked when the save is finished; the row
+// procedure run by itself checks its row at once.
+TEST_P(SaleBills, ARowProcedureRunAloneChecksItsRowAtOnce)
+{
+    const Answer a = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    QStringList zero = row(Row{.qty = "0"});
+    const ProcResult r = callProcedure(QStringLiteral("ss_sale_edit"), acc(),
+                                       ProcArgs()
+                                           .integer(QStringLiteral("@iFlag1"), 1)
+                                           .integer(QStringLiteral("@iFlag2"), 1)
+                                           .integer(QStringLiteral("@iTbid"), id)
+                                           .text(QStringLiteral("@strFldName"), zero[0] + ",saleid", 500)
+                                           .text(QStringLiteral("@strFldContent"), zero[1] + "," + QString::number(id), 2000)
+                                           .text(QStringLiteral("@strCondition"), QString(), 50),
+                                       QString(), &fx->session(), nullptr);
+    EXPECT_NE(r.ret, 0);
+    EXPECT_EQ(r.message, QStringLiteral("产品【空调】的数量必须大于零！"));
 }
 
 // Commission lines of a sale bill by hand (DP_EditBill2 kind 0): only an audited bill
