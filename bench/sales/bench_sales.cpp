@@ -2,7 +2,9 @@
 // The sale bill save end to end over loopback: a retail bill of 200 rows created and
 // audited in one AA_EditBill call, with the promotion plans and the minimum price
 // switched on (every row asks for the plan in force and is held to its goods'
-// minimum), beside the same header and rows inserted directly in one transaction.
+// minimum), beside the same header and rows inserted directly in one transaction. The
+// rows carry their amounts, as the sale forms send them (the forms run the same line
+// rules); the server checks them and writes only what differs.
 // Prints p50/p99 of both and the targets: p50 under 50 ms, at most 3x direct. Every
 // save must succeed; the benchmark stops with the server's reason otherwise. SQLite,
 // a fresh account set per run.
@@ -69,8 +71,9 @@ int main(int argc, char **argv)
     }
     QVariantList rows;
     for (int i = 0; i < n; ++i)
-        rows << QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate")
-             << QStringLiteral("%1,%2,1,200,0.9,180,0.17").arg(goods).arg(store) << QStringLiteral("saledetailid=0")
+        rows << QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount")
+             << QStringLiteral("%1,%2,1,200,0.9,180,0.17,180,30.6,210.6").arg(goods).arg(store)
+             << QStringLiteral("saledetailid=0")
              << QString() << QStringLiteral("saledetailid");
     rows << QString();
     const QVariantList head{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"),

@@ -3,11 +3,14 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/gridlayout.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
@@ -19,9 +22,11 @@
 #include "client/session/clientsession.h"
 #include "common/linerules.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -319,6 +324,7 @@ public:
     int priceLevel = 2;
     QString checkedMemberCode;
     bool promotionFound = false;
+    bool buttonHints = false;
     int billType = 0;
     // Prices and gift mark of each row as last posted, by storage row; a row not
     // here was loaded as it is (key above 0) or is new (0 and no gift).
@@ -651,6 +657,103 @@ private:
     BillForm &m_form;
 };
 
+// ---------------------------------------------------------------- cell choosers
+
+bool rowsEditable(BillForm &f) { return !f.viewOnly() && !f.audited() && !f.loadFailed(); }
+
+// The row a chooser opened by class hands back: a chooser frame's "chosenRow", else
+// the current row of its ClientDataSet1 once it is marked picked; empty when none.
+QVariantMap chosenOf(QWidget *w)
+{
+    if (!w)
+        return {};
+    if (w->property("confirmed").toBool() || w->property("Confirmed").toBool())
+        return w->property("chosenRow").toMap();
+    if (!w->property("picked").toBool())
+        return {};
+    const RowSet *rows = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    return rows && !rows->isEmpty() ? rowOf(*rows, qMax(0, rows->currentRow())) : QVariantMap{};
+}
+
+// A cell chooser's pick into the row, which is then posted.
+void putChosen(BillForm &f, int row, std::initializer_list<std::pair<const char16_t *, QVariant>> values)
+{
+    RowSet &rows = f.detail().rows();
+    if (row >= rows.rowCount())
+        return;
+    for (const auto &[field, v] : values)
+        rows.setValue(row, field, v);
+    f.postRow(row);
+}
+
+// A row's reference from its chooser: the chosen key into the row's column and the
+// chosen name into its display column, then the row is posted.
+struct RowReference {
+    const char *formClass, *caption;
+    const char16_t *column, *display;
+    const char *chosenKey;
+    bool needsGoods;
+};
+// 选择业务员 (a salesman in use) and 选择仓库 (the store of a row that has its goods).
+const RowReference kRowSalesman{"TForm_AA_Staff_Select1", "选择业务员", u"salesmanid", u"by_salesman", "staffid", false};
+const RowReference kRowStore{"TForm_AA_Store_Select1", "选择仓库", u"storeid", u"by_goodsstore", "storeid", true};
+
+void chooseRowReference(BillForm &f, int row, const RowReference &r)
+{
+    if (!rowsEditable(f) || (r.needsGoods && f.detail().rows().value(row, u"goodsid").toLongLong() <= 0))
+        return;
+    auto w = frames::runRegisteredForm(&f, QString::fromLatin1(r.formClass), {}, QString::fromUtf8(r.caption));
+    const QVariantMap chosen = chosenOf(w.get());
+    const QVariant key = chosen.value(QString::fromLatin1(r.chosenKey));
+    if (key.toLongLong() > 0)
+        putChosen(f, row, {{r.column, key}, {r.display, chosen.value(QStringLiteral("name"))}});
+}
+
+// 选择单价: a named price of the row's goods for the customer into the list price
+// (column 0) or the business price (column 1); the row rules derive the rest. The
+// retail entry form drops the pick of an operator bound by the price restriction.
+void chooseRowPrice(BillForm &f, int row, int priceColumn)
+{
+    RowSet &rows = f.detail().rows();
+    if (!rowsEditable(f) || rows.value(row, u"goodsid").toLongLong() <= 0)
+        return;
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Price_Select1"),
+                                       {{QStringLiteral("goodsId"), rows.value(row, u"goodsid")},
+                                        {QStringLiteral("priceBillKind"), 3},
+                                        {QStringLiteral("priceColumn"), priceColumn},
+                                        {QStringLiteral("partnerId"), f.value(kCustomer).toLongLong()}},
+                                       QStringLiteral("选择价格"));
+    const QVariantMap chosen = chosenOf(w.get());
+    if (chosen.isEmpty() || !chosen.contains(QStringLiteral("price")))
+        return;
+    const SaleVariant &v = stateOf(f).v;
+    if (v.retail() && !v.edit && boundByPriceRestriction())
+        return;
+    const double price = chosen.value(QStringLiteral("price")).toDouble();
+    if (priceColumn == 0)
+        putChosen(f, row, {{u"oldprice", price}});
+    else
+        putChosen(f, row, {{u"newprice", price}});
+}
+
+void installCellChoosers(BillForm &f)
+{
+    frames::CellButtons::install(
+        f.detail().grid(),
+        {{.field = QStringLiteral("by_salesman"),
+          .hint = QStringLiteral("选择业务员"),
+          .run = [&f](int row) { chooseRowReference(f, row, kRowSalesman); }},
+         {.field = QStringLiteral("by_goodsstore"),
+          .hint = QStringLiteral("选择仓库"),
+          .run = [&f](int row) { chooseRowReference(f, row, kRowStore); }},
+         {.field = QStringLiteral("oldprice"),
+          .hint = QStringLiteral("选择单价"),
+          .run = [&f](int row) { chooseRowPrice(f, row, 0); }},
+         {.field = QStringLiteral("newprice"),
+          .hint = QStringLiteral("选择单价"),
+          .run = [&f](int row) { chooseRowPrice(f, row, 1); }}});
+}
+
 // The strip under the grid: 新增明细 and, on the entry forms, 条码扫描 with the barcode
 // panel placed above it (shown at the start when the setting showbarcode is on).
 QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
@@ -693,6 +796,9 @@ QWidget *buildGoodsStrip(BillForm &f, const SaleVariant &v)
     }
     buttons->addStretch();
     column->addLayout(buttons);
+    installCellChoosers(f);
+    // Entry and edit forms of a kind share the layout saved under the entry form's title.
+    ConfigureGridColumns(0, v.title, f.detail().grid());
     return strip;
 }
 
@@ -940,6 +1046,81 @@ void fieldChanged(BillForm &f, const QString &field)
     }
 }
 
+// ---------------------------------------------------------------- hints and links
+
+// A click on a panel that is no link (the retail edit form's 客户名称).
+class PanelClick : public QObject {
+public:
+    PanelClick(QWidget *panel, std::function<void()> run) : QObject(panel), m_run(std::move(run)) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            auto *me = static_cast<QMouseEvent *>(e);
+            if (me->button() == Qt::LeftButton && static_cast<QWidget *>(o)->rect().contains(me->position().toPoint()))
+                m_run();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+// 地址: the address picker's text, then on to the department.
+void pickAddress(BillForm &f)
+{
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Adr_Select1"), {}, QStringLiteral("选择地址"));
+    if (!w || !w->property("confirmed").toBool())
+        return;
+    f.setValue(QStringLiteral("adr"), w->property("addressText").toString());
+    if (QWidget *department = f.control(kDepartment))
+        department->setFocus();
+}
+
+// The labels of 客户名称 and 地址 become raised panels that act as links (bold with the
+// hand while the mouse is over them) with their balloon tips: the customer chooser
+// (red, as the customer box is) and the address picker. On the retail edit form the
+// customer panel only shows its tip and opens the chooser.
+void buildLinkPanels(BillForm &f, const SaleVariant &v)
+{
+    auto panel = [&f](const QString &labelOf, const QString &name, const QString &tip) {
+        auto *l = f.findChild<QLabel *>(QStringLiteral("label_") + labelOf);
+        if (!l)
+            return l;
+        l->setObjectName(name);
+        l->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFixedSize(60, 22);
+        InstallHintBalloon(l, tip, &f);
+        return l;
+    };
+    if (QLabel *customer = panel(kCustomer, QStringLiteral("Panel_HintCustomer"), QStringLiteral("点击查询详细客户资料"))) {
+        customer->setStyleSheet(QStringLiteral("color: red"));
+        if (v.retail() && v.edit)
+            customer->installEventFilter(new PanelClick(customer, [&f] { chooseCustomer(f); }));
+        else
+            InstallHintPanel(customer, [&f] { chooseCustomer(f); });
+    }
+    if (QLabel *adr = panel(QStringLiteral("adr"), QStringLiteral("Panel_HintAdr"), QStringLiteral("点击选择详细地址")))
+        InstallHintPanel(adr, [&f] { pickAddress(f); });
+}
+
+// The balloon tips of the bar's buttons; they exist once the frame has built its bar.
+void installButtonHints(BillForm &f)
+{
+    SaleState &s = stateOf(f);
+    if (s.buttonHints)
+        return;
+    s.buttonHints = true;
+    const std::pair<const char *, const char16_t *> hints[] = {{"newBillButton", u"产生新的单据编号"},
+                                                              {"saveButton", u"保存当前单据信息"},
+                                                              {"auditButton", u"审核当前单据信息"},
+                                                              {"closeButton", u"退出当前功能模块"}};
+    for (const auto &[button, tip] : hints)
+        if (auto *b = f.findChild<QAbstractButton *>(QString::fromLatin1(button)))
+            InstallHintBalloon(b, QString::fromUtf16(tip), &f);
+}
+
 // A new bill on an entry form.
 void startBill(BillForm &f)
 {
@@ -962,6 +1143,7 @@ void startBill(BillForm &f)
     lockPriceColumns(f);
     readLowestDisc(f);
     showPromotion(f);
+    installButtonHints(f);
     f.control(kCustomer)->setFocus();
 }
 
@@ -990,6 +1172,7 @@ void loadBill(BillForm &f, const RowSet &head)
     readLowestDisc(f);
     if (s.v.retail())
         showPromotion(f);
+    installButtonHints(f);
     QWidget *focus = f.control(kCustomer)->isEnabled() ? f.control(kCustomer) : f.control(QStringLiteral("invoiceid"));
     focus->setFocus();
 }
@@ -1020,12 +1203,7 @@ QWidget *buildTitle(BillForm &f, const SaleVariant &v)
         bar->addWidget(formal);
         bar->addWidget(temporary);
     }
-    auto *chooser = new QToolButton(&f);
-    chooser->setObjectName(QStringLiteral("Panel_HintCustomer"));
-    chooser->setText(QStringLiteral("客户名称"));
-    chooser->setToolTip(QStringLiteral("点击查询详细客户资料"));
-    QObject::connect(chooser, &QToolButton::clicked, &f, [&f] { chooseCustomer(f); });
-    bar->addWidget(chooser);
+    buildLinkPanels(f, v);
     auto *accredit = new QToolButton(&f);
     accredit->setObjectName(QStringLiteral("SpeedButton2"));
     accredit->setText(QStringLiteral("折扣授权"));
@@ -1235,6 +1413,13 @@ frames::BillDecl saleBill(const SaleVariant &v)
                                   .run = [](frames::FrameWindow &w) {
                                       if (auto *f = qobject_cast<BillForm *>(&w))
                                           addByChooser(*f);
+                                  }};
+    d.commands << frames::Command{.name = "N5",
+                                  .caption = "我的配置列",
+                                  .needsRow = false,
+                                  .run = [title = v.title](frames::FrameWindow &w) {
+                                      if (auto *f = qobject_cast<BillForm *>(&w))
+                                          ConfigureGridColumns(1, title, f->detail().grid(), f);
                                   }};
     for (const QuoteCommand &q : v.quotes)
         d.commands << frames::Command{

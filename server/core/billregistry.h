@@ -111,6 +111,8 @@ std::shared_ptr<const gate::Gate> gateOf(db::Connection &db);
 // its first row, for its next rows); empty outside a CallScope. A procedure that
 // changes what it remembered removes it.
 QHash<QString, QVariant> &callMemo();
+// Whether a CallScope holds (what callMemo keeps lasts to the end of the call).
+bool inCallScope();
 
 // A reason a bill procedure refuses (answered in "@strMsg"). Thrown by the helpers
 // below; guarded() turns it into the procedure's refusal.

@@ -277,11 +277,19 @@ qint32 saveBill(CallContext &c, bool document)
                 changes += settings ? QStringLiteral("【修改】自定义编号、") : QStringLiteral("【修改】明细、");
         }
 
-        if (!checkProc.isEmpty() && (h.mode != 0 || h.inserted > 0 || h.updated > 0 || h.deleted > 0))
-            tx.run(checkProc, ProcArgs()
-                                  .integer(QStringLiteral("@iFlag"), h.kind)
-                                  .integer(QStringLiteral("@iTbid"), billId)
-                                  .integer(QStringLiteral("@iOperatorid"), op));
+        // The check step may check the rows the save wrote, so it may ask for an
+        // authoriser as a row step does.
+        if (!checkProc.isEmpty() && (h.mode != 0 || h.inserted > 0 || h.updated > 0 || h.deleted > 0)) {
+            const ProcResult out = tx.runUnchecked(checkProc, ProcArgs()
+                                                                  .integer(QStringLiteral("@iFlag"), h.kind)
+                                                                  .integer(QStringLiteral("@iTbid"), billId)
+                                                                  .integer(QStringLiteral("@iOperatorid"), op));
+            c.message = out.message;
+            if (out.ret == bills::kNeedsAuthoriser && !document)
+                accredit = kAccredit;
+            if (out.ret != 0)
+                throw Refusal();
+        }
         if (!changes.isEmpty()) {
             changes.chop(1); // the last "、"
             tx.runUnchecked(QStringLiteral("xt_updatelog"), ProcArgs()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The print data of sale bills (print kind 1): report 201 a sale-out bill, 202 a
-// return. Data set 0 the bill's header as query 59 names it, data set 1 its rows
+// return. Data set 0 the bill's header as query 59 names it with its amount due
+// (by_dueamount: the amount less the retail rows' subsidies), data set 1 its rows
 // (query 60); both within the operator's scope of the sale bills, so that a bill he
 // may not see prints nothing.
 #include "service_common.h"
@@ -22,8 +23,17 @@ RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::
         throw servicerules::NoRule(QStringLiteral("no sale bill query"));
     const queries::Entry scoped =
         queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
-    const RowPacket head = queries::run(db, g, scoped, false, 0, 1, QStringLiteral("a.saleid = %1").arg(q.billId), 0).rows;
-    if (q.dataSet == 0 || head.rows.isEmpty())
+    RowPacket head = queries::run(db, g, scoped, false, 0, 1, QStringLiteral("a.saleid = %1").arg(q.billId), 0).rows;
+    if (q.dataSet == 0) {
+        head.fields.append({QStringLiteral("by_dueamount"), FieldType::Decimal, 0});
+        for (QVector<QVariant> &row : head.rows)
+            row.append(db.scalar(QStringLiteral("select s.factamount - case when s.typeflag = 0 then coalesce((select "
+                                                "sum(d.subsidy) from ss_saledetail d where d.saleid = s.saleid), 0) "
+                                                "else 0 end from ss_sale s where s.saleid = ?"),
+                                 {q.billId}));
+        return head;
+    }
+    if (head.rows.isEmpty())
         return head;
     return queries::run(db, g, *rows, false, 0, 1, QStringLiteral("a.saleid = %1").arg(q.billId), 0).rows;
 }

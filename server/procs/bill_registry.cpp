@@ -222,6 +222,7 @@ QHash<QString, QVariant> &callMemo()
     return t_scope.memo;
 }
 CallScope::~CallScope() { t_scope = ScopedGate{}; }
+bool inCallScope() { return t_scope.db != nullptr; }
 
 std::shared_ptr<const gate::Gate> gateOf(db::Connection &db)
 {

@@ -114,12 +114,49 @@ const char *const kGoodsPrices =
     "g.highprice, g.lowprice, g.lprice1, g.lprice2, g.lprice3, g.lprice4, g.lprice5, g.providerprice, "
     "g.expressprice1, g.expressprice2 from aa_goods g left join aa_unit u on u.unitid = g.unitid";
 
+// The named sale prices of goods record @i4 for the price chooser of the sale bills
+// (bill kind @i2 3): 参考售价, 最低售价 and 批发价1 to 5 above 0, then 最近历史价, customer
+// @i5's latest audited sale-out row of the goods: its list price for the list-price
+// column (@i3 0), its business price for the business-price column (@i3 1).
+RowPacket salePriceChoices(ProcCall &p)
+{
+    const qint64 goods = p.integer(QStringLiteral("@i4"));
+    const bool business = p.integer(QStringLiteral("@i3")) == 1;
+    RowPacket out;
+    out.fields = {{QStringLiteral("name"), FieldType::String, 20}, {QStringLiteral("price"), FieldType::Decimal, 0}};
+    const RowPacket g = p.db.query(QStringLiteral("select sprice, lowprice, lprice1, lprice2, lprice3, lprice4, lprice5 "
+                                                  "from aa_goods where goodsid = ?"),
+                                   {goods});
+    if (g.rows.isEmpty())
+        return out;
+    const std::pair<const char16_t *, const char *> named[] = {
+        {u"参考售价", "sprice"},  {u"最低售价", "lowprice"}, {u"批发价1", "lprice1"}, {u"批发价2", "lprice2"},
+        {u"批发价3", "lprice3"}, {u"批发价4", "lprice4"},  {u"批发价5", "lprice5"}};
+    for (const auto &[name, column] : named)
+        if (const QVariant v = g.value(0, QString::fromLatin1(column)); v.toDouble() > 0)
+            out.rows.append({QString::fromUtf16(name), v});
+    const RowPacket last = p.db.query(
+        QStringLiteral("select d.%1 as price from ss_saledetail d join ss_sale h on h.saleid = d.saleid "
+                       "where d.goodsid = ? and h.customerid = ? and h.billstate = 1 and h.billtype = 0 "
+                       "order by h.billdate desc, d.saledetailid desc")
+            .arg(business ? QStringLiteral("newprice") : QStringLiteral("oldprice")),
+        {goods, p.integer(QStringLiteral("@i5"))}, 1);
+    if (!last.rows.isEmpty())
+        out.rows.append({QStringLiteral("最近历史价"), last.rows[0][0]});
+    return out;
+}
+
 } // namespace
 
-// aa_getprice1: the price picker's rows: the prices of the goods in use (@i4 > 0:
+// aa_getprice1: the price picker's rows: for the sale bills (@i2 3) the goods' named
+// sale prices (salePriceChoices); otherwise the prices of the goods in use (@i4 > 0:
 // only that goods record).
 VENDREL_PROCEDURE(aa_getprice1)
 {
+    if (p.integer(QStringLiteral("@i2")) == 3) {
+        p.rows = salePriceChoices(p);
+        return 0;
+    }
     const qint64 goods = p.integer(QStringLiteral("@i4"));
     p.rows = p.db.query(QString::fromLatin1(kGoodsPrices) + QStringLiteral(" where g.useflag = 0 and (? <= 0 or g.goodsid = ?) "
                                                                           "order by g.goodsid"),

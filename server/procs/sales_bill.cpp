@@ -8,8 +8,9 @@
 //   0400508 and delete 0400505 for both (the bill rule of the family checks those).
 // - A bill changes only while it is open (billstate 0); the server writes its code
 //   (series 10), state, auditor, print count, discount authoriser, the rows' counters
-//   (referqty, outinqty, expressqty) and cost, and every amount: whatever totals the
-//   client sends are recomputed at the end of each save.
+//   (referqty, outinqty, expressqty) and cost (the goods' cost price, taken again at
+//   every save of the open bill), and every amount: whatever totals the client sends
+//   are recomputed at the end of each save.
 // - Header: a customer that exists; billtype 0 sale-out or 1 return; saletype 0, 1, 2
 //   or 5 (wholesale only 0); the shop of a retail bill when the setting saleshop is on;
 //   0 <= payamount <= amount due + 0.005, with a settlement method and date when above
@@ -46,6 +47,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -184,7 +186,25 @@ Bill billOf(ProcCall &p, qint64 id)
     memo.insert(memoKey(id), QVariantList{b.state, b.typeflag, b.billtype, b.saletype});
     return b;
 }
-void forget(qint64 id) { bills::callMemo().remove(memoKey(id)); }
+QString departmentKey(qint64 id) { return QStringLiteral("ss_sale.department:") + QString::number(id); }
+void forget(qint64 id)
+{
+    bills::callMemo().remove(memoKey(id));
+    bills::callMemo().remove(departmentKey(id));
+}
+
+// The bill's department, remembered for the call like its kind (the promotion terms of
+// every row ask for it).
+qint64 departmentOf(ProcCall &p, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    if (const QVariant v = memo.value(departmentKey(id)); v.isValid())
+        return v.toLongLong();
+    const qint64 department =
+        p.db.scalar(QStringLiteral("select departmentid from ss_sale where saleid = ?"), {id}).toLongLong();
+    memo.insert(departmentKey(id), department);
+    return department;
+}
 
 tables::Operator who(ProcCall &p) { return tables::operatorOf(p.session, p.db); }
 
@@ -272,7 +292,25 @@ struct Goods {
     Decimal costPrice, lowPrice, capRural, capTradeIn, capEnergy, rebatePerUnit, rebateRate;
     int rebateKind = 0;
 };
+Goods readGoods(ProcCall &p, qint64 id);
+// Remembered for the call: the rows of one bill mostly name a few goods.
 Goods goodsOf(ProcCall &p, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    const QString key = QStringLiteral("ss_sale.goods:") + QString::number(id);
+    if (const QVariant v = memo.value(key); v.isValid()) {
+        const QVariantList l = v.toList();
+        auto d = [&](int i) { return Decimal::fromUnits(l.value(i).toLongLong()); };
+        return {l.value(0).toString(), l.value(1).toBool(), d(2), d(3), d(4), d(5), d(6), d(7), d(8), l.value(9).toInt()};
+    }
+    const Goods g = readGoods(p, id);
+    memo.insert(key, QVariantList{g.name, g.inUse, g.costPrice.units(), g.lowPrice.units(), g.capRural.units(),
+                                  g.capTradeIn.units(), g.capEnergy.units(), g.rebatePerUnit.units(),
+                                  g.rebateRate.units(), g.rebateKind});
+    return g;
+}
+
+Goods readGoods(ProcCall &p, qint64 id)
 {
     const RowPacket r = p.db.query(
         QStringLiteral("select name, useflag, costprice, lowprice, highsubsidy, highchange, highenvironmental, "
@@ -300,7 +338,28 @@ Goods goodsOf(ProcCall &p, qint64 id)
 struct PlanTerms {
     std::optional<Decimal> price, disc;
 };
+PlanTerms readPlanTerms(ProcCall &p, qint64 goods, qint64 department);
+// Remembered for the call: the plan in force does not change inside the save.
 PlanTerms planTerms(ProcCall &p, qint64 goods, qint64 department)
+{
+    auto &memo = bills::callMemo();
+    const QString key = QStringLiteral("ss_sale.plan:%1:%2").arg(goods).arg(department);
+    auto term = [](const QVariant &v) {
+        return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromUnits(v.toLongLong()));
+    };
+    if (const QVariant v = memo.value(key); v.isValid()) {
+        const QVariantList l = v.toList();
+        return {term(l.value(0)), term(l.value(1))};
+    }
+    const PlanTerms t = readPlanTerms(p, goods, department);
+    auto stored = [](const std::optional<Decimal> &d) {
+        return d ? QVariant(d->units()) : QVariant(QMetaType(QMetaType::LongLong));
+    };
+    memo.insert(key, QVariantList{stored(t.price), stored(t.disc)});
+    return t;
+}
+
+PlanTerms readPlanTerms(ProcCall &p, qint64 goods, qint64 department)
 {
     const ProcResult r = callProcedure(QStringLiteral("aa_authorization"), p.db,
                                        ProcArgs()
@@ -323,16 +382,86 @@ PlanTerms planTerms(ProcCall &p, qint64 goods, qint64 department)
 
 // ---------------------------------------------------------------- rows
 
+// The amounts of a row by the shared line rules: the retail subsidy by the bill's sale
+// type and the goods' cap, the wholesale rebate by the goods' rebate terms.
+struct RowAmounts {
+    lr::LineTotals line;
+    Decimal subsidy, rebate;
+};
+RowAmounts rowAmounts(const Bill &b, Decimal qty, Decimal newPrice, Decimal taxRate, Decimal rebateTyped, const Goods &g)
+{
+    RowAmounts out{lr::lineTotals(newPrice, qty, taxRate), {}, {}};
+    if (b.retail()) {
+        const lr::SaleType type = lr::SaleType(b.saletype);
+        const Decimal cap = type == lr::SaleType::Rural     ? g.capRural
+                            : type == lr::SaleType::TradeIn ? g.capTradeIn
+                                                            : g.capEnergy;
+        out.subsidy = lr::saleSubsidy(type, qty, cap, out.line.total);
+    } else {
+        out.rebate = lr::saleRebate(g.rebateKind, rebateTyped, qty, g.rebatePerUnit, g.rebateRate, out.line.total);
+    }
+    return out;
+}
+
 // The checks and server values of a row just inserted or changed. Answers
 // kNeedsAuthoriser when its price is below the goods' minimum and no waiver came.
+// The columns a row check reads, after the row key.
+const char *const kCheckedColumns = "goodsid, qty, oldprice, disc, newprice, qift, typeflag, taxrate, rebatesamount, "
+                                    "amount, taxamount, goodsamount, subsidy";
+
+int checkRowValues(ProcCall &p, const Bill &b, qint64 rowId, const QVector<QVariant> &row);
+
 int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
 {
-    const RowPacket r = p.db.query(QStringLiteral("select goodsid, qty, oldprice, disc, newprice, qift, typeflag "
-                                                  "from ss_saledetail where saledetailid = ?"),
-                                   {rowId});
+    const RowPacket r =
+        p.db.query(QStringLiteral("select %1 from ss_saledetail where saledetailid = ?").arg(QString::fromLatin1(kCheckedColumns)),
+                   {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
-    const auto &row = r.rows.first();
+    return checkRowValues(p, b, rowId, r.rows.first());
+}
+
+// Inside a bill save the rows it inserts or changes are checked together when the
+// save is finished (checkMarkedRows: one read for all); a row procedure run alone
+// checks its row at once.
+QString markKey(qint64 billId) { return QStringLiteral("ss_sale.marked:") + QString::number(billId); }
+int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
+{
+    if (!bills::inCallScope())
+        return checkRow(p, b, rowId);
+    auto &memo = bills::callMemo();
+    QVariantList marked = memo.value(markKey(b.id)).toList();
+    marked << rowId;
+    memo.insert(markKey(b.id), marked);
+    return 0;
+}
+
+// The marked rows of the bill in the order they were written, each checked as
+// checkRow does; the first refusal (or the question for an authoriser) ends it.
+int checkMarkedRows(ProcCall &p, const Bill &b)
+{
+    const QVariantList marked = bills::callMemo().take(markKey(b.id)).toList();
+    if (marked.isEmpty())
+        return 0;
+    QSet<qint64> ids;
+    for (const QVariant &v : marked)
+        ids.insert(v.toLongLong());
+    const RowPacket r = p.db.query(QStringLiteral("select saledetailid, %1 from ss_saledetail where saleid = ? "
+                                                  "order by saledetailid")
+                                       .arg(QString::fromLatin1(kCheckedColumns)),
+                                   {b.id});
+    for (const auto &row : r.rows) {
+        const qint64 id = row.value(0).toLongLong();
+        if (!ids.contains(id))
+            continue;
+        if (const int ret = checkRowValues(p, b, id, row.mid(1)); ret != 0)
+            return ret;
+    }
+    return 0;
+}
+
+int checkRowValues(ProcCall &p, const Bill &b, qint64 rowId, const QVector<QVariant> &row)
+{
     const qint64 goodsId = row.value(0).toLongLong();
     const Goods g = goodsOf(p, goodsId);
     if (!g.inUse)
@@ -350,9 +479,7 @@ int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
     // company's own, so they are not held against the operator's lowest discount.
     bool byPlan = false;
     if (b.retail() && b.saleOut() && settings.promotions && !gift) {
-        const qint64 department =
-            p.db.scalar(QStringLiteral("select departmentid from ss_sale where saleid = ?"), {b.id}).toLongLong();
-        const PlanTerms t = planTerms(p, goodsId, department);
+        const PlanTerms t = planTerms(p, goodsId, departmentOf(p, b.id));
         if (t.price || t.disc) {
             byPlan = true;
             lr::Prices planned = prices;
@@ -383,11 +510,30 @@ int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
         case bills::PriceWaiver::State::Proven: bills::callMemo().insert(QStringLiteral("ss_sale.waived"), w.staffId); break;
         }
     }
-    p.db.exec(QStringLiteral("update ss_saledetail set oldprice = ?, disc = ?, newprice = ?, costprice = ? "
-                             "where saledetailid = ?"),
-              {prices.oldPrice.toVariant(), prices.disc.toVariant(), prices.newPrice.toVariant(), g.costPrice.toVariant(),
-               rowId});
+    // The amounts now, in the same statement, so that the bill's recount at the end of
+    // the save finds them right and writes nothing; a row the client sent right (its
+    // line rules are these) is not written at all. The cost price is the save's
+    // (takeCostPrices).
+    auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
+    const RowAmounts a = rowAmounts(b, dec(1), prices.newPrice, dec(7), dec(8), g);
+    if (prices.oldPrice != dec(2) || prices.disc != dec(3) || prices.newPrice != dec(4) || a.line.amount != dec(9) ||
+        a.line.tax != dec(10) || a.line.total != dec(11) || a.subsidy != dec(12) || a.rebate != dec(8))
+        p.db.exec(QStringLiteral("update ss_saledetail set oldprice = ?, disc = ?, newprice = ?, amount = ?, "
+                                 "taxamount = ?, goodsamount = ?, subsidy = ?, rebatesamount = ? where saledetailid = ?"),
+                  {prices.oldPrice.toVariant(), prices.disc.toVariant(), prices.newPrice.toVariant(),
+                   a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.subsidy.toVariant(),
+                   a.rebate.toVariant(), rowId});
     return 0;
+}
+
+// The rows of an open bill take their goods' cost price at every save, in one
+// statement (the audit's commissions and returned goods are valued at it).
+void takeCostPrices(ProcCall &p, qint64 billId)
+{
+    const QString cost = QStringLiteral("coalesce((select g.costprice from aa_goods g where g.goodsid = "
+                                        "ss_saledetail.goodsid), 0)");
+    p.db.exec(QStringLiteral("update ss_saledetail set costprice = %1 where saleid = ? and costprice <> %1").arg(cost),
+              {billId});
 }
 
 // The amounts of every row and of the header, from the rows' quantities, prices and
@@ -396,36 +542,37 @@ struct BillTotals {
     Decimal goods, subsidy, rowDiscounts;
     int rows = 0;
 };
+// All rows in one statement; a row is written only where a stored amount differs (the
+// rows a save checked already hold theirs).
 BillTotals recomputeRows(ProcCall &p, const Bill &b)
 {
     const RowPacket r = p.db.query(QStringLiteral("select d.saledetailid, d.qty, d.newprice, d.taxrate, d.rebatesamount, "
                                                   "d.discamount, g.highsubsidy, g.highchange, g.highenvironmental, "
-                                                  "g.srebatesflag, g.srebatesamount, g.srebatesrate from ss_saledetail d "
+                                                  "g.srebatesflag, g.srebatesamount, g.srebatesrate, d.amount, "
+                                                  "d.taxamount, d.goodsamount, d.subsidy from ss_saledetail d "
                                                   "left join aa_goods g on g.goodsid = d.goodsid where d.saleid = ? "
                                                   "order by d.saledetailid"),
                                    {b.id});
     BillTotals t;
-    const lr::SaleType type = lr::SaleType(b.saletype);
     for (const auto &row : r.rows) {
-        const Decimal qty = Decimal::fromVariant(row.value(1));
-        const lr::LineTotals lt = lr::lineTotals(Decimal::fromVariant(row.value(2)), qty, Decimal::fromVariant(row.value(3)));
-        Decimal subsidy, rebate;
-        if (b.retail()) {
-            const Decimal cap = type == lr::SaleType::Rural     ? Decimal::fromVariant(row.value(6))
-                                : type == lr::SaleType::TradeIn ? Decimal::fromVariant(row.value(7))
-                                                                : Decimal::fromVariant(row.value(8));
-            subsidy = lr::saleSubsidy(type, qty, cap, lt.total);
-        } else {
-            rebate = lr::saleRebate(row.value(9).toInt(), Decimal::fromVariant(row.value(4)), qty,
-                                    Decimal::fromVariant(row.value(10)), Decimal::fromVariant(row.value(11)), lt.total);
-        }
-        p.db.exec(QStringLiteral("update ss_saledetail set amount = ?, taxamount = ?, goodsamount = ?, subsidy = ?, "
-                                 "rebatesamount = ? where saledetailid = ?"),
-                  {lt.amount.toVariant(), lt.tax.toVariant(), lt.total.toVariant(), subsidy.toVariant(), rebate.toVariant(),
-                   row.value(0)});
-        t.goods += lt.total;
-        t.subsidy += subsidy;
-        t.rowDiscounts += Decimal::fromVariant(row.value(5));
+        auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
+        Goods terms;
+        terms.capRural = dec(6);
+        terms.capTradeIn = dec(7);
+        terms.capEnergy = dec(8);
+        terms.rebateKind = row.value(9).toInt();
+        terms.rebatePerUnit = dec(10);
+        terms.rebateRate = dec(11);
+        const RowAmounts a = rowAmounts(b, dec(1), dec(2), dec(3), dec(4), terms);
+        if (a.line.amount != dec(12) || a.line.tax != dec(13) || a.line.total != dec(14) || a.subsidy != dec(15) ||
+            a.rebate != dec(4))
+            p.db.exec(QStringLiteral("update ss_saledetail set amount = ?, taxamount = ?, goodsamount = ?, subsidy = ?, "
+                                     "rebatesamount = ? where saledetailid = ?"),
+                      {a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.subsidy.toVariant(),
+                       a.rebate.toVariant(), row.value(0)});
+        t.goods += a.line.total;
+        t.subsidy += a.subsidy;
+        t.rowDiscounts += dec(5);
         ++t.rows;
     }
     return t;
@@ -644,8 +791,9 @@ VENDREL_PROCEDURE(ss_sale_create)
 
 // ss_sale_edit: changes open sale bill @iTbid: @iFlag2 0 the header's SET list, 1 a
 // new row, 2 a changed row, 3 a deleted row (rows named by "saledetailid=<id>"). A new
-// or changed row is checked and gets its server values; one priced below the goods'
-// minimum answers kNeedsAuthoriser. The typeflag and billtype of a saved bill stay.
+// or changed row is checked and gets its server values (inside a bill save when the
+// save is finished, ss_sale_finish); one priced below the goods' minimum answers
+// kNeedsAuthoriser. The typeflag and billtype of a saved bill stay.
 VENDREL_PROCEDURE(ss_sale_edit)
 {
     return bills::guarded(p, [&] {
@@ -670,12 +818,12 @@ VENDREL_PROCEDURE(ss_sale_edit)
                 throw bills::BillRefused(kBadBillType);
             forget(id);
             return 0;
-        case 1: return checkRow(p, b, bills::insertDetail(p, saleTables()));
+        case 1: return checkLater(p, b, bills::insertDetail(p, saleTables()));
         case 2: {
             bills::updateDetail(p, saleTables());
             const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
                                               QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
-            return checkRow(p, b, row);
+            return checkLater(p, b, row);
         }
         case 3: bills::deleteDetail(p, saleTables()); return 0;
         }
@@ -683,7 +831,8 @@ VENDREL_PROCEDURE(ss_sale_edit)
     });
 }
 
-// ss_sale_finish: after the rows of a save that changed sale bill @iTbid: the header
+// ss_sale_finish: after the rows of a save that changed sale bill @iTbid: the checks of
+// the rows the save wrote (kNeedsAuthoriser for a price below the minimum), the header
 // checks, every row's amounts, subsidy and rebate, and the bill's totals.
 VENDREL_PROCEDURE(ss_sale_finish)
 {
@@ -693,6 +842,8 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const Bill b = billOf(p, id);
         if (b.state != 0)
             return 0; // an audited bill was not changed by this save (its change was refused)
+        if (const int ret = checkMarkedRows(p, b); ret != 0)
+            return ret;
         if (!lr::isSaleType(b.saletype) || (!b.retail() && b.saletype != 0))
             throw bills::BillRefused(kBadSaleType);
         const RowPacket r = p.db.query(QStringLiteral("select customerid, shopid, payamount, chargetypeid, chargedate, "
@@ -709,6 +860,7 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const BillTotals t = recomputeRows(p, b);
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
+        takeCostPrices(p, id);
         const Decimal discount = Decimal::fromVariant(h.value(5));
         if (b.retail() && discount != t.rowDiscounts)
             throw bills::BillRefused(kDiscMismatch);

@@ -28,6 +28,7 @@
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
+#include "server/queries/catalogue.h"
 
 #include <QRegularExpression>
 
@@ -681,11 +682,51 @@ int editOtherLine(ProcCall &p)
     return writeDispatchLine(p, {kOtherLines, 0, true});
 }
 
+// The commission lines of a sale bill (reference kind 0): an audited bill the operator
+// sees (the sale list's scope), with 0400509.
+const QString kNoSale = QStringLiteral("该销售单不存在，请刷新后重试！");
+const QString kSaleOutOfScope = QStringLiteral("您无权操作该销售单！");
+const QString kSaleNotAudited = QStringLiteral("只有已审核的销售单可以修改提成奖惩！");
+constexpr int kSaleLines = 0;
+constexpr int kSaleListQuery = 59;
+
+bool saleInScope(ProcCall &p, qint64 saleId)
+{
+    const queries::Entry *e = queries::Catalogue::instance().find(kSaleListQuery);
+    if (!e)
+        return false;
+    const tables::Operator who = actor(p);
+    const queries::Entry scoped =
+        queries::forOperator(*e, queries::viewerOf(p.db, *e, who.id, who.administrator, who.codes));
+    if (scoped.where.isEmpty())
+        return true;
+    return p.db.scalar(QStringLiteral("select count(*) from ss_sale a where (%1) and a.saleid = ?").arg(scoped.where),
+                       {saleId})
+               .toLongLong() > 0;
+}
+
+int editSaleLine(ProcCall &p)
+{
+    const qint64 saleId = p.integer(QStringLiteral("@iTbid"));
+    const RowPacket sale = p.db.query(QStringLiteral("select billstate from ss_sale where saleid = ?"), {saleId});
+    if (sale.rows.isEmpty())
+        return p.refuse(kNoSale);
+    if (!actor(p).holds(QStringLiteral("0400509")))
+        return p.refuse(kNoLineRight);
+    if (!saleInScope(p, saleId))
+        return p.refuse(kSaleOutOfScope);
+    if (sale.rows[0][0].toInt() != 1)
+        return p.refuse(kSaleNotAudited);
+    return writeDispatchLine(p, {kSaleLines, saleId});
+}
+
 int editDispatchLine(ProcCall &p)
 {
     const int referKind = int(p.integer(QStringLiteral("@iFlag1")));
     if (referKind == kOtherLines)
         return editOtherLine(p);
+    if (referKind == kSaleLines)
+        return editSaleLine(p);
     const LineOwner *owner = lineOwner(referKind);
     if (!owner)
         return p.refuse(kUnknownReference);
@@ -695,5 +736,5 @@ int editDispatchLine(ProcCall &p)
 } // namespace
 
 // dp_editbill2: a commission or reward line (@iFlag2 0 insert, 1 update, 2 delete)
-// of the order @iTbid of reference kind @iFlag1.
+// of the order or sale bill @iTbid of reference kind @iFlag1.
 VENDREL_SERVICE_RULE(dp_editbill2) { return editDispatchLine(p); }

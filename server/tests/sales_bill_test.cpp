@@ -6,6 +6,7 @@
 // stock, commission lines).
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,10 @@ TEST_P(SaleBills, TotalsAreTheServersAndSubsidyFollowsTheSaleType)
     EXPECT_DOUBLE_EQ(figure("select costprice from ss_saledetail where saleid = ?", {id}), 60);
     EXPECT_DOUBLE_EQ(figure("select factamount from ss_sale where saleid = ?", {id}), 411.2);
     EXPECT_DOUBLE_EQ(figure("select totalamount from ss_sale where saleid = ?", {id}), 411.2);
+    const Answer printed = call(PR_Print, {texts({"1", "201", "0", a.result[2], "", "1", ""})}, -1);
+    ASSERT_EQ(printed.status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(fx->session().queryClt.value(0, "by_dueamount").toDouble(), 411.2 - 54.756)
+        << "the printed amount due is less the subsidy";
 
     // A counter the server keeps is not the client's to write.
     const qint64 rowId = value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong();
@@ -358,6 +363,115 @@ TEST_P(SaleBills, HistoryPriceIsTheCustomersLatestAuditedSale)
     EXPECT_DOUBLE_EQ(rows.value(0, "disc").toDouble(), 0.9);
 }
 
+// The price chooser of the sale rows: the goods' named sale prices above 0, then the
+// customer's latest audited sale-out price of the column asked (list or business).
+TEST_P(SaleBills, PriceChooserListsTheNamedSalePricesAndTheLatestSale)
+{
+    acc().exec("update aa_goods set sprice = 300, lowprice = 100, lprice2 = 250 where goodsid = ?", {goods});
+    auto choices = [&](int column) {
+        const Answer a = call(AA_GetPrice, {texts({"0", "0", "3", QString::number(column), QString::number(goods),
+                                                   QString::number(customer), "57", ""})},
+                              -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "name").toString() + "=" + QString::number(rows.value(r, "price").toDouble());
+        return out;
+    };
+    EXPECT_EQ(choices(0), (QStringList{"参考售价=300", "最低售价=100", "批发价2=250"}));
+    ASSERT_EQ(create({.typeflag = 1}, {Row{.oldprice = "220", .disc = "0.9", .newprice = "198"}}, 1).status, S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(create({.typeflag = 1}, {Row{.oldprice = "999", .disc = "1", .newprice = "999"}}).status, S_OK_);
+    EXPECT_EQ(choices(0).value(3), "最近历史价=220") << "an open bill is no history";
+    EXPECT_EQ(choices(1).value(3), "最近历史价=198");
+}
+
+// Inside a bill save the rows are checked when the save is finished; the row
+// procedure run by itself checks its row at once.
+TEST_P(SaleBills, ARowProcedureRunAloneChecksItsRowAtOnce)
+{
+    const Answer a = create({.typeflag = 1}, {Row{}});
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const qint64 id = a.result[2].toLongLong();
+    QStringList zero = row(Row{.qty = "0"});
+    const ProcResult r = callProcedure(QStringLiteral("ss_sale_edit"), acc(),
+                                       ProcArgs()
+                                           .integer(QStringLiteral("@iFlag1"), 1)
+                                           .integer(QStringLiteral("@iFlag2"), 1)
+                                           .integer(QStringLiteral("@iTbid"), id)
+                                           .text(QStringLiteral("@strFldName"), zero[0] + ",saleid", 500)
+                                           .text(QStringLiteral("@strFldContent"), zero[1] + "," + QString::number(id), 2000)
+                                           .text(QStringLiteral("@strCondition"), QString(), 50),
+                                       QString(), &fx->session(), nullptr);
+    EXPECT_NE(r.ret, 0);
+    EXPECT_EQ(r.message, QStringLiteral("产品【空调】的数量必须大于零！"));
+}
+
+// Commission lines of a sale bill by hand (DP_EditBill2 kind 0): only an audited bill
+// the operator sees, with 0400509; a line of another bill is out of reach.
+TEST_P(SaleBills, HandCommissionLinesOfAnAuditedSaleInTheOperatorsScope)
+{
+    const qint64 staff = acc().insert("insert into aa_staff (tablecode, name) values ('T1', '员工甲')", {}, "staffid");
+    const Answer open = create({.typeflag = 1}, {Row{}});
+    const Answer done = create({.typeflag = 1}, {Row{}}, 1);
+    ASSERT_EQ(open.status, S_OK_) << log().toStdString();
+    ASSERT_EQ(done.status, S_OK_) << log().toStdString();
+    const qint64 openId = open.result[2].toLongLong(), doneId = done.result[2].toLongLong();
+    const qint64 admin = fx->session().operatorId;
+    auto lines = [&](qint64 id, const QStringList &ins, const QStringList &upd = {}) {
+        return call(DP_EditBill2, {texts({"0", QString::number(id), "57"}),
+                                   texts({QString::number(ins.size() / 5), "0"}), texts(ins),
+                                   texts({QString::number(upd.size() / 4), "0"}), texts(upd), texts({"0", "0"}),
+                                   texts({}), QVariant()});
+    };
+    const QStringList line{"staffid,amount", QStringLiteral("%1,30").arg(staff), "dispatchdetailid=0", "",
+                           "dispatchdetailid"};
+    auto handLines = [&] {
+        return count("select count(*) from aa_dispatchdetail where referbilltype = 0 and autoflag = 0");
+    };
+    struct Case {
+        const char *why;
+        qint64 bill;
+        QStringList codes; // empty: the administrator
+        QString message;
+    };
+    const Case cases[] = {
+        {"an open bill", openId, {}, QStringLiteral("只有已审核的销售单可以修改提成奖惩！")},
+        {"no such bill", doneId + 100, {}, QStringLiteral("该销售单不存在，请刷新后重试！")},
+        {"without the right", doneId, {"0400502", "0400507"}, QStringLiteral("您没有修改提成奖惩的权限！")},
+        {"another salesman's bill", doneId, {"0400509", "2700202"}, QStringLiteral("您无权操作该销售单！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.codes.isEmpty())
+            actAs(admin, true);
+        else
+            actAs(operatorWith(c.codes));
+        const Answer a = lines(c.bill, line);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(handLines(), 0);
+    }
+    actAs(operatorWith({"0400509"}));
+    const Answer a = lines(doneId, line);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+    const RowPacket r = acc().query("select referbillid, staffid, amount, billtype from aa_dispatchdetail "
+                                    "where referbilltype = 0 and autoflag = 0");
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0][0].toLongLong(), doneId);
+    EXPECT_EQ(r.rows[0][1].toLongLong(), staff);
+    EXPECT_DOUBLE_EQ(r.rows[0][2].toDouble(), 30);
+
+    // A line of another bill, named in a change of this one, stays as it was.
+    const qint64 foreign = acc().insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, "
+                                        "amount, autoflag) values (0, 0, ?, ?, 10, 0)",
+                                        {openId, staff}, "dispatchdetailid");
+    const QString key = QStringLiteral("dispatchdetailid=%1").arg(foreign);
+    EXPECT_EQ(lines(doneId, {}, {"amount=999", key, "dispatchdetailid=0", key}).status, S_OK_);
+    EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail where " + key).toDouble(), 10);
+}
+
 // The print data: the header and its rows, for an operator who sees the bill; a
 // salesman bound to his own bills gets nothing of another's.
 TEST_P(SaleBills, PrintDataOfABillInTheOperatorsScope)
@@ -371,6 +485,8 @@ TEST_P(SaleBills, PrintDataOfABillInTheOperatorsScope)
         return fx->session().queryClt.rows.size();
     };
     EXPECT_EQ(print(201, 0), 1);
+    EXPECT_DOUBLE_EQ(fx->session().queryClt.value(0, "by_dueamount").toDouble(), 421.2 + 210.6)
+        << "wholesale: the amount";
     EXPECT_EQ(print(201, 1), 2);
     EXPECT_EQ(print(202, 1), 2);
     actAs(operatorWith({"0400406", "2700202"}));

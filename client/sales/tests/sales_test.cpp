@@ -7,7 +7,10 @@
 // whole-bill discount walk and the member card.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
+#include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pickers.h"
 #include "client/frames/tests/frametest.h"
@@ -16,6 +19,7 @@
 #include "client/main/sessionsettings.h"
 #include "client/sales/salebill.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 using namespace vendrel;
@@ -409,7 +414,7 @@ TEST_P(SaleForms, QuickAddFillsFromItsAnswerAndTheChooserSwitchesToAFormalCustom
                       {"by_department", "二部"}, {"phone", "1"},     {"mobile", "1"},
                       {"srate2", "0.7"}};
     h.drivers.push_back(accept);
-    press(f.get(), "Panel_HintCustomer");
+    QTest::mouseClick(f->findChild<QLabel *>("Panel_HintCustomer"), Qt::LeftButton);
     EXPECT_TRUE(f->findChild<QRadioButton *>("RadioButton1")->isChecked());
     EXPECT_TRUE(f->control("customerid")->isEnabled());
     EXPECT_EQ(f->picker("customerid")->chosenId(), 8);
@@ -610,6 +615,261 @@ TEST(SaleDecisions, RowRulesOfAPost)
     wholesale.rebatePerUnit = d("20");
     EXPECT_EQ(saleRowRules(wholesale).rebate, d("40"));
     EXPECT_EQ(saleRowRules(wholesale).subsidy, d("0"));
+}
+
+// A chooser opened by class answers with the row whose field holds that text.
+std::function<int(QDialog *)> pickRow(const QString &field, const QString &text)
+{
+    return [field, text](QDialog *d) {
+        d->show();
+        auto *chooser = qobject_cast<frames::ChooserDialog *>(d);
+        RowSet *rows = chooser ? &chooser->rows() : d->findChild<RowSet *>("ClientDataSet1");
+        EXPECT_TRUE(rows && rows->locate(field, text))
+            << text.toStdString() << " in " << (rows ? column(*rows, field).join('|').toStdString() : "no rows");
+        trigger(d, "confirm");
+        return d->result();
+    };
+}
+
+// The goods chooser answers with the goods of these codes ticked.
+std::function<int(QDialog *)> tickGoods(const QStringList &codes)
+{
+    return [codes](QDialog *d) {
+        d->show();
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (codes.contains(rows->value(r, u"tablecode").toString()))
+                emit view->pressed(view->model()->index(r, 0));
+        trigger(d, "confirm");
+        return d->result();
+    };
+}
+
+// The cells' choosers: salesman, store, list and business price; the price rules follow
+// a pick; a row without goods opens no store or price chooser; the retail entry form
+// drops a price picked by a restricted operator, the wholesale form takes it.
+TEST_P(SaleForms, CellChoosersFillTheRowAndItsPricesFollow)
+{
+    standInStoreList();
+    sessionSettings().salerate = 0;
+    const qint64 customer = add("insert into aa_company (tablecode, name, customer) values ('C5', '周五', 1)", {},
+                                "companyid");
+    const qint64 goods = add("insert into aa_goods (tablecode, name, sprice, lowprice, lprice1) "
+                             "values ('K5', '彩电', 1000, 800, 900)",
+                             {}, "goodsid");
+    const qint64 one = store("一仓"), two = store("二仓");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S5', '孙八', 1)", {}, "staffid");
+    auto openWithRow = [&](const QString &formClass, qint64 goodsId) {
+        auto f = bill(formClass);
+        f->setChosen("customerid", customer, "周五");
+        RowSet &rows = f->detail().rows();
+        const int r = rows.appendRow();
+        for (const auto &[field, v] : std::initializer_list<std::pair<const char16_t *, QVariant>>{
+                 {u"goodsid", goodsId}, {u"storeid", one}, {u"qty", 1}, {u"oldprice", 1000}, {u"disc", 1},
+                 {u"taxrate", 0}})
+            rows.setValue(r, field, v);
+        EXPECT_TRUE(f->postRow(r));
+        return f;
+    };
+    auto pressCell = [](frames::BillForm &f, const char *field) {
+        DataGrid *grid = f.detail().grid();
+        auto *buttons = dynamic_cast<frames::CellButtons *>(grid->view()->itemDelegate());
+        EXPECT_NE(buttons, nullptr);
+        return buttons && buttons->press(grid->view()->model()->index(0, grid->findColumn(field)));
+    };
+
+    auto f = openWithRow("TForm_SS_Sale1", goods);
+    RowSet &rows = f->detail().rows();
+    h.drivers.push_back(pickRow("name", "二仓"));
+    EXPECT_TRUE(pressCell(*f, "by_goodsstore"));
+    EXPECT_EQ(rows.value(0, u"storeid").toLongLong(), two);
+    EXPECT_EQ(rows.value(0, u"by_goodsstore").toString(), "二仓");
+    h.drivers.push_back(pickRow("name", "孙八"));
+    EXPECT_TRUE(pressCell(*f, "by_salesman"));
+    EXPECT_EQ(rows.value(0, u"salesmanid").toLongLong(), salesman);
+    EXPECT_EQ(rows.value(0, u"by_salesman").toString(), "孙八");
+    {
+        ScriptedCalls calls(*session);
+        h.drivers.push_back(pickRow("name", "批发价1"));
+        EXPECT_TRUE(pressCell(*f, "oldprice"));
+        EXPECT_EQ(calls.lastRequest(AA_GetPrice),
+                  (QStringList{"0", "0", "3", "0", QString::number(goods), QString::number(customer),
+                               QString::number(clientContext().currentStaffId()), ""}));
+    }
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 900);
+    EXPECT_EQ(rows.value(0, u"newprice").toDouble(), 900);
+    EXPECT_EQ(rows.value(0, u"goodsamount").toDouble(), 900);
+    h.drivers.push_back(pickRow("name", "最低售价"));
+    EXPECT_TRUE(pressCell(*f, "newprice"));
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 900) << "the list price stays";
+    EXPECT_EQ(rows.value(0, u"newprice").toDouble(), 800);
+    EXPECT_EQ(rows.value(0, u"disc").toDouble(), 0.8889);
+    EXPECT_EQ(rows.value(0, u"goodsamount").toDouble(), 800);
+
+    // No goods yet: neither the store nor the price chooser opens.
+    auto empty = openWithRow("TForm_SS_Sale1", 0);
+    const int shown = h.shown.size();
+    pressCell(*empty, "by_goodsstore");
+    pressCell(*empty, "oldprice");
+    EXPECT_EQ(h.shown.size(), shown);
+    EXPECT_EQ(empty->detail().rows().value(0, u"storeid").toLongLong(), one);
+
+    loginOperator({"0400302", "0400402", "2702202"}, "限价");
+    for (const auto &[formClass, taken] : {std::pair{"TForm_SS_Sale1", false}, std::pair{"TForm_SS_Sale2", true}}) {
+        SCOPED_TRACE(formClass);
+        auto r = openWithRow(formClass, goods);
+        h.drivers.push_back(pickRow("name", "批发价1"));
+        EXPECT_TRUE(pressCell(*r, "oldprice"));
+        EXPECT_EQ(r->detail().rows().value(0, u"oldprice").toDouble(), taken ? 900 : 1000);
+    }
+}
+
+// 新增明细 through the goods chooser: the ticked goods become rows at the customer's
+// price column; a "historyprice" customer takes his latest audited sale's list price
+// and discount, and without history the sale price with the whole-bill discount; goods
+// chosen again join their row.
+TEST_P(SaleForms, GoodsChooserAddsTheTickedGoodsAtTheCustomersPrices)
+{
+    sessionSettings().salerate = 0;
+    sessionSettings().selectstore = false;
+    const qint64 wh = store("一仓");
+    const qint64 customer = add("insert into aa_company (tablecode, name, customer, sprice, srate2) "
+                                "values ('C6', '吴六', 1, 11, 0.9)",
+                                {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S6', '郑九', 1)", {}, "staffid");
+    const qint64 fridge = add("insert into aa_goods (tablecode, name, sprice, storeid) values ('G1', '冰箱', 2000, ?)",
+                              {wh}, "goodsid");
+    add("insert into aa_goods (tablecode, name, sprice, storeid) values ('G2', '洗衣机', 1500, ?)", {wh}, "goodsid");
+    const qint64 sale = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, customerid, "
+                            "billstate) values ('XS1', '2013-11-20 00:00:00', 0, 0, 0, ?, 1)",
+                            {customer}, "saleid");
+    server->exec("insert into ss_saledetail (saleid, goodsid, storeid, qty, oldprice, disc, newprice) "
+                 "values (?, ?, ?, 1, 1800, 0.95, 1710)",
+                 {sale, fridge, wh});
+
+    auto f = bill("TForm_SS_Sale1");
+    PickerCombo *box = f->picker("customerid");
+    box->showPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(box->rows().rowCount() > 0, 10000);
+    ASSERT_GE(box->rows().find(box->rows().fieldIndex(u"companyid"), customer), 0);
+    box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(u"companyid"), customer));
+    box->pick();
+    f->setChosen("salesmanid", salesman, "郑九");
+    h.drivers.push_back(tickGoods({"G1", "G2"}));
+    trigger(f.get(), "N1");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 2) << h.texts().join('|').toStdString();
+    ASSERT_TRUE(rows.locate(u"by_goodsno", "G1"));
+    EXPECT_EQ(rows.fieldValue(u"oldprice").toDouble(), 1800) << "the history's list price";
+    EXPECT_EQ(rows.fieldValue(u"disc").toDouble(), 0.95);
+    EXPECT_EQ(rows.fieldValue(u"newprice").toDouble(), 1710);
+    EXPECT_EQ(rows.fieldValue(u"storeid").toLongLong(), wh);
+    EXPECT_EQ(rows.fieldValue(u"salesmanid").toLongLong(), salesman);
+    ASSERT_TRUE(rows.locate(u"by_goodsno", "G2"));
+    EXPECT_EQ(rows.fieldValue(u"oldprice").toDouble(), 1500) << "no history: the sale price";
+    EXPECT_EQ(rows.fieldValue(u"disc").toDouble(), 0.9) << "with the whole-bill discount";
+    EXPECT_EQ(rows.fieldValue(u"newprice").toDouble(), 1350);
+
+    h.drivers.push_back(tickGoods({"G2"}));
+    trigger(f.get(), "N1");
+    EXPECT_EQ(rows.rowCount(), 2) << "chosen again: the same row";
+    ASSERT_TRUE(rows.locate(u"by_goodsno", "G2"));
+    EXPECT_EQ(rows.fieldValue(u"qty").toDouble(), 2);
+    EXPECT_EQ(rows.fieldValue(u"goodsamount").toDouble(), 2700);
+}
+
+// 我的配置列 on the rows grid: a column hidden on the entry form stays hidden on the
+// edit form of the same kind (one layout under the entry form's title), not on the
+// other kind's forms.
+TEST_P(SaleForms, OwnColumnsAreSharedByTheEntryAndEditFormOfAKind)
+{
+    const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, customerid) "
+                          "values ('XS3', '2013-11-20 00:00:00', 0, 0, 0, 1)",
+                          {}, "saleid");
+    auto hidden = [](frames::BillForm &f) {
+        DataGrid *grid = f.detail().grid();
+        return !grid->isColumnVisible(grid->findColumn("by_goodscolor"));
+    };
+    auto f = bill("TForm_SS_Sale1");
+    EXPECT_FALSE(hidden(*f));
+    h.drivers.push_back([](QDialog *d) {
+        auto *list = d->findChild<QTreeWidget *>();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(1) == "颜色")
+                list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(f.get(), "N5");
+    EXPECT_TRUE(hidden(*f)) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(hidden(*bill("TForm_SS_Sale1_Edit1", frames::billArguments({.id = id}))));
+    EXPECT_TRUE(hidden(*bill("TForm_SS_Sale1")));
+    EXPECT_FALSE(hidden(*bill("TForm_SS_Sale2")));
+}
+
+// The 客户名称 and 地址 panels act as links (bold under the mouse), except the customer
+// panel of the retail edit form; 地址 takes the address picker's text.
+TEST_P(SaleForms, LinkPanelsAndTheAddressPicker)
+{
+    bool confirmed = true;
+    FormRegistry::registerForm("TForm_AA_Adr_Select1", [&confirmed](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        d->setProperty("confirmed", confirmed);
+        d->setProperty("addressText", "广州市天河区");
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_Adr_Select1"); });
+    const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, customerid) "
+                          "values ('XS4', '2013-11-20 00:00:00', 0, 0, 0, 1)",
+                          {}, "saleid");
+    auto boldUnderTheMouse = [](QWidget *panel) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(panel, &enter);
+        const bool bold = panel->font().bold();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(panel, &leave);
+        EXPECT_FALSE(panel->font().bold()) << "regular again when the mouse leaves";
+        return bold;
+    };
+    auto f = bill("TForm_SS_Sale1");
+    auto *customer = f->findChild<QLabel *>("Panel_HintCustomer");
+    auto *adr = f->findChild<QLabel *>("Panel_HintAdr");
+    ASSERT_TRUE(customer && adr);
+    EXPECT_EQ(customer->text(), "客户名称");
+    EXPECT_TRUE(boldUnderTheMouse(customer));
+    EXPECT_TRUE(boldUnderTheMouse(adr));
+    // Each hint control shows its own tip when the mouse enters it.
+    for (const auto &[control, tip] : {std::pair<QWidget *, QString>{customer, "点击查询详细客户资料"},
+                                       {adr, "点击选择详细地址"},
+                                       {f->findChild<QAbstractButton *>("newBillButton"), "产生新的单据编号"},
+                                       {f->findChild<QAbstractButton *>("saveButton"), "保存当前单据信息"},
+                                       {f->findChild<QAbstractButton *>("auditButton"), "审核当前单据信息"},
+                                       {f->findChild<QAbstractButton *>("closeButton"), "退出当前功能模块"}}) {
+        ASSERT_TRUE(control) << tip.toStdString();
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(control, &enter);
+        ASSERT_TRUE(CurrentBalloonTip()) << tip.toStdString();
+        EXPECT_EQ(CurrentBalloonTip()->text(), tip);
+        EXPECT_EQ(CurrentBalloonTip()->control(), control);
+    }
+    DestroyCurrentBalloonTip();
+    auto accept = [](QDialog *) { return int(QDialog::Accepted); };
+    h.drivers.push_back(accept);
+    QTest::mouseClick(adr, Qt::LeftButton);
+    EXPECT_EQ(value(*f, "adr"), "广州市天河区");
+    confirmed = false;
+    f->setValue("adr", "东街");
+    h.drivers.push_back(accept);
+    QTest::mouseClick(adr, Qt::LeftButton);
+    EXPECT_EQ(value(*f, "adr"), "东街") << "not confirmed: the address stays";
+
+    auto edit = bill("TForm_SS_Sale1_Edit1", frames::billArguments({.id = id}));
+    EXPECT_FALSE(boldUnderTheMouse(edit->findChild<QLabel *>("Panel_HintCustomer")));
+    EXPECT_TRUE(boldUnderTheMouse(bill("TForm_SS_Sale2_Edit1", frames::billArguments({.id = id}))
+                                      ->findChild<QLabel *>("Panel_HintCustomer")));
 }
 
 } // namespace
