@@ -190,7 +190,13 @@ CashBill readBill(ProcCall &p, qint64 id)
     return b;
 }
 
+QString headerKey(qint64 id, Origin origin)
+{
+    return QStringLiteral("ac_cash.header:%1:%2").arg(id).arg(int(origin));
+}
+
 // The header of a bill as its origin allows it: its type, amounts, account and partner.
+// A header passed is remembered for the rest of the call, until a change of the header.
 void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
 {
     if (!typeAllowed(b.kind, origin, b.type))
@@ -220,6 +226,15 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
     if (b.partner > 0 &&
         p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {b.partner}).toLongLong() == 0)
         throw bills::BillRefused(kPartnerUnknown);
+    bills::callMemo().insert(headerKey(b.id, origin), true);
+}
+
+void forgetHeader(qint64 id)
+{
+    auto &memo = bills::callMemo();
+    const QString prefix = QStringLiteral("ac_cash.header:%1:").arg(id);
+    for (auto it = memo.begin(); it != memo.end();)
+        it = it.key().startsWith(prefix) ? memo.erase(it) : std::next(it);
 }
 
 // The amounts the server keeps: the paid amount is the amount less the discount, the
@@ -280,12 +295,14 @@ void checkRows(ProcCall &p, const CashBill &b)
 QString checkedKey(qint64 id) { return QStringLiteral("ac_cash.checked:") + QString::number(id); }
 
 // The whole bill: its header and its rows. A bill checked whole earlier in the same
-// call and not changed since is not read again (the save's check step, then its audit).
+// call and not changed since is not read again (the save's check step, then its audit),
+// nor a header checked earlier in the call (at its creation).
 void checkBill(ProcCall &p, const CashBill &b)
 {
     if (bills::callMemo().contains(checkedKey(b.id)))
         return;
-    checkHeader(p, b, b.origin());
+    if (!bills::callMemo().contains(headerKey(b.id, b.origin())))
+        checkHeader(p, b, b.origin());
     checkRows(p, b);
     bills::callMemo().insert(checkedKey(b.id), true);
 }
@@ -447,6 +464,7 @@ VENDREL_PROCEDURE(ac_editbill)
         bills::callMemo().remove(checkedKey(id));
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0: {
+            forgetHeader(id);
             bills::updateHeader(p, t);
             const CashBill b = readBill(p, id);
             checkHeader(p, b, b.origin());
