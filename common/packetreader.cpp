@@ -34,7 +34,8 @@ constexpr wire::Limits kNoLimits{std::numeric_limits<qint64>::max(), std::numeri
 class Reader {
 public:
     Reader(QByteArrayView bytes, const wire::Limits &limits, int depth, qint64 items)
-        : r(reinterpret_cast<const quint8 *>(bytes.data()), bytes.size()), m_size(bytes.size()), m_lim(limits),
+        : r(reinterpret_cast<const quint8 *>(bytes.data()), bytes.size()), m_data(bytes.data()), m_size(bytes.size()),
+          m_lim(limits),
           m_depth(depth), m_items(items)
     {
     }
@@ -118,13 +119,19 @@ private:
         --m_depth;
     }
 
-    // The bytes of a text of known length, read into one reused buffer.
+    // The bytes of a text of known length: viewed where they lie in the packet, or read
+    // into one reused buffer.
     QByteArrayView utf8()
     {
         const qsizetype n = r.currentStringChunkSize();
         // A length beyond the bytes there are is a lie: no buffer for it.
         if (n < 0 || n > m_size - r.currentOffset())
             broken("rows packet is not well-formed CBOR");
+        if (const qsizetype at = textStart(n); at >= 0) {
+            if (!r.next())
+                broken("rows packet is not well-formed CBOR");
+            return QByteArrayView(m_data + at, n);
+        }
         if (qsizetype(m_buf.size()) < n + 1)
             m_buf.resize(size_t(n) + 1);
         auto res = r.readStringChunk(m_buf.data(), n + 1);
@@ -137,6 +144,30 @@ private:
             broken("rows packet is not well-formed CBOR");
         return QByteArrayView(m_buf.data(), n);
     }
+    // Where the bytes of the text of n bytes at the reader's place begin: after its head
+    // (its major type 3 and its length, in 1, 2, 3, 5 or 9 bytes); -1 when the head is
+    // not that of one definite text of n bytes.
+    qsizetype textStart(qsizetype n) const
+    {
+        const qsizetype at = qsizetype(r.currentOffset());
+        if (at >= m_size)
+            return -1;
+        const quint8 head = quint8(m_data[at]);
+        if ((head >> 5) != 3)
+            return -1;
+        const quint8 info = head & 0x1f;
+        const qsizetype headBytes = info < 24 ? 1 : info == 24 ? 2 : info == 25 ? 3 : info == 26 ? 5 : info == 27 ? 9 : -1;
+        if (headBytes < 0 || at + headBytes + n > m_size)
+            return -1;
+        quint64 length = info;
+        if (info >= 24) {
+            length = 0;
+            for (qsizetype i = 1; i < headBytes; ++i)
+                length = (length << 8) | quint8(m_data[at + i]);
+        }
+        return length == quint64(n) ? at + headBytes : -1;
+    }
+
     QString decoded(QByteArrayView bytes)
     {
         QString s = m_utf8.decode(bytes);
@@ -522,6 +553,7 @@ private:
     }
 
     QCborStreamReader r;
+    const char *const m_data;
     const qsizetype m_size;
     std::vector<char> m_buf;
     QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};

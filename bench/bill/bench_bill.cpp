@@ -1,7 +1,7 @@
 // The bill save end to end over loopback: a cash receipt (AA_EditBill, family 3)
 // with 1, 50 and 500 settlement rows, created and audited in one call, beside the
-// same header and row inserts done directly on the database in one transaction,
-// the two timed alternately. Prints p50/p99 of both and their ratio against the
+// same header and row inserts, settlements and booking done directly on the database
+// in one transaction, the two timed alternately. Prints p50/p99 of both and their ratio against the
 // target (at most 2x). Every save must succeed; the benchmark stops with the server's
 // reason otherwise. SQLite, a fresh account set per run.
 //
@@ -86,13 +86,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "schema: %s\n", qPrintable(rep.error));
         return 1;
     }
-    // One large open receivable that every receipt settles a little of.
+    // Large open receivables, one per row of the largest receipt (an item is settled once
+    // per bill), each settled a little by every receipt.
     const qint64 company = bare->insert(QStringLiteral("insert into aa_company (name, customer) values ('客户', 1)"), {},
                                         QStringLiteral("companyid"));
-    const qint64 item = bare->insert(QStringLiteral("insert into ac_counteract (billtype, companyid, totalamount) "
-                                                    "values (0, ?, 1000000000)"),
-                                     {company}, QStringLiteral("counteractid"));
-
+    const qint64 account = bare->insert(QStringLiteral("insert into aa_chargeaccount (name) values ('现金')"), {},
+                                        QStringLiteral("chargeaccountid"));
     net::SocketConnection conn;
     QString err;
     // An administrator: the bills' right codes are the rights' own concern, and an
@@ -103,7 +102,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid");
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
     std::printf("bench_bill: cash receipt created and audited with its rows, AA_EditBill over loopback TCP, SQLite\n");
     vendrel::bench::printLoad();
     std::printf("%-8s %10s %10s | %10s %10s | %6s\n", "rows", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
@@ -112,33 +111,51 @@ int main(int argc, char **argv)
         sizes.push_back(std::max(1, atoi(argv[i])));
     if (sizes.empty())
         sizes = {1, 50, 500};
+    QList<qint64> items;
+    {
+        db::Transaction tx(*bare);
+        for (int i = 0; i < *std::max_element(sizes.begin(), sizes.end()); ++i)
+            items << bare->insert(QStringLiteral("insert into ac_counteract (billtype, billcode, companyid, totalamount) "
+                                                 "values (0, ?, ?, 1000000000)"),
+                                  {QStringLiteral("YS%1").arg(i), company}, QStringLiteral("counteractid"));
+        tx.commit();
+    }
     for (int n : sizes) {
         QVariantList rows;
         for (int i = 0; i < n; ++i)
-            rows << QStringLiteral("counteractid,amount") << QStringLiteral("%1,1").arg(item)
+            rows << QStringLiteral("counteractid,amount") << QStringLiteral("%1,1").arg(items[i])
                  << QStringLiteral("cashdetailid=0") << QString() << QStringLiteral("cashdetailid");
         rows << QString();
         const QVariantList head{QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
                                 QStringLiteral("cashid"), cols,
-                                QStringLiteral("0,0,'2013-11-20',%1,%1,1,%2").arg(n).arg(company), QString::number(n),
+                                QStringLiteral("0,0,'2013-11-20',%1,%1,1,%2,%3").arg(n).arg(company).arg(account), QString::number(n),
                                 QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),
                                 QString()};
         const auto save = [&] {
             QVariantList args{head, rows, QVariantList{QString()}, QVariantList{QString()}, QVariant()};
             vendrel::bench::call(conn, AA_EditBill, args, QStringLiteral("the save of a receipt with %1 rows").arg(n));
         };
-        // The same rows written directly: header, rows, settlement, audit, one commit.
+        // The same rows written directly: header, rows, settlement with the partner's
+        // figures, the money booked on the account, audit, one commit.
         const auto direct = [&] {
             db::Transaction tx(*bare);
             const qint64 id = bare->insert(
                 QStringLiteral("insert into ac_cash (billcode, billtype, chargetype, billdate, aramount, factaramount, "
-                               "opid, companyid) values ('SK', 0, 0, '2013-11-20 00:00:00', ?, ?, 1, ?)"),
-                {n, n, company}, QStringLiteral("cashid"));
-            for (int i = 0; i < n; ++i)
+                               "opid, companyid, chargeaccountid) values ('SK', 0, 0, '2013-11-20 00:00:00', ?, ?, 1, ?, ?)"),
+                {n, n, company, account}, QStringLiteral("cashid"));
+            for (int i = 0; i < n; ++i) {
                 bare->insert(QStringLiteral("insert into ac_cashdetail (counteractid, amount, cashid) values (?, 1, ?)"),
-                             {item, id}, QStringLiteral("cashdetailid"));
-            bare->exec(QStringLiteral("update ac_counteract set referamount = referamount + ? where counteractid = ?"),
-                       {n, item});
+                             {items[i], id}, QStringLiteral("cashdetailid"));
+                bare->exec(QStringLiteral("update ac_counteract set referamount = referamount + 1 where counteractid = ?"),
+                           {items[i]});
+            }
+            bare->exec(QStringLiteral("update aa_company set ar = ar - ?, balance = balance - ? where companyid = ?"),
+                       {n, n, company});
+            bare->exec(QStringLiteral("insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid, "
+                                      "opid, opdate) values (?, ?, 3, 0, ?, 1, '2013-11-20 00:00:00')"),
+                       {account, n, id});
+            bare->exec(QStringLiteral("update aa_chargeaccount set amount = amount + ? where chargeaccountid = ?"),
+                       {n, account});
             bare->exec(QStringLiteral("update ac_cash set billstate = 1 where cashid = ?"), {id});
             tx.commit();
         };

@@ -32,7 +32,7 @@ using vendrel::bench::Figures;
 const QString kDb = QStringLiteral("BenchService");
 
 struct Fixture {
-    qint64 maker = 0, technician = 0, salesman = 0, chargeType = 0;
+    qint64 maker = 0, technician = 0, salesman = 0, chargeType = 0, account = 0, customer = 0;
     QList<qint64> orders;
 };
 
@@ -53,10 +53,12 @@ Fixture build(db::Connection &db, int orders)
     // The desk's takings are booked on the method's account.
     const qint64 account = db.insert(QStringLiteral("insert into aa_chargeaccount (name) values ('现金')"), {},
                                      QStringLiteral("chargeaccountid"));
+    f.account = account;
     f.chargeType = db.insert(QStringLiteral("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)"),
                              {account}, QStringLiteral("chargetypeid"));
     const qint64 customer = db.insert(QStringLiteral("insert into aa_company (name, customer) values ('客户', 1)"), {},
                                       QStringLiteral("companyid"));
+    f.customer = customer;
     const qint64 mode = db.insert(QStringLiteral("insert into aa_repairmode (name, qc) values ('上门', 0)"), {},
                                   QStringLiteral("repairmodeid"));
     const qint64 type = db.insert(QStringLiteral("insert into aa_worktype (name, dispatchamount) values ('上门', 15)"),
@@ -123,7 +125,10 @@ const char *const kChargeSet = "invoiceid=null,invoiceno='F001',chargetypeid=%1,
                                "customerotheramount=0,customerpayamount=10,customerdiscamount=0";
 
 // The settlement's rows written directly: the batch, each order's settlement columns,
-// its totals from its lines, its flag and log line, the batch closed; one commit.
+// its totals from its lines, its open item with the customer's figures and the money
+// paid booked on the method's account, its flag and log line, the batch closed; one
+// commit. The items and journal lines name the order negated, so that they never
+// meet the server's own.
 void chargeDirectly(db::Connection &db, const Fixture &f, const QList<qint64> &orders)
 {
     db::Transaction tx(db);
@@ -152,6 +157,17 @@ void chargeDirectly(db::Connection &db, const Fixture &f, const QList<qint64> &o
         db.exec(QStringLiteral("update rp_repair set customerserviceamount = ?, customergoodsamount = ?, "
                                "customertotalamount = ? where repairid = ?"),
                 {service, goods, service + goods, id});
+        db.exec(QStringLiteral("insert into ac_counteract (billtype, chargetype, referbillid, companyid, billcode, "
+                               "billdate, totalamount, referamount, payamount, billstate, opid) "
+                               "values (0, 11, ?, ?, 'WX', '2026-01-02 08:00:00', ?, 10, 10, 0, 1)"),
+                {-id, f.customer, service + goods});
+        db.exec(QStringLiteral("update aa_company set ar = ar + ?, balance = balance + ? where companyid = ?"),
+                {service + goods - 10, service + goods - 10, f.customer});
+        db.exec(QStringLiteral("insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid, opid, "
+                               "opdate) values (?, 10, 7, 0, ?, 1, '2026-01-03 10:00:00')"),
+                {f.account, -id});
+        db.exec(QStringLiteral("update aa_chargeaccount set amount = amount + 10 where chargeaccountid = ?"),
+                {f.account});
     }
     for (qint64 id : orders) {
         db.exec(QStringLiteral("update rp_repair set customerchargeflag = 1 where repairid = ?"), {id});
@@ -237,6 +253,7 @@ int main(int argc, char **argv)
     const QVariantList chargeArgs{texts({"1", QString::number(perCharge), "1", "11"}), texts(rows), QVariant()};
     auto unsettle = [&] {
         bare->exec(QStringLiteral("update rp_repair set customerchargeflag = 0, batchchargeid = null"));
+        bare->exec(QStringLiteral("delete from ac_counteract where referbillid < 0"));
     };
     std::vector<double> chargeE2e, chargeBare;
     for (int run = -1; run < chargeRuns; ++run) { // run -1 warms up

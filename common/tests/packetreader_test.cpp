@@ -251,6 +251,8 @@ TEST(ReadRowsAnswer, ReadsWhatTheMessageGaveAndIsBrokenWhenTheFrameReaderRefuses
 TEST(ReadRowsAnswer, GivesTheTreeReadersCellsForEveryCellKind)
 {
     const QString longText = QString(300, QChar(u'长'));
+    // 90,000 bytes of UTF-8: a text whose length takes four bytes of its head.
+    const QString veryLongText = QString(30000, QChar(u'长'));
     struct Column {
         const char *what;
         FieldType type;
@@ -261,7 +263,7 @@ TEST(ReadRowsAnswer, GivesTheTreeReadersCellsForEveryCellKind)
           std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}},
         {"text", FieldType::String,
          {QStringLiteral(""), QVariant(), QString(), QStringLiteral("冰箱 BCD-215"), QString(23, QChar(u'x')),
-          QString(24, QChar(u'y')), longText, QStringLiteral("a\u0000b"), QStringLiteral("𠀋😀")}},
+          QString(24, QChar(u'y')), longText, QStringLiteral("a\u0000b"), QStringLiteral("𠀋😀"), veryLongText}},
         {"decimal", FieldType::Decimal, {12.5, QVariant(), 0.0, -0.01, 1e15, 123456789.12, qint64(7)}},
         {"float", FieldType::Float,
          {0.25, QVariant(), -1.5, 5e-324, std::numeric_limits<double>::infinity(), -1e300}},

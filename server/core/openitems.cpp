@@ -86,12 +86,8 @@ struct Stored {
 const QString kItemColumns =
     QStringLiteral("select counteractid, billtype, companyid, totalamount, referamount, payamount, baddebt from ac_counteract ");
 
-std::optional<Stored> stored(db::Connection &db, const QString &where, const QVariantList &params)
+Stored storedOf(const QVariantList &row)
 {
-    const RowPacket r = db.query(kItemColumns + where, params);
-    if (r.rows.isEmpty())
-        return std::nullopt;
-    const auto &row = r.rows.first();
     Stored s;
     s.id = row.value(0).toLongLong();
     s.side = row.value(1).toInt() == 1 ? Side::Payable : Side::Receivable;
@@ -101,6 +97,14 @@ std::optional<Stored> stored(db::Connection &db, const QString &where, const QVa
     s.paid = money(row.value(5));
     s.writtenOff = row.value(6).toInt() != 0;
     return s;
+}
+
+std::optional<Stored> stored(db::Connection &db, const QString &where, const QVariantList &params)
+{
+    const RowPacket r = db.query(kItemColumns + where, params);
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    return storedOf(r.rows.first());
 }
 
 std::optional<Stored> bySource(db::Connection &db, Side side, int chargeType, qint64 sourceId)
@@ -226,6 +230,60 @@ QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
     m_db.exec(QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?"),
               {settled.toVariant(), (old->total - settled).isZero() ? 1 : 0, itemId});
     shift(old->partner, old->side, -amount);
+    return QString();
+}
+
+QString Ledger::counteract(const QList<Settlement> &settlements)
+{
+    // Items are read a chunk at a time by one statement of a fixed shape (a short
+    // chunk repeats its last key), so that the statement stays prepared.
+    constexpr int kChunk = 64;
+    static const QString readChunk = [] {
+        QString sql = kItemColumns + QStringLiteral("where counteractid in (?");
+        for (int i = 1; i < kChunk; ++i)
+            sql += QStringLiteral(", ?");
+        return sql + QLatin1Char(')');
+    }();
+    QHash<qint64, Stored> items;
+    for (qsizetype from = 0; from < settlements.size(); from += kChunk) {
+        QVariantList keys;
+        for (qsizetype i = from; i < from + kChunk; ++i)
+            keys << settlements[std::min(i, settlements.size() - 1)].itemId;
+        for (const auto &row : m_db.query(readChunk, keys).rows) {
+            const Stored s = storedOf(row);
+            items.insert(s.id, s);
+        }
+    }
+    // Every settlement is checked before anything is written, so that a refusal leaves
+    // nothing behind.
+    struct Change {
+        qint64 itemId;
+        Decimal settled;
+        bool closed;
+    };
+    QList<Change> changes;
+    QMap<std::pair<qint64, int>, Decimal> shifts;
+    for (const Settlement &s : settlements) {
+        const auto it = items.find(s.itemId);
+        if (it == items.end())
+            return kNoItem;
+        Stored &old = *it;
+        if (old.writtenOff)
+            return kWrittenOff;
+        const Decimal amount = s.signedAmount.rounded(kMoneyPlaces);
+        const Decimal settled = old.settled + amount;
+        const Decimal range = old.total - old.paid;
+        if (!within(settled - old.paid, range))
+            return amount.isNegative() == range.isNegative() ? kAboveOpen : kBelowSettled;
+        changes.append({old.id, settled, (old.total - settled).isZero()});
+        old.settled = settled;
+        shifts[{old.partner, int(old.side)}] -= amount;
+    }
+    for (const Change &c : changes)
+        m_db.exec(QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?"),
+                  {c.settled.toVariant(), c.closed ? 1 : 0, c.itemId});
+    for (auto it = shifts.cbegin(); it != shifts.cend(); ++it)
+        shift(it.key().first, Side(it.key().second), it.value());
     return QString();
 }
 

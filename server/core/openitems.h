@@ -95,6 +95,15 @@ public:
     QString withdraw(Side side, int chargeType, qint64 sourceId);
     // Settles (amount > 0) or gives back (< 0) part of an item's open remainder.
     QString counteract(qint64 itemId, Decimal signedAmount);
+    // The same for several items, in the order given, with the items read in a few
+    // statements and each partner's figures moved once. The first refusal is answered
+    // and then nothing is written; an item named twice is settled twice, the second
+    // time on what the first left.
+    struct Settlement {
+        qint64 itemId = 0;
+        Decimal signedAmount;
+    };
+    QString counteract(const QList<Settlement> &settlements);
     QString writeOff(qint64 itemId, bool on);
     // A journal line of signedAmount on the account, for the source (family, kind, id).
     QString book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);

@@ -706,9 +706,21 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
     db::Connection &db = p.db;
     const QString table = db.dialect().quoteIdent(r.table);
     if (!keys.isEmpty() && !key.isEmpty()) {
+        // Whole-number keys (every key the tables have) are written into the statement:
+        // a batch of ten thousand marked rows as ten thousand parameters makes the
+        // statement's preparation grow with their square on SQLite.
         QStringList marks;
-        for (int i = 0; i < keys.size(); ++i)
-            marks << QStringLiteral("?");
+        QVariantList params;
+        for (const QVariant &k : keys) {
+            const int type = k.typeId();
+            if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::UInt ||
+                type == QMetaType::ULongLong) {
+                marks << QString::number(k.toLongLong());
+            } else {
+                marks << QStringLiteral("?");
+                params << k;
+            }
+        }
         const QString keyIn = QStringLiteral("a.%1 in (%2)").arg(key, marks.join(QLatin1Char(',')));
         if (op == Op::Add) {
             const Operator who = operatorOf(p.session, db);
@@ -720,7 +732,7 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
             for (const QString &rows : guarded)
                 if (db.scalar(QStringLiteral("select count(*) from %1 where %1.%2 in (%3) and (%4)")
                                   .arg(table, key, marks.join(QLatin1Char(',')), rows),
-                              keys)
+                              params)
                         .toLongLong() > 0)
                     refuse(QStringLiteral("new row refused: it would be a protected row of %1").arg(r.table));
         }
@@ -731,7 +743,7 @@ QString afterWrite(ProcCall &p, const Rule &r, Op op, const QString &key, const 
             const QString sql = QStringLiteral("select count(*) from %1 a where %2 and exists (select 1 from %1 b "
                                                "where b.%3 <> a.%3 and %4)")
                                     .arg(table, keyIn, key, same.join(QStringLiteral(" and ")));
-            if (db.scalar(sql, keys).toLongLong() > 0)
+            if (db.scalar(sql, params).toLongLong() > 0)
                 return duplicateText;
         }
     }

@@ -190,7 +190,13 @@ CashBill readBill(ProcCall &p, qint64 id)
     return b;
 }
 
+QString headerKey(qint64 id, Origin origin)
+{
+    return QStringLiteral("ac_cash.header:%1:%2").arg(id).arg(int(origin));
+}
+
 // The header of a bill as its origin allows it: its type, amounts, account and partner.
+// A header passed is remembered for the rest of the call, until a change of the header.
 void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
 {
     if (!typeAllowed(b.kind, origin, b.type))
@@ -220,6 +226,15 @@ void checkHeader(ProcCall &p, const CashBill &b, Origin origin)
     if (b.partner > 0 &&
         p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {b.partner}).toLongLong() == 0)
         throw bills::BillRefused(kPartnerUnknown);
+    bills::callMemo().insert(headerKey(b.id, origin), true);
+}
+
+void forgetHeader(qint64 id)
+{
+    auto &memo = bills::callMemo();
+    const QString prefix = QStringLiteral("ac_cash.header:%1:").arg(id);
+    for (auto it = memo.begin(); it != memo.end();)
+        it = it.key().startsWith(prefix) ? memo.erase(it) : std::next(it);
 }
 
 // The amounts the server keeps: the paid amount is the amount less the discount, the
@@ -233,42 +248,17 @@ void normaliseHeader(ProcCall &p, const CashBill &b)
                b.kind == 1 ? paid : zero, b.discount.toVariant(), b.origin() == Origin::Offset ? 1 : 0, b.id});
 }
 
-// One settlement row: an open item of the bill's partner and side, not written off,
-// once in the bill, with an amount above 0; only bills of the types that settle items
-// have rows.
-void checkRow(ProcCall &p, const CashBill &b, qint64 rowId)
+// The settlement rows: each an open item of the bill's partner and side, not written
+// off, once in the bill, with an amount above 0, and all of them summing to the amount
+// to the cent; only bills of the types that settle items have rows. The rows and their
+// items are read in one statement and checked in the order they were written.
+void checkRows(ProcCall &p, const CashBill &b)
 {
-    if (!settlesItems(b.type))
-        throw bills::BillRefused(kNoRowsAllowed);
-    const RowPacket r = p.db.query(
-        QStringLiteral("select d.amount, c.billtype, coalesce(c.companyid, 0), c.baddebt, c.billcode, c.counteractid, "
-                       "(select count(*) from ac_cashdetail o where o.cashid = d.cashid and o.counteractid = d.counteractid) "
+    const RowPacket rows = p.db.query(
+        QStringLiteral("select d.amount, c.billtype, coalesce(c.companyid, 0), c.baddebt, c.billcode, c.counteractid "
                        "from ac_cashdetail d left join ac_counteract c on c.counteractid = d.counteractid "
-                       "where d.cashdetailid = ?"),
-        {rowId});
-    if (r.rows.isEmpty() || r.rows.first().value(5).isNull())
-        throw bills::BillRefused(kRowItemGone);
-    const auto &row = r.rows.first();
-    const QString code = row.value(4).toString();
-    if (row.value(1).toInt() != b.kind)
-        throw bills::BillRefused(kRowOtherSide[b.kind].arg(code));
-    if (row.value(2).toLongLong() != b.partner)
-        throw bills::BillRefused(kRowOtherPartner.arg(code));
-    if (row.value(3).toInt() != 0)
-        throw bills::BillRefused(kRowWrittenOff.arg(code));
-    if (row.value(6).toLongLong() > 1)
-        throw bills::BillRefused(kRowTwice.arg(code));
-    if (!Decimal::fromVariant(row.value(0)).rounded(openitems::kMoneyPlaces).isPositive())
-        throw bills::BillRefused(kRowAmount);
-}
-
-// The whole bill: its header, each row, and rows summing to the amount exactly.
-void checkBill(ProcCall &p, const CashBill &b)
-{
-    checkHeader(p, b, b.origin());
-    const RowPacket rows =
-        p.db.query(QStringLiteral("select cashdetailid, amount from ac_cashdetail where cashid = ? order by cashdetailid"),
-                   {b.id});
+                       "where d.cashid = ? order by d.cashdetailid"),
+        {b.id});
     if (!settlesItems(b.type)) {
         if (!rows.rows.isEmpty())
             throw bills::BillRefused(kNoRowsAllowed);
@@ -276,13 +266,45 @@ void checkBill(ProcCall &p, const CashBill &b)
     }
     if (rows.rows.isEmpty())
         throw bills::BillRefused(kNoRows);
+    QHash<qint64, int> takers;
+    for (const auto &row : rows.rows)
+        if (!row.value(5).isNull())
+            ++takers[row.value(5).toLongLong()];
     Decimal sum;
-    for (const auto &r : rows.rows) {
-        checkRow(p, b, r.value(0).toLongLong());
-        sum += Decimal::fromVariant(r.value(1)).rounded(openitems::kMoneyPlaces);
+    for (const auto &row : rows.rows) {
+        if (row.value(5).isNull())
+            throw bills::BillRefused(kRowItemGone);
+        const QString code = row.value(4).toString();
+        if (row.value(1).toInt() != b.kind)
+            throw bills::BillRefused(kRowOtherSide[b.kind].arg(code));
+        if (row.value(2).toLongLong() != b.partner)
+            throw bills::BillRefused(kRowOtherPartner.arg(code));
+        if (row.value(3).toInt() != 0)
+            throw bills::BillRefused(kRowWrittenOff.arg(code));
+        if (takers.value(row.value(5).toLongLong()) > 1)
+            throw bills::BillRefused(kRowTwice.arg(code));
+        const Decimal amount = Decimal::fromVariant(row.value(0)).rounded(openitems::kMoneyPlaces);
+        if (!amount.isPositive())
+            throw bills::BillRefused(kRowAmount);
+        sum += amount;
     }
     if (sum != b.amount)
         throw bills::BillRefused(kRowsDiffer[b.kind]);
+}
+
+QString checkedKey(qint64 id) { return QStringLiteral("ac_cash.checked:") + QString::number(id); }
+
+// The whole bill: its header and its rows. A bill checked whole earlier in the same
+// call and not changed since is not read again (the save's check step, then its audit),
+// nor a header checked earlier in the call (at its creation).
+void checkBill(ProcCall &p, const CashBill &b)
+{
+    if (bills::callMemo().contains(checkedKey(b.id)))
+        return;
+    if (!bills::callMemo().contains(headerKey(b.id, b.origin())))
+        checkHeader(p, b, b.origin());
+    checkRows(p, b);
+    bills::callMemo().insert(checkedKey(b.id), true);
 }
 
 // The second bill of a pair against the first: an offsetting settles one partner's
@@ -298,6 +320,12 @@ void checkPair(const CashBill &first, const CashBill &second, Origin origin)
         throw bills::BillRefused(kPairAmounts);
 }
 
+void refuseOn(const QString &why)
+{
+    if (!why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
 // Settles (sign 1) or unsettles (sign -1) the open items of a bill's rows through the
 // ledger: an item is never settled beyond its open part nor given back beyond what was
 // settled.
@@ -307,23 +335,19 @@ void settle(openitems::Ledger &ledger, ProcCall &p, qint64 cashId, int sign)
                                                      "where cashid = ? and counteractid is not null "
                                                      "group by counteractid order by counteractid"),
                                       {cashId});
+    QList<openitems::Ledger::Settlement> settlements;
+    settlements.reserve(rows.rows.size());
     for (const auto &r : rows.rows) {
         const Decimal amount = Decimal::fromVariant(r.value(1));
-        if (const QString why = ledger.counteract(r.value(0).toLongLong(), sign > 0 ? amount : -amount); !why.isEmpty())
-            throw bills::BillRefused(why);
+        settlements.append({r.value(0).toLongLong(), sign > 0 ? amount : -amount});
     }
+    refuseOn(ledger.counteract(settlements));
 }
 
 // The open item of an advance: 预收款 is owed back to the partner (payable 20), 预付款
 // is owed by him (receivable 0).
 openitems::Side advanceSide(const CashBill &b) { return b.kind == 0 ? openitems::Side::Payable : openitems::Side::Receivable; }
 int advanceKind(const CashBill &b) { return b.kind == 0 ? 20 : 0; }
-
-void refuseOn(const QString &why)
-{
-    if (!why.isEmpty())
-        throw bills::BillRefused(why);
-}
 
 // The audit of one bill through the ledger: its rows settle their items, the money
 // received or paid goes to or from its account, an advance becomes an open item.
@@ -425,8 +449,9 @@ VENDREL_PROCEDURE(ac_createbill)
 // ac_editbill: changes cash bill @iTbid of kind @iFlag1 while it is not audited:
 // @iFlag2 0 the header's SET list (never its kind, type, partner or pair), 1 a new
 // settlement row (counteractid, amount), 2 a changed row, 3 a deleted row (rows named
-// by "cashdetailid=<id>"). Rows of another bill are not found; a changed header or
-// row must still meet the bill's rules (the sum of the rows is the check step's).
+// by "cashdetailid=<id>"). Rows of another bill are not found; a changed header must
+// still meet the bill's rules. The rows are checked whole by the check step
+// (ac_checkbill), which the save runs once its rows are written.
 VENDREL_PROCEDURE(ac_editbill)
 {
     return bills::guarded(p, [&] {
@@ -436,22 +461,18 @@ VENDREL_PROCEDURE(ac_editbill)
         if (cashState(p, id, kind) != 0)
             throw bills::BillRefused(QStringLiteral("单据已审核，不能修改！"));
         const bills::BillTables &t = cashTables(true);
+        bills::callMemo().remove(checkedKey(id));
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0: {
+            forgetHeader(id);
             bills::updateHeader(p, t);
             const CashBill b = readBill(p, id);
             checkHeader(p, b, b.origin());
             normaliseHeader(p, b);
             break;
         }
-        case 1: checkRow(p, readBill(p, id), bills::insertDetail(p, t)); break;
-        case 2: {
-            bills::updateDetail(p, t);
-            const auto g = bills::gateOf(p.db);
-            checkRow(p, readBill(p, id),
-                     bills::rowIdOf(*g, t.detail, t.detailKey, p.text(QStringLiteral("@strCondition"))));
-            break;
-        }
+        case 1: bills::insertDetail(p, t); break;
+        case 2: bills::updateDetail(p, t); break;
         case 3: bills::deleteDetail(p, t); break;
         default: throw bills::BillRefused(QStringLiteral("操作类型错误！"));
         }

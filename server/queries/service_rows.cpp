@@ -150,8 +150,10 @@ void fillOrderHours(db::Connection &db, RowPacket &rows)
 void fillChargeStart(db::Connection &db, RowPacket &rows)
 {
     QHash<qint64, int> periods;
-    eachSlice(db, QStringLiteral("select brandid, chargetimes from aa_brand where brandid in (%1)"),
-              keysOf(rows, "brandid"), {},
+    // Orders without a brand have no charge period: no statement for them.
+    QList<qint64> brands = keysOf(rows, "brandid");
+    brands.removeIf([](qint64 b) { return b <= 0; });
+    eachSlice(db, QStringLiteral("select brandid, chargetimes from aa_brand where brandid in (%1)"), brands, {},
               [&](const QVector<QVariant> &r) { periods.insert(r.value(0).toLongLong(), r.value(1).toInt()); });
     fill(rows, "by_chargestart", FieldType::Date, [&](int i) {
         const QDate d = chargeStart(timeOf(cell(rows, i, "enddate")), timeOf(cell(rows, i, "billdate")),
@@ -188,22 +190,37 @@ QDate chargeStart(db::Connection &db, qint64 brandId, const QVariant &ended, con
     return chargeStart(timeOf(ended), timeOf(registered), period);
 }
 
-// What the technicians found and did (检测故障, 维修措施) on the repair orders' work
-// orders that are not cancelled, one line per work order in the order they were made.
-void fillRepairFindings(db::Connection &db, RowPacket &rows)
+// The repair orders' work orders that are not cancelled, read once for two things:
+// their technicians (by_technician, as fillOrderTechnicians gives them) and what the
+// technicians found and did (检测故障, 维修措施), one line per work order in the order
+// they were made. A work order comes once per technician, or once without one.
+void fillRepairWork(db::Connection &db, RowPacket &rows)
 {
     const QList<qint64> keys = keysOf(rows, "repairid");
-    QHash<qint64, QStringList> found, done;
+    QHash<qint64, QStringList> names, found, done;
+    qint64 lastWork = 0;
     eachSlice(db,
-              QStringLiteral("select referbillid, checktrouble, repairmeasure from aa_workdetail where billtype = 1 "
-                             "and billstate <> 20 and referbillid in (%1) order by referbillid, workdetailid"),
+              QStringLiteral("select w.referbillid, w.workdetailid, w.checktrouble, w.repairmeasure, s.name "
+                             "from aa_workdetail w left join aa_worktechnician t on t.workdetailid = w.workdetailid "
+                             "left join aa_staff s on s.staffid = t.technicianid "
+                             "where w.billtype = 1 and w.billstate <> 20 and w.referbillid in (%1) "
+                             "order by w.referbillid, w.workdetailid, t.worktechnicianid"),
               keys, {}, [&](const QVector<QVariant> &r) {
                   const qint64 id = r.value(0).toLongLong();
-                  if (const QString t = r.value(1).toString().trimmed(); !t.isEmpty())
-                      found[id] << t;
+                  if (const QString name = r.value(4).toString(); !name.isEmpty() && !names[id].contains(name))
+                      names[id] << name;
+                  const qint64 work = r.value(1).toLongLong();
+                  if (work == lastWork)
+                      return;
+                  lastWork = work;
                   if (const QString t = r.value(2).toString().trimmed(); !t.isEmpty())
+                      found[id] << t;
+                  if (const QString t = r.value(3).toString().trimmed(); !t.isEmpty())
                       done[id] << t;
               });
+    fill(rows, "by_technician", FieldType::String, [&](int i) {
+        return names.contains(keys[i]) ? QVariant(names.value(keys[i]).join(QLatin1Char(','))) : QVariant(QString());
+    });
     fill(rows, "by_checktrouble", FieldType::String,
          [&](int i) { return QVariant(found.value(keys[i]).join(QLatin1Char('\n'))); });
     fill(rows, "by_repairmeasure", FieldType::String,
@@ -212,8 +229,7 @@ void fillRepairFindings(db::Connection &db, RowPacket &rows)
 
 void completeRepairs(db::Connection &db, RowPacket &rows)
 {
-    fillOrderTechnicians(db, rows, "repairid", 1);
-    fillRepairFindings(db, rows);
+    fillRepairWork(db, rows);
     fillOrderHours(db, rows);
     fillChargeStart(db, rows);
 }

@@ -105,6 +105,30 @@ TEST_P(ServiceListsTest, OrderTechniciansAreThoseOfTheOpenWorkOrders)
         EXPECT_GE(empty.fieldIndex(QString::fromLatin1(f)), 0) << f;
 }
 
+TEST_P(ServiceListsTest, FindingsAreOneLinePerOpenWorkOrderWhateverItsTechnicians)
+{
+    const qint64 a = order("rp_repair", "repairid", "2026-03-08 09:00:00");
+    const qint64 b = order("rp_repair", "repairid", "2026-03-08 09:00:00");
+    work(1, a, 1, {0, 1, 2}, QStringLiteral("checktrouble='不制冷', repairmeasure='加氟'"));
+    work(1, a, 0, {}, QStringLiteral("checktrouble='  异响 ', repairmeasure=''"));
+    work(1, a, 20, {3}, QStringLiteral("checktrouble='取消的', repairmeasure='取消的'"));
+    work(1, b, 0, {1}, QStringLiteral("checktrouble='漏水', repairmeasure='换管'"));
+    work(1, b, 0, {1, 0});
+    const RowPacket page = rows(89, QStringLiteral("a.repairid in (%1,%2)").arg(a).arg(b));
+    ASSERT_EQ(page.rows.size(), 2);
+    struct Expected {
+        qint64 id;
+        const char *technicians, *found, *done;
+    } const expected[] = {{a, "甲,乙,丙", "不制冷\n异响", "加氟"}, {b, "乙,甲", "漏水", "换管"}};
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.id);
+        const int i = page.value(0, "repairid").toLongLong() == e.id ? 0 : 1;
+        EXPECT_EQ(page.value(i, "by_technician").toString(), QString::fromUtf8(e.technicians));
+        EXPECT_EQ(page.value(i, "by_checktrouble").toString(), QString::fromUtf8(e.found));
+        EXPECT_EQ(page.value(i, "by_repairmeasure").toString(), QString::fromUtf8(e.done));
+    }
+}
+
 TEST_P(ServiceListsTest, TimeInHandRunsFromRegistrationToTheEndOfDispatch)
 {
     struct Case {
