@@ -49,15 +49,8 @@ const QString kOpenSource = QStringLiteral("openSource");
 // Report 300 prints an in bill, 301 an out bill; a done print counts on the server.
 bool printInout(qint64 id, int billType, QWidget *parent)
 {
-    if (!vendrel::client::PrintReport(0, int(id), QString(), billType == 1 ? 301 : 300, parent).done())
-        return false;
-    callServer([&](vendrel::client::AppSrvDisp &disp, QVariant &result) {
-        QVariant in = vendrel::client::requestOf({QStringLiteral("st_inout"), QStringLiteral("printqty=printqty+1"),
-                                                  QStringLiteral("inoutid<0"), QStringLiteral("inoutid<0"),
-                                                  QStringLiteral("inoutid=%1").arg(id), QStringLiteral("0")});
-        return disp.AA_Update1(in, result);
-    });
-    return true;
+    return stock::printBill(QStringLiteral("st_inout"), QStringLiteral("inoutid"), id, billType == 1 ? 301 : 300,
+                            parent);
 }
 
 // ---------------------------------------------------------------- sources
@@ -128,43 +121,6 @@ BillPicker inoutTypeBox()
             .next = kDepartment};
 }
 
-BillPicker departmentBox()
-{
-    return {.field = kDepartment,
-            .profile =
-                [](BillForm &) {
-                    return PickerProfile::oneColumn(25, kDepartment, QStringLiteral("该业务部门不存在，请重新选择！"));
-                },
-            .next = kSalesman};
-}
-
-BillPicker salesmanBox()
-{
-    return {.field = kSalesman,
-            .profile =
-                [](BillForm &f) {
-                    PickerProfile p = PickerProfile::staff(QStringLiteral(" a.useflag=0 and a.salesman=1"),
-                                                           QStringLiteral("该业务员不存在，请重新选择！"));
-                    // The salesmen of the chosen department.
-                    p.condition = [&f](const QString &typed, qint64 chosen) {
-                        const qint64 d = f.picker(kDepartment) ? f.picker(kDepartment)->chosenId() : 0;
-                        const QString dept = d != 0 ? QStringLiteral(" and a.departmentid=%1").arg(d) : QString();
-                        if (!typed.isEmpty()) {
-                            const QString x = vendrel::client::QuoteSql(typed);
-                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                                  "'%%1%') and a.salesman=1 and a.useflag=0")
-                                       .arg(x) +
-                                   dept;
-                        }
-                        if (chosen != 0)
-                            return QStringLiteral("(a.staffid=%1)").arg(chosen);
-                        return QStringLiteral(" a.useflag=0 and a.salesman=1") + dept;
-                    };
-                    return p;
-                },
-            .next = "remark"};
-}
-
 // ---------------------------------------------------------------- hooks
 
 void newBill(BillForm &f)
@@ -182,12 +138,7 @@ void newBill(BillForm &f)
 void fieldChanged(BillForm &f, const QString &field)
 {
     if (field == kSalesman) {
-        // A salesman brings his department.
-        const PickerCombo *box = f.picker(kSalesman);
-        const QVariantMap row = box ? box->chosenRow() : QVariantMap{};
-        if (box && box->chosenId() != 0 && row.value(QStringLiteral("staffid")).toLongLong() == box->chosenId())
-            f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
-                        row.value(QStringLiteral("by_department")).toString());
+        stock::salesmanBringsDepartment(f, field);
     } else if (field == kBillType) {
         const QString shown = f.property("shownBillType").toString();
         if (f.value(kBillType) == shown)
@@ -296,7 +247,7 @@ BillDecl inoutBill(BillMode mode)
         .auditRight = "2200507",
         .unauditRight = "2200608",
         .mode = mode,
-        .pickers = {inoutTypeBox(), departmentBox(), salesmanBox()},
+        .pickers = {inoutTypeBox(), stock::departmentBox(), stock::salesmanBox()},
         .headerColumns = 3,
         .viewOnlyCaption = "单据明细",
         .printRight = entry ? "2200506" : "",

@@ -8,7 +8,12 @@
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/pickers.h"
+#include "client/common/textutil.h"
 #include "client/main/formregistry.h"
+#include "client/common/queryhelpers.h"
+#include "client/print/printreport.h"
+#include "client/session/appsrvdisp.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -45,15 +50,34 @@ BillForm &billOf(FrameWindow &w) { return static_cast<BillForm &>(w); }
 
 QWidget *barcodeFrame(BillForm &form) { return form.findChild<QWidget *>(kBarcodeClass); }
 
+// The source's refusal before rows are taken (the store whose stock it lists not
+// chosen): shown, with the focus on the field it names.
+bool mayPick(BillForm &form, const RowSources &s)
+{
+    if (!s.beforePick)
+        return true;
+    QString field;
+    const QString why = s.beforePick(form, &field);
+    if (why.isEmpty())
+        return true;
+    ShowMessage(&form, why);
+    if (QWidget *c = form.control(field))
+        c->setFocus();
+    return false;
+}
+
 // The goods the barcode frame found, added with its quantity.
 void takeBarcode(BillForm &form, const RowSources &s)
 {
     QWidget *frame = barcodeFrame(form);
     const auto *rows = frame ? frame->findChild<RowSet *>(QStringLiteral("ClientDataSet1")) : nullptr;
     const auto *qty = frame ? frame->findChild<QLineEdit *>(QStringLiteral("Edit_Qty")) : nullptr;
-    if (!rows || !rowsEditable(form))
+    if (!rows || !rowsEditable(form) || !mayPick(form, s))
         return;
-    addLines(form, barcodeLines(*rows, qty ? qty->text().toDouble() : 1), s.same);
+    QVector<GoodsLine> lines = barcodeLines(*rows, qty ? qty->text().toDouble() : 1);
+    if (s.adjust)
+        s.adjust(form, lines);
+    addLines(form, lines, s.same);
 }
 
 } // namespace
@@ -82,7 +106,8 @@ QVector<GoodsLine> linesOf(const RowSet &rows, const LineColumns &c, double qty)
                              .model = text(rows, r, c.model),
                              .unit = text(rows, r, "by_goodsunit"),
                              .price = rows.value(r, QString::fromLatin1(c.price)).toDouble(),
-                             .qty = qty};
+                             .qty = qty,
+                             .stock = rows.value(r, u"stock").toDouble()};
     return out;
 }
 
@@ -108,12 +133,12 @@ void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)
     int last = -1;
     for (const GoodsLine &g : lines) {
         int r = -1;
-        if (same == SameGoods::AddQuantity)
+        if (same != SameGoods::NewRow)
             for (int k = 0; k < rows.rowCount() && r < 0; ++k)
                 if (rows.value(k, u"goodsid").toLongLong() == g.goodsId)
                     r = k;
         if (r >= 0) {
-            rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + g.qty);
+            rows.setValue(r, u"qty", same == SameGoods::SetQuantity ? g.qty : rows.value(r, u"qty").toDouble() + g.qty);
         } else {
             r = rows.appendRow();
             rows.setValue(r, u"referbilltype", 0);
@@ -146,17 +171,8 @@ QString postAmount(BillForm &form, int row)
 
 void pickGoods(BillForm &form, const RowSources &s)
 {
-    if (!rowsEditable(form))
+    if (!rowsEditable(form) || !mayPick(form, s))
         return;
-    if (s.beforePick) {
-        QString field;
-        if (const QString why = s.beforePick(form, &field); !why.isEmpty()) {
-            ShowMessage(&form, why);
-            if (QWidget *c = form.control(field))
-                c->setFocus();
-            return;
-        }
-    }
     const QVariantMap args = s.pickerArgs ? s.pickerArgs(form) : QVariantMap{};
     auto picker = frames::runRegisteredForm(&form, s.pickerClass, args, QStringLiteral("选择产品"));
     if (!picker || !picker->property("picked").toBool())
@@ -165,7 +181,10 @@ void pickGoods(BillForm &form, const RowSources &s)
     if (!rows)
         return;
     const bool select2 = rows->fieldIndex(QStringLiteral("by_selectflag")) >= 0;
-    addLines(form, select2 ? select2Lines(*rows) : select1Lines(*rows), s.same);
+    QVector<GoodsLine> lines = select2 ? select2Lines(*rows) : select1Lines(*rows);
+    if (s.adjust)
+        s.adjust(form, lines);
+    addLines(form, lines, s.same);
 }
 
 void pickStore(BillForm &form, int row)
@@ -285,6 +304,133 @@ bool confirmRowsCleared(BillForm &form)
     while (!rows.isEmpty())
         rows.deleteRow(0);
     rows.enableControls();
+    return true;
+}
+
+bool printBill(const QString &table, const QString &key, qint64 id, int report, QWidget *parent)
+{
+    if (!PrintReport(0, int(id), QString(), report, parent).done())
+        return false;
+    frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+        const QString never = key + QStringLiteral("<0");
+        QVariant in = requestOf({table, QStringLiteral("printqty=printqty+1"), never, never,
+                                 key + QStringLiteral("=%1").arg(id), QStringLiteral("0")});
+        return disp.AA_Update1(in, result);
+    });
+    return true;
+}
+
+frames::BillPicker departmentBox(const QString &next)
+{
+    const QString field = QStringLiteral("departmentid");
+    return {.field = field,
+            .profile =
+                [field](BillForm &) {
+                    return frames::PickerProfile::oneColumn(25, field, QStringLiteral("该业务部门不存在，请重新选择！"));
+                },
+            .next = next};
+}
+
+frames::BillPicker salesmanBox(const QString &next)
+{
+    return {.field = QStringLiteral("salesmanid"),
+            .profile =
+                [](BillForm &f) {
+                    frames::PickerProfile p = frames::PickerProfile::staff(
+                        QStringLiteral(" a.useflag=0 and a.salesman=1"), QStringLiteral("该业务员不存在，请重新选择！"));
+                    // The salesmen of the chosen department.
+                    p.condition = [&f](const QString &typed, qint64 chosen) {
+                        const frames::PickerCombo *box = f.picker(QStringLiteral("departmentid"));
+                        const qint64 d = box ? box->chosenId() : 0;
+                        const QString dept = d != 0 ? QStringLiteral(" and a.departmentid=%1").arg(d) : QString();
+                        if (!typed.isEmpty()) {
+                            const QString x = QuoteSql(typed);
+                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
+                                                  "'%%1%') and a.salesman=1 and a.useflag=0")
+                                       .arg(x) +
+                                   dept;
+                        }
+                        if (chosen != 0)
+                            return QStringLiteral("(a.staffid=%1)").arg(chosen);
+                        return QStringLiteral(" a.useflag=0 and a.salesman=1") + dept;
+                    };
+                    return p;
+                },
+            .next = next};
+}
+
+frames::BillPicker storeBox(const QString &field, std::function<QString(BillForm &form)> stores, const QString &next)
+{
+    return {.field = field,
+            .profile =
+                [field, stores](BillForm &f) {
+                    frames::PickerProfile p = frames::PickerProfile::oneColumn(
+                        frames::kStoresQuery, QStringLiteral("storeid"), QStringLiteral("该仓库不存在，请重新选择！"));
+                    p.condition = [&f, stores](const QString &typed, qint64 chosen) {
+                        const QString base = stores(f);
+                        if (!typed.isEmpty()) {
+                            const QString x = QuoteSql(typed);
+                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%') and ").arg(x) + base;
+                        }
+                        if (chosen != 0)
+                            return QStringLiteral("(a.storeid=%1)").arg(chosen);
+                        return QStringLiteral("(") + base + QLatin1Char(')');
+                    };
+                    return p;
+                },
+            .next = next};
+}
+
+void salesmanBringsDepartment(BillForm &f, const QString &field)
+{
+    if (field != QLatin1String("salesmanid"))
+        return;
+    const frames::PickerCombo *box = f.picker(field);
+    const QVariantMap row = box ? box->chosenRow() : QVariantMap{};
+    if (box && box->chosenId() != 0 && row.value(QStringLiteral("staffid")).toLongLong() == box->chosenId())
+        f.setChosen(QStringLiteral("departmentid"), row.value(QStringLiteral("departmentid")).toLongLong(),
+                    row.value(QStringLiteral("by_department")).toString());
+}
+
+namespace {
+QByteArray shownProperty(const QString &field) { return "shown_" + field.toLatin1(); }
+} // namespace
+
+void rememberChoice(BillForm &f, const QString &field)
+{
+    const frames::PickerCombo *box = f.picker(field);
+    f.setProperty(shownProperty(field),
+                  box ? QVariantList{box->chosenId(), box->currentText()} : QVariantList{f.value(field), QString()});
+}
+
+bool newChoice(BillForm &f, const QString &field)
+{
+    const QVariantList shown = f.property(shownProperty(field)).toList();
+    const frames::PickerCombo *box = f.picker(field);
+    const qint64 now = box ? box->chosenId() : f.value(field).toLongLong();
+    if (!shown.isEmpty() && shown.value(0).toLongLong() == now)
+        return false;
+    rememberChoice(f, field);
+    return true;
+}
+
+bool confirmChoiceChange(BillForm &f, const QString &field)
+{
+    const QVariantList shown = f.property(shownProperty(field)).toList();
+    const frames::PickerCombo *box = f.picker(field);
+    const QString now = box ? QString::number(box->chosenId()) : f.value(field);
+    if (shown.isEmpty() || shown.value(0).toString() == now) {
+        rememberChoice(f, field);
+        return true;
+    }
+    if (!confirmRowsCleared(f)) {
+        if (box)
+            f.setChosen(field, shown.value(0).toLongLong(), shown.value(1).toString());
+        else
+            f.setValue(field, shown.value(0).toString());
+        return false;
+    }
+    rememberChoice(f, field);
     return true;
 }
 
