@@ -72,7 +72,8 @@ void focus(BillForm &f, const QString &field)
 
 EditorField remarkField()
 {
-    return {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"};
+    return {
+        .field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"};
 }
 
 // ================================================================ scrap / refurbish
@@ -88,33 +89,15 @@ bool scrapping(BillForm &f) { return f.value(kType).toInt() == kScrap; }
 // The store whose stock the rows come from.
 QString source(BillForm &f) { return scrapping(f) ? kOut : kIn; }
 
-void remember(BillForm &f)
-{
-    f.setProperty("shownType", f.value(kType));
-    stock::rememberChoice(f, kOut);
-    stock::rememberChoice(f, kIn);
-}
+void remember(BillForm &f) { stock::rememberChoices(f, {kType, kOut, kIn}); }
 
 void fieldChanged(BillForm &f, const QString &field)
 {
     stock::salesmanBringsDepartment(f, field);
-    if (field == kType) {
-        const QString shown = f.property("shownType").toString();
-        if (f.value(kType) == shown)
-            return;
-        if (!stock::confirmRowsCleared(f)) {
-            f.setValue(kType, shown);
-            return;
-        }
-        f.setChosen(kOut, 0, QString());
-        f.setChosen(kIn, 0, QString());
-        remember(f);
-    } else if (field == kOut || field == kIn) {
-        if (field == source(f))
-            stock::confirmChoiceChange(f, field);
-        else
-            stock::rememberChoice(f, field);
-    }
+    if (field == kType)
+        stock::confirmKindChange(f, kType, {kOut, kIn});
+    else if (field == kOut || field == kIn)
+        stock::storeChanged(f, field, source(f));
 }
 
 QString beforeSave(BillForm &f, bool, QString *field)
@@ -273,8 +256,8 @@ void updateHeadAmount(BillForm &f) { f.setValue(kAmount, decimalText(number(f, k
 // The relation rows of the chosen head product; none when the request fails.
 void components(BillForm &f, RowSet &rel)
 {
-    client::OpenQuery(rel, client::queryRequest(0, 0, kComponentsQuery, 1,
-                                                QStringLiteral(" a.goodsid=%1").arg(chosen(f, kHead))));
+    client::OpenQuery(
+        rel, client::queryRequest(0, 0, kComponentsQuery, 1, QStringLiteral(" a.goodsid=%1").arg(chosen(f, kHead))));
 }
 
 int rowOfGoods(const RowSet &rows, qint64 goods)
@@ -411,12 +394,14 @@ BillPicker headBox()
 
 const stock::RowSources &rowSources()
 {
-    static const stock::RowSources s{
-        .pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select1"),
-        .pickerArgs = [](BillForm &) { return QVariantMap{{QStringLiteral("goodsFilter"), 0}}; },
-        .same = stock::SameGoods::AddQuantity,
-        .storeButtons = true,
-        .barcode = false};
+    static const stock::RowSources s{.pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select1"),
+                                     .pickerArgs =
+                                         [](BillForm &) {
+                                             return QVariantMap{{QStringLiteral("goodsFilter"), 0}};
+                                         },
+                                     .same = stock::SameGoods::AddQuantity,
+                                     .storeButtons = true,
+                                     .barcode = false};
     return s;
 }
 

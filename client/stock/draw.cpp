@@ -70,18 +70,24 @@ qint64 chosen(BillForm &f, const QString &field)
 QString outStores(BillForm &f)
 {
     switch (kindOf(f)) {
-    case DrawGood: return kCompanyGood;
-    case ReturnGood: return kStaffGood;
-    default: return kCompanyWaste; // the box is disabled
+    case DrawGood:
+        return kCompanyGood;
+    case ReturnGood:
+        return kStaffGood;
+    default:
+        return kCompanyWaste; // the box is disabled
     }
 }
 
 QString inStores(BillForm &f)
 {
     switch (kindOf(f)) {
-    case DrawGood: return kStaffGood;
-    case ReturnGood: return kCompanyGood;
-    default: return kCompanyWaste;
+    case DrawGood:
+        return kStaffGood;
+    case ReturnGood:
+        return kCompanyGood;
+    default:
+        return kCompanyWaste;
     }
 }
 
@@ -135,12 +141,7 @@ void focusStores(BillForm &f)
         box->setFocus();
 }
 
-void rememberStores(BillForm &f)
-{
-    f.setProperty("shownKind", f.value(kType));
-    stock::rememberChoice(f, kOut);
-    stock::rememberChoice(f, kIn);
-}
+void rememberStores(BillForm &f) { stock::rememberChoices(f, {kType, kOut, kIn}); }
 
 // The part lines of the service order the desk sent, each a row quoting its line.
 void loadOrderParts(BillForm &f)
@@ -203,22 +204,10 @@ void fieldChanged(BillForm &f, const QString &field)
 {
     stock::salesmanBringsDepartment(f, field);
     if (field == kType) {
-        const QString shown = f.property("shownKind").toString();
-        if (f.value(kType) == shown)
-            return;
-        if (!stock::confirmRowsCleared(f)) {
-            f.setValue(kType, shown); // No keeps the kind, its stores and the rows
-            return;
-        }
-        f.setChosen(kOut, 0, QString());
-        f.setChosen(kIn, 0, QString());
-        applyKind(f);
-        rememberStores(f);
+        if (stock::confirmKindChange(f, kType, {kOut, kIn}))
+            applyKind(f);
     } else if (field == kOut || field == kIn) {
-        if (field == sourceStore(f))
-            stock::confirmChoiceChange(f, field); // the rows came from the store's stock
-        else
-            stock::rememberChoice(f, field);
+        stock::storeChanged(f, field, sourceStore(f));
     }
 }
 
@@ -248,31 +237,31 @@ void answered(BillForm &f, bool, const WriteAnswer &a)
 const stock::RowSources &rowSources(Variant v)
 {
     static const auto make = [](bool barcode) {
-        return stock::RowSources{
-            .pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select2"),
-            .pickerArgs =
-                [](BillForm &f) {
-                    const bool waste = kindOf(f) == ReturnWaste;
-                    return QVariantMap{{QStringLiteral("storeId"), chosen(f, waste ? kIn : kOut)},
-                                       {QStringLiteral("stockBillKind"), waste ? 7 : 6}};
-                },
-            .beforePick =
-                [](BillForm &f, QString *field) {
-                    *field = sourceStore(f);
-                    if (chosen(f, *field) != 0)
-                        return QString();
-                    return *field == kIn ? QStringLiteral("请先选择入库仓库！") : QStringLiteral("请先选择出库仓库！");
-                },
-            .same = stock::SameGoods::AddQuantity,
-            // The rows name no store and no price: the bill's stores and the ledger's cost.
-            .adjust =
-                [](BillForm &, QVector<stock::GoodsLine> &lines) {
-                    for (stock::GoodsLine &l : lines) {
-                        l.price = 0;
-                        l.storeId = 0;
-                    }
-                },
-            .barcode = barcode};
+        return stock::RowSources{.pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select2"),
+                                 .pickerArgs =
+                                     [](BillForm &f) {
+                                         const bool waste = kindOf(f) == ReturnWaste;
+                                         return QVariantMap{{QStringLiteral("storeId"), chosen(f, waste ? kIn : kOut)},
+                                                            {QStringLiteral("stockBillKind"), waste ? 7 : 6}};
+                                     },
+                                 .beforePick =
+                                     [](BillForm &f, QString *field) {
+                                         *field = sourceStore(f);
+                                         if (chosen(f, *field) != 0)
+                                             return QString();
+                                         return *field == kIn ? QStringLiteral("请先选择入库仓库！")
+                                                              : QStringLiteral("请先选择出库仓库！");
+                                     },
+                                 .same = stock::SameGoods::AddQuantity,
+                                 // The rows name no store and no price: the bill's stores and the ledger's cost.
+                                 .adjust =
+                                     [](BillForm &, QVector<stock::GoodsLine> &lines) {
+                                         for (stock::GoodsLine &l : lines) {
+                                             l.price = 0;
+                                             l.storeId = 0;
+                                         }
+                                     },
+                                 .barcode = barcode};
     };
     static const stock::RowSources withBarcode = make(true);
     static const stock::RowSources plain = make(false);
@@ -361,9 +350,7 @@ BillDecl drawBill(Variant v)
     if (mode == BillMode::Entry)
         d.print = [](qint64 id, QWidget *parent) { printDraw(id, parent); };
     else
-        d.commands << Command{.name = kOpenRepair,
-                              .caption = "查看引用单据",
-                              .run = [](FrameWindow &w) {
+        d.commands << Command{.name = kOpenRepair, .caption = "查看引用单据", .run = [](FrameWindow &w) {
                                   openQuotedRepair(&w, static_cast<BillForm &>(w).detail().rows());
                               }};
     return d;
@@ -377,44 +364,18 @@ const BillRegistrar businessForm(drawBill(Variant::Business));
 
 constexpr int kScrapped = 2;
 
-QString rowsExist(const char *match)
-{
-    return QStringLiteral(" exists (select 1 from st_drawdetail x left join aa_goods y on x.goodsid=y.goodsid where "
-                          "a.drawid=x.drawid and %1)")
-        .arg(QString::fromLatin1(match));
-}
-
 QVector<SearchMode> searchModes()
 {
-    auto names = [](const char *alias) {
-        const QString a = QLatin1String(alias);
-        return QStringLiteral(" (") + a + QStringLiteral(".name like '%%1%' or ") + a +
-               QStringLiteral(".namecode like '%%1%')");
-    };
-    return {
-        {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
-        {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
-        {.caption = "按制单人查询", .condition = names("b")},
-        {.caption = "按出库仓库查询", .condition = names("d")},
-        {.caption = "按入库仓库查询", .condition = names("e")},
-        {.caption = "按业务部门查询", .condition = names("g")},
-        {.caption = "按业务员查询", .condition = names("h")},
-        {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%'"},
-        {.caption = "按审核人查询", .condition = names("c")},
-        {.caption = "按单据备注查询", .condition = " a.remark like '%%1%'"},
-        {.caption = "按产品编号查询", .condition = rowsExist("y.tablecode like '%%1%'")},
-        {.caption = "按产品名称查询", .condition = rowsExist("(y.name like '%%1%' or y.namecode like '%%1%')")},
-        {.caption = "按产品规格查询", .condition = rowsExist("y.goodsmodal like '%%1%'")},
-        {.caption = "显示全部"},
-    };
+    return stock::billSearchModes({{QStringLiteral("按出库仓库查询"), QStringLiteral("d")},
+                                   {QStringLiteral("按入库仓库查询"), QStringLiteral("e")},
+                                   {QStringLiteral("按业务部门查询"), QStringLiteral("g")},
+                                   {QStringLiteral("按业务员查询"), QStringLiteral("h")}},
+                                  QStringLiteral("st_drawdetail"), QStringLiteral("drawid"));
 }
 
 const BillListDecl &drawList();
 
-int currentState(PagedList &list)
-{
-    return list.rows().isEmpty() ? 0 : list.rows().fieldValue(u"billstate").toInt();
-}
+int currentState(PagedList &list) { return list.rows().isEmpty() ? 0 : list.rows().fieldValue(u"billstate").toInt(); }
 
 // 折废 on an open bill, 反折废 on a scrapped one: the caption and the state rule.
 void applyScrap(PagedList &list)
@@ -435,7 +396,8 @@ void scrap(PagedList &list)
     if (row < 0 || state == 1)
         return;
     const bool back = state == kScrapped;
-    if (!client::AskYesNo(&list, back ? QStringLiteral("是否确定【反折废】该领用单？") : QStringLiteral("是否确定【折废】该领用单？")))
+    if (!client::AskYesNo(&list, back ? QStringLiteral("是否确定【反折废】该领用单？")
+                                      : QStringLiteral("是否确定【折废】该领用单？")))
         return;
     const qint64 id = rows.fieldValue(u"drawid").toLongLong();
     const WriteAnswer a = callServer([&](client::AppSrvDisp &s, QVariant &res) {
@@ -499,13 +461,17 @@ BillListDecl makeDrawList()
                 }
             },
     };
-    d.list.commands << Command{.name = kScrap, .caption = "折废", .right = "2202208", .run = [](FrameWindow &w) {
-                                   scrap(static_cast<PagedList &>(w));
-                               }} << helpCommand();
+    d.list.commands << Command{.name = kScrap,
+                               .caption = "折废",
+                               .right = "2202208",
+                               .run = [](FrameWindow &w) { scrap(static_cast<PagedList &>(w)); }}
+                    << helpCommand();
     d.list.sideButtons = {{kScrap, QStringLiteral("BitBtn4")}};
     d.actionsApplied = applyScrap;
     // Open bills in red, scrapped ones on magenta.
-    const auto scrapped = [](const RowSet &rows, int row) { return rows.value(row, u"billstate").toInt() == kScrapped; };
+    const auto scrapped = [](const RowSet &rows, int row) {
+        return rows.value(row, u"billstate").toInt() == kScrapped;
+    };
     d.list.painter.stripe = QColor(231, 242, 245);
     d.list.painter.colours = {{.when = scrapped, .brush = QColor(Qt::magenta)}};
     d.list.painter.text = [](const RowSet &rows, int row) {

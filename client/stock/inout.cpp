@@ -128,7 +128,7 @@ void newBill(BillForm &f)
     f.setValue(QStringLiteral("billcode"), vendrel::client::GetNewBillCode(kBillKind));
     f.setValue(QStringLiteral("billdate"), deskToday()().toString(QStringLiteral("yyyy-MM-dd")));
     f.setValue(QStringLiteral("by_op"), vendrel::client::clientContext().op().name);
-    f.setProperty("shownBillType", f.value(kBillType));
+    stock::rememberChoice(f, kBillType);
     if (f.printBox() && f.printBox()->isEnabled())
         f.printBox()->setChecked(vendrel::client::sessionSettings().defaultprint);
     if (QWidget *type = f.control(kBillType))
@@ -140,15 +140,7 @@ void fieldChanged(BillForm &f, const QString &field)
     if (field == kSalesman) {
         stock::salesmanBringsDepartment(f, field);
     } else if (field == kBillType) {
-        const QString shown = f.property("shownBillType").toString();
-        if (f.value(kBillType) == shown)
-            return;
-        if (!stock::confirmRowsCleared(f)) {
-            f.setValue(kBillType, shown); // No keeps the type and the rows
-            return;
-        }
-        f.setProperty("shownBillType", f.value(kBillType));
-        f.setChosen(kInoutType, 0, QString()); // a type of the other direction
+        stock::confirmKindChange(f, kBillType, {kInoutType}); // a type of the other direction
     }
 }
 
@@ -161,7 +153,7 @@ void loaded(BillForm &f, const RowSet &header)
     // An audited bill is only looked at, whoever opened it.
     if (!header.isEmpty() && header.value(0, u"billstate").toInt() != 0)
         f.setWindowTitle(QStringLiteral("单据明细"));
-    f.setProperty("shownBillType", f.value(kBillType));
+    stock::rememberChoice(f, kBillType);
 }
 
 QString beforeSave(BillForm &f, bool, QString *)

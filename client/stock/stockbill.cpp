@@ -4,14 +4,14 @@
 #include "client/common/datagrid.h"
 #include "client/common/gridlayout.h"
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/textutil.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pickers.h"
-#include "client/common/textutil.h"
 #include "client/main/formregistry.h"
-#include "client/common/queryhelpers.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
 
@@ -307,6 +307,41 @@ bool confirmRowsCleared(BillForm &form)
     return true;
 }
 
+QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,
+                                            const QString &key)
+{
+    // The text (%1 of the frame) in the name or the initials of a joined table.
+    auto names = [](const QString &a) {
+        return QStringLiteral(" (") + a + QStringLiteral(".name like '%%1%' or ") + a +
+               QStringLiteral(".namecode like '%%1%')");
+    };
+    auto rowsExist = [&](const QString &match) {
+        return QStringLiteral(" exists (select 1 from ") + rowsTable +
+               QStringLiteral(" x left join aa_goods y on x.goodsid=y.goodsid where a.") + key + QStringLiteral("=x.") +
+               key + QStringLiteral(" and ") + match + QLatin1Char(')');
+    };
+    QVector<frames::SearchMode> out{
+        {.caption = QStringLiteral("按单据编号查询"), .condition = QStringLiteral(" a.billcode like '%%1%'")},
+        {.caption = QStringLiteral("按制单日期查询"), .condition = QStringLiteral(" a.billdate like '%%1%'")},
+        {.caption = QStringLiteral("按制单人查询"), .condition = names(QStringLiteral("b"))},
+    };
+    for (const auto &[caption, alias] : named)
+        out << frames::SearchMode{.caption = caption, .condition = names(alias)};
+    out << frames::SearchMode{.caption = QStringLiteral("按审核日期查询"),
+                              .condition = QStringLiteral(" convert(varchar,a.empdate,23) like '%%1%'")}
+        << frames::SearchMode{.caption = QStringLiteral("按审核人查询"), .condition = names(QStringLiteral("c"))}
+        << frames::SearchMode{.caption = QStringLiteral("按单据备注查询"),
+                              .condition = QStringLiteral(" a.remark like '%%1%'")}
+        << frames::SearchMode{.caption = QStringLiteral("按产品编号查询"),
+                              .condition = rowsExist(QStringLiteral("y.tablecode like '%%1%'"))}
+        << frames::SearchMode{.caption = QStringLiteral("按产品名称查询"),
+                              .condition = rowsExist(QStringLiteral("(y.name like '%%1%' or y.namecode like '%%1%')"))}
+        << frames::SearchMode{.caption = QStringLiteral("按产品规格查询"),
+                              .condition = rowsExist(QStringLiteral("y.goodsmodal like '%%1%'"))}
+        << frames::SearchMode{.caption = QStringLiteral("显示全部")};
+    return out;
+}
+
 bool printBill(const QString &table, const QString &key, qint64 id, int report, QWidget *parent)
 {
     if (!PrintReport(0, int(id), QString(), report, parent).done())
@@ -326,7 +361,8 @@ frames::BillPicker departmentBox(const QString &next)
     return {.field = field,
             .profile =
                 [field](BillForm &) {
-                    return frames::PickerProfile::oneColumn(25, field, QStringLiteral("该业务部门不存在，请重新选择！"));
+                    return frames::PickerProfile::oneColumn(25, field,
+                                                            QStringLiteral("该业务部门不存在，请重新选择！"));
                 },
             .next = next};
 }
@@ -336,8 +372,9 @@ frames::BillPicker salesmanBox(const QString &next)
     return {.field = QStringLiteral("salesmanid"),
             .profile =
                 [](BillForm &f) {
-                    frames::PickerProfile p = frames::PickerProfile::staff(
-                        QStringLiteral(" a.useflag=0 and a.salesman=1"), QStringLiteral("该业务员不存在，请重新选择！"));
+                    frames::PickerProfile p =
+                        frames::PickerProfile::staff(QStringLiteral(" a.useflag=0 and a.salesman=1"),
+                                                     QStringLiteral("该业务员不存在，请重新选择！"));
                     // The salesmen of the chosen department.
                     p.condition = [&f](const QString &typed, qint64 chosen) {
                         const frames::PickerCombo *box = f.picker(QStringLiteral("departmentid"));
@@ -403,6 +440,12 @@ void rememberChoice(BillForm &f, const QString &field)
                   box ? QVariantList{box->chosenId(), box->currentText()} : QVariantList{f.value(field), QString()});
 }
 
+void rememberChoices(BillForm &f, const QStringList &fields)
+{
+    for (const QString &field : fields)
+        rememberChoice(f, field);
+}
+
 bool newChoice(BillForm &f, const QString &field)
 {
     const QVariantList shown = f.property(shownProperty(field)).toList();
@@ -429,6 +472,31 @@ bool confirmChoiceChange(BillForm &f, const QString &field)
         else
             f.setValue(field, shown.value(0).toString());
         return false;
+    }
+    rememberChoice(f, field);
+    return true;
+}
+
+void storeChanged(BillForm &f, const QString &field, const QString &rowsSource)
+{
+    if (field == rowsSource)
+        confirmChoiceChange(f, field); // the rows are that store's stock
+    else
+        rememberChoice(f, field);
+}
+
+bool confirmKindChange(BillForm &f, const QString &field, const QStringList &emptied)
+{
+    const QString shown = f.property(shownProperty(field)).toList().value(0).toString();
+    if (f.value(field) == shown)
+        return false;
+    if (!confirmRowsCleared(f)) {
+        f.setValue(field, shown); // No keeps the kind, its boxes and the rows
+        return false;
+    }
+    for (const QString &box : emptied) {
+        f.setChosen(box, 0, QString());
+        rememberChoice(f, box);
     }
     rememberChoice(f, field);
     return true;

@@ -89,6 +89,13 @@ void pickStore(frames::BillForm &form, int row);
 // there are rows; true (rows cleared) or false (the caller puts the old value back).
 bool confirmRowsCleared(frames::BillForm &form);
 
+// The search modes of a stock bill list over its query's aliases: code, date, maker
+// (b), the named joined tables (caption and alias: by name or initials), audit date,
+// auditor (c), remark, the goods of the rows (code, name, specification) through the
+// rows table linked by the key, and 显示全部.
+QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,
+                                            const QString &key);
+
 // Prints one bill with its report; a done print raises the bill's print count on the
 // server (the table's printqty, by its key). False when nothing was printed.
 bool printBill(const QString &table, const QString &key, qint64 id, int report, QWidget *parent);
@@ -109,9 +116,17 @@ void salesmanBringsDepartment(frames::BillForm &form, const QString &field);
 // confirmRowsCleared does and put the remembered choice back on No. True when the
 // change stands.
 void rememberChoice(frames::BillForm &form, const QString &field);
+void rememberChoices(frames::BillForm &form, const QStringList &fields);
 // True when the box's choice is not the remembered one (remembered then): a box left
 // without a new pick changes nothing.
 bool newChoice(frames::BillForm &form, const QString &field);
 bool confirmChoiceChange(frames::BillForm &form, const QString &field);
+// A store box changed: the store the rows came from (rowsSource) as confirmChoiceChange,
+// another store remembered without a question.
+void storeChanged(frames::BillForm &form, const QString &field, const QString &rowsSource);
+// A kind box changed (its choice field; the kind decides the stores or types that may
+// be chosen): asks as confirmRowsCleared when there are rows, No puts the kind back; when
+// the change stands the boxes named are emptied. True when the kind changed and stood.
+bool confirmKindChange(frames::BillForm &form, const QString &field, const QStringList &emptied);
 
 } // namespace vendrel::client::stock

@@ -246,36 +246,13 @@ const BillRegistrar editorForm(wasteBill(BillMode::Edit));
 
 // ---------------------------------------------------------------- the list
 
-QString rowsExist(const char *match)
-{
-    return QStringLiteral(" exists (select 1 from st_wastemanagedetail x left join aa_goods y on x.goodsid=y.goodsid "
-                          "where a.wastemanageid=x.wastemanageid and %1)")
-        .arg(QString::fromLatin1(match));
-}
-
 QVector<SearchMode> searchModes()
 {
-    auto names = [](const char *alias) {
-        const QString a = QLatin1String(alias);
-        return QStringLiteral(" (") + a + QStringLiteral(".name like '%%1%' or ") + a +
-               QStringLiteral(".namecode like '%%1%')");
-    };
-    return {
-        {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
-        {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
-        {.caption = "按制单人查询", .condition = names("b")},
-        {.caption = "按厂商名称查询", .condition = names("i")},
-        {.caption = "按仓库名称查询", .condition = names("j")},
-        {.caption = "按业务部门查询", .condition = names("g")},
-        {.caption = "按业务员查询", .condition = names("h")},
-        {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%'"},
-        {.caption = "按审核人查询", .condition = names("c")},
-        {.caption = "按单据备注查询", .condition = " a.remark like '%%1%'"},
-        {.caption = "按产品编号查询", .condition = rowsExist("y.tablecode like '%%1%'")},
-        {.caption = "按产品名称查询", .condition = rowsExist("(y.name like '%%1%' or y.namecode like '%%1%')")},
-        {.caption = "按产品规格查询", .condition = rowsExist("y.goodsmodal like '%%1%'")},
-        {.caption = "显示全部"},
-    };
+    return stock::billSearchModes({{QStringLiteral("按厂商名称查询"), QStringLiteral("i")},
+                                   {QStringLiteral("按仓库名称查询"), QStringLiteral("j")},
+                                   {QStringLiteral("按业务部门查询"), QStringLiteral("g")},
+                                   {QStringLiteral("按业务员查询"), QStringLiteral("h")}},
+                                  QStringLiteral("st_wastemanagedetail"), QStringLiteral("wastemanageid"));
 }
 
 BillListDecl wasteList()

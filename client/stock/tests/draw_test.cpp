@@ -25,8 +25,8 @@ protected:
         staffGood = store("员工仓", 0, 1);
         companyWaste = store("废品仓", 1, 0);
         aircon = goods("K1", 5);
-        salesman = server->insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张工', 1)", {},
-                                  "staffid");
+        salesman =
+            server->insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张工', 1)", {}, "staffid");
     }
     // A line of the one-store picker.
     QVariantList line(qint64 storeId, double cost = 5) const
@@ -39,7 +39,8 @@ protected:
         const qint64 id = server->insert(
             "insert into st_draw (billcode, billdate, billtype, billstate, outstoreid, instoreid, salesmanid) "
             "values ('LY1', '2024-06-01 00:00:00', ?, ?, ?, ?, ?)",
-            {kind, state, companyGood, staffGood, salesman}, "drawid");
+            {kind, state, kind == 1 ? staffGood : companyGood, kind == 1 ? companyGood : staffGood, salesman},
+            "drawid");
         server->exec("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount) values (?, ?, 1, 0, 0)",
                      {id, aircon});
         return id;
@@ -48,8 +49,8 @@ protected:
     qint64 partLine(qint64 repairId, qint64 storeId, double qty)
     {
         const qint64 work =
-            server->insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)",
-                           {repairId}, "workdetailid");
+            server->insert("insert into aa_workdetail (billtype, billstate, referbillid) values (1, 1, ?)", {repairId},
+                           "workdetailid");
         return server->insert("insert into aa_goodsdetail (workdetailid, storeid, goodsid, qty) values (?, ?, ?, ?)",
                               {work, storeId, aircon, qty}, "goodsdetailid");
     }
@@ -156,6 +157,16 @@ TEST_P(DrawForms, EntryChecksBeforeSavingAndItsAuditMovesTheGoods)
     entry->setChosen("outstoreid", 0, QString());
     trigger(entry.get(), "save");
     EXPECT_EQ(h.last(), "出库仓库不能为空，请重新选择！");
+
+    // A 退废品 bill needs no out store and brings the waste in at the goods' cost.
+    qobject_cast<QComboBox *>(entry->control("billtype"))->setCurrentIndex(2);
+    entry->setChosen("instoreid", companyWaste, "废品仓");
+    entry->setChosen("salesmanid", salesman, "张工");
+    trigger(entry.get(), "addRows");
+    trigger(entry.get(), "audit");
+    EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select count(*) from st_draw where billtype=2 and outstoreid is null").toInt(), 1);
+    EXPECT_DOUBLE_EQ(stock(aircon, companyWaste), 1);
 }
 
 // A change of the store the rows came from asks before it empties them; No keeps both.
@@ -197,8 +208,7 @@ TEST_P(DrawForms, DeskRequisitionQuotesThePartLinesOnceAndClosesAfterItsSave)
 {
     seed();
     stockIn(aircon, companyGood, 10, 5);
-    const qint64 repair =
-        server->insert("insert into rp_repair (billcode) values ('WX1')", {}, "repairid");
+    const qint64 repair = server->insert("insert into rp_repair (billcode) values ('WX1')", {}, "repairid");
     const qint64 first = partLine(repair, staffGood, 2);
     const qint64 second = partLine(repair, staffGood, 1);
     partLine(repair, companyGood, 4); // a company store's line is no staff part
@@ -286,6 +296,31 @@ TEST_P(DrawForms, ListScrapsAndBringsBackABill)
     ASSERT_TRUE(plain);
     ASSERT_TRUE(plain->rows().locate(u"drawid", pending));
     EXPECT_FALSE(enabled(plain.get(), "scrap")) << "scrapping needs the un-audit right";
+}
+
+// The list's searches by the stores' names and by the goods of the rows.
+TEST_P(DrawForms, ListSearchesByStoresAndGoods)
+{
+    seed();
+    const QString drawing = QString::number(bill(0, 0)), returning = QString::number(bill(0, 1));
+    auto list = openList("TForm_ST_Draw_Query1");
+    ASSERT_TRUE(list);
+    struct Case {
+        int mode;
+        const char *text;
+        QStringList found;
+    } cases[] = {
+        {3, "员工", {returning}},
+        {4, "员工", {drawing}},
+        {10, "K1", {returning, drawing}},
+        {11, "产品K", {returning, drawing}},
+        {12, "none", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        searchList(list.get(), c.mode, QString::fromUtf8(c.text));
+        EXPECT_EQ(column(list->rows(), "drawid"), c.found);
+    }
 }
 
 VENDREL_LIVE_BACKENDS(DrawForms);

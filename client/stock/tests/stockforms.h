@@ -24,9 +24,8 @@ inline void fillRows(RowSet &rows, const QStringList &fields, const QVector<QVar
 {
     QVector<vendrel::FieldDesc> desc;
     for (const QString &f : fields)
-        desc << vendrel::FieldDesc{.name = f,
-                                   .type = f.endsWith("selectflag") ? vendrel::FieldType::Boolean
-                                                                    : vendrel::FieldType::String};
+        desc << vendrel::FieldDesc{
+            .name = f, .type = f.endsWith("selectflag") ? vendrel::FieldType::Boolean : vendrel::FieldType::String};
     rows.setFields(desc);
     for (const QVariantList &l : lines) {
         const int r = rows.appendRow();
@@ -39,8 +38,8 @@ inline void fillRows(RowSet &rows, const QStringList &fields, const QVector<QVar
 // (query 43's), the store chooser and the repair order viewer, each remembering the
 // arguments it was opened with.
 struct OtherAreas {
-    static inline const QStringList kSelect2{"by_selectflag", "goodsid",       "storeid",      "by_store",
-                                             "by_goodsno",    "by_goodsname",  "by_goodsmodal", "by_goodsunit",
+    static inline const QStringList kSelect2{"by_selectflag", "goodsid",      "storeid",       "by_store",
+                                             "by_goodsno",    "by_goodsname", "by_goodsmodal", "by_goodsunit",
                                              "by_costprice",  "stock"};
     static inline const QStringList kSelect1{"selectflag", "goodsid",    "storeid",      "by_goodsstore", "tablecode",
                                              "name",       "goodsmodal", "by_goodsunit", "costprice"};

@@ -22,9 +22,9 @@ protected:
         compressor = goods("Y1", 4);
         panel = goods("P1", 2);
         dept = server->insert("insert into aa_department (name) values ('售后部')", {}, "departmentid");
-        salesman = server->insert(
-            "insert into aa_staff (tablecode, name, salesman, departmentid) values ('S1', '张工', 1, ?)", {dept},
-            "staffid");
+        salesman =
+            server->insert("insert into aa_staff (tablecode, name, salesman, departmentid) values ('S1', '张工', 1, ?)",
+                           {dept}, "staffid");
         maker = server->insert("insert into aa_company (tablecode, name, provider, departmentid, salesmanid) "
                                "values ('M1', '美的', 1, ?, ?)",
                                {dept, salesman}, "companyid");
@@ -97,7 +97,8 @@ TEST_P(WasteForms, SaveNamesWhatIsMissing)
         const char *field;
         qint64 id;
         const char *refusal;
-    } steps[] = {{"providerid", maker, "厂商名称不能为空，请重新选择！"}, {"storeid", waste, "废品仓库不能为空，请重新选择！"}};
+    } steps[] = {{"providerid", maker, "厂商名称不能为空，请重新选择！"},
+                 {"storeid", waste, "废品仓库不能为空，请重新选择！"}};
     for (const Step &s : steps) {
         trigger(entry.get(), "save");
         EXPECT_EQ(h.last(), s.refusal);
