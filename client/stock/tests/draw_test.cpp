@@ -298,6 +298,51 @@ TEST_P(DrawForms, ListScrapsAndBringsBackABill)
     EXPECT_FALSE(enabled(plain.get(), "scrap")) << "scrapping needs the un-audit right";
 }
 
+// The editor: an open bill is changed under the change right, a 退废品 bill keeps its
+// out store closed and takes rows from its in store at once, an audited or scrapped bill
+// is only looked at.
+TEST_P(DrawForms, EditorFollowsTheBillsKindAndState)
+{
+    seed();
+    OtherAreas areas;
+    areas.picked = {line(companyWaste)};
+    struct Case {
+        const char *what;
+        int state, kind;
+        const char *caption;
+        bool writes, outOpen;
+    } cases[] = {
+        {"an open 领良品 bill", 0, 0, "修改单据", true, true},
+        {"an open 退废品 bill", 0, 2, "修改单据", true, false},
+        {"an audited bill", 1, 0, "单据明细", false, false},
+        {"a scrapped bill", 2, 0, "单据明细", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = bill(c.state, c.kind);
+        if (c.kind == 2)
+            server->exec("update st_draw set outstoreid=null, instoreid=? where drawid=?", {companyWaste, id});
+        auto editor = open<BillForm>("TForm_ST_Draw_Edit1", {{"billId", id}, {"viewOnly", c.state != 0 ? 1 : 0}});
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(enabled(editor.get(), "save"), c.writes);
+        EXPECT_EQ(editor->control("outstoreid")->isEnabled(), c.outOpen);
+        EXPECT_FALSE(editor->control("billtype")->isEnabled()) << "the kind of a saved bill stays";
+        if (c.kind == 2) {
+            trigger(editor.get(), "addRows");
+            EXPECT_EQ(areas.pickerArgs.value("storeId").toLongLong(), companyWaste);
+            EXPECT_DOUBLE_EQ(editor->detail().rows().value(0, u"qty").toDouble(), 2) << "one more on its row";
+        }
+        editor->close();
+    }
+
+    // Without the change right the editor saves nothing.
+    loginOperator({"2202202", "2202103"}, QStringLiteral("开单员"));
+    auto editor = open<BillForm>("TForm_ST_Draw_Edit1", {{"billId", bill(0)}, {"viewOnly", 0}});
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(enabled(editor.get(), "save"));
+}
+
 // The list's searches by the stores' names and by the goods of the rows.
 TEST_P(DrawForms, ListSearchesByStoresAndGoods)
 {
