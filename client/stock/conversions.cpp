@@ -48,32 +48,10 @@ qint64 chosen(BillForm &f, const QString &field)
     return box ? box->chosenId() : 0;
 }
 
-// The fields every entry's new bill starts with.
-void startBill(BillForm &f, int codeSeries)
-{
-    f.setValue(QStringLiteral("billcode"), client::GetNewBillCode(codeSeries));
-    f.setValue(QStringLiteral("billdate"), deskToday()().toString(QStringLiteral("yyyy-MM-dd")));
-    f.setValue(QStringLiteral("by_op"), client::clientContext().op().name);
-    if (f.printBox() && f.printBox()->isEnabled())
-        f.printBox()->setChecked(client::sessionSettings().defaultprint);
-}
-
-void loadedTitle(BillForm &f, const RowSet &header)
-{
-    if (!header.isEmpty() && header.value(0, u"billstate").toInt() != 0)
-        f.setWindowTitle(QStringLiteral("单据明细"));
-}
-
 void focus(BillForm &f, const QString &field)
 {
     if (QWidget *c = f.control(field))
         c->setFocus();
-}
-
-EditorField remarkField()
-{
-    return {
-        .field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"};
 }
 
 // ================================================================ scrap / refurbish
@@ -139,16 +117,7 @@ const stock::RowSources &rowSources()
     return s;
 }
 
-const QVector<Column> kRowColumns{
-    {.field = "by_goodsno", .title = "编号", .width = 100, .footer = FooterKind::Text, .footerText = "合计"},
-    {.field = "by_goodsname", .title = "名称", .width = 120},
-    {.field = "by_goodsmodal", .title = "规格型号", .width = 80},
-    {.field = "by_goodsunit", .title = "单位", .width = 40},
-    {.field = "qty", .title = "数量", .width = 55, .footer = FooterKind::Sum, .editable = true},
-    {.field = "price", .title = "单价", .width = 60, .editable = true},
-    {.field = "goodsamount", .title = "金额", .width = 75, .footer = FooterKind::Sum},
-    {.field = "remark", .title = "备注", .width = 300, .editable = true},
-};
+const QVector<Column> kRowColumns = stock::rowColumns(false, true);
 
 BillDecl bill(BillMode mode)
 {
@@ -161,20 +130,20 @@ BillDecl bill(BillMode mode)
         .table = "st_disrecondition",
         .key = "disreconditionid",
         .query = 105,
-        .header = {{.field = "billcode", .label = "单据编号：", .readOnly = true, .local = true},
-                   {.field = "billdate", .label = "制单日期：", .kind = FieldKind::Date},
-                   {.field = "billtype",
-                    .label = "单据类型：",
-                    .kind = FieldKind::Choice,
-                    .choices = {{.text = "报废开单", .value = 0}, {.text = "翻新开单", .value = 1}},
-                    .initial = "0",
-                    .readOnly = !entry},
-                   {.field = "outstoreid", .label = "良品仓库：", .displayField = "by_outstore"},
-                   {.field = "instoreid", .label = "废品仓库：", .displayField = "by_instore"},
-                   {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
-                   {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
-                   {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
-                   remarkField()},
+        .header = stock::codeAndDate() +
+                  QVector<EditorField>{
+                      {.field = "billtype",
+                       .label = "单据类型：",
+                       .kind = FieldKind::Choice,
+                       .choices = {{.text = "报废开单", .value = 0}, {.text = "翻新开单", .value = 1}},
+                       .initial = "0",
+                       .readOnly = !entry},
+                      {.field = "outstoreid", .label = "良品仓库：", .displayField = "by_outstore"},
+                      {.field = "instoreid", .label = "废品仓库：", .displayField = "by_instore"},
+                      {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
+                      {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
+                  } +
+                  stock::makerAndRemark(),
         .detail = {.table = "st_disreconditiondetail",
                    .key = "disreconditiondetailid",
                    .link = "disreconditionid",
@@ -197,13 +166,13 @@ BillDecl bill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                startBill(f, 25);
+                stock::startBill(f, 25);
                 remember(f);
                 focus(f, kType);
             },
         .loaded =
             [](BillForm &f, const RowSet &header) {
-                loadedTitle(f, header);
+                stock::titleByState(f, header);
                 remember(f);
                 focus(f, kOut);
             },
@@ -405,17 +374,7 @@ const stock::RowSources &rowSources()
     return s;
 }
 
-const QVector<Column> kRowColumns{
-    {.field = "by_goodsstore", .title = "仓库", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
-    {.field = "by_goodsno", .title = "编号", .width = 90},
-    {.field = "by_goodsname", .title = "名称", .width = 120},
-    {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-    {.field = "by_goodsunit", .title = "单位", .width = 50},
-    {.field = "qty", .title = "数量", .width = 70, .footer = FooterKind::Sum, .editable = true},
-    {.field = "price", .title = "单价", .width = 80, .editable = true},
-    {.field = "goodsamount", .title = "金额", .width = 90, .footer = FooterKind::Sum},
-    {.field = "remark", .title = "备注", .width = 150, .editable = true},
-};
+const QVector<Column> kRowColumns = stock::rowColumns(true, true);
 
 BillDecl bill(BillMode mode)
 {
@@ -428,34 +387,35 @@ BillDecl bill(BillMode mode)
         .table = "st_discombin",
         .key = "discombinid",
         .query = 101,
-        .header = {{.field = "billcode", .label = "单据编号：", .readOnly = true, .local = true},
-                   {.field = "billdate", .label = "制单日期：", .kind = FieldKind::Date},
-                   {.field = "billtype",
-                    .label = "单据类型：",
-                    .kind = FieldKind::Choice,
-                    .choices = {{.text = "拆卸开单", .value = 0}, {.text = "组装开单", .value = 1}},
-                    .initial = "0",
-                    .readOnly = !entry},
-                   {.field = "storeid", .label = "仓库名称：", .displayField = "by_store"},
-                   {.field = "goodsid", .label = "产品编号：", .displayField = "by_goodsno"},
-                   {.field = "by_goodsname", .label = "产品名称：", .readOnly = true, .local = true},
-                   {.field = "by_goodsmodal", .label = "规格型号：", .readOnly = true, .local = true},
-                   {.field = "by_goodsunit", .label = "单位：", .readOnly = true, .local = true},
-                   {.field = "qty",
-                    .label = "数量：",
-                    .kind = FieldKind::Number,
-                    .required = true,
-                    .initial = "1",
-                    .emptyText = "数量不能为空！",
-                    .notNumberText = "数量应为数字，请重新输入！",
-                    .insertOmits = "0"},
-                   {.field = "price", .label = "单价：", .kind = FieldKind::Number, .initial = "0", .insertOmits = "0"},
-                   // Shown only: the head's value is the ledger's at audit.
-                   {.field = "goodsamount", .label = "金额：", .initial = "0", .readOnly = true, .local = true},
-                   {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
-                   {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
-                   {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
-                   remarkField()},
+        .header =
+            stock::codeAndDate() +
+            QVector<EditorField>{
+                {.field = "billtype",
+                 .label = "单据类型：",
+                 .kind = FieldKind::Choice,
+                 .choices = {{.text = "拆卸开单", .value = 0}, {.text = "组装开单", .value = 1}},
+                 .initial = "0",
+                 .readOnly = !entry},
+                {.field = "storeid", .label = "仓库名称：", .displayField = "by_store"},
+                {.field = "goodsid", .label = "产品编号：", .displayField = "by_goodsno"},
+                {.field = "by_goodsname", .label = "产品名称：", .readOnly = true, .local = true},
+                {.field = "by_goodsmodal", .label = "规格型号：", .readOnly = true, .local = true},
+                {.field = "by_goodsunit", .label = "单位：", .readOnly = true, .local = true},
+                {.field = "qty",
+                 .label = "数量：",
+                 .kind = FieldKind::Number,
+                 .required = true,
+                 .initial = "1",
+                 .emptyText = "数量不能为空！",
+                 .notNumberText = "数量应为数字，请重新输入！",
+                 .insertOmits = "0"},
+                {.field = "price", .label = "单价：", .kind = FieldKind::Number, .initial = "0", .insertOmits = "0"},
+                // Shown only: the head's value is the ledger's at audit.
+                {.field = "goodsamount", .label = "金额：", .initial = "0", .readOnly = true, .local = true},
+                {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
+                {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
+            } +
+            stock::makerAndRemark(),
         .detail = {.table = "st_discombindetail",
                    .key = "discombindetailid",
                    .link = "discombinid",
@@ -476,13 +436,13 @@ BillDecl bill(BillMode mode)
         .minimumSize = {835, 500},
         .newBill =
             [](BillForm &f) {
-                startBill(f, 24);
+                stock::startBill(f, 24);
                 stock::rememberChoice(f, kHead);
                 focus(f, kType);
             },
         .loaded =
             [](BillForm &f, const RowSet &header) {
-                loadedTitle(f, header);
+                stock::titleByState(f, header);
                 stock::rememberChoice(f, kHead);
                 focus(f, kStore);
             },

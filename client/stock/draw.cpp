@@ -176,11 +176,7 @@ void loadOrderParts(BillForm &f)
 
 void newBill(BillForm &f, Variant v)
 {
-    f.setValue(QStringLiteral("billcode"), client::GetNewBillCode(kCodeSeries));
-    f.setValue(QStringLiteral("billdate"), deskToday()().toString(QStringLiteral("yyyy-MM-dd")));
-    f.setValue(QStringLiteral("by_op"), client::clientContext().op().name);
-    if (f.printBox() && f.printBox()->isEnabled())
-        f.printBox()->setChecked(client::sessionSettings().defaultprint);
+    stock::startBill(f, kCodeSeries);
     applyKind(f);
     if (v == Variant::Business)
         loadOrderParts(f);
@@ -195,8 +191,7 @@ void loaded(BillForm &f, const RowSet &header)
 {
     applyKind(f);
     rememberStores(f);
-    if (!header.isEmpty() && header.value(0, u"billstate").toInt() != 0)
-        f.setWindowTitle(QStringLiteral("单据明细"));
+    stock::titleByState(f, header);
     focusStores(f);
 }
 
@@ -270,33 +265,27 @@ const stock::RowSources &rowSources(Variant v)
 
 QVector<EditorField> headerFields(Variant v)
 {
-    return {
-        {.field = "billcode", .label = "单据编号：", .readOnly = true, .local = true},
-        {.field = "billdate", .label = "制单日期：", .kind = FieldKind::Date},
-        {.field = "billtype",
-         .label = "单据类型：",
-         .kind = FieldKind::Choice,
-         .choices = {{.text = "领良品", .value = 0}, {.text = "退良品", .value = 1}, {.text = "退废品", .value = 2}},
-         .initial = "0",
-         .readOnly = v != Variant::Entry},
-        {.field = "outstoreid", .label = "出库仓库：", .displayField = "by_outstore"},
-        {.field = "instoreid", .label = "入库仓库：", .displayField = "by_instore"},
-        {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
-        {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
-        {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
-        {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
-    };
+    return stock::codeAndDate() +
+           QVector<EditorField>{
+               {.field = "billtype",
+                .label = "单据类型：",
+                .kind = FieldKind::Choice,
+                .choices = {{.text = "领良品", .value = 0},
+                            {.text = "退良品", .value = 1},
+                            {.text = "退废品", .value = 2}},
+                .initial = "0",
+                .readOnly = v != Variant::Entry},
+               {.field = "outstoreid", .label = "出库仓库：", .displayField = "by_outstore"},
+               {.field = "instoreid", .label = "入库仓库：", .displayField = "by_instore"},
+               {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
+               {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
+           } +
+           stock::makerAndRemark();
 }
 
-const QVector<Column> kRowColumns{
-    {.field = "by_goodsno", .title = "编号", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
-    {.field = "by_goodsname", .title = "名称", .width = 120},
-    {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-    {.field = "by_goodsunit", .title = "单位", .width = 50},
-    {.field = "qty", .title = "数量", .width = 70, .footer = FooterKind::Sum, .editable = true},
-    {.field = "remark", .title = "备注", .width = 150, .editable = true},
-    {.field = "by_referbillcode", .title = "引用单号", .width = 120},
-};
+// No prices on screen: the ledger values the move. The quoted order's code last.
+const QVector<Column> kRowColumns =
+    stock::rowColumns(false, false) + QVector<Column>{{.field = "by_referbillcode", .title = "引用单号", .width = 120}};
 
 // Stores fixed to a 领良品 bill for the desks' requisitions.
 QString fixedOut(BillForm &) { return kCompanyGood; }

@@ -125,12 +125,8 @@ BillPicker inoutTypeBox()
 
 void newBill(BillForm &f)
 {
-    f.setValue(QStringLiteral("billcode"), vendrel::client::GetNewBillCode(kBillKind));
-    f.setValue(QStringLiteral("billdate"), deskToday()().toString(QStringLiteral("yyyy-MM-dd")));
-    f.setValue(QStringLiteral("by_op"), vendrel::client::clientContext().op().name);
+    stock::startBill(f, kBillKind);
     stock::rememberChoice(f, kBillType);
-    if (f.printBox() && f.printBox()->isEnabled())
-        f.printBox()->setChecked(vendrel::client::sessionSettings().defaultprint);
     if (QWidget *type = f.control(kBillType))
         type->setFocus();
 }
@@ -181,22 +177,21 @@ const stock::RowSources &rowSources(BillMode mode)
 
 QVector<EditorField> headerFields(bool entry)
 {
-    QVector<EditorField> h{
-        {.field = "billcode", .label = "单据编号：", .readOnly = true, .local = true},
-        {.field = "billdate", .label = "制单日期：", .kind = FieldKind::Date},
-        {.field = "billtype",
-         .label = "单据类型：",
-         .kind = FieldKind::Choice,
-         .choices = entry ? QVector<Choice>{{.text = "其它入库单", .value = 0}, {.text = "其它出库单", .value = 1}}
-                          : QVector<Choice>{{.text = "入库", .value = 0}, {.text = "出库", .value = 1}},
-         .initial = "0",
-         .readOnly = !entry},
-        {.field = "inouttypeid", .label = "出入库类型：", .displayField = "by_inouttype"},
-        {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
-        {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
-        {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
-        {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
-    };
+    QVector<EditorField> h =
+        stock::codeAndDate() +
+        QVector<EditorField>{
+            {.field = "billtype",
+             .label = "单据类型：",
+             .kind = FieldKind::Choice,
+             .choices = entry ? QVector<Choice>{{.text = "其它入库单", .value = 0}, {.text = "其它出库单", .value = 1}}
+                              : QVector<Choice>{{.text = "入库", .value = 0}, {.text = "出库", .value = 1}},
+             .initial = "0",
+             .readOnly = !entry},
+            {.field = "inouttypeid", .label = "出入库类型：", .displayField = "by_inouttype"},
+            {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
+            {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
+        } +
+        stock::makerAndRemark();
     if (!entry)
         h << EditorField{.field = "empdate", .label = "审核时间：", .readOnly = true, .local = true}
           << EditorField{.field = "by_emp", .label = "审核人：", .readOnly = true, .local = true}
@@ -205,17 +200,7 @@ QVector<EditorField> headerFields(bool entry)
     return h;
 }
 
-const QVector<Column> kRowColumns{
-    {.field = "by_goodsstore", .title = "仓库", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
-    {.field = "by_goodsno", .title = "编号", .width = 90},
-    {.field = "by_goodsname", .title = "名称", .width = 120},
-    {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-    {.field = "by_goodsunit", .title = "单位", .width = 50},
-    {.field = "qty", .title = "数量", .width = 70, .footer = FooterKind::Sum, .editable = true},
-    {.field = "price", .title = "单价", .width = 80, .editable = true},
-    {.field = "goodsamount", .title = "金额", .width = 90, .footer = FooterKind::Sum},
-    {.field = "remark", .title = "备注", .width = 150, .editable = true},
-};
+const QVector<Column> kRowColumns = stock::rowColumns(true, true);
 
 BillDecl inoutBill(BillMode mode)
 {

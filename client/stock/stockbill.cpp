@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/stock/stockbill.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridlayout.h"
 #include "client/common/messages.h"
@@ -11,11 +12,14 @@
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
 #include "client/main/formregistry.h"
+#include "client/main/sessionsettings.h"
 #include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -305,6 +309,57 @@ bool confirmRowsCleared(BillForm &form)
         rows.deleteRow(0);
     rows.enableControls();
     return true;
+}
+
+void startBill(BillForm &f, int codeSeries)
+{
+    f.setValue(QStringLiteral("billcode"), GetNewBillCode(codeSeries));
+    f.setValue(QStringLiteral("billdate"), frames::deskToday()().toString(QStringLiteral("yyyy-MM-dd")));
+    f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+    if (f.printBox() && f.printBox()->isEnabled())
+        f.printBox()->setChecked(sessionSettings().defaultprint);
+}
+
+void titleByState(BillForm &f, const RowSet &header)
+{
+    if (!header.isEmpty() && header.value(0, u"billstate").toInt() != 0)
+        f.setWindowTitle(QStringLiteral("单据明细"));
+}
+
+QVector<frames::EditorField> codeAndDate()
+{
+    return {{.field = "billcode", .label = "单据编号：", .readOnly = true, .local = true},
+            {.field = "billdate", .label = "制单日期：", .kind = frames::FieldKind::Date}};
+}
+
+QVector<frames::EditorField> makerAndRemark()
+{
+    return {{.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
+            {.field = "remark",
+             .label = "备注：",
+             .maxBytes = 100,
+             .omitWhenEmpty = true,
+             .tooLongText = "备注内容太长！"}};
+}
+
+QVector<frames::Column> rowColumns(bool store, bool prices)
+{
+    using frames::Column;
+    QVector<Column> out;
+    if (store)
+        out << Column{.field = "by_goodsstore", .title = "仓库", .width = 90};
+    out << Column{.field = "by_goodsno", .title = "编号", .width = 90}
+        << Column{.field = "by_goodsname", .title = "名称", .width = 120}
+        << Column{.field = "by_goodsmodal", .title = "规格型号", .width = 100}
+        << Column{.field = "by_goodsunit", .title = "单位", .width = 50}
+        << Column{.field = "qty", .title = "数量", .width = 70, .footer = FooterKind::Sum, .editable = true};
+    if (prices)
+        out << Column{.field = "price", .title = "单价", .width = 80, .editable = true}
+            << Column{.field = "goodsamount", .title = "金额", .width = 90, .footer = FooterKind::Sum};
+    out << Column{.field = "remark", .title = "备注", .width = 150, .editable = true};
+    out[0].footer = FooterKind::Text;
+    out[0].footerText = QStringLiteral("合计");
+    return out;
 }
 
 QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,

@@ -89,6 +89,18 @@ void pickStore(frames::BillForm &form, int row);
 // there are rows; true (rows cleared) or false (the caller puts the old value back).
 bool confirmRowsCleared(frames::BillForm &form);
 
+// The fields every stock bill entry starts with: the next code of its series previewed,
+// today's date, the maker, and the print box as the account set's default says.
+void startBill(frames::BillForm &form, int codeSeries);
+// A saved bill opened whose state is not open is only looked at: "单据明细".
+void titleByState(frames::BillForm &form, const RowSet &header);
+// The header fields the stock bills share: code and date first, maker and remark last.
+QVector<frames::EditorField> codeAndDate();
+QVector<frames::EditorField> makerAndRemark();
+// The goods columns of a stock bill's rows: 编号 名称 规格型号 单位 数量 [单价 金额] 备注,
+// after the store column where each row keeps its own store; "合计" under the first.
+QVector<frames::Column> rowColumns(bool store, bool prices);
+
 // The search modes of a stock bill list over its query's aliases: code, date, maker
 // (b), the named joined tables (caption and alias: by name or initials), audit date,
 // auditor (c), remark, the goods of the rows (code, name, specification) through the

@@ -78,11 +78,7 @@ QString wasteStores(BillForm &) { return QStringLiteral(" a.typeflag=1 and a.use
 
 void newBill(BillForm &f)
 {
-    f.setValue(QStringLiteral("billcode"), client::GetNewBillCode(kCodeSeries));
-    f.setValue(QStringLiteral("billdate"), deskToday()().toString(QStringLiteral("yyyy-MM-dd")));
-    f.setValue(QStringLiteral("by_op"), client::clientContext().op().name);
-    if (f.printBox() && f.printBox()->isEnabled())
-        f.printBox()->setChecked(client::sessionSettings().defaultprint);
+    stock::startBill(f, kCodeSeries);
     stock::rememberChoice(f, kStore);
     stock::rememberChoice(f, kProvider);
     if (QWidget *box = f.control(kProvider))
@@ -93,8 +89,7 @@ void loaded(BillForm &f, const RowSet &header)
 {
     stock::rememberChoice(f, kStore);
     stock::rememberChoice(f, kProvider);
-    if (!header.isEmpty() && header.value(0, u"billstate").toInt() != 0)
-        f.setWindowTitle(QStringLiteral("单据明细"));
+    stock::titleByState(f, header);
     if (QWidget *box = f.control(kProvider))
         box->setFocus();
 }
@@ -175,28 +170,17 @@ const stock::RowSources &rowSources()
 
 QVector<EditorField> headerFields()
 {
-    return {
-        {.field = "billcode", .label = "单据编号：", .readOnly = true, .local = true},
-        {.field = "billdate", .label = "制单日期：", .kind = FieldKind::Date},
-        {.field = "providerid", .label = "厂商名称：", .displayField = "by_provider"},
-        {.field = "storeid", .label = "废品仓库：", .displayField = "by_store"},
-        {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
-        {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
-        {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
-        {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
-    };
+    return stock::codeAndDate() +
+           QVector<EditorField>{
+               {.field = "providerid", .label = "厂商名称：", .displayField = "by_provider"},
+               {.field = "storeid", .label = "废品仓库：", .displayField = "by_store"},
+               {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
+               {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
+           } +
+           stock::makerAndRemark();
 }
 
-const QVector<Column> kRowColumns{
-    {.field = "by_goodsno", .title = "编号", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
-    {.field = "by_goodsname", .title = "名称", .width = 120},
-    {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-    {.field = "by_goodsunit", .title = "单位", .width = 50},
-    {.field = "qty", .title = "数量", .width = 70, .footer = FooterKind::Sum, .editable = true},
-    {.field = "price", .title = "单价", .width = 80, .editable = true},
-    {.field = "goodsamount", .title = "金额", .width = 90, .footer = FooterKind::Sum},
-    {.field = "remark", .title = "备注", .width = 150, .editable = true},
-};
+const QVector<Column> kRowColumns = stock::rowColumns(false, true);
 
 BillDecl wasteBill(BillMode mode)
 {
