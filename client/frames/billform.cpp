@@ -549,6 +549,11 @@ void BillForm::afterSuccess(bool audit)
         ShowMessage(this, audit ? (m_decl.auditedText.isEmpty() ? kBillAudited : m_decl.auditedText) : kBillSaved);
         if (m_printBox && m_printBox->isChecked() && m_decl.print)
             m_decl.print(saved, this);
+        if (m_decl.closeAfterSave) {
+            setProperty("Changed", true);
+            accept();
+            break;
+        }
         startNewBill();
         break;
     }
@@ -652,7 +657,9 @@ BillRegistrar::BillRegistrar(BillDecl decl, const QString &reachedFrom)
     const BillDecl *d = &keptBills().back();
     FormInfo info = billInfo(d, reachedFrom);
     info.factory = [d](const FormRequest &r, QWidget *owner) -> QWidget * {
-        return new BillForm(*d, billOpeningOf(*d, r.args), owner);
+        auto *form = new BillForm(*d, billOpeningOf(*d, r.args), owner);
+        setArguments(form, r.args); // the caller's public fields, for the hooks
+        return form;
     };
     registerDeclaredForm(info);
 }
@@ -668,7 +675,9 @@ BillRegistrar::BillRegistrar(QVector<BillDecl> variants, std::function<int(const
     info.factory = [all, variantOf](const FormRequest &r, QWidget *owner) -> QWidget * {
         const int i = variantOf(r.args);
         const BillDecl *d = all.value(i >= 0 && i < all.size() ? i : 0);
-        return new BillForm(*d, billOpeningOf(*d, r.args), owner);
+        auto *form = new BillForm(*d, billOpeningOf(*d, r.args), owner);
+        setArguments(form, r.args);
+        return form;
     };
     registerDeclaredForm(info);
 }

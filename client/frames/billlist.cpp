@@ -65,7 +65,10 @@ int kindOf(const RowSet &rows, const BillListDecl &d)
 BillListActions currentActions(PagedList &list, const BillListDecl &d)
 {
     const RowSet &rows = list.rows();
-    return billListActions(!rows.isEmpty(), stateOf(rows, d), generatedRow(rows, d));
+    BillListActions a = billListActions(!rows.isEmpty(), stateOf(rows, d), generatedRow(rows, d));
+    if (d.actions && !rows.isEmpty())
+        d.actions(rows, a);
+    return a;
 }
 
 void applyActions(PagedList &list, const BillListDecl &d)
@@ -80,6 +83,8 @@ void applyActions(PagedList &list, const BillListDecl &d)
         list.setCommandEnabled(kLog, a.log);
     if (list.command(kPrint))
         list.setCommandEnabled(kPrint, mayRun(d.printRight));
+    if (d.actionsApplied)
+        d.actionsApplied(list);
 }
 
 qint64 currentId(PagedList &list, const BillListDecl &d)
@@ -311,6 +316,8 @@ std::function<QDateTime()> &billListNow()
     return now;
 }
 
+void applyBillListActions(PagedList &list, const BillListDecl &d) { applyActions(list, d); }
+
 void editCurrentBill(PagedList &list, const BillListDecl &d, bool viewOnly)
 {
     if (list.rows().isEmpty() || d.editorClass.isEmpty())
@@ -334,9 +341,10 @@ PagedListDecl billListDeclaration(const BillListDecl &decl)
     QVector<Command> commands = billCommands(d);
     commands += decl.list.commands;
     p.commands = commands;
-    p.sideButtons = {{kAudit, QStringLiteral("BitBtn1")},
-                     {kUnaudit, QStringLiteral("BitBtn2")},
-                     {kDelete, QStringLiteral("BitBtn3")}};
+    p.sideButtons = QVector<std::pair<QString, QString>>{{kAudit, QStringLiteral("BitBtn1")},
+                                                         {kUnaudit, QStringLiteral("BitBtn2")},
+                                                         {kDelete, QStringLiteral("BitBtn3")}} +
+                    decl.list.sideButtons; // the list's own after the frame's
     if (!p.painter.painted()) {
         const QString state = decl.stateField;
         p.painter.stripe = listStripe();

@@ -78,10 +78,20 @@ struct BillListDecl {
     int logKind = 0; // 操作日志 (ShowOperationLog); 0: none
     // The double click in place of 修改单据 (a drill-down by the row's source).
     std::function<void(PagedList &list)> doubleClicked;
+    // What a current row of a state of the bill's own allows (a scrapped requisition is
+    // deleted and viewed, never audited): changes the frame's answer; none: as it is.
+    std::function<void(const RowSet &rows, BillListActions &actions)> actions;
+    // After the frame enabled the current row's actions (a move, an action done): the
+    // list's own commands by the row's state.
+    std::function<void(PagedList &list)> actionsApplied;
 };
 
 // The paged list declaration a bill list stands on (for tests and other frames).
 PagedListDecl billListDeclaration(const BillListDecl &d);
+
+// The actions of the current row enabled again, after a command of the list's own
+// changed its state.
+void applyBillListActions(PagedList &list, const BillListDecl &d);
 
 // Opens the bill of the list's current row in the editor (viewOnly for an audited
 // bill, or when asked) and refreshes the list when the editor reports a change.

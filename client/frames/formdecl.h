@@ -604,6 +604,9 @@ struct BillDecl {
     // "审核成功！"), for bills whose audit has a name of its own (确定).
     QString auditCaption;
     QString auditedText;
+    // Entry: one bill per opening (a form opened modally from a desk): after the
+    // message and the print the form closes with "Changed" set instead of a new bill.
+    bool closeAfterSave = false;
 };
 
 // A query desk: the bills of a kind by today, this month, a date range or a state,

@@ -49,15 +49,8 @@ const QString kOpenSource = QStringLiteral("openSource");
 // Report 300 prints an in bill, 301 an out bill; a done print counts on the server.
 bool printInout(qint64 id, int billType, QWidget *parent)
 {
-    if (!vendrel::client::PrintReport(0, int(id), QString(), billType == 1 ? 301 : 300, parent).done())
-        return false;
-    callServer([&](vendrel::client::AppSrvDisp &disp, QVariant &result) {
-        QVariant in = vendrel::client::requestOf({QStringLiteral("st_inout"), QStringLiteral("printqty=printqty+1"),
-                                                  QStringLiteral("inoutid<0"), QStringLiteral("inoutid<0"),
-                                                  QStringLiteral("inoutid=%1").arg(id), QStringLiteral("0")});
-        return disp.AA_Update1(in, result);
-    });
-    return true;
+    return stock::printBill(QStringLiteral("st_inout"), QStringLiteral("inoutid"), id, billType == 1 ? 301 : 300,
+                            parent);
 }
 
 // ---------------------------------------------------------------- sources
@@ -128,53 +121,12 @@ BillPicker inoutTypeBox()
             .next = kDepartment};
 }
 
-BillPicker departmentBox()
-{
-    return {.field = kDepartment,
-            .profile =
-                [](BillForm &) {
-                    return PickerProfile::oneColumn(25, kDepartment, QStringLiteral("该业务部门不存在，请重新选择！"));
-                },
-            .next = kSalesman};
-}
-
-BillPicker salesmanBox()
-{
-    return {.field = kSalesman,
-            .profile =
-                [](BillForm &f) {
-                    PickerProfile p = PickerProfile::staff(QStringLiteral(" a.useflag=0 and a.salesman=1"),
-                                                           QStringLiteral("该业务员不存在，请重新选择！"));
-                    // The salesmen of the chosen department.
-                    p.condition = [&f](const QString &typed, qint64 chosen) {
-                        const qint64 d = f.picker(kDepartment) ? f.picker(kDepartment)->chosenId() : 0;
-                        const QString dept = d != 0 ? QStringLiteral(" and a.departmentid=%1").arg(d) : QString();
-                        if (!typed.isEmpty()) {
-                            const QString x = vendrel::client::QuoteSql(typed);
-                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                                  "'%%1%') and a.salesman=1 and a.useflag=0")
-                                       .arg(x) +
-                                   dept;
-                        }
-                        if (chosen != 0)
-                            return QStringLiteral("(a.staffid=%1)").arg(chosen);
-                        return QStringLiteral(" a.useflag=0 and a.salesman=1") + dept;
-                    };
-                    return p;
-                },
-            .next = "remark"};
-}
-
 // ---------------------------------------------------------------- hooks
 
 void newBill(BillForm &f)
 {
-    f.setValue(QStringLiteral("billcode"), vendrel::client::GetNewBillCode(kBillKind));
-    f.setValue(QStringLiteral("billdate"), deskToday()().toString(QStringLiteral("yyyy-MM-dd")));
-    f.setValue(QStringLiteral("by_op"), vendrel::client::clientContext().op().name);
-    f.setProperty("shownBillType", f.value(kBillType));
-    if (f.printBox() && f.printBox()->isEnabled())
-        f.printBox()->setChecked(vendrel::client::sessionSettings().defaultprint);
+    stock::startBill(f, kBillKind);
+    stock::rememberChoice(f, kBillType);
     if (QWidget *type = f.control(kBillType))
         type->setFocus();
 }
@@ -182,22 +134,9 @@ void newBill(BillForm &f)
 void fieldChanged(BillForm &f, const QString &field)
 {
     if (field == kSalesman) {
-        // A salesman brings his department.
-        const PickerCombo *box = f.picker(kSalesman);
-        const QVariantMap row = box ? box->chosenRow() : QVariantMap{};
-        if (box && box->chosenId() != 0 && row.value(QStringLiteral("staffid")).toLongLong() == box->chosenId())
-            f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
-                        row.value(QStringLiteral("by_department")).toString());
+        stock::salesmanBringsDepartment(f, field);
     } else if (field == kBillType) {
-        const QString shown = f.property("shownBillType").toString();
-        if (f.value(kBillType) == shown)
-            return;
-        if (!stock::confirmRowsCleared(f)) {
-            f.setValue(kBillType, shown); // No keeps the type and the rows
-            return;
-        }
-        f.setProperty("shownBillType", f.value(kBillType));
-        f.setChosen(kInoutType, 0, QString()); // a type of the other direction
+        stock::confirmKindChange(f, kBillType, {kInoutType}); // a type of the other direction
     }
 }
 
@@ -210,7 +149,7 @@ void loaded(BillForm &f, const RowSet &header)
     // An audited bill is only looked at, whoever opened it.
     if (!header.isEmpty() && header.value(0, u"billstate").toInt() != 0)
         f.setWindowTitle(QStringLiteral("单据明细"));
-    f.setProperty("shownBillType", f.value(kBillType));
+    stock::rememberChoice(f, kBillType);
 }
 
 QString beforeSave(BillForm &f, bool, QString *)
@@ -238,22 +177,21 @@ const stock::RowSources &rowSources(BillMode mode)
 
 QVector<EditorField> headerFields(bool entry)
 {
-    QVector<EditorField> h{
-        {.field = "billcode", .label = "单据编号：", .readOnly = true, .local = true},
-        {.field = "billdate", .label = "制单日期：", .kind = FieldKind::Date},
-        {.field = "billtype",
-         .label = "单据类型：",
-         .kind = FieldKind::Choice,
-         .choices = entry ? QVector<Choice>{{.text = "其它入库单", .value = 0}, {.text = "其它出库单", .value = 1}}
-                          : QVector<Choice>{{.text = "入库", .value = 0}, {.text = "出库", .value = 1}},
-         .initial = "0",
-         .readOnly = !entry},
-        {.field = "inouttypeid", .label = "出入库类型：", .displayField = "by_inouttype"},
-        {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
-        {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
-        {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
-        {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
-    };
+    QVector<EditorField> h =
+        stock::codeAndDate() +
+        QVector<EditorField>{
+            {.field = "billtype",
+             .label = "单据类型：",
+             .kind = FieldKind::Choice,
+             .choices = entry ? QVector<Choice>{{.text = "其它入库单", .value = 0}, {.text = "其它出库单", .value = 1}}
+                              : QVector<Choice>{{.text = "入库", .value = 0}, {.text = "出库", .value = 1}},
+             .initial = "0",
+             .readOnly = !entry},
+            {.field = "inouttypeid", .label = "出入库类型：", .displayField = "by_inouttype"},
+            {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
+            {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
+        } +
+        stock::makerAndRemark();
     if (!entry)
         h << EditorField{.field = "empdate", .label = "审核时间：", .readOnly = true, .local = true}
           << EditorField{.field = "by_emp", .label = "审核人：", .readOnly = true, .local = true}
@@ -262,17 +200,7 @@ QVector<EditorField> headerFields(bool entry)
     return h;
 }
 
-const QVector<Column> kRowColumns{
-    {.field = "by_goodsstore", .title = "仓库", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
-    {.field = "by_goodsno", .title = "编号", .width = 90},
-    {.field = "by_goodsname", .title = "名称", .width = 120},
-    {.field = "by_goodsmodal", .title = "规格型号", .width = 100},
-    {.field = "by_goodsunit", .title = "单位", .width = 50},
-    {.field = "qty", .title = "数量", .width = 70, .footer = FooterKind::Sum, .editable = true},
-    {.field = "price", .title = "单价", .width = 80, .editable = true},
-    {.field = "goodsamount", .title = "金额", .width = 90, .footer = FooterKind::Sum},
-    {.field = "remark", .title = "备注", .width = 150, .editable = true},
-};
+const QVector<Column> kRowColumns = stock::rowColumns(true, true);
 
 BillDecl inoutBill(BillMode mode)
 {
@@ -296,7 +224,7 @@ BillDecl inoutBill(BillMode mode)
         .auditRight = "2200507",
         .unauditRight = "2200608",
         .mode = mode,
-        .pickers = {inoutTypeBox(), departmentBox(), salesmanBox()},
+        .pickers = {inoutTypeBox(), stock::departmentBox(), stock::salesmanBox()},
         .headerColumns = 3,
         .viewOnlyCaption = "单据明细",
         .printRight = entry ? "2200506" : "",

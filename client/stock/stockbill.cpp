@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/stock/stockbill.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridlayout.h"
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/textutil.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
 #include "client/main/formregistry.h"
+#include "client/main/sessionsettings.h"
+#include "client/print/printreport.h"
+#include "client/session/appsrvdisp.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -45,15 +54,34 @@ BillForm &billOf(FrameWindow &w) { return static_cast<BillForm &>(w); }
 
 QWidget *barcodeFrame(BillForm &form) { return form.findChild<QWidget *>(kBarcodeClass); }
 
+// The source's refusal before rows are taken (the store whose stock it lists not
+// chosen): shown, with the focus on the field it names.
+bool mayPick(BillForm &form, const RowSources &s)
+{
+    if (!s.beforePick)
+        return true;
+    QString field;
+    const QString why = s.beforePick(form, &field);
+    if (why.isEmpty())
+        return true;
+    ShowMessage(&form, why);
+    if (QWidget *c = form.control(field))
+        c->setFocus();
+    return false;
+}
+
 // The goods the barcode frame found, added with its quantity.
 void takeBarcode(BillForm &form, const RowSources &s)
 {
     QWidget *frame = barcodeFrame(form);
     const auto *rows = frame ? frame->findChild<RowSet *>(QStringLiteral("ClientDataSet1")) : nullptr;
     const auto *qty = frame ? frame->findChild<QLineEdit *>(QStringLiteral("Edit_Qty")) : nullptr;
-    if (!rows || !rowsEditable(form))
+    if (!rows || !rowsEditable(form) || !mayPick(form, s))
         return;
-    addLines(form, barcodeLines(*rows, qty ? qty->text().toDouble() : 1), s.same);
+    QVector<GoodsLine> lines = barcodeLines(*rows, qty ? qty->text().toDouble() : 1);
+    if (s.adjust)
+        s.adjust(form, lines);
+    addLines(form, lines, s.same);
 }
 
 } // namespace
@@ -82,7 +110,8 @@ QVector<GoodsLine> linesOf(const RowSet &rows, const LineColumns &c, double qty)
                              .model = text(rows, r, c.model),
                              .unit = text(rows, r, "by_goodsunit"),
                              .price = rows.value(r, QString::fromLatin1(c.price)).toDouble(),
-                             .qty = qty};
+                             .qty = qty,
+                             .stock = rows.value(r, u"stock").toDouble()};
     return out;
 }
 
@@ -108,12 +137,12 @@ void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)
     int last = -1;
     for (const GoodsLine &g : lines) {
         int r = -1;
-        if (same == SameGoods::AddQuantity)
+        if (same != SameGoods::NewRow)
             for (int k = 0; k < rows.rowCount() && r < 0; ++k)
                 if (rows.value(k, u"goodsid").toLongLong() == g.goodsId)
                     r = k;
         if (r >= 0) {
-            rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + g.qty);
+            rows.setValue(r, u"qty", same == SameGoods::SetQuantity ? g.qty : rows.value(r, u"qty").toDouble() + g.qty);
         } else {
             r = rows.appendRow();
             rows.setValue(r, u"referbilltype", 0);
@@ -146,17 +175,8 @@ QString postAmount(BillForm &form, int row)
 
 void pickGoods(BillForm &form, const RowSources &s)
 {
-    if (!rowsEditable(form))
+    if (!rowsEditable(form) || !mayPick(form, s))
         return;
-    if (s.beforePick) {
-        QString field;
-        if (const QString why = s.beforePick(form, &field); !why.isEmpty()) {
-            ShowMessage(&form, why);
-            if (QWidget *c = form.control(field))
-                c->setFocus();
-            return;
-        }
-    }
     const QVariantMap args = s.pickerArgs ? s.pickerArgs(form) : QVariantMap{};
     auto picker = frames::runRegisteredForm(&form, s.pickerClass, args, QStringLiteral("选择产品"));
     if (!picker || !picker->property("picked").toBool())
@@ -165,7 +185,10 @@ void pickGoods(BillForm &form, const RowSources &s)
     if (!rows)
         return;
     const bool select2 = rows->fieldIndex(QStringLiteral("by_selectflag")) >= 0;
-    addLines(form, select2 ? select2Lines(*rows) : select1Lines(*rows), s.same);
+    QVector<GoodsLine> lines = select2 ? select2Lines(*rows) : select1Lines(*rows);
+    if (s.adjust)
+        s.adjust(form, lines);
+    addLines(form, lines, s.same);
 }
 
 void pickStore(BillForm &form, int row)
@@ -285,6 +308,252 @@ bool confirmRowsCleared(BillForm &form)
     while (!rows.isEmpty())
         rows.deleteRow(0);
     rows.enableControls();
+    return true;
+}
+
+void startBill(BillForm &f, int codeSeries)
+{
+    f.setValue(QStringLiteral("billcode"), GetNewBillCode(codeSeries));
+    f.setValue(QStringLiteral("billdate"), frames::deskToday()().toString(QStringLiteral("yyyy-MM-dd")));
+    f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+    if (f.printBox() && f.printBox()->isEnabled())
+        f.printBox()->setChecked(sessionSettings().defaultprint);
+}
+
+void titleByState(BillForm &f, const RowSet &header)
+{
+    if (!header.isEmpty() && header.value(0, u"billstate").toInt() != 0)
+        f.setWindowTitle(QStringLiteral("单据明细"));
+}
+
+QVector<frames::EditorField> codeAndDate()
+{
+    return {{.field = "billcode", .label = "单据编号：", .readOnly = true, .local = true},
+            {.field = "billdate", .label = "制单日期：", .kind = frames::FieldKind::Date}};
+}
+
+QVector<frames::EditorField> makerAndRemark()
+{
+    return {{.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
+            {.field = "remark",
+             .label = "备注：",
+             .maxBytes = 100,
+             .omitWhenEmpty = true,
+             .tooLongText = "备注内容太长！"}};
+}
+
+QVector<frames::Column> rowColumns(bool store, bool prices)
+{
+    using frames::Column;
+    QVector<Column> out;
+    if (store)
+        out << Column{.field = "by_goodsstore", .title = "仓库", .width = 90};
+    out << Column{.field = "by_goodsno", .title = "编号", .width = 90}
+        << Column{.field = "by_goodsname", .title = "名称", .width = 120}
+        << Column{.field = "by_goodsmodal", .title = "规格型号", .width = 100}
+        << Column{.field = "by_goodsunit", .title = "单位", .width = 50}
+        << Column{.field = "qty", .title = "数量", .width = 70, .footer = FooterKind::Sum, .editable = true};
+    if (prices)
+        out << Column{.field = "price", .title = "单价", .width = 80, .editable = true}
+            << Column{.field = "goodsamount", .title = "金额", .width = 90, .footer = FooterKind::Sum};
+    out << Column{.field = "remark", .title = "备注", .width = 150, .editable = true};
+    out[0].footer = FooterKind::Text;
+    out[0].footerText = QStringLiteral("合计");
+    return out;
+}
+
+QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,
+                                            const QString &key)
+{
+    // The text (%1 of the frame) in the name or the initials of a joined table.
+    auto names = [](const QString &a) {
+        return QStringLiteral(" (") + a + QStringLiteral(".name like '%%1%' or ") + a +
+               QStringLiteral(".namecode like '%%1%')");
+    };
+    auto rowsExist = [&](const QString &match) {
+        return QStringLiteral(" exists (select 1 from ") + rowsTable +
+               QStringLiteral(" x left join aa_goods y on x.goodsid=y.goodsid where a.") + key + QStringLiteral("=x.") +
+               key + QStringLiteral(" and ") + match + QLatin1Char(')');
+    };
+    QVector<frames::SearchMode> out{
+        {.caption = QStringLiteral("按单据编号查询"), .condition = QStringLiteral(" a.billcode like '%%1%'")},
+        {.caption = QStringLiteral("按制单日期查询"), .condition = QStringLiteral(" a.billdate like '%%1%'")},
+        {.caption = QStringLiteral("按制单人查询"), .condition = names(QStringLiteral("b"))},
+    };
+    for (const auto &[caption, alias] : named)
+        out << frames::SearchMode{.caption = caption, .condition = names(alias)};
+    out << frames::SearchMode{.caption = QStringLiteral("按审核日期查询"),
+                              .condition = QStringLiteral(" convert(varchar,a.empdate,23) like '%%1%'")}
+        << frames::SearchMode{.caption = QStringLiteral("按审核人查询"), .condition = names(QStringLiteral("c"))}
+        << frames::SearchMode{.caption = QStringLiteral("按单据备注查询"),
+                              .condition = QStringLiteral(" a.remark like '%%1%'")}
+        << frames::SearchMode{.caption = QStringLiteral("按产品编号查询"),
+                              .condition = rowsExist(QStringLiteral("y.tablecode like '%%1%'"))}
+        << frames::SearchMode{.caption = QStringLiteral("按产品名称查询"),
+                              .condition = rowsExist(QStringLiteral("(y.name like '%%1%' or y.namecode like '%%1%')"))}
+        << frames::SearchMode{.caption = QStringLiteral("按产品规格查询"),
+                              .condition = rowsExist(QStringLiteral("y.goodsmodal like '%%1%'"))}
+        << frames::SearchMode{.caption = QStringLiteral("显示全部")};
+    return out;
+}
+
+bool printBill(const QString &table, const QString &key, qint64 id, int report, QWidget *parent)
+{
+    if (!PrintReport(0, int(id), QString(), report, parent).done())
+        return false;
+    frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+        const QString never = key + QStringLiteral("<0");
+        QVariant in = requestOf({table, QStringLiteral("printqty=printqty+1"), never, never,
+                                 key + QStringLiteral("=%1").arg(id), QStringLiteral("0")});
+        return disp.AA_Update1(in, result);
+    });
+    return true;
+}
+
+frames::BillPicker departmentBox(const QString &next)
+{
+    const QString field = QStringLiteral("departmentid");
+    return {.field = field,
+            .profile =
+                [field](BillForm &) {
+                    return frames::PickerProfile::oneColumn(25, field,
+                                                            QStringLiteral("该业务部门不存在，请重新选择！"));
+                },
+            .next = next};
+}
+
+frames::BillPicker salesmanBox(const QString &next)
+{
+    return {.field = QStringLiteral("salesmanid"),
+            .profile =
+                [](BillForm &f) {
+                    frames::PickerProfile p =
+                        frames::PickerProfile::staff(QStringLiteral(" a.useflag=0 and a.salesman=1"),
+                                                     QStringLiteral("该业务员不存在，请重新选择！"));
+                    // The salesmen of the chosen department.
+                    p.condition = [&f](const QString &typed, qint64 chosen) {
+                        const frames::PickerCombo *box = f.picker(QStringLiteral("departmentid"));
+                        const qint64 d = box ? box->chosenId() : 0;
+                        const QString dept = d != 0 ? QStringLiteral(" and a.departmentid=%1").arg(d) : QString();
+                        if (!typed.isEmpty()) {
+                            const QString x = QuoteSql(typed);
+                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
+                                                  "'%%1%') and a.salesman=1 and a.useflag=0")
+                                       .arg(x) +
+                                   dept;
+                        }
+                        if (chosen != 0)
+                            return QStringLiteral("(a.staffid=%1)").arg(chosen);
+                        return QStringLiteral(" a.useflag=0 and a.salesman=1") + dept;
+                    };
+                    return p;
+                },
+            .next = next};
+}
+
+frames::BillPicker storeBox(const QString &field, std::function<QString(BillForm &form)> stores, const QString &next)
+{
+    return {.field = field,
+            .profile =
+                [field, stores](BillForm &f) {
+                    frames::PickerProfile p = frames::PickerProfile::oneColumn(
+                        frames::kStoresQuery, QStringLiteral("storeid"), QStringLiteral("该仓库不存在，请重新选择！"));
+                    p.condition = [&f, stores](const QString &typed, qint64 chosen) {
+                        const QString base = stores(f);
+                        if (!typed.isEmpty()) {
+                            const QString x = QuoteSql(typed);
+                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%') and ").arg(x) + base;
+                        }
+                        if (chosen != 0)
+                            return QStringLiteral("(a.storeid=%1)").arg(chosen);
+                        return QStringLiteral("(") + base + QLatin1Char(')');
+                    };
+                    return p;
+                },
+            .next = next};
+}
+
+void salesmanBringsDepartment(BillForm &f, const QString &field)
+{
+    if (field != QLatin1String("salesmanid"))
+        return;
+    const frames::PickerCombo *box = f.picker(field);
+    const QVariantMap row = box ? box->chosenRow() : QVariantMap{};
+    if (box && box->chosenId() != 0 && row.value(QStringLiteral("staffid")).toLongLong() == box->chosenId())
+        f.setChosen(QStringLiteral("departmentid"), row.value(QStringLiteral("departmentid")).toLongLong(),
+                    row.value(QStringLiteral("by_department")).toString());
+}
+
+namespace {
+QByteArray shownProperty(const QString &field) { return "shown_" + field.toLatin1(); }
+} // namespace
+
+void rememberChoice(BillForm &f, const QString &field)
+{
+    const frames::PickerCombo *box = f.picker(field);
+    f.setProperty(shownProperty(field),
+                  box ? QVariantList{box->chosenId(), box->currentText()} : QVariantList{f.value(field), QString()});
+}
+
+void rememberChoices(BillForm &f, const QStringList &fields)
+{
+    for (const QString &field : fields)
+        rememberChoice(f, field);
+}
+
+bool newChoice(BillForm &f, const QString &field)
+{
+    const QVariantList shown = f.property(shownProperty(field)).toList();
+    const frames::PickerCombo *box = f.picker(field);
+    const qint64 now = box ? box->chosenId() : f.value(field).toLongLong();
+    if (!shown.isEmpty() && shown.value(0).toLongLong() == now)
+        return false;
+    rememberChoice(f, field);
+    return true;
+}
+
+bool confirmChoiceChange(BillForm &f, const QString &field)
+{
+    const QVariantList shown = f.property(shownProperty(field)).toList();
+    const frames::PickerCombo *box = f.picker(field);
+    const QString now = box ? QString::number(box->chosenId()) : f.value(field);
+    if (shown.isEmpty() || shown.value(0).toString() == now) {
+        rememberChoice(f, field);
+        return true;
+    }
+    if (!confirmRowsCleared(f)) {
+        if (box)
+            f.setChosen(field, shown.value(0).toLongLong(), shown.value(1).toString());
+        else
+            f.setValue(field, shown.value(0).toString());
+        return false;
+    }
+    rememberChoice(f, field);
+    return true;
+}
+
+void storeChanged(BillForm &f, const QString &field, const QString &rowsSource)
+{
+    if (field == rowsSource)
+        confirmChoiceChange(f, field); // the rows are that store's stock
+    else
+        rememberChoice(f, field);
+}
+
+bool confirmKindChange(BillForm &f, const QString &field, const QStringList &emptied)
+{
+    const QString shown = f.property(shownProperty(field)).toList().value(0).toString();
+    if (f.value(field) == shown)
+        return false;
+    if (!confirmRowsCleared(f)) {
+        f.setValue(field, shown); // No keeps the kind, its boxes and the rows
+        return false;
+    }
+    for (const QString &box : emptied) {
+        f.setChosen(box, 0, QString());
+        rememberChoice(f, box);
+    }
+    rememberChoice(f, field);
     return true;
 }
 

@@ -33,6 +33,7 @@ struct GoodsLine {
     QString store, code, name, model, unit;
     double price = 0;
     double qty = 1;
+    double stock = 0; // the store's stock, where the source lists it (Select2)
 };
 
 // The ticked rows of a goods picker that answered "picked": Select1's rows (query 43:
@@ -47,6 +48,7 @@ QVector<GoodsLine> barcodeLines(const RowSet &rows, double qty);
 enum class SameGoods {
     NewRow,      // a row of its own
     AddQuantity, // its first row gets the line's quantity more; store and price stay
+    SetQuantity, // its first row's quantity becomes the line's; store and price stay
 };
 
 // Appends the lines to the bill's rows (each row posted, so its amount follows).
@@ -65,6 +67,9 @@ struct RowSources {
     std::function<QVariantMap(frames::BillForm &form)> pickerArgs;
     std::function<QString(frames::BillForm &form, QString *field)> beforePick;
     SameGoods same = SameGoods::AddQuantity;
+    // The lines of a picker or the barcode frame before they are added (a price the bill
+    // does not take, lines it passes over); none: as they come.
+    std::function<void(frames::BillForm &form, QVector<GoodsLine> &lines)> adjust;
     bool storeButtons = false; // the "…" of the store column (by_goodsstore) chooses the row's store
     bool barcode = true;       // 条码扫描 shows the barcode frame under the rows
 };
@@ -83,5 +88,57 @@ void pickStore(frames::BillForm &form, int row);
 // A header change that empties the rows: asks "切换单据类型将清空明细，是否继续？" when
 // there are rows; true (rows cleared) or false (the caller puts the old value back).
 bool confirmRowsCleared(frames::BillForm &form);
+
+// The fields every stock bill entry starts with: the next code of its series previewed,
+// today's date, the maker, and the print box as the account set's default says.
+void startBill(frames::BillForm &form, int codeSeries);
+// A saved bill opened whose state is not open is only looked at: "单据明细".
+void titleByState(frames::BillForm &form, const RowSet &header);
+// The header fields the stock bills share: code and date first, maker and remark last.
+QVector<frames::EditorField> codeAndDate();
+QVector<frames::EditorField> makerAndRemark();
+// The goods columns of a stock bill's rows: 编号 名称 规格型号 单位 数量 [单价 金额] 备注,
+// after the store column where each row keeps its own store; "合计" under the first.
+QVector<frames::Column> rowColumns(bool store, bool prices);
+
+// The search modes of a stock bill list over its query's aliases: code, date, maker
+// (b), the named joined tables (caption and alias: by name or initials), audit date,
+// auditor (c), remark, the goods of the rows (code, name, specification) through the
+// rows table linked by the key, and 显示全部.
+QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,
+                                            const QString &key);
+
+// Prints one bill with its report; a done print raises the bill's print count on the
+// server (the table's printqty, by its key). False when nothing was printed.
+bool printBill(const QString &table, const QString &key, qint64 id, int report, QWidget *parent);
+
+// The header boxes most stock bills share: the business department (query 25), the
+// salesman (query 36, the salesmen of the chosen department), and a store box (query
+// 24) whose list the bill's state decides (the condition over alias a, e.g. waste
+// stores in use).
+frames::BillPicker departmentBox(const QString &next = QStringLiteral("salesmanid"));
+frames::BillPicker salesmanBox(const QString &next = QStringLiteral("remark"));
+frames::BillPicker storeBox(const QString &field, std::function<QString(frames::BillForm &form)> stores,
+                            const QString &next);
+// A chosen salesman brings his department (call from the fieldChanged hook).
+void salesmanBringsDepartment(frames::BillForm &form, const QString &field);
+
+// A header box whose change empties the rows (a store whose stock the rows came from):
+// remember the box's choice after a load or an accepted change; on a change, ask as
+// confirmRowsCleared does and put the remembered choice back on No. True when the
+// change stands.
+void rememberChoice(frames::BillForm &form, const QString &field);
+void rememberChoices(frames::BillForm &form, const QStringList &fields);
+// True when the box's choice is not the remembered one (remembered then): a box left
+// without a new pick changes nothing.
+bool newChoice(frames::BillForm &form, const QString &field);
+bool confirmChoiceChange(frames::BillForm &form, const QString &field);
+// A store box changed: the store the rows came from (rowsSource) as confirmChoiceChange,
+// another store remembered without a question.
+void storeChanged(frames::BillForm &form, const QString &field, const QString &rowsSource);
+// A kind box changed (its choice field; the kind decides the stores or types that may
+// be chosen): asks as confirmRowsCleared when there are rows, No puts the kind back; when
+// the change stands the boxes named are emptied. True when the kind changed and stood.
+bool confirmKindChange(frames::BillForm &form, const QString &field, const QStringList &emptied);
 
 } // namespace vendrel::client::stock

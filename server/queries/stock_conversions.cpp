@@ -44,8 +44,8 @@ Entry combineRows()
 {
     Entry e;
     e.number = 102;
-    e.select = QStringLiteral("a.*, s.name as by_store, g.tablecode as by_goodsno, g.name as by_goodsname, "
-                              "g.goodsmodal as by_goodsmodal, u.name as by_goodsunit");
+    e.select = QStringLiteral("a.*, s.name as by_store, s.name as by_goodsstore, g.tablecode as by_goodsno, "
+                              "g.name as by_goodsname, g.goodsmodal as by_goodsmodal, u.name as by_goodsunit");
     e.from =
         QStringLiteral("st_discombindetail a left join aa_store s on s.storeid = a.storeid left join aa_goods g on "
                        "g.goodsid = a.goodsid left join aa_unit u on u.unitid = g.unitid");
@@ -53,8 +53,8 @@ Entry combineRows()
     e.aliases = {{"a", "st_discombindetail"}, {"s", "aa_store"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.discombindetailid");
     e.columns = {"discombindetailid", "discombinid", "goodsid",  "storeid",    "qty",          "price",
-                 "goodsamount",       "remark",      "by_store", "by_goodsno", "by_goodsname", "by_goodsmodal",
-                 "by_goodsunit"};
+                 "goodsamount",       "remark",      "by_store", "by_goodsstore", "by_goodsno", "by_goodsname",
+                 "by_goodsmodal",     "by_goodsunit"};
     return e;
 }
 

@@ -19,6 +19,7 @@
 #include "client/frames/tests/frametest.h"
 #include "client/main/sessionsettings.h"
 #include "client/stock/stockbill.h"
+#include "client/stock/tests/stockforms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,22 +112,9 @@ struct OtherAreas {
     QVariantMap openedArgs;
 };
 
-class InoutForms : public LiveServerTest {
+// The desks' date fixed at 2024-06-01 and the answered messages (h) of the stock forms' base.
+class InoutForms : public stockforms::StockFormTest {
 protected:
-    void SetUp() override
-    {
-        LiveServerTest::SetUp();
-        savedToday = deskToday();
-        deskToday() = [] { return QDate(2024, 6, 1); };
-    }
-    void TearDown() override
-    {
-        if (savedToday)
-            deskToday() = savedToday;
-        LiveServerTest::TearDown();
-    }
-    // The desk's date provider found at the start, put back at the end.
-    std::function<QDate()> savedToday;
     void seed()
     {
         store = server->insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
@@ -159,7 +147,6 @@ protected:
         }
         return list;
     }
-    Headless h;
     qint64 store = 0, store2 = 0, goods = 0;
 };
 
