@@ -2,7 +2,8 @@
 // Numbered queries of the sales orders: the order headers (50) with the names of what
 // they name, and their goods rows (51). The orders are scoped as the sale bills are:
 // his own under 2700202, else his departments'; the server adds the scope, a client
-// never sends it.
+// never sends it. Beside them the machine data of a sale row (150) that an
+// installation registration takes over.
 #include "catalogue.h"
 
 namespace {
@@ -71,6 +72,36 @@ Entry orderRows()
     return e;
 }
 
-const Registrar reg({orderHeaders(), orderRows()});
+// The machine data of a sale row's goods: a the sale, b the row, c its goods; the brand
+// (d), the machine model of the goods' model name when there is one (e) with its
+// category (f), the shop (g), and the machines the live installation orders quoting
+// the row already hold.
+Entry saleRowMachine()
+{
+    Entry e;
+    e.number = 150;
+    e.select = QStringLiteral(
+        "b.saledetailid, b.goodsid, c.goodsflag, c.goodsmodal as by_goodsmodal, d.name as by_brand, "
+        "c.brandid as by_brandid, e.name as by_repairmodal, coalesce(e.repairmodalid, 0) as repairmodalid, "
+        "f.name as by_repairtype, e.repairtypeid as by_repairtypeid, g.name as by_shop, a.shopid, a.invoiceno, "
+        "a.billdate as buydate, (select count(*) from is_install z where z.referbilltype = 1 and "
+        "z.referbillid = b.saledetailid and coalesce(z.cancelid, 0) = 0 and z.billstate <> 20) as by_registeredqty");
+    e.from = QStringLiteral(
+        "ss_sale a join ss_saledetail b on b.saleid = a.saleid join aa_goods c on c.goodsid = b.goodsid "
+        "left join aa_brand d on d.brandid = c.brandid "
+        "left join aa_repairmodal e on e.repairmodalid = (select min(m.repairmodalid) from aa_repairmodal m "
+        "where m.name = c.goodsmodal) "
+        "left join aa_repairtype f on f.repairtypeid = e.repairtypeid left join aa_company g on g.companyid = a.shopid");
+    e.aliases = {{"a", "ss_sale"},        {"b", "ss_saledetail"}, {"c", "aa_goods"}, {"d", "aa_brand"},
+                 {"e", "aa_repairmodal"}, {"f", "aa_repairtype"},  {"g", "aa_company"}};
+    e.orderBy = QStringLiteral("b.saledetailid");
+    e.paged = false;
+    e.columns = {"saledetailid",    "goodsid",  "goodsflag", "by_goodsmodal", "by_brand",        "by_brandid",
+                 "by_repairmodal",  "repairmodalid", "by_repairtype", "by_repairtypeid", "by_shop", "shopid",
+                 "invoiceno",       "buydate",  "by_registeredqty"};
+    return e;
+}
+
+const Registrar reg({orderHeaders(), orderRows(), saleRowMachine()});
 
 } // namespace
