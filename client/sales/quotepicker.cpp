@@ -118,7 +118,8 @@ private:
             return quoteRangeSuffix(rangeOf(list), key, frames::deskToday()()) + base +
                    (clause ? clause(*list.window()) : QString());
         };
-        h.extendTop = [](PagedList &list, QBoxLayout *bar) {
+        const auto advanced = m_decl.advanced;
+        h.extendTop = [advanced](PagedList &list, QBoxLayout *bar) {
             auto *box = new QComboBox(bar->parentWidget());
             box->setObjectName(kRangeBox);
             box->addItems(quoteRanges());
@@ -128,6 +129,14 @@ private:
                 if (auto *mode = list.findChild<QWidget *>(QStringLiteral("ComboBox1")))
                     mode->setFocus();
             });
+            if (advanced) {
+                auto *more = new QToolButton(bar->parentWidget());
+                more->setObjectName(QStringLiteral("SpeedButton4"));
+                more->setText(QStringLiteral("高级查询"));
+                more->setStyleSheet(QStringLiteral("font-weight: bold; color: blue"));
+                QObject::connect(more, &QToolButton::clicked, &list, [&list, advanced] { advanced(list); });
+                bar->addWidget(more);
+            }
         };
         h.conditionSuffix = suffix;
         h.opening = [suffix](PagedList &list) { list.setCondition(list.declaration().condition + suffix(list)); };

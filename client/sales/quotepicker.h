@@ -58,6 +58,9 @@ struct QuotePickerDecl {
     QVector<RowsButton> buttons;        // after 全选 全清 反选 确定 取消
     QString reachedFrom;
     QVariantMap walkerArgs;
+    // 高级查询 (SpeedButton4) after 查询: a condition of the picker's own for the list;
+    // none: no such button.
+    std::function<void(frames::PagedList &list)> advanced;
 };
 
 // The date ranges of the picker and the condition of one over the header's date column

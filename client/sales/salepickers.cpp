@@ -7,6 +7,7 @@
 // machines above the live installation orders quoting them, counted against qty when
 // installrefersale is on, else against what left the store).
 #include "client/common/queryhelpers.h"
+#include "client/frames/pagedlist.h"
 #include "client/main/sessionsettings.h"
 #include "client/sales/quotepicker.h"
 
@@ -178,6 +179,20 @@ QVector<Column> rowColumns(bool colour)
     return c;
 }
 
+// 高级查询: the filter with the state fixed on 已审核 and the kind on the picker's, its
+// condition with the purpose's part as the list's.
+void advancedSearch(frames::PagedList &list, bool returns)
+{
+    auto f = frames::runRegisteredForm(&list, QStringLiteral("TForm_SS_Sale_GroupCondition"),
+                                       {{QStringLiteral("FixedBillState"), 1}, {QStringLiteral("FixedBillType"), returns ? 1 : 0}},
+                                       QStringLiteral("高级查询"));
+    const QString condition = f ? f->property("ConditionText").toString() : QString();
+    if (condition.isEmpty())
+        return;
+    list.setCondition(condition + (returns ? returnClause(*list.window()) : saleOutClause(*list.window())));
+    list.page(frames::Paging::Action::First);
+}
+
 QuotePickerDecl salePicker(bool returns)
 {
     return {.formClass = returns ? "TForm_SS_Sale_Select3" : "TForm_SS_Sale_Select1",
@@ -191,7 +206,8 @@ QuotePickerDecl salePicker(bool returns)
             .rowColumns = rowColumns(!returns),
             .reachedFrom = returns ? "TForm_EX_Reg, TForm_EX_BillEdit"
                                    : "TForm_SS_Sale1, TForm_SS_Sale2 and their editors, TForm_IS_Reg",
-            .walkerArgs = {{"QuotePurpose", 0}}};
+            .walkerArgs = {{"QuotePurpose", 0}},
+            .advanced = [returns](frames::PagedList &list) { advancedSearch(list, returns); }};
 }
 
 const QuotePickerRegistrar saleOuts(salePicker(false));

@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sale-out picker serving its callers headless through a real server on both
-// backends: a return of a retail sale (purpose 0) and the installation registration's
-// take-over of a sale bill (purpose 3), whose rows to install count against their
-// quantity when installrefersale is on and against what left the store when it is off.
+// The sale-bill pickers and their filter headless through a real server on both
+// backends: the sale-out picker serving its callers (a return of a retail sale, purpose
+// 0, and the installation registration's take-over of a sale bill, purpose 3, whose rows
+// to install count against their quantity when installrefersale is on and against what
+// left the store when it is off), and the conditions of 高级查询.
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/sessionsettings.h"
 #include "client/sales/quotepicker.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QDialog>
 #include <QTabWidget>
 
@@ -140,6 +146,75 @@ TEST_P(SalePickers, InstallationRegistrationTakesOverASaleBill)
     EXPECT_EQ(form->findChild<frames::PickerCombo *>("BoxCustomer")->chosenId(), customer);
     EXPECT_EQ(form->findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
     EXPECT_GE(form->findChild<RowSet *>("ClientDataSet2")->rowCount(), 1);
+}
+
+// Each case ticks its boxes on a fresh dialog (制单日期 ticked at start) and reads the
+// condition of 确定; the day is 2024-06-15.
+TEST_P(SalePickers, FilterJoinsHeaderPartsByAndAndRowPartsByOrInOneExists)
+{
+    const qint64 depot = store("东仓");
+    const auto today = frames::deskToday();
+    const auto restore = qScopeGuard([today] { frames::deskToday() = today; });
+    frames::deskToday() = [] { return QDate(2024, 6, 15); };
+    const QString month = " a.saleid>0 and (a.billdate>='2024-06-01' and a.billdate<'2024-06-16')";
+    const QString rows = " and exists(select 1 from ss_saledetail x left join aa_goods y on x.goodsid=y.goodsid "
+                         "where a.saleid=x.saleid and (";
+    struct Case {
+        const char *what;
+        std::function<void(QWidget &)> set;
+        QString condition;
+    } cases[] = {
+        {"OK untouched", [](QWidget &) {}, month},
+        {"gift alone",
+         [](QWidget &d) {
+             d.findChild<QCheckBox *>("CheckBox1")->setChecked(false);
+             d.findChild<QCheckBox *>("CheckBox21")->setChecked(true);
+         },
+         " a.saleid>0" + rows + " x.qift=1 ))"},
+        {"store and install in one exists",
+         [depot](QWidget &d) {
+             d.findChild<QCheckBox *>("CheckBox5")->setChecked(true);
+             auto *box = d.findChild<QComboBox *>("BoxStore");
+             box->setCurrentIndex(box->findText("东仓"));
+             d.findChild<QCheckBox *>("CheckBox20")->setChecked(true);
+         },
+         month + rows + QStringLiteral(" x.storeid=%1 or x.install=1 ))").arg(depot)},
+        {"apostrophes and percent signs",
+         [](QWidget &d) {
+             d.findChild<QCheckBox *>("CheckBox7")->setChecked(true);
+             d.findChild<QLineEdit *>("Edit1")->setText("O'Neil%");
+         },
+         month + " and (d.name like '%O''Neil\\%%' escape '\\' or d.namecode like '%O''Neil\\%%' escape '\\')"},
+        {"ticked without input adds nothing",
+         [](QWidget &d) {
+             for (const char *b : {"CheckBox3", "CheckBox4", "CheckBox16"})
+                 d.findChild<QCheckBox *>(b)->setChecked(true);
+         },
+         month},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = open<frames::FrameWindow>("TForm_SS_Sale_GroupCondition");
+        ASSERT_TRUE(d);
+        c.set(*d);
+        press(d.get(), "BitBtn2");
+        EXPECT_EQ(d->property("ConditionText").toString().toStdString(), c.condition.toStdString());
+    }
+
+    // A start after the end is refused and the dialog stays; 取消 answers nothing.
+    auto d = open<frames::FrameWindow>("TForm_SS_Sale_GroupCondition");
+    d->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2024, 6, 20));
+    press(d.get(), "BitBtn2");
+    EXPECT_EQ(h.last(), "开始日期不能大于结束日期！");
+    EXPECT_TRUE(d->isVisible());
+    press(d.get(), "BitBtn3");
+    EXPECT_TRUE(d->property("ConditionText").toString().isEmpty());
+
+    // A caller's fixed boxes are locked.
+    auto fixed = open<frames::FrameWindow>("TForm_SS_Sale_GroupCondition", {{"FixedBillState", 1}, {"FixedBillType", 1}});
+    EXPECT_FALSE(fixed->findChild<QCheckBox *>("CheckBox6")->isEnabled());
+    press(fixed.get(), "BitBtn2");
+    EXPECT_EQ(fixed->property("ConditionText").toString(), month + " and (a.billstate=1) and (a.billtype=1)");
 }
 
 } // namespace
