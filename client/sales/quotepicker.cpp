@@ -29,21 +29,6 @@ namespace {
 const QString kRangeBox = QStringLiteral("ComboBox2");
 const QString kTick = QStringLiteral("by_selectflag");
 
-// An embedded list answers to its own shortcuts and leaves 退出 to the picker.
-void embed(PagedList *list)
-{
-    list->setWindowFlags(Qt::Widget);
-    for (QAction *a : list->actions())
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    if (QAction *close = list->command(frames::cmd::close)) {
-        close->setEnabled(false);
-        close->setVisible(false);
-        for (QToolButton *b : list->findChildren<QToolButton *>())
-            if (b->defaultAction() == close)
-                b->hide();
-    }
-}
-
 int rangeOf(const PagedList &list)
 {
     const auto *box = list.findChild<QComboBox *>(kRangeBox);
@@ -64,7 +49,7 @@ public:
         auto *split = new QSplitter(Qt::Vertical, this);
         m_headers = new PagedList(headerList(), split);
         m_headers->setObjectName(QStringLiteral("Headers"));
-        embed(m_headers);
+        frames::embedList(m_headers);
         m_headers->rows().setObjectName(QStringLiteral("ClientDataSet1"));
         split->addWidget(m_headers);
         split->addWidget(buildRows(split));
@@ -209,6 +194,12 @@ QString quoteRangeSuffix(int range, const QString &key, const QDate &today)
     case 1: return QStringLiteral(" and") + frames::monthCondition(QStringLiteral("a.billdate"), today);
     default: return QStringLiteral(" and a.") + key + QStringLiteral(">0");
     }
+}
+
+QString nameSearch(const char *alias)
+{
+    const QString a = QLatin1String(alias);
+    return QStringLiteral(" (") + a + QStringLiteral(".name like '%%1%' or ") + a + QStringLiteral(".namecode like '%%1%')");
 }
 
 void tickRows(RowSet &rows, Tick how, const QString &field)

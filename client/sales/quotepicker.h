@@ -68,6 +68,9 @@ struct QuotePickerDecl {
 QStringList quoteRanges();
 QString quoteRangeSuffix(int range, const QString &key, const QDate &today);
 
+// A search of the bill lists in the name or the initials of a joined table (%1 the text).
+QString nameSearch(const char *alias);
+
 enum class Tick { All, None, Invert };
 // Sets the tick column of every row (all, none, the opposite), the current row kept.
 void tickRows(RowSet &rows, Tick how, const QString &field = QStringLiteral("by_selectflag"));

@@ -72,11 +72,6 @@ QString rowsPart(const QWidget &picker)
     }
 }
 
-QString names(const char *alias)
-{
-    const QString a = QLatin1String(alias);
-    return QStringLiteral(" (") + a + QStringLiteral(".name like '%%1%' or ") + a + QStringLiteral(".namecode like '%%1%')");
-}
 QString rowsExist(const char *join, const char *key, const char *match)
 {
     return QStringLiteral(" exists (select 1 from ss_saledetail x left join %1 y on x.%2=y.%2 where a.saleid=x.saleid "
@@ -89,20 +84,20 @@ QVector<frames::SearchMode> searchModes()
     return {
         {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
         {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
-        {.caption = "按制单人查询", .condition = names("b")},
-        {.caption = "按客户名称查询", .condition = names("d")},
+        {.caption = "按制单人查询", .condition = nameSearch("b")},
+        {.caption = "按客户名称查询", .condition = nameSearch("d")},
         {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
         {.caption = "按联系电话查询", .condition = " a.phone like '%%1%'"},
-        {.caption = "按发票类别查询", .condition = names("j")},
+        {.caption = "按发票类别查询", .condition = nameSearch("j")},
         {.caption = "按发票号码查询", .condition = " a.invoiceno like '%%1%'"},
-        {.caption = "按结算方式查询", .condition = names("e")},
-        {.caption = "按货运方式查询", .condition = names("f")},
-        {.caption = "按购买商场查询", .condition = names("k")},
-        {.caption = "按业务部门查询", .condition = names("g")},
-        {.caption = "按业务员查询", .condition = names("h")},
+        {.caption = "按结算方式查询", .condition = nameSearch("e")},
+        {.caption = "按货运方式查询", .condition = nameSearch("f")},
+        {.caption = "按购买商场查询", .condition = nameSearch("k")},
+        {.caption = "按业务部门查询", .condition = nameSearch("g")},
+        {.caption = "按业务员查询", .condition = nameSearch("h")},
         {.caption = "按收货地址查询", .condition = " a.adr like '%%1%' "},
         {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%' "},
-        {.caption = "按审核人查询", .condition = names("c")},
+        {.caption = "按审核人查询", .condition = nameSearch("c")},
         {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
         {.caption = "按仓库查询",
          .condition = rowsExist("aa_store", "storeid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
