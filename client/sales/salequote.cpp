@@ -18,6 +18,7 @@
 #include "client/sales/salebill.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace vendrel::client::sales {
 
@@ -196,7 +197,10 @@ void appendRows(BillForm &f, const RowSet &head, const RowSet &src, Source sourc
 {
     if (!src.isActive())
         return;
-    const RowSet &bill = f.detail().rows();
+    RowSet &bill = f.detail().rows();
+    // The grid follows once at the end, and a dropped row is not posted again on the way.
+    bill.disableControls();
+    const auto enable = qScopeGuard([&bill] { bill.enableControls(); });
     for (int s = 0; s < src.rowCount(); ++s) {
         const bool contract = source == Source::Contract;
         if (!contract && !src.value(s, u"by_selectflag").toBool())

@@ -273,6 +273,29 @@ TEST_P(OrderForms, QuotingAnOrderAndASaleOutIntoSaleBills)
     EXPECT_EQ(sale->value("remark"), "急、急");
 }
 
+// A quoted row the bill's rules refuse is dropped and ends the walk.
+TEST_P(OrderForms, ARefusedQuotedRowIsDroppedAndEndsTheWalk)
+{
+    const qint64 id = order("XD6", 1);
+    server->exec("insert into ss_orderdetail (orderid, goodsid, qty, oldprice, disc, newprice, notqty) "
+                 "values (?, ?, 1, 100, 0.9, 90, 1)",
+                 {id, goods});
+    loginOperator({"0400402", "2702202"});
+    server->exec("update aa_staff set lowdisc2 = 0.95 where name = '操作员'");
+    auto sale = open<frames::BillForm>("TForm_SS_Sale2");
+    ASSERT_TRUE(sale);
+    h.drivers.push_back([](QDialog *d) {
+        allBills(d);
+        tickRows(*d->findChild<RowSet *>("ClientDataSet2"), Tick::All);
+        press(d, "SpeedButton8");
+        return int(QDialog::Accepted);
+    });
+    trigger(sale.get(), "MenuItem1");
+    EXPECT_EQ(h.last(), "折扣低于最低折扣，请重新输入！");
+    EXPECT_EQ(h.texts().count("折扣低于最低折扣，请重新输入！"), 1) << h.texts().join("|").toStdString();
+    EXPECT_EQ(sale->detail().rows().rowCount(), 0);
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(OrderForms);
