@@ -128,21 +128,6 @@ const frames::PagedListRegistrar deviceSelect({
     .editorArgs = {{"customerMode", 2}},
 });
 
-// Takes an embedded list's shortcuts to itself and drops its own 退出 (the picker's).
-void embed(PagedList *list)
-{
-    list->setWindowFlags(Qt::Widget);
-    for (QAction *a : list->actions())
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    if (QAction *close = list->command(frames::cmd::close)) {
-        close->setEnabled(false);
-        close->setVisible(false);
-        for (QToolButton *b : list->findChildren<QToolButton *>())
-            if (b->defaultAction() == close)
-                b->hide();
-    }
-}
-
 } // namespace
 
 QString customerSearchCondition()
@@ -205,7 +190,7 @@ CustomerDevicePicker::CustomerDevicePicker(int startOnDevices, const QString &pr
                                                startOnDevices ? QStringLiteral(" a.companyid<0")
                                                               : presetCustomerCondition(presetCustomer)),
                                 split);
-    embed(m_customers);
+    frames::embedList(m_customers);
     m_customers->rows().setObjectName(QStringLiteral("ClientDataSet1"));
     split->addWidget(m_customers);
     auto *devicesBox = new QWidget(split);
@@ -249,7 +234,7 @@ CustomerDevicePicker::CustomerDevicePicker(int startOnDevices, const QString &pr
                                         QString(deviceSearchCondition()).replace(QStringLiteral("%1"), t);
                              }};
     m_search = new PagedList(search, m_pages);
-    embed(m_search);
+    frames::embedList(m_search);
     m_search->rows().setObjectName(QStringLiteral("ClientDataSet3"));
     m_search->setObjectName(QStringLiteral("TabSheet2"));
     m_pages->addTab(m_search, QStringLiteral("快速查询机器资料"));

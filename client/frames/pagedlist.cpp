@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QAction>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -691,6 +692,20 @@ void PagedList::reload()
     m_condition = m_decl.condition + suffix();
     m_paging.restart();
     openPage();
+}
+
+void embedList(PagedList *list)
+{
+    list->setWindowFlags(Qt::Widget);
+    for (QAction *a : list->actions())
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    if (QAction *close = list->command(cmd::close)) {
+        close->setEnabled(false);
+        close->setVisible(false);
+        for (QToolButton *b : list->findChildren<QToolButton *>())
+            if (b->defaultAction() == close)
+                b->hide();
+    }
 }
 
 void PagedList::refresh()

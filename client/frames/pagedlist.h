@@ -86,6 +86,10 @@ struct Paging {
     }
 };
 
+// A paged list as a page of another form: no window of its own, its shortcuts its own,
+// no 退出 of its own (the form's).
+void embedList(PagedList *list);
+
 // Fills a tree with the root "全部" and one node per row of the tree's query, in the
 // order of the rows, fully expanded; a failed query leaves the root alone.
 void fillListTree(QTreeWidget *tree, const ListTree &t);

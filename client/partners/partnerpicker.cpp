@@ -113,21 +113,6 @@ PagedListDecl pageDecl(const Role &r)
             .reachedFrom = "TForm_OA_SmsAuto_Edit (自动短信规则)"};
 }
 
-// A paged list as a page of the picker: no window of its own, no 退出 of its own.
-void embed(PagedList *list)
-{
-    list->setWindowFlags(Qt::Widget);
-    for (QAction *a : list->actions())
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    if (QAction *close = list->command(frames::cmd::close)) {
-        close->setEnabled(false);
-        close->setVisible(false);
-        for (QToolButton *b : list->findChildren<QToolButton *>())
-            if (b->defaultAction() == close)
-                b->hide();
-    }
-}
-
 class PartnerPicker : public frames::FrameWindow {
 public:
     explicit PartnerPicker(QWidget *owner) : FrameWindow(owner)
@@ -139,7 +124,7 @@ public:
         m_pages->setObjectName(QStringLiteral("PageControl1"));
         for (const Role *r : {&kCustomers, &kPartners}) {
             auto *list = new PagedList(pageDecl(*r), m_pages);
-            embed(list);
+            frames::embedList(list);
             m_pages->addTab(list, QString::fromUtf8(r->caption));
             m_lists << list;
             connect(list, &PagedList::picked, this, [this](bool) { finish(); });

@@ -495,6 +495,27 @@ bool saleRefused(BillForm &f, const WriteAnswer &a, QStringList *retryTail)
     return true;
 }
 
+// What a quote sets beside the fields (quoteIntoSale, salequote.cpp).
+QuoteTarget quoteTarget(BillForm &f)
+{
+    const SaleState &s = stateOf(f);
+    return {.retail = s.v.retail(),
+            .edit = s.v.edit,
+            .customerKind =
+                [&f](bool temporary) {
+                    const QString name = temporary ? QStringLiteral("RadioButton2") : QStringLiteral("RadioButton1");
+                    if (auto *radio = widget<QRadioButton>(f, name); radio && !radio->isChecked())
+                        radio->setChecked(true);
+                },
+            .discAndLevel =
+                [&f](double disc, int level) {
+                    SaleState &s = stateOf(f);
+                    s.billDisc = s.appliedBillDisc = disc;
+                    s.priceLevel = level;
+                },
+            .refresh = [&f] { refreshTotals(f); }};
+}
+
 // ---------------------------------------------------------------- adding goods
 
 const QString kNoCustomerYet = QStringLiteral("请先选择客户名称！");
@@ -1422,11 +1443,13 @@ frames::BillDecl saleBill(const SaleVariant &v)
                                           ConfigureGridColumns(1, title, f->detail().grid(), f);
                                   }};
     for (const QuoteCommand &q : v.quotes)
-        d.commands << frames::Command{
-            .name = q.name,
-            .caption = q.caption,
-            .needsRow = false,
-            .run = [caption = q.caption](frames::FrameWindow &w) { ShowMessage(&w, NotAvailableText(caption)); }};
+        d.commands << frames::Command{.name = q.name,
+                                      .caption = q.caption,
+                                      .needsRow = false,
+                                      .run = [name = q.name](frames::FrameWindow &w) {
+                                          if (auto *f = qobject_cast<BillForm *>(&w))
+                                              quoteIntoSale(*f, name, quoteTarget(*f));
+                                      }};
     return d;
 }
 

@@ -18,7 +18,12 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <functional>
 #include <optional>
+
+namespace vendrel::client::frames {
+class BillForm;
+}
 
 namespace vendrel::client::sales {
 
@@ -47,6 +52,23 @@ struct SaleVariant {
 };
 
 const QVector<SaleVariant> &saleVariants();
+
+// ---------------------------------------------------------------- quoting
+
+// What a quote sets on a sale form beside its fields: the customer kind of a retail
+// form (temporary or not; switching runs the form's own change), the whole-bill
+// discount (also as applied, so that the rows keep theirs) with the price level, and the
+// totals after the rows.
+struct QuoteTarget {
+    bool retail = true;
+    bool edit = false;
+    std::function<void(bool temporary)> customerKind;
+    std::function<void(double billDisc, int priceLevel)> discAndLevel;
+    std::function<void()> refresh;
+};
+// Runs a quote command (MenuItem1 orders, MenuItem2 sale-outs, N6 contracts) through
+// its picker; false when nothing was taken (salequote.cpp).
+bool quoteIntoSale(frames::BillForm &f, const QString &command, const QuoteTarget &t);
 
 // ---------------------------------------------------------------- header boxes
 

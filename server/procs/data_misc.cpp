@@ -165,12 +165,21 @@ VENDREL_PROCEDURE(aa_getprice1)
 }
 
 // aa_getprice2: the price of goods @i4 for bill kind @i2 (0 retail: the reference
-// sale price, 1 wholesale: wholesale price 1, 3 sale bills: the list price and
-// discount of customer @i5's latest audited sale row of the goods, no row without
-// one; other kinds, purchase and stock, at cost) as the column price.
+// sale price, 1 wholesale: wholesale price 1, 2 sales orders and 3 sale bills: the
+// list price and discount of customer @i5's latest audited order or sale row of the
+// goods, no row without one; other kinds, purchase and stock, at cost) as the column
+// price.
 VENDREL_PROCEDURE(aa_getprice2)
 {
     const qint64 kind = p.integer(QStringLiteral("@i2"));
+    if (kind == 2) {
+        p.rows = p.db.query(QStringLiteral("select d.goodsid, d.oldprice as price, d.disc from ss_orderdetail d "
+                                           "join ss_order h on h.orderid = d.orderid where d.goodsid = ? and "
+                                           "h.customerid = ? and h.billstate = 1 "
+                                           "order by h.billdate desc, d.orderdetailid desc"),
+                            {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))}, 1);
+        return 0;
+    }
     if (kind == 3) {
         p.rows = p.db.query(QStringLiteral("select d.goodsid, d.oldprice as price, d.disc from ss_saledetail d "
                                            "join ss_sale h on h.saleid = d.saleid where d.goodsid = ? and "

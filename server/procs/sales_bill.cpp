@@ -35,6 +35,11 @@
 //   audited, or the ledger refuses to withdraw the item; else everything the audit
 //   made is taken back.
 // - Delete: open bills only, with their rows and commission lines.
+// - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
+//   only on sale-outs; 2 a row of an audited sale-out of the same typeflag, only on
+//   returns; 5 an audited sales contract in force, only on retail sale-outs. The
+//   rows quoting one order or sale-out row never exceed its qty; the source's referqty
+//   (and an order row's notqty) follows every save, change and removal of them.
 #include "common/linerules.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
@@ -378,6 +383,126 @@ PlanTerms readPlanTerms(ProcCall &p, qint64 goods, qint64 department)
     if (disc != -99)
         t.disc = Decimal::parse(QString::number(disc, 'f', 4));
     return t;
+}
+
+// ---------------------------------------------------------------- quoted rows
+
+const QString kBadSource = QStringLiteral("不能引用该类单据（来源类型%1）！");
+const QString kOrderRowClosed = QStringLiteral("引用的销售订单明细不存在、未审核或已终止！");
+const QString kOverOrdered = QStringLiteral("产品【%1】的数量超过销售订单的未售数量(%2)！");
+const QString kSaleRowUnfit = QStringLiteral("引用的销售出库单明细不存在、未审核或类型不符！");
+const QString kOverSold = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
+const QString kNoContract = QStringLiteral("引用的销售合同不存在、未审核或不在有效期内！");
+
+struct Quote {
+    int type = 0;
+    qint64 id = 0;
+    bool operator==(const Quote &) const = default;
+};
+constexpr int kQuotesOrder = 1, kQuotesSale = 2, kQuotesContract = 5;
+
+Quote quoteOf(ProcCall &p, qint64 rowId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select referbilltype, referbillid from ss_saledetail where saledetailid = ?"), {rowId});
+    if (r.rows.isEmpty())
+        return {};
+    return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong()};
+}
+
+// The counted source rows: their table, key and the kind of the rows that quote them.
+struct CountedSource {
+    const char *table, *key;
+};
+std::optional<CountedSource> countedSource(int type)
+{
+    if (type == kQuotesOrder)
+        return CountedSource{"ss_orderdetail", "orderdetailid"};
+    if (type == kQuotesSale)
+        return CountedSource{"ss_saledetail", "saledetailid"};
+    return std::nullopt;
+}
+
+// Brings the source row's referqty (and an order row's notqty) up to the rows that
+// quote it now; answers its qty and the new referqty.
+std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q)
+{
+    const std::optional<CountedSource> s = countedSource(q.type);
+    if (!s || q.id <= 0)
+        return {};
+    const QString table = QString::fromLatin1(s->table), key = QString::fromLatin1(s->key);
+    p.db.exec(QStringLiteral("update %1 set referqty = (select coalesce(sum(d.qty), 0) from ss_saledetail d where "
+                             "d.referbilltype = ? and d.referbillid = ?) where %2 = ?")
+                  .arg(table, key),
+              {q.type, q.id, q.id});
+    if (q.type == kQuotesOrder)
+        p.db.exec(QStringLiteral("update ss_orderdetail set notqty = case when qty > referqty then qty - referqty "
+                                 "else 0 end where orderdetailid = ?"),
+                  {q.id});
+    const RowPacket r = p.db.query(QStringLiteral("select qty, referqty from %1 where %2 = ?").arg(table, key), {q.id});
+    if (r.rows.isEmpty())
+        return {};
+    return {Decimal::fromVariant(r.rows.first().value(0)), Decimal::fromVariant(r.rows.first().value(1))};
+}
+
+// The quote of a row just inserted or changed (fresh: it names this source for the
+// first time): the kind fits the bill, the source stands, and the rows quoting it stay
+// within its quantity. A row that quotes nothing passes.
+void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
+{
+    const Quote q = quoteOf(p, rowId);
+    if (q.type == 0)
+        return;
+    const QString goods =
+        p.db.scalar(QStringLiteral("select g.name from ss_saledetail d left join aa_goods g on g.goodsid = d.goodsid "
+                                   "where d.saledetailid = ?"),
+                    {rowId})
+            .toString();
+    const Decimal own =
+        Decimal::fromVariant(p.db.scalar(QStringLiteral("select qty from ss_saledetail where saledetailid = ?"), {rowId}));
+    switch (q.type) {
+    case kQuotesOrder: {
+        if (!b.saleOut())
+            throw bills::BillRefused(kBadSource.arg(q.type));
+        const QString open = fresh ? QStringLiteral(" and d.escqty = 0") : QString();
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail d join ss_order h on h.orderid = d.orderid "
+                                       "where d.orderdetailid = ? and h.billstate = 1") + open,
+                        {q.id})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kOrderRowClosed);
+        const auto [qty, quoted] = recount(p, q);
+        if (quoted > qty)
+            throw bills::BillRefused(kOverOrdered.arg(goods, (qty - (quoted - own)).toString()));
+        return;
+    }
+    case kQuotesSale: {
+        if (b.saleOut())
+            throw bills::BillRefused(kBadSource.arg(q.type));
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail d join ss_sale h on h.saleid = d.saleid "
+                                       "where d.saledetailid = ? and h.billstate = 1 and h.billtype = 0 and "
+                                       "h.typeflag = ?"),
+                        {q.id, b.typeflag})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kSaleRowUnfit);
+        const auto [qty, quoted] = recount(p, q);
+        if (quoted > qty)
+            throw bills::BillRefused(kOverSold.arg(goods, (qty - (quoted - own)).toString()));
+        return;
+    }
+    case kQuotesContract: {
+        if (!b.retail() || !b.saleOut())
+            throw bills::BillRefused(kBadSource.arg(q.type));
+        const QDateTime today(p.now().date(), QTime(0, 0));
+        if (p.db.scalar(QStringLiteral("select count(*) from oa_draftcontract where draftcontractid = ? and "
+                                       "billstate = 1 and billtype = 0 and (startdate is null or startdate < ?) and "
+                                       "(enddate is null or enddate >= ?)"),
+                        {q.id, today.addDays(1), today})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kNoContract);
+        return;
+    }
+    }
+    throw bills::BillRefused(kBadSource.arg(q.type));
 }
 
 // ---------------------------------------------------------------- rows
@@ -818,14 +943,30 @@ VENDREL_PROCEDURE(ss_sale_edit)
                 throw bills::BillRefused(kBadBillType);
             forget(id);
             return 0;
-        case 1: return checkLater(p, b, bills::insertDetail(p, saleTables()));
-        case 2: {
-            bills::updateDetail(p, saleTables());
-            const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
-                                              QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
+        case 1: {
+            const qint64 row = bills::insertDetail(p, saleTables());
+            checkQuote(p, b, row, true);
             return checkLater(p, b, row);
         }
-        case 3: bills::deleteDetail(p, saleTables()); return 0;
+        case 2: {
+            const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
+                                              QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
+            const Quote before = quoteOf(p, row);
+            bills::updateDetail(p, saleTables());
+            const Quote after = quoteOf(p, row);
+            if (!(before == after))
+                recount(p, before);
+            checkQuote(p, b, row, !(before == after));
+            return checkLater(p, b, row);
+        }
+        case 3: {
+            const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
+                                              QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
+            const Quote before = quoteOf(p, row);
+            bills::deleteDetail(p, saleTables());
+            recount(p, before);
+            return 0;
+        }
         }
         throw bills::BillRefused(kBadAction);
     });
@@ -960,8 +1101,13 @@ VENDREL_PROCEDURE(ss_sale_delete)
             throw bills::BillRefused(kAuditedDelete);
         p.db.exec(QStringLiteral("delete from aa_dispatchdetail where referbilltype = ? and referbillid = ?"),
                   {kCommissionReferKind, id});
+        const RowPacket quotes = p.db.query(QStringLiteral("select distinct referbilltype, referbillid from ss_saledetail "
+                                                          "where saleid = ? and referbilltype in (?, ?)"),
+                                           {id, kQuotesOrder, kQuotesSale});
         p.db.exec(QStringLiteral("delete from ss_saledetail where saleid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ss_sale where saleid = ?"), {id});
+        for (const auto &q : quotes.rows)
+            recount(p, {q.value(0).toInt(), q.value(1).toLongLong()});
         forget(id);
         return 0;
     });

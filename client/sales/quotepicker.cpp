@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The quoting picker (quotepicker.h).
+#include "client/sales/quotepicker.h"
+
+#include "client/common/datagrid.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/querydesk.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <deque>
+
+namespace vendrel::client::sales {
+
+using frames::PagedList;
+using frames::PagedListDecl;
+
+namespace {
+
+const QString kRangeBox = QStringLiteral("ComboBox2");
+const QString kTick = QStringLiteral("by_selectflag");
+
+int rangeOf(const PagedList &list)
+{
+    const auto *box = list.findChild<QComboBox *>(kRangeBox);
+    return box ? box->currentIndex() : 0;
+}
+
+class QuotePicker : public frames::FrameWindow {
+public:
+    QuotePicker(const QuotePickerDecl &d, const QVariantMap &args, QWidget *owner) : FrameWindow(owner), m_decl(d)
+    {
+        setObjectName(d.formClass);
+        setWindowTitle(d.caption);
+        setMinimumSize(835, 500);
+        frames::setArguments(this, args);
+        setProperty("Picked", 0);
+        setProperty("Confirmed", false);
+
+        auto *split = new QSplitter(Qt::Vertical, this);
+        m_headers = new PagedList(headerList(), split);
+        m_headers->setObjectName(QStringLiteral("Headers"));
+        frames::embedList(m_headers);
+        m_headers->rows().setObjectName(QStringLiteral("ClientDataSet1"));
+        split->addWidget(m_headers);
+        split->addWidget(buildRows(split));
+
+        auto *lay = new QVBoxLayout(this);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(split);
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false);
+
+        // Moving to another bill reads its rows; the ticks go with the old rows.
+        connect(&m_headers->rows(), &RowSet::currentChanged, this, [this] { loadRows(); });
+        connect(&m_headers->rows(), &RowSet::resetDone, this, [this] { loadRows(); });
+        resize(835, 500);
+    }
+
+    void loadRows()
+    {
+        RowSet &h = m_headers->rows();
+        const qint64 id = h.isActive() && !h.isEmpty() ? h.fieldValue(m_decl.headers.key).toLongLong() : 0;
+        m_rows->close();
+        const QString part = m_decl.rowsPart ? m_decl.rowsPart(*this) : QString();
+        if (!OpenQuery(*m_rows, queryRequest(0, 0, m_decl.rowsQuery, 1, part + m_decl.rowsCondition.arg(id))))
+            m_rows->close();
+    }
+
+    void confirm()
+    {
+        const bool picked = m_rows->isActive() && !m_rows->isEmpty();
+        setProperty("Picked", picked ? 1 : 0);
+        setProperty("Confirmed", picked);
+        close();
+    }
+
+private:
+    PagedListDecl headerList()
+    {
+        PagedListDecl h = m_decl.headers;
+        h.formClass = m_decl.formClass;
+        h.caption = m_decl.caption;
+        h.condition = QStringLiteral(" 1=1");
+        h.readOnly = true;
+        h.markField.clear();
+        h.child = false;
+        h.codeField = QStringLiteral("billcode");
+        h.doubleClicked = [](PagedList &) {}; // a bill is taken with its rows, below
+        const QString key = h.key;
+        const QString base = m_decl.baseClause;
+        const auto clause = m_decl.clause;
+        auto suffix = [key, base, clause](const PagedList &list) {
+            return quoteRangeSuffix(rangeOf(list), key, frames::deskToday()()) + base +
+                   (clause ? clause(*list.window()) : QString());
+        };
+        const auto advanced = m_decl.advanced;
+        h.extendTop = [advanced](PagedList &list, QBoxLayout *bar) {
+            auto *box = new QComboBox(bar->parentWidget());
+            box->setObjectName(kRangeBox);
+            box->addItems(quoteRanges());
+            bar->insertWidget(0, box);
+            QObject::connect(box, &QComboBox::activated, &list, [&list] {
+                list.reload();
+                if (auto *mode = list.findChild<QWidget *>(QStringLiteral("ComboBox1")))
+                    mode->setFocus();
+            });
+            if (advanced) {
+                auto *more = new QToolButton(bar->parentWidget());
+                more->setObjectName(QStringLiteral("SpeedButton4"));
+                more->setText(QStringLiteral("高级查询"));
+                more->setStyleSheet(QStringLiteral("font-weight: bold; color: blue"));
+                QObject::connect(more, &QToolButton::clicked, &list, [&list, advanced] { advanced(list); });
+                bar->addWidget(more);
+            }
+        };
+        h.conditionSuffix = suffix;
+        h.opening = [suffix](PagedList &list) { list.setCondition(list.declaration().condition + suffix(list)); };
+        return h;
+    }
+
+    QWidget *buildRows(QWidget *parent)
+    {
+        auto *tabs = new QTabWidget(parent);
+        tabs->setObjectName(QStringLiteral("PageControl1"));
+        auto *page = new QWidget(tabs);
+        page->setObjectName(QStringLiteral("TabSheet1"));
+        auto *lay = new QVBoxLayout(page);
+        auto *bar = new QHBoxLayout;
+        auto button = [&](const QString &name, const QString &caption, std::function<void()> run) {
+            auto *b = new QToolButton(page);
+            b->setObjectName(name);
+            b->setText(caption);
+            connect(b, &QToolButton::clicked, this, std::move(run));
+            bar->addWidget(b);
+        };
+        button(QStringLiteral("SpeedButton5"), QStringLiteral("全选"), [this] { tickRows(*m_rows, Tick::All); });
+        button(QStringLiteral("SpeedButton6"), QStringLiteral("全清"), [this] { tickRows(*m_rows, Tick::None); });
+        button(QStringLiteral("SpeedButton7"), QStringLiteral("反选"), [this] { tickRows(*m_rows, Tick::Invert); });
+        button(QStringLiteral("SpeedButton8"), QStringLiteral("确定"), [this] { confirm(); });
+        button(QStringLiteral("SpeedButton9"), QStringLiteral("取消"), [this] { close(); });
+        for (const RowsButton &r : m_decl.buttons)
+            button(r.name, r.caption, [this, run = r.run] {
+                if (m_rows->isActive() && !m_rows->isEmpty())
+                    run(*this);
+            });
+        bar->addStretch();
+        lay->addLayout(bar);
+
+        m_rows = new RowSet(this);
+        m_rows->setObjectName(QStringLiteral("ClientDataSet2"));
+        m_grid = new DataGrid(page);
+        m_grid->setObjectName(QStringLiteral("DBGridEh2"));
+        m_grid->setRowSet(m_rows);
+        m_grid->setColumns(frames::gridColumns(m_decl.rowColumns));
+        m_grid->setFrozenColumns(3);
+        lay->addWidget(m_grid, 1);
+        // A click on the tick column flips the row's tick; a double click takes the rows.
+        connect(m_grid->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+            if (i.isValid() && m_grid->column(i.column()).field == kTick && m_rows->currentRow() >= 0)
+                m_rows->setValue(m_rows->currentRow(), kTick, !m_rows->value(m_rows->currentRow(), kTick).toBool());
+        });
+        connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] { confirm(); });
+        tabs->addTab(page, m_decl.rowsCaption);
+        return tabs;
+    }
+
+    QuotePickerDecl m_decl;
+    PagedList *m_headers = nullptr;
+    RowSet *m_rows = nullptr;
+    DataGrid *m_grid = nullptr;
+};
+
+} // namespace
+
+QStringList quoteRanges()
+{
+    return {QStringLiteral("今日业务"), QStringLiteral("本月业务"), QStringLiteral("全部业务")};
+}
+
+QString quoteRangeSuffix(int range, const QString &key, const QDate &today)
+{
+    switch (range) {
+    case 0: return QStringLiteral(" and") + frames::todayCondition(QStringLiteral("a.billdate"), today);
+    case 1: return QStringLiteral(" and") + frames::monthCondition(QStringLiteral("a.billdate"), today);
+    default: return QStringLiteral(" and a.") + key + QStringLiteral(">0");
+    }
+}
+
+QString nameSearch(const char *alias)
+{
+    const QString a = QLatin1String(alias);
+    return QStringLiteral(" (") + a + QStringLiteral(".name like '%%1%' or ") + a + QStringLiteral(".namecode like '%%1%')");
+}
+
+void tickRows(RowSet &rows, Tick how, const QString &field)
+{
+    if (!rows.isActive() || rows.isEmpty())
+        return;
+    const int current = rows.currentRow();
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const bool on = how == Tick::All ? true : how == Tick::None ? false : !rows.value(r, field).toBool();
+        rows.setValue(r, field, on);
+    }
+    rows.setCurrentRow(current);
+}
+
+QVector<int> tickedRows(const RowSet &rows, const QString &field)
+{
+    QVector<int> out;
+    if (!rows.isActive())
+        return out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.value(r, field).toBool())
+            out << r;
+    return out;
+}
+
+PagedList *quoteHeaders(frames::FrameWindow &picker) { return picker.findChild<PagedList *>(QStringLiteral("Headers")); }
+
+RowSet *quoteRows(frames::FrameWindow &picker) { return picker.findChild<RowSet *>(QStringLiteral("ClientDataSet2")); }
+
+void reloadQuotePicker(frames::FrameWindow &picker)
+{
+    PagedList *headers = quoteHeaders(picker);
+    if (!headers)
+        return;
+    headers->refresh();
+    if (auto *p = dynamic_cast<QuotePicker *>(&picker))
+        p->loadRows();
+}
+
+QuotePickerRegistrar::QuotePickerRegistrar(QuotePickerDecl decl)
+{
+    frames::FormInfo info;
+    info.formClass = decl.formClass;
+    info.caption = decl.caption;
+    info.query = decl.headers.query;
+    info.condition = QStringLiteral(" 1=1");
+    info.reachedFrom = decl.reachedFrom;
+    info.args = decl.walkerArgs;
+    frames::DialogRegistrar<QuotePicker>(info, std::move(decl));
+}
+
+} // namespace vendrel::client::sales

@@ -1,0 +1,774 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/sales/salesorder.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/billlist.h"
+#include "client/frames/customerchoice.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/login/dialogs.h"
+#include "client/main/sessionsettings.h"
+#include "client/print/printreport.h"
+#include "client/sales/quotepicker.h"
+#include "client/sales/salebill.h"
+#include "client/session/clientsession.h"
+#include "common/linerules.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace vendrel::client::sales {
+
+using frames::BillForm;
+using frames::Column;
+using frames::Display;
+using frames::EditorField;
+using frames::FieldKind;
+using frames::PagedList;
+using frames::PickerCombo;
+using frames::PickerProfile;
+
+namespace {
+
+const QString kStateName = QStringLiteral("orderState");
+const QString kCustomer = QStringLiteral("customerid");
+const QString kDepartment = QStringLiteral("departmentid");
+const QString kSalesman = QStringLiteral("salesmanid");
+const QString kTitle = QStringLiteral("销售订单");
+const QString kCallImport = QStringLiteral("导入来电信息");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+const QString kAccredited = QStringLiteral("您已被授权修改折扣！");
+const QString kTemporaryUnreadable = QStringLiteral("临时客户资料读取失败！");
+constexpr int kOrderBillKind = 9; // GetNewBillCode's kind of sales orders
+constexpr int kHeaderQuery = 50, kRowsQuery = 51;
+constexpr int kCompaniesQuery = 44, kStaffQuery = 36;
+constexpr int kOrderReport = 200;
+
+// What an order form keeps beside its fields.
+struct OrderState : QObject {
+    explicit OrderState(QObject *parent) : QObject(parent) { setObjectName(kStateName); }
+    int priceLevel = 0;
+    double customerDisc = 0;
+    double lowestDisc = 0;
+    qint64 authoriser = 0;
+    // The prices of each row when it was last posted, by storage row.
+    struct Posted {
+        Decimal oldPrice, disc, newPrice;
+    };
+    QHash<int, Posted> posted;
+};
+
+OrderState &stateOf(BillForm &f) { return *static_cast<OrderState *>(f.findChild<QObject *>(kStateName)); }
+
+Decimal dec(const QVariant &v) { return Decimal::fromVariant(v); }
+
+void takeCustomer(BillForm &f, const QVariantMap &row)
+{
+    for (const HeaderValue &h : customerHeader(row, false)) {
+        if (!f.control(h.field))
+            continue;
+        if (h.id >= 0)
+            f.setChosen(h.field, h.id, h.id == 0 ? QString() : h.text);
+        else
+            f.setValue(h.field, h.text);
+    }
+    OrderState &s = stateOf(f);
+    s.priceLevel = row.value(QStringLiteral("sprice")).toInt();
+    s.customerDisc = row.value(QStringLiteral("srate2")).toDouble();
+}
+
+// ---------------------------------------------------------------- rows
+
+QString postOrderRow(BillForm &f, int row)
+{
+    OrderState &s = stateOf(f);
+    RowSet &rows = f.detail().rows();
+    if (boundByPriceRestriction() && rows.value(row, u"disc").toDouble() < s.lowestDisc)
+        return kOrderDiscTooLow;
+    const int storage = rows.storageRow(row);
+    OrderState::Posted start;
+    if (auto it = s.posted.constFind(storage); it != s.posted.constEnd()) {
+        start = *it;
+    } else if (rows.value(row, u"orderdetailid").toLongLong() > 0) {
+        auto original = [&](const char16_t *field) {
+            return dec(rows.originalValue(storage, rows.fieldIndex(QString::fromUtf16(field))));
+        };
+        start = {original(u"oldprice"), original(u"disc"), original(u"newprice")};
+    }
+    const OrderRowValues v = orderRowRules({.startOld = start.oldPrice,
+                                            .startDisc = start.disc,
+                                            .startNew = start.newPrice,
+                                            .oldPrice = dec(rows.value(row, u"oldprice")),
+                                            .disc = dec(rows.value(row, u"disc")),
+                                            .newPrice = dec(rows.value(row, u"newprice")),
+                                            .qty = dec(rows.value(row, u"qty")),
+                                            .taxRate = dec(rows.value(row, u"taxrate"))});
+    rows.setValue(row, u"oldprice", v.oldPrice.toDouble());
+    rows.setValue(row, u"disc", v.disc.toDouble());
+    rows.setValue(row, u"newprice", v.newPrice.toDouble());
+    rows.setValue(row, u"amount", v.amount.toDouble());
+    rows.setValue(row, u"taxamount", v.tax.toDouble());
+    rows.setValue(row, u"goodsamount", v.total.toDouble());
+    s.posted.insert(storage, {v.oldPrice, v.disc, v.newPrice});
+    return {};
+}
+
+QVariantMap rowOf(const RowSet &rows, int r)
+{
+    QVariantMap out;
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
+    return out;
+}
+
+// A picked goods: one more of a row of the same goods, else a new row; posted.
+bool addGoods(BillForm &f, const QVariantMap &goods)
+{
+    OrderState &s = stateOf(f);
+    RowSet &rows = f.detail().rows();
+    const qint64 goodsId = goods.value(QStringLiteral("goodsid")).toLongLong();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.value(r, u"goodsid").toLongLong() == goodsId) {
+            rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + 1);
+            rows.setCurrentRow(r);
+            return f.postRow(r);
+        }
+    const QString column = GetPriceFieldName(s.priceLevel);
+    std::optional<QVariantMap> history;
+    if (column == QLatin1String("historyprice")) {
+        RowSet &prices = clientContext().cltCDS2;
+        if (QueryGoodsPrices(0, 2, 0, goodsId, f.value(kCustomer).toLongLong()) && !prices.isEmpty())
+            history = rowOf(prices, 0);
+    }
+    const NewRowPrice price = orderRowPrice(column, goods, s.customerDisc, history ? &*history : nullptr);
+    const int r = rows.appendRow();
+    auto from = [&](const char *column) { return goods.value(QString::fromLatin1(column)); };
+    rows.setValue(r, u"goodsid", goodsId);
+    rows.setValue(r, u"by_goodsno", from("tablecode"));
+    rows.setValue(r, u"by_goodsname", from("name"));
+    rows.setValue(r, u"by_goodsmodal", from("goodsmodal"));
+    rows.setValue(r, u"by_goodsunit", from("by_goodsunit"));
+    rows.setValue(r, u"by_goodscolor", from("by_goodscolor"));
+    rows.setValue(r, u"qty", 1);
+    rows.setValue(r, u"oldprice", price.oldPrice);
+    rows.setValue(r, u"disc", price.disc);
+    rows.setValue(r, u"taxrate", sessionSettings().salerate);
+    rows.setCurrentRow(r);
+    return f.postRow(r);
+}
+
+// 新增明细: the ticked goods of the goods chooser (no store asked), until a post is refused.
+void addByChooser(BillForm &f)
+{
+    if (f.value(kCustomer).toLongLong() == 0) {
+        ShowMessage(&f, kOrderNoCustomerYet);
+        f.control(kCustomer)->setFocus();
+        return;
+    }
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"), {{QStringLiteral("useStore"), false}},
+                                       QStringLiteral("选择产品"));
+    if (!w || !w->property("picked").toBool())
+        return;
+    const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!picked)
+        return;
+    const int tick = picked->fieldIndex(QStringLiteral("selectflag"));
+    for (int r = 0; r < picked->rowCount(); ++r)
+        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, rowOf(*picked, r)))
+            return;
+}
+
+// ---------------------------------------------------------------- header
+
+void lockPriceColumns(BillForm &f)
+{
+    DataGrid *grid = f.detail().grid();
+    const bool bound = boundByPriceRestriction();
+    for (const QString &field : {QStringLiteral("oldprice"), QStringLiteral("newprice")})
+        if (const int c = grid->findColumn(field); c >= 0)
+            grid->model()->column(c).readOnly = bound;
+    grid->model()->columnsChanged();
+}
+
+void readLowestDisc(BillForm &f)
+{
+    OrderState &s = stateOf(f);
+    s.authoriser = 0;
+    s.lowestDisc = 0;
+    RowSet &staff = clientContext().cltCDS2;
+    staff.close();
+    if (OpenQuery(staff, queryRequest(0, 0, kStaffQuery, 1,
+                                      QStringLiteral(" a.staffid=%1").arg(clientContext().currentStaffId()))) &&
+        !staff.isEmpty())
+        s.lowestDisc = std::min(staff.value(0, u"lowdisc1").toDouble(), staff.value(0, u"lowdisc2").toDouble());
+}
+
+// 正式客户 / 临时客户.
+void setCustomerKind(BillForm &f, bool temporary)
+{
+    QWidget *customer = f.control(kCustomer);
+    if (!temporary) {
+        customer->setEnabled(true);
+        f.setChosen(kCustomer, 0, QString());
+        customer->setFocus();
+        return;
+    }
+    RowSet &rows = clientContext().cltCDS2;
+    rows.close();
+    if (!OpenQuery(rows, queryRequest(0, 0, kCompaniesQuery, 1, QStringLiteral(" a.companyid=1"))) || rows.isEmpty()) {
+        ShowMessage(&f, kTemporaryUnreadable);
+        if (auto *formal = f.findChild<QRadioButton *>(QStringLiteral("RadioButton1")))
+            formal->setChecked(true);
+        return;
+    }
+    const QVariantMap row = rowOf(rows, 0);
+    takeCustomer(f, row);
+    f.setValue(QStringLiteral("phone"), row.value(QStringLiteral("phone")).toString());
+    f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
+    customer->setEnabled(false);
+    f.control(QStringLiteral("contractno"))->setFocus();
+}
+
+void setKindSilently(BillForm &f, bool temporary)
+{
+    auto *radio = f.findChild<QRadioButton *>(temporary ? QStringLiteral("RadioButton2") : QStringLiteral("RadioButton1"));
+    if (!radio || radio->isChecked())
+        return;
+    QSignalBlocker block(radio);
+    radio->setChecked(true);
+}
+
+void offerNewCustomer(BillForm &f, PickerCombo &box)
+{
+    const QString typed = box.currentText();
+    std::optional<frames::QuickAddedCustomer> made;
+    if (!typed.isEmpty() && AskYesNo(&f, kAskNewCustomer, QStringLiteral("询问")))
+        made = frames::quickAddCustomer(&f, typed, f.value(QStringLiteral("adr")), false);
+    if (made) {
+        f.setChosen(kCustomer, made->id, made->name);
+        f.setValue(QStringLiteral("linkman"), made->linkman);
+        f.setValue(QStringLiteral("phone"), made->phone);
+        f.setValue(QStringLiteral("adr"), made->adr);
+        // A new customer has no price level or discount of his own yet.
+        stateOf(f).priceLevel = 2;
+        stateOf(f).customerDisc = 1;
+    } else {
+        f.setChosen(kCustomer, 0, QString());
+    }
+    f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
+}
+
+void chooseCustomer(BillForm &f)
+{
+    const std::optional<QVariantMap> row = frames::chooseCustomer(&f);
+    if (!row)
+        return;
+    setKindSilently(f, false);
+    f.control(kCustomer)->setEnabled(true);
+    takeCustomer(f, *row);
+    f.control(kCustomer)->setFocus();
+}
+
+void chooseAddress(BillForm &f)
+{
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_Adr_Select1"), {}, QStringLiteral("选择地址"));
+    if (!w || !w->property("confirmed").toBool())
+        return;
+    if (const QString adr = w->property("addressText").toString(); !adr.isEmpty()) {
+        f.setValue(QStringLiteral("adr"), adr);
+        f.control(kDepartment)->setFocus();
+    }
+}
+
+void accreditDiscount(BillForm &f)
+{
+    auto *session = dynamic_cast<ClientSession *>(clientContext().server);
+    if (!session) {
+        ShowMessage(&f, NotAvailableText(QStringLiteral("折扣授权")));
+        return;
+    }
+    DiscAccreditDialog d(*session, 2, &f);
+    RunDialog(&d);
+    if (!d.accredited)
+        return;
+    stateOf(f).lowestDisc = d.discountLimit;
+    stateOf(f).authoriser = d.authoriserId;
+    ShowMessage(&f, kAccredited);
+}
+
+// 导入来电信息: a new order for the caller ("CallerData" of the form or its owners).
+void importCall(BillForm &f)
+{
+    f.startNewBill();
+    QVariantMap call;
+    for (QObject *o = &f; o && call.isEmpty(); o = o->parent())
+        call = o->property("CallerData").toMap();
+    const qint64 customer = call.value(QStringLiteral("customerId")).toLongLong();
+    if (customer < 2) {
+        if (auto *temporary = f.findChild<QRadioButton *>(QStringLiteral("RadioButton2")))
+            temporary->setChecked(true);
+    } else {
+        setKindSilently(f, false);
+        f.control(kCustomer)->setEnabled(true);
+    }
+    f.setChosen(kCustomer, customer < 2 ? f.value(kCustomer).toLongLong() : customer,
+                call.value(QStringLiteral("customerName")).toString());
+    f.setValue(QStringLiteral("linkman"), call.value(QStringLiteral("linkman")).toString());
+    f.setValue(QStringLiteral("phone"), call.value(QStringLiteral("phone")).toString());
+    f.setValue(QStringLiteral("adr"), call.value(QStringLiteral("adr")).toString());
+}
+
+void fieldChanged(BillForm &f, const QString &field)
+{
+    if (field == kCustomer) {
+        PickerCombo *box = f.picker(kCustomer);
+        if (box->chosenId() != 0 && !box->chosenRow().isEmpty())
+            takeCustomer(f, box->chosenRow());
+    } else if (field == kSalesman) {
+        const QVariantMap row = f.picker(kSalesman)->chosenRow();
+        if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid")))
+            f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
+                        row.value(QStringLiteral("by_department")).toString());
+    }
+}
+
+// A new order: back to 正式客户, the next code, the operator's limit and no authoriser.
+void startOrder(BillForm &f)
+{
+    OrderState &s = stateOf(f);
+    s.posted.clear();
+    if (QCheckBox *print = f.printBox())
+        print->setChecked(sessionSettings().defaultprint);
+    setKindSilently(f, false);
+    f.control(kCustomer)->setEnabled(true);
+    f.setValue(QStringLiteral("billcode"), GetNewBillCode(kOrderBillKind));
+    f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+    f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
+    lockPriceColumns(f);
+    readLowestDisc(f);
+    f.control(kCustomer)->setFocus();
+}
+
+void loadOrder(BillForm &f, const RowSet &head)
+{
+    OrderState &s = stateOf(f);
+    s.posted.clear();
+    if (head.value(0, kCustomer).toLongLong() < 2) {
+        setKindSilently(f, true);
+        f.control(kCustomer)->setEnabled(false);
+    }
+    s.priceLevel = head.value(0, u"by_sprice").toInt();
+    s.customerDisc = head.value(0, u"by_srate2").toDouble();
+    lockPriceColumns(f);
+    readLowestDisc(f);
+}
+
+QString beforeSave(BillForm &f, bool, QString *field)
+{
+    if (f.value(kCustomer).toLongLong() == 0) {
+        *field = kCustomer;
+        return kNoCustomer;
+    }
+    if (f.detail().rows().rowCount() == 0)
+        return kNoRows;
+    return {};
+}
+
+QWidget *buildTitle(BillForm &f)
+{
+    new OrderState(&f);
+    QHBoxLayout *bar = f.titleBar();
+    auto *title = new QLabel(kTitle, &f);
+    title->setObjectName(QStringLiteral("Label25"));
+    bar->addWidget(title);
+    auto *formal = new QRadioButton(QStringLiteral("正式客户"), &f);
+    formal->setObjectName(QStringLiteral("RadioButton1"));
+    formal->setChecked(true);
+    auto *temporary = new QRadioButton(QStringLiteral("临时客户"), &f);
+    temporary->setObjectName(QStringLiteral("RadioButton2"));
+    QObject::connect(formal, &QRadioButton::toggled, &f, [&f](bool on) {
+        if (on)
+            setCustomerKind(f, false);
+    });
+    QObject::connect(temporary, &QRadioButton::toggled, &f, [&f](bool on) {
+        if (on)
+            setCustomerKind(f, true);
+    });
+    bar->addWidget(formal);
+    bar->addWidget(temporary);
+    auto link = [&](const char *name, const char *text, const char *tip, void (*run)(BillForm &)) {
+        auto *b = new QToolButton(&f);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(QString::fromUtf8(text));
+        if (tip)
+            b->setToolTip(QString::fromUtf8(tip));
+        QObject::connect(b, &QToolButton::clicked, &f, [&f, run] { run(f); });
+        bar->addWidget(b);
+    };
+    link("Panel_HintCustomer", "客户名称", "点击查询详细客户资料", chooseCustomer);
+    link("Panel_HintAdr", "收货地址", "点击选择详细地址", chooseAddress);
+    link("SpeedButton2", "折扣授权", nullptr, accreditDiscount);
+    bar->addStretch();
+    if (QAction *call = f.command(QStringLiteral("MenuItem2")))
+        call->setVisible(false); // the main window's call hand-over clicks it
+    return nullptr;
+}
+
+QVector<Column> rowColumns()
+{
+    return {
+        {.field = "by_goodsno", .title = "编号", .width = 100, .footer = FooterKind::Text, .footerText = "合计"},
+        {.field = "by_goodsname", .title = "名称", .width = 120},
+        {.field = "by_goodsmodal", .title = "规格型号", .width = 80},
+        {.field = "by_goodsunit", .title = "单位", .width = 40},
+        {.field = "by_goodscolor", .title = "颜色", .width = 50},
+        {.field = "qty", .title = "订货数量", .width = 55, .footer = FooterKind::Sum, .editable = true},
+        {.field = "oldprice", .title = "原始单价", .width = 60, .editable = true},
+        {.field = "disc", .title = "折扣", .width = 45, .editable = true},
+        {.field = "newprice", .title = "业务单价", .width = 60, .editable = true},
+        {.field = "amount", .title = "金额", .width = 70, .footer = FooterKind::Sum},
+        {.field = "taxrate", .title = "税率", .width = 45, .editable = true},
+        {.field = "taxamount", .title = "税额", .width = 65, .footer = FooterKind::Sum},
+        {.field = "goodsamount", .title = "价税合计", .width = 75, .footer = FooterKind::Sum},
+        {.field = "remark", .title = "备注", .width = 150, .editable = true},
+    };
+}
+
+QVector<EditorField> headerFields()
+{
+    return {
+        {.field = kCustomer, .label = "客户名称", .kind = FieldKind::Lookup, .displayField = "by_customer"},
+        {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup, .displayField = "by_chargetype"},
+        {.field = "contractno", .label = "合同号码：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "合同号码太长！"},
+        {.field = "revdate", .label = "预计收货：", .kind = FieldKind::Date, .omitWhenEmpty = true},
+        {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup, .displayField = "by_traffic"},
+        {.field = "shopid", .label = "购买商场：", .kind = FieldKind::Lookup, .displayField = "by_shop"},
+        {.field = "linkman", .label = "联系人：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "联系人太长！"},
+        {.field = "phone", .label = "联系电话：", .maxBytes = 50, .omitWhenEmpty = true, .tooLongText = "联系电话太长！"},
+        {.field = "adr", .label = "收货地址", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "收货地址太长！"},
+        {.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
+        {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
+        {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
+        {.field = "by_balance", .label = "客户欠款：", .kind = FieldKind::Number, .initial = "0", .readOnly = true,
+         .local = true},
+        {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
+        {.field = "billcode", .label = "  单据编号：", .readOnly = true},
+        {.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true},
+    };
+}
+
+// The header boxes of the sale forms (without the invoice kind), moving on in the
+// order form's own order.
+QVector<frames::BillPicker> pickers()
+{
+    static const QHash<QString, QString> next{{kCustomer, "chargetypeid"}, {"chargetypeid", "contractno"},
+                                              {"trafficid", "shopid"},     {"shopid", "linkman"},
+                                              {kDepartment, kSalesman},    {kSalesman, "remark"}};
+    SaleVariant retail;
+    retail.typeflag = 0;
+    QVector<frames::BillPicker> out;
+    for (const SaleBoxSpec &b : saleBoxes(retail)) {
+        if (!next.contains(b.field))
+            continue;
+        const bool customer = b.box == SaleBox::Customer;
+        out << frames::BillPicker{
+            .field = b.field,
+            .profile =
+                [b, customer](BillForm &f) {
+                    PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, b.field, b.notFoundText)
+                                                  : PickerProfile::oneColumn(b.query, b.field, b.notFoundText);
+                    if (customer)
+                        p = PickerProfile::companies(frames::CompanyColumns::Customer, b.listBase, QString());
+                    else if (b.query == kCompaniesQuery)
+                        p = PickerProfile::companies(frames::CompanyColumns::Partner, b.listBase, b.notFoundText);
+                    p.idColumn = b.idColumn;
+                    p.condition = [b, &f](const QString &typed, qint64 chosen) {
+                        return saleBoxCondition(b, true, typed, chosen,
+                                                b.box == SaleBox::Salesman ? f.value(kDepartment).toLongLong() : 0);
+                    };
+                    if (customer && f.declaration().mode == frames::BillMode::Entry)
+                        p.leftUnchosen = [&f](PickerCombo &box) { offerNewCustomer(f, box); };
+                    return p;
+                },
+            .next = next.value(b.field)};
+    }
+    return out;
+}
+
+frames::BillDecl orderBill(bool edit)
+{
+    frames::BillDecl d{
+        .formClass = edit ? "TForm_SS_Order_Edit1" : "TForm_SS_Order",
+        .caption = edit ? "修改单据" : kTitle,
+        .family = 1,
+        .kind = 0,
+        .table = "ss_order",
+        .key = "orderid",
+        .query = kHeaderQuery,
+        .header = headerFields(),
+        .detail = {.table = "ss_orderdetail",
+                   .key = "orderdetailid",
+                   .link = "orderid",
+                   .query = kRowsQuery,
+                   .columns = rowColumns()},
+        .rightItem = "04001",
+        .auditRight = "0400107",
+        .mode = edit ? frames::BillMode::Edit : frames::BillMode::Entry,
+        .pickers = pickers(),
+        .headerColumns = 4,
+        .viewOnlyCaption = edit ? "单据明细" : "",
+        .printRight = edit ? "" : "0400106",
+        .minimumSize = {835, 500},
+        .newBill = startOrder,
+        .loaded = loadOrder,
+        .fieldChanged = fieldChanged,
+        .rowPost = postOrderRow,
+        .beforeSave = beforeSave,
+        .masterTail = [](BillForm &f) { return QStringList{QString::number(stateOf(f).authoriser), QString()}; },
+        .panel = [](BillForm &f) { return buildTitle(f); },
+        .reachedFrom = edit ? "TForm_SS_Order_Query1, the stock views" : "",
+    };
+    if (!edit)
+        d.print = [](qint64 id, QWidget *parent) { PrintReport(0, int(id), QString(), kOrderReport, parent); };
+    d.commands << frames::Command{.name = "N1",
+                                  .caption = "新增明细",
+                                  .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N),
+                                  .needsRow = false,
+                                  .run = [](frames::FrameWindow &w) {
+                                      if (auto *f = qobject_cast<BillForm *>(&w))
+                                          addByChooser(*f);
+                                  }};
+    if (!edit)
+        d.commands << frames::Command{.name = "MenuItem2",
+                                      .caption = kCallImport,
+                                      .needsRow = false,
+                                      .run = [](frames::FrameWindow &w) {
+                                          if (auto *f = qobject_cast<BillForm *>(&w))
+                                              importCall(*f);
+                                      }};
+    return d;
+}
+
+const frames::BillRegistrar entryForm(orderBill(false));
+const frames::BillRegistrar editorForm(orderBill(true), QStringLiteral("TForm_SS_Order_Query1, the stock views"));
+
+// ---------------------------------------------------------------- the list and the picker
+
+QString rowsExist(const char *match)
+{
+    return QStringLiteral(" exists (select 1 from ss_orderdetail x left join aa_goods y on x.goodsid=y.goodsid where "
+                          "a.orderid=x.orderid and %1)")
+        .arg(QString::fromLatin1(match));
+}
+
+QVector<frames::SearchMode> searchModes()
+{
+    return {
+        {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
+        {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
+        {.caption = "按制单人查询", .condition = nameSearch("b")},
+        {.caption = "按客户名称查询", .condition = nameSearch("d")},
+        {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
+        {.caption = "按联系电话查询", .condition = " a.phone like '%%1%'"},
+        {.caption = "按结算方式查询", .condition = nameSearch("e")},
+        {.caption = "按合同号码查询", .condition = " a.contractno like '%%1%'"},
+        {.caption = "按预计收货查询", .condition = " a.revdate like '%%1%'"},
+        {.caption = "按货运方式查询", .condition = nameSearch("f")},
+        {.caption = "按购买商场查询", .condition = nameSearch("i")},
+        {.caption = "按业务部门查询", .condition = nameSearch("g")},
+        {.caption = "按业务员查询", .condition = nameSearch("h")},
+        {.caption = "按收货地址查询", .condition = " a.adr like '%%1%' "},
+        {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%' "},
+        {.caption = "按审核人查询", .condition = nameSearch("c")},
+        {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
+        {.caption = "按产品编号查询", .condition = rowsExist("y.tablecode like '%%1%'")},
+        {.caption = "按产品名称查询", .condition = rowsExist("(y.name like '%%1%' or y.namecode like '%%1%')")},
+        {.caption = "按规格型号查询", .condition = rowsExist("y.goodsmodal like '%%1%'")},
+        {.caption = "显示全部"},
+    };
+}
+
+QVector<Column> headerColumns(bool withPrintMark)
+{
+    QVector<Column> c;
+    // The list marks printed orders and shows the state by colour; the picker names it.
+    if (withPrintMark)
+        c << Column{.field = "printqty", .title = "打印", .width = 40, .display = Display::Mark, .sortable = false};
+    else
+        c << Column{.field = "by_billstate", .title = "单据状态", .width = 60};
+    c << Column{.field = "billcode", .title = "单据编号", .width = 125}
+      << Column{.field = "billdate", .title = "制单日期", .width = 70, .display = Display::Date}
+      << Column{.field = "by_op", .title = "制单人", .width = 70}
+      << Column{.field = "by_customer", .title = "客户名称", .width = 120}
+      << Column{.field = "by_chargetype", .title = "结算方式", .width = 80}
+      << Column{.field = "contractno", .title = "合同号码", .width = 100}
+      << Column{.field = "revdate", .title = "预计收货", .width = 70, .display = Display::Date}
+      << Column{.field = "by_traffic", .title = "货运方式", .width = 70}
+      << Column{.field = "by_shop", .title = "购买商场", .width = 120}
+      << Column{.field = "by_department", .title = "业务部门", .width = 70}
+      << Column{.field = "by_salesman", .title = "业务员", .width = 70}
+      << Column{.field = "adr", .title = "收货地址", .width = 120}
+      << Column{.field = "linkman", .title = "联系人", .width = 80}
+      << Column{.field = "phone", .title = "联系电话", .width = 80}
+      << Column{.field = "empdate", .title = "审核时间", .width = 125}
+      << Column{.field = "by_emp", .title = "审核人", .width = 70}
+      << Column{.field = "remark", .title = "备注", .width = 200};
+    return c;
+}
+
+// The order rows of the list and the picker: the picker's tick first, the quoted
+// quantity as the list or the picker names it.
+QVector<Column> orderRows(bool picker)
+{
+    QVector<Column> c;
+    if (picker)
+        c << Column{.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check,
+                    .footer = FooterKind::Text, .editable = true, .footerText = "合计"};
+    c << Column{.field = "by_goodsno", .title = "编号", .width = 100, .footer = picker ? FooterKind::None : FooterKind::Text,
+                .footerText = picker ? "" : "合计"}
+      << Column{.field = "by_goodsname", .title = "名称", .width = 120}
+      << Column{.field = "by_goodsmodal", .title = "规格型号", .width = 80}
+      << Column{.field = "by_goodsunit", .title = "单位", .width = 40}
+      << Column{.field = "by_goodscolor", .title = "颜色", .width = 50}
+      << Column{.field = "qty", .title = "订货量", .width = 50, .footer = FooterKind::Sum}
+      << Column{.field = "referqty", .title = picker ? "已售量" : "到货量", .width = 50, .footer = FooterKind::Sum}
+      << Column{.field = "notqty", .title = picker ? "未售量" : "未到量", .width = 50, .footer = FooterKind::Sum}
+      << Column{.field = "oldprice", .title = "原始单价", .width = 65}
+      << Column{.field = "disc", .title = "折扣", .width = 50}
+      << Column{.field = "newprice", .title = "业务单价", .width = 65}
+      << Column{.field = "amount", .title = "金额", .width = 65, .footer = FooterKind::Sum}
+      << Column{.field = "taxrate", .title = "税率", .width = 50}
+      << Column{.field = "taxamount", .title = "税额", .width = 65, .footer = FooterKind::Sum}
+      << Column{.field = "goodsamount", .title = "价税合计", .width = 70, .footer = FooterKind::Sum}
+      << Column{.field = "remark", .title = "备注", .width = 150}
+      << Column{.field = "by_referbillcode", .title = "引用单号", .width = 125};
+    return c;
+}
+
+// Print 200; a print done counts on the server and in the row.
+bool printOrder(PagedList &list, qint64 id)
+{
+    if (!PrintReport(0, int(id), QString(), kOrderReport, &list).done())
+        return false;
+    frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+        QVariant in = requestOf({QStringLiteral("ss_order"), QStringLiteral("printqty=printqty+1"),
+                                 QStringLiteral("orderid<0"), QStringLiteral("orderid<0"),
+                                 QStringLiteral("orderid=%1").arg(id), QStringLiteral("0")});
+        return disp.AA_Update1(in, result);
+    });
+    return true;
+}
+
+frames::BillListDecl orderList()
+{
+    frames::BillListDecl d{
+        .list = {.formClass = "TForm_SS_Order_Query1",
+                 .caption = "销售订单查询",
+                 .query = kHeaderQuery,
+                 .key = "orderid",
+                 .rightItem = "04002",
+                 .columns = headerColumns(true),
+                 .searchModes = searchModes()},
+        .family = 1,
+        .kind = 0,
+        .noun = "销售订单",
+        .rows = {.caption = "订单明细", .query = kRowsQuery, .columns = orderRows(false)},
+        .editorClass = "TForm_SS_Order_Edit1",
+        .auditRight = "0400207",
+        .unauditRight = "0400208",
+        .deleteRight = "0400205",
+        .printRight = "0400206",
+        .print = printOrder,
+        .logKind = 3,
+    };
+    return d;
+}
+
+const frames::BillListRegistrar list(orderList());
+
+const QString kCloseFailed = QStringLiteral("保存失败！");
+
+// 终止: the ticked rows closed one by one; a refusal stops at its row.
+void closeTicked(frames::FrameWindow &picker)
+{
+    RowSet *rows = quoteRows(picker);
+    for (int r : tickedRows(*rows)) {
+        const QString cond = QStringLiteral("orderdetailid=%1").arg(rows->value(r, u"orderdetailid").toLongLong());
+        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+            QVariant in = requestOf({QStringLiteral("ss_orderdetail"), QStringLiteral("escqty=notqty"), cond, QString(),
+                                     cond, QStringLiteral("0")});
+            return disp.AA_Update1(in, result);
+        });
+        if (a.raised) {
+            ShowMessage(&picker, kCloseFailed);
+            return;
+        }
+        if (!a.ok) {
+            ShowMessage(&picker, a.message);
+            return;
+        }
+    }
+    reloadQuotePicker(picker);
+}
+
+const QuotePickerRegistrar picker({
+    .formClass = "TForm_SS_Order_Select1",
+    .caption = "引用销售订单",
+    .headers = {.query = kHeaderQuery, .key = "orderid", .columns = headerColumns(false), .searchModes = searchModes()},
+    .baseClause = " and a.billstate=1 and exists(select 1 from ss_orderdetail aa where aa.orderid=a.orderid and "
+                  "aa.qty>aa.referqty and aa.escqty=0)",
+    .rowsQuery = kRowsQuery,
+    .rowsCondition = " a.qty>a.referqty and a.escqty=0 and a.orderid=%1",
+    .rowsCaption = "订单明细",
+    .rowColumns = orderRows(true),
+    .buttons = {{.name = "SpBtDelete", .caption = "终止", .run = closeTicked}},
+    .reachedFrom = "TForm_SS_Sale1, TForm_SS_Sale2 and their editors",
+});
+
+} // namespace
+
+// ---------------------------------------------------------------- decisions
+
+OrderRowValues orderRowRules(const OrderRowPost &p)
+{
+    OrderRowValues v{p.oldPrice, p.disc, p.newPrice, {}, {}, {}};
+    const bool oldChanged = p.oldPrice != p.startOld, discChanged = p.disc != p.startDisc,
+               newChanged = p.newPrice != p.startNew;
+    if (!(oldChanged && discChanged && newChanged)) {
+        if (oldChanged || discChanged)
+            v.newPrice = p.oldPrice.times(p.disc);
+        else if (newChanged)
+            v.disc = p.oldPrice.isZero() ? Decimal() : p.newPrice.divided(p.oldPrice).value_or(Decimal()).rounded(4);
+    }
+    const linerules::LineTotals t = linerules::lineTotals(v.newPrice, p.qty, p.taxRate);
+    v.amount = t.amount;
+    v.tax = t.tax;
+    v.total = t.total;
+    return v;
+}
+
+NewRowPrice orderRowPrice(const QString &column, const QVariantMap &goods, double customerDisc,
+                          const QVariantMap *history)
+{
+    if (column == QLatin1String("historyprice")) {
+        if (history)
+            return {history->value(QStringLiteral("price")).toDouble(), history->value(QStringLiteral("disc")).toDouble()};
+        return {goods.value(QStringLiteral("sprice")).toDouble(), customerDisc};
+    }
+    if (column.isEmpty())
+        return {0, customerDisc};
+    return {goods.value(column).toDouble(), customerDisc};
+}
+
+} // namespace vendrel::client::sales

@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sales orders: the row rules and the new row's price without widgets, and headless
+// through a real server on both backends: the entry form saving and auditing in one
+// call, the editor's SET list and the server's counters, the order list's actions on
+// its local rows, the open-order picker with 终止, and quoting an order and a sale-out
+// into sale bills.
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/tests/frametest.h"
+#include "client/sales/quotepicker.h"
+#include "client/sales/salesorder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::sales;
+using namespace frametest;
+
+namespace {
+
+Decimal d(const char *t) { return Decimal::parse(QString::fromLatin1(t)); }
+
+TEST(OrderDecisions, RowPostDerivesOnePriceFromTheOthersAndTheAmounts)
+{
+    struct Case {
+        const char *what;
+        OrderRowPost post;
+        const char *oldPrice, *disc, *newPrice;
+    } cases[] = {
+        {"a typed business price gives the discount",
+         {d("100"), d("0.9"), d("90"), d("100"), d("0.9"), d("85"), d("1"), d("0")}, "100", "0.85", "85"},
+        {"a typed discount gives the business price",
+         {d("100"), d("0.9"), d("90"), d("100"), d("0.8"), d("90"), d("1"), d("0")}, "100", "0.8", "80"},
+        {"four places", {d("3"), d("1"), d("3"), d("3"), d("1"), d("1"), d("1"), d("0")}, "3", "0.3333", "1"},
+        {"no list price: no discount", {d("0"), d("1"), d("0"), d("0"), d("1"), d("50"), d("1"), d("0")}, "0", "0", "50"},
+        {"all three typed: kept", {d("0"), d("0"), d("0"), d("100"), d("0.5"), d("70"), d("1"), d("0")}, "100", "0.5",
+         "70"},
+        {"a new row at price level 0", {d("0"), d("0"), d("0"), d("0"), d("0.9"), d("0"), d("1"), d("0")}, "0", "0.9",
+         "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OrderRowValues v = orderRowRules(c.post);
+        EXPECT_EQ(v.oldPrice, d(c.oldPrice));
+        EXPECT_EQ(v.disc, d(c.disc));
+        EXPECT_EQ(v.newPrice, d(c.newPrice));
+    }
+    const OrderRowValues v =
+        orderRowRules({d("0"), d("0"), d("0"), d("100"), d("0.8"), d("0"), d("2"), d("0.17")});
+    EXPECT_EQ(v.amount, d("160"));
+    EXPECT_EQ(v.tax, d("27.2"));
+    EXPECT_EQ(v.total, d("187.2"));
+}
+
+TEST(OrderDecisions, NewRowPriceByTheCustomersPriceColumn)
+{
+    const QVariantMap goods{{"sprice", 120}, {"lprice1", 110}};
+    const QVariantMap history{{"price", 99}, {"disc", 0.95}};
+    struct Case {
+        const char *column;
+        const QVariantMap *history;
+        double oldPrice, disc;
+    } cases[] = {
+        {"historyprice", &history, 99, 0.95},
+        {"historyprice", nullptr, 120, 0.9}, // no history: the sale price and the customer's discount
+        {"", nullptr, 0, 0.9},
+        {"lprice1", nullptr, 110, 0.9},
+    };
+    for (const Case &c : cases) {
+        const NewRowPrice p = orderRowPrice(QString::fromLatin1(c.column), goods, 0.9, c.history);
+        EXPECT_DOUBLE_EQ(p.oldPrice, c.oldPrice) << c.column;
+        EXPECT_DOUBLE_EQ(p.disc, c.disc) << c.column;
+    }
+}
+
+class OrderForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        customer = add("insert into aa_company (name, customer, srate2, sprice) values ('王五', 1, 0.9, 2)", {},
+                       "companyid");
+        goods = add("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 100)", {}, "goodsid");
+        shop = store("一仓");
+    }
+    // A goods row as the goods chooser would add it, posted by the form's rules.
+    void row(frames::BillForm &f, double qty, double price, double disc)
+    {
+        RowSet &rows = f.detail().rows();
+        const int r = rows.appendRow();
+        rows.setValue(r, u"goodsid", goods);
+        rows.setValue(r, u"qty", qty);
+        rows.setValue(r, u"oldprice", price);
+        rows.setValue(r, u"disc", disc);
+        rows.setValue(r, u"taxrate", 0.17);
+        ASSERT_TRUE(f.postRow(r)) << h.last().toStdString();
+    }
+    // An audited order of qty rows straight in the account set.
+    qint64 order(const QString &code, double qty, int state = 1)
+    {
+        const qint64 id = add("insert into ss_order (billcode, billdate, customerid, billstate, remark) "
+                              "values (?, '2024-06-01 00:00:00', ?, ?, '急')",
+                              {code, customer, state}, "orderid");
+        server->exec("insert into ss_orderdetail (orderid, goodsid, storeid, qty, oldprice, disc, newprice, notqty) "
+                     "values (?, ?, ?, ?, 100, 0.9, 90, ?)",
+                     {id, goods, shop, qty, qty});
+        return id;
+    }
+    static void allBills(QWidget *picker)
+    {
+        auto *range = picker->findChild<QComboBox *>("ComboBox2");
+        ASSERT_NE(range, nullptr);
+        range->setCurrentIndex(range->count() - 1); // 全部业务
+        emit range->activated(range->count() - 1);
+    }
+    qint64 customer = 0, goods = 0, shop = 0;
+};
+
+TEST_P(OrderForms, EntryFormSavesAndAuditsInOneCallAndStartsTheNextOrder)
+{
+    auto f = open<frames::BillForm>("TForm_SS_Order");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->windowTitle(), "销售订单");
+    EXPECT_FALSE(f->value("billcode").isEmpty()) << "the next code is shown";
+    EXPECT_FALSE(f->findChild<QAction *>("MenuItem2")->isVisible()) << "only the call hand-over clicks it";
+
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "客户名称不能为空，请重新选择！");
+    f->setChosen("customerid", customer, "王五");
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "明细不能为空，请新增！");
+    row(*f, 2, 100, 0.8);
+    RowSet &rows = f->detail().rows();
+    EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), 187.2);
+    trigger(f.get(), "audit");
+    EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ss_order where billstate = 1 and customerid = ?", {customer}), 1);
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where notqty = 2 and referqty = 0"), 1);
+    EXPECT_EQ(f->billId(), 0) << "the next order";
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+}
+
+TEST_P(OrderForms, CallHandOverFillsANewOrderOfTheCaller)
+{
+    auto f = open<frames::BillForm>("TForm_SS_Order");
+    ASSERT_TRUE(f);
+    f->setProperty("CallerData", QVariantMap{{"customerId", customer}, {"customerName", "王五"}, {"linkman", "王"},
+                                             {"phone", "8801"}, {"adr", "东街"}});
+    f->findChild<QAction *>("MenuItem2")->trigger();
+    EXPECT_EQ(f->picker("customerid")->chosenId(), customer);
+    EXPECT_EQ(f->value("phone"), "8801");
+    EXPECT_EQ(f->value("adr"), "东街");
+    f->setProperty("CallerData", QVariantMap{{"customerId", 0}, {"customerName", "来电"}, {"phone", "139"}});
+    f->findChild<QAction *>("MenuItem2")->trigger();
+    EXPECT_TRUE(f->findChild<QRadioButton *>("RadioButton2")->isChecked());
+    EXPECT_EQ(f->picker("customerid")->chosenId(), 1) << "the temporary customer";
+    EXPECT_EQ(f->value("phone"), "139");
+}
+
+TEST_P(OrderForms, EditorSendsTheChangedFieldsAndKeepsTheServersCounters)
+{
+    const qint64 traffic = add("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
+    const qint64 id = order("XD1", 3, 0);
+    server->exec("update ss_order set trafficid = ? where orderid = ?", {traffic, id});
+    server->exec("update ss_orderdetail set referqty = 1, notqty = 2 where orderid = ?", {id});
+    auto f = open<frames::BillForm>("TForm_SS_Order_Edit1", frames::billArguments({.id = id}));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->picker("trafficid")->chosenId(), traffic);
+    f->setChosen("trafficid", 0, QString());
+    RowSet &rows = f->detail().rows();
+    rows.setValue(0, u"qty", 4);
+    ASSERT_TRUE(f->postRow(0));
+    trigger(f.get(), "save");
+    EXPECT_TRUE(f->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(server->scalar("select trafficid from ss_order where orderid = ?", {id}).isNull());
+    EXPECT_DOUBLE_EQ(server->scalar("select referqty from ss_orderdetail where orderid = ?", {id}).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(server->scalar("select notqty from ss_orderdetail where orderid = ?", {id}).toDouble(), 3);
+}
+
+TEST_P(OrderForms, ListAuditsUnauditsAndDeletesItsLocalRows)
+{
+    const qint64 id = order("XD2", 1, 0);
+    auto list = open<frames::PagedList>("TForm_SS_Order_Query1");
+    ASSERT_TRUE(list);
+    allBills(list.get());
+    RowSet &rows = list->rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(list->tabRows(0)->rowCount(), 1) << "the order's rows below";
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "audit");
+    EXPECT_EQ(h.shown.first().text, "是否确定【审核】该销售订单？");
+    EXPECT_EQ(rows.value(0, u"billstate").toInt(), 1);
+    EXPECT_FALSE(rows.value(0, u"by_emp").toString().isEmpty());
+    EXPECT_FALSE(enabled(list.get(), "deleteBill"));
+    EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {id}), 1);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "unaudit");
+    EXPECT_EQ(rows.value(0, u"billstate").toInt(), 0);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "deleteBill");
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(count("select count(*) from ss_order"), 0);
+
+    // A search by customer name with an apostrophe finds nothing and runs.
+    searchList(list.get(), 3, "O'Neil");
+    EXPECT_EQ(rows.rowCount(), 0);
+}
+
+TEST_P(OrderForms, PickerClosesTickedRowsAndDropsAnOrderWithoutOpenRows)
+{
+    const qint64 id = order("XD3", 2);
+    server->exec("insert into ss_orderdetail (orderid, goodsid, qty, notqty) values (?, ?, 1, 1)", {id, goods});
+    order("XD4", 1, 0); // not audited: not offered
+    auto picker = open<frames::FrameWindow>("TForm_SS_Order_Select1");
+    ASSERT_TRUE(picker);
+    allBills(picker.get());
+    frames::PagedList *headers = quoteHeaders(*picker);
+    RowSet *rows = quoteRows(*picker);
+    ASSERT_EQ(headers->rows().rowCount(), 1);
+    ASSERT_EQ(rows->rowCount(), 2);
+    tickRows(*rows, Tick::All);
+    rows->setValue(1, u"by_selectflag", false);
+    rows->setCurrentRow(1);
+    tickRows(*rows, Tick::Invert);
+    EXPECT_EQ(tickedRows(*rows), QVector<int>{1});
+    EXPECT_EQ(rows->currentRow(), 1) << "the current row stays";
+    press(picker.get(), "SpBtDelete");
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where escqty > 0"), 1) << h.texts().join('|').toStdString();
+    ASSERT_EQ(rows->rowCount(), 1) << "the closed row is no longer open";
+    tickRows(*rows, Tick::All);
+    press(picker.get(), "SpBtDelete");
+    EXPECT_EQ(headers->rows().rowCount(), 0) << "the order leaves the picker after its last open row";
+    press(picker.get(), "SpeedButton8");
+    EXPECT_EQ(picker->property("Picked").toInt(), 0) << "no rows, nothing picked";
+}
+
+TEST_P(OrderForms, QuotingAnOrderAndASaleOutIntoSaleBills)
+{
+    const qint64 id = order("XD5", 3);
+    const qint64 orderRow = count("select orderdetailid from ss_orderdetail where orderid = ?", {id});
+    auto sale = open<frames::BillForm>("TForm_SS_Sale2");
+    ASSERT_TRUE(sale);
+    auto pickAll = [this](QDialog *d) {
+        allBills(d);
+        if (RowSet *rows = d->findChild<RowSet *>("ClientDataSet2"))
+            tickRows(*rows, Tick::All);
+        press(d, "SpeedButton8");
+        return int(QDialog::Accepted);
+    };
+    h.drivers.push_back(pickAll);
+    trigger(sale.get(), "MenuItem1");
+    RowSet &rows = sale->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(sale->picker("customerid")->chosenId(), customer);
+    EXPECT_EQ(sale->value("remark"), "急");
+    EXPECT_EQ(rows.value(0, u"referbilltype").toInt(), 1);
+    EXPECT_EQ(rows.value(0, u"referbillid").toLongLong(), orderRow);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 3);
+    EXPECT_EQ(rows.value(0, u"by_referbillcode").toString(), "XD5");
+    h.drivers.push_back(pickAll);
+    trigger(sale.get(), "MenuItem1");
+    EXPECT_EQ(rows.rowCount(), 1) << "the same order row is not taken twice";
+    EXPECT_EQ(sale->value("remark"), "急、急");
+}
+
+// A quoted row the bill's rules refuse is dropped and ends the walk.
+TEST_P(OrderForms, ARefusedQuotedRowIsDroppedAndEndsTheWalk)
+{
+    const qint64 id = order("XD6", 1);
+    server->exec("insert into ss_orderdetail (orderid, goodsid, qty, oldprice, disc, newprice, notqty) "
+                 "values (?, ?, 1, 100, 0.9, 90, 1)",
+                 {id, goods});
+    loginOperator({"0400402", "2702202"});
+    server->exec("update aa_staff set lowdisc2 = 0.95 where name = '操作员'");
+    auto sale = open<frames::BillForm>("TForm_SS_Sale2");
+    ASSERT_TRUE(sale);
+    h.drivers.push_back([](QDialog *d) {
+        allBills(d);
+        tickRows(*d->findChild<RowSet *>("ClientDataSet2"), Tick::All);
+        press(d, "SpeedButton8");
+        return int(QDialog::Accepted);
+    });
+    trigger(sale.get(), "MenuItem1");
+    EXPECT_EQ(h.last(), "折扣低于最低折扣，请重新输入！");
+    EXPECT_EQ(h.texts().count("折扣低于最低折扣，请重新输入！"), 1) << h.texts().join("|").toStdString();
+    EXPECT_EQ(sale->detail().rows().rowCount(), 0);
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(OrderForms);

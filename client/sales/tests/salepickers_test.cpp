@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sale-bill pickers and their filter headless through a real server on both
+// backends: the sale-out picker serving its callers (a return of a retail sale, purpose
+// 0, and the installation registration's take-over of a sale bill, purpose 3, whose rows
+// to install count against their quantity when installrefersale is on and against what
+// left the store when it is off), and the conditions of 高级查询.
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/tests/frametest.h"
+#include "client/main/sessionsettings.h"
+#include "client/sales/quotepicker.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QDialog>
+#include <QTabWidget>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::sales;
+using namespace frametest;
+
+namespace {
+
+class SalePickers : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        saved = sessionSettings();
+        customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        goods = add("insert into aa_goods (tablecode, name, goodsflag, goodsmodal) values ('K1', '空调', 1, 'KF-35')", {},
+                    "goodsid");
+    }
+    void TearDown() override
+    {
+        sessionSettings() = saved;
+        AreaFormTest::TearDown();
+    }
+    // An audited sale-out with one row to install.
+    qint64 sale(int typeflag, double qty, double outin, double returned = 0)
+    {
+        const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, typeflag, billstate, customerid, "
+                              "linkman) values ('XS1', '2024-06-01 00:00:00', 0, ?, 1, ?, '李四')",
+                              {typeflag, customer}, "saleid");
+        server->exec("insert into ss_saledetail (saleid, goodsid, qty, outinqty, referqty, oldprice, disc, newprice, "
+                     "install) values (?, ?, ?, ?, ?, 100, 1, 100, 1)",
+                     {id, goods, qty, outin, returned});
+        return id;
+    }
+    // The picker as the registered form opens it, on all its bills.
+    std::unique_ptr<frames::FrameWindow> picker(int purpose)
+    {
+        auto p = open<frames::FrameWindow>("TForm_SS_Sale_Select1", {{"QuoteKind", purpose}});
+        if (auto *range = p ? p->findChild<QComboBox *>("ComboBox2") : nullptr) {
+            range->setCurrentIndex(2);
+            emit range->activated(2);
+        }
+        return p;
+    }
+    SessionSettings saved;
+    qint64 customer = 0, goods = 0;
+};
+
+TEST_P(SalePickers, PurposesOfferTheirBills)
+{
+    sale(0, 2, 0);
+    sale(1, 1, 1);
+    struct Case {
+        int purpose;
+        bool installReferSale;
+        int bills;
+    } cases[] = {
+        {0, false, 1}, // the retail sale
+        {1, false, 1}, // the wholesale one
+        {3, true, 2},  // both have a machine to install, counted against qty
+        {3, false, 1}, // only what left the store counts
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.purpose << " " << c.installReferSale);
+        sessionSettings().installrefersale = c.installReferSale;
+        auto p = picker(c.purpose);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(quoteHeaders(*p)->rows().rowCount(), c.bills) << h.texts().join('|').toStdString();
+    }
+    // An installation order quoting the row takes its one machine out of the offer.
+    const qint64 row = count("select saledetailid from ss_saledetail d join ss_sale s on s.saleid = d.saleid "
+                             "where s.typeflag = 1");
+    server->exec("insert into is_install (billcode, billstate, customerid, referbilltype, referbillid) "
+                 "values ('AZ1', 0, ?, 1, ?)",
+                 {customer, row});
+    sessionSettings().installrefersale = false;
+    EXPECT_EQ(quoteHeaders(*picker(3))->rows().rowCount(), 0);
+}
+
+TEST_P(SalePickers, ARetailReturnQuotesWhatIsLeftOfTheSale)
+{
+    const qint64 id = sale(0, 3, 3, 1);
+    auto bill = open<frames::BillForm>("TForm_SS_Sale1");
+    ASSERT_TRUE(bill);
+    qobject_cast<QComboBox *>(bill->control("billtype"))->setCurrentIndex(1);
+    h.drivers.push_back([](QDialog *d) {
+        auto *range = d->findChild<QComboBox *>("ComboBox2");
+        range->setCurrentIndex(2);
+        emit range->activated(2);
+        tickRows(*d->findChild<RowSet *>("ClientDataSet2"), Tick::All);
+        press(d, "SpeedButton8");
+        return int(QDialog::Accepted);
+    });
+    trigger(bill.get(), "MenuItem2");
+    RowSet &rows = bill->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 2) << "sold less returned";
+    EXPECT_EQ(rows.value(0, u"referbilltype").toInt(), 2);
+    EXPECT_EQ(rows.value(0, u"referbillid").toLongLong(),
+              count("select saledetailid from ss_saledetail where saleid = ?", {id}));
+    EXPECT_EQ(bill->value("linkman"), "李四");
+}
+
+TEST_P(SalePickers, InstallationRegistrationTakesOverASaleBill)
+{
+    sessionSettings().installrefersale = true;
+    sale(0, 1, 0);
+    auto form = open<QWidget>("TForm_IS_Reg");
+    ASSERT_TRUE(form);
+    h.clear();
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_SS_Sale_Select1");
+        auto *range = d->findChild<QComboBox *>("ComboBox2");
+        range->setCurrentIndex(2);
+        emit range->activated(2);
+        tickRows(*d->findChild<RowSet *>("ClientDataSet2"), Tick::All);
+        press(d, "SpeedButton8");
+        return int(QDialog::Accepted);
+    });
+    form->findChild<QAction *>("MenuItem4")->trigger();
+    EXPECT_FALSE(h.texts().join('|').contains("尚未开放")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(form->findChild<frames::PickerCombo *>("BoxCustomer")->chosenId(), customer);
+    EXPECT_EQ(form->findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
+    EXPECT_GE(form->findChild<RowSet *>("ClientDataSet2")->rowCount(), 1);
+}
+
+// Each case ticks its boxes on a fresh dialog (制单日期 ticked at start) and reads the
+// condition of 确定; the day is 2024-06-15.
+TEST_P(SalePickers, FilterJoinsHeaderPartsByAndAndRowPartsByOrInOneExists)
+{
+    const qint64 depot = store("东仓");
+    const auto today = frames::deskToday();
+    const auto restore = qScopeGuard([today] { frames::deskToday() = today; });
+    frames::deskToday() = [] { return QDate(2024, 6, 15); };
+    const QString month = " a.saleid>0 and (a.billdate>='2024-06-01' and a.billdate<'2024-06-16')";
+    const QString rows = " and exists(select 1 from ss_saledetail x left join aa_goods y on x.goodsid=y.goodsid "
+                         "where a.saleid=x.saleid and (";
+    struct Case {
+        const char *what;
+        std::function<void(QWidget &)> set;
+        QString condition;
+    } cases[] = {
+        {"OK untouched", [](QWidget &) {}, month},
+        {"gift alone",
+         [](QWidget &d) {
+             d.findChild<QCheckBox *>("CheckBox1")->setChecked(false);
+             d.findChild<QCheckBox *>("CheckBox21")->setChecked(true);
+         },
+         " a.saleid>0" + rows + " x.qift=1 ))"},
+        {"store and install in one exists",
+         [depot](QWidget &d) {
+             d.findChild<QCheckBox *>("CheckBox5")->setChecked(true);
+             auto *box = d.findChild<QComboBox *>("BoxStore");
+             box->setCurrentIndex(box->findText("东仓"));
+             d.findChild<QCheckBox *>("CheckBox20")->setChecked(true);
+         },
+         month + rows + QStringLiteral(" x.storeid=%1 or x.install=1 ))").arg(depot)},
+        {"apostrophes and percent signs",
+         [](QWidget &d) {
+             d.findChild<QCheckBox *>("CheckBox7")->setChecked(true);
+             d.findChild<QLineEdit *>("Edit1")->setText("O'Neil%");
+         },
+         month + " and (d.name like '%O''Neil\\%%' escape '\\' or d.namecode like '%O''Neil\\%%' escape '\\')"},
+        {"ticked without input adds nothing",
+         [](QWidget &d) {
+             for (const char *b : {"CheckBox3", "CheckBox4", "CheckBox16"})
+                 d.findChild<QCheckBox *>(b)->setChecked(true);
+         },
+         month},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = open<frames::FrameWindow>("TForm_SS_Sale_GroupCondition");
+        ASSERT_TRUE(d);
+        c.set(*d);
+        press(d.get(), "BitBtn2");
+        EXPECT_EQ(d->property("ConditionText").toString().toStdString(), c.condition.toStdString());
+    }
+
+    // A start after the end is refused and the dialog stays; 取消 answers nothing.
+    auto d = open<frames::FrameWindow>("TForm_SS_Sale_GroupCondition");
+    d->findChild<QDateEdit *>("DateTimePicker1")->setDate(QDate(2024, 6, 20));
+    press(d.get(), "BitBtn2");
+    EXPECT_EQ(h.last(), "开始日期不能大于结束日期！");
+    EXPECT_TRUE(d->isVisible());
+    press(d.get(), "BitBtn3");
+    EXPECT_TRUE(d->property("ConditionText").toString().isEmpty());
+
+    // A caller's fixed boxes are locked.
+    auto fixed = open<frames::FrameWindow>("TForm_SS_Sale_GroupCondition", {{"FixedBillState", 1}, {"FixedBillType", 1}});
+    EXPECT_FALSE(fixed->findChild<QCheckBox *>("CheckBox6")->isEnabled());
+    press(fixed.get(), "BitBtn2");
+    EXPECT_EQ(fixed->property("ConditionText").toString(), month + " and (a.billstate=1) and (a.billtype=1)");
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(SalePickers);

@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sales order (bill family 1, kind 0): its create, change, check, audit, un-audit
+// and delete procedures, the two counted changes its lists send, its open rows for
+// the stock views and its print data.
+//
+// Business rules, each checked where it is written below:
+// - Rights (the family's bill rule, checked by the bill methods): add 0400103, change
+//   0400104, audit 0400107 (entry form) or 0400207 (list), un-audit 0400208, delete
+//   0400205.
+// - An order changes and is deleted only while it is open (billstate 0); the server
+//   writes its code (series 9), state, auditor, print count and discount authoriser,
+//   and the rows' referqty, notqty and escqty and amounts.
+// - Header: a customer that exists; at least one row.
+// - Rows: goods that exist and are in use, qty above 0 and not below what sale bills
+//   quote of the row (referqty); notqty = qty - referqty, never below 0; amount =
+//   newprice x qty, taxamount = amount x taxrate, goodsamount = amount + taxamount.
+// - Lowest discount: an operator holding 2702202 (not an administrator) gives no row a
+//   discount (nor a price ratio newprice/oldprice) below the smaller of his lowdisc1
+//   and lowdisc2, or the smaller limit of the authoriser the save proved (or the
+//   order was made under); an administrator authoriser lifts the limit.
+// - Un-audit: refused while a row is quoted (referqty above 0).
+// - 终止: an open row (qty above referqty, escqty 0) of an audited order in the
+//   operator's scope is closed by "escqty=notqty" alone, for holders of a sale-bill
+//   or order save right; it then leaves the open-order picker and the open lines.
+// - Print: "printqty=printqty+1" alone, under the print right (0400106, 0400206).
+#include "common/linerules.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/openlines.h"
+#include "server/core/servicerules.h"
+#include "server/core/session.h"
+#include "server/core/tableregistry.h"
+#include "server/queries/catalogue.h"
+
+#include <QRegularExpression>
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+namespace tables = vendrel::server::tables;
+namespace lr = vendrel::linerules;
+
+namespace {
+
+constexpr int kOrderKind = 0;
+constexpr int kCodeSeries = 9;
+constexpr int kHeaderQuery = 50, kRowsQuery = 51;
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kAudited = QStringLiteral("单据已审核，不能修改！");
+const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
+const QString kAlreadyAudited = QStringLiteral("单据已审核！");
+const QString kNotAudited = QStringLiteral("单据未审核！");
+const QString kBadBillType = QStringLiteral("单据类型错误！");
+const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
+const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kBelowQuoted = QStringLiteral("产品【%1】的订货数量不能小于已售数量(%2)！");
+const QString kLowDisc = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
+const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
+const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部销售，不能终止！");
+const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+
+const bills::BillTables &orderTables()
+{
+    static const bills::BillTables t{
+        QStringLiteral("ss_order"),
+        QStringLiteral("orderid"),
+        QStringLiteral("ss_orderdetail"),
+        QStringLiteral("orderdetailid"),
+        {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"), QStringLiteral("empdate"),
+         QStringLiteral("printqty"), QStringLiteral("accreditstaffid")},
+        {QStringLiteral("referqty"), QStringLiteral("notqty"), QStringLiteral("escqty")},
+    };
+    return t;
+}
+
+const tables::Registrar billRule({tables::BillRule{.family = bills::Sales,
+                                                   .kind = kOrderKind,
+                                                   .add = {"0400103"},
+                                                   .change = {"0400104"},
+                                                   .remove = {"0400205"},
+                                                   .audit = {"0400107", "0400207"},
+                                                   .unaudit = {"0400208"}}});
+
+struct KindRegistration {
+    KindRegistration()
+    {
+        bills::registerKind(bills::Sales, kOrderKind, bills::Step::Create, QStringLiteral("ss_order_create"));
+        bills::registerKind(bills::Sales, kOrderKind, bills::Step::Edit, QStringLiteral("ss_order_edit"));
+        bills::registerKind(bills::Sales, kOrderKind, bills::Step::Check, QStringLiteral("ss_order_finish"));
+        bills::registerKind(bills::Sales, kOrderKind, bills::Step::Audit, QStringLiteral("ss_order_pass"));
+        bills::registerKind(bills::Sales, kOrderKind, bills::Step::Unaudit, QStringLiteral("ss_order_unpass"));
+        bills::registerKind(bills::Sales, kOrderKind, bills::Step::Delete, QStringLiteral("ss_order_delete"));
+    }
+} kindRegistration;
+
+// The open rows of audited orders hold stock until sale bills take them over or they
+// are closed.
+const openlines::Registrar reserved({{.name = QStringLiteral("ss_order"),
+                                      .kind = openlines::Kind::Reserved,
+                                      .referBillType = 2,
+                                      .from = QStringLiteral("ss_orderdetail d join ss_order h on h.orderid = d.orderid"),
+                                      .where = QStringLiteral("h.billstate = 1 and d.escqty = 0 and d.notqty > 0"),
+                                      .goods = QStringLiteral("d.goodsid"),
+                                      .store = QStringLiteral("d.storeid"),
+                                      .qty = QStringLiteral("d.notqty"),
+                                      .billId = QStringLiteral("h.orderid"),
+                                      .billCode = QStringLiteral("h.billcode"),
+                                      .billDate = QStringLiteral("h.billdate"),
+                                      .billType = QStringLiteral("'销售订单'")}});
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+QString memoKey(qint64 id) { return QStringLiteral("ss_order.state:") + QString::number(id); }
+
+// The order's state; BillRefused when there is none. Remembered for the rest of the
+// call (the rows of one order ask once); a step that changes it forgets it.
+int stateOf(ProcCall &p, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    if (auto it = memo.constFind(memoKey(id)); it != memo.constEnd())
+        return it->toInt();
+    const QVariant v = p.db.scalar(QStringLiteral("select billstate from ss_order where orderid = ?"), {id});
+    if (!v.isValid() || v.isNull())
+        throw bills::BillRefused(kNoBill);
+    memo.insert(memoKey(id), v.toInt());
+    return v.toInt();
+}
+void forget(qint64 id) { bills::callMemo().remove(memoKey(id)); }
+
+// The lowest discount the operator may give on the order, nothing when he is not
+// bound by 2702202. Once per order and call.
+std::optional<Decimal> readLowestDiscount(ProcCall &p, qint64 orderId);
+std::optional<Decimal> lowestDiscount(ProcCall &p, qint64 orderId)
+{
+    auto &memo = bills::callMemo();
+    const QString key = QStringLiteral("ss_order.lowest:") + QString::number(orderId);
+    if (const QVariant v = memo.value(key); v.isValid())
+        return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromUnits(v.toLongLong()));
+    const std::optional<Decimal> low = readLowestDiscount(p, orderId);
+    memo.insert(key, low ? QVariant(low->units()) : QVariant(QMetaType(QMetaType::LongLong)));
+    return low;
+}
+
+Decimal smallerLimitOf(ProcCall &p, qint64 staff)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select lowdisc1, lowdisc2 from aa_staff where staffid = ?"), {staff});
+    if (r.rows.isEmpty())
+        return Decimal();
+    return std::min(Decimal::fromVariant(r.rows.first().value(0)), Decimal::fromVariant(r.rows.first().value(1)));
+}
+
+std::optional<Decimal> readLowestDiscount(ProcCall &p, qint64 orderId)
+{
+    const tables::Operator op = tables::operatorOf(p.session, p.db);
+    if (op.administrator || !op.codes.contains(QStringLiteral("2702202")))
+        return std::nullopt;
+    Decimal limit = smallerLimitOf(p, op.id);
+    qint64 lender = bills::authoriser(p);
+    if (lender <= 0)
+        lender = p.db.scalar(QStringLiteral("select accreditstaffid from ss_order where orderid = ?"), {orderId}).toLongLong();
+    if (lender > 0) {
+        const bool lenderIsAdmin =
+            p.db.scalar(QStringLiteral("select count(*) from aa_staffauthority s join xt_authority a on "
+                                       "a.authorityid = s.authorityid where s.staffid = ? and a.sysflag = 1"),
+                        {lender})
+                .toLongLong() > 0;
+        if (lenderIsAdmin)
+            return std::nullopt;
+        limit = std::min(limit, smallerLimitOf(p, lender));
+    }
+    return limit;
+}
+
+// The checks and server values of a row just inserted or changed: its goods, its
+// quantity against what is quoted of it, the lowest discount, its open quantity and
+// its amounts.
+void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select d.goodsid, d.qty, d.oldprice, d.disc, d.newprice, d.taxrate, "
+                                                  "d.referqty, g.name, g.useflag from ss_orderdetail d "
+                                                  "left join aa_goods g on g.goodsid = d.goodsid "
+                                                  "where d.orderdetailid = ? and d.orderid = ?"),
+                                   {rowId, orderId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoRow);
+    const auto &row = r.rows.first();
+    if (row.value(7).isNull())
+        throw bills::BillRefused(kNoGoods);
+    const QString name = row.value(7).toString();
+    if (row.value(8).toInt() != 0)
+        throw bills::BillRefused(kGoodsStopped.arg(name));
+    const Decimal qty = Decimal::fromVariant(row.value(1));
+    const Decimal quoted = Decimal::fromVariant(row.value(6));
+    if (!qty.isPositive())
+        throw bills::BillRefused(kBadQty.arg(name));
+    if (qty < quoted)
+        throw bills::BillRefused(kBelowQuoted.arg(name, quoted.toString()));
+    const Decimal oldPrice = Decimal::fromVariant(row.value(2)), disc = Decimal::fromVariant(row.value(3)),
+                  newPrice = Decimal::fromVariant(row.value(4));
+    if (const std::optional<Decimal> low = lowestDiscount(p, orderId)) {
+        const bool below =
+            disc < *low || (oldPrice.isPositive() && newPrice.divided(oldPrice).value_or(Decimal()) < *low);
+        if (below)
+            throw bills::BillRefused(kLowDisc);
+    }
+    const lr::LineTotals t = lr::lineTotals(newPrice, qty, Decimal::fromVariant(row.value(5)));
+    const Decimal open = qty - quoted;
+    p.db.exec(QStringLiteral("update ss_orderdetail set notqty = ?, amount = ?, taxamount = ?, goodsamount = ? "
+                             "where orderdetailid = ?"),
+              {(open.isNegative() ? Decimal() : open).toVariant(), t.amount.toVariant(), t.tax.toVariant(),
+               t.total.toVariant(), rowId});
+}
+
+qint64 rowCount(ProcCall &p, qint64 orderId)
+{
+    return p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail where orderid = ?"), {orderId}).toLongLong();
+}
+
+// ---------------------------------------------------------------- counted changes
+
+// A SET list that is exactly one counted change, e.g. "printqty=printqty+1".
+gate::Fragment exactly(const tables::Rule &r, const QString &text, const QRegularExpression &form, const QString &sql,
+                       const QString &column)
+{
+    if (!form.match(text).hasMatch())
+        throw tables::WriteRefused(r.table + QStringLiteral(": only ") + sql + QStringLiteral(" may change"));
+    gate::Fragment out;
+    out.ok = true;
+    out.sql = sql;
+    out.names = {column};
+    return out;
+}
+
+gate::Fragment readPrintCount(ProcCall &, const gate::Gate &, const tables::Rule &r, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return exactly(r, text, form, QStringLiteral("printqty = printqty + 1"), QStringLiteral("printqty"));
+}
+
+gate::Fragment readClose(ProcCall &, const gate::Gate &, const tables::Rule &r, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*escqty\\s*=\\s*notqty\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return exactly(r, text, form, QStringLiteral("escqty = notqty"), QStringLiteral("escqty"));
+}
+
+// Whether the operator's list of orders shows the order (his scope of query 50).
+bool inScope(const tables::RowWrite &w, qint64 orderId)
+{
+    const queries::Entry *headers = queries::Catalogue::instance().find(kHeaderQuery);
+    if (!headers)
+        return false;
+    const queries::Entry scoped = queries::forOperator(
+        *headers, queries::viewerOf(w.p.db, *headers, w.who.id, w.who.administrator, w.who.codes));
+    return !queries::run(w.p.db, *bills::gateOf(w.p.db), scoped, false, 0, 1,
+                         QStringLiteral("a.orderid = %1").arg(orderId), 0)
+                .rows.rows.isEmpty();
+}
+
+QString beforeClose(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Change)
+        return QString();
+    for (const QVariant &key : w.keys) {
+        const RowPacket r = w.p.db.query(QStringLiteral("select h.orderid from ss_orderdetail d join ss_order h on "
+                                                        "h.orderid = d.orderid where d.orderdetailid = ? and "
+                                                        "h.billstate = 1 and d.escqty = 0 and d.qty > d.referqty"),
+                                         {key});
+        if (r.rows.isEmpty())
+            return kNotOpen;
+        if (!inScope(w, r.rows.first().value(0).toLongLong()))
+            return kOutOfScope;
+    }
+    return QString();
+}
+
+using tables::Rule;
+const tables::Registrar orderTablesRule({
+    {.table = "ss_order",
+     .setReader = readPrintCount,
+     .stateColumns = {"printqty"},
+     .stateChange = {"0400106", "0400206"}},
+    {.table = "ss_orderdetail",
+     .setReader = readClose,
+     .checkBefore = beforeClose,
+     .stateColumns = {"escqty"},
+     .stateChange = {"0400103", "0400104", "0400303", "0400304", "0400403", "0400404"}},
+});
+
+// ---------------------------------------------------------------- print
+
+// Report 200: data set 0 the order's header as query 50 names it, data set 1 its rows
+// (query 51); both within the operator's scope of the orders.
+RowPacket orderPrint(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    if (q.dataSet != 0 && q.dataSet != 1)
+        throw servicerules::NoRule(QStringLiteral("a sales order has two data sets, not %1").arg(q.dataSet + 1));
+    const queries::Entry *headers = queries::Catalogue::instance().find(kHeaderQuery);
+    const queries::Entry *rows = queries::Catalogue::instance().find(kRowsQuery);
+    if (!headers || !rows)
+        throw servicerules::NoRule(QStringLiteral("no sales order query"));
+    const queries::Entry scoped =
+        queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
+    const QString condition = QStringLiteral("a.orderid = %1").arg(q.billId);
+    const RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
+    if (q.dataSet == 0 || head.rows.isEmpty())
+        return head;
+    return queries::run(db, g, *rows, false, 0, 1, condition, 0).rows;
+}
+
+// 打印单据 of the entry form (0400106) and 打印 of the list (0400206).
+const servicerules::PrintDataRegistrar print(1, 200, {QStringLiteral("0400106"), QStringLiteral("0400206")},
+                                             orderPrint);
+
+} // namespace
+
+// ss_order_create: a new sales order of kind @iFlag (0) from the header lists
+// @strFldName/@strFldContent. It gets the next code of series 9, the state "open",
+// the acting operator as opid and the discount authoriser the save proved. Answers
+// @strBillid and @iTbid.
+VENDREL_PROCEDURE(ss_order_create)
+{
+    return bills::guarded(p, [&] {
+        if (p.integer(QStringLiteral("@iFlag")) != kOrderKind)
+            throw bills::BillRefused(kBadBillType);
+        const QString code = bills::drawBillCode(p, kCodeSeries);
+        const qint64 lender = bills::authoriser(p);
+        const qint64 id = bills::insertHeader(
+            p, orderTables(),
+            {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty"),
+             QStringLiteral("accreditstaffid")},
+            {code, 0, 0, lender > 0 ? QVariant(lender) : QVariant()});
+        if (id == 0)
+            throw bills::BillRefused(kBadBillType);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// ss_order_edit: changes open order @iTbid: @iFlag2 0 the header's SET list, 1 a new
+// row, 2 a changed row, 3 a deleted row (rows named by "orderdetailid=<id>"). A new or
+// changed row is checked and gets its server values.
+VENDREL_PROCEDURE(ss_order_edit)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (stateOf(p, id) != 0)
+            throw bills::BillRefused(kAudited);
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0: bills::updateHeader(p, orderTables()); return 0;
+        case 1: checkRow(p, id, bills::insertDetail(p, orderTables())); return 0;
+        case 2: {
+            bills::updateDetail(p, orderTables());
+            checkRow(p, id,
+                     bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_orderdetail"),
+                                    QStringLiteral("orderdetailid"), p.text(QStringLiteral("@strCondition"))));
+            return 0;
+        }
+        case 3: bills::deleteDetail(p, orderTables()); return 0;
+        }
+        throw bills::BillRefused(kBadAction);
+    });
+}
+
+// ss_order_finish: after the rows of a save that changed order @iTbid: the customer
+// and at least one row.
+VENDREL_PROCEDURE(ss_order_finish)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        forget(id);
+        if (stateOf(p, id) != 0)
+            return 0; // an audited order was not changed by this save (its change was refused)
+        const qint64 customer =
+            p.db.scalar(QStringLiteral("select customerid from ss_order where orderid = ?"), {id}).toLongLong();
+        if (customer <= 0 ||
+            p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {customer}).toLongLong() == 0)
+            throw bills::BillRefused(kNoCustomer);
+        if (rowCount(p, id) == 0)
+            throw bills::BillRefused(kNoRows);
+        return 0;
+    });
+}
+
+// ss_order_pass: audits open order @iTbid; the order records its auditor and time.
+VENDREL_PROCEDURE(ss_order_pass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        forget(id);
+        if (stateOf(p, id) != 0)
+            throw bills::BillRefused(kAlreadyAudited);
+        if (rowCount(p, id) == 0)
+            throw bills::BillRefused(kNoRows);
+        p.db.exec(QStringLiteral("update ss_order set billstate = 1, empid = ?, empdate = ? where orderid = ?"),
+                  {actingOp(p), p.now(), id});
+        forget(id);
+        return 0;
+    });
+}
+
+// ss_order_unpass: takes the audit of order @iTbid back while no sale bill quotes it.
+VENDREL_PROCEDURE(ss_order_unpass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        forget(id);
+        if (stateOf(p, id) != 1)
+            throw bills::BillRefused(kNotAudited);
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail where orderid = ? and referqty <> 0"), {id})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kQuoted);
+        p.db.exec(QStringLiteral("update ss_order set billstate = 0, empid = null, empdate = null where orderid = ?"),
+                  {id});
+        forget(id);
+        return 0;
+    });
+}
+
+// ss_order_delete: deletes open order @iTbid with its rows.
+VENDREL_PROCEDURE(ss_order_delete)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        forget(id);
+        if (stateOf(p, id) != 0)
+            throw bills::BillRefused(kAuditedDelete);
+        p.db.exec(QStringLiteral("delete from ss_orderdetail where orderid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from ss_order where orderid = ?"), {id});
+        forget(id);
+        return 0;
+    });
+}

@@ -1,0 +1,438 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sales orders on both backends through the real methods: what a save stores or
+// refuses (customer, rows, amounts recomputed over the client's, the server's open
+// quantities, the lowest discount with and without a lent authoriser), the audit,
+// un-audit and delete rules, the two counted changes of the lists (print, 终止), the
+// open-order picker's condition and the customer's order price history.
+#include "common/protocol.h"
+#include "server/core/admission.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kHeaderColumns = QStringLiteral("billdate,opid,customerid,contractno,trafficid");
+const QString kRowColumns =
+    QStringLiteral("goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,remark");
+// The open-order picker's own clause.
+const QString kOpenOrders = QStringLiteral(" a.orderid>0 and a.billstate=1 and exists(select 1 from ss_orderdetail aa "
+                                           "where aa.orderid=a.orderid and aa.qty>aa.referqty and aa.escqty=0)");
+
+class SalesOrders : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        goods = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 100)", {}, "goodsid");
+        traffic = acc().insert("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
+    }
+
+    struct Row {
+        const char *qty = "2", *oldprice = "100", *disc = "0.8", *newprice = "80", *taxrate = "0.17";
+        qint64 goods = -1; // -1: the fixture's
+    };
+
+    QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int del,
+                       int audit, qint64 authoriser = 0)
+    {
+        return {"1", "0", QString::number(mode), QString::number(id), "orderid", cols, vals, QString::number(ins),
+                QString::number(upd), QString::number(del), "57", QString::number(audit), QString::number(authoriser),
+                QString()};
+    }
+    QStringList row(const Row &r)
+    {
+        // The client's amounts are deliberately wrong: the server computes its own.
+        const QString values = QStringLiteral("%1,%2,%3,%4,%5,%6,1,1,1,'备注'")
+                                   .arg(r.goods < 0 ? goods : r.goods)
+                                   .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.oldprice),
+                                        QString::fromLatin1(r.disc), QString::fromLatin1(r.newprice),
+                                        QString::fromLatin1(r.taxrate));
+        return {kRowColumns, values, QStringLiteral("orderdetailid=0"), QString(), QStringLiteral("orderdetailid")};
+    }
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
+                    4);
+    }
+    Answer create(const QList<Row> &rows, int audit = 0, qint64 customerId = -1, qint64 authoriser = 0)
+    {
+        QStringList ins;
+        for (const Row &r : rows)
+            ins << row(r);
+        const QString vals = QStringLiteral("'2026-06-01',57,%1,'HT-1',%2")
+                                 .arg(customerId < 0 ? customer : customerId)
+                                 .arg(traffic);
+        return save(header(1, 0, kHeaderColumns, vals, int(rows.size()), 0, 0, audit, authoriser), ins);
+    }
+    qint64 made(const QList<Row> &rows, int audit = 0)
+    {
+        const Answer a = create(rows, audit);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    }
+    qint64 firstRow(qint64 order)
+    {
+        return value("select min(orderdetailid) from ss_orderdetail where orderid = ?", {order}).toLongLong();
+    }
+    Answer audit(qint64 id) { return save(header(0, id, {}, {}, 0, 0, 0, 1)); }
+    Answer unaudit(qint64 id) { return simple(AA_NoPassDelBill, {"1", "0", "0", QString::number(id), "57"}); }
+    Answer remove(qint64 id) { return simple(AA_NoPassDelBill, {"1", "1", "0", QString::number(id), "57"}); }
+    Answer update(const char *table, const QString &set, const QString &cond)
+    {
+        return simple(AA_Update1, {QString::fromLatin1(table), set, "", "", cond, "0", ""});
+    }
+    Answer query(int number, const QString &condition)
+    {
+        return call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
+    }
+
+    QVariant value(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params); }
+    double figure(const QString &sql, const QVariantList &params = {}) { return value(sql, params).toDouble(); }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+    void approve(qint64 staff)
+    {
+        recordDiscountApproval(fx->session(), DiscountApproval{staff, {}, {}, false, fx->clock().now(),
+                                                               ApprovalPurpose::LowestDiscount});
+    }
+
+    qint64 customer = 0, goods = 0, traffic = 0;
+};
+
+TEST_P(SalesOrders, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
+{
+    const qint64 stopped =
+        acc().insert("insert into aa_goods (tablecode, name, useflag) values ('K2', '旧机', 1)", {}, "goodsid");
+    struct Case {
+        const char *what;
+        QList<Row> rows;
+        qint64 customer;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"stored", {Row{}}, -1, ""},
+        {"no customer", {Row{}}, 0, "客户名称不能为空，请重新选择！"},
+        {"an unknown customer", {Row{}}, 99999, "客户名称不能为空，请重新选择！"},
+        {"no rows", {}, -1, "明细不能为空，请新增！"},
+        {"quantity 0", {Row{.qty = "0"}}, -1, "产品【空调】的数量必须大于零！"},
+        {"goods out of use", {Row{.goods = stopped}}, -1, "产品【旧机】已停用！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from ss_order");
+        const Answer a = create(c.rows, 0, c.customer);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_order"), before + (*c.message ? 0 : 1));
+    }
+
+    const qint64 id = value("select max(orderid) from ss_order").toLongLong();
+    const qint64 r = firstRow(id);
+    EXPECT_TRUE(value("select billcode from ss_order where orderid = ?", {id}).toString().startsWith("XD"));
+    EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {id}), 0);
+    // qty 2, newprice 80, taxrate 0.17: 160, 27.2, 187.2 whatever the client sent.
+    EXPECT_DOUBLE_EQ(figure("select amount from ss_orderdetail where orderdetailid = ?", {r}), 160);
+    EXPECT_DOUBLE_EQ(figure("select taxamount from ss_orderdetail where orderdetailid = ?", {r}), 27.2);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from ss_orderdetail where orderdetailid = ?", {r}), 187.2);
+    EXPECT_DOUBLE_EQ(figure("select notqty from ss_orderdetail where orderdetailid = ?", {r}), 2);
+    EXPECT_DOUBLE_EQ(figure("select referqty + escqty from ss_orderdetail where orderdetailid = ?", {r}), 0);
+}
+
+TEST_P(SalesOrders, ChangesKeepTheServersCountersAndClearAFieldByNull)
+{
+    const qint64 id = made({Row{}});
+    const qint64 r = firstRow(id);
+    // What sale bills quote of a row is the server's: a change of qty keeps it and
+    // recomputes the open quantity; qty never goes below it.
+    acc().exec("update ss_orderdetail set referqty = 1 where orderdetailid = ?", {r});
+    const QString cond = QStringLiteral("orderdetailid=%1").arg(r);
+    auto change = [&](const QString &set) {
+        return save(header(0, id, {}, {}, 0, 1, 0, 0), {}, {set, cond, QStringLiteral("orderdetailid=0"), cond});
+    };
+    EXPECT_EQ(change("qty=5").status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_orderdetail where orderdetailid = ?", {r}), 1);
+    EXPECT_DOUBLE_EQ(figure("select notqty from ss_orderdetail where orderdetailid = ?", {r}), 4);
+    EXPECT_DOUBLE_EQ(figure("select amount from ss_orderdetail where orderdetailid = ?", {r}), 400);
+    EXPECT_EQ(change("qty=0.5").result.value(0), QStringLiteral("产品【空调】的订货数量不能小于已售数量(1)！"));
+    EXPECT_NE(change("referqty=0,notqty=5").status, S_OK_);
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_orderdetail where orderdetailid = ?", {r}), 1);
+
+    // A header SET list: a cleared 货运方式 is "trafficid=null".
+    EXPECT_EQ(save(header(2, id, {}, QStringLiteral("trafficid=null,remark='改'"), 0, 0, 0, 0)).status, S_OK_)
+        << log().toStdString();
+    EXPECT_TRUE(value("select trafficid from ss_order where orderid = ?", {id}).isNull());
+    EXPECT_EQ(value("select remark from ss_order where orderid = ?", {id}).toString(), QStringLiteral("改"));
+    EXPECT_NE(save(header(2, id, {}, QStringLiteral("billstate=1"), 0, 0, 0, 0)).status, S_OK_);
+    EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {id}), 0);
+}
+
+TEST_P(SalesOrders, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsHisLimit)
+{
+    const qint64 clerk = operatorWith({"0400103", "0400104", "2702202"});
+    acc().exec("update aa_staff set lowdisc1 = 0.95, lowdisc2 = 0.9 where staffid = ?", {clerk});
+    const qint64 lender = operatorWith({});
+    acc().exec("update aa_staff set lowdisc1 = 0.8, lowdisc2 = 0.85 where staffid = ?", {lender});
+    const Row low{.disc = "0.85", .newprice = "85"};
+    struct Case {
+        const char *what;
+        Row row;
+        bool lent;
+        const char *message;
+    } cases[] = {
+        {"below the smaller limit", low, false, "客户折扣低于最低折扣，请重新输入！"},
+        {"price ratio below the limit", Row{.disc = "0.9", .newprice = "85"}, false, "客户折扣低于最低折扣，请重新输入！"},
+        {"at the smaller limit", Row{.disc = "0.9", .newprice = "90"}, false, ""},
+        {"below the limit with a lent authoriser", low, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(clerk);
+        if (c.lent)
+            approve(lender);
+        const Answer a = create({c.row}, 0, -1, c.lent ? lender : 0);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        if (c.lent && a.status == S_OK_)
+            EXPECT_EQ(value("select accreditstaffid from ss_order where orderid = ?", {a.result[2]}).toLongLong(), lender);
+    }
+    // An administrator is never bound.
+    actAs(operatorWith({"2702202"}), true);
+    EXPECT_EQ(create({Row{.disc = "0.5", .newprice = "50"}}).status, S_OK_) << log().toStdString();
+}
+
+TEST_P(SalesOrders, AuditUnauditAndDeleteFollowTheState)
+{
+    // New and audited in one call.
+    const qint64 id = made({Row{}}, 1);
+    EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {id}), 1);
+    EXPECT_GT(count("select empid from ss_order where orderid = ?", {id}), 0);
+    EXPECT_EQ(audit(id).result.value(0), QStringLiteral("单据已审核！"));
+    EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='x'"), 0, 0, 0, 0)).result.value(0),
+              QStringLiteral("单据已审核，不能修改！"));
+    EXPECT_EQ(remove(id).result.value(0), QStringLiteral("单据已审核，不能删除！"));
+
+    // Un-audit is refused while a row is quoted.
+    acc().exec("update ss_orderdetail set referqty = 1 where orderid = ?", {id});
+    EXPECT_EQ(unaudit(id).result.value(0), QStringLiteral("该单据已被其它单据引用，不能反审核！"));
+    acc().exec("update ss_orderdetail set referqty = 0 where orderid = ?", {id});
+    EXPECT_EQ(unaudit(id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {id}), 0);
+    EXPECT_TRUE(value("select empid from ss_order where orderid = ?", {id}).isNull());
+    EXPECT_EQ(unaudit(id).result.value(0), QStringLiteral("单据未审核！"));
+    EXPECT_EQ(remove(id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {id}), 0);
+
+    // Rights: the list's audit right serves, a plain clerk's does not.
+    const qint64 open = made({Row{}});
+    actAs(operatorWith({"0400103"}));
+    EXPECT_NE(audit(open).status, S_OK_);
+    EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {open}), 0);
+    actAs(operatorWith({"0400207"}));
+    EXPECT_EQ(audit(open).status, S_OK_) << log().toStdString();
+}
+
+TEST_P(SalesOrders, CloseTakesOnlyEscqtyNotqtyOnAnOpenRowOfAnAuditedOrderInScope)
+{
+    const qint64 open = made({Row{}});
+    const qint64 audited = made({Row{}, Row{.qty = "3"}}, 1);
+    const qint64 first = firstRow(audited);
+    const qint64 second = value("select max(orderdetailid) from ss_orderdetail where orderid = ?", {audited}).toLongLong();
+    auto close = [&](qint64 row, const char *set = "escqty=notqty") {
+        return update("ss_orderdetail", QString::fromLatin1(set), QStringLiteral("orderdetailid=%1").arg(row));
+    };
+    auto picked = [&] {
+        const Answer a = query(50, kOpenOrders + QStringLiteral(" and a.orderid=%1").arg(audited));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return count("select count(*) from ss_order a where" + kOpenOrders + " and a.orderid = ?", {audited}) > 0;
+    };
+    const qint64 seller = operatorWith({"0400303"});
+    const qint64 stranger = operatorWith({"0400303", "2700202"});
+    acc().exec("update ss_order set salesmanid = ? where orderid = ?", {seller, audited});
+    struct Case {
+        const char *what;
+        qint64 who; // 0: the administrator of the fixture
+        qint64 row;
+        const char *set;
+        bool passes;
+    } cases[] = {
+        {"another column", seller, first, "escqty=1", false},
+        {"a second assignment", seller, first, "escqty=notqty,qty=9", false},
+        {"a row of an open order", seller, firstRow(open), "escqty=notqty", false},
+        {"without a save right", operatorWith({"0400206"}), first, "escqty=notqty", false},
+        {"outside his own orders", stranger, first, "escqty=notqty", false},
+        {"his own order's open row", seller, first, "escqty=notqty", true},
+        {"a closed row", seller, first, "escqty=notqty", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(c.who);
+        EXPECT_EQ(close(c.row, c.set).status == S_OK_, c.passes) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {first}), 2);
+    EXPECT_DOUBLE_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {second}), 0);
+    EXPECT_TRUE(picked());
+    actAs(seller);
+    EXPECT_EQ(close(second).status, S_OK_) << log().toStdString();
+    EXPECT_FALSE(picked()); // its last open row closed, the order leaves the picker
+}
+
+TEST_P(SalesOrders, ListsCountPrintsUnderThePrintRightAndQueriesNameTheirColumns)
+{
+    const qint64 id = made({Row{}}, 1);
+    const QString cond = QStringLiteral("orderid=%1").arg(id);
+    actAs(operatorWith({"0400206"}));
+    EXPECT_EQ(update("ss_order", "printqty=printqty+1", cond).status, S_OK_) << log().toStdString();
+    EXPECT_NE(update("ss_order", "billstate=0", cond).status, S_OK_);
+    actAs(operatorWith({"0400104"}));
+    EXPECT_NE(update("ss_order", "printqty=printqty+1", cond).status, S_OK_);
+    EXPECT_EQ(count("select printqty from ss_order where orderid = ?", {id}), 1);
+    EXPECT_EQ(count("select billstate from ss_order where orderid = ?", {id}), 1);
+
+    actAs(-1, true);
+    // Every alias the list's searches name, an apostrophe doubled.
+    const Answer headers =
+        query(50, QStringLiteral(" (b.name like '%O''Neil%' or c.namecode like '%x%' or d.name like '%王%' or "
+                                 "e.name like '%x%' or f.name like '%汽%' or g.name like '%x%' or h.name like '%x%' "
+                                 "or i.name like '%x%' or a.contractno like '%HT%') and a.orderid>0"));
+    EXPECT_EQ(headers.status, S_OK_) << headers.result.value(0).toStdString() << log().toStdString();
+    const Answer rows = query(51, QStringLiteral(" a.orderid=%1").arg(id));
+    EXPECT_EQ(rows.status, S_OK_) << rows.result.value(0).toStdString() << log().toStdString();
+}
+
+TEST_P(SalesOrders, HistoryPriceIsTheCustomersLatestAuditedOrderRow)
+{
+    auto history = [&] {
+        const Answer a = call(AA_GetPrice, {texts({"1", "0", "2", "0", QString::number(goods), QString::number(customer),
+                                                   "57", ""})},
+                              -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    };
+    EXPECT_TRUE(history().rows.isEmpty()) << "no order yet";
+    made({Row{.oldprice = "120", .disc = "0.9", .newprice = "108"}}, 1);
+    made({Row{.oldprice = "150", .disc = "0.95", .newprice = "142.5"}}); // an open order is no history
+    const RowPacket rows = history();
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, "price").toDouble(), 120);
+    EXPECT_DOUBLE_EQ(rows.value(0, "disc").toDouble(), 0.9);
+}
+
+// Sale bills quoting order rows (1) and sale-out rows (2).
+class OrderQuotes : public SalesOrders {
+protected:
+    void prepare() override
+    {
+        SalesOrders::prepare();
+        store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+    }
+    struct Sale {
+        int typeflag = 1, billtype = 0;
+        int referType = 1;
+        qint64 referId = 0;
+        const char *qty = "1";
+    };
+    Answer sale(const Sale &b, int audit = 0)
+    {
+        const QString cols = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,discamount,qift,deliver,"
+                                            "typeflag,referbilltype,referbillid");
+        const QString vals = QStringLiteral("%1,%2,%3,100,1,100,0,0,0,0,0,%4,%5")
+                                 .arg(goods)
+                                 .arg(store)
+                                 .arg(QString::fromLatin1(b.qty))
+                                 .arg(b.referType)
+                                 .arg(b.referId);
+        const QStringList head{"1", "1", "1", "0", "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
+                               QStringLiteral("%1,0,'2026-06-01',%2,57,%3").arg(b.billtype).arg(b.typeflag).arg(customer),
+                               "1", "0", "0", "57", QString::number(audit), "0", ""};
+        return save(head, {cols, vals, QStringLiteral("saledetailid=0"), QString(), QStringLiteral("saledetailid")});
+    }
+    double orderFigure(const char *column, qint64 row)
+    {
+        return figure(QStringLiteral("select %1 from ss_orderdetail where orderdetailid = ?").arg(QString::fromLatin1(column)),
+                      {row});
+    }
+    qint64 store = 0;
+};
+
+TEST_P(OrderQuotes, SaleRowsQuoteOpenOrderRowsWithinTheirQuantity)
+{
+    const qint64 open = firstRow(made({Row{}}));
+    const qint64 order = made({Row{.qty = "3"}}, 1);
+    const qint64 row = firstRow(order);
+    struct Case {
+        const char *what;
+        Sale sale;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"a row of an open order", {.referId = open}, "引用的销售订单明细不存在、未审核或已终止！"},
+        {"a return quoting an order row", {.billtype = 1, .referId = row}, "不能引用该类单据（来源类型1）！"},
+        {"an unknown kind", {.referType = 7, .referId = row}, "不能引用该类单据（来源类型7）！"},
+        {"two of three", {.referId = row, .qty = "2"}, ""},
+        {"the same row again above what is open", {.referId = row, .qty = "2"}, "产品【空调】的数量超过销售订单的未售数量(1)！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sale(c.sale).result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 2);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", row), 1);
+    EXPECT_EQ(unaudit(order).result.value(0), QStringLiteral("该单据已被其它单据引用，不能反审核！"));
+
+    // The order row's counters follow the quoting row's change and removal.
+    const qint64 saleId = value("select saleid from ss_saledetail where referbilltype = 1 and referbillid = ?", {row}).toLongLong();
+    const qint64 saleRow = value("select saledetailid from ss_saledetail where saleid = ?", {saleId}).toLongLong();
+    const QString cond = QStringLiteral("saledetailid=%1").arg(saleRow);
+    const QStringList head{"1", "1", "0", QString::number(saleId), "saleid", "", "", "0", "1", "0", "57", "0", "0", ""};
+    EXPECT_EQ(save(head, {}, {QStringLiteral("qty=3"), cond, QStringLiteral("saledetailid=0"), cond}).status, S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", row), 0);
+    EXPECT_EQ(save(head, {}, {QStringLiteral("qty=4"), cond, QStringLiteral("saledetailid=0"), cond}).status, E_FAIL_);
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 3);
+    EXPECT_EQ(count("select count(*) from ss_order a where" + kOpenOrders + " and a.orderid = ?", {order}), 0);
+    EXPECT_EQ(simple(AA_NoPassDelBill, {"1", "1", "1", QString::number(saleId), "57"}).status, S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(orderFigure("referqty", row), 0);
+    EXPECT_DOUBLE_EQ(orderFigure("notqty", row), 3);
+    EXPECT_EQ(unaudit(order).status, S_OK_) << log().toStdString();
+}
+
+TEST_P(OrderQuotes, ReturnsQuoteAuditedSaleOutsOfTheirKindWithinWhatWasSold)
+{
+    const Answer wholesale = sale({.referType = 0, .qty = "2"}, 1);
+    ASSERT_EQ(wholesale.status, S_OK_) << wholesale.result.value(0).toStdString() << log().toStdString();
+    const qint64 sold = value("select saledetailid from ss_saledetail where saleid = ?", {wholesale.result[2]}).toLongLong();
+    const Answer open = sale({.referType = 0, .qty = "2"});
+    const qint64 unaudited = value("select saledetailid from ss_saledetail where saleid = ?", {open.result[2]}).toLongLong();
+    struct Case {
+        const char *what;
+        Sale sale;
+        const char *message;
+    } cases[] = {
+        {"a sale-out quoting a sale-out", {.referType = 2, .referId = sold}, "不能引用该类单据（来源类型2）！"},
+        {"a retail return quoting a wholesale row", {.typeflag = 0, .billtype = 1, .referType = 2, .referId = sold},
+         "引用的销售出库单明细不存在、未审核或类型不符！"},
+        {"a return of an open sale-out", {.billtype = 1, .referType = 2, .referId = unaudited},
+         "引用的销售出库单明细不存在、未审核或类型不符！"},
+        {"a return above what was sold", {.billtype = 1, .referType = 2, .referId = sold, .qty = "3"},
+         "产品【空调】的退货数量超过可退数量(2)！"},
+        {"a return of one", {.billtype = 1, .referType = 2, .referId = sold, .qty = "1"}, ""},
+        {"a second return above what is left", {.billtype = 1, .referType = 2, .referId = sold, .qty = "2"},
+         "产品【空调】的退货数量超过可退数量(1)！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sale(c.sale).result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {sold}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SalesOrders, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderQuotes, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
