@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Installation orders as the installation desks and the detail view reach them, on both
+// backends: the gross profit withheld from a restricted operator, the query desk's
+// un-audit and delete judged by the server, and the dispatch desk's cancellation.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class InstallDesksTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+    }
+
+    qint64 order(int state, const QString &code = QStringLiteral("AZ001"))
+    {
+        return acc().insert("insert into is_install (billcode, billstate, customerid, profitamount) values (?, ?, ?, 65)",
+                            {code, state, customer}, "installid");
+    }
+    Answer list(const QString &condition)
+    {
+        return call(AA_Query, {texts({"0", "0", "75", "1", condition}), QVariant()});
+    }
+    Answer step(qint64 id, int action, const QString &set = QString())
+    {
+        return call(ISRP_EditBill, {texts({"0", set.isEmpty() ? "0" : "2", QString::number(id), set, "1",
+                                           QString::number(action)}),
+                                    QVariant()});
+    }
+    QVariant cell(int row, const char *field) { return fx->session().queryClt.value(row, QString::fromLatin1(field)); }
+    qint64 stateOf(qint64 id) { return count("select billstate from is_install where installid = ?", {id}); }
+
+    qint64 customer = 0;
+};
+
+TEST_P(InstallDesksTest, ProfitIsNullForARestrictedNonAdministrator)
+{
+    const qint64 id = order(3);
+    struct Case {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool hidden;
+    } cases[] = {
+        {"restricted", {"1300102", "2701902"}, false, true},
+        {"without the restriction", {"1300102"}, false, false},
+        {"administrator under the restriction", {"2701902"}, true, false},
+        {"under the repair orders' restriction only", {"1300102", "2702002"}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(operatorWith(c.codes), c.administrator);
+        const Answer a = list(QStringLiteral(" a.installid=") + QString::number(id));
+        actAs(1, true);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+        EXPECT_EQ(cell(0, "profitamount").isNull(), c.hidden);
+        EXPECT_EQ(cell(0, "billcode").toString(), QStringLiteral("AZ001")) << "the other columns stay";
+        if (!c.hidden)
+            EXPECT_DOUBLE_EQ(cell(0, "profitamount").toDouble(), 65);
+    }
+
+    // A condition on the hidden column would tell its value.
+    actAs(operatorWith({"1300102", "2701902"}));
+    const Answer probe = list(QStringLiteral(" a.profitamount > 60"));
+    actAs(1, true);
+    EXPECT_EQ(probe.status, E_FAIL_);
+}
+
+TEST_P(InstallDesksTest, UnauditDeleteAndCancelAreJudgedByTheServer)
+{
+    const qint64 unauditor = operatorWith({"1300102", "1300103"});
+    const qint64 deleter = operatorWith({"1300102", "1300104"});
+    const qint64 canceller = operatorWith({"1000102", "1000106"});
+    const qint64 browser = operatorWith({"1300102"});
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户不装了')", {}, "cancelid");
+    const QString cancel = QStringLiteral("cancelid=%1,uncomment='它''s'").arg(reason);
+    struct Case {
+        const char *what;
+        qint64 who;
+        int action, state;
+        QString set;
+        bool ok;
+        int after; // -1: deleted
+        const char *message;
+    } cases[] = {
+        {"un-audit a finished order", unauditor, 22, 3, {}, true, 2, ""},
+        {"un-audit without 1300103", browser, 22, 3, {}, false, 3, "没有此项权限"},
+        {"un-audit an order in audit", unauditor, 22, 2, {}, false, 2, "状态已改变"},
+        {"delete an order in dispatch", deleter, 23, 0, {}, true, -1, ""},
+        {"delete a cancelled order", deleter, 23, 20, {}, true, -1, ""},
+        {"delete without 1300104", unauditor, 23, 0, {}, false, 0, "没有此项权限"},
+        {"delete a finished order", deleter, 23, 3, {}, false, 3, "状态已改变"},
+        {"cancel an order in dispatch", canceller, 100, 0, cancel, true, 2, ""},
+        {"cancel without 1000106", browser, 100, 0, cancel, false, 0, "没有此项权限"},
+        {"cancel an order in settlement", canceller, 100, 1, cancel, false, 1, "状态已改变"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = order(c.state);
+        actAs(c.who);
+        const Answer a = step(id, c.action, c.set);
+        actAs(1, true);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+        if (c.after < 0)
+            EXPECT_EQ(count("select count(*) from is_install where installid = ?", {id}), 0);
+        else
+            EXPECT_EQ(stateOf(id), c.after);
+    }
+    const qint64 cancelled = order(0, QStringLiteral("AZ009"));
+    actAs(canceller);
+    ASSERT_EQ(step(cancelled, 100, cancel).status, S_OK_);
+    actAs(1, true);
+    EXPECT_EQ(count("select cancelid from is_install where installid = ?", {cancelled}), reason);
+    EXPECT_EQ(acc().scalar("select uncomment from is_install where installid = ?", {cancelled}).toString(),
+              QStringLiteral("它's"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, InstallDesksTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
