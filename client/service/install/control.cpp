@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 安装调度 (TForm_IS_Control): the installation orders waiting for dispatch, on the service
+// desk helper. Its own: the order editor, dispatch, dispatch complete and cancel (side
+// panel and popup), 上门里程 / 信息费 / 额外成本, the work-order tab (query 78) with its tool
+// bar and menu, the row colours with their legend, and the print menu PMPrint1.
+#include "client/common/clientcontext.h"
+#include "client/common/detaillists.h"
+#include "client/common/textutil.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/querydesk.h"
+#include "client/print/printreport.h"
+#include "client/service/desks/servicedesk.h"
+#include "client/service/install/installdesks.h"
+#include "client/service/repair/desks.h"
+#include "client/service/steps/dispatchcalls.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QAction>
+
+namespace vendrel::client::install {
+
+using desks::currentOrder;
+using desks::openForm;
+using frames::Command;
+using frames::FrameWindow;
+using frames::PagedList;
+
+namespace {
+
+const QString kAskCancel = QStringLiteral("是否确定该安装单【取消安装】？取消后将不能恢复！");
+const QString kCancelled = QStringLiteral("取消安装成功！转入安装审核中！");
+const QString kCancelFailed = QStringLiteral("取消安装失败！");
+const QString kAskUndoComplete = QStringLiteral("是否确定该派工单【反确认完工】？");
+const QString kUndoCompleteFailed = QStringLiteral("反确认完工失败！");
+const QString kAskCancelWork = QStringLiteral("是否确定该派工单【取消派工】？取消后将不能恢复！");
+const QString kCancelWorkFailed = QStringLiteral("取消派工失败！");
+constexpr int kWorkTab = 0;
+
+RowSet &works(PagedList &desk) { return *desk.tabRows(kWorkTab); }
+qint64 currentWork(PagedList &desk)
+{
+    return works(desk).isEmpty() ? 0 : works(desk).fieldValue(u"workdetailid").toLongLong();
+}
+bool answered(const std::unique_ptr<QWidget> &dialog)
+{
+    return dialog && (dialog->property("Processed").toBool() || dialog->property("saved").toBool() ||
+                      dialog->property("Changed").toBool());
+}
+
+// The contract type of the dispatch dialogs: the order's contract by its serial number
+// when it was taken from a contract, else none.
+int contractType(PagedList &desk)
+{
+    RowSet &rows = desk.rows();
+    if (!rows.isEmpty() && rows.fieldValue(u"referbilltype").toInt() == 5)
+        return GetContractType(0, rows.fieldValue(u"sn1").toString());
+    return 5;
+}
+
+void editOrder(PagedList &desk)
+{
+    QVariantMap args = frames::billArguments({.id = currentOrder(desk)});
+    args.insert(QStringLiteral("EditAction"), 0);
+    args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&desk.rows()));
+    openForm(desk, QStringLiteral("TForm_IS_EditBill"), args, QStringLiteral("修改单据"));
+}
+
+void dispatchOrders(PagedList &desk)
+{
+    const std::unique_ptr<QWidget> d =
+        openForm(desk, QStringLiteral("TForm_AA_Dispatch"),
+                 {{QStringLiteral("OrderKind"), 0},
+                  {QStringLiteral("ContractServiceType"), contractType(desk)},
+                  {QStringLiteral("OrderId"), currentOrder(desk)}},
+                 QStringLiteral("调度派工"));
+    if (answered(d))
+        desk.loadLowerTab();
+}
+
+void dispatchDone(PagedList &desk)
+{
+    desks::runStepDialog(desk, QStringLiteral("TForm_AA_Control_Finish1"), {{QStringLiteral("OrderKind"), 0}},
+                         QStringLiteral("调度完成"));
+}
+
+// The reason and remark of a cancellation (TForm_AA_Cancel in pick mode); none when the
+// dialog was left without a reason. An order's cancellation opens it as an
+// installation one over the desk's rows.
+std::optional<QString> cancelReason(PagedList &desk, bool order)
+{
+    QVariantMap args{{QStringLiteral("EditMode"), 0}};
+    if (order) {
+        args.insert(QStringLiteral("InstallFlag"), 1);
+        args.insert(QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&desk.rows()));
+    }
+    const std::unique_ptr<QWidget> d = openForm(desk, QStringLiteral("TForm_AA_Cancel"), args, QStringLiteral("取消原因"));
+    const qint64 reason = d ? d->property("CancelId").toLongLong() : 0;
+    if (reason <= 0)
+        return std::nullopt;
+    return repair::cancelText(reason, d->property("CancelRemark").toString());
+}
+
+void cancelOrder(PagedList &desk)
+{
+    if (!AskYesNo(&desk, kAskCancel))
+        return;
+    const std::optional<QString> text = cancelReason(desk, true);
+    if (!text)
+        return;
+    const frames::WriteAnswer a = desks::sendStep(desk, *text, 100);
+    ClearBatch();
+    if (!frames::reportWrite(&desk, a, kCancelFailed))
+        return;
+    ShowMessage(&desk, kCancelled);
+    desks::dropCurrent(desk);
+}
+
+// ---------------------------------------------------------------- work orders
+
+void reloadWorks(PagedList &desk) { desk.loadLowerTab(); }
+
+void editWork(PagedList &desk)
+{
+    RowSet &w = works(desk);
+    const std::unique_ptr<QWidget> d =
+        openForm(desk, QStringLiteral("TForm_AA_Dispatch_Edit1"),
+                 {{QStringLiteral("OrderKind"), 0},
+                  {QStringLiteral("ContractServiceType"), contractType(desk)},
+                  {QStringLiteral("BrandId"), w.fieldValue(u"by_brandid").toInt()},
+                  {QStringLiteral("WorkDetailId"), currentWork(desk)}},
+                 QStringLiteral("修改派工单"));
+    if (answered(d))
+        reloadWorks(desk);
+}
+
+void completeOrUndo(PagedList &desk)
+{
+    RowSet &w = works(desk);
+    if (w.fieldValue(u"billstate").toInt() == 0) {
+        if (!CheckRight(QStringLiteral("1000113"), &desk))
+            return;
+        const std::unique_ptr<QWidget> d = openForm(
+            desk, QStringLiteral("TForm_AA_Dispatch_Edit2"),
+            {{QStringLiteral("OrderKind"), 0}, {QStringLiteral("WorkDetailId"), currentWork(desk)}}, QStringLiteral("确认完工"));
+        if (answered(d))
+            reloadWorks(desk);
+        return;
+    }
+    if (!CheckRight(QStringLiteral("1000114"), &desk) || !AskYesNo(&desk, kAskUndoComplete))
+        return;
+    const frames::WriteAnswer a = steps::sendDispatch(
+        {.orderKind = 0, .workDetailId = currentWork(desk), .action = steps::DispatchAction::UndoComplete});
+    if (frames::reportWrite(&desk, a, kUndoCompleteFailed))
+        reloadWorks(desk);
+}
+
+void cancelWork(PagedList &desk)
+{
+    if (works(desk).fieldValue(u"billstate").toInt() == 20)
+        return;
+    if (!CheckRight(QStringLiteral("1000115"), &desk) || !AskYesNo(&desk, kAskCancelWork))
+        return;
+    const std::optional<QString> text = cancelReason(desk, false);
+    if (!text)
+        return;
+    const frames::WriteAnswer a = steps::sendDispatch({.orderKind = 0,
+                                                       .mode = steps::HeaderMode::Change,
+                                                       .workDetailId = currentWork(desk),
+                                                       .values = *text,
+                                                       .action = steps::DispatchAction::Cancel});
+    if (frames::reportWrite(&desk, a, kCancelWorkFailed))
+        reloadWorks(desk);
+}
+
+void drawGoods(PagedList &desk)
+{
+    openForm(desk, QStringLiteral("TForm_ST_Draw_Business"),
+             {{QStringLiteral("serviceorderid"), currentOrder(desk)}, {QStringLiteral("IsInstallOrder"), 1}},
+             QStringLiteral("领用开单"));
+}
+
+void smsWork(PagedList &desk)
+{
+    RowSet &rows = desk.rows();
+    openForm(desk, QStringLiteral("TForm_OA_Sms_Send3"),
+             {{QStringLiteral("PlaceholderTexts"), desks::smsPlaceholders(rows, rows.currentRow())},
+              {QStringLiteral("OrderKind"), 0},
+              {QStringLiteral("WorkDetailId"), currentWork(desk)}},
+             QStringLiteral("短信派工"));
+}
+
+// The tool bar's buttons and the menu's items follow the current work order.
+void updateWorkActions(PagedList &desk, RowSet &w)
+{
+    const bool has = w.isActive() && !w.isEmpty() && w.currentRow() >= 0;
+    const repair::WorkOrderActions a = repair::workOrderActions(has, w.fieldValue(u"billstate").toInt(), false);
+    desk.setCommandEnabled(QStringLiteral("MenuItem6"), a.edit);
+    desk.setCommandEnabled(QStringLiteral("MenuItem10"), a.complete);
+    desk.setCommandEnabled(QStringLiteral("MenuItem11"), a.cancel);
+    desk.setCommandEnabled(QStringLiteral("N21"), a.draw);
+    desk.setCommandEnabled(QStringLiteral("N31"), a.sms);
+    if (QAction *c = desk.command(QStringLiteral("MenuItem10")))
+        c->setText(a.completeCaption);
+}
+
+frames::RowPainter workPainter()
+{
+    auto textOf = [](const RowSet &rows, int row) {
+        const int state = rows.value(row, u"billstate").toInt();
+        return state == 0 ? QColor(Qt::red) : state == 20 ? QColor(Qt::magenta) : QColor();
+    };
+    return {.stripe = QColor(255, 240, 244), .text = textOf, .selectionText = textOf};
+}
+
+frames::LowerTab workTab()
+{
+    const auto run = desks::onDesk;
+    return {
+        .name = "TabSheet2",
+        .caption = "派工单",
+        .query = 78,
+        .condition = " a.billtype=0 and a.referbillid=%1",
+        .link = "installid",
+        .key = "workdetailid",
+        .columns = {{.field = "printqty", .title = "打印", .width = 40, .display = frames::Display::Mark},
+                    {.field = "billcode", .title = "派工单号", .width = 110},
+                    {.field = "by_billstate", .title = "工单状态", .width = 60},
+                    {.field = "by_worktype", .title = "工单类别", .width = 80},
+                    {.field = "billdate", .title = "派工时间", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_workhours", .title = "已处理时间", .width = 80},
+                    {.field = "by_technician", .title = "技术员", .width = 100},
+                    {.field = "by_op", .title = "派工人", .width = 70},
+                    {.field = "enddate", .title = "完工时间", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_cancel", .title = "取消原因", .width = 80},
+                    {.field = "uncomment", .title = "取消备注", .width = 100},
+                    {.field = "remark", .title = "备注", .width = 150}},
+        .rowsName = "ClientDataSet2",
+        .gridName = "DBGridEh2",
+        .hint = "单击右键操作派工单",
+        // Rights of the actions whose right depends on the work order are tested in them.
+        .commands = {{.name = "MenuItem6", .caption = "修改派工单", .right = "1000112", .run = run(editWork)},
+                     {.name = "MenuItem10", .caption = "确认完工", .run = run(completeOrUndo)},
+                     {.name = "MenuItem11", .caption = "取消派工", .run = run(cancelWork)},
+                     {.name = "N21", .caption = "领用开单", .right = "2202102", .needsRow = false, .run = run(drawGoods)},
+                     {.name = "N31", .caption = "短信派工", .run = run(smsWork)}},
+        .toolBarName = "Panel15",
+        .toolButtons = {{"MenuItem6", "SpeedButton13"},
+                        {"MenuItem10", "SpeedButton10"},
+                        {"MenuItem11", "SpeedButton14"},
+                        {"N31", "SpeedButton11"},
+                        {"N21", "SpeedButton5"}},
+        .popupName = "PopupMenu2",
+        .painter = workPainter(),
+        .rowChanged = updateWorkActions,
+        // A work order that is not open opens too; the dialog then saves nothing.
+        .doubleClicked = [](PagedList &desk) {
+            if (!works(desk).isEmpty() && CheckRight(QStringLiteral("1000112"), &desk))
+                editWork(desk);
+        },
+    };
+}
+
+// ---------------------------------------------------------------- prints
+
+// One work order, then its print count: stored as the batch print stores it, and shown
+// at once in the tab.
+void printWork(PagedList &desk)
+{
+    RowSet &w = works(desk);
+    if (!w.isActive() || w.isEmpty())
+        return;
+    const qint64 id = currentWork(desk);
+    if (!PrintReport(0, int(id), QString(), 600, &desk).done())
+        return;
+    const QString own = QStringLiteral("workdetailid=") + QString::number(id);
+    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+        QVariant in = requestOf({QStringLiteral("aa_workdetail"), QStringLiteral("printqty=printqty+1"),
+                                 QStringLiteral("workdetailid<0"), QStringLiteral("workdetailid<0"), own,
+                                 QStringLiteral("0")});
+        return disp.AA_Update1(in, result);
+    });
+    if (!frames::reportWrite(&desk, a, frames::kSaveFailed))
+        return;
+    w.setValue(w.currentRow(), u"printqty", w.fieldValue(u"printqty").toInt() + 1);
+    w.acceptChanges();
+}
+
+void printWorks(PagedList &desk)
+{
+    const std::unique_ptr<QWidget> d = openForm(
+        desk, QStringLiteral("TForm_AA_Dispatch_Print1"),
+        {{QStringLiteral("OrderKind"), 0}, {QStringLiteral("WorkDetailId"), currentWork(desk)}}, QStringLiteral("派工单(批量)"));
+    if (answered(d))
+        reloadWorks(desk);
+}
+
+QVector<Command> ownCommands()
+{
+    const auto run = desks::onDesk;
+    return {
+        {.name = "N1",
+         .caption = "修改单据",
+         .shortcut = QKeySequence(Qt::CTRL | Qt::Key_E),
+         .right = "1000103",
+         .run = run(editOrder)},
+        {.name = "N11", .caption = "调度派工", .right = "1000104", .needsRow = false, .run = run(dispatchOrders)},
+        {.name = "N2", .caption = "调度完成", .right = "1000105", .needsRow = false, .run = run(dispatchDone)},
+        {.name = "N12", .caption = "取消安装", .right = "1000106", .run = run(cancelOrder)},
+    };
+}
+
+const desks::ServiceDeskRegistrar control({
+    .formClass = "TForm_IS_Control",
+    .caption = "安装调度",
+    .kind = installKind(),
+    .query = 75,
+    .table = "is_install",
+    .stateFilter = " a.billstate=0",
+    .stateBoxPosition = 0,
+    .layoutForm = 8,
+    .columns = deskColumns(DeskColumns::Dispatch),
+    .searchModes = searchModes(SearchModes::Dispatch),
+    .ownCommands = ownCommands(),
+    .afterProgress = {desks::amountCommand("N16", "上门里程", "1000108", 2, installKind()),
+                      desks::amountCommand("N18", "信息费", "1000109", 3, installKind()),
+                      desks::amountCommand("N20", "额外成本", "1000110", 4, installKind())},
+    .progressRight = "1000107",
+    .progressAction = 1,
+    .pictureRight = "1000111",
+    .doubleClicked =
+        [](PagedList &desk) {
+            if (!desk.rows().isEmpty() && CheckRight(QStringLiteral("1000103"), &desk))
+                editOrder(desk);
+        },
+    .painter = dispatchPainter([] { return frames::deskToday()(); }),
+    .lowerTabs = {workTab()},
+    .sideButtons = {{"N1", "BitBtn1"}, {"N11", "BitBtn4"}, {"N2", "BitBtn2"}, {"N12", "BitBtn3"}},
+    .printRight = "1000116",
+    .printMenuName = "PMPrint1",
+    .prints = {{"N27", "派工单", printWork}, {"N28", "派工单(批量)", printWorks}},
+});
+
+} // namespace
+
+} // namespace vendrel::client::install

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 安装审核 (TForm_IS_Finish): the installation orders waiting for the audit, cancelled ones
+// among them (red, and limited to 审核通过, 修改单据 and the print), on the service desk
+// helper. Its own: 审核通过, 返回结算, 修改提成奖惩, the order editor, the tabs 提成明细 and
+// 奖惩明细 (query 87, "合计" footers) and the print 客户结算单 (602).
+#include "client/common/detaillists.h"
+#include "client/common/messages.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/service/desks/servicedesk.h"
+#include "client/service/install/installdesks.h"
+
+#include <QAction>
+
+namespace vendrel::client::install {
+
+using desks::openForm;
+using frames::Command;
+using frames::PagedList;
+
+namespace {
+
+qint64 cancelId(PagedList &desk) { return desk.rows().isEmpty() ? 0 : desk.rows().fieldValue(u"cancelid").toLongLong(); }
+
+void updateActions(PagedList &desk)
+{
+    const FinishActions a = finishActions(!desk.rows().isEmpty(), cancelId(desk));
+    desk.setCommandEnabled(QStringLiteral("N1"), a.pass);
+    desk.setCommandEnabled(QStringLiteral("N3"), a.back);
+    desk.setCommandEnabled(QStringLiteral("N7"), a.commissions);
+}
+
+void pass(PagedList &desk)
+{
+    desks::runStepDialog(desk, QStringLiteral("TForm_AA_Finish_Finish1"), {{QStringLiteral("OrderKind"), 0}},
+                         QStringLiteral("审核通过"));
+}
+
+void backToSettlement(PagedList &desk)
+{
+    if (desks::stepOff(desk, QStringLiteral("是否确定该服务单【返回结算】？"), 20, QStringLiteral("返回结算失败！")))
+        updateActions(desk);
+}
+
+void editCommissions(PagedList &desk)
+{
+    const std::unique_ptr<QWidget> d =
+        openForm(desk, QStringLiteral("TForm_AA_Dispatchdetail_Edit1"),
+                 {{QStringLiteral("ReferBillType"), 1},
+                  {QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&desk.rows())}},
+                 QStringLiteral("修改提成奖惩"));
+    if (d && d->property("saved").toBool())
+        desk.loadLowerTab();
+}
+
+// One tab of commission lines (0) or rewards and penalties (1) of the order.
+frames::LowerTab commissionTab(int kind)
+{
+    return {
+        .name = kind == 0 ? "TabSheet1" : "TabSheet2",
+        .caption = kind == 0 ? "提成明细" : "奖惩明细",
+        .query = 87,
+        .condition = QStringLiteral(" a.billtype=%1 and a.referbilltype=1 and a.referbillid=").arg(kind) + "%1",
+        .link = "installid",
+        .key = "dispatchdetailid",
+        .columns = {{.field = "by_staffno", .title = "工号", .width = 70, .footer = FooterKind::Text, .footerText = "合计"},
+                    {.field = "by_staff", .title = "姓名", .width = 80},
+                    {.field = "billdate", .title = "日期", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_roletype", .title = "角色", .width = 70},
+                    {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
+                    {.field = "remark", .title = "备注", .width = 150}},
+        .rowsName = kind == 0 ? "ClientDataSet2" : "ClientDataSet3",
+        .gridName = kind == 0 ? "DBGridEh2" : "DBGridEh3",
+        .hint = "双击修改",
+        .painter = {.stripe = QColor(255, 240, 244)},
+        .doubleClicked =
+            [](PagedList &desk) {
+                if (desk.command(QStringLiteral("N7"))->isEnabled())
+                    desk.command(QStringLiteral("N7"))->trigger();
+            },
+    };
+}
+
+QVector<Command> ownCommands()
+{
+    const auto run = desks::onDesk;
+    return {
+        {.name = "N11", .caption = "修改单据", .run = run(editAfterDispatch)},
+        {.name = "N1", .caption = "审核通过", .right = "1200103", .needsRow = false, .run = run(pass)},
+        {.name = "N7", .caption = "修改提成奖惩", .right = "1200105", .run = run(editCommissions)},
+        {.name = "N3", .caption = "返回结算", .right = "1200104", .run = run(backToSettlement)},
+    };
+}
+
+QColor cancelledText(const RowSet &rows, int row, QColor otherwise)
+{
+    return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : otherwise;
+}
+
+const desks::ServiceDeskRegistrar finishDesk({
+    .formClass = "TForm_IS_Finish",
+    .caption = "安装审核",
+    .kind = installKind(),
+    .query = 75,
+    .table = "is_install",
+    .stateFilter = " a.billstate=2",
+    .stateBoxPosition = 2,
+    .layoutForm = 10,
+    .columns = deskColumns(DeskColumns::Settlement),
+    .searchModes = searchModes(SearchModes::Workflow),
+    .ownCommands = ownCommands(),
+    .progressRight = "1200106",
+    .progressAction = 19,
+    .pictureRight = "1200107",
+    .painter = {.text = [](const RowSet &rows, int row) { return cancelledText(rows, row, QColor()); },
+                .selectionText = [](const RowSet &rows, int row) { return cancelledText(rows, row, Qt::white); }},
+    .lowerTabs = {commissionTab(0), commissionTab(1)},
+    .updateActions = updateActions,
+    .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}, {"N7", "BitBtn3"}},
+    .printRight = "1200108",
+    .printMenuName = "PMPrint",
+    .prints = {{"MenuItem4", "客户结算单", printSettlementSheet}},
+});
+
+} // namespace
+
+} // namespace vendrel::client::install
