@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Installation orders as the installation desks and the detail view reach them, on both
 // backends: the gross profit withheld from a restricted operator, the query desk's
-// un-audit and delete judged by the server, and the dispatch desk's cancellation.
+// un-audit and delete judged by the server, the dispatch desk's cancellation, and the
+// return visits the settlement desks list and delete.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -124,6 +125,76 @@ TEST_P(InstallDesksTest, UnauditDeleteAndCancelAreJudgedByTheServer)
     EXPECT_EQ(count("select cancelid from is_install where installid = ?", {cancelled}), reason);
     EXPECT_EQ(acc().scalar("select uncomment from is_install where installid = ?", {cancelled}).toString(),
               QStringLiteral("它's"));
+}
+
+// Query 65 lists one order's visits of its kind; 删除回访单 (24 installation, 30 repair)
+// deletes a visit with its rows, judged on its order, and the order stays visited while
+// another visit is left.
+TEST_P(InstallDesksTest, VisitsAreListedPerOrderAndDeletedOnTheirOrder)
+{
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate, customerid, visited) values "
+                                       "('WX1', 2, ?, 1)",
+                                       {customer}, "repairid");
+    const qint64 settling = order(1, "AZ-S");
+    const qint64 done = order(3, "AZ-D");
+    acc().exec("update is_install set visited = 1");
+    auto visit = [this](int billtype, qint64 orderId, const char *code) {
+        const qint64 v = acc().insert("insert into aa_visit (billcode, billtype, referbillid, linkman) values (?, ?, ?, '王')",
+                                      {QString::fromLatin1(code), billtype, orderId}, "visitid");
+        acc().exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, 1)", {v});
+        return v;
+    };
+    const qint64 first = visit(1, settling, "HF1");
+    const qint64 second = visit(1, settling, "HF2");
+    const qint64 ofDone = visit(1, done, "HF3");
+    const qint64 ofRepair = visit(2, repair, "HF4");
+
+    ASSERT_EQ(call(AA_Query, {texts({"0", "0", "65", "1", QStringLiteral(" a.billtype=1 and a.referbillid=%1").arg(settling)}),
+                              QVariant()})
+                  .status,
+              S_OK_);
+    QStringList codes;
+    for (int r = 0; r < fx->session().queryClt.rows.size(); ++r)
+        codes << cell(r, "billcode").toString();
+    EXPECT_EQ(codes, (QStringList{"HF1", "HF2"}));
+    EXPECT_EQ(cell(0, "by_billtype").toString(), QStringLiteral("安装"));
+
+    const qint64 browser = operatorWith({"1100102"});
+    auto deleteVisit = [this](int kind, qint64 visitId) {
+        return call(ISRP_EditBill, {texts({QString::number(kind), "0", QString::number(visitId), "", "1",
+                                           kind == 0 ? "24" : "30"}),
+                                    QVariant()});
+    };
+    struct Case {
+        const char *what;
+        qint64 who; // 0: the administrator
+        int kind;
+        qint64 visitId;
+        bool ok;
+        const char *message;
+    } cases[] = {
+        {"without 1100103", browser, 0, first, false, "没有此项权限"},
+        {"a repair visit through the installation step", 0, 0, ofRepair, false, "该回访单不存在"},
+        {"the visit of a finished order", 0, 0, ofDone, false, "状态已改变"},
+        {"one of two visits", 0, 0, first, true, ""},
+        {"a repair visit", 0, 1, ofRepair, true, ""},
+        {"the same visit again", 0, 0, first, false, "该回访单不存在"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.who)
+            actAs(c.who);
+        const Answer a = deleteVisit(c.kind, c.visitId);
+        actAs(1, true);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from aa_visit where visitid = ?", {first}), 0);
+    EXPECT_EQ(count("select count(*) from aa_visitdetail where visitid = ?", {first}), 0);
+    EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 1) << "HF2 is left";
+    EXPECT_EQ(count("select visited from rp_repair where repairid = ?", {repair}), 0) << "its only visit went";
+    ASSERT_EQ(deleteVisit(0, second).status, S_OK_);
+    EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InstallDesksTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

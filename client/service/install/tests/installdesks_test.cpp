@@ -311,6 +311,30 @@ TEST_P(InstallDesks, TheSettlementDeskFollowsItsRowsFlags)
     EXPECT_EQ(calls.count(PR_Print), 0);
 }
 
+// The visit tab lists the current order's visits; 删除回访单 deletes the current one and,
+// with the last one gone, the order is no longer shown visited.
+TEST_P(InstallDesks, TheSettlementDesksVisitTabAndItsDeletion)
+{
+    const qint64 a = install("AZ-V", 1, "visited = 1");
+    for (const char *code : {"HF1", "HF2"})
+        server->exec("insert into aa_visit (billcode, billtype, referbillid, linkman) values (?, 1, ?, '王')",
+                     {QString::fromLatin1(code), a});
+    server->exec("insert into aa_visit (billcode, billtype, referbillid) values ('HF-R', 2, ?)", {a});
+    auto charge = desk("TForm_IS_Charge");
+    ASSERT_TRUE(charge);
+    RowSet &visits = *charge->tabRows(0);
+    EXPECT_EQ(listed(visits), (QStringList{"HF1", "HF2"})) << "the installation visits only";
+
+    for (int left = 1; left >= 0; --left) {
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(charge.get(), "N18");
+        EXPECT_EQ(visits.rowCount(), left);
+        EXPECT_EQ(charge->rows().fieldValue(u"visited").toInt(), left > 0 ? 1 : 0);
+    }
+    EXPECT_EQ(count("select visited from is_install where installid = ?", {a}), 0);
+    EXPECT_EQ(count("select count(*) from aa_visit where billtype = 1"), 0);
+}
+
 // 取消安装: No, or the reason dialog left without a reason, sends nothing; with a reason
 // the installation order is cancelled and leaves the desk.
 TEST_P(InstallDesks, CancellingAnInstallationNeedsYesAndAReason)
