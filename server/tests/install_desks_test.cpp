@@ -197,6 +197,77 @@ TEST_P(InstallDesksTest, VisitsAreListedPerOrderAndDeletedOnTheirOrder)
     EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 0);
 }
 
+// 回访客户 saves a visit (family 5, kind = the order's) with one row per content ticked;
+// the save's check judges it on its order and marks the order visited.
+TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
+{
+    const qint64 settling = order(1, "AZ-S");
+    const qint64 open = order(0, "AZ-O");
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate, customerid) values ('WX1', 2, ?)",
+                                       {customer}, "repairid");
+    const qint64 department = acc().insert("insert into aa_department (name) values ('客服部')", {}, "departmentid");
+    const qint64 type = acc().insert("insert into aa_visittype (name) values ('电话')", {}, "visittypeid");
+    const qint64 visitor = operatorWith({"1100102", "1100103"});
+    const qint64 browser = operatorWith({"1100102"});
+    auto save = [&](int kind, qint64 orderId, const QString &person, qint64 dept = -1, int contents = 1) {
+        const QString columns =
+            QStringLiteral("billdate,departmentid,visitmanid,visittypeid,linkman,advice,referbillid,billtype");
+        const QString values = QStringLiteral("'2026-12-18',%1,%2,%3,'%4','满意''s',%5,%6")
+                                   .arg(dept < 0 ? department : dept)
+                                   .arg(visitor)
+                                   .arg(type)
+                                   .arg(person)
+                                   .arg(orderId)
+                                   .arg(kind);
+        QStringList rows;
+        for (int i = 0; i < contents; ++i)
+            rows << QStringLiteral("visitcontentid") << QString::number(7 + i) << QStringLiteral("visitdetailid=0")
+                 << QString() << QStringLiteral("visitdetailid");
+        const QStringList head = {"5", QString::number(kind), "1", "0", "visitid", columns, values,
+                                  QString::number(contents), "0", "0", "1", "0", ""};
+        return call(AA_EditBill, {texts(head), texts(rows << QString()), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    struct Case {
+        const char *what;
+        qint64 who; // 0: the administrator
+        int kind;
+        qint64 orderId;
+        QString person;
+        qint64 department;
+        const char *message;
+    } cases[] = {
+        {"a delivery visit", 0, 0, settling, "王", -1, ""},
+        {"no department", 0, 1, settling, "王", 0, "回访部门不能为空"},
+        {"nobody visited", 0, 1, settling, "", -1, "被回访人不能为空"},
+        {"an order in dispatch", 0, 1, open, "王", -1, "不在结算中"},
+        {"without 1100103", browser, 1, settling, "王", -1, "保存失败"},
+        {"a repair order number as an installation", 0, 1, 999, "王", -1, "不存在"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.who)
+            actAs(c.who);
+        const Answer a = save(c.kind, c.orderId, c.person, c.department);
+        actAs(1, true);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from aa_visit", {}), 0) << "nothing of a refused visit stays";
+
+    actAs(visitor);
+    const Answer a = save(1, settling, QStringLiteral("王"), -1, 2);
+    actAs(1, true);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 1);
+    EXPECT_EQ(count("select count(*) from aa_visitdetail", {}), 2);
+    EXPECT_EQ(acc().scalar("select advice from aa_visit").toString(), QStringLiteral("满意's"));
+    EXPECT_TRUE(acc().scalar("select billcode from aa_visit").toString().startsWith(QStringLiteral("HF")));
+    ASSERT_EQ(save(2, repair, QStringLiteral("李")).status, S_OK_);
+    EXPECT_EQ(count("select visited from rp_repair where repairid = ?", {repair}), 1);
+    EXPECT_EQ(count("select billtype from aa_visit where referbillid = ? and linkman = '李'", {repair}), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, InstallDesksTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
