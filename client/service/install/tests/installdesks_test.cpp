@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 using namespace repairtest;
@@ -333,6 +334,44 @@ TEST_P(InstallDesks, TheSettlementDesksVisitTabAndItsDeletion)
     }
     EXPECT_EQ(count("select visited from is_install where installid = ?", {a}), 0);
     EXPECT_EQ(count("select count(*) from aa_visit where billtype = 1"), 0);
+}
+
+// 回访客户: the visit needs a department, visitor and type; saved, the order is visited
+// on the server and in the desk's row, and its visit shows in the tab.
+TEST_P(InstallDesks, AVisitFromTheSettlementDesk)
+{
+    const qint64 a = install("AZ-V", 1, "linkman = '王先生'");
+    server->exec("insert into aa_department (name) values ('客服部')");
+    server->exec("insert into aa_staff (tablecode, name, visit, useflag) values ('V1', '回访甲', 1, 0)");
+    server->exec("insert into aa_visittype (name) values ('电话')");
+    auto charge = desk("TForm_IS_Charge");
+    ASSERT_TRUE(charge);
+    ASSERT_EQ(charge->rows().rowCount(), 1);
+    ScriptedCalls calls(*session);
+
+    auto pick = [](QDialog *d, const char *box, const char *text) {
+        auto *c = d->findChild<QComboBox *>(box);
+        c->setCurrentIndex(c->findText(QString::fromUtf8(text)));
+    };
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->findChild<QLineEdit *>("Edit7")->text(), "王先生") << "the contact is the person visited";
+        press(d, "BitBtn1");
+        EXPECT_EQ(h.last(), "回访部门不能为空，请重新选择！");
+        pick(d, "ComboBox1", "客服部");
+        pick(d, "ComboBox2", "回访甲");
+        pick(d, "ComboBox3", "电话");
+        d->findChild<QPlainTextEdit *>("Memo1")->setPlainText("满意's");
+        press(d, "BitBtn1");
+        return int(d->result());
+    });
+    h.answers.push_back(QMessageBox::No);
+    trigger(charge.get(), "N1");
+    EXPECT_EQ(calls.count(AA_EditBill), 1) << "the refused input sends nothing";
+    EXPECT_EQ(count("select visited from is_install where installid = ?", {a}), 1);
+    EXPECT_EQ(server->scalar("select advice from aa_visit where referbillid = ? and billtype = 1", {a}).toString(),
+              "满意's");
+    EXPECT_EQ(charge->rows().fieldValue(u"visited").toInt(), 1);
+    EXPECT_EQ(listed(*charge->tabRows(0)).size(), 1);
 }
 
 // 取消安装: No, or the reason dialog left without a reason, sends nothing; with a reason
