@@ -374,6 +374,49 @@ TEST_P(InstallDesks, AVisitFromTheSettlementDesk)
     EXPECT_EQ(listed(*charge->tabRows(0)).size(), 1);
 }
 
+// The audit desk limits a cancelled order to 审核通过 (and edit and print), written red;
+// the dispatch desk's work orders follow their state and undo a completion as
+// installation work orders (DP_EditBill1 kind 0, action 4).
+TEST_P(InstallDesks, TheAuditAndDispatchDesksFollowTheirRows)
+{
+    install("AZ-A", 2);
+    const qint64 cancelled = install("AZ-X", 2, "cancelid = 1");
+    auto finish = desk("TForm_IS_Finish");
+    ASSERT_TRUE(finish);
+    ASSERT_TRUE(finish->rows().locate(u"installid", cancelled));
+    EXPECT_TRUE(enabled(finish.get(), "N1"));
+    EXPECT_FALSE(enabled(finish.get(), "N3") || enabled(finish.get(), "N7"));
+    using Style = frames::PaintedRowStyle;
+    const int row = finish->rows().currentRow();
+    EXPECT_EQ(Style::coloursOf(finish->declaration().painter, finish->rows(), row, false).text, QColor(Qt::red));
+    EXPECT_EQ(Style::coloursOf(finish->declaration().painter, finish->rows(), row, true).text, QColor(Qt::red));
+    ASSERT_TRUE(finish->rows().locate(u"billcode", QStringLiteral("AZ-A")));
+    EXPECT_TRUE(enabled(finish.get(), "N3") && enabled(finish.get(), "N7"));
+    EXPECT_EQ(finish->lowerTabCount(), 2);
+    EXPECT_EQ(finish->tabGrid(0)->footerText(0), "合计");
+
+    const qint64 order = install("AZ-D", 0);
+    const qint64 done = server->insert("insert into aa_workdetail (billcode, billtype, billstate, referbillid) "
+                                       "values ('PG1', 0, 1, ?)",
+                                       {order}, "workdetailid");
+    auto control = desk("TForm_IS_Control");
+    ASSERT_TRUE(control);
+    RowSet &works = *control->tabRows(0);
+    ASSERT_EQ(works.rowCount(), 1);
+    EXPECT_EQ(control->command("MenuItem10")->text(), "反确认完工");
+    EXPECT_FALSE(enabled(control.get(), "MenuItem6") || enabled(control.get(), "MenuItem11"));
+    EXPECT_TRUE(enabled(control.get(), "N31"));
+    ScriptedCalls calls(*session);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(control.get(), "MenuItem10");
+    const QStringList sent = calls.lastRequest(DP_EditBill1);
+    EXPECT_EQ(sent.value(0), "0");
+    EXPECT_EQ(sent.value(2), QString::number(done));
+    EXPECT_EQ(sent.value(7), "4");
+    EXPECT_EQ(count("select billstate from aa_workdetail where workdetailid = ?", {done}), 0);
+    EXPECT_EQ(control->command("MenuItem10")->text(), "确认完工");
+}
+
 // 取消安装: No, or the reason dialog left without a reason, sends nothing; with a reason
 // the installation order is cancelled and leaves the desk.
 TEST_P(InstallDesks, CancellingAnInstallationNeedsYesAndAReason)
