@@ -13,6 +13,9 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QComboBox>
 #include <QFont>
 #include <QMenu>
@@ -464,6 +467,125 @@ Command amountCommand(const QString &name, const QString &caption, const QString
                           {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&desk.rows())}},
                          caption);
             }};
+}
+
+// ---------------------------------------------------------------- the step desks' tabs
+
+frames::LowerTab workOrderTab(const WorkOrderTab &t)
+{
+    auto textOf = [](const RowSet &rows, int row) {
+        const int state = rows.value(row, u"billstate").toInt();
+        return state == 0 ? QColor(Qt::red) : state == 20 ? QColor(Qt::magenta) : QColor();
+    };
+    return {
+        .name = "TabSheet2",
+        .caption = "派工单",
+        .query = t.query,
+        .condition = QStringLiteral(" a.billtype=%1 and a.referbillid=").arg(t.billtype) + QStringLiteral("%1"),
+        .link = t.link,
+        .key = "workdetailid",
+        .columns = {{.field = "printqty", .title = "打印", .width = 40, .display = frames::Display::Mark},
+                    {.field = "billcode", .title = "派工单号", .width = 110},
+                    {.field = "by_billstate", .title = "工单状态", .width = 60},
+                    {.field = "by_worktype", .title = "工单类别", .width = 80},
+                    {.field = "billdate", .title = "派工时间", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_workhours", .title = "已处理时间", .width = 80},
+                    {.field = "by_technician", .title = "技术员", .width = 100},
+                    {.field = "by_op", .title = "派工人", .width = 70},
+                    {.field = "enddate", .title = "完工时间", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_cancel", .title = "取消原因", .width = 80},
+                    {.field = "uncomment", .title = "取消备注", .width = 100},
+                    {.field = "remark", .title = "备注", .width = 150}},
+        .rowsName = "ClientDataSet2",
+        .gridName = "DBGridEh2",
+        .hint = "单击右键操作派工单",
+        .commands = t.commands,
+        .toolBarName = "Panel15",
+        .toolButtons = t.toolButtons,
+        .popupName = "PopupMenu2",
+        .painter = {.stripe = QColor(255, 240, 244), .text = textOf, .selectionText = textOf},
+        .rowChanged = t.rowChanged,
+        .doubleClicked = t.doubleClicked,
+    };
+}
+
+frames::LowerTab visitTab(int billtype, const QString &link, const Command &deleteVisit)
+{
+    return {
+        .name = "TabSheet1",
+        .caption = "回访列表",
+        .query = 65,
+        .condition = QStringLiteral(" a.billtype=%1 and a.referbillid=").arg(billtype) + QStringLiteral("%1"),
+        .link = link,
+        .key = "visitid",
+        .columns = {{.field = "billcode", .title = "回访单号", .width = 110},
+                    {.field = "billdate", .title = "回访日期", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_department", .title = "回访部门", .width = 80},
+                    {.field = "by_visitman", .title = "回访员", .width = 70},
+                    {.field = "by_visittype", .title = "回访形式", .width = 70},
+                    {.field = "linkman", .title = "被回访人", .width = 70},
+                    {.field = "advice", .title = "客户建议", .width = 150},
+                    {.field = "remark", .title = "备注", .width = 150}},
+        .rowsName = "ClientDataSet3",
+        .gridName = "DBGridEh3",
+        .hint = "单击右键操作",
+        .commands = {deleteVisit},
+        .popupName = "PopupMenu3",
+        .painter = {.stripe = QColor(255, 240, 244)},
+    };
+}
+
+frames::LowerTab commissionTab(int kind, int referBillType, const QString &link, const QString &editCommand)
+{
+    return {
+        .name = kind == 0 ? "TabSheet1" : "TabSheet2",
+        .caption = kind == 0 ? "提成明细" : "奖惩明细",
+        .query = 87,
+        .condition = QStringLiteral(" a.billtype=%1 and a.referbilltype=%2 and a.referbillid=").arg(kind).arg(referBillType) +
+                     QStringLiteral("%1"),
+        .link = link,
+        .key = "dispatchdetailid",
+        .columns = {{.field = "by_staffno", .title = "工号", .width = 70, .footer = FooterKind::Text, .footerText = "合计"},
+                    {.field = "by_staff", .title = "姓名", .width = 80},
+                    {.field = "billdate", .title = "日期", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_roletype", .title = "角色", .width = 70},
+                    {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
+                    {.field = "remark", .title = "备注", .width = 150}},
+        .rowsName = kind == 0 ? "ClientDataSet2" : "ClientDataSet3",
+        .gridName = kind == 0 ? "DBGridEh2" : "DBGridEh3",
+        .hint = "双击修改",
+        .painter = {.stripe = QColor(255, 240, 244)},
+        .doubleClicked =
+            [editCommand](PagedList &desk) {
+                if (QAction *edit = desk.command(editCommand); edit && edit->isEnabled())
+                    edit->trigger();
+            },
+    };
+}
+
+QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &boxes, const QColor &visited)
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("Panel9"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 2, 4, 2);
+    for (const auto &[name, caption] : boxes) {
+        auto *box = new QCheckBox(caption, strip);
+        box->setObjectName(name);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(box);
+    }
+    auto *hint = new QLabel(QStringLiteral("提示：保内结算单需先回访"), strip);
+    hint->setStyleSheet(QStringLiteral("color: green; font-weight: bold"));
+    row->addWidget(hint);
+    row->addStretch();
+    auto *swatch = new QLabel(strip);
+    swatch->setFixedSize(24, 14);
+    swatch->setStyleSheet(QStringLiteral("background-color: %1").arg(visited.name()));
+    row->addWidget(swatch);
+    row->addWidget(new QLabel(QStringLiteral("已回访标志"), strip));
+    return strip;
 }
 
 } // namespace vendrel::client::desks

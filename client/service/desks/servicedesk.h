@@ -180,4 +180,30 @@ void openViewer(frames::PagedList &desk, const DeskKind &kind);
 frames::Command amountCommand(const QString &name, const QString &caption, const QString &right, int amountKind,
                               const DeskKind &kind = {});
 
+// ---------------------------------------------------------------- the step desks' tabs
+
+// The work-order tab of a dispatch desk (query, work-order billtype and the order's key
+// of its kind) with its commands, tool buttons on Panel15, menu PopupMenu2, the states
+// in red (open) and fuchsia (cancelled) and the print mark.
+struct WorkOrderTab {
+    int query = 0;
+    int billtype = 0;
+    QString link;
+    QVector<frames::Command> commands;
+    QVector<std::pair<QString, QString>> toolButtons;
+    std::function<void(frames::PagedList &desk, RowSet &rows)> rowChanged;
+    std::function<void(frames::PagedList &desk)> doubleClicked;
+};
+frames::LowerTab workOrderTab(const WorkOrderTab &t);
+// The visit tab of a settlement desk (query 65: the order's visits of visit billtype
+// 1 installation, 2 repair) with 删除回访单 (MenuItem2 / N18 …) in its menu.
+frames::LowerTab visitTab(int billtype, const QString &link, const frames::Command &deleteVisit);
+// The commission (kind 0) or reward (1) lines tab of an audit desk: query 87 of the
+// order (referBillType 1 installation, 2 repair) with "合计" footers; a double click runs
+// the desk's edit command when it is enabled.
+frames::LowerTab commissionTab(int kind, int referBillType, const QString &link, const QString &editCommand);
+// The read-only flag strip (Panel9) under a settlement desk's list: check boxes (name,
+// caption), the hint "提示：保内结算单需先回访" and the legend of visited orders.
+QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &boxes, const QColor &visited);
+
 } // namespace vendrel::client::desks

@@ -206,61 +206,31 @@ void updateWorkActions(PagedList &desk, RowSet &w)
         c->setText(a.completeCaption);
 }
 
-frames::RowPainter workPainter()
-{
-    auto textOf = [](const RowSet &rows, int row) {
-        const int state = rows.value(row, u"billstate").toInt();
-        return state == 0 ? QColor(Qt::red) : state == 20 ? QColor(Qt::magenta) : QColor();
-    };
-    return {.stripe = QColor(255, 240, 244), .text = textOf, .selectionText = textOf};
-}
-
 frames::LowerTab workTab()
 {
     const auto run = desks::onDesk;
-    return {
-        .name = "TabSheet2",
-        .caption = "派工单",
+    return desks::workOrderTab({
         .query = 78,
-        .condition = " a.billtype=0 and a.referbillid=%1",
+        .billtype = 0,
         .link = "installid",
-        .key = "workdetailid",
-        .columns = {{.field = "printqty", .title = "打印", .width = 40, .display = frames::Display::Mark},
-                    {.field = "billcode", .title = "派工单号", .width = 110},
-                    {.field = "by_billstate", .title = "工单状态", .width = 60},
-                    {.field = "by_worktype", .title = "工单类别", .width = 80},
-                    {.field = "billdate", .title = "派工时间", .width = 125, .display = frames::Display::DateTime},
-                    {.field = "by_workhours", .title = "已处理时间", .width = 80},
-                    {.field = "by_technician", .title = "技术员", .width = 100},
-                    {.field = "by_op", .title = "派工人", .width = 70},
-                    {.field = "enddate", .title = "完工时间", .width = 125, .display = frames::Display::DateTime},
-                    {.field = "by_cancel", .title = "取消原因", .width = 80},
-                    {.field = "uncomment", .title = "取消备注", .width = 100},
-                    {.field = "remark", .title = "备注", .width = 150}},
-        .rowsName = "ClientDataSet2",
-        .gridName = "DBGridEh2",
-        .hint = "单击右键操作派工单",
         // Rights of the actions whose right depends on the work order are tested in them.
         .commands = {{.name = "MenuItem6", .caption = "修改派工单", .right = "1000112", .run = run(editWork)},
                      {.name = "MenuItem10", .caption = "确认完工", .run = run(completeOrUndo)},
                      {.name = "MenuItem11", .caption = "取消派工", .run = run(cancelWork)},
                      {.name = "N21", .caption = "领用开单", .right = "2202102", .needsRow = false, .run = run(drawGoods)},
                      {.name = "N31", .caption = "短信派工", .run = run(smsWork)}},
-        .toolBarName = "Panel15",
         .toolButtons = {{"MenuItem6", "SpeedButton13"},
                         {"MenuItem10", "SpeedButton10"},
                         {"MenuItem11", "SpeedButton14"},
                         {"N31", "SpeedButton11"},
                         {"N21", "SpeedButton5"}},
-        .popupName = "PopupMenu2",
-        .painter = workPainter(),
         .rowChanged = updateWorkActions,
         // A work order that is not open opens too; the dialog then saves nothing.
         .doubleClicked = [](PagedList &desk) {
             if (!works(desk).isEmpty() && CheckRight(QStringLiteral("1000112"), &desk))
                 editWork(desk);
         },
-    };
+    });
 }
 
 // ---------------------------------------------------------------- prints

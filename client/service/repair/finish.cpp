@@ -59,34 +59,6 @@ void editCommissions(PagedList &desk)
         desk.loadLowerTab();
 }
 
-// One tab of commission lines (0) or rewards and penalties (1) of the order.
-frames::LowerTab commissionTab(int kind)
-{
-    return {
-        .name = kind == 0 ? "TabSheet1" : "TabSheet2",
-        .caption = kind == 0 ? "提成明细" : "奖惩明细",
-        .query = 87,
-        .condition = QStringLiteral(" a.billtype=%1 and a.referbilltype=2 and a.referbillid=").arg(kind) + "%1",
-        .link = "repairid",
-        .key = "dispatchdetailid",
-        .columns = {{.field = "by_staffno", .title = "工号", .width = 70, .footer = FooterKind::Text, .footerText = "合计"},
-                    {.field = "by_staff", .title = "姓名", .width = 80},
-                    {.field = "billdate", .title = "日期", .width = 125, .display = frames::Display::DateTime},
-                    {.field = "by_roletype", .title = "角色", .width = 70},
-                    {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
-                    {.field = "remark", .title = "备注", .width = 150}},
-        .rowsName = kind == 0 ? "ClientDataSet2" : "ClientDataSet3",
-        .gridName = kind == 0 ? "DBGridEh2" : "DBGridEh3",
-        .hint = "双击修改",
-        .painter = {.stripe = QColor(255, 240, 244)},
-        .doubleClicked =
-            [](PagedList &desk) {
-                if (desk.command(QStringLiteral("N7"))->isEnabled())
-                    desk.command(QStringLiteral("N7"))->trigger();
-            },
-    };
-}
-
 QVector<Command> ownCommands()
 {
     const auto run = desks::onDesk;
@@ -116,7 +88,7 @@ const desks::ServiceDeskRegistrar finishDesk({
                 .selectionText = [](const RowSet &rows, int row) {
                     return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : QColor(Qt::white);
                 }},
-    .lowerTabs = {commissionTab(0), commissionTab(1)},
+    .lowerTabs = {desks::commissionTab(0, 2, "repairid", "N7"), desks::commissionTab(1, 2, "repairid", "N7")},
     .updateActions = updateActions,
     .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}, {"N7", "BitBtn3"}},
     .printRight = "1800108",
