@@ -33,22 +33,13 @@ namespace {
 const QString kAskCancel = QStringLiteral("是否确定该安装单【取消安装】？取消后将不能恢复！");
 const QString kCancelled = QStringLiteral("取消安装成功！转入安装审核中！");
 const QString kCancelFailed = QStringLiteral("取消安装失败！");
-const QString kAskUndoComplete = QStringLiteral("是否确定该派工单【反确认完工】？");
-const QString kUndoCompleteFailed = QStringLiteral("反确认完工失败！");
-const QString kAskCancelWork = QStringLiteral("是否确定该派工单【取消派工】？取消后将不能恢复！");
-const QString kCancelWorkFailed = QStringLiteral("取消派工失败！");
-constexpr int kWorkTab = 0;
 
-RowSet &works(PagedList &desk) { return *desk.tabRows(kWorkTab); }
-qint64 currentWork(PagedList &desk)
-{
-    return works(desk).isEmpty() ? 0 : works(desk).fieldValue(u"workdetailid").toLongLong();
-}
-bool answered(const std::unique_ptr<QWidget> &dialog)
-{
-    return dialog && (dialog->property("Processed").toBool() || dialog->property("saved").toBool() ||
-                      dialog->property("Changed").toBool());
-}
+const repair::WorkOrderKind kWorks{.orderKind = 0,
+                                  .completeRight = "1000113",
+                                  .undoRight = "1000114",
+                                  .cancelRight = "1000115",
+                                  .oneReport = 600};
+RowSet &works(PagedList &desk) { return repair::workOrders(desk); }
 
 // The contract type of the dispatch dialogs: the order's contract by its serial number
 // when it was taken from a contract, else none.
@@ -76,7 +67,7 @@ void dispatchOrders(PagedList &desk)
                   {QStringLiteral("ContractServiceType"), contractType(desk)},
                   {QStringLiteral("OrderId"), currentOrder(desk)}},
                  QStringLiteral("调度派工"));
-    if (answered(d))
+    if (repair::dialogAnswered(d))
         desk.loadLowerTab();
 }
 
@@ -86,28 +77,13 @@ void dispatchDone(PagedList &desk)
                          QStringLiteral("调度完成"));
 }
 
-// The reason and remark of a cancellation (TForm_AA_Cancel in pick mode); none when the
-// dialog was left without a reason. An order's cancellation opens it as an
-// installation one over the desk's rows.
-std::optional<QString> cancelReason(PagedList &desk, bool order)
-{
-    QVariantMap args{{QStringLiteral("EditMode"), 0}};
-    if (order) {
-        args.insert(QStringLiteral("InstallFlag"), 1);
-        args.insert(QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&desk.rows()));
-    }
-    const std::unique_ptr<QWidget> d = openForm(desk, QStringLiteral("TForm_AA_Cancel"), args, QStringLiteral("取消原因"));
-    const qint64 reason = d ? d->property("CancelId").toLongLong() : 0;
-    if (reason <= 0)
-        return std::nullopt;
-    return repair::cancelText(reason, d->property("CancelRemark").toString());
-}
-
 void cancelOrder(PagedList &desk)
 {
     if (!AskYesNo(&desk, kAskCancel))
         return;
-    const std::optional<QString> text = cancelReason(desk, true);
+    // The cancel dialog as an installation one over the desk's rows.
+    const std::optional<QString> text = repair::pickCancelReason(
+        desk, {{QStringLiteral("InstallFlag"), 1}, {QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&desk.rows())}});
     if (!text)
         return;
     const frames::WriteAnswer a = desks::sendStep(desk, *text, 100);
@@ -120,60 +96,9 @@ void cancelOrder(PagedList &desk)
 
 // ---------------------------------------------------------------- work orders
 
-void reloadWorks(PagedList &desk) { desk.loadLowerTab(); }
-
-void editWork(PagedList &desk)
-{
-    RowSet &w = works(desk);
-    const std::unique_ptr<QWidget> d =
-        openForm(desk, QStringLiteral("TForm_AA_Dispatch_Edit1"),
-                 {{QStringLiteral("OrderKind"), 0},
-                  {QStringLiteral("ContractServiceType"), contractType(desk)},
-                  {QStringLiteral("BrandId"), w.fieldValue(u"by_brandid").toInt()},
-                  {QStringLiteral("WorkDetailId"), currentWork(desk)}},
-                 QStringLiteral("修改派工单"));
-    if (answered(d))
-        reloadWorks(desk);
-}
-
-void completeOrUndo(PagedList &desk)
-{
-    RowSet &w = works(desk);
-    if (w.fieldValue(u"billstate").toInt() == 0) {
-        if (!CheckRight(QStringLiteral("1000113"), &desk))
-            return;
-        const std::unique_ptr<QWidget> d = openForm(
-            desk, QStringLiteral("TForm_AA_Dispatch_Edit2"),
-            {{QStringLiteral("OrderKind"), 0}, {QStringLiteral("WorkDetailId"), currentWork(desk)}}, QStringLiteral("确认完工"));
-        if (answered(d))
-            reloadWorks(desk);
-        return;
-    }
-    if (!CheckRight(QStringLiteral("1000114"), &desk) || !AskYesNo(&desk, kAskUndoComplete))
-        return;
-    const frames::WriteAnswer a = steps::sendDispatch(
-        {.orderKind = 0, .workDetailId = currentWork(desk), .action = steps::DispatchAction::UndoComplete});
-    if (frames::reportWrite(&desk, a, kUndoCompleteFailed))
-        reloadWorks(desk);
-}
-
-void cancelWork(PagedList &desk)
-{
-    if (works(desk).fieldValue(u"billstate").toInt() == 20)
-        return;
-    if (!CheckRight(QStringLiteral("1000115"), &desk) || !AskYesNo(&desk, kAskCancelWork))
-        return;
-    const std::optional<QString> text = cancelReason(desk, false);
-    if (!text)
-        return;
-    const frames::WriteAnswer a = steps::sendDispatch({.orderKind = 0,
-                                                       .mode = steps::HeaderMode::Change,
-                                                       .workDetailId = currentWork(desk),
-                                                       .values = *text,
-                                                       .action = steps::DispatchAction::Cancel});
-    if (frames::reportWrite(&desk, a, kCancelWorkFailed))
-        reloadWorks(desk);
-}
+void editWork(PagedList &desk) { repair::editWorkOrder(desk, 0, contractType(desk)); }
+void completeOrUndo(PagedList &desk) { repair::completeOrUndoWorkOrder(desk, kWorks); }
+void cancelWork(PagedList &desk) { repair::cancelWorkOrder(desk, kWorks); }
 
 void drawGoods(PagedList &desk)
 {
@@ -188,7 +113,7 @@ void smsWork(PagedList &desk)
     openForm(desk, QStringLiteral("TForm_OA_Sms_Send3"),
              {{QStringLiteral("PlaceholderTexts"), desks::smsPlaceholders(rows, rows.currentRow())},
               {QStringLiteral("OrderKind"), 0},
-              {QStringLiteral("WorkDetailId"), currentWork(desk)}},
+              {QStringLiteral("WorkDetailId"), repair::currentWorkOrder(desk)}},
              QStringLiteral("短信派工"));
 }
 
@@ -235,38 +160,6 @@ frames::LowerTab workTab()
 
 // ---------------------------------------------------------------- prints
 
-// One work order, then its print count: stored as the batch print stores it, and shown
-// at once in the tab.
-void printWork(PagedList &desk)
-{
-    RowSet &w = works(desk);
-    if (!w.isActive() || w.isEmpty())
-        return;
-    const qint64 id = currentWork(desk);
-    if (!PrintReport(0, int(id), QString(), 600, &desk).done())
-        return;
-    const QString own = QStringLiteral("workdetailid=") + QString::number(id);
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
-        QVariant in = requestOf({QStringLiteral("aa_workdetail"), QStringLiteral("printqty=printqty+1"),
-                                 QStringLiteral("workdetailid<0"), QStringLiteral("workdetailid<0"), own,
-                                 QStringLiteral("0")});
-        return disp.AA_Update1(in, result);
-    });
-    if (!frames::reportWrite(&desk, a, frames::kSaveFailed))
-        return;
-    w.setValue(w.currentRow(), u"printqty", w.fieldValue(u"printqty").toInt() + 1);
-    w.acceptChanges();
-}
-
-void printWorks(PagedList &desk)
-{
-    const std::unique_ptr<QWidget> d = openForm(
-        desk, QStringLiteral("TForm_AA_Dispatch_Print1"),
-        {{QStringLiteral("OrderKind"), 0}, {QStringLiteral("WorkDetailId"), currentWork(desk)}}, QStringLiteral("派工单(批量)"));
-    if (answered(d))
-        reloadWorks(desk);
-}
-
 QVector<Command> ownCommands()
 {
     const auto run = desks::onDesk;
@@ -310,7 +203,8 @@ const desks::ServiceDeskRegistrar control({
     .sideButtons = {{"N1", "BitBtn1"}, {"N11", "BitBtn4"}, {"N2", "BitBtn2"}, {"N12", "BitBtn3"}},
     .printRight = "1000116",
     .printMenuName = "PMPrint1",
-    .prints = {{"N27", "派工单", printWork}, {"N28", "派工单(批量)", printWorks}},
+    .prints = {{"N27", "派工单", [](PagedList &d) { repair::printWorkOrder(d, kWorks); }},
+               {"N28", "派工单(批量)", [](PagedList &d) { repair::printWorkOrders(d, kWorks); }}},
 });
 
 } // namespace

@@ -88,5 +88,31 @@ void printOrder(frames::PagedList &desk, PrintItem item);
 
 // "cancelid=3,uncomment='…'" with the remark's quotes doubled.
 QString cancelText(qint64 reasonId, const QString &remark);
+// The reason of a cancellation picked in TForm_AA_Cancel (pick mode, with the further
+// arguments) as its SET text; none when the dialog was left without a reason.
+std::optional<QString> pickCancelReason(frames::PagedList &desk, const QVariantMap &args = {});
+
+// The work orders of a dispatch desk's first lower tab, for an order kind (0
+// installation, 1 repair) with the rights of 确认完工, 反确认完工 and 取消派工 and the
+// report of one work order (派工单).
+struct WorkOrderKind {
+    int orderKind = 1;
+    const char *completeRight, *undoRight, *cancelRight;
+    int oneReport;
+};
+RowSet &workOrders(frames::PagedList &desk);
+qint64 currentWorkOrder(frames::PagedList &desk);
+// Whether a dialog answered that it changed something (Processed, saved or Changed).
+bool dialogAnswered(const std::unique_ptr<QWidget> &dialog);
+// 修改派工单 of the current work order (its save button follows the work order's state).
+void editWorkOrder(frames::PagedList &desk, int orderKind, int contractType);
+// 确认完工 on an open work order (the dialog), else 反确认完工 (DP_EditBill1 action 4).
+void completeOrUndoWorkOrder(frames::PagedList &desk, const WorkOrderKind &k);
+// 取消派工 of a work order not cancelled yet: the question and a reason first.
+void cancelWorkOrder(frames::PagedList &desk, const WorkOrderKind &k);
+// 派工单: one work order printed, then its print count stored and shown at once.
+void printWorkOrder(frames::PagedList &desk, const WorkOrderKind &k);
+// 派工单(批量): the batch print dialog from the current work order.
+void printWorkOrders(frames::PagedList &desk, const WorkOrderKind &k);
 
 } // namespace vendrel::client::repair

@@ -25,7 +25,6 @@ using frames::PagedList;
 
 namespace {
 
-PagedList &deskOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
 qint64 cancelId(PagedList &desk) { return desk.rows().isEmpty() ? 0 : desk.rows().fieldValue(u"cancelid").toLongLong(); }
 
 void updateActions(PagedList &desk)

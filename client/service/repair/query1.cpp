@@ -61,11 +61,6 @@ QString likeMode(const char *column)
     return QLatin1Char(' ') + QString::fromLatin1(column) + QStringLiteral(" like '%%1%'");
 }
 
-qint64 currentId(const PagedList &list)
-{
-    return const_cast<PagedList &>(list).rows().fieldValue(u"repairid").toLongLong();
-}
-
 PagedList &listOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
 
 void updateCommands(PagedList &list)
