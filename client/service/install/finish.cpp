@@ -14,59 +14,25 @@
 
 namespace vendrel::client::install {
 
-using desks::openForm;
+using repair::auditPainter;
+using repair::backToSettlement;
+using repair::editCommissions;
+using repair::passOrders;
+using repair::updateAuditActions;
 using frames::Command;
 using frames::PagedList;
 
 namespace {
-
-qint64 cancelId(PagedList &desk) { return desk.rows().isEmpty() ? 0 : desk.rows().fieldValue(u"cancelid").toLongLong(); }
-
-void updateActions(PagedList &desk)
-{
-    const FinishActions a = finishActions(!desk.rows().isEmpty(), cancelId(desk));
-    desk.setCommandEnabled(QStringLiteral("N1"), a.pass);
-    desk.setCommandEnabled(QStringLiteral("N3"), a.back);
-    desk.setCommandEnabled(QStringLiteral("N7"), a.commissions);
-}
-
-void pass(PagedList &desk)
-{
-    desks::runStepDialog(desk, QStringLiteral("TForm_AA_Finish_Finish1"), {{QStringLiteral("OrderKind"), 0}},
-                         QStringLiteral("审核通过"));
-}
-
-void backToSettlement(PagedList &desk)
-{
-    if (desks::stepOff(desk, QStringLiteral("是否确定该服务单【返回结算】？"), 20, QStringLiteral("返回结算失败！")))
-        updateActions(desk);
-}
-
-void editCommissions(PagedList &desk)
-{
-    const std::unique_ptr<QWidget> d =
-        openForm(desk, QStringLiteral("TForm_AA_Dispatchdetail_Edit1"),
-                 {{QStringLiteral("ReferBillType"), 1},
-                  {QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&desk.rows())}},
-                 QStringLiteral("修改提成奖惩"));
-    if (d && d->property("saved").toBool())
-        desk.loadLowerTab();
-}
 
 QVector<Command> ownCommands()
 {
     const auto run = desks::onDesk;
     return {
         {.name = "N11", .caption = "修改单据", .run = run(editAfterDispatch)},
-        {.name = "N1", .caption = "审核通过", .right = "1200103", .needsRow = false, .run = run(pass)},
-        {.name = "N7", .caption = "修改提成奖惩", .right = "1200105", .run = run(editCommissions)},
-        {.name = "N3", .caption = "返回结算", .right = "1200104", .run = run(backToSettlement)},
+        {.name = "N1", .caption = "审核通过", .right = "1200103", .needsRow = false, .run = [](frames::FrameWindow &f) { passOrders(static_cast<PagedList &>(f), 0); }},
+        {.name = "N7", .caption = "修改提成奖惩", .right = "1200105", .run = [](frames::FrameWindow &f) { editCommissions(static_cast<PagedList &>(f), 1); }},
+        {.name = "N3", .caption = "返回结算", .right = "1200104", .run = [](frames::FrameWindow &f) { backToSettlement(static_cast<PagedList &>(f), 20); }},
     };
-}
-
-QColor cancelledText(const RowSet &rows, int row, QColor otherwise)
-{
-    return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : otherwise;
 }
 
 const desks::ServiceDeskRegistrar finishDesk({
@@ -84,10 +50,9 @@ const desks::ServiceDeskRegistrar finishDesk({
     .progressRight = "1200106",
     .progressAction = 19,
     .pictureRight = "1200107",
-    .painter = {.text = [](const RowSet &rows, int row) { return cancelledText(rows, row, QColor()); },
-                .selectionText = [](const RowSet &rows, int row) { return cancelledText(rows, row, Qt::white); }},
+    .painter = auditPainter(),
     .lowerTabs = {desks::commissionTab(0, 1, "installid", "N7"), desks::commissionTab(1, 1, "installid", "N7")},
-    .updateActions = updateActions,
+    .updateActions = updateAuditActions,
     .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}, {"N7", "BitBtn3"}},
     .printRight = "1200108",
     .printMenuName = "PMPrint",

@@ -186,6 +186,48 @@ FinishActions finishActions(bool hasRow, qint64 cancelId)
     return a;
 }
 
+void updateAuditActions(frames::PagedList &desk)
+{
+    RowSet &rows = desk.rows();
+    const FinishActions a = finishActions(!rows.isEmpty(), rows.isEmpty() ? 0 : rows.fieldValue(u"cancelid").toLongLong());
+    desk.setCommandEnabled(QStringLiteral("N1"), a.pass);
+    desk.setCommandEnabled(QStringLiteral("N3"), a.back);
+    desk.setCommandEnabled(QStringLiteral("N7"), a.commissions);
+}
+
+void passOrders(frames::PagedList &desk, int orderKind)
+{
+    desks::runStepDialog(desk, QStringLiteral("TForm_AA_Finish_Finish1"), {{QStringLiteral("OrderKind"), orderKind}},
+                         QStringLiteral("审核通过"));
+}
+
+void backToSettlement(frames::PagedList &desk, int action)
+{
+    if (desks::stepOff(desk, QStringLiteral("是否确定该服务单【返回结算】？"), action, QStringLiteral("返回结算失败！")))
+        updateAuditActions(desk);
+}
+
+void editCommissions(frames::PagedList &desk, int referBillType)
+{
+    const std::unique_ptr<QWidget> d =
+        desks::openForm(desk, QStringLiteral("TForm_AA_Dispatchdetail_Edit1"),
+                        {{QStringLiteral("ReferBillType"), referBillType},
+                         {QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&desk.rows())}},
+                        QStringLiteral("修改提成奖惩"));
+    if (d && d->property("saved").toBool())
+        desk.loadLowerTab();
+}
+
+frames::RowPainter auditPainter()
+{
+    auto red = [](QColor otherwise) {
+        return [otherwise](const RowSet &rows, int row) {
+            return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : otherwise;
+        };
+    };
+    return {.text = red(QColor()), .selectionText = red(QColor(Qt::white))};
+}
+
 // ---------------------------------------------------------------- texts
 
 QString qcCheck(qint64 qcId, const QString &opinion, bool reject)

@@ -70,6 +70,14 @@ struct FinishActions {
     bool pass = false, back = false, commissions = false;
 };
 FinishActions finishActions(bool hasRow, qint64 cancelId);
+// The audit desks (维修审核, 安装审核): N1 审核通过, N3 返回结算 and N7 修改提成奖惩 follow the
+// current row; the kind's pass dialog (OrderKind), back step (its action) and commission
+// editor (ReferBillType); cancelled orders written red, also when selected.
+void updateAuditActions(frames::PagedList &desk);
+void passOrders(frames::PagedList &desk, int orderKind);
+void backToSettlement(frames::PagedList &desk, int action);
+void editCommissions(frames::PagedList &desk, int referBillType);
+frames::RowPainter auditPainter();
 
 // The quality check's texts: the header check ("请选择质检员！", "质检意见太长！", and for
 // a rejection "质检意见不能为空！" first when empty) and the SET text of ISRP_EditBill
