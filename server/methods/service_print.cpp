@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch prints of the service desks: work orders printed together (派工单(批量):
 // installation kind 5 report 601, repair kind 4 report 503, engineering kind 8 report
-// 902), one repair work order by its id (派工单, 502) and the customer settlement sheet of a settlement batch (客户结算单: 602, 504,
+// 902), one work order by its id (派工单: installation 600, repair 502) and the customer settlement sheet of a settlement batch (客户结算单: 602, 504,
 // 903).
 //
 // Rules a reader must know:
@@ -102,7 +102,7 @@ RowPacket workOrders(db::Connection &db, const gate::Gate &g, const servicerules
     return queries::run(db, g, e, false, 0, 1, q.text, 0).rows;
 }
 
-// One repair work order (派工单 of the dispatch desk), the bill id, on the builder of
+// One work order (派工单 of a dispatch desk), the bill id, on the builder of
 // the work orders printed together, so that it holds the same columns and scope.
 RowPacket oneWorkOrder(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
@@ -255,6 +255,7 @@ const QStringList kEngineeringPrint = servicerules::printCodesOfAreas({28, 29, 3
 const servicerules::PrintDataRegistrar installationWork(5, 601, kInstallationPrint, workOrders);
 const servicerules::PrintDataRegistrar repairWork(4, 503, kRepairPrint, workOrders);
 const servicerules::PrintDataRegistrar repairOneWork(4, 502, kRepairPrint, oneWorkOrder);
+const servicerules::PrintDataRegistrar installationOneWork(5, 600, kInstallationPrint, oneWorkOrder);
 const servicerules::PrintDataRegistrar engineeringWork(8, 902, kEngineeringPrint, workOrders);
 const servicerules::PrintDataRegistrar installationSheet(5, 602, kInstallationPrint, settlementSheet);
 const servicerules::PrintDataRegistrar repairSheet(4, 504, kRepairPrint, settlementSheet);

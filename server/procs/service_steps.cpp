@@ -78,6 +78,7 @@ const QString kNoBatch = QStringLiteral("结算必须通过批量结算进行！
 const QString kEmptyBatch = QStringLiteral("没有需要结算的服务单！");
 const QString kLocked = QStringLiteral("您没有调度完成后修改单据的权限！");
 const QString kNoSettlement = QStringLiteral("该结算记录不存在，请刷新后重试！");
+const QString kNoVisit = QStringLiteral("该回访单不存在，请刷新后重试！");
 const QString kToQc = QStringLiteral("转入质检");
 const QString kQcTooLong = QStringLiteral("质检意见太长！");
 const QString kNoQcPerson = QStringLiteral("请选择质检员！");
@@ -109,6 +110,7 @@ enum class Effect {
     UndoInfo,
     UndoRecord,     // engineering: one settlement record
     ToConstruction, // engineering: the rows without delivery leave by a generated stock-out bill
+    DeleteVisit,    // one return visit of the order ([2] names the visit)
 };
 
 enum class Columns {
@@ -177,6 +179,7 @@ const Table &repairActions()
         {26, {3}, 4, Columns::None, {"1800103"}, Effect::Pass, "审核通过"},
         {27, {4}, 3, Columns::None, {"1900103"}, Effect::None, "反审核"},
         {28, {0, kCancelledState}, kStay, Columns::None, {"1900104"}, Effect::Delete, "删除单据"},
+        {30, {2}, kStay, Columns::None, {"1700104"}, Effect::DeleteVisit, "删除回访单"},
         {100, {0}, 3, Columns::Cancel, {"1500107"}, Effect::Cancel, "取消维修"},
     };
     return t;
@@ -208,6 +211,7 @@ const Table &installationActions()
         {21, {2}, 3, Columns::None, {"1200103"}, Effect::Pass, "审核通过"},
         {22, {3}, 2, Columns::None, {"1300103"}, Effect::None, "反审核"},
         {23, {0, kCancelledState}, kStay, Columns::None, {"1300104"}, Effect::Delete, "删除单据"},
+        {24, {1}, kStay, Columns::None, {"1100103"}, Effect::DeleteVisit, "删除回访单"},
         {100, {0}, 2, Columns::Cancel, {"1000106"}, Effect::Cancel, "取消安装"},
     };
     return t;
@@ -349,6 +353,7 @@ QStringList columnsFor(const Action &a)
     case Effect::Pass:
     case Effect::Delete:
     case Effect::UndoRecord:
+    case Effect::DeleteVisit:
         return {};
     case Effect::ToAudit:
         return commissionColumns();
@@ -817,6 +822,7 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         return QString();
     case Effect::SettleCustomer:
     case Effect::UndoRecord:
+    case Effect::DeleteVisit:
         break; // steps of their own
     }
     return QString();
@@ -881,6 +887,32 @@ int undoRecord(ProcCall &p, const OrderKind &k, const Action &a, qint64 recordId
     return 0;
 }
 
+// One return visit of an order deleted with its result rows (删除回访单 of the settlement
+// desks): the visit of the kind's own (visits billtype 1 installation, 2 repair), judged
+// on its order; the order stays visited while another visit is left.
+int deleteVisit(ProcCall &p, const OrderKind &k, const Action &a, qint64 visitId)
+{
+    const int visitKind = k.kind == Kind::Installation ? 1 : 2;
+    const qint64 id = p.db.scalar(QStringLiteral("select referbillid from aa_visit where visitid = ? and billtype = ?"),
+                                  {visitId, visitKind})
+                          .toLongLong();
+    const std::optional<Order> o = id > 0 ? loadOrder(p, k, id, columnsFor(a)) : std::nullopt;
+    if (!o)
+        return refuseWith(p, kNoVisit);
+    if (const QString why = access(p, k, a, *o); !why.isEmpty())
+        return refuseWith(p, why);
+    p.db.exec(QStringLiteral("delete from aa_visitdetail where visitid = ?"), {visitId});
+    p.db.exec(QStringLiteral("delete from aa_visit where visitid = ?"), {visitId});
+    const qint64 left = p.db.scalar(QStringLiteral("select count(*) from aa_visit where billtype = ? and referbillid = ?"),
+                                    {visitKind, id})
+                            .toLongLong();
+    if (left == 0)
+        setColumns(p, k, id, QStringLiteral("visited = 0"), {});
+    logStep(p, k, id, QString::fromUtf8(a.name));
+    p.message.clear();
+    return 0;
+}
+
 // Whether a move goes back before the goods left their stores: to dispatch
 // (engineering: from audit back to construction).
 bool returnsStock(const OrderKind &k, int from, int to)
@@ -938,6 +970,8 @@ int stepOrder(ProcCall &p, Kind kind)
         return settleBatch(p, k, *a, id);
     if (a->effect == Effect::UndoRecord)
         return undoRecord(p, k, *a, id);
+    if (a->effect == Effect::DeleteVisit)
+        return deleteVisit(p, k, *a, id);
     const std::optional<Order> o = loadOrder(p, k, id, columnsFor(*a));
     if (!o)
         return refuseWith(p, kNoOrder);

@@ -60,6 +60,8 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
                                    "when 3 then '已收货' else '' end as by_backstate, 0 as by_uploadingpic, "
                                    "qc.name as by_qc, "
                                    "iv.name as by_invoice, ct.name as by_chargetype");
+    else
+        e.select += QStringLiteral(", iv.name as by_invoice, ct.name as by_chargetype");
     const QString modeTable = QString::fromLatin1(mode);
     const QString modeKey = modeTable.mid(3) + QStringLiteral("id");
     e.from = t + QStringLiteral(" a left join aa_company b on b.companyid = a.customerid "
@@ -83,6 +85,9 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
     if (repair)
         e.from += QStringLiteral(" left join aa_staff qc on qc.staffid = a.qcid "
                                  "left join aa_invoice iv on iv.invoiceid = a.invoiceid "
+                                 "left join aa_chargetype ct on ct.chargetypeid = a.chargetypeid");
+    else
+        e.from += QStringLiteral(" left join aa_invoice iv on iv.invoiceid = a.invoiceid "
                                  "left join aa_chargetype ct on ct.chargetypeid = a.chargetypeid");
     e.aliases = {{QStringLiteral("a"), t},
                  {QStringLiteral("b"), QStringLiteral("aa_company")},
@@ -130,6 +135,13 @@ Entry serviceOrder(int number, const char *table, const char *key, const char *m
 Entry withHiddenCosts(Entry e)
 {
     e.masked = {{QStringLiteral("2702002"), {"othercostamount", "goodscostamount", "profitamount"}}};
+    return e;
+}
+
+// The installation orders' gross profit, hidden under 2701902 (查看安装明细毛利).
+Entry withHiddenProfit(Entry e)
+{
+    e.masked = {{QStringLiteral("2701902"), {"profitamount"}}};
     return e;
 }
 
@@ -239,7 +251,7 @@ Entry partiesOf(int number, const char *table, const char *column, const char *a
 
 const Registrar reg({
     order(61, "ex_express", "expressid"),
-    serviceOrder(75, "is_install", "installid", "aa_installmode"),
+    withHiddenProfit(serviceOrder(75, "is_install", "installid", "aa_installmode")),
     withHiddenCosts(serviceOrder(89, "rp_repair", "repairid", "aa_repairmode")),
     workOrders(78, 0, "is_install", "installid", "aa_installmode"),
     workOrders(91, 1, "rp_repair", "repairid", "aa_repairmode"),

@@ -200,6 +200,33 @@ TEST_P(ServicePrintsTest, OneWorkOrderAndTheWarrantyCardStayInsideTheScope)
     EXPECT_EQ(status, E_FAIL_) << "one data set";
 }
 
+// 派工单 of the installation dispatch desk (600): one installation work order by its id,
+// never a work order of another kind, and only inside the operator's scope.
+TEST_P(ServicePrintsTest, OneInstallationWorkOrderPrintsByItsIdInsideTheScope)
+{
+    const qint64 hisOrder = order(0, 0, customer);
+    const qint64 his = work(0, hisOrder, {technicianA});
+    const qint64 others = work(0, order(0, 0, other), {technicianB});
+    const qint64 repair = work(1, order(1, 0, customer), {technicianA});
+
+    const RowPacket one = print(5, 600, 0, his, QString());
+    EXPECT_EQ(column(one, "workdetailid"), QStringList{QString::number(his)});
+    EXPECT_EQ(one.value(0, QStringLiteral("by_technician")).toString(), QStringLiteral("张工"));
+    EXPECT_EQ(one.value(0, QStringLiteral("by_customer")).toString(), QStringLiteral("客户甲"));
+    EXPECT_TRUE(print(5, 600, 0, repair, QString()).rows.isEmpty()) << "a repair work order";
+    EXPECT_TRUE(print(5, 600, 0, 0, QString()).rows.isEmpty());
+
+    acc().exec("update aa_staff set loginflag = 1 where staffid = ?", {technicianA});
+    const qint64 group = acc().insert("insert into xt_authority (name, sysflag) values ('技术员组', 0)", {}, "authorityid");
+    acc().exec("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2700302'), (?, '1000116')",
+               {group, group});
+    acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {technicianA, group});
+    actAs(technicianA);
+    EXPECT_EQ(column(print(5, 600, 0, his, QString()), "workdetailid"), QStringList{QString::number(his)});
+    EXPECT_TRUE(print(5, 600, 0, others, QString()).rows.isEmpty()) << "not one of his work orders";
+    actAs(1, true);
+}
+
 TEST_P(ServicePrintsTest, SettlementSheetHoldsTheBatchWithItsOrdersAndTheirSums)
 {
     const qint64 a1 = order(1, 2, customer, "sn1 = 'SN-1'");

@@ -13,6 +13,10 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QComboBox>
 #include <QFont>
 #include <QMenu>
 #include <QPushButton>
@@ -27,6 +31,46 @@ namespace {
 
 
 PagedList &deskOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
+
+struct Scope {
+    const char *item;
+    const char *condition; // %1 the key, %2 the finished state
+};
+const Scope kScopes[] = {
+    {"今日业务", " convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"},
+    {"本月业务", " convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)"},
+    {"处理中业务", " a.billstate<%2"},
+    {"已结束业务", " a.billstate=%2"},
+    {"已取消业务", " a.billstate=20"},
+    {"全部业务", " a.%1>0"},
+};
+
+QComboBox *scopeBox(const PagedList &desk) { return desk.findChild<QComboBox *>(QStringLiteral("ComboBox2")); }
+
+void updateQueryCommands(PagedList &desk, const QueryDesk &q)
+{
+    RowSet &rows = desk.rows();
+    const OrderCommands c =
+        orderCommands(!rows.isEmpty() && rows.currentRow() >= 0, rows.fieldValue(u"billstate").toInt(), q.finalState);
+    const std::pair<const QString &, bool> states[] = {
+        {q.deleteCommand, c.remove}, {q.unauditCommand, c.unaudit}, {q.cancelReasonCommand, c.cancelReason}};
+    for (const auto &[name, on] : states)
+        if (!name.isEmpty())
+            desk.setCommandEnabled(name, on);
+}
+
+// A query desk's state box at the left of the top bar: choosing an item lists its orders.
+void addScopeBox(PagedList &desk, QBoxLayout *bar, const QString &key, int finalState)
+{
+    auto *scope = new QComboBox(bar->parentWidget());
+    scope->setObjectName(QStringLiteral("ComboBox2"));
+    scope->addItems(scopeItems());
+    bar->insertWidget(0, scope);
+    QObject::connect(scope, &QComboBox::activated, &desk, [&desk, scope, key, finalState] {
+        desk.setCondition(scopeCondition(scope->currentText(), key, finalState));
+        desk.page(frames::Paging::Action::First);
+    });
+}
 
 void advancedQuery(PagedList &desk, const DeskKind &kind, int position)
 {
@@ -43,6 +87,8 @@ void advancedQuery(PagedList &desk, const DeskKind &kind, int position)
 void extendTop(PagedList &desk, QBoxLayout *bar, const ServiceDesk &d)
 {
     QWidget *top = bar->parentWidget();
+    if (d.queryDesk.finalState > 0)
+        addScopeBox(desk, bar, d.kind.key, d.queryDesk.finalState);
     // The bar's buttons are no dialog defaults: Enter in the search box searches only.
     auto button = [top](const QString &caption, const char *name) {
         auto *b = new QPushButton(caption, top);
@@ -159,24 +205,46 @@ frames::PagedListDecl deskDeclaration(const ServiceDesk &d)
         const DeskKind kind = d.kind;
         doubleClicked = [kind](PagedList &desk) { openViewer(desk, kind); };
     }
+    const QueryDesk q = d.queryDesk;
+    const QString key = d.kind.key;
+    std::function<void(PagedList &)> opening;
+    std::function<QString(PagedList &)> conditionSuffix;
+    auto rowChanged = d.updateActions;
+    if (q.finalState > 0) {
+        // Today's orders at opening; the box's condition behind every search and 显示全部.
+        opening = [q, key](PagedList &desk) {
+            desk.setCondition(scopeCondition(scopeItems().first(), key, q.finalState));
+            updateQueryCommands(desk, q);
+        };
+        conditionSuffix = [q, key](PagedList &desk) { return scopeSuffix(currentScope(desk), key, q.finalState); };
+        rowChanged = [q, own = d.updateActions](PagedList &desk) {
+            updateQueryCommands(desk, q);
+            if (own)
+                own(desk);
+        };
+    }
     return {
         .formClass = d.formClass,
         .caption = d.caption,
         .query = d.query,
         .condition = d.stateFilter,
-        .searchSuffix = QStringLiteral(" and") + d.stateFilter,
+        .searchSuffix = q.finalState > 0 ? QString() : QStringLiteral(" and") + d.stateFilter,
         .table = d.table,
         .key = d.kind.key,
         .codeField = QStringLiteral("billcode"),
         .columns = d.columns,
-        .searchModes = deskSearchModes(d.searchModes, d.stateFilter),
+        .searchModes = deskSearchModes(d.searchModes, q.finalState > 0 ? QStringLiteral(" a.") + key + QStringLiteral(">0")
+                                                                        : d.stateFilter),
         .markField = QString(),
         .layoutForm = d.layoutForm,
         .commands = deskCommands(d),
         .readOnly = true,
+        .opening = opening,
+        .exportRight = d.exportRight,
+        .conditionSuffix = conditionSuffix,
         .extendTop = [d](PagedList &desk, QBoxLayout *bar) { extendTop(desk, bar, d); },
         .doubleClicked = doubleClicked,
-        .rowChanged = d.updateActions,
+        .rowChanged = rowChanged,
         .painter = painter,
         .lowerTabs = d.lowerTabs,
         .popupName = QStringLiteral("AutoResfreshPop1"),
@@ -188,6 +256,79 @@ frames::PagedListDecl deskDeclaration(const ServiceDesk &d)
 ServiceDeskRegistrar::ServiceDeskRegistrar(const ServiceDesk &desk)
 {
     frames::PagedListRegistrar registrar(deskDeclaration(desk));
+}
+
+QStringList scopeItems()
+{
+    QStringList out;
+    for (const Scope &s : kScopes)
+        out << QString::fromUtf8(s.item);
+    return out;
+}
+
+QString scopeCondition(const QString &item, const QString &key, int finalState)
+{
+    const Scope *chosen = &kScopes[std::size(kScopes) - 1];
+    for (const Scope &s : kScopes)
+        if (item == QString::fromUtf8(s.item))
+            chosen = &s;
+    return QString::fromLatin1(chosen->condition)
+        .replace(QStringLiteral("%1"), key)
+        .replace(QStringLiteral("%2"), QString::number(finalState));
+}
+
+QString scopeSuffix(const QString &item, const QString &key, int finalState)
+{
+    return QStringLiteral(" and") + scopeCondition(item, key, finalState);
+}
+
+QString currentScope(const PagedList &desk)
+{
+    const QComboBox *box = scopeBox(desk);
+    return box ? box->currentText() : scopeItems().first();
+}
+
+OrderCommands orderCommands(bool hasRow, int billState, int finalState)
+{
+    OrderCommands c;
+    if (!hasRow)
+        return c;
+    c.remove = billState == 0 || billState == 20;
+    c.unaudit = billState == finalState;
+    c.cancelReason = billState == 20;
+    return c;
+}
+
+QVariantList orderStepRequest(int orderKind, qint64 orderId, qint64 operatorId, int action)
+{
+    return requestOf({orderKind, 0, orderId, QString(), operatorId, action});
+}
+
+frames::WriteAnswer sendOrderStep(const QVariantList &request)
+{
+    return frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+        QVariant in = request;
+        return disp.ISRP_EditBill(in, result);
+    });
+}
+
+bool orderStep(PagedList &desk, const OrderStep &step)
+{
+    if (!AskYesNo(&desk, step.question))
+        return false;
+    const frames::WriteAnswer a = step.send(currentOrder(desk));
+    clientContext().lastSrvResult = a.ok ? 0 : -1;
+    ClearBatch();
+    if (!frames::reportWrite(&desk, a, step.failed))
+        return false;
+    if (step.unaudit)
+        desk.refresh();
+    else
+        dropCurrent(desk);
+    // The state-bound commands follow the order's new state.
+    if (desk.declaration().rowChanged)
+        desk.declaration().rowChanged(desk);
+    return true;
 }
 
 std::function<void(FrameWindow &)> onDesk(void (*f)(PagedList &desk))
@@ -223,7 +364,10 @@ bool runStepDialog(PagedList &desk, const QString &formClass, QVariantMap args, 
 
 frames::WriteAnswer sendStep(PagedList &desk, const QString &text, int action)
 {
-    const QVariantList request = requestOf({1, text.isEmpty() ? 0 : 2, currentOrder(desk), text,
+    // The order kind of the request follows the desk's key (0 installation, 1 repair, 2 engineering).
+    const QString &key = desk.declaration().key;
+    const int kind = key == QLatin1String("installid") ? 0 : key == QLatin1String("engineeringid") ? 2 : 1;
+    const QVariantList request = requestOf({kind, text.isEmpty() ? 0 : 2, currentOrder(desk), text,
                                             clientContext().currentStaffId(), action});
     return frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
         QVariant in = request;
@@ -323,6 +467,125 @@ Command amountCommand(const QString &name, const QString &caption, const QString
                           {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&desk.rows())}},
                          caption);
             }};
+}
+
+// ---------------------------------------------------------------- the step desks' tabs
+
+frames::LowerTab workOrderTab(const WorkOrderTab &t)
+{
+    auto textOf = [](const RowSet &rows, int row) {
+        const int state = rows.value(row, u"billstate").toInt();
+        return state == 0 ? QColor(Qt::red) : state == 20 ? QColor(Qt::magenta) : QColor();
+    };
+    return {
+        .name = "TabSheet2",
+        .caption = "派工单",
+        .query = t.query,
+        .condition = QStringLiteral(" a.billtype=%1 and a.referbillid=").arg(t.billtype) + QStringLiteral("%1"),
+        .link = t.link,
+        .key = "workdetailid",
+        .columns = {{.field = "printqty", .title = "打印", .width = 40, .display = frames::Display::Mark},
+                    {.field = "billcode", .title = "派工单号", .width = 110},
+                    {.field = "by_billstate", .title = "工单状态", .width = 60},
+                    {.field = "by_worktype", .title = "工单类别", .width = 80},
+                    {.field = "billdate", .title = "派工时间", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_workhours", .title = "已处理时间", .width = 80},
+                    {.field = "by_technician", .title = "技术员", .width = 100},
+                    {.field = "by_op", .title = "派工人", .width = 70},
+                    {.field = "enddate", .title = "完工时间", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_cancel", .title = "取消原因", .width = 80},
+                    {.field = "uncomment", .title = "取消备注", .width = 100},
+                    {.field = "remark", .title = "备注", .width = 150}},
+        .rowsName = "ClientDataSet2",
+        .gridName = "DBGridEh2",
+        .hint = "单击右键操作派工单",
+        .commands = t.commands,
+        .toolBarName = "Panel15",
+        .toolButtons = t.toolButtons,
+        .popupName = "PopupMenu2",
+        .painter = {.stripe = QColor(255, 240, 244), .text = textOf, .selectionText = textOf},
+        .rowChanged = t.rowChanged,
+        .doubleClicked = t.doubleClicked,
+    };
+}
+
+frames::LowerTab visitTab(int billtype, const QString &link, const Command &deleteVisit)
+{
+    return {
+        .name = "TabSheet1",
+        .caption = "回访列表",
+        .query = 65,
+        .condition = QStringLiteral(" a.billtype=%1 and a.referbillid=").arg(billtype) + QStringLiteral("%1"),
+        .link = link,
+        .key = "visitid",
+        .columns = {{.field = "billcode", .title = "回访单号", .width = 110},
+                    {.field = "billdate", .title = "回访日期", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_department", .title = "回访部门", .width = 80},
+                    {.field = "by_visitman", .title = "回访员", .width = 70},
+                    {.field = "by_visittype", .title = "回访形式", .width = 70},
+                    {.field = "linkman", .title = "被回访人", .width = 70},
+                    {.field = "advice", .title = "客户建议", .width = 150},
+                    {.field = "remark", .title = "备注", .width = 150}},
+        .rowsName = "ClientDataSet3",
+        .gridName = "DBGridEh3",
+        .hint = "单击右键操作",
+        .commands = {deleteVisit},
+        .popupName = "PopupMenu3",
+        .painter = {.stripe = QColor(255, 240, 244)},
+    };
+}
+
+frames::LowerTab commissionTab(int kind, int referBillType, const QString &link, const QString &editCommand)
+{
+    return {
+        .name = kind == 0 ? "TabSheet1" : "TabSheet2",
+        .caption = kind == 0 ? "提成明细" : "奖惩明细",
+        .query = 87,
+        .condition = QStringLiteral(" a.billtype=%1 and a.referbilltype=%2 and a.referbillid=").arg(kind).arg(referBillType) +
+                     QStringLiteral("%1"),
+        .link = link,
+        .key = "dispatchdetailid",
+        .columns = {{.field = "by_staffno", .title = "工号", .width = 70, .footer = FooterKind::Text, .footerText = "合计"},
+                    {.field = "by_staff", .title = "姓名", .width = 80},
+                    {.field = "billdate", .title = "日期", .width = 125, .display = frames::Display::DateTime},
+                    {.field = "by_roletype", .title = "角色", .width = 70},
+                    {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
+                    {.field = "remark", .title = "备注", .width = 150}},
+        .rowsName = kind == 0 ? "ClientDataSet2" : "ClientDataSet3",
+        .gridName = kind == 0 ? "DBGridEh2" : "DBGridEh3",
+        .hint = "双击修改",
+        .painter = {.stripe = QColor(255, 240, 244)},
+        .doubleClicked =
+            [editCommand](PagedList &desk) {
+                if (QAction *edit = desk.command(editCommand); edit && edit->isEnabled())
+                    edit->trigger();
+            },
+    };
+}
+
+QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &boxes, const QColor &visited)
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("Panel9"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 2, 4, 2);
+    for (const auto &[name, caption] : boxes) {
+        auto *box = new QCheckBox(caption, strip);
+        box->setObjectName(name);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(box);
+    }
+    auto *hint = new QLabel(QStringLiteral("提示：保内结算单需先回访"), strip);
+    hint->setStyleSheet(QStringLiteral("color: green; font-weight: bold"));
+    row->addWidget(hint);
+    row->addStretch();
+    auto *swatch = new QLabel(strip);
+    swatch->setFixedSize(24, 14);
+    swatch->setStyleSheet(QStringLiteral("background-color: %1").arg(visited.name()));
+    row->addWidget(swatch);
+    row->addWidget(new QLabel(QStringLiteral("已回访标志"), strip));
+    return strip;
 }
 
 } // namespace vendrel::client::desks

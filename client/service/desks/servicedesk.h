@@ -38,6 +38,17 @@ struct DeskKind {
     QString groupCondition = QStringLiteral("TForm_RP_GroupCondition"); // empty: no 高级查询
 };
 
+// A query desk (维修查询, 安装查询): every order of the kind, narrowed by the state box
+// (ComboBox2, today's orders at opening) whose condition also follows every search and
+// 显示全部; the commands of the finished and the open or cancelled orders follow the
+// current row's billstate.
+struct QueryDesk {
+    int finalState = 0;             // 0: no query desk; else the kind's finished state (4 repair, 3 installation)
+    QString unauditCommand;         // enabled on a finished order
+    QString deleteCommand;          // enabled on an open (0) or cancelled (20) order
+    QString cancelReasonCommand;    // enabled on a cancelled order
+};
+
 // One item of a desk's print menu.
 struct DeskPrint {
     QString name;    // "N19"
@@ -80,6 +91,8 @@ struct ServiceDesk {
     QVector<DeskPrint> prints; // empty: 打印 does nothing
     // 打印 runs this in place of the print menu (the desk tests its own right).
     std::function<void(frames::PagedList &desk)> printRun;
+    QueryDesk queryDesk;
+    QString exportRight; // empty: the list's own export right
 };
 
 frames::PagedListDecl deskDeclaration(const ServiceDesk &desk);
@@ -92,6 +105,41 @@ struct ServiceDeskRegistrar {
 QString escapedPatterns(const QString &condition);
 // The modes as a desk uses them: escaped, 显示全部 listing the state filter.
 QVector<frames::SearchMode> deskSearchModes(QVector<frames::SearchMode> modes, const QString &stateFilter);
+
+// ---------------------------------------------------------------- the query desks
+
+// The state box's items, and an item's condition over the order key and the kind's
+// finished state S: 今日业务, 本月业务, 处理中业务 (below S), 已结束业务 (S), 已取消业务 (20)
+// and 全部业务 (key > 0, also any other text); appended to a search with " and".
+QStringList scopeItems();
+QString scopeCondition(const QString &item, const QString &key, int finalState);
+QString scopeSuffix(const QString &item, const QString &key, int finalState);
+// The state box's current item (今日业务 before the box exists).
+QString currentScope(const frames::PagedList &desk);
+
+// Which order commands the current row allows.
+struct OrderCommands {
+    bool remove = false;       // 删除单据: open (0) or cancelled (20)
+    bool unaudit = false;      // 反审核: finished (S)
+    bool cancelReason = false; // 编辑取消原因: cancelled (20)
+};
+OrderCommands orderCommands(bool hasRow, int billState, int finalState);
+
+// Un-audit or delete of the current order: the question, the call (the kind's own
+// request; `send` answers the server's verdict), the server's message or `failed`, the
+// shared request lists cleared; after an un-audit the desk refreshes, after a delete
+// the row is dropped from the page without a reload. True on success.
+struct OrderStep {
+    QString question;
+    QString failed;
+    bool unaudit = false;
+    std::function<frames::WriteAnswer(qint64 orderId)> send;
+};
+bool orderStep(frames::PagedList &desk, const OrderStep &step);
+// ISRP_EditBill's request of a step without text: [0] the order kind (0 installation,
+// 1 repair), [1] 0, [2] the order, [3] empty, [4] the operator, [5] the action.
+QVariantList orderStepRequest(int orderKind, qint64 orderId, qint64 operatorId, int action);
+frames::WriteAnswer sendOrderStep(const QVariantList &request);
 
 // ---------------------------------------------------------------- the desks' items
 
@@ -107,7 +155,8 @@ std::unique_ptr<QWidget> openForm(frames::PagedList &desk, const QString &formCl
 // the desk is refreshing; true when it answered Processed, and the desk then refreshes
 // keeping its current order (its lower tab loads once, at the end).
 bool runStepDialog(frames::PagedList &desk, const QString &formClass, QVariantMap args, const QString &caption);
-// ISRP_EditBill on the current order: mode 0 (no text) or 2 (the SET text first).
+// ISRP_EditBill on the current order of the desk's kind (by its key): mode 0 (no text)
+// or 2 (the SET text first).
 frames::WriteAnswer sendStep(frames::PagedList &desk, const QString &text, int action);
 // A step on the current order: the question, the call, the server's message or
 // `failed`; the shared request lists cleared; true on success.
@@ -130,5 +179,31 @@ void openViewer(frames::PagedList &desk, const DeskKind &kind);
 // The value editor of 上门里程 (2), 信息费 (3) and 额外成本 (4) over the current order.
 frames::Command amountCommand(const QString &name, const QString &caption, const QString &right, int amountKind,
                               const DeskKind &kind = {});
+
+// ---------------------------------------------------------------- the step desks' tabs
+
+// The work-order tab of a dispatch desk (query, work-order billtype and the order's key
+// of its kind) with its commands, tool buttons on Panel15, menu PopupMenu2, the states
+// in red (open) and fuchsia (cancelled) and the print mark.
+struct WorkOrderTab {
+    int query = 0;
+    int billtype = 0;
+    QString link;
+    QVector<frames::Command> commands;
+    QVector<std::pair<QString, QString>> toolButtons;
+    std::function<void(frames::PagedList &desk, RowSet &rows)> rowChanged;
+    std::function<void(frames::PagedList &desk)> doubleClicked;
+};
+frames::LowerTab workOrderTab(const WorkOrderTab &t);
+// The visit tab of a settlement desk (query 65: the order's visits of visit billtype
+// 1 installation, 2 repair) with 删除回访单 (MenuItem2 / N18 …) in its menu.
+frames::LowerTab visitTab(int billtype, const QString &link, const frames::Command &deleteVisit);
+// The commission (kind 0) or reward (1) lines tab of an audit desk: query 87 of the
+// order (referBillType 1 installation, 2 repair) with "合计" footers; a double click runs
+// the desk's edit command when it is enabled.
+frames::LowerTab commissionTab(int kind, int referBillType, const QString &link, const QString &editCommand);
+// The read-only flag strip (Panel9) under a settlement desk's list: check boxes (name,
+// caption), the hint "提示：保内结算单需先回访" and the legend of visited orders.
+QWidget *flagStrip(QWidget *parent, const QVector<std::pair<QString, QString>> &boxes, const QColor &visited);
 
 } // namespace vendrel::client::desks

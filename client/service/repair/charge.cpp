@@ -185,33 +185,16 @@ void toAudit(PagedList &desk)
     updateActions(desk);
 }
 
-QWidget *flagStrip(PagedList &desk, QWidget *parent)
+QWidget *flagStrip(PagedList &, QWidget *parent)
 {
-    auto *strip = new QWidget(parent);
-    strip->setObjectName(QStringLiteral("Panel9"));
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(4, 2, 4, 2);
-    const char *const captions[] = {"需取机标志", "已取机标志", "需回访标志", "保外已结算标志", "保内已结算标志",
-                                    "信息费已结算标志"};
-    int n = 0;
-    for (const char *caption : captions) {
-        auto *box = new QCheckBox(QString::fromUtf8(caption), strip);
-        box->setObjectName(QStringLiteral("DBCheckBox%1").arg(++n));
-        box->setAttribute(Qt::WA_TransparentForMouseEvents);
-        box->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(box);
-    }
-    auto *hint = new QLabel(QStringLiteral("提示：保内结算单需先回访"), strip);
-    hint->setStyleSheet(QStringLiteral("color: green; font-weight: bold"));
-    row->addWidget(hint);
-    row->addStretch();
-    auto *swatch = new QLabel(strip);
-    swatch->setFixedSize(24, 14);
-    swatch->setStyleSheet(QStringLiteral("background-color: %1").arg(kMoneyGreen.name()));
-    row->addWidget(swatch);
-    row->addWidget(new QLabel(QStringLiteral("已回访标志"), strip));
-    Q_UNUSED(desk);
-    return strip;
+    return desks::flagStrip(parent,
+                            {{"DBCheckBox1", "需取机标志"},
+                             {"DBCheckBox2", "已取机标志"},
+                             {"DBCheckBox3", "需回访标志"},
+                             {"DBCheckBox4", "保外已结算标志"},
+                             {"DBCheckBox5", "保内已结算标志"},
+                             {"DBCheckBox6", "信息费已结算标志"}},
+                            kMoneyGreen);
 }
 
 void printStatement(PagedList &desk) { printOrder(desk, PrintItem::CustomerStatement); }
@@ -242,30 +225,11 @@ QVector<Command> ownCommands()
 
 frames::LowerTab visitTab()
 {
-    return {
-        .name = "TabSheet1",
-        .caption = "回访列表",
-        .query = 65,
-        .condition = " a.billtype=2 and a.referbillid=%1",
-        .link = "repairid",
-        .key = "visitid",
-        .columns = {{.field = "billcode", .title = "回访单号", .width = 110},
-                    {.field = "billdate", .title = "回访日期", .width = 125, .display = frames::Display::DateTime},
-                    {.field = "by_department", .title = "回访部门", .width = 80},
-                    {.field = "by_visitman", .title = "回访员", .width = 70},
-                    {.field = "by_visittype", .title = "回访形式", .width = 70},
-                    {.field = "linkman", .title = "被回访人", .width = 70},
-                    {.field = "advice", .title = "客户建议", .width = 150},
-                    {.field = "remark", .title = "备注", .width = 150}},
-        .rowsName = "ClientDataSet3",
-        .gridName = "DBGridEh3",
-        .commands = {{.name = "MenuItem2",
-                      .caption = "删除回访单",
-                      .right = "1700104",
-                      .run = [](FrameWindow &f) { deleteVisit(deskOf(f)); }}},
-        .popupName = "PopupMenu3",
-        .painter = {.stripe = QColor(255, 240, 244)},
-    };
+    return desks::visitTab(2, "repairid",
+                           {.name = "MenuItem2",
+                            .caption = "删除回访单",
+                            .right = "1700104",
+                            .run = [](FrameWindow &f) { deleteVisit(deskOf(f)); }});
 }
 
 const desks::ServiceDeskRegistrar chargeDesk({

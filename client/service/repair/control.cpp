@@ -33,23 +33,13 @@ const QString kNoProvider = QStringLiteral("保内厂商不能为空，请修改
 const QString kAskCancel = QStringLiteral("是否确定该维修单【取消维修】？取消后将不能恢复！");
 const QString kCancelled = QStringLiteral("取消维修成功！转入维修审核中！");
 const QString kCancelFailed = QStringLiteral("取消维修失败！");
-const QString kAskUndoComplete = QStringLiteral("是否确定该派工单【反确认完工】？");
-const QString kUndoCompleteFailed = QStringLiteral("反确认完工失败！");
-const QString kAskCancelWork = QStringLiteral("是否确定该派工单【取消派工】？取消后将不能恢复！");
-const QString kCancelWorkFailed = QStringLiteral("取消派工失败！");
-constexpr int kWorkTab = 0;
 
-PagedList &deskOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
-RowSet &works(PagedList &desk) { return *desk.tabRows(kWorkTab); }
-qint64 currentWork(PagedList &desk)
-{
-    return works(desk).isEmpty() ? 0 : works(desk).fieldValue(u"workdetailid").toLongLong();
-}
-bool answered(const std::unique_ptr<QWidget> &dialog)
-{
-    return dialog && (dialog->property("Processed").toBool() || dialog->property("saved").toBool() ||
-                      dialog->property("Changed").toBool());
-}
+const WorkOrderKind kWorks{.orderKind = 1,
+                          .completeRight = "1500114",
+                          .undoRight = "1500115",
+                          .cancelRight = "1500116",
+                          .oneReport = 502};
+RowSet &works(PagedList &desk) { return workOrders(desk); }
 
 // The contract type of the dispatch dialogs: the order's contract by its serial number
 // when it was taken from a contract, else none.
@@ -75,7 +65,7 @@ void dispatchOrders(PagedList &desk)
         openForm(desk, QStringLiteral("TForm_AA_Dispatch"),
                  {{QStringLiteral("OrderKind"), 1}, {QStringLiteral("OrderId"), currentOrder(desk)}},
                  QStringLiteral("调度派工"));
-    if (answered(d))
+    if (dialogAnswered(d))
         desk.loadLowerTab();
 }
 
@@ -92,7 +82,7 @@ void sendToFactory(PagedList &desk)
          {QStringLiteral("OrderId"), currentOrder(desk)},
          {QStringLiteral("CurrentProviderId"), rows.isEmpty() ? 0 : rows.fieldValue(u"providerid").toLongLong()}},
         QStringLiteral("返厂送修"));
-    if (answered(d))
+    if (dialogAnswered(d))
         desk.refresh();
 }
 
@@ -102,25 +92,11 @@ void dispatchDone(PagedList &desk)
                          QStringLiteral("调度完成"));
 }
 
-// The reason and remark of a cancellation (TForm_AA_Cancel in pick mode); none when the
-// dialog was left without a reason.
-std::optional<QString> cancelReason(PagedList &desk)
-{
-    const std::unique_ptr<QWidget> d = openForm(desk, QStringLiteral("TForm_AA_Cancel"),
-                                                {{QStringLiteral("EditCurrentRow"), false},
-                                                 {QStringLiteral("ForInstallation"), false}},
-                                                QStringLiteral("取消原因"));
-    const qint64 reason = d ? d->property("CancelId").toLongLong() : 0;
-    if (reason <= 0)
-        return std::nullopt;
-    return cancelText(reason, d->property("CancelRemark").toString());
-}
-
 void cancelOrder(PagedList &desk)
 {
     if (!AskYesNo(&desk, kAskCancel))
         return;
-    const std::optional<QString> text = cancelReason(desk);
+    const std::optional<QString> text = pickCancelReason(desk);
     if (!text)
         return;
     const frames::WriteAnswer a = desks::sendStep(desk, *text, 100);
@@ -133,60 +109,9 @@ void cancelOrder(PagedList &desk)
 
 // ---------------------------------------------------------------- work orders
 
-void reloadWorks(PagedList &desk) { desk.loadLowerTab(); }
-
-void editWork(PagedList &desk)
-{
-    RowSet &w = works(desk);
-    const std::unique_ptr<QWidget> d =
-        openForm(desk, QStringLiteral("TForm_AA_Dispatch_Edit1"),
-                 {{QStringLiteral("OrderKind"), 1},
-                  {QStringLiteral("ContractServiceType"), contractType(desk)},
-                  {QStringLiteral("BrandId"), w.fieldValue(u"by_brandid").toInt()},
-                  {QStringLiteral("WorkDetailId"), currentWork(desk)}},
-                 QStringLiteral("修改派工单"));
-    if (answered(d))
-        reloadWorks(desk);
-}
-
-void completeOrUndo(PagedList &desk)
-{
-    RowSet &w = works(desk);
-    if (w.fieldValue(u"billstate").toInt() == 0) {
-        if (!CheckRight(QStringLiteral("1500114"), &desk))
-            return;
-        const std::unique_ptr<QWidget> d = openForm(
-            desk, QStringLiteral("TForm_AA_Dispatch_Edit2"),
-            {{QStringLiteral("OrderKind"), 1}, {QStringLiteral("WorkDetailId"), currentWork(desk)}}, QStringLiteral("确认完工"));
-        if (answered(d))
-            reloadWorks(desk);
-        return;
-    }
-    if (!CheckRight(QStringLiteral("1500115"), &desk) || !AskYesNo(&desk, kAskUndoComplete))
-        return;
-    const frames::WriteAnswer a = steps::sendDispatch(
-        {.orderKind = 1, .workDetailId = currentWork(desk), .action = steps::DispatchAction::UndoComplete});
-    if (frames::reportWrite(&desk, a, kUndoCompleteFailed))
-        reloadWorks(desk);
-}
-
-void cancelWork(PagedList &desk)
-{
-    if (works(desk).fieldValue(u"billstate").toInt() == 20)
-        return;
-    if (!CheckRight(QStringLiteral("1500116"), &desk) || !AskYesNo(&desk, kAskCancelWork))
-        return;
-    const std::optional<QString> text = cancelReason(desk);
-    if (!text)
-        return;
-    const frames::WriteAnswer a = steps::sendDispatch({.orderKind = 1,
-                                                       .mode = steps::HeaderMode::Change,
-                                                       .workDetailId = currentWork(desk),
-                                                       .values = *text,
-                                                       .action = steps::DispatchAction::Cancel});
-    if (frames::reportWrite(&desk, a, kCancelWorkFailed))
-        reloadWorks(desk);
-}
+void editWork(PagedList &desk) { editWorkOrder(desk, 1, contractType(desk)); }
+void completeOrUndo(PagedList &desk) { completeOrUndoWorkOrder(desk, kWorks); }
+void cancelWork(PagedList &desk) { cancelWorkOrder(desk, kWorks); }
 
 void pauseWork(PagedList &desk)
 {
@@ -198,8 +123,8 @@ void pauseWork(PagedList &desk)
                   {QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&w)},
                   {QStringLiteral("RestartMode"), w.fieldValue(u"pauseflag").toInt() != 0 ? 1 : 0}},
                  QStringLiteral("派工停滞"));
-    if (answered(d))
-        reloadWorks(desk);
+    if (dialogAnswered(d))
+        desk.loadLowerTab();
 }
 
 void drawGoods(PagedList &desk)
@@ -215,7 +140,7 @@ void smsWork(PagedList &desk)
     openForm(desk, QStringLiteral("TForm_OA_Sms_Send3"),
              {{QStringLiteral("PlaceholderTexts"), desks::smsPlaceholders(rows, rows.currentRow())},
               {QStringLiteral("OrderKind"), 1},
-              {QStringLiteral("WorkDetailId"), currentWork(desk)}},
+              {QStringLiteral("WorkDetailId"), currentWorkOrder(desk)}},
              QStringLiteral("短信派工"));
 }
 
@@ -237,40 +162,13 @@ void updateWorkActions(PagedList &desk, RowSet &w)
         c->setText(a.pauseCaption);
 }
 
-frames::RowPainter workPainter()
-{
-    auto textOf = [](const RowSet &rows, int row) {
-        const int state = rows.value(row, u"billstate").toInt();
-        return state == 0 ? QColor(Qt::red) : state == 20 ? QColor(Qt::magenta) : QColor();
-    };
-    return {.stripe = QColor(255, 240, 244), .text = textOf, .selectionText = textOf};
-}
-
 frames::LowerTab workTab()
 {
     const auto run = desks::onDesk;
-    return {
-        .name = "TabSheet2",
-        .caption = "派工单",
+    return desks::workOrderTab({
         .query = 91,
-        .condition = " a.billtype=1 and a.referbillid=%1",
+        .billtype = 1,
         .link = "repairid",
-        .key = "workdetailid",
-        .columns = {{.field = "printqty", .title = "打印", .width = 40, .display = frames::Display::Mark},
-                    {.field = "billcode", .title = "派工单号", .width = 110},
-                    {.field = "by_billstate", .title = "工单状态", .width = 60},
-                    {.field = "by_worktype", .title = "工单类别", .width = 80},
-                    {.field = "billdate", .title = "派工时间", .width = 125, .display = frames::Display::DateTime},
-                    {.field = "by_workhours", .title = "已处理时间", .width = 80},
-                    {.field = "by_technician", .title = "技术员", .width = 100},
-                    {.field = "by_op", .title = "派工人", .width = 70},
-                    {.field = "enddate", .title = "完工时间", .width = 125, .display = frames::Display::DateTime},
-                    {.field = "by_cancel", .title = "取消原因", .width = 80},
-                    {.field = "uncomment", .title = "取消备注", .width = 100},
-                    {.field = "remark", .title = "备注", .width = 150}},
-        .rowsName = "ClientDataSet2",
-        .gridName = "DBGridEh2",
-        .hint = "单击右键操作派工单",
         // Rights of the actions whose right depends on the work order are tested in them.
         .commands = {{.name = "MenuItem6", .caption = "修改派工单", .right = "1500113", .run = run(editWork)},
                      {.name = "MenuItem10", .caption = "确认完工", .run = run(completeOrUndo)},
@@ -278,55 +176,20 @@ frames::LowerTab workTab()
                      {.name = "N22", .caption = "派工停滞", .run = run(pauseWork)},
                      {.name = "N21", .caption = "领用开单", .right = "2202102", .needsRow = false, .run = run(drawGoods)},
                      {.name = "N31", .caption = "短信派工", .run = run(smsWork)}},
-        .toolBarName = "Panel15",
         .toolButtons = {{"MenuItem6", "SpeedButton13"},
                         {"MenuItem10", "SpeedButton10"},
                         {"MenuItem11", "SpeedButton14"},
                         {"N31", "SpeedButton11"},
                         {"N21", "SpeedButton5"}},
-        .popupName = "PopupMenu2",
-        .painter = workPainter(),
         .rowChanged = updateWorkActions,
         .doubleClicked = [](PagedList &desk) {
             if (desk.command(QStringLiteral("MenuItem6"))->isEnabled())
                 desk.command(QStringLiteral("MenuItem6"))->trigger();
         },
-    };
+    });
 }
 
 // ---------------------------------------------------------------- prints
-
-// One work order, then its print count: stored as the batch print stores it, and shown
-// at once in the tab.
-void printWork(PagedList &desk)
-{
-    RowSet &w = works(desk);
-    if (!w.isActive() || w.isEmpty())
-        return;
-    const qint64 id = currentWork(desk);
-    if (!PrintReport(0, int(id), QString(), 502, &desk).done())
-        return;
-    const QString own = QStringLiteral("workdetailid=") + QString::number(id);
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
-        QVariant in = requestOf({QStringLiteral("aa_workdetail"), QStringLiteral("printqty=printqty+1"),
-                                 QStringLiteral("workdetailid<0"), QStringLiteral("workdetailid<0"), own,
-                                 QStringLiteral("0")});
-        return disp.AA_Update1(in, result);
-    });
-    if (!frames::reportWrite(&desk, a, frames::kSaveFailed))
-        return;
-    w.setValue(w.currentRow(), u"printqty", w.fieldValue(u"printqty").toInt() + 1);
-    w.acceptChanges();
-}
-
-void printWorks(PagedList &desk)
-{
-    const std::unique_ptr<QWidget> d = openForm(
-        desk, QStringLiteral("TForm_AA_Dispatch_Print1"),
-        {{QStringLiteral("OrderKind"), 1}, {QStringLiteral("WorkDetailId"), currentWork(desk)}}, QStringLiteral("派工单(批量)"));
-    if (answered(d))
-        reloadWorks(desk);
-}
 
 QVector<Command> ownCommands()
 {
@@ -371,8 +234,8 @@ const desks::ServiceDeskRegistrar control({
     .printMenuName = "PMPrint1",
     .prints = {{"N19", "维修凭证", [](PagedList &d) { printOrder(d, PrintItem::Voucher); }},
                {"N25", "维修凭证(批量)", [](PagedList &d) { printOrder(d, PrintItem::BatchVoucher); }},
-               {"N27", "派工单", printWork},
-               {"N28", "派工单(批量)", printWorks}},
+               {"N27", "派工单", [](PagedList &d) { printWorkOrder(d, kWorks); }},
+               {"N28", "派工单(批量)", [](PagedList &d) { printWorkOrders(d, kWorks); }}},
 });
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "client/service/repair/desks.h"
 
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
@@ -10,6 +11,8 @@
 #include "client/service/desks/servicedesk.h"
 #include "client/service/repair/query1.h"
 #include "client/service/repair/repairlist.h"
+#include "client/service/steps/dispatchcalls.h"
+#include "client/session/appsrvdisp.h"
 
 namespace vendrel::client::repair {
 
@@ -183,6 +186,48 @@ FinishActions finishActions(bool hasRow, qint64 cancelId)
     return a;
 }
 
+void updateAuditActions(frames::PagedList &desk)
+{
+    RowSet &rows = desk.rows();
+    const FinishActions a = finishActions(!rows.isEmpty(), rows.isEmpty() ? 0 : rows.fieldValue(u"cancelid").toLongLong());
+    desk.setCommandEnabled(QStringLiteral("N1"), a.pass);
+    desk.setCommandEnabled(QStringLiteral("N3"), a.back);
+    desk.setCommandEnabled(QStringLiteral("N7"), a.commissions);
+}
+
+void passOrders(frames::PagedList &desk, int orderKind)
+{
+    desks::runStepDialog(desk, QStringLiteral("TForm_AA_Finish_Finish1"), {{QStringLiteral("OrderKind"), orderKind}},
+                         QStringLiteral("审核通过"));
+}
+
+void backToSettlement(frames::PagedList &desk, int action)
+{
+    if (desks::stepOff(desk, QStringLiteral("是否确定该服务单【返回结算】？"), action, QStringLiteral("返回结算失败！")))
+        updateAuditActions(desk);
+}
+
+void editCommissions(frames::PagedList &desk, int referBillType)
+{
+    const std::unique_ptr<QWidget> d =
+        desks::openForm(desk, QStringLiteral("TForm_AA_Dispatchdetail_Edit1"),
+                        {{QStringLiteral("ReferBillType"), referBillType},
+                         {QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&desk.rows())}},
+                        QStringLiteral("修改提成奖惩"));
+    if (d && d->property("saved").toBool())
+        desk.loadLowerTab();
+}
+
+frames::RowPainter auditPainter()
+{
+    auto red = [](QColor otherwise) {
+        return [otherwise](const RowSet &rows, int row) {
+            return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : otherwise;
+        };
+    };
+    return {.text = red(QColor()), .selectionText = red(QColor(Qt::white))};
+}
+
 // ---------------------------------------------------------------- texts
 
 QString qcCheck(qint64 qcId, const QString &opinion, bool reject)
@@ -238,6 +283,117 @@ void printOrder(frames::PagedList &desk, PrintItem item)
         return;
     }
     PrintReport(0, c.billId, c.text, c.report, &desk);
+}
+
+// ---------------------------------------------------------------- work orders
+
+std::optional<QString> pickCancelReason(frames::PagedList &desk, const QVariantMap &args)
+{
+    QVariantMap all = args;
+    all.insert(QStringLiteral("EditMode"), 0);
+    const std::unique_ptr<QWidget> d = desks::openForm(desk, QStringLiteral("TForm_AA_Cancel"), all, QStringLiteral("取消原因"));
+    const qint64 reason = d ? d->property("CancelId").toLongLong() : 0;
+    if (reason <= 0)
+        return std::nullopt;
+    return cancelText(reason, d->property("CancelRemark").toString());
+}
+
+RowSet &workOrders(frames::PagedList &desk) { return *desk.tabRows(0); }
+
+qint64 currentWorkOrder(frames::PagedList &desk)
+{
+    return workOrders(desk).isEmpty() ? 0 : workOrders(desk).fieldValue(u"workdetailid").toLongLong();
+}
+
+bool dialogAnswered(const std::unique_ptr<QWidget> &dialog)
+{
+    return dialog && (dialog->property("Processed").toBool() || dialog->property("saved").toBool() ||
+                      dialog->property("Changed").toBool());
+}
+
+void editWorkOrder(frames::PagedList &desk, int orderKind, int contractType)
+{
+    const std::unique_ptr<QWidget> d =
+        desks::openForm(desk, QStringLiteral("TForm_AA_Dispatch_Edit1"),
+                        {{QStringLiteral("OrderKind"), orderKind},
+                         {QStringLiteral("ContractServiceType"), contractType},
+                         {QStringLiteral("BrandId"), workOrders(desk).fieldValue(u"by_brandid").toInt()},
+                         {QStringLiteral("WorkDetailId"), currentWorkOrder(desk)}},
+                        QStringLiteral("修改派工单"));
+    if (dialogAnswered(d))
+        desk.loadLowerTab();
+}
+
+void completeOrUndoWorkOrder(frames::PagedList &desk, const WorkOrderKind &k)
+{
+    if (workOrders(desk).fieldValue(u"billstate").toInt() == 0) {
+        if (!CheckRight(QString::fromLatin1(k.completeRight), &desk))
+            return;
+        const std::unique_ptr<QWidget> d =
+            desks::openForm(desk, QStringLiteral("TForm_AA_Dispatch_Edit2"),
+                            {{QStringLiteral("OrderKind"), k.orderKind}, {QStringLiteral("WorkDetailId"), currentWorkOrder(desk)}},
+                            QStringLiteral("确认完工"));
+        if (dialogAnswered(d))
+            desk.loadLowerTab();
+        return;
+    }
+    if (!CheckRight(QString::fromLatin1(k.undoRight), &desk) ||
+        !AskYesNo(&desk, QStringLiteral("是否确定该派工单【反确认完工】？")))
+        return;
+    const frames::WriteAnswer a = steps::sendDispatch(
+        {.orderKind = k.orderKind, .workDetailId = currentWorkOrder(desk), .action = steps::DispatchAction::UndoComplete});
+    if (frames::reportWrite(&desk, a, QStringLiteral("反确认完工失败！")))
+        desk.loadLowerTab();
+}
+
+void cancelWorkOrder(frames::PagedList &desk, const WorkOrderKind &k)
+{
+    if (workOrders(desk).fieldValue(u"billstate").toInt() == 20)
+        return;
+    if (!CheckRight(QString::fromLatin1(k.cancelRight), &desk) ||
+        !AskYesNo(&desk, QStringLiteral("是否确定该派工单【取消派工】？取消后将不能恢复！")))
+        return;
+    const std::optional<QString> text = pickCancelReason(desk);
+    if (!text)
+        return;
+    const frames::WriteAnswer a = steps::sendDispatch({.orderKind = k.orderKind,
+                                                       .mode = steps::HeaderMode::Change,
+                                                       .workDetailId = currentWorkOrder(desk),
+                                                       .values = *text,
+                                                       .action = steps::DispatchAction::Cancel});
+    if (frames::reportWrite(&desk, a, QStringLiteral("取消派工失败！")))
+        desk.loadLowerTab();
+}
+
+void printWorkOrder(frames::PagedList &desk, const WorkOrderKind &k)
+{
+    RowSet &w = workOrders(desk);
+    if (!w.isActive() || w.isEmpty())
+        return;
+    const qint64 id = currentWorkOrder(desk);
+    if (!PrintReport(0, int(id), QString(), k.oneReport, &desk).done())
+        return;
+    const QString own = QStringLiteral("workdetailid=") + QString::number(id);
+    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
+        QVariant in = requestOf({QStringLiteral("aa_workdetail"), QStringLiteral("printqty=printqty+1"),
+                                 QStringLiteral("workdetailid<0"), QStringLiteral("workdetailid<0"), own,
+                                 QStringLiteral("0")});
+        return disp.AA_Update1(in, result);
+    });
+    if (!frames::reportWrite(&desk, a, frames::kSaveFailed))
+        return;
+    w.setValue(w.currentRow(), u"printqty", w.fieldValue(u"printqty").toInt() + 1);
+    w.acceptChanges();
+}
+
+void printWorkOrders(frames::PagedList &desk, const WorkOrderKind &k)
+{
+    const std::unique_ptr<QWidget> d = desks::openForm(
+        desk, QStringLiteral("TForm_AA_Dispatch_Print1"),
+        {{QStringLiteral("OrderKind"), k.orderKind}, {QStringLiteral("WorkDetailId"), currentWorkOrder(desk)}},
+        QStringLiteral("派工单(批量)"));
+    if (dialogAnswered(d))
+        desk.loadLowerTab();
 }
 
 } // namespace vendrel::client::repair

@@ -70,6 +70,14 @@ struct FinishActions {
     bool pass = false, back = false, commissions = false;
 };
 FinishActions finishActions(bool hasRow, qint64 cancelId);
+// The audit desks (维修审核, 安装审核): N1 审核通过, N3 返回结算 and N7 修改提成奖惩 follow the
+// current row; the kind's pass dialog (OrderKind), back step (its action) and commission
+// editor (ReferBillType); cancelled orders written red, also when selected.
+void updateAuditActions(frames::PagedList &desk);
+void passOrders(frames::PagedList &desk, int orderKind);
+void backToSettlement(frames::PagedList &desk, int action);
+void editCommissions(frames::PagedList &desk, int referBillType);
+frames::RowPainter auditPainter();
 
 // The quality check's texts: the header check ("请选择质检员！", "质检意见太长！", and for
 // a rejection "质检意见不能为空！" first when empty) and the SET text of ISRP_EditBill
@@ -88,5 +96,31 @@ void printOrder(frames::PagedList &desk, PrintItem item);
 
 // "cancelid=3,uncomment='…'" with the remark's quotes doubled.
 QString cancelText(qint64 reasonId, const QString &remark);
+// The reason of a cancellation picked in TForm_AA_Cancel (pick mode, with the further
+// arguments) as its SET text; none when the dialog was left without a reason.
+std::optional<QString> pickCancelReason(frames::PagedList &desk, const QVariantMap &args = {});
+
+// The work orders of a dispatch desk's first lower tab, for an order kind (0
+// installation, 1 repair) with the rights of 确认完工, 反确认完工 and 取消派工 and the
+// report of one work order (派工单).
+struct WorkOrderKind {
+    int orderKind = 1;
+    const char *completeRight, *undoRight, *cancelRight;
+    int oneReport;
+};
+RowSet &workOrders(frames::PagedList &desk);
+qint64 currentWorkOrder(frames::PagedList &desk);
+// Whether a dialog answered that it changed something (Processed, saved or Changed).
+bool dialogAnswered(const std::unique_ptr<QWidget> &dialog);
+// 修改派工单 of the current work order (its save button follows the work order's state).
+void editWorkOrder(frames::PagedList &desk, int orderKind, int contractType);
+// 确认完工 on an open work order (the dialog), else 反确认完工 (DP_EditBill1 action 4).
+void completeOrUndoWorkOrder(frames::PagedList &desk, const WorkOrderKind &k);
+// 取消派工 of a work order not cancelled yet: the question and a reason first.
+void cancelWorkOrder(frames::PagedList &desk, const WorkOrderKind &k);
+// 派工单: one work order printed, then its print count stored and shown at once.
+void printWorkOrder(frames::PagedList &desk, const WorkOrderKind &k);
+// 派工单(批量): the batch print dialog from the current work order.
+void printWorkOrders(frames::PagedList &desk, const WorkOrderKind &k);
 
 } // namespace vendrel::client::repair

@@ -7,6 +7,8 @@
 // that the box never shows the former picture under another picture's counters.
 #include "client/service/repair/detail.h"
 
+#include <array>
+
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
@@ -38,11 +40,9 @@ using frames::Column;
 
 namespace {
 
-const QString kCaption = QStringLiteral("维修明细");
 const QString kTotal = QStringLiteral("总张数：");
 const QString kCurrent = QStringLiteral("当前张：");
 const QString kName = QStringLiteral("名称：");
-const QString kCostRestriction = QStringLiteral("2702002");
 
 enum Tab { Basic, WorkOrders, Visits, Settlement, Commission, Rewards, Pictures, Log };
 
@@ -53,7 +53,8 @@ struct TabQuery {
     const char *condition;
     const char *after = "";
 };
-const TabQuery kTabs[] = {
+using TabQueries = std::array<TabQuery, 8>;
+const TabQueries kRepairTabs = {{
     {"ClientDataSet1", kRepairList, " a.repairid="},
     {"ClientDataSet2", 91, " a.billtype=1 and a.referbillid="}, // the repair work orders
     {"ClientDataSet3", 65, " a.billtype=2 and a.referbillid="},
@@ -62,7 +63,17 @@ const TabQuery kTabs[] = {
     {"ClientDataSet5", 87, " a.billtype=1 and a.referbilltype=2 and a.referbillid="},
     {"ClientDataSet9", 88, " a.repairid="},
     {"ClientDataSet6", 47, " billid=", " and logflag=11"},
-};
+}};
+const TabQueries kInstallTabs = {{
+    {"ClientDataSet1", 75, " a.installid="},
+    {"ClientDataSet2", 78, " a.billtype=0 and a.referbillid="}, // the installation work orders
+    {"ClientDataSet3", 65, " a.billtype=1 and a.referbillid="},
+    {nullptr, 0, ""},
+    {"ClientDataSet4", 87, " a.billtype=0 and a.referbilltype=1 and a.referbillid="},
+    {"ClientDataSet5", 87, " a.billtype=1 and a.referbilltype=1 and a.referbillid="},
+    {"ClientDataSet9", 88, " a.installid="},
+    {"ClientDataSet6", 47, " billid=", " and logflag=10"},
+}};
 
 using Boxes = QVector<QPair<QString, QString>>;
 
@@ -120,6 +131,64 @@ const Boxes &basicBoxes()
     return b;
 }
 
+const Boxes &installBoxes()
+{
+    static const Boxes b = {{"安装方式：", "by_installmode"},
+                            {"登记时间：", "billdate"},
+                            {"单据编号：", "billcode"},
+                            {"单据状态：", "by_billstate"},
+                            {"服务进度：", "by_serviceplan"},
+                            {"进度备注：", "serviceplanremark"},
+                            {"已处理时间：", "by_workhours"},
+                            {"客户名称：", "by_customer"},
+                            {"联系人：", "linkman"},
+                            {"联系电话：", "phone"},
+                            {"地址：", "adr"},
+                            {"安装类别：", "by_billtype"},
+                            {"预约时间：", "ordertime"},
+                            {"自编号：", "myno"},
+                            {"单据来源：", "by_source"},
+                            {"优先级：", "by_priority"},
+                            {"业务部门：", "by_department"},
+                            {"业务员：", "by_salesman"},
+                            {"备注：", "remark"},
+                            {"机器品牌：", "by_brand"},
+                            {"机器类别：", "by_repairtype"},
+                            {"机器型号：", "by_repairmodal"},
+                            {"机器外观：", "face"},
+                            {"序列号1：", "sn1"},
+                            {"序列2：", "sn2"},
+                            {"安装内容：", "installcontent"},
+                            {"附件：", "affix"},
+                            {"购买商场：", "by_shop"},
+                            {"商场单号：", "shopno"},
+                            {"购买日期：", "buydate"},
+                            {"发票号码：", "buyinvoiceno"},
+                            {"生产日期：", "producedate"},
+                            {"安装日期：", "installdate"},
+                            {"时限(天)：", "timelimit"},
+                            {"业绩点：", "performancepoint"},
+                            {"完工时间：", "enddate"},
+                            {"完工审核人：", "by_endemp"},
+                            {"技术员：", "by_technician"},
+                            {"上门里程：", "road"},
+                            {"取消原因：", "by_cancel"},
+                            {"审核人：", "by_emp"},
+                            {"审核时间：", "empdate"},
+                            {"制单人：", "by_op"}};
+    return b;
+}
+
+const Boxes &installFlags()
+{
+    static const Boxes f = {{"需回访客户标志", "needvisit"},
+                            {"已回访客户标志", "visited"},
+                            {"保外已结算标志", "customerchargeflag"},
+                            {"保内已结算标志", "providerchargeflag"},
+                            {"信息费已结算标志", "providerinfoamountchargeflag"}};
+    return f;
+}
+
 const Boxes &basicFlags()
 {
     static const Boxes f = {{"返修标志", "repeatrepair"},
@@ -170,7 +239,43 @@ const QVector<Group> &settlementGroups()
     return g;
 }
 
-QVector<Column> columnsOf(std::initializer_list<const char *> pairs, std::initializer_list<const char *> summed = {})
+QVector<Column> columnsOf(std::initializer_list<const char *> pairs, std::initializer_list<const char *> summed = {});
+
+// What the two order kinds' viewers differ in.
+struct DetailKind {
+    const char *formClass;
+    QString caption;
+    const TabQueries &tabs;
+    const Boxes &boxes;
+    const Boxes &flags;
+    bool returnGroup; // 送修结算
+    QString workTab;
+    QVector<Column> workColumns;
+    int pictureKind;            // AA_ViewPic's [0]
+    QString profitRestriction;  // hides the costs and profit boxes
+    QStringList hiddenUnder;    // the boxes it hides
+};
+
+const DetailKind &detailKind(OrderFamily family)
+{
+    static const DetailKind repair{
+        "TForm_RP_Detail", QStringLiteral("维修明细"), kRepairTabs, basicBoxes(), basicFlags(), true,
+        QStringLiteral("维修工单"),
+        columnsOf({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype", "派工时间|billdate|125",
+                   "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125", "检测故障|checktrouble|120",
+                   "维修措施|repairmeasure|120", "取消原因|by_cancel", "备注|remark|150"}),
+        0, QStringLiteral("2702002"), {"othercostamount", "goodscostamount", "profitamount"}};
+    static const DetailKind install{
+        "TForm_IS_Detail", QStringLiteral("安装明细"), kInstallTabs, installBoxes(), installFlags(), false,
+        QStringLiteral("安装工单"),
+        columnsOf({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype", "派工时间|billdate|125",
+                   "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125", "施工日志|repairmeasure|120",
+                   "取消原因|by_cancel", "备注|remark|150"}),
+        1, QStringLiteral("2701902"), {"profitamount"}};
+    return family == OrderFamily::Installation ? install : repair;
+}
+
+QVector<Column> columnsOf(std::initializer_list<const char *> pairs, std::initializer_list<const char *> summed)
 {
     QVector<Column> out;
     for (const char *p : pairs) {
@@ -217,15 +322,17 @@ QString cellText(const QVariant &v)
 
 } // namespace
 
-RepairDetail::RepairDetail(const QVariantMap &args, QWidget *owner)
-    : RepairDetail(frames::billOpening(args).id, owner)
+RepairDetail::RepairDetail(const QVariantMap &args, QWidget *owner, OrderFamily family)
+    : RepairDetail(frames::billOpening(args).id, owner, family)
 {
 }
 
-RepairDetail::RepairDetail(qint64 repairId, QWidget *owner) : FrameWindow(owner), m_repairId(repairId)
+RepairDetail::RepairDetail(qint64 repairId, QWidget *owner, OrderFamily family)
+    : FrameWindow(owner), m_repairId(repairId), m_family(family)
 {
-    setObjectName(QStringLiteral("TForm_RP_Detail"));
-    setWindowTitle(kCaption);
+    const DetailKind &kind = detailKind(family);
+    setObjectName(QString::fromLatin1(kind.formClass));
+    setWindowTitle(kind.caption);
     setMinimumSize(850, 530);
 
     auto makeRows = [this](const char *name) {
@@ -253,11 +360,11 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner) : FrameWindow(owner)
     };
 
     // 基本信息
-    auto *basic = infoTab(basicBoxes(), QString(), m_pages);
+    auto *basic = infoTab(kind.boxes, QString(), m_pages);
     auto *flagsBox = new QWidget(basic);
     auto *flagLine = new QGridLayout(flagsBox);
     int n = 0;
-    for (const auto &[caption, field] : basicFlags()) {
+    for (const auto &[caption, field] : kind.flags) {
         auto *c = new QCheckBox(caption, flagsBox);
         c->setObjectName(QStringLiteral("Flag_") + field);
         c->setEnabled(false);
@@ -268,14 +375,9 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner) : FrameWindow(owner)
     static_cast<QVBoxLayout *>(basic->layout())->addWidget(flagsBox);
     m_pages->addTab(basic, QStringLiteral("基本信息"));
 
-    // 维修工单, with the current work order's service items and parts
+    // 维修工单 / 安装工单, with the current work order's service items and parts
     auto *work = new QSplitter(Qt::Vertical, m_pages);
-    grid({"DBGridEh2", "ClientDataSet2",
-          columnsOf({"派工单号|billcode|125", "工单状态|by_billstate|60", "工单类别|by_worktype",
-                     "派工时间|billdate|125", "技术员|by_technician|100", "派工人|by_op", "完工时间|enddate|125",
-                     "检测故障|checktrouble|120", "维修措施|repairmeasure|120", "取消原因|by_cancel",
-                     "备注|remark|150"})},
-         work);
+    grid({"DBGridEh2", "ClientDataSet2", kind.workColumns}, work);
     m_workPages = new QTabWidget(work);
     m_workPages->setObjectName(QStringLiteral("PageControl2"));
     m_workPages->addTab(grid({"DBGridEh7", "ClientDataSet7",
@@ -294,7 +396,7 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner) : FrameWindow(owner)
                         {"qty", "amount", "taxamount", "goodsamount"})},
              m_workPages),
         QStringLiteral("使用配件"));
-    m_pages->addTab(work, QStringLiteral("维修工单"));
+    m_pages->addTab(work, kind.workTab);
 
     // 回访信息
     auto *visits = new QSplitter(Qt::Vertical, m_pages);
@@ -314,6 +416,8 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner) : FrameWindow(owner)
     auto *groups = new QGridLayout(settlement);
     int g = 0;
     for (const Group &group : settlementGroups()) {
+        if (!kind.returnGroup && QLatin1String(group.title) == QLatin1String("送修结算"))
+            continue;
         auto *box = new QGroupBox(QString::fromUtf8(group.title), settlement);
         auto *lay = new QGridLayout(box);
         int r = 0;
@@ -427,12 +531,13 @@ void RepairDetail::showEvent(QShowEvent *e)
         return;
     m_started = true;
     loadTab(Basic);
-    if (auto *first = findChild<QLineEdit *>(QStringLiteral("by_repairmode")))
+    const DetailKind &kind = detailKind(m_family);
+    if (auto *first = findChild<QLineEdit *>(kind.boxes.first().second))
         first->setFocus();
-    if (RestrictionApplies(kCostRestriction))
-        for (const char *field : {"othercostamount", "goodscostamount", "profitamount"}) {
-            findChild<QWidget *>(QStringLiteral("Label_") + QString::fromLatin1(field))->hide();
-            findChild<QWidget *>(QStringLiteral("Charge_") + QString::fromLatin1(field))->hide();
+    if (RestrictionApplies(kind.profitRestriction))
+        for (const QString &field : kind.hiddenUnder) {
+            findChild<QWidget *>(QStringLiteral("Label_") + field)->hide();
+            findChild<QWidget *>(QStringLiteral("Charge_") + field)->hide();
         }
 }
 
@@ -446,14 +551,15 @@ void RepairDetail::load(RowSet &r, int query, const QString &condition)
 
 void RepairDetail::loadTab(int index)
 {
-    if (index < 0 || index >= int(std::size(kTabs)) || !kTabs[index].rows)
+    const TabQueries &tabs = detailKind(m_family).tabs;
+    if (index < 0 || index >= int(tabs.size()) || !tabs[index].rows)
         return; // 结算信息 shows the order row of 基本信息
     if (index == Pictures) {
         if (!m_picturesLoaded)
             loadPictureList();
         return;
     }
-    const TabQuery &t = kTabs[index];
+    const TabQuery &t = tabs[index];
     load(rows(QString::fromLatin1(t.rows)), t.query,
          QString::fromLatin1(t.condition) + QString::number(m_repairId) + QString::fromLatin1(t.after));
     if (index == Basic)
@@ -491,7 +597,8 @@ void RepairDetail::loadWorkOrderItems(int index)
 void RepairDetail::loadPictureList()
 {
     RowSet &pics = rows(QStringLiteral("ClientDataSet9"));
-    load(pics, kTabs[Pictures].query, QString::fromLatin1(kTabs[Pictures].condition) + QString::number(m_repairId));
+    const TabQuery &t = detailKind(m_family).tabs[Pictures];
+    load(pics, t.query, QString::fromLatin1(t.condition) + QString::number(m_repairId));
     m_picturesLoaded = true;
     showPictureCounters();
     m_pictureStatus->setPanelText(2, QStringLiteral("图片名称："));
@@ -543,7 +650,8 @@ void RepairDetail::showCurrentPicture()
     QImage image;
     try {
         AppSrvDisp disp(clientContext().server);
-        QVariant in = requestOf({0, pics.fieldValue(u"picid")}); // [0] repair pictures, [1] the picture
+        // [0] the pictures' kind (0 repair, 1 installation), [1] the picture
+        QVariant in = requestOf({detailKind(m_family).pictureKind, pics.fieldValue(u"picid")});
         QVariant bytes, result;
         const qint32 st = disp.AA_ViewPic(in, bytes, result);
         clientContext().lastSrvResult = st;
@@ -567,10 +675,26 @@ namespace {
 const frames::DialogRegistrar<RepairDetail> registration([] {
     frames::FormInfo info;
     info.formClass = QStringLiteral("TForm_RP_Detail");
-    info.caption = kCaption;
+    info.caption = QStringLiteral("维修明细");
     info.query = kRepairList;
     info.condition = QStringLiteral(" a.repairid=0");
     info.reachedFrom = QStringLiteral("TForm_RP_Query1, TForm_RP_Query2 and the forms showing repair orders");
+    info.args = frames::billArguments({.viewOnly = true});
+    return info;
+}());
+
+// The installation kind, made by its own factory (the registrar above makes the repair one).
+class InstallDetail : public RepairDetail {
+public:
+    InstallDetail(const QVariantMap &args, QWidget *owner) : RepairDetail(args, owner, OrderFamily::Installation) {}
+};
+const frames::DialogRegistrar<InstallDetail> installRegistration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_IS_Detail");
+    info.caption = QStringLiteral("安装明细");
+    info.query = 75;
+    info.condition = QStringLiteral(" a.installid=0");
+    info.reachedFrom = QStringLiteral("the installation desks and the forms showing installation orders");
     info.args = frames::billArguments({.viewOnly = true});
     return info;
 }());

@@ -18,83 +18,20 @@
 namespace vendrel::client::repair {
 
 using desks::currentOrder;
-using desks::openForm;
 using frames::Command;
 using frames::FrameWindow;
 using frames::PagedList;
 
 namespace {
 
-PagedList &deskOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
-qint64 cancelId(PagedList &desk) { return desk.rows().isEmpty() ? 0 : desk.rows().fieldValue(u"cancelid").toLongLong(); }
-
-void updateActions(PagedList &desk)
-{
-    const FinishActions a = finishActions(!desk.rows().isEmpty(), cancelId(desk));
-    desk.setCommandEnabled(QStringLiteral("N1"), a.pass);
-    desk.setCommandEnabled(QStringLiteral("N3"), a.back);
-    desk.setCommandEnabled(QStringLiteral("N7"), a.commissions);
-}
-
-void pass(PagedList &desk)
-{
-    desks::runStepDialog(desk, QStringLiteral("TForm_AA_Finish_Finish1"), {{QStringLiteral("OrderKind"), 1}},
-                         QStringLiteral("审核通过"));
-}
-
-void backToSettlement(PagedList &desk)
-{
-    if (desks::stepOff(desk, QStringLiteral("是否确定该服务单【返回结算】？"), 25, QStringLiteral("返回结算失败！")))
-        updateActions(desk);
-}
-
-void editCommissions(PagedList &desk)
-{
-    const std::unique_ptr<QWidget> d =
-        openForm(desk, QStringLiteral("TForm_AA_Dispatchdetail_Edit1"),
-                 {{QStringLiteral("ReferBillType"), 2},
-                  {QStringLiteral("DataSource1"), QVariant::fromValue<QObject *>(&desk.rows())}},
-                 QStringLiteral("修改提成奖惩"));
-    if (d && d->property("saved").toBool())
-        desk.loadLowerTab();
-}
-
-// One tab of commission lines (0) or rewards and penalties (1) of the order.
-frames::LowerTab commissionTab(int kind)
-{
-    return {
-        .name = kind == 0 ? "TabSheet1" : "TabSheet2",
-        .caption = kind == 0 ? "提成明细" : "奖惩明细",
-        .query = 87,
-        .condition = QStringLiteral(" a.billtype=%1 and a.referbilltype=2 and a.referbillid=").arg(kind) + "%1",
-        .link = "repairid",
-        .key = "dispatchdetailid",
-        .columns = {{.field = "by_staffno", .title = "工号", .width = 70, .footer = FooterKind::Text, .footerText = "合计"},
-                    {.field = "by_staff", .title = "姓名", .width = 80},
-                    {.field = "billdate", .title = "日期", .width = 125, .display = frames::Display::DateTime},
-                    {.field = "by_roletype", .title = "角色", .width = 70},
-                    {.field = "amount", .title = "金额", .width = 80, .decimals = 2, .footer = FooterKind::Sum},
-                    {.field = "remark", .title = "备注", .width = 150}},
-        .rowsName = kind == 0 ? "ClientDataSet2" : "ClientDataSet3",
-        .gridName = kind == 0 ? "DBGridEh2" : "DBGridEh3",
-        .hint = "双击修改",
-        .painter = {.stripe = QColor(255, 240, 244)},
-        .doubleClicked =
-            [](PagedList &desk) {
-                if (desk.command(QStringLiteral("N7"))->isEnabled())
-                    desk.command(QStringLiteral("N7"))->trigger();
-            },
-    };
-}
-
 QVector<Command> ownCommands()
 {
     const auto run = desks::onDesk;
     return {
         {.name = "N11", .caption = "修改单据", .run = run(editAfterDispatch)},
-        {.name = "N1", .caption = "审核通过", .right = "1800103", .needsRow = false, .run = run(pass)},
-        {.name = "N7", .caption = "修改提成奖惩", .right = "1800105", .run = run(editCommissions)},
-        {.name = "N3", .caption = "返回结算", .right = "1800104", .run = run(backToSettlement)},
+        {.name = "N1", .caption = "审核通过", .right = "1800103", .needsRow = false, .run = [](frames::FrameWindow &f) { passOrders(static_cast<PagedList &>(f), 1); }},
+        {.name = "N7", .caption = "修改提成奖惩", .right = "1800105", .run = [](frames::FrameWindow &f) { editCommissions(static_cast<PagedList &>(f), 2); }},
+        {.name = "N3", .caption = "返回结算", .right = "1800104", .run = [](frames::FrameWindow &f) { backToSettlement(static_cast<PagedList &>(f), 25); }},
     };
 }
 
@@ -110,14 +47,9 @@ const desks::ServiceDeskRegistrar finishDesk({
     .progressRight = "1800106",
     .progressAction = 24,
     .pictureRight = "1800107",
-    .painter = {.text = [](const RowSet &rows, int row) {
-                    return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : QColor();
-                },
-                .selectionText = [](const RowSet &rows, int row) {
-                    return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : QColor(Qt::white);
-                }},
-    .lowerTabs = {commissionTab(0), commissionTab(1)},
-    .updateActions = updateActions,
+    .painter = auditPainter(),
+    .lowerTabs = {desks::commissionTab(0, 2, "repairid", "N7"), desks::commissionTab(1, 2, "repairid", "N7")},
+    .updateActions = updateAuditActions,
     .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}, {"N7", "BitBtn3"}},
     .printRight = "1800108",
     .printMenuName = "PMPrint",

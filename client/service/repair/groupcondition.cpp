@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 高级查询 of the repair lists: the criteria are a table (check box, input, fragment); the
-// dialog lays them out in that table's order and builds the condition by walking it.
+// 高级查询 of the repair and installation lists: the criteria are a table per order kind
+// (check box, input, fragment); the dialog lays them out in that table's order and
+// builds the condition by walking it.
 // Written by hand: no frame answers a condition text from a grid of criteria.
 #include "client/service/repair/groupcondition.h"
 
@@ -16,16 +17,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <span>
+
 namespace vendrel::client::repair {
 
 namespace {
 
 const QString kCaption = QStringLiteral("高级查询");
-const QString kStart = QStringLiteral(" a.repairid>0");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 enum class Input {
     Dates, // a from and a to picker: %1 and %2
+    Days,  // a from and a to picker over a date and time: %1 and the day after the "to" day %2
     Text,  // an edit, skipped when empty: %1, escaped so that % and _ match themselves
     List,  // a list of a query's rows, skipped while its text is empty: %1 the item's id
     Fixed, // a fixed list (state, type): %1 the item's value, skipped while nothing is chosen
@@ -41,7 +44,7 @@ struct Criterion {
 };
 
 // The criteria in the order their fragments are appended.
-const Criterion kCriteria[] = {
+const Criterion kRepairCriteria[] = {
     {"CheckBox1", "制单日期", Input::Dates, "1",
      " and (convert(varchar,a.billdate,23)>='%1' and convert(varchar,a.billdate,23)<='%2')"},
     {"CheckBox20", "预约日期", Input::Dates, "5",
@@ -90,6 +93,58 @@ const Criterion kCriteria[] = {
     {"CheckBox31", "强制结算标志", Input::Flag, "", " and (a.strongcharge=1)"},
 };
 
+// The installation orders' criteria. The installation and settlement dates hold a time
+// of day: the whole "to" day counts, as it does for the four dates before them.
+const Criterion kInstallCriteria[] = {
+    {"CheckBox1", "制单日期", Input::Dates, "1",
+     " and (convert(varchar,a.billdate,23)>='%1' and convert(varchar,a.billdate,23)<='%2')"},
+    {"CheckBox20", "预约日期", Input::Dates, "5",
+     " and (convert(varchar,a.ordertime,23)>='%1' and convert(varchar,a.ordertime,23)<='%2')"},
+    {"CheckBox21", "完工日期", Input::Dates, "7",
+     " and (convert(varchar,a.enddate,23)>='%1' and convert(varchar,a.enddate,23)<='%2')"},
+    {"CheckBox2", "审核日期", Input::Dates, "3",
+     " and (convert(varchar,a.empdate,23)>='%1' and convert(varchar,a.empdate,23)<='%2')"},
+    {"CheckBox26", "安装日期", Input::Days, "9", " and (a.installdate>='%1' and a.installdate<'%2')"},
+    {"CheckBox28", "保外结算", Input::Days, "11", " and (a.chargedate>='%1' and a.chargedate<'%2')"},
+    {"CheckBox29", "保内结算", Input::Days, "13", " and (a.providerchargedate>='%1' and a.providerchargedate<'%2')"},
+    {"CheckBox30", "信息费结算", Input::Days, "15",
+     " and (a.providerinfochargedate>='%1' and a.providerinfochargedate<'%2')"},
+    {"CheckBox3", "单据编号", Input::Text, "Edit2", " and (a.billcode like '%%1%' escape '\\')"},
+    {"CheckBox4", "单据状态", Input::Fixed, "BoxBillState", " and (a.billstate=%1)"},
+    {"CheckBox6", "安装类别", Input::Fixed, "BoxBillType", " and (a.billtype=%1)"},
+    {"CheckBox7", "客户名称", Input::Text, "Edit1",
+     " and (b.name like '%%1%' escape '\\' or b.namecode like '%%1%' escape '\\')"},
+    {"CheckBox18", "联系人", Input::Text, "Edit4", " and (a.linkman like '%%1%' escape '\\')"},
+    {"CheckBox19", "联系电话", Input::Text, "Edit5", " and (a.phone like '%%1%' escape '\\')"},
+    {"CheckBox15", "购买商场", Input::Text, "Edit9",
+     " and (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"},
+    {"CheckBox17", "厂商名称", Input::Text, "Edit10",
+     " and (d.name like '%%1%' escape '\\' or d.namecode like '%%1%' escape '\\')"},
+    {"CheckBox5", "安装方式", Input::List, "BoxInstallmode", " and (a.installmodeid=%1)"},
+    {"CheckBox12", "机器品牌", Input::Text, "Edit7",
+     " and (i.name like '%%1%' escape '\\' or i.namecode like '%%1%' escape '\\')"},
+    {"CheckBox13", "机器类别", Input::Text, "Edit8",
+     " and (j.name like '%%1%' escape '\\' or j.namecode like '%%1%' escape '\\')"},
+    {"CheckBox9", "机器型号", Input::Text, "Edit3",
+     " and (k.name like '%%1%' escape '\\' or k.namecode like '%%1%' escape '\\')"},
+    {"CheckBox16", "制单人", Input::List, "BoxOP", " and (a.opid=%1)"},
+    {"CheckBox23", "审核人", Input::List, "BoxEMP", " and (a.empid=%1)"},
+    {"CheckBox11", "业务部门", Input::List, "BoxDepartment", " and (a.departmentid=%1)"},
+    {"CheckBox14", "业务员", Input::List, "BoxSalesman", " and (a.salesmanid=%1)"},
+    {"CheckBox22", "技术员", Input::List, "BoxTechnician",
+     " and a.installid in (select x.referbillid from aa_workdetail x left join aa_worktechnician y on "
+     "x.workdetailid=y.workdetailid where x.billstate<20 and x.billtype=0 and y.technicianid=%1)"},
+    {"CheckBox24", "取消原因", Input::Text, "Edit11",
+     " and (l.name like '%%1%' escape '\\' or l.namecode like '%%1%' escape '\\')"},
+    {"CheckBox8", "单据备注", Input::Text, "Edit6", " and (a.remark like '%%1%' escape '\\')"},
+    {"CheckBox10", "销售单号", Input::Text, "Edit12",
+     " and (a.referbilltype=1 and exists(select 1 from ss_sale aa left join ss_saledetail bb on aa.saleid=bb.saleid "
+     "where aa.billcode like '%%1%' escape '\\' and bb.saledetailid=a.referbillid))"},
+    {"CheckBox25", "配送单号", Input::Text, "Edit13",
+     " and (a.referbilltype=4 and exists(select 1 from ex_express aa left join ex_expressdetail bb on "
+     "aa.expressid=bb.expressid where aa.billcode like '%%1%' escape '\\' and bb.expressdetailid=a.referbillid))"},
+};
+
 // The lists filled from queries, in the order they are filled.
 struct ListSource {
     const char *control;
@@ -97,7 +152,7 @@ struct ListSource {
     const char *condition;
     const char *id;
 };
-const ListSource kLists[] = {
+const ListSource kRepairLists[] = {
     {"BoxRepairmode", 69, "", "repairmodeid"},
     {"BoxOP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
     {"BoxEMP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
@@ -106,12 +161,42 @@ const ListSource kLists[] = {
     {"BoxTechnician", 35, " a.useflag=0 and a.technician=1", "staffid"},
     {"BoxQC", 35, " a.useflag=0 and a.qc=1", "staffid"},
 };
+const ListSource kInstallLists[] = {
+    {"BoxInstallmode", 17, "", "installmodeid"},
+    {"BoxOP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
+    {"BoxEMP", 35, " a.useflag=0 and a.loginflag=1", "staffid"},
+    {"BoxDepartment", 25, "", "departmentid"},
+    {"BoxSalesman", 35, " a.useflag=0 and a.salesman=1", "staffid"},
+    {"BoxTechnician", 35, " a.useflag=0 and a.technician=1", "staffid"},
+};
 
-const frames::Choice kBillStates[] = {{QStringLiteral("调度"), 0}, {QStringLiteral("质检"), 1},
+const frames::Choice kRepairStates[] = {{QStringLiteral("调度"), 0}, {QStringLiteral("质检"), 1},
                                       {QStringLiteral("结算"), 2}, {QStringLiteral("审核"), 3},
                                       {QStringLiteral("结束"), 4}, {QStringLiteral("取消"), 20}};
-const frames::Choice kBillTypes[] = {
+const frames::Choice kRepairTypes[] = {
     {QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1}, {QStringLiteral("售前"), 2}, {QStringLiteral("免费"), 3}};
+const frames::Choice kInstallStates[] = {{QStringLiteral("调度"), 0}, {QStringLiteral("结算"), 1},
+                                         {QStringLiteral("审核"), 2}, {QStringLiteral("结束"), 3},
+                                         {QStringLiteral("取消"), 20}};
+const frames::Choice kInstallTypes[] = {{QStringLiteral("保外"), 0}, {QStringLiteral("保内"), 1},
+                                        {QStringLiteral("免费"), 2}};
+
+// What differs between the order kinds.
+struct KindTables {
+    const char *formClass;
+    const char *start;
+    std::span<const Criterion> criteria;
+    std::span<const ListSource> lists;
+    std::span<const frames::Choice> states, types;
+};
+const KindTables &tablesOf(OrderFamily family)
+{
+    static const KindTables repair{"TForm_RP_GroupCondition", " a.repairid>0", kRepairCriteria, kRepairLists,
+                                   kRepairStates, kRepairTypes};
+    static const KindTables install{"TForm_IS_GroupCondition", " a.installid>0", kInstallCriteria, kInstallLists,
+                                    kInstallStates, kInstallTypes};
+    return family == OrderFamily::Installation ? install : repair;
+}
 
 QString pickerName(int n) { return QStringLiteral("DateTimePicker%1").arg(n); }
 
@@ -122,25 +207,27 @@ QString patternText(const QString &typed) { return frames::likeText(typed); }
 
 } // namespace
 
-GroupCondition::GroupCondition(QWidget *owner) : FrameWindow(owner)
+GroupCondition::GroupCondition(QWidget *owner, OrderFamily family) : FrameWindow(owner), m_family(family)
 {
-    setObjectName(QStringLiteral("TForm_RP_GroupCondition"));
+    const KindTables &k = tablesOf(family);
+    setObjectName(QString::fromLatin1(k.formClass));
     setWindowTitle(kCaption);
     auto *grid = new QGridLayout;
     int row = 0;
-    for (const Criterion &c : kCriteria) {
+    for (const Criterion &c : k.criteria) {
         auto *box = new QCheckBox(QString::fromUtf8(c.caption), this);
         box->setObjectName(name(c.checkBox));
         grid->addWidget(box, row, 0);
         switch (c.input) {
-        case Input::Dates: {
+        case Input::Dates:
+        case Input::Days: {
             const int first = QString::fromLatin1(c.control).toInt();
-            for (int k = 0; k < 2; ++k) {
+            for (int n = 0; n < 2; ++n) {
                 auto *d = new QDateEdit(this);
-                d->setObjectName(pickerName(first + k));
+                d->setObjectName(pickerName(first + n));
                 d->setDisplayFormat(kDateFormat);
                 d->setCalendarPopup(true);
-                grid->addWidget(d, row, 1 + k);
+                grid->addWidget(d, row, 1 + n);
             }
             break;
         }
@@ -164,14 +251,14 @@ GroupCondition::GroupCondition(QWidget *owner) : FrameWindow(owner)
     }
     findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
     auto *states = findChild<QComboBox *>(QStringLiteral("BoxBillState"));
-    for (const frames::Choice &s : kBillStates)
+    for (const frames::Choice &s : k.states)
         states->addItem(s.text, s.value);
     states->setCurrentIndex(-1);
     auto *types = findChild<QComboBox *>(QStringLiteral("BoxBillType"));
-    for (const frames::Choice &t : kBillTypes)
+    for (const frames::Choice &t : k.types)
         types->addItem(t.text, t.value);
     types->setCurrentIndex(-1);
-    for (const ListSource &s : kLists)
+    for (const ListSource &s : k.lists)
         FillComboFromQuery(0, findChild<QComboBox *>(name(s.control)), s.query, QString::fromLatin1(s.condition),
                            QStringLiteral("name"), name(s.id));
 
@@ -215,8 +302,9 @@ void GroupCondition::showEvent(QShowEvent *e)
 
 QString GroupCondition::buildCondition() const
 {
-    QString out = kStart;
-    for (const Criterion &c : kCriteria) {
+    const KindTables &k = tablesOf(m_family);
+    QString out = QString::fromLatin1(k.start);
+    for (const Criterion &c : k.criteria) {
         if (!findChild<QCheckBox *>(name(c.checkBox))->isChecked())
             continue;
         const QString fragment = QString::fromUtf8(c.fragment);
@@ -225,6 +313,12 @@ QString GroupCondition::buildCondition() const
             const int first = QString::fromLatin1(c.control).toInt();
             out += fragment.arg(findChild<QDateEdit *>(pickerName(first))->date().toString(kDateFormat),
                                 findChild<QDateEdit *>(pickerName(first + 1))->date().toString(kDateFormat));
+            break;
+        }
+        case Input::Days: {
+            const int first = QString::fromLatin1(c.control).toInt();
+            out += fragment.arg(findChild<QDateEdit *>(pickerName(first))->date().toString(kDateFormat),
+                                findChild<QDateEdit *>(pickerName(first + 1))->date().addDays(1).toString(kDateFormat));
             break;
         }
         case Input::Text: {
@@ -275,6 +369,19 @@ const frames::DialogRegistrar<GroupCondition> registration([] {
     info.formClass = QStringLiteral("TForm_RP_GroupCondition");
     info.caption = kCaption;
     info.reachedFrom = QStringLiteral("TForm_RP_Query1 and the repair desks");
+    return info;
+}());
+
+// The installation kind, made by its own factory (the registrar above makes the repair one).
+class InstallGroupCondition : public GroupCondition {
+public:
+    explicit InstallGroupCondition(QWidget *owner) : GroupCondition(owner, OrderFamily::Installation) {}
+};
+const frames::DialogRegistrar<InstallGroupCondition> installRegistration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_IS_GroupCondition");
+    info.caption = kCaption;
+    info.reachedFrom = QStringLiteral("the installation desks and the step dialogs of installation orders");
     return info;
 }());
 

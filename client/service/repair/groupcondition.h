@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 高级查询 (TForm_RP_GroupCondition): up to 31 criteria on repair orders, answered as one
-// condition of the repair order list (query 89) that always begins with " a.repairid>0".
+// 高级查询 (TForm_RP_GroupCondition, TForm_IS_GroupCondition): up to 31 criteria on repair
+// orders or 29 on installation orders, answered as one condition of the order list
+// (query 89 or 75) that always begins with the key test (" a.repairid>0", " a.installid>0").
 // A caller may fix the bill state before the dialog shows (the argument FixedBillState:
 // the position of the state in the list); the user then cannot change it. A typed %
 // or _ matches itself.
 #pragma once
 
 #include "client/frames/framecore.h"
+#include "client/service/repair/orderfamily.h"
 
 #include <QDate>
 #include <QVector>
@@ -22,7 +24,7 @@ namespace vendrel::client::repair {
 // and the close box, the built condition after 确定(&O).
 class GroupCondition : public frames::FrameWindow {
 public:
-    explicit GroupCondition(QWidget *owner);
+    explicit GroupCondition(QWidget *owner, OrderFamily family = OrderFamily::Repair);
 
     QString conditionText() const { return m_condition; }
     // Ticks and locks 单据状态 on the item at that position (0 调度 … 5 取消).
@@ -37,6 +39,7 @@ private:
     void confirm();
     void cancel();
 
+    OrderFamily m_family;
     QString m_condition;
 };
 

@@ -44,18 +44,8 @@ const QString kUnauditFailed = QStringLiteral("反审核失败！");
 const QString kDeleteFailed = QStringLiteral("删除失败！");
 const QString kNotSettled = QStringLiteral("此服务单还未结算，请先结算！");
 
-struct Scope {
-    const char *item;
-    const char *condition; // alone; a search appends " and " + it
-};
-const Scope kScopes[] = {
-    {"今日业务", " convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"},
-    {"本月业务", " convert(varchar(7),a.billdate,120)=convert(varchar(7),getdate(),120)"},
-    {"处理中业务", " a.billstate<4"},
-    {"已结束业务", " a.billstate=4"},
-    {"已取消业务", " a.billstate=20"},
-    {"全部业务", " a.repairid>0"},
-};
+constexpr int kEnded = 4; // the repair orders' finished state
+const QString kKey = QStringLiteral("repairid");
 
 // " (x.name like '%T%' or x.namecode like '%T%')" with %1 standing for T.
 QString nameMode(const char *alias)
@@ -71,20 +61,7 @@ QString likeMode(const char *column)
     return QLatin1Char(' ') + QString::fromLatin1(column) + QStringLiteral(" like '%%1%'");
 }
 
-qint64 currentId(const PagedList &list)
-{
-    return const_cast<PagedList &>(list).rows().fieldValue(u"repairid").toLongLong();
-}
-
 PagedList &listOf(FrameWindow &form) { return static_cast<PagedList &>(form); }
-
-QComboBox *scopeBox(const PagedList &list) { return list.findChild<QComboBox *>(QStringLiteral("ComboBox2")); }
-
-QString currentScope(const PagedList &list)
-{
-    const QComboBox *box = scopeBox(list);
-    return box ? box->currentText() : QString::fromUtf8(kScopes[0].item);
-}
 
 void updateCommands(PagedList &list)
 {
@@ -102,23 +79,13 @@ void orderStep(FrameWindow &form, int action)
 {
     PagedList &list = listOf(form);
     const bool unaudit = action == kUnaudit;
-    if (!AskYesNo(&form, unaudit ? kAskUnaudit : kAskDelete))
-        return;
-    const QVariantList request = orderStepRequest(currentId(list), clientContext().currentStaffId(), action);
-    const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &result) {
-        QVariant in = request;
-        return d.ISRP_EditBill(in, result);
-    });
-    clientContext().lastSrvResult = a.ok ? 0 : -1;
-    if (!frames::reportWrite(&form, a, unaudit ? kUnauditFailed : kDeleteFailed))
-        return;
-    if (unaudit) {
-        list.refresh();
-    } else {
-        RowSet &rows = list.rows();
-        rows.deleteRow(rows.currentRow());
-        rows.acceptChanges();
-    }
+    desks::orderStep(list, {.question = unaudit ? kAskUnaudit : kAskDelete,
+                            .failed = unaudit ? kUnauditFailed : kDeleteFailed,
+                            .unaudit = unaudit,
+                            .send = [action](qint64 id) {
+                                return desks::sendOrderStep(
+                                    orderStepRequest(id, clientContext().currentStaffId(), action));
+                            }});
     updateCommands(list);
 }
 
@@ -202,7 +169,7 @@ void extendTop(PagedList &list, QBoxLayout *bar)
 // current row.
 void opening(PagedList &list)
 {
-    list.setCondition(scopeCondition(QString::fromUtf8(kScopes[0].item)));
+    list.setCondition(scopeCondition(scopeItems().first()));
     RowSet &rows = list.rows();
     QObject::connect(&rows, &RowSet::currentChanged, &list, [&list] { updateCommands(list); });
     QObject::connect(&rows, &RowSet::resetDone, &list, [&list] { updateCommands(list); });
@@ -228,23 +195,11 @@ QVector<Command> commands()
 
 } // namespace
 
-QStringList scopeItems()
-{
-    QStringList out;
-    for (const Scope &s : kScopes)
-        out << QString::fromUtf8(s.item);
-    return out;
-}
+QStringList scopeItems() { return desks::scopeItems(); }
 
-QString scopeCondition(const QString &item)
-{
-    for (const Scope &s : kScopes)
-        if (item == QString::fromUtf8(s.item))
-            return QString::fromLatin1(s.condition);
-    return QString::fromLatin1(kScopes[5].condition);
-}
+QString scopeCondition(const QString &item) { return desks::scopeCondition(item, kKey, kEnded); }
 
-QString scopeSuffix(const QString &item) { return QStringLiteral(" and") + scopeCondition(item); }
+QString scopeSuffix(const QString &item) { return desks::scopeSuffix(item, kKey, kEnded); }
 
 const QVector<SearchMode> &repairSearchModes()
 {
@@ -292,26 +247,17 @@ const QVector<SearchMode> &repairSearchModes()
             {"按单据来源查询", nameMode("u")},
             {"模糊查询", fuzzy},
             // Choosing it lists the scope's orders (repairid>0 holds for every order).
-            {.caption = "显示全部", .listCondition = QString::fromLatin1(kScopes[5].condition)},
+            {.caption = "显示全部", .listCondition = QStringLiteral(" a.repairid>0")},
         };
     }();
     return modes;
 }
 
-OrderCommands orderCommands(bool hasRow, int billState)
-{
-    OrderCommands c;
-    if (!hasRow)
-        return c;
-    c.remove = billState == 0 || billState == 20;
-    c.unaudit = billState == 4;
-    c.cancelReason = billState == 20;
-    return c;
-}
+OrderCommands orderCommands(bool hasRow, int billState) { return desks::orderCommands(hasRow, billState, kEnded); }
 
 QVariantList orderStepRequest(qint64 repairId, qint64 operatorId, int action)
 {
-    return requestOf({1, 0, repairId, QString(), operatorId, action});
+    return desks::orderStepRequest(1, repairId, operatorId, action);
 }
 
 PrintChoice printChoice(PrintItem item, const RowSet &rows, int row)
@@ -356,7 +302,7 @@ const frames::PagedListRegistrar query1({
     .readOnly = true,
     .opening = opening,
     .exportRight = "1900107",
-    .conditionSuffix = [](PagedList &list) { return scopeSuffix(currentScope(list)); },
+    .conditionSuffix = [](PagedList &list) { return scopeSuffix(desks::currentScope(list)); },
     .extendTop = extendTop,
     .doubleClicked = [](PagedList &list) { desks::openViewer(list, {}); },
 });

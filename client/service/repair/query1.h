@@ -8,6 +8,7 @@
 #pragma once
 
 #include "client/frames/formdecl.h"
+#include "client/service/desks/servicedesk.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,12 +25,9 @@ QString scopeSuffix(const QString &item);
 // The 28 search modes, the last one "显示全部".
 const QVector<frames::SearchMode> &repairSearchModes();
 
-// Which order commands the current row allows.
-struct OrderCommands {
-    bool remove = false;       // 删除单据: in dispatch (0) or cancelled (20)
-    bool unaudit = false;      // 反审核: ended (4)
-    bool cancelReason = false; // 编辑取消原因: cancelled (20)
-};
+// Which order commands the current row allows (删除单据 in dispatch or cancelled,
+// 反审核 ended (4), 编辑取消原因 cancelled).
+using desks::OrderCommands;
 OrderCommands orderCommands(bool hasRow, int billState);
 
 // ISRP_EditBill's request of un-audit (27) and delete (28): no change text.

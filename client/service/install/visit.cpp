@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TForm_AA_Visit (回访客户): the return visit of the caller's current order, saved through
+// AA_EditBill (family 5, kind = the order kind: 1 installation, 2 repair); the dialog can
+// walk the caller's rows (前一记录, 后一记录, and on after a save) so that one opening
+// visits many orders. The server judges the visit on its order and marks the order
+// visited; the dialog answers "saved" once a visit was saved.
+//
+// Arguments: "DataSource1" or "listRows" (the caller's RowSet, its current row the
+// order), "OrderKind" or "billtype" (0 delivery, 1 installation, 2 repair).
+// Hand-written: a dialog over another form's rows fits no frame.
+#include "client/common/clientcontext.h"
+#include "client/common/detaillists.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/framecore.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vendrel::client::install {
+
+namespace {
+
+const QString kCaption = QStringLiteral("回访客户");
+const QString kFailed = QStringLiteral("回访失败！");
+const QString kGoOn = QStringLiteral("本单回访完成，是否继续回访下一单？");
+constexpr int kTextBytes = 500;
+
+// The order's key and viewer by kind.
+struct OrderOf {
+    const char *key;
+    const char *viewer;
+};
+OrderOf orderOf(int kind)
+{
+    switch (kind) {
+    case 0: return {"expressid", "TForm_EX_Detail"};
+    case 1: return {"installid", "TForm_IS_Detail"};
+    default: return {"repairid", "TForm_RP_Detail"};
+    }
+}
+
+class VisitDialog : public QDialog {
+public:
+    VisitDialog(const QVariantMap &args, QWidget *owner) : QDialog(owner)
+    {
+        setObjectName(QStringLiteral("TForm_AA_Visit"));
+        setWindowTitle(kCaption);
+        m_rows = qobject_cast<RowSet *>(
+            args.value(QStringLiteral("DataSource1"), args.value(QStringLiteral("listRows"))).value<QObject *>());
+        m_kind = args.value(QStringLiteral("OrderKind"), args.value(QStringLiteral("billtype"), 2)).toInt();
+        setProperty("saved", false);
+
+        auto *grid = new QGridLayout;
+        int row = 0;
+        auto edit = [&](const char *name, const char *caption, bool readOnly) {
+            auto *e = new QLineEdit(this);
+            e->setObjectName(QString::fromLatin1(name));
+            e->setReadOnly(readOnly);
+            grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+            grid->addWidget(e, row++, 1);
+            return e;
+        };
+        auto combo = [&](const char *name, const char *caption, int query, const QString &condition, const char *id) {
+            auto *c = new QComboBox(this);
+            c->setObjectName(QString::fromLatin1(name));
+            FillComboFromQuery(0, c, query, condition, QStringLiteral("name"), QString::fromLatin1(id));
+            grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+            grid->addWidget(c, row++, 1);
+            return c;
+        };
+        auto memo = [&](const char *name, const char *caption) {
+            auto *m = new QPlainTextEdit(this);
+            m->setObjectName(QString::fromLatin1(name));
+            m->setFixedHeight(48);
+            grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+            grid->addWidget(m, row++, 1);
+            return m;
+        };
+        m_customer = edit("Edit1", "客户名称：", true);
+        m_linkman = edit("Edit2", "联系人：", true);
+        m_phone = edit("Edit3", "联系电话：", true);
+        m_adr = edit("Edit4", "地址：", true);
+        m_code = edit("Edit5", "业务单号：", true);
+        m_needVisit = new QCheckBox(QStringLiteral("需回访标志"), this);
+        m_needVisit->setObjectName(QStringLiteral("CheckBox1"));
+        m_needVisit->setEnabled(false);
+        grid->addWidget(m_needVisit, row++, 1);
+        m_date = new QDateEdit(this);
+        m_date->setObjectName(QStringLiteral("DateTimePicker1"));
+        m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        m_date->setCalendarPopup(true);
+        grid->addWidget(new QLabel(QStringLiteral("回访日期："), this), row, 0);
+        grid->addWidget(m_date, row++, 1);
+        m_department = combo("ComboBox1", "回访部门：", 25, QString(), "departmentid");
+        m_visitor = combo("ComboBox2", "回访员：", 36, QStringLiteral(" a.useflag=0 and a.visit=1"), "staffid");
+        m_type = combo("ComboBox3", "回访形式：", 14, QString(), "visittypeid");
+        m_person = edit("Edit7", "被回访人：", false);
+        m_advice = memo("Memo1", "客户意见：");
+        m_remark = memo("Memo2", "备注：");
+
+        auto button = [this](const char *name, const char *caption) {
+            auto *b = new QPushButton(QString::fromUtf8(caption), this);
+            b->setObjectName(QString::fromLatin1(name));
+            b->setAutoDefault(false);
+            return b;
+        };
+        auto *detail = button("BitBtn3", "业务明细");
+        auto *prior = button("BitBtn4", "前一记录(&B)");
+        auto *next = button("BitBtn5", "后一记录(&N)");
+        auto *ok = button("BitBtn1", "确定(&O)");
+        auto *cancel = button("BitBtn2", "取消(&C)");
+        auto *buttons = new QHBoxLayout;
+        for (QPushButton *b : {detail, prior, next})
+            buttons->addWidget(b);
+        buttons->addStretch();
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        auto *lay = new QVBoxLayout(this);
+        lay->addLayout(grid);
+        lay->addLayout(buttons);
+
+        connect(detail, &QPushButton::clicked, this, [this] { showOrder(); });
+        connect(prior, &QPushButton::clicked, this, [this] { move(-1); });
+        connect(next, &QPushButton::clicked, this, [this] { move(1); });
+        connect(ok, &QPushButton::clicked, this, [this] { save(); });
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QDialog::showEvent(e);
+        if (m_shown)
+            return;
+        m_shown = true;
+        loadRow();
+    }
+
+private:
+    bool hasOrder() const { return m_rows && m_rows->isActive() && !m_rows->isEmpty() && m_rows->currentRow() >= 0; }
+    QString field(const char16_t *name) const { return hasOrder() ? m_rows->fieldValue(name).toString() : QString(); }
+
+    // The current row of the caller into the boxes; the visit's own boxes afresh, the
+    // visit type kept from the order before.
+    void loadRow()
+    {
+        m_customer->setText(field(u"by_customer"));
+        m_linkman->setText(field(u"linkman"));
+        m_phone->setText(field(u"phone"));
+        m_adr->setText(field(u"adr"));
+        m_code->setText(field(u"billcode"));
+        m_needVisit->setChecked(hasOrder() && m_rows->fieldValue(u"needvisit").toInt() != 0);
+        m_orderId = hasOrder() ? m_rows->fieldValue(QString::fromLatin1(orderOf(m_kind).key)).toLongLong() : 0;
+        m_date->setDate(QDate::currentDate());
+        m_person->setText(m_linkman->text());
+        m_advice->clear();
+        m_remark->clear();
+        const int me = m_visitor->findData(QVariant(clientContext().currentStaffId()));
+        if (me >= 0)
+            m_visitor->setCurrentIndex(me);
+        m_department->setFocus();
+    }
+
+    void move(int step)
+    {
+        if (!hasOrder())
+            return;
+        if (step < 0)
+            m_rows->prior();
+        else
+            m_rows->next();
+        loadRow();
+    }
+
+    void showOrder()
+    {
+        if (hasOrder())
+            frames::openBill(this, QString::fromLatin1(orderOf(m_kind).viewer), {.id = m_orderId, .viewOnly = true},
+                             QStringLiteral("业务明细"));
+    }
+
+    // The first missing or too long input: its message and the field to focus.
+    bool refused()
+    {
+        const std::pair<bool, std::pair<QWidget *, const char *>> checks[] = {
+            {ComboItemId(m_department) <= 0, {m_department, "回访部门不能为空，请重新选择！"}},
+            {ComboItemId(m_visitor) <= 0, {m_visitor, "回访员不能为空，请重新选择！"}},
+            {ComboItemId(m_type) <= 0, {m_type, "回访形式不能为空，请重新选择！"}},
+            {m_person->text().trimmed().isEmpty(), {m_person, "被回访人不能为空，请重新输入！"}},
+            {frames::codePageBytes(m_advice->toPlainText()) > kTextBytes, {m_advice, "客户意见内容太长，请重新输入！"}},
+            {frames::codePageBytes(m_remark->toPlainText()) > kTextBytes, {m_remark, "备注内容太长，请重新输入！"}},
+        };
+        for (const auto &[failed, what] : checks)
+            if (failed) {
+                ShowMessage(this, QString::fromUtf8(what.second));
+                what.first->setFocus();
+                return true;
+            }
+        return false;
+    }
+
+    void save()
+    {
+        if (!hasOrder() || refused())
+            return;
+        const auto quoted = [](const QString &s) { return QLatin1Char('\'') + QuoteSql(s) + QLatin1Char('\''); };
+        QStringList columns{QStringLiteral("billdate"), QStringLiteral("departmentid"), QStringLiteral("visitmanid"),
+                            QStringLiteral("visittypeid"), QStringLiteral("linkman")};
+        QStringList values{quoted(m_date->date().toString(QStringLiteral("yyyy-MM-dd"))),
+                           QString::number(ComboItemId(m_department)), QString::number(ComboItemId(m_visitor)),
+                           QString::number(ComboItemId(m_type)), quoted(m_person->text())};
+        if (!m_advice->toPlainText().isEmpty()) {
+            columns << QStringLiteral("advice");
+            values << quoted(m_advice->toPlainText());
+        }
+        if (!m_remark->toPlainText().isEmpty()) {
+            columns << QStringLiteral("remark");
+            values << quoted(m_remark->toPlainText());
+        }
+        columns << QStringLiteral("referbillid") << QStringLiteral("billtype");
+        values << QString::number(m_orderId) << QString::number(m_kind);
+        QVariant master = requestOf({QStringLiteral("5"), m_kind, QStringLiteral("1"), QStringLiteral("0"),
+                                     QStringLiteral("visitid"), columns.join(QLatin1Char(',')),
+                                     values.join(QLatin1Char(',')), 0, 0, 0, clientContext().currentStaffId(),
+                                     QStringLiteral("0")});
+        QVariant ins = requestArray({}), upd = requestArray({}), del = requestArray({});
+        const frames::WriteAnswer a =
+            frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+        ClearBatch();
+        if (!frames::reportWrite(this, a, kFailed))
+            return;
+        setProperty("saved", true);
+        if (AskYesNo(this, kGoOn)) {
+            move(1);
+            return;
+        }
+        accept();
+    }
+
+    QPointer<RowSet> m_rows;
+    int m_kind = 2;
+    qint64 m_orderId = 0;
+    bool m_shown = false;
+    QLineEdit *m_customer, *m_linkman, *m_phone, *m_adr, *m_code, *m_person;
+    QCheckBox *m_needVisit;
+    QDateEdit *m_date;
+    QComboBox *m_department, *m_visitor, *m_type;
+    QPlainTextEdit *m_advice, *m_remark;
+};
+
+const frames::DialogRegistrar<VisitDialog> registration([] {
+    frames::FormInfo info;
+    info.formClass = QStringLiteral("TForm_AA_Visit");
+    info.caption = kCaption;
+    info.reachedFrom = QStringLiteral("TForm_IS_Charge, TForm_RP_Charge");
+    return info;
+}());
+
+} // namespace
+
+} // namespace vendrel::client::install

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Return visits (bill family 5, kind = the visited order's kind: 1 installation, 2
+// repair) as 回访客户 saves them through AA_EditBill: the visit's header with the
+// next 回访单 code (series 16), one row per visit content ticked, and the check after
+// the save, which judges the visit on its order and marks the order visited.
+//
+// Rules a reader must know:
+// - A visit is of an order of its kind (billtype = the kind), in the kind's settlement
+//   state, inside the operator's scope, by a holder of the kind's 回访客户 right
+//   (1100103, 1700104); delivery visits (kind 0) are refused while delivery orders are
+//   not kept.
+// - Department, visitor, visit type and the person visited are required; the
+//   customer's opinion and the remark hold 500 bytes.
+// - Visits are written once: rows are only added to a new visit.
+#include "service_engine.h"
+
+#include "common/text.h"
+#include "server/core/billregistry.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+using namespace vendrel::server::orders;
+
+namespace {
+
+constexpr int kVisitSeries = 16;
+const QString kNoKind = QStringLiteral("不支持的回访单类型！");
+const QString kOrderGone = QStringLiteral("该服务单不存在，请刷新后重试！");
+const QString kRightMissing = QStringLiteral("您没有此项权限，请联系管理员！");
+const QString kNotInScope = QStringLiteral("您无权操作该服务单！");
+const QString kNotSettling = QStringLiteral("该服务单不在结算中，不能回访！");
+const QString kNoDepartment = QStringLiteral("回访部门不能为空，请重新选择！");
+const QString kNoVisitor = QStringLiteral("回访员不能为空，请重新选择！");
+const QString kNoVisitType = QStringLiteral("回访形式不能为空，请重新选择！");
+const QString kNoPerson = QStringLiteral("被回访人不能为空，请重新输入！");
+const QString kAdviceTooLong = QStringLiteral("客户意见内容太长，请重新输入！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长，请重新输入！");
+const QString kWritten = QStringLiteral("回访单已保存，不能修改！");
+
+const bills::BillTables &visitTables()
+{
+    static const bills::BillTables t{QStringLiteral("aa_visit"),
+                                     QStringLiteral("visitid"),
+                                     QStringLiteral("aa_visitdetail"),
+                                     QStringLiteral("visitdetailid"),
+                                     {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("opdate")},
+                                     {}};
+    return t;
+}
+
+// The order kind a visit kind visits, with the right of its 回访客户.
+struct VisitKind {
+    Kind kind;
+    const char *right;
+};
+VisitKind visitKind(ProcCall &p, const char *flag)
+{
+    switch (p.integer(QString::fromLatin1(flag))) {
+    case 1: return {Kind::Installation, "1100103"};
+    case 2: return {Kind::Repair, "1700104"};
+    default: throw bills::BillRefused(kNoKind);
+    }
+}
+
+} // namespace
+
+// vi_createbill: a new visit of kind @iFlag from the header lists: the next code of
+// series 16, billtype fixed to the kind. Answers @strBillid and @iTbid.
+VENDREL_PROCEDURE(vi_createbill)
+{
+    return bills::guarded(p, [&] {
+        const int kind = int(p.integer(QStringLiteral("@iFlag")));
+        visitKind(p, "@iFlag");
+        const QString code = bills::drawBillCode(p, kVisitSeries);
+        const qint64 id = bills::insertHeader(p, visitTables(), {QStringLiteral("billcode"), QStringLiteral("billstate")},
+                                              {code, 0}, QStringLiteral("billtype = ?"), {kind});
+        if (id <= 0)
+            throw bills::BillRefused(kNoKind);
+        bills::callMemo().insert(QStringLiteral("visit-new-%1").arg(id), true);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// vi_editbill: only the rows of a visit saved in this call (@iFlag2 1).
+VENDREL_PROCEDURE(vi_editbill)
+{
+    return bills::guarded(p, [&] {
+        visitKind(p, "@iFlag1");
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (p.integer(QStringLiteral("@iFlag2")) != 1 ||
+            !bills::callMemo().contains(QStringLiteral("visit-new-%1").arg(id)))
+            throw bills::BillRefused(kWritten);
+        bills::insertDetail(p, visitTables());
+        return 0;
+    });
+}
+
+// vi_checkbill: the visit @iTbid judged on its order after the save; the order is
+// then visited.
+VENDREL_PROCEDURE(vi_checkbill)
+{
+    return bills::guarded(p, [&] {
+        const VisitKind vk = visitKind(p, "@iFlag");
+        const OrderKind &k = kindOf(vk.kind);
+        const RowPacket v = p.db.query(QStringLiteral("select referbillid, departmentid, visitmanid, visittypeid, "
+                                                      "linkman, advice, remark from aa_visit where visitid = ?"),
+                                       {p.integer(QStringLiteral("@iTbid"))});
+        if (v.rows.isEmpty())
+            throw bills::BillRefused(kOrderGone);
+        const auto &r = v.rows.first();
+        const qint64 orderId = r.value(0).toLongLong();
+        if (!actor(p).holds(QString::fromLatin1(vk.right)))
+            throw bills::BillRefused(kRightMissing);
+        const std::optional<Order> o = loadOrder(p, k, orderId);
+        if (!o)
+            throw bills::BillRefused(kOrderGone);
+        if (!inScope(p, k, orderId))
+            throw bills::BillRefused(kNotInScope);
+        if (o->state != k.settleState)
+            throw bills::BillRefused(kNotSettling);
+        if (r.value(1).toLongLong() <= 0)
+            throw bills::BillRefused(kNoDepartment);
+        if (r.value(2).toLongLong() <= 0)
+            throw bills::BillRefused(kNoVisitor);
+        if (r.value(3).toLongLong() <= 0)
+            throw bills::BillRefused(kNoVisitType);
+        if (r.value(4).toString().trimmed().isEmpty())
+            throw bills::BillRefused(kNoPerson);
+        if (textWidth(r.value(5).toString()) > 500)
+            throw bills::BillRefused(kAdviceTooLong);
+        if (textWidth(r.value(6).toString()) > 500)
+            throw bills::BillRefused(kRemarkTooLong);
+        p.db.exec(QStringLiteral("update aa_visit set opdate = ? where visitid = ?"),
+                  {p.now(), p.integer(QStringLiteral("@iTbid"))});
+        p.db.exec(QStringLiteral("update %1 set visited = 1 where %2 = ?").arg(k.table, k.key), {orderId});
+        logStep(p, k, orderId, QStringLiteral("回访客户"));
+        return 0;
+    });
+}
+
+namespace {
+
+const bool checksRegistered = [] {
+    for (int kind : {1, 2})
+        bills::registerKind(bills::Visits, kind, bills::Step::Check, QStringLiteral("vi_checkbill"));
+    return true;
+}();
+
+} // namespace

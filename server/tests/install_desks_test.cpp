@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Installation orders as the installation desks and the detail view reach them, on both
+// backends: the gross profit withheld from a restricted operator, the query desk's
+// un-audit and delete judged by the server, the dispatch desk's cancellation, and the
+// return visits the settlement desks list and delete.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class InstallDesksTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name) values ('客户甲')", {}, "companyid");
+    }
+
+    qint64 order(int state, const QString &code = QStringLiteral("AZ001"))
+    {
+        return acc().insert("insert into is_install (billcode, billstate, customerid, profitamount) values (?, ?, ?, 65)",
+                            {code, state, customer}, "installid");
+    }
+    Answer list(const QString &condition)
+    {
+        return call(AA_Query, {texts({"0", "0", "75", "1", condition}), QVariant()});
+    }
+    Answer step(qint64 id, int action, const QString &set = QString())
+    {
+        return call(ISRP_EditBill, {texts({"0", set.isEmpty() ? "0" : "2", QString::number(id), set, "1",
+                                           QString::number(action)}),
+                                    QVariant()});
+    }
+    QVariant cell(int row, const char *field) { return fx->session().queryClt.value(row, QString::fromLatin1(field)); }
+    qint64 stateOf(qint64 id) { return count("select billstate from is_install where installid = ?", {id}); }
+
+    qint64 customer = 0;
+};
+
+TEST_P(InstallDesksTest, ProfitIsNullForARestrictedNonAdministrator)
+{
+    const qint64 id = order(3);
+    struct Case {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool hidden;
+    } cases[] = {
+        {"restricted", {"1300102", "2701902"}, false, true},
+        {"without the restriction", {"1300102"}, false, false},
+        {"administrator under the restriction", {"2701902"}, true, false},
+        {"under the repair orders' restriction only", {"1300102", "2702002"}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(operatorWith(c.codes), c.administrator);
+        const Answer a = list(QStringLiteral(" a.installid=") + QString::number(id));
+        actAs(1, true);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+        EXPECT_EQ(cell(0, "profitamount").isNull(), c.hidden);
+        EXPECT_EQ(cell(0, "billcode").toString(), QStringLiteral("AZ001")) << "the other columns stay";
+        if (!c.hidden)
+            EXPECT_DOUBLE_EQ(cell(0, "profitamount").toDouble(), 65);
+    }
+
+    // A condition on the hidden column would tell its value.
+    actAs(operatorWith({"1300102", "2701902"}));
+    const Answer probe = list(QStringLiteral(" a.profitamount > 60"));
+    actAs(1, true);
+    EXPECT_EQ(probe.status, E_FAIL_);
+}
+
+TEST_P(InstallDesksTest, UnauditDeleteAndCancelAreJudgedByTheServer)
+{
+    const qint64 unauditor = operatorWith({"1300102", "1300103"});
+    const qint64 deleter = operatorWith({"1300102", "1300104"});
+    const qint64 canceller = operatorWith({"1000102", "1000106"});
+    const qint64 browser = operatorWith({"1300102"});
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户不装了')", {}, "cancelid");
+    const QString cancel = QStringLiteral("cancelid=%1,uncomment='它''s'").arg(reason);
+    struct Case {
+        const char *what;
+        qint64 who;
+        int action, state;
+        QString set;
+        bool ok;
+        int after; // -1: deleted
+        const char *message;
+    } cases[] = {
+        {"un-audit a finished order", unauditor, 22, 3, {}, true, 2, ""},
+        {"un-audit without 1300103", browser, 22, 3, {}, false, 3, "没有此项权限"},
+        {"un-audit an order in audit", unauditor, 22, 2, {}, false, 2, "状态已改变"},
+        {"delete an order in dispatch", deleter, 23, 0, {}, true, -1, ""},
+        {"delete a cancelled order", deleter, 23, 20, {}, true, -1, ""},
+        {"delete without 1300104", unauditor, 23, 0, {}, false, 0, "没有此项权限"},
+        {"delete a finished order", deleter, 23, 3, {}, false, 3, "状态已改变"},
+        {"cancel an order in dispatch", canceller, 100, 0, cancel, true, 2, ""},
+        {"cancel without 1000106", browser, 100, 0, cancel, false, 0, "没有此项权限"},
+        {"cancel an order in settlement", canceller, 100, 1, cancel, false, 1, "状态已改变"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = order(c.state);
+        actAs(c.who);
+        const Answer a = step(id, c.action, c.set);
+        actAs(1, true);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+        if (c.after < 0)
+            EXPECT_EQ(count("select count(*) from is_install where installid = ?", {id}), 0);
+        else
+            EXPECT_EQ(stateOf(id), c.after);
+    }
+    const qint64 cancelled = order(0, QStringLiteral("AZ009"));
+    actAs(canceller);
+    ASSERT_EQ(step(cancelled, 100, cancel).status, S_OK_);
+    actAs(1, true);
+    EXPECT_EQ(count("select cancelid from is_install where installid = ?", {cancelled}), reason);
+    EXPECT_EQ(acc().scalar("select uncomment from is_install where installid = ?", {cancelled}).toString(),
+              QStringLiteral("它's"));
+}
+
+// Query 65 lists one order's visits of its kind; 删除回访单 (24 installation, 30 repair)
+// deletes a visit with its rows, judged on its order, and the order stays visited while
+// another visit is left.
+TEST_P(InstallDesksTest, VisitsAreListedPerOrderAndDeletedOnTheirOrder)
+{
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate, customerid, visited) values "
+                                       "('WX1', 2, ?, 1)",
+                                       {customer}, "repairid");
+    const qint64 settling = order(1, "AZ-S");
+    const qint64 done = order(3, "AZ-D");
+    acc().exec("update is_install set visited = 1");
+    auto visit = [this](int billtype, qint64 orderId, const char *code) {
+        const qint64 v = acc().insert("insert into aa_visit (billcode, billtype, referbillid, linkman) values (?, ?, ?, '王')",
+                                      {QString::fromLatin1(code), billtype, orderId}, "visitid");
+        acc().exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, 1)", {v});
+        return v;
+    };
+    const qint64 first = visit(1, settling, "HF1");
+    const qint64 second = visit(1, settling, "HF2");
+    const qint64 ofDone = visit(1, done, "HF3");
+    const qint64 ofRepair = visit(2, repair, "HF4");
+
+    ASSERT_EQ(call(AA_Query, {texts({"0", "0", "65", "1", QStringLiteral(" a.billtype=1 and a.referbillid=%1").arg(settling)}),
+                              QVariant()})
+                  .status,
+              S_OK_);
+    QStringList codes;
+    for (int r = 0; r < fx->session().queryClt.rows.size(); ++r)
+        codes << cell(r, "billcode").toString();
+    EXPECT_EQ(codes, (QStringList{"HF1", "HF2"}));
+    EXPECT_EQ(cell(0, "by_billtype").toString(), QStringLiteral("安装"));
+
+    const qint64 browser = operatorWith({"1100102"});
+    auto deleteVisit = [this](int kind, qint64 visitId) {
+        return call(ISRP_EditBill, {texts({QString::number(kind), "0", QString::number(visitId), "", "1",
+                                           kind == 0 ? "24" : "30"}),
+                                    QVariant()});
+    };
+    struct Case {
+        const char *what;
+        qint64 who; // 0: the administrator
+        int kind;
+        qint64 visitId;
+        bool ok;
+        const char *message;
+    } cases[] = {
+        {"without 1100103", browser, 0, first, false, "没有此项权限"},
+        {"a repair visit through the installation step", 0, 0, ofRepair, false, "该回访单不存在"},
+        {"the visit of a finished order", 0, 0, ofDone, false, "状态已改变"},
+        {"one of two visits", 0, 0, first, true, ""},
+        {"a repair visit", 0, 1, ofRepair, true, ""},
+        {"the same visit again", 0, 0, first, false, "该回访单不存在"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.who)
+            actAs(c.who);
+        const Answer a = deleteVisit(c.kind, c.visitId);
+        actAs(1, true);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from aa_visit where visitid = ?", {first}), 0);
+    EXPECT_EQ(count("select count(*) from aa_visitdetail where visitid = ?", {first}), 0);
+    EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 1) << "HF2 is left";
+    EXPECT_EQ(count("select visited from rp_repair where repairid = ?", {repair}), 0) << "its only visit went";
+    ASSERT_EQ(deleteVisit(0, second).status, S_OK_);
+    EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 0);
+}
+
+// 回访客户 saves a visit (family 5, kind = the order's) with one row per content ticked;
+// the save's check judges it on its order and marks the order visited.
+TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
+{
+    const qint64 settling = order(1, "AZ-S");
+    const qint64 open = order(0, "AZ-O");
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate, customerid) values ('WX1', 2, ?)",
+                                       {customer}, "repairid");
+    const qint64 department = acc().insert("insert into aa_department (name) values ('客服部')", {}, "departmentid");
+    const qint64 type = acc().insert("insert into aa_visittype (name) values ('电话')", {}, "visittypeid");
+    const qint64 visitor = operatorWith({"1100102", "1100103"});
+    const qint64 browser = operatorWith({"1100102"});
+    auto save = [&](int kind, qint64 orderId, const QString &person, qint64 dept = -1, int contents = 1) {
+        const QString columns =
+            QStringLiteral("billdate,departmentid,visitmanid,visittypeid,linkman,advice,referbillid,billtype");
+        const QString values = QStringLiteral("'2026-12-18',%1,%2,%3,'%4','满意''s',%5,%6")
+                                   .arg(dept < 0 ? department : dept)
+                                   .arg(visitor)
+                                   .arg(type)
+                                   .arg(person)
+                                   .arg(orderId)
+                                   .arg(kind);
+        QStringList rows;
+        for (int i = 0; i < contents; ++i)
+            rows << QStringLiteral("visitcontentid") << QString::number(7 + i) << QStringLiteral("visitdetailid=0")
+                 << QString() << QStringLiteral("visitdetailid");
+        const QStringList head = {"5", QString::number(kind), "1", "0", "visitid", columns, values,
+                                  QString::number(contents), "0", "0", "1", "0", ""};
+        return call(AA_EditBill, {texts(head), texts(rows << QString()), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    struct Case {
+        const char *what;
+        qint64 who; // 0: the administrator
+        int kind;
+        qint64 orderId;
+        QString person;
+        qint64 department;
+        const char *message;
+    } cases[] = {
+        {"a delivery visit", 0, 0, settling, "王", -1, ""},
+        {"no department", 0, 1, settling, "王", 0, "回访部门不能为空"},
+        {"nobody visited", 0, 1, settling, "", -1, "被回访人不能为空"},
+        {"an order in dispatch", 0, 1, open, "王", -1, "不在结算中"},
+        {"without 1100103", browser, 1, settling, "王", -1, "保存失败"},
+        {"a repair order number as an installation", 0, 1, 999, "王", -1, "不存在"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.who)
+            actAs(c.who);
+        const Answer a = save(c.kind, c.orderId, c.person, c.department);
+        actAs(1, true);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from aa_visit", {}), 0) << "nothing of a refused visit stays";
+
+    actAs(visitor);
+    const Answer a = save(1, settling, QStringLiteral("王"), -1, 2);
+    actAs(1, true);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 1);
+    EXPECT_EQ(count("select count(*) from aa_visitdetail", {}), 2);
+    EXPECT_EQ(acc().scalar("select advice from aa_visit").toString(), QStringLiteral("满意's"));
+    EXPECT_TRUE(acc().scalar("select billcode from aa_visit").toString().startsWith(QStringLiteral("HF")));
+    ASSERT_EQ(save(2, repair, QStringLiteral("李")).status, S_OK_);
+    EXPECT_EQ(count("select visited from rp_repair where repairid = ?", {repair}), 1);
+    EXPECT_EQ(count("select billtype from aa_visit where referbillid = ? and linkman = '李'", {repair}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, InstallDesksTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
