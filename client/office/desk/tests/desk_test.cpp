@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service desk's forms: the search conditions and step texts without widgets, and
+// the job lists and the taken-over records against a real server on both backends.
+#include "client/office/desk/desk.h"
+
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+using namespace frametest;
+using vendrel::client::frames::PagedList;
+namespace office = vendrel::client::office;
+
+namespace {
+
+TEST(JobSearch, EachModeNamesItsColumnsAndAnEmptyTextListsAll)
+{
+    struct Case {
+        const char *mode, *text, *expected;
+    } cases[] = {
+        {"按单据编号查询", "", " 1=1"},
+        {"按单据编号查询", "J1", " a.billcode like '%J1%' escape '\\' "},
+        {"按客户名称查询", "王''五", " (c.name like '%王''五%' escape '\\' or c.namecode like '%王''五%' escape '\\') "},
+        {"按处理人查询", "张", " (e.name like '%张%' escape '\\' or e.namecode like '%张%' escape '\\') "},
+        {"按审核人查询", "张", " (f.name like '%张%' escape '\\' or f.namecode like '%张%' escape '\\') "},
+        {"按处理意见查询", "换", " a.advice like '%换%' escape '\\' "},
+        {"按处理结果查询", "好", " (g.name like '%好%' escape '\\' or g.namecode like '%好%' escape '\\') "},
+        {"按单据状态查询", "处理", " a.billstate in (1)"},
+        {"按单据状态查询", "已", " a.billstate in (0,1,2)"},
+        {"按单据状态查询", "取消", " 1=0"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(office::jobSearchCondition(QString::fromUtf8(c.mode), text, text.isEmpty()),
+                  QString::fromUtf8(c.expected))
+            << c.mode << " " << c.text;
+    }
+    EXPECT_EQ(office::jobModes(false).size(), 11); // and 显示全部
+    EXPECT_EQ(office::jobModes(true).size(), 16);
+}
+
+TEST(JobSearch, HandlingTextHoldsWhatWasGivenWithoutATrailingComma)
+{
+    EXPECT_EQ(office::jobHandlingText(QString(), 0), QString());
+    EXPECT_EQ(office::jobHandlingText(QString(), 3), QStringLiteral("telresultid=3"));
+    EXPECT_EQ(office::jobHandlingText(QStringLiteral("换'件"), 0), QStringLiteral("advice='换''件'"));
+    EXPECT_EQ(office::jobHandlingText(QStringLiteral("x"), 3), QStringLiteral("advice='x',telresultid=3"));
+}
+
+TEST(JobSearch, PeriodsCompareDayAndMonthOfTheRegistration)
+{
+    const QDate today(2013, 11, 20);
+    EXPECT_EQ(office::jobPeriodCondition(0, today), vendrel::client::frames::todayCondition("a.billdate", today));
+    EXPECT_EQ(office::jobPeriodCondition(1, today), vendrel::client::frames::monthCondition("a.billdate", today));
+    EXPECT_EQ(office::jobPeriodCondition(2, today), QStringLiteral(" a.billstate<>2"));
+    EXPECT_EQ(office::jobPeriodCondition(3, today), QStringLiteral(" a.billstate=2"));
+    EXPECT_EQ(office::jobPeriodCondition(4, today), QStringLiteral(" a.jobdetailid>0"));
+}
+
+TEST(LegacySearch, OneColumnOrABracketOfAll)
+{
+    EXPECT_EQ(office::legacySearch({QStringLiteral("客户名称")}), QStringLiteral(" a.客户名称 like '%%1%' escape '\\'"));
+    EXPECT_EQ(office::legacySearch({QStringLiteral("客户"), QStringLiteral("地址")}),
+              QStringLiteral(" (a.客户 like '%%1%' escape '\\' or a.地址 like '%%1%' escape '\\')"));
+}
+
+class DeskForms : public AreaFormTest {
+protected:
+    qint64 job(int state, const QString &code, const QString &content)
+    {
+        const qint64 type = add("insert into aa_jobtype (name) values (?)", {code}, "jobtypeid");
+        const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        return add("insert into oa_jobdetail (billcode, billdate, billstate, content, jobtypeid, customerid, opid) "
+                   "values (?, ?, ?, ?, ?, ?, 1)",
+                   {code, QDateTime(QDate(2013, 11, 20), QTime(9, 0)), state, content, type, customer}, "jobdetailid");
+    }
+    QStringList codes(PagedList &list) { return column(list.rows(), QStringLiteral("billcode")); }
+};
+
+TEST_P(DeskForms, HandlingMovesTheJobToApprovalAndApprovalEndsIt)
+{
+    const qint64 id = job(0, QStringLiteral("J1"), QStringLiteral("空调不制冷"));
+    job(1, QStringLiteral("J2"), QString());
+    const qint64 result = add("insert into aa_telresult (name) values ('已解决')", {}, "telresultid");
+    auto handling = open<PagedList>(QStringLiteral("TForm_OA_Job_Result"));
+    ASSERT_TRUE(handling);
+    EXPECT_EQ(codes(*handling), QStringList{QStringLiteral("J1")});
+    ASSERT_NE(handling->findChild<QPlainTextEdit *>(QStringLiteral("DBMemo1")), nullptr);
+    EXPECT_EQ(handling->findChild<QPlainTextEdit *>(QStringLiteral("DBMemo1"))->toPlainText(), QStringLiteral("空调不制冷"));
+
+    auto *advice = handling->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_NE(advice, nullptr);
+    advice->setPlainText(QString(51, QChar(0x4e00)));
+    h.clear();
+    trigger(handling.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.last(), QStringLiteral("处理意见太长！"));
+    EXPECT_EQ(count("select billstate from oa_jobdetail where jobdetailid = ?", {id}), 0);
+
+    advice->setPlainText(QStringLiteral("换'压缩机"));
+    auto *box = handling->findChild<vendrel::client::frames::PickerCombo *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(box, nullptr);
+    box->setChosen(result, QStringLiteral("已解决"));
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(handling.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.last(), QStringLiteral("【处理完成】成功，转入【事务审核】中！")) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(handling->rows().isEmpty());
+    EXPECT_TRUE(advice->toPlainText().isEmpty());
+    EXPECT_EQ(server->scalar("select advice from oa_jobdetail where jobdetailid = ?", {id}).toString(),
+              QStringLiteral("换'压缩机"));
+    EXPECT_EQ(count("select telresultid from oa_jobdetail where jobdetailid = ?", {id}), result);
+
+    auto approval = open<PagedList>(QStringLiteral("TForm_OA_Job_Finish"));
+    ASSERT_TRUE(approval);
+    EXPECT_EQ(codes(*approval).size(), 2);
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(approval.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.last(), QStringLiteral("【审核通过】成功！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(approval->rows().rowCount(), 1);
+}
+
+TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    job(0, QStringLiteral("J1"), QStringLiteral("x"));
+    const qint64 old = job(2, QStringLiteral("J0"), QStringLiteral("y"));
+    server->exec("update oa_jobdetail set billdate = '2013-10-01 08:00:00' where jobdetailid = ?", {old});
+    auto query = open<PagedList>(QStringLiteral("TForm_OA_Job_Query1"));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J1")});
+    auto *period = query->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(period, nullptr);
+    period->setCurrentIndex(4);
+    emit period->activated(4);
+    EXPECT_EQ(codes(*query).size(), 2);
+    searchList(query.get(), 0, QStringLiteral("审核")); // 按单据状态查询
+    EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J0")});
+    vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+}
+
+TEST_P(DeskForms, TakenOverSalesShowTheirLines)
+{
+    server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S1', '77', '张三')");
+    server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S2', '78', '李四')");
+    server->exec("insert into lg_saledetail (商品名称, 单据编号) values ('空调', '77')");
+    auto sales = open<PagedList>(QStringLiteral("TForm_OA_Dunwyck_Sale"));
+    ASSERT_TRUE(sales);
+    EXPECT_EQ(sales->rows().rowCount(), 2);
+    searchList(sales.get(), 2, QStringLiteral("张")); // 按客户名称查询
+    EXPECT_EQ(column(sales->rows(), QStringLiteral("业务编号")), QStringList{QStringLiteral("S1")});
+    searchList(sales.get(), 2, QStringLiteral("%"));  // a typed % matches itself
+    EXPECT_TRUE(sales->rows().isEmpty());
+}
+
+VENDREL_LIVE_BACKENDS(DeskForms);
+
+} // namespace
