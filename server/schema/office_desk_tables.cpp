@@ -189,6 +189,8 @@ const ReferenceRegistrar deskReferences({
     {.table = "aa_jobtype", .by = "oa_jobdetail", .column = "jobtypeid", .use = "事务"},
     {.table = "aa_telresult", .by = "oa_jobdetail", .column = "telresultid", .use = "事务"},
     {.table = "aa_company", .by = "oa_jobdetail", .column = "customerid", .use = "事务"},
+    {.table = "aa_department", .by = "oa_jobdetail", .column = "departmentid", .use = "事务"},
+    {.table = "aa_staff", .by = "oa_jobdetail", .column = "salesmanid", .use = "事务"},
     {.table = "oa_smscase", .by = "oa_smstactics", .column = "smscaseid", .use = "短信策略"},
     {.table = "aa_customertype", .by = "oa_smstacticsdetail", .column = "customertypeid", .use = "短信策略"},
     {.table = "aa_providertype", .by = "oa_smstacticsdetail", .column = "providertypeid", .use = "短信策略"},
