@@ -23,7 +23,8 @@ const DataScope kOwnWorkOrders{ScopeKind::Operators,
 
 // The work orders of installation (billtype 0) and repair orders together, for the
 // technicians' own lists (136) and the map (138): a the work order, ei / er its
-// installation or repair order, f the customer, b the work type, o the dispatcher.
+// installation or repair order, f the customer, b the work type, o the dispatcher, i j k
+// the machine's brand, type and model, im / rm the installation or repair mode.
 Entry workOrderList(int number)
 {
     Entry e;
@@ -52,7 +53,14 @@ Entry workOrderList(int number)
     e.where = QStringLiteral("a.billtype in (0, 1)");
     e.aliases = {{QStringLiteral("a"), QStringLiteral("aa_workdetail")},
                  {QStringLiteral("b"), QStringLiteral("aa_worktype")},
-                 {QStringLiteral("f"), QStringLiteral("aa_company")}};
+                 {QStringLiteral("f"), QStringLiteral("aa_company")},
+                 {QStringLiteral("ei"), QStringLiteral("is_install")},
+                 {QStringLiteral("er"), QStringLiteral("rp_repair")},
+                 {QStringLiteral("i"), QStringLiteral("aa_brand")},
+                 {QStringLiteral("j"), QStringLiteral("aa_repairtype")},
+                 {QStringLiteral("k"), QStringLiteral("aa_repairmodal")},
+                 {QStringLiteral("im"), QStringLiteral("aa_installmode")},
+                 {QStringLiteral("rm"), QStringLiteral("aa_repairmode")}};
     e.orderBy = QStringLiteral("a.billdate desc, a.workdetailid desc");
     e.columns = {"workdetailid", "billcode", "billdate", "billstate", "billtype", "referbillid", "worktypeid",
                  "remark", "by_billtype", "by_billstate", "by_customer", "by_worktype", "by_road", "by_technician",

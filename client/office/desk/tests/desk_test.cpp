@@ -3,6 +3,7 @@
 // the job lists and the taken-over records against a real server on both backends.
 #include "client/office/desk/desk.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -156,6 +157,44 @@ TEST_P(DeskForms, TakenOverSalesShowTheirLines)
     EXPECT_EQ(column(sales->rows(), QStringLiteral("业务编号")), QStringList{QStringLiteral("S1")});
     searchList(sales.get(), 2, QStringLiteral("%"));  // a typed % matches itself
     EXPECT_TRUE(sales->rows().isEmpty());
+}
+
+TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnician)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const qint64 other = add("insert into aa_staff (tablecode, name, technician) values ('T2', '李工', 1)", {}, "staffid");
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 repair = add("insert into rp_repair (billcode, billstate, customerid, adr) values ('R1', 0, ?, '汉口')",
+                              {customer}, "repairid");
+    auto work = [&](const char *code, qint64 technician, int state, const char *date) {
+        const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
+                             "values (?, 1, ?, ?, ?)",
+                             {QString::fromLatin1(code), state, repair, QString::fromLatin1(date)}, "workdetailid");
+        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        return w;
+    };
+    const qint64 mine = work("W1", me, 0, "2013-11-20 10:00:00");
+    work("W2", other, 0, "2013-11-20 11:00:00");
+    work("W3", me, 20, "2013-11-19 09:00:00");
+    server->exec("insert into aa_servicedetail (workdetailid, newamount, chargeflag) values (?, 30, 0)", {mine});
+
+    auto my = open<PagedList>(QStringLiteral("TForm_OA_Mywork"));
+    ASSERT_TRUE(my);
+    EXPECT_EQ(codes(*my), QStringList{QStringLiteral("W1")});
+    EXPECT_EQ(column(my->rows(), QStringLiteral("by_adr")), QStringList{QStringLiteral("汉口")});
+    const vendrel::client::RowSet *services = my->tabRows(0);
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->rowCount(), 1);
+    searchList(my.get(), 7, QStringLiteral("王五")); // 按客户名称查询 keeps to my open work orders
+    EXPECT_EQ(codes(*my), QStringList{QStringLiteral("W1")});
+
+    auto today = open<PagedList>(QStringLiteral("TForm_OA_Todaywork"));
+    ASSERT_TRUE(today);
+    QStringList got = codes(*today);
+    got.sort();
+    EXPECT_EQ(got, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
 }
 
 VENDREL_LIVE_BACKENDS(DeskForms);
