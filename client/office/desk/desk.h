@@ -34,6 +34,12 @@ QString jobSearchCondition(const QString &mode, const QString &escapedText, bool
 QStringList jobPeriods();
 QString jobPeriodCondition(int period, const QDate &today);
 
+// The call records' periods (the job periods' captions): today, this month, open calls,
+// finished calls, all.
+QString callPeriodCondition(int period, const QDate &today);
+// The configured player (config.ini [Device] Player; aplay when empty) with the file.
+QStringList playerCommand(const QString &configured, const QString &file);
+
 // The change text of 处理完成: "advice='..'," and "telresultid=n", the last comma dropped.
 QString jobHandlingText(const QString &advice, qint64 resultTypeId);
 

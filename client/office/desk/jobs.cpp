@@ -347,6 +347,7 @@ PagedListDecl queryList()
     PagedListDecl d{.formClass = QStringLiteral("TForm_OA_Job_Query1"),
                     .caption = QStringLiteral("事务查询"),
                     .query = 125,
+                    .condition = QStringLiteral(" 1=1"),
                     .table = QStringLiteral("oa_jobdetail"),
                     .key = QStringLiteral("jobdetailid"),
                     .codeField = QStringLiteral("billcode"),
@@ -365,16 +366,19 @@ PagedListDecl queryList()
                    }},
                   logCommand(), frames::helpCommand()};
     d.exportRight = QStringLiteral("2401109");
-    d.opening = [](PagedList &list) { list.setCondition(jobPeriodCondition(0, frames::deskToday()())); };
+    d.opening = [](PagedList &list) {
+        list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0, frames::deskToday()()));
+    };
     d.extendTop = [](PagedList &list, QBoxLayout *bar) {
         auto *period = new QComboBox(bar->parentWidget());
         period->setObjectName(QStringLiteral("ComboBox2"));
         period->addItems(jobPeriods());
         bar->insertWidget(0, period);
-        QObject::connect(period, &QComboBox::activated, &list, [&list](int i) {
-            list.setCondition(jobPeriodCondition(i, frames::deskToday()()));
-            list.reload();
-        });
+        QObject::connect(period, &QComboBox::activated, &list, [&list] { list.reload(); });
+    };
+    // A period alone (its choice, 显示全部) is " 1=1" and the period.
+    d.conditionSuffix = [](PagedList &list) {
+        return QStringLiteral(" and") + jobPeriodCondition(periodOf(list), frames::deskToday()());
     };
     d.searchCondition = [](const PagedList &list, const QString &text, const frames::TreeNode *) {
         const QString typed = list.findChild<QLineEdit *>(QStringLiteral("Edit1"))

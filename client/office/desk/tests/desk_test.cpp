@@ -197,6 +197,103 @@ TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnici
     vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
 }
 
+TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    const qint64 customer = add("insert into aa_company (name, customer, linkman) values ('王五', 1, '赵六')", {}, "companyid");
+    const qint64 type = add("insert into aa_teltype (name) values ('报修')", {}, "teltypeid");
+    server->exec("insert into oa_teldetail (billdate, telno, customerid, teltypeid, opid, billstate) values "
+                 "('2013-11-20 09:00:00', '027-1', ?, ?, 1, 0)",
+                 {customer, type});
+    server->exec("insert into oa_teldetail (billdate, telno, linkman, opid, billstate) values "
+                 "('2013-10-02 09:00:00', '027-2', '赵七', 1, 1)");
+    auto calls = open<PagedList>(QStringLiteral("TForm_OA_TelQuery1"));
+    ASSERT_TRUE(calls);
+    EXPECT_EQ(column(calls->rows(), QStringLiteral("telno")), QStringList{QStringLiteral("027-1")});
+    auto *period = calls->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(period, nullptr);
+    period->setCurrentIndex(4);
+    emit period->activated(4);
+    EXPECT_EQ(calls->rows().rowCount(), 2);
+    struct Case {
+        int mode;
+        const char *text, *telno;
+    } cases[] = {{1, "王五", "027-1"}, {2, "赵六", "027-1"}, {2, "赵七", "027-2"}, {3, "报修", "027-1"}};
+    for (const Case &c : cases) {
+        searchList(calls.get(), c.mode, QString::fromUtf8(c.text));
+        EXPECT_EQ(column(calls->rows(), QStringLiteral("telno")), QStringList{QString::fromLatin1(c.telno)}) << c.text;
+    }
+    vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+}
+
+TEST_P(DeskForms, TheSingleDialogQueuesTheTextAsTypedInPiecesOfSeventy)
+{
+    auto sms = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send1"), {{QStringLiteral("Edit5"), QStringLiteral(" 13912345678 ")}});
+    ASSERT_TRUE(sms);
+    auto *text = sms->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_NE(text, nullptr);
+    text->setPlainText(QString(501, QChar(0x4e00)));
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("发送内容不能超过500个字符，请重新输入！"));
+    text->setPlainText(QStringLiteral("\r\n"));
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("发送内容不能为空，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+
+    text->setPlainText(QStringLiteral("王'五") + QString(68, QLatin1Char('x'))); // 71 characters
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("加入发送队列成功！")) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+    EXPECT_EQ(count("select count(*) from oa_sms where mobile = '13912345678' and billstate = 0"), 2);
+    EXPECT_EQ(server->scalar("select content from oa_sms order by smsid").toString(),
+              QStringLiteral("王'五") + QString(67, QLatin1Char('x')));
+    // 500 characters pass.
+    text->setPlainText(QString(500, QChar(0x4e00)));
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 2 + 8);
+}
+
+TEST_P(DeskForms, TheMassDialogTakesTheTickedRowsWithAUsableNumber)
+{
+    vendrel::client::RowSet source;
+    source.setFields({{QStringLiteral("selectflag"), vendrel::FieldType::Boolean, 0},
+                      {QStringLiteral("name"), vendrel::FieldType::String, 50},
+                      {QStringLiteral("linkman"), vendrel::FieldType::String, 50},
+                      {QStringLiteral("phone"), vendrel::FieldType::String, 50},
+                      {QStringLiteral("mobile"), vendrel::FieldType::String, 50}});
+    source.appendRow({true, QStringLiteral("甲"), QStringLiteral("张一"), QStringLiteral("027-1"), QStringLiteral("17712345678")});
+    source.appendRow({true, QStringLiteral("乙"), QStringLiteral("张二"), QStringLiteral("027-2"), QString()});
+    source.appendRow({false, QStringLiteral("丙"), QStringLiteral("张三"), QString(), QStringLiteral("13912345678")});
+    source.appendRow({true, QStringLiteral("丁"), QStringLiteral("张四"), QStringLiteral("14712345678"), QString()});
+    auto mass = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send2"),
+                              {{QStringLiteral("AllRows"), false},
+                               {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&source)}});
+    ASSERT_TRUE(mass);
+    auto *rows = mass->findChild<vendrel::client::RowSet *>(QStringLiteral("ClientDataSet1"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(column(*rows, QStringLiteral("name")), (QStringList{QStringLiteral("张一"), QStringLiteral("张四")}));
+    mass->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("通知"));
+    trigger(mass.get(), QStringLiteral("N4"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 2);
+}
+
+TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
+{
+    const qint64 id = add("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate) values "
+                          "('13912345678', 'x', 2, 3, ?, ?)",
+                          {vendrel::client::clientContext().currentStaffId(), QDateTime::currentDateTime()}, "smsid");
+    auto query = open<PagedList>(QStringLiteral("TForm_OA_Sms_Query1"));
+    ASSERT_TRUE(query);
+    ASSERT_EQ(query->rows().rowCount(), 1);
+    h.clear();
+    trigger(query.get(), QStringLiteral("resend"));
+    EXPECT_EQ(h.last(), QStringLiteral("重新发送成功！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select billstate + sendtimes from oa_sms where smsid = ?", {id}), 0);
+}
+
 VENDREL_LIVE_BACKENDS(DeskForms);
 
 } // namespace
