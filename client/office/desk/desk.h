@@ -54,5 +54,7 @@ QString smsBoxCondition(int node, qint64 op, const QDate &today);
 // written as the content of a single-quoted JavaScript string.
 QString mapScript(const RowSet &rows);
 QString javaScriptText(const QString &text);
+// The map page from its template: the service's script address, the city, the calls.
+QString mapPage(const QString &templ, const QString &api, const QString &city, const QString &script);
 
 } // namespace vendrel::client::office

@@ -10,7 +10,9 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -68,6 +70,33 @@ TEST(LegacySearch, OneColumnOrABracketOfAll)
     EXPECT_EQ(office::legacySearch({QStringLiteral("客户名称")}), QStringLiteral(" a.客户名称 like '%%1%' escape '\\'"));
     EXPECT_EQ(office::legacySearch({QStringLiteral("客户"), QStringLiteral("地址")}),
               QStringLiteral(" (a.客户 like '%%1%' escape '\\' or a.地址 like '%%1%' escape '\\')"));
+}
+
+TEST(WorkOrderMap, ValuesStayTextInsideTheScriptAndEachAddressIsOneCall)
+{
+    EXPECT_EQ(office::javaScriptText(QStringLiteral("王'五\\</script>")), QStringLiteral("'王\\'五\\\\\\x3c/script\\x3e'"));
+    vendrel::client::RowSet rows;
+    rows.setFields({{QStringLiteral("billcode"), vendrel::FieldType::String, 50},
+                    {QStringLiteral("by_adr"), vendrel::FieldType::String, 50},
+                    {QStringLiteral("by_billtype"), vendrel::FieldType::String, 50},
+                    {QStringLiteral("by_worktype"), vendrel::FieldType::String, 50},
+                    {QStringLiteral("by_customer"), vendrel::FieldType::String, 50}});
+    rows.appendRow({QStringLiteral("W1"), QStringLiteral("汉口'路"), QStringLiteral("安装"), QStringLiteral("上门"),
+                    QStringLiteral("<b>王</b>")});
+    rows.appendRow({QStringLiteral("W2"), QString(), QStringLiteral("维修"), QString(), QString()});
+    rows.appendRow({QStringLiteral("W3"), QStringLiteral("武昌\\1"), QStringLiteral("维修"), QString(), QString()});
+    const QString script = office::mapScript(rows);
+    EXPECT_EQ(script.count(QStringLiteral("AdrGetPoint(")), 2);
+    EXPECT_EQ(script.count(QLatin1Char(';')), 1);
+    EXPECT_TRUE(script.startsWith(QStringLiteral("AdrGetPoint('汉口\\'路',"))) << script.toStdString();
+    // The customer's markup is text: &lt;b&gt; written as script escapes.
+    EXPECT_TRUE(script.contains(QStringLiteral("\\x26lt\\x3bb\\x26gt\\x3b王"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("'武昌\\\\1'"))) << script.toStdString();
+    EXPECT_FALSE(script.contains(QStringLiteral("<b>")));
+    const QString page = office::mapPage(QStringLiteral("#searchcity#|#defaultinfo#|#searchcity#"), QString(),
+                                         QStringLiteral("武汉市"), script);
+    EXPECT_TRUE(page.startsWith(QStringLiteral("'武汉市'|AdrGetPoint(")));
+    EXPECT_TRUE(page.endsWith(QStringLiteral("|'武汉市'")));
 }
 
 class DeskForms : public AreaFormTest {
@@ -292,6 +321,28 @@ TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
     trigger(query.get(), QStringLiteral("resend"));
     EXPECT_EQ(h.last(), QStringLiteral("重新发送成功！")) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select billstate + sendtimes from oa_sms where smsid = ?", {id}), 0);
+}
+
+TEST_P(DeskForms, TheMapWritesItsPageAndHandsItToTheBrowser)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const qint64 repair = add("insert into rp_repair (billcode, billstate, adr) values ('R1', 0, '汉口')", {}, "repairid");
+    const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values ('W1', 1, 0, ?)",
+                         {repair}, "workdetailid");
+    server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, me});
+    h.clear();
+    auto map = open<QWidget>(QStringLiteral("TForm_OA_ServiceMap"));
+    ASSERT_TRUE(map);
+    ASSERT_EQ(h.opened.size(), 1);
+    QFile page(h.opened.first().toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("AdrGetPoint('汉口'"))) << text.left(200).toStdString();
+    EXPECT_TRUE(page.fileName().endsWith(QStringLiteral("Mynavigation/mymap.html")));
+    h.clear();
+    press(map.get(), QStringLiteral("BitBtn2")); // no province chosen
+    EXPECT_EQ(h.last(), QStringLiteral("省不能为空，请重新选择！"));
 }
 
 VENDREL_LIVE_BACKENDS(DeskForms);
