@@ -345,6 +345,46 @@ TEST_P(DeskForms, TheMapWritesItsPageAndHandsItToTheBrowser)
     EXPECT_EQ(h.last(), QStringLiteral("省不能为空，请重新选择！"));
 }
 
+TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
+{
+    const qint64 type = add("insert into aa_jobtype (name) values ('投诉')", {}, "jobtypeid");
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.last(), QStringLiteral("事务类别不能为空！"));
+    auto box = [&](const char *name) {
+        return reg->findChild<vendrel::client::frames::PickerCombo *>(QString::fromLatin1(name));
+    };
+    box("BoxRepairmode")->setChosen(type, QStringLiteral("投诉"));
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.last(), QStringLiteral("客户名称不能为空！"));
+
+    // The desk's handover: a registered customer keeps 正式客户.
+    QWidget mainWindow;
+    mainWindow.setObjectName(QStringLiteral("TForm_main"));
+    mainWindow.setProperty("CallerData", QVariantMap{{QStringLiteral("customerId"), customer},
+                                                     {QStringLiteral("customerName"), QStringLiteral("王五")},
+                                                     {QStringLiteral("linkman"), QStringLiteral("赵'六")},
+                                                     {QStringLiteral("phone"), QStringLiteral("13912345678")},
+                                                     {QStringLiteral("adr"), QStringLiteral("汉口")}});
+    reg->findChild<QAction *>(QStringLiteral("N1"))->trigger();
+    EXPECT_EQ(box("BoxCustomer")->chosenId(), customer);
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit7")), QStringLiteral("赵'六"));
+    box("BoxRepairmode")->setChosen(type, QStringLiteral("投诉"));
+    reg->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("空调'不制冷"));
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_jobdetail where billstate = 0 and customerid = ? and linkman = '赵''六' "
+                    "and content = '空调''不制冷' and phone = '13912345678'",
+                    {customer}),
+              1);
+    EXPECT_EQ(box("BoxCustomer")->chosenId(), 0); // a new job after the save
+}
+
 VENDREL_LIVE_BACKENDS(DeskForms);
 
 } // namespace
