@@ -34,7 +34,7 @@ using frames::SearchMode;
 
 PagedList &listOf(FrameWindow &w) { return static_cast<PagedList &>(w); }
 
-QString like(const QString &column) { return column + QStringLiteral(" like '%%1%' escape '\\'"); }
+QString like(const QString &column) { return likeColumn(column); }
 QString either(const QString &a, const QString &b)
 {
     return QStringLiteral(" (") + like(a) + QStringLiteral(" or ") + like(b) + QStringLiteral(") ");
@@ -138,16 +138,9 @@ PagedListDecl callRecords()
         list.setCondition(QStringLiteral(" 1=1 and") + callPeriodCondition(0, frames::deskToday()()));
         QObject::connect(&list, &QObject::destroyed, [] { stopPlaying(); });
     };
-    d.extendTop = [](PagedList &list, QBoxLayout *bar) {
-        auto *period = new QComboBox(bar->parentWidget());
-        period->setObjectName(QStringLiteral("ComboBox2"));
-        period->addItems(jobPeriods());
-        bar->insertWidget(0, period);
-        QObject::connect(period, &QComboBox::activated, &list, [&list] { list.reload(); });
-    };
+    d.extendTop = addPeriodBox;
     d.conditionSuffix = [](PagedList &list) {
-        const auto *box = list.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
-        return QStringLiteral(" and") + callPeriodCondition(box ? box->currentIndex() : 0, frames::deskToday()());
+        return QStringLiteral(" and") + callPeriodCondition(periodOf(list), frames::deskToday()());
     };
     return d;
 }
@@ -158,18 +151,8 @@ const frames::PagedListRegistrar records(callRecords());
 
 QString callPeriodCondition(int period, const QDate &today)
 {
-    switch (period) {
-    case 0:
-        return frames::todayCondition(QStringLiteral("a.billdate"), today);
-    case 1:
-        return frames::monthCondition(QStringLiteral("a.billdate"), today);
-    case 2:
-        return QStringLiteral(" a.billstate=0");
-    case 3:
-        return QStringLiteral(" a.billstate=1");
-    default:
-        return QStringLiteral(" a.teldetailid>0");
-    }
+    return periodCondition(period, today, QStringLiteral("teldetailid"), QStringLiteral(" a.billstate=0"),
+                           QStringLiteral(" a.billstate=1"));
 }
 
 } // namespace vendrel::client::office

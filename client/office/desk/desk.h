@@ -8,11 +8,24 @@
 #include <QStringList>
 #include <QVector>
 
+class QBoxLayout;
+
 namespace vendrel::client {
 class RowSet;
 }
+namespace vendrel::client::frames {
+class PagedList;
+}
 
 namespace vendrel::client::office {
+
+// "column like '%%1%' escape '\'": %1 the typed text, quoted and escaped, so that a typed
+// % or _ matches itself.
+QString likeColumn(const QString &column);
+// A period of the lists of today, this month, the open rows, the finished rows and all
+// rows (key > 0), over a.billdate.
+QString periodCondition(int period, const QDate &today, const QString &key, const QString &open,
+                        const QString &finished);
 
 // " a.客户名称 like '%%1%' escape '\'", or for several columns " (a.c1 like ... or a.cn like ...)";
 // %1 stands for the typed text, quoted and escaped.
@@ -32,6 +45,10 @@ QString jobSearchCondition(const QString &mode, const QString &escapedText, bool
 
 // The periods of the job query: 今日业务 本月业务 处理中业务 已结束业务 全部业务.
 QStringList jobPeriods();
+// The period box (ComboBox2) at the head of a list's top bar: a choice reloads the list,
+// whose condition suffix reads the period (periodOf).
+void addPeriodBox(frames::PagedList &list, QBoxLayout *bar);
+int periodOf(const frames::PagedList &list);
 QString jobPeriodCondition(int period, const QDate &today);
 
 // The call records' periods (the job periods' captions): today, this month, open calls,

@@ -52,9 +52,7 @@ const QString kDeleted = QStringLiteral("【删除】成功！");
 constexpr int kAdviceBytes = 100;
 constexpr int kJobLogKind = 19;
 
-const QString kLike = QStringLiteral(" like '%%1%' escape '\\'");
-
-QString like(const QString &column) { return column + kLike; }
+QString like(const QString &column) { return likeColumn(column); }
 QString nameLike(const QString &alias)
 {
     return QStringLiteral(" (") + like(alias + QStringLiteral(".name")) + QStringLiteral(" or ") +
@@ -330,11 +328,6 @@ PagedListDecl approvalList()
     return d;
 }
 
-int periodOf(const PagedList &list)
-{
-    const auto *box = list.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
-    return box ? box->currentIndex() : 0;
-}
 
 QString modeOf(const PagedList &list)
 {
@@ -369,13 +362,7 @@ PagedListDecl queryList()
     d.opening = [](PagedList &list) {
         list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0, frames::deskToday()()));
     };
-    d.extendTop = [](PagedList &list, QBoxLayout *bar) {
-        auto *period = new QComboBox(bar->parentWidget());
-        period->setObjectName(QStringLiteral("ComboBox2"));
-        period->addItems(jobPeriods());
-        bar->insertWidget(0, period);
-        QObject::connect(period, &QComboBox::activated, &list, [&list] { list.reload(); });
-    };
+    d.extendTop = addPeriodBox;
     // A period alone (its choice, 显示全部) is " 1=1" and the period.
     d.conditionSuffix = [](PagedList &list) {
         return QStringLiteral(" and") + jobPeriodCondition(periodOf(list), frames::deskToday()());
@@ -447,6 +434,21 @@ QString jobSearchCondition(const QString &mode, const QString &escapedText, bool
     return QStringLiteral(" 1=1");
 }
 
+int periodOf(const frames::PagedList &list)
+{
+    const auto *box = list.findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    return box ? box->currentIndex() : 0;
+}
+
+void addPeriodBox(frames::PagedList &list, QBoxLayout *bar)
+{
+    auto *period = new QComboBox(bar->parentWidget());
+    period->setObjectName(QStringLiteral("ComboBox2"));
+    period->addItems(jobPeriods());
+    bar->insertWidget(0, period);
+    QObject::connect(period, &QComboBox::activated, &list, [&list] { list.reload(); });
+}
+
 QStringList jobPeriods()
 {
     return {QStringLiteral("今日业务"), QStringLiteral("本月业务"), QStringLiteral("处理中业务"),
@@ -455,17 +457,26 @@ QStringList jobPeriods()
 
 QString jobPeriodCondition(int period, const QDate &today)
 {
+    return periodCondition(period, today, QStringLiteral("jobdetailid"), QStringLiteral(" a.billstate<>2"),
+                           QStringLiteral(" a.billstate=2"));
+}
+
+QString likeColumn(const QString &column) { return column + QStringLiteral(" like '%%1%' escape '\\'"); }
+
+QString periodCondition(int period, const QDate &today, const QString &key, const QString &open,
+                        const QString &finished)
+{
     switch (period) {
     case 0:
         return frames::todayCondition(QStringLiteral("a.billdate"), today);
     case 1:
         return frames::monthCondition(QStringLiteral("a.billdate"), today);
     case 2:
-        return QStringLiteral(" a.billstate<>2");
+        return open;
     case 3:
-        return QStringLiteral(" a.billstate=2");
+        return finished;
     default:
-        return QStringLiteral(" a.jobdetailid>0");
+        return QStringLiteral(" a.") + key + QStringLiteral(">0");
     }
 }
 

@@ -3,6 +3,8 @@
 // read-only lists of one pattern, each over its query with the old program's Chinese
 // column names; a search names one column, or several for 模糊查询, and keeps only the
 // rows with a 流水号. The sales and the accounts show the selected row's lines below.
+#include "client/office/desk/desk.h"
+
 #include "client/frames/pagedlist.h"
 
 #include <QVector>
@@ -101,7 +103,7 @@ QString legacySearch(const QStringList &columns)
 {
     QStringList parts;
     for (const QString &c : columns)
-        parts << QStringLiteral("a.") + c + QStringLiteral(" like '%%1%' escape '\\'");
+        parts << likeColumn(QStringLiteral("a.") + c);
     if (parts.size() == 1)
         return QLatin1Char(' ') + parts.first();
     return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');

@@ -96,6 +96,26 @@ WriteAnswer queueSms(const QString &text, const QStringList &numbers)
     });
 }
 
+// The text of a dialog's box checked and queued for the numbers: a refusal of the
+// checks is shown with the focus in the box, the server's with its message; once queued
+// the box is emptied for the next message.
+enum class Queued { NotSent, Refused, Done };
+Queued queueFrom(QWidget *dialog, QPlainTextEdit *box, const QStringList &numbers)
+{
+    QString why;
+    const QString text = smsText(box->toPlainText(), &why);
+    if (!why.isEmpty()) {
+        ShowMessage(dialog, why);
+        box->setFocus();
+        return Queued::NotSent;
+    }
+    if (!frames::reportWrite(dialog, queueSms(text, numbers), kSendFailed))
+        return Queued::Refused;
+    box->clear();
+    ShowMessage(dialog, kQueued);
+    return Queued::Done;
+}
+
 // The shared part of the single and the dispatch dialog: template box, text, counter,
 // send and close.
 class SmsDialog : public FrameWindow {
@@ -178,22 +198,8 @@ private:
     void send()
     {
         const std::optional<QStringList> to = numbers();
-        if (!to)
-            return;
-        QString why;
-        const QString text = smsText(m_text->toPlainText(), &why);
-        if (!why.isEmpty()) {
-            ShowMessage(this, why);
-            m_text->setFocus();
-            return;
-        }
-        const WriteAnswer a = queueSms(text, *to);
-        if (!frames::reportWrite(this, a, kSendFailed)) {
+        if (to && queueFrom(this, m_text, *to) == Queued::Refused)
             refused();
-            return;
-        }
-        m_text->clear();
-        ShowMessage(this, kQueued);
     }
 
     QStringList m_values;
@@ -364,20 +370,10 @@ private:
     {
         if (m_rows->isEmpty())
             return;
-        QString why;
-        const QString text = smsText(m_text->toPlainText(), &why);
-        if (!why.isEmpty()) {
-            ShowMessage(this, why);
-            m_text->setFocus();
-            return;
-        }
         QStringList numbers;
         for (int r = 0; r < m_rows->rowCount(); ++r)
             numbers << m_rows->value(r, u"namecode").toString();
-        if (!frames::reportWrite(this, queueSms(text, numbers), kSendFailed))
-            return;
-        m_text->clear();
-        ShowMessage(this, kQueued);
+        queueFrom(this, m_text, numbers);
     }
 
     RowSet *m_rows;

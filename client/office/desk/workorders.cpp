@@ -29,7 +29,6 @@ namespace {
 using frames::Column;
 using frames::Command;
 using frames::Display;
-
 using frames::FrameWindow;
 using frames::PagedList;
 using frames::PagedListDecl;
@@ -48,7 +47,7 @@ QString mine()
         .arg(clientContext().currentStaffId());
 }
 
-QString like(const QString &column) { return column + QStringLiteral(" like '%%1%' escape '\\'"); }
+QString like(const QString &column) { return likeColumn(column); }
 QString names(const QString &alias)
 {
     return QStringLiteral(" (") + like(alias + QStringLiteral(".name")) + QStringLiteral(" or ") +
