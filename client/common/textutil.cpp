@@ -4,6 +4,7 @@
 #include "messages.h"
 
 #include "common/namecode.h"
+#include "common/sms.h"
 
 #include <unicode/ucnv.h>
 
@@ -157,35 +158,9 @@ bool IsAllDigits(const QString &text)
     return true;
 }
 
-namespace {
-bool allDigitBytes(const QByteArray &b)
-{
-    if (b.isEmpty())
-        return false;
-    for (const char c : b)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-} // namespace
-
 QString ExtractMobileNumber(const QString &text)
 {
-    QByteArray s = toGbk(text);
-    if (s.size() < 11)
-        return {};
-    static const char *const prefixes[] = {"13", "15", "18"};
-    for (int pass = 0; pass < s.size(); ++pass) {
-        for (const char *prefix : prefixes) {
-            const qsizetype p = s.indexOf(prefix) + 1; // 1-based, 0 when absent
-            const QByteArray candidate = s.mid(p == 0 ? 0 : p - 1, 11);
-            if (!candidate.isEmpty())
-                s = s.mid(p + 1); // what follows position p + 1
-            if (candidate.size() == 11 && allDigitBytes(candidate))
-                return QString::fromLatin1(candidate);
-        }
-    }
-    return {};
+    return QString::fromLatin1(vendrel::sms::mobileNumberIn(toGbk(text)));
 }
 
 QString GetWeekdayName(const QDate &date)

@@ -137,7 +137,7 @@ const frames::PagedListRegistrar directory({
                       [](frames::FrameWindow &form) {
                           RowSet &rows = static_cast<frames::PagedList &>(form).rows();
                           frames::runRegisteredForm(&form, QStringLiteral("TForm_OA_Sms_Send1"),
-                                                    {{QStringLiteral("mobile"),
+                                                    {{QStringLiteral("Edit5"),
                                                       ExtractMobileNumber(rows.fieldValue(u"phone").toString() +
                                                                           QLatin1Char(',') +
                                                                           rows.fieldValue(u"mobile").toString())}},
@@ -149,7 +149,7 @@ const frames::PagedListRegistrar directory({
                       [](frames::FrameWindow &form) {
                           RowSet &rows = static_cast<frames::PagedList &>(form).rows();
                           frames::runRegisteredForm(&form, QStringLiteral("TForm_OA_Sms_Send2"),
-                                                    {{QStringLiteral("allRows"), 1},
+                                                    {{QStringLiteral("AllRows"), 1},
                                                      {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&rows)}},
                                                     QStringLiteral("群发短信"));
                       }},
@@ -176,7 +176,7 @@ public:
         addCommand(QStringLiteral("sms"), QStringLiteral("短信"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
             if (!m_rows->isEmpty())
                 frames::runRegisteredForm(this, QStringLiteral("TForm_OA_Sms_Send2"),
-                                          {{QStringLiteral("allRows"), 1},
+                                          {{QStringLiteral("AllRows"), 1},
                                            {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows)}},
                                           QStringLiteral("群发短信"));
         });

@@ -85,7 +85,10 @@ bool isForbidden(QStringView w)
 
 inline bool isAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
-inline bool isIdentStart(char16_t c) { return isAsciiLetter(c) || c == '_'; }
+// CJK ideographs (the basic block and extension A) count as letters: some account-set
+// tables carry Chinese column names. The catalogue still decides which names exist.
+inline bool isCjkLetter(char16_t c) { return (c >= 0x4e00 && c <= 0x9fff) || (c >= 0x3400 && c <= 0x4dbf); }
+inline bool isIdentStart(char16_t c) { return isAsciiLetter(c) || c == '_' || isCjkLetter(c); }
 inline bool isIdentChar(char16_t c) { return isIdentStart(c) || isDigit(c); }
 inline bool isBlank(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 

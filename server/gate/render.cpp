@@ -71,7 +71,9 @@ bool isSafeName(const QString &s)
         return false;
     for (QChar ch : s) {
         const char16_t c = ch.unicode();
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+        // CJK ideographs: the Chinese column names of some account-set tables (quoted when written).
+        const bool cjk = (c >= 0x4e00 && c <= 0x9fff) || (c >= 0x3400 && c <= 0x4dbf);
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || cjk))
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // (OA_Mysms).
 #include "service_common.h"
 
+#include "common/sms.h"
 #include "server/core/admission.h"
 
 using namespace vendrel;
@@ -114,27 +115,6 @@ VENDREL_METHOD(OA_OPnotice)
     return st;
 }
 
-namespace {
-
-// The pieces of one text message each: 70 UTF-16 units, the last one shorter; a
-// piece never ends between the two halves of a surrogate pair.
-QStringList smsPieces(const QString &text)
-{
-    constexpr int kPiece = 70;
-    QStringList out;
-    int pos = 0;
-    while (pos < text.size()) {
-        int len = std::min<int>(kPiece, int(text.size()) - pos);
-        if (pos + len < text.size() && text.at(pos + len - 1).isHighSurrogate() && len > 1)
-            --len;
-        out << text.mid(pos, len);
-        pos += len;
-    }
-    return out;
-}
-
-} // namespace
-
 // OA_Mysms: vMaster [0] queue action (only 0, queue a new message, comes from a
 // client; the SMS agent reports its results on its own connection), [1] row id,
 // [2] number n of vDetail numbers, [3] the text, [4] operator (the session's operator
@@ -152,7 +132,7 @@ VENDREL_METHOD(OA_Mysms)
     if (flag != 0) {
         return refuse(c, res, 2, 10037, QStringLiteral("queue action %1 refused").arg(flag), kSmsFailed);
     }
-    const QStringList pieces = smsPieces(text);
+    const QStringList pieces = sms::pieces(text);
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
         if (pieces.isEmpty())
             return;

@@ -45,6 +45,7 @@
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/servicerules.h"
+#include "server/procs/office_smsrules.h"
 #include "server/procs/stock_draw.h"
 #include "server/queries/service_rows.h"
 
@@ -958,6 +959,16 @@ std::optional<Settlement> settlementOf(const OrderKind &k, const Action &a, int 
     }
 }
 
+// The automatic messages of the steps that complete an order: a repair order's
+// action 8, an installation order's action 5.
+void queueMessages(ProcCall &p, Kind kind, int action, qint64 id)
+{
+    if (kind == Kind::Repair && action == 8)
+        smsrules::queue(p, smsrules::Moment::RepairDone, smsrules::OrderTable::Repair, id);
+    else if (kind == Kind::Installation && action == 5)
+        smsrules::queue(p, smsrules::Moment::InstallationDone, smsrules::OrderTable::Installation, id);
+}
+
 int stepOrder(ProcCall &p, Kind kind)
 {
     p.message.clear();
@@ -1008,6 +1019,7 @@ int stepOrder(ProcCall &p, Kind kind)
         if (const QString why = syncLedger(p, k, id, *which); !why.isEmpty())
             return refuseWith(p, why);
     logStep(p, k, id, QString::fromUtf8(a->name));
+    queueMessages(p, kind, a->code, id);
     return 0;
 }
 
@@ -1082,6 +1094,8 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
             setColumns(p, k, id, QStringLiteral("sn1 = ?"), {drawCode(p, k.snSeries)});
     }
     logStep(p, k, id, QStringLiteral("新增"));
+    if (kind == Kind::Repair)
+        smsrules::queue(p, smsrules::Moment::RepairRegistered, smsrules::OrderTable::Repair, id);
     p.out(QStringLiteral("@strBillid"), billCode);
     p.out(QStringLiteral("@iTbid"), id);
     p.message.clear();

@@ -89,6 +89,7 @@ bool Viewer::has(ScopeKind k) const
     case ScopeKind::OwnTechnician: return ownTechnician;
     case ScopeKind::Departments: return departments;
     case ScopeKind::Stores: return stores;
+    case ScopeKind::Operators: return true;
     }
     return false;
 }

@@ -57,6 +57,7 @@ enum class ScopeKind {
     OwnTechnician, // holds 2700302 (查看其他技术员业务): his own work as technician only
     Departments,   // bound to departments (aa_staffdepartment): those departments' rows
     Stores,        // bound to stores (aa_staffstore): those stores' rows
+    Operators,     // every operator but administrators (his own part of a list, unless a right lifts it)
 };
 // One scope of an entry: its kind and the condition it adds, over the entry's aliases,
 // with "{op}" standing for the operator's id. An operator holding one of liftedBy's

@@ -62,59 +62,7 @@ const QString kDeviceState =
 const QString kRepairs = QStringLiteral("from rp_repair r where r.customerid = a.customerid and r.sn1 = a.sn1 and "
                                         "a.sn1 <> ''");
 
-// One customer's dealings for the history's 历史事务 tab (query 125): his repair,
-// installation and delivery orders as one list, newest first, a kind and state in
-// words each; a the union of the orders, b the customer, g the department, m the maker,
-// h the salesman (none for a delivery order).
-QString historySource(int kind, const char *table, const char *key, const char *states, const char *salesman)
-{
-    return QStringLiteral("select %1 as jobkind, %2 as billid, billcode, billdate, billstate, %3 as by_billstate, "
-                          "customerid, linkman, phone, adr, departmentid, %5 as salesmanid, opid, "
-                          "finishdate as resultdate, remark from %4")
-        .arg(QString::number(kind), QString::fromLatin1(key), QString::fromUtf8(states), QString::fromLatin1(table),
-             QString::fromLatin1(salesman));
-}
-
-Entry customerDealings()
-{
-    const char *const repairStates = "case billstate when 0 then '调度' when 1 then '质检' when 2 then '结算' "
-                                     "when 3 then '审核' when 4 then '结束' when 20 then '取消' else '' end";
-    const char *const installStates = "case billstate when 0 then '调度' when 1 then '结算' when 2 then '审核' "
-                                      "when 3 then '审核' when 4 then '结束' when 20 then '取消' else '' end";
-    const char *const deliveryStates = "case billstate when 20 then '取消' else '' end";
-    Entry e;
-    e.number = 125;
-    e.select = QStringLiteral(
-        "a.jobkind, a.billid, a.billcode, a.billdate, a.billstate, a.by_billstate, a.customerid, a.linkman, a.phone, "
-        "a.adr, a.departmentid, a.salesmanid, a.opid, a.resultdate, a.remark, case a.jobkind when 1 then '维修单' when 2 then '安装单' else '配送单' end as by_jobtype, "
-        "b.name as by_customer, g.name as by_department, m.name as by_op, h.name as by_salesman, "
-        "cast(null as varchar(50)) as by_telresult, "
-        "cast(null as varchar(50)) as by_result, cast(null as varchar(50)) as by_emp, "
-        "cast(null as varchar(20)) as empdate, cast(null as varchar(200)) as advice, "
-        "cast(null as varchar(200)) as content");
-    e.from = QStringLiteral("(") + historySource(1, "rp_repair", "repairid", repairStates, "salesmanid") +
-             QStringLiteral(" union all ") + historySource(2, "is_install", "installid", installStates, "salesmanid") +
-             QStringLiteral(" union all ") + historySource(3, "ex_express", "expressid", deliveryStates, "cast(null as integer)") +
-             QStringLiteral(") a left join aa_company b on b.companyid = a.customerid "
-                            "left join aa_department g on g.departmentid = a.departmentid "
-                            "left join aa_staff m on m.staffid = a.opid "
-                            "left join aa_staff h on h.staffid = a.salesmanid");
-    e.aliases = {{"a", "rp_repair"}, {"b", "aa_company"}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.jobkind, a.billid desc");
-    e.paged = false; // a is a union, no table to page by its keys
-    e.columns = {"jobkind", "billid", "billcode", "billdate", "by_billstate", "by_jobtype", "by_customer", "linkman",
-                 "phone", "adr", "advice", "by_telresult", "by_result", "resultdate", "by_department", "by_salesman",
-                 "by_op", "by_emp", "empdate", "content", "remark"};
-    // The orders' own scope: his own orders under 2700202, else his departments'.
-    e.scopes = {{vendrel::server::queries::ScopeKind::OwnBusiness, "a.salesmanid = {op}"},
-                {vendrel::server::queries::ScopeKind::Departments,
-                 "exists (select 1 from aa_staffdepartment sd where sd.departmentid = a.departmentid and "
-                 "sd.staffid = {op})"}};
-    return e;
-}
-
 const Registrar reg({
-    customerDealings(),
     // Customers (a.customer=1 in the client's condition), e their category.
     companies(31, "aa_customertype", "customertypeid", "by_customertype"),
     // The customer directory: the customers of 31 that the operator may see.

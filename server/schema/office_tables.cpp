@@ -73,25 +73,18 @@ VENDREL_SCHEMA_STEP(acc_0505_office_teldetail, AccountSet, "0505-office-teldetai
 }
 
 // Internal notices are deleted by their owners (the copies addressed to them and the
-// sender copies of what they sent); SMS rows are resent (2401404) and deleted
-// (2401405); saved statements of the user statistics are an administrator's.
+// sender copies of what they sent); saved statements of the user statistics are an
+// administrator's. The call record and the SMS queue: server/schema/office_desk_tables.cpp.
 namespace {
 
 using vendrel::server::tables::kAdministrators;
-using vendrel::server::tables::kAnyOperator;
 using vendrel::server::tables::Registrar;
 
 const Registrar officeRules({
     {.table = "oa_notice", .remove = {"2402202"},
      .ownRows = "(flag = 1 and recerid = {op}) or (flag = 0 and senderid = {op})"},
-    {.table = "oa_sms", .change = {"2401404"}, .remove = {"2401405"}, .writable = {"billstate", "sendtimes"}},
     {.table = "oa_myquery", .add = {kAdministrators}, .change = {kAdministrators}, .remove = {kAdministrators},
      .unique = {{"name"}}},
-    // Any operator records a call and completes it at the desk; nobody deletes one.
-    {.table = "oa_teldetail", .add = {kAnyOperator}, .change = {kAnyOperator},
-     .writable = {"billdate", "telno", "tellineno", "billtype", "recordfile", "opid", "billstate", "customerid",
-                  "linkman", "teltypeid"},
-     .stamps = {"opid"}},
 });
 
 } // namespace

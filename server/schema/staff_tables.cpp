@@ -62,6 +62,7 @@ VENDREL_SCHEMA_STEP(acc_0990_staff_neighbours, AccountSet, "0990-staff-neighbour
 
 namespace {
 
+using vendrel::server::tables::kAnyOperator;
 using vendrel::server::tables::Op;
 using vendrel::server::tables::Reference;
 using vendrel::server::tables::ReferenceRegistrar;
@@ -71,6 +72,7 @@ namespace formula = vendrel::server::formula;
 
 const QString kFormulaInvalid = QStringLiteral("您输入的提成公式有误，请重新输入！");
 const QString kOwnLoginFlag = QStringLiteral("不能修改自己的登陆标志！");
+const QString kNotOwnWorkArea = QStringLiteral("您没有此项权限，请联系管理员！");
 const QString kOwnLists = QStringLiteral("不能修改自己的可使用仓库、可查询产品价格和可操作业务部门！");
 const QString kDeleteSelf = QStringLiteral("不能删除当前登录的员工！");
 const QString kStaffReferenced = QStringLiteral("该员工已在【%1】中使用，不能删除；员工离职请设置离职标志！");
@@ -206,6 +208,12 @@ QString staffBefore(const RowWrite &w)
         return kDeleteSelf;
     if (w.op == Op::Change && !w.who.administrator && names(w, "loginflag") && selectsOperator(w))
         return kOwnLoginFlag;
+    // Without the change right, an operator sets only his own work area (the map's
+    // province and city).
+    if (w.op == Op::Change && !w.who.holds(QStringLiteral("0101704")))
+        for (const QVariant &k : w.keys)
+            if (k.toLongLong() != w.who.id)
+                return kNotOwnWorkArea;
     return QString();
 }
 
@@ -279,6 +287,8 @@ const Registrar staffRules({
      .follow = staffFollow,
      .checkBefore = staffBefore,
      .checkAfter = staffAfter,
+     .stateColumns = {"workproid", "workcityid"},
+     .stateChange = {kAnyOperator},
      .referencedText = kStaffReferenced},
     staffList("aa_staffstore"),
     staffList("aa_staffprice"),

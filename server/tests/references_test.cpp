@@ -37,6 +37,7 @@ const Free kFree[] = {
     {"aa_pic", "goodsid", "a picture is its record's own, not a use that keeps the record"},
     {"aa_pic", "staffid", "a picture is its record's own, not a use that keeps the record"},
     {"xt_billno", "departmentid", "a numbering counter per department, not a document that names it"},
+    {"oa_smstacticsdetail", "smstacticsid", "an SMS rule's delete takes its type rows along"},
 };
 
 class ReferencesTest : public MethodTest {

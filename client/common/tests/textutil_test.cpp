@@ -82,7 +82,8 @@ TEST(TextUtilities, ExtractMobileNumber)
     EXPECT_EQ(ExtractMobileNumber(QStringLiteral("1391234567")), QString());   // 10 bytes
     EXPECT_EQ(ExtractMobileNumber(QStringLiteral("02712345678")), QStringLiteral("02712345678"));
     EXPECT_EQ(ExtractMobileNumber(QStringLiteral("电话：027-88888888 手机15800001111")), QStringLiteral("15800001111"));
-    EXPECT_EQ(ExtractMobileNumber(QStringLiteral("18612345678/13012345678")), QStringLiteral("13012345678"));
+    EXPECT_EQ(ExtractMobileNumber(QStringLiteral("18612345678/13012345678")), QStringLiteral("18612345678"));
+    EXPECT_EQ(ExtractMobileNumber(QStringLiteral("座机 027-1234567 手机 17712345678")), QStringLiteral("17712345678"));
     EXPECT_EQ(ExtractMobileNumber(QString()), QString());
     // A Chinese character counts two bytes: 5 characters are 10 bytes, too short.
     EXPECT_EQ(ExtractMobileNumber(QStringLiteral("一二三四五")), QString());

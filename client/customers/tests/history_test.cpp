@@ -42,24 +42,25 @@ TEST_P(History, EveryTabAsksItsQueryForTheCustomerOnEveryVisit)
         EXPECT_TRUE(w->rows(tab).isEmpty()) << tab;
     }
     EXPECT_TRUE(h.shown.isEmpty());
-    // 历史事务 lists his repair, installation and delivery orders, newest first, and no
-    // other customer's.
-    const auto order = [&](const QString &table, const QString &code, qint64 customer, const QString &date, int state) {
-        server->exec("insert into " + table + " (billcode, billdate, billstate, customerid, linkman) values (?, ?, ?, ?, ?)",
-                     {code, date, state, customer, "联系人" + code});
+    // 历史事务 lists his jobs (the service desk's query 125), newest first, and no other
+    // customer's.
+    const qint64 type = server->insert("insert into aa_jobtype (name) values ('投诉')", {}, "jobtypeid");
+    const auto job = [&](const QString &code, qint64 customer, const QString &date, int state) {
+        server->exec("insert into oa_jobdetail (billcode, billdate, billstate, customerid, jobtypeid, linkman) "
+                     "values (?, ?, ?, ?, ?, ?)",
+                     {code, date, state, customer, type, "联系人" + code});
     };
-    order("rp_repair", "WX-1", a, "2024-03-01 09:00:00", 4);
-    order("is_install", "AZ-1", a, "2024-03-02 09:00:00", 20);
-    order("ex_express", "PS-1", a, "2024-02-01 09:00:00", 0);
-    order("rp_repair", "WX-2", b, "2024-03-05 09:00:00", 0);
+    job("SW-1", a, "2024-03-01 09:00:00", 2);
+    job("SW-2", a, "2024-03-02 09:00:00", 0);
+    job("SW-3", b, "2024-03-05 09:00:00", 0);
     pages->setCurrentIndex(0);
     pages->setCurrentIndex(6); // visited again: asked again
     for (const QString &line : server->fixture().errorLogLines())
         EXPECT_FALSE(line.contains("0-125")) << line.toStdString();
-    EXPECT_EQ(column(w->rows(6), "billcode"), (QStringList{"AZ-1", "WX-1", "PS-1"}));
-    EXPECT_EQ(column(w->rows(6), "by_jobtype"), (QStringList{"安装单", "维修单", "配送单"}));
-    EXPECT_EQ(column(w->rows(6), "by_billstate"), (QStringList{"取消", "结束", ""}));
-    EXPECT_EQ(column(w->rows(6), "by_customer"), (QStringList{"甲", "甲", "甲"}));
+    EXPECT_EQ(column(w->rows(6), "billcode"), (QStringList{"SW-2", "SW-1"}));
+    EXPECT_EQ(column(w->rows(6), "by_jobtype"), (QStringList{"投诉", "投诉"}));
+    EXPECT_EQ(column(w->rows(6), "by_billstate"), (QStringList{"已登记", "已审核"}));
+    EXPECT_EQ(column(w->rows(6), "by_customer"), (QStringList{"甲", "甲"}));
     EXPECT_TRUE(h.shown.isEmpty());
     // An empty grid's double click opens nothing.
     w->openDetail(1);

@@ -175,9 +175,9 @@ TEST_P(StaffForms, SmsDialogsGetTheMobileNumberAndTheListedRows)
     auto list = directory();
     ASSERT_TRUE(locate(list->rows(), "M1"));
     trigger(list.get(), "sms");
-    EXPECT_EQ(args.value("mobile").toString(), "13912345678");
+    EXPECT_EQ(args.value("Edit5").toString(), "13912345678");
     trigger(list.get(), "smsAll");
-    EXPECT_EQ(args.value("allRows").toInt(), 1);
+    EXPECT_EQ(args.value("AllRows").toInt(), 1);
     EXPECT_EQ(args.value("listRows").value<QObject *>(), &list->rows());
     for (const QString &c : stood)
         FormRegistry::unregisterForm(c);

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service desk's decisions without widgets: the search conditions of the job lists
+// and the taken-over records, the job step requests, and the work-order map's script.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QBoxLayout;
+
+namespace vendrel::client {
+class RowSet;
+}
+namespace vendrel::client::frames {
+class PagedList;
+}
+
+namespace vendrel::client::office {
+
+// "column like '%%1%' escape '\'": %1 the typed text, quoted and escaped, so that a typed
+// % or _ matches itself.
+QString likeColumn(const QString &column);
+// A period of the lists of today, this month, the open rows, the finished rows and all
+// rows (key > 0), over a.billdate.
+QString periodCondition(int period, const QDate &today, const QString &key, const QString &open,
+                        const QString &finished);
+
+// " a.客户名称 like '%%1%' escape '\'", or for several columns " (a.c1 like ... or a.cn like ...)";
+// %1 stands for the typed text, quoted and escaped.
+QString legacySearch(const QStringList &columns);
+
+// The job lists' search modes: caption and condition (%1 the typed text, quoted and
+// escaped); the query window's modes and the handling and approval windows' twelve.
+struct JobMode {
+    QString caption;
+    QString condition;
+};
+QVector<JobMode> jobModes(bool queryWindow);
+// The condition of a search in the query window's mode: the mode's condition with the
+// typed text (quoted and escaped), " 1=1" for an empty text; 按单据状态查询 lists the
+// states whose name holds the text.
+QString jobSearchCondition(const QString &mode, const QString &escapedText, bool empty);
+
+// The periods of the job query: 今日业务 本月业务 处理中业务 已结束业务 全部业务.
+QStringList jobPeriods();
+// The period box (ComboBox2) at the head of a list's top bar: a choice reloads the list,
+// whose condition suffix reads the period (periodOf).
+void addPeriodBox(frames::PagedList &list, QBoxLayout *bar);
+int periodOf(const frames::PagedList &list);
+QString jobPeriodCondition(int period, const QDate &today);
+
+// The call records' periods (the job periods' captions): today, this month, open calls,
+// finished calls, all.
+QString callPeriodCondition(int period, const QDate &today);
+// The configured player (config.ini [Device] Player; aplay when empty) with the file.
+QStringList playerCommand(const QString &configured, const QString &file);
+
+// The change text of 处理完成: "advice='..'," and "telresultid=n", the last comma dropped.
+QString jobHandlingText(const QString &advice, qint64 resultTypeId);
+
+// A message's text without line breaks, checked before it is queued: empty, or longer
+// than 500 characters (as the counter counts) sets *why.
+QString smsText(const QString &typed, QString *why);
+// The SMS query's tree node (0 收件箱 … 3 its month, 4 发件箱 of operator op … 7) as a
+// condition over query 161.
+QString smsBoxCondition(int node, qint64 op, const QDate &today);
+
+// One AdrGetPoint call per work order with an address, joined by ";": every value
+// written as the content of a single-quoted JavaScript string.
+QString mapScript(const RowSet &rows);
+QString javaScriptText(const QString &text);
+// The map page from its template: the service's script address, the city, the calls.
+QString mapPage(const QString &templ, const QString &api, const QString &city, const QString &script);
+
+} // namespace vendrel::client::office

@@ -1,0 +1,390 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service desk's forms: the search conditions and step texts without widgets, and
+// the job lists and the taken-over records against a real server on both backends.
+#include "client/office/desk/desk.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace frametest;
+using vendrel::client::frames::PagedList;
+namespace office = vendrel::client::office;
+
+namespace {
+
+TEST(JobSearch, EachModeNamesItsColumnsAndAnEmptyTextListsAll)
+{
+    struct Case {
+        const char *mode, *text, *expected;
+    } cases[] = {
+        {"按单据编号查询", "", " 1=1"},
+        {"按单据编号查询", "J1", " a.billcode like '%J1%' escape '\\' "},
+        {"按客户名称查询", "王''五", " (c.name like '%王''五%' escape '\\' or c.namecode like '%王''五%' escape '\\') "},
+        {"按处理人查询", "张", " (e.name like '%张%' escape '\\' or e.namecode like '%张%' escape '\\') "},
+        {"按审核人查询", "张", " (f.name like '%张%' escape '\\' or f.namecode like '%张%' escape '\\') "},
+        {"按处理意见查询", "换", " a.advice like '%换%' escape '\\' "},
+        {"按处理结果查询", "好", " (g.name like '%好%' escape '\\' or g.namecode like '%好%' escape '\\') "},
+        {"按单据状态查询", "处理", " a.billstate in (1)"},
+        {"按单据状态查询", "已", " a.billstate in (0,1,2)"},
+        {"按单据状态查询", "取消", " 1=0"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(office::jobSearchCondition(QString::fromUtf8(c.mode), text, text.isEmpty()),
+                  QString::fromUtf8(c.expected))
+            << c.mode << " " << c.text;
+    }
+    EXPECT_EQ(office::jobModes(false).size(), 11); // and 显示全部
+    EXPECT_EQ(office::jobModes(true).size(), 16);
+}
+
+TEST(JobSearch, HandlingTextHoldsWhatWasGivenWithoutATrailingComma)
+{
+    EXPECT_EQ(office::jobHandlingText(QString(), 0), QString());
+    EXPECT_EQ(office::jobHandlingText(QString(), 3), QStringLiteral("telresultid=3"));
+    EXPECT_EQ(office::jobHandlingText(QStringLiteral("换'件"), 0), QStringLiteral("advice='换''件'"));
+    EXPECT_EQ(office::jobHandlingText(QStringLiteral("x"), 3), QStringLiteral("advice='x',telresultid=3"));
+}
+
+TEST(JobSearch, PeriodsCompareDayAndMonthOfTheRegistration)
+{
+    const QDate today(2013, 11, 20);
+    EXPECT_EQ(office::jobPeriodCondition(0, today), vendrel::client::frames::todayCondition("a.billdate", today));
+    EXPECT_EQ(office::jobPeriodCondition(1, today), vendrel::client::frames::monthCondition("a.billdate", today));
+    EXPECT_EQ(office::jobPeriodCondition(2, today), QStringLiteral(" a.billstate<>2"));
+    EXPECT_EQ(office::jobPeriodCondition(3, today), QStringLiteral(" a.billstate=2"));
+    EXPECT_EQ(office::jobPeriodCondition(4, today), QStringLiteral(" a.jobdetailid>0"));
+}
+
+TEST(LegacySearch, OneColumnOrABracketOfAll)
+{
+    EXPECT_EQ(office::legacySearch({QStringLiteral("客户名称")}), QStringLiteral(" a.客户名称 like '%%1%' escape '\\'"));
+    EXPECT_EQ(office::legacySearch({QStringLiteral("客户"), QStringLiteral("地址")}),
+              QStringLiteral(" (a.客户 like '%%1%' escape '\\' or a.地址 like '%%1%' escape '\\')"));
+}
+
+TEST(WorkOrderMap, ValuesStayTextInsideTheScriptAndEachAddressIsOneCall)
+{
+    EXPECT_EQ(office::javaScriptText(QStringLiteral("王'五\\</script>")), QStringLiteral("'王\\'五\\\\\\x3c/script\\x3e'"));
+    vendrel::client::RowSet rows;
+    rows.setFields({{QStringLiteral("billcode"), vendrel::FieldType::String, 50},
+                    {QStringLiteral("by_adr"), vendrel::FieldType::String, 50},
+                    {QStringLiteral("by_billtype"), vendrel::FieldType::String, 50},
+                    {QStringLiteral("by_worktype"), vendrel::FieldType::String, 50},
+                    {QStringLiteral("by_customer"), vendrel::FieldType::String, 50}});
+    rows.appendRow({QStringLiteral("W1"), QStringLiteral("汉口'路"), QStringLiteral("安装"), QStringLiteral("上门"),
+                    QStringLiteral("<b>王</b>")});
+    rows.appendRow({QStringLiteral("W2"), QString(), QStringLiteral("维修"), QString(), QString()});
+    rows.appendRow({QStringLiteral("W3"), QStringLiteral("武昌\\1"), QStringLiteral("维修"), QString(), QString()});
+    const QString script = office::mapScript(rows);
+    EXPECT_EQ(script.count(QStringLiteral("AdrGetPoint(")), 2);
+    EXPECT_EQ(script.count(QLatin1Char(';')), 1);
+    EXPECT_TRUE(script.startsWith(QStringLiteral("AdrGetPoint('汉口\\'路',"))) << script.toStdString();
+    // The customer's markup is text: &lt;b&gt; written as script escapes.
+    EXPECT_TRUE(script.contains(QStringLiteral("\\x26lt\\x3bb\\x26gt\\x3b王"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("'武昌\\\\1'"))) << script.toStdString();
+    EXPECT_FALSE(script.contains(QStringLiteral("<b>")));
+    const QString page = office::mapPage(QStringLiteral("#searchcity#|#defaultinfo#|#searchcity#"), QString(),
+                                         QStringLiteral("武汉市"), script);
+    EXPECT_TRUE(page.startsWith(QStringLiteral("'武汉市'|AdrGetPoint(")));
+    EXPECT_TRUE(page.endsWith(QStringLiteral("|'武汉市'")));
+}
+
+class DeskForms : public AreaFormTest {
+protected:
+    qint64 job(int state, const QString &code, const QString &content)
+    {
+        const qint64 type = add("insert into aa_jobtype (name) values (?)", {code}, "jobtypeid");
+        const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        return add("insert into oa_jobdetail (billcode, billdate, billstate, content, jobtypeid, customerid, opid) "
+                   "values (?, ?, ?, ?, ?, ?, 1)",
+                   {code, QDateTime(QDate(2013, 11, 20), QTime(9, 0)), state, content, type, customer}, "jobdetailid");
+    }
+    QStringList codes(PagedList &list) { return column(list.rows(), QStringLiteral("billcode")); }
+};
+
+TEST_P(DeskForms, HandlingMovesTheJobToApprovalAndApprovalEndsIt)
+{
+    const qint64 id = job(0, QStringLiteral("J1"), QStringLiteral("空调不制冷"));
+    job(1, QStringLiteral("J2"), QString());
+    const qint64 result = add("insert into aa_telresult (name) values ('已解决')", {}, "telresultid");
+    auto handling = open<PagedList>(QStringLiteral("TForm_OA_Job_Result"));
+    ASSERT_TRUE(handling);
+    EXPECT_EQ(codes(*handling), QStringList{QStringLiteral("J1")});
+    ASSERT_NE(handling->findChild<QPlainTextEdit *>(QStringLiteral("DBMemo1")), nullptr);
+    EXPECT_EQ(handling->findChild<QPlainTextEdit *>(QStringLiteral("DBMemo1"))->toPlainText(), QStringLiteral("空调不制冷"));
+
+    auto *advice = handling->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_NE(advice, nullptr);
+    advice->setPlainText(QString(51, QChar(0x4e00)));
+    h.clear();
+    trigger(handling.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.last(), QStringLiteral("处理意见太长！"));
+    EXPECT_EQ(count("select billstate from oa_jobdetail where jobdetailid = ?", {id}), 0);
+
+    advice->setPlainText(QStringLiteral("换'压缩机"));
+    auto *box = handling->findChild<vendrel::client::frames::PickerCombo *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(box, nullptr);
+    box->setChosen(result, QStringLiteral("已解决"));
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(handling.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.last(), QStringLiteral("【处理完成】成功，转入【事务审核】中！")) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(handling->rows().isEmpty());
+    EXPECT_TRUE(advice->toPlainText().isEmpty());
+    EXPECT_EQ(server->scalar("select advice from oa_jobdetail where jobdetailid = ?", {id}).toString(),
+              QStringLiteral("换'压缩机"));
+    EXPECT_EQ(count("select telresultid from oa_jobdetail where jobdetailid = ?", {id}), result);
+
+    auto approval = open<PagedList>(QStringLiteral("TForm_OA_Job_Finish"));
+    ASSERT_TRUE(approval);
+    EXPECT_EQ(codes(*approval).size(), 2);
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(approval.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.last(), QStringLiteral("【审核通过】成功！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(approval->rows().rowCount(), 1);
+}
+
+TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    job(0, QStringLiteral("J1"), QStringLiteral("x"));
+    const qint64 old = job(2, QStringLiteral("J0"), QStringLiteral("y"));
+    server->exec("update oa_jobdetail set billdate = '2013-10-01 08:00:00' where jobdetailid = ?", {old});
+    auto query = open<PagedList>(QStringLiteral("TForm_OA_Job_Query1"));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J1")});
+    auto *period = query->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(period, nullptr);
+    period->setCurrentIndex(4);
+    emit period->activated(4);
+    EXPECT_EQ(codes(*query).size(), 2);
+    searchList(query.get(), 0, QStringLiteral("审核")); // 按单据状态查询
+    EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J0")});
+    vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+}
+
+TEST_P(DeskForms, TakenOverSalesShowTheirLines)
+{
+    server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S1', '77', '张三')");
+    server->exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S2', '78', '李四')");
+    server->exec("insert into lg_saledetail (商品名称, 单据编号) values ('空调', '77')");
+    auto sales = open<PagedList>(QStringLiteral("TForm_OA_Dunwyck_Sale"));
+    ASSERT_TRUE(sales);
+    EXPECT_EQ(sales->rows().rowCount(), 2);
+    searchList(sales.get(), 2, QStringLiteral("张")); // 按客户名称查询
+    EXPECT_EQ(column(sales->rows(), QStringLiteral("业务编号")), QStringList{QStringLiteral("S1")});
+    searchList(sales.get(), 2, QStringLiteral("%"));  // a typed % matches itself
+    EXPECT_TRUE(sales->rows().isEmpty());
+}
+
+TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnician)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const qint64 other = add("insert into aa_staff (tablecode, name, technician) values ('T2', '李工', 1)", {}, "staffid");
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 repair = add("insert into rp_repair (billcode, billstate, customerid, adr) values ('R1', 0, ?, '汉口')",
+                              {customer}, "repairid");
+    auto work = [&](const char *code, qint64 technician, int state, const char *date) {
+        const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
+                             "values (?, 1, ?, ?, ?)",
+                             {QString::fromLatin1(code), state, repair, QString::fromLatin1(date)}, "workdetailid");
+        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        return w;
+    };
+    const qint64 mine = work("W1", me, 0, "2013-11-20 10:00:00");
+    work("W2", other, 0, "2013-11-20 11:00:00");
+    work("W3", me, 20, "2013-11-19 09:00:00");
+    server->exec("insert into aa_servicedetail (workdetailid, newamount, chargeflag) values (?, 30, 0)", {mine});
+
+    auto my = open<PagedList>(QStringLiteral("TForm_OA_Mywork"));
+    ASSERT_TRUE(my);
+    EXPECT_EQ(codes(*my), QStringList{QStringLiteral("W1")});
+    EXPECT_EQ(column(my->rows(), QStringLiteral("by_adr")), QStringList{QStringLiteral("汉口")});
+    const vendrel::client::RowSet *services = my->tabRows(0);
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->rowCount(), 1);
+    searchList(my.get(), 7, QStringLiteral("王五")); // 按客户名称查询 keeps to my open work orders
+    EXPECT_EQ(codes(*my), QStringList{QStringLiteral("W1")});
+
+    auto today = open<PagedList>(QStringLiteral("TForm_OA_Todaywork"));
+    ASSERT_TRUE(today);
+    QStringList got = codes(*today);
+    got.sort();
+    EXPECT_EQ(got, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+}
+
+TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    const qint64 customer = add("insert into aa_company (name, customer, linkman) values ('王五', 1, '赵六')", {}, "companyid");
+    const qint64 type = add("insert into aa_teltype (name) values ('报修')", {}, "teltypeid");
+    server->exec("insert into oa_teldetail (billdate, telno, customerid, teltypeid, opid, billstate) values "
+                 "('2013-11-20 09:00:00', '027-1', ?, ?, 1, 0)",
+                 {customer, type});
+    server->exec("insert into oa_teldetail (billdate, telno, linkman, opid, billstate) values "
+                 "('2013-10-02 09:00:00', '027-2', '赵七', 1, 1)");
+    auto calls = open<PagedList>(QStringLiteral("TForm_OA_TelQuery1"));
+    ASSERT_TRUE(calls);
+    EXPECT_EQ(column(calls->rows(), QStringLiteral("telno")), QStringList{QStringLiteral("027-1")});
+    auto *period = calls->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(period, nullptr);
+    period->setCurrentIndex(4);
+    emit period->activated(4);
+    EXPECT_EQ(calls->rows().rowCount(), 2);
+    struct Case {
+        int mode;
+        const char *text, *telno;
+    } cases[] = {{1, "王五", "027-1"}, {2, "赵六", "027-1"}, {2, "赵七", "027-2"}, {3, "报修", "027-1"}};
+    for (const Case &c : cases) {
+        searchList(calls.get(), c.mode, QString::fromUtf8(c.text));
+        EXPECT_EQ(column(calls->rows(), QStringLiteral("telno")), QStringList{QString::fromLatin1(c.telno)}) << c.text;
+    }
+    vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+}
+
+TEST_P(DeskForms, TheSingleDialogQueuesTheTextAsTypedInPiecesOfSeventy)
+{
+    auto sms = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send1"), {{QStringLiteral("Edit5"), QStringLiteral(" 13912345678 ")}});
+    ASSERT_TRUE(sms);
+    auto *text = sms->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_NE(text, nullptr);
+    text->setPlainText(QString(501, QChar(0x4e00)));
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("发送内容不能超过500个字符，请重新输入！"));
+    text->setPlainText(QStringLiteral("\r\n"));
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("发送内容不能为空，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+
+    text->setPlainText(QStringLiteral("王'五") + QString(68, QLatin1Char('x'))); // 71 characters
+    h.clear();
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(h.last(), QStringLiteral("加入发送队列成功！")) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+    EXPECT_EQ(count("select count(*) from oa_sms where mobile = '13912345678' and billstate = 0"), 2);
+    EXPECT_EQ(server->scalar("select content from oa_sms order by smsid").toString(),
+              QStringLiteral("王'五") + QString(67, QLatin1Char('x')));
+    // 500 characters pass.
+    text->setPlainText(QString(500, QChar(0x4e00)));
+    press(sms.get(), QStringLiteral("BitBtn2"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 2 + 8);
+}
+
+TEST_P(DeskForms, TheMassDialogTakesTheTickedRowsWithAUsableNumber)
+{
+    vendrel::client::RowSet source;
+    source.setFields({{QStringLiteral("selectflag"), vendrel::FieldType::Boolean, 0},
+                      {QStringLiteral("name"), vendrel::FieldType::String, 50},
+                      {QStringLiteral("linkman"), vendrel::FieldType::String, 50},
+                      {QStringLiteral("phone"), vendrel::FieldType::String, 50},
+                      {QStringLiteral("mobile"), vendrel::FieldType::String, 50}});
+    source.appendRow({true, QStringLiteral("甲"), QStringLiteral("张一"), QStringLiteral("027-1"), QStringLiteral("17712345678")});
+    source.appendRow({true, QStringLiteral("乙"), QStringLiteral("张二"), QStringLiteral("027-2"), QString()});
+    source.appendRow({false, QStringLiteral("丙"), QStringLiteral("张三"), QString(), QStringLiteral("13912345678")});
+    source.appendRow({true, QStringLiteral("丁"), QStringLiteral("张四"), QStringLiteral("14712345678"), QString()});
+    auto mass = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send2"),
+                              {{QStringLiteral("AllRows"), false},
+                               {QStringLiteral("listRows"), QVariant::fromValue<QObject *>(&source)}});
+    ASSERT_TRUE(mass);
+    auto *rows = mass->findChild<vendrel::client::RowSet *>(QStringLiteral("ClientDataSet1"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(column(*rows, QStringLiteral("name")), (QStringList{QStringLiteral("张一"), QStringLiteral("张四")}));
+    mass->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("通知"));
+    trigger(mass.get(), QStringLiteral("N4"));
+    EXPECT_EQ(count("select count(*) from oa_sms"), 2);
+}
+
+TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
+{
+    const qint64 id = add("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate) values "
+                          "('13912345678', 'x', 2, 3, ?, ?)",
+                          {vendrel::client::clientContext().currentStaffId(), QDateTime::currentDateTime()}, "smsid");
+    auto query = open<PagedList>(QStringLiteral("TForm_OA_Sms_Query1"));
+    ASSERT_TRUE(query);
+    ASSERT_EQ(query->rows().rowCount(), 1);
+    h.clear();
+    trigger(query.get(), QStringLiteral("resend"));
+    EXPECT_EQ(h.last(), QStringLiteral("重新发送成功！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select billstate + sendtimes from oa_sms where smsid = ?", {id}), 0);
+}
+
+TEST_P(DeskForms, TheMapWritesItsPageAndHandsItToTheBrowser)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const qint64 repair = add("insert into rp_repair (billcode, billstate, adr) values ('R1', 0, '汉口')", {}, "repairid");
+    const qint64 w = add("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values ('W1', 1, 0, ?)",
+                         {repair}, "workdetailid");
+    server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, me});
+    h.clear();
+    auto map = open<QWidget>(QStringLiteral("TForm_OA_ServiceMap"));
+    ASSERT_TRUE(map);
+    ASSERT_EQ(h.opened.size(), 1);
+    QFile page(h.opened.first().toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("AdrGetPoint('汉口'"))) << text.left(200).toStdString();
+    EXPECT_TRUE(page.fileName().endsWith(QStringLiteral("Mynavigation/mymap.html")));
+    h.clear();
+    press(map.get(), QStringLiteral("BitBtn2")); // no province chosen
+    EXPECT_EQ(h.last(), QStringLiteral("省不能为空，请重新选择！"));
+}
+
+TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
+{
+    const qint64 type = add("insert into aa_jobtype (name) values ('投诉')", {}, "jobtypeid");
+    const qint64 customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.last(), QStringLiteral("事务类别不能为空！"));
+    auto box = [&](const char *name) {
+        return reg->findChild<vendrel::client::frames::PickerCombo *>(QString::fromLatin1(name));
+    };
+    box("BoxRepairmode")->setChosen(type, QStringLiteral("投诉"));
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.last(), QStringLiteral("客户名称不能为空！"));
+
+    // The desk's handover: a registered customer keeps 正式客户.
+    QWidget mainWindow;
+    mainWindow.setObjectName(QStringLiteral("TForm_main"));
+    mainWindow.setProperty("CallerData", QVariantMap{{QStringLiteral("customerId"), customer},
+                                                     {QStringLiteral("customerName"), QStringLiteral("王五")},
+                                                     {QStringLiteral("linkman"), QStringLiteral("赵'六")},
+                                                     {QStringLiteral("phone"), QStringLiteral("13912345678")},
+                                                     {QStringLiteral("adr"), QStringLiteral("汉口")}});
+    reg->findChild<QAction *>(QStringLiteral("N1"))->trigger();
+    EXPECT_EQ(box("BoxCustomer")->chosenId(), customer);
+    EXPECT_EQ(text(reg.get(), QStringLiteral("Edit7")), QStringLiteral("赵'六"));
+    box("BoxRepairmode")->setChosen(type, QStringLiteral("投诉"));
+    reg->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("空调'不制冷"));
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_jobdetail where billstate = 0 and customerid = ? and linkman = '赵''六' "
+                    "and content = '空调''不制冷' and phone = '13912345678'",
+                    {customer}),
+              1);
+    EXPECT_EQ(box("BoxCustomer")->chosenId(), 0); // a new job after the save
+}
+
+VENDREL_LIVE_BACKENDS(DeskForms);
+
+} // namespace

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Text messages as the desks and the automatic rules write them: the thirteen
+// placeholders of a template and their filling, and the mobile number found in a
+// text of telephone fields. Shared by the client's sending dialogs and the server's
+// automatic rules, so that both fill a template the same way.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vendrel::sms {
+
+// "<客户名称>", "<联系人>", ... "<购买日期>", in the order of their values.
+const QStringList &placeholders();
+
+// The template with each placeholder replaced by the value of the same position
+// (missing values count as empty). One pass from left to right: a value is never
+// searched again, so a value holding a placeholder's text stays as it is.
+QString fillTemplate(const QString &text, const QStringList &values);
+
+// The pieces of one text message each: 70 UTF-16 units, the last one shorter; a
+// piece never ends between the two halves of a surrogate pair. The queue holds one
+// row per piece.
+QStringList pieces(const QString &text);
+
+// An 11-digit mobile number (1 followed by 3 to 9) found in the bytes of a text of
+// telephone fields in the local code page; failing that, the first 11 bytes when they
+// are all digits; else empty.
+QByteArray mobileNumberIn(const QByteArray &bytes);
+// The same over a text whose characters outside ASCII count two bytes each.
+QString mobileNumberIn(const QString &text);
+
+} // namespace vendrel::sms

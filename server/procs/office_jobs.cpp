@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The job procedures of the bill save (family 6): registration makes a job in state 0
+// with its code from bill kind 29; handling (kind 0) moves it from 0 to 1, approval
+// (kind 1) from 1 to 2, deletion (kind 2) removes it in any state. The state, the
+// code, the maker, the handler and the approver with their times are the server's:
+// a registration names only the twelve columns of the form, a handling changes only
+// the advice and the result type.
+#include "common/text.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/procedures.h"
+
+#include <QSet>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+constexpr int kJobCodeSeries = 29;
+constexpr int kJobLogKind = 19;
+constexpr int kAdviceBytes = 100;
+constexpr int kRemarkBytes = 100;
+constexpr int kContentBytes = 500;
+
+const QString kNoJob = QStringLiteral("该事务单不存在，请刷新后重试！");
+const QString kNotRegistered = QStringLiteral("该事务单已处理，不能再处理！");
+const QString kNotHandled = QStringLiteral("该事务单未处理或已审核，不能审核！");
+const QString kWrongKind = QStringLiteral("不支持的操作！");
+const QString kColumnRefused = QStringLiteral("该操作不能修改【%1】！");
+const QString kNoJobType = QStringLiteral("事务类别不能为空！");
+const QString kNoCustomer = QStringLiteral("客户名称不能为空！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
+const QString kContentTooLong = QStringLiteral("内容太长！");
+const QString kAdviceTooLong = QStringLiteral("处理意见太长！");
+const QString kNoResultType = QStringLiteral("处理结果不存在，请重新选择！");
+
+// What a registration names; billstate and opid are sent by the form and set by the server.
+const QSet<QString> kRegistered = {"billdate", "billstate", "content", "opid", "jobtypeid", "customerid",
+                                   "linkman", "phone", "adr", "remark", "departmentid", "salesmanid"};
+
+qint64 op(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+void logJob(ProcCall &p, qint64 id, const QString &text)
+{
+    p.db.exec(QStringLiteral("insert into xt_oplog (billid, logflag, opid, opdate, opcontent) values (?, ?, ?, ?, ?)"),
+              {id, kJobLogKind, op(p), p.now(), text});
+}
+
+std::optional<int> stateOf(ProcCall &p, qint64 id)
+{
+    const QVariant v = p.db.scalar(QStringLiteral("select billstate from oa_jobdetail where jobdetailid = ?"), {id});
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toInt();
+}
+
+bool exists(ProcCall &p, const char *table, const char *key, qint64 id)
+{
+    return id > 0 && p.db
+                             .scalar(QStringLiteral("select count(*) from %1 where %2 = ?")
+                                         .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
+                                     {id})
+                             .toLongLong() > 0;
+}
+
+// The registered job as stored: a job type and a customer that exist, texts within
+// their byte lengths.
+void checkRegistered(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select jobtypeid, customerid, remark, content from oa_jobdetail where jobdetailid = ?"), {id}, 1);
+    const auto &row = r.rows.first();
+    if (!exists(p, "aa_jobtype", "jobtypeid", row.value(0).toLongLong()))
+        throw bills::BillRefused(kNoJobType);
+    if (!exists(p, "aa_company", "companyid", row.value(1).toLongLong()))
+        throw bills::BillRefused(kNoCustomer);
+    if (textWidth(row.value(2).toString()) > kRemarkBytes)
+        throw bills::BillRefused(kRemarkTooLong);
+    if (textWidth(row.value(3).toString()) > kContentBytes)
+        throw bills::BillRefused(kContentTooLong);
+}
+
+} // namespace
+
+// oa_job_createbill: a new job (@iFlag 0) from @strFldName/@strFldContent; answers
+// its code in @strBillid and its id in @iTbid.
+VENDREL_PROCEDURE(oa_job_createbill)
+{
+    return bills::guarded(p, [&] {
+        if (p.integer(QStringLiteral("@iFlag")) != 0)
+            throw bills::BillRefused(kWrongKind);
+        const gate::Fragment row = gatecache::require(
+            bills::gateOf(p.db)->insertRow(QStringLiteral("oa_jobdetail"), p.text(QStringLiteral("@strFldName")),
+                                           p.text(QStringLiteral("@strFldContent"))),
+            "column or value list");
+        for (const QString &n : row.names)
+            if (!kRegistered.contains(n.toLower()))
+                throw bills::BillRefused(kColumnRefused.arg(n.toLower()));
+        const QString code = bills::drawBillCode(p, kJobCodeSeries);
+        const qint64 id =
+            p.db.insert(QStringLiteral("insert into oa_jobdetail ") + row.sql, row.params, QStringLiteral("jobdetailid"));
+        p.db.exec(QStringLiteral("update oa_jobdetail set billcode = ?, billstate = 0, opid = ?, "
+                                 "billdate = coalesce(billdate, ?) where jobdetailid = ?"),
+                  {code, op(p), p.now(), id});
+        checkRegistered(p, id);
+        logJob(p, id, QStringLiteral("新增"));
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// oa_job_editbill: the handling's change text (@iFlag1 0, @iFlag2 0) on the
+// registered job @iTbid: the advice (at most 100 bytes) and an existing result type.
+// An empty text changes nothing. Jobs have no rows.
+VENDREL_PROCEDURE(oa_job_editbill)
+{
+    return bills::guarded(p, [&] {
+        if (p.integer(QStringLiteral("@iFlag1")) != 0 || p.integer(QStringLiteral("@iFlag2")) != 0)
+            throw bills::BillRefused(kWrongKind);
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const std::optional<int> state = stateOf(p, id);
+        if (!state)
+            throw bills::BillRefused(kNoJob);
+        if (*state != 0)
+            throw bills::BillRefused(kNotRegistered);
+        const QString text = p.text(QStringLiteral("@strFldContent"));
+        if (text.trimmed().isEmpty())
+            return 0;
+        const gate::Assignments items = bills::gateOf(p.db)->assignments(QStringLiteral("oa_jobdetail"), text);
+        if (!items)
+            throw FragmentRefused(QStringLiteral("change text refused: ") + items.reason);
+        QStringList set;
+        QVariantList params;
+        for (const gate::Assignment &a : items.items) {
+            const QString column = a.column.toLower();
+            if (a.kind != gate::Assignment::Kind::Value || (column != QLatin1String("advice") &&
+                                                            column != QLatin1String("telresultid")))
+                throw bills::BillRefused(kColumnRefused.arg(column));
+            if (column == QLatin1String("advice") && textWidth(a.value.toString()) > kAdviceBytes)
+                throw bills::BillRefused(kAdviceTooLong);
+            if (column == QLatin1String("telresultid") &&
+                !exists(p, "aa_telresult", "telresultid", a.value.toLongLong()))
+                throw bills::BillRefused(kNoResultType);
+            set << column + QStringLiteral(" = ?");
+            params << a.value;
+        }
+        p.db.exec(QStringLiteral("update oa_jobdetail set ") + set.join(QStringLiteral(", ")) +
+                      QStringLiteral(" where jobdetailid = ?"),
+                  params + QVariantList{id});
+        return 0;
+    });
+}
+
+// oa_job_processbill: @iFlag 0 handles the registered job @iTbid (state 1, handler and
+// time), 1 approves a handled one (state 2, approver and time), 2 deletes it.
+VENDREL_PROCEDURE(oa_job_processbill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 kind = p.integer(QStringLiteral("@iFlag"));
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const std::optional<int> state = stateOf(p, id);
+        if (!state)
+            throw bills::BillRefused(kNoJob);
+        switch (kind) {
+        case 0:
+            if (*state != 0)
+                throw bills::BillRefused(kNotRegistered);
+            p.db.exec(QStringLiteral("update oa_jobdetail set billstate = 1, resultid = ?, resultdate = ? "
+                                     "where jobdetailid = ?"),
+                      {op(p), p.now(), id});
+            logJob(p, id, QStringLiteral("处理完成"));
+            return 0;
+        case 1:
+            if (*state != 1)
+                throw bills::BillRefused(kNotHandled);
+            p.db.exec(QStringLiteral("update oa_jobdetail set billstate = 2, empid = ?, empdate = ? where jobdetailid = ?"),
+                      {op(p), p.now(), id});
+            logJob(p, id, QStringLiteral("审核通过"));
+            return 0;
+        case 2:
+            p.db.exec(QStringLiteral("delete from oa_jobdetail where jobdetailid = ?"), {id});
+            logJob(p, id, QStringLiteral("删除"));
+            return 0;
+        default:
+            throw bills::BillRefused(kWrongKind);
+        }
+    });
+}

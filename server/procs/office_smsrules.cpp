@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "server/procs/office_smsrules.h"
+
+#include "common/sms.h"
+#include "server/core/admission.h"
+#include "server/core/procedures.h"
+
+#include <QDateTime>
+
+namespace vendrel::server::smsrules {
+
+namespace {
+
+struct Source {
+    const char *table, *key;
+    bool repair;
+};
+
+Source sourceOf(OrderTable t)
+{
+    return t == OrderTable::Repair ? Source{"rp_repair", "repairid", true} : Source{"is_install", "installid", false};
+}
+
+QString dateText(const QVariant &v, bool withTime)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(withTime ? QStringLiteral("yyyy-MM-dd hh:mm:ss") : QStringLiteral("yyyy-MM-dd"));
+    const QString s = v.toString().trimmed();
+    return withTime ? s.left(19) : s.left(10);
+}
+
+// The thirteen values of the placeholders as the desks take them from an order row.
+QStringList valuesOf(const RowPacket &o, bool repair)
+{
+    auto text = [&](const char *field) { return o.value(0, QString::fromLatin1(field)).toString(); };
+    return {text("by_customer"),
+            text("linkman"),
+            text("phone"),
+            text("adr"),
+            dateText(o.value(0, QStringLiteral("ordertime")), true),
+            text("by_brand"),
+            text("by_repairtype"),
+            text("by_repairmodal"),
+            text("sn1"),
+            text("sn2"),
+            repair ? QString() : text("installcontent"),
+            repair ? text("trouble") : QString(),
+            dateText(o.value(0, QStringLiteral("buydate")), false)};
+}
+
+} // namespace
+
+int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
+{
+    const Source s = sourceOf(table);
+    const RowPacket o = p.db.query(
+        QStringLiteral("select a.*, b.name as by_customer, b.customertypeid as by_customertypeid, "
+                       "b.providertypeid as by_providertypeid, i.name as by_brand, j.name as by_repairtype, "
+                       "k.name as by_repairmodal from %1 a left join aa_company b on b.companyid = a.customerid "
+                       "left join aa_brand i on i.brandid = a.brandid "
+                       "left join aa_repairtype j on j.repairtypeid = a.repairtypeid "
+                       "left join aa_repairmodal k on k.repairmodalid = a.repairmodalid where a.%2 = ?")
+            .arg(QString::fromLatin1(s.table), QString::fromLatin1(s.key)),
+        {orderId}, 1);
+    if (o.rows.isEmpty())
+        return 0;
+    const QString mobile = sms::mobileNumberIn(o.value(0, QStringLiteral("phone")).toString());
+    if (mobile.isEmpty())
+        return 0;
+    const qint64 customerType = o.value(0, QStringLiteral("by_customertypeid")).toLongLong();
+    const qint64 providerType = o.value(0, QStringLiteral("by_providertypeid")).toLongLong();
+    const RowPacket rules = p.db.query(
+        QStringLiteral("select c.content from oa_smstactics t join oa_smscase c on c.smscaseid = t.smscaseid "
+                       "where t.billtype = ? and t.useflag = 0 and ("
+                       "not exists (select 1 from oa_smstacticsdetail d where d.smstacticsid = t.smstacticsid) or "
+                       "exists (select 1 from oa_smstacticsdetail d where d.smstacticsid = t.smstacticsid and "
+                       "((d.customertypeid > 0 and d.customertypeid = ?) or "
+                       "(d.providertypeid > 0 and d.providertypeid = ?)))) order by t.smstacticsid"),
+        {int(moment), customerType, providerType});
+    const QStringList values = valuesOf(o, s.repair);
+    const qint64 op = p.session ? actingOperator(*p.session) : -1;
+    int queued = 0;
+    for (const auto &r : rules.rows) {
+        const QString text = sms::fillTemplate(r.value(0).toString(), values).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        if (text.isEmpty())
+            continue;
+        // One message, in as many queue rows as it has pieces, as the sending dialogs queue it.
+        for (const QString &piece : sms::pieces(text.left(500)))
+            callProcedure(QStringLiteral("oa_mysms"), p.db,
+                          ProcArgs()
+                              .integer(QStringLiteral("@iFlag"), 0)
+                              .integer(QStringLiteral("@iTbid"), 0)
+                              .text(QStringLiteral("@strNo"), mobile, 20)
+                              .text(QStringLiteral("@strContent"), piece, 500)
+                              .integer(QStringLiteral("@billtype"), 0)
+                              .integer(QStringLiteral("@iOperatorid"), op),
+                          QString(), p.session, p.app);
+        ++queued;
+    }
+    return queued;
+}
+
+} // namespace vendrel::server::smsrules

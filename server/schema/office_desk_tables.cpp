@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tables of the service desk: jobs (oa_jobdetail: registered, handled, approved), the
+// SMS templates (oa_smscase) and the automatic SMS rules (oa_smstactics with their
+// type rows oa_smstacticsdetail), and the rules by which clients write them, the
+// call record and the SMS queue. Jobs are written only by the bill save (family 6,
+// server/procs/office_jobs.cpp); the rules' evaluation is server/procs/office_smsrules.cpp.
+#include "common/text.h"
+#include "server/core/billregistry.h"
+#include "server/core/procedures.h"
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+// Jobs: billstate 0 registered, 1 handled (advice, result type telresultid, handler
+// resultid at resultdate), 2 approved (approver empid at empdate).
+VENDREL_SCHEMA_STEP(acc_1020_office_jobs, AccountSet, "1020-office-jobs")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table oa_jobdetail (jobdetailid {id}, billcode varchar(50), billdate {dt}, "
+        "billstate integer not null default 0, content varchar(500), opid integer, jobtypeid integer, "
+        "customerid integer, linkman varchar(50), phone varchar(50), adr varchar(200), remark varchar(100), "
+        "departmentid integer, salesmanid integer, advice varchar(100), telresultid integer, resultid integer, "
+        "resultdate {dt}, empid integer, empdate {dt})",
+        "create index oa_jobdetail_billdate on oa_jobdetail (billdate)",
+        "create index oa_jobdetail_state on oa_jobdetail (billstate, billdate)",
+        "create index oa_jobdetail_customer on oa_jobdetail (customerid)",
+    });
+}
+
+// SMS templates and the automatic rules: billtype of a rule is its moment (0 repair
+// completed, 1 installation completed, 2 sale audited, 3 delivery audited, 4 repair
+// registered); useflag set switches the rule off. A type row names either a customer
+// type or a provider type.
+VENDREL_SCHEMA_STEP(acc_1021_office_sms_rules, AccountSet, "1021-office-sms-rules")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table oa_smscase (smscaseid {id}, name varchar(50) not null, namecode varchar(50), "
+        "content varchar(500))",
+        "create table oa_smstactics (smstacticsid {id}, billtype integer not null default 0, smscaseid integer, "
+        "useflag integer not null default 0)",
+        "create table oa_smstacticsdetail (smstacticsdetailid {id}, smstacticsid integer not null, "
+        "customertypeid integer, providertypeid integer)",
+        "create index oa_smstactics_moment on oa_smstactics (billtype, useflag)",
+        "create index oa_smstacticsdetail_rule on oa_smstacticsdetail (smstacticsid)",
+    });
+}
+
+namespace {
+
+using vendrel::server::tables::BillRule;
+using vendrel::server::tables::kAnyOperator;
+using vendrel::server::tables::Op;
+using vendrel::server::tables::ReferenceRegistrar;
+using vendrel::server::tables::Registrar;
+using vendrel::server::tables::Required;
+using vendrel::server::tables::RowWrite;
+
+const QString kNotOwnCall = QStringLiteral("只能修改自己的来电记录！");
+const QString kCallClosed = QStringLiteral("该来电记录已结束，不能修改！");
+const QString kResendOnly = QStringLiteral("只能重新发送发送失败或放弃发送的短信！");
+const QString kTemplateTooLong = QStringLiteral("内容太长！");
+const QString kTemplateNameTooLong = QStringLiteral("名称太长！");
+const QString kOneTypePerRow = QStringLiteral("每行只能选择一个客户类别或厂商类别！");
+const QString kBadMoment = QStringLiteral("推送时机不正确！");
+
+QString keyList(const QVariantList &keys)
+{
+    QStringList out;
+    for (const QVariant &k : keys)
+        out << QString::number(k.toLongLong());
+    return out.isEmpty() ? QStringLiteral("-1") : out.join(QLatin1Char(','));
+}
+
+qint64 countWhere(const RowWrite &w, const QString &table, const QString &condition)
+{
+    return w.p.db
+        .scalar(QStringLiteral("select count(*) from %1 where %2 in (%3) and (%4)")
+                    .arg(table, w.key, keyList(w.keys), condition))
+        .toLongLong();
+}
+
+// The desk completes only the operator's own open call (billstate 0); a finished one
+// and another operator's stay as they are.
+QString openCallsOnly(const RowWrite &w)
+{
+    if (w.op != Op::Change)
+        return QString();
+    if (countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("opid is null or opid <> %1").arg(w.who.id)) > 0)
+        return kNotOwnCall;
+    if (countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("billstate <> 0")) > 0)
+        return kCallClosed;
+    return QString();
+}
+
+// A message is sent again only from failed (2) or given-up (4) rows, and a resend is
+// exactly: back to waiting, no attempts counted.
+QString resendFailedOnly(const RowWrite &w)
+{
+    if (countWhere(w, QStringLiteral("oa_sms"), QStringLiteral("billstate not in (2, 4)")) > 0)
+        return kResendOnly;
+    return QString();
+}
+QString resentAsWaiting(const RowWrite &w)
+{
+    if (countWhere(w, QStringLiteral("oa_sms"), QStringLiteral("billstate <> 0 or sendtimes <> 0")) > 0)
+        return kResendOnly;
+    return QString();
+}
+
+// Templates hold 50 bytes of name and 500 bytes of text (GBK: a Chinese character counts two).
+QString templateLengths(const RowWrite &w)
+{
+    const vendrel::RowPacket rows = w.p.db.query(
+        QStringLiteral("select name, content from oa_smscase where smscaseid in (%1)").arg(keyList(w.keys)));
+    for (const auto &r : rows.rows) {
+        if (vendrel::textWidth(r.value(0).toString()) > 50)
+            return kTemplateNameTooLong;
+        if (vendrel::textWidth(r.value(1).toString()) > 500)
+            return kTemplateTooLong;
+    }
+    return QString();
+}
+
+QString momentInRange(const RowWrite &w)
+{
+    if (countWhere(w, QStringLiteral("oa_smstactics"), QStringLiteral("billtype < 0 or billtype > 4")) > 0)
+        return kBadMoment;
+    return QString();
+}
+
+// Each type row of a rule names exactly one of a customer type and a provider type,
+// and belongs to a rule that exists.
+QString oneTypePerRow(vendrel::db::Connection &db)
+{
+    const qint64 bad =
+        db.scalar(QStringLiteral("select count(*) from oa_smstacticsdetail d where "
+                                 "(coalesce(d.customertypeid, 0) > 0 and coalesce(d.providertypeid, 0) > 0) or "
+                                 "(coalesce(d.customertypeid, 0) <= 0 and coalesce(d.providertypeid, 0) <= 0)"))
+            .toLongLong();
+    if (bad > 0)
+        return kOneTypePerRow;
+    const qint64 orphans = db.scalar(QStringLiteral("select count(*) from oa_smstacticsdetail d where not exists "
+                                                    "(select 1 from oa_smstactics t where t.smstacticsid = d.smstacticsid)"))
+                               .toLongLong();
+    return orphans > 0 ? QStringLiteral("短信策略不存在，请刷新后重试！") : QString();
+}
+
+// A rule's type rows go with it.
+void dropRuleTypes(vendrel::db::Connection &db, Op op, const QVariantList &)
+{
+    if (op == Op::Delete)
+        db.exec(QStringLiteral("delete from oa_smstacticsdetail where not exists "
+                               "(select 1 from oa_smstactics t where t.smstacticsid = oa_smstacticsdetail.smstacticsid)"));
+}
+
+const Registrar deskRules({
+    // The main window records each reported call; the desk completes the operator's own
+    // open calls and never rewrites what the device reported.
+    {.table = "oa_teldetail", .add = {kAnyOperator}, .change = {kAnyOperator},
+     .writable = {"billdate", "telno", "tellineno", "billtype", "recordfile", "opid", "billstate", "customerid",
+                  "linkman", "teltypeid"},
+     .fixedColumns = {"billdate", "telno", "tellineno", "billtype", "recordfile"},
+     .stamps = {"opid"},
+     .checkBefore = openCallsOnly},
+    // The SMS query sends failed or given-up messages again; the queue is otherwise the
+    // dialogs' (OA_Mysms) and the SMS agent's.
+    {.table = "oa_sms", .change = {"2401404"}, .remove = {"2401405"}, .writable = {"billstate", "sendtimes"},
+     .checkBefore = resendFailedOnly, .checkAfter = resentAsWaiting},
+    {.table = "oa_smscase", .add = {"2401203"}, .change = {"2401204"}, .remove = {"2401205"},
+     .unique = {{"name"}}, .wholeTableDelete = true, .checkAfter = templateLengths,
+     .required = {{.column = "name", .caption = "名称"}}},
+    {.table = "oa_smstactics", .add = {"2403103"}, .change = {"2403104"}, .remove = {"2403105"},
+     .flags = {"useflag"}, .wholeTableDelete = true, .follow = dropRuleTypes, .checkAfter = momentInRange,
+     .required = {{.column = "smscaseid", .caption = "内容模版", .reference = true}}},
+    {.table = "oa_smstacticsdetail", .add = {"2403103", "2403104"}, .change = {"2403104"},
+     .remove = {"2403104", "2403105"}, .invariant = oneTypePerRow,
+     .required = {{.column = "smstacticsid", .caption = "短信策略", .reference = true}}},
+});
+
+// Jobs: registration (kind 0, new), handling (kind 0 with the audit step), approval
+// (kind 1) and deletion (kind 2) go through the bill save.
+const Registrar jobBills({
+    BillRule{.family = vendrel::server::bills::Jobs, .kind = 0, .add = {"2400703"}, .change = {"2400807"},
+             .audit = {"2400807"}},
+    BillRule{.family = vendrel::server::bills::Jobs, .kind = 1, .audit = {"2400907"}},
+    BillRule{.family = vendrel::server::bills::Jobs, .kind = 2, .audit = {"2401105"}},
+});
+
+const ReferenceRegistrar deskReferences({
+    {.table = "aa_jobtype", .by = "oa_jobdetail", .column = "jobtypeid", .use = "事务"},
+    {.table = "aa_telresult", .by = "oa_jobdetail", .column = "telresultid", .use = "事务"},
+    {.table = "aa_company", .by = "oa_jobdetail", .column = "customerid", .use = "事务"},
+    {.table = "aa_department", .by = "oa_jobdetail", .column = "departmentid", .use = "事务"},
+    {.table = "aa_staff", .by = "oa_jobdetail", .column = "salesmanid", .use = "事务"},
+    {.table = "oa_smscase", .by = "oa_smstactics", .column = "smscaseid", .use = "短信策略"},
+    {.table = "aa_customertype", .by = "oa_smstacticsdetail", .column = "customertypeid", .use = "短信策略"},
+    {.table = "aa_providertype", .by = "oa_smstacticsdetail", .column = "providertypeid", .use = "短信策略"},
+});
+
+} // namespace

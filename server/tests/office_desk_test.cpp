@@ -1,0 +1,513 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service desk's server rules on both backends, through the methods the desk's
+// windows call: jobs through the bill save, the call record and the SMS queue through
+// the generic writes, the automatic SMS rules through the service steps that trigger
+// them, and the desk's queries with the conditions its searches send.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+#include "server/core/testing/serverfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kJobColumns = QStringLiteral("billdate,billstate,content,opid,jobtypeid,customerid,linkman,phone");
+
+class DeskTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        jobType = acc().insert("insert into aa_jobtype (name) values ('投诉')", {}, "jobtypeid");
+        result = acc().insert("insert into aa_telresult (name) values ('已解决')", {}, "telresultid");
+        customer = acc().insert("insert into aa_company (name, customer, phone) values ('王五', 1, '13912345678')", {},
+                                "companyid");
+    }
+
+    QString jobValues(const QString &content = QStringLiteral("空调不制冷")) const
+    {
+        return QStringLiteral("'2013-11-20 09:15:02',0,'%1',1,%2,%3,'王''五','027-1'")
+            .arg(content)
+            .arg(jobType)
+            .arg(customer);
+    }
+    // AA_EditBill of family 6: head mode 1 registers, 2 changes; audit 1 runs the kind's step.
+    Answer job(int kind, int mode, qint64 id, const QString &columns, const QString &values, int audit)
+    {
+        const QStringList head = {"6", QString::number(kind), QString::number(mode), QString::number(id), "jobdetailid",
+                                  columns, values, "0", "0", "0", "1", QString::number(audit), ""};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    }
+    qint64 registered()
+    {
+        const Answer a = job(0, 1, 0, kJobColumns, jobValues(), 0);
+        EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    }
+    Answer handle(qint64 id, const QString &change = {}) { return job(0, change.isEmpty() ? 0 : 2, id, {}, change, 1); }
+    Answer approve(qint64 id) { return job(1, 0, id, {}, {}, 1); }
+    Answer remove(qint64 id) { return job(2, 0, id, {}, {}, 1); }
+    QVariant jobValue(qint64 id, const char *column)
+    {
+        return acc().scalar(QStringLiteral("select %1 from oa_jobdetail where jobdetailid = ?").arg(QLatin1String(column)),
+                            {id});
+    }
+    int jobState(qint64 id) { return jobValue(id, "billstate").toInt(); }
+    QString log() { return fx->errorLogLines().join('\n'); }
+
+    // One column of a numbered query's rows for a condition.
+    QStringList list(int number, const QString &condition, const QString &field)
+    {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << "\n" << log().toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        const int col = rows.fieldIndex(field);
+        for (const auto &r : rows.rows)
+            out << r.value(col).toString();
+        return out;
+    }
+
+    qint64 jobType = 0, result = 0, customer = 0;
+};
+
+// ------------------------------------------------------------------ jobs
+
+TEST_P(DeskTest, RegistrationGetsTheServersCodeStateAndMaker)
+{
+    const qint64 op = operatorWith({"2400703"});
+    actAs(op);
+    const Answer a = job(0, 1, 0, kJobColumns, jobValues(QStringLiteral("它''s 坏了")), 0);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+    const qint64 id = a.result.value(2).toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_FALSE(jobValue(id, "billcode").toString().isEmpty());
+    EXPECT_EQ(jobValue(id, "billcode").toString(), a.result.value(1));
+    EXPECT_EQ(jobState(id), 0);
+    EXPECT_EQ(jobValue(id, "opid").toLongLong(), op); // the form sent 1
+    EXPECT_EQ(jobValue(id, "content").toString(), QStringLiteral("它's 坏了"));
+    EXPECT_EQ(jobValue(id, "linkman").toString(), QStringLiteral("王'五"));
+}
+
+TEST_P(DeskTest, RegistrationRefusesServerColumnsMissingReferencesAndLongTexts)
+{
+    struct Case {
+        QString columns, values, why;
+    } cases[] = {
+        {kJobColumns + ",billcode", jobValues() + ",'X1'", "the code"},
+        {kJobColumns + ",resultid", jobValues() + ",1", "the handler"},
+        {kJobColumns + ",advice", jobValues() + ",'x'", "a handling column"},
+        {"billdate,billstate,content,opid,customerid", "'2013-11-20',0,'x',1," + QString::number(customer), "no type"},
+        {"billdate,billstate,content,opid,jobtypeid,customerid", "'2013-11-20',0,'x',1," + QString::number(jobType) + ",9999",
+         "no such customer"},
+        {kJobColumns + ",remark", jobValues() + ",'" + QString(51, QChar(0x4e00)) + "'", "remark of 102 bytes"},
+        {kJobColumns, jobValues(QString(251, QChar(0x4e00))), "content of 502 bytes"},
+    };
+    for (const Case &c : cases) {
+        const Answer a = job(0, 1, 0, c.columns, c.values, 0);
+        EXPECT_NE(a.status, S_OK_) << c.why.toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from oa_jobdetail"), 0);
+    // The longest texts pass.
+    const Answer ok = job(0, 1, 0, kJobColumns + ",remark",
+                          jobValues(QString(250, QChar(0x4e00))) + ",'" + QString(50, QChar(0x4e00)) + "'", 0);
+    EXPECT_EQ(ok.status, S_OK_) << ok.result.join('|').toStdString();
+}
+
+// Each kind from each state: the state it moves to, or a refusal that leaves it.
+TEST_P(DeskTest, JobKindsMoveFromTheirStatesOnly)
+{
+    struct Case {
+        int kind, from, to; // to -1: refused; -2: deleted
+    } cases[] = {
+        {0, 0, 1}, {0, 1, -1}, {0, 2, -1}, {1, 0, -1}, {1, 1, 2}, {1, 2, -1}, {2, 0, -2}, {2, 1, -2}, {2, 2, -2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " from " << c.from);
+        const qint64 id = registered();
+        acc().exec("update oa_jobdetail set billstate = ? where jobdetailid = ?", {c.from, id});
+        const Answer a = c.kind == 0 ? handle(id) : c.kind == 1 ? approve(id) : remove(id);
+        if (c.to == -1) {
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_FALSE(a.result.value(0).isEmpty());
+            EXPECT_EQ(jobState(id), c.from);
+        } else if (c.to == -2) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from oa_jobdetail where jobdetailid = ?", {id}), 0);
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            EXPECT_EQ(jobState(id), c.to);
+        }
+    }
+}
+
+TEST_P(DeskTest, HandlingWritesAdviceAndResultAndTheServerNamesHandlerAndApprover)
+{
+    const qint64 handler = operatorWith({"2400807"});
+    const qint64 approver = operatorWith({"2400907"});
+    const qint64 id = registered();
+    actAs(handler);
+    const Answer a = handle(id, QStringLiteral("advice='换''压缩机',telresultid=%1").arg(result));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(jobState(id), 1);
+    EXPECT_EQ(jobValue(id, "advice").toString(), QStringLiteral("换'压缩机"));
+    EXPECT_EQ(jobValue(id, "telresultid").toLongLong(), result);
+    EXPECT_EQ(jobValue(id, "resultid").toLongLong(), handler);
+    EXPECT_FALSE(jobValue(id, "resultdate").isNull());
+    actAs(approver);
+    ASSERT_EQ(approve(id).status, S_OK_);
+    EXPECT_EQ(jobValue(id, "empid").toLongLong(), approver);
+    EXPECT_FALSE(jobValue(id, "empdate").isNull());
+    // 新增, the advice (【修改】主信息), 处理完成, 审核通过.
+    EXPECT_EQ(count("select count(*) from xt_oplog where billid = ? and logflag = 19", {id}), 4);
+}
+
+TEST_P(DeskTest, HandlingChangesOnlyAdviceAndAnExistingResultType)
+{
+    const QString longAdvice = QStringLiteral("advice='") + QString(51, QChar(0x4e00)) + QLatin1Char('\'');
+    const QString cases[] = {
+        QStringLiteral("billstate=2"),
+        QStringLiteral("resultid=1"),
+        QStringLiteral("advice='x',content='y'"),
+        QStringLiteral("telresultid=9999"),
+        longAdvice,
+    };
+    for (const QString &change : cases) {
+        const qint64 id = registered();
+        const Answer a = handle(id, change);
+        EXPECT_NE(a.status, S_OK_) << change.toStdString();
+        EXPECT_EQ(jobState(id), 0) << change.toStdString();
+        EXPECT_TRUE(jobValue(id, "advice").isNull()) << change.toStdString();
+    }
+    const qint64 id = registered();
+    EXPECT_EQ(handle(id, QStringLiteral("advice='") + QString(50, QChar(0x4e00)) + QLatin1Char('\'')).status, S_OK_);
+}
+
+TEST_P(DeskTest, JobStepsNeedTheirRights)
+{
+    const qint64 id = registered();
+    struct Case {
+        const char *right;
+        int kind;
+    } cases[] = {{"2400703", 0}, {"2400807", 1}, {"2400907", 2}, {"2400807", 2}};
+    for (const Case &c : cases) {
+        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        acc().exec("update oa_jobdetail set billstate = ? where jobdetailid = ?", {c.kind == 0 ? 0 : 1, id});
+        const Answer a = c.kind == 0 ? handle(id) : c.kind == 1 ? approve(id) : remove(id);
+        EXPECT_NE(a.status, S_OK_) << c.right << " kind " << c.kind;
+    }
+    actAs(operatorWith({"2400807"}));
+    EXPECT_NE(job(0, 1, 0, kJobColumns, jobValues(), 0).status, S_OK_); // registering needs 2400703
+    EXPECT_EQ(count("select count(*) from oa_jobdetail"), 1);
+    actAs(operatorWith({"2401105"}));
+    EXPECT_EQ(remove(id).status, S_OK_);
+}
+
+// ------------------------------------------------------------------ calls
+
+TEST_P(DeskTest, TheDeskCompletesOnlyTheOperatorsOwnOpenCalls)
+{
+    const qint64 me = operatorWith({}), other = operatorWith({});
+    auto recorded = [&](qint64 by, int state) {
+        return acc().insert("insert into oa_teldetail (billdate, telno, tellineno, billtype, opid, billstate) "
+                            "values ('2013-11-20 09:00:00', '027-1', 1, 0, ?, ?)",
+                            {by, state}, "teldetailid");
+    };
+    auto update = [&](qint64 id, const QString &set) {
+        const QString where = QStringLiteral("teldetailid=%1").arg(id);
+        return simple(AA_Update1, {"oa_teldetail", set, where, "teldetailid<0", where, "0", ""});
+    };
+    actAs(me);
+    const qint64 mine = recorded(me, 0), theirs = recorded(other, 0), closed = recorded(me, 1);
+    EXPECT_EQ(update(mine, QStringLiteral("customerid=%1,billstate=1,linkman='x'").arg(customer)).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(acc().scalar("select billstate from oa_teldetail where teldetailid = ?", {mine}).toInt(), 1);
+    struct Case {
+        qint64 id;
+        QString set;
+        const char *why;
+    } refused[] = {
+        {theirs, "billstate=1", "another operator's call"},
+        {closed, "linkman='y'", "a finished call"},
+        {recorded(me, 0), "telno='110'", "the reported number"},
+        {recorded(me, 0), "billdate='2000-01-01'", "the reported time"},
+    };
+    for (const Case &c : refused) {
+        EXPECT_NE(update(c.id, c.set).status, S_OK_) << c.why;
+    }
+    EXPECT_EQ(acc().scalar("select billstate from oa_teldetail where teldetailid = ?", {theirs}).toInt(), 0);
+    EXPECT_EQ(acc().scalar("select linkman from oa_teldetail where teldetailid = ?", {closed}).toString(), QString());
+}
+
+// ------------------------------------------------------------------ SMS queue
+
+TEST_P(DeskTest, OnlyFailedAndGivenUpMessagesAreSentAgain)
+{
+    actAs(operatorWith({"2401404"}));
+    for (int state = 0; state <= 4; ++state) {
+        const qint64 id = acc().insert("insert into oa_sms (mobile, content, billstate, sendtimes) values "
+                                       "('13912345678', 'x', ?, 3)",
+                                       {state}, "smsid");
+        const QString where = QStringLiteral("smsid=%1").arg(id);
+        const Answer a = simple(AA_Update1, {"oa_sms", "billstate=0,sendtimes=0", where, "smsid<0", where, "0", ""});
+        const bool resendable = state == 2 || state == 4;
+        EXPECT_EQ(a.status == S_OK_, resendable) << "state " << state;
+        EXPECT_EQ(acc().scalar("select billstate from oa_sms where smsid = ?", {id}).toInt(), resendable ? 0 : state);
+        if (resendable) {
+            // Anything but back to waiting with no attempts is refused.
+            acc().exec("update oa_sms set billstate = ?, sendtimes = 3 where smsid = ?", {state, id});
+            for (const char *set : {"billstate=1,sendtimes=0", "billstate=0,sendtimes=3", "billstate=0"})
+                EXPECT_NE(simple(AA_Update1, {"oa_sms", set, where, "smsid<0", where, "0", ""}).status, S_OK_) << set;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ automatic messages
+
+class SmsRulesTest : public DeskTest {
+protected:
+    void prepare() override
+    {
+        DeskTest::prepare();
+        typeA = acc().insert("insert into aa_customertype (name) values ('VIP')", {}, "customertypeid");
+        typeB = acc().insert("insert into aa_customertype (name) values ('普通')", {}, "customertypeid");
+        acc().exec("update aa_company set customertypeid = ?, linkman = '赵六' where companyid = ?", {typeA, customer});
+    }
+    qint64 rule(int moment, const QString &content, QList<qint64> customerTypes = {}, bool off = false)
+    {
+        static int n = 0;
+        const qint64 t = acc().insert("insert into oa_smscase (name, content) values (?, ?)",
+                                      {QStringLiteral("模板%1").arg(++n), content}, "smscaseid");
+        const qint64 r = acc().insert("insert into oa_smstactics (billtype, smscaseid, useflag) values (?, ?, ?)",
+                                      {moment, t, off ? 1 : 0}, "smstacticsid");
+        for (qint64 type : customerTypes)
+            acc().exec("insert into oa_smstacticsdetail (smstacticsid, customertypeid) values (?, ?)", {r, type});
+        return r;
+    }
+    qint64 order(const char *table, const char *key, const QString &phone)
+    {
+        return acc().insert(QStringLiteral("insert into %1 (billcode, billstate, customerid, phone, linkman) "
+                                           "values ('R1', 0, ?, ?, '赵六')")
+                                .arg(QLatin1String(table)),
+                            {customer, phone}, QLatin1String(key));
+    }
+    // ISRP_EditBill: the step of an order kind (1 repair, 0 installation).
+    Answer step(int kind, qint64 id, int action)
+    {
+        return call(ISRP_EditBill,
+                    {texts({QString::number(kind), "0", QString::number(id), "", "1", QString::number(action)}),
+                     QVariant()});
+    }
+    QStringList queued()
+    {
+        QStringList out;
+        for (const auto &r : acc().query("select mobile, content from oa_sms order by smsid").rows)
+            out << r.value(0).toString() + QLatin1Char(':') + r.value(1).toString();
+        return out;
+    }
+    qint64 typeA = 0, typeB = 0;
+};
+
+TEST_P(SmsRulesTest, ACompletedRepairQueuesTheMatchingTypelessRulesOfItsMoment)
+{
+    rule(0, QStringLiteral("<客户名称>您好，<联系人>的机器已修好"), {typeA});
+    rule(0, QStringLiteral("无类别"));
+    rule(0, QStringLiteral("别的类别"), {typeB});
+    rule(0, QStringLiteral("停用"), {}, true);
+    rule(1, QStringLiteral("安装完工"));
+    rule(4, QStringLiteral("维修登记"));
+    const qint64 repair = order("rp_repair", "repairid", QStringLiteral("027-1,13912345678"));
+    const Answer a = step(1, repair, 8);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+    EXPECT_EQ(queued(), (QStringList{QStringLiteral("13912345678:王五您好，赵六的机器已修好"),
+                                     QStringLiteral("13912345678:无类别")}));
+
+    acc().exec("delete from oa_sms");
+    const qint64 install = order("is_install", "installid", QStringLiteral("13912345678"));
+    ASSERT_EQ(step(0, install, 5).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(queued(), QStringList{QStringLiteral("13912345678:安装完工")});
+}
+
+TEST_P(SmsRulesTest, AnOrderWithoutAMobileCompletesWithoutMessages)
+{
+    rule(0, QStringLiteral("无类别"));
+    const qint64 repair = order("rp_repair", "repairid", QStringLiteral("027-88888888"));
+    EXPECT_EQ(step(1, repair, 8).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(acc().scalar("select billstate from rp_repair where repairid = ?", {repair}).toInt(), 2);
+    EXPECT_TRUE(queued().isEmpty());
+}
+
+TEST_P(SmsRulesTest, ARulesTypeRowsGoWithItAndHoldOneTypeEach)
+{
+    actAs(operatorWith({"2403103", "2403104", "2403105"}));
+    const qint64 r = rule(0, QStringLiteral("x"), {typeA, typeB});
+    EXPECT_NE(simple(AA_Insert1, {"oa_smstacticsdetail", "smstacticsid,customertypeid,providertypeid",
+                                  QStringLiteral("%1,%2,1").arg(r).arg(typeA), "smstacticsdetailid<0", "",
+                                  "smstacticsdetailid"})
+                  .status,
+              S_OK_);
+    EXPECT_NE(simple(AA_Insert1, {"oa_smstacticsdetail", "smstacticsid", QString::number(r), "smstacticsdetailid<0",
+                                  "", "smstacticsdetailid"})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(simple(AA_Delete1, {"oa_smstactics", QStringLiteral("smstacticsid=%1").arg(r)}).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(count("select count(*) from oa_smstacticsdetail"), 0);
+}
+
+// ------------------------------------------------------------------ queries
+
+TEST_P(DeskTest, JobSearchesNameTheQuerysAliases)
+{
+    const qint64 id = registered();
+    ASSERT_EQ(handle(id, QStringLiteral("advice='换电机',telresultid=%1").arg(result)).status, S_OK_);
+    registered();
+    struct Case {
+        const char *condition;
+        int rows;
+    } cases[] = {
+        {" 1=1", 2},
+        {" (b.name like '%投诉%' or b.namecode like '%投诉%') ", 2},
+        {" (c.name like '%王五%' or c.namecode like '%王五%') ", 2},
+        {" a.advice like '%电机%' ", 1},
+        {" (g.name like '%解决%' or g.namecode like '%解决%') ", 1},
+        {" (e.name like '%zzz%' or e.namecode like '%zzz%') ", 0},
+        {" (a.billstate=0)", 1},
+        {" a.billstate<>2", 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(list(125, QString::fromUtf8(c.condition), QStringLiteral("jobdetailid")).size(), c.rows) << c.condition;
+    EXPECT_EQ(list(125, QStringLiteral(" a.jobdetailid=%1").arg(id), QStringLiteral("by_telresult")),
+              QStringList{QStringLiteral("已解决")});
+}
+
+TEST_P(DeskTest, CallRecordSearchesNameTheQuerysAliases)
+{
+    const qint64 type = acc().insert("insert into aa_teltype (name) values ('报修')", {}, "teltypeid");
+    acc().exec("insert into oa_teldetail (billdate, telno, customerid, teltypeid, linkman, opid) values "
+               "('2013-11-20 09:00:00', '027-1', ?, ?, '赵六', 1)",
+               {customer, type});
+    for (const char *condition : {" (c.name like '%王五%' or c.namecode like '%王五%') ",
+                                  " (a.linkman like '%赵六%' or c.linkman like '%赵六%') ",
+                                  " (b.name like '%报修%' or b.namecode like '%报修%') ", " 1=1"})
+        EXPECT_EQ(list(124, QString::fromUtf8(condition), QStringLiteral("by_teltype")),
+                  QStringList{QStringLiteral("报修")})
+            << condition;
+}
+
+TEST_P(DeskTest, RuleListNamesItsTypes)
+{
+    const qint64 a = acc().insert("insert into aa_customertype (name) values ('VIP')", {}, "customertypeid");
+    const qint64 p = acc().insert("insert into aa_providertype (name) values ('厂家')", {}, "providertypeid");
+    const qint64 t = acc().insert("insert into oa_smscase (name, content) values ('完工', 'x')", {}, "smscaseid");
+    const qint64 r = acc().insert("insert into oa_smstactics (billtype, smscaseid) values (0, ?)", {t}, "smstacticsid");
+    acc().exec("insert into oa_smstacticsdetail (smstacticsid, customertypeid) values (?, ?)", {r, a});
+    acc().exec("insert into oa_smstacticsdetail (smstacticsid, providertypeid) values (?, ?)", {r, p});
+    acc().insert("insert into oa_smstactics (billtype, smscaseid) values (1, ?)", {t}, "smstacticsid");
+    EXPECT_EQ(list(212, QString(), QStringLiteral("by_customertype")), (QStringList{QStringLiteral("VIP,厂家"), QString()}));
+    EXPECT_EQ(list(213, QStringLiteral(" a.smstacticsid=%1").arg(r), QStringLiteral("by_providertype")),
+              (QStringList{QString(), QStringLiteral("厂家")}));
+}
+
+// ------------------------------------------------------------------ taken-over records
+
+TEST_P(DeskTest, TakenOverRecordsAreSearchedByTheirChineseColumns)
+{
+    acc().exec("insert into lg_customer (客户名称, 联系人, 联系电话) values ('张三', '李四', '027-1')");
+    acc().exec("insert into lg_customer (客户名称, 联系人, 联系电话) values ('王''五', '赵六', '13912345678')");
+    acc().exec("insert into lg_sale (业务编号, ID, 客户名称) values ('S1', '77', '张三')");
+    acc().exec("insert into lg_saledetail (商品名称, 单据编号, SN) values ('空调', '77', 'X1')");
+    acc().exec("insert into lg_saledetail (商品名称, 单据编号, SN) values ('冰箱', '78', 'X2')");
+    struct Case {
+        int query;
+        const char *condition, *field;
+        QStringList values;
+    } cases[] = {
+        {177, "", "客户名称", {"王'五", "张三"}},
+        {177, " 1=1 and a.流水号>0", "客户名称", {"王'五", "张三"}},
+        {177, " a.客户名称 like '%王''五%' and a.流水号>0", "联系人", {"赵六"}},
+        {177, " (a.客户名称 like '%1391%' or a.联系人 like '%1391%' or a.联系电话 like '%1391%') and a.流水号>0",
+         "客户名称", {"王'五"}},
+        {175, " a.业务编号 like '%S%' and a.流水号>0", "ID", {"77"}},
+        {176, " a.单据编号='77'", "SN", {"X1"}},
+    };
+    for (const Case &c : cases) {
+        QStringList want;
+        for (const QString &v : c.values)
+            want << v;
+        EXPECT_EQ(list(c.query, QString::fromUtf8(c.condition), QString::fromUtf8(c.field)), want) << c.condition;
+    }
+}
+
+// ------------------------------------------------------------------ work orders
+
+TEST_P(DeskTest, AnOperatorWithoutTheRightSeesOnlyHisOwnWorkOrders)
+{
+    const qint64 me = operatorWith({}), boss = operatorWith({"2402402"}), other = operatorWith({});
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate, customerid, adr) values "
+                                       "('R1', 0, ?, '武汉')",
+                                       {customer}, "repairid");
+    auto work = [&](const char *code, qint64 technician) {
+        const qint64 w = acc().insert("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values "
+                                      "(?, 1, 0, ?)",
+                                      {QString::fromLatin1(code), repair}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        return w;
+    };
+    work("W1", me);
+    work("W2", other);
+    struct Case {
+        qint64 who;
+        const char *condition;
+        QStringList codes;
+    } cases[] = {
+        {me, " 1=1", {"W1"}},
+        {me, "", {"W1"}},
+        {me, " a.billcode='W2' or 1=1", {"W1"}},
+        {boss, " 1=1", {"W2", "W1"}},
+        {boss, " exists (select 1 from aa_worktechnician aa where a.workdetailid=aa.workdetailid and aa.technicianid=0)",
+         {}},
+    };
+    for (const Case &c : cases) {
+        actAs(c.who);
+        for (int number : {136, 138}) {
+            QStringList got = list(number, QString::fromUtf8(c.condition), QStringLiteral("billcode"));
+            got.sort();
+            QStringList want = c.codes;
+            want.sort();
+            EXPECT_EQ(got, want) << number << c.condition;
+        }
+    }
+    actAs(me);
+    EXPECT_EQ(list(136, QStringLiteral(" 1=1"), QStringLiteral("by_adr")), QStringList{QStringLiteral("武汉")});
+    EXPECT_EQ(list(136, QStringLiteral(" 1=1"), QStringLiteral("by_customer")), QStringList{QStringLiteral("王五")});
+}
+
+TEST_P(DeskTest, AnOperatorSetsOnlyHisOwnWorkArea)
+{
+    const qint64 me = operatorWith({}), other = operatorWith({});
+    actAs(me);
+    auto save = [&](qint64 staff, const QString &set) {
+        const QString where = QStringLiteral("staffid=%1").arg(staff);
+        return simple(AA_Update1, {"aa_staff", set, where, "staffid<0", where, "0", ""});
+    };
+    EXPECT_EQ(save(me, QStringLiteral("workproid=17,workcityid=170")).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(acc().scalar("select workcityid from aa_staff where staffid = ?", {me}).toInt(), 170);
+    EXPECT_NE(save(other, QStringLiteral("workproid=17,workcityid=170")).status, S_OK_);
+    EXPECT_NE(save(me, QStringLiteral("workproid=17,name='x'")).status, S_OK_);
+    EXPECT_TRUE(acc().scalar("select workcityid from aa_staff where staffid = ?", {other}).isNull());
+    actAs(operatorWith({"0101704"}));
+    EXPECT_EQ(save(other, QStringLiteral("workproid=17,workcityid=171")).status, S_OK_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeskTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Backends, SmsRulesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
