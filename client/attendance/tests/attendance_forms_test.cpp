@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The attendance settings window against a real server: the tabs load their own
-// lists, weekday 6 reads 星期天, and the editors' checks (times, bands, amounts, a
-// duplicate weekday) stop a save before anything is written.
+// The attendance forms against a real server: the settings window's tabs load their
+// own lists, weekday 6 reads 星期天, and the editors' checks (times, bands, amounts, a
+// duplicate weekday) stop a save before anything is written; the sign-in window signs
+// with the password the server checks, and the password dialog changes and resets.
 #include "client/common/rowset.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/tests/frametest.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QTabBar>
 
@@ -102,6 +104,92 @@ TEST_P(AttendanceSettings, EditorsRefuseWhatTheTablesMustNotHold)
     EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 2);
 }
 
+class AttendanceSignIn : public LiveServerTest {
+protected:
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return server->scalar(sql, params).toLongLong(); }
+    static void chooseStaff(QWidget *w, const QString &name)
+    {
+        auto *c = w->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        ASSERT_NE(c, nullptr);
+        const int i = c->findText(name);
+        ASSERT_GT(i, 0) << name.toStdString();
+        c->setCurrentIndex(i);
+    }
+    Headless h;
+};
+
+TEST_P(AttendanceSignIn, StaffSignWithThePasswordTheServerChecks)
+{
+    const qint64 staff = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag, checkinginpwd) "
+                                        "values ('A1', '甲', 1, 0, 'pw''1')",
+                                        {}, "staffid");
+    server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A2', '乙', 0, 0)", {}, "staffid");
+    auto window = open<QDialog>("TForm_OA_Checkingin_sign");
+    ASSERT_TRUE(window);
+    auto *names = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    EXPECT_EQ(names->findText("乙"), -1) << "only staff in attendance";
+
+    press(window.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"姓名不能为空！"});
+
+    h.clear();
+    window->findChild<QComboBox *>(QStringLiteral("ComboBox2"))->setCurrentIndex(1);
+    chooseStaff(window.get(), "甲");
+    type(window.get(), "Edit1", "pw");
+    press(window.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"考勤密码错误！"});
+    EXPECT_EQ(text(window.get(), "Edit1"), "pw") << "the inputs stay for another try";
+
+    h.clear();
+    type(window.get(), "Edit1", "pw'1");
+    press(window.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"签到成功！"});
+    EXPECT_EQ(names->currentIndex(), 0);
+    EXPECT_EQ(text(window.get(), "Edit1"), "");
+    EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("ComboBox2"))->currentIndex(), 1);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=? and endtime is not null", {staff}), 1);
+    EXPECT_NE(server->scalar("select checkinginpwd from aa_staff where staffid=?", {staff}).toString(), "pw'1")
+        << "the clear password became a hash";
+}
+
+TEST_P(AttendanceSignIn, PasswordDialogChangesAndResets)
+{
+    const qint64 staff = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)",
+                                        {}, "staffid");
+    auto dialog = open<QDialog>("TForm_OA_Checkingin_pwd");
+    ASSERT_TRUE(dialog);
+    chooseStaff(dialog.get(), "甲");
+    type(dialog.get(), "Edit1", "any");
+    type(dialog.get(), "Edit2", "新'密");
+    type(dialog.get(), "Edit3", "新密");
+    press(dialog.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"两次新密码不一致，请重新输入！"});
+
+    h.clear();
+    type(dialog.get(), "Edit3", "新'密");
+    press(dialog.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"修改成功！"});
+    const QString stored = server->scalar("select checkinginpwd from aa_staff where staffid=?", {staff}).toString();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, "新'密");
+
+    h.clear();
+    chooseStaff(dialog.get(), "甲");
+    type(dialog.get(), "Edit1", "wrong");
+    type(dialog.get(), "Edit2", "x");
+    type(dialog.get(), "Edit3", "x");
+    press(dialog.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"修改失败！旧密码错误！"});
+
+    h.clear();
+    chooseStaff(dialog.get(), "甲");
+    press(dialog.get(), "SpeedButton1");
+    EXPECT_EQ(h.texts(), QStringList{"重置成功！"});
+    EXPECT_EQ(server->scalar("select checkinginpwd from aa_staff where staffid=?", {staff}).toString(), QString());
+    EXPECT_EQ(count("select count(*) from xt_oplog where logflag=25"), 2);
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(AttendanceSettings);
+VENDREL_LIVE_BACKENDS(AttendanceSignIn);
