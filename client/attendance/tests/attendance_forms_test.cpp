@@ -5,10 +5,12 @@
 // with the password the server checks, and the password dialog changes and resets.
 #include "client/common/rowset.h"
 #include "client/frames/cataloguelist.h"
+#include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QDialog>
 #include <QTabBar>
 
@@ -187,6 +189,49 @@ TEST_P(AttendanceSignIn, PasswordDialogChangesAndResets)
     EXPECT_EQ(h.texts(), QStringList{"重置成功！"});
     EXPECT_EQ(server->scalar("select checkinginpwd from aa_staff where staffid=?", {staff}).toString(), QString());
     EXPECT_EQ(count("select count(*) from xt_oplog where logflag=25"), 2);
+}
+
+TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
+{
+    const QDate today = vendrel::client::frames::deskToday()();
+    const qint64 staff = server->insert("insert into aa_staff (tablecode, name, absepay, subsidy) values ('A1', '甲', 3000, 200)",
+                                        {}, "staffid");
+    const QDateTime inMonth(QDate(today.year(), today.month(), 1), QTime(18, 0));
+    for (const auto &[type, amount] : {std::pair{0, 500.0}, std::pair{1, 100.0}, std::pair{1, -50.0}})
+        server->exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) values (?, 20, ?, ?, ?)",
+                     {type, staff, amount, inMonth});
+    server->exec("insert into oa_checkingindetail (billdate, staffid, absenceamount, billstate) values (?, ?, 30, 1)",
+                 {QDateTime(inMonth.date(), QTime(0, 0)), staff});
+    auto sheet = open<QDialog>("TForm_OA_Salary");
+    ASSERT_TRUE(sheet);
+    auto *rows = sheet->findChild<RowSet *>("ClientDataSet1");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->rowCount(), 0);
+    press(sheet.get(), "SpeedButton1");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    auto find = [&] {
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->value(r, rows->fieldIndex(u"staffid")).toLongLong() == staff)
+                return r;
+        return -1;
+    };
+    ASSERT_GE(find(), 0);
+    rows->setCurrentRow(find());
+    type(sheet.get(), "Edit1", "20");
+    type(sheet.get(), "Edit2", "扣'款");
+    press(sheet.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_DOUBLE_EQ(rows->value(find(), rows->fieldIndex(u"by_totalamt")).toDouble(), 3700);
+
+    // Generating again asks first and keeps what was typed.
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    press(sheet.get(), "SpeedButton1");
+    EXPECT_EQ(h.texts(), QStringList{"当月薪资已生成，是否重新生成？"});
+    ASSERT_GE(find(), 0);
+    EXPECT_EQ(rows->value(find(), rows->fieldIndex(u"remark")).toString(), "扣'款");
+    EXPECT_DOUBLE_EQ(rows->value(find(), rows->fieldIndex(u"by_totalamt")).toDouble(), 3700);
+    EXPECT_EQ(count("select count(*) from oa_salary where staffid=?", {staff}), 1);
 }
 
 } // namespace
