@@ -24,7 +24,8 @@
 //   factory returns (RP_BackEditBill): rp_bk_createbill, rp_bk_processbill
 //   warning rows (RE_Detail2): re_detail_action
 //   attendance and salaries (OA_Checkingin, OA_CreateSalary): oa_checkingin_today,
-//     oa_checkingin_sign, oa_checkingin_pass, oa_checkingin_delete, oa_calcsalary
+//     oa_checkingin_sign, oa_checkingin_pass, oa_checkingin_delete, oa_checkingin_pwd,
+//     oa_checkingin_pwdreset, oa_calcsalary
 //
 // Print and report data: PR_Print asks the builder of a print kind (and report
 // number) for one data set of a print definition, for operators who hold one of the

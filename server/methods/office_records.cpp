@@ -2,6 +2,7 @@
 // documents (OA_ShareDoc).
 #include "service_common.h"
 
+#include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/storage.h"
 
@@ -9,11 +10,14 @@ using namespace vendrel;
 using namespace vendrel::server;
 using namespace vendrel::server::service;
 
-// OA_Checkingin: [0] action: 0 prepare the day; 1 sign on (0) or off (1) [1] for the
+// OA_Checkingin: [0] action: 0 prepare the days; 1 sign on (0) or off (1) [1] for the
 // staff member [2] with his attendance password [3]; 2 approve the absence row [1]
 // with the kind [2], the deduction [3], the remark [4] and the operator [5]; 3 delete
-// the absence row [1] by the operator [2]. The session's operator acts. Result 0..1:
-// [0] message. The log line of a failure never holds request values.
+// the absence row [1] by the operator [2]; 4 change the attendance password of the
+// staff member [1] from [2] to [3]; 5 reset it [1] to the empty password. Passwords
+// travel as typed. The session's operator acts; the rules check his rights. Modes 4
+// and 5 write the operation log. Result 0..1: [0] message. The log line of a
+// failure never holds request values.
 VENDREL_METHOD(OA_Checkingin)
 {
     const Request r = c.request(0);
@@ -28,7 +32,7 @@ VENDREL_METHOD(OA_Checkingin)
         defaultText = QStringLiteral("考勤签到失败！");
         args.integer(QStringLiteral("@iFlag"), r.integer(1))
             .integer(QStringLiteral("@staffid"), r.integer(2))
-            .text(QStringLiteral("@strPWD"), unquoteSql(r.text(3)), 50);
+            .text(QStringLiteral("@strPWD"), r.text(3), 50);
         break;
     case 2:
         rule = QStringLiteral("oa_checkingin_pass");
@@ -47,14 +51,40 @@ VENDREL_METHOD(OA_Checkingin)
         (void)r.integer(2);
         args.integer(QStringLiteral("@iOperatorid"), op);
         break;
+    case 4:
+        rule = QStringLiteral("oa_checkingin_pwd");
+        defaultText = QStringLiteral("修改失败！");
+        args.integer(QStringLiteral("@staffid"), r.integer(1))
+            .text(QStringLiteral("@strOld"), r.text(2), 128)
+            .text(QStringLiteral("@strNew"), r.text(3), 128);
+        if (textWidth(r.text(3)) > 50) {
+            Result tooLong(1);
+            tooLong.set(0, QStringLiteral("新密码内容太长，请重新输入！"));
+            c.answer(1, tooLong);
+            return E_FAIL_;
+        }
+        break;
+    case 5:
+        rule = QStringLiteral("oa_checkingin_pwdreset");
+        defaultText = QStringLiteral("重置失败！");
+        args.integer(QStringLiteral("@staffid"), r.integer(1));
+        break;
     default: break;
     }
     Result res(1);
     if (rule.isEmpty()) {
         return refuse(c, res, 1, 10027, QStringLiteral("unknown action %1 refused").arg(action));
     }
-    const qint32 st = runWrite(c, WriteSpec{10027, defaultText, QString()},
-                               [&](WriteTx &tx) { servicerules::run(tx, rule, args); });
+    const qint32 st = runWrite(c, WriteSpec{10027, defaultText, QString()}, [&](WriteTx &tx) {
+        const ProcResult out = servicerules::run(tx, rule, args);
+        if (action == 4 || action == 5)
+            tx.runUnchecked(QStringLiteral("xt_insertlog"),
+                            ProcArgs()
+                                .integer(QStringLiteral("@iFlag"), 25)
+                                .integer(QStringLiteral("@iOperatorid"), op)
+                                .integer(QStringLiteral("@iTbid"), 0)
+                                .text(QStringLiteral("@strContent"), out.output(QStringLiteral("@strLog")).toString(), 200));
+    });
     res.set(0, action == 0 ? QString() : c.message);
     c.answer(1, res);
     return st;

@@ -252,7 +252,7 @@ TEST_P(OfficeTest, AttendanceAndSalaryGoThroughTheirRules)
 
     Answer a = call(OA_Checkingin, {texts({"1", "0", "12", "pa''ss"}), QVariant()});
     EXPECT_EQ(a.status, S_OK_);
-    EXPECT_EQ(seen.last(), QStringLiteral("0,12,pa'ss"));
+    EXPECT_EQ(seen.last(), QStringLiteral("0,12,pa''ss")) << "passwords travel as typed";
     a = call(OA_Checkingin, {texts({"2", "301", "4", "50.5", "病假", "7"}), QVariant()});
     EXPECT_EQ(seen.last(), QStringLiteral("301,4,50.5,病假,1"));
 
@@ -279,7 +279,7 @@ TEST_P(OfficeTest, AttendanceAndSalaryGoThroughTheirRules)
 
     // An unknown action runs nothing.
     seen.clear();
-    a = call(OA_Checkingin, {texts({"5"}), QVariant()});
+    a = call(OA_Checkingin, {texts({"6"}), QVariant()});
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_TRUE(seen.isEmpty());
 

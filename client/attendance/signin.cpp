@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 考勤签到: staff sign on (上班) or off (下班) with their attendance password; and
+// 考勤密码 (TForm_OA_Checkingin_pwd), which changes or resets an attendance password.
+//
+// Rules: the server checks the password (kept hashed), records the time by its own
+// clock and answers the refusal text, which is shown unchanged; showing the window
+// prepares the past days on the server, silently. A change needs the old password
+// (none while none was ever set); a reset needs its right, which the server checks.
+// The server writes the operation log of both. Passwords travel as typed.
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "common/text.h"
+#include "client/frames/framecore.h"
+#include "client/main/formregistry.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vendrel::client::attendance {
+namespace {
+
+using namespace vendrel::client::frames;
+
+const QString kStaffCondition = QStringLiteral(" a.useflag=0 and a.checkingin=1");
+
+WriteAnswer checkingin(const QStringList &request)
+{
+    return callServer([&](AppSrvDisp &d, QVariant &res) {
+        QVariantList l;
+        for (const QString &s : request)
+            l << s;
+        QVariant in = l;
+        return d.OA_Checkingin(in, res);
+    });
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *passwordBox(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+class PasswordDialog : public QDialog {
+public:
+    explicit PasswordDialog(QWidget *owner) : QDialog(owner)
+    {
+        setWindowTitle(QStringLiteral("考勤密码"));
+        m_staff = new QComboBox(this);
+        m_staff->setObjectName(QStringLiteral("ComboBox1"));
+        m_old = passwordBox(this, "Edit1");
+        m_new = passwordBox(this, "Edit2");
+        m_again = passwordBox(this, "Edit3");
+        auto *form = new QFormLayout;
+        form->addRow(QStringLiteral("姓名："), m_staff);
+        form->addRow(QStringLiteral("旧密码："), m_old);
+        form->addRow(QStringLiteral("新密码："), m_new);
+        form->addRow(QStringLiteral("重复新密码："), m_again);
+        auto *ok = button(this, "BitBtn1", QStringLiteral("确定(&O)"));
+        auto *reset = button(this, "SpeedButton1", QStringLiteral("重置密码为空"));
+        auto *exit = button(this, "BitBtn2", QStringLiteral("退出(&C)"));
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(reset);
+        buttons->addStretch();
+        buttons->addWidget(ok);
+        buttons->addWidget(exit);
+        auto *layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addLayout(buttons);
+        connect(ok, &QPushButton::clicked, this, [this] { change(); });
+        connect(reset, &QPushButton::clicked, this, [this] { resetPassword(); });
+        connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+        FillComboFromQuery(0, m_staff, 35, kStaffCondition, QStringLiteral("name"), QStringLiteral("staffid"));
+        m_staff->setCurrentIndex(-1);
+    }
+
+private:
+    bool staffChosen()
+    {
+        if (m_staff->currentIndex() > 0 && ComboItemId(m_staff) > 0)
+            return true;
+        ShowMessage(this, QStringLiteral("姓名不能为空！"));
+        m_staff->setFocus();
+        return false;
+    }
+    void change()
+    {
+        if (!staffChosen())
+            return;
+        if (m_new->text() != m_again->text()) {
+            ShowMessage(this, QStringLiteral("两次新密码不一致，请重新输入！"));
+            m_new->setFocus();
+            return;
+        }
+        if (vendrel::textWidth(m_new->text()) > 50) {
+            ShowMessage(this, QStringLiteral("新密码内容太长，请重新输入！"));
+            m_new->setFocus();
+            return;
+        }
+        const WriteAnswer a =
+            checkingin({"4", QString::number(ComboItemId(m_staff)), m_old->text(), m_new->text()});
+        if (!a.ok) {
+            ShowMessage(this, a.raised || a.message.isEmpty() ? QStringLiteral("修改失败！旧密码错误！") : a.message);
+            m_staff->setFocus();
+            return;
+        }
+        ShowMessage(this, QStringLiteral("修改成功！"));
+        m_staff->setCurrentIndex(0);
+        m_old->clear();
+        m_new->clear();
+        m_again->clear();
+        m_staff->setFocus();
+    }
+    void resetPassword()
+    {
+        if (!staffChosen())
+            return;
+        const WriteAnswer a = checkingin({"5", QString::number(ComboItemId(m_staff))});
+        if (!a.ok) {
+            ShowMessage(this, a.raised || a.message.isEmpty() ? QStringLiteral("重置失败！") : a.message);
+            m_staff->setFocus();
+            return;
+        }
+        ShowMessage(this, QStringLiteral("重置成功！"));
+    }
+
+    QComboBox *m_staff;
+    QLineEdit *m_old, *m_new, *m_again;
+};
+
+class SignWindow : public QDialog {
+public:
+    explicit SignWindow(QWidget *owner) : QDialog(owner)
+    {
+        setWindowTitle(QStringLiteral("考勤签到"));
+        resize(550, 350);
+        m_kind = new QComboBox(this);
+        m_kind->setObjectName(QStringLiteral("ComboBox2"));
+        m_kind->addItems({QStringLiteral("上班"), QStringLiteral("下班")});
+        m_staff = new QComboBox(this);
+        m_staff->setObjectName(QStringLiteral("ComboBox1"));
+        m_password = passwordBox(this, "Edit1");
+        auto *ok = button(this, "BitBtn1", QStringLiteral("确定(&O)"));
+        auto *form = new QFormLayout;
+        form->addRow(QStringLiteral("签到类别："), m_kind);
+        form->addRow(QStringLiteral("姓名："), m_staff);
+        form->addRow(QStringLiteral("密码："), m_password);
+        form->addRow(QString(), ok);
+        auto *password = button(this, "SpeedButton3", QStringLiteral("考勤密码"));
+        password->setToolTip(QStringLiteral("设置修改考勤密码"));
+        auto *import = button(this, "SpeedButton4", QStringLiteral("导入考勤明细"));
+        import->setToolTip(QStringLiteral("导入考勤明细"));
+        auto *exit = button(this, "SpeedButton1", QStringLiteral("退出"));
+        auto *bottom = new QHBoxLayout;
+        bottom->addWidget(password);
+        bottom->addWidget(import);
+        bottom->addStretch();
+        bottom->addWidget(exit);
+        auto *layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addStretch();
+        layout->addLayout(bottom);
+        connect(ok, &QPushButton::clicked, this, [this] { sign(); });
+        connect(password, &QPushButton::clicked, this, [this] {
+            PasswordDialog d(this);
+            d.exec();
+        });
+        connect(import, &QPushButton::clicked, this,
+                [this] { ShowMessage(this, NotAvailableText(QStringLiteral("导入考勤明细"))); });
+        connect(exit, &QPushButton::clicked, this, &QWidget::close);
+        connect(m_kind, &QComboBox::activated, this, [this] { m_staff->setFocus(); });
+        connect(m_staff, &QComboBox::activated, this, [this] { m_password->setFocus(); });
+        connect(m_password, &QLineEdit::returnPressed, this, [this] { sign(); });
+        FillComboFromQuery(0, m_staff, 35, kStaffCondition, QStringLiteral("name"), QStringLiteral("staffid"));
+        // The past days' rows on the server; whatever happens, signing goes on.
+        (void)checkingin({"0", "0", "0", ""});
+        m_staff->setCurrentIndex(0);
+        m_staff->setFocus();
+    }
+
+private:
+    void sign()
+    {
+        if (m_staff->currentIndex() <= 0 || ComboItemId(m_staff) <= 0) {
+            ShowMessage(this, QStringLiteral("姓名不能为空！"));
+            m_staff->setFocus();
+            return;
+        }
+        const WriteAnswer a = checkingin(
+            {"1", QString::number(m_kind->currentIndex()), QString::number(ComboItemId(m_staff)), m_password->text()});
+        if (!a.ok) {
+            ShowMessage(this, a.raised ? QStringLiteral("该员工【考勤签到】失败！")
+                                       : a.message.isEmpty() ? QStringLiteral("考勤签到失败！") : a.message);
+            return;
+        }
+        m_staff->setCurrentIndex(0);
+        m_password->clear();
+        m_staff->setFocus();
+        ShowMessage(this, QStringLiteral("签到成功！"));
+    }
+
+    QComboBox *m_kind, *m_staff;
+    QLineEdit *m_password;
+};
+
+const DialogRegistrar<SignWindow> signWindow([] {
+    FormInfo info;
+    info.formClass = QStringLiteral("TForm_OA_Checkingin_sign");
+    info.caption = QStringLiteral("考勤签到");
+    info.query = 35;
+    return info;
+}());
+
+const DialogRegistrar<PasswordDialog> passwordDialog([] {
+    FormInfo info;
+    info.formClass = QStringLiteral("TForm_OA_Checkingin_pwd");
+    info.caption = QStringLiteral("考勤密码");
+    info.query = 35;
+    info.reachedFrom = QStringLiteral("TForm_OA_Checkingin_sign");
+    return info;
+}());
+
+} // namespace
+} // namespace vendrel::client::attendance

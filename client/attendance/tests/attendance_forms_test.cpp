@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The attendance forms against a real server: the settings window's tabs load their
+// own lists, weekday 6 reads 星期天, and the editors' checks (times, bands, amounts, a
+// duplicate weekday) stop a save before anything is written; the sign-in window signs
+// with the password the server checks, and the password dialog changes and resets.
+#include "client/common/rowset.h"
+#include "client/frames/cataloguelist.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QDialog>
+#include <QTabBar>
+
+using namespace vendrel;
+using namespace frametest;
+
+namespace {
+
+class AttendanceSettings : public LiveServerTest {
+protected:
+    qint64 count(const QString &sql) { return server->scalar(sql).toLongLong(); }
+    static void chooseTab(CatalogueList &w, int i)
+    {
+        auto *tabs = w.findChild<QTabBar *>(QStringLiteral("PageControl1"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(i);
+    }
+    // Adds a row through the tab's editor with the given texts (and weekday index).
+    void addRow(CatalogueList &w, const QList<QPair<QString, QString>> &texts, int choice = -1)
+    {
+        h.drivers.push_back([texts, choice](QDialog *d) {
+            if (choice >= 0)
+                d->findChild<QComboBox *>()->setCurrentIndex(choice);
+            for (const auto &[field, text] : texts)
+                type(d, field, text);
+            press(d, "saveExit");
+            if (d->isVisible())
+                press(d, "cancelExit");
+            return d->result();
+        });
+        trigger(&w, cmd::add);
+    }
+    Headless h;
+};
+
+TEST_P(AttendanceSettings, TabsLoadTheirListsAndWeekdaySixIsSunday)
+{
+    server->exec("insert into oa_checkingin_time (week, starttime, endtime) values (6, '10:00:00', '12:00:00')");
+    server->exec("insert into oa_checkingin_late (typeflag, startmin, endmin, amount) values (1, 0, 30, 5)");
+    server->exec("insert into oa_checkingin_absence (name, amount) values ('病假', 20)");
+    auto window = open<CatalogueList>("TForm_OA_Checkingin_config");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), "考勤设置");
+    EXPECT_EQ(column(window->rows(), "by_week"), QStringList{"星期天"});
+    chooseTab(*window, 1);
+    EXPECT_EQ(column(window->rows(), "by_typeflag"), QStringList{"早退"});
+    chooseTab(*window, 2);
+    EXPECT_EQ(column(window->rows(), "name"), QStringList{"病假"});
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+}
+
+TEST_P(AttendanceSettings, EditorsRefuseWhatTheTablesMustNotHold)
+{
+    server->exec("insert into oa_checkingin_time (week, starttime, endtime) values (0, '09:00:00', '17:00:00')");
+    auto window = open<CatalogueList>("TForm_OA_Checkingin_config");
+    ASSERT_TRUE(window);
+    const struct {
+        int tab;
+        QList<QPair<QString, QString>> texts;
+        int choice;
+        const char *message; // nullptr: saved
+    } cases[] = {
+        {0, {{"starttime", "22:00:00"}, {"endtime", "06:00:00"}}, 1, "上班时间不能大于下班时间！"},
+        {0, {{"starttime", "9:00"}}, 1, "时间格式不正确，请输入 hh:mm:ss！"},
+        {0, {{"starttime", "08:30:00"}}, 6, nullptr},
+        {1, {{"startmin", "10"}, {"endmin", "5"}}, -1, "起始分钟不能大于截止分钟！"},
+        {1, {{"startmin", "10"}, {"endmin", "10"}, {"amount", "3"}}, -1, nullptr},
+        {2, {{"name", QString(26, QChar(0x75C5))}}, -1, "类别太长，请重新输入！"},
+        {2, {{"name", QString(25, QChar(0x75C5))}, {"amount", "-1"}}, -1, "扣款金额不能小于0！"},
+        {2, {{"name", QString(25, QChar(0x75C5))}}, -1, nullptr},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        chooseTab(*window, c.tab);
+        h.clear();
+        addRow(*window, c.texts, c.choice);
+        if (c.message)
+            EXPECT_TRUE(h.texts().contains(QString::fromUtf8(c.message))) << h.texts().join('|').toStdString();
+        else
+            EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 2);
+    EXPECT_EQ(count("select count(*) from oa_checkingin_time where week=6 and starttime='08:30:00'"), 1);
+    EXPECT_EQ(count("select count(*) from oa_checkingin_late"), 1);
+    EXPECT_EQ(count("select count(*) from oa_checkingin_absence"), 1);
+
+    // A second row for Monday is refused.
+    chooseTab(*window, 0);
+    h.clear();
+    addRow(*window, {}, 0);
+    EXPECT_FALSE(h.texts().isEmpty());
+    EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 2);
+}
+
+class AttendanceSignIn : public LiveServerTest {
+protected:
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return server->scalar(sql, params).toLongLong(); }
+    static void chooseStaff(QWidget *w, const QString &name)
+    {
+        auto *c = w->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        ASSERT_NE(c, nullptr);
+        const int i = c->findText(name);
+        ASSERT_GT(i, 0) << name.toStdString();
+        c->setCurrentIndex(i);
+    }
+    Headless h;
+};
+
+TEST_P(AttendanceSignIn, StaffSignWithThePasswordTheServerChecks)
+{
+    const qint64 staff = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag, checkinginpwd) "
+                                        "values ('A1', '甲', 1, 0, 'pw''1')",
+                                        {}, "staffid");
+    server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A2', '乙', 0, 0)", {}, "staffid");
+    auto window = open<QDialog>("TForm_OA_Checkingin_sign");
+    ASSERT_TRUE(window);
+    auto *names = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    EXPECT_EQ(names->findText("乙"), -1) << "only staff in attendance";
+
+    press(window.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"姓名不能为空！"});
+
+    h.clear();
+    window->findChild<QComboBox *>(QStringLiteral("ComboBox2"))->setCurrentIndex(1);
+    chooseStaff(window.get(), "甲");
+    type(window.get(), "Edit1", "pw");
+    press(window.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"考勤密码错误！"});
+    EXPECT_EQ(text(window.get(), "Edit1"), "pw") << "the inputs stay for another try";
+
+    h.clear();
+    type(window.get(), "Edit1", "pw'1");
+    press(window.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"签到成功！"});
+    EXPECT_EQ(names->currentIndex(), 0);
+    EXPECT_EQ(text(window.get(), "Edit1"), "");
+    EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("ComboBox2"))->currentIndex(), 1);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=? and endtime is not null", {staff}), 1);
+    EXPECT_NE(server->scalar("select checkinginpwd from aa_staff where staffid=?", {staff}).toString(), "pw'1")
+        << "the clear password became a hash";
+}
+
+TEST_P(AttendanceSignIn, PasswordDialogChangesAndResets)
+{
+    const qint64 staff = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)",
+                                        {}, "staffid");
+    auto dialog = open<QDialog>("TForm_OA_Checkingin_pwd");
+    ASSERT_TRUE(dialog);
+    chooseStaff(dialog.get(), "甲");
+    type(dialog.get(), "Edit1", "any");
+    type(dialog.get(), "Edit2", "新'密");
+    type(dialog.get(), "Edit3", "新密");
+    press(dialog.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"两次新密码不一致，请重新输入！"});
+
+    h.clear();
+    type(dialog.get(), "Edit3", "新'密");
+    press(dialog.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"修改成功！"});
+    const QString stored = server->scalar("select checkinginpwd from aa_staff where staffid=?", {staff}).toString();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, "新'密");
+
+    h.clear();
+    chooseStaff(dialog.get(), "甲");
+    type(dialog.get(), "Edit1", "wrong");
+    type(dialog.get(), "Edit2", "x");
+    type(dialog.get(), "Edit3", "x");
+    press(dialog.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"修改失败！旧密码错误！"});
+
+    h.clear();
+    chooseStaff(dialog.get(), "甲");
+    press(dialog.get(), "SpeedButton1");
+    EXPECT_EQ(h.texts(), QStringList{"重置成功！"});
+    EXPECT_EQ(server->scalar("select checkinginpwd from aa_staff where staffid=?", {staff}).toString(), QString());
+    EXPECT_EQ(count("select count(*) from xt_oplog where logflag=25"), 2);
+}
+
+TEST_P(AttendanceSignIn, SalarySheetGeneratesTheMonthAndSavesTheTypedFigures)
+{
+    const QDate today = vendrel::client::frames::deskToday()();
+    const qint64 staff = server->insert("insert into aa_staff (tablecode, name, absepay, subsidy) values ('A1', '甲', 3000, 200)",
+                                        {}, "staffid");
+    const QDateTime inMonth(QDate(today.year(), today.month(), 1), QTime(18, 0));
+    for (const auto &[type, amount] : {std::pair{0, 500.0}, std::pair{1, 100.0}, std::pair{1, -50.0}})
+        server->exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) values (?, 20, ?, ?, ?)",
+                     {type, staff, amount, inMonth});
+    server->exec("insert into oa_checkingindetail (billdate, staffid, absenceamount, billstate) values (?, ?, 30, 1)",
+                 {QDateTime(inMonth.date(), QTime(0, 0)), staff});
+    auto sheet = open<QDialog>("TForm_OA_Salary");
+    ASSERT_TRUE(sheet);
+    auto *rows = sheet->findChild<RowSet *>("ClientDataSet1");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->rowCount(), 0);
+    press(sheet.get(), "SpeedButton1");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    auto find = [&] {
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->value(r, rows->fieldIndex(u"staffid")).toLongLong() == staff)
+                return r;
+        return -1;
+    };
+    ASSERT_GE(find(), 0);
+    rows->setCurrentRow(find());
+    type(sheet.get(), "Edit1", "20");
+    type(sheet.get(), "Edit2", "扣'款");
+    press(sheet.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_DOUBLE_EQ(rows->value(find(), rows->fieldIndex(u"by_totalamt")).toDouble(), 3700);
+
+    // Generating again asks first and keeps what was typed.
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    press(sheet.get(), "SpeedButton1");
+    EXPECT_EQ(h.texts(), QStringList{"当月薪资已生成，是否重新生成？"});
+    ASSERT_GE(find(), 0);
+    EXPECT_EQ(rows->value(find(), rows->fieldIndex(u"remark")).toString(), "扣'款");
+    EXPECT_DOUBLE_EQ(rows->value(find(), rows->fieldIndex(u"by_totalamt")).toDouble(), 3700);
+    EXPECT_EQ(count("select count(*) from oa_salary where staffid=?", {staff}), 1);
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(AttendanceSettings);
+VENDREL_LIVE_BACKENDS(AttendanceSignIn);

@@ -1,0 +1,388 @@
+// Attendance and the month's salaries: the rules behind OA_Checkingin and
+// OA_CreateSalary. Every "today" and "now" is the server's clock.
+//
+// Signing (oa_checkingin_sign). A staff member in use and in attendance signs with
+// his attendance password. The day's row (one per staff member and day) is made on
+// the first sign. 上班 (flag 0) sets the start time once; 下班 (flag 1) sets the end
+// time, a later one replacing it. The deduction follows from the work time of the
+// weekday (no work time that weekday: no deduction) and the bands of the sign's kind
+// (0 late arrival, 1 early leave): the minutes late (or early) are counted to the
+// second, and the band holding them (startmin <= minutes <= endmin) gives its
+// amount; of overlapping bands the one with the highest start wins. Being on time
+// gives no deduction whatever the bands say. A row stays open (billstate 0) while it
+// carries a deduction or lacks one of its times, else it is closed (1); an approved
+// row (one with a reviewer) keeps its state.
+//
+// Preparing (oa_checkingin_today). For each past day after the last day prepared (at
+// most 31 days back; the first run prepares yesterday only) that is a workday (its
+// weekday has a work time), every staff member in use and in attendance without a
+// row for the day gets an open one, to be approved as an absence or deleted. Rows of
+// past days lacking a time and not approved are open. A second run changes nothing.
+//
+// Approving (oa_checkingin_pass) and deleting (oa_checkingin_delete) act on open rows
+// only. Approving sets the absence type (an existing one), its deduction (>= 0), the
+// remark, the reviewer (the acting operator) and the time, and closes the row.
+//
+// Passwords (oa_checkingin_pwd, oa_checkingin_pwdreset). Kept hashed as operators'
+// passwords are: a null stored value takes any text, the empty text is the empty
+// password, an old clear value passes once and is replaced by a hash. Wrong
+// passwords of a sign or a change are counted per (account set, staff member,
+// address); after the free failures that key is refused for a while without a check.
+// A change needs the old password, a reset only its right; both answer the log text
+// in "@strLog" for the method to write.
+//
+// The month's salaries (oa_calcsalary). One row per staff member in use and month:
+// made when missing, else refreshed in place; base pay (absepay) and allowance
+// (subsidy) are copied from the staff record, the other deduction (otheramount) and
+// the remark typed on the sheet are kept. Running it again gives the same rows. The
+// commission, rewards, penalties and attendance deductions of the month are not
+// stored: query 127 sums them when the sheet reads the month, so that a line entered
+// later counts without a new run:
+//   commission  = sum of the staff member's commission lines (billtype 0) of the month
+//   rewards     = sum of his positive reward lines (billtype 1)
+//   penalties   = - sum of his negative reward lines (an amount to deduct)
+//   attendance  = sum of lateamount1 + lateamount2 + absenceamount of his approved
+//                 attendance rows (billstate 1) of the month
+//   payable     = absepay + subsidy + commission + rewards - penalties - attendance
+//                 - otheramount (worked out by the sheet)
+#include "server/core/admission.h"
+#include "server/core/appserver.h"
+#include "server/core/passwords.h"
+#include "server/core/procedures.h"
+#include "server/core/servicerules.h"
+#include "server/core/session.h"
+#include "server/core/tableregistry.h"
+
+#include <QDate>
+#include <QTime>
+#include <mutex>
+
+using namespace vendrel;
+using namespace vendrel::server;
+
+namespace {
+
+const QString kNoRight = QStringLiteral("您没有此项权限，请联系管理员！");
+constexpr int kMaxPrepareDays = 31;
+
+bool holds(ProcCall &p, const QString &code)
+{
+    return tables::operatorOf(p.session, p.db).holds(code);
+}
+bool isAdministrator(ProcCall &p)
+{
+    return tables::operatorOf(p.session, p.db).administrator;
+}
+qint64 actingOp(ProcCall &p)
+{
+    return tables::operatorOf(p.session, p.db).id;
+}
+
+// Wrong attendance passwords, by account set, staff member and address.
+struct PasswordFailures {
+    std::mutex mutex;
+    FailureTable table{FailurePolicy{}};
+};
+PasswordFailures &failures()
+{
+    static PasswordFailures f;
+    return f;
+}
+QString failureKey(const ProcCall &p, qint64 staffId)
+{
+    const QString account = p.session ? p.session->accountDbName() : QString();
+    const QString peer = p.session ? throttleAddress(p.session->peerAddress) : QString();
+    return account + QLatin1Char('|') + QString::number(staffId) + QLatin1Char('|') + peer;
+}
+qint64 steadyNow(const ProcCall &p)
+{
+    return p.app ? p.app->clock().steadyMs() : 0;
+}
+
+enum class Check { Passed, Wrong, Blocked };
+
+// Checks the typed password of the staff member against the stored one, counting a
+// failure; a clear or outdated stored value that passes is replaced by a hash.
+Check checkPassword(ProcCall &p, qint64 staffId, const QVariant &stored, const QString &typed)
+{
+    const QString key = failureKey(p, staffId);
+    {
+        std::lock_guard lock(failures().mutex);
+        if (failures().table.blockedFor(key, steadyNow(p)) > 0)
+            return Check::Blocked;
+    }
+    const passwords::Verdict v = passwords::verify(stored, typed);
+    std::lock_guard lock(failures().mutex);
+    if (!v.ok) {
+        failures().table.failed(key, steadyNow(p));
+        return Check::Wrong;
+    }
+    failures().table.clear(key);
+    if (v.needsRehash)
+        p.db.exec(QStringLiteral("update aa_staff set checkinginpwd=? where staffid=?"),
+                  {passwords::hash(typed), staffId});
+    return Check::Passed;
+}
+
+// The staff member's attendance record: null when he is not in use or not in attendance.
+struct Attendee {
+    bool found = false;
+    QString name;
+    QVariant password;
+};
+Attendee attendee(ProcCall &p, qint64 staffId, bool inAttendanceOnly)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select name, checkinginpwd, useflag, checkingin from aa_staff where staffid=?"), {staffId});
+    Attendee a;
+    if (r.rows.isEmpty())
+        return a;
+    if (inAttendanceOnly && (r.rows[0][2].toInt() != 0 || r.rows[0][3].toInt() != 1))
+        return a;
+    a.found = true;
+    a.name = r.rows[0][0].toString();
+    a.password = r.rows[0][1];
+    return a;
+}
+
+QDateTime dayOf(const QDate &d)
+{
+    return QDateTime(d, QTime(0, 0));
+}
+int weekOf(const QDate &d)
+{
+    return d.dayOfWeek() - 1; // 0 Monday .. 6 Sunday
+}
+// Seconds of an 'hh:mm:ss' text; -1 when it is not one.
+int secondsOf(const QString &t)
+{
+    const QTime time = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
+    return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
+}
+
+// The deduction of the band of the kind that holds the minutes (0 when none does).
+double bandAmount(ProcCall &p, int kind, double minutes)
+{
+    if (minutes <= 0)
+        return 0;
+    const RowPacket r = p.db.query(QStringLiteral("select amount from oa_checkingin_late where typeflag=? and startmin<=? "
+                                                  "and endmin>=? order by startmin desc, checkingin_lateid desc"),
+                                   {kind, minutes, minutes}, 1);
+    return r.rows.isEmpty() ? 0 : r.rows[0][0].toDouble();
+}
+
+} // namespace
+
+VENDREL_SERVICE_RULE(oa_checkingin_sign)
+{
+    if (!holds(p, QStringLiteral("2400202")))
+        return p.refuse(kNoRight);
+    const int flag = int(p.integer(QStringLiteral("@iFlag")));
+    const qint64 staffId = p.integer(QStringLiteral("@staffid"));
+    if (flag != 0 && flag != 1)
+        return p.refuse(QStringLiteral("考勤签到失败！"));
+    const Attendee a = attendee(p, staffId, true);
+    if (!a.found)
+        return p.refuse(QStringLiteral("该员工不参与考勤！"));
+    switch (checkPassword(p, staffId, a.password, p.text(QStringLiteral("@strPWD")))) {
+    case Check::Blocked: return p.refuse(QStringLiteral("密码错误次数过多，请稍后再试！"));
+    case Check::Wrong: return p.refuse(QStringLiteral("考勤密码错误！"));
+    case Check::Passed: break;
+    }
+
+    const QDateTime now = p.now();
+    const QDateTime day = dayOf(now.date());
+    const QString time = now.time().toString(QStringLiteral("hh:mm:ss"));
+    RowPacket row = p.db.query(QStringLiteral("select checkingindetailid, starttime, endtime, lateamount1, lateamount2, "
+                                              "empid from oa_checkingindetail where staffid=? and billdate=?"),
+                               {staffId, day});
+    if (row.rows.isEmpty()) {
+        p.db.exec(QStringLiteral("insert into oa_checkingindetail (billdate, staffid, billstate) values (?, ?, 0)"),
+                  {day, staffId});
+        row = p.db.query(QStringLiteral("select checkingindetailid, starttime, endtime, lateamount1, lateamount2, "
+                                        "empid from oa_checkingindetail where staffid=? and billdate=?"),
+                         {staffId, day});
+    }
+    const QVector<QVariant> &r = row.rows.at(0);
+    const qint64 id = r[0].toLongLong();
+    QVariant start = r[1], end = r[2];
+    double late = r[3].toDouble(), early = r[4].toDouble();
+
+    const RowPacket work = p.db.query(
+        QStringLiteral("select starttime, endtime from oa_checkingin_time where week=?"), {weekOf(now.date())}, 1);
+    const int signAt = now.time().msecsSinceStartOfDay() / 1000;
+    if (flag == 0) {
+        if (!start.isNull() && !start.toString().isEmpty())
+            return p.refuse(QStringLiteral("今天已签到上班！"));
+        start = time;
+        late = 0;
+        if (!work.rows.isEmpty()) {
+            const int from = secondsOf(work.rows[0][0].toString());
+            if (from >= 0)
+                late = bandAmount(p, 0, (signAt - from) / 60.0);
+        }
+    } else {
+        end = time;
+        early = 0;
+        if (!work.rows.isEmpty()) {
+            const int to = secondsOf(work.rows[0][1].toString());
+            if (to >= 0)
+                early = bandAmount(p, 1, (to - signAt) / 60.0);
+        }
+    }
+    const bool lacking = start.isNull() || start.toString().isEmpty() || end.isNull() || end.toString().isEmpty();
+    const int state = late > 0 || early > 0 || lacking ? 0 : 1;
+    if (r[5].isNull())
+        p.db.exec(QStringLiteral("update oa_checkingindetail set starttime=?, endtime=?, lateamount1=?, lateamount2=?, "
+                                 "billstate=? where checkingindetailid=?"),
+                  {start, end, late, early, state, id});
+    else
+        p.db.exec(QStringLiteral("update oa_checkingindetail set starttime=?, endtime=?, lateamount1=?, lateamount2=? "
+                                 "where checkingindetailid=?"),
+                  {start, end, late, early, id});
+    p.message.clear();
+    return 0;
+}
+
+VENDREL_SERVICE_RULE(oa_checkingin_today)
+{
+    if (!holds(p, QStringLiteral("2400202")))
+        return p.refuse(kNoRight);
+    const QDate today = p.now().date();
+    const QVariant last = p.db.scalar(QStringLiteral("select max(lastday) from oa_checkingin_run"));
+    QDate from = today.addDays(-1);
+    if (!last.isNull()) {
+        const QDate lastDay = last.typeId() == QMetaType::QDateTime
+                                  ? last.toDateTime().date()
+                                  : QDate::fromString(last.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        if (lastDay.isValid())
+            from = std::max(lastDay.addDays(1), today.addDays(-kMaxPrepareDays));
+    }
+    QSet<int> workdays;
+    const RowPacket weeks = p.db.query(QStringLiteral("select week from oa_checkingin_time"));
+    for (const auto &w : weeks.rows)
+        workdays.insert(w[0].toInt());
+    for (QDate d = from; d < today; d = d.addDays(1)) {
+        if (!workdays.contains(weekOf(d)))
+            continue;
+        p.db.exec(QStringLiteral("insert into oa_checkingindetail (billdate, staffid, billstate) "
+                                 "select ?, s.staffid, 0 from aa_staff s where s.useflag=0 and s.checkingin=1 "
+                                 "and not exists (select 1 from oa_checkingindetail c where c.staffid=s.staffid "
+                                 "and c.billdate=?)"),
+                  {dayOf(d), dayOf(d)});
+    }
+    p.db.exec(QStringLiteral("update oa_checkingindetail set billstate=0 where billdate<? and billstate<>0 "
+                             "and empid is null and (starttime is null or endtime is null)"),
+              {dayOf(today)});
+    const QDateTime yesterday = dayOf(today.addDays(-1));
+    if (p.db.exec(QStringLiteral("update oa_checkingin_run set lastday=? where lastday<?"), {yesterday, yesterday}) == 0 &&
+        last.isNull())
+        p.db.exec(QStringLiteral("insert into oa_checkingin_run (lastday) values (?)"), {yesterday});
+    p.message.clear();
+    return 0;
+}
+
+VENDREL_SERVICE_RULE(oa_checkingin_pass)
+{
+    if (!holds(p, QStringLiteral("2400303")))
+        return p.refuse(kNoRight);
+    const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    const qint64 absence = p.integer(QStringLiteral("@absenceid"));
+    const double amount = p.real(QStringLiteral("@dAmount"));
+    if (p.db.scalar(QStringLiteral("select count(*) from oa_checkingindetail where checkingindetailid=? and billstate=0"),
+                    {id})
+            .toLongLong() == 0)
+        return p.refuse(QStringLiteral("该考勤记录已审核或已删除！"));
+    if (p.db.scalar(QStringLiteral("select count(*) from oa_checkingin_absence where checkingin_absenceid=?"), {absence})
+            .toLongLong() == 0)
+        return p.refuse(QStringLiteral("缺勤类别不存在！"));
+    if (!(amount >= 0))
+        return p.refuse(QStringLiteral("扣款金额不能为负数！"));
+    p.db.exec(QStringLiteral("update oa_checkingindetail set absenceid=?, absenceamount=?, remark=?, empid=?, empdate=?, "
+                             "billstate=1 where checkingindetailid=? and billstate=0"),
+              {absence, amount, p.text(QStringLiteral("@strBZ")), actingOp(p), p.now(), id});
+    p.message.clear();
+    return 0;
+}
+
+VENDREL_SERVICE_RULE(oa_checkingin_delete)
+{
+    if (!holds(p, QStringLiteral("2400305")))
+        return p.refuse(kNoRight);
+    const qint64 id = p.integer(QStringLiteral("@iTbid"));
+    if (p.db.exec(QStringLiteral("delete from oa_checkingindetail where checkingindetailid=? and billstate=0"), {id}) == 0)
+        return p.refuse(QStringLiteral("该考勤记录已审核或已删除！"));
+    p.message.clear();
+    return 0;
+}
+
+namespace {
+
+// "【operator】<verb>了考勤密码" or "【operator】<verb>了【name】的考勤密码".
+QString passwordLogText(ProcCall &p, qint64 staffId, const QString &name, const QString &verb)
+{
+    const qint64 op = actingOp(p);
+    const QString opName =
+        p.db.scalar(QStringLiteral("select name from aa_staff where staffid=?"), {op}).toString();
+    if (op == staffId)
+        return QStringLiteral("【%1】%2了考勤密码").arg(opName, verb);
+    return QStringLiteral("【%1】%2了【%3】的考勤密码").arg(opName, verb, name);
+}
+
+} // namespace
+
+VENDREL_SERVICE_RULE(oa_checkingin_pwd)
+{
+    if (!holds(p, QStringLiteral("2400202")))
+        return p.refuse(kNoRight);
+    const qint64 staffId = p.integer(QStringLiteral("@staffid"));
+    const QString typed = p.text(QStringLiteral("@strOld")), fresh = p.text(QStringLiteral("@strNew"));
+    const Attendee a = attendee(p, staffId, false);
+    if (!a.found)
+        return p.refuse(QStringLiteral("该员工不存在！"));
+    switch (checkPassword(p, staffId, a.password, typed)) {
+    case Check::Blocked: return p.refuse(QStringLiteral("密码错误次数过多，请稍后再试！"));
+    case Check::Wrong: return p.refuse(QStringLiteral("修改失败！旧密码错误！"));
+    case Check::Passed: break;
+    }
+    p.db.exec(QStringLiteral("update aa_staff set checkinginpwd=? where staffid=?"),
+              {fresh.isEmpty() ? QString(QLatin1String("")) : passwords::hash(fresh), staffId});
+    p.out(QStringLiteral("@strLog"), passwordLogText(p, staffId, a.name, QStringLiteral("修改")));
+    p.message.clear();
+    return 0;
+}
+
+VENDREL_SERVICE_RULE(oa_checkingin_pwdreset)
+{
+    if (!holds(p, QStringLiteral("2400104")) && !isAdministrator(p))
+        return p.refuse(kNoRight);
+    const qint64 staffId = p.integer(QStringLiteral("@staffid"));
+    const Attendee a = attendee(p, staffId, false);
+    if (!a.found)
+        return p.refuse(QStringLiteral("该员工不存在！"));
+    p.db.exec(QStringLiteral("update aa_staff set checkinginpwd='' where staffid=?"), {staffId});
+    p.out(QStringLiteral("@strLog"), passwordLogText(p, staffId, a.name, QStringLiteral("重置")));
+    p.message.clear();
+    return 0;
+}
+
+VENDREL_SERVICE_RULE(oa_calcsalary)
+{
+    if (!holds(p, QStringLiteral("2401803")))
+        return p.refuse(kNoRight);
+    const qint64 year = p.integer(QStringLiteral("@iYear")), month = p.integer(QStringLiteral("@iMonth"));
+    if (year < 1998 || year > p.now().date().year() + 1 || month < 1 || month > 12)
+        return p.refuse(QStringLiteral("年月不正确！"));
+    p.db.exec(QStringLiteral("update oa_salary set absepay=coalesce((select s.absepay from aa_staff s where "
+                             "s.staffid=oa_salary.staffid), 0), subsidy=coalesce((select s.subsidy from aa_staff s "
+                             "where s.staffid=oa_salary.staffid), 0) where iyear=? and imonth=? and staffid in "
+                             "(select staffid from aa_staff where useflag=0)"),
+              {year, month});
+    p.db.exec(QStringLiteral("insert into oa_salary (staffid, iyear, imonth, absepay, subsidy, otheramount) "
+                             "select s.staffid, ?, ?, coalesce(s.absepay, 0), coalesce(s.subsidy, 0), 0 from aa_staff s "
+                             "where s.useflag=0 and not exists (select 1 from oa_salary o where o.staffid=s.staffid "
+                             "and o.iyear=? and o.imonth=?)"),
+              {year, month, year, month});
+    p.message.clear();
+    return 0;
+}

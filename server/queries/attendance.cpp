@@ -1,0 +1,119 @@
+// Numbered queries of attendance and payroll: the work times, lateness bands and
+// absence types of the settings, the attendance rows, and the salary rows of a month
+// with the month's commission, rewards, penalties and attendance deductions.
+#include "catalogue.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+
+namespace {
+
+using vendrel::FieldDesc;
+using vendrel::FieldType;
+using vendrel::RowPacket;
+using vendrel::db::Connection;
+using vendrel::server::queries::Registrar;
+
+// The salary rows' figures of their month, summed when the sheet reads them (see the
+// salary rule in server/procs/attendance.cpp): commission lines (billtype 0), positive
+// and negative reward lines (billtype 1, penalties as an amount to deduct) and the
+// deductions of approved attendance rows, each over [first day, first day of the next
+// month).
+void completeSalaries(Connection &db, RowPacket &rows)
+{
+    const char *names[] = {"by_dispatchamt", "by_awardamt", "by_fineamt", "by_checkinginamt"};
+    const int staffF = rows.fieldIndex(QStringLiteral("staffid")), yearF = rows.fieldIndex(QStringLiteral("iyear")),
+              monthF = rows.fieldIndex(QStringLiteral("imonth"));
+    // (year * 100 + month) -> staff id -> the four figures
+    QMap<int, QHash<qint64, QList<double>>> figures;
+    QMap<int, QStringList> staffOfMonth;
+    for (const auto &r : rows.rows)
+        staffOfMonth[r.value(yearF).toInt() * 100 + r.value(monthF).toInt()] << QString::number(r.value(staffF).toLongLong());
+    for (auto it = staffOfMonth.cbegin(); it != staffOfMonth.cend(); ++it) {
+        const QDate first(it.key() / 100, it.key() % 100, 1);
+        if (!first.isValid())
+            continue;
+        const QVariantList range{QDateTime(first, QTime(0, 0)), QDateTime(first.addMonths(1), QTime(0, 0))};
+        const QString in = it.value().join(QLatin1Char(','));
+        auto &month = figures[it.key()];
+        auto sum = [&](int slot, const QString &sql) {
+            for (const auto &r : db.query(sql.arg(in), range).rows) {
+                auto &f = month[r.value(0).toLongLong()];
+                if (f.isEmpty())
+                    f = {0, 0, 0, 0};
+                f[slot] = r.value(1).toDouble();
+            }
+        };
+        const QString lines = QStringLiteral("select staffid, %2 from aa_dispatchdetail where staffid in (%1) and "
+                                             "billdate >= ? and billdate < ? and %3 group by staffid");
+        sum(0, lines.arg(QStringLiteral("%1"), QStringLiteral("sum(amount)"), QStringLiteral("billtype = 0")));
+        sum(1, lines.arg(QStringLiteral("%1"), QStringLiteral("sum(amount)"), QStringLiteral("billtype = 1 and amount > 0")));
+        sum(2, lines.arg(QStringLiteral("%1"), QStringLiteral("-sum(amount)"), QStringLiteral("billtype = 1 and amount < 0")));
+        sum(3, QStringLiteral("select staffid, sum(lateamount1 + lateamount2 + absenceamount) from oa_checkingindetail "
+                              "where staffid in (%1) and billdate >= ? and billdate < ? and billstate = 1 "
+                              "group by staffid"));
+    }
+    for (int n = 0; n < 4; ++n) {
+        const QString name = QString::fromLatin1(names[n]);
+        if (rows.fieldIndex(name) >= 0)
+            continue;
+        rows.fields.append(FieldDesc{name, FieldType::Decimal, 0});
+        for (auto &r : rows.rows) {
+            const auto f = figures.value(r.value(yearF).toInt() * 100 + r.value(monthF).toInt())
+                               .value(r.value(staffF).toLongLong());
+            r.append(f.isEmpty() ? 0.0 : f[n]);
+        }
+    }
+}
+
+const Registrar attendanceQueries({
+    {.number = 119,
+     .select = "a.*, case a.week when 0 then '星期一' when 1 then '星期二' when 2 then '星期三' when 3 then '星期四' "
+               "when 4 then '星期五' when 5 then '星期六' else '星期天' end as by_week",
+     .from = "oa_checkingin_time a",
+     .aliases = {{"a", "oa_checkingin_time"}},
+     .orderBy = "a.week, a.checkingin_timeid",
+     .paged = false,
+     .columns = {"checkingin_timeid", "week", "starttime", "endtime", "remark", "by_week"}},
+    {.number = 120,
+     .select = "a.*, case a.typeflag when 0 then '迟到' else '早退' end as by_typeflag",
+     .from = "oa_checkingin_late a",
+     .aliases = {{"a", "oa_checkingin_late"}},
+     .orderBy = "a.typeflag, a.startmin, a.checkingin_lateid",
+     .paged = false,
+     .columns = {"checkingin_lateid", "typeflag", "startmin", "endmin", "amount", "remark", "by_typeflag"}},
+    {.number = 121,
+     .select = "a.*",
+     .from = "oa_checkingin_absence a",
+     .aliases = {{"a", "oa_checkingin_absence"}},
+     .orderBy = "a.checkingin_absenceid",
+     .paged = false,
+     .columns = {"checkingin_absenceid", "name", "amount", "remark"}},
+    // Attendance rows: a the row, b its staff member, c the absence type, e the reviewer.
+    {.number = 122,
+     .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, c.name as by_absence, e.name as by_emp, "
+               "a.lateamount1 + a.lateamount2 + a.absenceamount as by_totalamount",
+     .from = "oa_checkingindetail a left join aa_staff b on b.staffid = a.staffid "
+             "left join oa_checkingin_absence c on c.checkingin_absenceid = a.absenceid "
+             "left join aa_staff e on e.staffid = a.empid",
+     .aliases = {{"a", "oa_checkingindetail"}, {"b", "aa_staff"}, {"c", "oa_checkingin_absence"}},
+     .orderBy = "a.billdate, a.staffid, a.checkingindetailid",
+     .columns = {"checkingindetailid", "billdate", "staffid", "starttime", "endtime", "lateamount1", "lateamount2",
+                 "absenceid", "absenceamount", "billstate", "empid", "empdate", "remark", "by_staffno", "by_staffname",
+                 "by_absence", "by_emp", "by_totalamount"}},
+    // Salary rows: a the row, b its staff member; the month's figures are completed.
+    {.number = 127,
+     .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, b.salaryaccount as by_salaryaccount",
+     .from = "oa_salary a left join aa_staff b on b.staffid = a.staffid",
+     .aliases = {{"a", "oa_salary"}, {"b", "aa_staff"}},
+     .orderBy = "a.iyear, a.imonth, b.tablecode, a.salaryid",
+     .paged = false,
+     .columns = {"salaryid", "staffid", "iyear", "imonth", "absepay", "subsidy", "otheramount", "remark", "by_staffno",
+                 "by_staffname", "by_dispatchamt", "by_awardamt", "by_fineamt", "by_checkinginamt",
+                 "by_salaryaccount"},
+     .completeRows = completeSalaries},
+});
+
+} // namespace

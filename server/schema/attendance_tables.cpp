@@ -1,0 +1,115 @@
+// Attendance and payroll tables of an account set: the work time of each weekday,
+// the deduction bands for late arrival (typeflag 0) and early leave (1), the absence
+// types, one attendance row per staff member and day, and one salary row per staff
+// member and month.
+//
+// Times of day are kept as 'hh:mm:ss' texts (24-hour clock), compared as text; an
+// attendance row's billdate is the day at midnight. Attendance rows are written by
+// the attendance rules only (server/procs/attendance.cpp); of a salary row a client
+// changes the other deduction and the remark.
+#include "server/core/procedures.h"
+#include "server/core/schema.h"
+#include "server/core/tableregistry.h"
+
+using vendrel::db::Connection;
+
+VENDREL_SCHEMA_STEP(acc_1050_attendance_tables, AccountSet, "1050-attendance-tables")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table oa_checkingin_time (checkingin_timeid {id}, week integer not null default 0, "
+        "starttime varchar(8) not null default '09:00:00', endtime varchar(8) not null default '17:00:00', "
+        "remark varchar(100))",
+        "create unique index oa_checkingin_time_week on oa_checkingin_time (week)",
+        "create table oa_checkingin_late (checkingin_lateid {id}, typeflag integer not null default 0, "
+        "startmin {money} not null default 0, endmin {money} not null default 0, "
+        "amount {qty} not null default 0, remark varchar(100))",
+        "create table oa_checkingin_absence (checkingin_absenceid {id}, name varchar(50) not null, "
+        "namecode varchar(50), amount {qty} not null default 0, remark varchar(100))",
+        "create table oa_checkingindetail (checkingindetailid {id}, billdate {dt} not null, staffid integer not null, "
+        "starttime varchar(8), endtime varchar(8), lateamount1 {money} not null default 0, "
+        "lateamount2 {money} not null default 0, absenceid integer, absenceamount {money} not null default 0, "
+        "billstate integer not null default 0, empid integer, empdate {dt}, remark varchar(100))",
+        "create unique index oa_checkingindetail_day on oa_checkingindetail (staffid, billdate)",
+        "create index oa_checkingindetail_date on oa_checkingindetail (billdate, billstate)",
+        "create table oa_salary (salaryid {id}, staffid integer not null, iyear integer not null, "
+        "imonth integer not null, absepay {money} not null default 0, subsidy {money} not null default 0, "
+        "otheramount {money} not null default 0, remark varchar(100))",
+        "create unique index oa_salary_month on oa_salary (iyear, imonth, staffid)",
+        // The last day the preparation of attendance rows ran for.
+        "create table oa_checkingin_run (runid {id}, lastday {dt} not null)",
+    });
+}
+
+namespace {
+
+using namespace vendrel::server::tables;
+
+// Values every write of a settings table must keep: weekdays 0..6, start not after
+// end, bands from 0 minutes on and not reversed, no negative amount. Checked on the
+// rows written, so that a SET list cannot get round the editor's checks.
+QString settingsRowsHold(const RowWrite &w)
+{
+    if (w.keys.isEmpty())
+        return {};
+    QStringList marks;
+    for (qsizetype i = 0; i < w.keys.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString in = QStringLiteral(" in (%1)").arg(marks.join(QLatin1Char(',')));
+    QString bad;
+    if (w.rule.table == QLatin1String("oa_checkingin_time"))
+        bad = QStringLiteral("select count(*) from oa_checkingin_time where checkingin_timeid") + in +
+              QStringLiteral(" and (week < 0 or week > 6 or starttime > endtime or length(starttime) <> 8 "
+                             "or length(endtime) <> 8)");
+    else if (w.rule.table == QLatin1String("oa_checkingin_late"))
+        bad = QStringLiteral("select count(*) from oa_checkingin_late where checkingin_lateid") + in +
+              QStringLiteral(" and (typeflag not in (0, 1) or startmin < 0 or endmin < startmin or amount < 0)");
+    else
+        bad = QStringLiteral("select count(*) from oa_checkingin_absence where checkingin_absenceid") + in +
+              QStringLiteral(" and amount < 0");
+    if (w.p.db.scalar(bad, w.keys).toLongLong() > 0) {
+        if (w.rule.table == QLatin1String("oa_checkingin_time"))
+            return QStringLiteral("上班时间不能大于下班时间！");
+        if (w.rule.table == QLatin1String("oa_checkingin_late"))
+            return QStringLiteral("起始分钟不能大于截止分钟，金额不能为负数！");
+        return QStringLiteral("扣款金额不能为负数！");
+    }
+    return {};
+}
+
+// Of the commission and reward lines, only reward lines of no order (kind 1, entered
+// by hand from the reward list: referbilltype 20 and above) are deleted here.
+QString onlyHandRewardLines(const RowWrite &w)
+{
+    if (w.op != Op::Delete || w.keys.isEmpty())
+        return {};
+    QStringList marks;
+    for (qsizetype i = 0; i < w.keys.size(); ++i)
+        marks << QStringLiteral("?");
+    const qint64 bound = w.p.db
+                             .scalar(QStringLiteral("select count(*) from aa_dispatchdetail where dispatchdetailid in (%1) "
+                                                    "and (billtype <> 1 or referbilltype is null or referbilltype < 20)")
+                                         .arg(marks.join(QLatin1Char(','))),
+                                     w.keys)
+                             .toLongLong();
+    return bound > 0 ? QStringLiteral("该明细属于业务单据，不能删除！") : QString();
+}
+
+const Registrar attendanceRules({
+    {.table = "oa_checkingin_time", .add = {"2400103"}, .change = {"2400104"}, .remove = {"2400105"},
+     .unique = {{"week"}}, .wholeTableDelete = true, .checkAfter = settingsRowsHold},
+    {.table = "oa_checkingin_late", .add = {"2400103"}, .change = {"2400104"}, .remove = {"2400105"},
+     .wholeTableDelete = true, .checkAfter = settingsRowsHold},
+    {.table = "oa_checkingin_absence", .add = {"2400103"}, .change = {"2400104"}, .remove = {"2400105"},
+     .unique = {{"name"}}, .wholeTableDelete = true, .checkAfter = settingsRowsHold,
+     .required = {{.column = "name", .caption = "类别"}}},
+    {.table = "oa_salary", .change = {"2401804"}, .writable = {"otheramount", "remark"}},
+    {.table = "aa_dispatchdetail", .remove = {"2401605"}, .checkBefore = onlyHandRewardLines},
+});
+
+const ReferenceRegistrar attendanceReferences({
+    {.table = "oa_checkingin_absence", .by = "oa_checkingindetail", .column = "absenceid", .use = "考勤明细"},
+    {.table = "aa_staff", .by = "oa_checkingindetail", .column = "staffid", .use = "考勤明细"},
+    {.table = "aa_staff", .by = "oa_salary", .column = "staffid", .use = "员工月度薪资"},
+});
+
+} // namespace

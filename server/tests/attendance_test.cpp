@@ -1,0 +1,384 @@
+// Attendance and payroll through the real methods on both backends, the server's
+// clock set by the tests: signing on and off against the work times and bands, the
+// preparation of past days, attendance passwords (hashed, old clear values, throttled
+// failures, change and reset with their log texts), approving and deleting rows, the
+// settings tables' checks, hand reward lines, and the month's salary rows.
+#include "common/protocol.h"
+#include "server/core/passwords.h"
+#include "server/core/session.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+// Wednesday (weekday 2).
+const QDate kWednesday(2026, 12, 16);
+
+class AttendanceTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        at(kWednesday, QTime(8, 0));
+        // Work on Monday to Friday, 09:00 to 17:00.
+        for (int week = 0; week < 5; ++week)
+            acc().exec("insert into oa_checkingin_time (week, starttime, endtime) values (?, '09:00:00', '17:00:00')",
+                       {week});
+        // Late: 0-10 minutes 5, 5-30 minutes 20 (overlapping: the higher start wins); early: 0-60 minutes 15.
+        acc().exec("insert into oa_checkingin_late (typeflag, startmin, endmin, amount) values (0, 0, 10, 5), "
+                   "(0, 5, 30, 20), (1, 0, 60, 15)");
+        acc().exec("insert into oa_checkingin_absence (name, amount) values ('事假', 50)");
+    }
+    void at(const QDate &d, const QTime &t) { fx->clock().set(QDateTime(d, t)); }
+    qint64 attendee(const QString &name, const QVariant &password = QVariant())
+    {
+        return acc().insert("insert into aa_staff (tablecode, name, checkingin, useflag, checkinginpwd) values (?, ?, 1, 0, ?)",
+                            {name, name, password}, "staffid");
+    }
+    Answer sign(int kind, qint64 staff, const QString &password = QString())
+    {
+        return simple(OA_Checkingin, {"1", QString::number(kind), QString::number(staff), password});
+    }
+    RowPacket dayRow(qint64 staff, const QDate &d = kWednesday)
+    {
+        return acc().query("select starttime, endtime, lateamount1, lateamount2, billstate from oa_checkingindetail "
+                           "where staffid=? and billdate=?",
+                           {staff, QDateTime(d, QTime(0, 0))});
+    }
+    QVariant storedPassword(qint64 staff)
+    {
+        return acc().scalar("select checkinginpwd from aa_staff where staffid=?", {staff});
+    }
+    RowPacket query(int number, const QString &condition)
+    {
+        QVariantList args{texts({"0", "0", QString::number(number), "1", condition}), QVariant()};
+        EXPECT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+};
+
+TEST_P(AttendanceTest, SigningOnAndOffGivesTheBandsDeductionAndState)
+{
+    const struct {
+        QTime on, off;
+        double late, early;
+        int state;
+    } cases[] = {
+        {QTime(8, 59), QTime(17, 0), 0, 0, 1},     // on time both ways: closed
+        {QTime(9, 3), QTime(17, 30), 5, 0, 0},     // 3 minutes late: first band, stays open
+        {QTime(9, 7), QTime(17, 0), 20, 0, 0},     // 7 minutes: both bands hold it, the higher start wins
+        {QTime(9, 45), QTime(17, 0), 0, 0, 1},     // beyond every band
+        {QTime(9, 0), QTime(16, 30), 0, 15, 0},    // 30 minutes early
+        {QTime(9, 0, 30), QTime(17, 0), 5, 0, 0},  // half a minute late counts
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        const qint64 staff = attendee(QStringLiteral("员工%1").arg(n));
+        at(kWednesday, c.on);
+        ASSERT_EQ(sign(0, staff).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(dayRow(staff).value(0, "billstate").toInt(), 0) << "open while the end time is missing";
+        at(kWednesday, c.off);
+        ASSERT_EQ(sign(1, staff).status, S_OK_);
+        const RowPacket r = dayRow(staff);
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.value(0, "starttime").toString(), c.on.toString("hh:mm:ss"));
+        EXPECT_EQ(r.value(0, "endtime").toString(), c.off.toString("hh:mm:ss"));
+        EXPECT_DOUBLE_EQ(r.value(0, "lateamount1").toDouble(), c.late);
+        EXPECT_DOUBLE_EQ(r.value(0, "lateamount2").toDouble(), c.early);
+        EXPECT_EQ(r.value(0, "billstate").toInt(), c.state);
+    }
+
+    // A second sign-on is refused; a later sign-off replaces the first and its deduction.
+    const qint64 staff = attendee("王五");
+    at(kWednesday, QTime(9, 0));
+    ASSERT_EQ(sign(0, staff).status, S_OK_);
+    at(kWednesday, QTime(9, 20));
+    Answer a = sign(0, staff);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("今天已签到上班！"));
+    at(kWednesday, QTime(16, 50));
+    ASSERT_EQ(sign(1, staff).status, S_OK_);
+    EXPECT_DOUBLE_EQ(dayRow(staff).value(0, "lateamount2").toDouble(), 15);
+    at(kWednesday, QTime(17, 10));
+    ASSERT_EQ(sign(1, staff).status, S_OK_);
+    RowPacket r = dayRow(staff);
+    EXPECT_EQ(r.value(0, "starttime").toString(), QStringLiteral("09:00:00"));
+    EXPECT_EQ(r.value(0, "endtime").toString(), QStringLiteral("17:10:00"));
+    EXPECT_DOUBLE_EQ(r.value(0, "lateamount2").toDouble(), 0);
+    EXPECT_EQ(r.value(0, "billstate").toInt(), 1);
+
+    // Saturday has no work time: no deduction however late.
+    const QDate saturday = kWednesday.addDays(3);
+    at(saturday, QTime(11, 0));
+    ASSERT_EQ(sign(0, staff).status, S_OK_);
+    EXPECT_DOUBLE_EQ(dayRow(staff, saturday).value(0, "lateamount1").toDouble(), 0);
+
+    // Staff not in attendance, or no longer in use, do not sign.
+    const qint64 away = attendee("赵六");
+    acc().exec("update aa_staff set checkingin=0 where staffid=?", {away});
+    const qint64 gone = attendee("钱七");
+    acc().exec("update aa_staff set useflag=1 where staffid=?", {gone});
+    for (qint64 s : {away, gone}) {
+        a = sign(0, s);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], QStringLiteral("该员工不参与考勤！"));
+    }
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid in (?, ?)", {away, gone}), 0);
+}
+
+TEST_P(AttendanceTest, PasswordsAreHashedCheckedThrottledChangedAndReset)
+{
+    const qint64 never = attendee("甲"), clear = attendee("乙", "ab'c"), self = fx->session().operatorId;
+    acc().exec("update aa_staff set checkingin=1, useflag=0 where staffid=?", {self});
+    const QString opName = acc().scalar("select name from aa_staff where staffid=?", {self}).toString();
+
+    // Never set: any text signs; a change takes any old text and stores a hash.
+    EXPECT_EQ(sign(0, never, "whatever").status, S_OK_);
+    Answer a = simple(OA_Checkingin, {"4", QString::number(never), "anything", "it's 新"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_TRUE(passwords::isHash(storedPassword(never).toString()));
+    a = sign(1, never, "it''s 新");
+    EXPECT_EQ(a.status, E_FAIL_) << "texts travel as typed: a doubled apostrophe is another password";
+    EXPECT_EQ(a.result[0], QStringLiteral("考勤密码错误！"));
+    EXPECT_EQ(sign(1, never, "it's 新").status, S_OK_);
+
+    // An old clear value passes once and becomes a hash.
+    EXPECT_EQ(sign(0, clear, "ab'c").status, S_OK_);
+    EXPECT_TRUE(passwords::isHash(storedPassword(clear).toString()));
+    a = simple(OA_Checkingin, {"4", QString::number(clear), "wrong", "x"});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("修改失败！旧密码错误！"));
+
+    // The log names the operator alone for his own password, else both.
+    a = simple(OA_Checkingin, {"4", QString::number(self), "", "mine"});
+    ASSERT_EQ(a.status, S_OK_);
+    a = simple(OA_Checkingin, {"5", QString::number(clear)});
+    ASSERT_EQ(a.status, S_OK_);
+    const RowPacket log = acc().query("select opcontent from xt_oplog where logflag=25 order by oplogid");
+    QStringList texts;
+    for (int i = 0; i < log.rows.size(); ++i)
+        texts << log.value(i, "opcontent").toString();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("【%1】修改了【甲】的考勤密码").arg(opName),
+                                  QStringLiteral("【%1】修改了考勤密码").arg(opName),
+                                  QStringLiteral("【%1】重置了【乙】的考勤密码").arg(opName)}));
+
+    // After a reset the password is empty: only the empty text signs and changes it.
+    EXPECT_EQ(storedPassword(clear).toString(), QString());
+    EXPECT_FALSE(storedPassword(clear).isNull());
+    EXPECT_EQ(sign(1, clear, "x").status, E_FAIL_);
+    EXPECT_EQ(simple(OA_Checkingin, {"4", QString::number(clear), "x", "y"}).status, E_FAIL_);
+    EXPECT_EQ(simple(OA_Checkingin, {"4", QString::number(clear), "", ""}).status, S_OK_);
+
+    // New passwords: 50 bytes as the old code page counts them, a Chinese character two.
+    a = simple(OA_Checkingin, {"4", QString::number(clear), "", QString(26, QChar(0x4E2D))});
+    EXPECT_EQ(a.result[0], QStringLiteral("新密码内容太长，请重新输入！"));
+    EXPECT_EQ(simple(OA_Checkingin, {"4", QString::number(clear), "", QString(25, QChar(0x4E2D))}).status, S_OK_);
+
+    // Wrong passwords beyond the free ones block the staff member for a while, even
+    // with the right one; the block passes.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(sign(1, never, "bad").result[0], QStringLiteral("考勤密码错误！"));
+    a = sign(1, never, "it's 新");
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("密码错误次数过多，请稍后再试！"));
+    EXPECT_EQ(sign(1, clear, QString(25, QChar(0x4E2D))).status, S_OK_) << "another staff member is not blocked";
+    fx->clock().advance(60 * 60 * 1000);
+    EXPECT_EQ(sign(1, never, "it's 新").status, S_OK_);
+
+    // A reset needs its right; a change and a sign need the desk's.
+    const qint64 clerk = operatorWith({"2400202"});
+    actAs(clerk);
+    a = simple(OA_Checkingin, {"5", QString::number(never)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_TRUE(passwords::isHash(storedPassword(never).toString()));
+    actAs(operatorWith({"2400104"}));
+    EXPECT_EQ(sign(1, never, "it's 新").result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_EQ(simple(OA_Checkingin, {"5", QString::number(never)}).status, S_OK_);
+}
+
+TEST_P(AttendanceTest, PreparationOpensMissedWorkdaysOnce)
+{
+    const qint64 a = attendee("甲"), b = attendee("乙");
+    const qint64 out = attendee("丙");
+    acc().exec("update aa_staff set checkingin=0 where staffid=?", {out});
+    // Tuesday a signed on without signing off.
+    at(kWednesday.addDays(-1), QTime(9, 0));
+    ASSERT_EQ(sign(0, a).status, S_OK_);
+
+    // Every staff member in use and in attendance (the fixture's operator among them).
+    const qint64 staff = count("select count(*) from aa_staff where useflag=0 and checkingin=1");
+    // The first run prepares yesterday only.
+    at(kWednesday, QTime(8, 0));
+    ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where billstate=0"), staff);
+    EXPECT_EQ(dayRow(b, kWednesday.addDays(-1)).rows.size(), 1);
+
+    // Next Tuesday: Wednesday to Monday are past; Saturday and Sunday are no workdays.
+    at(kWednesday.addDays(6), QTime(8, 0));
+    ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_);
+    const qint64 rows = count("select count(*) from oa_checkingindetail");
+    EXPECT_EQ(rows, staff + staff * 4);
+    EXPECT_EQ(dayRow(b, kWednesday.addDays(3)).rows.size(), 0);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where staffid=?", {out}), 0);
+    ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail"), rows) << "a second run changes nothing";
+}
+
+TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
+{
+    const qint64 staff = attendee("甲");
+    at(kWednesday, QTime(9, 20));
+    ASSERT_EQ(sign(0, staff).status, S_OK_);
+    at(kWednesday.addDays(1), QTime(8, 0));
+    ASSERT_EQ(sign(0, staff).status, S_OK_);
+    const QString wed = acc().scalar("select checkingindetailid from oa_checkingindetail where billdate=?",
+                                     {QDateTime(kWednesday, QTime(0, 0))}).toString();
+    const QString thu = acc().scalar("select checkingindetailid from oa_checkingindetail where billdate=?",
+                                     {QDateTime(kWednesday.addDays(1), QTime(0, 0))}).toString();
+    const QString absence = acc().scalar("select checkingin_absenceid from oa_checkingin_absence").toString();
+
+    // Refused: no right, an unknown type, a negative amount.
+    actAs(operatorWith({"2400305"}));
+    Answer a = simple(OA_Checkingin, {"2", wed, absence, "50", "", "0"});
+    EXPECT_EQ(a.result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
+    const qint64 reviewer = operatorWith({"2400303"});
+    actAs(reviewer);
+    EXPECT_EQ(simple(OA_Checkingin, {"3", thu, "0"}).result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_EQ(simple(OA_Checkingin, {"2", wed, "9999", "50", "", "0"}).result[0], QStringLiteral("缺勤类别不存在！"));
+    EXPECT_EQ(simple(OA_Checkingin, {"2", wed, absence, "-1", "", "0"}).result[0], QStringLiteral("扣款金额不能为负数！"));
+
+    a = simple(OA_Checkingin, {"2", wed, absence, "50", "迟到'太久", "0"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket r = query(122, QStringLiteral("a.checkingindetailid=%1").arg(wed));
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.value(0, "billstate").toInt(), 1);
+    EXPECT_EQ(r.value(0, "empid").toLongLong(), reviewer);
+    EXPECT_EQ(r.value(0, "remark").toString(), QStringLiteral("迟到'太久"));
+    EXPECT_EQ(r.value(0, "by_absence").toString(), QStringLiteral("事假"));
+    EXPECT_DOUBLE_EQ(r.value(0, "by_totalamount").toDouble(), 20 + 50);
+    EXPECT_EQ(simple(OA_Checkingin, {"2", wed, absence, "10", "", "0"}).result[0],
+              QStringLiteral("该考勤记录已审核或已删除！"));
+
+    actAs(operatorWith({"2400305"}));
+    EXPECT_EQ(simple(OA_Checkingin, {"3", wed, "0"}).result[0], QStringLiteral("该考勤记录已审核或已删除！"));
+    EXPECT_EQ(simple(OA_Checkingin, {"3", thu, "0"}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail"), 1);
+    // Rows are written by the rules only.
+    EXPECT_EQ(simple(AA_Update1, {"oa_checkingindetail", "billstate=0", "checkingindetailid=" + wed, "checkingindetailid<0",
+                                  "checkingindetailid=" + wed, "0"})
+                  .status,
+              E_FAIL_);
+}
+
+TEST_P(AttendanceTest, SettingsTablesKeepTheirValues)
+{
+    acc().exec("delete from oa_checkingin_time where week=4");
+    const struct {
+        QStringList request;
+        bool saved;
+    } cases[] = {
+        {{"oa_checkingin_time", "week,starttime,endtime", "4,'22:00:00','06:00:00'", "", "", "checkingin_timeid"}, false},
+        {{"oa_checkingin_time", "week,starttime,endtime", "0,'08:00:00','16:00:00'", "", "", "checkingin_timeid"}, false},
+        {{"oa_checkingin_time", "week,starttime,endtime", "7,'08:00:00','16:00:00'", "", "", "checkingin_timeid"}, false},
+        {{"oa_checkingin_time", "week,starttime,endtime", "4,'08:00:00','16:00:00'", "", "", "checkingin_timeid"}, true},
+        {{"oa_checkingin_late", "typeflag,startmin,endmin,amount", "0,10,5,1", "", "", "checkingin_lateid"}, false},
+        {{"oa_checkingin_late", "typeflag,startmin,endmin,amount", "0,10,10,1", "", "", "checkingin_lateid"}, true},
+        {{"oa_checkingin_late", "typeflag,startmin,endmin,amount", "1,0,10,-1", "", "", "checkingin_lateid"}, false},
+        {{"oa_checkingin_absence", "name,amount", "'病假',-5", "", "", "checkingin_absenceid"}, false},
+        {{"oa_checkingin_absence", "name,amount", "'病假',0", "", "", "checkingin_absenceid"}, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        EXPECT_EQ(simple(AA_Insert1, c.request).status, c.saved ? S_OK_ : E_FAIL_)
+            << fx->errorLogLines().join('\n').toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from oa_checkingin_time"), 5);
+    // A change cannot get round the checks either.
+    EXPECT_EQ(simple(AA_Update1, {"oa_checkingin_time", "starttime='18:00:00'", "week=4", "week<0", "week=4", "0"}).status,
+              E_FAIL_);
+    // Weekday 6 reads 星期天 in the list.
+    acc().exec("insert into oa_checkingin_time (week, starttime, endtime) values (6, '10:00:00', '12:00:00')");
+    const RowPacket weeks = query(119, " ");
+    EXPECT_EQ(weeks.value(weeks.rows.size() - 1, "by_week").toString(), QStringLiteral("星期天"));
+
+    // Of the commission and reward lines only hand reward lines are deleted.
+    const qint64 staff = attendee("甲");
+    const qint64 order = acc().insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount) "
+                                      "values (0, 2, 7, ?, 30)",
+                                      {staff}, "dispatchdetailid");
+    const qint64 hand = acc().insert("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount) "
+                                     "values (1, 20, ?, 30)",
+                                     {staff}, "dispatchdetailid");
+    Answer a = simple(AA_Delete1, {"aa_dispatchdetail", QStringLiteral("dispatchdetailid=%1").arg(order)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("该明细属于业务单据，不能删除！"));
+    EXPECT_EQ(simple(AA_Delete1, {"aa_dispatchdetail", QStringLiteral("dispatchdetailid=%1").arg(hand)}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail"), 1);
+}
+
+TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
+{
+    const qint64 staff = attendee("甲");
+    acc().exec("update aa_staff set absepay=3000, subsidy=200, salaryaccount='6222' where staffid=?", {staff});
+    const QDateTime inMonth(QDate(2026, 11, 30), QTime(18, 0)), nextMonth(QDate(2026, 12, 1), QTime(0, 0));
+    for (const auto &[type, amount, when] : {std::tuple{0, 500.0, inMonth}, std::tuple{1, 100.0, inMonth},
+                                             std::tuple{1, -50.0, inMonth}, std::tuple{0, 999.0, nextMonth}})
+        acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, staffid, amount, billdate) "
+                   "values (?, 20, ?, ?, ?)",
+                   {type, staff, amount, when});
+    acc().exec("insert into oa_checkingindetail (billdate, staffid, lateamount1, absenceamount, billstate) values "
+               "(?, ?, 10, 20, 1), (?, ?, 99, 0, 0)",
+               {QDateTime(QDate(2026, 11, 3), QTime(0, 0)), staff, QDateTime(QDate(2026, 11, 4), QTime(0, 0)), staff});
+
+    QVariantList november{2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString id = acc().scalar("select salaryid from oa_salary where staffid=?", {staff}).toString();
+    ASSERT_EQ(simple(AA_Update1, {"oa_salary", "otheramount=20,remark='扣''款'", "salaryid=" + id, "salaryid<0",
+                                  "salaryid=" + id, "0"})
+                  .status,
+              S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(simple(AA_Update1, {"oa_salary", "absepay=9999", "salaryid=" + id, "salaryid<0", "salaryid=" + id, "0"})
+                  .status,
+              E_FAIL_);
+
+    // A rerun refreshes the staff figures and keeps what was typed.
+    acc().exec("update aa_staff set subsidy=200 where staffid=?", {staff});
+    november = {2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_salary where iyear=2026 and imonth=11 and staffid=?", {staff}), 1);
+
+    const RowPacket r = query(127, QStringLiteral("a.iyear=2026 and a.imonth=11 and a.staffid=%1").arg(staff));
+    ASSERT_EQ(r.rows.size(), 1);
+    auto f = [&](const char *name) { return r.value(0, QString::fromLatin1(name)).toDouble(); };
+    EXPECT_DOUBLE_EQ(f("by_dispatchamt"), 500);
+    EXPECT_DOUBLE_EQ(f("by_awardamt"), 100);
+    EXPECT_DOUBLE_EQ(f("by_fineamt"), 50);
+    EXPECT_DOUBLE_EQ(f("by_checkinginamt"), 30);
+    EXPECT_EQ(r.value(0, "remark").toString(), QStringLiteral("扣'款"));
+    EXPECT_EQ(r.value(0, "by_salaryaccount").toString(), QStringLiteral("6222"));
+    const double payable = f("absepay") + f("subsidy") + f("by_dispatchamt") + f("by_awardamt") - f("by_fineamt") -
+                           f("by_checkinginamt") - f("otheramount");
+    EXPECT_DOUBLE_EQ(payable, 3700);
+
+    // A month outside the sheet's years, and an operator without the right, are refused.
+    QVariantList early{1997, 5}, october{2026, 10};
+    EXPECT_EQ(fx->call(OA_CreateSalary, early).status, E_FAIL_);
+    actAs(operatorWith({"2401802"}));
+    EXPECT_EQ(fx->call(OA_CreateSalary, october).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from oa_salary where imonth=10"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AttendanceTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
