@@ -221,9 +221,9 @@ bool runStepDialog(PagedList &desk, const QString &formClass, QVariantMap args, 
     return processed;
 }
 
-frames::WriteAnswer sendStep(PagedList &desk, const QString &text, int action)
+frames::WriteAnswer sendStep(PagedList &desk, const QString &text, int action, int orderKind)
 {
-    const QVariantList request = requestOf({1, text.isEmpty() ? 0 : 2, currentOrder(desk), text,
+    const QVariantList request = requestOf({orderKind, text.isEmpty() ? 0 : 2, currentOrder(desk), text,
                                             clientContext().currentStaffId(), action});
     return frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
         QVariant in = request;
@@ -231,18 +231,19 @@ frames::WriteAnswer sendStep(PagedList &desk, const QString &text, int action)
     });
 }
 
-bool confirmedStep(PagedList &desk, const QString &question, const QString &text, int action, const QString &failed)
+bool confirmedStep(PagedList &desk, const QString &question, const QString &text, int action, const QString &failed,
+                   int orderKind)
 {
     if (!question.isEmpty() && !AskYesNo(&desk, question))
         return false;
-    const frames::WriteAnswer a = sendStep(desk, text, action);
+    const frames::WriteAnswer a = sendStep(desk, text, action, orderKind);
     ClearBatch();
     return frames::reportWrite(&desk, a, failed);
 }
 
-bool stepOff(PagedList &desk, const QString &question, int action, const QString &failed)
+bool stepOff(PagedList &desk, const QString &question, int action, const QString &failed, int orderKind)
 {
-    if (!confirmedStep(desk, question, QString(), action, failed))
+    if (!confirmedStep(desk, question, QString(), action, failed, orderKind))
         return false;
     dropCurrent(desk);
     return true;

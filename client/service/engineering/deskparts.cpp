@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/service/engineering/deskparts.h"
+
+#include "client/common/textutil.h"
+#include "client/frames/pagedlist.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+namespace vendrel::client::engineering {
+
+desks::DeskKind engineeringDeskKind()
+{
+    return {.stepKind = 2,
+            .progressKind = 3,
+            .pictureKind = 2,
+            .logKind = 29,
+            .amountOrderType = 3,
+            .key = "engineeringid",
+            .viewer = "TForm_EP_Detail",
+            .viewerCaption = "工程明细",
+            .groupCondition = QString()};
+}
+
+void addAdvancedSearch(frames::PagedListDecl &decl, int deskKind, const QString &stateFilter)
+{
+    const auto top = decl.extendTop;
+    decl.extendTop = [top, deskKind, stateFilter](frames::PagedList &desk, QBoxLayout *bar) {
+        if (top)
+            top(desk, bar);
+        int afterSearch = bar->count();
+        for (int i = 0; i < bar->count(); ++i)
+            if (QWidget *w = bar->itemAt(i)->widget(); w && w->objectName() == QLatin1String("SpeedButton3"))
+                afterSearch = i + 1;
+        auto *advanced = new QPushButton(QStringLiteral("高级查询"), bar->parentWidget());
+        advanced->setObjectName(QStringLiteral("SpeedButton4"));
+        advanced->setAutoDefault(false);
+        QFont bold = advanced->font();
+        bold.setBold(true);
+        advanced->setFont(bold);
+        advanced->setStyleSheet(QStringLiteral("color: blue"));
+        bar->insertWidget(afterSearch, advanced);
+        QObject::connect(advanced, &QPushButton::clicked, &desk, [&desk, deskKind, stateFilter] {
+            const std::unique_ptr<QWidget> d =
+                desks::openForm(desk, QStringLiteral("TForm_EP_Engineering_GroupCondition"),
+                                {{QStringLiteral("DeskKind"), deskKind}}, QStringLiteral("高级查询"));
+            const QString condition = d ? d->property("ConditionText").toString() : QString();
+            if (condition.isEmpty())
+                return;
+            desk.setCondition(condition + QStringLiteral(" and") + stateFilter);
+            desk.page(frames::Paging::Action::First);
+        });
+    };
+}
+
+QString cancelText(qint64 reasonId, const QString &remark)
+{
+    return QStringLiteral("cancelid=") + QString::number(reasonId) + QStringLiteral(",uncomment='") +
+           QuoteSql(remark) + QLatin1Char('\'');
+}
+
+std::optional<QString> cancelReason(frames::PagedList &desk)
+{
+    const std::unique_ptr<QWidget> d = desks::openForm(desk, QStringLiteral("TForm_AA_Cancel"),
+                                                       {{QStringLiteral("EditCurrentRow"), false},
+                                                        {QStringLiteral("ForInstallation"), false}},
+                                                       QStringLiteral("取消原因"));
+    const qint64 reason = d ? d->property("CancelId").toLongLong() : 0;
+    if (reason <= 0)
+        return std::nullopt;
+    return cancelText(reason, d->property("CancelRemark").toString());
+}
+
+WorkOrderActions workOrderActions(bool hasWorkOrder, int billState)
+{
+    WorkOrderActions a;
+    if (!hasWorkOrder)
+        return a;
+    a.sms = true;
+    if (billState == 0) {
+        a.edit = a.complete = a.cancel = true;
+    } else if (billState == 1) {
+        a.complete = true;
+        a.completeCaption = QStringLiteral("反确认完工");
+    }
+    return a;
+}
+
+} // namespace vendrel::client::engineering
