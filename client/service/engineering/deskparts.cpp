@@ -22,6 +22,41 @@ desks::DeskKind engineeringDeskKind()
             .groupCondition = QString()};
 }
 
+QVector<frames::SearchMode> orderSearchModes()
+{
+    auto mode = [](const char *caption, const char *condition) {
+        return frames::SearchMode{.caption = QString::fromUtf8(caption), .condition = QString::fromUtf8(condition)};
+    };
+    return {
+        mode("按制单人查询", " (b.name like '%%1%' or b.namecode like '%%1%')"),
+        mode("按服务进度查询", " (g.name like '%%1%' or g.namecode like '%%1%')"),
+        mode("按服务单号查询", " a.billcode like '%%1%'"),
+        mode("按客户名称查询", " (d.name like '%%1%' or d.namecode like '%%1%')"),
+        mode("按联系人查询", " a.linkman like '%%1%'"),
+        mode("按联系电话查询", " a.phone like '%%1%'"),
+        mode("按地址查询", " a.adr like '%%1%'"),
+        mode("按序列号1查询",
+             " exists (select 1 from ep_engineeringdetail x where a.engineeringid=x.engineeringid and x.sn1 like '%%1%')"),
+        mode("按序列号2查询",
+             " exists (select 1 from ep_engineeringdetail x where a.engineeringid=x.engineeringid and x.sn2 like '%%1%')"),
+        mode("按业务部门查询", " (j.name like '%%1%' or j.namecode like '%%1%')"),
+        mode("按业务员查询", " (h.name like '%%1%' or h.namecode like '%%1%')"),
+        mode("按取消原因查询", " (k.name like '%%1%' or k.namecode like '%%1%')"),
+        mode("按单据备注查询", " a.remark like '%%1%'"),
+        mode("按派工单号查询", " exists (select 1 from aa_workdetail x where a.engineeringid=x.referbillid and "
+                               "x.billtype=2 and x.billcode like '%%1%')"),
+        mode("按技术员查询",
+             " exists (select 1 from aa_workdetail x left join aa_worktechnician y on x.workdetailid=y.workdetailid "
+             "left join aa_staff z on y.technicianid=z.staffid where a.engineeringid=x.referbillid and x.billtype=2 "
+             "and (z.name like '%%1%' or z.namecode like '%%1%'))"),
+        mode("模糊查询", " (a.billcode like '%%1%' or (b.name like '%%1%' or b.namecode like '%%1%') or a.linkman "
+                         "like '%%1%' or a.phone like '%%1%' or a.adr like '%%1%' or (h.name like '%%1%' or "
+                         "h.namecode like '%%1%') or (j.name like '%%1%' or j.namecode like '%%1%') or (k.name like "
+                         "'%%1%' or k.namecode like '%%1%') or a.remark like '%%1%')"),
+        {.caption = QStringLiteral("显示全部")},
+    };
+}
+
 void addAdvancedSearch(frames::PagedListDecl &decl, int deskKind, const QString &stateFilter)
 {
     const auto top = decl.extendTop;

@@ -16,6 +16,12 @@ namespace vendrel::client::engineering {
 // operation log 29, extra cost).
 desks::DeskKind engineeringDeskKind();
 
+// The 17 search modes of the construction and audit desks: maker, progress, code,
+// customer, contact, telephone, address, the serials of the lines, department,
+// salesman, cancel reason, remark, work-order code, technician, the fuzzy search and
+// 显示全部.
+QVector<frames::SearchMode> orderSearchModes();
+
 // 高级查询 after the search button: TForm_EP_Engineering_GroupCondition with its DeskKind;
 // a condition it answers is listed with the desk's state filter behind it.
 void addAdvancedSearch(frames::PagedListDecl &decl, int deskKind, const QString &stateFilter);
