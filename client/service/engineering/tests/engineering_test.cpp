@@ -806,6 +806,23 @@ TEST_P(ConstructionDeskTest, SettlementItemsFollowTheRowsFlags)
     EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(id)), 2);
 }
 
+// On an empty desk the settlement reversal, the information fee and 施工完成 still open
+// their dialogs, on no order.
+TEST_P(ConstructionDeskTest, EmptyDeskStillOpensTheBatchDialogs)
+{
+    order(QStringLiteral("GC1"), 1);
+    auto d = desk();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->rows().isEmpty());
+    for (const char *name : {"N7", "N18", "N2"}) {
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+        trigger(d.get(), QString::fromLatin1(name));
+    }
+    EXPECT_EQ(h.dialogsRun, (QStringList{QStringLiteral("TForm_AA_CustomerHedge"), QStringLiteral("TForm_AA_InfoamountCharge1"),
+                                         QStringLiteral("TForm_EP_Control_Finish")}))
+        << h.texts().join('|').toStdString();
+}
+
 VENDREL_LIVE_BACKENDS(ConstructionDeskTest);
 
 // The guarantee money: a text that is no number or a negative one is 0; only what
