@@ -362,11 +362,15 @@ bool runStepDialog(PagedList &desk, const QString &formClass, QVariantMap args, 
     return processed;
 }
 
-frames::WriteAnswer sendStep(PagedList &desk, const QString &text, int action)
+frames::WriteAnswer sendStep(PagedList &desk, const QString &text, int action, int orderKind)
 {
-    // The order kind of the request follows the desk's key (0 installation, 1 repair, 2 engineering).
+    // The order kind of the request follows the desk's key (0 installation, 1 repair,
+    // 2 engineering) unless the caller names it.
     const QString &key = desk.declaration().key;
-    const int kind = key == QLatin1String("installid") ? 0 : key == QLatin1String("engineeringid") ? 2 : 1;
+    const int kind = orderKind >= 0                       ? orderKind
+                     : key == QLatin1String("installid")     ? 0
+                     : key == QLatin1String("engineeringid") ? 2
+                                                             : 1;
     const QVariantList request = requestOf({kind, text.isEmpty() ? 0 : 2, currentOrder(desk), text,
                                             clientContext().currentStaffId(), action});
     return frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
@@ -375,18 +379,19 @@ frames::WriteAnswer sendStep(PagedList &desk, const QString &text, int action)
     });
 }
 
-bool confirmedStep(PagedList &desk, const QString &question, const QString &text, int action, const QString &failed)
+bool confirmedStep(PagedList &desk, const QString &question, const QString &text, int action, const QString &failed,
+                   int orderKind)
 {
     if (!question.isEmpty() && !AskYesNo(&desk, question))
         return false;
-    const frames::WriteAnswer a = sendStep(desk, text, action);
+    const frames::WriteAnswer a = sendStep(desk, text, action, orderKind);
     ClearBatch();
     return frames::reportWrite(&desk, a, failed);
 }
 
-bool stepOff(PagedList &desk, const QString &question, int action, const QString &failed)
+bool stepOff(PagedList &desk, const QString &question, int action, const QString &failed, int orderKind)
 {
-    if (!confirmedStep(desk, question, QString(), action, failed))
+    if (!confirmedStep(desk, question, QString(), action, failed, orderKind))
         return false;
     dropCurrent(desk);
     return true;

@@ -155,15 +155,15 @@ std::unique_ptr<QWidget> openForm(frames::PagedList &desk, const QString &formCl
 // the desk is refreshing; true when it answered Processed, and the desk then refreshes
 // keeping its current order (its lower tab loads once, at the end).
 bool runStepDialog(frames::PagedList &desk, const QString &formClass, QVariantMap args, const QString &caption);
-// ISRP_EditBill on the current order of the desk's kind (by its key): mode 0 (no text)
-// or 2 (the SET text first).
-frames::WriteAnswer sendStep(frames::PagedList &desk, const QString &text, int action);
+// ISRP_EditBill on the current order: mode 0 (no text) or 2 (the SET text first);
+// orderKind 0 installation, 1 repair, 2 engineering, -1 the desk's kind (by its key).
+frames::WriteAnswer sendStep(frames::PagedList &desk, const QString &text, int action, int orderKind = -1);
 // A step on the current order: the question, the call, the server's message or
 // `failed`; the shared request lists cleared; true on success.
 bool confirmedStep(frames::PagedList &desk, const QString &question, const QString &text, int action,
-                   const QString &failed);
+                   const QString &failed, int orderKind = -1);
 // A step that takes the order off the desk (返回调度, 返回结算): on success its row is dropped.
-bool stepOff(frames::PagedList &desk, const QString &question, int action, const QString &failed);
+bool stepOff(frames::PagedList &desk, const QString &question, int action, const QString &failed, int orderKind = -1);
 // The current order's row dropped from the desk (it left the desk's state).
 void dropCurrent(frames::PagedList &desk);
 // The thirteen placeholder texts of an SMS about the row's order.

@@ -13,6 +13,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
 #include "client/service/desks/servicedesk.h"
+#include "client/service/engineering/deskparts.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
@@ -281,15 +282,7 @@ QVector<Command> ownCommands()
 const desks::ServiceDesk kDesk{
     .formClass = "TForm_EP_Engineering_Query",
     .caption = "工程确定",
-    .kind = {.stepKind = 2,
-             .progressKind = 3,
-             .pictureKind = 2,
-             .logKind = 29,
-             .amountOrderType = 3,
-             .key = "engineeringid",
-             .viewer = "TForm_EP_Detail",
-             .viewerCaption = "工程明细",
-             .groupCondition = QString()},
+    .kind = engineeringDeskKind(),
     .query = 193,
     .table = "ep_engineering",
     .stateFilter = " a.billstate<=1",
@@ -342,29 +335,10 @@ const frames::PagedListRegistrar confirmDesk([] {
             desk.setCondition(kDesk.stateFilter + scopeClause(desk));
             desk.page(frames::Paging::Action::First);
         });
-        const int afterSearch = bar->count();
         if (top)
             top(desk, bar);
-        // 高级查询: the dialog's condition with the desk's states, the scope box not consulted.
-        auto *advanced = new QPushButton(QStringLiteral("高级查询"), bar->parentWidget());
-        advanced->setObjectName(QStringLiteral("SpeedButton4"));
-        advanced->setAutoDefault(false);
-        QFont bold = advanced->font();
-        bold.setBold(true);
-        advanced->setFont(bold);
-        advanced->setStyleSheet(QStringLiteral("color: blue"));
-        bar->insertWidget(afterSearch, advanced);
-        QObject::connect(advanced, &QPushButton::clicked, &desk, [&desk] {
-            const std::unique_ptr<QWidget> d =
-                desks::openForm(desk, QStringLiteral("TForm_EP_Engineering_GroupCondition"),
-                                {{QStringLiteral("DeskKind"), 0}}, QStringLiteral("高级查询"));
-            const QString condition = d ? d->property("ConditionText").toString() : QString();
-            if (condition.isEmpty())
-                return;
-            desk.setCondition(condition + QStringLiteral(" and") + kDesk.stateFilter);
-            desk.page(frames::Paging::Action::First);
-        });
     };
+    addAdvancedSearch(d, 0, kDesk.stateFilter);
     d.opening = [](PagedList &desk) { desk.setCondition(kDesk.stateFilter + scopeClause(desk)); };
     d.conditionSuffix = [](PagedList &desk) { return scopeClause(desk); };
     return d;

@@ -16,6 +16,7 @@
 #include "client/goods/barcodeinput.h"
 #include "client/main/formregistry.h"
 #include "client/service/engineering/entryrules.h"
+#include "client/service/engineering/guarantee.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -677,3 +678,305 @@ TEST_P(EngineeringFormsTest, DetailViewerLoadsEachPageWhenShown)
 VENDREL_LIVE_BACKENDS(EngineeringFormsTest);
 
 } // namespace
+
+namespace {
+
+// The construction desk over orders and work orders of the fixture.
+class ConstructionDeskTest : public EngineeringFormsTest {
+protected:
+    qint64 work(qint64 order, const QString &code, int state)
+    {
+        return server->insert("insert into aa_workdetail (billcode, billtype, billstate, referbillid) values (?, 2, ?, ?)",
+                              {code, state, order}, "workdetailid");
+    }
+    std::unique_ptr<frames::PagedList> desk()
+    {
+        return open<frames::PagedList>(QStringLiteral("TForm_EP_Control"));
+    }
+    Headless h;
+};
+
+} // namespace
+
+// The work-order commands follow the current work order's state; undoing a completion
+// keeps the work order current; a cancelled one cannot be cancelled again.
+TEST_P(ConstructionDeskTest, WorkOrderCommandsFollowTheirState)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    order(QStringLiteral("GC2"), 1);
+    const qint64 pending = work(id, QStringLiteral("PG1"), 0);
+    const qint64 done = work(id, QStringLiteral("PG2"), 1);
+    const qint64 cancelled = work(id, QStringLiteral("PG3"), 20);
+    auto d = desk();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(frametest::column(d->rows(), QStringLiteral("billcode")), QStringList{QStringLiteral("GC1")});
+    RowSet &works = *d->tabRows(0);
+    ASSERT_EQ(works.rowCount(), 3);
+
+    const struct {
+        qint64 work;
+        bool edit, complete, cancel;
+        const char *caption;
+    } cases[] = {{pending, true, true, true, "确认完工"},
+                 {done, false, true, false, "反确认完工"},
+                 {cancelled, false, false, false, "确认完工"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.work);
+        ASSERT_TRUE(works.locate(u"workdetailid", c.work));
+        EXPECT_EQ(frametest::enabled(d.get(), QStringLiteral("MenuItem6")), c.edit);
+        EXPECT_EQ(frametest::enabled(d.get(), QStringLiteral("MenuItem10")), c.complete);
+        EXPECT_EQ(frametest::enabled(d.get(), QStringLiteral("MenuItem11")), c.cancel);
+        EXPECT_TRUE(frametest::enabled(d.get(), QStringLiteral("N24")));
+        EXPECT_EQ(d->command(QStringLiteral("MenuItem10"))->text(), QString::fromUtf8(c.caption));
+    }
+
+    d->command(QStringLiteral("MenuItem11"))->setEnabled(true);
+    trigger(d.get(), QStringLiteral("MenuItem11"));
+    EXPECT_TRUE(h.shown.isEmpty()) << "a cancelled work order asks nothing";
+
+    ASSERT_TRUE(works.locate(u"workdetailid", done));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(d.get(), QStringLiteral("MenuItem10"));
+    EXPECT_EQ(count(QStringLiteral("select billstate from aa_workdetail where workdetailid = %1").arg(done)), 0)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(works.fieldValue(u"workdetailid").toLongLong(), done);
+    EXPECT_EQ(d->command(QStringLiteral("MenuItem10"))->text(), QStringLiteral("确认完工"));
+}
+
+// 取消工程: No, or the reason dialog left without a reason, sends nothing; with a reason
+// the order goes to audit with the remark as typed and leaves the desk.
+TEST_P(ConstructionDeskTest, CancellingAnOrderNeedsYesAndAReason)
+{
+    const qint64 reason = server->insert("insert into aa_cancel (name) values ('客户不做了')", {}, "cancelid");
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    auto d = desk();
+    ASSERT_TRUE(d);
+
+    h.answers.push_back(QMessageBox::No);
+    trigger(d.get(), QStringLiteral("N12"));
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *c) {
+        frametest::press(c, QStringLiteral("BitBtn2"));
+        return int(QDialog::Rejected);
+    });
+    trigger(d.get(), QStringLiteral("N12"));
+    EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(id)), 2);
+    EXPECT_EQ(d->rows().rowCount(), 1);
+
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *c) {
+        auto *box = c->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+        box->setCurrentIndex(box->findText(QStringLiteral("客户不做了")));
+        c->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("O'Neil说不做"));
+        frametest::press(c, QStringLiteral("BitBtn1"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N12"));
+    EXPECT_EQ(h.last(), QStringLiteral("取消工程成功！转入工程审核中！"));
+    EXPECT_TRUE(d->rows().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(id)), 3);
+    EXPECT_EQ(count(QStringLiteral("select cancelid from ep_engineering where engineeringid = %1").arg(id)), reason);
+    EXPECT_EQ(server->scalar(QStringLiteral("select uncomment from ep_engineering where engineeringid = %1").arg(id))
+                  .toString(),
+              QStringLiteral("O'Neil说不做"));
+}
+
+// The settlement items choose by the current row's flags at the click: 工期反结算 does
+// nothing for an order not settled; 信息费结算 opens the settlement dialog, or for a
+// settled fee asks to reverse it whatever the caption reads.
+TEST_P(ConstructionDeskTest, SettlementItemsFollowTheRowsFlags)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    auto d = desk();
+    ASSERT_TRUE(d);
+    trigger(d.get(), QStringLiteral("N7"));
+    EXPECT_TRUE(h.dialogsRun.isEmpty());
+    EXPECT_TRUE(h.shown.isEmpty());
+
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+    trigger(d.get(), QStringLiteral("N18"));
+    EXPECT_EQ(h.dialogsRun, QStringList{QStringLiteral("TForm_AA_InfoamountCharge1")});
+
+    d->rows().setValue(d->rows().currentRow(), u"providerinfoamountchargeflag", true);
+    EXPECT_EQ(d->command(QStringLiteral("N18"))->text(), QStringLiteral("信息费结算"));
+    h.answers.push_back(QMessageBox::No);
+    trigger(d.get(), QStringLiteral("N18"));
+    EXPECT_EQ(h.last(), QStringLiteral("是否确定该服务单【信息费反结算】？"));
+    EXPECT_EQ(h.dialogsRun.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(id)), 2);
+}
+
+// On an empty desk the settlement reversal, the information fee and 施工完成 still open
+// their dialogs, on no order.
+TEST_P(ConstructionDeskTest, EmptyDeskStillOpensTheBatchDialogs)
+{
+    order(QStringLiteral("GC1"), 1);
+    auto d = desk();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->rows().isEmpty());
+    for (const char *name : {"N7", "N18", "N2"}) {
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+        trigger(d.get(), QString::fromLatin1(name));
+    }
+    EXPECT_EQ(h.dialogsRun, (QStringList{QStringLiteral("TForm_AA_CustomerHedge"), QStringLiteral("TForm_AA_InfoamountCharge1"),
+                                         QStringLiteral("TForm_EP_Control_Finish")}))
+        << h.texts().join('|').toStdString();
+}
+
+VENDREL_LIVE_BACKENDS(ConstructionDeskTest);
+
+// The guarantee money: a text that is no number or a negative one is 0; only what
+// changed is sent, the amount first; an order without a stored day always sends the day.
+TEST(EngineeringGuarantee, AmountRuleAndChanges)
+{
+    const struct {
+        const char *typed, *kept;
+    } amounts[] = {{"abc", "0"}, {"-5", "0"}, {"", "0"}, {"12.5", "12.5"}, {"0", "0"}};
+    for (const auto &a : amounts)
+        EXPECT_EQ(guaranteeAmount(QString::fromUtf8(a.typed)), QString::fromUtf8(a.kept)) << a.typed;
+
+    const QDate stored(2026, 3, 1), other(2026, 4, 30);
+    const struct {
+        const char *storedAmount;
+        QDate storedDay;
+        const char *amount;
+        QDate day;
+        const char *set;
+    } cases[] = {
+        {"100", stored, "100", stored, ""},
+        {"100", QDate(), "100", other, "guaranteedate='2026-04-30'"},
+        {"100", stored, "0", stored, "guarantee=0"},
+        {"", stored, "0", stored, "guarantee=0"},
+        {"100", stored, "250", other, "guarantee=250,guaranteedate='2026-04-30'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(guaranteeChanges(QString::fromUtf8(c.storedAmount), c.storedDay, QString::fromUtf8(c.amount), c.day),
+                  QString::fromUtf8(c.set))
+            << c.storedAmount << " " << c.amount;
+}
+
+namespace {
+
+class AuditDeskTest : public ConstructionDeskTest {
+protected:
+    std::unique_ptr<frames::PagedList> audit() { return open<frames::PagedList>(QStringLiteral("TForm_EP_Finish")); }
+    int stateOf(qint64 id)
+    {
+        return int(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(id)));
+    }
+};
+
+} // namespace
+
+// A cancelled order can only be passed; 返回施工 sends the order back to construction
+// and takes its row off the desk.
+TEST_P(AuditDeskTest, CancelledOrdersOnlyPassAndBackToConstructionLeavesTheDesk)
+{
+    const qint64 reason = server->insert("insert into aa_cancel (name) values ('客户不做了')", {}, "cancelid");
+    const qint64 kept = order(QStringLiteral("GC1"), 3);
+    const qint64 cancelled = order(QStringLiteral("GC2"), 3);
+    order(QStringLiteral("GC3"), 2);
+    server->exec(QStringLiteral("update ep_engineering set cancelid = %1 where engineeringid = %2").arg(reason).arg(cancelled));
+    auto d = audit();
+    ASSERT_TRUE(d);
+    RowSet &rows = d->rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+
+    const struct {
+        qint64 order;
+        bool open;
+    } cases[] = {{cancelled, false}, {kept, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.order);
+        ASSERT_TRUE(rows.locate(u"engineeringid", c.order));
+        EXPECT_TRUE(frametest::enabled(d.get(), QStringLiteral("N1")));
+        for (const char *name : {"N3", "N7", "N2"})
+            EXPECT_EQ(frametest::enabled(d.get(), QString::fromLatin1(name)), c.open) << name;
+    }
+
+    ASSERT_TRUE(rows.locate(u"engineeringid", kept));
+    h.answers.push_back(QMessageBox::No);
+    trigger(d.get(), QStringLiteral("N3"));
+    EXPECT_EQ(stateOf(kept), 3);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(d.get(), QStringLiteral("N3"));
+    EXPECT_EQ(stateOf(kept), 2) << h.texts().join('|').toStdString();
+    EXPECT_EQ(frametest::column(rows, QStringLiteral("billcode")), QStringList{QStringLiteral("GC2")});
+    EXPECT_FALSE(frametest::enabled(d.get(), QStringLiteral("N3")));
+}
+
+// 审核通过 lists the current order marked; passing it finishes the order and takes its
+// row off the desk.
+TEST_P(AuditDeskTest, PassingTheCurrentOrderFinishesIt)
+{
+    const qint64 first = order(QStringLiteral("GC1"), 3);
+    const qint64 second = order(QStringLiteral("GC2"), 3);
+    auto d = audit();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->rows().locate(u"engineeringid", first));
+    QStringList listed, ticked;
+    h.drivers.push_back([&](QDialog *dlg) {
+        auto *dialog = qobject_cast<frames::ServiceBatchDialog *>(dlg);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return 0;
+        listed = frametest::column(dialog->rows(), QStringLiteral("billcode"));
+        for (int r : dialog->markedRows())
+            ticked << dialog->billCode(r);
+        trigger(dialog, QStringLiteral("confirm"));
+        return dialog->result();
+    });
+    trigger(d.get(), QStringLiteral("N1"));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("GC1")});
+    EXPECT_EQ(ticked, QStringList{QStringLiteral("GC1")});
+    EXPECT_EQ(stateOf(first), 4) << h.texts().join('|').toStdString();
+    EXPECT_EQ(stateOf(second), 3);
+    EXPECT_EQ(frametest::column(d->rows(), QStringLiteral("billcode")), QStringList{QStringLiteral("GC2")});
+}
+
+// 质保金: the amount typed is saved with the picked day and written into the desk's row;
+// letters are saved as 0; unchanged values with a stored day send nothing.
+TEST_P(AuditDeskTest, GuaranteeMoneyIsSavedAndWrittenBack)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 3);
+    auto d = audit();
+    ASSERT_TRUE(d);
+    QDate picked;
+    h.drivers.push_back([&](QDialog *dlg) {
+        dlg->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("500"));
+        auto *day = dlg->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"));
+        day->setDate(QDate(2027, 6, 30));
+        picked = day->date();
+        frametest::press(dlg, QStringLiteral("BitBtn1"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N2"));
+    EXPECT_EQ(picked, QDate(2027, 6, 30));
+    EXPECT_EQ(count(QStringLiteral("select guarantee from ep_engineering where engineeringid = %1").arg(id)), 500)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(d->rows().fieldValue(u"guarantee").toDouble(), 500);
+    EXPECT_EQ(d->rows().fieldValue(u"guaranteedate").toDate(), QDate(2027, 6, 30));
+
+    // Shown again with the stored values: nothing changed, nothing sent.
+    server->exec(QStringLiteral("update ep_engineering set guarantee = 7 where engineeringid = %1").arg(id));
+    QString shown;
+    h.drivers.push_back([&](QDialog *dlg) {
+        shown = dlg->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text();
+        frametest::press(dlg, QStringLiteral("BitBtn1"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N2"));
+    EXPECT_EQ(shown, QStringLiteral("500"));
+    EXPECT_EQ(count(QStringLiteral("select guarantee from ep_engineering where engineeringid = %1").arg(id)), 7);
+
+    h.drivers.push_back([&](QDialog *dlg) {
+        dlg->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("abc"));
+        frametest::press(dlg, QStringLiteral("BitBtn1"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N2"));
+    EXPECT_EQ(count(QStringLiteral("select guarantee from ep_engineering where engineeringid = %1").arg(id)), 0);
+    EXPECT_EQ(d->rows().fieldValue(u"guarantee").toDouble(), 0);
+}
+
+VENDREL_LIVE_BACKENDS(AuditDeskTest);
