@@ -248,5 +248,62 @@ TEST_P(OfficeRecordsTest, VehicleDeletes)
     EXPECT_EQ(count("select count(*) from oa_vehicle"), 0);
 }
 
+// Shared documents: the uploader and the upload time are the server's, only the
+// uploader changes or deletes his document, and a document is fetched by those its
+// share list names by whole name, its uploader, an administrator, or anyone while
+// the list is empty.
+TEST_P(OfficeRecordsTest, SharedDocumentsFollowUploaderAndShareList)
+{
+    keepFilesInHome();
+    const qint64 uploader = operatorWith({"2402103", "2402104", "2402105"}, QStringLiteral("张三"));
+    const qint64 named = operatorWith({"2402104", "2402105"}, QStringLiteral("李四"));
+    const qint64 inside = operatorWith({}, QStringLiteral("李"));
+    const QByteArray bytes("report");
+    auto upload = [&](const QString &shareUser) {
+        const Answer a = call(OA_ShareDoc, {texts({"0", "opid,opdate,filename,shareuser",
+                                                   "999,'2001-01-01 00:00:00','R.DOC','" + shareUser + "'", "R.DOC",
+                                                   "0"}),
+                                            QVariant(bytes), QVariant()});
+        return a.status == S_OK_ ? a.result.value(1) : QString();
+    };
+    actAs(named);
+    EXPECT_EQ(upload(""), QString()) << "adding needs its right";
+    actAs(uploader);
+    const QString listed = upload(QStringLiteral("王五、李四")), open = upload(QString());
+    ASSERT_FALSE(listed.isEmpty() || open.isEmpty()) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where opid = ? and opdate >= '2002-01-01'", {uploader}), 2);
+
+    auto fetched = [&](const QString &id) {
+        const Answer v = call(AA_ViewPic, {texts({"4", id}), QVariant(), QVariant()});
+        EXPECT_EQ(v.status, S_OK_);
+        return v.result.value(0) == QStringLiteral("1") && v.args[1].toByteArray() == bytes;
+    };
+    const struct {
+        qint64 who;
+        bool administrator;
+        QString doc;
+        bool seen;
+    } cases[] = {
+        {uploader, false, listed, true}, {named, false, listed, true}, {inside, false, listed, false},
+        {1, true, listed, true},         {inside, false, open, true},
+    };
+    for (const auto &c : cases) {
+        actAs(c.who, c.administrator);
+        EXPECT_EQ(fetched(c.doc), c.seen) << c.who << " " << c.doc.toStdString();
+    }
+
+    // Another operator, even one holding the rights, neither changes nor deletes it.
+    actAs(named);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"1", "", "remark='改'", "", listed}), QVariant(), QVariant()}).status, E_FAIL_);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"2", "", "", "R.DOC", listed}), QVariant(), QVariant()}).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where remark is null"), 2);
+    // The uploader changes the share columns only.
+    actAs(uploader);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"1", "", "opid=999", "", listed}), QVariant(), QVariant()}).status, E_FAIL_);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"1", "", "remark='改'", "", listed}), QVariant(), QVariant()}).status, S_OK_);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"2", "", "", "R.DOC", listed}), QVariant(), QVariant()}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_sharedoc"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OfficeRecordsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
