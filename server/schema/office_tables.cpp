@@ -172,6 +172,7 @@ const vendrel::server::tables::InsertStampRegistrar officeInsertStamps({
 const ReferenceRegistrar officeReferences({
     {.table = "oa_studytype", .by = "oa_study", .column = "studytypeid", .use = "该类别已被使用，不能删除！"},
     {.table = "oa_vehicle", .by = "ex_express", .column = "vehicleid", .use = "配送单"},
+    {.table = "aa_department", .by = "oa_vehicle", .column = "departmentid", .use = "车辆档案"},
 });
 
 } // namespace
