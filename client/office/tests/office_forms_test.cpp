@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The office forms over a real server: the knowledge base shows the operator his own
+// entries and the shared ones, and a category selects its subtree.
+#include "client/common/clientcontext.h"
+#include "client/common/rowset.h"
+#include "client/frames/tests/frametest.h"
+#include "client/testing/headless.h"
+#include "client/testing/liveserver.h"
+
+#include <QTreeWidget>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+
+namespace {
+
+class OfficeForms : public frametest::AreaFormTest {
+protected:
+    QStringList titles(QWidget *form)
+    {
+        auto *rows = form->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+        QStringList out = rows ? frametest::column(*rows, QStringLiteral("title")) : QStringList{QStringLiteral("?")};
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_P(OfficeForms, KnowledgeBaseShowsOwnAndSharedEntriesBySubtree)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402002", "2402003", "2402004", "2402005"}, QStringLiteral("作者"));
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd) values ('B', '别人', 'x')", {}, "staffid");
+    const qint64 top = add("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                           "('家电', 'A', '001', -1)",
+                           {}, "studytypeid");
+    const qint64 below = add("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                             "('空调', 'A1', '001001', ?)",
+                             {top}, "studytypeid");
+    const qint64 apart = add("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                             "('其他', 'C', '002', -1)",
+                             {}, "studytypeid");
+    const struct {
+        const char *title;
+        qint64 op, type;
+        int shared;
+    } entries[] = {{"我的", me, below, 0}, {"共享的", other, top, 1}, {"别人私有", other, below, 0},
+                   {"另类", me, apart, 1}};
+    for (const auto &e : entries)
+        add("insert into oa_study (title, content, opid, studytypeid, typeflag) values (?, '正文', ?, ?, ?)",
+            {QString::fromUtf8(e.title), e.op, e.type, e.shared}, "studyid");
+
+    auto list = frametest::open<QWidget>("TForm_OA_StudyItem");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(titles(list.get()), (QStringList{"共享的", "另类", "我的"}));
+    auto *tree = list->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    ASSERT_NE(tree, nullptr);
+    const QList<QTreeWidgetItem *> found = tree->findItems(QStringLiteral("家电"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    tree->setCurrentItem(found.first());
+    emit tree->itemClicked(found.first(), 0);
+    EXPECT_EQ(titles(list.get()), (QStringList{"共享的", "我的"}));
+}
+
+VENDREL_LIVE_BACKENDS(OfficeForms);
