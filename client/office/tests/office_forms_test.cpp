@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The office forms over a real server: the knowledge base shows the operator his own
-// entries and the shared ones, and a category selects its subtree.
+// The office forms over a real server: the knowledge base and the notepad show the
+// operator his own rows and the shared ones, and a category selects its subtree.
 #include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
 #include "client/frames/tests/frametest.h"
@@ -65,6 +65,32 @@ TEST_P(OfficeForms, KnowledgeBaseShowsOwnAndSharedEntriesBySubtree)
     tree->setCurrentItem(found.first());
     emit tree->itemClicked(found.first(), 0);
     EXPECT_EQ(titles(list.get()), (QStringList{"共享的", "我的"}));
+}
+
+TEST_P(OfficeForms, NotepadShowsOwnAndSharedNotes)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402302", "2402303", "2402304", "2402305"}, QStringLiteral("作者"));
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd) values ('B', '别人', 'x')", {}, "staffid");
+    const struct {
+        const char *title;
+        qint64 op;
+        int shared;
+    } notes[] = {{"我的", me, 0}, {"共享的", other, 1}, {"别人私有", other, 0}};
+    for (const auto &n : notes)
+        add("insert into oa_note (title, content, opid, flag) values (?, '正文', ?, ?)",
+            {QString::fromUtf8(n.title), n.op, n.shared}, "noteid");
+    auto list = frametest::make<QWidget>("TForm_OA_Note");
+    ASSERT_TRUE(list);
+    list->show();
+    EXPECT_EQ(titles(list.get()), (QStringList{"共享的", "我的"}));
+    auto *rows = list->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    ASSERT_NE(rows, nullptr);
+    QStringList flags = frametest::column(*rows, QStringLiteral("by_flag"));
+    std::sort(flags.begin(), flags.end());
+    EXPECT_EQ(flags, (QStringList{"共享", "私有"}));
 }
 
 VENDREL_LIVE_BACKENDS(OfficeForms);
