@@ -4,6 +4,7 @@
 #include "server/core/tableregistry.h"
 
 #include "server/core/admission.h"
+#include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
 #include "server/core/session.h"
 
@@ -13,6 +14,25 @@
 #include <atomic>
 
 namespace vendrel::server::tables {
+
+namespace {
+
+// Filled by the registrars at start-up, read only afterwards.
+QHash<QString, QStringList> &insertStampTables()
+{
+    static QHash<QString, QStringList> tables;
+    return tables;
+}
+
+} // namespace
+
+InsertStampRegistrar::InsertStampRegistrar(std::initializer_list<InsertStamps> stamps)
+{
+    for (const InsertStamps &s : stamps)
+        insertStampTables().insert(s.table.toLower(), s.columns);
+}
+
+QStringList insertStamps(const QString &table) { return insertStampTables().value(table.toLower()); }
 
 namespace {
 
@@ -267,7 +287,8 @@ const Rule &requireChange(ProcCall &p, const QString &table,
         const QStringList names = setNames(*r);
         bool stateOnly = !names.isEmpty();
         for (const QString &n : names)
-            stateOnly = stateOnly && (contains(r->stateColumns, n) || contains(r->stamps, n));
+            stateOnly = stateOnly && (contains(r->stateColumns, n) || contains(r->stamps, n) ||
+                                      contains(insertStamps(r->table), n));
         if (stateOnly) {
             noteInvariant(p, *r);
             return *r;
@@ -324,7 +345,8 @@ void refuseServerColumns(const gate::Gate &g, const Rule &r, const QStringList &
     const QString key = keyColumn(g, r.table);
     for (const QString &n : names)
         if (n.compare(key, Qt::CaseInsensitive) == 0 || contains(r.serverColumns, n) ||
-            (!r.writable.isEmpty() && !contains(r.writable, n) && !contains(r.stamps, n) && !contains(r.dropped, n)))
+            (!r.writable.isEmpty() && !contains(r.writable, n) && !contains(r.stamps, n) && !contains(r.dropped, n) &&
+             !contains(insertStamps(r.table), n)))
             refuse(
                 QStringLiteral("%1 refused: column '%2' is kept by the server").arg(QLatin1String(what), n.left(40)));
 }
@@ -407,11 +429,12 @@ QString stampMarker(ProcCall &p, const QString &column)
 }
 
 // The stamps of a rule that the table has (a stamp of a later schema is skipped).
-QStringList presentStamps(const gate::Gate &g, const Rule &r)
+// An insert also fills the insert-only stamps.
+QStringList presentStamps(const gate::Gate &g, const Rule &r, bool insert)
 {
     QStringList out;
     const gate::Catalogue::Table *t = g.catalogue().table(r.table);
-    for (const QString &s : r.stamps)
+    for (const QString &s : insert ? r.stamps + insertStamps(r.table) : r.stamps)
         if (t && t->column(s.toLower()))
             out << s;
     return out;
@@ -424,7 +447,7 @@ bool rewrites(const Rule &r, const QStringList &stamps, const QStringList &names
     if (!stamps.isEmpty())
         return true;
     for (const QString &n : names)
-        if (contains(r.dropped, n))
+        if (contains(r.dropped, n) || contains(insertStamps(r.table), n))
             return true;
     return false;
 }
@@ -478,7 +501,7 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
 {
     refuseServerColumns(g, r, row.names, "column list");
     refuseLinkNamed(r, row.names, 1, "column list");
-    const QStringList stamps = presentStamps(g, r);
+    const QStringList stamps = presentStamps(g, r, true);
     if (!rewrites(r, stamps, row.names))
         return row;
     // "(c1, c2) values (v1, v2)": both lists without the client's stamps, then the
@@ -495,7 +518,8 @@ gate::Fragment insertColumns(ProcCall &p, const gate::Gate &g, const Rule &r, co
         names << items[i].name;
         params += items[i].params;
     }
-    if (cols.isEmpty())
+    // A row that carries its author may hold nothing else (an empty vehicle form).
+    if (cols.isEmpty() && (insertStamps(r.table).isEmpty() || stamps.isEmpty()))
         refuse(QStringLiteral("column list refused: nothing in it that a client writes"));
     for (const QString &s : stamps) {
         const QVariant v = stampValue(p, s);
@@ -519,7 +543,7 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
     for (const QString &n : set.names)
         if (contains(r.fixedColumns, n))
             refuse(QStringLiteral("SET list refused: column '%1' is fixed once the row is saved").arg(n.left(40)));
-    const QStringList stamps = presentStamps(g, r);
+    const QStringList stamps = presentStamps(g, r, false);
     if (!rewrites(r, stamps, set.names))
         return set;
     QList<Item> items;
@@ -528,7 +552,7 @@ gate::Fragment setColumns(ProcCall &p, const gate::Gate &g, const Rule &r, const
     QStringList parts, names;
     QVariantList params;
     for (const Item &it : items) {
-        if (contains(stamps, it.name) || contains(r.dropped, it.name))
+        if (contains(stamps, it.name) || contains(r.dropped, it.name) || contains(insertStamps(r.table), it.name))
             continue;
         parts << it.sql;
         names << it.name;
@@ -568,7 +592,7 @@ void checkLoneChange(ProcCall &p, const Rule &r, const QStringList &names, const
     if (kinds.isEmpty())
         return;
     for (const QString &n : names) {
-        if (contains(r.stamps, n) || contains(r.dropped, n))
+        if (contains(r.stamps, n) || contains(r.dropped, n) || contains(insertStamps(r.table), n))
             continue;
         QStringList covering;
         for (const LoneChange &k : kinds)

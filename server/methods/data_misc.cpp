@@ -118,6 +118,25 @@ VENDREL_METHOD(AA_Insert3)
     });
 }
 
+namespace {
+
+// A shared document is fetched by an administrator, its uploader, anyone while its
+// share list is empty, and an operator whose name is one of the list's
+// "、"-separated names (whole names only).
+bool maySeeDocument(CallContext &c, db::Connection &db, const QVariant &uploader, const QString &shareUsers)
+{
+    const tables::Operator who = tables::operatorOf(&c.session, db);
+    if (who.administrator || (!uploader.isNull() && uploader.toLongLong() == who.id) || shareUsers.trimmed().isEmpty())
+        return true;
+    const QString name = db.scalar(QStringLiteral("select name from aa_staff where staffid = ?"), {who.id}).toString();
+    for (const QString &n : shareUsers.split(QStringLiteral("、")))
+        if (!name.isEmpty() && n.trimmed() == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
 // AA_ViewPic: [0] kind 0..5, [1] id. vPicData: the file's bytes when one was found;
 // result 0..3: [0] "1" found / "0", [1] the row's id, [2] its display name.
 VENDREL_METHOD(AA_ViewPic)
@@ -139,10 +158,12 @@ VENDREL_METHOD(AA_ViewPic)
             "select picid, name from aa_pic where picid = ?",
             "select picid, name from aa_pic where goodsid = ? order by picid",
             "select picid, name from aa_pic where staffid = ? order by picid",
-            "select sharedocid, filename from oa_sharedoc where sharedocid = ?",
+            "select sharedocid, filename, opid, shareuser from oa_sharedoc where sharedocid = ?",
             "select draftcontractid, filename from oa_draftcontract where draftcontractid = ?"};
         const RowPacket rows = db.query(QString::fromLatin1(queries[kind]), {id});
         for (const auto &row : rows.rows) {
+            if (kind == storage::SharedDocument && !maySeeDocument(c, db, row.value(2), row.value(3).toString()))
+                break;
             const qint64 rowId = row.value(0).toLongLong();
             res.set(1, rowId);
             res.set(2, row.value(1).toString());

@@ -1,6 +1,8 @@
 // Office procedures: internal notices, the SMS queue and shared-document rows.
 #include "server/core/gatecache.h"
+#include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
+#include "server/core/tableregistry.h"
 
 #include <QDateTime>
 
@@ -116,35 +118,57 @@ VENDREL_PROCEDURE(oa_mysms)
 
 // oa_sharedoc_edit, by @iFlag: 0 adds a document row from the column list
 // @strFldName and value list @strFldContent and answers its id in @iTbid; 1 applies
-// the SET list @strFldContent to the row @iTbid (refused when there is no such row);
-// 2 deletes the row @iTbid. Client texts pass the fragment gate. Any other flag is
-// refused.
+// the SET list @strFldContent to the row @iTbid; 2 deletes the row @iTbid. Adding
+// needs 2402103, changing 2402104 and deleting 2402105; only the uploader changes or
+// deletes his document (administrators too), and a change names only the share
+// columns and the remark. The uploader and the upload time are the server's. Client
+// texts pass the fragment gate. Any other flag, and a row that is not the operator's
+// own, are refused.
 VENDREL_PROCEDURE(oa_sharedoc_edit)
 {
+    static const tables::Rule kAdd{.table = "oa_sharedoc",
+                                   .writable = {"name", "filename", "filetype", "filesize", "sharename", "shareuser",
+                                                "remark"}};
+    static const tables::Rule kChange{.table = "oa_sharedoc", .writable = {"sharename", "shareuser", "remark"}};
+    static const char *const kRights[] = {"2402103", "2402104", "2402105"};
     const qint64 flag = p.integer(QStringLiteral("@iFlag"));
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
     const QString table = QStringLiteral("oa_sharedoc");
+    if (flag < 0 || flag > 2)
+        return 1;
+    const tables::Operator who = tables::operatorOf(p.session, p.db);
+    if (!who.holds(QString::fromLatin1(kRights[flag])))
+        throw tables::WriteRefused(QStringLiteral("shared document refused: the operator lacks right %1")
+                                       .arg(QString::fromLatin1(kRights[flag])));
+    auto g = gatecache::forConnection(p.db);
     if (flag == 0) {
-        auto g = gatecache::forConnection(p.db);
-        const gate::Fragment row = gatecache::require(
-            g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
-            "column or value list");
+        const gate::Fragment row = tables::insertColumns(
+            p, *g, kAdd,
+            gatecache::require(
+                g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent"))),
+                "column or value list"));
         p.out(QStringLiteral("@iTbid"),
               p.db.insert(QStringLiteral("insert into oa_sharedoc ") + row.sql, row.params, QStringLiteral("sharedocid")));
         return 0;
     }
     if (flag == 1) {
-        auto g = gatecache::forConnection(p.db);
-        const gate::Fragment set = gatecache::require(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list");
+        const gate::Fragment set = tables::setColumns(
+            p, *g, kChange,
+            gatecache::require(g->setList(table, p.text(QStringLiteral("@strFldContent"))), "SET list"));
         if (set.isEmpty())
             throw FragmentRefused(QStringLiteral("SET list refused: empty"));
-        const int n = p.db.exec(QStringLiteral("update oa_sharedoc set ") + set.sql + QStringLiteral(" where sharedocid = ?"),
-                                set.params + QVariantList{id});
+        const int n = p.db.exec(QStringLiteral("update oa_sharedoc set ") + set.sql +
+                                    QStringLiteral(" where sharedocid = ? and opid = ?"),
+                                set.params + QVariantList{id, who.id});
         return n > 0 ? 0 : 1;
     }
-    if (flag == 2) {
-        p.db.exec(QStringLiteral("delete from oa_sharedoc where sharedocid = ?"), {id});
-        return 0;
-    }
-    return 1;
+    const int n = p.db.exec(QStringLiteral("delete from oa_sharedoc where sharedocid = ? and opid = ?"), {id, who.id});
+    return n > 0 ? 0 : 1;
 }
+
+namespace {
+
+// The uploader and the upload time of a shared document are the server's.
+const tables::InsertStampRegistrar sharedocStamps({{.table = "oa_sharedoc", .columns = {"opid", "opdate"}}});
+
+} // namespace

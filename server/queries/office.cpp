@@ -1,5 +1,6 @@
-// Numbered queries of the office lists: internal notices, shared documents, the SMS
-// queue and the saved statements of the user-defined statistics.
+// Numbered queries of the office lists: internal notices, notes, the knowledge base,
+// shared documents, the SMS queue, vehicles and the saved statements of the
+// user-defined statistics.
 #include "catalogue.h"
 
 namespace {
@@ -41,6 +42,44 @@ const Registrar reg({
      .orderBy = "a.createdate desc, a.smsid desc",
      .columns = {"smsid", "mobile", "content", "billstate", "sendtimes", "opid", "createdate", "senddate", "recdate",
                  "by_billtype", "by_billstate", "by_op", "by_mobilename"}},
+    // Notes: the operator's own and those others shared (flag 1), with the author's
+    // name; the notepad takes them all at once.
+    {.number = 118,
+     .select = "a.*, b.name as by_op",
+     .from = "oa_note a left join aa_staff b on b.staffid = a.opid",
+     .operatorWhere = "(a.opid = {op} or a.flag = 1)",
+     .aliases = {{"a", "oa_note"}, {"b", "aa_staff"}},
+     .orderBy = "a.opdate desc, a.noteid desc",
+     .paged = false,
+     .columns = {"noteid", "opid", "opdate", "title", "content", "flag", "background", "font", "fontsize", "color",
+                 "bold", "italic", "underline", "strickout", "by_op"}},
+    // Knowledge-base entries: the operator's own and the shared ones (typeflag 1), with
+    // the category (b, whose levelcode selects a subtree) and the author (c).
+    {.number = 123,
+     .select = "a.*, b.name as by_studytype, c.name as by_op",
+     .from = "oa_study a left join oa_studytype b on b.studytypeid = a.studytypeid "
+             "left join aa_staff c on c.staffid = a.opid",
+     .operatorWhere = "(a.opid = {op} or a.typeflag = 1)",
+     .aliases = {{"a", "oa_study"}, {"b", "oa_studytype"}, {"c", "aa_staff"}},
+     .orderBy = "a.optime desc, a.studyid desc",
+     .columns = {"studyid", "studytypeid", "title", "content", "opid", "optime", "typeflag", "by_op",
+                 "by_studytype"}},
+    // The company's vehicles with the names of the entering operator (b), the
+    // department (c), the salesman (d) and the operator of the last change.
+    {.number = 206,
+     .select = "a.*, b.name as by_op, c.name as by_department, d.name as by_salesman, e.name as by_updateop",
+     .from = "oa_vehicle a left join aa_staff b on b.staffid = a.opid "
+             "left join aa_department c on c.departmentid = a.departmentid "
+             "left join aa_staff d on d.staffid = a.salesmanid left join aa_staff e on e.staffid = a.updateopid",
+     .aliases = {{"a", "oa_vehicle"}, {"b", "aa_staff"}, {"c", "aa_department"}, {"d", "aa_staff"}},
+     .orderBy = "a.vehicleid desc",
+     .columns = {"vehicleid", "carno", "vehicletype", "appearance", "color", "frameno", "transportationno",
+                 "engineno", "shoppingdate", "qualifiedno", "repairdate", "maintenancedate", "maintenancemileage",
+                 "nextmaintenancedate", "quarterdetection", "annualinspection", "remark", "useflag", "linkman",
+                 "phone", "adr", "driver", "driverphone", "licenseno", "permissionvehicle", "vehicleno",
+                 "departmentid", "salesmanid", "userdef1", "userdef2", "userdef3", "userdef4", "userdef5",
+                 "updatetime", "updateopid", "billdate", "opid", "by_op", "by_department", "by_salesman",
+                 "by_updateop"}},
     // Saved statements of the user-defined statistics, by name.
     {.number = 211,
      .select = "a.*",

@@ -2,6 +2,8 @@
 // and incoming SMS queue, the columns of shared documents, the saved statements of
 // the user-defined statistics, and the record of telephone calls.
 #include "server/core/schema.h"
+#include "server/core/insertstamps.h"
+#include "server/core/procedures.h"
 #include "server/core/tableregistry.h"
 
 using vendrel::db::Connection;
@@ -72,6 +74,50 @@ VENDREL_SCHEMA_STEP(acc_0505_office_teldetail, AccountSet, "0505-office-teldetai
     });
 }
 
+// Operators' notes: private (flag 0) or shared with everyone (flag 1), each in its
+// author's display style (colours as stored colour values, 0 the default).
+VENDREL_SCHEMA_STEP(acc_1070_office_note, AccountSet, "1070-office-note")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table oa_note (noteid {id}, opid integer, opdate {dt}, title varchar(50), content varchar(4000), "
+        "flag integer not null default 0, background integer not null default 0, font varchar(50), "
+        "fontsize integer not null default 0, color integer not null default 0, bold integer not null default 0, "
+        "italic integer not null default 0, underline integer not null default 0, "
+        "strickout integer not null default 0)",
+        "create index oa_note_op on oa_note (opid, flag)",
+    });
+}
+
+// Knowledge-base entries: private (typeflag 0) or shared (1), in a category of the
+// knowledge-base tree or none.
+VENDREL_SCHEMA_STEP(acc_1071_office_study, AccountSet, "1071-office-study")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table oa_study (studyid {id}, studytypeid integer, title varchar(100), content varchar(4000), "
+        "typeflag integer not null default 0, opid integer, optime {dt})",
+        "create index oa_study_op on oa_study (opid, typeflag)",
+        "create index oa_study_type on oa_study (studytypeid)",
+    });
+}
+
+// The company's vehicles; useflag 1 is a stopped vehicle.
+VENDREL_SCHEMA_STEP(acc_1072_office_vehicle, AccountSet, "1072-office-vehicle")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table oa_vehicle (vehicleid {id}, carno varchar(50), vehicletype varchar(50), appearance varchar(50), "
+        "color varchar(20), frameno varchar(50), transportationno varchar(50), engineno varchar(50), "
+        "shoppingdate {dt}, qualifiedno varchar(50), repairdate {dt}, maintenancedate {dt}, "
+        "maintenancemileage {money} not null default 0, nextmaintenancedate {dt}, quarterdetection {dt}, "
+        "annualinspection {dt}, remark varchar(500), useflag integer not null default 0, linkman varchar(50), "
+        "phone varchar(50), adr varchar(100), driver varchar(50), driverphone varchar(50), licenseno varchar(50), "
+        "permissionvehicle varchar(50), vehicleno varchar(50), departmentid integer, salesmanid integer, "
+        "userdef1 varchar(50), userdef2 varchar(50), userdef3 varchar(50), userdef4 varchar(50), "
+        "userdef5 varchar(50), updatetime {dt}, updateopid integer, billdate {dt}, opid integer)",
+        "create index oa_vehicle_carno on oa_vehicle (carno)",
+        "create index oa_vehicle_department on oa_vehicle (departmentid)",
+    });
+}
+
 // Internal notices are deleted by their owners (the copies addressed to them and the
 // sender copies of what they sent); saved statements of the user statistics are an
 // administrator's. The call record and the SMS queue: server/schema/office_desk_tables.cpp.
@@ -79,12 +125,47 @@ namespace {
 
 using vendrel::server::tables::kAdministrators;
 using vendrel::server::tables::Registrar;
+using vendrel::server::tables::RowWrite;
+using vendrel::server::tables::ReferenceRegistrar;
+
+// After an insert or change naming carno: no two vehicles share a non-empty plate
+// (blanks count as empty).
+QString vehicleAfter(const RowWrite &w)
+{
+    if (!w.names.contains(QStringLiteral("carno"), Qt::CaseInsensitive))
+        return QString();
+    const qint64 clashes =
+        w.p.db
+            .scalar(QStringLiteral("select count(*) from oa_vehicle a where trim(a.carno) <> '' and exists (select 1 "
+                                   "from oa_vehicle b where b.carno = a.carno and b.vehicleid <> a.vehicleid)"))
+            .toLongLong();
+    return clashes > 0 ? QStringLiteral("【车牌号码】已存在，请重新输入！") : QString();
+}
 
 const Registrar officeRules({
     {.table = "oa_notice", .remove = {"2402202"},
      .ownRows = "(flag = 1 and recerid = {op}) or (flag = 0 and senderid = {op})"},
     {.table = "oa_myquery", .add = {kAdministrators}, .change = {kAdministrators}, .remove = {kAdministrators},
      .unique = {{"name"}}},
+    // Notes and knowledge-base entries: only the author changes or deletes his rows,
+    // administrators included; the author and the time of writing are the server's.
+    {.table = "oa_note", .add = {"2402303"}, .change = {"2402304"}, .remove = {"2402305"}, .ownRows = "opid = {op}", .flags = {"bold", "italic", "underline", "strickout"}},
+    {.table = "oa_study", .add = {"2402003"}, .change = {"2402004"}, .remove = {"2402005"}, .ownRows = "opid = {op}"},
+    {.table = "oa_vehicle", .add = {"2402603"}, .change = {"2402604"}, .remove = {"2402605"},
+     .stamps = {"updatetime", "updateopid"}, .flags = {"useflag"},
+     .wholeTableDelete = true, .checkAfter = vehicleAfter},
+});
+
+const vendrel::server::tables::InsertStampRegistrar officeInsertStamps({
+    {.table = "oa_note", .columns = {"opid", "opdate"}},
+    {.table = "oa_study", .columns = {"opid", "optime"}},
+    {.table = "oa_vehicle", .columns = {"billdate", "opid"}},
+});
+
+const ReferenceRegistrar officeReferences({
+    {.table = "oa_studytype", .by = "oa_study", .column = "studytypeid", .use = "该类别已被使用，不能删除！"},
+    {.table = "oa_vehicle", .by = "ex_express", .column = "vehicleid", .use = "配送单"},
+    {.table = "aa_department", .by = "oa_vehicle", .column = "departmentid", .use = "车辆档案"},
 });
 
 } // namespace

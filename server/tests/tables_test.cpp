@@ -6,6 +6,7 @@
 // select every row; bill rights; the data scopes of numbered queries.
 #include "common/protocol.h"
 #include "server/core/admission.h"
+#include "server/core/insertstamps.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
@@ -42,7 +43,8 @@ TEST_P(TablesTest, RegistryNamesTablesAndColumnsThatExist)
         SCOPED_TRACE(r.table.toStdString());
         const QString key = tables::keyColumn(*gatecache::forConnection(acc()), r.table);
         ASSERT_FALSE(key.isEmpty()) << "no such table";
-        QStringList columns = r.serverColumns + r.writable + r.stamps + r.dropped + r.flags + r.liftColumns;
+        QStringList columns =
+            r.serverColumns + r.writable + r.stamps + tables::insertStamps(r.table) + r.dropped + r.flags + r.liftColumns;
         for (const QStringList &u : r.unique)
             columns += u;
         columns += r.stateColumns;

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The office forms over a real server: the knowledge base and the notepad show the
+// operator his own rows and the shared ones, and a category selects its subtree.
+#include "client/common/clientcontext.h"
+#include "client/common/rowset.h"
+#include "client/frames/tests/frametest.h"
+#include "client/testing/headless.h"
+#include "client/testing/liveserver.h"
+
+#include <QTreeWidget>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+
+namespace {
+
+class OfficeForms : public frametest::AreaFormTest {
+protected:
+    QStringList titles(QWidget *form)
+    {
+        auto *rows = form->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+        QStringList out = rows ? frametest::column(*rows, QStringLiteral("title")) : QStringList{QStringLiteral("?")};
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_P(OfficeForms, KnowledgeBaseShowsOwnAndSharedEntriesBySubtree)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402002", "2402003", "2402004", "2402005"}, QStringLiteral("作者"));
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd) values ('B', '别人', 'x')", {}, "staffid");
+    const qint64 top = add("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                           "('家电', 'A', '001', -1)",
+                           {}, "studytypeid");
+    const qint64 below = add("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                             "('空调', 'A1', '001001', ?)",
+                             {top}, "studytypeid");
+    const qint64 apart = add("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                             "('其他', 'C', '002', -1)",
+                             {}, "studytypeid");
+    const struct {
+        const char *title;
+        qint64 op, type;
+        int shared;
+    } entries[] = {{"我的", me, below, 0}, {"共享的", other, top, 1}, {"别人私有", other, below, 0},
+                   {"另类", me, apart, 1}};
+    for (const auto &e : entries)
+        add("insert into oa_study (title, content, opid, studytypeid, typeflag) values (?, '正文', ?, ?, ?)",
+            {QString::fromUtf8(e.title), e.op, e.type, e.shared}, "studyid");
+
+    auto list = frametest::open<QWidget>("TForm_OA_StudyItem");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(titles(list.get()), (QStringList{"共享的", "另类", "我的"}));
+    auto *tree = list->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    ASSERT_NE(tree, nullptr);
+    const QList<QTreeWidgetItem *> found = tree->findItems(QStringLiteral("家电"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    tree->setCurrentItem(found.first());
+    emit tree->itemClicked(found.first(), 0);
+    EXPECT_EQ(titles(list.get()), (QStringList{"共享的", "我的"}));
+}
+
+TEST_P(OfficeForms, NotepadShowsOwnAndSharedNotes)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402302", "2402303", "2402304", "2402305"}, QStringLiteral("作者"));
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd) values ('B', '别人', 'x')", {}, "staffid");
+    const struct {
+        const char *title;
+        qint64 op;
+        int shared;
+    } notes[] = {{"我的", me, 0}, {"共享的", other, 1}, {"别人私有", other, 0}};
+    for (const auto &n : notes)
+        add("insert into oa_note (title, content, opid, flag) values (?, '正文', ?, ?)",
+            {QString::fromUtf8(n.title), n.op, n.shared}, "noteid");
+    auto list = frametest::make<QWidget>("TForm_OA_Note");
+    ASSERT_TRUE(list);
+    list->show();
+    EXPECT_EQ(titles(list.get()), (QStringList{"共享的", "我的"}));
+    auto *rows = list->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    ASSERT_NE(rows, nullptr);
+    QStringList flags = frametest::column(*rows, QStringLiteral("by_flag"));
+    std::sort(flags.begin(), flags.end());
+    EXPECT_EQ(flags, (QStringList{"共享", "私有"}));
+}
+
+VENDREL_LIVE_BACKENDS(OfficeForms);

@@ -1,0 +1,309 @@
+// Notes, knowledge-base entries and vehicles through the generic write methods and
+// their numbered queries on both backends: who sees and writes which rows, what the
+// server keeps of a row, and the vehicles' plates, dates and deletes.
+#include "common/protocol.h"
+#include "server/core/gatecache.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("保存失败！");
+
+class OfficeRecordsTest : public MethodTest {
+protected:
+    QString log() const { return fx->errorLogLines().join('\n'); }
+    QString text(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toString(); }
+
+    Answer insert(const QString &table, const QString &columns, const QString &values, const QString &key,
+                  const QString &duplicate = QStringLiteral("1=0"), const QString &caption = {})
+    {
+        return simple(AA_Insert1, {table, columns, values, duplicate, caption, key});
+    }
+    Answer update(const QString &table, const QString &set, const QString &condition)
+    {
+        return simple(AA_Update1, {table, set, condition, QStringLiteral("1=0"), condition, "0"});
+    }
+    Answer remove(const QString &table, const QString &condition)
+    {
+        return call(AA_Delete1, {texts({table, condition, ""}), QVariant()});
+    }
+    // The keys of a numbered query's rows for a condition, in the query's order.
+    QStringList keys(int number, const QString &key, const QString &condition = {})
+    {
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << condition.toStdString() << "\n" << log().toStdString();
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        const int col = rows.fieldIndex(key);
+        EXPECT_GE(col, 0) << key.toStdString();
+        for (const auto &r : rows.rows)
+            out << r.value(col).toString();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// A note and a knowledge-base entry: the same author rule over their own columns.
+struct AuthoredTable {
+    const char *table, *key, *time, *shared, *rights;
+    int query;
+};
+const AuthoredTable kAuthored[] = {
+    {"oa_note", "noteid", "opdate", "flag", "24023", 118},
+    {"oa_study", "studyid", "optime", "typeflag", "24020", 123},
+};
+
+} // namespace
+
+// Only the author changes or deletes his rows, administrators included; others see
+// only what he shared; the author and the time of writing are the server's whatever
+// the client sends.
+TEST_P(OfficeRecordsTest, AuthoredRowsBelongToTheirAuthor)
+{
+    for (const AuthoredTable &t : kAuthored) {
+        SCOPED_TRACE(t.table);
+        const QString table = QString::fromLatin1(t.table), key = QString::fromLatin1(t.key),
+                      time = QString::fromLatin1(t.time), shared = QString::fromLatin1(t.shared),
+                      r = QString::fromLatin1(t.rights);
+        const QStringList codes{r + "03", r + "04", r + "05"};
+        const qint64 author = operatorWith(codes), reader = operatorWith(codes);
+        actAs(author);
+        auto add = [&](int flag) {
+            const Answer a = insert(table, QStringLiteral("title,content,%1,opid,%2").arg(shared, time),
+                                    QStringLiteral("'标题','正文',%1,999,'2001-01-01 00:00:00'").arg(flag), key);
+            EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+            return a.result.value(1);
+        };
+        const QString mine = add(0), ours = add(1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where opid = ?").arg(table), {author}), 2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 < '2002-01-01'").arg(table, time)), 0);
+
+        // A forged author in a change is dropped; the author's own change stands.
+        EXPECT_EQ(update(table, "title='改过',opid=999", key + "=" + mine).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(text(QStringLiteral("select title from %1 where %2 = ?").arg(table, key), {mine}), "改过");
+        EXPECT_EQ(count(QStringLiteral("select opid from %1 where %2 = ?").arg(table, key), {mine}), author);
+
+        // Another operator sees the shared row only, and neither he nor an
+        // administrator changes or deletes the author's rows.
+        EXPECT_EQ(keys(t.query, key), QStringList({mine, ours}));
+        actAs(reader);
+        EXPECT_EQ(keys(t.query, key), QStringList({ours}));
+        EXPECT_EQ(keys(t.query, key, key + "=" + mine), QStringList());
+        for (bool administrator : {false, true}) {
+            actAs(administrator ? 1 : reader, administrator);
+            update(table, "title='别人'", key + ">0");
+            remove(table, key + ">0");
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where title = '改过'").arg(table)), 1);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), 2);
+        }
+        actAs(author);
+        EXPECT_EQ(remove(table, key + "=" + mine).status, S_OK_);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), 1);
+    }
+}
+
+// A note's style: the flags are stored as 0/1, colours as the signed values sent.
+TEST_P(OfficeRecordsTest, NoteStyleIsStoredAsSent)
+{
+    const qint64 author = operatorWith({"2402303", "2402304"});
+    actAs(author);
+    const Answer a = insert("oa_note", "title,content,flag", "'t','c',0", "noteid");
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    ASSERT_EQ(update("oa_note",
+                     "font='宋体',fontsize=12,color=-2147483640,background=14215660,bold=-1,italic=0,underline=1,"
+                     "strickout=-1",
+                     "noteid=" + a.result[1])
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(text("select font || ',' || fontsize || ',' || color || ',' || background || ',' || bold || ',' || "
+                   "italic || ',' || underline || ',' || strickout from oa_note"),
+              "宋体,12,-2147483640,14215660,1,0,1,1");
+}
+
+TEST_P(OfficeRecordsTest, CategoryInUseIsNotDeleted)
+{
+    const qint64 used = acc().insert("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                                     "('家电', 'A', '001', -1)",
+                                     {}, "studytypeid");
+    const qint64 unused = acc().insert("insert into oa_studytype (name, tablecode, levelcode, parentid) values "
+                                       "('空调', 'B', '002', -1)",
+                                       {}, "studytypeid");
+    actAs(operatorWith({"2402003", "2401905"}));
+    ASSERT_EQ(insert("oa_study", "title,content,studytypeid", QStringLiteral("'t','c',%1").arg(used), "studyid").status,
+              S_OK_)
+        << log().toStdString();
+    const Answer a = remove("oa_studytype", QStringLiteral("studytypeid=%1").arg(used));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该类别已被使用，不能删除！"));
+    EXPECT_EQ(remove("oa_studytype", QStringLiteral("studytypeid=%1").arg(unused)).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_studytype"), 1);
+    // The category's subtree as the list selects it.
+    EXPECT_EQ(keys(123, "studytypeid", "b.levelcode like '001%'").size(), 1);
+}
+
+// An empty form saves the server's four columns; a filled plate is one vehicle's,
+// empty plates are many; a cleared date is NULL; the stop flag is 0/1.
+TEST_P(OfficeRecordsTest, VehiclesKeepPlatesDatesAndServerColumns)
+{
+    const qint64 clerk = operatorWith({"2402603", "2402604"});
+    actAs(clerk);
+    const Answer empty = insert("oa_vehicle", "updatetime,updateopid,billdate,opid",
+                                "'2001-01-01 00:00:00',999,'2001-01-01',999", "vehicleid");
+    ASSERT_EQ(empty.status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from oa_vehicle where opid = ? and updateopid = ? and billdate is not null and "
+                    "updatetime is not null and carno is null and useflag = 0",
+                    {clerk, clerk}),
+              1);
+    EXPECT_EQ(count("select count(*) from oa_vehicle where billdate < '2002-01-01' or updatetime < '2002-01-01'"), 0);
+
+    ASSERT_EQ(insert("oa_vehicle", "carno", "''", "vehicleid").status, S_OK_);
+    const Answer first = insert("oa_vehicle", "carno,shoppingdate,useflag", "'京A12345','2024-03-01',-1", "vehicleid");
+    ASSERT_EQ(first.status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select useflag from oa_vehicle where vehicleid = ?", {first.result[1]}), 1);
+    // Without the client's duplicate test the server still refuses the second plate.
+    for (const QString &plate : {QStringLiteral("京A12345"), QStringLiteral("京A12345")}) {
+        const Answer dup = insert("oa_vehicle", "carno", "'" + plate + "'", "vehicleid");
+        EXPECT_EQ(dup.status, E_FAIL_);
+        EXPECT_EQ(dup.result.value(0), QStringLiteral("【车牌号码】已存在，请重新输入！"));
+    }
+    const Answer second = insert("oa_vehicle", "carno", "'京B00001'", "vehicleid");
+    ASSERT_EQ(second.status, S_OK_);
+    EXPECT_EQ(update("oa_vehicle", "carno='京A12345'", "vehicleid=" + second.result[1]).status, E_FAIL_);
+    EXPECT_EQ(update("oa_vehicle", "carno=''", "vehicleid=" + second.result[1]).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_vehicle where carno = ''"), 2);
+
+    // A cleared date and stop flag; the change is stamped by the server.
+    ASSERT_EQ(update("oa_vehicle", "shoppingdate=NULL,useflag=0,opid=999,billdate='2001-01-01'",
+                     "vehicleid=" + first.result[1])
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(count("select count(*) from oa_vehicle where vehicleid = ? and shoppingdate is null and useflag = 0 and "
+                    "opid = ? and billdate is not null",
+                    {first.result[1], clerk}),
+              1);
+}
+
+// The archive's search modes and the picker's: stopped or in use, by plate and names.
+TEST_P(OfficeRecordsTest, VehicleSearches)
+{
+    const qint64 department = acc().insert("insert into aa_department (name) values ('售后部')", {}, "departmentid");
+    const qint64 salesman = operatorWith({}, QStringLiteral("王五"));
+    const qint64 v1 = acc().insert("insert into oa_vehicle (carno, useflag, departmentid, salesmanid) values "
+                                   "('京A1', 0, ?, ?)",
+                                   {department, salesman}, "vehicleid");
+    const qint64 v2 = acc().insert("insert into oa_vehicle (carno, useflag) values ('京B2', 1)", {}, "vehicleid");
+    const qint64 v3 = acc().insert("insert into oa_vehicle (carno, useflag) values ('津C_3', 0)", {}, "vehicleid");
+    const QString s1 = QString::number(v1), s2 = QString::number(v2), s3 = QString::number(v3);
+    const struct {
+        const char *condition;
+        QStringList rows;
+    } cases[] = {
+        {"", {s1, s2, s3}},
+        {" a.useflag=1", {s2}},
+        {" a.useflag=0", {s1, s3}},
+        {"a.carno like '%京%' and a.useflag=0", {s1}},
+        {"c.name like '%售后%'", {s1}},
+        {"d.name = '王五'", {s1}},
+        {"a.vehicleid>0 and a.useflag=0", {s1, s3}},
+    };
+    for (const auto &c : cases) {
+        QStringList want = c.rows;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(keys(206, "vehicleid", QString::fromUtf8(c.condition)), want) << c.condition;
+    }
+}
+
+// Deleting one vehicle, all of them, and a vehicle still named by delivery orders.
+TEST_P(OfficeRecordsTest, VehicleDeletes)
+{
+    actAs(operatorWith({"2402603", "2402605"}));
+    for (const char *plate : {"'A'", "'B'", "'C'"})
+        ASSERT_EQ(insert("oa_vehicle", "carno", QString::fromLatin1(plate), "vehicleid").status, S_OK_);
+    const qint64 a = count("select vehicleid from oa_vehicle where carno = 'A'");
+    EXPECT_EQ(remove("oa_vehicle", QStringLiteral("vehicleid=%1").arg(a)).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_vehicle"), 2);
+
+    // Delivery orders name their vehicle (the column comes with the delivery orders).
+    if (!acc().columns("ex_express").contains("vehicleid", Qt::CaseInsensitive))
+        acc().exec("alter table ex_express add column vehicleid integer");
+    gatecache::invalidateAll();
+    const qint64 b = count("select vehicleid from oa_vehicle where carno = 'B'");
+    acc().exec("insert into ex_express (billcode, vehicleid) values ('PS1', ?)", {b});
+    const Answer kept = remove("oa_vehicle", QStringLiteral("vehicleid=%1").arg(b));
+    EXPECT_EQ(kept.status, E_FAIL_);
+    EXPECT_EQ(kept.result.value(0), QStringLiteral("该记录已在【配送单】中使用，不能删除！"));
+    EXPECT_EQ(remove("oa_vehicle", "").status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from oa_vehicle"), 2);
+    acc().exec("delete from ex_express");
+    EXPECT_EQ(remove("oa_vehicle", "").status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_vehicle"), 0);
+}
+
+// Shared documents: the uploader and the upload time are the server's, only the
+// uploader changes or deletes his document, and a document is fetched by those its
+// share list names by whole name, its uploader, an administrator, or anyone while
+// the list is empty.
+TEST_P(OfficeRecordsTest, SharedDocumentsFollowUploaderAndShareList)
+{
+    keepFilesInHome();
+    const qint64 uploader = operatorWith({"2402103", "2402104", "2402105"}, QStringLiteral("张三"));
+    const qint64 named = operatorWith({"2402104", "2402105"}, QStringLiteral("李四"));
+    const qint64 inside = operatorWith({}, QStringLiteral("李"));
+    const QByteArray bytes("report");
+    auto upload = [&](const QString &shareUser) {
+        const Answer a = call(OA_ShareDoc, {texts({"0", "opid,opdate,filename,shareuser",
+                                                   "999,'2001-01-01 00:00:00','R.DOC','" + shareUser + "'", "R.DOC",
+                                                   "0"}),
+                                            QVariant(bytes), QVariant()});
+        return a.status == S_OK_ ? a.result.value(1) : QString();
+    };
+    actAs(named);
+    EXPECT_EQ(upload(""), QString()) << "adding needs its right";
+    actAs(uploader);
+    const QString listed = upload(QStringLiteral("王五、李四")), open = upload(QString());
+    ASSERT_FALSE(listed.isEmpty() || open.isEmpty()) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where opid = ? and opdate >= '2002-01-01'", {uploader}), 2);
+
+    auto fetched = [&](const QString &id) {
+        const Answer v = call(AA_ViewPic, {texts({"4", id}), QVariant(), QVariant()});
+        EXPECT_EQ(v.status, S_OK_);
+        return v.result.value(0) == QStringLiteral("1") && v.args[1].toByteArray() == bytes;
+    };
+    const struct {
+        qint64 who;
+        bool administrator;
+        QString doc;
+        bool seen;
+    } cases[] = {
+        {uploader, false, listed, true}, {named, false, listed, true}, {inside, false, listed, false},
+        {1, true, listed, true},         {inside, false, open, true},
+    };
+    for (const auto &c : cases) {
+        actAs(c.who, c.administrator);
+        EXPECT_EQ(fetched(c.doc), c.seen) << c.who << " " << c.doc.toStdString();
+    }
+
+    // Another operator, even one holding the rights, neither changes nor deletes it.
+    actAs(named);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"1", "", "remark='改'", "", listed}), QVariant(), QVariant()}).status, E_FAIL_);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"2", "", "", "R.DOC", listed}), QVariant(), QVariant()}).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where remark is null"), 2);
+    // The uploader changes the share columns only.
+    actAs(uploader);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"1", "", "opid=999", "", listed}), QVariant(), QVariant()}).status, E_FAIL_);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"1", "", "remark='改'", "", listed}), QVariant(), QVariant()}).status, S_OK_);
+    EXPECT_EQ(call(OA_ShareDoc, {texts({"2", "", "", "R.DOC", listed}), QVariant(), QVariant()}).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_sharedoc"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OfficeRecordsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
