@@ -144,7 +144,8 @@ TEST_P(OfficeTest, SmsTextsAreQueuedWholeOncePerNumber)
                                          texts(cs.numbers), QVariant()});
         ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         const RowPacket rows = fx->account().query(
-            QStringLiteral("select mobile, content, billstate, sendtimes, opid, createdate from oa_sms order by smsid"));
+            QStringLiteral("select mobile, content, billstate, sendtimes, opid, createdate, queuedate from oa_sms "
+                           "order by smsid"));
         ASSERT_EQ(rows.rows.size(), cs.text.isEmpty() ? 0 : cs.numbers.size()) << cs.text.size();
         for (int i = 0; i < rows.rows.size(); ++i) {
             const auto &r = rows.rows[i];
@@ -154,6 +155,7 @@ TEST_P(OfficeTest, SmsTextsAreQueuedWholeOncePerNumber)
             EXPECT_EQ(r[3].toInt(), 0);
             EXPECT_EQ(r[4].toInt(), 1) << "the session's operator queues";
             EXPECT_FALSE(r[5].isNull());
+            EXPECT_EQ(r[6], r[5]) << "queued now, sent in the order of queuing";
         }
     }
 }
