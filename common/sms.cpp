@@ -38,21 +38,6 @@ QString fillTemplate(const QString &text, const QStringList &values)
     return out;
 }
 
-QStringList pieces(const QString &text)
-{
-    constexpr qsizetype kPiece = 70;
-    QStringList out;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype len = std::min(kPiece, text.size() - pos);
-        if (pos + len < text.size() && text.at(pos + len - 1).isHighSurrogate() && len > 1)
-            --len;
-        out << text.mid(pos, len);
-        pos += len;
-    }
-    return out;
-}
-
 namespace {
 
 bool allDigits(const QByteArray &b)

@@ -19,11 +19,6 @@ const QStringList &placeholders();
 // searched again, so a value holding a placeholder's text stays as it is.
 QString fillTemplate(const QString &text, const QStringList &values);
 
-// The pieces of one text message each: 70 UTF-16 units, the last one shorter; a
-// piece never ends between the two halves of a surrogate pair. The queue holds one
-// row per piece.
-QStringList pieces(const QString &text);
-
 // An 11-digit mobile number (1 followed by 3 to 9) found in the bytes of a text of
 // telephone fields in the local code page; failing that, the first 11 bytes when they
 // are all digits; else empty.

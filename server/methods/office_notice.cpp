@@ -13,6 +13,7 @@ namespace {
 
 const QString kSendFailed = QStringLiteral("发送消息失败！");
 const QString kSmsFailed = QStringLiteral("发送短信失败！");
+constexpr int kSmsMaxUnits = 500; // the width of oa_sms.content
 
 // After a call met a lost database connection: tests the system database and the
 // connection's account set and opens again whichever does not answer. Nothing here
@@ -118,8 +119,9 @@ VENDREL_METHOD(OA_OPnotice)
 // OA_Mysms: vMaster [0] queue action (only 0, queue a new message, comes from a
 // client; the SMS agent reports its results on its own connection), [1] row id,
 // [2] number n of vDetail numbers, [3] the text, [4] operator (the session's operator
-// acts), [5] message kind; vDetail the numbers. Queues one row per number and piece,
-// number by number, in one transaction. Result 0..1: [0] message.
+// acts), [5] message kind; vDetail the numbers. Queues one row per number with the
+// whole text, in one transaction; the SMS agent sends a long text as joined parts. A
+// text of more than kSmsMaxUnits UTF-16 units is refused. Result 0..1: [0] message.
 VENDREL_METHOD(OA_Mysms)
 {
     const Request m = c.request(0);
@@ -132,22 +134,21 @@ VENDREL_METHOD(OA_Mysms)
     if (flag != 0) {
         return refuse(c, res, 2, 10037, QStringLiteral("queue action %1 refused").arg(flag), kSmsFailed);
     }
-    const QStringList pieces = sms::pieces(text);
+    if (text.size() > kSmsMaxUnits) {
+        return refuse(c, res, 2, 10037, QStringLiteral("text of %1 units refused").arg(text.size()), kSmsFailed);
+    }
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
-        if (pieces.isEmpty())
+        if (text.isEmpty())
             return;
         const Request numbers = optionalArray(c, 1);
-        for (int i = 0; i < n; ++i) {
-            const QString number = numbers.text(i);
-            for (const QString &piece : pieces)
-                tx.run(QStringLiteral("oa_mysms"), ProcArgs()
-                                                      .integer(QStringLiteral("@iFlag"), flag)
-                                                      .integer(QStringLiteral("@iTbid"), rowId)
-                                                      .text(QStringLiteral("@strNo"), number, 20)
-                                                      .text(QStringLiteral("@strContent"), piece, 500)
-                                                      .integer(QStringLiteral("@billtype"), kind)
-                                                      .integer(QStringLiteral("@iOperatorid"), op));
-        }
+        for (int i = 0; i < n; ++i)
+            tx.run(QStringLiteral("oa_mysms"), ProcArgs()
+                                                  .integer(QStringLiteral("@iFlag"), flag)
+                                                  .integer(QStringLiteral("@iTbid"), rowId)
+                                                  .text(QStringLiteral("@strNo"), numbers.text(i), 20)
+                                                  .text(QStringLiteral("@strContent"), text, kSmsMaxUnits)
+                                                  .integer(QStringLiteral("@billtype"), kind)
+                                                  .integer(QStringLiteral("@iOperatorid"), op));
     });
     res.set(0, c.message);
     c.answer(2, res);

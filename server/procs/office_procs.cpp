@@ -77,7 +77,8 @@ VENDREL_PROCEDURE(oa_opnotice)
 
 // oa_mysms, by @iFlag:
 //   0 queue: one waiting row (billstate 0, sendtimes 0) for the number @strNo with the
-//     text @strContent, the kind @billtype, the operator and the time of queuing.
+//     text @strContent, the kind @billtype, the operator and the time of queuing (both
+//     createdate and queuedate, by which the agent sends).
 //   1 the row @iTbid was sent (billstate 1, senddate now), with the channel @billtype.
 //   2 sending the row @iTbid failed: billstate 2 (tried again), one more attempt.
 //   3 sending failed for the last time: billstate 4, one more attempt.
@@ -91,10 +92,10 @@ VENDREL_PROCEDURE(oa_mysms)
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
     switch (flag) {
     case 0:
-        p.db.exec(QStringLiteral("insert into oa_sms (mobile, content, billstate, sendtimes, billtype, opid, createdate) "
-                                 "values (?, ?, 0, 0, ?, ?, ?)"),
+        p.db.exec(QStringLiteral("insert into oa_sms (mobile, content, billstate, sendtimes, billtype, opid, createdate, "
+                                 "queuedate) values (?, ?, 0, 0, ?, ?, ?, ?)"),
                   {p.text(QStringLiteral("@strNo")), p.text(QStringLiteral("@strContent")),
-                   p.integer(QStringLiteral("@billtype")), p.integer(QStringLiteral("@iOperatorid")), now});
+                   p.integer(QStringLiteral("@billtype")), p.integer(QStringLiteral("@iOperatorid")), now, now});
         return 0;
     case 1:
         p.db.exec(QStringLiteral("update oa_sms set billstate = 1, senddate = ?, billtype = ? where smsid = ?"),

@@ -86,17 +86,17 @@ int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
         const QString text = sms::fillTemplate(r.value(0).toString(), values).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         if (text.isEmpty())
             continue;
-        // One message, in as many queue rows as it has pieces, as the sending dialogs queue it.
-        for (const QString &piece : sms::pieces(text.left(500)))
-            callProcedure(QStringLiteral("oa_mysms"), p.db,
-                          ProcArgs()
-                              .integer(QStringLiteral("@iFlag"), 0)
-                              .integer(QStringLiteral("@iTbid"), 0)
-                              .text(QStringLiteral("@strNo"), mobile, 20)
-                              .text(QStringLiteral("@strContent"), piece, 500)
-                              .integer(QStringLiteral("@billtype"), 0)
-                              .integer(QStringLiteral("@iOperatorid"), op),
-                          QString(), p.session, p.app);
+        // One queue row per message with its whole text, as the sending dialogs queue it
+        // (the SMS agent cuts a long text into joined parts).
+        callProcedure(QStringLiteral("oa_mysms"), p.db,
+                      ProcArgs()
+                          .integer(QStringLiteral("@iFlag"), 0)
+                          .integer(QStringLiteral("@iTbid"), 0)
+                          .text(QStringLiteral("@strNo"), mobile, 20)
+                          .text(QStringLiteral("@strContent"), text.left(500), 500)
+                          .integer(QStringLiteral("@billtype"), 0)
+                          .integer(QStringLiteral("@iOperatorid"), op),
+                      QString(), p.session, p.app);
         ++queued;
     }
     return queued;

@@ -169,3 +169,19 @@ const ReferenceRegistrar officeReferences({
 });
 
 } // namespace
+
+// What the SMS agent keeps on each queued row: when it was queued (the order of sending; rows from
+// before take their creation time), when the agent claimed it, the last result as the agent or the
+// network said it, and the received message's key and the parts' references. State 5 is "being sent".
+VENDREL_SCHEMA_STEP(acc_1090_office_sms_agent, AccountSet, "1090-office-sms-agent")
+{
+    const auto &d = db.dialect();
+    db.exec(QStringLiteral("alter table oa_sms add column queuedate %1").arg(d.dateTime()));
+    db.exec(QStringLiteral("alter table oa_sms add column claimdate %1").arg(d.dateTime()));
+    db.exec(QStringLiteral("alter table oa_sms add column sendresult %1").arg(d.text(200)));
+    db.exec(QStringLiteral("alter table oa_sms add column msgkey %1").arg(d.text(200)));
+    db.exec(QStringLiteral("alter table oa_sms add column msgref %1").arg(d.text(200)));
+    db.exec(QStringLiteral("update oa_sms set queuedate = createdate"));
+    db.exec(QStringLiteral("create index oa_sms_msgkey on oa_sms (msgkey)"));
+    db.exec(QStringLiteral("create index oa_sms_queue on oa_sms (billstate, queuedate)"));
+}

@@ -124,21 +124,19 @@ TEST_P(OfficeTest, ALostAccountConnectionIsOpenedAgain)
     EXPECT_EQ(a.result[0], QStringLiteral("t"));
 }
 
-TEST_P(OfficeTest, SmsTextsAreQueuedInPiecesPerNumber)
+TEST_P(OfficeTest, SmsTextsAreQueuedWholeOncePerNumber)
 {
+    // The agent sends a long text as joined parts: the queue keeps it whole, one row per number.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
     struct Case {
         QString text;
         QStringList numbers;
-        QList<int> pieces; // lengths per number, in order
     };
     const QList<Case> cases = {
-        {QString(70, QLatin1Char('a')), {"13800000001", "13800000002"}, {70}},
-        {QString(71, QLatin1Char('b')), {"13800000001", "13800000002"}, {70, 1}},
-        {QString(150, QLatin1Char('c')), {"13800000003"}, {70, 70, 10}},
-        {QString(70, QChar(0x77ED)), {"13800000004"}, {70}},
-        {QString(69, QLatin1Char('d')) + emoji + QStringLiteral("e"), {"13800000005"}, {69, 3}},
-        {QString(), {"13800000006"}, {}},
+        {QString(70, QLatin1Char('a')), {"13800000001", "13800000002"}},
+        {QString(150, QChar(0x77ED)), {"13800000003"}},
+        {QString(498, QLatin1Char('d')) + emoji, {"13800000005", "13800000006"}},
+        {QString(), {"13800000006"}},
     };
     for (const Case &cs : cases) {
         fx->account().exec(QStringLiteral("delete from oa_sms"));
@@ -146,22 +144,19 @@ TEST_P(OfficeTest, SmsTextsAreQueuedInPiecesPerNumber)
                                          texts(cs.numbers), QVariant()});
         ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         const RowPacket rows = fx->account().query(
-            QStringLiteral("select mobile, content, billstate, sendtimes, opid, createdate from oa_sms order by smsid"));
-        ASSERT_EQ(rows.rows.size(), cs.numbers.size() * cs.pieces.size()) << cs.text.size();
-        QString joined;
+            QStringLiteral("select mobile, content, billstate, sendtimes, opid, createdate, queuedate from oa_sms "
+                           "order by smsid"));
+        ASSERT_EQ(rows.rows.size(), cs.text.isEmpty() ? 0 : cs.numbers.size()) << cs.text.size();
         for (int i = 0; i < rows.rows.size(); ++i) {
             const auto &r = rows.rows[i];
-            EXPECT_EQ(r[0].toString(), cs.numbers[i / cs.pieces.size()]);
-            EXPECT_EQ(r[1].toString().size(), cs.pieces[i % cs.pieces.size()]);
+            EXPECT_EQ(r[0].toString(), cs.numbers[i]);
+            EXPECT_EQ(r[1].toString(), cs.text);
             EXPECT_EQ(r[2].toInt(), 0);
             EXPECT_EQ(r[3].toInt(), 0);
             EXPECT_EQ(r[4].toInt(), 1) << "the session's operator queues";
             EXPECT_FALSE(r[5].isNull());
-            if (i < cs.pieces.size())
-                joined += r[1].toString();
+            EXPECT_EQ(r[6], r[5]) << "queued now, sent in the order of queuing";
         }
-        if (!cs.pieces.isEmpty())
-            EXPECT_EQ(joined, cs.text);
     }
 }
 
@@ -181,6 +176,13 @@ TEST_P(OfficeTest, SmsQueueFailuresQueueNothing)
     // A number longer than its column refuses the whole call.
     a = call(OA_Mysms, {texts({"0", "0", "2", "hi", "1", "0"}), texts({"1", QString(30, QLatin1Char('9'))}), QVariant()});
     EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+    // A text longer than the queue's column is refused whole, with one log line.
+    const int before = logLines();
+    a = call(OA_Mysms, {texts({"0", "0", "1", QString(501, QChar(0x77ED)), "1", "0"}), texts({"13800000001"}), QVariant()});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result[0], QStringLiteral("发送短信失败！"));
+    EXPECT_EQ(logLines(), before + 1);
     EXPECT_EQ(count("select count(*) from oa_sms"), 0);
 }
 

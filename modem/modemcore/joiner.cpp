@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modemcore/joiner.h"
+
+namespace modem {
+
+QString ReceivedMessage::key() const
+{
+    return originator + QLatin1Char('|') + stamp.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(reference);
+}
+
+QList<ReceivedMessage> PartJoiner::add(const pdu::Deliver &message, int index, const QDateTime &now)
+{
+    if (!message.isPart())
+        return {ReceivedMessage{message.originator, message.stamp, -1, message.text, {index}}};
+    // The part count belongs to the key: a sender reusing a reference for a message of another length
+    // does not mix the two.
+    const QString key = message.originator + QLatin1Char('|') + QString::number(message.reference) +
+                        QLatin1Char('|') + QString::number(message.partCount);
+    Pending &p = m_pending[key];
+    if (p.parts.isEmpty()) {
+        p.firstSeen = now;
+        p.count = message.partCount;
+    }
+    if (p.parts.contains(message.partNumber))
+        return {};
+    p.parts.insert(message.partNumber, message);
+    p.indexes.insert(message.partNumber, index);
+    if (p.parts.size() < p.count)
+        return {};
+    ReceivedMessage out = joined(p, true);
+    m_pending.remove(key);
+    return {out};
+}
+
+QList<ReceivedMessage> PartJoiner::expire(const QDateTime &now)
+{
+    QList<ReceivedMessage> out;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->firstSeen.secsTo(now) > kPartWaitSeconds) {
+            out.append(joined(*it, false));
+            it = m_pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
+}
+
+ReceivedMessage PartJoiner::joined(const Pending &p, bool complete)
+{
+    const pdu::Deliver &first = p.parts.first();
+    ReceivedMessage out{first.originator, first.stamp, first.reference, complete ? QString() : kIncompleteMark, {}};
+    for (const pdu::Deliver &part : p.parts)
+        out.text += part.text;
+    out.indexes = p.indexes.values();
+    return out;
+}
+
+} // namespace modem

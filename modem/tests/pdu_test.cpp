@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The codec against known PDUs (pdu-cases.tsv), numbers, the cutting of long texts and a round trip of
+// the parts through the decoder.
+#include "modemcore/pdu.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace pdu = modem::pdu;
+
+namespace {
+
+QList<QStringList> casesOf(const QString &kind)
+{
+    QFile file(QStringLiteral(MODEM_TEST_DATA "/pdu-cases.tsv"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "pdu-cases.tsv not found";
+    QList<QStringList> out;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.first() == kind)
+            out.append(fields.mid(1));
+    }
+    return out;
+}
+
+// A delivered message carrying the user data (length and data) of a SUBMIT PDU built by the encoder,
+// so that the encoder's parts can be read back through the decoder.
+QByteArray deliverFromSubmit(const pdu::SubmitPdu &submit)
+{
+    const QByteArray tpdu = submit.hex.right(submit.length * 2);
+    const int digits = tpdu.mid(4, 2).toInt(nullptr, 16);
+    const int userDataAt = 2 * (4 + (digits + 1) / 2 + 3);
+    const QByteArray first = (tpdu.mid(0, 2).toInt(nullptr, 16) & 0x40) ? "44" : "04";
+    return "00" + first + "0D91683119325476F8" + "0008" + "62211250003523" + tpdu.mid(userDataAt);
+}
+
+} // namespace
+
+TEST(Pdu, KnownDeliveredMessagesDecode)
+{
+    const QList<QStringList> cases = casesOf(QStringLiteral("deliver"));
+    ASSERT_FALSE(cases.isEmpty());
+    for (const QStringList &c : cases) {
+        SCOPED_TRACE(c.at(0).toStdString());
+        ASSERT_EQ(c.size(), 5);
+        QString error;
+        const std::optional<pdu::Deliver> d = pdu::decodeDeliver(c.at(0).toLatin1(), &error);
+        ASSERT_TRUE(d) << error.toStdString();
+        EXPECT_EQ(d->originator.toStdString(), c.at(1).toStdString());
+        EXPECT_EQ(d->stamp.toString(Qt::ISODate).toStdString(), c.at(2).toStdString());
+        EXPECT_EQ(d->text.toStdString(), c.at(3).toStdString());
+        const QString joined = d->isPart() ? QStringLiteral("%1/%2/%3").arg(d->reference).arg(d->partCount).arg(d->partNumber)
+                                           : QStringLiteral("-");
+        EXPECT_EQ(joined, c.at(4));
+    }
+}
+
+TEST(Pdu, MalformedMessagesAreRefusedWithAReason)
+{
+    const QList<QStringList> cases = casesOf(QStringLiteral("bad"));
+    ASSERT_FALSE(cases.isEmpty());
+    for (const QStringList &c : cases) {
+        SCOPED_TRACE(c.at(0).toStdString());
+        QString error;
+        EXPECT_FALSE(pdu::decodeDeliver(c.at(0).toLatin1(), &error));
+        EXPECT_EQ(error, c.at(1));
+    }
+}
+
+TEST(Pdu, EveryTruncationOfAValidMessageFailsCleanly)
+{
+    // Each cut of a known message must either decode or fail with a reason, never read past its data.
+    for (const QStringList &c : casesOf(QStringLiteral("deliver"))) {
+        const QByteArray hex = c.at(0).toLatin1();
+        for (int n = 0; n < hex.size(); n += 2) {
+            QString error;
+            const auto d = pdu::decodeDeliver(hex.left(n), &error);
+            EXPECT_TRUE(d || !error.isEmpty()) << hex.left(n).constData();
+        }
+    }
+}
+
+TEST(Pdu, SubmitMatchesKnownPdus)
+{
+    const QList<QStringList> cases = casesOf(QStringLiteral("submit"));
+    ASSERT_FALSE(cases.isEmpty());
+    for (const QStringList &c : cases) {
+        SCOPED_TRACE(c.at(0).toStdString() + " " + c.at(2).toStdString());
+        pdu::SubmitOptions options;
+        if (c.at(1) != QLatin1String("-"))
+            options.centre = c.at(1);
+        const QList<pdu::SubmitPdu> out = pdu::encodeSubmit(c.at(0), c.at(2), options);
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(QString::fromLatin1(out.at(0).hex), c.at(3));
+        EXPECT_EQ(out.at(0).length, c.at(4).toInt());
+    }
+}
+
+TEST(Pdu, NumbersAreNormalisedOrRefused)
+{
+    const struct {
+        const char *raw;
+        const char *expected;  // nullptr: refused
+    } cases[] = {
+        {"13912345678", "8613912345678"},     {"139 1234-5678", "8613912345678"}, {"(139)12345678", "8613912345678"},
+        {"+8613912345678", "8613912345678"},  {"008613912345678", "8613912345678"}, {"+85261234567", "85261234567"},
+        {"12912345678", nullptr},              {"1391234567", nullptr},             {"139123456789", nullptr},
+        {"02087654321", nullptr},              {"87654321", nullptr},               {"", nullptr},
+        {"+86139abc5678", nullptr},            {"+", nullptr},                      {"00", nullptr},
+        {"+123456789012345678901", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> got = pdu::normalizeNumber(QString::fromUtf8(c.raw), QStringLiteral("86"));
+        if (c.expected)
+            EXPECT_EQ(got.value_or(QStringLiteral("(refused)")), QString::fromLatin1(c.expected)) << c.raw;
+        else
+            EXPECT_FALSE(got) << c.raw << " became " << got->toStdString();
+    }
+}
+
+TEST(Pdu, LongTextsAreCutIntoPartsOfAtMost67Units)
+{
+    const QString seventy(70, QChar(0x4E2D));
+    EXPECT_EQ(pdu::messagePieces(seventy).size(), 1);
+    EXPECT_EQ(pdu::messagePieces(seventy + QLatin1Char('a')).size(), 2);
+    EXPECT_EQ(pdu::messagePieces(QString()), QStringList{QString()});
+
+    QList<int> sizes;
+    for (const QString &piece : pdu::messagePieces(QString(150, QChar(0x4E2D))))
+        sizes.append(int(piece.size()));
+    EXPECT_EQ(sizes, (QList<int>{67, 67, 16}));
+}
+
+TEST(Pdu, ASurrogatePairIsNeverCut)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+    const QString text = QString(66, QChar(0x4E2D)) + emoji + QString(10, QChar(0x4E2D));
+    const QStringList pieces = pdu::messagePieces(text);
+    ASSERT_EQ(pieces.size(), 2);
+    EXPECT_EQ(pieces.at(0).size(), 66);
+    EXPECT_TRUE(pieces.at(1).startsWith(emoji));
+    EXPECT_EQ(pieces.join(QString()), text);
+    // A pair exactly at the end of the room stays whole in that piece.
+    EXPECT_EQ(pdu::splitUnits(QString(65, QChar(0x4E2D)) + emoji + QLatin1Char('x'), 67).at(0).size(), 67);
+}
+
+TEST(Pdu, JoinedPartsReadBackThroughTheDecoder)
+{
+    const QString text = QString::fromUtf8("您的空调维修单已受理").repeated(15);  // 150 units
+    pdu::SubmitOptions options;
+    options.reference = 0x7B;
+    const QList<pdu::SubmitPdu> parts = pdu::encodeSubmit(QStringLiteral("8613912345678"), text, options);
+    ASSERT_EQ(parts.size(), 3);
+    QString joined;
+    for (int i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(parts.at(i).hex.left(4), "0051") << "SIM's centre, header flag set";
+        EXPECT_EQ(parts.at(i).hex.size() / 2 - 1, parts.at(i).length);
+        QString error;
+        const auto d = pdu::decodeDeliver(deliverFromSubmit(parts.at(i)), &error);
+        ASSERT_TRUE(d) << error.toStdString();
+        EXPECT_EQ(d->reference, 0x7B);
+        EXPECT_EQ(d->partCount, 3);
+        EXPECT_EQ(d->partNumber, i + 1);
+        joined += d->text;
+    }
+    EXPECT_EQ(joined, text);
+    // A full part fills the 140 octets of user data after the 15 octets of its header fields.
+    EXPECT_EQ(parts.at(0).length, 15 + 140);
+}
