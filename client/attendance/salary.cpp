@@ -34,6 +34,7 @@ class SalarySheet : public QDialog {
 public:
     explicit SalarySheet(QWidget *owner) : QDialog(owner)
     {
+        setObjectName(QStringLiteral("TForm_OA_Salary"));
         setWindowTitle(QStringLiteral("员工月度薪资"));
         const QDate today = deskToday()();
         m_year = new QComboBox(this);

@@ -60,6 +60,7 @@ class PasswordDialog : public QDialog {
 public:
     explicit PasswordDialog(QWidget *owner) : QDialog(owner)
     {
+        setObjectName(QStringLiteral("TForm_OA_Checkingin_pwd"));
         setWindowTitle(QStringLiteral("考勤密码"));
         m_staff = new QComboBox(this);
         m_staff->setObjectName(QStringLiteral("ComboBox1"));
@@ -147,6 +148,7 @@ class SignWindow : public QDialog {
 public:
     explicit SignWindow(QWidget *owner) : QDialog(owner)
     {
+        setObjectName(QStringLiteral("TForm_OA_Checkingin_sign"));
         setWindowTitle(QStringLiteral("考勤签到"));
         resize(550, 350);
         m_kind = new QComboBox(this);

@@ -13,7 +13,7 @@ namespace {
 
 const QString kSendFailed = QStringLiteral("发送消息失败！");
 const QString kSmsFailed = QStringLiteral("发送短信失败！");
-constexpr int kSmsMaxUnits = 500; // the width of oa_sms.content
+constexpr int kSmsMaxUnits = 500; // the width of oa_sms.content in characters (up to twice as many code-page bytes)
 
 // After a call met a lost database connection: tests the system database and the
 // connection's account set and opens again whichever does not answer. Nothing here
@@ -146,7 +146,7 @@ VENDREL_METHOD(OA_Mysms)
                                                   .integer(QStringLiteral("@iFlag"), flag)
                                                   .integer(QStringLiteral("@iTbid"), rowId)
                                                   .text(QStringLiteral("@strNo"), numbers.text(i), 20)
-                                                  .text(QStringLiteral("@strContent"), text, kSmsMaxUnits)
+                                                  .text(QStringLiteral("@strContent"), text, 2 * kSmsMaxUnits)
                                                   .integer(QStringLiteral("@billtype"), kind)
                                                   .integer(QStringLiteral("@iOperatorid"), op));
     });

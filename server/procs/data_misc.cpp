@@ -164,15 +164,16 @@ VENDREL_PROCEDURE(aa_getprice1)
     return 0;
 }
 
-// aa_getprice2: the price of goods @i4 for bill kind @i2 (0 retail: the reference
-// sale price, 1 wholesale: wholesale price 1, 2 sales orders and 3 sale bills: the
-// list price and discount of customer @i5's latest audited order or sale row of the
-// goods, no row without one; other kinds, purchase and stock, at cost) as the column
-// price.
+// aa_getprice2: the price of item @i4 (@i1 0 goods, 1 service items) for bill kind @i2
+// (0 retail: the reference sale price, 1 wholesale: wholesale price 1; for goods, 2
+// sales orders and 3 sale bills: the list price and discount of customer @i5's latest
+// audited order or sale row of the goods, no row without one; other kinds, purchase
+// and stock, at cost) as the column price.
 VENDREL_PROCEDURE(aa_getprice2)
 {
     const qint64 kind = p.integer(QStringLiteral("@i2"));
-    if (kind == 2) {
+    const bool goods = p.integer(QStringLiteral("@i1")) == 0;
+    if (goods && kind == 2) {
         p.rows = p.db.query(QStringLiteral("select d.goodsid, d.oldprice as price, d.disc from ss_orderdetail d "
                                            "join ss_order h on h.orderid = d.orderid where d.goodsid = ? and "
                                            "h.customerid = ? and h.billstate = 1 "
@@ -180,7 +181,7 @@ VENDREL_PROCEDURE(aa_getprice2)
                             {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))}, 1);
         return 0;
     }
-    if (kind == 3) {
+    if (goods && kind == 3) {
         p.rows = p.db.query(QStringLiteral("select d.goodsid, d.oldprice as price, d.disc from ss_saledetail d "
                                            "join ss_sale h on h.saleid = d.saleid where d.goodsid = ? and "
                                            "h.customerid = ? and h.billstate = 1 and h.billtype = 0 "

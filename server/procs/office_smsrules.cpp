@@ -93,7 +93,7 @@ int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
                           .integer(QStringLiteral("@iFlag"), 0)
                           .integer(QStringLiteral("@iTbid"), 0)
                           .text(QStringLiteral("@strNo"), mobile, 20)
-                          .text(QStringLiteral("@strContent"), text.left(500), 500)
+                          .text(QStringLiteral("@strContent"), text.left(500), 1000)
                           .integer(QStringLiteral("@billtype"), 0)
                           .integer(QStringLiteral("@iOperatorid"), op),
                       QString(), p.session, p.app);

@@ -255,7 +255,7 @@ TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
     vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
 }
 
-TEST_P(DeskForms, TheSingleDialogQueuesTheTextAsTypedInPiecesOfSeventy)
+TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
 {
     auto sms = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send1"), {{QStringLiteral("Edit5"), QStringLiteral(" 13912345678 ")}});
     ASSERT_TRUE(sms);
@@ -276,13 +276,15 @@ TEST_P(DeskForms, TheSingleDialogQueuesTheTextAsTypedInPiecesOfSeventy)
     press(sms.get(), QStringLiteral("BitBtn2"));
     EXPECT_EQ(h.last(), QStringLiteral("加入发送队列成功！")) << h.texts().join('|').toStdString();
     EXPECT_TRUE(text->toPlainText().isEmpty());
-    EXPECT_EQ(count("select count(*) from oa_sms where mobile = '13912345678' and billstate = 0"), 2);
+    // One queue row with the whole text: the SMS agent cuts it into joined parts.
+    EXPECT_EQ(count("select count(*) from oa_sms where mobile = '13912345678' and billstate = 0"), 1);
     EXPECT_EQ(server->scalar("select content from oa_sms order by smsid").toString(),
-              QStringLiteral("王'五") + QString(67, QLatin1Char('x')));
+              QStringLiteral("王'五") + QString(68, QLatin1Char('x')));
     // 500 characters pass.
     text->setPlainText(QString(500, QChar(0x4e00)));
     press(sms.get(), QStringLiteral("BitBtn2"));
-    EXPECT_EQ(count("select count(*) from oa_sms"), 2 + 8);
+    EXPECT_EQ(count("select count(*) from oa_sms"), 2);
+    EXPECT_EQ(server->scalar("select content from oa_sms order by smsid desc").toString(), QString(500, QChar(0x4e00)));
 }
 
 TEST_P(DeskForms, TheMassDialogTakesTheTickedRowsWithAUsableNumber)
