@@ -103,7 +103,7 @@ QVector<frames::Column> rowColumns(bool store, bool prices);
 
 // The search modes of a stock bill list over its query's aliases: code, date, maker
 // (b), the named joined tables (caption and alias: by name or initials), audit date,
-// auditor (c), remark, the goods of the rows (code, name, specification) through the
+// auditor (c), remark, the goods of the rows (code, name, 规格) through the
 // rows table linked by the key, and 显示全部.
 QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,
                                             const QString &key);

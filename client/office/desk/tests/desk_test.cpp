@@ -101,6 +101,18 @@ TEST(WorkOrderMap, ValuesStayTextInsideTheScriptAndEachAddressIsOneCall)
 
 class DeskForms : public AreaFormTest {
 protected:
+    // Tests that fix the desk's date get the provider they found back.
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        m_today = vendrel::client::frames::deskToday();
+    }
+    void TearDown() override
+    {
+        vendrel::client::frames::deskToday() = m_today;
+        AreaFormTest::TearDown();
+    }
+    std::function<QDate()> m_today;
     qint64 job(int state, const QString &code, const QString &content)
     {
         const qint64 type = add("insert into aa_jobtype (name) values (?)", {code}, "jobtypeid");
@@ -171,7 +183,6 @@ TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
     EXPECT_EQ(codes(*query).size(), 2);
     searchList(query.get(), 0, QStringLiteral("审核")); // 按单据状态查询
     EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J0")});
-    vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
 }
 
 TEST_P(DeskForms, TakenOverSalesShowTheirLines)
@@ -223,7 +234,6 @@ TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnici
     QStringList got = codes(*today);
     got.sort();
     EXPECT_EQ(got, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
-    vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
 }
 
 TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
@@ -252,7 +262,6 @@ TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
         searchList(calls.get(), c.mode, QString::fromUtf8(c.text));
         EXPECT_EQ(column(calls->rows(), QStringLiteral("telno")), QStringList{QString::fromLatin1(c.telno)}) << c.text;
     }
-    vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
 }
 
 TEST_P(DeskForms, TheSingleDialogQueuesTheWholeTextAsTyped)
@@ -313,9 +322,10 @@ TEST_P(DeskForms, TheMassDialogTakesTheTickedRowsWithAUsableNumber)
 
 TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
 {
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
     const qint64 id = add("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate) values "
                           "('13912345678', 'x', 2, 3, ?, ?)",
-                          {vendrel::client::clientContext().currentStaffId(), QDateTime::currentDateTime()}, "smsid");
+                          {vendrel::client::clientContext().currentStaffId(), QDateTime(QDate(2013, 11, 20), QTime(9, 0))}, "smsid");
     auto query = open<PagedList>(QStringLiteral("TForm_OA_Sms_Query1"));
     ASSERT_TRUE(query);
     ASSERT_EQ(query->rows().rowCount(), 1);

@@ -14,6 +14,7 @@
 #include "client/service/repair/detail.h"
 #include "client/service/repair/groupcondition.h"
 #include "client/service/repair/tests/repairtest.h"
+#include "server/core/clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,19 +127,30 @@ TEST(InstallDeskDecisions, TheQueryDesksStateBoxAndCommandsFollowTheFinishedStat
 
 class InstallDesks : public RepairFormTest {
 protected:
+    // The desks' and the server's date are fixed for the tests; the desk's provider found
+    // is put back after.
+    static inline const QDate kToday{2026, 3, 10};
     void SetUp() override
     {
         RepairFormTest::SetUp();
+        m_today = frames::deskToday();
         if (!server)
             return;
         server->exec("update xt_accountset set pagecount=50");
-        frames::deskToday() = [] { return QDate::currentDate(); };
+        server->clock().set(QDateTime(kToday, QTime(9, 0)));
+        frames::deskToday() = [] { return kToday; };
     }
+    void TearDown() override
+    {
+        frames::deskToday() = m_today;
+        RepairFormTest::TearDown();
+    }
+    std::function<QDate()> m_today;
     qint64 install(const QString &code, int state, const QString &set = {}, const QVariantList &params = {})
     {
         const qint64 id = server->insert("insert into is_install (billcode, billstate, customerid, billdate) "
                                          "values (?, ?, ?, ?)",
-                                         {code, state, customer, QDateTime(QDate::currentDate(), QTime(9, 0))},
+                                         {code, state, customer, QDateTime(kToday, QTime(9, 0))},
                                          "installid");
         if (!set.isEmpty())
             server->exec("update is_install set " + set + " where installid = " + QString::number(id), params);
