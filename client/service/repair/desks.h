@@ -155,4 +155,21 @@ void printWorkOrder(frames::PagedList &desk, const WorkOrderKind &k);
 // 派工单(批量): the batch print dialog from the current work order.
 void printWorkOrders(frames::PagedList &desk, const WorkOrderKind &k);
 
+// The dispatch desks (维修调度, 安装调度): the contract type of their dialogs (the order's
+// contract by its serial number when it was taken from a contract, else 5), and their
+// work-order tab with 修改派工单, 确认完工, 取消派工, 派工停滞 (with pause), 领用开单 and
+// 短信派工 following the current work order.
+int dispatchContractType(frames::PagedList &desk, int orderKind);
+struct DispatchWorkTab {
+    const WorkOrderKind *kind = nullptr;
+    int query = 0;
+    const char *link = "";
+    const char *editRight = "";
+    bool pause = false; // 派工停滞 (N22)
+    // A double click edits any work order after 修改派工单's right (the dialog then saves
+    // nothing on one that is not open), else only when 修改派工单 is enabled.
+    bool editAnyOnDoubleClick = false;
+};
+frames::LowerTab dispatchWorkTab(const DispatchWorkTab &t);
+
 } // namespace vendrel::client::repair
