@@ -39,17 +39,8 @@ const repair::WorkOrderKind kWorks{.orderKind = 0,
                                   .undoRight = "1000114",
                                   .cancelRight = "1000115",
                                   .oneReport = 600};
-RowSet &works(PagedList &desk) { return repair::workOrders(desk); }
 
-// The contract type of the dispatch dialogs: the order's contract by its serial number
-// when it was taken from a contract, else none.
-int contractType(PagedList &desk)
-{
-    RowSet &rows = desk.rows();
-    if (!rows.isEmpty() && rows.fieldValue(u"referbilltype").toInt() == 5)
-        return GetContractType(0, rows.fieldValue(u"sn1").toString());
-    return 5;
-}
+int contractType(PagedList &desk) { return repair::dispatchContractType(desk, 0); }
 
 void editOrder(PagedList &desk)
 {
@@ -96,67 +87,8 @@ void cancelOrder(PagedList &desk)
 
 // ---------------------------------------------------------------- work orders
 
-void editWork(PagedList &desk) { repair::editWorkOrder(desk, 0, contractType(desk)); }
-void completeOrUndo(PagedList &desk) { repair::completeOrUndoWorkOrder(desk, kWorks); }
-void cancelWork(PagedList &desk) { repair::cancelWorkOrder(desk, kWorks); }
-
-void drawGoods(PagedList &desk)
-{
-    openForm(desk, QStringLiteral("TForm_ST_Draw_Business"),
-             {{QStringLiteral("serviceorderid"), currentOrder(desk)}, {QStringLiteral("IsInstallOrder"), 1}},
-             QStringLiteral("领用开单"));
-}
-
-void smsWork(PagedList &desk)
-{
-    RowSet &rows = desk.rows();
-    openForm(desk, QStringLiteral("TForm_OA_Sms_Send3"),
-             {{QStringLiteral("PlaceholderTexts"), desks::smsPlaceholders(rows, rows.currentRow())},
-              {QStringLiteral("OrderKind"), 0},
-              {QStringLiteral("WorkDetailId"), repair::currentWorkOrder(desk)}},
-             QStringLiteral("短信派工"));
-}
-
-// The tool bar's buttons and the menu's items follow the current work order.
-void updateWorkActions(PagedList &desk, RowSet &w)
-{
-    const bool has = w.isActive() && !w.isEmpty() && w.currentRow() >= 0;
-    const repair::WorkOrderActions a = repair::workOrderActions(has, w.fieldValue(u"billstate").toInt(), false);
-    desk.setCommandEnabled(QStringLiteral("MenuItem6"), a.edit);
-    desk.setCommandEnabled(QStringLiteral("MenuItem10"), a.complete);
-    desk.setCommandEnabled(QStringLiteral("MenuItem11"), a.cancel);
-    desk.setCommandEnabled(QStringLiteral("N21"), a.draw);
-    desk.setCommandEnabled(QStringLiteral("N31"), a.sms);
-    if (QAction *c = desk.command(QStringLiteral("MenuItem10")))
-        c->setText(a.completeCaption);
-}
-
-frames::LowerTab workTab()
-{
-    const auto run = desks::onDesk;
-    return desks::workOrderTab({
-        .query = 78,
-        .billtype = 0,
-        .link = "installid",
-        // Rights of the actions whose right depends on the work order are tested in them.
-        .commands = {{.name = "MenuItem6", .caption = "修改派工单", .right = "1000112", .run = run(editWork)},
-                     {.name = "MenuItem10", .caption = "确认完工", .run = run(completeOrUndo)},
-                     {.name = "MenuItem11", .caption = "取消派工", .run = run(cancelWork)},
-                     {.name = "N21", .caption = "领用开单", .right = "2202102", .needsRow = false, .run = run(drawGoods)},
-                     {.name = "N31", .caption = "短信派工", .run = run(smsWork)}},
-        .toolButtons = {{"MenuItem6", "SpeedButton13"},
-                        {"MenuItem10", "SpeedButton10"},
-                        {"MenuItem11", "SpeedButton14"},
-                        {"N31", "SpeedButton11"},
-                        {"N21", "SpeedButton5"}},
-        .rowChanged = updateWorkActions,
-        // A work order that is not open opens too; the dialog then saves nothing.
-        .doubleClicked = [](PagedList &desk) {
-            if (!works(desk).isEmpty() && CheckRight(QStringLiteral("1000112"), &desk))
-                editWork(desk);
-        },
-    });
-}
+const repair::DispatchWorkTab kWorkTab{
+    .kind = &kWorks, .query = 78, .link = "installid", .editRight = "1000112", .editAnyOnDoubleClick = true};
 
 // ---------------------------------------------------------------- prints
 
@@ -199,7 +131,7 @@ const desks::ServiceDeskRegistrar control({
                 editOrder(desk);
         },
     .painter = dispatchPainter([] { return frames::deskToday()(); }),
-    .lowerTabs = {workTab()},
+    .lowerTabs = {repair::dispatchWorkTab(kWorkTab)},
     .sideButtons = {{"N1", "BitBtn1"}, {"N11", "BitBtn4"}, {"N2", "BitBtn2"}, {"N12", "BitBtn3"}},
     .printRight = "1000116",
     .printMenuName = "PMPrint1",

@@ -39,18 +39,6 @@ const WorkOrderKind kWorks{.orderKind = 1,
                           .undoRight = "1500115",
                           .cancelRight = "1500116",
                           .oneReport = 502};
-RowSet &works(PagedList &desk) { return workOrders(desk); }
-
-// The contract type of the dispatch dialogs: the order's contract by its serial number
-// when it was taken from a contract, else none.
-int contractType(PagedList &desk)
-{
-    RowSet &rows = desk.rows();
-    if (!rows.isEmpty() && rows.fieldValue(u"referbilltype").toInt() == 5)
-        return GetContractType(1, rows.fieldValue(u"sn1").toString());
-    return 5;
-}
-
 void editOrder(PagedList &desk)
 {
     QVariantMap args = frames::billArguments({.id = currentOrder(desk)});
@@ -107,15 +95,26 @@ void cancelOrder(PagedList &desk)
     desks::dropCurrent(desk);
 }
 
-// ---------------------------------------------------------------- work orders
+} // namespace
 
-void editWork(PagedList &desk) { editWorkOrder(desk, 1, contractType(desk)); }
-void completeOrUndo(PagedList &desk) { completeOrUndoWorkOrder(desk, kWorks); }
-void cancelWork(PagedList &desk) { cancelWorkOrder(desk, kWorks); }
-
-void pauseWork(PagedList &desk)
+int dispatchContractType(PagedList &desk, int orderKind)
 {
-    RowSet &w = works(desk);
+    RowSet &rows = desk.rows();
+    if (!rows.isEmpty() && rows.fieldValue(u"referbilltype").toInt() == 5)
+        return GetContractType(orderKind, rows.fieldValue(u"sn1").toString());
+    return 5;
+}
+
+namespace {
+
+void editWork(PagedList &desk, const DispatchWorkTab &t)
+{
+    editWorkOrder(desk, t.kind->orderKind, dispatchContractType(desk, t.kind->orderKind));
+}
+
+void pauseWork(PagedList &desk, const DispatchWorkTab &)
+{
+    RowSet &w = workOrders(desk);
     const QAction *item = desk.command(QStringLiteral("N22"));
     const std::unique_ptr<QWidget> d =
         openForm(desk, QStringLiteral("TForm_AA_DispatchingStagnation"),
@@ -127,67 +126,89 @@ void pauseWork(PagedList &desk)
         desk.loadLowerTab();
 }
 
-void drawGoods(PagedList &desk)
+void drawGoods(PagedList &desk, const DispatchWorkTab &t)
 {
     openForm(desk, QStringLiteral("TForm_ST_Draw_Business"),
-             {{QStringLiteral("serviceorderid"), currentOrder(desk)}, {QStringLiteral("IsInstallOrder"), 0}},
+             {{QStringLiteral("serviceorderid"), currentOrder(desk)},
+              {QStringLiteral("IsInstallOrder"), t.kind->orderKind == 0 ? 1 : 0}},
              QStringLiteral("领用开单"));
 }
 
-void smsWork(PagedList &desk)
+void smsWork(PagedList &desk, const DispatchWorkTab &t)
 {
     RowSet &rows = desk.rows();
     openForm(desk, QStringLiteral("TForm_OA_Sms_Send3"),
              {{QStringLiteral("PlaceholderTexts"), desks::smsPlaceholders(rows, rows.currentRow())},
-              {QStringLiteral("OrderKind"), 1},
+              {QStringLiteral("OrderKind"), t.kind->orderKind},
               {QStringLiteral("WorkDetailId"), currentWorkOrder(desk)}},
              QStringLiteral("短信派工"));
 }
 
 // The tool bar's buttons and the menu's items follow the current work order.
-void updateWorkActions(PagedList &desk, RowSet &w)
+void updateWorkActions(PagedList &desk, RowSet &w, const DispatchWorkTab &t)
 {
     const bool has = w.isActive() && !w.isEmpty() && w.currentRow() >= 0;
     const WorkOrderActions a = workOrderActions(has, w.fieldValue(u"billstate").toInt(),
-                                                w.fieldValue(u"pauseflag").toInt() != 0);
+                                                t.pause && w.fieldValue(u"pauseflag").toInt() != 0);
     desk.setCommandEnabled(QStringLiteral("MenuItem6"), a.edit);
     desk.setCommandEnabled(QStringLiteral("MenuItem10"), a.complete);
     desk.setCommandEnabled(QStringLiteral("MenuItem11"), a.cancel);
-    desk.setCommandEnabled(QStringLiteral("N22"), a.pause);
+    if (t.pause)
+        desk.setCommandEnabled(QStringLiteral("N22"), a.pause);
     desk.setCommandEnabled(QStringLiteral("N21"), a.draw);
     desk.setCommandEnabled(QStringLiteral("N31"), a.sms);
     if (QAction *c = desk.command(QStringLiteral("MenuItem10")))
         c->setText(a.completeCaption);
-    if (QAction *c = desk.command(QStringLiteral("N22")))
+    if (QAction *c = t.pause ? desk.command(QStringLiteral("N22")) : nullptr)
         c->setText(a.pauseCaption);
 }
 
-frames::LowerTab workTab()
+} // namespace
+
+frames::LowerTab dispatchWorkTab(const DispatchWorkTab &t)
 {
-    const auto run = desks::onDesk;
+    const DispatchWorkTab *tab = &t;
+    auto run = [tab](void (*f)(PagedList &, const DispatchWorkTab &)) {
+        return [tab, f](FrameWindow &form) { f(static_cast<PagedList &>(form), *tab); };
+    };
+    auto onKind = [tab](void (*f)(PagedList &, const WorkOrderKind &)) {
+        return [tab, f](FrameWindow &form) { f(static_cast<PagedList &>(form), *tab->kind); };
+    };
+    // Rights of the actions whose right depends on the work order are tested in them.
+    QVector<Command> commands{
+        {.name = "MenuItem6", .caption = "修改派工单", .right = t.editRight, .run = run(editWork)},
+        {.name = "MenuItem10", .caption = "确认完工", .run = onKind(completeOrUndoWorkOrder)},
+        {.name = "MenuItem11", .caption = "取消派工", .run = onKind(cancelWorkOrder)}};
+    if (t.pause)
+        commands.append({.name = "N22", .caption = "派工停滞", .run = run(pauseWork)});
+    commands += QVector<Command>{
+        {.name = "N21", .caption = "领用开单", .right = "2202102", .needsRow = false, .run = run(drawGoods)},
+        {.name = "N31", .caption = "短信派工", .run = run(smsWork)}};
     return desks::workOrderTab({
-        .query = 91,
-        .billtype = 1,
-        .link = "repairid",
-        // Rights of the actions whose right depends on the work order are tested in them.
-        .commands = {{.name = "MenuItem6", .caption = "修改派工单", .right = "1500113", .run = run(editWork)},
-                     {.name = "MenuItem10", .caption = "确认完工", .run = run(completeOrUndo)},
-                     {.name = "MenuItem11", .caption = "取消派工", .run = run(cancelWork)},
-                     {.name = "N22", .caption = "派工停滞", .run = run(pauseWork)},
-                     {.name = "N21", .caption = "领用开单", .right = "2202102", .needsRow = false, .run = run(drawGoods)},
-                     {.name = "N31", .caption = "短信派工", .run = run(smsWork)}},
+        .query = t.query,
+        .billtype = t.kind->orderKind,
+        .link = QString::fromLatin1(t.link),
+        .commands = commands,
         .toolButtons = {{"MenuItem6", "SpeedButton13"},
                         {"MenuItem10", "SpeedButton10"},
                         {"MenuItem11", "SpeedButton14"},
                         {"N31", "SpeedButton11"},
                         {"N21", "SpeedButton5"}},
-        .rowChanged = updateWorkActions,
-        .doubleClicked = [](PagedList &desk) {
-            if (desk.command(QStringLiteral("MenuItem6"))->isEnabled())
+        .rowChanged = [tab](PagedList &desk, RowSet &w) { updateWorkActions(desk, w, *tab); },
+        .doubleClicked = [tab](PagedList &desk) {
+            if (tab->editAnyOnDoubleClick) {
+                if (!workOrders(desk).isEmpty() && CheckRight(QString::fromLatin1(tab->editRight), &desk))
+                    editWork(desk, *tab);
+            } else if (desk.command(QStringLiteral("MenuItem6"))->isEnabled()) {
                 desk.command(QStringLiteral("MenuItem6"))->trigger();
+            }
         },
     });
 }
+
+namespace {
+
+const DispatchWorkTab kWorkTab{.kind = &kWorks, .query = 91, .link = "repairid", .editRight = "1500113", .pause = true};
 
 // ---------------------------------------------------------------- prints
 
@@ -228,7 +249,7 @@ const desks::ServiceDeskRegistrar control({
                 editOrder(desk);
         },
     .painter = dispatchPainter([] { return QDate::currentDate(); }),
-    .lowerTabs = {workTab()},
+    .lowerTabs = {dispatchWorkTab(kWorkTab)},
     .sideButtons = {{"N1", "BitBtn1"}, {"N11", "BitBtn4"}, {"N7", "BitBtn7"}, {"N2", "BitBtn2"}, {"N12", "BitBtn3"}},
     .printRight = "1500117",
     .printMenuName = "PMPrint1",

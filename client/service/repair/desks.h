@@ -79,6 +79,38 @@ void backToSettlement(frames::PagedList &desk, int action);
 void editCommissions(frames::PagedList &desk, int referBillType);
 frames::RowPainter auditPainter();
 
+// The settlement desks (维修结算, 安装结算): the three settlements and their undo on one
+// command each (the row's flag decides, the caption follows it), 回访客户 with the visit
+// tab and 删除回访单, 转入审核, 返回调度, the order editor and the flag strip under the
+// list. What the kinds differ in:
+struct ChargeDeskKind {
+    int orderKind = 1;                   // the settlement dialogs, 转入审核, 删除回访单: 1 repair, 0 installation
+    const char *settleRights[3] = {};    // 保外 保内 信息费
+    const char *undoRights[3] = {};
+    int customerUndoAction = 16;         // of ISRP_EditBill; 保内 and 信息费 by the settled party:
+    int (*providerUndoAction)(qint64 chargeObject1) = nullptr;
+    int (*infoUndoAction)(qint64 chargeObject2) = nullptr;
+    int visitBillType = 2;               // TForm_AA_Visit's billtype and the visit tab's
+    int visitOrderKind = -1;             // TForm_AA_Visit's OrderKind; -1: none passed
+    const char *visitRight = "";         // 回访客户 and 删除回访单
+    int deleteVisitAction = 30;
+    const char *visitLink = "repairid";  // the visit tab's link field
+    const char *deleteVisitName = "";    // 删除回访单's object name
+    const char *auditRight = "", *backRight = "";
+    int backAction = 21;                 // 返回调度
+    const char *editName = "";           // 修改单据's object name
+    void (*edit)(frames::PagedList &desk) = nullptr;
+    // 取机发货 (N16, after 修改单据) and its two flags (需取机, 已取机); none: no delivery.
+    void (*delivery)(frames::PagedList &desk) = nullptr;
+    const char *deliveryRight = "";
+};
+void updateChargeActions(frames::PagedList &desk, const ChargeDeskKind &kind);
+QVector<frames::Command> chargeCommands(const ChargeDeskKind &kind);
+frames::LowerTab chargeVisitTab(const ChargeDeskKind &kind);
+QWidget *chargeFlagStrip(QWidget *parent, const ChargeDeskKind &kind);
+// Visited orders in money green.
+frames::RowPainter chargePainter();
+
 // The quality check's texts: the header check ("请选择质检员！", "质检意见太长！", and for
 // a rejection "质检意见不能为空！" first when empty) and the SET text of ISRP_EditBill
 // (qcid, the bracketed opinion when there is one, qcdate), quotes doubled.
@@ -122,5 +154,22 @@ void cancelWorkOrder(frames::PagedList &desk, const WorkOrderKind &k);
 void printWorkOrder(frames::PagedList &desk, const WorkOrderKind &k);
 // 派工单(批量): the batch print dialog from the current work order.
 void printWorkOrders(frames::PagedList &desk, const WorkOrderKind &k);
+
+// The dispatch desks (维修调度, 安装调度): the contract type of their dialogs (the order's
+// contract by its serial number when it was taken from a contract, else 5), and their
+// work-order tab with 修改派工单, 确认完工, 取消派工, 派工停滞 (with pause), 领用开单 and
+// 短信派工 following the current work order.
+int dispatchContractType(frames::PagedList &desk, int orderKind);
+struct DispatchWorkTab {
+    const WorkOrderKind *kind = nullptr;
+    int query = 0;
+    const char *link = "";
+    const char *editRight = "";
+    bool pause = false; // 派工停滞 (N22)
+    // A double click edits any work order after 修改派工单's right (the dialog then saves
+    // nothing on one that is not open), else only when 修改派工单 is enabled.
+    bool editAnyOnDoubleClick = false;
+};
+frames::LowerTab dispatchWorkTab(const DispatchWorkTab &t);
 
 } // namespace vendrel::client::repair
