@@ -96,7 +96,7 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     m_header.insertValues = decl.insertValues;
 
     const bool plain = decl.mode == BillMode::Plain;
-    if (decl.mode == BillMode::Entry)
+    if (decl.mode == BillMode::Entry && !decl.closeAfterSave) // a form that closes after its save makes one bill
         addCommand(kNewBill, QStringLiteral("新单(&N)"), {}, [this] { startNewBill(); });
     addCommand(kSave,
                plain                          ? QStringLiteral("保存")

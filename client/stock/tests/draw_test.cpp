@@ -217,6 +217,7 @@ TEST_P(DrawForms, DeskRequisitionQuotesThePartLinesOnceAndClosesAfterItsSave)
     auto desk = open<BillForm>("TForm_ST_Draw_Business", args);
     ASSERT_TRUE(desk);
     EXPECT_FALSE(desk->control("billtype")->isEnabled());
+    EXPECT_EQ(desk->command("newBill"), nullptr) << "one bill per opening: no 新单";
     RowSet &rows = desk->detail().rows();
     ASSERT_EQ(rows.rowCount(), 2) << "one row per part line, same goods or not";
     EXPECT_EQ(rows.value(0, u"referbillid").toLongLong(), first);
