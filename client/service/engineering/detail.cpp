@@ -9,6 +9,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
+#include "client/frames/viewerbar.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -210,23 +211,9 @@ public:
                              columnsOf({"操作员|by_op", "操作时间|opdate|140", "操作事件|opcontent|300"}), m_pages),
                         QStringLiteral("操作日志"));
 
-        auto *bar = new QHBoxLayout;
-        auto *refresh = new QToolButton(this);
-        refresh->setObjectName(QStringLiteral("ToolButton2"));
-        refresh->setText(QStringLiteral("刷新"));
-        auto *quit = new QToolButton(this);
-        quit->setObjectName(QStringLiteral("ToolButton4"));
-        quit->setText(QStringLiteral("    退出    "));
-        bar->addWidget(refresh);
-        bar->addWidget(quit);
-        bar->addStretch();
-        auto *lay = new QVBoxLayout(this);
-        lay->addLayout(bar);
-        lay->addWidget(m_pages, 1);
 
         addStandardCommand(frames::cmd::refresh, [this] { loadPage(m_pages->currentIndex()); });
-        connect(refresh, &QToolButton::clicked, this, [this] { loadPage(m_pages->currentIndex()); });
-        connect(quit, &QToolButton::clicked, this, [this] { close(); });
+        frames::placeViewerPages(this, m_pages, [this] { loadPage(m_pages->currentIndex()); });
         connect(m_pages, &QTabWidget::currentChanged, this, [this](int i) { loadPage(i); });
         connect(m_workPages, &QTabWidget::currentChanged, this, [this](int i) { loadWorkOrderLines(i); });
         RowSet &workOrders = rows(QStringLiteral("ClientDataSet2"));

@@ -16,6 +16,7 @@
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
 #include "client/common/textutil.h"
+#include "client/frames/viewerbar.h"
 #include "client/service/repair/repairlist.h"
 #include "client/session/appsrvdisp.h"
 
@@ -472,22 +473,7 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner, OrderFamily family)
                          m_pages),
                     QStringLiteral("操作日志"));
 
-    auto *bar = new QHBoxLayout;
-    auto *refresh = new QToolButton(this);
-    refresh->setObjectName(QStringLiteral("ToolButton2"));
-    refresh->setText(QStringLiteral("刷新"));
-    auto *quit = new QToolButton(this);
-    quit->setObjectName(QStringLiteral("ToolButton4"));
-    quit->setText(QStringLiteral("    退出    "));
-    bar->addWidget(refresh);
-    bar->addWidget(quit);
-    bar->addStretch();
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(bar);
-    lay->addWidget(m_pages, 1);
-
-    connect(refresh, &QToolButton::clicked, this, [this] { loadTab(m_pages->currentIndex()); });
-    connect(quit, &QToolButton::clicked, this, [this] { close(); });
+    frames::placeViewerPages(this, m_pages, [this] { loadTab(m_pages->currentIndex()); });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int i) { loadTab(i); });
     connect(m_workPages, &QTabWidget::currentChanged, this, [this](int i) { loadWorkOrderItems(i); });
     RowSet &workOrders = rows(QStringLiteral("ClientDataSet2"));
