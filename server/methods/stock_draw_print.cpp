@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The print data of the requisition bills (report 311), the waste write-offs (309), the
+// transfer bills (302), the shortage applications (310), the
 // scrap (307) and refurbish (306) bills and the dismantle (304) and assemble (305) bills,
 // print kind 2: data set 0 the bill's header as its list shows it, data set 1 its rows,
 // both within the operator's scope of the lists.
@@ -32,6 +33,11 @@ const servicerules::PrintDataRegistrar drawPrint(2, 311, {QStringLiteral("220210
                                                  billPrint(134, 135, QStringLiteral("drawid")));
 const servicerules::PrintDataRegistrar wastePrint(2, 309, {QStringLiteral("2201706"), QStringLiteral("2201806")},
                                                   billPrint(112, 113, QStringLiteral("wastemanageid")));
+// 打印单据 of the entries (2200706, 2201906) and 打印 of the lists (2200806, 2202006).
+const servicerules::PrintDataRegistrar transferPrint(2, 302, {QStringLiteral("2200706"), QStringLiteral("2200806")},
+                                                     billPrint(72, 73, QStringLiteral("allotid")));
+const servicerules::PrintDataRegistrar shortagePrint(2, 310, {QStringLiteral("2201906"), QStringLiteral("2202006")},
+                                                     billPrint(114, 115, QStringLiteral("shortstockid")));
 
 const QStringList kReconditionPrint = {QStringLiteral("2201306"), QStringLiteral("2201406")};
 const servicerules::PrintDataRegistrar scrapPrint(2, 307, kReconditionPrint,

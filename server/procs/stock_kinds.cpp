@@ -53,6 +53,8 @@ int edit(ProcCall &p, const OwnKind &k)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (state(p, k, id) != 0)
             throw bills::BillRefused(kAudited);
+        if (k.beforeChange)
+            k.beforeChange(p, id);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0:
             bills::updateHeader(p, k.tables);
@@ -123,6 +125,8 @@ int removeBill(ProcCall &p, const OwnKind &k)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (state(p, k, id) != 0)
             throw bills::BillRefused(kAuditedDelete);
+        if (k.beforeChange)
+            k.beforeChange(p, id);
         p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.tables.detail, k.tables.headerKey), {id});
         p.db.exec(QStringLiteral("delete from %1 where %2 = ?").arg(k.tables.header, k.tables.headerKey), {id});
         return 0;

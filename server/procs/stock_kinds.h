@@ -29,7 +29,8 @@ struct OwnKind {
     QVariantList createValues{}; // ... and their values
     std::function<void(ProcCall &, qint64 id)> checkHeader{};
     std::function<void(ProcCall &, qint64 id, qint64 rowId)> checkRow{};
-    std::function<void(ProcCall &, qint64 id)> afterChange{}; // after every change (totals); may be empty
+    std::function<void(ProcCall &, qint64 id)> beforeChange{}; // before every change and delete; may be empty
+    std::function<void(ProcCall &, qint64 id)> afterChange{};  // after every change (totals); may be empty
     std::function<void(ProcCall &, qint64 id)> move{};        // the audit's movements
     std::function<void(ProcCall &, qint64 id)> undo{};        // the un-audit's before the stock; may be empty
 };

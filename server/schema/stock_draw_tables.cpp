@@ -65,7 +65,8 @@ namespace bills = vendrel::server::bills;
 
 // 领用开单 adds (2202103) and audits (2202107); the editor changes (2202104); 领用查询
 // deletes (2202205), audits (2202207) and un-audits (2202208). 折废 (kind 12) and 反折废
-// (13) are the un-audit request's scrap steps, under the un-audit right.
+// (13) are the un-audit request's scrap steps, under the un-audit right; kind 12 is
+// shared with the transfer applications, whose rule (stock_transfer_tables.cpp) holds it.
 const Registrar drawBills({BillRule{.family = bills::Stock,
                                     .kind = 8,
                                     .add = {"2202103"},
@@ -73,7 +74,6 @@ const Registrar drawBills({BillRule{.family = bills::Stock,
                                     .remove = {"2202205"},
                                     .audit = {"2202107", "2202207"},
                                     .unaudit = {"2202208"}},
-                           BillRule{.family = bills::Stock, .kind = 12, .scrap = {"2202208"}},
                            // 核销开单 adds (2201703) and audits (2201707); the editor changes
                            // (2201704); 核销查询 deletes (2201805), audits (2201807), un-audits (2201808).
                            BillRule{.family = bills::Stock,

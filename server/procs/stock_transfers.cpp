@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Transfer bills (family 2, kind 1), transfer applications (kind 12; un-audit and
+// delete as kind 14) and shortage applications (kind 7).
+// - A transfer moves each row out of its out store at the store's cost and into its in
+//   store at that value; both stores are in use, of the bill's stock type (typeflag =
+//   billtype) and different. A row may quote an open row of an audited application of
+//   the same type (referbilltype 1) whose store is the transfer's in store (申请调入) or
+//   out store (申请拨出); the application row's referqty counts what its quoting rows
+//   hold, at every save and delete of an open transfer.
+// - An application moves no stock; while a transfer quotes one of its rows it is not
+//   un-audited.
+// - A shortage application moves no stock; while a purchase order quotes one of its
+//   rows (referqty) it is not un-audited.
+// Only open bills change or are deleted; amounts are the server's.
+#include "server/core/billregistry.h"
+#include "server/core/openlines.h"
+#include "server/core/stockledger.h"
+#include "server/procs/stock_kinds.h"
+
+namespace vendrel::server::stocktransfers {
+
+namespace {
+
+constexpr int kTransfer = 1;
+constexpr int kShortage = 7;
+constexpr int kApplication = 12;
+constexpr int kApplicationUndo = 14;
+constexpr int kApplicationLog = 32;
+constexpr int kQuotesApplication = 1;
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
+const QString kBadBillType = QStringLiteral("单据类型错误！");
+const QString kNoOutStore = QStringLiteral("调出仓库不能为空，请重新选择！");
+const QString kNoInStore = QStringLiteral("调入仓库不能为空，请重新选择！");
+const QString kNoApplyStore = QStringLiteral("仓库不能为空，请重新选择！");
+const QString kSameStores = QStringLiteral("调出仓库和调入仓库不能相同！");
+const QString kWrongStoreType = QStringLiteral("仓库【%1】不是%2仓库！");
+const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
+const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kBadPrice = QStringLiteral("产品【%1】的单价不能小于零！");
+const QString kBadRefer = QStringLiteral("引用的调拨申请明细不存在或不符！");
+const QString kReferClosed = QStringLiteral("引用的调拨申请明细【%1】已完成或已终止！");
+const QString kApplicationQuoted = QStringLiteral("该申请单已被调拨单引用，不能反审核！");
+const QString kShortageQuoted = QStringLiteral("该缺件申请单已被采购订单引用，不能反审核！");
+
+// ---------------------------------------------------------------- shared checks
+
+// A store of a bill: present, in use and of the stock type (0 good goods, 1 waste).
+void checkStore(ProcCall &p, qint64 storeId, int type, const QString &missing)
+{
+    if (storeId <= 0)
+        throw bills::BillRefused(missing);
+    const RowPacket r =
+        p.db.query(QStringLiteral("select name, useflag, typeflag from aa_store where storeid = ?"), {storeId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(missing);
+    const auto &s = r.rows.first();
+    if (s.value(1).toInt() != 0)
+        throw bills::BillRefused(kStoreStopped.arg(s.value(0).toString()));
+    if (s.value(2).toInt() != type)
+        throw bills::BillRefused(kWrongStoreType.arg(s.value(0).toString(), type == 0 ? QStringLiteral("良品")
+                                                                                        : QStringLiteral("废品")));
+}
+
+// The goods and quantity of a saved row: goods in use, a quantity above 0.
+struct Row {
+    qint64 goods = 0;
+    QString name;
+    Decimal qty;
+};
+Row checkedRow(ProcCall &p, const QString &table, const QString &key, qint64 rowId)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select d.goodsid, d.qty, g.name, g.useflag from %1 d left join "
+                                                  "aa_goods g on g.goodsid = d.goodsid where d.%2 = ?")
+                                       .arg(table, key),
+                                   {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoRow);
+    const auto &row = r.rows.first();
+    if (row.value(2).isNull())
+        throw bills::BillRefused(kNoGoods);
+    if (row.value(3).toInt() != 0)
+        throw bills::BillRefused(kGoodsStopped.arg(row.value(2).toString()));
+    const Row out{row.value(0).toLongLong(), row.value(2).toString(), Decimal::fromVariant(row.value(1))};
+    if (!out.qty.isPositive())
+        throw bills::BillRefused(kBadQty.arg(out.name));
+    return out;
+}
+
+// A priced row: the price not below 0, the amount price × qty.
+void priceRow(ProcCall &p, const QString &table, const QString &key, qint64 rowId, const Row &row)
+{
+    const Decimal price =
+        Decimal::fromVariant(p.db.scalar(QStringLiteral("select price from %1 where %2 = ?").arg(table, key), {rowId}))
+            .rounded(Decimal::kPricePlaces);
+    if (price.isNegative())
+        throw bills::BillRefused(kBadPrice.arg(row.name));
+    p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?").arg(table, key),
+              {price.toVariant(), row.qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+}
+
+// Refuses while a row of the bill counts quoted quantities.
+void refuseWhileQuoted(ProcCall &p, const QString &table, const QString &key, qint64 id, const QString &why)
+{
+    if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ? and referqty > 0").arg(table, key), {id})
+            .toLongLong() > 0)
+        throw bills::BillRefused(why);
+}
+
+void nothing(ProcCall &, qint64) {}
+
+// ---------------------------------------------------------------- transfers
+
+struct Transfer {
+    int type = 0;
+    qint64 outStore = 0, inStore = 0;
+};
+
+Transfer transfer(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select billtype, outstoreid, instoreid from st_allot where allotid = ?"), {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &row = r.rows.first();
+    return {row.value(0).toInt(), row.value(1).toLongLong(), row.value(2).toLongLong()};
+}
+
+bool knownType(int type) { return type == 0 || type == 1; }
+
+// Two different stores in use of the bill's type, both of the operator's stores.
+void checkTransfer(ProcCall &p, qint64 id)
+{
+    const Transfer t = transfer(p, id);
+    if (!knownType(t.type))
+        throw bills::BillRefused(kBadBillType);
+    checkStore(p, t.outStore, t.type, kNoOutStore);
+    checkStore(p, t.inStore, t.type, kNoInStore);
+    if (t.outStore == t.inStore)
+        throw bills::BillRefused(kSameStores);
+    for (const qint64 store : {t.outStore, t.inStore})
+        if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())
+            throw bills::BillRefused(why);
+}
+
+void checkTransferRow(ProcCall &p, qint64, qint64 rowId)
+{
+    const Row row = checkedRow(p, QStringLiteral("st_allotdetail"), QStringLiteral("allotdetailid"), rowId);
+    priceRow(p, QStringLiteral("st_allotdetail"), QStringLiteral("allotdetailid"), rowId, row);
+    const int refer =
+        p.db.scalar(QStringLiteral("select referbilltype from st_allotdetail where allotdetailid = ?"), {rowId}).toInt();
+    if (refer == 0)
+        p.db.exec(QStringLiteral("update st_allotdetail set referbillid = 0 where allotdetailid = ?"), {rowId});
+    else if (refer != kQuotesApplication)
+        throw bills::BillRefused(kBadRefer);
+}
+
+const char *const kQuotingRows = "select allotdetailid, goodsid, qty, referbillid from st_allotdetail where allotid = ? "
+                                 "and referbilltype = 1 order by allotdetailid";
+
+void addQuoted(ProcCall &p, qint64 applicationRow, const Decimal &qty)
+{
+    p.db.exec(QStringLiteral("update st_applyallotdetail set referqty = referqty + ? where applyallotdetailid = ?"),
+              {qty.toVariant(), applicationRow});
+    p.db.exec(QStringLiteral("update st_applyallotdetail set notqty = case when qty > referqty then qty - referqty "
+                             "else 0 end where applyallotdetailid = ?"),
+              {applicationRow});
+}
+
+// Before a change or delete of an open transfer its rows give back what they quoted ...
+void releaseQuotes(ProcCall &p, qint64 id)
+{
+    const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
+    for (const auto &r : rows.rows)
+        addQuoted(p, r.value(3).toLongLong(), -Decimal::fromVariant(r.value(2)));
+}
+
+// ... and after it they quote again what they name now, each an open row of the
+// goods, of an audited application of the bill's type and store.
+void takeQuotes(ProcCall &p, qint64 id)
+{
+    const Transfer t = transfer(p, id);
+    const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
+    for (const auto &r : rows.rows) {
+        const qint64 applicationRow = r.value(3).toLongLong();
+        const RowPacket a = p.db.query(
+            QStringLiteral("select d.goodsid, d.qty, d.referqty, d.escqty, h.billstate, h.billtype, h.filedtype, "
+                           "h.inoutstoreid, h.billcode from st_applyallotdetail d join st_applyallot h on "
+                           "h.applyallotid = d.applyallotid where d.applyallotdetailid = ?"),
+            {applicationRow});
+        if (a.rows.isEmpty())
+            throw bills::BillRefused(kBadRefer);
+        const auto &row = a.rows.first();
+        const qint64 store = row.value(6).toInt() == 0 ? t.inStore : t.outStore;
+        if (row.value(0).toLongLong() != r.value(1).toLongLong() || row.value(4).toInt() != 1 ||
+            row.value(5).toInt() != t.type || row.value(7).toLongLong() != store)
+            throw bills::BillRefused(kBadRefer);
+        if (!Decimal::fromVariant(row.value(3)).isZero() ||
+            !(Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2))).isPositive())
+            throw bills::BillRefused(kReferClosed.arg(row.value(8).toString()));
+        addQuoted(p, applicationRow, Decimal::fromVariant(r.value(2)));
+    }
+}
+
+void postOrRefuse(ProcCall &p, const stock::Movement &m)
+{
+    if (const QString why = stock::post(p, m); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// Each row leaves the out store at its cost and enters the in store at the value the
+// journal answered for the move out; the row keeps that value.
+void moveTransfer(ProcCall &p, qint64 id)
+{
+    const Transfer t = transfer(p, id);
+    const RowPacket rows = p.db.query(
+        QStringLiteral("select allotdetailid, goodsid, qty from st_allotdetail where allotid = ? order by allotdetailid"),
+        {id});
+    for (const auto &r : rows.rows) {
+        const qint64 rowId = r.value(0).toLongLong();
+        const Decimal qty = Decimal::fromVariant(r.value(2));
+        stock::Movement m{.family = bills::Stock,
+                          .kind = kTransfer,
+                          .billId = id,
+                          .rowId = rowId,
+                          .goodsId = r.value(1).toLongLong(),
+                          .storeId = t.outStore,
+                          .qty = -qty,
+                          .price = {}};
+        postOrRefuse(p, m);
+        const Decimal price = Decimal::fromVariant(
+            p.db.scalar(QStringLiteral("select price from st_stockjournal where family = ? and kind = ? and billid = ? "
+                                       "and detailid = ? and qty < 0 order by stockjournalid desc"),
+                        {int(bills::Stock), kTransfer, id, rowId}));
+        m.storeId = t.inStore;
+        m.qty = qty;
+        m.price = price;
+        postOrRefuse(p, m);
+        p.db.exec(QStringLiteral("update st_allotdetail set price = ?, goodsamount = ? where allotdetailid = ?"),
+                  {price.toVariant(), qty.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+    }
+}
+
+// ---------------------------------------------------------------- applications
+
+void checkApplication(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select billtype, filedtype, inoutstoreid from st_applyallot where applyallotid = ?"), {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &row = r.rows.first();
+    if (!knownType(row.value(0).toInt()) || !knownType(row.value(1).toInt()))
+        throw bills::BillRefused(kBadBillType);
+    checkStore(p, row.value(2).toLongLong(), row.value(0).toInt(), kNoApplyStore);
+}
+
+// An open application's row is quoted by nobody: all of it is open.
+void checkApplicationRow(ProcCall &p, qint64, qint64 rowId)
+{
+    const Row row = checkedRow(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"), rowId);
+    priceRow(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"), rowId, row);
+    p.db.exec(QStringLiteral("update st_applyallotdetail set referqty = 0, escqty = 0, notqty = qty where "
+                             "applyallotdetailid = ?"),
+              {rowId});
+}
+
+void keepQuotedApplication(ProcCall &p, qint64 id)
+{
+    refuseWhileQuoted(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotid"), id,
+                      kApplicationQuoted);
+}
+
+// ---------------------------------------------------------------- shortages
+
+void checkShortage(ProcCall &p, qint64 id)
+{
+    const QVariant type = p.db.scalar(QStringLiteral("select billtype from st_shortstock where shortstockid = ?"), {id});
+    if (!type.isValid() || type.isNull())
+        throw bills::BillRefused(kNoBill);
+    if (type.toInt() < 0 || type.toInt() > 3)
+        throw bills::BillRefused(kBadBillType);
+}
+
+void checkShortageRow(ProcCall &p, qint64, qint64 rowId)
+{
+    checkedRow(p, QStringLiteral("st_shortstockdetail"), QStringLiteral("shortstockdetailid"), rowId);
+}
+
+void keepQuotedShortage(ProcCall &p, qint64 id)
+{
+    refuseWhileQuoted(p, QStringLiteral("st_shortstockdetail"), QStringLiteral("shortstockid"), id, kShortageQuoted);
+}
+
+bills::BillTables withServerRows(bills::BillTables t, const QStringList &rows)
+{
+    t.serverDetailColumns = rows;
+    return t;
+}
+
+struct Registration {
+    Registration()
+    {
+        stockbills::registerOwnKind(
+            {.kind = kTransfer,
+             .name = "st_allot",
+             .codeSeries = 20,
+             .tables = stockbills::ownTables("st_allot", "allotid", "st_allotdetail", "allotdetailid"),
+             .checkHeader = checkTransfer,
+             .checkRow = checkTransferRow,
+             .beforeChange = releaseQuotes,
+             .afterChange = takeQuotes,
+             .move = moveTransfer});
+        stockbills::registerOwnKind(
+            {.kind = kApplication,
+             .name = "st_applyallot",
+             .codeSeries = 41,
+             .tables = withServerRows(
+                 stockbills::ownTables("st_applyallot", "applyallotid", "st_applyallotdetail", "applyallotdetailid"),
+                 {QStringLiteral("referqty"), QStringLiteral("notqty"), QStringLiteral("escqty")}),
+             .checkHeader = checkApplication,
+             .checkRow = checkApplicationRow,
+             .move = nothing,
+             .undo = keepQuotedApplication});
+        // The application lists un-audit and delete under a kind of their own.
+        bills::registerKind(bills::Stock, kApplicationUndo, bills::Step::Unaudit,
+                            QStringLiteral("st_applyallot_unaudit"));
+        bills::registerKind(bills::Stock, kApplicationUndo, bills::Step::Delete, QStringLiteral("st_applyallot_delete"));
+        bills::setLogKind(bills::Stock, kApplicationUndo, kApplicationLog);
+        stockbills::registerOwnKind(
+            {.kind = kShortage,
+             .name = "st_shortstock",
+             .codeSeries = 28,
+             .tables = withServerRows(
+                 stockbills::ownTables("st_shortstock", "shortstockid", "st_shortstockdetail", "shortstockdetailid"),
+                 {QStringLiteral("referqty")}),
+             .checkHeader = checkShortage,
+             .checkRow = checkShortageRow,
+             .move = nothing,
+             .undo = keepQuotedShortage});
+    }
+};
+const Registration registration;
+
+// Open transfer rows hold their stock in the out store until the audit.
+const openlines::Registrar transferLines({
+    {.name = "st_allot",
+     .kind = openlines::Kind::Reserved,
+     .referBillType = 5,
+     .from = "st_allotdetail d join st_allot h on h.allotid = d.allotid",
+     .where = "h.billstate = 0",
+     .goods = "d.goodsid",
+     .store = "h.outstoreid",
+     .qty = "d.qty",
+     .billId = "h.allotid",
+     .billCode = "h.billcode",
+     .billDate = "h.billdate",
+     .billType = "'调拨单'"},
+});
+
+} // namespace
+
+} // namespace vendrel::server::stocktransfers

@@ -1,0 +1,471 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Transfer bills, transfer applications and shortage applications on both backends
+// through the real methods: actions by state and right, what a save refuses, the audit
+// moving stock and cost between the two stores, the quoted quantities of application
+// rows, closing rows (终止) and the un-audits refused while a row is quoted.
+#include "common/protocol.h"
+#include "server/core/billregistry.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class StockTransfersTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        storeA = acc().insert("insert into aa_store (name, typeflag) values ('甲仓', 0)", {}, "storeid");
+        storeB = acc().insert("insert into aa_store (name, typeflag) values ('乙仓', 0)", {}, "storeid");
+        storeC = acc().insert("insert into aa_store (name, typeflag) values ('丙仓', 0)", {}, "storeid");
+        waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+        waste2 = acc().insert("insert into aa_store (name, typeflag) values ('废品二仓', 1)", {}, "storeid");
+        goods = acc().insert("insert into aa_goods (name, tablecode) values ('空调', 'K1')", {}, "goodsid");
+        // 10 at 4 in 甲仓, 5 at 10 in 乙仓.
+        stockIn(storeA, "10", "4");
+        stockIn(storeB, "5", "10");
+    }
+
+    void stockIn(qint64 store, const char *qty, const char *price)
+    {
+        const Answer a = call(AA_EditBill,
+                              {texts({"2", "0", "1", "0", "inoutid", "billdate,opid,billtype", "'2024-06-01',57,0", "1",
+                                      "0", "0", "57", "1", ""}),
+                               texts({"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                      QStringLiteral("%1,%2,%3,%4,0,0").arg(goods).arg(store).arg(qty, price),
+                                      "inoutdetailid=0", "", "inoutdetailid", ""}),
+                               texts({QString()}), texts({QString()}), QVariant()},
+                              4);
+        ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    }
+
+    static QStringList header(int kind, const QString &key, int mode, qint64 id, const QString &cols,
+                              const QString &vals, int ins, int upd, int del, int audit)
+    {
+        return {"2",
+                QString::number(kind),
+                QString::number(mode),
+                QString::number(id),
+                key,
+                cols,
+                vals,
+                QString::number(ins),
+                QString::number(upd),
+                QString::number(del),
+                "57",
+                QString::number(audit),
+                ""};
+    }
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()),
+                     QVariant()},
+                    4);
+    }
+    static QStringList insertRow(const QString &key, const QString &cols, const QString &values)
+    {
+        return {cols, values, key + QStringLiteral("=0"), QString(), key};
+    }
+
+    // A transfer of one row; refer is the application row it quotes (0: none).
+    Answer newTransfer(int type, qint64 out, qint64 in, const char *qty, qint64 refer = 0, int audit = 0)
+    {
+        QString cols = QStringLiteral("billdate,opid,billtype");
+        QString vals = QStringLiteral("'2024-06-02',57,%1").arg(type);
+        if (out)
+            cols += QStringLiteral(",outstoreid"), vals += QStringLiteral(",%1").arg(out);
+        if (in)
+            cols += QStringLiteral(",instoreid"), vals += QStringLiteral(",%1").arg(in);
+        return save(header(1, "allotid", 1, 0, cols, vals, 1, 0, 0, audit),
+                    insertRow("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                              QStringLiteral("%1,%2,0,0,%3,%4")
+                                  .arg(goods)
+                                  .arg(QString::fromLatin1(qty))
+                                  .arg(refer ? 1 : 0)
+                                  .arg(refer)));
+    }
+    // An application of one row of 5.
+    Answer newApplication(int type, int filed, qint64 store, int audit = 0)
+    {
+        return save(header(12, "applyallotid", 1, 0, "billdate,opid,billtype,filedtype,inoutstoreid",
+                           QStringLiteral("'2024-06-01',57,%1,%2,%3").arg(type).arg(filed).arg(store), 1, 0, 0, audit),
+                    insertRow("applyallotdetailid", "goodsid,qty,price,goodsamount",
+                              QStringLiteral("%1,5,3,0").arg(goods)));
+    }
+    Answer newShortage(int type, int audit = 0)
+    {
+        return save(header(7, "shortstockid", 1, 0, "billdate,opid,billtype",
+                           QStringLiteral("'2024-06-01',57,%1").arg(type), 1, 0, 0, audit),
+                    insertRow("shortstockdetailid", "goodsid,qty", QStringLiteral("%1,2").arg(goods)));
+    }
+    qint64 billOf(const Answer &a) { return a.status == S_OK_ ? a.result[2].toLongLong() : 0; }
+    Answer state(int operation, int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill,
+                      {"2", QString::number(operation), QString::number(kind), QString::number(id), "57"});
+    }
+    Answer audit(int kind, const QString &key, qint64 id)
+    {
+        return save(header(kind, key, 0, id, {}, {}, 0, 0, 0, 1));
+    }
+    double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
+    double stock(qint64 store)
+    {
+        return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store});
+    }
+    double cost(qint64 store)
+    {
+        return figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {goods, store});
+    }
+    int billState(const QString &table, const QString &key, qint64 id)
+    {
+        const QString where = QStringLiteral(" from %1 where %2 = ?").arg(table, key);
+        return count("select count(*)" + where, {id}) ? int(count("select billstate" + where, {id})) : -1;
+    }
+    qint64 applicationRow(qint64 application)
+    {
+        return count("select applyallotdetailid from st_applyallotdetail where applyallotid = ?", {application});
+    }
+    double referQty(qint64 row)
+    {
+        return figure("select referqty from st_applyallotdetail where applyallotdetailid = ?", {row});
+    }
+    double notQty(qint64 row)
+    {
+        return figure("select notqty from st_applyallotdetail where applyallotdetailid = ?", {row});
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 storeA = 0, storeB = 0, storeC = 0, waste = 0, waste2 = 0, goods = 0;
+};
+
+enum Action { Change, Audit, Unaudit, Delete };
+struct ActionCase {
+    const char *what;
+    bool audited;
+    Action action;
+    const char *right;
+    int stateAfter;
+    const char *message;
+};
+
+TEST_P(StockTransfersTest, ActionsFollowTheBillStateAndTheRights)
+{
+    const struct {
+        int kind, undoKind;
+        const char *table, *key;
+        std::function<Answer(int audit)> make;
+        QList<ActionCase> cases;
+    } kinds[] = {
+        {1,
+         1,
+         "st_allot",
+         "allotid",
+         [&](int a) { return newTransfer(0, storeA, storeB, "1", 0, a); },
+         {
+             {"change an open transfer", false, Change, "2200704", 0, ""},
+             {"change without the right", false, Change, "2200703", 0, "保存失败！"},
+             {"change an audited transfer", true, Change, "2200704", 1, "单据已审核，不能修改！"},
+             {"audit under the entry's right", false, Audit, "2200707", 1, ""},
+             {"audit under the list's right", false, Audit, "2200807", 1, ""},
+             {"audit without a right", false, Audit, "2200808", 0, "审核失败！"},
+             {"un-audit", true, Unaudit, "2200808", 0, ""},
+             {"un-audit without the right", true, Unaudit, "2200807", 1, "反审核失败！"},
+             {"delete an open transfer", false, Delete, "2200805", -1, ""},
+             {"delete an audited transfer", true, Delete, "2200805", 1, "单据已审核，不能删除！"},
+         }},
+        {12,
+         14,
+         "st_applyallot",
+         "applyallotid",
+         [&](int a) { return newApplication(0, 0, storeB, a); },
+         {
+             {"change an open application", false, Change, "2203104", 0, ""},
+             {"change under the add right only", false, Change, "2203103", 0, "保存失败！"},
+             {"audit under the entry's right", false, Audit, "2203107", 1, ""},
+             {"audit under the list's right", false, Audit, "2203207", 1, ""},
+             {"un-audit as kind 14", true, Unaudit, "2203208", 0, ""},
+             {"un-audit without the right", true, Unaudit, "2203207", 1, "反审核失败！"},
+             {"delete as kind 14", false, Delete, "2203205", -1, ""},
+             {"delete without the right", false, Delete, "2203208", 0, "删除失败！"},
+         }},
+        {7,
+         7,
+         "st_shortstock",
+         "shortstockid",
+         [&](int a) { return newShortage(2, a); },
+         {
+             {"change an open shortage", false, Change, "2201904", 0, ""},
+             {"audit under the entry's right", false, Audit, "2201907", 1, ""},
+             {"audit under the list's right", false, Audit, "2202007", 1, ""},
+             {"un-audit", true, Unaudit, "2202008", 0, ""},
+             {"delete an open shortage", false, Delete, "2202005", -1, ""},
+             {"delete without the right", false, Delete, "2202008", 0, "删除失败！"},
+         }},
+    };
+    for (const auto &k : kinds)
+        for (const ActionCase &c : k.cases) {
+            SCOPED_TRACE(c.what);
+            actAs(1, true);
+            const qint64 id = billOf(k.make(c.audited ? 1 : 0));
+            ASSERT_GT(id, 0) << log().toStdString();
+            actAs(operatorWith({QString::fromLatin1(c.right)}));
+            Answer a;
+            switch (c.action) {
+            case Change:
+                a = save(header(k.kind, k.key, 2, id, {}, QStringLiteral("remark='改'"), 0, 0, 0, 0));
+                break;
+            case Audit:
+                a = audit(k.kind, k.key, id);
+                break;
+            case Unaudit:
+                a = state(0, k.undoKind, id);
+                break;
+            case Delete:
+                a = state(1, k.undoKind, id);
+                break;
+            }
+            EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+            EXPECT_EQ(billState(k.table, k.key, id), c.stateAfter);
+        }
+    EXPECT_EQ(bills::logKind(bills::Stock, 1), 9);
+    EXPECT_EQ(bills::logKind(bills::Stock, 12), 32);
+    EXPECT_EQ(bills::logKind(bills::Stock, 14), 32);
+    EXPECT_EQ(bills::logKind(bills::Stock, 7), 18);
+}
+
+TEST_P(StockTransfersTest, SaveRefusesWhatIsNotATransfer)
+{
+    acc().exec("update aa_store set useflag = 1 where storeid = ?", {storeC});
+    struct Case {
+        const char *what;
+        int type;
+        qint64 out, in;
+        const char *qty;
+        const char *message;
+    } cases[] = {
+        {"no out store", 0, 0, storeB, "1", "调出仓库不能为空，请重新选择！"},
+        {"no in store", 0, storeA, 0, "1", "调入仓库不能为空，请重新选择！"},
+        {"the same store twice", 0, storeA, storeA, "1", "调出仓库和调入仓库不能相同！"},
+        {"a waste store in a good-goods transfer", 0, storeA, waste, "1", "仓库【废品仓】不是良品仓库！"},
+        {"a good store in a waste transfer", 1, storeA, waste, "1", "仓库【甲仓】不是废品仓库！"},
+        {"a stopped store", 0, storeA, storeC, "1", "仓库【丙仓】已停用！"},
+        {"an unknown type", 2, storeA, storeB, "1", "单据类型错误！"},
+        {"a zero quantity", 0, storeA, storeB, "0", "产品【空调】的数量必须大于零！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = newTransfer(c.type, c.out, c.in, c.qty);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from st_allot"), 0);
+    }
+    EXPECT_GT(billOf(newTransfer(1, waste, waste2, "1")), 0) << log().toStdString();
+}
+
+// Hand values: 3 leave 甲仓 (10 at 4) at 4 and join 乙仓 (5 at 10): (50 + 12) / 8 = 7.75.
+TEST_P(StockTransfersTest, AuditMovesStockAndCostAndUnauditBringsThemBack)
+{
+    const qint64 id = billOf(newTransfer(0, storeA, storeB, "3"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(storeA), 10);
+    ASSERT_EQ(audit(1, "allotid", id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(storeA), 7);
+    EXPECT_DOUBLE_EQ(cost(storeA), 4);
+    EXPECT_DOUBLE_EQ(stock(storeB), 8);
+    EXPECT_DOUBLE_EQ(cost(storeB), 7.75);
+    EXPECT_DOUBLE_EQ(figure("select price from st_allotdetail where allotid = ?", {id}), 4);
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_allotdetail where allotid = ?", {id}), 12);
+
+    ASSERT_EQ(state(0, 1, id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(storeA), 10);
+    EXPECT_DOUBLE_EQ(cost(storeA), 4);
+    EXPECT_DOUBLE_EQ(stock(storeB), 5);
+    EXPECT_DOUBLE_EQ(cost(storeB), 10);
+
+    // More than the out store holds: refused, nothing moves.
+    const qint64 big = billOf(newTransfer(0, storeA, storeB, "11"));
+    ASSERT_GT(big, 0) << log().toStdString();
+    const Answer a = audit(1, "allotid", big);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("库存不足"))) << a.result.value(0).toStdString();
+    EXPECT_EQ(billState("st_allot", "allotid", big), 0);
+    EXPECT_DOUBLE_EQ(stock(storeA), 10);
+    EXPECT_DOUBLE_EQ(stock(storeB), 5);
+}
+
+TEST_P(StockTransfersTest, QuotedRowsCountInTheApplicationAndBlockItsUnaudit)
+{
+    const qint64 application = billOf(newApplication(0, 0, storeB, 1));
+    ASSERT_GT(application, 0) << log().toStdString();
+    const qint64 row = applicationRow(application);
+    EXPECT_DOUBLE_EQ(notQty(row), 5);
+
+    const qint64 id = billOf(newTransfer(0, storeA, storeB, "3", row));
+    ASSERT_GT(id, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(referQty(row), 3);
+    EXPECT_DOUBLE_EQ(notQty(row), 2);
+
+    const qint64 detail = count("select allotdetailid from st_allotdetail where allotid = ?", {id});
+    const QString cond = QStringLiteral("allotdetailid=%1").arg(detail);
+    ASSERT_EQ(save(header(1, "allotid", 2, id, {}, {}, 0, 1, 0, 0), {},
+                   {QStringLiteral("qty=4"), cond, QStringLiteral("allotdetailid=0"), cond})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(referQty(row), 4);
+    EXPECT_DOUBLE_EQ(notQty(row), 1);
+
+    const Answer quoted = state(0, 14, application);
+    EXPECT_EQ(quoted.result.value(0), QStringLiteral("该申请单已被调拨单引用，不能反审核！"));
+    EXPECT_EQ(billState("st_applyallot", "applyallotid", application), 1);
+
+    ASSERT_EQ(save(header(1, "allotid", 2, id, {}, {}, 0, 0, 1, 0), {}, {},
+                   {cond})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(referQty(row), 0);
+    EXPECT_DOUBLE_EQ(notQty(row), 5);
+
+    // A deleted bill gives its quotes back as well; then the application un-audits.
+    const qint64 again = billOf(newTransfer(0, storeA, storeB, "5", row));
+    ASSERT_GT(again, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(notQty(row), 0);
+    const Answer closed = newTransfer(0, storeA, storeB, "1", row);
+    EXPECT_TRUE(closed.result.value(0).contains(QStringLiteral("已完成或已终止")));
+    ASSERT_EQ(state(1, 1, again).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(referQty(row), 0);
+    EXPECT_EQ(state(0, 14, application).status, S_OK_) << log().toStdString();
+}
+
+TEST_P(StockTransfersTest, AQuoteMustNameAnOpenRowOfTheSameTypeAndStore)
+{
+    const qint64 intoB = applicationRow(billOf(newApplication(0, 0, storeB, 1)));
+    const qint64 outOfA = applicationRow(billOf(newApplication(0, 1, storeA, 1)));
+    const qint64 unaudited = applicationRow(billOf(newApplication(0, 0, storeB, 0)));
+    const qint64 wasteRow = applicationRow(billOf(newApplication(1, 0, waste2, 1)));
+    ASSERT_GT(intoB * outOfA * unaudited * wasteRow, 0) << log().toStdString();
+    struct Case {
+        const char *what;
+        int type;
+        qint64 out, in, row;
+        bool accepted;
+    } cases[] = {
+        {"申请调入 into the in store", 0, storeA, storeB, intoB, true},
+        {"申请拨出 out of the out store", 0, storeA, storeB, outOfA, true},
+        {"申请调入 of another in store", 0, storeB, storeC, intoB, false},
+        {"申请拨出 of another out store", 0, storeB, storeC, outOfA, false},
+        {"an unaudited application", 0, storeA, storeB, unaudited, false},
+        {"an application of waste goods", 0, storeA, storeB, wasteRow, false},
+        {"a row that does not exist", 0, storeA, storeB, 999999, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from st_allot");
+        const Answer a = newTransfer(c.type, c.out, c.in, "1", c.row);
+        EXPECT_EQ(a.status, c.accepted ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from st_allot"), before + (c.accepted ? 1 : 0));
+    }
+    EXPECT_DOUBLE_EQ(referQty(unaudited), 0);
+}
+
+// 终止 closes the open rest of an audited application's row, under one of three rights.
+TEST_P(StockTransfersTest, ClosingARowNeedsARightAndAnAuditedApplication)
+{
+    const qint64 audited = applicationRow(billOf(newApplication(0, 0, storeB, 1)));
+    const qint64 open = applicationRow(billOf(newApplication(0, 0, storeB, 0)));
+    ASSERT_GT(audited * open, 0) << log().toStdString();
+    ASSERT_GT(billOf(newTransfer(0, storeA, storeB, "2", audited)), 0) << log().toStdString();
+    const auto close = [&](qint64 row, const char *set) {
+        return simple(AA_Update1, {"st_applyallotdetail", set, "", "",
+                                   QStringLiteral("applyallotdetailid=%1").arg(row), "0", ""});
+    };
+    struct Case {
+        const char *what;
+        qint64 row;
+        const char *set, *right;
+        bool accepted;
+    } cases[] = {
+        {"without a right", audited, "escqty=notqty", "2203103", false},
+        {"another value", audited, "escqty=5", "2203104", false},
+        {"a row of an unaudited application", open, "escqty=notqty", "2203104", false},
+        {"under the application's change right", audited, "escqty=notqty", "2203104", true},
+        {"a row closed already", audited, "escqty=notqty", "2200703", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        EXPECT_EQ(close(c.row, c.set).status, c.accepted ? S_OK_ : E_FAIL_) << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(figure("select escqty from st_applyallotdetail where applyallotdetailid = ?", {audited}), 3);
+    EXPECT_DOUBLE_EQ(figure("select escqty from st_applyallotdetail where applyallotdetailid = ?", {open}), 0);
+    actAs(1, true);
+    EXPECT_NE(newTransfer(0, storeA, storeB, "1", audited).status, S_OK_);
+}
+
+// A purchase order's quote (referqty) blocks the un-audit; the picker's condition leaves
+// fully ordered rows out.
+TEST_P(StockTransfersTest, ShortageRowsOrderedByAPurchaseOrder)
+{
+    const Answer bad = newShortage(4);
+    EXPECT_EQ(bad.result.value(0), QStringLiteral("单据类型错误！"));
+    const qint64 first = billOf(newShortage(0, 1));
+    const qint64 second = billOf(newShortage(3, 1));
+    ASSERT_GT(first * second, 0) << log().toStdString();
+    acc().exec("update st_shortstockdetail set referqty = 2 where shortstockid = ?", {first});
+    EXPECT_EQ(state(0, 7, first).result.value(0), QStringLiteral("该缺件申请单已被采购订单引用，不能反审核！"));
+    EXPECT_EQ(billState("st_shortstock", "shortstockid", first), 1);
+
+    const Answer a = call(AA_Query, {texts({"0", "0", "115", "1", " a.qty>a.referqty"}), QVariant()}, 1);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("shortstockid")).toLongLong(), second);
+    EXPECT_DOUBLE_EQ(rows.rows[0].value(rows.fieldIndex("by_notqty")).toDouble(), 2);
+
+    // Both bills print with their kind's name.
+    const Answer p = call(PR_Print, {texts({"2", "310", "0", QString::number(second), "", "1", ""})}, kNoResult);
+    ASSERT_EQ(p.status, S_OK_) << log().toStdString();
+    ASSERT_EQ(fx->session().queryClt.rows.size(), 1);
+    const RowPacket &head = fx->session().queryClt;
+    EXPECT_EQ(head.rows[0].value(head.fieldIndex("by_billtype")).toString(), QStringLiteral("维修缺件"));
+}
+
+// The transfer list names its stores and prints; the print count alone changes.
+TEST_P(StockTransfersTest, ListPrintAndPrintCount)
+{
+    const qint64 id = billOf(newTransfer(1, waste, waste2, "1"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const Answer a = call(AA_Query, {texts({"0", "0", "72", "1", " e.name like '%二%'"}), QVariant()}, 1);
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_billtype")).toString(), QStringLiteral("调拨废品"));
+    EXPECT_EQ(rows.rows[0].value(rows.fieldIndex("by_outstore")).toString(), QStringLiteral("废品仓"));
+    for (int set : {0, 1}) {
+        const Answer p =
+            call(PR_Print, {texts({"2", "302", QString::number(set), QString::number(id), "", "1", ""})}, kNoResult);
+        ASSERT_EQ(p.status, S_OK_) << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    }
+    const QString cond = QStringLiteral("allotid=%1").arg(id);
+    auto update = [&](const QString &set) { return simple(AA_Update1, {"st_allot", set, "", "", cond, "0", ""}); };
+    actAs(operatorWith({"2200806"}));
+    EXPECT_EQ(update("printqty=printqty+1").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(update("billstate=1").status, E_FAIL_);
+    EXPECT_EQ(count("select printqty from st_allot where allotid = ?", {id}), 1);
+    EXPECT_EQ(billState("st_allot", "allotid", id), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockTransfersTest,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
