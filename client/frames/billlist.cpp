@@ -40,9 +40,10 @@ constexpr QLatin1String kOwnColumns("ownColumns");
 
 using Shared = std::shared_ptr<const BillListDecl>;
 
-QString question(const BillListDecl &d, const QString &action)
+QString question(const RowSet &rows, const BillListDecl &d, const QString &action)
 {
-    return QStringLiteral("是否确定【%1】该%2？").arg(action, d.noun);
+    const QString noun = d.nounField.isEmpty() || rows.isEmpty() ? d.noun : rows.fieldValue(d.nounField).toString();
+    return QStringLiteral("是否确定【%1】该%2？").arg(action, noun);
 }
 
 bool mayRun(const QString &right) { return right.isEmpty() || HasRight(right); }
@@ -103,7 +104,7 @@ void audit(PagedList &list, const BillListDecl &d)
 {
     RowSet &rows = list.rows();
     const int row = rows.currentRow();
-    if (row < 0 || !currentActions(list, d).audit || !AskYesNo(&list, question(d, QStringLiteral("审核"))))
+    if (row < 0 || !currentActions(list, d).audit || !AskYesNo(&list, question(rows, d, QStringLiteral("审核"))))
         return;
     BillDecl bill;
     bill.family = d.family;
@@ -132,7 +133,7 @@ bool stateCall(PagedList &list, const BillListDecl &d, int op)
     const WriteAnswer a = callServer([&](AppSrvDisp &s, QVariant &res) {
         QVariant in =
             requestOf({QString::number(d.area >= 0 ? d.area : d.family), QString::number(op),
-                       QString::number(kindOf(list.rows(), d)),
+                       QString::number(d.stateKind >= 0 ? d.stateKind : kindOf(list.rows(), d)),
                        QString::number(id), QString::number(clientContext().currentStaffId())});
         return s.AA_NoPassDelBill(in, res);
     });
@@ -143,7 +144,7 @@ void unaudit(PagedList &list, const BillListDecl &d)
 {
     RowSet &rows = list.rows();
     const int row = rows.currentRow();
-    if (row < 0 || !currentActions(list, d).unaudit || !AskYesNo(&list, question(d, QStringLiteral("反审核"))) ||
+    if (row < 0 || !currentActions(list, d).unaudit || !AskYesNo(&list, question(rows, d, QStringLiteral("反审核"))) ||
         !stateCall(list, d, 0))
         return;
     setLocal(rows, row, d.stateField, 0);
@@ -157,7 +158,7 @@ void removeBill(PagedList &list, const BillListDecl &d)
 {
     RowSet &rows = list.rows();
     const int row = rows.currentRow();
-    if (row < 0 || !currentActions(list, d).remove || !AskYesNo(&list, question(d, QStringLiteral("删除"))) ||
+    if (row < 0 || !currentActions(list, d).remove || !AskYesNo(&list, question(rows, d, QStringLiteral("删除"))) ||
         !stateCall(list, d, 1))
         return;
     rows.deleteRow(row);

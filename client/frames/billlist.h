@@ -57,7 +57,9 @@ struct BillListDecl {
     int kind = 0;
     QString kindField; // the row's column that holds its kind (receipts and payments in one list); empty: kind
     int area = -1; // AA_NoPassDelBill's numbering where it is not the family
+    int stateKind = -1; // the kind 反审核 and 删除 name where it is not the audit's; -1: the same
     QString noun;  // "出入库单": "是否确定【审核】该出入库单？"
+    QString nounField; // the row's column that names the bill in the questions; empty: noun
     QString stateField = QStringLiteral("billstate");
     QString dateField = QStringLiteral("billdate"); // of the periods 今日业务 and 本月业务
     bool serverDate = false; // 今日业务 and 本月业务 by the database's date

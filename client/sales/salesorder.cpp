@@ -697,29 +697,10 @@ frames::BillListDecl orderList()
 
 const frames::BillListRegistrar list(orderList());
 
-const QString kCloseFailed = QStringLiteral("保存失败！");
-
 // 终止: the ticked rows closed one by one; a refusal stops at its row.
 void closeTicked(frames::FrameWindow &picker)
 {
-    RowSet *rows = quoteRows(picker);
-    for (int r : tickedRows(*rows)) {
-        const QString cond = QStringLiteral("orderdetailid=%1").arg(rows->value(r, u"orderdetailid").toLongLong());
-        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &disp, QVariant &result) {
-            QVariant in = requestOf({QStringLiteral("ss_orderdetail"), QStringLiteral("escqty=notqty"), cond, QString(),
-                                     cond, QStringLiteral("0")});
-            return disp.AA_Update1(in, result);
-        });
-        if (a.raised) {
-            ShowMessage(&picker, kCloseFailed);
-            return;
-        }
-        if (!a.ok) {
-            ShowMessage(&picker, a.message);
-            return;
-        }
-    }
-    reloadQuotePicker(picker);
+    closeTickedRows(picker, QStringLiteral("ss_orderdetail"), QStringLiteral("orderdetailid"));
 }
 
 const QuotePickerRegistrar picker({

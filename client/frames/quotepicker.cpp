@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The quoting picker (quotepicker.h).
-#include "client/sales/quotepicker.h"
+#include "client/frames/quotepicker.h"
 
 #include "client/common/datagrid.h"
+#include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
+#include "client/session/appsrvdisp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,10 +21,7 @@
 
 #include <deque>
 
-namespace vendrel::client::sales {
-
-using frames::PagedList;
-using frames::PagedListDecl;
+namespace vendrel::client::frames {
 
 namespace {
 
@@ -35,21 +34,22 @@ int rangeOf(const PagedList &list)
     return box ? box->currentIndex() : 0;
 }
 
-class QuotePicker : public frames::FrameWindow {
+class QuotePicker : public FrameWindow {
 public:
     QuotePicker(const QuotePickerDecl &d, const QVariantMap &args, QWidget *owner) : FrameWindow(owner), m_decl(d)
     {
         setObjectName(d.formClass);
         setWindowTitle(d.caption);
         setMinimumSize(835, 500);
-        frames::setArguments(this, args);
+        setArguments(this, args);
         setProperty("Picked", 0);
         setProperty("Confirmed", false);
+        setProperty("Chosen", false);
 
         auto *split = new QSplitter(Qt::Vertical, this);
         m_headers = new PagedList(headerList(), split);
         m_headers->setObjectName(QStringLiteral("Headers"));
-        frames::embedList(m_headers);
+        embedList(m_headers);
         m_headers->rows().setObjectName(QStringLiteral("ClientDataSet1"));
         split->addWidget(m_headers);
         split->addWidget(buildRows(split));
@@ -58,7 +58,7 @@ public:
         lay->setContentsMargins(0, 0, 0, 0);
         lay->addWidget(split);
         addStandardCommand(
-            frames::cmd::close, [this] { close(); }, false);
+            cmd::close, [this] { close(); }, false);
 
         // Moving to another bill reads its rows; the ticks go with the old rows.
         connect(&m_headers->rows(), &RowSet::currentChanged, this, [this] { loadRows(); });
@@ -81,6 +81,7 @@ public:
         const bool picked = m_rows->isActive() && !m_rows->isEmpty();
         setProperty("Picked", picked ? 1 : 0);
         setProperty("Confirmed", picked);
+        setProperty("Chosen", picked);
         close();
     }
 
@@ -100,7 +101,7 @@ private:
         const QString base = m_decl.baseClause;
         const auto clause = m_decl.clause;
         auto suffix = [key, base, clause](const PagedList &list) {
-            return quoteRangeSuffix(rangeOf(list), key, frames::deskToday()()) + base +
+            return quoteRangeSuffix(rangeOf(list), key, deskToday()()) + base +
                    (clause ? clause(*list.window()) : QString());
         };
         const auto advanced = m_decl.advanced;
@@ -161,7 +162,7 @@ private:
         m_grid = new DataGrid(page);
         m_grid->setObjectName(QStringLiteral("DBGridEh2"));
         m_grid->setRowSet(m_rows);
-        m_grid->setColumns(frames::gridColumns(m_decl.rowColumns));
+        m_grid->setColumns(gridColumns(m_decl.rowColumns));
         m_grid->setFrozenColumns(3);
         lay->addWidget(m_grid, 1);
         // A click on the tick column flips the row's tick; a double click takes the rows.
@@ -190,8 +191,8 @@ QStringList quoteRanges()
 QString quoteRangeSuffix(int range, const QString &key, const QDate &today)
 {
     switch (range) {
-    case 0: return QStringLiteral(" and") + frames::todayCondition(QStringLiteral("a.billdate"), today);
-    case 1: return QStringLiteral(" and") + frames::monthCondition(QStringLiteral("a.billdate"), today);
+    case 0: return QStringLiteral(" and") + todayCondition(QStringLiteral("a.billdate"), today);
+    case 1: return QStringLiteral(" and") + monthCondition(QStringLiteral("a.billdate"), today);
     default: return QStringLiteral(" and a.") + key + QStringLiteral(">0");
     }
 }
@@ -225,11 +226,11 @@ QVector<int> tickedRows(const RowSet &rows, const QString &field)
     return out;
 }
 
-PagedList *quoteHeaders(frames::FrameWindow &picker) { return picker.findChild<PagedList *>(QStringLiteral("Headers")); }
+PagedList *quoteHeaders(FrameWindow &picker) { return picker.findChild<PagedList *>(QStringLiteral("Headers")); }
 
-RowSet *quoteRows(frames::FrameWindow &picker) { return picker.findChild<RowSet *>(QStringLiteral("ClientDataSet2")); }
+RowSet *quoteRows(FrameWindow &picker) { return picker.findChild<RowSet *>(QStringLiteral("ClientDataSet2")); }
 
-void reloadQuotePicker(frames::FrameWindow &picker)
+void reloadQuotePicker(FrameWindow &picker)
 {
     PagedList *headers = quoteHeaders(picker);
     if (!headers)
@@ -239,16 +240,39 @@ void reloadQuotePicker(frames::FrameWindow &picker)
         p->loadRows();
 }
 
+void closeTickedRows(FrameWindow &picker, const QString &table, const QString &key)
+{
+    RowSet *rows = quoteRows(picker);
+    if (!rows)
+        return;
+    for (int r : tickedRows(*rows)) {
+        const QString cond = QStringLiteral("%1=%2").arg(key).arg(rows->value(r, key).toLongLong());
+        const WriteAnswer a = callServer([&](AppSrvDisp &disp, QVariant &result) {
+            QVariant in = requestOf({table, QStringLiteral("escqty=notqty"), cond, QString(), cond, QStringLiteral("0")});
+            return disp.AA_Update1(in, result);
+        });
+        if (a.raised) {
+            ShowMessage(&picker, QStringLiteral("保存失败！"));
+            return;
+        }
+        if (!a.ok) {
+            ShowMessage(&picker, a.message);
+            return;
+        }
+    }
+    reloadQuotePicker(picker);
+}
+
 QuotePickerRegistrar::QuotePickerRegistrar(QuotePickerDecl decl)
 {
-    frames::FormInfo info;
+    FormInfo info;
     info.formClass = decl.formClass;
     info.caption = decl.caption;
     info.query = decl.headers.query;
     info.condition = QStringLiteral(" 1=1");
     info.reachedFrom = decl.reachedFrom;
     info.args = decl.walkerArgs;
-    frames::DialogRegistrar<QuotePicker>(info, std::move(decl));
+    DialogRegistrar<QuotePicker>(info, std::move(decl));
 }
 
-} // namespace vendrel::client::sales
+} // namespace vendrel::client::frames
