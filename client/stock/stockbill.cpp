@@ -363,7 +363,7 @@ QVector<frames::Column> rowColumns(bool store, bool prices)
 }
 
 QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,
-                                            const QString &key)
+                                            const QString &key, const QString &auditor)
 {
     // The text (%1 of the frame) in the name or the initials of a joined table.
     auto names = [](const QString &a) {
@@ -384,7 +384,7 @@ QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QSt
         out << frames::SearchMode{.caption = caption, .condition = names(alias)};
     out << frames::SearchMode{.caption = QStringLiteral("按审核日期查询"),
                               .condition = QStringLiteral(" convert(varchar,a.empdate,23) like '%%1%'")}
-        << frames::SearchMode{.caption = QStringLiteral("按审核人查询"), .condition = names(QStringLiteral("c"))}
+        << frames::SearchMode{.caption = QStringLiteral("按审核人查询"), .condition = names(auditor)}
         << frames::SearchMode{.caption = QStringLiteral("按单据备注查询"),
                               .condition = QStringLiteral(" a.remark like '%%1%'")}
         << frames::SearchMode{.caption = QStringLiteral("按产品编号查询"),

@@ -103,14 +103,18 @@ QVector<frames::Column> rowColumns(bool store, bool prices);
 
 // The search modes of a stock bill list over its query's aliases: code, date, maker
 // (b), the named joined tables (caption and alias: by name or initials), audit date,
-// auditor (c), remark, the goods of the rows (code, name, 规格) through the
-// rows table linked by the key, and 显示全部.
+// auditor (c, or the alias given), remark, the goods of the rows (code, name, 规格)
+// through the rows table linked by the key, and 显示全部.
 QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,
-                                            const QString &key);
+                                            const QString &key, const QString &auditor = QStringLiteral("c"));
 
 // Prints one bill with its report; a done print raises the bill's print count on the
 // server (the table's printqty, by its key). False when nothing was printed.
 bool printBill(const QString &table, const QString &key, qint64 id, int report, QWidget *parent);
+
+// The remark of a bill after quoting a source's remark: an empty one adds nothing, a
+// remark already among the pieces joined by "、" is not added again.
+QString joinRemark(const QString &own, const QString &added);
 
 // The header boxes most stock bills share: the business department (query 25), the
 // salesman (query 36, the salesmen of the chosen department), and a store box (query
