@@ -170,19 +170,28 @@ void addQuoted(ProcCall &p, qint64 applicationRow, const Decimal &qty)
               {applicationRow});
 }
 
-// Before a change or delete of an open transfer its rows give back what they quoted ...
+QString quotedKey(qint64 id) { return QStringLiteral("st_allot.quoted.%1").arg(id); }
+
+// Before a change or delete of an open transfer its rows give back what they quoted
+// (the rows and what they quoted are remembered for the rest of the call) ...
 void releaseQuotes(ProcCall &p, qint64 id)
 {
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
-    for (const auto &r : rows.rows)
+    QStringList held;
+    for (const auto &r : rows.rows) {
         addQuoted(p, r.value(3).toLongLong(), -Decimal::fromVariant(r.value(2)));
+        held << QStringLiteral("%1:%2").arg(r.value(0).toLongLong()).arg(r.value(3).toLongLong());
+    }
+    bills::callMemo().insert(quotedKey(id), held);
 }
 
-// ... and after it they quote again what they name now, each an open row of the
-// goods, of an audited application of the bill's type and store.
+// ... and after it they quote again what they name now, each a row of the goods, of an
+// audited application of the bill's type and store; a row quoted anew must still be
+// open (something left, not closed by 终止), one the row quoted before stays quoted.
 void takeQuotes(ProcCall &p, qint64 id)
 {
     const Transfer t = transfer(p, id);
+    const QStringList held = bills::callMemo().take(quotedKey(id)).toStringList();
     const RowPacket rows = p.db.query(QString::fromLatin1(kQuotingRows), {id});
     for (const auto &r : rows.rows) {
         const qint64 applicationRow = r.value(3).toLongLong();
@@ -198,8 +207,11 @@ void takeQuotes(ProcCall &p, qint64 id)
         if (row.value(0).toLongLong() != r.value(1).toLongLong() || row.value(4).toInt() != 1 ||
             row.value(5).toInt() != t.type || row.value(7).toLongLong() != store)
             throw bills::BillRefused(kBadRefer);
-        if (!Decimal::fromVariant(row.value(3)).isZero() ||
-            !(Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2))).isPositive())
+        const bool quotedBefore =
+            held.contains(QStringLiteral("%1:%2").arg(r.value(0).toLongLong()).arg(applicationRow));
+        if (!quotedBefore &&
+            (!Decimal::fromVariant(row.value(3)).isZero() ||
+             !(Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2))).isPositive()))
             throw bills::BillRefused(kReferClosed.arg(row.value(8).toString()));
         addQuoted(p, applicationRow, Decimal::fromVariant(r.value(2)));
     }

@@ -382,7 +382,8 @@ TEST_P(StockTransfersTest, ClosingARowNeedsARightAndAnAuditedApplication)
     const qint64 audited = applicationRow(billOf(newApplication(0, 0, storeB, 1)));
     const qint64 open = applicationRow(billOf(newApplication(0, 0, storeB, 0)));
     ASSERT_GT(audited * open, 0) << log().toStdString();
-    ASSERT_GT(billOf(newTransfer(0, storeA, storeB, "2", audited)), 0) << log().toStdString();
+    const qint64 quoting = billOf(newTransfer(0, storeA, storeB, "2", audited));
+    ASSERT_GT(quoting, 0) << log().toStdString();
     const auto close = [&](qint64 row, const char *set) {
         return simple(AA_Update1, {"st_applyallotdetail", set, "", "",
                                    QStringLiteral("applyallotdetailid=%1").arg(row), "0", ""});
@@ -407,7 +408,11 @@ TEST_P(StockTransfersTest, ClosingARowNeedsARightAndAnAuditedApplication)
     EXPECT_DOUBLE_EQ(figure("select escqty from st_applyallotdetail where applyallotdetailid = ?", {audited}), 3);
     EXPECT_DOUBLE_EQ(figure("select escqty from st_applyallotdetail where applyallotdetailid = ?", {open}), 0);
     actAs(1, true);
-    EXPECT_NE(newTransfer(0, storeA, storeB, "1", audited).status, S_OK_);
+    EXPECT_NE(newTransfer(0, storeA, storeB, "1", audited).status, S_OK_) << "closed: quoted by no new row";
+    // The transfer that quoted the row before it was closed keeps its quote through a change.
+    EXPECT_EQ(save(header(1, "allotid", 2, quoting, {}, QStringLiteral("remark='改'"), 0, 0, 0, 0)).status, S_OK_)
+        << log().toStdString();
+    EXPECT_DOUBLE_EQ(referQty(audited), 2);
 }
 
 // A purchase order's quote (referqty) blocks the un-audit; the picker's condition leaves

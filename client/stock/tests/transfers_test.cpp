@@ -226,4 +226,21 @@ TEST_P(TransferForms, ApplicationListAuditsAsTwelveAndUndoesAsFourteen)
     EXPECT_EQ(server->scalar("select count(*) from st_applyallot").toInt(), 0);
 }
 
+// The shortage list names the bill by its kind in its questions.
+TEST_P(TransferForms, ShortageListAsksByTheBillsKind)
+{
+    seed();
+    const qint64 id = server->insert("insert into st_shortstock (billcode, billdate, billtype, billstate) values "
+                                     "('QJ1', '2024-06-01', 3, 0)",
+                                     {}, "shortstockid");
+    server->insert("insert into st_shortstockdetail (shortstockid, goodsid, qty) values (?, ?, 2)", {id, air},
+                   "shortstockdetailid");
+    auto list = openList("TForm_ST_Shortstock_Query1");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rows().rowCount(), 1);
+    trigger(list.get(), "audit");
+    EXPECT_EQ(h.shown.last().text, "是否确定【审核】该维修缺件？");
+    EXPECT_EQ(server->scalar("select billstate from st_shortstock").toInt(), 1);
+}
+
 VENDREL_LIVE_BACKENDS(TransferForms);
