@@ -42,12 +42,6 @@ const QString kQty = QStringLiteral("qty");
 const QString kPrice = QStringLiteral("price");
 const QString kAmount = QStringLiteral("goodsamount");
 
-qint64 chosen(BillForm &f, const QString &field)
-{
-    const PickerCombo *box = f.picker(field);
-    return box ? box->chosenId() : 0;
-}
-
 void focus(BillForm &f, const QString &field)
 {
     if (QWidget *c = f.control(field))
@@ -80,11 +74,11 @@ void fieldChanged(BillForm &f, const QString &field)
 
 QString beforeSave(BillForm &f, bool, QString *field)
 {
-    if (chosen(f, kOut) == 0) {
+    if (stock::chosenId(f, kOut) == 0) {
         *field = kOut;
         return QStringLiteral("良品仓库不能为空，请重新选择！");
     }
-    if (chosen(f, kIn) == 0) {
+    if (stock::chosenId(f, kIn) == 0) {
         *field = kIn;
         return QStringLiteral("废品仓库不能为空，请重新选择！");
     }
@@ -97,13 +91,13 @@ const stock::RowSources &rowSources()
         .pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select2"),
         .pickerArgs =
             [](BillForm &f) {
-                return QVariantMap{{QStringLiteral("storeId"), chosen(f, source(f))},
+                return QVariantMap{{QStringLiteral("storeId"), stock::chosenId(f, source(f))},
                                    {QStringLiteral("stockBillKind"), scrapping(f) ? 2 : 3}};
             },
         .beforePick =
             [](BillForm &f, QString *field) {
                 *field = source(f);
-                if (chosen(f, *field) != 0)
+                if (stock::chosenId(f, *field) != 0)
                     return QString();
                 return scrapping(f) ? QStringLiteral("请先选择良品仓库！") : QStringLiteral("请先选择废品仓库！");
             },
@@ -226,7 +220,7 @@ void updateHeadAmount(BillForm &f) { f.setValue(kAmount, decimalText(number(f, k
 void components(BillForm &f, RowSet &rel)
 {
     client::OpenQuery(
-        rel, client::queryRequest(0, 0, kComponentsQuery, 1, QStringLiteral(" a.goodsid=%1").arg(chosen(f, kHead))));
+        rel, client::queryRequest(0, 0, kComponentsQuery, 1, QStringLiteral(" a.goodsid=%1").arg(stock::chosenId(f, kHead))));
 }
 
 int rowOfGoods(const RowSet &rows, qint64 goods)
@@ -296,7 +290,7 @@ void headPicked(BillForm &f)
     f.setValue(QStringLiteral("by_goodsname"), row.value(QStringLiteral("name")).toString());
     f.setValue(QStringLiteral("by_goodsmodal"), row.value(QStringLiteral("goodsmodal")).toString());
     f.setValue(QStringLiteral("by_goodsunit"), row.value(QStringLiteral("by_unit")).toString());
-    if (chosen(f, kStore) == 0) // a store chosen before stays
+    if (stock::chosenId(f, kStore) == 0) // a store chosen before stays
         f.setChosen(kStore, row.value(QStringLiteral("storeid")).toLongLong(),
                     row.value(QStringLiteral("by_store")).toString());
     f.setValue(kPrice, decimalText(row.value(QStringLiteral("costprice")).toDouble()));
@@ -314,7 +308,7 @@ void fieldChanged(BillForm &f, const QString &field)
     } else if (field == kQty) {
         if (!isNumber(f.value(kQty)))
             f.setValue(kQty, QStringLiteral("1"));
-        if (chosen(f, kHead) != 0)
+        if (stock::chosenId(f, kHead) != 0)
             scaleComponents(f);
         updateHeadAmount(f);
     } else if (field == kPrice) {
@@ -326,11 +320,11 @@ void fieldChanged(BillForm &f, const QString &field)
 
 QString beforeSave(BillForm &f, bool, QString *field)
 {
-    if (chosen(f, kStore) == 0) {
+    if (stock::chosenId(f, kStore) == 0) {
         *field = kStore;
         return QStringLiteral("仓库名称不能为空，请重新选择！");
     }
-    if (chosen(f, kHead) == 0) {
+    if (stock::chosenId(f, kHead) == 0) {
         *field = kHead;
         return QStringLiteral("产品编号不能为空，请重新选择！");
     }

@@ -60,12 +60,6 @@ const QString kCompanyWaste = QStringLiteral("a.typeflag=1 and a.useflag=0 and a
 
 int kindOf(BillForm &f) { return f.value(kType).toInt(); }
 
-qint64 chosen(BillForm &f, const QString &field)
-{
-    const PickerCombo *box = f.picker(field);
-    return box ? box->chosenId() : 0;
-}
-
 // The stores a box offers for the bill's kind.
 QString outStores(BillForm &f)
 {
@@ -208,15 +202,15 @@ void fieldChanged(BillForm &f, const QString &field)
 
 QString beforeSave(BillForm &f, bool, QString *field)
 {
-    if (kindOf(f) != ReturnWaste && chosen(f, kOut) == 0) {
+    if (kindOf(f) != ReturnWaste && stock::chosenId(f, kOut) == 0) {
         *field = kOut;
         return QStringLiteral("出库仓库不能为空，请重新选择！");
     }
-    if (chosen(f, kIn) == 0) {
+    if (stock::chosenId(f, kIn) == 0) {
         *field = kIn;
         return QStringLiteral("入库仓库不能为空，请重新选择！");
     }
-    if (chosen(f, kSalesman) == 0) {
+    if (stock::chosenId(f, kSalesman) == 0) {
         *field = kSalesman;
         return QStringLiteral("业务员不能为空，请重新选择！");
     }
@@ -236,13 +230,13 @@ const stock::RowSources &rowSources(Variant v)
                                  .pickerArgs =
                                      [](BillForm &f) {
                                          const bool waste = kindOf(f) == ReturnWaste;
-                                         return QVariantMap{{QStringLiteral("storeId"), chosen(f, waste ? kIn : kOut)},
+                                         return QVariantMap{{QStringLiteral("storeId"), stock::chosenId(f, waste ? kIn : kOut)},
                                                             {QStringLiteral("stockBillKind"), waste ? 7 : 6}};
                                      },
                                  .beforePick =
                                      [](BillForm &f, QString *field) {
                                          *field = sourceStore(f);
-                                         if (chosen(f, *field) != 0)
+                                         if (stock::chosenId(f, *field) != 0)
                                              return QString();
                                          return *field == kIn ? QStringLiteral("请先选择入库仓库！")
                                                               : QStringLiteral("请先选择出库仓库！");

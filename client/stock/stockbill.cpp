@@ -473,6 +473,12 @@ frames::BillPicker storeBox(const QString &field, std::function<QString(BillForm
             .next = next};
 }
 
+qint64 chosenId(BillForm &form, const QString &field)
+{
+    const frames::PickerCombo *box = form.picker(field);
+    return box ? box->chosenId() : 0;
+}
+
 void salesmanBringsDepartment(BillForm &f, const QString &field)
 {
     if (field != QLatin1String("salesmanid"))

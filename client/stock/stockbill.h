@@ -124,6 +124,8 @@ frames::BillPicker departmentBox(const QString &next = QStringLiteral("salesmani
 frames::BillPicker salesmanBox(const QString &next = QStringLiteral("remark"));
 frames::BillPicker storeBox(const QString &field, std::function<QString(frames::BillForm &form)> stores,
                             const QString &next);
+// The id chosen in a header picker box (0: none, or no such box).
+qint64 chosenId(frames::BillForm &form, const QString &field);
 // A chosen salesman brings his department (call from the fieldChanged hook).
 void salesmanBringsDepartment(frames::BillForm &form, const QString &field);
 

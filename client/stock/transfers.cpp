@@ -59,12 +59,6 @@ const QString kRemark = QStringLiteral("remark");
 const QString kQuote = QStringLiteral("MenuItem1");
 const QString kApplicationPicker = QStringLiteral("TForm_ST_Applyallot_Select1");
 
-qint64 chosen(BillForm &f, const QString &field)
-{
-    const PickerCombo *box = f.picker(field);
-    return box ? box->chosenId() : 0;
-}
-
 void focus(BillForm &f, const QString &field)
 {
     if (QWidget *box = f.control(field)) {
@@ -88,13 +82,13 @@ stock::RowSources storeRows(const QString &store, const QString &missing)
     return {.pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select2"),
             .pickerArgs =
                 [store](BillForm &f) {
-                    return QVariantMap{{QStringLiteral("storeId"), chosen(f, store)},
+                    return QVariantMap{{QStringLiteral("storeId"), stock::chosenId(f, store)},
                                        {QStringLiteral("stockBillKind"), 1}};
                 },
             .beforePick =
                 [store, missing](BillForm &f, QString *field) {
                     *field = store;
-                    return chosen(f, store) == 0 ? missing : QString();
+                    return stock::chosenId(f, store) == 0 ? missing : QString();
                 },
             .same = stock::SameGoods::AddQuantity,
             .adjust =
@@ -236,11 +230,11 @@ void transferFieldChanged(BillForm &f, const QString &field)
 
 QString transferBeforeSave(BillForm &f, bool, QString *field)
 {
-    if (chosen(f, kOut) == 0) {
+    if (stock::chosenId(f, kOut) == 0) {
         *field = kOut;
         return QStringLiteral("调出仓库不能为空，请重新选择！");
     }
-    if (chosen(f, kIn) == 0) {
+    if (stock::chosenId(f, kIn) == 0) {
         *field = kIn;
         return QStringLiteral("调入仓库不能为空，请重新选择！");
     }
@@ -455,7 +449,7 @@ BillDecl applicationBill(BillMode mode)
         .rowPost = stock::postAmount,
         .beforeSave =
             [](BillForm &f, bool, QString *field) {
-                if (chosen(f, kStore) == 0) {
+                if (stock::chosenId(f, kStore) == 0) {
                     *field = kStore;
                     return QStringLiteral("仓库不能为空，请重新选择！");
                 }

@@ -35,12 +35,6 @@ constexpr int kReport = 309;
 const QString kProvider = QStringLiteral("providerid");
 const QString kStore = QStringLiteral("storeid");
 
-qint64 chosen(BillForm &f, const QString &field)
-{
-    const PickerCombo *box = f.picker(field);
-    return box ? box->chosenId() : 0;
-}
-
 bool printWaste(qint64 id, QWidget *parent)
 {
     return stock::printBill(QStringLiteral("st_wastemanage"), QStringLiteral("wastemanageid"), id, kReport, parent);
@@ -115,11 +109,11 @@ void fieldChanged(BillForm &f, const QString &field)
 
 QString beforeSave(BillForm &f, bool, QString *field)
 {
-    if (chosen(f, kProvider) == 0) {
+    if (stock::chosenId(f, kProvider) == 0) {
         *field = kProvider;
         return QStringLiteral("厂商名称不能为空，请重新选择！");
     }
-    if (chosen(f, kStore) == 0) {
+    if (stock::chosenId(f, kStore) == 0) {
         *field = kStore;
         return QStringLiteral("废品仓库不能为空，请重新选择！");
     }
@@ -139,17 +133,17 @@ const stock::RowSources &rowSources()
         .pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select2"),
         .pickerArgs =
             [](BillForm &f) {
-                return QVariantMap{{QStringLiteral("storeId"), chosen(f, kStore)},
+                return QVariantMap{{QStringLiteral("storeId"), stock::chosenId(f, kStore)},
                                    {QStringLiteral("stockBillKind"), 5}};
             },
         .beforePick =
             [](BillForm &f, QString *field) {
-                if (chosen(f, kProvider) == 0) {
+                if (stock::chosenId(f, kProvider) == 0) {
                     *field = kProvider;
                     return QStringLiteral("请先选择厂商名称！");
                 }
                 *field = kStore;
-                return chosen(f, kStore) == 0 ? QStringLiteral("请先选择废品仓库！") : QString();
+                return stock::chosenId(f, kStore) == 0 ? QStringLiteral("请先选择废品仓库！") : QString();
             },
         .same = stock::SameGoods::SetQuantity,
         // The whole stock of each goods the store holds; goods without stock are passed over.

@@ -27,34 +27,12 @@ const QString kBadBillType = QStringLiteral("单据类型错误！");
 const QString kNoOutStore = QStringLiteral("良品仓库不能为空，请重新选择！");
 const QString kNoInStore = QStringLiteral("废品仓库不能为空，请重新选择！");
 const QString kNoStore = QStringLiteral("仓库不能为空，请重新选择！");
-const QString kUnknownStore = QStringLiteral("仓库不存在！");
-const QString kNotGoodStore = QStringLiteral("仓库【%1】不是良品仓库！");
-const QString kNotWasteStore = QStringLiteral("仓库【%1】不是废品仓库！");
-const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸组装的产品！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 
 // ---------------------------------------------------------------- shared checks
-
-// A store in use, of the wanted typeflag (-1: any), of the operator's stores.
-void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missing)
-{
-    if (storeId <= 0)
-        throw bills::BillRefused(missing);
-    const RowPacket r =
-        p.db.query(QStringLiteral("select name, useflag, typeflag from aa_store where storeid = ?"), {storeId});
-    if (r.rows.isEmpty())
-        throw bills::BillRefused(kUnknownStore);
-    const auto &s = r.rows.first();
-    if (s.value(1).toInt() != 0)
-        throw bills::BillRefused(kStoreStopped.arg(s.value(0).toString()));
-    if (typeFlag >= 0 && s.value(2).toInt() != typeFlag)
-        throw bills::BillRefused((typeFlag == 0 ? kNotGoodStore : kNotWasteStore).arg(s.value(0).toString()));
-    if (const QString why = stock::storeRefusal(p, storeId); !why.isEmpty())
-        throw bills::BillRefused(why);
-}
 
 // Goods in use (and dismountable when asked) in a quantity above 0.
 void checkGoods(ProcCall &p, qint64 goodsId, const QVariant &qty, bool dismountable = false)
@@ -111,8 +89,8 @@ void reconditionHeader(ProcCall &p, qint64 id)
     const Stores s = reconditionStores(p, id);
     if (s.billType != 0 && s.billType != 1)
         throw bills::BillRefused(kBadBillType);
-    checkStore(p, s.good, 0, kNoOutStore);
-    checkStore(p, s.waste, 1, kNoInStore);
+    stockbills::checkStore(p, s.good, 0, kNoOutStore);
+    stockbills::checkStore(p, s.waste, 1, kNoInStore);
 }
 
 void reconditionRow(ProcCall &p, qint64, qint64 rowId)
@@ -183,7 +161,7 @@ void combineHeader(ProcCall &p, qint64 id)
     const CombineHead h = combineHead(p, id);
     if (h.billType != 0 && h.billType != 1)
         throw bills::BillRefused(kBadBillType);
-    checkStore(p, h.store, -1, kNoStore);
+    stockbills::checkStore(p, h.store, -1, kNoStore);
     checkGoods(p, h.goods, h.qty, true);
 }
 
@@ -194,7 +172,7 @@ void combineRow(ProcCall &p, qint64, qint64 rowId)
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoGoods);
     checkGoods(p, r.rows.first().value(0).toLongLong(), r.rows.first().value(1));
-    checkStore(p, r.rows.first().value(2).toLongLong(), -1, kNoStore);
+    stockbills::checkStore(p, r.rows.first().value(2).toLongLong(), -1, kNoStore);
 }
 
 // The shares of a value over weights (all 0: equal weights by quantity are passed in),

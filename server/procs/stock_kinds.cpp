@@ -19,6 +19,10 @@ const QString kAlreadyAudited = QStringLiteral("单据已审核！");
 const QString kNotAudited = QStringLiteral("单据未审核！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kUnknownStore = QStringLiteral("仓库不存在！");
+const QString kNotGoodStore = QStringLiteral("仓库【%1】不是良品仓库！");
+const QString kNotWasteStore = QStringLiteral("仓库【%1】不是废品仓库！");
+const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 
 qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
 
@@ -147,6 +151,23 @@ void registerOwnKind(const OwnKind &k)
     };
     registerStepProcedures(QString::fromLatin1(k.name), k.kind,
                            {with(create), with(edit), with(audit), with(unaudit), with(removeBill)});
+}
+
+void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missing)
+{
+    if (storeId <= 0)
+        throw bills::BillRefused(missing);
+    const RowPacket r =
+        p.db.query(QStringLiteral("select name, useflag, typeflag from aa_store where storeid = ?"), {storeId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kUnknownStore);
+    const auto &s = r.rows.first();
+    if (s.value(1).toInt() != 0)
+        throw bills::BillRefused(kStoreStopped.arg(s.value(0).toString()));
+    if (typeFlag >= 0 && s.value(2).toInt() != typeFlag)
+        throw bills::BillRefused((typeFlag == 0 ? kNotGoodStore : kNotWasteStore).arg(s.value(0).toString()));
+    if (const QString why = stock::storeRefusal(p, storeId); !why.isEmpty())
+        throw bills::BillRefused(why);
 }
 
 bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey)

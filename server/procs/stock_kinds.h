@@ -36,6 +36,10 @@ struct OwnKind {
 };
 void registerOwnKind(const OwnKind &k);
 
+// A store of a stock bill: present ("missing" otherwise), known, in use, of the wanted
+// typeflag (-1: any) and of the operator's stores; throws bills::BillRefused.
+void checkStore(ProcCall &p, qint64 storeId, int typeFlag, const QString &missing);
+
 // The tables of such a kind: billcode, billstate, empid, empdate and printqty are the server's.
 bills::BillTables ownTables(const char *header, const char *key, const char *detail, const char *detailKey);
 

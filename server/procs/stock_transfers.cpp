@@ -35,8 +35,6 @@ const QString kNoOutStore = QStringLiteral("调出仓库不能为空，请重新
 const QString kNoInStore = QStringLiteral("调入仓库不能为空，请重新选择！");
 const QString kNoApplyStore = QStringLiteral("仓库不能为空，请重新选择！");
 const QString kSameStores = QStringLiteral("调出仓库和调入仓库不能相同！");
-const QString kWrongStoreType = QStringLiteral("仓库【%1】不是%2仓库！");
-const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
@@ -47,23 +45,6 @@ const QString kApplicationQuoted = QStringLiteral("该申请单已被调拨单�
 const QString kShortageQuoted = QStringLiteral("该缺件申请单已被采购订单引用，不能反审核！");
 
 // ---------------------------------------------------------------- shared checks
-
-// A store of a bill: present, in use and of the stock type (0 good goods, 1 waste).
-void checkStore(ProcCall &p, qint64 storeId, int type, const QString &missing)
-{
-    if (storeId <= 0)
-        throw bills::BillRefused(missing);
-    const RowPacket r =
-        p.db.query(QStringLiteral("select name, useflag, typeflag from aa_store where storeid = ?"), {storeId});
-    if (r.rows.isEmpty())
-        throw bills::BillRefused(missing);
-    const auto &s = r.rows.first();
-    if (s.value(1).toInt() != 0)
-        throw bills::BillRefused(kStoreStopped.arg(s.value(0).toString()));
-    if (s.value(2).toInt() != type)
-        throw bills::BillRefused(kWrongStoreType.arg(s.value(0).toString(), type == 0 ? QStringLiteral("良品")
-                                                                                        : QStringLiteral("废品")));
-}
 
 // The goods and quantity of a saved row: goods in use, a quantity above 0.
 struct Row {
@@ -137,13 +118,10 @@ void checkTransfer(ProcCall &p, qint64 id)
     const Transfer t = transfer(p, id);
     if (!knownType(t.type))
         throw bills::BillRefused(kBadBillType);
-    checkStore(p, t.outStore, t.type, kNoOutStore);
-    checkStore(p, t.inStore, t.type, kNoInStore);
+    stockbills::checkStore(p, t.outStore, t.type, kNoOutStore);
+    stockbills::checkStore(p, t.inStore, t.type, kNoInStore);
     if (t.outStore == t.inStore)
         throw bills::BillRefused(kSameStores);
-    for (const qint64 store : {t.outStore, t.inStore})
-        if (const QString why = stock::storeRefusal(p, store); !why.isEmpty())
-            throw bills::BillRefused(why);
 }
 
 void checkTransferRow(ProcCall &p, qint64, qint64 rowId)
@@ -267,7 +245,7 @@ void checkApplication(ProcCall &p, qint64 id)
     const auto &row = r.rows.first();
     if (!knownType(row.value(0).toInt()) || !knownType(row.value(1).toInt()))
         throw bills::BillRefused(kBadBillType);
-    checkStore(p, row.value(2).toLongLong(), row.value(0).toInt(), kNoApplyStore);
+    stockbills::checkStore(p, row.value(2).toLongLong(), row.value(0).toInt(), kNoApplyStore);
 }
 
 // An open application's row is quoted by nobody: all of it is open.
