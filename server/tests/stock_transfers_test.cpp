@@ -5,6 +5,8 @@
 // rows, closing rows (终止) and the un-audits refused while a row is quoted.
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
+#include "server/core/openlines.h"
+#include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +469,31 @@ TEST_P(StockTransfersTest, ListPrintAndPrintCount)
     EXPECT_EQ(update("billstate=1").status, E_FAIL_);
     EXPECT_EQ(count("select printqty from st_allot where allotid = ?", {id}), 1);
     EXPECT_EQ(billState("st_allot", "allotid", id), 0);
+}
+
+// An open transfer holds its goods in the out store until the audit; clearing the
+// business data empties the three kinds' tables.
+TEST_P(StockTransfersTest, OpenTransfersReserveTheOutStoreAndClearingEmptiesThem)
+{
+    const qint64 id = billOf(newTransfer(0, storeA, storeB, "3"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const auto reserved = [&] {
+        return openlines::perGoodsAndStore(acc(), openlines::Kind::Reserved, {goods})
+            .value({goods, storeA})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(reserved(), 3);
+    ASSERT_EQ(audit(1, "allotid", id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(reserved(), 0);
+
+    ASSERT_GT(billOf(newApplication(0, 0, storeB, 1)), 0) << log().toStdString();
+    ASSERT_GT(billOf(newShortage(1)), 0) << log().toStdString();
+    const ProcResult r =
+        callProcedure(QStringLiteral("xt_cleardata"), acc(), ProcArgs(), QString(), &fx->session(), nullptr);
+    ASSERT_EQ(r.ret, 0) << r.message.toStdString();
+    for (const char *table : {"st_allot", "st_allotdetail", "st_applyallot", "st_applyallotdetail", "st_shortstock",
+                              "st_shortstockdetail"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 0) << table;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockTransfersTest,
