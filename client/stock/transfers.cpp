@@ -71,7 +71,10 @@ void focus(BillForm &f, const QString &field)
 }
 
 // The stores of the bill's stock type in use.
-QString typedStores(BillForm &f) { return QStringLiteral(" a.typeflag=%1 and a.useflag=0").arg(f.value(kType).toInt()); }
+QString typedStores(BillForm &f)
+{
+    return QStringLiteral(" a.typeflag=%1 and a.useflag=0").arg(f.value(kType).toInt());
+}
 
 const QVector<Choice> kStockTypes{{.text = "调拨良品", .value = 0}, {.text = "调拨废品", .value = 1}};
 
@@ -169,8 +172,8 @@ void takeApplicationRows(BillForm &f, const RowSet &head, const RowSet &src)
         rows.setValue(r, u"by_referbillcode", head.fieldValue(u"billcode"));
         rows.setValue(r, u"referbilltype", 1);
         rows.setValue(r, u"referbillid", source);
-        for (const char16_t *field : {u"goodsid", u"by_goodsno", u"by_goodsname", u"by_goodsmodal", u"by_goodsunit",
-                                      u"price"})
+        for (const char16_t *field :
+             {u"goodsid", u"by_goodsno", u"by_goodsname", u"by_goodsmodal", u"by_goodsunit", u"price"})
             rows.setValue(r, field, src.value(s, field));
         const double open = src.value(s, u"notqty").toDouble();
         rows.setValue(r, u"qty", open > 0 ? open : src.value(s, u"qty").toDouble());
@@ -185,8 +188,8 @@ void quoteApplication(BillForm &f)
 {
     if (!stock::rowsEditable(f))
         return;
-    auto w = runRegisteredForm(&f, kApplicationPicker, {{kType, f.value(kType).toInt()}},
-                               QStringLiteral("引用调拨申请单"));
+    auto w =
+        runRegisteredForm(&f, kApplicationPicker, {{kType, f.value(kType).toInt()}}, QStringLiteral("引用调拨申请单"));
     if (!w || w->property("Picked").toInt() != 1)
         return;
     const RowSet *head = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
@@ -212,7 +215,8 @@ QWidget *transferStrip(BillForm &f, bool quotes)
     menu->setObjectName(QStringLiteral("PopupMenu1"));
     if (QAction *quote = f.command(kQuote))
         menu->addAction(quote);
-    QObject::connect(button, &QToolButton::clicked, button, [button, menu] { client::PopupBelowControl(button, menu); });
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [button, menu] { client::PopupBelowControl(button, menu); });
     client::InstallHintBalloon(button, QStringLiteral("点击引用单据"), &f);
     if (auto *lay = qobject_cast<QBoxLayout *>(strip->layout()))
         lay->addWidget(button);
@@ -303,9 +307,10 @@ BillDecl transferBill(BillMode mode)
         .reachedFrom = entry ? "" : "TForm_ST_Allot_Query1, the stock views",
     };
     if (entry) {
-        d.commands << Command{.name = kQuote, .caption = "引用调拨申请单", .needsRow = false, .run = [](FrameWindow &w) {
-                                  quoteApplication(static_cast<BillForm &>(w));
-                              }};
+        d.commands << Command{.name = kQuote,
+                              .caption = "引用调拨申请单",
+                              .needsRow = false,
+                              .run = [](FrameWindow &w) { quoteApplication(static_cast<BillForm &>(w)); }};
         d.print = [](qint64 id, QWidget *parent) { printTransfer(id, parent); };
     }
     return d;
@@ -500,7 +505,10 @@ const QuotePickerRegistrar applicationPicker({
                 .searchModes = applicationSearches()},
     .baseClause = " and a.billstate=1 and exists(select 1 from st_applyallotdetail aa where "
                   "aa.applyallotid=a.applyallotid and aa.qty>aa.referqty and aa.escqty=0)",
-    .clause = [](const QWidget &picker) { return QStringLiteral(" and a.billtype=%1").arg(picker.property("billtype").toInt()); },
+    .clause =
+        [](const QWidget &picker) {
+            return QStringLiteral(" and a.billtype=%1").arg(picker.property("billtype").toInt());
+        },
     .rowsQuery = kApplicationRows,
     .rowsCondition = " a.qty>a.referqty and a.escqty=0 and a.applyallotid=%1",
     .rowsCaption = "申请明细",
@@ -531,7 +539,10 @@ const stock::RowSources &shortageRows()
 {
     static const stock::RowSources s{
         .pickerClass = QStringLiteral("TForm_AA_GoodsItem_Select1"),
-        .pickerArgs = [](BillForm &) { return QVariantMap{{QStringLiteral("goodsFilter"), 0}, {QStringLiteral("useStore"), false}}; },
+        .pickerArgs =
+            [](BillForm &) {
+                return QVariantMap{{QStringLiteral("goodsFilter"), 0}, {QStringLiteral("useStore"), false}};
+            },
         .same = stock::SameGoods::AddQuantity,
         .adjust =
             [](BillForm &, QVector<stock::GoodsLine> &lines) {

@@ -102,8 +102,8 @@ struct Transfer {
 
 Transfer transfer(ProcCall &p, qint64 id)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select billtype, outstoreid, instoreid from st_allot where allotid = ?"), {id});
+    const RowPacket r =
+        p.db.query(QStringLiteral("select billtype, outstoreid, instoreid from st_allot where allotid = ?"), {id});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoBill);
     const auto &row = r.rows.first();
@@ -129,15 +129,17 @@ void checkTransferRow(ProcCall &p, qint64, qint64 rowId)
     const Row row = checkedRow(p, QStringLiteral("st_allotdetail"), QStringLiteral("allotdetailid"), rowId);
     priceRow(p, QStringLiteral("st_allotdetail"), QStringLiteral("allotdetailid"), rowId, row);
     const int refer =
-        p.db.scalar(QStringLiteral("select referbilltype from st_allotdetail where allotdetailid = ?"), {rowId}).toInt();
+        p.db.scalar(QStringLiteral("select referbilltype from st_allotdetail where allotdetailid = ?"), {rowId})
+            .toInt();
     if (refer == 0)
         p.db.exec(QStringLiteral("update st_allotdetail set referbillid = 0 where allotdetailid = ?"), {rowId});
     else if (refer != kQuotesApplication)
         throw bills::BillRefused(kBadRefer);
 }
 
-const char *const kQuotingRows = "select allotdetailid, goodsid, qty, referbillid from st_allotdetail where allotid = ? "
-                                 "and referbilltype = 1 order by allotdetailid";
+const char *const kQuotingRows =
+    "select allotdetailid, goodsid, qty, referbillid from st_allotdetail where allotid = ? "
+    "and referbilltype = 1 order by allotdetailid";
 
 void addQuoted(ProcCall &p, qint64 applicationRow, const Decimal &qty)
 {
@@ -187,9 +189,8 @@ void takeQuotes(ProcCall &p, qint64 id)
             throw bills::BillRefused(kBadRefer);
         const bool quotedBefore =
             held.contains(QStringLiteral("%1:%2").arg(r.value(0).toLongLong()).arg(applicationRow));
-        if (!quotedBefore &&
-            (!Decimal::fromVariant(row.value(3)).isZero() ||
-             !(Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2))).isPositive()))
+        if (!quotedBefore && (!Decimal::fromVariant(row.value(3)).isZero() ||
+                              !(Decimal::fromVariant(row.value(1)) - Decimal::fromVariant(row.value(2))).isPositive()))
             throw bills::BillRefused(kReferClosed.arg(row.value(8).toString()));
         addQuoted(p, applicationRow, Decimal::fromVariant(r.value(2)));
     }
@@ -207,7 +208,8 @@ void moveTransfer(ProcCall &p, qint64 id)
 {
     const Transfer t = transfer(p, id);
     const RowPacket rows = p.db.query(
-        QStringLiteral("select allotdetailid, goodsid, qty from st_allotdetail where allotid = ? order by allotdetailid"),
+        QStringLiteral(
+            "select allotdetailid, goodsid, qty from st_allotdetail where allotid = ? order by allotdetailid"),
         {id});
     for (const auto &r : rows.rows) {
         const qint64 rowId = r.value(0).toLongLong();
@@ -260,15 +262,15 @@ void checkApplicationRow(ProcCall &p, qint64, qint64 rowId)
 
 void keepQuotedApplication(ProcCall &p, qint64 id)
 {
-    refuseWhileQuoted(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotid"), id,
-                      kApplicationQuoted);
+    refuseWhileQuoted(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotid"), id, kApplicationQuoted);
 }
 
 // ---------------------------------------------------------------- shortages
 
 void checkShortage(ProcCall &p, qint64 id)
 {
-    const QVariant type = p.db.scalar(QStringLiteral("select billtype from st_shortstock where shortstockid = ?"), {id});
+    const QVariant type =
+        p.db.scalar(QStringLiteral("select billtype from st_shortstock where shortstockid = ?"), {id});
     if (!type.isValid() || type.isNull())
         throw bills::BillRefused(kNoBill);
     if (type.toInt() < 0 || type.toInt() > 3)
@@ -318,7 +320,8 @@ struct Registration {
         // The application lists un-audit and delete under a kind of their own.
         bills::registerKind(bills::Stock, kApplicationUndo, bills::Step::Unaudit,
                             QStringLiteral("st_applyallot_unaudit"));
-        bills::registerKind(bills::Stock, kApplicationUndo, bills::Step::Delete, QStringLiteral("st_applyallot_delete"));
+        bills::registerKind(bills::Stock, kApplicationUndo, bills::Step::Delete,
+                            QStringLiteral("st_applyallot_delete"));
         bills::setLogKind(bills::Stock, kApplicationUndo, kApplicationLog);
         stockbills::registerOwnKind(
             {.kind = kShortage,

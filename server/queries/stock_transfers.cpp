@@ -55,9 +55,9 @@ Entry transferRows()
     e.scopes = stockRowScopes(QStringLiteral("st_allot"), QStringLiteral("allotid"));
     e.aliases = {{"a", "st_allotdetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.allotdetailid");
-    e.columns = {"allotdetailid", "allotid",      "goodsid",       "qty",          "price",
-                 "goodsamount",   "remark",       "referbilltype", "referbillid",  "by_goodsno",
-                 "by_goodsname",  "by_goodsmodal", "by_goodsunit", "by_selectflag", "by_referbillcode"};
+    e.columns = {"allotdetailid", "allotid",       "goodsid",       "qty",           "price",
+                 "goodsamount",   "remark",        "referbilltype", "referbillid",   "by_goodsno",
+                 "by_goodsname",  "by_goodsmodal", "by_goodsunit",  "by_selectflag", "by_referbillcode"};
     return e;
 }
 
@@ -66,10 +66,11 @@ Entry applicationBills()
 {
     Entry e;
     e.number = 214;
-    e.select = QStringLiteral("a.*, case a.filedtype when 0 then '申请调入' else '申请拨出' end as by_filedtype, %1, %2, "
-                              "b.name as by_op, c.name as by_department, d.name as by_salesman, e.name as by_emp, "
-                              "f.name as by_inoutstore")
-                   .arg(QString::fromUtf8(kTypeName), QString::fromUtf8(kStateName));
+    e.select =
+        QStringLiteral("a.*, case a.filedtype when 0 then '申请调入' else '申请拨出' end as by_filedtype, %1, %2, "
+                       "b.name as by_op, c.name as by_department, d.name as by_salesman, e.name as by_emp, "
+                       "f.name as by_inoutstore")
+            .arg(QString::fromUtf8(kTypeName), QString::fromUtf8(kStateName));
     e.from = QStringLiteral(
         "st_applyallot a left join aa_staff b on b.staffid = a.opid left join aa_department c on c.departmentid = "
         "a.departmentid left join aa_staff d on d.staffid = a.salesmanid left join aa_staff e on e.staffid = a.empid "
@@ -78,10 +79,10 @@ Entry applicationBills()
     e.aliases = {{"a", "st_applyallot"}, {"b", "aa_staff"}, {"c", "aa_department"},
                  {"d", "aa_staff"},      {"e", "aa_staff"}, {"f", "aa_store"}};
     e.orderBy = QStringLiteral("a.billdate desc, a.applyallotid desc");
-    e.columns = {"applyallotid", "billcode",     "billdate",      "billtype",    "filedtype",    "inoutstoreid",
-                 "salesmanid",   "departmentid", "billstate",     "empid",       "empdate",      "remark",
-                 "by_filedtype", "by_billtype",  "by_billstate",  "by_op",       "by_department", "by_salesman",
-                 "by_emp",       "by_inoutstore"};
+    e.columns = {"applyallotid", "billcode",      "billdate",     "billtype",    "filedtype",
+                 "inoutstoreid", "salesmanid",    "departmentid", "billstate",   "empid",
+                 "empdate",      "remark",        "by_filedtype", "by_billtype", "by_billstate",
+                 "by_op",        "by_department", "by_salesman",  "by_emp",      "by_inoutstore"};
     return e;
 }
 
@@ -98,8 +99,8 @@ Entry applicationRows()
     e.scopes = stockRowScopes(QStringLiteral("st_applyallot"), QStringLiteral("applyallotid"));
     e.aliases = {{"a", "st_applyallotdetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.applyallotdetailid");
-    e.columns = {"applyallotdetailid", "applyallotid", "goodsid",      "qty",          "price",
-                 "goodsamount",        "remark",       "referqty",     "notqty",       "escqty",
+    e.columns = {"applyallotdetailid", "applyallotid", "goodsid",       "qty",          "price",
+                 "goodsamount",        "remark",       "referqty",      "notqty",       "escqty",
                  "by_goodsno",         "by_goodsname", "by_goodsmodal", "by_goodsunit", "by_selectflag"};
     return e;
 }
@@ -109,20 +110,21 @@ Entry shortageBills()
 {
     Entry e;
     e.number = 114;
-    e.select = QStringLiteral(
-                   "a.*, case a.billtype when 0 then '销售缺件' when 1 then '配送缺件' when 2 then '安装缺件' else "
-                   "'维修缺件' end as by_billtype, %1, b.name as by_op, c.name as by_emp, g.name as by_department, "
-                   "h.name as by_salesman")
-                   .arg(QString::fromUtf8(kStateName));
+    e.select =
+        QStringLiteral("a.*, case a.billtype when 0 then '销售缺件' when 1 then '配送缺件' when 2 then '安装缺件' else "
+                       "'维修缺件' end as by_billtype, %1, b.name as by_op, c.name as by_emp, g.name as by_department, "
+                       "h.name as by_salesman")
+            .arg(QString::fromUtf8(kStateName));
     e.from = QStringLiteral("st_shortstock a left join aa_staff b on b.staffid = a.opid left join aa_staff c on "
                             "c.staffid = a.empid left join aa_department g on g.departmentid = a.departmentid left "
                             "join aa_staff h on h.staffid = a.salesmanid");
     e.scopes = stockBillScopes();
-    e.aliases = {{"a", "st_shortstock"}, {"b", "aa_staff"}, {"c", "aa_staff"}, {"g", "aa_department"}, {"h", "aa_staff"}};
+    e.aliases = {
+        {"a", "st_shortstock"}, {"b", "aa_staff"}, {"c", "aa_staff"}, {"g", "aa_department"}, {"h", "aa_staff"}};
     e.orderBy = QStringLiteral("a.billdate desc, a.shortstockid desc");
-    e.columns = {"shortstockid", "billcode",    "billdate", "billtype", "billstate",     "salesmanid",
-                 "departmentid", "printqty",    "empid",    "empdate",  "remark",        "by_billtype",
-                 "by_billstate", "by_op",       "by_emp",   "by_department", "by_salesman"};
+    e.columns = {"shortstockid", "billcode", "billdate", "billtype",      "billstate",  "salesmanid",
+                 "departmentid", "printqty", "empid",    "empdate",       "remark",     "by_billtype",
+                 "by_billstate", "by_op",    "by_emp",   "by_department", "by_salesman"};
     return e;
 }
 
@@ -139,9 +141,10 @@ Entry shortageRows()
     e.scopes = stockRowScopes(QStringLiteral("st_shortstock"), QStringLiteral("shortstockid"));
     e.aliases = {{"a", "st_shortstockdetail"}, {"g", "aa_goods"}};
     e.orderBy = QStringLiteral("a.shortstockdetailid");
-    e.columns = {"shortstockdetailid", "shortstockid",  "goodsid",      "qty",           "remark",
-                 "referbilltype",      "referbillid",   "referqty",     "by_goodsno",    "by_goodsname",
-                 "by_goodsmodal",      "by_goodsunit",  "by_selectflag", "by_referbillcode", "by_notqty"};
+    e.columns = {
+        "shortstockdetailid", "shortstockid",     "goodsid",    "qty",          "remark",        "referbilltype",
+        "referbillid",        "referqty",         "by_goodsno", "by_goodsname", "by_goodsmodal", "by_goodsunit",
+        "by_selectflag",      "by_referbillcode", "by_notqty"};
     return e;
 }
 

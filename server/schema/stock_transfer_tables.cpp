@@ -25,43 +25,42 @@
 VENDREL_SCHEMA_STEP(acc_1110_stock_transfers, AccountSet, "1110-stock-transfers")
 {
     vendrel::server::execTypedSql(
-        db,
-        {
-            "create table st_allot (allotid {id}, billcode varchar(50), billdate {dt}, billtype integer not null "
-            "default 0, outstoreid integer, instoreid integer, departmentid integer, salesmanid integer, "
-            "remark varchar(100), billstate integer not null default 0, opid integer, empid integer, empdate {dt}, "
-            "printqty integer not null default 0)",
-            "create index st_allot_billdate on st_allot (billdate)",
-            "create index st_allot_billcode on st_allot (billcode)",
-            "create table st_allotdetail (allotdetailid {id}, allotid integer not null, goodsid integer not null, "
-            "qty numeric(18,2) not null default 0, price numeric(18,4) not null default 0, "
-            "goodsamount numeric(18,4) not null default 0, remark varchar(100), "
-            "referbilltype integer not null default 0, referbillid integer not null default 0)",
-            "create index st_allotdetail_allot on st_allotdetail (allotid)",
-            "create index st_allotdetail_refer on st_allotdetail (referbillid, referbilltype)",
-            "create table st_applyallot (applyallotid {id}, billcode varchar(50), billdate {dt}, billtype integer "
-            "not null default 0, filedtype integer not null default 0, inoutstoreid integer, departmentid integer, "
-            "salesmanid integer, remark varchar(100), billstate integer not null default 0, opid integer, "
-            "empid integer, empdate {dt}, printqty integer not null default 0)",
-            "create index st_applyallot_billdate on st_applyallot (billdate)",
-            "create index st_applyallot_billcode on st_applyallot (billcode)",
-            "create table st_applyallotdetail (applyallotdetailid {id}, applyallotid integer not null, "
-            "goodsid integer not null, qty numeric(18,2) not null default 0, price numeric(18,4) not null "
-            "default 0, goodsamount numeric(18,4) not null default 0, remark varchar(100), "
-            "referqty numeric(18,2) not null default 0, notqty numeric(18,2) not null default 0, "
-            "escqty numeric(18,2) not null default 0)",
-            "create index st_applyallotdetail_bill on st_applyallotdetail (applyallotid)",
-            "create table st_shortstock (shortstockid {id}, billcode varchar(50), billdate {dt}, billtype integer "
-            "not null default 0, departmentid integer, salesmanid integer, remark varchar(100), billstate integer "
-            "not null default 0, opid integer, empid integer, empdate {dt}, printqty integer not null default 0)",
-            "create index st_shortstock_billdate on st_shortstock (billdate)",
-            "create index st_shortstock_billcode on st_shortstock (billcode)",
-            "create table st_shortstockdetail (shortstockdetailid {id}, shortstockid integer not null, "
-            "goodsid integer not null, qty numeric(18,2) not null default 0, remark varchar(100), "
-            "referbilltype integer not null default 0, referbillid integer not null default 0, "
-            "referqty numeric(18,2) not null default 0)",
-            "create index st_shortstockdetail_bill on st_shortstockdetail (shortstockid)",
-        });
+        db, {
+                "create table st_allot (allotid {id}, billcode varchar(50), billdate {dt}, billtype integer not null "
+                "default 0, outstoreid integer, instoreid integer, departmentid integer, salesmanid integer, "
+                "remark varchar(100), billstate integer not null default 0, opid integer, empid integer, empdate {dt}, "
+                "printqty integer not null default 0)",
+                "create index st_allot_billdate on st_allot (billdate)",
+                "create index st_allot_billcode on st_allot (billcode)",
+                "create table st_allotdetail (allotdetailid {id}, allotid integer not null, goodsid integer not null, "
+                "qty numeric(18,2) not null default 0, price numeric(18,4) not null default 0, "
+                "goodsamount numeric(18,4) not null default 0, remark varchar(100), "
+                "referbilltype integer not null default 0, referbillid integer not null default 0)",
+                "create index st_allotdetail_allot on st_allotdetail (allotid)",
+                "create index st_allotdetail_refer on st_allotdetail (referbillid, referbilltype)",
+                "create table st_applyallot (applyallotid {id}, billcode varchar(50), billdate {dt}, billtype integer "
+                "not null default 0, filedtype integer not null default 0, inoutstoreid integer, departmentid integer, "
+                "salesmanid integer, remark varchar(100), billstate integer not null default 0, opid integer, "
+                "empid integer, empdate {dt}, printqty integer not null default 0)",
+                "create index st_applyallot_billdate on st_applyallot (billdate)",
+                "create index st_applyallot_billcode on st_applyallot (billcode)",
+                "create table st_applyallotdetail (applyallotdetailid {id}, applyallotid integer not null, "
+                "goodsid integer not null, qty numeric(18,2) not null default 0, price numeric(18,4) not null "
+                "default 0, goodsamount numeric(18,4) not null default 0, remark varchar(100), "
+                "referqty numeric(18,2) not null default 0, notqty numeric(18,2) not null default 0, "
+                "escqty numeric(18,2) not null default 0)",
+                "create index st_applyallotdetail_bill on st_applyallotdetail (applyallotid)",
+                "create table st_shortstock (shortstockid {id}, billcode varchar(50), billdate {dt}, billtype integer "
+                "not null default 0, departmentid integer, salesmanid integer, remark varchar(100), billstate integer "
+                "not null default 0, opid integer, empid integer, empdate {dt}, printqty integer not null default 0)",
+                "create index st_shortstock_billdate on st_shortstock (billdate)",
+                "create index st_shortstock_billcode on st_shortstock (billcode)",
+                "create table st_shortstockdetail (shortstockdetailid {id}, shortstockid integer not null, "
+                "goodsid integer not null, qty numeric(18,2) not null default 0, remark varchar(100), "
+                "referbilltype integer not null default 0, referbillid integer not null default 0, "
+                "referqty numeric(18,2) not null default 0)",
+                "create index st_shortstockdetail_bill on st_shortstockdetail (shortstockid)",
+            });
 }
 
 namespace {
@@ -69,8 +68,8 @@ namespace {
 using vendrel::server::tables::BillRule;
 using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
-using vendrel::server::tables::Rule;
 using vendrel::server::tables::RowWrite;
+using vendrel::server::tables::Rule;
 using vendrel::server::tables::WriteRefused;
 namespace gate = vendrel::gate;
 namespace bills = vendrel::server::bills;
@@ -84,30 +83,28 @@ const QString kNotOpenRow = QStringLiteral("只能终止已审核申请单的未
 // requisitions' 折废, under their un-audit right. 缺件申请开单 adds (2201903) and audits
 // (2201907); its editor changes (2201904); 缺件申请查询 deletes (2202005), audits (2202007)
 // and un-audits (2202008).
-const Registrar transferBills({BillRule{.family = bills::Stock,
-                                        .kind = 1,
-                                        .add = {"2200703"},
-                                        .change = {"2200704"},
-                                        .remove = {"2200805"},
-                                        .audit = {"2200707", "2200807"},
-                                        .unaudit = {"2200808"}},
-                               BillRule{.family = bills::Stock,
-                                        .kind = 12,
-                                        .add = {"2203103"},
-                                        .change = {"2203104"},
-                                        .audit = {"2203107", "2203207"},
-                                        .scrap = {"2202208"}},
-                               BillRule{.family = bills::Stock,
-                                        .kind = 14,
-                                        .remove = {"2203205"},
-                                        .unaudit = {"2203208"}},
-                               BillRule{.family = bills::Stock,
-                                        .kind = 7,
-                                        .add = {"2201903"},
-                                        .change = {"2201904"},
-                                        .remove = {"2202005"},
-                                        .audit = {"2201907", "2202007"},
-                                        .unaudit = {"2202008"}}});
+const Registrar
+    transferBills({BillRule{.family = bills::Stock,
+                            .kind = 1,
+                            .add = {"2200703"},
+                            .change = {"2200704"},
+                            .remove = {"2200805"},
+                            .audit = {"2200707", "2200807"},
+                            .unaudit = {"2200808"}},
+                   BillRule{.family = bills::Stock,
+                            .kind = 12,
+                            .add = {"2203103"},
+                            .change = {"2203104"},
+                            .audit = {"2203107", "2203207"},
+                            .scrap = {"2202208"}},
+                   BillRule{.family = bills::Stock, .kind = 14, .remove = {"2203205"}, .unaudit = {"2203208"}},
+                   BillRule{.family = bills::Stock,
+                            .kind = 7,
+                            .add = {"2201903"},
+                            .change = {"2201904"},
+                            .remove = {"2202005"},
+                            .audit = {"2201907", "2202007"},
+                            .unaudit = {"2202008"}}});
 
 gate::Fragment readOnly(const Rule &r, const QString &text, const QString &pattern, const QString &sql,
                         const QString &column)
@@ -151,7 +148,10 @@ QString closableRows(const RowWrite &w)
 }
 
 const Registrar transferTables({
-    {.table = "st_allot", .setReader = readPrintCount, .stateColumns = {"printqty"}, .stateChange = {"2200706", "2200806"}},
+    {.table = "st_allot",
+     .setReader = readPrintCount,
+     .stateColumns = {"printqty"},
+     .stateChange = {"2200706", "2200806"}},
     {.table = "st_shortstock",
      .setReader = readPrintCount,
      .stateColumns = {"printqty"},

@@ -49,26 +49,15 @@ protected:
     static QStringList header(int kind, const QString &key, int mode, qint64 id, const QString &cols,
                               const QString &vals, int ins, int upd, int del, int audit)
     {
-        return {"2",
-                QString::number(kind),
-                QString::number(mode),
-                QString::number(id),
-                key,
-                cols,
-                vals,
-                QString::number(ins),
-                QString::number(upd),
-                QString::number(del),
-                "57",
-                QString::number(audit),
+        return {"2",  QString::number(kind), QString::number(mode), QString::number(id),  key,  cols,
+                vals, QString::number(ins),  QString::number(upd),  QString::number(del), "57", QString::number(audit),
                 ""};
     }
     Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
     {
-        return call(AA_EditBill,
-                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()),
-                     QVariant()},
-                    4);
+        return call(
+            AA_EditBill,
+            {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()}, 4);
     }
     static QStringList insertRow(const QString &key, const QString &cols, const QString &values)
     {
@@ -95,10 +84,10 @@ protected:
     // An application of one row of 5.
     Answer newApplication(int type, int filed, qint64 store, int audit = 0)
     {
-        return save(header(12, "applyallotid", 1, 0, "billdate,opid,billtype,filedtype,inoutstoreid",
-                           QStringLiteral("'2024-06-01',57,%1,%2,%3").arg(type).arg(filed).arg(store), 1, 0, 0, audit),
-                    insertRow("applyallotdetailid", "goodsid,qty,price,goodsamount",
-                              QStringLiteral("%1,5,3,0").arg(goods)));
+        return save(
+            header(12, "applyallotid", 1, 0, "billdate,opid,billtype,filedtype,inoutstoreid",
+                   QStringLiteral("'2024-06-01',57,%1,%2,%3").arg(type).arg(filed).arg(store), 1, 0, 0, audit),
+            insertRow("applyallotdetailid", "goodsid,qty,price,goodsamount", QStringLiteral("%1,5,3,0").arg(goods)));
     }
     Answer newShortage(int type, int audit = 0)
     {
@@ -112,10 +101,7 @@ protected:
         return simple(AA_NoPassDelBill,
                       {"2", QString::number(operation), QString::number(kind), QString::number(id), "57"});
     }
-    Answer audit(int kind, const QString &key, qint64 id)
-    {
-        return save(header(kind, key, 0, id, {}, {}, 0, 0, 0, 1));
-    }
+    Answer audit(int kind, const QString &key, qint64 id) { return save(header(kind, key, 0, id, {}, {}, 0, 0, 0, 1)); }
     double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
     double stock(qint64 store)
     {
@@ -328,10 +314,7 @@ TEST_P(StockTransfersTest, QuotedRowsCountInTheApplicationAndBlockItsUnaudit)
     EXPECT_EQ(quoted.result.value(0), QStringLiteral("该申请单已被调拨单引用，不能反审核！"));
     EXPECT_EQ(billState("st_applyallot", "applyallotid", application), 1);
 
-    ASSERT_EQ(save(header(1, "allotid", 2, id, {}, {}, 0, 0, 1, 0), {}, {},
-                   {cond})
-                  .status,
-              S_OK_)
+    ASSERT_EQ(save(header(1, "allotid", 2, id, {}, {}, 0, 0, 1, 0), {}, {}, {cond}).status, S_OK_)
         << log().toStdString();
     EXPECT_DOUBLE_EQ(referQty(row), 0);
     EXPECT_DOUBLE_EQ(notQty(row), 5);
@@ -387,8 +370,8 @@ TEST_P(StockTransfersTest, ClosingARowNeedsARightAndAnAuditedApplication)
     const qint64 quoting = billOf(newTransfer(0, storeA, storeB, "2", audited));
     ASSERT_GT(quoting, 0) << log().toStdString();
     const auto close = [&](qint64 row, const char *set) {
-        return simple(AA_Update1, {"st_applyallotdetail", set, "", "",
-                                   QStringLiteral("applyallotdetailid=%1").arg(row), "0", ""});
+        return simple(AA_Update1,
+                      {"st_applyallotdetail", set, "", "", QStringLiteral("applyallotdetailid=%1").arg(row), "0", ""});
     };
     struct Case {
         const char *what;
@@ -478,9 +461,7 @@ TEST_P(StockTransfersTest, OpenTransfersReserveTheOutStoreAndClearingEmptiesThem
     const qint64 id = billOf(newTransfer(0, storeA, storeB, "3"));
     ASSERT_GT(id, 0) << log().toStdString();
     const auto reserved = [&] {
-        return openlines::perGoodsAndStore(acc(), openlines::Kind::Reserved, {goods})
-            .value({goods, storeA})
-            .toDouble();
+        return openlines::perGoodsAndStore(acc(), openlines::Kind::Reserved, {goods}).value({goods, storeA}).toDouble();
     };
     EXPECT_DOUBLE_EQ(reserved(), 3);
     ASSERT_EQ(audit(1, "allotid", id).status, S_OK_) << log().toStdString();
@@ -491,13 +472,12 @@ TEST_P(StockTransfersTest, OpenTransfersReserveTheOutStoreAndClearingEmptiesThem
     const ProcResult r =
         callProcedure(QStringLiteral("xt_cleardata"), acc(), ProcArgs(), QString(), &fx->session(), nullptr);
     ASSERT_EQ(r.ret, 0) << r.message.toStdString();
-    for (const char *table : {"st_allot", "st_allotdetail", "st_applyallot", "st_applyallotdetail", "st_shortstock",
-                              "st_shortstockdetail"})
+    for (const char *table :
+         {"st_allot", "st_allotdetail", "st_applyallot", "st_applyallotdetail", "st_shortstock", "st_shortstockdetail"})
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 0) << table;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StockTransfersTest,
-                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Backends, StockTransfersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 } // namespace

@@ -47,10 +47,10 @@ struct ApplicationPicker {
             FormRegistry::unregisterForm(kPickerClass);
     }
     FormFactory real;
-    const QStringList headFields{"applyallotid", "billcode",     "filedtype",  "inoutstoreid", "by_inoutstore",
-                                 "departmentid", "by_department", "salesmanid", "by_salesman", "remark"};
-    const QStringList rowFields{"by_selectflag", "applyallotdetailid", "goodsid",       "by_goodsno",   "by_goodsname",
-                                "by_goodsmodal", "by_goodsunit",       "qty",           "notqty",       "price"};
+    const QStringList headFields{"applyallotid", "billcode",      "filedtype",  "inoutstoreid", "by_inoutstore",
+                                 "departmentid", "by_department", "salesmanid", "by_salesman",  "remark"};
+    const QStringList rowFields{"by_selectflag", "applyallotdetailid", "goodsid", "by_goodsno", "by_goodsname",
+                                "by_goodsmodal", "by_goodsunit",       "qty",     "notqty",     "price"};
     QVariantList head;
     QVector<QVariantList> rows;
     QVariantMap args;
