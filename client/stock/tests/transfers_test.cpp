@@ -226,6 +226,43 @@ TEST_P(TransferForms, ApplicationListAuditsAsTwelveAndUndoesAsFourteen)
     EXPECT_EQ(server->scalar("select count(*) from st_applyallot").toInt(), 0);
 }
 
+// An application names one store of its stock type: a type change empties it, rows come
+// from its stock, and the audit saves the application audited in one request.
+TEST_P(TransferForms, ApplicationEntryTakesOneStoreOfItsType)
+{
+    seed();
+    OtherAreas areas;
+    areas.picked = {{true, fan, storeB, "乙仓", "F1", "产品F1", "m", "台", 2, 0}};
+    auto entry = open<BillForm>("TForm_ST_ApplyAllot");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->focusWidget(), entry->control("filedtype"));
+    trigger(entry.get(), "addRows");
+    EXPECT_EQ(h.last(), "请先选择仓库！");
+    entry->setChosen("inoutstoreid", storeB, "乙仓");
+    qobject_cast<QComboBox *>(entry->control("billtype"))->setCurrentIndex(1);
+    EXPECT_EQ(entry->picker("inoutstoreid")->chosenId(), 0) << "a store of the other type";
+    trigger(entry.get(), "save");
+    EXPECT_EQ(h.last(), "仓库不能为空，请重新选择！");
+
+    qobject_cast<QComboBox *>(entry->control("billtype"))->setCurrentIndex(0);
+    qobject_cast<QComboBox *>(entry->control("filedtype"))->setCurrentIndex(1);
+    entry->setChosen("inoutstoreid", storeB, "乙仓");
+    trigger(entry.get(), "addRows");
+    EXPECT_EQ(areas.pickerArgs.value("storeId").toLongLong(), storeB);
+    ScriptedCalls calls(*clientContext().server);
+    trigger(entry.get(), "audit");
+    ASSERT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(calls.count(vendrel::AA_EditBill), 1);
+    EXPECT_EQ(calls.lastRequest(vendrel::AA_EditBill).value(1), "12");
+    EXPECT_EQ(server
+                  ->scalar("select count(*) from st_applyallot where billstate=1 and filedtype=1 and "
+                           "inoutstoreid=?",
+                           {storeB})
+                  .toInt(),
+              1);
+    EXPECT_DOUBLE_EQ(server->scalar("select notqty from st_applyallotdetail").toDouble(), 1);
+}
+
 // The shortage list names the bill by its kind in its questions.
 TEST_P(TransferForms, ShortageListAsksByTheBillsKind)
 {
