@@ -184,6 +184,10 @@ void pickGoods(BillForm &form, const RowSources &s)
     const auto *rows = picker->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
     if (!rows)
         return;
+    if (s.take) {
+        s.take(form, *rows);
+        return;
+    }
     const bool select2 = rows->fieldIndex(QStringLiteral("by_selectflag")) >= 0;
     QVector<GoodsLine> lines = select2 ? select2Lines(*rows) : select1Lines(*rows);
     if (s.adjust)

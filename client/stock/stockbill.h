@@ -70,6 +70,10 @@ struct RowSources {
     // The lines of a picker or the barcode frame before they are added (a price the bill
     // does not take, lines it passes over); none: as they come.
     std::function<void(frames::BillForm &form, QVector<GoodsLine> &lines)> adjust;
+    // The picker's rows handed over whole, for a bill whose rows carry other fields than
+    // addLines writes (book figures, store areas); none: select1Lines/select2Lines, adjust
+    // and addLines.
+    std::function<void(frames::BillForm &form, const RowSet &picked)> take;
     bool storeButtons = false; // the "…" of the store column (by_goodsstore) chooses the row's store
     bool barcode = true;       // 条码扫描 shows the barcode frame under the rows
 };
