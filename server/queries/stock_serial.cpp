@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Numbered queries of the serial numbers: the stock rows that may take serial numbers,
+// inbound (137) and outbound (141), over the stock journal (server/procs/stock_serial.h);
+// the serial records with their in and out documents (140); the records (164) and
+// their second numbers (165) with their state.
+#include "catalogue.h"
+
+#include "server/procs/stock_serial.h"
+
+namespace {
+
+using vendrel::server::queries::Alias;
+using vendrel::server::queries::Entry;
+using vendrel::server::queries::Registrar;
+namespace gate = vendrel::gate;
+
+// The names of the serial codes over a column holding one.
+QString codeName(const QString &column)
+{
+    return QStringLiteral("case %1 when 1 then '采购' when 2 then '零售' when 3 then '批发' when 10 then '出入库' "
+                          "when 11 then '配送工程' when 5 then '盘点' when 6 then '拆卸' when 7 then '组装' when 9 then "
+                          "'退废品' when 12 then '安装工单' when 13 then '维修工单' else '' end")
+        .arg(column);
+}
+
+// 选择明细: a the movement row, b its goods, u the goods' unit.
+Entry stockRows(int number, bool inbound)
+{
+    Entry e;
+    e.number = number;
+    e.select = QStringLiteral(
+        "a.by_journalid, a.by_referbilltype, a.by_referbillid, a.by_referdetailid, a.by_goodsid, a.by_qty, "
+        "a.by_billname, a.by_billcode, a.by_billdate, a.by_company, a.by_linkman, a.by_phone, a.by_invoiceno, "
+        "b.tablecode as by_goodsno, b.name as by_goodsname, b.goodsmodal as by_goodsmodal, u.name as by_goodsunit");
+    e.from = QStringLiteral("(") + vendrel::server::serials::movementRows(inbound) +
+             QStringLiteral(") a join aa_goods b on b.goodsid = a.by_goodsid left join aa_unit u on u.unitid = b.unitid");
+    e.where = QStringLiteral("b.checksn = 1");
+    const auto col = [](const char *name, gate::ValueType type) { return gate::Column{QString::fromLatin1(name), type}; };
+    e.aliases = {Alias{QStringLiteral("a"),
+                       QString(),
+                       {col("by_journalid", gate::ValueType::Integer), col("by_referbilltype", gate::ValueType::Integer),
+                        col("by_referbillid", gate::ValueType::Integer), col("by_referdetailid", gate::ValueType::Integer),
+                        col("by_goodsid", gate::ValueType::Integer), col("by_qty", gate::ValueType::Decimal),
+                        col("by_billname", gate::ValueType::Text), col("by_billcode", gate::ValueType::Text),
+                        col("by_billdate", gate::ValueType::DateTime), col("by_company", gate::ValueType::Text),
+                        col("by_linkman", gate::ValueType::Text), col("by_phone", gate::ValueType::Text),
+                        col("by_invoiceno", gate::ValueType::Text)}},
+                 Alias{QStringLiteral("b"), QStringLiteral("aa_goods")}};
+    e.orderBy = QStringLiteral("a.by_billdate desc, a.by_journalid desc");
+    e.columns = {"by_referbilltype", "by_referbillid", "by_referdetailid", "by_goodsid",    "by_qty",
+                 "by_billname",      "by_billcode",    "by_billdate",      "by_company",    "by_linkman",
+                 "by_phone",         "by_invoiceno",   "by_goodsno",       "by_goodsname",  "by_goodsmodal",
+                 "by_goodsunit"};
+    return e;
+}
+
+// 序列号查询: a the serial record, b its goods, u the unit, c the bill that brought it in.
+Entry records()
+{
+    Entry e;
+    e.number = 140;
+    e.select = QStringLiteral("a.*, case a.billstate when 0 then '在库' else '已出库' end as by_billstate, "
+                              "b.tablecode as by_goodsno, b.name as by_goodsname, b.goodsmodal as by_goodsmodal, "
+                              "u.name as by_goodsunit, c.billcode as by_snbillcode, c.billdate as by_snbilldate, "
+                              "%1 as by_inbillname, %2 as by_outbillname")
+                   .arg(codeName(QStringLiteral("a.inreferbilltype")), codeName(QStringLiteral("a.outreferbilltype")));
+    e.from = QStringLiteral("st_goodssn1detail a join aa_goods b on b.goodsid = a.goodsid left join aa_unit u on "
+                            "u.unitid = b.unitid left join st_goodssn c on c.goodssnid = a.goodssnid");
+    e.aliases = {{"a", "st_goodssn1detail"}, {"b", "aa_goods"}, {"c", "st_goodssn"}};
+    e.orderBy = QStringLiteral("a.goodssn1detailid desc");
+    e.columns = {"goodssn1detailid", "goodsid",       "sn1",          "sn2",           "billstate",
+                 "inreferbilltype",  "inreferbillid", "inreferdetailid", "outreferbilltype", "outreferbillid",
+                 "outreferdetailid", "by_billstate",  "by_goodsno",   "by_goodsname",  "by_goodsmodal",
+                 "by_goodsunit",     "by_inbillname", "by_outbillname"};
+    return e;
+}
+
+// The serial records of goods (164) and their second numbers (165), with their state.
+Entry firstNumbers()
+{
+    Entry e;
+    e.number = 164;
+    e.select = QStringLiteral("a.goodssn1detailid, a.goodsid, a.sn1, a.sn2, a.billstate, a.inreferbilltype, "
+                              "a.inreferbillid, a.inreferdetailid, a.outreferbilltype, a.outreferbillid, "
+                              "a.outreferdetailid");
+    e.from = QStringLiteral("st_goodssn1detail a");
+    e.aliases = {{"a", "st_goodssn1detail"}};
+    e.orderBy = QStringLiteral("a.goodssn1detailid");
+    e.columns = {"goodssn1detailid", "goodsid", "sn1", "sn2", "billstate"};
+    return e;
+}
+
+Entry secondNumbers()
+{
+    Entry e;
+    e.number = 165;
+    e.select = QStringLiteral("a.goodssn2detailid, a.ingoodssn1detailid, a.sn2, a.outgoodssn1detailid, a.billstate, "
+                              "b.sn1 as by_sn1, b.goodsid as by_goodsid");
+    e.from = QStringLiteral("st_goodssn2detail a join st_goodssn1detail b on b.goodssn1detailid = a.ingoodssn1detailid");
+    e.aliases = {{"a", "st_goodssn2detail"}, {"b", "st_goodssn1detail"}};
+    e.orderBy = QStringLiteral("a.goodssn2detailid");
+    e.columns = {"goodssn2detailid", "ingoodssn1detailid", "sn2", "outgoodssn1detailid", "billstate"};
+    return e;
+}
+
+const Registrar reg({stockRows(137, true), stockRows(141, false), records(), firstNumbers(), secondNumbers()});
+
+} // namespace
