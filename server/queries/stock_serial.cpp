@@ -54,24 +54,69 @@ Entry stockRows(int number, bool inbound)
     return e;
 }
 
-// 序列号查询: a the serial record, b its goods, u the unit, c the bill that brought it in.
+// The code, date and name of the document a serial record names, by its code; the
+// joined documents' aliases begin with the side's letter (i in, o out).
+QString documentJoins(const char *side, const char *letter)
+{
+    return QStringLiteral(" left join st_inout %2a on r.%1referbilltype in (1, 2, 3, 10, 11) and %2a.inoutid = "
+                          "r.%1referbillid left join st_bal %2b on r.%1referbilltype = 5 and %2b.balid = r.%1referbillid "
+                          "left join st_discombin %2c on r.%1referbilltype in (6, 7) and %2c.discombinid = "
+                          "r.%1referbillid left join st_draw %2d on r.%1referbilltype = 9 and %2d.drawid = "
+                          "r.%1referbillid left join aa_workdetail %2e on r.%1referbilltype in (12, 13) and "
+                          "%2e.workdetailid = r.%1referbillid")
+        .arg(QLatin1String(side), QLatin1String(letter));
+}
+
+QString document(const char *letter, const char *column)
+{
+    return QStringLiteral("coalesce(%1a.%2, %1b.%2, %1c.%2, %1d.%2, %1e.%2)")
+        .arg(QLatin1String(letter), QLatin1String(column));
+}
+
+// 序列号查询: a the serial record with its goods and documents (a derived table, so that
+// every search names alias a). Second numbers are the record's own list; the partners of
+// the documents are not named by the stock bills and stay empty.
 Entry records()
 {
     Entry e;
     e.number = 140;
-    e.select = QStringLiteral("a.*, case a.billstate when 0 then '在库' else '已出库' end as by_billstate, "
-                              "b.tablecode as by_goodsno, b.name as by_goodsname, b.goodsmodal as by_goodsmodal, "
-                              "u.name as by_goodsunit, c.billcode as by_snbillcode, c.billdate as by_snbilldate, "
-                              "%1 as by_inbillname, %2 as by_outbillname")
-                   .arg(codeName(QStringLiteral("a.inreferbilltype")), codeName(QStringLiteral("a.outreferbilltype")));
-    e.from = QStringLiteral("st_goodssn1detail a join aa_goods b on b.goodsid = a.goodsid left join aa_unit u on "
-                            "u.unitid = b.unitid left join st_goodssn c on c.goodssnid = a.goodssnid");
-    e.aliases = {{"a", "st_goodssn1detail"}, {"b", "aa_goods"}, {"c", "st_goodssn"}};
+    e.from = QStringLiteral("(select r.goodssn1detailid, r.goodssnid, r.goodsid, r.sn1, r.sn2, r.billstate, "
+                            "r.inreferbilltype, r.inreferbillid, r.inreferdetailid, r.outreferbilltype, "
+                            "r.outreferbillid, r.outreferdetailid, r.sn2 as by_insn2, case when r.billstate = 1 then "
+                            "r.sn2 else '' end as by_outsn2, case r.billstate when 0 then '在库' else '离库' end as "
+                            "by_billstate, g.tablecode as by_goodsno, g.name as by_goodsname, g.goodsmodal as "
+                            "by_goodsmodal, u.name as by_goodsunit, %1 as by_inbillcode, %2 as by_inbilldate, %3 as "
+                            "by_inbilltype, '' as by_inprovider, %4 as by_outbillcode, %5 as by_outbilldate, %6 as "
+                            "by_outbilltype, '' as by_outcustomer, '' as by_outlinkman, '' as by_outphone, '' as "
+                            "by_outinvoiceno from st_goodssn1detail r join aa_goods g on g.goodsid = r.goodsid left "
+                            "join aa_unit u on u.unitid = g.unitid")
+                 .arg(document("i", "billcode"), document("i", "billdate"), codeName(QStringLiteral("r.inreferbilltype")),
+                      document("o", "billcode"), document("o", "billdate"),
+                      codeName(QStringLiteral("r.outreferbilltype"))) +
+             documentJoins("in", "i") + documentJoins("out", "o") + QStringLiteral(") a");
+    const auto col = [](const char *name, gate::ValueType type) { return gate::Column{QString::fromLatin1(name), type}; };
+    QList<gate::Column> columns;
+    for (const char *n : {"goodssn1detailid", "goodssnid", "goodsid", "billstate", "inreferbilltype", "inreferbillid",
+                          "inreferdetailid", "outreferbilltype", "outreferbillid", "outreferdetailid"})
+        columns << col(n, gate::ValueType::Integer);
+    for (const char *n : {"sn1", "sn2", "by_insn2", "by_outsn2", "by_billstate", "by_goodsno", "by_goodsname",
+                          "by_goodsmodal", "by_goodsunit", "by_inbillcode", "by_inbilltype", "by_inprovider",
+                          "by_outbillcode", "by_outbilltype", "by_outcustomer", "by_outlinkman", "by_outphone",
+                          "by_outinvoiceno"})
+        columns << col(n, gate::ValueType::Text);
+    for (const char *n : {"by_inbilldate", "by_outbilldate"})
+        columns << col(n, gate::ValueType::DateTime);
+    QStringList select;
+    for (const gate::Column &c : columns)
+        select << QStringLiteral("a.") + c.name;
+    e.select = select.join(QStringLiteral(", "));
+    e.aliases = {Alias{QStringLiteral("a"), QString(), columns}};
     e.orderBy = QStringLiteral("a.goodssn1detailid desc");
-    e.columns = {"goodssn1detailid", "goodsid",       "sn1",          "sn2",           "billstate",
-                 "inreferbilltype",  "inreferbillid", "inreferdetailid", "outreferbilltype", "outreferbillid",
-                 "outreferdetailid", "by_billstate",  "by_goodsno",   "by_goodsname",  "by_goodsmodal",
-                 "by_goodsunit",     "by_inbillname", "by_outbillname"};
+    e.columns = {"goodssn1detailid", "sn1",           "billstate",      "inreferbilltype", "inreferbillid",
+                 "outreferbilltype", "outreferbillid", "by_insn2",      "by_outsn2",       "by_billstate",
+                 "by_goodsno",       "by_goodsname",  "by_goodsmodal",  "by_goodsunit",    "by_inbillcode",
+                 "by_inbilldate",    "by_inbilltype", "by_inprovider",  "by_outbillcode",  "by_outbilldate",
+                 "by_outbilltype",   "by_outcustomer", "by_outlinkman", "by_outphone",     "by_outinvoiceno"};
     return e;
 }
 

@@ -184,6 +184,19 @@ TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbe
     const Answer gone = outbound({{record("A001"), out2, {}}});
     EXPECT_EQ(gone.result.value(0), QStringLiteral("序列号【A001】已出库！"));
 
+    // The record with the documents that brought it in and took it out.
+    const Answer traced = call(AA_Query, {texts({"0", "0", "140", "1", " a.sn1 like '%A001%' and a.billstate=1"}), QVariant()});
+    ASSERT_EQ(traced.status, S_OK_) << traced.result.value(0).toStdString() << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    const auto code = [&](const Row &r) {
+        return acc().scalar("select billcode from st_inout where inoutid = ?", {r.bill}).toString();
+    };
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_inbillcode")).toString(), code(in));
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_outbillcode")).toString(), code(out));
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_billstate")).toString(), QStringLiteral("离库"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_goodsname")).toString(), QStringLiteral("空调"));
+
     // A stock bill whose rows serial records name keeps its stock moves.
     for (const Row &r : {in, out}) {
         const Answer back = simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(r.bill), "57"});
