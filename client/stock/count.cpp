@@ -45,16 +45,17 @@ const QString kNoStore = QStringLiteral("请先选择盘点仓库！");
 const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
 const QString kNegativeCount = QStringLiteral("实盘数量不能小于零！");
 
-qint64 chosen(BillForm &f, const QString &field)
-{
-    const PickerCombo *box = f.picker(field);
-    return box ? box->chosenId() : 0;
-}
+qint64 chosen(BillForm &f, const QString &field) { return stock::chosenIn(f, field); }
 
-void focus(BillForm &f, const QString &field)
+void focus(BillForm &f, const QString &field) { stock::focusField(f, field); }
+
+// A list's rows are only shown; 在线帮助 joins its commands.
+BillListDecl finished(BillListDecl d)
 {
-    if (QWidget *c = f.control(field))
-        c->setFocus();
+    d.list.commands << helpCommand();
+    for (Column &c : d.rows.columns)
+        c.editable = false;
+    return d;
 }
 
 double number(const RowSet &rows, int r, const char *field) { return rows.value(r, QString::fromLatin1(field)).toDouble(); }
@@ -375,10 +376,7 @@ BillListDecl list()
         .print = [](PagedList &l, qint64 id) { return printCount(id, &l); },
         .logKind = 12,
     };
-    d.list.commands << helpCommand();
-    for (Column &c : d.rows.columns)
-        c.editable = false;
-    return d;
+    return finished(d);
 }
 
 const BillListRegistrar query(list());
@@ -682,10 +680,7 @@ BillListDecl list()
         .print = [](PagedList &l, qint64 id) { return printAdjust(id, &l); },
         .logKind = 16,
     };
-    d.list.commands << helpCommand();
-    for (Column &c : d.rows.columns)
-        c.editable = false;
-    return d;
+    return finished(d);
 }
 
 const BillListRegistrar query(list());

@@ -126,6 +126,18 @@ QVector<GoodsLine> barcodeLines(const RowSet &rows, double qty)
     return linesOf(rows, kBarcodeColumns, qty > 0 ? qty : 1);
 }
 
+qint64 chosenIn(BillForm &form, const QString &field)
+{
+    const frames::PickerCombo *box = form.picker(field);
+    return box ? box->chosenId() : 0;
+}
+
+void focusField(BillForm &form, const QString &field)
+{
+    if (QWidget *c = form.control(field))
+        c->setFocus();
+}
+
 bool rowsEditable(BillForm &form) { return !form.viewOnly() && !form.audited() && !form.loadFailed(); }
 
 void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)

@@ -116,6 +116,11 @@ QVector<frames::SearchMode> billSearchModes(const QVector<std::pair<QString, QSt
 // server (the table's printqty, by its key). False when nothing was printed.
 bool printBill(const QString &table, const QString &key, qint64 id, int report, QWidget *parent);
 
+// The id chosen in a header box (0: none or no such box), and the focus put into a
+// header field.
+qint64 chosenIn(frames::BillForm &form, const QString &field);
+void focusField(frames::BillForm &form, const QString &field);
+
 // The header boxes most stock bills share: the business department (query 25), the
 // salesman (query 36, the salesmen of the chosen department), and a store box (query
 // 24) whose list the bill's state decides (the condition over alias a, e.g. waste
