@@ -46,7 +46,9 @@ Entry stockRows(int number, bool inbound)
                         col("by_linkman", gate::ValueType::Text), col("by_phone", gate::ValueType::Text),
                         col("by_invoiceno", gate::ValueType::Text)}},
                  Alias{QStringLiteral("b"), QStringLiteral("aa_goods")}};
-    e.orderBy = QStringLiteral("a.by_billdate desc, a.by_journalid desc");
+    // Newest movements first by the journal's own key, so that a page reads back from the
+    // journal's end rather than sorting every movement.
+    e.orderBy = QStringLiteral("a.by_journalid desc");
     e.columns = {"by_referbilltype", "by_referbillid", "by_referdetailid", "by_goodsid",    "by_qty",
                  "by_billname",      "by_billcode",    "by_billdate",      "by_company",    "by_linkman",
                  "by_phone",         "by_invoiceno",   "by_goodsno",       "by_goodsname",  "by_goodsmodal",
