@@ -126,6 +126,12 @@ QVector<GoodsLine> barcodeLines(const RowSet &rows, double qty)
     return linesOf(rows, kBarcodeColumns, qty > 0 ? qty : 1);
 }
 
+void focusField(BillForm &form, const QString &field)
+{
+    if (QWidget *c = form.control(field))
+        c->setFocus();
+}
+
 bool rowsEditable(BillForm &form) { return !form.viewOnly() && !form.audited() && !form.loadFailed(); }
 
 void addLines(BillForm &form, const QVector<GoodsLine> &lines, SameGoods same)
@@ -184,6 +190,10 @@ void pickGoods(BillForm &form, const RowSources &s)
     const auto *rows = picker->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
     if (!rows)
         return;
+    if (s.take) {
+        s.take(form, *rows);
+        return;
+    }
     const bool select2 = rows->fieldIndex(QStringLiteral("by_selectflag")) >= 0;
     QVector<GoodsLine> lines = select2 ? select2Lines(*rows) : select1Lines(*rows);
     if (s.adjust)

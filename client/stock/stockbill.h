@@ -70,6 +70,10 @@ struct RowSources {
     // The lines of a picker or the barcode frame before they are added (a price the bill
     // does not take, lines it passes over); none: as they come.
     std::function<void(frames::BillForm &form, QVector<GoodsLine> &lines)> adjust;
+    // The picker's rows handed over whole, for a bill whose rows carry other fields than
+    // addLines writes (book figures, store areas); none: select1Lines/select2Lines, adjust
+    // and addLines.
+    std::function<void(frames::BillForm &form, const RowSet &picked)> take;
     bool storeButtons = false; // the "…" of the store column (by_goodsstore) chooses the row's store
     bool barcode = true;       // 条码扫描 shows the barcode frame under the rows
 };
@@ -115,6 +119,9 @@ bool printBill(const QString &table, const QString &key, qint64 id, int report, 
 // The remark of a bill after quoting a source's remark: an empty one adds nothing, a
 // remark already among the pieces joined by "、" is not added again.
 QString joinRemark(const QString &own, const QString &added);
+
+// The focus put into a header field.
+void focusField(frames::BillForm &form, const QString &field);
 
 // The header boxes most stock bills share: the business department (query 25), the
 // salesman (query 36, the salesmen of the chosen department), and a store box (query

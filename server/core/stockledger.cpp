@@ -20,6 +20,8 @@ const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kNotAssigned = QStringLiteral("您没有该仓库的操作权限！");
 const QString kShort = QStringLiteral("【%1】库存不足！");
 const QString kShortReversal = QStringLiteral("库存不足，不能反审核！");
+const QString kRevaluedSince = QStringLiteral("该产品调价后已有库存变动，不能反审核！");
+const QString kNegativeCost = QStringLiteral("调后单价不能小于零！");
 
 QHash<QString, ReversalGuard> &guards()
 {
@@ -198,13 +200,21 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
     for (ReversalGuard g : std::as_const(guards()))
         if (const QString why = g(m_db, family, kind, billId); !why.isEmpty())
             return why;
-    const RowPacket lines = m_db.query(QStringLiteral("select goodsid, storeid, typeflag, qty, amount from st_stockjournal "
-                                                      "where family = ? and kind = ? and billid = ? order by stockjournalid desc"),
-                                       {family, kind, billId});
+    const RowPacket lines = m_db.query(
+        QStringLiteral("select goodsid, storeid, typeflag, qty, amount, stockjournalid, costbefore from st_stockjournal "
+                       "where family = ? and kind = ? and billid = ? order by stockjournalid desc"),
+        {family, kind, billId});
     for (const auto &r : lines.rows) {
         const qint64 goods = r.value(0).toLongLong(), store = r.value(1).toLongLong();
         const bool waste = r.value(2).toLongLong() != 0;
         const Decimal qty = Decimal::fromVariant(r.value(3)), amount = Decimal::fromVariant(r.value(4));
+        if (qty.isZero()) {
+            if (const QString why = undoRevaluation(r.value(5).toLongLong(), family, kind, billId, goods, store,
+                                                    Decimal::fromVariant(r.value(6)));
+                !why.isEmpty())
+                return why;
+            continue;
+        }
         if (!storeAllowed(store))
             return kNotAssigned;
         auto pos = position(m_db, goods, store);
@@ -233,6 +243,57 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
     return QString();
 }
 
+// A revaluation line comes back only while nothing moved its goods since: the cost it
+// replaced is put back (store 0: the goods' own cost).
+QString Ledger::undoRevaluation(qint64 lineId, int family, int kind, qint64 billId, qint64 goods, qint64 store,
+                                Decimal before)
+{
+    if (m_db.scalar(QStringLiteral("select count(*) from st_stockjournal where goodsid = ? and stockjournalid > ? and "
+                                   "not (family = ? and kind = ? and billid = ?)"),
+                    {goods, lineId, family, kind, billId})
+            .toLongLong() > 0)
+        return kRevaluedSince;
+    if (store == 0)
+        m_db.exec(QStringLiteral("update aa_goods set costprice = ? where goodsid = ?"), {before.toVariant(), goods});
+    else
+        m_db.exec(QStringLiteral("update aa_partstore set costprice = ? where goodsid = ? and storeid = ?"),
+                  {before.toVariant(), goods, store});
+    return QString();
+}
+
+QString Ledger::revalue(const Revaluation &r)
+{
+    const Decimal price = r.price.rounded(Decimal::kPricePlaces);
+    if (price.isNegative())
+        return kNegativeCost;
+    const RowPacket g = m_db.query(QStringLiteral("select costprice, goodstock from aa_goods where goodsid = ?"), {r.goodsId});
+    if (g.rows.isEmpty())
+        return kNoGoods;
+    const auto line = [&](qint64 store, int typeflag, const Decimal &before, const Decimal &stock, const Decimal &amount) {
+        m_db.exec(QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, "
+                                 "qty, price, amount, costbefore, stockafter, opid, optime) "
+                                 "values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
+                  {r.family, r.kind, r.billId, r.rowId, r.goodsId, store, typeflag, price.toVariant(),
+                   amount.toVariant(), before.toVariant(), stock.toVariant(),
+                   m_actor.operatorId > 0 ? QVariant(m_actor.operatorId) : QVariant(),
+                   m_actor.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    };
+    // The goods' own line first, so that a reversal (newest first) puts it back last.
+    line(0, 0, Decimal::fromVariant(g.rows.first().value(0)), Decimal::fromVariant(g.rows.first().value(1)), Decimal());
+    const RowPacket stores = m_db.query(QStringLiteral("select a.storeid, b.typeflag, a.costprice, a.stock from aa_partstore a "
+                                                       "join aa_store b on b.storeid = a.storeid where a.goodsid = ? "
+                                                       "order by a.storeid"),
+                                        {r.goodsId});
+    for (const auto &s : stores.rows) {
+        const Decimal before = Decimal::fromVariant(s.value(2)), stock = Decimal::fromVariant(s.value(3));
+        line(s.value(0).toLongLong(), s.value(1).toInt(), before, stock,
+             stock.times(price - before, Decimal::kPricePlaces));
+    }
+    m_db.exec(QStringLiteral("update aa_partstore set costprice = ? where goodsid = ?"), {price.toVariant(), r.goodsId});
+    m_db.exec(QStringLiteral("update aa_goods set costprice = ? where goodsid = ?"), {price.toVariant(), r.goodsId});
+    return QString();
+}
+
 void post(WriteTx &tx, const Movement &m)
 {
     Ledger l(tx.db(), actorOf(&tx.call().session, tx.call().now()));
@@ -249,6 +310,21 @@ void reverse(WriteTx &tx, int family, int kind, qint64 billId)
         tx.call().message = why;
         throw Refusal();
     }
+}
+
+void revalue(WriteTx &tx, const Revaluation &r)
+{
+    Ledger l(tx.db(), actorOf(&tx.call().session, tx.call().now()));
+    if (const QString why = l.revalue(r); !why.isEmpty()) {
+        tx.call().message = why;
+        throw Refusal();
+    }
+}
+
+QString revalue(ProcCall &p, const Revaluation &r)
+{
+    Ledger l(p.db, actorOf(p.session, p.now()));
+    return l.revalue(r);
 }
 
 QString post(ProcCall &p, const Movement &m)

@@ -10,6 +10,7 @@
 //                     .qty = Decimal::parse(QStringLiteral("-2")), .price = {}};
 //   stock::post(tx, m);                       // a refusal sets the call's message and throws Refusal
 //   stock::reverse(tx, 9, 1, bill);           // un-audit: that bill's lines, newest first
+//   stock::revalue(tx, {.family = 2, .kind = 5, .billId = bill, .rowId = line, .goodsId = g, .price = p});
 //
 // Rules, in short:
 // - a movement names a store in use; a zero quantity is refused; the store's row of the
@@ -55,6 +56,19 @@ struct Movement {
     Decimal price;         // incoming moves: unit cost (4 places); ignored for outgoing
 };
 
+// A new cost of one goods in every store (a cost price adjustment): no quantity moves.
+// The journal keeps one line for the goods' own cost (store 0) and then one per store
+// row, each with quantity 0, the new price, the change of value (stock × (new − before))
+// and the cost before, which a reversal puts back.
+struct Revaluation {
+    int family = 0;
+    int kind = 0;
+    qint64 billId = 0;
+    qint64 rowId = 0;
+    qint64 goodsId = 0;
+    Decimal price; // the new cost (4 places), not below 0
+};
+
 // Who moves stock: the acting operator, by whose store assignment every move is
 // checked, and the time the journal records.
 struct Actor {
@@ -71,11 +85,17 @@ public:
     Ledger(db::Connection &db, Actor actor);
     QString post(const Movement &m);
     QString reverse(int family, int kind, qint64 billId);
+    // A revaluation is reversed only while no later journal line names its goods
+    // ("该产品调价后已有库存变动，不能反审核！").
+    QString revalue(const Revaluation &r);
     // Whether the operator may move stock in the store (his store assignment). Bills
     // that hold stock before they move it (open outgoing rows reserve it) ask at save.
     bool storeAllowed(qint64 storeId);
 
 private:
+    QString undoRevaluation(qint64 lineId, int family, int kind, qint64 billId, qint64 goods, qint64 store,
+                            Decimal before);
+
     db::Connection &m_db;
     Actor m_actor;
     int m_assigned = -1; // whether the operator has store rows (-1: not read yet)
@@ -85,9 +105,11 @@ private:
 // Refusal (the method rolls back and answers the text).
 void post(WriteTx &tx, const Movement &m);
 void reverse(WriteTx &tx, int family, int kind, qint64 billId);
+void revalue(WriteTx &tx, const Revaluation &r);
 // From a procedure or table rule: the refusal text, empty when done.
 QString post(ProcCall &p, const Movement &m);
 QString reverse(ProcCall &p, int family, int kind, qint64 billId);
+QString revalue(ProcCall &p, const Revaluation &r);
 // The refusal of a store outside the acting operator's assignment
 // ("您没有该仓库的操作权限！"), empty when he may use it.
 QString storeRefusal(ProcCall &p, qint64 storeId);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The print data of the requisition bills (report 311), the waste write-offs (309), the
 // transfer bills (302), the shortage applications (310), the
-// scrap (307) and refurbish (306) bills and the dismantle (304) and assemble (305) bills,
+// scrap (307) and refurbish (306) bills, the dismantle (304) and assemble (305) bills,
+// the stocktaking bills (303) and the cost price adjustments (308),
 // print kind 2: data set 0 the bill's header as its list shows it, data set 1 its rows,
 // both within the operator's scope of the lists.
 #include "service_common.h"
@@ -49,5 +50,11 @@ const servicerules::PrintDataRegistrar dismantlePrint(2, 304, kCombinePrint,
                                                       billPrint(101, 102, QStringLiteral("discombinid")));
 const servicerules::PrintDataRegistrar assemblePrint(2, 305, kCombinePrint,
                                                      billPrint(101, 102, QStringLiteral("discombinid")));
+// Stocktaking (303) and cost price adjustments (308): the rows of a count under 2702602
+// come without their cost figures, as the list shows them.
+const servicerules::PrintDataRegistrar countPrint(2, 303, {QStringLiteral("2200906"), QStringLiteral("2201006")},
+                                                  billPrint(98, 99, QStringLiteral("balid")));
+const servicerules::PrintDataRegistrar adjustPrint(2, 308, {QStringLiteral("2201506"), QStringLiteral("2201606")},
+                                                   billPrint(110, 111, QStringLiteral("adjustid")));
 
 } // namespace

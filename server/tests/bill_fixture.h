@@ -15,6 +15,7 @@
 #include "server/core/gatecache.h"
 #include "server/core/tableregistry.h"
 #include "server/core/testing/methodtest.h"
+#include "server/procs/stock_serial.h"
 
 #include <QDir>
 #include <QStringList>
@@ -164,6 +165,7 @@ inline void registerTestKinds()
         bills::registerKind(family, kTestKind, bills::Step::Unaudit, QStringLiteral("test_bill_unaudit"));
         bills::registerKind(family, kTestKind, bills::Step::Delete, QStringLiteral("test_bill_unaudit"));
     }
+    bills::unregisterKind(bills::Stock, bills::kSerialKind); // the real serial bill's steps are lent, not mixed in
     bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Create, QStringLiteral("test_bill_create"));
     bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Edit, QStringLiteral("test_bill_edit"));
     bills::setLogKind(bills::Purchasing, kTestKind, 77);
@@ -180,6 +182,7 @@ inline void unregisterTestKinds()
     for (int family : {int(bills::Purchasing), int(bills::Sales), int(bills::Contracts)})
         bills::unregisterKind(family, kTestKind);
     bills::unregisterKind(bills::Stock, bills::kSerialKind);
+    serials::registerSerialKind();
 }
 
 // The header of a bill save: family, kind, mode, id, key, columns, values, counts,

@@ -403,9 +403,9 @@ TEST_P(DataTest, PricesAndSerialRows)
     // Mode 3 answers the price kinds (staff_test.cpp), whatever the other elements hold.
     ASSERT_EQ(price({"3", "9", "9", "9", "9", "9", "9", ""}).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.rows.size(), 13);
-    // Serial-number rows of stock and engineering documents come with those areas:
+    // Serial-number rows of engineering documents come with that area (stock: stock_serial_test.cpp):
     // until then a failure with one line naming the missing procedure, no empty rows.
-    for (const auto &[mode, proc] : {std::pair{"2", "tt_st_goodssn_create"}, {"7", "tt_ep_goodssn_create"}}) {
+    for (const auto &[mode, proc] : {std::pair{"7", "tt_ep_goodssn_create"}}) {
         const int lines = int(fx->errorLogLines().size());
         EXPECT_EQ(price({mode, "1", "0", "0", "0", "0", "1", ""}).status, E_FAIL_) << mode;
         EXPECT_TRUE(fx->session().queryClt.fields.isEmpty());

@@ -40,9 +40,10 @@ inline void fillRows(RowSet &rows, const QStringList &fields, const QVector<QVar
 struct OtherAreas {
     static inline const QStringList kSelect2{"by_selectflag", "goodsid",      "storeid",       "by_store",
                                              "by_goodsno",    "by_goodsname", "by_goodsmodal", "by_goodsunit",
-                                             "by_costprice",  "stock"};
+                                             "by_costprice",  "stock",        "storeareaid",   "by_storearea"};
     static inline const QStringList kSelect1{"selectflag", "goodsid",    "storeid",      "by_goodsstore", "tablecode",
-                                             "name",       "goodsmodal", "by_goodsunit", "costprice"};
+                                             "name",       "goodsmodal", "by_goodsunit", "costprice",
+                                             "goodstock"};
     OtherAreas()
     {
         for (const auto &[cls, fields] : {std::pair{kSelect2Class, &kSelect2}, std::pair{kSelect1Class, &kSelect1}})

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stocktaking and cost price adjustment forms through a real server: a count's rows
+// come from the chosen store with their book figures, a goods picked again keeps its
+// typed count, the variance and its value follow each row, and the cost columns stay
+// hidden under 2702602; an adjustment's rate and new price follow each other, the
+// whole-bill rate rewrites every row, and the list takes the audit back. The lists of
+// the count and conversion bills offer their own search modes.
+#include "client/common/datagrid.h"
+#include "client/frames/billlist.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/stock/tests/stockforms.h"
+
+#include <QLineEdit>
+
+using namespace vendrel;
+using namespace stockforms;
+
+namespace {
+
+class CountForms : public StockFormTest {
+protected:
+    void seed()
+    {
+        good = store("良品仓", 0);
+        aircon = goods("A1", 2.5);
+        fan = goods("F1", 4);
+        stockIn(aircon, good, 10, 2.5);
+        stockIn(fan, good, 3, 4);
+    }
+    QVariantList line(qint64 g, double stock, double cost) const
+    {
+        return {true, g, good, "良品仓", "G", "产品", "m", "台", cost, stock};
+    }
+    double cell(BillForm &f, int r, const char *field)
+    {
+        return f.detail().rows().value(r, QString::fromLatin1(field)).toDouble();
+    }
+    static bool shown(DataGrid *grid, const char *field)
+    {
+        const int c = grid ? grid->findColumn(QString::fromLatin1(field)) : -1;
+        return c >= 0 && grid->isColumnVisible(c);
+    }
+    qint64 good = 0, aircon = 0, fan = 0;
+};
+
+} // namespace
+
+TEST_P(CountForms, RowsComeFromTheStoreAndAPickedAgainGoodsKeepsItsCount)
+{
+    seed();
+    OtherAreas areas;
+    areas.picked = {line(aircon, 10, 2.5), line(fan, 3, 4)};
+    auto entry = open<BillForm>("TForm_ST_Bal");
+    ASSERT_TRUE(entry);
+    trigger(entry.get(), "addRows");
+    EXPECT_EQ(h.last(), "请先选择盘点仓库！");
+    EXPECT_EQ(areas.pickerRuns, 0);
+
+    ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+    trigger(entry.get(), "addRows");
+    EXPECT_EQ(areas.pickerArgs.value("storeId").toLongLong(), good);
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "accqty"), 10);
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "qty"), 10) << "counted as booked until typed";
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "plqty"), 0);
+
+    rows.setValue(0, u"qty", 7);
+    entry->postRow(0);
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "plqty"), -3);
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "plamount"), -7.5);
+    trigger(entry.get(), "addRows");
+    ASSERT_EQ(rows.rowCount(), 2) << "no second row of a goods";
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "qty"), 7) << "the typed count stays";
+
+    rows.setValue(1, u"qty", -1);
+    EXPECT_FALSE(entry->postRow(1));
+    EXPECT_EQ(h.last(), "实盘数量不能小于零！");
+    rows.setValue(1, u"qty", 3);
+    ASSERT_TRUE(entry->postRow(1));
+
+    trigger(entry.get(), "audit");
+    ASSERT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(stock(aircon, good), 7);
+    EXPECT_DOUBLE_EQ(stock(fan, good), 3);
+    EXPECT_DOUBLE_EQ(server->scalar("select plamount from st_baldetail where goodsid=?", {aircon}).toDouble(), -7.5);
+}
+
+TEST_P(CountForms, ABillTypeOffersItsStoresAndAChangeEmptiesTheStore)
+{
+    seed();
+    const qint64 waste = store("废品仓", 1);
+    auto entry = open<BillForm>("TForm_ST_Bal");
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(pickInBox(*entry, "storeid", "storeid", waste)) << "a waste store is no good-goods store";
+    ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+    auto *type = qobject_cast<QComboBox *>(entry->control("billtype"));
+    ASSERT_TRUE(type);
+    type->setCurrentIndex(1);
+    EXPECT_EQ(entry->picker("storeid")->chosenId(), 0);
+    EXPECT_TRUE(pickInBox(*entry, "storeid", "storeid", waste));
+}
+
+TEST_P(CountForms, CostColumnsAreHiddenUnder2702602)
+{
+    seed();
+    struct Case {
+        const char *who;
+        QStringList codes;
+        bool hidden;
+    } cases[] = {
+        {"without the restriction", {"2200902", "2201002"}, false},
+        {"restricted", {"2200902", "2201002", "2702602"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        loginOperator(c.codes, QString::fromUtf8(c.who));
+        auto entry = open<BillForm>("TForm_ST_Bal");
+        ASSERT_TRUE(entry);
+        auto list = openList("TForm_ST_Bal_Query1");
+        ASSERT_TRUE(list);
+        for (DataGrid *grid : {entry->detail().grid(), list->findChild<DataGrid *>("DBGridEh2")}) {
+            EXPECT_TRUE(shown(grid, "plqty"));
+            EXPECT_EQ(shown(grid, "price"), !c.hidden);
+            EXPECT_EQ(shown(grid, "plamount"), !c.hidden);
+        }
+    }
+}
+
+TEST_P(CountForms, AdjustmentRateAndNewPriceFollowEachOtherAndTheListTakesTheAuditBack)
+{
+    seed();
+    server->exec("update aa_goods set goodstock=10 where goodsid=?", {aircon});
+    OtherAreas areas;
+    areas.picked = {{true, aircon, 0, "", "A1", "产品A1", "m", "台", 2.5, 10},
+                    {true, fan, 0, "", "F1", "产品F1", "m", "台", 4, 0}};
+    auto entry = open<BillForm>("TForm_ST_Adjust");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->value("disc"), "1");
+    trigger(entry.get(), "addRows");
+    EXPECT_FALSE(areas.pickerArgs.value("useStore").toBool());
+    EXPECT_EQ(areas.pickerArgs.value("goodsFilter").toInt(), -1);
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << "goods without stock are passed over";
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "newprice"), 2.5);
+
+    auto *rate = qobject_cast<QLineEdit *>(entry->control("disc"));
+    ASSERT_TRUE(rate);
+    rate->setText("0.8");
+    emit rate->editingFinished();
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "disc"), 0.8);
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "newprice"), 2) << "the rate rewrites every row";
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "plamount"), -5);
+
+    rows.setValue(0, u"newprice", 3);
+    entry->postRow(0);
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "disc"), 1.2) << "a new price gives the rate";
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "plamount"), 5);
+
+    rate->setText("x");
+    emit rate->editingFinished();
+    EXPECT_EQ(entry->value("disc"), "1") << "a rate that is no number becomes 1";
+    EXPECT_DOUBLE_EQ(cell(*entry, 0, "newprice"), 2.5);
+    rows.setValue(0, u"newprice", 3);
+    entry->postRow(0);
+
+    trigger(entry.get(), "audit");
+    ASSERT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    auto cost = [&] {
+        return server->scalar("select costprice from aa_partstore where goodsid=? and storeid=?", {aircon, good})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(cost(), 3);
+
+    auto list = openList("TForm_ST_Adjust_Query1");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->rows().rowCount(), 1);
+    trigger(list.get(), "unaudit");
+    EXPECT_EQ(h.shown.last().text, "是否确定【反审核】该调价单？");
+    EXPECT_EQ(server->scalar("select billstate from st_adjust").toInt(), 0);
+    EXPECT_DOUBLE_EQ(cost(), 2.5);
+}
+
+TEST_P(CountForms, EachListOffersItsSearchModes)
+{
+    struct Case {
+        const char *formClass;
+        QStringList modes;
+    } cases[] = {
+        {"TForm_ST_Bal_Query1",
+         {"按单据编号查询", "按制单日期查询", "按制单人查询", "按盘点仓库查询", "按业务部门查询", "按业务员查询",
+          "按审核日期查询", "按审核人查询", "按单据备注查询", "按产品编号查询", "按产品名称查询", "按产品规格查询",
+          "显示全部"}},
+        {"TForm_ST_Discombin_Query1",
+         {"按单据编号查询", "按制单日期查询", "按制单人查询", "按主仓库查询", "按主编号查询", "按主名称查询",
+          "按主规格查询", "按业务部门查询", "按业务员查询", "按审核日期查询", "按审核人查询", "按单据备注查询",
+          "按明细仓库查询", "按明细编号查询", "按明细名称查询", "按明细规格查询", "显示全部"}},
+        {"TForm_ST_Disrecondition_Query1",
+         {"按单据编号查询", "按制单日期查询", "按制单人查询", "按良品仓库查询", "按废品仓库查询", "按业务部门查询",
+          "按业务员查询", "按审核日期查询", "按审核人查询", "按单据备注查询", "按产品编号查询", "按产品名称查询",
+          "按产品规格查询", "显示全部"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.formClass);
+        auto list = openList(QString::fromLatin1(c.formClass));
+        ASSERT_TRUE(list);
+        auto *modes = list->findChild<QComboBox *>("ComboBox1");
+        ASSERT_TRUE(modes);
+        QStringList shown;
+        for (int i = 0; i < modes->count(); ++i)
+            shown << modes->itemText(i);
+        EXPECT_EQ(shown, c.modes);
+        // Every mode's condition is one the server takes over the list's query.
+        auto *text = list->findChild<QLineEdit *>("Edit1");
+        ASSERT_TRUE(text);
+        text->setText("x");
+        for (int i = 0; i + 1 < modes->count(); ++i) {
+            SCOPED_TRACE(modes->itemText(i).toStdString());
+            modes->setCurrentIndex(i);
+            const int before = int(h.texts().size());
+            trigger(list.get(), "search");
+            EXPECT_EQ(int(h.texts().size()), before) << h.texts().join('|').toStdString();
+        }
+    }
+}
+
+VENDREL_LIVE_BACKENDS(CountForms);

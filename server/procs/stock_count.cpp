@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Stocktaking bills (family 2, kind 2) and cost price adjustments (kind 5).
+//
+// A stocktaking bill counts one store in use of its type (billtype 0 good goods, 1
+// waste), one row per goods, a counted quantity not below 0. The book figures are the
+// server's and are taken at the audit, not at row entry: accqty := the store's stock
+// now, price := the store's cost, plqty = qty − accqty, plamount = plqty × price; each
+// non-zero plqty is posted in or out of the store at that cost. The un-audit reverses.
+//
+// A cost price adjustment sets a new cost for goods in use, one row per goods, newprice
+// not below 0. At the audit accqty := the goods' stock now and oldprice := its cost now,
+// plamount = (newprice − oldprice) × accqty; the ledger then revalues the goods in every
+// store (stock::revalue). The un-audit puts the old costs back, refused once the goods
+// moved after the adjustment.
+#include "server/core/billregistry.h"
+#include "server/core/procedures.h"
+#include "server/core/stockledger.h"
+#include "server/procs/stock_kinds.h"
+
+namespace vendrel::server::stockcount {
+
+namespace {
+
+constexpr int kCountKind = 2;
+constexpr int kAdjustKind = 5;
+
+const QString kNoStore = QStringLiteral("盘点仓库不能为空，请重新选择！");
+const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
+const QString kNotGoodStore = QStringLiteral("仓库【%1】不是良品仓库！");
+const QString kNotWasteStore = QStringLiteral("仓库【%1】不是废品仓库！");
+const QString kBadType = QStringLiteral("单据类型错误！");
+const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
+const QString kTwice = QStringLiteral("产品【%1】在明细中重复，请删除重复的行！");
+const QString kNegativeCount = QStringLiteral("产品【%1】的实盘数量不能小于零！");
+const QString kNegativePrice = QStringLiteral("产品【%1】的调后单价不能小于零！");
+
+// A row's goods: its name, refused when unknown or stopped.
+QString goodsInUse(const QVariant &name, const QVariant &useflag)
+{
+    if (name.isNull())
+        throw bills::BillRefused(kNoGoods);
+    if (useflag.toInt() != 0)
+        throw bills::BillRefused(kGoodsStopped.arg(name.toString()));
+    return name.toString();
+}
+
+// No goods twice on one bill.
+void onceOnBill(ProcCall &p, const QString &rows, const QString &key, qint64 id, qint64 goods, const QString &name)
+{
+    if (p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ? and goodsid = ?").arg(rows, key), {id, goods})
+            .toLongLong() > 1)
+        throw bills::BillRefused(kTwice.arg(name));
+}
+
+// ---------------------------------------------------------------- stocktaking
+
+void checkCountHeader(ProcCall &p, qint64 id)
+{
+    const RowPacket h = p.db.query(QStringLiteral("select billtype, storeid from st_bal where balid = ?"), {id});
+    if (h.rows.isEmpty())
+        throw bills::BillRefused(kNoStore);
+    const int type = h.rows.first().value(0).toInt();
+    if (type != 0 && type != 1)
+        throw bills::BillRefused(kBadType);
+    const RowPacket s = p.db.query(QStringLiteral("select name, useflag, typeflag from aa_store where storeid = ?"),
+                                   {h.rows.first().value(1).toLongLong()});
+    if (s.rows.isEmpty())
+        throw bills::BillRefused(kNoStore);
+    const QString name = s.rows.first().value(0).toString();
+    if (s.rows.first().value(1).toInt() != 0)
+        throw bills::BillRefused(kStoreStopped.arg(name));
+    if (s.rows.first().value(2).toInt() != type)
+        throw bills::BillRefused((type == 0 ? kNotGoodStore : kNotWasteStore).arg(name));
+    if (const QString why = stock::storeRefusal(p, h.rows.first().value(1).toLongLong()); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// The variance of the figures the row holds (the client's book figures until the audit
+// takes the store's own).
+void countRowFigures(ProcCall &p, qint64 rowId, Decimal book, Decimal counted, Decimal price)
+{
+    const Decimal variance = (counted - book).rounded(Decimal::kQuantityPlaces);
+    p.db.exec(QStringLiteral("update st_baldetail set accqty = ?, price = ?, plqty = ?, plamount = ? where "
+                             "baldetailid = ?"),
+              {book.toVariant(), price.toVariant(), variance.toVariant(),
+               variance.times(price, Decimal::kPricePlaces).toVariant(), rowId});
+}
+
+void checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select d.goodsid, d.qty, d.accqty, d.price, g.name, g.useflag from "
+                                                  "st_baldetail d left join aa_goods g on g.goodsid = d.goodsid where "
+                                                  "d.baldetailid = ?"),
+                                   {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoRow);
+    const auto &row = r.rows.first();
+    const QString name = goodsInUse(row.value(4), row.value(5));
+    const Decimal counted = Decimal::fromVariant(row.value(1)).rounded(Decimal::kQuantityPlaces);
+    if (counted.isNegative())
+        throw bills::BillRefused(kNegativeCount.arg(name));
+    onceOnBill(p, QStringLiteral("st_baldetail"), QStringLiteral("balid"), id, row.value(0).toLongLong(), name);
+    countRowFigures(p, rowId, Decimal::fromVariant(row.value(2)).rounded(Decimal::kQuantityPlaces), counted,
+                    Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces));
+}
+
+// The store's stock and cost now; each variance moves in or out at that cost.
+void countMove(ProcCall &p, qint64 id)
+{
+    const qint64 store = p.db.scalar(QStringLiteral("select storeid from st_bal where balid = ?"), {id}).toLongLong();
+    const RowPacket rows = p.db.query(
+        QStringLiteral("select d.baldetailid, d.goodsid, d.qty, coalesce(s.stock, 0), coalesce(s.costprice, g.costprice, "
+                       "0) from st_baldetail d join aa_goods g on g.goodsid = d.goodsid left join aa_partstore s on "
+                       "s.goodsid = d.goodsid and s.storeid = ? where d.balid = ? order by d.baldetailid"),
+        {store, id});
+    for (const auto &r : rows.rows) {
+        const qint64 rowId = r.value(0).toLongLong();
+        checkCountRow(p, id, rowId);
+        const Decimal counted = Decimal::fromVariant(r.value(2)).rounded(Decimal::kQuantityPlaces);
+        const Decimal book = Decimal::fromVariant(r.value(3));
+        const Decimal cost = Decimal::fromVariant(r.value(4)).rounded(Decimal::kPricePlaces);
+        countRowFigures(p, rowId, book, counted, cost);
+        const Decimal variance = (counted - book).rounded(Decimal::kQuantityPlaces);
+        if (variance.isZero())
+            continue; // the ledger refuses a zero move; nothing to post
+        const stock::Movement m{.family = bills::Stock,
+                                .kind = kCountKind,
+                                .billId = id,
+                                .rowId = rowId,
+                                .goodsId = r.value(1).toLongLong(),
+                                .storeId = store,
+                                .qty = variance,
+                                .price = cost};
+        if (const QString why = stock::post(p, m); !why.isEmpty())
+            throw bills::BillRefused(why);
+    }
+}
+
+// ---------------------------------------------------------------- cost price adjustment
+
+void checkAdjustRow(ProcCall &p, qint64 id, qint64 rowId)
+{
+    const RowPacket r =
+        p.db.query(QStringLiteral("select d.goodsid, d.accqty, d.oldprice, d.newprice, g.name, g.useflag from "
+                                  "st_adjustdetail d left join aa_goods g on g.goodsid = d.goodsid where "
+                                  "d.adjustdetailid = ?"),
+                   {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoRow);
+    const auto &row = r.rows.first();
+    const QString name = goodsInUse(row.value(4), row.value(5));
+    const Decimal newPrice = Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces);
+    if (newPrice.isNegative())
+        throw bills::BillRefused(kNegativePrice.arg(name));
+    onceOnBill(p, QStringLiteral("st_adjustdetail"), QStringLiteral("adjustid"), id, row.value(0).toLongLong(), name);
+    const Decimal qty = Decimal::fromVariant(row.value(1)), oldPrice = Decimal::fromVariant(row.value(2));
+    p.db.exec(QStringLiteral("update st_adjustdetail set newprice = ?, plamount = ? where adjustdetailid = ?"),
+              {newPrice.toVariant(), (newPrice - oldPrice).times(qty, Decimal::kPricePlaces).toVariant(), rowId});
+}
+
+// The goods' stock and cost now; then every store of each goods takes the new cost.
+void adjustMove(ProcCall &p, qint64 id)
+{
+    const RowPacket rows = p.db.query(QStringLiteral("select adjustdetailid, goodsid from st_adjustdetail where "
+                                                     "adjustid = ? order by adjustdetailid"),
+                                      {id});
+    for (const auto &r : rows.rows) {
+        const qint64 rowId = r.value(0).toLongLong(), goods = r.value(1).toLongLong();
+        checkAdjustRow(p, id, rowId);
+        const RowPacket g =
+            p.db.query(QStringLiteral("select goodstock, costprice from aa_goods where goodsid = ?"), {goods});
+        const Decimal qty = Decimal::fromVariant(g.rows.first().value(0));
+        const Decimal oldPrice = Decimal::fromVariant(g.rows.first().value(1));
+        const Decimal newPrice = Decimal::fromVariant(
+            p.db.scalar(QStringLiteral("select newprice from st_adjustdetail where adjustdetailid = ?"), {rowId}));
+        p.db.exec(QStringLiteral("update st_adjustdetail set accqty = ?, oldprice = ?, plamount = ? where "
+                                 "adjustdetailid = ?"),
+                  {qty.toVariant(), oldPrice.toVariant(),
+                   (newPrice - oldPrice).times(qty, Decimal::kPricePlaces).toVariant(), rowId});
+        const stock::Revaluation v{.family = bills::Stock,
+                                   .kind = kAdjustKind,
+                                   .billId = id,
+                                   .rowId = rowId,
+                                   .goodsId = goods,
+                                   .price = newPrice};
+        if (const QString why = stock::revalue(p, v); !why.isEmpty())
+            throw bills::BillRefused(why);
+    }
+}
+
+struct Registration {
+    Registration()
+    {
+        stockbills::registerOwnKind({.kind = kCountKind,
+                                     .name = "st_bal",
+                                     .codeSeries = 23,
+                                     .tables = stockbills::ownTables("st_bal", "balid", "st_baldetail", "baldetailid"),
+                                     .checkHeader = checkCountHeader,
+                                     .checkRow = checkCountRow,
+                                     .move = countMove});
+        stockbills::registerOwnKind(
+            {.kind = kAdjustKind,
+             .name = "st_adjust",
+             .codeSeries = 26,
+             .tables = stockbills::ownTables("st_adjust", "adjustid", "st_adjustdetail", "adjustdetailid"),
+             .checkHeader = [](ProcCall &, qint64) {}, // no header field is required
+             .checkRow = checkAdjustRow,
+             .move = adjustMove});
+    }
+};
+const Registration registration;
+
+} // namespace
+
+} // namespace vendrel::server::stockcount

@@ -1,0 +1,473 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Serial bills (family 2, kind 9), saved and audited in one call.
+//
+// The bill save inserts an inbound bill's serial records as its rows (st_editsn answers
+// each record's id in @insnid) and each second number (SN2) of a record as a row of
+// "sn2,ingoodssn1detailid"; an outbound bill marks chosen records in stock with its out
+// row ("outreferbilltype=..,outreferbillid=..,outreferdetailid=..,outgoodssnid=<bill>"
+// on "goodssn1detailid=<id>") and their SN2 records ("outgoodssn1detailid=<record>" on
+// "goodssn2detailid=<id>").
+//
+// The audit (also the check step of every save, so that no serial bill stays open)
+// checks the whole bill: each quoted row is an audited movement of goods with checksn 1
+// in the bill's direction (serials::movementRows), not serialised in that direction by
+// another bill, with a whole quantity equal to its number of records; inbound numbers
+// are unique per goods among the records in stock (case-insensitive), hold no comma and
+// take at most 100 bytes; a second number equals no number in stock of that goods;
+// outbound records are in stock, of the row's goods, chosen once, with second numbers
+// of their own. A stock bill whose movement a serial record names is not un-audited.
+#include "server/procs/stock_serial.h"
+
+#include "common/decimal.h"
+#include "server/core/billregistry.h"
+#include "server/core/procedures.h"
+#include "server/core/session.h"
+#include "server/core/admission.h"
+#include "server/core/stockledger.h"
+#include "server/core/tableregistry.h"
+
+#include <QRegularExpression>
+
+namespace vendrel::server::serials {
+
+namespace {
+
+constexpr int kSeries = 42;
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kBadType = QStringLiteral("单据类型错误！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kNoRecord = QStringLiteral("序列号记录不存在，请刷新后重试！");
+const QString kNoMovement = QStringLiteral("引用的业务明细不存在或未审核！");
+const QString kNotSerialised = QStringLiteral("产品【%1】不需要录入序列号！");
+const QString kAlreadyDone = QStringLiteral("业务单据【%1】的产品【%2】已录入序列号！");
+const QString kFraction = QStringLiteral("产品【%1】的数量不是整数，不能录入序列号！");
+const QString kCount = QStringLiteral("产品【%1】的数量为%2，序列号个数为%3，请检查！");
+const QString kEmpty = QStringLiteral("序列号不能为空！");
+const QString kComma = QStringLiteral("序列号【%1】不能包含逗号！");
+const QString kTooLong = QStringLiteral("序列号【%1】超过100个字节！");
+const QString kExists = QStringLiteral("序列号【%1】已存在！");
+const QString kGone = QStringLiteral("序列号【%1】已出库！");
+const QString kTwice = QStringLiteral("序列号【%1】重复选择！");
+const QString kOtherGoods = QStringLiteral("序列号【%1】不是产品【%2】的序列号！");
+const QString kNotItsSn2 = QStringLiteral("第二序列号不属于所选序列号！");
+const QString kSerialised = QStringLiteral("该单据已录入序列号，不能反审核！");
+
+bills::BillTables tables()
+{
+    return {QStringLiteral("st_goodssn"),
+            QStringLiteral("goodssnid"),
+            QStringLiteral("st_goodssn1detail"),
+            QStringLiteral("goodssn1detailid"),
+            {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"), QStringLiteral("empdate")},
+            {QStringLiteral("billstate"), QStringLiteral("outreferbilltype"), QStringLiteral("outreferbillid"),
+             QStringLiteral("outreferdetailid"), QStringLiteral("outgoodssnid")}};
+}
+
+// Bytes as the system code page counts them: ASCII 1, every other character 2.
+int systemBytes(const QString &s)
+{
+    int n = 0;
+    for (const QChar c : s)
+        n += c.unicode() < 0x80 ? 1 : 2;
+    return n;
+}
+
+struct Head {
+    int type = 0;
+    int state = 0;
+};
+
+Head head(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select billtype, billstate from st_goodssn where goodssnid = ?"), {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toInt()};
+}
+
+int create(ProcCall &p)
+{
+    return bills::guarded(p, [&] {
+        const QString code = bills::drawBillCode(p, kSeries);
+        const qint64 id = bills::insertHeader(p, tables(), {QStringLiteral("billcode"), QStringLiteral("billstate")},
+                                              {code, 0});
+        const int type = head(p, id).type;
+        if (type != 0 && type != 1)
+            throw bills::BillRefused(kBadType);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// "'text',id": an SN2 piece and its record.
+void insertSn2(ProcCall &p, qint64 id)
+{
+    static const QRegularExpression form(QStringLiteral("^'((?:[^']|'')*)',(\\d+)$"));
+    const auto m = form.match(p.text(QStringLiteral("@strFldContent")));
+    if (!m.hasMatch())
+        throw bills::BillRefused(kBadAction);
+    const QString sn2 = m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+    const qint64 record = m.captured(2).toLongLong();
+    if (p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodssn1detailid = ? and goodssnid = ?"),
+                    {record, id})
+            .toLongLong() == 0)
+        throw bills::BillRefused(kNoRecord);
+    p.db.exec(QStringLiteral("insert into st_goodssn2detail (ingoodssn1detailid, sn2, outgoodssn1detailid, billstate) "
+                             "values (?, ?, 0, 0)"),
+              {record, sn2});
+}
+
+// "<key>=<whole number>" as a row condition.
+qint64 keyOf(const QString &condition, const QString &key)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\w+)\\s*=\\s*(\\d+)\\s*$"));
+    const auto m = form.match(condition);
+    if (!m.hasMatch() || m.captured(1).compare(key, Qt::CaseInsensitive) != 0)
+        return 0;
+    return m.captured(2).toLongLong();
+}
+
+// The out row marked on a chosen record: only the out triple and this bill.
+void markRecord(ProcCall &p, qint64 id, qint64 record)
+{
+    static const QRegularExpression piece(QStringLiteral("^\\s*(\\w+)\\s*=\\s*(-?\\d+)\\s*$"));
+    static const QStringList allowed{QStringLiteral("outreferbilltype"), QStringLiteral("outreferbillid"),
+                                     QStringLiteral("outreferdetailid"), QStringLiteral("outgoodssnid")};
+    QHash<QString, qint64> set;
+    for (const QString &s : p.text(QStringLiteral("@strFldContent")).split(QLatin1Char(','))) {
+        const auto m = piece.match(s);
+        const QString column = m.captured(1).toLower();
+        if (!m.hasMatch() || !allowed.contains(column) || set.contains(column))
+            throw bills::BillRefused(kBadAction);
+        set.insert(column, m.captured(2).toLongLong());
+    }
+    if (set.size() != allowed.size() || set.value(QStringLiteral("outgoodssnid")) != id)
+        throw bills::BillRefused(kBadAction);
+    const RowPacket r = p.db.query(
+        QStringLiteral("select sn1, billstate, outgoodssnid from st_goodssn1detail where goodssn1detailid = ?"), {record});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoRecord);
+    const QString sn1 = r.rows.first().value(0).toString();
+    if (r.rows.first().value(1).toInt() != 0)
+        throw bills::BillRefused(kGone.arg(sn1));
+    if (r.rows.first().value(2).toLongLong() == id)
+        throw bills::BillRefused(kTwice.arg(sn1));
+    p.db.exec(QStringLiteral("update st_goodssn1detail set outreferbilltype = ?, outreferbillid = ?, outreferdetailid = "
+                             "?, outgoodssnid = ? where goodssn1detailid = ?"),
+              {set.value(QStringLiteral("outreferbilltype")), set.value(QStringLiteral("outreferbillid")),
+               set.value(QStringLiteral("outreferdetailid")), id, record});
+}
+
+// A second number leaves with its own record, chosen on this bill.
+void markSn2(ProcCall &p, qint64 id, qint64 sn2)
+{
+    const qint64 record = keyOf(p.text(QStringLiteral("@strFldContent")), QStringLiteral("outgoodssn1detailid"));
+    if (p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r on "
+                                   "r.goodssn1detailid = s.ingoodssn1detailid where s.goodssn2detailid = ? and "
+                                   "r.goodssn1detailid = ? and r.outgoodssnid = ? and s.billstate = 0"),
+                    {sn2, record, id})
+            .toLongLong() == 0)
+        throw bills::BillRefused(kNotItsSn2);
+    p.db.exec(QStringLiteral("update st_goodssn2detail set outgoodssn1detailid = ? where goodssn2detailid = ?"),
+              {record, sn2});
+}
+
+int edit(ProcCall &p)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (head(p, id).state != 0)
+            throw bills::BillRefused(QStringLiteral("单据已审核，不能修改！"));
+        const int flag = p.integer(QStringLiteral("@iFlag2"));
+        if (flag == 1 && p.text(QStringLiteral("@strFldName")).contains(QStringLiteral("ingoodssn1detailid"))) {
+            insertSn2(p, id);
+        } else if (flag == 1) {
+            if (head(p, id).type != 0)
+                throw bills::BillRefused(kBadAction);
+            p.out(QStringLiteral("@insnid"), bills::insertDetail(p, tables()));
+        } else if (flag == 2) {
+            const QString condition = p.text(QStringLiteral("@strCondition"));
+            if (const qint64 sn2 = keyOf(condition, QStringLiteral("goodssn2detailid")); sn2 > 0)
+                markSn2(p, id, sn2);
+            else if (const qint64 record = keyOf(condition, QStringLiteral("goodssn1detailid"));
+                     record > 0 && head(p, id).type == 1)
+                markRecord(p, id, record);
+            else
+                throw bills::BillRefused(kBadAction);
+        } else {
+            throw bills::BillRefused(kBadAction);
+        }
+        return 0;
+    });
+}
+
+// ---------------------------------------------------------------- the audit
+
+struct Quoted {
+    int type = 0;
+    qint64 bill = 0, row = 0, goods = 0;
+    QString goodsName, billCode;
+    int records = 0;
+};
+
+QString direction(bool inbound) { return inbound ? QStringLiteral("in") : QStringLiteral("out"); }
+
+// The quoted rows of the bill with their number of records.
+QList<Quoted> quotedRows(ProcCall &p, qint64 id, bool inbound)
+{
+    const QString d = direction(inbound);
+    const RowPacket r = p.db.query(
+        QStringLiteral("select %1referbilltype, %1referbillid, %1referdetailid, count(*) from st_goodssn1detail where "
+                       "%2 = ? group by %1referbilltype, %1referbillid, %1referdetailid")
+            .arg(d, inbound ? QStringLiteral("goodssnid") : QStringLiteral("outgoodssnid")),
+        {id});
+    QList<Quoted> out;
+    for (const auto &row : r.rows)
+        out << Quoted{.type = row.value(0).toInt(),
+                      .bill = row.value(1).toLongLong(),
+                      .row = row.value(2).toLongLong(),
+                      .records = int(row.value(3).toLongLong())};
+    return out;
+}
+
+// A quoted row: an audited movement of serialised goods of the direction, not serialised
+// yet by another bill, with as many records as its whole quantity; the goods of every
+// record its own.
+void checkQuoted(ProcCall &p, qint64 id, bool inbound, Quoted &q)
+{
+    const RowPacket m = p.db.query(
+        QStringLiteral("select a.by_goodsid, a.by_qty, a.by_billcode, b.name, b.checksn from (%1) a join aa_goods b on "
+                       "b.goodsid = a.by_goodsid where a.by_referbilltype = ? and a.by_referbillid = ? and "
+                       "a.by_referdetailid = ?")
+            .arg(movementRows(inbound)),
+        {q.type, q.bill, q.row});
+    if (m.rows.size() != 1)
+        throw bills::BillRefused(kNoMovement);
+    const auto &mv = m.rows.first();
+    q.goods = mv.value(0).toLongLong();
+    q.billCode = mv.value(2).toString();
+    q.goodsName = mv.value(3).toString();
+    if (mv.value(4).toInt() != 1)
+        throw bills::BillRefused(kNotSerialised.arg(q.goodsName));
+    const QString d = direction(inbound);
+    const QString mine = inbound ? QStringLiteral("goodssnid") : QStringLiteral("outgoodssnid");
+    if (p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where %1referbilltype = ? and %1referbillid = "
+                                   "? and %1referdetailid = ? and %2 <> ?")
+                        .arg(d, mine),
+                    {q.type, q.bill, q.row, id})
+            .toLongLong() > 0)
+        throw bills::BillRefused(kAlreadyDone.arg(q.billCode, q.goodsName));
+    const Decimal qty = Decimal::fromVariant(mv.value(1));
+    if (!(qty == qty.rounded(0)))
+        throw bills::BillRefused(kFraction.arg(q.goodsName));
+    if (!(Decimal::fromInt(q.records) == qty))
+        throw bills::BillRefused(kCount.arg(q.goodsName, qty.rounded(0).toString()).arg(q.records));
+    const RowPacket other = p.db.query(
+        QStringLiteral("select sn1 from st_goodssn1detail where %1 = ? and %2referbilltype = ? and %2referbillid = ? and "
+                       "%2referdetailid = ? and goodsid <> ?")
+            .arg(mine, d),
+        {id, q.type, q.bill, q.row, q.goods});
+    if (!other.rows.isEmpty())
+        throw bills::BillRefused(kOtherGoods.arg(other.rows.first().value(0).toString(), q.goodsName));
+}
+
+// Inbound numbers: present, no comma, at most 100 bytes, unique per goods among the
+// records in stock; second numbers clash with no number in stock of the goods.
+void checkInboundNumbers(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select goodssn1detailid, goodsid, sn1 from st_goodssn1detail where goodssnid = ?"), {id});
+    for (const auto &row : r.rows) {
+        const qint64 goods = row.value(1).toLongLong();
+        const QString sn1 = row.value(2).toString();
+        if (sn1.trimmed().isEmpty())
+            throw bills::BillRefused(kEmpty);
+        if (sn1.contains(QLatin1Char(',')))
+            throw bills::BillRefused(kComma.arg(sn1));
+        if (systemBytes(sn1) > 100)
+            throw bills::BillRefused(kTooLong.arg(sn1));
+        const qint64 same = p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and "
+                                                       "lower(sn1) = lower(?) and (billstate = 0 or goodssnid = ?)"),
+                                        {goods, sn1, id})
+                                .toLongLong() +
+                            p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r "
+                                                       "on r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? "
+                                                       "and lower(s.sn2) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
+                                        {goods, sn1, id})
+                                .toLongLong();
+        if (same > 1)
+            throw bills::BillRefused(kExists.arg(sn1));
+        for (const auto &s : p.db.query(QStringLiteral("select sn2 from st_goodssn2detail where ingoodssn1detailid = ?"),
+                                        {row.value(0)})
+                                 .rows) {
+            const QString sn2 = s.value(0).toString();
+            if (sn2.trimmed().isEmpty())
+                throw bills::BillRefused(kEmpty);
+            if (sn2.contains(QLatin1Char(',')))
+                throw bills::BillRefused(kComma.arg(sn2));
+            if (systemBytes(sn2) > 100)
+                throw bills::BillRefused(kTooLong.arg(sn2));
+            const qint64 clash =
+                p.db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where goodsid = ? and lower(sn1) = "
+                                           "lower(?) and (billstate = 0 or goodssnid = ?)"),
+                            {goods, sn2, id})
+                    .toLongLong() +
+                p.db.scalar(QStringLiteral("select count(*) from st_goodssn2detail s join st_goodssn1detail r on "
+                                           "r.goodssn1detailid = s.ingoodssn1detailid where r.goodsid = ? and "
+                                           "lower(s.sn2) = lower(?) and (s.billstate = 0 or r.goodssnid = ?)"),
+                            {goods, sn2, id})
+                    .toLongLong();
+            if (clash > 1)
+                throw bills::BillRefused(kExists.arg(sn2));
+        }
+    }
+}
+
+int audit(ProcCall &p)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Head h = head(p, id);
+        if (h.state != 0)
+            return 0; // audited by the check step of its save
+        const bool inbound = h.type == 0;
+        QList<Quoted> quoted = quotedRows(p, id, inbound);
+        if (quoted.isEmpty())
+            throw bills::BillRefused(kNoRows);
+        for (Quoted &q : quoted)
+            checkQuoted(p, id, inbound, q);
+        if (inbound) {
+            checkInboundNumbers(p, id);
+        } else {
+            p.db.exec(QStringLiteral("update st_goodssn1detail set billstate = 1 where outgoodssnid = ?"), {id});
+            p.db.exec(QStringLiteral("update st_goodssn2detail set billstate = 1 where outgoodssn1detailid in (select "
+                                     "goodssn1detailid from st_goodssn1detail where outgoodssnid = ?)"),
+                      {id});
+        }
+        p.db.exec(QStringLiteral("update st_goodssn set billstate = 1, empid = ?, empdate = ? where goodssnid = ?"),
+                  {p.session ? actingOperator(*p.session) : -1, p.now(), id});
+        return 0;
+    });
+}
+
+// ---------------------------------------------------------------- the empty layouts
+
+// tt_st_goodssn_create: @i1 0 the bill rows' layout, 1 the serial records' (key first).
+RowPacket layout(int which)
+{
+    const auto field = [](const char *name, FieldType type, int size = 0) {
+        return FieldDesc{QString::fromLatin1(name), type, size};
+    };
+    RowPacket rows;
+    if (which == 0)
+        rows.fields = {field("referbilltype", FieldType::Integer), field("referbillid", FieldType::Integer),
+                       field("referdetailid", FieldType::Integer), field("goodsid", FieldType::Integer),
+                       field("by_referbillname", FieldType::String, 50), field("by_referbillcode", FieldType::String, 50),
+                       field("by_goodsno", FieldType::String, 50),       field("by_goodsname", FieldType::String, 100),
+                       field("by_goodsmodal", FieldType::String, 100),   field("by_goodsunit", FieldType::String, 20),
+                       field("by_qty", FieldType::Decimal),              field("by_sn", FieldType::String, 2000)};
+    else
+        rows.fields = {field("goodssn1detailid", FieldType::Integer), field("inreferbilltype", FieldType::Integer),
+                       field("inreferbillid", FieldType::Integer),    field("inreferdetailid", FieldType::Integer),
+                       field("outreferbilltype", FieldType::Integer), field("outreferbillid", FieldType::Integer),
+                       field("outreferdetailid", FieldType::Integer), field("goodsid", FieldType::Integer),
+                       field("sn1", FieldType::String, 100),          field("sn2", FieldType::String, 2000),
+                       field("sn2id", FieldType::String, 2000),       field("goodssn2detailid", FieldType::Integer),
+                       field("outgoodssn2detailid", FieldType::Integer)};
+    return rows;
+}
+
+// ---------------------------------------------------------------- the reversal guard
+
+// The serial codes of a stock bill's movements, and how its id is kept: a work order's
+// lines are kept by their work order line (aa_workdetail), the rest by the bill id.
+QString namedBy(db::Connection &db, int family, int kind, qint64 billId)
+{
+    QString codes;
+    QString bill = QStringLiteral("= ?");
+    if (family == bills::Stock) {
+        switch (kind) {
+        case 0: codes = QStringLiteral("1, 2, 3, 10, 11"); break;
+        case 2: codes = QStringLiteral("5"); break;
+        case 3: codes = QStringLiteral("6, 7"); break;
+        case 8: codes = QStringLiteral("9"); break;
+        default: return QString();
+        }
+    } else if (family == 50 && (kind == 0 || kind == 1)) {
+        codes = QString::number(12 + kind);
+        bill = QStringLiteral("in (select workdetailid from aa_workdetail where referbillid = ? and billtype = %1)")
+                   .arg(kind);
+    } else {
+        return QString();
+    }
+    const qint64 n =
+        db.scalar(QStringLiteral("select count(*) from st_goodssn1detail where (inreferbilltype in (%1) and inreferbillid "
+                                 "%2) or (outreferbilltype in (%1) and outreferbillid %2 and billstate = 1)")
+                      .arg(codes, bill),
+                  {billId, billId})
+            .toLongLong();
+    return n > 0 ? kSerialised : QString();
+}
+
+const stock::GuardRegistrar guard("serial numbers", namedBy);
+
+const bool registered = (registerSerialKind(), true);
+
+} // namespace
+
+void registerSerialKind()
+{
+    auto &procs = ProcedureRegistry::instance();
+    procs.add(QStringLiteral("st_goodssn_create"), create);
+    procs.add(bills::kSerialProcedure, edit);
+    procs.add(QStringLiteral("st_goodssn_audit"), audit);
+    procs.add(QStringLiteral("tt_st_goodssn_create"), [](ProcCall &p) {
+        p.rows = layout(int(p.integer(QStringLiteral("@i1"))));
+        return 0;
+    });
+    bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Create, QStringLiteral("st_goodssn_create"));
+    bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Edit, bills::kSerialProcedure);
+    bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Check, QStringLiteral("st_goodssn_audit"));
+    bills::registerKind(bills::Stock, bills::kSerialKind, bills::Step::Audit, QStringLiteral("st_goodssn_audit"));
+    // 序列号录入 saves and audits in one call under 2202307.
+    const QStringList save{QStringLiteral("2202307")};
+    tables::Registry::instance().add(
+        tables::BillRule{.family = bills::Stock, .kind = bills::kSerialKind, .add = save, .change = save, .audit = save});
+}
+
+QString movementRows(bool inbound)
+{
+    // Each journal line of a bill row that crossed the company's border, by its code.
+    return QStringLiteral(
+               "select j.stockjournalid as by_journalid, "
+               "case when j.family = 50 then 12 + j.kind when j.kind = 0 then (case when io.referbilltype = 0 then 10 "
+               "when io.referbilltype in (1, 21) then 1 when io.referbilltype in (2, 22) then 2 "
+               "when io.referbilltype in (3, 23) then 3 else 11 end) when j.kind = 2 then 5 "
+               "when j.kind = 3 then 6 + dc.billtype else 9 end as by_referbilltype, "
+               "case when j.family = 50 then gd.workdetailid else j.billid end as by_referbillid, "
+               "j.detailid as by_referdetailid, j.goodsid as by_goodsid, abs(j.qty) as by_qty, "
+               "case when j.family = 50 then (case when j.kind = 0 then '安装工单' else '维修工单' end) "
+               "when j.kind = 0 then (case when io.referbilltype = 0 then (case when io.billtype = 0 then '其他入库' "
+               "else '其他出库' end) when io.referbilltype in (1, 21) then '采购' when io.referbilltype in (2, 22) then "
+               "'零售' when io.referbilltype in (3, 23) then '批发' else '配送工程' end) when j.kind = 2 then '盘点' "
+               "when j.kind = 3 then (case when dc.billtype = 0 then '拆卸' else '组装' end) else '退废品' end "
+               "as by_billname, "
+               "coalesce(io.billcode, bl.billcode, dc.billcode, dr.billcode, wd.billcode) as by_billcode, "
+               "coalesce(io.billdate, bl.billdate, dc.billdate, dr.billdate, wd.billdate) as by_billdate, "
+               "'' as by_company, '' as by_linkman, '' as by_phone, '' as by_invoiceno "
+               "from st_stockjournal j "
+               "left join st_inout io on j.family = 2 and j.kind = 0 and io.inoutid = j.billid "
+               "left join st_bal bl on j.family = 2 and j.kind = 2 and bl.balid = j.billid "
+               "left join st_discombin dc on j.family = 2 and j.kind = 3 and dc.discombinid = j.billid "
+               "left join st_draw dr on j.family = 2 and j.kind = 8 and dr.drawid = j.billid "
+               "left join aa_goodsdetail gd on j.family = 50 and gd.goodsdetailid = j.detailid "
+               "left join aa_workdetail wd on wd.workdetailid = gd.workdetailid "
+               "where j.qty %1 0 and ((j.family = 2 and (j.kind in (0, 2, 3) or (j.kind = 8 and dr.billtype = 2 and "
+               "j.qty > 0))) or (j.family = 50 and j.kind in (0, 1)))")
+        .arg(inbound ? QStringLiteral(">") : QStringLiteral("<"));
+}
+
+} // namespace vendrel::server::serials

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Serial numbers of goods: the stock-bill rows that brought goods needing serial
+// numbers (checksn 1) into the company or took them out, by the codes the serial
+// records keep: in/out bills 10 by hand, 1 purchases, 2 retail, 3 wholesale, 11 delivery
+// and engineering; 5 stocktaking; 6 dismantle, 7 assemble; 9 waste handed in
+// (requisitions 退废品, inbound); 12 installation and 13 repair work orders (outbound;
+// the row's bill is its work order line, aa_workdetail). Moves inside the company
+// (transfers, scrap/refurbish, requisitions between stores) change no serial record.
+#pragma once
+
+#include <QString>
+
+namespace vendrel::server::serials {
+
+// A select over the stock journal: one row per audited movement row of the direction
+// (inbound: quantity in), with by_referbilltype, by_referbillid, by_referdetailid,
+// by_goodsid, by_qty (positive), by_billname, by_billcode, by_billdate, by_company,
+// by_linkman, by_phone, by_invoiceno. Every goods, not only serialised ones.
+QString movementRows(bool inbound);
+
+// Registers the serial bill's procedures, steps and rights (done at start; a test that
+// lends kind 9 to its own procedures registers them again after).
+void registerSerialKind();
+
+} // namespace vendrel::server::serials

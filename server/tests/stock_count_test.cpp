@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Stocktaking bills and cost price adjustments on both backends through the real bill
+// methods: the book figures and costs are the server's, taken at the audit; the audit
+// sets stock or cost and the un-audit brings them back; a count's cost figures stay
+// hidden from an operator under 2702602.
+#include "common/protocol.h"
+#include "server/core/billregistry.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class StockCountTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        good = acc().insert("insert into aa_store (name, typeflag) values ('良品仓', 0)", {}, "storeid");
+        other = acc().insert("insert into aa_store (name, typeflag) values ('二号仓', 0)", {}, "storeid");
+        waste = acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
+        goods = acc().insert("insert into aa_goods (name, tablecode) values ('空调', 'K1')", {}, "goodsid");
+        spare = acc().insert("insert into aa_goods (name, tablecode) values ('风扇', 'F1')", {}, "goodsid");
+    }
+
+    static QStringList header(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins,
+                              int audit)
+    {
+        return {"2",
+                QString::number(kind),
+                QString::number(mode),
+                QString::number(id),
+                kind == 2 ? "balid" : kind == 5 ? "adjustid" : "inoutid",
+                cols,
+                vals,
+                QString::number(ins),
+                "0",
+                "0",
+                "57",
+                QString::number(audit),
+                ""};
+    }
+    static QStringList rows(int kind, const QString &cols, const QStringList &values)
+    {
+        const QString key = kind == 2 ? "baldetailid" : kind == 5 ? "adjustdetailid" : "inoutdetailid";
+        QStringList out;
+        for (const QString &v : values)
+            out << cols << v << key + "=0" << QString() << key;
+        return out;
+    }
+    Answer save(const QStringList &head, QStringList ins = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+    qint64 billOf(const Answer &a) { return a.status == S_OK_ ? a.result[2].toLongLong() : 0; }
+    // Goods into a store by an audited in/out bill.
+    void receive(qint64 what, qint64 store, const char *qty, const char *price)
+    {
+        const Answer a = save(header(0, 1, 0, "billdate,opid,billtype", "'2024-06-01',57,0", 1, 1),
+                              rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                   {QStringLiteral("%1,%2,%3,%4,0,0").arg(what).arg(store).arg(qty, price)}));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    }
+    // A count of the store: each row goods, counted, and the book figures the client shows.
+    Answer countBill(qint64 store, int type, const QStringList &values, int audit)
+    {
+        return save(header(2, 1, 0, "billdate,opid,billtype,storeid",
+                           QStringLiteral("'2024-06-02',57,%1,%2").arg(type).arg(store), int(values.size()), audit),
+                    rows(2, "goodsid,qty,accqty,price,plqty,plamount", values));
+    }
+    Answer adjust(const QStringList &values, int audit)
+    {
+        return save(header(5, 1, 0, "billdate,opid,disc", "'2024-06-02',57,0.9", int(values.size()), audit),
+                    rows(5, "goodsid,accqty,oldprice,disc,newprice,plamount", values));
+    }
+    Answer state(int kind, int operation, qint64 id)
+    {
+        return simple(AA_NoPassDelBill,
+                      {"2", QString::number(operation), QString::number(kind), QString::number(id), "57"});
+    }
+    double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
+    double stockIn(qint64 store) { return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}); }
+    double costIn(qint64 store)
+    {
+        return figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {goods, store});
+    }
+    double goodsCost() { return figure("select costprice from aa_goods where goodsid = ?", {goods}); }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 good = 0, other = 0, waste = 0, goods = 0, spare = 0;
+};
+
+TEST_P(StockCountTest, CountAuditTakesTheBookFiguresOfTheStoreAndUnauditRestoresThem)
+{
+    receive(goods, good, "10", "2.5");
+    // The client's book figures (99 at 1) are stale: the audit takes the store's own.
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,7,99,1,0,0").arg(goods)}, 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const RowPacket r = acc().query("select accqty, plqty, price, plamount from st_baldetail where balid = ?", {id});
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(r.rows[0].value(0).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(r.rows[0].value(1).toDouble(), -3);
+    EXPECT_DOUBLE_EQ(r.rows[0].value(2).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(r.rows[0].value(3).toDouble(), -7.5);
+    EXPECT_DOUBLE_EQ(stockIn(good), 7);
+    EXPECT_DOUBLE_EQ(costIn(good), 2.5);
+
+    const Answer back = state(2, 0, id);
+    ASSERT_EQ(back.status, S_OK_) << back.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 10);
+    EXPECT_EQ(count("select billstate from st_bal where balid = ?", {id}), 0);
+    EXPECT_EQ(bills::logKind(bills::Stock, 2), 12);
+}
+
+TEST_P(StockCountTest, CountPostsSurplusAtCostAndNothingForAnEqualCount)
+{
+    receive(goods, good, "4", "3");
+    receive(spare, good, "2", "5");
+    const qint64 id =
+        billOf(countBill(good, 0, {QStringLiteral("%1,6,0,0,0,0").arg(goods), QStringLiteral("%1,2,0,0,0,0").arg(spare)}, 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 6);
+    EXPECT_DOUBLE_EQ(costIn(good), 3) << "the surplus comes in at the store's cost";
+    EXPECT_DOUBLE_EQ(figure("select plamount from st_baldetail where balid = ? and goodsid = ?", {id, goods}), 6);
+    EXPECT_EQ(count("select count(*) from st_stockjournal where family = 2 and kind = 2 and billid = ?", {id}), 1)
+        << "an unchanged count posts nothing";
+}
+
+TEST_P(StockCountTest, SaveRefusesWhatIsNotACount)
+{
+    receive(goods, good, "3", "1");
+    const qint64 stopped = acc().insert("insert into aa_store (name, typeflag, useflag) values ('停仓', 0, 1)", {}, "storeid");
+    struct Case {
+        const char *what;
+        qint64 store;
+        int type;
+        QStringList rows;
+        const char *message;
+    } cases[] = {
+        {"a waste store counted as good goods", waste, 0, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, "仓库【废品仓】不是良品仓库！"},
+        {"a good store counted as waste", good, 1, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, "仓库【良品仓】不是废品仓库！"},
+        {"a stopped store", stopped, 0, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, "仓库【停仓】已停用！"},
+        {"no store", 0, 0, {QStringLiteral("%1,1,0,0,0,0").arg(goods)}, "盘点仓库不能为空，请重新选择！"},
+        {"a negative count", good, 0, {QStringLiteral("%1,-1,0,0,0,0").arg(goods)}, "产品【空调】的实盘数量不能小于零！"},
+        {"the same goods twice",
+         good,
+         0,
+         {QStringLiteral("%1,1,0,0,0,0").arg(goods), QStringLiteral("%1,2,0,0,0,0").arg(goods)},
+         "产品【空调】在明细中重复，请删除重复的行！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from st_bal");
+        const Answer a = countBill(c.store, c.type, c.rows, 0);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from st_bal"), before) << "nothing written";
+    }
+    EXPECT_DOUBLE_EQ(stockIn(good), 3);
+}
+
+TEST_P(StockCountTest, AdjustmentRevaluesEveryStoreAndUnauditPutsTheOldCostsBack)
+{
+    receive(goods, good, "5", "10");
+    receive(goods, other, "0.5", "10");
+    const qint64 id = billOf(adjust({QStringLiteral("%1,1,1,0.9,9,0").arg(goods)}, 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const RowPacket r = acc().query("select accqty, oldprice, plamount from st_adjustdetail where adjustid = ?", {id});
+    EXPECT_DOUBLE_EQ(r.rows[0].value(0).toDouble(), 5.5) << "the goods' stock at the audit";
+    EXPECT_DOUBLE_EQ(r.rows[0].value(1).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(r.rows[0].value(2).toDouble(), -5.5);
+    EXPECT_DOUBLE_EQ(costIn(good), 9);
+    EXPECT_DOUBLE_EQ(costIn(other), 9);
+    EXPECT_DOUBLE_EQ(goodsCost(), 9);
+    EXPECT_DOUBLE_EQ(stockIn(good), 5) << "no quantity moves";
+
+    const Answer back = state(5, 0, id);
+    ASSERT_EQ(back.status, S_OK_) << back.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(costIn(good), 10);
+    EXPECT_DOUBLE_EQ(costIn(other), 10);
+    EXPECT_DOUBLE_EQ(goodsCost(), 10);
+    EXPECT_EQ(bills::logKind(bills::Stock, 5), 16);
+}
+
+TEST_P(StockCountTest, AdjustmentUnauditIsRefusedAfterALaterMoveOfItsGoods)
+{
+    receive(goods, good, "5", "10");
+    const qint64 id = billOf(adjust({QStringLiteral("%1,0,0,1,9,0").arg(goods)}, 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select plamount from st_adjustdetail where adjustid = ?", {id}), -5);
+    receive(spare, good, "1", "1");
+    ASSERT_EQ(state(5, 0, id).status, S_OK_) << "another goods' move does not stop the reversal";
+    ASSERT_EQ(billOf(save(header(5, 0, id, {}, {}, 0, 1))), id);
+    receive(goods, good, "1", "12");
+    const Answer back = state(5, 0, id);
+    EXPECT_EQ(back.status, E_FAIL_);
+    EXPECT_EQ(back.result.value(0), QStringLiteral("该产品调价后已有库存变动，不能反审核！"));
+    EXPECT_EQ(count("select billstate from st_adjust where adjustid = ?", {id}), 1);
+    EXPECT_DOUBLE_EQ(costIn(good), 9.5);
+}
+
+TEST_P(StockCountTest, AdjustmentRefusesANegativePriceAndTheSameGoodsTwice)
+{
+    struct Case {
+        const char *what;
+        QStringList rows;
+        const char *message;
+    } cases[] = {
+        {"a negative new price", {QStringLiteral("%1,0,0,1,-1,0").arg(goods)}, "产品【空调】的调后单价不能小于零！"},
+        {"the same goods twice",
+         {QStringLiteral("%1,0,0,1,2,0").arg(goods), QStringLiteral("%1,0,0,1,3,0").arg(goods)},
+         "产品【空调】在明细中重复，请删除重复的行！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = adjust(c.rows, 0);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(count("select count(*) from st_adjust"), 0);
+}
+
+TEST_P(StockCountTest, ActionsFollowTheRightsOfEachKind)
+{
+    receive(goods, good, "5", "10");
+    struct Case {
+        const char *what;
+        int kind;
+        const char *right;
+        bool ok;
+    } cases[] = {
+        {"count audited under the entry's right", 2, "2200907", true},
+        {"count audited under the list's right", 2, "2201007", true},
+        {"count audited under the adjustment's right", 2, "2201607", false},
+        {"adjustment audited under the entry's right", 5, "2201507", true},
+        {"adjustment audited under the list's right", 5, "2201607", true},
+        {"adjustment audited under the count's right", 5, "2201007", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        const qint64 id = billOf(c.kind == 2 ? countBill(good, 0, {QStringLiteral("%1,5,0,0,0,0").arg(goods)}, 0)
+                                             : adjust({QStringLiteral("%1,0,0,1,10,0").arg(goods)}, 0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        const Answer a = save(header(c.kind, 0, id, {}, {}, 0, 1));
+        EXPECT_EQ(a.status == S_OK_, c.ok) << a.result.value(0).toStdString();
+        actAs(1, true);
+        EXPECT_EQ(state(c.kind, 1, id).status, c.ok ? E_FAIL_ : S_OK_) << "only an open bill is deleted";
+        if (c.ok)
+            ASSERT_EQ(state(c.kind, 0, id).status, S_OK_);
+    }
+}
+
+TEST_P(StockCountTest, CostFiguresOfACountAreWithheldUnder2702602)
+{
+    receive(goods, good, "10", "2.5");
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,7,0,0,0,0").arg(goods)}, 1));
+    ASSERT_GT(id, 0);
+    struct Case {
+        const char *who;
+        QStringList codes;
+        bool administrator;
+        bool hidden;
+    } cases[] = {
+        {"restricted", {"2702602"}, false, true},
+        {"not restricted", {}, false, false},
+        {"administrator", {"2702602"}, true, false},
+    };
+    const auto rowsOf = [&] {
+        return call(AA_Query, {texts({"0", "0", "99", "1", QStringLiteral(" a.balid=%1").arg(id)}), QVariant()});
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        actAs(operatorWith(c.codes), c.administrator);
+        const Answer a = rowsOf();
+        actAs(1, true);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("price")).isNull(), c.hidden);
+        EXPECT_EQ(rows.value(0, QStringLiteral("plamount")).isNull(), c.hidden);
+        EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("plqty")).toDouble(), -3);
+    }
+    actAs(operatorWith({"2702602"}));
+    const Answer probe = call(AA_Query, {texts({"0", "0", "99", "1", QStringLiteral(" a.price > 2")}), QVariant()});
+    actAs(1, true);
+    EXPECT_EQ(probe.status, E_FAIL_) << "a condition on a withheld column would tell its value";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockCountTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

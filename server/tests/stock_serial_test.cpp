@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Serial bills on both backends through the real bill save: inbound numbers for rows
+// that brought serialised goods in, outbound choices of records in stock for rows that
+// took them out, each checked against the database as a whole; the stock rows offered
+// for serial entry; and a serialised stock bill that cannot be un-audited.
+#include "common/protocol.h"
+#include "server/core/billregistry.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+// A quoted stock-bill row: code 10 (an in/out bill by hand), the bill and its row.
+struct Row {
+    qint64 bill = 0, line = 0;
+};
+
+// One inbound record: its row, goods, number and second numbers.
+struct Inbound {
+    Row row;
+    qint64 goods = 0;
+    QString sn1;
+    QStringList sn2;
+};
+
+// One outbound choice: the record, the out row and the chosen second numbers' ids.
+struct Outbound {
+    qint64 record = 0;
+    Row row;
+    QList<qint64> sn2;
+};
+
+class StockSerialTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        store = acc().insert("insert into aa_store (name, typeflag) values ('良品仓', 0)", {}, "storeid");
+        aircon = acc().insert("insert into aa_goods (name, tablecode, checksn) values ('空调', 'K1', 1)", {}, "goodsid");
+        washer = acc().insert("insert into aa_goods (name, tablecode, checksn) values ('洗衣机', 'X1', 1)", {}, "goodsid");
+        plain = acc().insert("insert into aa_goods (name, tablecode) values ('遥控器', 'Y1')", {}, "goodsid");
+    }
+
+    Answer save(const QStringList &head, QStringList ins, QStringList upd = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts({QString()}), QVariant()}, 4);
+    }
+    // An audited in/out bill of one row: 0 in, 1 out.
+    Row move(qint64 goods, int type, const char *qty)
+    {
+        const Answer a = save({"2", "0", "1", "0", "inoutid", "billdate,opid,billtype",
+                               QStringLiteral("'2024-06-01',57,%1").arg(type), "1", "0", "0", "57", "1", ""},
+                              {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                               QStringLiteral("%1,%2,%3,10,0,0").arg(goods).arg(store).arg(QString::fromLatin1(qty)),
+                               "inoutdetailid=0", QString(), "inoutdetailid"});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const qint64 bill = a.result.value(2).toLongLong();
+        return {bill, count("select inoutdetailid from st_inoutdetail where inoutid = ?", {bill})};
+    }
+    static QStringList header(int type, int inserted, int updated)
+    {
+        return {"2", "9", "1", "0", "goodssnid", "billdate,opid,billtype", QStringLiteral("'2024-06-02',57,%1").arg(type),
+                QString::number(inserted), QString::number(updated), "0", "57", "1", ""};
+    }
+    Answer inbound(const QList<Inbound> &records)
+    {
+        QStringList ins;
+        for (const Inbound &r : records)
+            ins << "inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1,sn2"
+                << QStringLiteral("10,%1,%2,%3,'%4','%5'")
+                       .arg(r.row.bill)
+                       .arg(r.row.line)
+                       .arg(r.goods)
+                       .arg(r.sn1, r.sn2.join(','))
+                << "goodssn1detailid=0" << r.sn2.join(',') << "goodssn1detailid";
+        return save(header(0, int(records.size()), 0), ins);
+    }
+    Answer outbound(const QList<Outbound> &choices)
+    {
+        QStringList upd;
+        for (const Outbound &c : choices) {
+            QStringList ids;
+            for (qint64 id : c.sn2)
+                ids << QString::number(id);
+            upd << QStringLiteral("outreferbilltype=10,outreferbillid=%1,outreferdetailid=%2").arg(c.row.bill).arg(c.row.line)
+                << ids.join(',') << QString::number(c.record) << QStringLiteral("goodssn1detailid=%1").arg(c.record);
+        }
+        return save(header(1, 0, int(choices.size())), {}, upd);
+    }
+    qint64 record(const char *sn1)
+    {
+        return count("select goodssn1detailid from st_goodssn1detail where sn1 = ?", {QString::fromUtf8(sn1)});
+    }
+    qint64 second(const char *sn2)
+    {
+        return count("select goodssn2detailid from st_goodssn2detail where sn2 = ?", {QString::fromUtf8(sn2)});
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 store = 0, aircon = 0, washer = 0, plain = 0;
+};
+
+TEST_P(StockSerialTest, InboundNumbersAreCheckedAgainstTheDatabase)
+{
+    const Row two = move(aircon, 0, "2");
+    const Answer first = inbound({{two, aircon, "A001", {"B1", "B2"}}, {two, aircon, "A002", {}}});
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where billstate = 0"), 2);
+    EXPECT_EQ(count("select count(*) from st_goodssn2detail where ingoodssn1detailid = ?", {record("A001")}), 2);
+    EXPECT_EQ(count("select billstate from st_goodssn"), 1) << "audited in its save";
+
+    const Row one = move(aircon, 0, "1");
+    const Row three = move(aircon, 0, "2");
+    const Row half = move(aircon, 0, "1.5");
+    const Row other = move(plain, 0, "1");
+    struct Case {
+        const char *what;
+        QList<Inbound> records;
+        const char *message;
+    } cases[] = {
+        {"fewer numbers than the quantity", {{three, aircon, "A009", {}}}, "序列号个数为1"},
+        {"a number in stock in another case", {{one, aircon, "a001", {}}}, "序列号【a001】已存在！"},
+        {"a second number that is a number in stock", {{one, aircon, "A003", {"A002"}}}, "序列号【A002】已存在！"},
+        {"the same number twice on the bill", {{three, aircon, "C1", {}}, {three, aircon, "c1", {}}}, "已存在！"},
+        {"a comma", {{one, aircon, "A,4", {}}}, "序列号【A,4】不能包含逗号！"},
+        {"goods without serial numbers", {{other, plain, "P1", {}}}, "产品【遥控器】不需要录入序列号！"},
+        {"a fractional quantity", {{half, aircon, "H1", {}}}, "产品【空调】的数量不是整数，不能录入序列号！"},
+        {"more than 100 bytes", {{one, aircon, QString(51, QChar(0x4E00)), {}}}, "超过100个字节！"},
+        {"a row of another goods", {{one, washer, "W1", {}}}, "不是产品【空调】的序列号！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from st_goodssn1detail");
+        const Answer a = inbound(c.records);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail"), before) << "nothing written";
+    }
+    const Answer same = inbound({{one, aircon, "A004", {}}});
+    ASSERT_EQ(same.status, S_OK_) << same.result.value(0).toStdString();
+    const Answer again = inbound({{one, aircon, "A005", {}}});
+    EXPECT_EQ(again.result.value(0), QStringLiteral("业务单据【%1】的产品【空调】已录入序列号！")
+                                         .arg(acc().scalar("select billcode from st_inout where inoutid = ?", {one.bill}).toString()));
+}
+
+TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbers)
+{
+    const Row in = move(aircon, 0, "2");
+    ASSERT_EQ(inbound({{in, aircon, "A001", {"X", "Y"}}, {in, aircon, "A002", {}}}).status, S_OK_) << log().toStdString();
+    const Row washerIn = move(washer, 0, "1");
+    ASSERT_EQ(inbound({{washerIn, washer, "W1", {}}}).status, S_OK_);
+    const Row out = move(aircon, 1, "1");
+    const Row out2 = move(aircon, 1, "1");
+
+    struct Case {
+        const char *what;
+        QList<Outbound> choices;
+        const char *message;
+    } cases[] = {
+        {"a record of another goods", {{record("W1"), out, {}}}, "序列号【W1】不是产品【空调】的序列号！"},
+        {"a second number of another record", {{record("A002"), out, {second("X")}}}, "第二序列号不属于所选序列号！"},
+        {"the same record twice", {{record("A002"), out, {}}, {record("A002"), out2, {}}}, "序列号【A002】重复选择！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = outbound(c.choices);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail where outgoodssnid <> 0"), 0) << "nothing written";
+    }
+
+    const Answer a = outbound({{record("A001"), out, {second("X"), second("Y")}}});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select billstate from st_goodssn1detail where sn1 = 'A001'"), 1);
+    EXPECT_EQ(count("select count(*) from st_goodssn2detail where billstate = 1 and outgoodssn1detailid = ?",
+                    {record("A001")}),
+              2);
+    const Answer gone = outbound({{record("A001"), out2, {}}});
+    EXPECT_EQ(gone.result.value(0), QStringLiteral("序列号【A001】已出库！"));
+
+    // The record with the documents that brought it in and took it out.
+    const Answer traced = call(AA_Query, {texts({"0", "0", "140", "1", " a.sn1 like '%A001%' and a.billstate=1"}), QVariant()});
+    ASSERT_EQ(traced.status, S_OK_) << traced.result.value(0).toStdString() << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    const auto code = [&](const Row &r) {
+        return acc().scalar("select billcode from st_inout where inoutid = ?", {r.bill}).toString();
+    };
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_inbillcode")).toString(), code(in));
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_outbillcode")).toString(), code(out));
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_billstate")).toString(), QStringLiteral("离库"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("by_goodsname")).toString(), QStringLiteral("空调"));
+
+    // A stock bill whose rows serial records name keeps its stock moves.
+    for (const Row &r : {in, out}) {
+        const Answer back = simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(r.bill), "57"});
+        EXPECT_EQ(back.status, E_FAIL_);
+        EXPECT_EQ(back.result.value(0), QStringLiteral("该单据已录入序列号，不能反审核！"));
+    }
+    EXPECT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(out2.bill), "57"}).status, S_OK_)
+        << "a bill without serial numbers still comes back";
+}
+
+TEST_P(StockSerialTest, StockRowsOfferedAreTheAuditedMovesOfSerialisedGoods)
+{
+    const Row in = move(aircon, 0, "2");
+    move(plain, 0, "3");
+    const Row out = move(aircon, 1, "1");
+    struct Case {
+        int query;
+        Row row;
+        double qty;
+    } cases[] = {{137, in, 2}, {141, out, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(c.query), "1",
+                                                " a.by_referbillid>0 and b.checksn=1 and not exists (select 1 from "
+                                                "st_goodssn1detail aa where a.by_referbilltype=aa.inreferbilltype and "
+                                                "a.by_referbillid=aa.inreferbillid and "
+                                                "a.by_referdetailid=aa.inreferdetailid)"}),
+                                         QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        ASSERT_EQ(rows.rows.size(), 1);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_referbilltype")).toInt(), 10);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_referbillid")).toLongLong(), c.row.bill);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_referdetailid")).toLongLong(), c.row.line);
+        EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("by_qty")).toDouble(), c.qty);
+        EXPECT_EQ(rows.value(0, QStringLiteral("by_goodsname")).toString(), QStringLiteral("空调"));
+    }
+    ASSERT_EQ(inbound({{in, aircon, "A1", {}}, {in, aircon, "A2", {}}}).status, S_OK_);
+    ASSERT_EQ(call(AA_Query, {texts({"0", "0", "137", "1",
+                                     " a.by_referbillid>0 and not exists (select 1 from st_goodssn1detail aa where "
+                                     "a.by_referbilltype=aa.inreferbilltype and a.by_referbillid=aa.inreferbillid and "
+                                     "a.by_referdetailid=aa.inreferdetailid)"}),
+                              QVariant()})
+                  .status,
+              S_OK_);
+    EXPECT_TRUE(fx->session().queryClt.rows.isEmpty()) << "a row is offered once per direction";
+
+    // The empty layouts of the serial entry: bill rows, then serial records (key first).
+    for (const auto &[which, first] : {std::pair{"0", "referbilltype"}, std::pair{"1", "goodssn1detailid"}}) {
+        ASSERT_EQ(call(AA_GetPrice, {texts({"2", which, "0", "0", "0", "0", "57", ""})}, -1).status, S_OK_);
+        EXPECT_EQ(fx->session().queryClt.fields.value(0).name, QString::fromLatin1(first));
+        EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockSerialTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
