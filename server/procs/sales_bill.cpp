@@ -554,10 +554,11 @@ int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
 {
     if (!bills::inCallScope())
         return checkRow(p, b, rowId);
+    // Taken out and put back, so that adding a row does not copy the list the memo holds.
     auto &memo = bills::callMemo();
-    QVariantList marked = memo.value(markKey(b.id)).toList();
+    QVariantList marked = memo.take(markKey(b.id)).toList();
     marked << rowId;
-    memo.insert(markKey(b.id), marked);
+    memo.insert(markKey(b.id), std::move(marked));
     return 0;
 }
 
