@@ -140,31 +140,41 @@ std::optional<Decimal> Decimal::divided(Decimal other, int places) const
     return checked(q * kPow10[kPlaces - places]);
 }
 
+// Written digit by digit into a small buffer: bills write every amount as text, so
+// this runs for each amount column of each row a save writes.
 QString Decimal::toFixed(int places) const
 {
     places = clampPlaces(places);
     const Decimal r = rounded(places);
-    const qint64 abs = r.m_units < 0 ? -r.m_units : r.m_units;
-    QString out = QString::number(abs / kUnit);
+    const quint64 abs = r.m_units < 0 ? 0 - quint64(r.m_units) : quint64(r.m_units);
+    char16_t buf[32];
+    int at = 32;
     if (places > 0) {
-        const qint64 frac = (abs % kUnit) / kPow10[kPlaces - places];
-        out += QLatin1Char('.') + QStringLiteral("%1").arg(frac, places, 10, QLatin1Char('0'));
+        quint64 frac = (abs % quint64(kUnit)) / quint64(kPow10[kPlaces - places]);
+        for (int i = 0; i < places; ++i, frac /= 10)
+            buf[--at] = char16_t(u'0' + frac % 10);
+        buf[--at] = u'.';
     }
+    quint64 whole = abs / quint64(kUnit);
+    do {
+        buf[--at] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
     if (r.m_units < 0)
-        out.prepend(QLatin1Char('-'));
-    return out;
+        buf[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(buf + at), 32 - at);
 }
 
 QString Decimal::toString() const
 {
-    QString s = toFixed(kPlaces);
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    const QString fixed = toFixed(kPlaces);
+    qsizetype end = fixed.size();
+    while (end > 0 && fixed.at(end - 1) == QLatin1Char('0'))
+        --end;
+    if (end > 0 && fixed.at(end - 1) == QLatin1Char('.'))
+        --end;
+    const QString s = fixed.left(end);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
 } // namespace vendrel

@@ -34,6 +34,27 @@ TEST(Decimal, ReadsTextsAndRoundsTheFifthPlaceHalfUp)
     }
 }
 
+TEST(Decimal, WritesFixedPlacesWithItsSignAndPaddedFraction)
+{
+    struct Case {
+        const char *in;
+        int places;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"0", 2, "0.00"},           {"0", 0, "0"},                 {"100", 0, "100"},
+        {"-1.25", 2, "-1.25"},      {"-1.25", 4, "-1.2500"},       {"1234567.8912", 4, "1234567.8912"},
+        {"0.0012", 3, "0.001"},     {"0.0001", 4, "0.0001"},       {"-0.0001", 2, "0.00"},
+        {"-0.07", 1, "-0.1"},       {"9.99", 1, "10.0"},           {"3.5", 9, "3.5000"},
+        {"3.5", -1, "4"},           {"-922337203685.4775", 4, "-922337203685.4775"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(d(c.in).toFixed(c.places), QString::fromLatin1(c.out)) << c.in << " " << c.places;
+    EXPECT_EQ(d("-0.0001").toString(), QStringLiteral("-0.0001"));
+    EXPECT_EQ(d("-10").toString(), QStringLiteral("-10"));
+    EXPECT_EQ(d("10.50").toString(), QStringLiteral("10.5"));
+}
+
 TEST(Decimal, RoundsMultipliesAndDividesHalfAwayFromZero)
 {
     EXPECT_EQ(d("2.345").rounded(2).toString(), QStringLiteral("2.35"));

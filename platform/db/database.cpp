@@ -33,8 +33,6 @@ constexpr qint64 kWriteLockKey = 0x56454e4452454c31; // "VENDREL1"
 
 // SQLite calls the progress handler every this many virtual-machine steps.
 constexpr int kProgressSteps = 4000;
-// How much of an SQLite database file a connection reads through a memory map.
-constexpr qint64 kMappedBytes = qint64(2) << 30;
 
 qint64 steadyNs()
 {
@@ -445,11 +443,13 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings &s, const 
         c->exec(QStringLiteral("pragma journal_mode=wal"));
         c->exec(QStringLiteral("pragma foreign_keys=on"));
         c->exec(QStringLiteral("pragma synchronous=normal"));
-        // Reads go straight to the file's pages in the system's cache (shared by every
-        // connection) instead of through each connection's small page cache: a page of
-        // a list over a million rows otherwise copies the same index pages in again on
-        // every request. Clamped to what the library allows.
-        c->exec(QStringLiteral("pragma mmap_size=%1").arg(kMappedBytes));
+        // No memory map: reads go through the connection's page cache and the system's
+        // file cache. SQLite drops a connection's map whenever another connection wrote
+        // since its last transaction, and the unmapping stops every processor the
+        // process runs on; with several desks writing and paging on their own
+        // connections, mapped connections saved and paged several times slower than
+        // unmapped ones (bench_desks), and alone they were no faster.
+        c->exec(QStringLiteral("pragma mmap_size=0"));
     } else {
         c->exec(QStringLiteral("set client_min_messages to warning"));
         if (s.statementTimeoutMs > 0)
@@ -683,7 +683,19 @@ public:
         if (c.m_interrupted.load())
             throw DbError(DbError::Kind::Statement, kInterruptedText);
         c.noteStatement(sql);
-        if (params.isEmpty() || !keepsItsColumns(sql)) {
+        const bool kept = keepsItsColumns(sql);
+        // SQLite prepares against the tables as this connection last saw them and notices
+        // another connection's change of a table only when the statement first steps; Qt's
+        // driver sizes a row by the column count it found before that step, so a star whose
+        // table gained a column meanwhile wrote past the row. A read of the schema table
+        // first brings the connection's view of the tables up to date (its schema version is
+        // checked as the read begins).
+        if (!kept && !c.m_dialect.isPostgres()) {
+            QSqlQuery schema(*c.m_db);
+            if (!schema.exec(QStringLiteral("select 1 from sqlite_master limit 1")))
+                c.fail(schema);
+        }
+        if (params.isEmpty() || !kept) {
             m_local = std::make_unique<QSqlQuery>(*c.m_db);
             m_local->setForwardOnly(true);
             const bool ok = params.isEmpty() ? m_local->exec(sql) : m_local->prepare(sql);

@@ -927,9 +927,11 @@ QString Renderer::genLiteral(int n, T target)
             refuseAt(QStringLiteral("number out of range"), pos);
         return param(v, T::Flt);
     }
-    if (!std::isfinite(text.toDouble()))
+    const double value = text.toDouble();
+    if (!std::isfinite(value))
         refuseAt(QStringLiteral("number out of range"), pos);
-    return param(text, T::Dec);
+    // SQLite binds a decimal as the double of its text: that double is at hand.
+    return m_pg ? param(text, T::Dec) : param(value, T::Flt);
 }
 
 QString Renderer::toDateExpr(const QString &x, T target) const

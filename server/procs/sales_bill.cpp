@@ -554,10 +554,11 @@ int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
 {
     if (!bills::inCallScope())
         return checkRow(p, b, rowId);
+    // Taken out and put back, so that adding a row does not copy the list the memo holds.
     auto &memo = bills::callMemo();
-    QVariantList marked = memo.value(markKey(b.id)).toList();
+    QVariantList marked = memo.take(markKey(b.id)).toList();
     marked << rowId;
-    memo.insert(markKey(b.id), marked);
+    memo.insert(markKey(b.id), std::move(marked));
     return 0;
 }
 
@@ -701,6 +702,24 @@ BillTotals recomputeRows(ProcCall &p, const Bill &b)
         ++t.rows;
     }
     return t;
+}
+
+// The totals the end of a save recounted, for the audit in the same call: nothing
+// writes the rows between the two, so the audit's recount would find the same. Any
+// change of the bill's rows forgets them.
+QString totalsKey(qint64 billId) { return QStringLiteral("ss_sale.totals:") + QString::number(billId); }
+void keepTotals(qint64 billId, const BillTotals &t)
+{
+    bills::callMemo().insert(totalsKey(billId), QVariantList{t.goods.units(), t.subsidy.units(), t.rowDiscounts.units(), t.rows});
+}
+std::optional<BillTotals> keptTotals(qint64 billId)
+{
+    const QVariant v = bills::callMemo().take(totalsKey(billId));
+    if (!v.isValid())
+        return std::nullopt;
+    const QVariantList l = v.toList();
+    return BillTotals{Decimal::fromUnits(l.value(0).toLongLong()), Decimal::fromUnits(l.value(1).toLongLong()),
+                      Decimal::fromUnits(l.value(2).toLongLong()), l.value(3).toInt()};
 }
 
 Decimal amountDue(const Bill &b, const BillTotals &t, Decimal discount)
@@ -923,6 +942,7 @@ VENDREL_PROCEDURE(ss_sale_edit)
 {
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        bills::callMemo().remove(totalsKey(id));
         const Bill b = billOf(p, id);
         if (b.state != 0)
             throw bills::BillRefused(kAudited);
@@ -945,7 +965,10 @@ VENDREL_PROCEDURE(ss_sale_edit)
             return 0;
         case 1: {
             const qint64 row = bills::insertDetail(p, saleTables());
-            checkQuote(p, b, row, true);
+            // A row whose column list names no quote quotes nothing (the column has no
+            // default): there is nothing to read back.
+            if (p.text(QStringLiteral("@strFldName")).contains(QLatin1String("referbilltype"), Qt::CaseInsensitive))
+                checkQuote(p, b, row, true);
             return checkLater(p, b, row);
         }
         case 2: {
@@ -1020,6 +1043,7 @@ VENDREL_PROCEDURE(ss_sale_finish)
         const Decimal net = t.goods - discount;
         p.db.exec(QStringLiteral("update ss_sale set factamount = ?, totalamount = ? where saleid = ?"),
                   {net.toVariant(), net.toVariant(), id});
+        keepTotals(id, t);
         if (const QVariant waived = bills::callMemo().value(QStringLiteral("ss_sale.waived")); waived.isValid()) {
             bills::callMemo().remove(QStringLiteral("ss_sale.waived"));
             log(p, id, waived.toLongLong(), kWaiverLog);
@@ -1040,7 +1064,8 @@ VENDREL_PROCEDURE(ss_sale_pass)
         if (b.state != 0)
             throw bills::BillRefused(kAlreadyAudited);
         const Header h = headerOf(p, id);
-        const BillTotals t = recomputeRows(p, b);
+        const std::optional<BillTotals> kept = keptTotals(id);
+        const BillTotals t = kept ? *kept : recomputeRows(p, b);
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
         p.db.exec(QStringLiteral("update ss_sale set billstate = 1, empid = ?, empdate = ? where saleid = ?"),

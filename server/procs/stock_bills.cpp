@@ -10,6 +10,7 @@
 #include "server/core/stockledger.h"
 
 #include <QHash>
+#include <algorithm>
 #include <optional>
 #include <mutex>
 #include <stdexcept>
@@ -32,6 +33,9 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kNoStore = QStringLiteral("仓库不存在！");
 const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+// Rows of a generated bill written by one statement: 8 parameters a row stays under
+// the smallest parameter limit SQLite builds with (999).
+constexpr qsizetype kRowsPerInsert = 100;
 const QString kBadAction = QStringLiteral("操作类型错误！");
 const QString kGeneratedAudited = QStringLiteral("该单据生成的出入库单【%1】已审核，请先反审核！");
 const QString kAlreadyGenerated = QStringLiteral("该单据已生成出入库单【%1】！");
@@ -466,15 +470,26 @@ qint64 generate(ProcCall &p, Source source, qint64 sourceId, const QList<Generat
         QStringLiteral("insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, referbillcode, "
                        "billstate, opid, printqty) values (?, ?, ?, ?, ?, ?, 0, ?, 0)"),
         {code, p.now(), out, int(source), sourceId, head.rows.first().value(0), actingOp(p)}, QStringLiteral("inoutid"));
-    for (const GeneratedRow &r : rows) {
+    for (const GeneratedRow &r : rows)
         if (!r.qty.isPositive())
             throw bills::BillRefused(kBadQty.arg(r.goodsId));
-        const Decimal price = out ? Decimal() : r.unitCost.rounded(Decimal::kPricePlaces);
-        p.db.insert(QStringLiteral("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount, "
-                                   "referbilltype, referbillid) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {id, r.goodsId, r.storeId, r.qty.rounded(Decimal::kQuantityPlaces).toVariant(), price.toVariant(),
-                     r.qty.times(price, Decimal::kPricePlaces).toVariant(), int(source), r.sourceRowId},
-                    QStringLiteral("inoutdetailid"));
+    // The rows go in by statements of up to kRowsPerInsert rows (a bill of hundreds of
+    // rows is a few statements, each prepared once per size).
+    for (qsizetype from = 0; from < rows.size(); from += kRowsPerInsert) {
+        const qsizetype count = std::min<qsizetype>(kRowsPerInsert, rows.size() - from);
+        QString sql = QStringLiteral("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount, "
+                                     "referbilltype, referbillid) values ");
+        QVariantList params;
+        params.reserve(count * 8);
+        for (qsizetype i = 0; i < count; ++i) {
+            const GeneratedRow &r = rows[from + i];
+            const Decimal price = out ? Decimal() : r.unitCost.rounded(Decimal::kPricePlaces);
+            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+            params << id << r.goodsId << r.storeId << r.qty.rounded(Decimal::kQuantityPlaces).toVariant()
+                   << price.toVariant() << r.qty.times(price, Decimal::kPricePlaces).toVariant() << int(source)
+                   << r.sourceRowId;
+        }
+        p.db.exec(sql, params);
     }
     return id;
 }
