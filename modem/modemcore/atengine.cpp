@@ -51,7 +51,9 @@ bool Engine::readMore(const QDeadlineTimer &deadline)
     }
     if (m_dev.bytesAvailable() <= 0 && !m_dev.waitForReadyRead(int(std::max<qint64>(0, deadline.remainingTime())))) {
         const auto *port = qobject_cast<const QSerialPort *>(&m_dev);
-        if (!m_dev.isOpen() || (port && port->error() == QSerialPort::ResourceError))
+        // Silence is a time-out; any other error of the port means the line is gone.
+        if (!m_dev.isOpen()
+            || (port && port->error() != QSerialPort::NoError && port->error() != QSerialPort::TimeoutError))
             m_lost = true;
         return false;
     }
