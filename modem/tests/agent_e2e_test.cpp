@@ -3,6 +3,7 @@
 // on a settings file, a scripted modem behind a pseudo-terminal. A queued three-part Chinese message goes
 // out joined and is marked sent; a landline is given up as no number; a reply listed on the SIM is
 // stored and then deleted; SIGTERM ends the program with 0. A second agent of the same home is refused.
+// A report the server missed while it was down is told after its restart, and nothing goes out twice.
 #include "agent/settings.h"
 #include "common/protocol.h"
 #include "platform/testing/serverthread.h"
@@ -14,12 +15,15 @@
 #include "server/core/testing/methodtest.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -155,6 +159,48 @@ TEST_P(AgentEndToEnd, SendsJoinedPartsGivesUpLandlinesStoresRepliesAndStopsOnSig
     ASSERT_TRUE(agent.waitForFinished(60000));
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(agent.exitCode(), 0);
+}
+
+TEST_P(AgentEndToEnd, AReportTheServerMissedIsToldAfterItsRestartAndNothingIsSentTwice)
+{
+    modem::testing::PtyModem pty;
+    ASSERT_TRUE(pty.ok());
+    pty.on("AT|ATE0|AT\\+CMEE=1|AT\\+CNMI=.*|AT\\+CMGF=0|AT\\+CMGL=4", QStringList{"OK"});
+    pty.on("AT\\+CPIN\\?", QStringList{"+CPIN: READY", "OK"});
+    pty.on("AT\\+CREG\\?", QStringList{"+CREG: 0,1", "OK"});
+    pty.on("AT\\+CMGS=\\d+", QStringList{"> "});
+    // The server goes away while the modem sends: the agent learns it only when it reports.
+    std::atomic_int pdus{0};
+    std::atomic_bool sending{false};
+    std::promise<void> serverDown;
+    std::shared_future<void> down = serverDown.get_future().share();
+    pty.on("<pdu>.*", [&](const QString &) {
+        if (pdus++ == 0) {
+            sending = true;
+            down.wait();
+        }
+        return modem::testing::PtyModem::format({"+CMGS: 7", "OK"});
+    });
+    pty.start();
+    const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(pty.slavePath())));
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+
+    const bool reached = eventually([&] { return sending.load(); });
+    const quint16 port = host->port();
+    host.reset();
+    serverDown.set_value();
+    ASSERT_TRUE(reached) << output.toStdString();
+    const QString journal = QDir(home.path()).filePath(QStringLiteral("journal"));
+    ASSERT_TRUE(eventually([&] { return QFileInfo(journal).size() > 0; })) << "kept until the server answers";
+    EXPECT_EQ(state(id), 5);
+
+    host = fx->startHost(port);
+    ASSERT_EQ(host->port(), port);
+    ASSERT_TRUE(eventually([&] { return state(id) == 1; })) << output.toStdString();
+    EXPECT_TRUE(eventually([&] { return QFileInfo(journal).size() == 0; }));
+    EXPECT_EQ(pdus.load(), 1) << "reported after the restart, not sent again";
 }
 
 TEST_P(AgentEndToEnd, WithoutSettingsTheHeadlessAgentEndsWithTwo)
