@@ -38,6 +38,15 @@ constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevic
 const QString kSetName = QStringLiteral("短信帐套");
 const QString kKey = QStringLiteral("agent-key-of-the-test");
 
+// A modem that starts in PDU mode and prompts for every message.
+void readyForPdus(modem::testing::PtyModem &pty)
+{
+    pty.on("AT|ATE0|AT\\+CMEE=1|AT\\+CNMI=.*|AT\\+CMGF=0", QStringList{"OK"});
+    pty.on("AT\\+CPIN\\?", QStringList{"+CPIN: READY", "OK"});
+    pty.on("AT\\+CREG\\?", QStringList{"+CREG: 0,1", "OK"});
+    pty.on("AT\\+CMGS=\\d+", QStringList{"> "});
+}
+
 class AgentEndToEnd : public MethodTest {
 protected:
     void prepare() override
@@ -98,10 +107,7 @@ TEST_P(AgentEndToEnd, SendsJoinedPartsGivesUpLandlinesStoresRepliesAndStopsOnSig
 {
     modem::testing::PtyModem pty;
     ASSERT_TRUE(pty.ok());
-    pty.on("AT|ATE0|AT\\+CMEE=1|AT\\+CNMI=.*|AT\\+CMGF=0", QStringList{"OK"});
-    pty.on("AT\\+CPIN\\?", QStringList{"+CPIN: READY", "OK"});
-    pty.on("AT\\+CREG\\?", QStringList{"+CREG: 0,1", "OK"});
-    pty.on("AT\\+CMGS=\\d+", QStringList{"> "});
+    readyForPdus(pty);
     std::atomic_int reference{40};
     pty.on("<pdu>.*", [&reference](const QString &) {
         return modem::testing::PtyModem::format({QStringLiteral("+CMGS: %1").arg(++reference), "OK"});
@@ -165,10 +171,8 @@ TEST_P(AgentEndToEnd, AReportTheServerMissedIsToldAfterItsRestartAndNothingIsSen
 {
     modem::testing::PtyModem pty;
     ASSERT_TRUE(pty.ok());
-    pty.on("AT|ATE0|AT\\+CMEE=1|AT\\+CNMI=.*|AT\\+CMGF=0|AT\\+CMGL=4", QStringList{"OK"});
-    pty.on("AT\\+CPIN\\?", QStringList{"+CPIN: READY", "OK"});
-    pty.on("AT\\+CREG\\?", QStringList{"+CREG: 0,1", "OK"});
-    pty.on("AT\\+CMGS=\\d+", QStringList{"> "});
+    readyForPdus(pty);
+    pty.on("AT\\+CMGL=4", QStringList{"OK"});
     // The server goes away while the modem sends: the agent learns it only when it reports.
     std::atomic_int pdus{0};
     std::atomic_bool sending{false};
