@@ -8,9 +8,9 @@
 #include "agentthread.h"
 
 #ifdef VENDREL_MODEM_WINDOW
+#include "client/common/messages.h"
 #include "window.h"
 #include <QApplication>
-#include <QMessageBox>
 #endif
 
 #include <QCommandLineParser>
@@ -176,7 +176,7 @@ int main(int argc, char **argv)
     if (!lock.tryLock(0)) {
 #ifdef VENDREL_MODEM_WINDOW
         if (!headless)
-            QMessageBox::warning(nullptr, QStringLiteral("Pellockv3.2"), kAlreadyRunning);
+            vendrel::client::ShowMessage(nullptr, kAlreadyRunning, QStringLiteral("Pellockv3.2"));
 #endif
         printLine(stderr, kAlreadyRunning);
         return 3;

@@ -2,6 +2,7 @@
 #include "window.h"
 
 #include "agent/settings.h"
+#include "client/common/messages.h"
 #include "client/session/clientsession.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSerialPortInfo>
@@ -115,7 +115,7 @@ bool editSettings(QWidget *parent, const QString &home)
         const auto o = session.connectAndCheck();
         vendrel::RowPacket rows;
         if (o != vendrel::client::ClientSession::ConnectOutcome::Ok || !session.accountSets(&rows)) {
-            QMessageBox::warning(&d, kTitle, vendrel::client::ClientSession::connectMessage(o));
+            vendrel::client::ShowMessage(&d, vendrel::client::ClientSession::connectMessage(o), kTitle);
             return;
         }
         const QString current = sets->currentText();
@@ -124,7 +124,7 @@ bool editSettings(QWidget *parent, const QString &home)
             sets->addItem(rows.value(i, QStringLiteral("accountname")).toString());
         sets->setCurrentText(current.isEmpty() ? sets->itemText(0) : current);
     });
-    if (d.exec() != QDialog::Accepted)
+    if (vendrel::client::RunDialog(&d) != QDialog::Accepted)
         return false;
     s.link.host = host->text().trimmed();
     s.link.port = quint16(port->value());
@@ -142,7 +142,7 @@ bool editSettings(QWidget *parent, const QString &home)
     s.gateway.user = gwUser->text();
     s.gateway.password = gwPassword->text();
     if (!saveSettings(home, s)) {
-        QMessageBox::warning(&d, kTitle, QStringLiteral("设置保存失败！"));
+        vendrel::client::ShowMessage(&d, QStringLiteral("设置保存失败！"), kTitle);
         return false;
     }
     return true;
@@ -178,8 +178,9 @@ MainWindow::MainWindow(QString home) : m_home(std::move(home))
     m_events->setObjectName(QStringLiteral("events"));
     setCentralWidget(m_events);
     QMenu *menu = menuBar()->addMenu(QStringLiteral("系统"));
-    menu->addAction(QStringLiteral("系统设置"), this, [this] { openSettings(); });
+    menu->addAction(QStringLiteral("系统设置"), this, [this] { openSettings(); })->setObjectName(QStringLiteral("settings"));
     QAction *autostart = menu->addAction(QStringLiteral("随机启动"));
+    autostart->setObjectName(QStringLiteral("autostart"));
     autostart->setCheckable(true);
     autostart->setChecked(autostartOn());
     connect(autostart, &QAction::toggled, this, [this, autostart](bool on) {
@@ -187,7 +188,7 @@ MainWindow::MainWindow(QString home) : m_home(std::move(home))
         autostart->setChecked(setAutostart(on, m_home));
     });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("退出"), this, [this] { askQuit(); });
+    menu->addAction(QStringLiteral("退出"), this, [this] { askQuit(); })->setObjectName(QStringLiteral("quit"));
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
         auto *trayMenu = new QMenu(this);
@@ -242,7 +243,7 @@ void MainWindow::openSettings()
 
 void MainWindow::askQuit()
 {
-    if (QMessageBox::question(this, kTitle, kAskQuit) == QMessageBox::Yes)
+    if (vendrel::client::AskYesNo(this, kAskQuit, kTitle))
         quitNow();
 }
 
