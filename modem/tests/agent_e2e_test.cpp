@@ -215,6 +215,27 @@ TEST_P(AgentEndToEnd, WithoutSettingsTheHeadlessAgentEndsWithTwo)
     EXPECT_TRUE(QString::fromUtf8(agent.readAllStandardError()).contains(QStringLiteral("配置文件不存在！")));
 }
 
+TEST(ModemProgram, TestModemChecksSimNetworkAndCentre)
+{
+    modem::testing::PtyModem pty;
+    ASSERT_TRUE(pty.ok());
+    readyForPdus(pty);
+    pty.on("AT\\+CSCA\\?", QStringList{"+CSCA: \"+8613800100500\",145", "OK"});
+    pty.start();
+    QTemporaryDir home;
+    modem::AgentSettings s;
+    s.portName = pty.slavePath();
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    QProcess p;
+    p.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--test-modem"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    EXPECT_EQ(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{"SIM卡：就绪", "网络：已注册", "短信中心：+8613800100500"}));
+    EXPECT_FALSE(pty.saw(QStringLiteral("<pdu>"))) << "a check sends nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AgentEndToEnd, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
