@@ -106,13 +106,13 @@ int runHeadless(QCoreApplication &app, const QString &home)
     std::unique_ptr<app::AgentThread> agent;
     bool stopping = false;
     int code = 0;
+    int generation = 0; // which agent is the current one (an address may come back for a new one)
     auto startAgent = [&] {
         agent = std::make_unique<app::AgentThread>(loadSettings(home), printEvent);
-        const app::AgentThread *mine = agent.get();
-        QObject::connect(mine, &QThread::finished, &app, [&, mine] {
-            if (agent.get() != mine)
+        QObject::connect(agent.get(), &QThread::finished, &app, [&, mine = ++generation] {
+            if (mine != generation)
                 return; // an agent replaced by new settings
-            code = mine->exitCode();
+            code = agent->exitCode();
             app.quit();
         });
         agent->start();

@@ -207,6 +207,37 @@ TEST_P(AgentEndToEnd, AReportTheServerMissedIsToldAfterItsRestartAndNothingIsSen
     EXPECT_EQ(pdus.load(), 1) << "reported after the restart, not sent again";
 }
 
+TEST_P(AgentEndToEnd, ANewerAgentOfTheSetEndsTheOlderAndNewSettingsApplyWithoutARestart)
+{
+    // Through the gateway, which nothing here needs to answer: the queue is empty.
+    modem::AgentSettings s = settingsFor(QString());
+    s.channel = modem::AgentSettings::Channel::Gateway;
+    s.gateway.host = QStringLiteral("127.0.0.1:1");
+    s.link.agentKey = QStringLiteral("wrong");
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_TRUE(eventually([&] { return output.contains("短信代理密钥错误"); })) << output.toStdString();
+    s.link.agentKey = kKey;
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    ASSERT_TRUE(eventually([&] { return output.contains("已连接服务器"); })) << output.toStdString();
+
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(modem::saveSettings(otherHome.path(), s));
+    QProcess newer;
+    newer.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), otherHome.path()});
+    ASSERT_TRUE(newer.waitForStarted(60000));
+    ASSERT_TRUE(agent.waitForFinished(120000)) << output.toStdString();
+    output += agent.readAll();
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit) << agent.readAllStandardError().toStdString();
+    EXPECT_EQ(agent.exitCode(), 3) << output.toStdString();
+    EXPECT_TRUE(output.contains("短信代理已在别处登录"));
+    EXPECT_EQ(newer.state(), QProcess::Running);
+    newer.terminate();
+    ASSERT_TRUE(newer.waitForFinished(60000));
+    EXPECT_EQ(newer.exitCode(), 0);
+}
+
 TEST_P(AgentEndToEnd, WithoutSettingsTheHeadlessAgentEndsWithTwo)
 {
     agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
