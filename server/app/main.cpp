@@ -10,6 +10,7 @@
 #include "server/core/admission.h"
 #include "server/core/appserver.h"
 #include "server/core/localconfig.h"
+#include "server/core/passwords.h"
 #include "server/core/serverhost.h"
 
 #ifdef VENDREL_SERVER_WINDOW
@@ -84,7 +85,8 @@ int finish(bool callsEnded, int rc)
 bool wantsHeadless(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "-headless") == 0)
+        if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "-headless") == 0
+            || qstrncmp(argv[i], "--sms-agent-key", 15) == 0)
             return true;
 #ifdef VENDREL_SERVER_WINDOW
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -92,6 +94,28 @@ bool wantsHeadless(int argc, char **argv)
 #else
     return true;
 #endif
+}
+
+// --sms-agent-key: a new random key for the SMS agent of the account set, printed once;
+// srvlocal.db keeps only its hash (a new key replaces the old). A running server takes
+// it at the agent's next login.
+int makeSmsAgentKey(const QString &home, const QString &accountName)
+{
+    if (accountName.trimmed().isEmpty()) {
+        std::fprintf(stderr, "VendrelSrv: --sms-agent-key needs the account set's name\n");
+        return 1;
+    }
+    try {
+        passwords::init();
+        const QString key = passwords::randomToken(24);
+        LocalConfig(home).saveSmsAgentKeyHash(accountName.trimmed(), passwords::hash(key));
+        std::fprintf(stdout, "SMS agent key of %s (shown only now): %s\n", qPrintable(accountName.trimmed()),
+                     qPrintable(key));
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "VendrelSrv: the SMS agent key was not made: %s\n", e.what());
+        return 1;
+    }
 }
 
 // "/REGSERVER" and "/UNREGSERVER" (any case, '/' or '-'): nothing to register on
@@ -139,10 +163,15 @@ int main(int argc, char **argv)
                    QStringLiteral("File holding the first administrator's password for the account set created on the first "
                                   "start (also VENDREL_ADMIN_PASSWORD); without it a password is generated and printed once."),
                    QStringLiteral("file")});
+    cli.addOption({QStringLiteral("sms-agent-key"),
+                   QStringLiteral("Make a new key for the SMS agent of the account set, print it once and end."),
+                   QStringLiteral("account set")});
     cli.process(*app);
 
     const QString home = QDir(cli.isSet(QStringLiteral("home")) ? cli.value(QStringLiteral("home"))
                                                                  : QCoreApplication::applicationDirPath()).absolutePath();
+    if (cli.isSet(QStringLiteral("sms-agent-key")))
+        return makeSmsAgentKey(home, cli.value(QStringLiteral("sms-agent-key")));
     SingleInstance instance(home);
     if (!instance.acquired()) {
         // Another server runs on this folder: end without touching it.

@@ -6,6 +6,7 @@
 #include "passwords.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
 #include <algorithm>
 #include <map>
@@ -45,6 +46,8 @@ QString defaultFailureText(int dispid)
 struct LoginState {
     QString home;
     LoginThrottle throttle;
+    std::mutex agentsMutex;
+    QHash<QString, quint64> agents; // account-set database -> the session of its newest SMS agent
 };
 
 std::mutex g_statesMutex;
@@ -107,6 +110,12 @@ std::optional<QString> admitCall(const Session &s, int dispid)
         return defaultFailureText(dispid);
     if (s.stage == Session::Stage::OperatorIn)
         return std::nullopt;
+    if (s.stage == Session::Stage::AgentIn) {
+        // The agent's key opens the queue actions only (OA_Mysms checks which).
+        if (dispid == AA_CheckConn || dispid == OA_Mysms)
+            return std::nullopt;
+        return defaultFailureText(dispid);
+    }
     switch (dispid) {
     case AA_CheckConn: return std::nullopt;
     case XT_LoginSrv:
@@ -469,7 +478,7 @@ void bindOperator(Session &s, qint64 staffId, const QString &name, bool administ
 
 void dropOperator(Session &s)
 {
-    if (s.stage == Session::Stage::OperatorIn)
+    if (s.stage == Session::Stage::OperatorIn || s.stage == Session::Stage::AgentIn)
         s.stage = s.hasAccount() ? Session::Stage::AccountOpen : Session::Stage::PasswordChecked;
     s.operatorId = -1;
     s.operatorName.clear();
@@ -477,6 +486,25 @@ void dropOperator(Session &s)
     s.values.remove(kTokenKey);
     dropApprovals(s);
     s.app.clearLoggedIn(&s);
+}
+
+void bindSmsAgent(Session &s)
+{
+    dropOperator(s);
+    s.stage = Session::Stage::AgentIn;
+    LoginState &st = stateOf(s.app);
+    std::lock_guard lock(st.agentsMutex);
+    st.agents.insert(s.accountDbName(), s.id);
+}
+
+bool isNewestSmsAgent(const Session &s)
+{
+    if (s.stage != Session::Stage::AgentIn)
+        return false;
+    LoginState &st = stateOf(s.app);
+    std::lock_guard lock(st.agentsMutex);
+    const auto it = st.agents.constFind(s.accountDbName());
+    return it != st.agents.constEnd() && *it == s.id;
 }
 
 QString sessionLoginToken(const Session &s) { return s.values.value(kTokenKey).toString(); }

@@ -202,6 +202,11 @@ PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &type
 // Binds an operator to the session (stage OperatorIn) and forgets it again.
 void bindOperator(Session &s, qint64 staffId, const QString &name, bool administrator, const QString &loginToken);
 void dropOperator(Session &s);
+// The SMS agent's login: binds the session as its account set's agent (stage AgentIn);
+// the newest agent of a set is the one whose queue actions count.
+void bindSmsAgent(Session &s);
+// Whether the session is the newest agent bound for its account set.
+bool isNewestSmsAgent(const Session &s);
 // The login token of the session's login record (empty when none).
 QString sessionLoginToken(const Session &s);
 

@@ -101,6 +101,8 @@ LocalConfig::LocalConfig(const QString &home) : m_home(home), m_path(home + QStr
                               "UserID varchar(100), AuthCode varchar(100))"));
     m_db->exec(QStringLiteral("create table if not exists AccountLogin (databasename varchar(100) primary key, "
                               "User varchar(100), PWD varchar(200))"));
+    m_db->exec(QStringLiteral("create table if not exists SmsAgentKey (accountname varchar(100) primary key, "
+                              "KeyHash varchar(200))"));
     // Columns that later versions added to SrvConfig.
     QStringList have;
     for (const auto &r : m_db->query(QStringLiteral("select name from pragma_table_info('SrvConfig')")).rows)
@@ -238,6 +240,19 @@ void LocalConfig::removeAccountLogin(const QString &dbName)
 }
 
 void LocalConfig::clearAccountLogins() { m_db->exec(QStringLiteral("delete from AccountLogin")); }
+
+QString LocalConfig::smsAgentKeyHash(const QString &accountName)
+{
+    return m_db->scalar(QStringLiteral("select KeyHash from SmsAgentKey where accountname=?"), {accountName}).toString();
+}
+
+void LocalConfig::saveSmsAgentKeyHash(const QString &accountName, const QString &keyHash)
+{
+    db::Transaction tx(*m_db);
+    m_db->exec(QStringLiteral("delete from SmsAgentKey where accountname=?"), {accountName});
+    m_db->exec(QStringLiteral("insert into SmsAgentKey (accountname, KeyHash) values (?, ?)"), {accountName, keyHash});
+    tx.commit();
+}
 
 db::ConnectionSettings accountDatabaseSettings(const db::ConnectionSettings &server, const QString &home,
                                                const QString &dbName)

@@ -95,6 +95,11 @@ public:
     void removeAccountLogin(const QString &dbName);
     void clearAccountLogins();
 
+    // The SMS agent's key of an account set (by its name), kept only as a password hash;
+    // a new key replaces the old one. Empty: the set has no agent key.
+    QString smsAgentKeyHash(const QString &accountName);
+    void saveSmsAgentKeyHash(const QString &accountName, const QString &keyHash);
+
     // The server-level login the config describes; SQLite's data folder defaults to
     // <home>/data.
     db::ConnectionSettings serverLogin(const DbConfig &c) const;

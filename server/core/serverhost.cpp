@@ -257,7 +257,7 @@ void ServerHost::run(Link &l, const QCborValue &msg, const Reply &reply)
         answer = wire::faultMessage(kServerFault);
     }
     m_app.finishThreadCall();
-    if (l.session->stage == Session::Stage::OperatorIn)
+    if (l.session->stage == Session::Stage::OperatorIn || l.session->stage == Session::Stage::AgentIn)
         l.trusted.store(true);
     if (const qint64 delay = std::exchange(l.session->answerDelayMs, 0); delay > 0) {
         {

@@ -46,8 +46,9 @@ public:
     int accountId() const { return m_accountId; }
     QString accountDbName() const { return m_accountDb; }
 
-    // Login state, moved forward by the login methods.
-    enum class Stage { Connected, PasswordChecked, AccountOpen, OperatorIn };
+    // Login state, moved forward by the login methods. AgentIn: the SMS agent of the
+    // account set, by its key (no operator; only the queue actions of OA_Mysms).
+    enum class Stage { Connected, PasswordChecked, AccountOpen, OperatorIn, AgentIn };
     Stage stage = Stage::Connected;
     bool badConnectionPassword = false;
     qint64 operatorId = -1;

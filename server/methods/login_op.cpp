@@ -19,6 +19,10 @@
 // its hash (the empty text as the empty password) together with the operation-log
 // line of kind 25, "【name】修改了登陆密码" (the reset: "重置了登陆密码"; a change
 // to the empty password is a change), in one transaction.
+// Action 6, the SMS agent's login: [7] the agent key of the account set entered (made
+// by "VendrelSrv --sms-agent-key", kept in srvlocal.db as its hash). The connection
+// then serves the agent's queue actions of OA_Mysms alone; the newest agent of a set
+// wins. Wrong keys count and are refused like resume secrets.
 // Result (0..7): [0] outcome (0 done, 1 no administrator yet, 2 wrong operator or
 // password, 3 other error), [1] message, [2] role text, [3] right codes, [4] work
 // province, [5] work city, [6] "1" for an administrator, [7] the resume secret of
@@ -35,6 +39,7 @@
 #include "common/workregion.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
+#include "server/core/localconfig.h"
 #include "server/core/passwords.h"
 
 #include <QDateTime>
@@ -51,6 +56,7 @@ const QString kNoAdministratorRemote =
 const QString kWrongOldPassword = QStringLiteral("修改失败！旧密码错误！");
 const QString kNewPasswordTooLong = QStringLiteral("新密码内容太长，请重新输入！");
 const QString kPasswordNotChanged = QStringLiteral("修改失败！");
+const QString kWrongAgentKey = QStringLiteral("短信代理密钥错误！");
 // The password change's operation-log kind.
 constexpr int kPasswordLogKind = 25;
 // The longest password, in bytes of the client's code page.
@@ -94,6 +100,9 @@ private:
     void unlock();
     void resume();
     void changePassword();
+    void agentLogin();
+    // Resume secrets and agent keys count per address: throws Stop while the address is refused.
+    void refuseWhileSecretsBlocked(const QString &what, qint64 now);
 
     db::Connection &acc() { return s.account(); }
     db::Connection &sys() { return c.system(); }
@@ -275,6 +284,17 @@ void LoginOp::unlock()
     bindOperator(s, op, staffName(op), rights.administrator, token);
 }
 
+void LoginOp::refuseWhileSecretsBlocked(const QString &what, qint64 now)
+{
+    if (const LoginThrottle::Verdict v = loginThrottle(c.app).beforeResume(s.peerAddress, now); v.refused()) {
+        countFailedCheck(s);
+        c.app.errorLog().write(10024, QStringLiteral("%1 refused after repeated failures from %2, for %3 ms more")
+                                          .arg(what, s.peerAddress.left(64))
+                                          .arg(v.refusedForMs));
+        throw Stop{OtherError, tooManyFailuresText(v.refusedForMs)};
+    }
+}
+
 void LoginOp::resume()
 {
     const qint64 op = r.integer(1);
@@ -282,13 +302,7 @@ void LoginOp::resume()
     const QString secret = r.text(8);
     LoginThrottle &throttle = loginThrottle(c.app);
     const qint64 now = c.app.clock().steadyMs();
-    if (const LoginThrottle::Verdict v = throttle.beforeResume(s.peerAddress, now); v.refused()) {
-        countFailedCheck(s);
-        c.app.errorLog().write(10024, QStringLiteral("resume refused after repeated failures from %1, for %2 ms more")
-                                          .arg(s.peerAddress.left(64))
-                                          .arg(v.refusedForMs));
-        throw Stop{OtherError, tooManyFailuresText(v.refusedForMs)};
-    }
+    refuseWhileSecretsBlocked(QStringLiteral("resume"), now);
     const std::optional<OpenRecord> rec = openRecord(token);
     if (!rec || rec->staffId != op || rec->resumeKey.isEmpty() || secret.isEmpty()
         || !passwords::equalConstantTime(rec->resumeKey, passwords::digest(secret))) {
@@ -335,6 +349,27 @@ void LoginOp::changePassword()
         throw Stop{OtherError, kPasswordNotChanged};
 }
 
+void LoginOp::agentLogin()
+{
+    const QString key = r.text(7);
+    LoginThrottle &throttle = loginThrottle(c.app);
+    const qint64 now = c.app.clock().steadyMs();
+    refuseWhileSecretsBlocked(QStringLiteral("agent key"), now);
+    const QString accountName =
+        c.system().scalar(QStringLiteral("select accountname from xt_sysinfo where sysinfoid=?"), {s.accountId()}).toString();
+    const QString stored = accountName.isEmpty() ? QString() : LocalConfig(c.app.options().home).smsAgentKeyHash(accountName);
+    const passwords::Verdict v = stored.isEmpty() ? passwords::Verdict{} : passwords::verify(stored, key);
+    if (stored.isEmpty())
+        passwords::verifyDummy(key);
+    if (!v.ok || v.noPassword || key.isEmpty()) {
+        throttle.resumeFailed(s.peerAddress, now);
+        countFailedCheck(s);
+        throw Stop{WrongPassword, kWrongAgentKey};
+    }
+    throttle.resumePassed(s.peerAddress);
+    bindSmsAgent(s);
+}
+
 qint32 LoginOp::run()
 {
     const int action = r.integer(0);
@@ -344,6 +379,8 @@ qint32 LoginOp::run()
         (void)r.text(9);
     if (action == 2)
         (void)r.integer(2);
+    if (action == 6)
+        (void)r.text(7);
     if (action == 5) {
         (void)r.text(3);
         (void)r.text(8);
@@ -360,6 +397,7 @@ qint32 LoginOp::run()
         case 2: change(); break;
         case 4: resume(); break;
         case 5: changePassword(); break;
+        case 6: agentLogin(); break;
         default: unlock(); break;
         }
     } catch (const Stop &stop) {

@@ -1,5 +1,6 @@
 // Internal notices between operators (OA_OPnotice) and the outgoing SMS queue
 // (OA_Mysms).
+#include "office_smsagent.h"
 #include "service_common.h"
 
 #include "common/sms.h"
@@ -116,8 +117,10 @@ VENDREL_METHOD(OA_OPnotice)
     return st;
 }
 
-// OA_Mysms: vMaster [0] queue action (only 0, queue a new message, comes from a
-// client; the SMS agent reports its results on its own connection), [1] row id,
+// OA_Mysms: vMaster [0] queue action (only 0, queue a new message, comes from an
+// operator; the SMS agent's actions 1, 2, 4, 5 and 6 only from the agent's connection,
+// see office_smsagent.h: [1] row id, [3] reason or references, [5] channel, [6] the
+// received message's key, vDetail[0] its sender), [1] row id,
 // [2] number n of vDetail numbers, [3] the text, [4] operator (the session's operator
 // acts), [5] message kind; vDetail the numbers. Queues one row per number with the
 // whole text, in one transaction; the SMS agent sends a long text as joined parts. A
@@ -125,7 +128,14 @@ VENDREL_METHOD(OA_OPnotice)
 VENDREL_METHOD(OA_Mysms)
 {
     const Request m = c.request(0);
-    const qint32 flag = m.integer(0), rowId = m.integer(1), n = m.integer(2);
+    const qint32 flag = m.integer(0);
+    if (c.session.stage == Session::Stage::AgentIn) {
+        if (isSmsAgentAction(flag))
+            return runSmsAgentAction(c, m, flag);
+        Result res(1);
+        return refuse(c, res, 2, 10037, QStringLiteral("queue action %1 refused to the SMS agent").arg(flag), kSmsFailed);
+    }
+    const qint32 rowId = m.integer(1), n = m.integer(2);
     const QString text = m.text(3);
     (void)m.integer(4);
     const qint32 kind = m.integer(5);

@@ -75,46 +75,21 @@ VENDREL_PROCEDURE(oa_opnotice)
     return 1;
 }
 
-// oa_mysms, by @iFlag:
-//   0 queue: one waiting row (billstate 0, sendtimes 0) for the number @strNo with the
-//     text @strContent, the kind @billtype, the operator and the time of queuing (both
-//     createdate and queuedate, by which the agent sends).
-//   1 the row @iTbid was sent (billstate 1, senddate now), with the channel @billtype.
-//   2 sending the row @iTbid failed: billstate 2 (tried again), one more attempt.
-//   3 sending failed for the last time: billstate 4, one more attempt.
-//   4 a received message from @strNo: a row of its own with billstate 3.
-// Any other flag is refused. What the SMS agent reports for a row that no longer
-// exists changes nothing.
+// oa_mysms, @iFlag 0 (the only flag): queues one waiting row (billstate 0, sendtimes 0)
+// for the number @strNo with the text @strContent, the kind @billtype, the operator and
+// the time of queuing (both createdate and queuedate, by which the agent sends). The SMS
+// agent's reports do not come through here but through OA_Mysms's agent actions
+// (server/methods/office_smsagent.cpp). Any other flag is refused.
 VENDREL_PROCEDURE(oa_mysms)
 {
-    const qint64 flag = p.integer(QStringLiteral("@iFlag"));
-    const QDateTime now = p.now();
-    const qint64 id = p.integer(QStringLiteral("@iTbid"));
-    switch (flag) {
-    case 0:
-        p.db.exec(QStringLiteral("insert into oa_sms (mobile, content, billstate, sendtimes, billtype, opid, createdate, "
-                                 "queuedate) values (?, ?, 0, 0, ?, ?, ?, ?)"),
-                  {p.text(QStringLiteral("@strNo")), p.text(QStringLiteral("@strContent")),
-                   p.integer(QStringLiteral("@billtype")), p.integer(QStringLiteral("@iOperatorid")), now, now});
-        return 0;
-    case 1:
-        p.db.exec(QStringLiteral("update oa_sms set billstate = 1, senddate = ?, billtype = ? where smsid = ?"),
-                  {now, p.integer(QStringLiteral("@billtype")), id});
-        return 0;
-    case 2:
-    case 3:
-        p.db.exec(QStringLiteral("update oa_sms set billstate = ?, sendtimes = sendtimes + 1, billtype = ? where smsid = ?"),
-                  {flag == 2 ? 2 : 4, p.integer(QStringLiteral("@billtype")), id});
-        return 0;
-    case 4:
-        p.db.exec(QStringLiteral("insert into oa_sms (mobile, content, billstate, sendtimes, billtype, opid, createdate, "
-                                 "recdate) values (?, ?, 3, 0, ?, 0, ?, ?)"),
-                  {p.text(QStringLiteral("@strNo")), p.text(QStringLiteral("@strContent")),
-                   p.integer(QStringLiteral("@billtype")), now, now});
-        return 0;
-    default:
+    if (p.integer(QStringLiteral("@iFlag")) != 0)
         return p.refuse(QStringLiteral("发送短信失败！"));
-    }
+    const QDateTime now = p.now();
+    p.db.exec(QStringLiteral("insert into oa_sms (mobile, content, billstate, sendtimes, billtype, opid, createdate, "
+                             "queuedate) values (?, ?, 0, 0, ?, ?, ?, ?)"),
+              {p.text(QStringLiteral("@strNo")), p.text(QStringLiteral("@strContent")),
+               p.integer(QStringLiteral("@billtype")), p.integer(QStringLiteral("@iOperatorid")), now, now});
+    return 0;
 }
 
 // oa_sharedoc_edit, by @iFlag: 0 adds a document row from the column list

@@ -27,13 +27,14 @@ const Registrar reg({
      .columns = {"sharedocid", "opid", "opdate", "filename", "filetype", "filesize", "sharename", "shareuser", "remark",
                  "by_op"}},
     // The SMS queue: the channel of a message that went through one (billtype 0 the
-    // modem, 1 the web gateway), the state as text, the queuing operator and the
+    // modem, 1 the web gateway), the state as text (5: the agent is sending it), the
+    // last result the agent or the network gave (sendresult), the queuing operator and the
     // customer or staff member whose mobile number it is.
     {.number = 161,
      .select = "a.*, "
                "case when a.billstate = 0 then '' when a.billtype = 1 then '短信网关' else '短信猫' end as by_billtype, "
                "case a.billstate when 0 then '待发送' when 1 then '已发送' when 2 then '发送失败' "
-               "when 3 then '已接收' when 4 then '放弃发送' else '' end as by_billstate, "
+               "when 3 then '已接收' when 4 then '放弃发送' when 5 then '发送中' else '' end as by_billstate, "
                "o.name as by_op, "
                "coalesce((select min(c.name) from aa_company c where c.mobile = a.mobile), "
                "(select min(m.name) from aa_staff m where m.mobile = a.mobile), '') as by_mobilename",
@@ -41,7 +42,7 @@ const Registrar reg({
      .aliases = {{"a", "oa_sms"}},
      .orderBy = "a.createdate desc, a.smsid desc",
      .columns = {"smsid", "mobile", "content", "billstate", "sendtimes", "opid", "createdate", "senddate", "recdate",
-                 "by_billtype", "by_billstate", "by_op", "by_mobilename"}},
+                 "sendresult", "by_billtype", "by_billstate", "by_op", "by_mobilename"}},
     // Notes: the operator's own and those others shared (flag 1), with the author's
     // name; the notepad takes them all at once.
     {.number = 118,

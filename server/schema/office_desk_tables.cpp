@@ -99,10 +99,14 @@ QString resendFailedOnly(const RowWrite &w)
         return kResendOnly;
     return QString();
 }
+// A resent message starts afresh: queued now (the rule's stamp), no result and no claim
+// of the agent left from before.
 QString resentAsWaiting(const RowWrite &w)
 {
     if (countWhere(w, QStringLiteral("oa_sms"), QStringLiteral("billstate <> 0 or sendtimes <> 0")) > 0)
         return kResendOnly;
+    w.p.db.exec(QStringLiteral("update oa_sms set sendresult = null, claimdate = null where smsid in (%1)")
+                    .arg(keyList(w.keys)));
     return QString();
 }
 
@@ -164,7 +168,7 @@ const Registrar deskRules({
     // The SMS query sends failed or given-up messages again; the queue is otherwise the
     // dialogs' (OA_Mysms) and the SMS agent's.
     {.table = "oa_sms", .change = {"2401404"}, .remove = {"2401405"}, .writable = {"billstate", "sendtimes"},
-     .checkBefore = resendFailedOnly, .checkAfter = resentAsWaiting},
+     .stamps = {"queuedate"}, .checkBefore = resendFailedOnly, .checkAfter = resentAsWaiting},
     {.table = "oa_smscase", .add = {"2401203"}, .change = {"2401204"}, .remove = {"2401205"},
      .unique = {{"name"}}, .wholeTableDelete = true, .checkAfter = templateLengths,
      .required = {{.column = "name", .caption = "名称"}}},

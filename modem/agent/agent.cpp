@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "agent/agent.h"
+
+#include "modemcore/pdu.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace modem {
+namespace {
+
+constexpr int kFirstBackoffMs = 1000;
+
+// The number as the gateway takes it: what was queued without blanks, dashes and brackets.
+QString cleaned(const QString &raw)
+{
+    QString out = raw;
+    out.remove(QRegularExpression(QStringLiteral("[\\s\\-()（）]")));
+    return out;
+}
+
+Report outcome(Report::Kind kind, qint64 smsId, int channel, const QString &text)
+{
+    Report r;
+    r.kind = kind;
+    r.smsId = smsId;
+    r.channel = channel;
+    r.text = text;
+    return r;
+}
+
+} // namespace
+
+Agent::Agent(AgentSettings settings, PortOpener openPort, EventSink event)
+    : m_s(std::move(settings)), m_openPort(std::move(openPort)), m_event(std::move(event)), m_link(m_s.link),
+      m_journal(m_s.journalPath)
+{
+    if (m_s.channel == AgentSettings::Channel::Gateway)
+        m_gateway = std::make_unique<Gateway>(m_s.gateway);
+}
+
+Agent::~Agent() = default;
+
+qint64 Agent::nowMs() const
+{
+    static QElapsedTimer t;
+    if (!t.isValid())
+        t.start();
+    return t.elapsed();
+}
+
+void Agent::wait(int ms)
+{
+    if (ms > 0 && !m_stop)
+        QThread::msleep(ulong(std::min(ms, m_s.sliceMs)));
+}
+
+bool Agent::backingOff(qint64 &until, int &) { return nowMs() < until; }
+
+void Agent::failedAttempt(qint64 &until, int &backoff)
+{
+    backoff = backoff == 0 ? kFirstBackoffMs : std::min(backoff * 2, m_s.maxBackoffMs);
+    until = nowMs() + backoff;
+}
+
+bool Agent::ensureServer()
+{
+    if (m_link.connected())
+        return true;
+    if (backingOff(m_serverRetryAt, m_serverBackoff))
+        return false;
+    QString why;
+    if (!m_link.connect(&why)) {
+        if (why != m_lastServerError)
+            m_event(QStringLiteral("连接服务器失败：") + why);
+        m_lastServerError = why;
+        failedAttempt(m_serverRetryAt, m_serverBackoff);
+        return false;
+    }
+    m_lastServerError.clear();
+    m_serverBackoff = 0;
+    m_event(QStringLiteral("已连接服务器"));
+    return true;
+}
+
+bool Agent::ensureChannel()
+{
+    if (m_gateway)
+        return m_gateway->ready();
+    if (m_modem && !m_modem->lost())
+        return true;
+    if (m_modem) {
+        m_event(QStringLiteral("串口已断开"));
+        m_modem.reset();
+        m_port.reset();
+    }
+    if (backingOff(m_channelRetryAt, m_channelBackoff))
+        return false;
+    QString why;
+    m_port = m_openPort(m_s.portName, &why);
+    if (m_port) {
+        m_modem = std::make_unique<GsmModem>(*m_port, m_s.modem);
+        why = m_modem->start();
+    }
+    if (!m_port || !why.isEmpty()) {
+        if (why != m_lastChannelError)
+            m_event(QStringLiteral("短信猫启动失败：") + why);
+        m_lastChannelError = why;
+        m_modem.reset();
+        m_port.reset();
+        failedAttempt(m_channelRetryAt, m_channelBackoff);
+        return false;
+    }
+    m_lastChannelError.clear();
+    m_channelBackoff = 0;
+    m_nextListing = 0;
+    m_event(m_modem->textMode() ? QStringLiteral("短信猫已就绪（文本模式）") : QStringLiteral("短信猫已就绪"));
+    return true;
+}
+
+bool Agent::flushJournal()
+{
+    for (const Journal::Entry &e : m_journal.entries()) {
+        if (m_stop)
+            return false;
+        QString why;
+        switch (m_link.report(e.report, &why)) {
+        case ServerLink::Answer::Done:
+            m_journal.remove(e.seq);
+            // The SIM's copy goes once the server keeps the message.
+            if (e.report.kind == Report::Kind::Received && m_modem && !m_modem->lost())
+                for (int index : e.report.indexes)
+                    m_modem->remove(index);
+            break;
+        case ServerLink::Answer::Refused:
+            if (why == kAgentElsewhere) {
+                m_replaced = true;
+                return false;
+            }
+            if (m_journal.refused(e.seq))
+                m_event(QStringLiteral("服务器多次拒绝报告，已放弃：") + why);
+            break;
+        case ServerLink::Answer::Lost:
+            return false;
+        }
+    }
+    return true;
+}
+
+void Agent::report(const Report &r)
+{
+    m_journal.add(r);
+    flushJournal();
+}
+
+bool Agent::sendOne()
+{
+    Job job;
+    QString why;
+    const ServerLink::Answer a = m_link.take(&job, &why);
+    if (a == ServerLink::Answer::Refused && why == kAgentElsewhere)
+        m_replaced = true;
+    if (a != ServerLink::Answer::Done || job.smsId == 0)
+        return false;
+    const int channel = m_gateway ? 1 : 0;
+    const std::optional<QString> number = pdu::normalizeNumber(job.mobile, m_s.countryCode);
+    if (!number) {
+        m_event(QStringLiteral("短信 %1：%2").arg(job.smsId).arg(kBadNumber));
+        report(outcome(Report::Kind::Refused, job.smsId, channel, kBadNumber));
+        return true;
+    }
+    const SendOutcome o = m_gateway ? m_gateway->send(cleaned(job.mobile), job.content) : m_modem->send(*number, job.content);
+    switch (o.kind) {
+    case SendOutcome::Kind::Sent:
+        m_event(QStringLiteral("短信 %1 已发送到 %2").arg(job.smsId).arg(job.mobile));
+        report(outcome(Report::Kind::Sent, job.smsId, channel, o.references));
+        break;
+    case SendOutcome::Kind::Retry:
+        m_event(QStringLiteral("短信 %1 发送失败：%2").arg(job.smsId).arg(o.reason));
+        report(outcome(Report::Kind::Failed, job.smsId, channel, o.reason));
+        break;
+    case SendOutcome::Kind::Refused:
+        m_event(QStringLiteral("短信 %1 被拒绝：%2").arg(job.smsId).arg(o.reason));
+        report(outcome(Report::Kind::Refused, job.smsId, channel, o.reason));
+        break;
+    }
+    return true;
+}
+
+void Agent::receive()
+{
+    m_nextListing = nowMs() + m_s.listEveryMs;
+    for (const StoredMessage &m : m_modem->receive(QDateTime::currentDateTime())) {
+        m_event(QStringLiteral("收到 %1 的短信").arg(m.originator));
+        Report r = outcome(Report::Kind::Received, 0, 0, m.text);
+        r.from = m.originator;
+        r.key = m.key;
+        r.indexes = m.indexes;
+        report(r);
+    }
+}
+
+int Agent::run()
+{
+    while (!m_stop && !m_replaced) {
+        if (!ensureServer() || !flushJournal()) {
+            if (!m_replaced)
+                wait(m_s.sliceMs);
+            continue;
+        }
+        const bool channelUp = ensureChannel();
+        const bool sent = channelUp && sendOne();
+        if (m_stop || m_replaced)
+            break;
+        if (channelUp && m_modem) {
+            const bool news = !sent && m_modem->waitForNews(m_s.sliceMs);
+            if (news || nowMs() >= m_nextListing)
+                receive();
+        } else if (!sent) {
+            wait(m_s.sliceMs);
+        }
+    }
+    if (m_replaced)
+        m_event(kAgentElsewhere);
+    m_link.disconnect();
+    return m_replaced ? 3 : 0;
+}
+
+} // namespace modem

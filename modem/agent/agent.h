@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The SMS agent's loop, on a thread of its own: log into the server as the agent, tell it what the
+// journal still holds, take one message at a time and send it through the channel (the GSM modem or the
+// web gateway), and with the modem read what arrived (on a new-message report and every 30 s idle).
+// Nothing is lost: every report goes to the journal first and leaves it after the server's answer; a
+// lost server or port is tried again with a back-off of up to 60 s. Events for the window name numbers
+// and states, never a message's text.
+#pragma once
+
+#include "modemcore/gateway.h"
+#include "modemcore/gsmmodem.h"
+#include "agent/journal.h"
+#include "agent/serverlink.h"
+
+#include <QDateTime>
+#include <QIODevice>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace modem {
+
+inline const QString kBadNumber = QStringLiteral("号码无效");
+
+struct AgentSettings {
+    enum class Channel { Modem, Gateway };
+    LinkSettings link;
+    Channel channel = Channel::Modem;
+    QString portName;
+    ModemOptions modem;
+    QString countryCode = QStringLiteral("86");
+    GatewayOptions gateway;
+    QString journalPath;
+    int listEveryMs = 30000;
+    int sliceMs = 1000;      // the longest wait before the agent looks at its stop flag again
+    int maxBackoffMs = 60000;
+};
+
+class Agent {
+public:
+    using PortOpener = std::function<std::unique_ptr<QIODevice>(const QString &name, QString *why)>;
+    using EventSink = std::function<void(const QString &event)>;
+
+    Agent(AgentSettings settings, PortOpener openPort, EventSink event);
+    ~Agent();
+
+    // Runs until stop(): 0 when stopped, 3 when a newer agent of the account set took over.
+    int run();
+    // From any thread: the command in progress ends, then run() returns.
+    void stop() { m_stop = true; }
+
+private:
+    bool ensureServer();
+    bool ensureChannel();
+    // Tells the server what the journal holds; false when the server is gone or refuses the agent.
+    bool flushJournal();
+    bool sendOne();
+    void receive();
+    void report(const Report &r);
+    void wait(int ms);
+    bool backingOff(qint64 &until, int &backoff);
+    void failedAttempt(qint64 &until, int &backoff);
+    qint64 nowMs() const;
+
+    AgentSettings m_s;
+    PortOpener m_openPort;
+    EventSink m_event;
+    ServerLink m_link;
+    Journal m_journal;
+    std::unique_ptr<QIODevice> m_port;
+    std::unique_ptr<GsmModem> m_modem;
+    std::unique_ptr<Gateway> m_gateway;
+    std::atomic_bool m_stop{false};
+    bool m_replaced = false;
+    qint64 m_serverRetryAt = 0, m_channelRetryAt = 0, m_nextListing = 0;
+    int m_serverBackoff = 0, m_channelBackoff = 0;
+    QString m_lastServerError, m_lastChannelError;
+};
+
+} // namespace modem

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "agent/journal.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace modem {
+namespace {
+
+QJsonObject toJson(const Journal::Entry &e)
+{
+    QJsonArray indexes;
+    for (int i : e.report.indexes)
+        indexes.append(i);
+    return QJsonObject{{"seq", e.seq},
+                       {"kind", int(e.report.kind)},
+                       {"smsid", e.report.smsId},
+                       {"channel", e.report.channel},
+                       {"text", e.report.text},
+                       {"from", e.report.from},
+                       {"key", e.report.key},
+                       {"indexes", indexes},
+                       {"refusals", e.refusals}};
+}
+
+std::optional<Journal::Entry> fromJson(const QJsonObject &o)
+{
+    const int kind = o.value("kind").toInt();
+    if (kind != 1 && kind != 2 && kind != 4 && kind != 6)
+        return std::nullopt;
+    Journal::Entry e;
+    e.seq = o.value("seq").toInteger();
+    e.report.kind = Report::Kind(kind);
+    e.report.smsId = o.value("smsid").toInteger();
+    e.report.channel = o.value("channel").toInt();
+    e.report.text = o.value("text").toString();
+    e.report.from = o.value("from").toString();
+    e.report.key = o.value("key").toString();
+    for (const QJsonValue &v : o.value("indexes").toArray())
+        e.report.indexes << v.toInt();
+    e.refusals = o.value("refusals").toInt();
+    return e;
+}
+
+} // namespace
+
+Journal::Journal(QString path) : m_path(std::move(path))
+{
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    while (!f.atEnd()) {
+        const QJsonDocument d = QJsonDocument::fromJson(f.readLine());
+        if (!d.isObject())
+            continue;
+        if (const std::optional<Entry> e = fromJson(d.object())) {
+            m_entries.append(*e);
+            m_next = std::max(m_next, e->seq + 1);
+        }
+    }
+}
+
+bool Journal::write()
+{
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const Entry &e : std::as_const(m_entries))
+        f.write(QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact) + '\n');
+    return f.commit();
+}
+
+qint64 Journal::add(const Report &r)
+{
+    m_entries.append(Entry{m_next, r, 0});
+    write();
+    return m_next++;
+}
+
+void Journal::remove(qint64 seq)
+{
+    m_entries.removeIf([seq](const Entry &e) { return e.seq == seq; });
+    write();
+}
+
+bool Journal::refused(qint64 seq)
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].seq != seq)
+            continue;
+        if (++m_entries[i].refusals >= kMaxRefusals) {
+            m_entries.removeAt(i);
+            write();
+            return true;
+        }
+        write();
+        return false;
+    }
+    return false;
+}
+
+} // namespace modem

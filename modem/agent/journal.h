@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The agent's journal: every report (a message sent or failed, a message received) is written here and
+// flushed before the server is told, and leaves once the server answered. After a crash, a lost server
+// or a restart the agent tells the server again what the journal still holds; the server's actions take
+// a repeated report without harm. One file "journal" in the agent's home, a JSON object a line.
+#pragma once
+
+#include "agent/serverlink.h"
+
+#include <QList>
+#include <QString>
+
+namespace modem {
+
+class Journal {
+public:
+    struct Entry {
+        qint64 seq = 0;
+        Report report;
+        int refusals = 0; // answers of the server that refused it; left after kMaxRefusals
+    };
+    static constexpr int kMaxRefusals = 3;
+
+    // Reads what the file holds (lines that do not read are skipped).
+    explicit Journal(QString path);
+
+    // Adds a report and writes the file; answers its number. False write: the report is still kept in memory.
+    qint64 add(const Report &r);
+    void remove(qint64 seq);
+    // Counts a refusal; true when the entry was dropped for it.
+    bool refused(qint64 seq);
+    QList<Entry> entries() const { return m_entries; }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+private:
+    bool write();
+    QString m_path;
+    QList<Entry> m_entries;
+    qint64 m_next = 1;
+};
+
+} // namespace modem

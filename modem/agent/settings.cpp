@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "agent/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+namespace modem {
+namespace {
+
+const char *formatName(ModemOptions::Format f)
+{
+    switch (f) {
+    case ModemOptions::Format::Pdu: return "pdu";
+    case ModemOptions::Format::Text: return "text";
+    default: return "auto";
+    }
+}
+
+ModemOptions::Format formatOf(const QString &name)
+{
+    if (name == QLatin1String("pdu"))
+        return ModemOptions::Format::Pdu;
+    if (name == QLatin1String("text"))
+        return ModemOptions::Format::Text;
+    return ModemOptions::Format::Auto;
+}
+
+} // namespace
+
+QString settingsPath(const QString &home) { return QDir(home).filePath(kSettingsFile); }
+
+bool settingsExist(const QString &home) { return QFile::exists(settingsPath(home)); }
+
+AgentSettings loadSettings(const QString &home)
+{
+    QSettings ini(settingsPath(home), QSettings::IniFormat);
+    AgentSettings s;
+    s.link.host = ini.value("server/host", s.link.host).toString();
+    s.link.port = quint16(ini.value("server/port", s.link.port).toUInt());
+    s.link.accountSet = ini.value("server/accountSet").toString();
+    s.link.connectionPassword = ini.value("server/connectionPassword").toString();
+    s.link.agentKey = ini.value("server/agentKey").toString();
+    s.channel = ini.value("channel/mode", 0).toInt() == 1 ? AgentSettings::Channel::Gateway : AgentSettings::Channel::Modem;
+    s.portName = ini.value("modem/port").toString();
+    s.modem.format = formatOf(ini.value("modem/format", "auto").toString());
+    s.modem.pin = ini.value("modem/pin").toString();
+    s.modem.centre = ini.value("modem/centre").toString();
+    s.modem.validity = std::clamp(ini.value("modem/validity", s.modem.validity).toInt(), 0, 255);
+    s.countryCode = ini.value("modem/countryCode", s.countryCode).toString();
+    s.gateway.host = ini.value("gateway/host").toString();
+    s.gateway.user = ini.value("gateway/user").toString();
+    s.gateway.password = ini.value("gateway/password").toString();
+    s.journalPath = QDir(home).filePath(QStringLiteral("journal"));
+    return s;
+}
+
+bool saveSettings(const QString &home, const AgentSettings &s)
+{
+    QDir().mkpath(home);
+    const QString path = settingsPath(home);
+    // Made owner-only before the secrets go in.
+    QFile f(path);
+    if (!f.open(QIODevice::Append))
+        return false;
+    f.close();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue("server/host", s.link.host);
+    ini.setValue("server/port", s.link.port);
+    ini.setValue("server/accountSet", s.link.accountSet);
+    ini.setValue("server/connectionPassword", s.link.connectionPassword);
+    ini.setValue("server/agentKey", s.link.agentKey);
+    ini.setValue("channel/mode", s.channel == AgentSettings::Channel::Gateway ? 1 : 0);
+    ini.setValue("modem/port", s.portName);
+    ini.setValue("modem/format", QString::fromLatin1(formatName(s.modem.format)));
+    ini.setValue("modem/pin", s.modem.pin);
+    ini.setValue("modem/centre", s.modem.centre);
+    ini.setValue("modem/validity", s.modem.validity);
+    ini.setValue("modem/countryCode", s.countryCode);
+    ini.setValue("gateway/host", s.gateway.host);
+    ini.setValue("gateway/user", s.gateway.user);
+    ini.setValue("gateway/password", s.gateway.password);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+} // namespace modem

@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "window.h"
+
+#include "agent/settings.h"
+#include "client/common/messages.h"
+#include "client/session/clientsession.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+
+namespace modem::app {
+namespace {
+
+const QString kTitle = QStringLiteral("Pellockv3.2");
+const QString kAskQuit = QStringLiteral("是否确定退出【Pellockv3.2】？");
+constexpr int kMaxEvents = 1000;
+
+QString autostartPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("autostart/vendrel-modem.desktop"));
+}
+
+QLineEdit *edit(QWidget *parent, const QString &name, const QString &value, bool secret = false)
+{
+    auto *e = new QLineEdit(value, parent);
+    e->setObjectName(name);
+    if (secret)
+        e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+// "系统设置": the server and account set (read from the server by XT_LoginSrv), the channel and its values.
+bool editSettings(QWidget *parent, const QString &home)
+{
+    AgentSettings s = settingsExist(home) ? loadSettings(home) : AgentSettings{};
+    QDialog d(parent);
+    d.setWindowTitle(QStringLiteral("系统设置"));
+    auto *form = new QFormLayout(&d);
+    QLineEdit *host = edit(&d, "host", s.link.host);
+    auto *port = new QSpinBox(&d);
+    port->setRange(1, 65535);
+    port->setValue(s.link.port);
+    QLineEdit *password = edit(&d, "connectionPassword", s.link.connectionPassword, true);
+    auto *sets = new QComboBox(&d);
+    sets->setObjectName("accountSet");
+    sets->setEditable(true);
+    sets->setCurrentText(s.link.accountSet);
+    auto *readSets = new QPushButton(QStringLiteral("读取帐套"), &d);
+    QLineEdit *key = edit(&d, "agentKey", s.link.agentKey, true);
+    auto *channel = new QComboBox(&d);
+    channel->addItems({QStringLiteral("短信猫"), QStringLiteral("短信网关")});
+    channel->setCurrentIndex(s.channel == AgentSettings::Channel::Gateway ? 1 : 0);
+    auto *serial = new QComboBox(&d);
+    serial->setEditable(true);
+    for (const QSerialPortInfo &p : QSerialPortInfo::availablePorts())
+        serial->addItem(p.systemLocation());
+    serial->setCurrentText(s.portName);
+    auto *format = new QComboBox(&d);
+    format->addItems({QStringLiteral("自动"), QStringLiteral("PDU"), QStringLiteral("文本")});
+    format->setCurrentIndex(int(s.modem.format));
+    QLineEdit *pin = edit(&d, "pin", s.modem.pin, true);
+    QLineEdit *centre = edit(&d, "centre", s.modem.centre);
+    auto *validity = new QSpinBox(&d);
+    validity->setRange(0, 255);
+    validity->setValue(s.modem.validity);
+    QLineEdit *country = edit(&d, "countryCode", s.countryCode);
+    QLineEdit *gwHost = edit(&d, "gatewayHost", s.gateway.host);
+    QLineEdit *gwUser = edit(&d, "gatewayUser", s.gateway.user);
+    QLineEdit *gwPassword = edit(&d, "gatewayPassword", s.gateway.password, true);
+    form->addRow(QStringLiteral("服务器："), host);
+    form->addRow(QStringLiteral("端口："), port);
+    form->addRow(QStringLiteral("连接密码："), password);
+    form->addRow(QStringLiteral("帐套："), sets);
+    form->addRow(QString(), readSets);
+    form->addRow(QStringLiteral("代理密钥："), key);
+    form->addRow(QStringLiteral("通道："), channel);
+    form->addRow(QStringLiteral("串口："), serial);
+    form->addRow(QStringLiteral("模式："), format);
+    form->addRow(QStringLiteral("PIN："), pin);
+    form->addRow(QStringLiteral("短信中心："), centre);
+    form->addRow(QStringLiteral("有效期："), validity);
+    form->addRow(QStringLiteral("国家代码："), country);
+    form->addRow(QStringLiteral("网关地址："), gwHost);
+    form->addRow(QStringLiteral("网关帐号："), gwUser);
+    form->addRow(QStringLiteral("网关密码："), gwPassword);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QObject::connect(readSets, &QPushButton::clicked, &d, [&] {
+        vendrel::client::ClientSession session;
+        session.state().serverAddress = host->text().trimmed();
+        session.state().serverPort = quint16(port->value());
+        session.state().connectionPassword = password->text();
+        const auto o = session.connectAndCheck();
+        vendrel::RowPacket rows;
+        if (o != vendrel::client::ClientSession::ConnectOutcome::Ok || !session.accountSets(&rows)) {
+            vendrel::client::ShowMessage(&d, vendrel::client::ClientSession::connectMessage(o), kTitle);
+            return;
+        }
+        const QString current = sets->currentText();
+        sets->clear();
+        for (int i = 0; i < rows.rows.size(); ++i)
+            sets->addItem(rows.value(i, QStringLiteral("accountname")).toString());
+        sets->setCurrentText(current.isEmpty() ? sets->itemText(0) : current);
+    });
+    if (vendrel::client::RunDialog(&d) != QDialog::Accepted)
+        return false;
+    s.link.host = host->text().trimmed();
+    s.link.port = quint16(port->value());
+    s.link.connectionPassword = password->text();
+    s.link.accountSet = sets->currentText().trimmed();
+    s.link.agentKey = key->text().trimmed();
+    s.channel = channel->currentIndex() == 1 ? AgentSettings::Channel::Gateway : AgentSettings::Channel::Modem;
+    s.portName = serial->currentText().trimmed();
+    s.modem.format = ModemOptions::Format(format->currentIndex());
+    s.modem.pin = pin->text();
+    s.modem.centre = centre->text().trimmed();
+    s.modem.validity = validity->value();
+    s.countryCode = country->text().trimmed();
+    s.gateway.host = gwHost->text().trimmed();
+    s.gateway.user = gwUser->text();
+    s.gateway.password = gwPassword->text();
+    if (!saveSettings(home, s)) {
+        vendrel::client::ShowMessage(&d, QStringLiteral("设置保存失败！"), kTitle);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool autostartOn() { return QFile::exists(autostartPath()); }
+
+bool setAutostart(bool on, const QString &home)
+{
+    const QString path = autostartPath();
+    if (!on) {
+        QFile::remove(path);
+        return autostartOn();
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString exec = QCoreApplication::applicationFilePath() + QStringLiteral(" --home \"") + home + '"';
+        f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nX-GNOME-Autostart-enabled=true\n")
+                    .arg(kTitle, exec)
+                    .toUtf8());
+    }
+    return autostartOn();
+}
+
+MainWindow::MainWindow(QString home) : m_home(std::move(home))
+{
+    setWindowTitle(kTitle);
+    resize(560, 380);
+    m_events = new QListWidget(this);
+    m_events->setObjectName(QStringLiteral("events"));
+    setCentralWidget(m_events);
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("系统"));
+    menu->addAction(QStringLiteral("系统设置"), this, [this] { openSettings(); })->setObjectName(QStringLiteral("settings"));
+    QAction *autostart = menu->addAction(QStringLiteral("随机启动"));
+    autostart->setObjectName(QStringLiteral("autostart"));
+    autostart->setCheckable(true);
+    autostart->setChecked(autostartOn());
+    connect(autostart, &QAction::toggled, this, [this, autostart](bool on) {
+        const QSignalBlocker block(autostart);
+        autostart->setChecked(setAutostart(on, m_home));
+    });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("退出"), this, [this] { askQuit(); })->setObjectName(QStringLiteral("quit"));
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        auto *trayMenu = new QMenu(this);
+        trayMenu->addAction(QStringLiteral("显示"), this, [this] { showNormal(); activateWindow(); });
+        trayMenu->addAction(QStringLiteral("退出"), this, [this] { askQuit(); });
+        m_tray->setContextMenu(trayMenu);
+        m_tray->setToolTip(kTitle);
+        m_tray->show();
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::addEvent(const QString &text)
+{
+    m_events->insertItem(0, QDateTime::currentDateTime().toString(QStringLiteral("MM-dd hh:mm:ss ")) + text);
+    while (m_events->count() > kMaxEvents)
+        delete m_events->takeItem(m_events->count() - 1);
+}
+
+void MainWindow::start()
+{
+    show();
+    if (settingsExist(m_home))
+        startAgent();
+    else
+        openSettings();
+}
+
+void MainWindow::startAgent()
+{
+    m_agent.reset();
+    QPointer<MainWindow> self(this);
+    m_agent = std::make_unique<AgentThread>(loadSettings(m_home), [self](const QString &event) {
+        QMetaObject::invokeMethod(
+            qApp, [self, event] {
+                if (self)
+                    self->addEvent(event);
+            },
+            Qt::QueuedConnection);
+    });
+    m_agent->start();
+}
+
+void MainWindow::openSettings()
+{
+    if (editSettings(this, m_home)) {
+        addEvent(QStringLiteral("设置已保存"));
+        startAgent();
+    }
+}
+
+void MainWindow::askQuit()
+{
+    if (vendrel::client::AskYesNo(this, kAskQuit, kTitle))
+        quitNow();
+}
+
+void MainWindow::quitNow()
+{
+    if (m_agent) {
+        m_agent->stopAgent();
+        m_agent->wait();
+        m_exitCode = m_agent->exitCode() == 3 ? 3 : 0;
+    }
+    qApp->quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    if (m_tray) {
+        hide();
+        e->ignore();
+        return;
+    }
+    e->ignore();
+    askQuit();
+}
+
+} // namespace modem::app

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The agent's window "Pellockv3.2": its events newest first (numbers and states, never a message's text),
+// a tray icon where the desktop has one, the settings ("系统设置", applied at once by restarting the agent),
+// starting at log-in ("随机启动", an autostart .desktop file) and 退出 after a question.
+#pragma once
+
+#include "agentthread.h"
+
+#include <QMainWindow>
+
+class QListWidget;
+class QSystemTrayIcon;
+
+namespace modem::app {
+
+class MainWindow : public QMainWindow {
+public:
+    explicit MainWindow(QString home);
+    ~MainWindow() override;
+
+    // Starts the agent, or asks for the settings when there are none.
+    void start();
+    // Stops the agent (the command in progress ends) and ends the program.
+    void quitNow();
+    int exitCode() const { return m_exitCode; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void addEvent(const QString &text);
+    void startAgent();
+    void openSettings();
+    void askQuit();
+
+    QString m_home;
+    QListWidget *m_events = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    std::unique_ptr<AgentThread> m_agent;
+    int m_exitCode = 0;
+};
+
+// The autostart entry of the current user; whether it is there after the call.
+bool setAutostart(bool on, const QString &home);
+bool autostartOn();
+
+} // namespace modem::app

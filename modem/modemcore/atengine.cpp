@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modemcore/atengine.h"
+
+#include <QIODevice>
+#include <QSerialPort>
+
+namespace modem::at {
+
+QString Reply::describe() const
+{
+    switch (end) {
+    case End::Ok: return QStringLiteral("OK");
+    case End::Prompt: return QStringLiteral(">");
+    case End::NoPrompt: return QStringLiteral("无发送提示符");
+    case End::TimedOut: return QStringLiteral("调制解调器无应答");
+    case End::PortLost: return QStringLiteral("串口已断开");
+    default: return QString::fromLatin1(finalLine.left(80));
+    }
+}
+
+Engine::Engine(QIODevice &device) : m_dev(device) {}
+
+bool Engine::write(const QByteArray &bytes)
+{
+    if (m_lost || !m_dev.isOpen() || m_dev.write(bytes) != bytes.size()) {
+        m_lost = true;
+        return false;
+    }
+    // A serial port writes from its event loop unless asked to; a device that is written at once says so at once.
+    m_dev.waitForBytesWritten(1000);
+    return true;
+}
+
+void Engine::keep(const QList<Line> &lines)
+{
+    for (const Line &l : lines) {
+        if (l.isUnsolicited())
+            m_unsolicited.append(l);
+        else
+            m_lines.append(l);
+    }
+}
+
+bool Engine::readMore(const QDeadlineTimer &deadline)
+{
+    if (m_lost)
+        return false;
+    if (!m_dev.isOpen()) {
+        m_lost = true;
+        return false;
+    }
+    if (m_dev.bytesAvailable() <= 0 && !m_dev.waitForReadyRead(int(std::max<qint64>(0, deadline.remainingTime())))) {
+        const auto *port = qobject_cast<const QSerialPort *>(&m_dev);
+        // Silence is a time-out; any other error of the port means the line is gone.
+        if (!m_dev.isOpen()
+            || (port && port->error() != QSerialPort::NoError && port->error() != QSerialPort::TimeoutError))
+            m_lost = true;
+        return false;
+    }
+    // At most what a line may hold at a time: the reader never buffers more than one line.
+    const QByteArray bytes = m_dev.read(kMaxLine);
+    if (bytes.isEmpty())
+        return false;
+    keep(m_reader.feed(bytes));
+    return true;
+}
+
+std::optional<Line> Engine::nextLine(const QDeadlineTimer &deadline)
+{
+    while (m_lines.isEmpty()) {
+        if (!readMore(deadline))
+            return std::nullopt;
+    }
+    return m_lines.takeFirst();
+}
+
+Reply Engine::waitFinal(Reply r, const QDeadlineTimer &deadline, bool promptEnds)
+{
+    for (;;) {
+        const std::optional<Line> l = nextLine(deadline);
+        if (!l) {
+            r.end = m_lost ? Reply::End::PortLost : Reply::End::TimedOut;
+            return r;
+        }
+        switch (l->kind) {
+        case LineKind::Ok: r.end = Reply::End::Ok; break;
+        case LineKind::Error: r.end = Reply::End::Error; break;
+        case LineKind::CmeError: r.end = Reply::End::CmeError; break;
+        case LineKind::CmsError: r.end = Reply::End::CmsError; break;
+        case LineKind::Prompt:
+            if (!promptEnds)
+                continue;
+            r.end = Reply::End::Prompt;
+            break;
+        default: r.lines.append(l->text); continue;
+        }
+        r.code = l->code;
+        r.finalLine = l->text;
+        return r;
+    }
+}
+
+Reply Engine::run(const QByteArray &command, int timeoutMs)
+{
+    // Whatever a command that timed out left behind is not this command's answer.
+    m_lines.clear();
+    if (!write(command + '\r'))
+        return Reply::ended(Reply::End::PortLost);
+    return waitFinal(Reply{}, QDeadlineTimer(timeoutMs), false);
+}
+
+Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs)
+{
+    m_lines.clear();
+    if (!write(command + '\r'))
+        return Reply::ended(Reply::End::PortLost);
+    const QDeadlineTimer deadline(timeoutMs);
+    Reply r = waitFinal(Reply{}, deadline, true);
+    if (r.end != Reply::End::Prompt) {
+        if (r.end == Reply::End::TimedOut)
+            write(QByteArray(1, '\x1b')); // leave the modem's input mode, should it be in it after all
+        if (r.end == Reply::End::Ok)
+            r.end = Reply::End::NoPrompt;
+        return r;
+    }
+    if (!write(payload + '\x1a'))
+        return Reply::ended(Reply::End::PortLost);
+    return waitFinal(Reply{}, deadline, false);
+}
+
+void Engine::poll(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    // Back as soon as a report came, so that a new message is read at once.
+    while (m_unsolicited.isEmpty() && !deadline.hasExpired() && readMore(deadline)) {
+    }
+}
+
+QList<Line> Engine::takeUnsolicited() { return std::exchange(m_unsolicited, {}); }
+
+} // namespace modem::at

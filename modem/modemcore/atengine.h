@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The AT command engine over a QIODevice (a QSerialPort in the program): one command at a time, each with
+// its time-out, answered by its final result (OK, ERROR, +CME/+CMS ERROR) or the send prompt "> ".
+// Unsolicited reports (+CMTI, +CREG, RING) that arrive meanwhile are kept apart for the caller. The engine
+// is synchronous: it waits on the device (waitForReadyRead), so it runs on the agent's own thread and a
+// scripted device answers at once without any real waiting.
+#pragma once
+
+#include "modemcore/atlines.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+
+class QIODevice;
+
+namespace modem::at {
+
+struct Reply {
+    enum class End { Ok, Error, CmeError, CmsError, Prompt, NoPrompt, TimedOut, PortLost };
+    End end = End::TimedOut;
+    int code = -1;             // the error number of +CME/+CMS ERROR
+    QList<QByteArray> lines;   // the data lines of the answer, in order
+    QByteArray finalLine;      // the final line as the modem wrote it
+    bool ok() const { return end == End::Ok; }
+    static Reply ended(End e)
+    {
+        Reply r;
+        r.end = e;
+        return r;
+    }
+    // A short description for the event list and the message's result (never the data lines).
+    QString describe() const;
+};
+
+class Engine {
+public:
+    explicit Engine(QIODevice &device);
+
+    // Sends `command` (without its "\r") and waits for its final result, at most timeoutMs.
+    Reply run(const QByteArray &command, int timeoutMs);
+    // A command that asks for more (AT+CMGS): waits for the prompt, then writes `payload` and Ctrl-Z and
+    // waits for the final result. Without a prompt the answer ends as it came (End::TimedOut, an error), or
+    // End::NoPrompt when the modem said OK instead.
+    Reply runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs);
+    // Reads what the modem writes without a command, waiting at most ms (0: only what is there) or until
+    // an unsolicited report came.
+    void poll(int ms);
+    // The unsolicited reports read so far, oldest first; taking them empties the list.
+    QList<Line> takeUnsolicited();
+    // The device is gone (closed, unplugged): every command ends with End::PortLost.
+    bool lost() const { return m_lost; }
+    int droppedLines() const { return m_reader.droppedLines(); }
+
+private:
+    // The next line that is no unsolicited report; nothing at the deadline or when the port is lost.
+    std::optional<Line> nextLine(const QDeadlineTimer &deadline);
+    bool readMore(const QDeadlineTimer &deadline);
+    bool write(const QByteArray &bytes);
+    void keep(const QList<Line> &lines);
+    Reply waitFinal(Reply r, const QDeadlineTimer &deadline, bool promptEnds);
+
+    QIODevice &m_dev;
+    LineReader m_reader;
+    QList<Line> m_lines;        // read, not yet taken
+    QList<Line> m_unsolicited;
+    bool m_lost = false;
+};
+
+} // namespace modem::at

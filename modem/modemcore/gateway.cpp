@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modemcore/gateway.h"
+
+#include "modemcore/pdu.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTimer>
+
+namespace modem {
+namespace {
+
+QString percentGbk(const QString &text)
+{
+    QStringEncoder gbk("GBK");
+    const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toUtf8();
+    return QString::fromLatin1(bytes.toPercentEncoding());
+}
+
+QString percent(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+} // namespace
+
+Gateway::Gateway(GatewayOptions options) : m_o(std::move(options)), m_net(std::make_unique<QNetworkAccessManager>()) {}
+
+Gateway::~Gateway() = default;
+
+qint64 Gateway::now() const
+{
+    if (m_o.steadyMs)
+        return m_o.steadyMs();
+    static QElapsedTimer t;
+    if (!t.isValid())
+        t.start();
+    return t.elapsed();
+}
+
+QUrl Gateway::address(const QString &number, const QString &text) const
+{
+    QString host = m_o.host.trimmed();
+    if (!host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        && !host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        host.prepend(QLatin1String("http://"));
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    QString q = host + QStringLiteral("/API/smsAPI.aspx?User=") + percent(m_o.user) + QStringLiteral("&PWD=") +
+                percent(m_o.password);
+    if (number.isEmpty())
+        q += QStringLiteral("&Msg=smsAU&enc=1&longrev=0&gb=1");
+    else
+        q += QStringLiteral("&Tel=") + percent(number) + QStringLiteral("&Body=") + percentGbk(text) +
+             QStringLiteral("&Msg=smsSnd&enc=1&longrev=0&gb=1");
+    return QUrl(q, QUrl::StrictMode);
+}
+
+int Gateway::request(const QUrl &url, QString *why)
+{
+    QNetworkRequest req(url);
+    req.setTransferTimeout(m_o.timeoutMs);
+    QNetworkReply *reply = m_net->get(req);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(m_o.timeoutMs + 1000, &loop, &QEventLoop::quit); // should the transfer time-out not fire
+    if (!reply->isFinished())
+        loop.exec();
+    int code = -1;
+    if (!reply->isFinished()) {
+        reply->abort();
+        *why = QStringLiteral("网关无应答");
+    } else if (reply->error() != QNetworkReply::NoError) {
+        // The error text names the address, which holds the password: only its kind is kept.
+        *why = reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError
+                   ? QStringLiteral("网关无应答")
+                   : QStringLiteral("网关请求失败（%1）").arg(int(reply->error()));
+    } else {
+        const QString body = QString::fromLatin1(reply->read(4096));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(":\\s*(-?\\d+)\\s*$")).match(body.trimmed());
+        if (m.hasMatch())
+            code = m.captured(1).toInt();
+        *why = QStringLiteral("网关应答：") + body.trimmed().left(60);
+    }
+    reply->deleteLater();
+    return code;
+}
+
+bool Gateway::ready()
+{
+    if (m_suspendedWhy.isEmpty())
+        return true;
+    if (now() < m_recheckAt)
+        return false;
+    QString why;
+    const int code = request(address(QString(), QString()), &why);
+    if (code == 1) {
+        m_suspendedWhy.clear();
+        return true;
+    }
+    m_recheckAt = now() + m_o.recheckMs;
+    return false;
+}
+
+SendOutcome Gateway::send(const QString &number, const QString &text)
+{
+    SendOutcome o;
+    int pieces = 0;
+    for (const QString &piece : pdu::splitUnits(text, pdu::kSingleUnits)) {
+        QString why;
+        const int code = request(address(number, piece), &why);
+        if (code == 1) {
+            ++pieces;
+            continue;
+        }
+        o.reason = why;
+        switch (code) {
+        case 0:
+        case 2:
+            m_suspendedWhy = code == 0 ? kGatewayAccountInvalid : kGatewayNoBalance;
+            m_recheckAt = now() + m_o.recheckMs;
+            o.reason = m_suspendedWhy;
+            o.channelDown = true;
+            break;
+        case 3:
+            o.kind = SendOutcome::Kind::Refused;
+            o.reason = kGatewayRefused;
+            break;
+        default: break;
+        }
+        return o;
+    }
+    o.kind = SendOutcome::Kind::Sent;
+    o.references = QString::number(pieces);
+    return o;
+}
+
+} // namespace modem

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The web SMS gateway: one HTTP GET per piece of at most 70 characters, the text URL-encoded in GBK, an
+// answer "return value is:N" (1 sent; 0 invalid account and 2 no balance suspend the channel, which is
+// checked again every 10 minutes; 3 refused for good; anything else, a failed request or 15 s of silence
+// fail for now). The request's address holds the account's password: it is never logged.
+// Synchronous: it runs a local event loop on the calling thread.
+#pragma once
+
+#include "modemcore/sendoutcome.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace modem {
+
+inline const QString kGatewayAccountInvalid = QStringLiteral("账户无效");
+inline const QString kGatewayNoBalance = QStringLiteral("余额不足");
+inline const QString kGatewayRefused = QStringLiteral("网关拒绝");
+
+struct GatewayOptions {
+    QString host;           // "host[:port]", or with "https://" (or "http://") in front
+    QString user, password;
+    int timeoutMs = 15000;
+    qint64 recheckMs = 10 * 60 * 1000;
+    std::function<qint64()> steadyMs; // the clock of the re-check; the machine's by default
+};
+
+class Gateway {
+public:
+    explicit Gateway(GatewayOptions options);
+    ~Gateway();
+
+    // Whether the channel may send: a suspended one asks the gateway again once its wait is over.
+    bool ready();
+    QString suspendedWhy() const { return m_suspendedWhy; }
+    SendOutcome send(const QString &number, const QString &text);
+
+    // The request's address for a message (or the account check when number is empty), for tests.
+    QUrl address(const QString &number, const QString &text) const;
+
+private:
+    // The gateway's answer code, or -1 (no answer, a failed request, an answer of another form).
+    int request(const QUrl &url, QString *why);
+    qint64 now() const;
+
+    GatewayOptions m_o;
+    std::unique_ptr<QNetworkAccessManager> m_net;
+    QString m_suspendedWhy;
+    qint64 m_recheckAt = 0;
+};
+
+} // namespace modem

@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modemcore/gsmmodem.h"
+
+#include "modemcore/pdu.h"
+
+#include <QCryptographicHash>
+#include <QIODevice>
+
+namespace modem {
+namespace {
+
+// +CMS ERROR numbers by which the network refuses the message itself: sending it again cannot help.
+constexpr int kRefusingCms[] = {1, 21, 30};
+
+QByteArray ucs2Hex(const QString &text)
+{
+    QByteArray out;
+    for (const QChar ch : text)
+        out += QByteArray::number(ch.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out;
+}
+
+// UCS-2 hex as the modem writes it in text mode; anything that is not such hex stays as it came.
+QString fromUcs2Hex(const QByteArray &raw)
+{
+    const QByteArray hex = raw.trimmed();
+    if (hex.isEmpty() || hex.size() % 4 != 0)
+        return QString::fromLatin1(hex);
+    QString out;
+    for (qsizetype i = 0; i < hex.size(); i += 4) {
+        bool ok = false;
+        const uint unit = hex.mid(i, 4).toUInt(&ok, 16);
+        if (!ok)
+            return QString::fromLatin1(hex);
+        out.append(QChar(char16_t(unit)));
+    }
+    return out;
+}
+
+// The fields of an answer line after its colon, split at commas outside quotes, quotes removed.
+QList<QByteArray> fields(const QByteArray &line)
+{
+    QList<QByteArray> out;
+    const qsizetype colon = line.indexOf(':');
+    QByteArray cur;
+    bool quoted = false;
+    for (qsizetype i = colon + 1; i < line.size(); ++i) {
+        const char ch = line.at(i);
+        if (ch == '"')
+            quoted = !quoted;
+        else if (ch == ',' && !quoted) {
+            out.append(cur.trimmed());
+            cur.clear();
+        } else
+            cur.append(ch);
+    }
+    out.append(cur.trimmed());
+    return out;
+}
+
+QByteArray answerLine(const at::Reply &r, const QByteArray &prefix)
+{
+    for (const QByteArray &l : r.lines)
+        if (l.startsWith(prefix))
+            return l;
+    return QByteArray();
+}
+
+// "(1/3)" pieces of a long text in text mode, each with its counter within 70 units.
+QStringList numberedPieces(const QString &text)
+{
+    if (text.size() <= pdu::kSingleUnits)
+        return {text};
+    qsizetype n = 1;
+    QStringList pieces;
+    for (;;) {
+        const int marker = 3 + 2 * int(QString::number(n).size());
+        pieces = pdu::splitUnits(text, pdu::kSingleUnits - marker);
+        if (pieces.size() <= n)
+            break;
+        n = pieces.size();
+    }
+    for (int i = 0; i < pieces.size(); ++i)
+        pieces[i] = QStringLiteral("(%1/%2)").arg(i + 1).arg(pieces.size()) + pieces[i];
+    return pieces;
+}
+
+} // namespace
+
+GsmModem::GsmModem(QIODevice &device, ModemOptions options) : m_dev(device), m_o(std::move(options)), m_at(device) {}
+
+QString GsmModem::registration()
+{
+    for (int i = 0; i < m_o.registrationChecks; ++i) {
+        const at::Reply r = m_at.run("AT+CREG?", m_o.commandTimeoutMs);
+        if (r.end == at::Reply::End::PortLost)
+            return r.describe();
+        const QList<QByteArray> f = fields(answerLine(r, "+CREG:"));
+        const QByteArray state = f.size() >= 2 ? f.at(1) : QByteArray();
+        if (state == "1" || state == "5")
+            return QString();
+        m_at.poll(m_o.registrationWaitMs);
+    }
+    return kNotRegistered;
+}
+
+QString GsmModem::start()
+{
+    at::Reply r;
+    for (int i = 0; i < 3 && !r.ok(); ++i) {
+        r = m_at.run("AT", m_o.commandTimeoutMs);
+        if (r.end == at::Reply::End::PortLost)
+            return r.describe();
+    }
+    if (!r.ok())
+        return r.describe();
+    m_at.run("ATE0", m_o.commandTimeoutMs);
+    m_at.run("AT+CMEE=1", m_o.commandTimeoutMs);
+    QByteArray pin = answerLine(m_at.run("AT+CPIN?", m_o.commandTimeoutMs), "+CPIN:");
+    if (pin.contains("SIM PIN") && !m_o.pin.isEmpty()) {
+        m_at.run("AT+CPIN=\"" + m_o.pin.toLatin1() + '"', m_o.commandTimeoutMs);
+        pin = answerLine(m_at.run("AT+CPIN?", m_o.commandTimeoutMs), "+CPIN:");
+    }
+    if (!pin.contains("READY"))
+        return kSimNotReady;
+    if (const QString why = registration(); !why.isEmpty())
+        return why;
+    m_text = false;
+    if (m_o.format != ModemOptions::Format::Text) {
+        r = m_at.run("AT+CMGF=0", m_o.commandTimeoutMs);
+        if (!r.ok() && m_o.format == ModemOptions::Format::Pdu)
+            return r.describe();
+        m_text = !r.ok();
+    } else {
+        m_text = true;
+    }
+    if (m_text) {
+        for (const QByteArray &cmd : {QByteArray("AT+CMGF=1"), QByteArray("AT+CSCS=\"UCS2\""),
+                                      "AT+CSMP=17," + QByteArray::number(m_o.validity) + ",0,8"}) {
+            r = m_at.run(cmd, m_o.commandTimeoutMs);
+            if (!r.ok())
+                return r.describe();
+        }
+    }
+    // New messages reported as they are stored; without the reports the agent still lists every 30 s.
+    m_at.run("AT+CNMI=2,1,0,0,0", m_o.commandTimeoutMs);
+    return m_at.lost() ? at::Reply::ended(at::Reply::End::PortLost).describe() : QString();
+}
+
+SendOutcome GsmModem::outcomeOf(const at::Reply &r) const
+{
+    SendOutcome o;
+    o.kind = SendOutcome::Kind::Retry;
+    o.reason = r.describe();
+    switch (r.end) {
+    case at::Reply::End::CmsError:
+        if (std::find(std::begin(kRefusingCms), std::end(kRefusingCms), r.code) != std::end(kRefusingCms)) {
+            o.kind = SendOutcome::Kind::Refused;
+            o.reason = QStringLiteral("网络拒绝：") + r.describe();
+        }
+        break;
+    case at::Reply::End::PortLost: o.channelDown = true; break;
+    default: break;
+    }
+    return o;
+}
+
+SendOutcome GsmModem::send(const QString &number, const QString &text)
+{
+    return m_text ? sendText(number, text) : sendPdu(number, text);
+}
+
+SendOutcome GsmModem::sendPdu(const QString &number, const QString &text)
+{
+    pdu::SubmitOptions so;
+    so.centre = m_o.centre;
+    so.validity = m_o.validity;
+    so.reference = ++m_reference;
+    QStringList refs;
+    for (const pdu::SubmitPdu &p : pdu::encodeSubmit(number, text, so)) {
+        const at::Reply r = m_at.runWithPrompt("AT+CMGS=" + QByteArray::number(p.length), p.hex, m_o.sendTimeoutMs);
+        if (!r.ok())
+            return outcomeOf(r);
+        const QList<QByteArray> f = fields(answerLine(r, "+CMGS:"));
+        refs << QString::fromLatin1(f.value(0));
+    }
+    return SendOutcome{SendOutcome::Kind::Sent, QString(), refs.join(QLatin1Char(','))};
+}
+
+SendOutcome GsmModem::sendText(const QString &number, const QString &text)
+{
+    const QByteArray to = '"' + ucs2Hex(QLatin1Char('+') + number) + '"';
+    QStringList refs;
+    for (const QString &piece : numberedPieces(text)) {
+        const at::Reply r = m_at.runWithPrompt("AT+CMGS=" + to, ucs2Hex(piece), m_o.sendTimeoutMs);
+        if (!r.ok())
+            return outcomeOf(r);
+        refs << QString::fromLatin1(fields(answerLine(r, "+CMGS:")).value(0));
+    }
+    return SendOutcome{SendOutcome::Kind::Sent, QString(), refs.join(QLatin1Char(','))};
+}
+
+QList<StoredMessage> GsmModem::receive(const QDateTime &now)
+{
+    QList<StoredMessage> out = m_text ? receiveText() : receivePdu(now);
+    for (const ReceivedMessage &m : m_joiner.expire(now))
+        out.append(StoredMessage{m.originator, m.text, m.key(), m.indexes});
+    return out;
+}
+
+QList<StoredMessage> GsmModem::receivePdu(const QDateTime &now)
+{
+    QList<StoredMessage> out;
+    const at::Reply r = m_at.run("AT+CMGL=4", m_o.commandTimeoutMs);
+    if (!r.ok())
+        return out;
+    for (qsizetype i = 0; i + 1 < r.lines.size(); ++i) {
+        if (!r.lines.at(i).startsWith("+CMGL:"))
+            continue;
+        const std::optional<int> index = at::listingIndex(r.lines.at(i));
+        const QByteArray hex = r.lines.at(++i).trimmed();
+        if (!index)
+            continue;
+        QString why;
+        const std::optional<pdu::Deliver> d = pdu::decodeDeliver(hex, &why);
+        if (!d) {
+            // Kept as it came, so that nothing is lost and the SIM does not fill with it.
+            const QString digest =
+                QString::fromLatin1(QCryptographicHash::hash(hex, QCryptographicHash::Sha1).toHex());
+            out.append(StoredMessage{QString(), kUndecodable + QString::fromLatin1(hex.left(400)),
+                                     QStringLiteral("x|") + digest, {*index}});
+            continue;
+        }
+        for (const ReceivedMessage &m : m_joiner.add(*d, *index, now))
+            out.append(StoredMessage{m.originator, m.text, m.key(), m.indexes});
+    }
+    return out;
+}
+
+QList<StoredMessage> GsmModem::receiveText()
+{
+    QList<StoredMessage> out;
+    const at::Reply r = m_at.run("AT+CMGL=\"" + ucs2Hex(QStringLiteral("ALL")) + '"', m_o.commandTimeoutMs);
+    if (!r.ok())
+        return out;
+    for (qsizetype i = 0; i + 1 < r.lines.size(); ++i) {
+        if (!r.lines.at(i).startsWith("+CMGL:"))
+            continue;
+        const QList<QByteArray> f = fields(r.lines.at(i));
+        const std::optional<int> index = at::listingIndex(r.lines.at(i));
+        const QByteArray body = r.lines.at(++i);
+        if (!index)
+            continue;
+        const QString from = fromUcs2Hex(f.value(2));
+        const QString stamp = QString::fromLatin1(f.value(4) + ',' + f.value(5));
+        const QString text = fromUcs2Hex(body);
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        out.append(StoredMessage{from, text, from + QLatin1Char('|') + stamp + QLatin1Char('|') + digest, {*index}});
+    }
+    return out;
+}
+
+bool GsmModem::remove(int index) { return m_at.run("AT+CMGD=" + QByteArray::number(index), m_o.commandTimeoutMs).ok(); }
+
+bool GsmModem::waitForNews(int ms)
+{
+    m_at.poll(ms);
+    bool news = false;
+    for (const at::Line &l : m_at.takeUnsolicited())
+        news = news || l.kind == at::LineKind::NewMessage;
+    return news;
+}
+
+bool GsmModem::check(QStringList *report)
+{
+    const QByteArray pin = answerLine(m_at.run("AT+CPIN?", m_o.commandTimeoutMs), "+CPIN:");
+    const bool simOk = pin.contains("READY");
+    report->append(QStringLiteral("SIM卡：") + (simOk ? QStringLiteral("就绪") : kSimNotReady));
+    const QList<QByteArray> reg = fields(answerLine(m_at.run("AT+CREG?", m_o.commandTimeoutMs), "+CREG:"));
+    const bool netOk = reg.value(1) == "1" || reg.value(1) == "5";
+    report->append(QStringLiteral("网络：") + (netOk ? QStringLiteral("已注册") : kNotRegistered));
+    const QList<QByteArray> csca = fields(answerLine(m_at.run("AT+CSCA?", m_o.commandTimeoutMs), "+CSCA:"));
+    const QString centre = m_o.centre.isEmpty() ? QString::fromLatin1(csca.value(0)) : m_o.centre;
+    report->append(QStringLiteral("短信中心：") + (centre.isEmpty() ? QStringLiteral("未设置") : centre));
+    return simOk && netOk && !centre.isEmpty();
+}
+
+} // namespace modem

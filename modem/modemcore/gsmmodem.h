@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A GSM modem behind the AT engine: the start-up (SIM, PIN, registration, message format, new-message
+// reports), sending one message (PDU mode: UCS-2 parts joined by a header; text mode: UCS-2 texts, a long
+// one as "(1/3)" messages), listing and deleting received messages, and the check of --test-modem.
+// A PIN is sent to the modem, never logged.
+#pragma once
+
+#include "modemcore/atengine.h"
+#include "modemcore/joiner.h"
+#include "modemcore/sendoutcome.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QIODevice;
+
+namespace modem {
+
+inline const QString kSimNotReady = QStringLiteral("SIM卡未就绪");
+inline const QString kNotRegistered = QStringLiteral("网络未注册");
+inline const QString kUndecodable = QStringLiteral("[无法解码]");
+
+struct ModemOptions {
+    enum class Format { Auto, Pdu, Text };
+    Format format = Format::Auto;
+    QString pin;
+    QString centre;             // international digits; empty: the SIM's own
+    int validity = 0xA7;        // relative validity period octet (24 hours)
+    int commandTimeoutMs = 10000;
+    int sendTimeoutMs = 60000;
+    int registrationChecks = 30; // AT+CREG? this many times, waiting registrationWaitMs between
+    int registrationWaitMs = 2000;
+};
+
+// A message found on the SIM, whole or joined from its parts, with the indexes to delete once stored.
+struct StoredMessage {
+    QString originator;
+    QString text;
+    QString key;                // what the server deduplicates by
+    QList<int> indexes;
+};
+
+class GsmModem {
+public:
+    GsmModem(QIODevice &device, ModemOptions options);
+
+    // The start-up; empty when the modem is ready, else the reason.
+    QString start();
+    bool textMode() const { return m_text; }
+    // Sends text to number (international digits): Sent once every part got +CMGS.
+    SendOutcome send(const QString &number, const QString &text);
+    // Lists the SIM's messages: whole ones and those whose parts are complete (or waited for too long,
+    // marked incomplete). A PDU that does not decode comes back as "[无法解码]" and its hex, to be deleted.
+    QList<StoredMessage> receive(const QDateTime &now);
+    bool remove(int index);
+    // Waits at most ms for unsolicited reports; true when a new message was reported.
+    bool waitForNews(int ms);
+    // SIM, network and centre, a line each, for --test-modem; false when one of them fails.
+    bool check(QStringList *report);
+
+    at::Engine &engine() { return m_at; }
+    bool lost() const { return m_at.lost(); }
+
+private:
+    QString registration();
+    SendOutcome sendPdu(const QString &number, const QString &text);
+    SendOutcome sendText(const QString &number, const QString &text);
+    SendOutcome outcomeOf(const at::Reply &r) const;
+    QList<StoredMessage> receivePdu(const QDateTime &now);
+    QList<StoredMessage> receiveText();
+
+    QIODevice &m_dev;
+    ModemOptions m_o;
+    at::Engine m_at;
+    PartJoiner m_joiner;
+    bool m_text = false;
+    quint8 m_reference = 0;
+};
+
+} // namespace modem

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The agent program end to end, on both backends: a real server on loopback, the program started headless
+// on a settings file, a scripted modem behind a pseudo-terminal. A queued three-part Chinese message goes
+// out joined and is marked sent; a landline is given up as no number; a reply listed on the SIM is
+// stored and then deleted; SIGTERM ends the program with 0. A second agent of the same home is refused.
+// A report the server missed while it was down is told after its restart, and nothing goes out twice.
+#include "agent/settings.h"
+#include "common/protocol.h"
+#include "platform/testing/serverthread.h"
+#include "ptymodem.h"
+#include "server/core/admission.h"
+#include "server/core/localconfig.h"
+#include "server/core/passwords.h"
+#include "server/core/schema.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+const QString kSetName = QStringLiteral("短信帐套");
+const QString kKey = QStringLiteral("agent-key-of-the-test");
+
+// A modem that starts in PDU mode and prompts for every message.
+void readyForPdus(modem::testing::PtyModem &pty)
+{
+    pty.on("AT|ATE0|AT\\+CMEE=1|AT\\+CNMI=.*|AT\\+CMGF=0", QStringList{"OK"});
+    pty.on("AT\\+CPIN\\?", QStringList{"+CPIN: READY", "OK"});
+    pty.on("AT\\+CREG\\?", QStringList{"+CREG: 0,1", "OK"});
+    pty.on("AT\\+CMGS=\\d+", QStringList{"> "});
+}
+
+class AgentEndToEnd : public MethodTest {
+protected:
+    void prepare() override
+    {
+        acc().exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+        fx->listAccountSet(kSetName, fx->accountDbName());
+        LocalConfig(fx->home()).saveSmsAgentKeyHash(kSetName, passwords::hash(kKey));
+        acc().exec(QStringLiteral("delete from oa_sms"));
+        host = fx->startHost();
+    }
+    void TearDown() override
+    {
+        if (agent.state() != QProcess::NotRunning) {
+            agent.kill();
+            agent.waitForFinished(30000);
+        }
+        host.reset();
+        MethodTest::TearDown();
+    }
+    modem::AgentSettings settingsFor(const QString &port)
+    {
+        modem::AgentSettings s;
+        s.link.host = QStringLiteral("127.0.0.1");
+        s.link.port = host->port();
+        s.link.accountSet = kSetName;
+        s.link.agentKey = kKey;
+        s.portName = port;
+        return s;
+    }
+    // Waits (up to a generous limit) until the condition holds, answering whether it did.
+    template <typename F>
+    bool eventually(F condition)
+    {
+        QDeadlineTimer patience(120000);
+        while (!condition()) {
+            if (patience.hasExpired() || agent.state() == QProcess::NotRunning)
+                return condition();
+            agent.waitForReadyRead(100);
+            output += agent.readAll();
+        }
+        return true;
+    }
+    qint64 queue(const QString &number, const QString &text)
+    {
+        const Answer a = call(OA_Mysms, {texts({"0", "0", "1", text, "1", "0"}), texts({number}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_);
+        return acc().scalar(QStringLiteral("select max(smsid) from oa_sms")).toLongLong();
+    }
+    int state(qint64 id) { return acc().scalar(QStringLiteral("select billstate from oa_sms where smsid = ?"), {id}).toInt(); }
+
+    std::unique_ptr<vendrel::testing::ServerThread> host;
+    QTemporaryDir home;
+    QProcess agent;
+    QByteArray output;
+};
+
+TEST_P(AgentEndToEnd, SendsJoinedPartsGivesUpLandlinesStoresRepliesAndStopsOnSigterm)
+{
+    modem::testing::PtyModem pty;
+    ASSERT_TRUE(pty.ok());
+    readyForPdus(pty);
+    std::atomic_int reference{40};
+    pty.on("<pdu>.*", [&reference](const QString &) {
+        return modem::testing::PtyModem::format({QStringLiteral("+CMGS: %1").arg(++reference), "OK"});
+    });
+    // One reply waits on the SIM until it is deleted.
+    std::atomic_bool deleted{false};
+    pty.on("AT\\+CMGD=5", [&deleted](const QString &) {
+        deleted = true;
+        return modem::testing::PtyModem::format({"OK"});
+    });
+    pty.on("AT\\+CMGL=4", [&deleted](const QString &) {
+        QStringList lines;
+        if (!deleted)
+            lines << "+CMGL: 5,0,,24"
+                  << "00040D91683119325476F80008622112500035230A65365230FF0C8C228C22";
+        lines << "OK";
+        return modem::testing::PtyModem::format(lines);
+    });
+    pty.start();
+
+    const qint64 joined = queue(QStringLiteral("139 1234 5678"), QString(150, QChar(0x77ED)));
+    const qint64 landline = queue(QStringLiteral("010-12345678"), QStringLiteral("座机"));
+    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(pty.slavePath())));
+    EXPECT_EQ(QFile::permissions(modem::settingsPath(home.path())) & kOthers, QFileDevice::Permissions()) << "the owner's alone";
+
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+
+    ASSERT_TRUE(eventually([&] { return state(joined) == 1 && state(landline) == 4; }))
+        << output.toStdString() << pty.commands().join('\n').toStdString();
+    int parts = 0;
+    for (const QString &c : pty.commands())
+        parts += c.startsWith(QLatin1String("<pdu>")) ? 1 : 0;
+    EXPECT_EQ(parts, 3) << "one message, three joined parts, the landline never tried";
+    EXPECT_EQ(acc().scalar(QStringLiteral("select msgref from oa_sms where smsid = ?"), {joined}).toString(),
+              QStringLiteral("41,42,43"));
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {landline}).toString(),
+              QStringLiteral("号码无效"));
+
+    ASSERT_TRUE(eventually([&] { return deleted.load(); })) << output.toStdString();
+    const RowPacket got = acc().query(QStringLiteral("select mobile, content, opid from oa_sms where billstate = 3"));
+    ASSERT_EQ(got.rows.size(), 1);
+    EXPECT_EQ(got.rows[0][0].toString(), QStringLiteral("+8613912345678"));
+    EXPECT_EQ(got.rows[0][1].toString(), QStringLiteral("收到，谢谢"));
+    EXPECT_FALSE(output.contains(QString(150, QChar(0x77ED)).toUtf8().left(30))) << "no message text in the events";
+
+    // One agent per home.
+    QProcess second;
+    second.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 3);
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains(QStringLiteral("您已运行Pellock！")));
+
+    ::kill(pid_t(agent.processId()), SIGTERM);
+    ASSERT_TRUE(agent.waitForFinished(60000));
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(agent.exitCode(), 0);
+}
+
+TEST_P(AgentEndToEnd, AReportTheServerMissedIsToldAfterItsRestartAndNothingIsSentTwice)
+{
+    modem::testing::PtyModem pty;
+    ASSERT_TRUE(pty.ok());
+    readyForPdus(pty);
+    pty.on("AT\\+CMGL=4", QStringList{"OK"});
+    // The server goes away while the modem sends: the agent learns it only when it reports.
+    std::atomic_int pdus{0};
+    std::atomic_bool sending{false};
+    std::promise<void> serverDown;
+    std::shared_future<void> down = serverDown.get_future().share();
+    pty.on("<pdu>.*", [&](const QString &) {
+        if (pdus++ == 0) {
+            sending = true;
+            down.wait();
+        }
+        return modem::testing::PtyModem::format({"+CMGS: 7", "OK"});
+    });
+    pty.start();
+    const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(pty.slavePath())));
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+
+    const bool reached = eventually([&] { return sending.load(); });
+    const quint16 port = host->port();
+    host.reset();
+    serverDown.set_value();
+    ASSERT_TRUE(reached) << output.toStdString();
+    const QString journal = QDir(home.path()).filePath(QStringLiteral("journal"));
+    ASSERT_TRUE(eventually([&] { return QFileInfo(journal).size() > 0; })) << "kept until the server answers";
+    EXPECT_EQ(state(id), 5);
+
+    host = fx->startHost(port);
+    ASSERT_EQ(host->port(), port);
+    ASSERT_TRUE(eventually([&] { return state(id) == 1; })) << output.toStdString();
+    EXPECT_TRUE(eventually([&] { return QFileInfo(journal).size() == 0; }));
+    EXPECT_EQ(pdus.load(), 1) << "reported after the restart, not sent again";
+}
+
+TEST_P(AgentEndToEnd, ANewerAgentOfTheSetEndsTheOlderAndNewSettingsApplyWithoutARestart)
+{
+    // Through the gateway, which nothing here needs to answer: the queue is empty.
+    modem::AgentSettings s = settingsFor(QString());
+    s.channel = modem::AgentSettings::Channel::Gateway;
+    s.gateway.host = QStringLiteral("127.0.0.1:1");
+    s.link.agentKey = QStringLiteral("wrong");
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_TRUE(eventually([&] { return output.contains("短信代理密钥错误"); })) << output.toStdString();
+    s.link.agentKey = kKey;
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    ASSERT_TRUE(eventually([&] { return output.contains("已连接服务器"); })) << output.toStdString();
+
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(modem::saveSettings(otherHome.path(), s));
+    QProcess newer;
+    newer.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), otherHome.path()});
+    ASSERT_TRUE(newer.waitForStarted(60000));
+    ASSERT_TRUE(agent.waitForFinished(120000)) << output.toStdString();
+    output += agent.readAll();
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit) << agent.readAllStandardError().toStdString();
+    EXPECT_EQ(agent.exitCode(), 3) << output.toStdString();
+    EXPECT_TRUE(output.contains("短信代理已在别处登录"));
+    EXPECT_EQ(newer.state(), QProcess::Running);
+    newer.terminate();
+    ASSERT_TRUE(newer.waitForFinished(60000));
+    EXPECT_EQ(newer.exitCode(), 0);
+}
+
+TEST_P(AgentEndToEnd, WithoutSettingsTheHeadlessAgentEndsWithTwo)
+{
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForFinished(60000));
+    EXPECT_EQ(agent.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(agent.readAllStandardError()).contains(QStringLiteral("配置文件不存在！")));
+}
+
+TEST(ModemProgram, TestModemChecksSimNetworkAndCentre)
+{
+    modem::testing::PtyModem pty;
+    ASSERT_TRUE(pty.ok());
+    readyForPdus(pty);
+    pty.on("AT\\+CSCA\\?", QStringList{"+CSCA: \"+8613800100500\",145", "OK"});
+    pty.start();
+    QTemporaryDir home;
+    modem::AgentSettings s;
+    s.portName = pty.slavePath();
+    ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    QProcess p;
+    p.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--test-modem"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    EXPECT_EQ(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{"SIM卡：就绪", "网络：已注册", "短信中心：+8613800100500"}));
+    EXPECT_FALSE(pty.saw(QStringLiteral("<pdu>"))) << "a check sends nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AgentEndToEnd, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The web gateway against a local HTTP server: the request's form (GBK text, 70-character pieces), the
+// four answers and a hang, and a suspended channel that asks the gateway again after its wait.
+#include "modemcore/gateway.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using modem::Gateway;
+using modem::GatewayOptions;
+using modem::SendOutcome;
+
+namespace {
+
+// Answers every GET with the next of its bodies (the last repeats); an empty body: no answer at all.
+class TinyHttp {
+public:
+    explicit TinyHttp(QStringList bodies) : m_bodies(std::move(bodies))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
+        });
+    }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+    QStringList targets;
+
+private:
+    void answer(QTcpSocket *s)
+    {
+        const QByteArray head = s->readAll();
+        if (!head.startsWith("GET "))
+            return;
+        targets << QString::fromLatin1(head.mid(4, head.indexOf(' ', 4) - 4));
+        const QString body = m_bodies.value(std::min<qsizetype>(m_used++, m_bodies.size() - 1));
+        if (body.isEmpty())
+            return;
+        const QByteArray b = body.toLatin1();
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+                 QByteArray::number(b.size()) + "\r\n\r\n" + b);
+        s->disconnectFromHost();
+    }
+    QTcpServer m_server;
+    QStringList m_bodies;
+    qsizetype m_used = 0;
+};
+
+GatewayOptions optionsFor(const TinyHttp &http, qint64 *clock)
+{
+    GatewayOptions o;
+    o.host = http.host();
+    o.user = QStringLiteral("shop&1");
+    o.password = QStringLiteral("p w");
+    o.timeoutMs = 300;
+    o.steadyMs = [clock] { return *clock; };
+    return o;
+}
+
+TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
+{
+    using K = SendOutcome::Kind;
+    struct Case {
+        QString body;
+        K kind;
+        QString reason;
+        bool down;
+    };
+    const QList<Case> cases = {
+        {"return value is:1", K::Sent, "", false},
+        {"return value is:0", K::Retry, "账户无效", true},
+        {"return value is:2", K::Retry, "余额不足", true},
+        {"return value is:3", K::Refused, "网关拒绝", false},
+        {"<html>maintenance</html>", K::Retry, "网关应答：<html>maintenance</html>", false},
+        {"", K::Retry, "网关无应答", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        TinyHttp http({c.body});
+        qint64 clock = 0;
+        Gateway g(optionsFor(http, &clock));
+        const SendOutcome o = g.send(QStringLiteral("13912345678"), QStringLiteral("你好"));
+        EXPECT_EQ(o.kind, c.kind);
+        EXPECT_EQ(o.reason, c.reason);
+        EXPECT_EQ(o.channelDown, c.down);
+        EXPECT_EQ(g.ready(), !c.down);
+        ASSERT_EQ(http.targets.size(), 1);
+        EXPECT_EQ(http.targets[0], QStringLiteral("/API/smsAPI.aspx?User=shop%261&PWD=p%20w&Tel=13912345678&"
+                                                  "Body=%C4%E3%BA%C3&Msg=smsSnd&enc=1&longrev=0&gb=1"));
+    }
+}
+
+TEST(Gateway, LongTextsGoInPiecesAndASuspendedChannelAsksAgainAfterItsWait)
+{
+    TinyHttp http({"return value is:1", "return value is:1", "return value is:1", "return value is:2",
+                   "return value is:2", "return value is:1"});
+    qint64 clock = 0;
+    Gateway g(optionsFor(http, &clock));
+    const SendOutcome sent = g.send(QStringLiteral("13912345678"), QString(150, QChar(0x77ED)));
+    EXPECT_EQ(sent.kind, SendOutcome::Kind::Sent);
+    EXPECT_EQ(http.targets.size(), 3);
+    EXPECT_TRUE(g.send(QStringLiteral("13912345678"), QStringLiteral("x")).channelDown);
+    EXPECT_FALSE(g.ready());
+    EXPECT_EQ(http.targets.size(), 4) << "no request while it waits";
+    clock += 10 * 60 * 1000;
+    EXPECT_FALSE(g.ready()) << "still no balance";
+    EXPECT_TRUE(http.targets.last().endsWith(QLatin1String("&Msg=smsAU&enc=1&longrev=0&gb=1")));
+    clock += 10 * 60 * 1000;
+    EXPECT_TRUE(g.ready());
+    EXPECT_EQ(http.targets.size(), 6);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The modem behind the AT engine against a scripted modem: start-up (PIN, late registration, text mode),
+// sending (one and three parts, refusals and failures, silence, a report in the middle, a closed port),
+// and receiving (whole messages, joined parts, what does not decode, garbage on the line).
+#include "modemcore/gsmmodem.h"
+#include "scripteddevice.h"
+
+#include <gtest/gtest.h>
+
+using modem::GsmModem;
+using modem::ModemOptions;
+using modem::SendOutcome;
+using modem::testing::ScriptedDevice;
+
+namespace {
+
+// A modem that starts in PDU mode.
+void readyModem(ScriptedDevice &d)
+{
+    d.on("AT|ATE0|AT\\+CMEE=1|AT\\+CNMI=.*|AT\\+CMGF=0|AT\\+CMGD=\\d+", {"OK"})
+        .on("AT\\+CPIN\\?", {"+CPIN: READY|OK"})
+        .on("AT\\+CREG\\?", {"+CREG: 0,1|OK"});
+}
+
+ModemOptions quick()
+{
+    ModemOptions o;
+    o.registrationWaitMs = 0;
+    o.registrationChecks = 3;
+    return o;
+}
+
+TEST(GsmModem, StartsUpOrSaysWhy)
+{
+    struct Case {
+        const char *name;
+        QList<QPair<QString, QStringList>> rules; // before those of a ready modem
+        ModemOptions::Format format;
+        QString pin;
+        QString error;
+        bool textMode;
+    };
+    const QList<Case> cases = {
+        {"ready", {}, ModemOptions::Format::Auto, "", "", false},
+        {"pin", {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK", "+CPIN: READY|OK"}}, {"AT\\+CPIN=\"1234\"", {"OK"}}},
+         ModemOptions::Format::Auto, "1234", "", false},
+        {"pin missing", {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK"}}}, ModemOptions::Format::Auto, "", "SIM卡未就绪", false},
+        {"no sim", {{"AT\\+CPIN\\?", {"+CME ERROR: 10"}}}, ModemOptions::Format::Auto, "", "SIM卡未就绪", false},
+        {"late registration", {{"AT\\+CREG\\?", {"+CREG: 0,2|OK", "+CREG: 0,2|OK", "+CREG: 0,5|OK"}}},
+         ModemOptions::Format::Auto, "", "", false},
+        {"no network", {{"AT\\+CREG\\?", {"+CREG: 0,0|OK"}}}, ModemOptions::Format::Auto, "", "网络未注册", false},
+        {"text fallback", {{"AT\\+CMGF=0", {"ERROR"}}, {"AT\\+CMGF=1|AT\\+CSCS=\"UCS2\"|AT\\+CSMP=17,167,0,8", {"OK"}}},
+         ModemOptions::Format::Auto, "", "", true},
+        {"pdu only", {{"AT\\+CMGF=0", {"ERROR"}}}, ModemOptions::Format::Pdu, "", "ERROR", false},
+        {"silent", {{"AT", {""}}}, ModemOptions::Format::Auto, "", "调制解调器无应答", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice d;
+        for (const auto &[pattern, replies] : c.rules)
+            d.on(pattern, replies);
+        readyModem(d);
+        ModemOptions o = quick();
+        o.format = c.format;
+        o.pin = c.pin;
+        GsmModem m(d, o);
+        EXPECT_EQ(m.start(), c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(m.textMode(), c.textMode);
+            EXPECT_TRUE(d.commands.contains(QStringLiteral("AT+CNMI=2,1,0,0,0")));
+        }
+    }
+}
+
+TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
+{
+    using K = SendOutcome::Kind;
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList cmgs, pdu; // the answers to AT+CMGS=n and to the message
+        K kind;
+        QString reasonOrRefs;
+        bool channelDown = false;
+    };
+    const QString longText(150, QChar(0x77ED));
+    const QList<Case> cases = {
+        {"one", "你好", {"> "}, {"+CMGS: 7|OK"}, K::Sent, "7"},
+        {"three", longText, {"> "}, {"+CMGS: 1|OK", "+CMGS: 2|OK", "+CMGS: 3|OK"}, K::Sent, "1,2,3"},
+        {"network busy", "你好", {"> "}, {"+CMS ERROR: 38"}, K::Retry, "+CMS ERROR: 38"},
+        {"number refused", "你好", {"> "}, {"+CMS ERROR: 1"}, K::Refused, "网络拒绝：+CMS ERROR: 1"},
+        {"barred", "你好", {"> "}, {"+CMS ERROR: 21"}, K::Refused, "网络拒绝：+CMS ERROR: 21"},
+        {"plain error", "你好", {"> "}, {"ERROR"}, K::Retry, "ERROR"},
+        {"no prompt", "你好", {"OK"}, {}, K::Retry, "无发送提示符"},
+        {"silence", "你好", {"> "}, {""}, K::Retry, "调制解调器无应答"},
+        {"second part fails", longText, {"> "}, {"+CMGS: 1|OK", "ERROR"}, K::Retry, "ERROR"},
+        {"port closed", "你好", {"> "}, {ScriptedDevice::kClose}, K::Retry, "串口已断开", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice d;
+        d.on("AT\\+CMGS=\\d+", c.cmgs);
+        if (!c.pdu.isEmpty())
+            d.on("<pdu>.*", c.pdu);
+        readyModem(d);
+        GsmModem m(d, quick());
+        ASSERT_EQ(m.start(), QString());
+        const SendOutcome o = m.send(QStringLiteral("8613912345678"), c.text);
+        EXPECT_EQ(o.kind, c.kind);
+        EXPECT_EQ(o.kind == K::Sent ? o.references : o.reason, c.reasonOrRefs);
+        EXPECT_EQ(o.channelDown, c.channelDown);
+    }
+}
+
+TEST(GsmModem, ThePduGoesOutWithItsLengthAndAReportMidSendIsKept)
+{
+    ScriptedDevice d;
+    d.on("AT\\+CMGS=19", {"> "}).on("<pdu>.*", {"+CMTI: \"SM\",3|+CMGS: 9|OK"});
+    readyModem(d);
+    GsmModem m(d, quick());
+    ASSERT_EQ(m.start(), QString());
+    EXPECT_EQ(m.send(QStringLiteral("8613912345678"), QStringLiteral("你好")).kind, SendOutcome::Kind::Sent);
+    EXPECT_TRUE(d.commands.contains(QStringLiteral("<pdu>0011000D91683119325476F80008A7044F60597D")));
+    EXPECT_TRUE(m.waitForNews(0));
+    EXPECT_FALSE(m.waitForNews(0));
+}
+
+TEST(GsmModem, TextModeSendsCountedPiecesInUcs2)
+{
+    ScriptedDevice d;
+    d.on("AT\\+CMGF=0", {"ERROR"})
+        .on("AT\\+CMGF=1|AT\\+CSCS=.*|AT\\+CSMP=.*", {"OK"})
+        .on("AT\\+CMGS=\".*\"", {"> "})
+        .on("<pdu>.*", {"+CMGS: 4|OK"});
+    readyModem(d);
+    GsmModem m(d, quick());
+    ASSERT_EQ(m.start(), QString());
+    ASSERT_TRUE(m.textMode());
+    const SendOutcome o = m.send(QStringLiteral("8613912345678"), QString(150, QChar(0x77ED)));
+    EXPECT_EQ(o.kind, SendOutcome::Kind::Sent);
+    EXPECT_EQ(o.references, QStringLiteral("4,4,4"));
+    QStringList bodies;
+    for (const QString &c : d.commands)
+        if (c.startsWith(QLatin1String("<pdu>")))
+            bodies << c.mid(5);
+    ASSERT_EQ(bodies.size(), 3);
+    // "(1/3)" in UCS-2, and no piece past 70 units.
+    EXPECT_TRUE(bodies[0].startsWith(QStringLiteral("00280031002F00330029")));
+    for (const QString &b : bodies)
+        EXPECT_LE(b.size(), 70 * 4);
+    EXPECT_TRUE(d.commands.contains(QStringLiteral("AT+CMGS=\"002B0038003600310033003900310032003300340035003600370038\"")));
+}
+
+TEST(GsmModem, ListingsYieldWholeAndJoinedMessagesAndKeepWhatDoesNotDecode)
+{
+    ScriptedDevice d;
+    const QString listing = QStringLiteral(
+        "+CMGL: 1,1,,31|07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37|"
+        "+CMGL: 2,1,,30|00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D|"
+        "garbage that is no listing|"
+        "+CMGL: x,1,,30|00440D91683119325476F80000622112500035230C0500032A0201D06536FB0D|"
+        "+CMGL: 3,1,,30|00440D91683119325476F80000622112500035230C0500032A0202D06536FB0D|"
+        "+CMGL: 4,1,,3|0004GG|OK");
+    d.on("AT\\+CMGL=4", {listing});
+    readyModem(d);
+    GsmModem m(d, quick());
+    ASSERT_EQ(m.start(), QString());
+    const QList<modem::StoredMessage> got = m.receive(QDateTime(QDate(2026, 12, 21), QTime(6, 0)));
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].text, QStringLiteral("hellohello"));
+    EXPECT_EQ(got[0].originator, QStringLiteral("27838890001"));
+    EXPECT_EQ(got[0].indexes, QList<int>{1});
+    EXPECT_EQ(got[1].text, QStringLiteral("hellohello"));
+    EXPECT_EQ(got[1].originator, QStringLiteral("+8613912345678"));
+    EXPECT_EQ(got[1].indexes, (QList<int>{2, 3}));
+    EXPECT_EQ(got[2].text, QStringLiteral("[无法解码]0004GG"));
+    EXPECT_EQ(got[2].indexes, QList<int>{4});
+    EXPECT_NE(got[0].key, got[1].key);
+    EXPECT_TRUE(m.remove(4));
+}
+
+TEST(GsmModem, GarbageAndOverlongLinesNeverStopTheEngine)
+{
+    ScriptedDevice d;
+    readyModem(d);
+    GsmModem m(d, quick());
+    d.inject(QByteArray(5000, 'Z'));
+    d.inject("\r\n\xff\xfe junk\r\n+CMTI: \"SM\",abc\r\nRING\r\n");
+    ASSERT_EQ(m.start(), QString());
+    EXPECT_EQ(m.engine().droppedLines(), 1);
+    EXPECT_FALSE(m.waitForNews(0)) << "a report whose index is no number is no news";
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The agent's journal: what it holds survives the program (a crash, a restart) in the order written, a
+// damaged line costs only itself, and a report the server refuses three times is left.
+#include "agent/journal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using modem::Journal;
+using modem::Report;
+
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+TEST(Journal, HoldsReportsAcrossRestartsUntilAnsweredOrRefusedThreeTimes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal"));
+    qint64 sent = 0, received = 0;
+    {
+        Journal j(path);
+        Report s;
+        s.kind = Report::Kind::Sent;
+        s.smsId = 7;
+        s.text = QStringLiteral("41,42");
+        sent = j.add(s);
+        Report r;
+        r.kind = Report::Kind::Received;
+        r.text = QStringLiteral("收到，谢谢");
+        r.from = QStringLiteral("+8613912345678");
+        r.key = QStringLiteral("k1");
+        r.indexes = {2, 3};
+        received = j.add(r);
+    }
+    EXPECT_EQ(QFile::permissions(path) & kOthers, QFileDevice::Permissions()) << "the owner's alone";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("{not json\n");
+    }
+    Journal j(path);
+    ASSERT_EQ(j.entries().size(), 2);
+    EXPECT_EQ(j.entries()[0].report.smsId, 7);
+    EXPECT_EQ(j.entries()[0].report.text, QStringLiteral("41,42"));
+    EXPECT_EQ(j.entries()[1].report.kind, Report::Kind::Received);
+    EXPECT_EQ(j.entries()[1].report.from, QStringLiteral("+8613912345678"));
+    EXPECT_EQ(j.entries()[1].report.indexes, (QList<int>{2, 3}));
+
+    j.remove(sent);
+    EXPECT_FALSE(j.refused(received));
+    EXPECT_FALSE(j.refused(received));
+    EXPECT_TRUE(j.refused(received));
+    EXPECT_TRUE(j.isEmpty());
+    EXPECT_TRUE(Journal(path).isEmpty());
+}

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The agent's window headless: the agent's events arrive in its list, 系统设置 writes the settings
+// file (owner only) and starts the agent again, 随机启动 writes and removes the autostart entry, and
+// 退出 asks first.
+#include "agent/settings.h"
+#include "client/common/messages.h"
+#include "window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using modem::app::MainWindow;
+
+namespace {
+
+class ModemWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        vendrel::client::setMessageHandler([this](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
+                                                  QMessageBox::StandardButtons) {
+            asked << text;
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        vendrel::client::setMessageHandler({});
+        vendrel::client::setDialogRunner({});
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    // Settings that point at a server that is not there: the agent says so in its events.
+    void writeSettings()
+    {
+        modem::AgentSettings s;
+        s.link.host = QStringLiteral("127.0.0.1");
+        s.link.port = 1;
+        s.link.accountSet = QStringLiteral("帐套");
+        ASSERT_TRUE(modem::saveSettings(home.path(), s));
+    }
+    QAction *action(MainWindow &w, const char *name) { return w.findChild<QAction *>(QString::fromLatin1(name)); }
+
+    QTemporaryDir home, config;
+    QStringList asked;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+};
+
+TEST_F(ModemWindow, ShowsWhatTheAgentReports)
+{
+    writeSettings();
+    MainWindow w(home.path());
+    w.start();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Pellockv3.2"));
+    auto *events = w.findChild<QListWidget *>(QStringLiteral("events"));
+    ASSERT_NE(events, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events->count() > 0; }, 60000));
+    EXPECT_TRUE(events->item(0)->text().contains(QStringLiteral("连接服务器失败")));
+    w.quitNow();
+}
+
+TEST_F(ModemWindow, SettingsAreWrittenOwnerOnlyAndApplyAtOnce)
+{
+    MainWindow w(home.path());
+    vendrel::client::setDialogRunner([](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("系统设置"));
+        d->findChild<QLineEdit *>(QStringLiteral("host"))->setText(QStringLiteral("127.0.0.1"));
+        d->findChild<QComboBox *>(QStringLiteral("accountSet"))->setCurrentText(QStringLiteral("演示帐套"));
+        d->findChild<QLineEdit *>(QStringLiteral("agentKey"))->setText(QStringLiteral("k"));
+        d->findChild<QLineEdit *>(QStringLiteral("pin"))->setText(QStringLiteral("1234"));
+        return int(QDialog::Accepted);
+    });
+    w.start(); // no settings yet: the dialog first
+    ASSERT_TRUE(modem::settingsExist(home.path()));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(modem::settingsPath(home.path())) & others, QFileDevice::Permissions());
+    const modem::AgentSettings s = modem::loadSettings(home.path());
+    EXPECT_EQ(s.link.accountSet, QStringLiteral("演示帐套"));
+    EXPECT_EQ(s.link.agentKey, QStringLiteral("k"));
+    EXPECT_EQ(s.modem.pin, QStringLiteral("1234"));
+    auto *events = w.findChild<QListWidget *>(QStringLiteral("events"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events->count() > 1; }, 60000)) << "the agent runs with them";
+    w.quitNow();
+}
+
+TEST_F(ModemWindow, AutostartComesAndGoesAndQuitAsksFirst)
+{
+    writeSettings();
+    MainWindow w(home.path());
+    QAction *autostart = action(w, "autostart");
+    ASSERT_NE(autostart, nullptr);
+    autostart->trigger();
+    const QString entry = config.filePath(QStringLiteral("autostart/vendrel-modem.desktop"));
+    ASSERT_TRUE(QFile::exists(entry));
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(home.path().toUtf8()));
+    autostart->trigger();
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(autostart->isChecked());
+
+    w.start();
+    answer = QMessageBox::No;
+    action(w, "quit")->trigger();
+    ASSERT_EQ(asked, QStringList{QStringLiteral("是否确定退出【Pellockv3.2】？")});
+    EXPECT_TRUE(w.isVisible()) << "not quitting when told no";
+    answer = QMessageBox::Yes;
+    action(w, "quit")->trigger();
+    EXPECT_EQ(w.exitCode(), 0);
+}
+
+} // namespace

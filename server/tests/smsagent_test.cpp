@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The SMS agent on the server, on both backends: its key (made by the program, kept as a
+// hash), the login stage it opens, the newest agent of a set winning, and the queue
+// actions of OA_Mysms on the server's clock: the order of taking, the sending window,
+// the pause after failures, expired claims, giving up, replays and received messages.
+#include "common/protocol.h"
+#include "server/core/admission.h"
+#include "server/core/localconfig.h"
+#include "server/core/passwords.h"
+#include "server/core/schema.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kSetName = QStringLiteral("测试帐套");
+const QString kElsewhere = QStringLiteral("短信代理已在别处登录");
+
+class SmsAgentTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        installLoginAdmission(fx->dispatcher());
+        acc().exec(QStringLiteral("update xt_accountset set versionno=?"), {kSchemaVersion});
+        setId = fx->listAccountSet(kSetName, fx->accountDbName());
+        acc().exec(QStringLiteral("delete from oa_sms"));
+        fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    }
+    void TearDown() override
+    {
+        agents.clear();
+        MethodTest::TearDown();
+    }
+
+    void setKey(const QString &key)
+    {
+        LocalConfig(fx->home()).saveSmsAgentKeyHash(kSetName, passwords::hash(key));
+    }
+    // A new connection that logs in with the key; null when the login fails.
+    Session *agent(const QString &key, Answer *login = nullptr)
+    {
+        agents.push_back(fx->newSession());
+        Session &s = *agents.back();
+        EXPECT_EQ(call(s, XT_CheckSrvState, {QVariantList{QString()}, {}}).status, S_OK_);
+        EXPECT_EQ(call(s, XT_LoginAccount, {qint64(setId), {}}).status, S_OK_);
+        const Answer a = call(s, XT_LoginOP, {texts({"6", "0", "", "", "", "", "", key, "", ""}), QVariant()});
+        if (login)
+            *login = a;
+        return a.status == S_OK_ ? &s : nullptr;
+    }
+    Answer act(Session &s, int flag, qint64 id = 0, const QString &text = {}, const QStringList &numbers = {},
+               const QString &key = {}, int channel = 0)
+    {
+        return call(s, OA_Mysms,
+                    {texts({QString::number(flag), QString::number(id), QString::number(numbers.size()), text, "0",
+                            QString::number(channel), key}),
+                     texts(numbers), QVariant()});
+    }
+    qint64 queue(const QString &number, const QString &text)
+    {
+        const Answer a = call(OA_Mysms, {texts({"0", "0", "1", text, "1", "0"}), texts({number}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_);
+        return acc().scalar(QStringLiteral("select max(smsid) from oa_sms")).toLongLong();
+    }
+    struct Row {
+        int state = -1;
+        int times = -1;
+        QString result;
+    };
+    Row row(qint64 id)
+    {
+        const RowPacket p =
+            acc().query(QStringLiteral("select billstate, sendtimes, sendresult from oa_sms where smsid = ?"), {id});
+        if (p.rows.isEmpty())
+            return {};
+        return {p.rows[0][0].toInt(), p.rows[0][1].toInt(), p.rows[0][2].toString()};
+    }
+    qint64 taken(Session &s)
+    {
+        const Answer a = act(s, 5);
+        EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return a.result.value(1).toLongLong();
+    }
+    void advanceMinutes(int m) { fx->clock().advance(qint64(m) * 60 * 1000); }
+
+    int setId = 0;
+    std::vector<std::unique_ptr<Session>> agents;
+};
+
+TEST_P(SmsAgentTest, TheProgramMakesAKeyThatOpensOnlyTheQueueActions)
+{
+    QProcess p;
+    p.start(QStringLiteral(VENDREL_SERVER_PROGRAM),
+            {QStringLiteral("--home"), fx->home(), QStringLiteral("--sms-agent-key"), kSetName});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(": ([0-9a-f]{48})\\s*$")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    ASSERT_TRUE(m.hasMatch());
+    const QString key = m.captured(1);
+    EXPECT_NE(LocalConfig(fx->home()).smsAgentKeyHash(kSetName), key) << "only the hash is kept";
+
+    Answer login;
+    EXPECT_EQ(agent(key.toUpper(), &login), nullptr);
+    EXPECT_EQ(login.result.value(0), QStringLiteral("2"));
+    EXPECT_EQ(agent(QString(), &login), nullptr);
+    Session *a = agent(key);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->stage, Session::Stage::AgentIn);
+    EXPECT_EQ(actingOperator(*a), -1);
+
+    // The agent reaches the queue actions, and nothing else.
+    queue("13800000001", "hi");
+    EXPECT_EQ(act(*a, 5).status, S_OK_);
+    EXPECT_EQ(call(*a, AA_CheckConn, {}).status, S_OK_) << "the connection check answers the last call";
+    EXPECT_NE(act(*a, 0, 0, "x", {"13800000002"}).status, S_OK_);
+    EXPECT_NE(act(*a, 3, 1).status, S_OK_);
+    EXPECT_NE(call(*a, AA_Query, {texts({"0", "", "161", ""}), QVariant()}).status, S_OK_);
+    // An operator keeps queuing alone.
+    for (int flag : {1, 2, 3, 4, 5, 6})
+        EXPECT_NE(act(fx->session(), flag, 1, "x", {"13800000002"}, "k").status, S_OK_) << flag;
+    EXPECT_EQ(count("select count(*) from oa_sms"), 1);
+
+    // The newest agent of the set wins; a new key replaces the old.
+    Session *b = agent(key);
+    ASSERT_NE(b, nullptr);
+    const Answer old = act(*a, 5);
+    EXPECT_NE(old.status, S_OK_);
+    EXPECT_EQ(old.result.value(0), kElsewhere);
+    EXPECT_EQ(act(*b, 5).status, S_OK_);
+    setKey(QStringLiteral("a-newer-key"));
+    EXPECT_EQ(agent(key), nullptr);
+    EXPECT_NE(agent(QStringLiteral("a-newer-key")), nullptr);
+}
+
+TEST_P(SmsAgentTest, WrongKeysAreThrottledByAddress)
+{
+    setKey(QStringLiteral("right"));
+    QString last;
+    for (int i = 0; i < 7; ++i) {
+        Answer a;
+        EXPECT_EQ(agent(QStringLiteral("wrong"), &a), nullptr);
+        last = a.result.value(1);
+    }
+    EXPECT_TRUE(last.contains(QStringLiteral("秒后再试"))) << last.toStdString();
+    EXPECT_EQ(agent(QStringLiteral("right")), nullptr) << "refused without a check while blocked";
+}
+
+TEST_P(SmsAgentTest, TakesWaitingBeforeFailedOldestFirstWithinTheWindow)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    acc().exec(QStringLiteral("update xt_accountset set smsextraction = 1"));
+    const qint64 stale = queue("13800000001", "前天的");
+    advanceMinutes(24 * 60);
+    const qint64 yesterday = queue("13800000002", "昨天的");
+    advanceMinutes(24 * 60);
+    const qint64 first = queue("13800000003", "一");
+    advanceMinutes(1);
+    const qint64 second = queue("13800000004", "二");
+
+    const Answer t = act(*a, 5);
+    ASSERT_EQ(t.status, S_OK_);
+    EXPECT_EQ(t.result.mid(1), (QStringList{QString::number(yesterday), "13800000002", "昨天的", "0"}));
+    EXPECT_EQ(row(yesterday).state, 5);
+    EXPECT_EQ(row(stale).state, 4);
+    EXPECT_EQ(row(stale).result, QStringLiteral("超过发送期限"));
+
+    // A failure waits 5 minutes per failure so far; waiting messages go first meanwhile.
+    EXPECT_EQ(act(*a, 2, yesterday, "CMS ERROR 38").status, S_OK_);
+    EXPECT_EQ(row(yesterday).state, 2);
+    EXPECT_EQ(row(yesterday).result, QStringLiteral("CMS ERROR 38"));
+    EXPECT_EQ(taken(*a), first);
+    EXPECT_EQ(taken(*a), second);
+    EXPECT_EQ(taken(*a), 0) << "the failed one pauses";
+    advanceMinutes(5);
+    EXPECT_EQ(taken(*a), yesterday);
+    EXPECT_EQ(act(*a, 2, yesterday, "no prompt").status, S_OK_);
+    advanceMinutes(9);
+    EXPECT_EQ(taken(*a), 0) << "two failures: ten minutes";
+    advanceMinutes(1);
+    EXPECT_EQ(taken(*a), yesterday);
+
+    // A claim nobody reported on falls back after 15 minutes, to what it was.
+    advanceMinutes(15);
+    EXPECT_EQ(row(first).state, 5) << "claimed 30 minutes ago, but nobody took anything since";
+    advanceMinutes(1);
+    EXPECT_EQ(taken(*a), first) << "an expired claim of a waiting message comes back first";
+    EXPECT_EQ(row(yesterday).state, 2);
+    EXPECT_EQ(row(second).state, 0);
+
+    // The window is whole days of the server's day: late on the next day a message of the day before is
+    // still sent; after midnight it is too old (a claimed one once its claim ran out).
+    fx->clock().set(QDateTime(QDate(2026, 3, 5), QTime(23, 59)));
+    EXPECT_EQ(taken(*a), first) << "queued the day before: still within one day";
+    EXPECT_EQ(row(yesterday).state, 4);
+    fx->clock().set(QDateTime(QDate(2026, 3, 6), QTime(0, 20)));
+    EXPECT_EQ(taken(*a), 0);
+    for (qint64 id : {yesterday, first, second})
+        EXPECT_EQ(row(id).state, 4) << id;
+}
+
+TEST_P(SmsAgentTest, ReportsApplyOnlyWhereTheyMayAndEveryMessageEnds)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    const qint64 id = queue("13800000001", "五次");
+
+    // Five failures give a message up, with the reason of giving up.
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(taken(*a), id) << i;
+        ASSERT_EQ(act(*a, 2, id, "ERROR").status, S_OK_);
+        EXPECT_EQ(row(id).times, i);
+        advanceMinutes(5 * i);
+    }
+    EXPECT_EQ(row(id).state, 4);
+    EXPECT_EQ(row(id).result, QStringLiteral("多次发送失败"));
+    EXPECT_EQ(taken(*a), 0);
+    const qint64 bad = queue("010-1234567", "座机");
+    const qint64 gw = queue("13800000003", "网关");
+
+    // Refused for good at once; a failure report on a row that is not being sent changes nothing.
+    ASSERT_EQ(taken(*a), bad);
+    EXPECT_EQ(act(*a, 6, bad, "号码无效").status, S_OK_);
+    EXPECT_EQ(row(bad).state, 4);
+    EXPECT_EQ(row(bad).result, QStringLiteral("号码无效"));
+    EXPECT_EQ(act(*a, 2, bad, "late").status, S_OK_);
+    EXPECT_EQ(act(*a, 6, gw, "early").status, S_OK_);
+    EXPECT_EQ(row(bad).times, 1);
+    EXPECT_EQ(row(gw).state, 0);
+
+    // Sent: with its channel and references; replayed, or on a final row, nothing moves.
+    ASSERT_EQ(taken(*a), gw);
+    EXPECT_EQ(act(*a, 1, gw, "12,13,14", {}, {}, 1).status, S_OK_);
+    const RowPacket s = acc().query(QStringLiteral("select billstate, billtype, msgref, senddate from oa_sms where smsid = ?"), {gw});
+    EXPECT_EQ(s.rows[0][0].toInt(), 1);
+    EXPECT_EQ(s.rows[0][1].toInt(), 1);
+    EXPECT_EQ(s.rows[0][2].toString(), QStringLiteral("12,13,14"));
+    EXPECT_FALSE(s.rows[0][3].isNull());
+    EXPECT_EQ(act(*a, 1, gw, "99").status, S_OK_);
+    EXPECT_EQ(act(*a, 1, bad, "99").status, S_OK_);
+    EXPECT_EQ(row(bad).state, 4);
+    EXPECT_EQ(acc().scalar(QStringLiteral("select msgref from oa_sms where smsid = ?"), {gw}).toString(),
+              QStringLiteral("12,13,14"));
+    EXPECT_EQ(act(*a, 1, 987654).status, S_OK_) << "a row that is gone";
+}
+
+TEST_P(SmsAgentTest, ReceivedMessagesAreStoredOncePerKey)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    const QString longText = QString(499, QChar(0x5B57)) + QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        QString from, text, key;
+        int rowsAfter;
+    };
+    const QList<Case> cases = {
+        {"+8613912345678", "收到，谢谢", "+8613912345678|260302100000|7", 1},
+        {"+8613912345678", "收到，谢谢", "+8613912345678|260302100000|7", 1}, // a replay
+        {"+8613912345678", "收到，谢谢", "+8613912345678|260302100500|7", 2}, // the same text later
+        {"10086", longText, "", 3},                                           // no key: stored as it comes
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(act(*a, 4, 0, c.text, {c.from}, c.key).status, S_OK_);
+        EXPECT_EQ(count("select count(*) from oa_sms where billstate = 3"), c.rowsAfter) << c.key.toStdString();
+    }
+    const QString stored =
+        acc().scalar(QStringLiteral("select content from oa_sms where mobile = '10086'")).toString();
+    EXPECT_EQ(stored.size(), 499) << "cut to the column, never inside a surrogate pair";
+    // After 30 days the key may come again.
+    advanceMinutes(31 * 24 * 60);
+    EXPECT_EQ(act(*a, 4, 0, "收到，谢谢", {"+8613912345678"}, "+8613912345678|260302100000|7").status, S_OK_);
+    EXPECT_EQ(count("select count(*) from oa_sms where billstate = 3"), 4);
+    EXPECT_EQ(count("select count(*) from oa_sms where opid <> 0"), 0);
+}
+
+TEST_P(SmsAgentTest, AResendQueuesAfreshWithoutTheOldResult)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    const qint64 id = queue("13800000001", "重发");
+    ASSERT_EQ(taken(*a), id);
+    ASSERT_EQ(act(*a, 6, id, "网关拒绝").status, S_OK_);
+    advanceMinutes(60);
+    const QString where = QStringLiteral("smsid=%1").arg(id);
+    ASSERT_EQ(simple(AA_Update1, {"oa_sms", "billstate=0,sendtimes=0", where, "smsid<0", where, "0", ""}).status, S_OK_)
+        << fx->errorLogLines().join('\n').toStdString();
+    const RowPacket r =
+        acc().query(QStringLiteral("select billstate, sendtimes, sendresult, claimdate, queuedate, createdate from oa_sms "
+                                   "where smsid = ?"),
+                    {id});
+    EXPECT_EQ(r.rows[0][0].toInt(), 0);
+    EXPECT_EQ(r.rows[0][1].toInt(), 0);
+    EXPECT_TRUE(r.rows[0][2].isNull());
+    EXPECT_TRUE(r.rows[0][3].isNull());
+    EXPECT_EQ(r.rows[0][4].toDateTime().time(), QTime(11, 0)) << "queued again now";
+    EXPECT_EQ(r.rows[0][5].toDateTime().time(), QTime(10, 0));
+    EXPECT_EQ(taken(*a), id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SmsAgentTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
