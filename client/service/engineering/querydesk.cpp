@@ -5,7 +5,6 @@
 // keeping the order) and 删除单据 of an entered or cancelled one (its row removed), 工程进度,
 // 导出Excel, the advanced search (DeskKind 3, its condition alone), cancelled orders in
 // red, and the print 客户结算单 (903 by order: only once the order is settled).
-#include "client/common/clientcontext.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -40,16 +39,7 @@ QColor cancelledRed(const RowSet &rows, int row, QColor otherwise)
     return rows.value(row, u"cancelid").toLongLong() > 0 ? QColor(Qt::red) : otherwise;
 }
 
-desks::OrderStep stepOf(int action)
-{
-    const bool unaudit = action == kUnaudit;
-    return {.question = unaudit ? QStringLiteral("是否确定【反审核】该服务单？") : QStringLiteral("是否确定【删除】该服务单？"),
-            .failed = unaudit ? QStringLiteral("反审核失败！") : QStringLiteral("删除失败！"),
-            .unaudit = unaudit,
-            .send = [action](qint64 id) {
-                return desks::sendOrderStep(desks::orderStepRequest(kKind, id, clientContext().currentStaffId(), action));
-            }};
-}
+desks::OrderStep stepOf(int action) { return desks::queryDeskStep(kKind, action, action == kUnaudit); }
 
 // 客户结算单 of the current order, by its id (the text names the id's kind).
 void printSheet(PagedList &desk)

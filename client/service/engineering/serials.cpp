@@ -91,6 +91,16 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
+// The window's class and caption, and its list (ClientDataSet2).
+RowSet *listWindow(frames::FrameWindow &w, const char *formClass, const QString &caption)
+{
+    w.setObjectName(QString::fromLatin1(formClass));
+    w.setWindowTitle(caption);
+    auto *rows = new RowSet(&w);
+    rows->setObjectName(QStringLiteral("ClientDataSet2"));
+    return rows;
+}
+
 void loadRows(RowSet &rows, int query, const QString &condition)
 {
     ClearGridSort(rows);
@@ -285,10 +295,7 @@ class LineSerials : public frames::FrameWindow {
 public:
     explicit LineSerials(QWidget *owner) : FrameWindow(owner)
     {
-        setObjectName(QStringLiteral("TForm_EP_Engineering_EditSN1"));
-        setWindowTitle(QStringLiteral("添加序列号"));
-        m_rows = new RowSet(this);
-        m_rows->setObjectName(QStringLiteral("ClientDataSet2"));
+        m_rows = listWindow(*this, "TForm_EP_Engineering_EditSN1", QStringLiteral("添加序列号"));
         auto *lay = new QVBoxLayout(this);
         auto *bar = new QHBoxLayout;
         addCommand(QStringLiteral("N1"), QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N),
@@ -405,10 +412,7 @@ class OrderSerials : public frames::FrameWindow {
 public:
     explicit OrderSerials(QWidget *owner) : FrameWindow(owner)
     {
-        setObjectName(QStringLiteral("TForm_EP_Engineeringsn"));
-        setWindowTitle(QStringLiteral("序列号明细"));
-        m_rows = new RowSet(this);
-        m_rows->setObjectName(QStringLiteral("ClientDataSet2"));
+        m_rows = listWindow(*this, "TForm_EP_Engineeringsn", QStringLiteral("序列号明细"));
         auto *lay = new QVBoxLayout(this);
         auto *bar = new QHBoxLayout;
         bar->addWidget(new QLabel(QStringLiteral("模糊查询："), this));
