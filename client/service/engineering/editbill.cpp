@@ -184,6 +184,7 @@ protected:
         load();
         const bool locked = m_action == kLockedAction;
         m_customer->setEnabled(!locked);
+        m_customerPanel->setEnabled(!locked);
         m_infoParty->setEnabled(!locked);
         m_date->setFocus();
     }
@@ -255,20 +256,22 @@ private:
         m_infoParty->setObjectName(QStringLiteral("BoxProviderinfo"));
         m_shopNo = lineEdit("Edit5");
         m_remark = lineEdit("Edit2");
-        auto *customerCaption = new QLabel(QStringLiteral("客户名称："), header);
-        customerCaption->setObjectName(QStringLiteral("Panel_HintCustomer"));
-        customerCaption->setStyleSheet(QStringLiteral("color: red"));
-        auto *adrCaption = new QLabel(QStringLiteral("地址："), header);
-        adrCaption->setObjectName(QStringLiteral("Panel_HintAdr"));
+        m_customerPanel = linkPanel(header, "Panel_HintCustomer", QStringLiteral("客户名称："),
+                                    QStringLiteral("点击查询详细客户资料"));
+        m_customerPanel->setStyleSheet(QStringLiteral("color: red"));
+        QPushButton *adrPanel =
+            linkPanel(header, "Panel_HintAdr", QStringLiteral("地址："), QStringLiteral("点击选择详细地址"));
+        connect(m_customerPanel, &QPushButton::clicked, this, [this] { pickCustomerOrMachine(); });
+        connect(adrPanel, &QPushButton::clicked, this, [this] { pickAddress(); });
         const struct {
             QWidget *caption;
             QWidget *control;
         } cells[] = {
-            {customerCaption, m_customer},
+            {m_customerPanel, m_customer},
             {new QLabel(QStringLiteral("联系人："), header), m_linkman},
             {new QLabel(QStringLiteral("联系电话："), header), m_phone},
             {new QLabel(QStringLiteral("客户欠款："), header), m_balance},
-            {adrCaption, m_adr},
+            {adrPanel, m_adr},
             {new QLabel(QStringLiteral("业务部门："), header), m_department},
             {new QLabel(QStringLiteral("业务员："), header), m_salesman},
             {new QLabel(QStringLiteral("信息费\n结算对象："), header), m_infoParty},
@@ -367,6 +370,65 @@ private:
         if (department > 0)
             c += QStringLiteral(" and a.departmentid=") + QString::number(department);
         return c;
+    }
+
+    // A caption that opens a picker: flat, the hand cursor over it, its tip as a hint.
+    QPushButton *linkPanel(QWidget *parent, const char *name, const QString &caption, const QString &tip)
+    {
+        auto *b = new QPushButton(caption, parent);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFlat(true);
+        b->setAutoDefault(false);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setToolTip(tip);
+        return b;
+    }
+
+    // The customer and machine picker on the typed customer name: a customer (1) or a
+    // machine (3) fills the header's customer, department, salesman, address, contact,
+    // telephone and balance.
+    void pickCustomerOrMachine()
+    {
+        const std::unique_ptr<QWidget> picker = frames::runRegisteredForm(
+            this, QStringLiteral("TForm_AA_CustomerItem_Select2"),
+            {{QStringLiteral("PresetCustomer"), m_customer->currentText()}}, QStringLiteral("选择客户、机器资料"));
+        if (!picker)
+            return;
+        const int result = picker->property("pickResult").toInt();
+        const bool machine = result == 3;
+        RowSet *rows = picker->findChild<RowSet *>(machine ? QStringLiteral("ClientDataSet3")
+                                                            : QStringLiteral("ClientDataSet1"));
+        if ((result != 1 && !machine) || !rows || rows->isEmpty() || rows->currentRow() < 0)
+            return;
+        // The first of the columns the picker's rows have (the customer and machine lists
+        // name a few of them differently).
+        auto value = [&](std::initializer_list<const char16_t *> fields) {
+            for (const char16_t *f : fields)
+                if (rows->fieldIndex(QStringView(f)) >= 0)
+                    return rows->fieldValue(QStringView(f));
+            return QVariant();
+        };
+        auto text = [&](const char16_t *field) { return value({field}).toString(); };
+        m_customer->setChosen(value({machine ? u"customerid" : u"companyid"}).toLongLong(),
+                              machine ? text(u"by_customer") : text(u"name"));
+        m_department->setChosen(value({u"by_departmentid", u"departmentid"}).toLongLong(), text(u"by_department"));
+        m_salesman->setChosen(value({u"by_salesmanid", u"salesmanid"}).toLongLong(), text(u"by_salesman"));
+        m_adr->setText(text(u"adr"));
+        m_linkman->setText(text(u"linkman"));
+        m_phone->setText(machine ? text(u"phone") : companyPhone(text(u"phone"), text(u"mobile")));
+        m_balance->setText(frames::numberText(value({u"by_balance", u"balance", u"ar"}).toDouble()));
+        m_remark->setFocus();
+        m_remark->end(false);
+    }
+
+    void pickAddress()
+    {
+        const std::unique_ptr<QWidget> p =
+            frames::runRegisteredForm(this, QStringLiteral("TForm_AA_Adr_Select1"), {}, QStringLiteral("选择地址"));
+        if (!p || !p->property("confirmed").toBool())
+            return;
+        m_adr->setText(p->property("addressText").toString());
+        m_department->setFocus();
     }
 
     void customerPicked()
@@ -477,6 +539,7 @@ private:
     PickerCombo *m_customer = nullptr, *m_department = nullptr, *m_salesman = nullptr, *m_infoParty = nullptr;
     DataGrid *m_goods = nullptr;
     QPushButton *m_save = nullptr;
+    QPushButton *m_customerPanel = nullptr;
     QHash<QObject *, QWidget *> m_enterChain;
     QPointer<RowSet> m_callerRows;
     HeaderValues m_loaded;
