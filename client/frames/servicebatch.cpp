@@ -444,7 +444,8 @@ void ServiceBatchDialog::showEvent(QShowEvent *e)
     preselectNode();
     m_listCondition = stateCondition();
     if (orderId() != 0 || m_decl.emptyWithoutOrder)
-        m_listCondition += QStringLiteral(" and a.") + keyField() + QLatin1Char('=') + QString::number(orderId());
+        m_listCondition += QStringLiteral(" and ") + m_decl.keyAlias + QLatin1Char('.') + keyField() + QLatin1Char('=') +
+                           QString::number(orderId());
     load();
     if (orderId() != 0 && !m_rows->isEmpty())
         setMark(0, true);

@@ -120,6 +120,8 @@ struct ServiceBatchDecl {
     // written on the order's alias ("e" where the rows are work orders of the orders).
     bool scoped = true;
     QString scopeAlias = QStringLiteral("a");
+    // The alias of the key column in the list's conditions (the caller's order alone).
+    QString keyAlias = QStringLiteral("a");
     bool advancedQuery = true;
     // Opened without the caller's order, the list opens empty (else the whole state).
     bool emptyWithoutOrder = false;

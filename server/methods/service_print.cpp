@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch prints of the service desks: work orders printed together (派工单(批量):
 // installation kind 5 report 601, repair kind 4 report 503, engineering kind 8 report
-// 902), one work order by its id (派工单: installation 600, repair 502) and the customer settlement sheet of a settlement batch (客户结算单: 602, 504,
-// 903).
+// 902), one work order by its id (派工单: installation 600, repair 502, engineering 901
+// with its service and goods lines) and the customer settlement sheet of a settlement
+// batch (客户结算单: 602, 504, 903).
 //
 // Rules a reader must know:
 // - Work orders are selected by the print text, a condition over the aliases of the
@@ -12,7 +13,8 @@
 // - A settlement sheet's bill id is the batch. Data set 0 is the batch with the sums of
 //   what it settled, data set 1 its orders (engineering: its settlement records). A
 //   batch of another order kind has no rows; orders outside the operator's scope are
-//   neither listed nor summed.
+//   neither listed nor summed. An engineering sheet with the text "engineeringid" is
+//   that of one order (the bill id): all its settlement records.
 #include "service_common.h"
 
 #include "common/decimal.h"
@@ -111,6 +113,24 @@ RowPacket oneWorkOrder(db::Connection &db, const gate::Gate &g, const servicerul
     return workOrders(db, g, one);
 }
 
+// 派工单 of the construction desk (901): data set 0 the work order as the batch prints
+// it, 1 its service lines, 2 its goods lines (the lists 81 and 82 of the dispatch
+// dialogs). A work order outside the operator's scope, or of another kind, prints no
+// lines either.
+RowPacket oneWorkOrderWithLines(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    requireDataSets(q, 3);
+    servicerules::PrintRequest head = q;
+    head.dataSet = 0;
+    const RowPacket work = oneWorkOrder(db, g, head);
+    if (q.dataSet == 0)
+        return work;
+    const qint64 id = work.rows.isEmpty() ? 0 : q.billId;
+    return queries::run(db, g, listEntry(q.dataSet == 1 ? 81 : 82), false, 0, 1,
+                        QStringLiteral("a.workdetailid = ") + QString::number(id), 0)
+        .rows;
+}
+
 // ------------------------------------------------------------------ settlement sheets
 
 // The condition on a.<key> that keeps the orders inside the operator's scope of the
@@ -125,7 +145,8 @@ QString inScope(const OrderKind &k, const queries::Viewer &viewer)
 
 // The orders a batch settled (installation and repair) or its settlement records
 // (engineering), with what the sheet prints of each.
-RowPacket settledLines(db::Connection &db, const OrderKind &k, qint64 batch, const QString &scope)
+RowPacket settledLines(db::Connection &db, const OrderKind &k, qint64 batch, const QString &scope,
+                       const QString &records = QStringLiteral("s.batchchargeid = ?"))
 {
     if (k.kind == Kind::Engineering)
         return db.query(QStringLiteral("select s.engineeringsettlementid, a.engineeringid, a.billcode, a.name, "
@@ -137,8 +158,8 @@ RowPacket settledLines(db::Connection &db, const OrderKind &k, qint64 batch, con
                                        "a.engineeringid = s.engineeringid left join aa_company b on "
                                        "b.companyid = a.customerid left join aa_invoice i on i.invoiceid = s.invoiceid "
                                        "left join aa_chargetype c on c.chargetypeid = s.chargetypeid "
-                                       "where s.batchchargeid = ?") +
-                            scope + QStringLiteral(" order by s.engineeringsettlementid"),
+                                       "where ") +
+                            records + scope + QStringLiteral(" order by s.engineeringsettlementid"),
                         {batch});
     return db.query(QStringLiteral("select a.%1, a.billcode, a.billdate, b.name as by_customer, a.linkman as by_linkman, "
                                    "a.phone as by_phone, a.adr as by_adr, a.sn1, a.sn2, "
@@ -156,11 +177,19 @@ RowPacket settledLines(db::Connection &db, const OrderKind &k, qint64 batch, con
 
 // The batch row: when and by whom it was settled, the settlement values its lines share
 // (those of the first line), how many lines and the sums of their amounts.
+RowPacket withLineSums(RowPacket head, const OrderKind &k, const RowPacket &lines);
+
 RowPacket batchHeader(db::Connection &db, const OrderKind &k, qint64 batch, const RowPacket &lines)
 {
-    RowPacket head = db.query(QStringLiteral("select b.batchchargeid, b.billdate, o.name as by_op from aa_batchcharge b "
-                                             "left join aa_staff o on o.staffid = b.opid where b.batchchargeid = ?"),
-                              {batch});
+    return withLineSums(db.query(QStringLiteral("select b.batchchargeid, b.billdate, o.name as by_op from aa_batchcharge "
+                                                "b left join aa_staff o on o.staffid = b.opid where b.batchchargeid = ?"),
+                                 {batch}),
+                        k, lines);
+}
+
+// The head row completed by what its lines share and sum (batchHeader).
+RowPacket withLineSums(RowPacket head, const OrderKind &k, const RowPacket &lines)
+{
     if (lines.rows.isEmpty())
         head.rows.clear();
     for (const char *f : {"by_customer", "by_linkman", "by_phone", "by_adr", "by_invoice", "invoiceno", "by_chargetype",
@@ -189,9 +218,28 @@ RowPacket batchHeader(db::Connection &db, const OrderKind &k, qint64 batch, cons
     return head;
 }
 
+// 客户结算单 of one engineering order (the query desk sends the text "engineeringid"
+// with the order's id): data set 0 the order with the sums of all its settlement
+// records, 1 those records; an order outside the operator's scope has none.
+RowPacket orderSettlementSheet(db::Connection &db, const servicerules::PrintRequest &q)
+{
+    const OrderKind &k = orders::kindOf(Kind::Engineering);
+    const RowPacket lines = settledLines(db, k, q.billId, inScope(k, viewerOf(db, q.operatorId)),
+                                         QStringLiteral("s.engineeringid = ?"));
+    if (q.dataSet == 1)
+        return lines;
+    return withLineSums(db.query(QStringLiteral("select a.engineeringid, a.billcode, a.billdate, o.name as by_op, "
+                                                "a.customertotalamount, a.pastsettlementamount from ep_engineering a "
+                                                "left join aa_staff o on o.staffid = a.opid where a.engineeringid = ?"),
+                                 {q.billId}),
+                        k, lines);
+}
+
 RowPacket settlementSheet(db::Connection &db, const gate::Gate &, const servicerules::PrintRequest &q)
 {
     requireDataSets(q, 2);
+    if (batchPrint(q.kind).kind == Kind::Engineering && q.text.trimmed() == QLatin1String("engineeringid"))
+        return orderSettlementSheet(db, q);
     const OrderKind &k = orders::kindOf(batchPrint(q.kind).kind);
     const qint64 batch =
         db.scalar(QStringLiteral("select count(*) from aa_batchcharge where batchchargeid = ? and billtype = ?"),
@@ -256,6 +304,7 @@ const servicerules::PrintDataRegistrar installationWork(5, 601, kInstallationPri
 const servicerules::PrintDataRegistrar repairWork(4, 503, kRepairPrint, workOrders);
 const servicerules::PrintDataRegistrar repairOneWork(4, 502, kRepairPrint, oneWorkOrder);
 const servicerules::PrintDataRegistrar installationOneWork(5, 600, kInstallationPrint, oneWorkOrder);
+const servicerules::PrintDataRegistrar engineeringOneWork(8, 901, kEngineeringPrint, oneWorkOrderWithLines);
 const servicerules::PrintDataRegistrar engineeringWork(8, 902, kEngineeringPrint, workOrders);
 const servicerules::PrintDataRegistrar installationSheet(5, 602, kInstallationPrint, settlementSheet);
 const servicerules::PrintDataRegistrar repairSheet(4, 504, kRepairPrint, settlementSheet);

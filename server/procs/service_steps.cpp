@@ -49,6 +49,7 @@
 #include "server/procs/stock_draw.h"
 #include "server/queries/service_rows.h"
 
+#include <QHash>
 #include <QSet>
 
 using namespace vendrel;
@@ -84,6 +85,14 @@ const QString kToQc = QStringLiteral("转入质检");
 const QString kQcTooLong = QStringLiteral("质检意见太长！");
 const QString kNoQcPerson = QStringLiteral("请选择质检员！");
 constexpr int kQcAdviceBytes = 500;
+const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+const QString kNoInfoFeeParty = QStringLiteral("该信息费结算对象不存在，请重新选择！");
+const QString kNoBillDate = QStringLiteral("签订日期不能为空！");
+const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
+const QString kPhoneTooLong = QStringLiteral("联系电话太长！");
+const QString kShopNoTooLong = QStringLiteral("厂商单号太长！");
+const QString kAddressTooLong = QStringLiteral("地址太长！");
+const QString kRemarkTooLong = QStringLiteral("备注太长！");
 
 constexpr int kStay = -1;
 constexpr int kCancelledState = 20;
@@ -279,8 +288,8 @@ const QStringList kRepairEditor = {
     "trouble", "affix", "shopid", "shopno", "buyinvoiceno", "timelimit", "repairendremark", "performancepoint",
     "providerid", "providerinfoid", "needdelivery", "needvisit", "repeatrepair", "billdate", "ordertime", "buydate",
     "producedate", "installdate", "repairenddate"};
-const QStringList kEngineeringEditor = {"name", "customerid", "linkman", "phone", "adr", "remark", "departmentid",
-                                        "salesmanid", "providerinfoid", "billdate", "enddate"};
+const QStringList kEngineeringEditor = {"name",       "customerid",     "linkman",  "phone",   "adr",  "remark",
+                                        "departmentid", "salesmanid", "providerinfoid", "billdate", "enddate", "shopno"};
 const QStringList kParties = {"customerid", "shopid", "providerid", "providerinfoid"};
 
 // Columns whose value is an amount or a count that is never below 0.
@@ -446,6 +455,40 @@ QString judgeItem(ProcCall &p, const Action &a, const QStringList &allowed, cons
 
 int refuseWith(ProcCall &p, const QString &why) { return p.refuse(why); }
 
+// The header editor of an engineering order (actions 0 and 200): the customer is a
+// customer on file other than company 1, the information-fee party a provider marked
+// for information fees, the date is never emptied and the texts keep their widths.
+QString judgeEngineeringHeader(ProcCall &p, const gate::Assignment &item)
+{
+    static const QHash<QString, std::pair<int, QString>> widths = {
+        {QStringLiteral("linkman"), {50, kLinkmanTooLong}}, {QStringLiteral("phone"), {50, kPhoneTooLong}},
+        {QStringLiteral("shopno"), {50, kShopNoTooLong}},   {QStringLiteral("adr"), {100, kAddressTooLong}},
+        {QStringLiteral("remark"), {500, kRemarkTooLong}}};
+    const QString column = item.column.toLower();
+    const bool none = !item.value.isValid() || item.value.isNull();
+    if (const auto w = widths.constFind(column); w != widths.constEnd())
+        return textWidth(item.value.toString()) > w->first ? w->second : QString();
+    if (column == QLatin1String("billdate"))
+        return none || item.value.toString().trimmed().isEmpty() ? kNoBillDate : QString();
+    if (column == QLatin1String("customerid")) {
+        if (none || item.value.toLongLong() <= 1)
+            return kNoCustomer;
+        return p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and customer = 1"),
+                           {item.value})
+                           .toLongLong() > 0
+                   ? QString()
+                   : kNoCustomer;
+    }
+    if (column == QLatin1String("providerinfoid") && !none)
+        return p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and provider = 1 and "
+                                          "ichargeflag2 = 1"),
+                           {item.value})
+                           .toLongLong() > 0
+                   ? QString()
+                   : kNoInfoFeeParty;
+    return QString();
+}
+
 // ------------------------------------------------------------------ settlement sums
 
 // The customer's totals of a repair or installation order from its lines; the paid
@@ -559,6 +602,9 @@ int changeOrder(ProcCall &p, Kind kind)
     for (const gate::Assignment &item : list.items) {
         if (const QString why = judgeItem(p, *a, allowed, item); !why.isEmpty())
             return refuseWith(p, why);
+        if (kind == Kind::Engineering && (a->columns == Columns::Editor || a->columns == Columns::EditorLocked))
+            if (const QString why = judgeEngineeringHeader(p, item); !why.isEmpty())
+                return refuseWith(p, why);
         const QString column = item.column.toLower();
         if (a->columns == Columns::RunningTotals && column != QLatin1String("batchchargeid"))
             continue; // recomputed below

@@ -268,10 +268,12 @@ const Registrar reg({
      .select = "a.*, 0 as by_selectflag, d.name as by_customer, d.ar as by_customerbalance, "
                "j.name as by_department, h.name as by_salesman, p.name as by_providerinfo, b.name as by_op, "
                "cast(null as varchar(50)) as by_technician, e.name as by_invoice, f.name as by_chargetype, "
-               "d.sprice as by_sprice, c.name as by_emp, g.name as by_serviceplan, k.name as by_cancel",
+               "d.sprice as by_sprice, c.name as by_emp, g.name as by_serviceplan, k.name as by_cancel, "
+               "l.name as by_emp2, case a.billstate when 0 then '待确认' when 1 then '已确认' when 2 then '待施工' "
+               "when 3 then '待审核' when 4 then '已结束' when 20 then '取消' else '' end as by_billstate",
      // b the maker, c the confirmer, d the customer, e the invoice kind, f the settlement
      // method, g the progress, h the salesman, j the department, k the cancel reason,
-     // p the information provider.
+     // l the auditor, p the information provider.
      .from = "ep_engineering a left join aa_staff b on b.staffid = a.opid "
              "left join aa_staff c on c.staffid = a.empid "
              "left join aa_company d on d.companyid = a.customerid "
@@ -281,13 +283,14 @@ const Registrar reg({
              "left join aa_staff h on h.staffid = a.salesmanid "
              "left join aa_department j on j.departmentid = a.departmentid "
              "left join aa_cancel k on k.cancelid = a.cancelid "
+             "left join aa_staff l on l.staffid = a.auditid "
              "left join aa_company p on p.companyid = a.providerinfoid",
      // Engineering orders have the scope of repair orders: the steps and bill
      // procedures check an order against it too.
      .scopes = orderScopes(),
      .aliases = {{"a", "ep_engineering"}, {"b", "aa_staff"}, {"c", "aa_staff"}, {"d", "aa_company"},
                  {"e", "aa_invoice"}, {"f", "aa_chargetype"}, {"g", "aa_serviceplan"}, {"h", "aa_staff"},
-                 {"j", "aa_department"}, {"k", "aa_cancel"}, {"p", "aa_company"}},
+                 {"j", "aa_department"}, {"k", "aa_cancel"}, {"l", "aa_staff"}, {"p", "aa_company"}},
      .orderBy = "a.billdate desc, a.engineeringid desc",
      .columns = {"engineeringid", "customerid", "billcode", "billstate", "factamount", "customertotalamount",
                  "pastsettlementamount", "customerserviceamount", "customergoodsamount", "customerotheramount",
@@ -296,7 +299,8 @@ const Registrar reg({
                  "billdate", "contract", "startdate", "enddate", "invoiceid", "invoiceno", "discamount", "payamount",
                  "totalamount", "subsidyamount", "chargetypeid", "chargedate", "phone", "adr", "departmentid",
                  "salesmanid", "opid", "empid", "empdate", "by_department", "by_salesman", "by_op", "by_invoice",
-                 "by_chargetype", "by_sprice", "by_emp", "serviceplanremark", "by_serviceplan", "by_cancel"},
+                 "by_chargetype", "by_sprice", "by_emp", "serviceplanremark", "by_serviceplan", "by_cancel",
+                 "by_emp2", "by_billstate", "auditdate"},
      .completeRows = servicerows::completeEngineering},
     // The goods rows of engineering orders (a the row, b its goods, s its store, c the
     // goods' colour, e its order), inside the scope of their orders.
@@ -319,6 +323,50 @@ const Registrar reg({
                  "qift", "face", "affix", "remark", "expressqty", "outinqty", "sn1", "sn2", "by_selectflag",
                  "by_goodsstore", "by_goodsno", "by_goodsname", "by_goodsmodal", "by_goodsunit", "by_goodscolor",
                  "by_billcode", "by_highsubsidy"}},
+    // The serial numbers of engineering goods lines (conditions name the columns without
+    // an alias), inside the scope of their orders.
+    {.number = 201,
+     .select = "a.engineeringsnid, a.engineeringid, a.engineeringdetailid, a.sn1, a.sn2",
+     .from = "ep_engineeringsn a",
+     .scopes = {{ScopeKind::OwnBusiness, "exists (select 1 from ep_engineering e where e.engineeringid = "
+                                         "a.engineeringid and e.salesmanid = {op})"},
+                {ScopeKind::Departments, "exists (select 1 from ep_engineering e join aa_staffdepartment sd on "
+                                         "sd.departmentid = e.departmentid where e.engineeringid = a.engineeringid "
+                                         "and sd.staffid = {op})"}},
+     .aliases = {{"a", "ep_engineeringsn"}},
+     .orderBy = "a.engineeringsnid",
+     .paged = false,
+     .columns = {"engineeringsnid", "engineeringid", "engineeringdetailid", "sn1", "sn2"}},
+    // The engineering orders in construction to dispatch, one row per order (e the order,
+    // h its maker, i its salesman, j its department, c its customer, g its progress):
+    // the goods of its first line, the quantity of all its lines; the order's scope.
+    {.number = 202,
+     .select = "e.engineeringid, e.billcode, e.billstate, e.billdate, e.linkman, e.phone, e.adr, e.remark, "
+               "e.remark as by_remark, e.salesmanid, e.departmentid, e.customerid, e.serviceplanremark, "
+               "0 as by_selectflag, c.name as by_customer, h.name as by_op, i.name as by_salesman, "
+               "j.name as by_department, g.name as by_serviceplan, cast(null as varchar(50)) as by_technician, "
+               "b.tablecode as by_goodsno, b.name as by_goodsname, d.sn1 as by_sn1, d.sn2 as by_sn2, d.face, "
+               "d.affix, (select sum(x.qty) from ep_engineeringdetail x where x.engineeringid = e.engineeringid) "
+               "as qty",
+     .from = "ep_engineering e left join ep_engineeringdetail d on d.engineeringdetailid = (select "
+             "min(y.engineeringdetailid) from ep_engineeringdetail y where y.engineeringid = e.engineeringid) "
+             "left join aa_goods b on b.goodsid = d.goodsid left join aa_company c on c.companyid = e.customerid "
+             "left join aa_staff h on h.staffid = e.opid left join aa_staff i on i.staffid = e.salesmanid "
+             "left join aa_department j on j.departmentid = e.departmentid "
+             "left join aa_serviceplan g on g.serviceplanid = e.serviceplanid",
+     .where = "e.billstate = 2",
+     .scopes = {{ScopeKind::OwnBusiness, "e.salesmanid = {op}"},
+                {ScopeKind::Departments, "exists (select 1 from aa_staffdepartment sd where "
+                                         "sd.departmentid = e.departmentid and sd.staffid = {op})"}},
+     .aliases = {{"e", "ep_engineering"}, {"d", "ep_engineeringdetail"}, {"b", "aa_goods"}, {"c", "aa_company"},
+                 {"h", "aa_staff"}, {"i", "aa_staff"}, {"j", "aa_department"}, {"g", "aa_serviceplan"}},
+     .orderBy = "e.billdate desc, e.engineeringid desc",
+     .paged = false,
+     .columns = {"engineeringid", "billcode", "billstate", "billdate", "linkman", "phone", "adr", "remark",
+                 "by_remark", "salesmanid", "departmentid", "customerid", "serviceplanremark", "by_selectflag",
+                 "by_customer", "by_op", "by_salesman", "by_department", "by_serviceplan", "by_technician",
+                 "by_goodsno", "by_goodsname", "by_sn1", "by_sn2", "face", "affix", "qty"},
+     .completeRows = servicerows::completeEngineering},
     {.number = 198,
      .select = "a.*, 0 as by_selectflag, b.name as by_invoice, c.name as by_chargetype",
      .from = "ep_engineeringsettlement a left join aa_invoice b on b.invoiceid = a.invoiceid "

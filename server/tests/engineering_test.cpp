@@ -495,6 +495,215 @@ TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)
     EXPECT_EQ(count("select count(*) from ep_engineeringruler"), 0);
 }
 
+// The header editor (action 0 in construction, 200 in audit): each column is judged by
+// the server, a refused list writes nothing, and the audit desk's editor leaves the
+// parties alone.
+TEST_P(EngineeringTest, HeaderEditJudgesEveryColumnItSets)
+{
+    const qint64 other = acc().insert("insert into aa_company (name, customer) values ('另一客户', 1)", {}, "companyid");
+    const qint64 supplier = acc().insert("insert into aa_company (name, provider) values ('供应商', 1)", {}, "companyid");
+    const qint64 infoParty =
+        acc().insert("insert into aa_company (name, provider, ichargeflag2) values ('信息方', 1, 1)", {}, "companyid");
+    const qint64 id = saved(header(), {row()}, 1);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    const QString chinese250 = QString(250, QChar(0x5DE5));
+    const struct {
+        const char *name;
+        QString set;
+        bool accepted;
+        QString message;
+    } cases[] = {
+        {"everything the editor sends",
+         QStringLiteral("customerid=%1,linkman='O''Neil',phone='139',adr='新址',departmentid=null,salesmanid=null,"
+                        "shopno='SC-9',remark='%2',providerinfoid=%3,billdate='2026-03-05 08:30:00'")
+             .arg(other)
+             .arg(chinese250)
+             .arg(infoParty),
+         true, QString()},
+        {"no information-fee party", QStringLiteral("providerinfoid=null"), true, QString()},
+        {"company 1", QStringLiteral("customerid=1"), false, QStringLiteral("客户名称不能为空，请重新选择！")},
+        {"no customer", QStringLiteral("customerid=null"), false, QStringLiteral("客户名称不能为空，请重新选择！")},
+        {"a supplier as customer", QStringLiteral("customerid=%1").arg(supplier), false,
+         QStringLiteral("客户名称不能为空，请重新选择！")},
+        {"a supplier without the information flag", QStringLiteral("providerinfoid=%1").arg(supplier), false,
+         QStringLiteral("该信息费结算对象不存在，请重新选择！")},
+        {"a customer as information-fee party", QStringLiteral("providerinfoid=%1").arg(customer), false,
+         QStringLiteral("该信息费结算对象不存在，请重新选择！")},
+        {"501-byte remark", QStringLiteral("remark='x%1'").arg(chinese250), false, QStringLiteral("备注太长！")},
+        // 26 Chinese characters fit the columns' 50 characters but are 52 bytes.
+        {"52-byte contact", QStringLiteral("linkman='%1'").arg(QString(26, QChar(0x5DE5))), false,
+         QStringLiteral("联系人太长！")},
+        {"52-byte phone", QStringLiteral("phone='%1'").arg(QString(26, QChar(0x5DE5))), false,
+         QStringLiteral("联系电话太长！")},
+        {"52-byte shop number", QStringLiteral("shopno='%1'").arg(QString(26, QChar(0x5DE5))), false,
+         QStringLiteral("厂商单号太长！")},
+        {"101-byte address", QStringLiteral("adr='%1'").arg(QString(101, QLatin1Char('a'))), false,
+         QStringLiteral("地址太长！")},
+        {"date emptied", QStringLiteral("billdate=null"), false, QStringLiteral("签订日期不能为空！")},
+        {"a refused column after a good one", QStringLiteral("remark='好',billstate=4"), false, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = value(id, "remark").toString();
+        const Answer a = step(id, 0, c.set);
+        ASSERT_EQ(a.status, c.accepted ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!c.message.isEmpty())
+            EXPECT_EQ(a.result.value(0), c.message);
+        if (!c.accepted)
+            EXPECT_EQ(value(id, "remark").toString(), before) << "a refused list writes nothing";
+    }
+    EXPECT_EQ(value(id, "customerid").toLongLong(), other);
+    EXPECT_EQ(value(id, "linkman").toString(), QStringLiteral("O'Neil"));
+    EXPECT_EQ(value(id, "shopno").toString(), QStringLiteral("SC-9"));
+    EXPECT_TRUE(value(id, "providerinfoid").isNull());
+    EXPECT_TRUE(value(id, "departmentid").isNull());
+    EXPECT_EQ(value(id, "billdate").toDateTime().date(), QDate(2026, 3, 5));
+
+    EXPECT_EQ(step(id, 200, QStringLiteral("remark='审核中'")).status, E_FAIL_) << "200 is the audit desk's";
+    ASSERT_EQ(step(id, 3).status, S_OK_);
+    EXPECT_EQ(step(id, 0, QStringLiteral("remark='施工中'")).status, E_FAIL_) << "0 is the construction desk's";
+    for (const QString &party : {QStringLiteral("customerid=%1").arg(customer),
+                                 QStringLiteral("providerinfoid=%1").arg(infoParty)})
+        EXPECT_EQ(step(id, 200, party).status, E_FAIL_) << party.toStdString();
+    const Answer audited = step(id, 200, QStringLiteral("shopno='SC-10',remark='审核中'"));
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+    EXPECT_EQ(value(id, "customerid").toLongLong(), other);
+    EXPECT_EQ(value(id, "shopno").toString(), QStringLiteral("SC-10"));
+}
+
+// The dispatch list (202): one row per order in construction, however many lines it
+// has: the goods of its first line, the quantity of all; inside the operator's scope.
+TEST_P(EngineeringTest, DispatchListIsOneRowPerOrderInConstructionWithinScope)
+{
+    const qint64 clerk = operatorWith({"2700202"});
+    Header mine = header();
+    mine.salesman = clerk;
+    Row second = row(uncapped);
+    second.qty = QStringLiteral("3");
+    const qint64 two = saved(mine, {row(), second}, 1);
+    const qint64 foreign = saved(header(), {row()}, 1);
+    const qint64 confirmedOnly = saved(mine, {row()}, 1);
+    for (qint64 id : {two, foreign})
+        ASSERT_EQ(step(id, 6).status, S_OK_);
+    auto list = [&](const QString &condition) {
+        const Answer a = call(AA_Query, {texts({"0", "0", "202", "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    };
+    RowPacket all = list(QStringLiteral(" e.billstate=2"));
+    ASSERT_EQ(all.rows.size(), 2);
+    for (int r = 0; r < all.rows.size(); ++r)
+        if (all.value(r, QStringLiteral("engineeringid")).toLongLong() == two) {
+            EXPECT_DOUBLE_EQ(all.value(r, QStringLiteral("qty")).toDouble(), 5);
+            EXPECT_EQ(all.value(r, QStringLiteral("by_goodsname")).toString(), QStringLiteral("空调"));
+        }
+    EXPECT_TRUE(list(QStringLiteral(" e.engineeringid=%1").arg(confirmedOnly)).rows.isEmpty())
+        << "an order not in construction";
+    EXPECT_EQ(list(QStringLiteral(" e.billstate=2 and (e.billcode like '%%' or h.name like '%x%' or i.namecode like "
+                                  "'%x%' or j.name like '%x%')"))
+                  .rows.size(),
+              2)
+        << "the search names the maker, salesman and department";
+
+    actAs(clerk);
+    all = list(QStringLiteral(" e.billstate=2"));
+    ASSERT_EQ(all.rows.size(), 1);
+    EXPECT_EQ(all.value(0, QStringLiteral("engineeringid")).toLongLong(), two);
+}
+
+// Serial numbers of a goods line: written only in construction, each 序列号1 once in the
+// table, at most the line's quantity, the line's texts following every write.
+TEST_P(EngineeringTest, SerialNumbersKeepToTheirLineOrderAndCount)
+{
+    const qint64 id = saved(header(), {row()}, 1);
+    const qint64 other = saved(header(), {row()}, 1);
+    for (qint64 o : {id, other})
+        ASSERT_EQ(step(o, 6).status, S_OK_);
+    auto lineOf = [&](qint64 order) {
+        return acc()
+            .scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {order})
+            .toLongLong();
+    };
+    const qint64 line = lineOf(id), otherLine = lineOf(other);
+    auto add = [&](qint64 onLine, qint64 order, const QString &sn1, const QString &sn2 = QString()) {
+        const QString q1 = QString(sn1).replace(QLatin1Char('\''), QStringLiteral("''"));
+        return simple(AA_Insert1, {"ep_engineeringsn", "sn1,sn2,engineeringdetailid,engineeringid",
+                                   QStringLiteral("'%1','%2',%3,%4").arg(q1, sn2).arg(onLine).arg(order),
+                                   QStringLiteral("sn1='%1'").arg(q1), "序列号1", "engineeringsnid"});
+    };
+    auto lineText = [&](qint64 onLine, const char *column) {
+        return acc()
+            .scalar(QStringLiteral("select %1 from ep_engineeringdetail where engineeringdetailid = ?")
+                        .arg(QLatin1String(column)),
+                    {onLine})
+            .toString();
+    };
+    ASSERT_EQ(add(line, id, "A1", "B1").status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_EQ(add(line, id, "A2").status, S_OK_);
+    EXPECT_EQ(lineText(line, "sn1"), QStringLiteral("A1,A2"));
+    EXPECT_EQ(lineText(line, "sn2"), QStringLiteral("B1"));
+
+    const struct {
+        const char *name;
+        qint64 line, order;
+        QString sn1, sn2;
+        QString message;
+    } refused[] = {
+        {"a third serial on a line of 2", line, id, "A3", "", "序列号大于实际数量，请重新填写！"},
+        {"序列号1 of another order", otherLine, other, "A1", "", ""},
+        {"a comma", otherLine, other, "X,Y", "", "序列号1中含有逗号字符，请查询！"},
+        {"101 bytes", otherLine, other, QString(101, QLatin1Char('x')), "", "序列号1太长，请重新输入！"},
+        {"序列号2 of 51 Chinese characters", otherLine, other, "Z1", QString(51, QChar(0x6c49)),
+         "序列号2太长，请重新输入！"},
+        {"the line of another order", otherLine, id, "Z2", "", ""},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const Answer a = add(c.line, c.order, c.sn1, c.sn2);
+        EXPECT_EQ(a.status, E_FAIL_);
+        if (!c.message.isEmpty())
+            EXPECT_EQ(a.result.value(0), c.message);
+    }
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn"), 2);
+    ASSERT_EQ(add(otherLine, other, QString(50, QChar(0x6c49)), QString(50, QChar(0x6c49))).status, S_OK_)
+        << "100 bytes each";
+
+    const qint64 first =
+        acc().scalar("select engineeringsnid from ep_engineeringsn where sn1 = 'A1'").toLongLong();
+    const QString self = QStringLiteral("engineeringsnid=%1").arg(first);
+    ASSERT_EQ(simple(AA_Update1, {"ep_engineeringsn", "sn2='C1'", self, "engineeringsnid<0", self, "0"}).status, S_OK_);
+    EXPECT_EQ(lineText(line, "sn2"), QStringLiteral("C1"));
+    EXPECT_EQ(simple(AA_Update1, {"ep_engineeringsn", "sn1='A2'", self, "sn1='A2'", self, "0"}).status, E_FAIL_)
+        << "an existing 序列号1";
+
+    // The searches read the line's texts through aa_getengineeringsn on both databases.
+    const Answer found = call(AA_Query, {texts({"0", "0", "194", "1",
+                                                QStringLiteral(" a.engineeringid=%1 and aa_getengineeringsn(0,"
+                                                               "a.engineeringdetailid) like '%A2%'")
+                                                    .arg(id)}),
+                                         QVariant()});
+    ASSERT_EQ(found.status, S_OK_) << found.result.join(' ').toStdString();
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    const Answer serials = call(AA_Query, {texts({"0", "0", "201", "1",
+                                                  QStringLiteral(" engineeringid=%1 and engineeringdetailid=%2")
+                                                      .arg(id)
+                                                      .arg(line)}),
+                                           QVariant()});
+    ASSERT_EQ(serials.status, S_OK_) << serials.result.join(' ').toStdString();
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 2);
+
+    ASSERT_EQ(step(other, 3).status, S_OK_);
+    EXPECT_EQ(simple(AA_Delete1, {"ep_engineeringsn", QStringLiteral("engineeringdetailid=%1").arg(otherLine)}).status,
+              E_FAIL_)
+        << "an order in audit";
+    ASSERT_EQ(simple(AA_Delete1, {"ep_engineeringsn",
+                                  QStringLiteral("engineeringdetailid=%1 and engineeringid=%2").arg(line).arg(id)})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(count("select count(*) from ep_engineeringsn where engineeringdetailid = ?", {line}), 0);
+    EXPECT_EQ(lineText(line, "sn1"), QString());
+}
+
 // Progress entries carry the server's operator, time and order code.
 TEST_P(EngineeringTest, ProgressEntriesTakeTheServersOperatorTimeAndCode)
 {

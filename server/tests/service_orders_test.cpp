@@ -1281,7 +1281,7 @@ TEST_P(ServiceLedgerTest, EngineeringPeriodsPassCancelAndCustomerChange)
     EXPECT_DOUBLE_EQ(amount(bank), 0);
 
     // The editor moves the order to another customer: the item follows.
-    const qint64 other = acc().insert("insert into aa_company (name) values ('客户乙')", {}, "companyid");
+    const qint64 other = acc().insert("insert into aa_company (name, customer) values ('客户乙', 1)", {}, "companyid");
     ASSERT_EQ(step(2, id, 0, QStringLiteral("customerid=%1").arg(other)).status, S_OK_);
     EXPECT_EQ(item(0, 13, id), (Item{other, 1100, 600}));
     EXPECT_DOUBLE_EQ(figure("ar", customer), 0);

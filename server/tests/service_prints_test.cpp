@@ -200,6 +200,31 @@ TEST_P(ServicePrintsTest, OneWorkOrderAndTheWarrantyCardStayInsideTheScope)
     EXPECT_EQ(status, E_FAIL_) << "one data set";
 }
 
+// 派工单 of the construction desk (901): one engineering work order with its service
+// and goods lines; a work order of another kind prints none of the three.
+TEST_P(ServicePrintsTest, OneEngineeringWorkOrderPrintsWithItsLines)
+{
+    const qint64 his = work(2, order(2, 2, customer), {technicianA, technicianB}, "80");
+    const qint64 goods = acc().insert("insert into aa_goods (tablecode, name) values ('G1', '铜管')", {}, "goodsid");
+    acc().exec("insert into aa_goodsdetail (workdetailid, goodsid, qty, newprice, amount) values (?, ?, 3, 5, 15)",
+               {his, goods});
+    const qint64 install = work(0, order(0, 0, customer), {technicianA});
+
+    const RowPacket head = print(8, 901, 0, his, QString());
+    EXPECT_EQ(column(head, "workdetailid"), QStringList{QString::number(his)});
+    EXPECT_EQ(head.value(0, QStringLiteral("by_customer")).toString(), QStringLiteral("客户甲"));
+    EXPECT_FALSE(head.value(0, QStringLiteral("by_technician")).toString().isEmpty());
+    const RowPacket services = print(8, 901, 1, his, QString());
+    ASSERT_EQ(services.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(services.value(0, QStringLiteral("newamount")).toDouble(), 80);
+    EXPECT_EQ(column(print(8, 901, 2, his, QString()), "by_goodsname"), QStringList{QStringLiteral("铜管")});
+    for (int set = 0; set < 3; ++set)
+        EXPECT_TRUE(print(8, 901, set, install, QString()).rows.isEmpty()) << "an installation work order, set " << set;
+    qint32 status = 0;
+    print(8, 901, 3, his, QString(), &status);
+    EXPECT_EQ(status, E_FAIL_) << "three data sets";
+}
+
 // 派工单 of the installation dispatch desk (600): one installation work order by its id,
 // never a work order of another kind, and only inside the operator's scope.
 TEST_P(ServicePrintsTest, OneInstallationWorkOrderPrintsByItsIdInsideTheScope)
@@ -304,6 +329,17 @@ TEST_P(ServicePrintsTest, EngineeringSheetListsTheSettlementRecordsOfItsBatch)
     EXPECT_DOUBLE_EQ(head.value(0, QStringLiteral("customerpayamount")).toDouble(), 300);
     EXPECT_EQ(head.value(0, QStringLiteral("invoiceno")).toString(), QStringLiteral("E1"));
     EXPECT_TRUE(print(4, 504, 1, batch, "").rows.isEmpty());
+
+    // By order (the query desk): every record of the order, summed; the batch id read as
+    // an order id names nothing.
+    const RowPacket all = print(8, 903, 1, id, QStringLiteral("engineeringid"));
+    EXPECT_EQ(column(all, "customerpayamount").size(), 2);
+    const RowPacket order = print(8, 903, 0, id, QStringLiteral("engineeringid"));
+    ASSERT_EQ(order.rows.size(), 1);
+    EXPECT_EQ(order.value(0, QStringLiteral("engineeringid")).toLongLong(), id);
+    EXPECT_DOUBLE_EQ(order.value(0, QStringLiteral("customerpayamount")).toDouble(), 900);
+    EXPECT_EQ(order.value(0, QStringLiteral("linecount")).toLongLong(), 2);
+    EXPECT_TRUE(print(8, 903, 1, id + 1000, QStringLiteral("engineeringid")).rows.isEmpty());
 }
 
 // AA_Update1 of the cancel reason as the order queries send it.

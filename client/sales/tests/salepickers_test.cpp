@@ -23,6 +23,8 @@
 #include <QDialog>
 #include <QTabWidget>
 
+#include <array>
+
 using namespace vendrel;
 using namespace vendrel::client;
 using namespace vendrel::client::sales;
@@ -215,6 +217,46 @@ TEST_P(SalePickers, FilterJoinsHeaderPartsByAndAndRowPartsByOrInOneExists)
     EXPECT_FALSE(fixed->findChild<QCheckBox *>("CheckBox6")->isEnabled());
     press(fixed.get(), "BitBtn2");
     EXPECT_EQ(fixed->property("ConditionText").toString(), month + " and (a.billstate=1) and (a.billtype=1)");
+}
+
+// 引用工程出库单: only orders in construction with a line to deliver, only those lines;
+// the ticks go when the order changes; 确定 with none ticked still confirms the order.
+TEST_P(SalePickers, EngineeringOrdersOfferOnlyTheirLinesStillToDeliver)
+{
+    auto order = [&](const char *code, int state, const QList<std::array<int, 3>> &lines) {
+        const qint64 id = add("insert into ep_engineering (billcode, billstate, customerid, billdate) values "
+                              "(?, ?, ?, '2024-06-01 00:00:00')",
+                              {QString::fromLatin1(code), state, customer}, "engineeringid");
+        for (const auto &[qty, delivered, deliver] : lines)
+            server->exec("insert into ep_engineeringdetail (engineeringid, goodsid, qty, expressqty, deliver) values "
+                         "(?, ?, ?, ?, ?)",
+                         {id, goods, qty, delivered, deliver});
+        return id;
+    };
+    const qint64 pending = order("GC1", 2, {{3, 1, 1}, {2, 2, 1}, {1, 0, 0}});
+    order("GC2", 2, {{2, 2, 1}});
+    order("GC3", 3, {{2, 0, 1}});
+    const qint64 other = order("GC4", 2, {{1, 0, 1}});
+    auto p = frametest::open<frames::FrameWindow>("TForm_EP_Engineering_Select1");
+    ASSERT_TRUE(p);
+    auto *range = p->findChild<QComboBox *>("ComboBox2");
+    range->setCurrentIndex(2);
+    emit range->activated(2);
+    frames::PagedList *orders = quoteHeaders(*p);
+    RowSet *lines = quoteRows(*p);
+    ASSERT_TRUE(orders && lines);
+    QStringList codes = column(orders->rows(), "billcode");
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{"GC1", "GC4"}));
+    ASSERT_TRUE(orders->rows().locate(u"engineeringid", pending));
+    ASSERT_EQ(lines->rowCount(), 1);
+    EXPECT_DOUBLE_EQ(lines->value(0, u"qty").toDouble() - lines->value(0, u"expressqty").toDouble(), 2);
+    tickRows(*lines, Tick::All);
+    ASSERT_TRUE(orders->rows().locate(u"engineeringid", other));
+    EXPECT_TRUE(tickedRows(*lines).isEmpty()) << "ticks lost on moving";
+    press(p.get(), "SpeedButton8");
+    EXPECT_TRUE(p->property("Confirmed").toBool());
+    EXPECT_EQ(orders->rows().fieldValue(u"engineeringid").toLongLong(), other);
 }
 
 } // namespace

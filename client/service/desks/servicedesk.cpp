@@ -312,6 +312,16 @@ frames::WriteAnswer sendOrderStep(const QVariantList &request)
     });
 }
 
+OrderStep queryDeskStep(int orderKind, int action, bool unaudit)
+{
+    return {.question = unaudit ? QStringLiteral("是否确定【反审核】该服务单？") : QStringLiteral("是否确定【删除】该服务单？"),
+            .failed = unaudit ? QStringLiteral("反审核失败！") : QStringLiteral("删除失败！"),
+            .unaudit = unaudit,
+            .send = [orderKind, action](qint64 id) {
+                return sendOrderStep(orderStepRequest(orderKind, id, clientContext().currentStaffId(), action));
+            }};
+}
+
 bool orderStep(PagedList &desk, const OrderStep &step)
 {
     if (!AskYesNo(&desk, step.question))

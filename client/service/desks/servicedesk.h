@@ -136,6 +136,9 @@ struct OrderStep {
     std::function<frames::WriteAnswer(qint64 orderId)> send;
 };
 bool orderStep(frames::PagedList &desk, const OrderStep &step);
+// 反审核 (unaudit) or 删除单据 of the query desks: their question, failure text and the
+// step without text of the order kind's action, as the session's operator.
+OrderStep queryDeskStep(int orderKind, int action, bool unaudit);
 // ISRP_EditBill's request of a step without text: [0] the order kind (0 installation,
 // 1 repair), [1] 0, [2] the order, [3] empty, [4] the operator, [5] the action.
 QVariantList orderStepRequest(int orderKind, qint64 orderId, qint64 operatorId, int action);

@@ -111,8 +111,11 @@ void undoSettle(PagedList &desk)
 
 void dispatchOrder(PagedList &desk)
 {
+    const qint64 id = currentOrder(desk);
     const std::unique_ptr<QWidget> d = openForm(desk, QStringLiteral("TForm_EP_Dispatch"),
-                                                {{QStringLiteral("EngineeringId"), currentOrder(desk)}},
+                                                {{QStringLiteral("EngineeringId"), id},
+                                                 {QStringLiteral("OrderKind"), kKind},
+                                                 {QStringLiteral("OrderId"), id}},
                                                 QStringLiteral("调度派工"));
     if (answered(d))
         desk.loadLowerTab();

@@ -82,7 +82,7 @@ void addAdvancedSearch(frames::PagedListDecl &decl, int deskKind, const QString 
             const QString condition = d ? d->property("ConditionText").toString() : QString();
             if (condition.isEmpty())
                 return;
-            desk.setCondition(condition + QStringLiteral(" and") + stateFilter);
+            desk.setCondition(stateFilter.isEmpty() ? condition : condition + QStringLiteral(" and") + stateFilter);
             desk.page(frames::Paging::Action::First);
         });
     };

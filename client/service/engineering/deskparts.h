@@ -23,7 +23,8 @@ desks::DeskKind engineeringDeskKind();
 QVector<frames::SearchMode> orderSearchModes();
 
 // 高级查询 after the search button: TForm_EP_Engineering_GroupCondition with its DeskKind;
-// a condition it answers is listed with the desk's state filter behind it.
+// a condition it answers is listed with the desk's state filter behind it (the query
+// desk has none: the condition alone).
 void addAdvancedSearch(frames::PagedListDecl &decl, int deskKind, const QString &stateFilter);
 
 // The SET text of a cancellation, the remark quoted.

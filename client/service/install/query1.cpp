@@ -3,7 +3,6 @@
 // helper as a query desk (the state box, today's orders at opening). Its own: 反审核 and
 // 删除单据 of the finished and the open or cancelled orders, 编辑取消原因, 导出Excel,
 // cancelled rows in red, and the print 客户结算单 (602).
-#include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/service/desks/servicedesk.h"
@@ -29,16 +28,7 @@ QColor cancelledRed(const RowSet &rows, int row, QColor otherwise)
     return rows.value(row, u"billstate").toInt() == 20 ? QColor(Qt::red) : otherwise;
 }
 
-desks::OrderStep stepOf(int action)
-{
-    const bool unaudit = action == kUnaudit;
-    return {.question = unaudit ? QStringLiteral("是否确定【反审核】该服务单？") : QStringLiteral("是否确定【删除】该服务单？"),
-            .failed = unaudit ? QStringLiteral("反审核失败！") : QStringLiteral("删除失败！"),
-            .unaudit = unaudit,
-            .send = [action](qint64 id) {
-                return desks::sendOrderStep(desks::orderStepRequest(0, id, clientContext().currentStaffId(), action));
-            }};
-}
+desks::OrderStep stepOf(int action) { return desks::queryDeskStep(0, action, action == kUnaudit); }
 
 void editCancelReason(FrameWindow &form)
 {

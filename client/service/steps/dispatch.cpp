@@ -13,6 +13,7 @@
 #include "client/common/textutil.h"
 #include "client/frames/pickers.h"
 #include "client/frames/servicebatch.h"
+#include "client/service/steps/dispatchform.h"
 #include "client/service/steps/ordercolumns.h"
 #include "client/service/steps/workorderlines.h"
 
@@ -23,10 +24,11 @@
 #include <QToolButton>
 
 namespace vendrel::client::steps {
-namespace {
 
 using frames::ServiceBatchDecl;
 using frames::ServiceBatchDialog;
+
+namespace {
 
 const QString kDispatchFailed = QStringLiteral("派工失败！");
 const QString kShowAreas = QStringLiteral("显示区域列表");
@@ -47,6 +49,16 @@ frames::PickerCombo *workType(const ServiceBatchDialog &d)
     return d.findChild<frames::PickerCombo *>(QStringLiteral("BoxWorktype"));
 }
 
+bool refuse(ServiceBatchDialog &d, const QString &text, QWidget *focus)
+{
+    ShowMessage(&d, text);
+    if (focus)
+        focus->setFocus();
+    return false;
+}
+
+} // namespace
+
 void startWorkOrder(ServiceBatchDialog &d)
 {
     edit(d, "DB_BillDateTime")->setText(QDateTime::currentDateTime().toString(kWorkTimeFormat));
@@ -56,8 +68,7 @@ void startWorkOrder(ServiceBatchDialog &d)
     workType(d)->setFocus();
 }
 
-// The header panel and the line editor under the list.
-void buildWorkOrder(ServiceBatchDialog &d, QVBoxLayout *lay)
+void buildWorkOrderPanel(ServiceBatchDialog &d, QVBoxLayout *lay, const LineSettings &settings)
 {
     auto *header = new QWidget(&d);
     header->setObjectName(QStringLiteral("Panel6"));
@@ -81,7 +92,14 @@ void buildWorkOrder(ServiceBatchDialog &d, QVBoxLayout *lay)
     row->addWidget(remark, 1);
     QObject::connect(time, &QLineEdit::returnPressed, box, [box] { box->setFocus(); });
     lay->addWidget(header);
+    lay->addWidget(new WorkOrderLines(settings, &d), 1);
+}
 
+namespace {
+
+// The header panel and the line editor under the list, and the area tree's button.
+void buildWorkOrder(ServiceBatchDialog &d, QVBoxLayout *lay)
+{
     LineSettings s;
     s.defaultFlag = [&d] {
         const RowSet &rows = d.rows();
@@ -89,8 +107,7 @@ void buildWorkOrder(ServiceBatchDialog &d, QVBoxLayout *lay)
                               : defaultChargeFlag(d.orderKind(), rows.fieldValue(QStringLiteral("billtype")).toInt());
     };
     s.goodsPriceColumn = [](int flag) { return flag == 0 ? QStringLiteral("sprice") : QString(); };
-    auto *lines = new WorkOrderLines(s, &d);
-    lay->addWidget(lines, 1);
+    buildWorkOrderPanel(d, lay, s);
 
     auto *areas = new QToolButton(&d);
     areas->setObjectName(QStringLiteral("ToolButton9"));
@@ -114,15 +131,8 @@ void opened(ServiceBatchDialog &d)
     startWorkOrder(d);
 }
 
-bool refuse(ServiceBatchDialog &d, const QString &text, QWidget *focus)
-{
-    ShowMessage(&d, text);
-    if (focus)
-        focus->setFocus();
-    return false;
-}
+} // namespace
 
-// The checks before a run, and the common part of the work order kept for it.
 bool checkWorkOrder(ServiceBatchDialog &d)
 {
     WorkOrderLines *lines = linesOf(d);
@@ -154,6 +164,19 @@ bool checkWorkOrder(ServiceBatchDialog &d)
     return true;
 }
 
+frames::WriteAnswer createWorkOrder(ServiceBatchDialog &d, const QString &columns, const QString &values)
+{
+    return sendDispatch({.orderKind = d.orderKind(),
+                         .mode = HeaderMode::Create,
+                         .columns = d.property("workColumns").toString() + columns,
+                         .values = d.property("workValues").toString() + values,
+                         .lists = 3,
+                         .action = DispatchAction::Save},
+                        linesOf(d)->changes());
+}
+
+namespace {
+
 // The contract rule of one ticked order: its own contract when it comes from one, the
 // desk's value for the desk's own order, else none.
 int contractOf(ServiceBatchDialog &d, int row)
@@ -172,25 +195,15 @@ frames::WriteAnswer dispatchOrder(ServiceBatchDialog &d, int row)
     const int kind = d.orderKind();
     lines->repriceFor(defaultChargeFlag(kind, d.rows().value(row, QStringLiteral("billtype")).toInt()),
                       contractOf(d, row));
-    QString columns = d.property("workColumns").toString();
-    QString values = d.property("workValues").toString();
     const QString id = QString::number(d.keyOf(row));
-    if (kind == 1) {
-        columns += QStringLiteral(",billtype,referbillid,checktrouble,repairmeasure");
-        values += QStringLiteral(",1,") + id + QStringLiteral(",'") + QuoteSql(lines->troubleText()->toPlainText()) +
-                  QStringLiteral("','") + QuoteSql(lines->measureText()->toPlainText()) + QLatin1Char('\'');
-    } else {
-        columns += QStringLiteral(",billtype,referbillid,repairmeasure");
-        values += QStringLiteral(",0,") + id + QStringLiteral(",'") + QuoteSql(lines->logText()->toPlainText()) +
-                  QLatin1Char('\'');
-    }
-    return sendDispatch({.orderKind = kind,
-                         .mode = HeaderMode::Create,
-                         .columns = columns,
-                         .values = values,
-                         .lists = 3,
-                         .action = DispatchAction::Save},
-                        lines->changes());
+    if (kind == 1)
+        return createWorkOrder(d, QStringLiteral(",billtype,referbillid,checktrouble,repairmeasure"),
+                               QStringLiteral(",1,") + id + QStringLiteral(",'") +
+                                   QuoteSql(lines->troubleText()->toPlainText()) + QStringLiteral("','") +
+                                   QuoteSql(lines->measureText()->toPlainText()) + QLatin1Char('\''));
+    return createWorkOrder(d, QStringLiteral(",billtype,referbillid,repairmeasure"),
+                           QStringLiteral(",0,") + id + QStringLiteral(",'") +
+                               QuoteSql(lines->logText()->toPlainText()) + QLatin1Char('\''));
 }
 
 QVector<frames::Column> dispatchColumns()
@@ -231,4 +244,5 @@ const frames::ServiceBatchRegistrar dispatchDialog({
 });
 
 } // namespace
+
 } // namespace vendrel::client::steps

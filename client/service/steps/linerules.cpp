@@ -53,7 +53,7 @@ LinePrice goodsPrice(int chargeFlag, int orderKind, double columnPrice, double p
     case 0:
         return {columnPrice, discDefault};
     case 1:
-        return {orderKind == 0 ? providerPrice : 0.0, discDefault};
+        return {orderKind == 1 ? 0.0 : providerPrice, discDefault};
     default:
         return {0, 0};
     }

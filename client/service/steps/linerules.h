@@ -31,7 +31,8 @@ struct LinePrice {
 // A service item's price under a flag: customer charge, manufacturer charge, or 0 / 0.
 LinePrice servicePrice(int chargeFlag, double customerAmount, double providerAmount, double discDefault);
 // Goods under a flag: the price column's value (out of warranty), the manufacturer's
-// price for installation orders and 0 for repair orders (in warranty), or 0 / 0.
+// price for installation and engineering orders and 0 for repair orders (in
+// warranty), or 0 / 0.
 LinePrice goodsPrice(int chargeFlag, int orderKind, double columnPrice, double providerPrice, double discDefault);
 
 // Base value, discount and discounted value of a line.

@@ -15,8 +15,11 @@
 #include "client/frames/tests/frametest.h"
 #include "client/goods/barcodeinput.h"
 #include "client/main/formregistry.h"
+#include "client/service/engineering/editbill.h"
 #include "client/service/engineering/entryrules.h"
 #include "client/service/engineering/guarantee.h"
+#include "client/service/engineering/serials.h"
+#include "client/service/steps/workorderlines.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -170,6 +173,121 @@ TEST(EngineeringProgress, LinesAreCheckedInBytesAndQuoted)
     EXPECT_EQ(r, (QStringList{"ep_engineeringruler", "opid,opdate,billid,billcode,opcontent",
                               "3,'2026-03-01 08:30:00',12,'GC''1','进''场'", "engineeringrulerid<0", "",
                               "engineeringrulerid"}));
+}
+
+// The header editor's checks in the form's order, its SET list of what changed and the
+// phone text a picked company gives.
+TEST(EngineeringHeaderEdit, ChecksChangesAndPhoneText)
+{
+    const HeaderValues loaded{.customerId = 5,
+                              .departmentId = 3,
+                              .salesmanId = 4,
+                              .providerInfoId = 0,
+                              .linkman = "张三",
+                              .phone = "123",
+                              .adr = "工地",
+                              .shopNo = "",
+                              .remark = "",
+                              .billDate = "2026-03-01 08:00:00"};
+    const struct {
+        const char *name;
+        std::function<void(HeaderValues &)> change;
+        const char *message, *control;
+    } checks[] = {
+        {"passes", [](HeaderValues &) {}, "", ""},
+        {"no date, no customer",
+         [](HeaderValues &v) {
+             v.billDate.clear();
+             v.customerId = 0;
+         },
+         "签订日期不能为空！", "DB_BillDateTime"},
+        {"no customer", [](HeaderValues &v) { v.customerId = 0; }, "客户名称不能为空，请重新选择！", "BoxCustomer"},
+        {"contact 51 bytes", [](HeaderValues &v) { v.linkman = QString(51, 'a'); }, "联系人太长！", "Edit7"},
+        {"contact 25 Chinese characters", [](HeaderValues &v) { v.linkman = QString(25, QChar(0x6c49)); }, "", ""},
+        {"phone 51 bytes", [](HeaderValues &v) { v.phone = QString(51, '1'); }, "联系电话太长！", "Edit8"},
+        {"shop number 51 bytes", [](HeaderValues &v) { v.shopNo = QString(51, '1'); }, "厂商单号太长！", "Edit5"},
+        {"address 101 bytes", [](HeaderValues &v) { v.adr = QString(101, 'a'); }, "地址太长！", "Edit11"},
+        {"remark 250 Chinese characters", [](HeaderValues &v) { v.remark = QString(250, QChar(0x6c49)); }, "", ""},
+        {"remark 501 bytes", [](HeaderValues &v) { v.remark = QString(250, QChar(0x6c49)) + 'a'; }, "备注太长！",
+         "Edit2"},
+    };
+    for (const auto &c : checks) {
+        SCOPED_TRACE(c.name);
+        HeaderValues v = loaded;
+        c.change(v);
+        const auto r = checkHeader(v);
+        EXPECT_EQ(r ? r->message : QString(), QString::fromUtf8(c.message));
+        EXPECT_EQ(r ? r->control : QString(), QString::fromUtf8(c.control));
+    }
+
+    const struct {
+        const char *name;
+        std::function<void(HeaderValues &)> change;
+        const char *set;
+    } changes[] = {
+        {"nothing", [](HeaderValues &) {}, ""},
+        {"department emptied", [](HeaderValues &v) { v.departmentId = 0; }, "departmentid=null"},
+        {"apostrophe doubled", [](HeaderValues &v) { v.linkman = "O'Neil"; }, "linkman='O''Neil'"},
+        {"date alone", [](HeaderValues &v) { v.billDate = "2026-03-02 08:00:00"; },
+         "billdate='2026-03-02 08:00:00'"},
+        {"in the list's order",
+         [](HeaderValues &v) {
+             v.billDate = "2026-03-02 08:00:00";
+             v.providerInfoId = 9;
+             v.remark = "改";
+             v.customerId = 6;
+             v.salesmanId = 0;
+         },
+         "customerid=6,salesmanid=null,remark='改',providerinfoid=9,billdate='2026-03-02 08:00:00'"},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        HeaderValues v = loaded;
+        c.change(v);
+        EXPECT_EQ(headerChanges(loaded, v), QString::fromUtf8(c.set));
+    }
+
+    const struct {
+        const char *phone, *mobile, *text;
+    } phones[] = {{"123", "123", "123"}, {"123", "139", "123,139"}, {"", "139", "139"}, {"123", "", "123"}};
+    for (const auto &p : phones)
+        EXPECT_EQ(companyPhone(QString::fromUtf8(p.phone), QString::fromUtf8(p.mobile)), QString::fromUtf8(p.text))
+            << p.phone << "/" << p.mobile;
+}
+
+// The serial editor's checks in their order and the change of an edited row.
+TEST(EngineeringSerials, ChecksAndChanges)
+{
+    const struct {
+        QString sn1, sn2;
+        const char *message, *control;
+    } checks[] = {
+        {"", "", "序列号1不能为空！", "Edit1"},
+        {"A,B", "", "序列号1中含有逗号字符，请查询！", "Edit1"},
+        {QString(101, 'x'), "", "序列号1太长，请重新输入！", "Edit1"},
+        {QString(50, QChar(0x6c49)), QString(50, QChar(0x6c49)), "", ""},
+        {"A1", QString(101, 'y'), "序列号2太长，请重新输入！", "Edit2"},
+        {"A1", "B,C", "", ""},
+    };
+    for (const auto &c : checks) {
+        SCOPED_TRACE(c.sn1.left(5).toStdString());
+        const auto r = checkSerial(c.sn1, c.sn2);
+        EXPECT_EQ(r ? r->message : QString(), QString::fromUtf8(c.message));
+        EXPECT_EQ(r ? r->control : QString(), QString::fromUtf8(c.control));
+    }
+    const struct {
+        const char *sn1, *sn2, *set, *duplicate;
+    } changes[] = {
+        {"A1", "B1", "", "engineeringsnid<0"},
+        {"A1", "B2", "sn2='B2'", "engineeringsnid<0"},
+        {"A'2", "B1", "sn1='A''2'", "sn1='A''2'"},
+        {"A2", "B2", "sn1='A2',sn2='B2'", "sn1='A2'"},
+    };
+    for (const auto &c : changes) {
+        const SerialChange change = serialChange("A1", "B1", QString::fromUtf8(c.sn1), QString::fromUtf8(c.sn2));
+        EXPECT_EQ(change.set, QString::fromUtf8(c.set)) << c.sn1 << c.sn2;
+        EXPECT_EQ(change.duplicate, QString::fromUtf8(c.duplicate)) << c.sn1 << c.sn2;
+    }
 }
 
 class EngineeringFormsTest : public LiveServerTest {
@@ -823,6 +941,243 @@ TEST_P(ConstructionDeskTest, EmptyDeskStillOpensTheBatchDialogs)
         << h.texts().join('|').toStdString();
 }
 
+// 修改单据 on the construction desk: what changed is saved and written into the desk's
+// row; a save with nothing changed sends nothing and still closes; a refused check
+// keeps the dialog open and writes nothing.
+TEST_P(ConstructionDeskTest, HeaderEditSavesWhatChangedIntoTheDesksRow)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    auto d = desk();
+    ASSERT_TRUE(d);
+    const auto remark = [&] {
+        return server->scalar(QStringLiteral("select remark from ep_engineering where engineeringid = %1").arg(id))
+            .toString();
+    };
+    bool customerOpen = false, saved = false;
+    h.drivers.push_back([&](QDialog *dlg) {
+        customerOpen = dlg->findChild<QWidget *>(QStringLiteral("BoxCustomer"))->isEnabled();
+        EXPECT_EQ(dlg->findChild<QComboBox *>(QStringLiteral("BoxCustomer"))->currentText(), QStringLiteral("工程客户"));
+        dlg->findChild<QLineEdit *>(QStringLiteral("Edit7"))->setText(QStringLiteral("O'Neil"));
+        dlg->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("改过"));
+        dlg->findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("SC-1"));
+        frametest::press(dlg, QStringLiteral("BitBtn1"));
+        saved = dlg->property("Saved").toBool();
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N9"));
+    EXPECT_TRUE(customerOpen);
+    EXPECT_TRUE(saved) << h.texts().join('|').toStdString();
+    EXPECT_EQ(remark(), QStringLiteral("改过"));
+    EXPECT_EQ(server->scalar(QStringLiteral("select linkman from ep_engineering where engineeringid = %1").arg(id))
+                  .toString(),
+              QStringLiteral("O'Neil"));
+    EXPECT_EQ(d->rows().fieldValue(u"linkman").toString(), QStringLiteral("O'Neil"));
+    EXPECT_EQ(d->rows().fieldValue(u"remark").toString(), QStringLiteral("改过"));
+
+    saved = false;
+    h.drivers.push_back([&](QDialog *dlg) {
+        server->exec(QStringLiteral("update ep_engineering set remark = '别处改' where engineeringid = %1").arg(id));
+        frametest::press(dlg, QStringLiteral("BitBtn1"));
+        saved = dlg->property("Saved").toBool();
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N9"));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(remark(), QStringLiteral("别处改")) << "nothing changed, nothing sent";
+
+    h.clear();
+    h.drivers.push_back([&](QDialog *dlg) {
+        dlg->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QString(251, QChar(0x6c49)));
+        frametest::press(dlg, QStringLiteral("BitBtn1"));
+        saved = dlg->property("Saved").toBool();
+        return int(QDialog::Rejected);
+    });
+    trigger(d.get(), QStringLiteral("N9"));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(h.last(), QStringLiteral("备注太长！"));
+    EXPECT_EQ(remark(), QStringLiteral("别处改"));
+}
+
+// 调度派工: the dialog opens on the desk's order, marked; a search lists every order in
+// construction; the checks stop a run; every marked order then gets one work order with
+// the same header, log and lines (goods 保内 at the manufacturer's price, picked twice:
+// one line of 2), and the desk reloads its work orders.
+TEST_P(ConstructionDeskTest, DispatchGivesEveryMarkedOrderTheSameWorkOrder)
+{
+    const qint64 first = order(QStringLiteral("GC1"), 2);
+    const qint64 second = order(QStringLiteral("GC2"), 2);
+    order(QStringLiteral("GC3"), 1);
+    const qint64 workType = server->insert("insert into aa_worktype (name) values ('施工')", {}, "worktypeid");
+    const qint64 tech = server->insert("insert into aa_staff (tablecode, name) values ('T1', '张工')", {}, "staffid");
+    const qint64 part = server->insert("insert into aa_goods (tablecode, name, sprice, providerprice) values "
+                                       "('P1', '铜管', 80, 60)",
+                                       {}, "goodsid");
+    auto d = desk();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->rows().locate(u"engineeringid", first));
+    QStringList opened, searched;
+    int marked = 0;
+    QString refusal;
+    h.drivers.push_back([&](QDialog *dlg) {
+        auto *b = qobject_cast<frames::ServiceBatchDialog *>(dlg);
+        EXPECT_TRUE(b);
+        if (!b)
+            return 0;
+        opened = frametest::column(b->rows(), QStringLiteral("billcode"));
+        marked = int(b->markedRows().size());
+        type(b, QStringLiteral("Edit1"), QString());
+        frametest::press(b, QStringLiteral("BitBtn1"));
+        searched = frametest::column(b->rows(), QStringLiteral("billcode"));
+        trigger(b, QStringLiteral("markAll"));
+        trigger(b, QStringLiteral("confirm"));
+        refusal = h.last();
+        b->findChild<frames::PickerCombo *>(QStringLiteral("BoxWorktype"))->setChosen(workType, QStringLiteral("施工"));
+        b->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("O'Neil"));
+        auto &lines = *b->findChild<steps::WorkOrderLines *>(QStringLiteral("PageControl2"));
+        lines.appendTechnicians({{{"staffid", tech}, {"name", "张工"}, {"tablecode", "T1"}}});
+        const QVariantMap picked{{"goodsid", part},   {"storeid", store},    {"by_goodsstore", "主仓"},
+                                 {"tablecode", "P1"}, {"name", "铜管"},     {"sprice", 80},
+                                 {"providerprice", 60}};
+        lines.appendGoods({picked});
+        lines.appendGoods({picked});
+        lines.logText()->setPlainText(QStringLiteral("进场'施工"));
+        h.answers.push_back(QMessageBox::No);
+        trigger(b, QStringLiteral("confirm"));
+        return b->result();
+    });
+    trigger(d.get(), QStringLiteral("BitBtn4cmd"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("GC1")});
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(searched.size(), 2) << "every order in construction";
+    EXPECT_EQ(refusal, QStringLiteral("工单类别不能为空，请重新选择！"));
+    for (const qint64 o : {first, second}) {
+        SCOPED_TRACE(o);
+        ASSERT_EQ(count(QStringLiteral("select count(*) from aa_workdetail where billtype = 2 and referbillid = %1")
+                            .arg(o)),
+                  1)
+            << h.texts().join('|').toStdString();
+        const qint64 work =
+            count(QStringLiteral("select workdetailid from aa_workdetail where billtype = 2 and referbillid = %1").arg(o));
+        auto workValue = [&](const char *column) {
+            return server->scalar(QStringLiteral("select %1 from aa_workdetail where workdetailid = %2")
+                                      .arg(QLatin1String(column))
+                                      .arg(work));
+        };
+        auto goodsValue = [&](const char *column) {
+            return server->scalar(QStringLiteral("select %1 from aa_goodsdetail where workdetailid = %2")
+                                      .arg(QLatin1String(column))
+                                      .arg(work));
+        };
+        EXPECT_EQ(workValue("worktypeid").toLongLong(), workType);
+        EXPECT_EQ(workValue("remark").toString(), QStringLiteral("O'Neil"));
+        EXPECT_EQ(workValue("repairmeasure").toString(), QStringLiteral("进场'施工"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from aa_goodsdetail where workdetailid = %1").arg(work)), 1);
+        EXPECT_DOUBLE_EQ(goodsValue("qty").toDouble(), 2);
+        EXPECT_EQ(goodsValue("chargeflag").toInt(), 1);
+        EXPECT_DOUBLE_EQ(goodsValue("newprice").toDouble(), 60);
+    }
+    EXPECT_EQ(d->tabRows(0)->rowCount(), 1) << "the desk's work orders reloaded";
+}
+
+// 序列号明细: a serial added by 新增, a second by 保存新增 of an editor opened by 修改 (which
+// stays in edit mode), a third refused by the server on a line of 2; the line's texts
+// follow.
+TEST_P(ConstructionDeskTest, SerialNumbersAreAddedUpToTheLinesQuantity)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 2);
+    auto d = desk();
+    ASSERT_TRUE(d);
+    auto editor = [&](const char *sn1, const char *button, int expect) {
+        h.drivers.push_back([=, this](QDialog *e) {
+            e->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::fromUtf8(sn1));
+            frametest::press(e, QString::fromLatin1(button));
+            if (expect >= 0)
+                EXPECT_EQ(e->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), QString())
+                    << "the boxes cleared for the next number";
+            if (e->isVisible())
+                frametest::press(e, QStringLiteral("BitBtn3"));
+            return int(QDialog::Accepted);
+        });
+    };
+    QStringList afterAdds;
+    QString refusal;
+    h.drivers.push_back([&](QDialog *list) {
+        EXPECT_EQ(list->objectName(), QStringLiteral("TForm_EP_Engineeringsn"));
+        trigger(list, QStringLiteral("N5"));
+        return int(QDialog::Accepted);
+    });
+    h.drivers.push_back([&](QDialog *line) {
+        editor("A1", "BitBtn2", -1);
+        trigger(line, QStringLiteral("N1"));
+        editor("A2", "BitBtn1", 0);
+        trigger(line, QStringLiteral("N2"));
+        RowSet &rows = *line->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+        afterAdds = frametest::column(rows, QStringLiteral("sn1"));
+        editor("A3", "BitBtn2", -1);
+        trigger(line, QStringLiteral("N1"));
+        refusal = h.last();
+        frametest::press(line, QStringLiteral("SpeedButton4"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N4"));
+    EXPECT_EQ(afterAdds, (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+    EXPECT_EQ(refusal, QStringLiteral("序列号大于实际数量，请重新填写！"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ep_engineeringsn where engineeringid = %1").arg(id)), 2);
+    EXPECT_EQ(server->scalar(QStringLiteral("select sn1 from ep_engineeringdetail where engineeringid = %1").arg(id))
+                  .toString(),
+              QStringLiteral("A1,A2"));
+}
+
+// 工程查询: 反审核 only for a finished order, 删除单据 for an entered or cancelled one;
+// deleting takes the row off, un-auditing refreshes it; 客户结算单 of an unsettled
+// order says so.
+TEST_P(ConstructionDeskTest, QueryDeskUnauditsDeletesAndPrintsSettledOrdersOnly)
+{
+    const qint64 reason = server->insert("insert into aa_cancel (name) values ('客户不做了')", {}, "cancelid");
+    const qint64 finished = order(QStringLiteral("GC4"), 4);
+    const qint64 entered = order(QStringLiteral("GC0"), 0);
+    const qint64 cancelled = order(QStringLiteral("GC20"), 20);
+    const qint64 building = order(QStringLiteral("GC2"), 2);
+    server->exec(QStringLiteral("update ep_engineering set cancelid = %1 where engineeringid = %2").arg(reason).arg(cancelled));
+    auto q = open<frames::PagedList>(QStringLiteral("TForm_EP_Engineering_Query2"));
+    ASSERT_TRUE(q);
+    auto *scope = q->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_TRUE(scope);
+    scope->setCurrentIndex(scope->findText(QStringLiteral("全部业务")));
+    emit scope->activated(scope->currentIndex());
+    RowSet &rows = q->rows();
+    ASSERT_EQ(rows.rowCount(), 4);
+    const struct {
+        qint64 order;
+        bool unaudit, remove;
+    } cases[] = {{finished, true, false}, {entered, false, true}, {cancelled, false, true}, {building, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.order);
+        ASSERT_TRUE(rows.locate(u"engineeringid", c.order));
+        EXPECT_EQ(frametest::enabled(q.get(), QStringLiteral("N5")), c.unaudit);
+        EXPECT_EQ(frametest::enabled(q.get(), QStringLiteral("N1")), c.remove);
+    }
+
+    ASSERT_TRUE(rows.locate(u"engineeringid", cancelled));
+    trigger(q.get(), QStringLiteral("MenuItem1"));
+    EXPECT_EQ(h.last(), QStringLiteral("此工程单尚未结算，请先结算！"));
+
+    ASSERT_TRUE(rows.locate(u"engineeringid", entered));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(q.get(), QStringLiteral("N1"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ep_engineering where engineeringid = %1").arg(entered)), 0)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.rowCount(), 3);
+
+    ASSERT_TRUE(rows.locate(u"engineeringid", finished));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(q.get(), QStringLiteral("N5"));
+    EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(finished)), 3)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.fieldValue(u"engineeringid").toLongLong(), finished);
+    EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 3);
+}
+
 VENDREL_LIVE_BACKENDS(ConstructionDeskTest);
 
 // The guarantee money: a text that is no number or a negative one is 0; only what
@@ -977,6 +1332,34 @@ TEST_P(AuditDeskTest, GuaranteeMoneyIsSavedAndWrittenBack)
     trigger(d.get(), QStringLiteral("N2"));
     EXPECT_EQ(count(QStringLiteral("select guarantee from ep_engineering where engineeringid = %1").arg(id)), 0);
     EXPECT_EQ(d->rows().fieldValue(u"guarantee").toDouble(), 0);
+}
+
+// 修改单据 on the audit desk (action 200): the customer and the information-fee party are
+// locked, the goods give no serials, the rest is saved.
+TEST_P(AuditDeskTest, HeaderEditFromAuditLocksTheParties)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 3);
+    auto d = audit();
+    ASSERT_TRUE(d);
+    bool customer = true, infoParty = true;
+    h.drivers.push_back([&](QDialog *dlg) {
+        customer = dlg->findChild<QWidget *>(QStringLiteral("BoxCustomer"))->isEnabled();
+        infoParty = dlg->findChild<QWidget *>(QStringLiteral("BoxProviderinfo"))->isEnabled();
+        auto *goods = dlg->findChild<DataGrid *>(QStringLiteral("DBGridEh2"));
+        EXPECT_EQ(goods->rowSet()->rowCount(), 1);
+        emit goods->view()->doubleClicked(goods->view()->model()->index(0, 0));
+        dlg->findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("SC-2"));
+        frametest::press(dlg, QStringLiteral("BitBtn1"));
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), QStringLiteral("N11"));
+    EXPECT_FALSE(customer);
+    EXPECT_FALSE(infoParty);
+    EXPECT_EQ(h.dialogsRun, QStringList{QStringLiteral("TForm_EP_EditBill")}) << "no serials under 200";
+    EXPECT_EQ(server->scalar(QStringLiteral("select shopno from ep_engineering where engineeringid = %1").arg(id))
+                  .toString(),
+              QStringLiteral("SC-2"))
+        << h.texts().join('|').toStdString();
 }
 
 VENDREL_LIVE_BACKENDS(AuditDeskTest);

@@ -64,6 +64,7 @@ TEST(LineRules, PricesOfEachFlagAndGoodsTotals)
     EXPECT_EQ(goodsPrice(0, 1, 80, 60, 1), (LinePrice{80, 1}));
     EXPECT_EQ(goodsPrice(1, 0, 80, 60, 1), (LinePrice{60, 1})); // installation: the manufacturer's price
     EXPECT_EQ(goodsPrice(1, 1, 80, 60, 1), (LinePrice{0, 1}));  // repair: none
+    EXPECT_EQ(goodsPrice(1, 2, 80, 60, 1), (LinePrice{60, 1})); // engineering: the manufacturer's price
     EXPECT_EQ(goodsPrice(5, 0, 80, 60, 1), (LinePrice{0, 0}));
     const GoodsTotals t = goodsTotals(50, 2, 0.17);
     EXPECT_DOUBLE_EQ(t.amount, 100);
