@@ -64,6 +64,10 @@ QString jobHandlingText(const QString &advice, qint64 resultTypeId);
 // A message's text without line breaks, checked before it is queued: empty, or longer
 // than 500 characters (as the counter counts) sets *why.
 QString smsText(const QString &typed, QString *why);
+// A rule's type rows from the companies ticked in the company picker (selectflag): a
+// customer's type (customertypeid ≥ 1) or else a manufacturer's or shop's type
+// (providertypeid > 0), each type once; companies without a type add nothing.
+void addRuleTypes(RowSet &types, const RowSet &picked);
 // The SMS query's tree node (0 收件箱 … 3 its month, 4 发件箱 of operator op … 7) as a
 // condition over query 161.
 QString smsBoxCondition(int node, qint64 op, const QDate &today);

@@ -413,12 +413,24 @@ const frames::CatalogueRegistrar templates({
     .editor = {.formClass = "TForm_OA_SmsCase_Edit1",
                .fields = {{.field = "name", .label = "名称：", .maxBytes = 50, .required = true, .unique = true},
                           {.field = "namecode", .derivedFrom = "name"},
-                          {.field = "content", .label = "内容：", .kind = frames::FieldKind::Memo, .maxBytes = 500}},
-               .size = {420, 300}},
+                          {.field = "content", .label = "内容：", .kind = frames::FieldKind::Memo, .maxBytes = 500,
+                           .insertTexts = sms::placeholders()}},
+               .size = {420, 400}},
 });
 
 const QStringList kMoments = {QStringLiteral("维修完工"), QStringLiteral("安装完工"), QStringLiteral("销售审核"),
                               QStringLiteral("配送审核"), QStringLiteral("维修登记")};
+
+// 增加明细 of a rule's types: the types of the companies ticked in 选择客商.
+void pickTypes(RowSet &types, QWidget *owner)
+{
+    auto w = frames::runRegisteredForm(owner, QStringLiteral("TForm_AA_CustomerProvider_Select1"), {},
+                                       QStringLiteral("选择客商"));
+    if (!w || !w->property("Confirmed").toBool())
+        return;
+    if (const auto *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1")))
+        addRuleTypes(types, *picked);
+}
 
 frames::CatalogueDecl rulesDecl()
 {
@@ -451,7 +463,8 @@ frames::CatalogueDecl rulesDecl()
                              .query = 213,
                              .columns = {{.field = "by_customertype", .title = "客户类别", .width = 150},
                                          {.field = "by_providertype", .title = "厂商类别", .width = 150}},
-                             .title = QStringLiteral("客商类别")}},
+                             .title = QStringLiteral("客商类别"),
+                             .addRows = pickTypes}},
                 .size = {460, 360}};
     d.calculated = {frames::namedValues(QStringLiteral("by_billtype"), QStringLiteral("billtype"), kMoments + QStringList{QString()})};
     return d;
@@ -566,6 +579,36 @@ frames::PagedListDecl queryDecl()
 const frames::PagedListRegistrar smsQuery(queryDecl());
 
 } // namespace
+
+void addRuleTypes(RowSet &types, const RowSet &picked)
+{
+    auto has = [&](QStringView field, qint64 id) {
+        for (int r = 0; r < types.rowCount(); ++r)
+            if (types.value(r, field).toLongLong() == id)
+                return true;
+        return false;
+    };
+    types.disableControls();
+    for (int r = 0; r < picked.rowCount(); ++r) {
+        if (!picked.value(r, u"selectflag").toBool())
+            continue;
+        const qint64 customerType = picked.value(r, u"customertypeid").toLongLong();
+        const qint64 providerType = picked.value(r, u"providertypeid").toLongLong();
+        const char *id = nullptr, *name = nullptr;
+        qint64 value = 0;
+        if (customerType >= 1 && !has(u"customertypeid", customerType)) {
+            id = "customertypeid", name = "by_customertype", value = customerType;
+        } else if (providerType > 0 && !has(u"providertypeid", providerType)) {
+            id = "providertypeid", name = "by_providertype", value = providerType;
+        } else {
+            continue;
+        }
+        const int row = types.appendRow();
+        types.setValue(row, QString::fromLatin1(id), value);
+        types.setValue(row, QString::fromLatin1(name), picked.value(r, QString::fromLatin1(name)));
+    }
+    types.enableControls();
+}
 
 QString smsBoxCondition(int node, qint64 op, const QDate &today)
 {

@@ -12,6 +12,9 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextCursor>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -97,6 +100,48 @@ TEST(WorkOrderMap, ValuesStayTextInsideTheScriptAndEachAddressIsOneCall)
                                          QStringLiteral("武汉市"), script);
     EXPECT_TRUE(page.startsWith(QStringLiteral("'武汉市'|AdrGetPoint(")));
     EXPECT_TRUE(page.endsWith(QStringLiteral("|'武汉市'")));
+}
+
+TEST(SmsRules, TickedCompaniesAddEachTypeOnceCustomerTypeFirst)
+{
+    using vendrel::FieldType;
+    vendrel::client::RowSet picked;
+    picked.setFields({{QStringLiteral("selectflag"), FieldType::Boolean, 0},
+                      {QStringLiteral("customertypeid"), FieldType::Integer, 0},
+                      {QStringLiteral("by_customertype"), FieldType::String, 50},
+                      {QStringLiteral("providertypeid"), FieldType::Integer, 0},
+                      {QStringLiteral("by_providertype"), FieldType::String, 50}});
+    struct Row {
+        bool ticked;
+        int customerType;
+        const char *customerName;
+        int providerType;
+        const char *providerName;
+    } rows[] = {
+        {true, 3, "VIP", 0, ""},
+        {true, 3, "VIP", 7, "厂商A"},  // its customer type is there: its provider type comes in
+        {false, 4, "普通", 0, ""},    // not ticked
+        {true, 0, "", 0, ""},          // no type: nothing
+        {true, 0, "", 7, "厂商A"},     // that provider type is there already
+        {true, 5, "批发", 0, ""},
+    };
+    for (const Row &r : rows)
+        picked.appendRow({r.ticked, r.customerType, QString::fromUtf8(r.customerName), r.providerType,
+                          QString::fromUtf8(r.providerName)});
+    vendrel::client::RowSet types;
+    types.setFields({{QStringLiteral("smstacticsdetailid"), FieldType::Integer, 0},
+                     {QStringLiteral("customertypeid"), FieldType::Integer, 0},
+                     {QStringLiteral("by_customertype"), FieldType::String, 50},
+                     {QStringLiteral("providertypeid"), FieldType::Integer, 0},
+                     {QStringLiteral("by_providertype"), FieldType::String, 50}});
+    types.appendRow({1, 5, QStringLiteral("批发"), QVariant(), QVariant()}); // saved before
+    office::addRuleTypes(types, picked);
+    QStringList out;
+    for (int r = 0; r < types.rowCount(); ++r)
+        out << types.value(r, u"by_customertype").toString() + QLatin1Char('/') +
+                   types.value(r, u"by_providertype").toString();
+    EXPECT_EQ(out, (QStringList{QStringLiteral("批发/"), QStringLiteral("VIP/"), QStringLiteral("/厂商A")}));
+    EXPECT_TRUE(types.value(2, u"customertypeid").isNull()); // one of the two ids per row
 }
 
 class DeskForms : public AreaFormTest {
@@ -395,6 +440,32 @@ TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
                     {customer}),
               1);
     EXPECT_EQ(box("BoxCustomer")->chosenId(), 0); // a new job after the save
+}
+
+TEST_P(DeskForms, ATemplatesPlaceholderButtonsInsertAtTheCaret)
+{
+    auto list = open<QWidget>(QStringLiteral("TForm_OA_SmsCase"));
+    ASSERT_TRUE(list);
+    QString content;
+    int buttons = 0;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *box = d->findChild<QPlainTextEdit *>(QStringLiteral("content"));
+        EXPECT_NE(box, nullptr);
+        if (!box)
+            return 0;
+        buttons = int(d->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^insertText\\d+$"))).size());
+        box->setPlainText(QStringLiteral("您好，的机器已修好"));
+        QTextCursor at = box->textCursor();
+        at.setPosition(3);
+        box->setTextCursor(at);
+        d->findChild<QPushButton *>(QStringLiteral("insertText1"))->click();  // <客户名称>
+        d->findChild<QPushButton *>(QStringLiteral("insertText13"))->click(); // <购买日期>
+        content = box->toPlainText();
+        return 0;
+    });
+    trigger(list.get(), QStringLiteral("add"));
+    EXPECT_EQ(buttons, 13);
+    EXPECT_EQ(content, QStringLiteral("您好，<客户名称><购买日期>的机器已修好"));
 }
 
 VENDREL_LIVE_BACKENDS(DeskForms);
