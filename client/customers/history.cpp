@@ -27,17 +27,9 @@ CustomerHistory::CustomerHistory(qint64 customerId, QWidget *owner) : FrameWindo
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     const QVector<HistoryTab> &tabs = historyTabs();
     for (int i = 0; i < tabs.size(); ++i) {
-        auto *rows = new RowSet(this);
-        rows->setObjectName(QStringLiteral("ClientDataSet%1").arg(i + 1));
-        auto *grid = new DataGrid(m_pages);
-        grid->setObjectName(QStringLiteral("DBGridEh%1").arg(i + 1));
-        grid->setRowSet(rows);
-        grid->setColumns(frames::gridColumns(tabs[i].columns));
-        if (i == 5) {
-            grid->setColumnFooter(0, FooterKind::Text, QStringLiteral("合计"), true, Qt::AlignCenter);
-        }
+        DataGrid *grid = frames::historyGrid(tabs[i], i, this, m_pages);
         connect(grid->view(), &QAbstractItemView::doubleClicked, this, [this, i] { openDetail(i); });
-        m_rows << rows;
+        m_rows << grid->rowSet();
         m_pages->addTab(grid, tabs[i].caption);
     }
     auto *lay = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/historytabs.h"
 
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/devicecolumns.h"
 #include "client/frames/framecore.h"
@@ -96,7 +97,11 @@ QVector<Column> amountColumns()
                                    "手机号码|mobile|100", "传真|fax|100", "应收款|ar|85", "应付款|ap|85",
                                    "往来余款|balance|85"});
     for (Column &col : c)
-        if (col.field == QLatin1String("ar") || col.field == QLatin1String("ap") || col.field == QLatin1String("balance")) {
+        if (col.field == QLatin1String("tablecode")) {
+            col.footer = FooterKind::Text;
+            col.footerText = QStringLiteral("合计");
+        } else if (col.field == QLatin1String("ar") || col.field == QLatin1String("ap") ||
+                   col.field == QLatin1String("balance")) {
             col.display = Display::Number;
             col.footer = FooterKind::Sum;
         }
@@ -144,6 +149,17 @@ HistoryDetail historyDetail(int tab, const RowSet &rows, int row)
         d.formClass = QStringLiteral("TForm_SS_Sale2_Edit1");
     d.args = billArguments({.id = rows.value(row, t.keyField).toLongLong(), .viewOnly = true});
     return d;
+}
+
+DataGrid *historyGrid(const HistoryTab &tab, int index, QObject *rowsOwner, QWidget *parent)
+{
+    auto *rows = new RowSet(rowsOwner);
+    rows->setObjectName(QStringLiteral("ClientDataSet%1").arg(index + 1));
+    auto *grid = new DataGrid(parent);
+    grid->setObjectName(QStringLiteral("DBGridEh%1").arg(index + 1));
+    grid->setRowSet(rows);
+    grid->setColumns(gridColumns(tab.columns));
+    return grid;
 }
 
 } // namespace vendrel::client::frames

@@ -9,7 +9,10 @@
 
 #include <QVariantMap>
 
+class QWidget;
+
 namespace vendrel::client {
+class DataGrid;
 class RowSet;
 }
 
@@ -31,5 +34,9 @@ struct HistoryDetail {
     QVariantMap args;
 };
 HistoryDetail historyDetail(int tab, const RowSet &rows, int row);
+
+// The read-only grid of a tab (the index-th, from 0) over its own rows, named as the
+// forms name them: rows ClientDataSet<n>, grid DBGridEh<n>, n = index + 1.
+DataGrid *historyGrid(const HistoryTab &tab, int index, QObject *rowsOwner, QWidget *parent);
 
 } // namespace vendrel::client::frames

@@ -296,16 +296,9 @@ private:
         m_pages->setObjectName(QStringLiteral("PageControl1"));
         const QVector<frames::HistoryTab> &tabs = deskTabs();
         for (int i = 0; i < tabs.size(); ++i) {
-            auto *rows = new RowSet(this);
-            rows->setObjectName(QStringLiteral("ClientDataSet%1").arg(i + 1));
-            auto *g = new DataGrid(m_pages);
-            g->setObjectName(QStringLiteral("DBGridEh%1").arg(i + 1));
-            g->setRowSet(rows);
-            g->setColumns(frames::gridColumns(tabs[i].columns));
-            if (i == 5)
-                g->setColumnFooter(0, FooterKind::Text, QStringLiteral("合计"), true, Qt::AlignCenter);
+            DataGrid *g = frames::historyGrid(tabs[i], i, this, m_pages);
             connect(g->view(), &QAbstractItemView::doubleClicked, this, [this, i] { openDetail(i); });
-            m_rows << rows;
+            m_rows << g->rowSet();
             m_grids << g;
             m_pages->addTab(g, tabs[i].caption);
         }
