@@ -7,10 +7,10 @@
 #include "client/office/desk/desk.h"
 
 #include "platform/db/database.h"
+#include "platform/db/filereplace.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -131,30 +131,27 @@ bool importPhoneCodes(const QString &csvPath, const QString &phoneDbPath, QStrin
         return false;
     }
 
-    const QFileInfo target(phoneDbPath);
-    const QString temp = target.absoluteDir().filePath(target.fileName() + QStringLiteral(".import"));
-    QFile::remove(temp);
-    try {
-        db::ConnectionSettings s;
-        s.path = temp;
-        auto c = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("phoneimport")));
-        c->exec(QStringLiteral("create table TelCode (code varchar(4), num varchar(7), city varchar(50) not null)"));
-        c->begin();
-        for (const PhoneCode &r : rows)
-            c->exec(QStringLiteral("insert into TelCode (code, num, city) values (?, ?, ?)"),
-                    {r.code.isEmpty() ? QVariant() : QVariant(r.code), r.num.isEmpty() ? QVariant() : QVariant(r.num),
-                     r.city});
-        c->commit();
-        c->exec(QStringLiteral("create index TelCode_code on TelCode (code)"));
-        c->exec(QStringLiteral("create index TelCode_num on TelCode (num)"));
-    } catch (const db::DbError &e) {
-        QFile::remove(temp);
-        *error = QStringLiteral("写入号码文件失败：") + QString::fromUtf8(e.what());
+    QString detail;
+    const db::ReplaceResult done = db::replaceSqliteFile(
+        phoneDbPath, QStringLiteral("phoneimport"),
+        [&](db::Connection &c) {
+            c.exec(QStringLiteral("create table TelCode (code varchar(4), num varchar(7), city varchar(50) not null)"));
+            c.begin();
+            for (const PhoneCode &r : rows)
+                c.exec(QStringLiteral("insert into TelCode (code, num, city) values (?, ?, ?)"),
+                       {r.code.isEmpty() ? QVariant() : QVariant(r.code), r.num.isEmpty() ? QVariant() : QVariant(r.num),
+                        r.city});
+            c.commit();
+            c.exec(QStringLiteral("create index TelCode_code on TelCode (code)"));
+            c.exec(QStringLiteral("create index TelCode_num on TelCode (num)"));
+        },
+        &detail);
+    if (done == db::ReplaceResult::WriteFailed) {
+        *error = QStringLiteral("写入号码文件失败：") + detail;
         return false;
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(temp);
-        *error = QStringLiteral("不能替换号码文件：") + target.absoluteFilePath();
+    if (done == db::ReplaceResult::RenameFailed) {
+        *error = QStringLiteral("不能替换号码文件：") + QFileInfo(phoneDbPath).absoluteFilePath();
         return false;
     }
     return true;
