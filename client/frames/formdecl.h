@@ -319,6 +319,9 @@ enum class Pick { None, Single, Multi };
 struct FixedNode {
     QString name;
     QString condition; // "a.customer=1"
+    // The node it stands under: its 1-based place in the list, always an earlier node;
+    // 0: under the root.
+    int parent = 0;
 };
 
 // A tree of the rows of a query (departments) under a root "全部": a node narrows the

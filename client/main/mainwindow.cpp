@@ -239,6 +239,14 @@ TForm_Welcome *TForm_main::navigationPage() const { return m_navigationPage.data
 
 QString TForm_main::programFolder() const { return m_s.state().programFolder; }
 
+void TForm_main::setWorkRegion(int provinceId, int cityId)
+{
+    m_s.state().op.defaultProvinceId = provinceId;
+    m_s.state().op.defaultCityId = cityId;
+    m_s.state().setWelcomeTexts();
+    setWelcomeButton();
+}
+
 void TForm_main::setDeviceSettings(const DeviceSettings &s)
 {
     m_device = s;

@@ -98,6 +98,9 @@ public:
     // opened with its line count only at the next start.
     void setDeviceSettings(const DeviceSettings &s);
     const ProviderSettings &providerSettings() const { return m_provider; }
+    // The operator's work province and city after he saved them (the address lists and
+    // the waybills start there), with the welcome texts renewed.
+    void setWorkRegion(int provinceId, int cityId);
     QString programFolder() const;
 
     // ---- timers

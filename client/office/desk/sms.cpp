@@ -474,10 +474,12 @@ const frames::CatalogueRegistrar rules(rulesDecl());
 
 // ---------------------------------------------------------------- the SMS query
 
-// The tree's nodes in order: the inbox and its days, the operator's outbox and its days.
-const QStringList kBoxes = {QStringLiteral("收件箱"), QStringLiteral("收件箱-今天"), QStringLiteral("收件箱-昨天"),
-                            QStringLiteral("收件箱-本月"), QStringLiteral("发件箱"), QStringLiteral("发件箱-今天"),
-                            QStringLiteral("发件箱-昨天"), QStringLiteral("发件箱-本月")};
+// The tree's nodes in order: the inbox and its days under it, the operator's outbox
+// and its days under it.
+const QStringList kBoxes = {QStringLiteral("收件箱"), QStringLiteral("今天"), QStringLiteral("昨天"),
+                            QStringLiteral("本月"),   QStringLiteral("发件箱"), QStringLiteral("今天"),
+                            QStringLiteral("昨天"),   QStringLiteral("本月")};
+constexpr int kOutboxToday = 6; // the node selected when the list opens
 
 PagedList &listOf(FrameWindow &w) { return static_cast<PagedList &>(w); }
 
@@ -548,8 +550,8 @@ frames::PagedListDecl queryDecl()
         .markField = QString(),
         .readOnly = true,
         .likeEscape = true};
-    for (const QString &box : kBoxes)
-        d.listTree.fixedNodes.append({box, QStringLiteral(" 1=1")});
+    for (int i = 0; i < kBoxes.size(); ++i)
+        d.listTree.fixedNodes.append({kBoxes[i], QStringLiteral(" 1=1"), i % 4 == 0 ? 0 : i / 4 * 4 + 1});
     d.listTree.caption = QStringLiteral("类别");
     d.commands = {{.name = "send", .caption = "发送", .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N), .needsRow = false,
                    .run = [](FrameWindow &w) { writeSms(w, false); }},
@@ -571,7 +573,8 @@ frames::PagedListDecl queryDecl()
                smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId(), frames::deskToday()());
     };
     d.opening = [](PagedList &list) {
-        list.setCondition(smsBoxCondition(5, clientContext().currentStaffId(), frames::deskToday()()));
+        list.selectNode(kOutboxToday);
+        list.setCondition(smsBoxCondition(kOutboxToday - 1, clientContext().currentStaffId(), frames::deskToday()()));
     };
     return d;
 }
