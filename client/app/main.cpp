@@ -7,6 +7,7 @@
 #include "client/customers/regions.h"
 #include "client/login/shell.h"
 #include "client/main/program.h"
+#include "client/office/desk/desk.h"
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
 #include "client/session/singleinstance.h"
@@ -46,6 +47,16 @@ int main(int argc, char **argv)
             home = QApplication::applicationDirPath();
         return customers::runRegionImport(QApplication::arguments().value(at + 1),
                                           QDir(home).filePath(QStringLiteral("city.db")));
+    }
+
+    // VendrelClt --import-phonecodes file.csv: the area codes and mobile prefixes into
+    // phone.db beside the program (or in VENDREL_CLIENT_HOME), then no client.
+    if (const int at = QApplication::arguments().indexOf(QStringLiteral("--import-phonecodes")); at >= 0) {
+        QString home = qEnvironmentVariable("VENDREL_CLIENT_HOME");
+        if (home.isEmpty())
+            home = QApplication::applicationDirPath();
+        return office::runPhoneCodeImport(QApplication::arguments().value(at + 1),
+                                          QDir(home).filePath(QStringLiteral("phone.db")));
     }
 
     // VendrelClt --check-forms forms.txt --server host:port: opens every menu command's

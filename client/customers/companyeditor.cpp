@@ -9,7 +9,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/customers/devicecolumns.h"
+#include "client/frames/devicecolumns.h"
 #include "client/frames/categorytree.h"
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
@@ -310,7 +310,7 @@ void CompanyEditor::build()
         m_deviceGrid = new DataGrid(page);
         m_deviceGrid->setObjectName(QStringLiteral("DBGridEh2"));
         m_deviceGrid->setRowSet(m_devices);
-        m_deviceGrid->setColumns(frames::gridColumns(deviceColumns(false)));
+        m_deviceGrid->setColumns(frames::gridColumns(frames::deviceColumns(false)));
         frames::RowStyle::install(m_deviceGrid, frames::flagSet(QStringLiteral("useflag")));
         attachPopup(m_deviceGrid->view());
         lay->addWidget(m_deviceGrid, 1);

@@ -12,7 +12,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/customers/devicecolumns.h"
+#include "client/frames/devicecolumns.h"
 #include "client/frames/companycolumns.h"
 #include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
@@ -204,7 +204,7 @@ const frames::PagedListRegistrar logistics({
 
 QVector<Column> archiveColumns()
 {
-    QVector<Column> c = deviceColumns(true);
+    QVector<Column> c = frames::deviceColumns(true);
     for (Column &col : c)
         if (col.field == QLatin1String("by_lastrepairdate"))
             col.field = QStringLiteral("by_repairdate");

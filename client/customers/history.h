@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/frames/framecore.h"
+#include "client/frames/historytabs.h"
 
 class QTabWidget;
 
@@ -12,22 +13,10 @@ class RowSet;
 
 namespace vendrel::client::customers {
 
-struct HistoryTab {
-    QString caption;
-    int query = 0;
-    QString conditionPrefix; // followed by the customer's id
-    QVector<frames::Column> columns;
-    QString detailClass; // the detail view of a double click (empty: none)
-    QString keyField;
-};
-const QVector<HistoryTab> &historyTabs();
-
-// The detail view a double click on a row of a tab opens, with its arguments.
-struct HistoryDetail {
-    QString formClass;
-    QVariantMap args;
-};
-HistoryDetail historyDetail(int tab, const RowSet &rows, int row);
+using frames::HistoryDetail;
+using frames::HistoryTab;
+using frames::historyDetail;
+using frames::historyTabs;
 
 class CustomerHistory : public frames::FrameWindow {
     Q_OBJECT

@@ -16,7 +16,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/customers/devicecolumns.h"
+#include "client/frames/devicecolumns.h"
 #include "client/frames/companycolumns.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
@@ -91,7 +91,7 @@ const frames::PagedListRegistrar select1(customerPicker("TForm_AA_CustomerItem_S
 QVector<Column> tickedDeviceColumns()
 {
     QVector<Column> c{{.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false}};
-    for (Column col : deviceColumns(true)) {
+    for (Column col : frames::deviceColumns(true)) {
         if (col.field == QLatin1String("by_lastrepairdate"))
             col.field = QStringLiteral("by_repairdate");
         c << col;
@@ -207,7 +207,7 @@ CustomerDevicePicker::CustomerDevicePicker(int startOnDevices, const QString &pr
     m_deviceGrid = new DataGrid(devicesBox);
     m_deviceGrid->setObjectName(QStringLiteral("DBGridEh2"));
     m_deviceGrid->setRowSet(m_devices);
-    m_deviceGrid->setColumns(frames::gridColumns(deviceColumns(false)));
+    m_deviceGrid->setColumns(frames::gridColumns(frames::deviceColumns(false)));
     ld->addWidget(m_deviceGrid, 1);
     split->addWidget(devicesBox);
     l1->addWidget(split);
@@ -221,7 +221,7 @@ CustomerDevicePicker::CustomerDevicePicker(int startOnDevices, const QString &pr
                                                      : QStringLiteral(" a.devicedetailid=0 and a.useflag=0 and b.useflag=0"),
                          .table = "aa_devicedetail",
                          .key = "devicedetailid",
-                         .columns = deviceColumns(true),
+                         .columns = frames::deviceColumns(true),
                          .markField = QString(),
                          .editorClass = "TForm_AA_Devicedetail_Edit1",
                          .child = false,

@@ -8,6 +8,7 @@
 #include "client/print/districts.h"
 #include "client/print/printreport.h"
 #include "platform/db/database.h"
+#include "platform/db/filereplace.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -106,31 +107,27 @@ bool importRegions(const QString &csvPath, const QString &cityDbPath, QString *e
             return false;
         }
 
-    // A new file beside the old one, renamed over it only when complete.
-    const QFileInfo target(cityDbPath);
-    const QString temp = target.absoluteDir().filePath(target.fileName() + QStringLiteral(".import"));
-    QFile::remove(temp);
-    try {
-        db::ConnectionSettings s;
-        s.path = temp;
-        auto c = db::Connection::open(s, db::uniqueConnectionName(QStringLiteral("cityimport")));
-        c->exec(QStringLiteral("create table District (id integer primary key, name varchar(100) not null, "
-                               "level integer not null, upid integer)"));
-        c->begin();
-        for (const Region &r : rows)
-            c->exec(QStringLiteral("insert into District (id, name, level, upid) values (?, ?, ?, ?)"),
-                    {r.id, r.name, r.level, r.level == 1 ? QVariant() : QVariant(r.upid)});
-        c->commit();
-        c->exec(QStringLiteral("create index District_level on District (level)"));
-        c->exec(QStringLiteral("create index District_upid on District (upid)"));
-    } catch (const db::DbError &e) {
-        QFile::remove(temp);
-        *error = QStringLiteral("写入地区文件失败：") + QString::fromUtf8(e.what());
+    QString detail;
+    const db::ReplaceResult done = db::replaceSqliteFile(
+        cityDbPath, QStringLiteral("cityimport"),
+        [&](db::Connection &c) {
+            c.exec(QStringLiteral("create table District (id integer primary key, name varchar(100) not null, "
+                                  "level integer not null, upid integer)"));
+            c.begin();
+            for (const Region &r : rows)
+                c.exec(QStringLiteral("insert into District (id, name, level, upid) values (?, ?, ?, ?)"),
+                       {r.id, r.name, r.level, r.level == 1 ? QVariant() : QVariant(r.upid)});
+            c.commit();
+            c.exec(QStringLiteral("create index District_level on District (level)"));
+            c.exec(QStringLiteral("create index District_upid on District (upid)"));
+        },
+        &detail);
+    if (done == db::ReplaceResult::WriteFailed) {
+        *error = QStringLiteral("写入地区文件失败：") + detail;
         return false;
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(temp);
-        *error = QStringLiteral("不能替换地区文件：") + target.absoluteFilePath();
+    if (done == db::ReplaceResult::RenameFailed) {
+        *error = QStringLiteral("不能替换地区文件：") + QFileInfo(cityDbPath).absoluteFilePath();
         return false;
     }
     return true;

@@ -19,7 +19,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
-#include "client/customers/devicecolumns.h"
+#include "client/frames/devicecolumns.h"
 #include "client/frames/companycolumns.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
@@ -114,7 +114,7 @@ ReminderList::ReminderList(Kind kind, QWidget *owner)
                                                    : QStringLiteral("保内到/超期机器"));
     setMinimumSize(835, 500);
     m_rows->setObjectName(QStringLiteral("ClientDataSet1"));
-    const QVector<Column> columns = birthdays ? frames::companyColumns(frames::CompanyGrid::Birthdays) : deviceColumns(true);
+    const QVector<Column> columns = birthdays ? frames::companyColumns(frames::CompanyGrid::Birthdays) : frames::deviceColumns(true);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;

@@ -34,7 +34,14 @@ DetailGrid::DetailGrid(const DetailDecl &decl, QWidget *parent)
         l->addWidget(m_grid);
         QAction *add = menu->addAction(QStringLiteral("增加明细"));
         add->setObjectName(QStringLiteral("addRow"));
-        connect(add, &QAction::triggered, this, [this] { appendRow(); });
+        connect(add, &QAction::triggered, this, [this] {
+            if (m_decl.addRows)
+                m_decl.addRows(*m_rows, window());
+            else
+                appendRow();
+        });
+        if (decl.addRows)
+            m_grid->setEditable(false);
         QAction *del = menu->addAction(QStringLiteral("删除明细"));
         del->setObjectName(QStringLiteral("deleteRow"));
         connect(del, &QAction::triggered, this, [this] { deleteCurrentRow(); });

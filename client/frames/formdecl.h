@@ -21,6 +21,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QWidget;
 
 namespace vendrel::client {
 class RowSet;
@@ -154,6 +155,9 @@ struct EditorField {
     QString pickCaption{};
     QString pickButton{};
     QString pickHint{};
+    // Memo: a button per text under the box (object names insertText1, insertText2 ...)
+    // that inserts its text at the caret (a template's placeholders).
+    QStringList insertTexts{};
 };
 
 // How a save writes the record.
@@ -185,6 +189,9 @@ struct DetailDecl {
     // The grid's place among the editor's tabs (an index into the pages with the grids
     // placed before it); -1: after the pages.
     int page = -1;
+    // Rows taken from a chooser, never typed: 增加明细 runs this (with the grid's rows and
+    // the editor as owner) instead of appending an empty row, and the cells stay read-only.
+    std::function<void(RowSet &rows, QWidget *owner)> addRows{};
 };
 
 // A fixed column of every insert ("customer", "1").
@@ -312,6 +319,9 @@ enum class Pick { None, Single, Multi };
 struct FixedNode {
     QString name;
     QString condition; // "a.customer=1"
+    // The node it stands under: its 1-based place in the list, always an earlier node;
+    // 0: under the root.
+    int parent = 0;
 };
 
 // A tree of the rows of a query (departments) under a root "全部": a node narrows the

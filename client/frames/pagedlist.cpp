@@ -121,9 +121,13 @@ void fillListTree(QTreeWidget *tree, const ListTree &t)
     tree->clear();
     auto *root = new QTreeWidgetItem(tree, QStringList{kTreeRoot});
     root->setData(0, kNodeIdRole, qint64(0));
+    QVector<QTreeWidgetItem *> fixed;
     for (int i = 0; i < t.fixedNodes.size(); ++i) {
-        auto *node = new QTreeWidgetItem(root, QStringList{t.fixedNodes[i].name});
+        const int parent = t.fixedNodes[i].parent;
+        auto *node = new QTreeWidgetItem(parent > 0 && parent <= i ? fixed[parent - 1] : root,
+                                         QStringList{t.fixedNodes[i].name});
         node->setData(0, kNodeIdRole, qint64(i + 1));
+        fixed << node;
     }
     RowSet rows;
     if (t.query > 0 && OpenQuery(rows, queryRequest(0, 0, t.query, 1, t.condition))) {

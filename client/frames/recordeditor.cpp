@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -306,6 +307,30 @@ int RecordEditor::fieldIndex(const QString &field) const
     return -1;
 }
 
+// The box with its insert buttons below it, four to a line.
+QWidget *RecordEditor::insertButtons(const EditorField &f, QPlainTextEdit *box)
+{
+    auto *row = new QWidget(box->parentWidget());
+    auto *lay = new QVBoxLayout(row);
+    lay->setContentsMargins(0, 0, 0, 0);
+    box->setParent(row);
+    lay->addWidget(box, 1);
+    auto *buttons = new QGridLayout;
+    for (int i = 0; i < f.insertTexts.size(); ++i) {
+        auto *b = new QPushButton(f.insertTexts[i], row);
+        b->setObjectName(QStringLiteral("insertText%1").arg(i + 1));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, box, [box, text = f.insertTexts[i]] {
+            box->insertPlainText(text);
+            box->setFocus();
+        });
+        buttons->addWidget(b, i / 4, i % 4);
+    }
+    lay->addLayout(buttons);
+    return row;
+}
+
 void RecordEditor::build()
 {
     auto *outer = new QVBoxLayout(this);
@@ -335,7 +360,9 @@ void RecordEditor::build()
         c->installEventFilter(this);
         QFormLayout *form = forms.value(f.page, forms[0]);
         QWidget *row = c;
-        if (f.kind == FieldKind::Tree || !f.note.isEmpty()) {
+        if (f.kind == FieldKind::Memo && !f.insertTexts.isEmpty()) {
+            row = insertButtons(f, static_cast<QPlainTextEdit *>(c));
+        } else if (f.kind == FieldKind::Tree || !f.note.isEmpty()) {
             row = new QWidget(c->parentWidget());
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);

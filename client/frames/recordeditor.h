@@ -22,6 +22,7 @@
 #include <QVariantList>
 
 class QLabel;
+class QPlainTextEdit;
 class QTabWidget;
 class QPushButton;
 class QToolButton;
@@ -104,6 +105,7 @@ protected:
 
 private:
     void build();
+    QWidget *insertButtons(const EditorField &f, QPlainTextEdit *box);
     QToolButton *treeButton(const EditorField &f, QWidget *box);
     void setFieldValue(int field, const QString &text, const QString &display);
     bool changedFrom(const QStringList &now) const;

@@ -142,6 +142,13 @@ public:
     const Channel &channel(int c) const { return m_channels[size_t(c)]; }
     int channelCount() const { return m_channelCount; }
     const DeviceSettings &settings() const { return m_settings; }
+    // New settings while the box runs: its line count stays the one it was opened with.
+    void setSettings(const DeviceSettings &s)
+    {
+        const int lines = m_settings.lineIndex;
+        m_settings = s;
+        m_settings.lineIndex = lines;
+    }
 
     // Hooks: the server check before a call is stored (false: nothing happens), the
     // insert of the call record (answers the new id, 0 on failure), and the desk.

@@ -239,6 +239,21 @@ TForm_Welcome *TForm_main::navigationPage() const { return m_navigationPage.data
 
 QString TForm_main::programFolder() const { return m_s.state().programFolder; }
 
+void TForm_main::setWorkRegion(int provinceId, int cityId)
+{
+    m_s.state().op.defaultProvinceId = provinceId;
+    m_s.state().op.defaultCityId = cityId;
+    m_s.state().setWelcomeTexts();
+    setWelcomeButton();
+}
+
+void TForm_main::setDeviceSettings(const DeviceSettings &s)
+{
+    m_device = s;
+    if (m_poller)
+        m_poller->setSettings(s);
+}
+
 QDateTime TForm_main::now() const { return m_opt.now ? m_opt.now() : QDateTime::currentDateTime(); }
 
 void TForm_main::buildStatusBar()
@@ -575,6 +590,10 @@ void TForm_main::closeEvent(QCloseEvent *e)
         for (int i = subs.size() - 1; i >= 0; --i)
             if (subs[i]->windowTitle() != kNavigationCaption)
                 subs[i]->close();
+        // The open incoming-call desks complete their call records too.
+        for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isWindow() && w->objectName() == QLatin1String("TForm_OA_TelReg"))
+                w->close();
     };
     ++m_replacingLogin;
     const bool leave = ConfirmAndLogout(m_s, m_files, m_confirmOnClose, this, closeChildren);

@@ -94,8 +94,13 @@ public:
     // ---- settings
     void LoadSettings(); // LoadSessionSettings and the window's own copies
     const DeviceSettings &deviceSettings() const { return m_device; }
-    void setDeviceSettings(const DeviceSettings &s) { m_device = s; }
+    // The running poll takes the new type, folder and cut digits at once; the box is
+    // opened with its line count only at the next start.
+    void setDeviceSettings(const DeviceSettings &s);
     const ProviderSettings &providerSettings() const { return m_provider; }
+    // The operator's work province and city after he saved them (the address lists and
+    // the waybills start there), with the welcome texts renewed.
+    void setWorkRegion(int provinceId, int cityId);
     QString programFolder() const;
 
     // ---- timers

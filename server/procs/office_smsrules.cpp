@@ -14,11 +14,37 @@ namespace {
 struct Source {
     const char *table, *key;
     bool repair;
+    bool device; // the row names a brand, a type and a model
 };
 
 Source sourceOf(OrderTable t)
 {
-    return t == OrderTable::Repair ? Source{"rp_repair", "repairid", true} : Source{"is_install", "installid", false};
+    switch (t) {
+    case OrderTable::Repair:
+        return {"rp_repair", "repairid", true, true};
+    case OrderTable::Installation:
+        return {"is_install", "installid", false, true};
+    case OrderTable::Sale:
+        break;
+    }
+    return {"ss_sale", "saleid", false, false};
+}
+
+QString orderSelect(const Source &s)
+{
+    const QString customer = QStringLiteral(
+        "select a.*, b.name as by_customer, b.customertypeid as by_customertypeid, "
+        "b.providertypeid as by_providertypeid");
+    if (!s.device)
+        return customer + QStringLiteral(", a.billdate as buydate from %1 a "
+                                         "left join aa_company b on b.companyid = a.customerid where a.%2 = ?")
+                              .arg(QString::fromLatin1(s.table), QString::fromLatin1(s.key));
+    return customer + QStringLiteral(", i.name as by_brand, j.name as by_repairtype, "
+                                     "k.name as by_repairmodal from %1 a left join aa_company b on b.companyid = a.customerid "
+                                     "left join aa_brand i on i.brandid = a.brandid "
+                                     "left join aa_repairtype j on j.repairtypeid = a.repairtypeid "
+                                     "left join aa_repairmodal k on k.repairmodalid = a.repairmodalid where a.%2 = ?")
+                          .arg(QString::fromLatin1(s.table), QString::fromLatin1(s.key));
 }
 
 QString dateText(const QVariant &v, bool withTime)
@@ -55,15 +81,7 @@ QStringList valuesOf(const RowPacket &o, bool repair)
 int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
 {
     const Source s = sourceOf(table);
-    const RowPacket o = p.db.query(
-        QStringLiteral("select a.*, b.name as by_customer, b.customertypeid as by_customertypeid, "
-                       "b.providertypeid as by_providertypeid, i.name as by_brand, j.name as by_repairtype, "
-                       "k.name as by_repairmodal from %1 a left join aa_company b on b.companyid = a.customerid "
-                       "left join aa_brand i on i.brandid = a.brandid "
-                       "left join aa_repairtype j on j.repairtypeid = a.repairtypeid "
-                       "left join aa_repairmodal k on k.repairmodalid = a.repairmodalid where a.%2 = ?")
-            .arg(QString::fromLatin1(s.table), QString::fromLatin1(s.key)),
-        {orderId}, 1);
+    const RowPacket o = p.db.query(orderSelect(s), {orderId}, 1);
     if (o.rows.isEmpty())
         return 0;
     const QString mobile = sms::mobileNumberIn(o.value(0, QStringLiteral("phone")).toString());

@@ -48,6 +48,7 @@
 #include "server/core/openlines.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/office_smsrules.h"
 #include "server/procs/stock_bills.h"
 
 #include <QHash>
@@ -1053,7 +1054,8 @@ VENDREL_PROCEDURE(ss_sale_finish)
 }
 
 // ss_sale_pass: audits open sale bill @iTbid: its open item, its generated stock bill
-// and its commission lines; the bill records its auditor and time.
+// and its commission lines; the bill records its auditor and time, and the rules of
+// the sale audit queue their messages to the bill's mobile.
 VENDREL_PROCEDURE(ss_sale_pass)
 {
     return bills::guarded(p, [&] {
@@ -1074,6 +1076,7 @@ VENDREL_PROCEDURE(ss_sale_pass)
         post(p, b, h, amountDue(b, t, h.discount));
         generateStock(p, b);
         computeCommissions(p, b, h);
+        smsrules::queue(p, smsrules::Moment::SaleAudited, smsrules::OrderTable::Sale, id);
         return 0;
     });
 }

@@ -511,6 +511,39 @@ TEST_P(SaleBills, ReturnsPostAPayableAndBringGoodsInAtTheirCost)
     EXPECT_DOUBLE_EQ(figure("select price from st_inoutdetail where inoutid = ?", {inout}), 60);
 }
 
+TEST_P(SaleBills, TheAuditQueuesTheSaleRulesMessagesToTheBillsMobile)
+{
+    auto rule = [&](int moment, const char *content) {
+        const qint64 t = acc().insert("insert into oa_smscase (name, content) values (?, ?)",
+                                      {QString::fromUtf8(content), QString::fromUtf8(content)}, "smscaseid");
+        acc().exec("insert into oa_smstactics (billtype, smscaseid, useflag) values (?, ?, 0)", {moment, t});
+    };
+    rule(2, "<客户名称>您好，<购买日期>的货已审核");
+    rule(0, "维修完工");
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
+    struct Case {
+        const char *phone;
+        QStringList queued;
+    } cases[] = {
+        {"027-88888888,13912345678", {QStringLiteral("13912345678:王五您好，2026-06-01的货已审核")}},
+        {"027-88888888", {}}, // no mobile: audited, nothing queued
+    };
+    for (const Case &c : cases) {
+        acc().exec("delete from oa_sms");
+        const Answer a = create({.extraColumns = ",phone", .extraValues = QStringLiteral(",'%1'").arg(c.phone)},
+                                {Row{.qty = "1"}});
+        ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 1);
+        QStringList queued;
+        for (const auto &r : acc().query("select mobile, content from oa_sms order by smsid").rows)
+            queued << r.value(0).toString() + QLatin1Char(':') + r.value(1).toString();
+        EXPECT_EQ(queued, c.queued) << c.phone;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleBills, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

@@ -4,6 +4,7 @@
 #include "mainfixture.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -459,6 +460,46 @@ TEST_P(MainWindowTest, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)
     EXPECT_FALSE(w.telTimer()->isActive());
     w.startTimers(false);
     EXPECT_TRUE(w.telTimer()->isActive());
+}
+
+TEST_P(MainWindowTest, NewDeviceSettingsReachTheRunningPollAndOpenDesksCloseWithTheWindow)
+{
+    MainFixture f(*server);
+    f.files->ini().setValue(QStringLiteral("Device/Start"), true);
+    f.files->ini().setValue(QStringLiteral("Device/Type"), 1);
+    // A desk that counts its closes; one destroyed without a close writes nothing.
+    struct Desk : QWidget {
+        using QWidget::QWidget;
+        int *closes = nullptr;
+        void closeEvent(QCloseEvent *e) override
+        {
+            ++*closes;
+            QWidget::closeEvent(e);
+        }
+    };
+    int closes = 0;
+    QStringList numbers;
+    FormRegistry::registerForm(QStringLiteral("TForm_OA_TelReg"), [&](const FormRequest &r, QWidget *o) -> QWidget * {
+        numbers << r.args.value(QStringLiteral("number")).toString();
+        auto *d = new Desk(o);
+        d->setObjectName(QStringLiteral("TForm_OA_TelReg"));
+        d->closes = &closes;
+        return d;
+    });
+    f.registered << QStringLiteral("TForm_OA_TelReg");
+    TForm_main &w = f.open();
+    ASSERT_NE(f.device, nullptr);
+    DeviceSettings s = w.deviceSettings();
+    s.prefixDigits = 2;
+    w.setDeviceSettings(s);
+    f.device->line[0].numbers.enqueue("05718888");
+    w.TelTMTimer();
+    f.device->line[0].numbers.enqueue("02766668888");
+    w.TelTMTimer();
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("718888"), QStringLiteral("766668888")}));
+    EXPECT_EQ(closes, 0);
+    w.close();
+    EXPECT_EQ(closes, 2);
 }
 
 TEST_P(MainWindowTest, CallHandOverOpensTheTargetAndImportsTheCall)

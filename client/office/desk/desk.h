@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -63,6 +64,10 @@ QString jobHandlingText(const QString &advice, qint64 resultTypeId);
 // A message's text without line breaks, checked before it is queued: empty, or longer
 // than 500 characters (as the counter counts) sets *why.
 QString smsText(const QString &typed, QString *why);
+// A rule's type rows from the companies ticked in the company picker (selectflag): a
+// customer's type (customertypeid ≥ 1) or else a manufacturer's or shop's type
+// (providertypeid > 0), each type once; companies without a type add nothing.
+void addRuleTypes(RowSet &types, const RowSet &picked);
 // The SMS query's tree node (0 收件箱 … 3 its month, 4 发件箱 of operator op … 7) as a
 // condition over query 161.
 QString smsBoxCondition(int node, qint64 op, const QDate &today);
@@ -73,5 +78,38 @@ QString mapScript(const RowSet &rows);
 QString javaScriptText(const QString &text);
 // The map page from its template: the service's script address, the city, the calls.
 QString mapPage(const QString &templ, const QString &api, const QString &city, const QString &script);
+
+// ---- the incoming-call desk
+
+// The city of a number from phone.db (table TelCode): by area code (the first three or
+// four characters), else by mobile prefix (the first seven digits, or the seven after a
+// leading 0); "未知" for an empty number, no match or no file.
+QString phoneCity(const QString &phoneDbPath, const QString &number);
+// VendrelClt --import-phonecodes: a UTF-8 CSV "code,num,city" (a heading line allowed;
+// each row an area code or a mobile prefix) checked whole, then written beside the
+// old file and renamed over it. A refused file leaves the old phone.db as it was.
+bool importPhoneCodes(const QString &csvPath, const QString &phoneDbPath, QString *error);
+int runPhoneCodeImport(const QString &csvPath, const QString &phoneDbPath);
+
+// The caller's phone handed over: the telephone, then "," and the mobile when it is set
+// and differs (no leading comma for an empty telephone).
+QString callerPhone(const QString &phone, const QString &mobile);
+// The call record's change at the desk's close: empty (nothing written) without a call
+// record or a caller; callTypeId 0 leaves the type out.
+QString callRecordChange(qint64 recordId, qint64 customerId, const QString &linkman, qint64 callTypeId);
+// The free space of the recording folder's disk as the status bar shows it.
+QString recordingSpaceText(qint64 freeBytes);
+
+// A caller saved as a new customer: the column and value lists of the insert, ending in
+// tablecode, whose value the server draws (customer code series 1).
+struct NewCaller {
+    QString name, linkman, phone, mobile, fax, adr;
+};
+struct InsertLists {
+    QString columns, values;
+};
+InsertLists newCallerLists(const NewCaller &c, const QDateTime &now, qint64 op);
+// The first refusal of that save and the box to focus; empty when it may go.
+QString checkNewCaller(const NewCaller &c, QString *box);
 
 } // namespace vendrel::client::office

@@ -11,6 +11,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
+#include "client/main/mainwindow.h"
 #include "client/print/districts.h"
 #include "client/session/appsrvdisp.h"
 
@@ -227,6 +228,8 @@ private:
             m_province->setFocus();
             return;
         }
+        if (TForm_main *m = MainWindow())
+            m->setWorkRegion(int(m_province->currentData().toLongLong()), int(m_city->currentData().toLongLong()));
         ShowMessage(this, kSaved);
     }
 

@@ -413,12 +413,24 @@ const frames::CatalogueRegistrar templates({
     .editor = {.formClass = "TForm_OA_SmsCase_Edit1",
                .fields = {{.field = "name", .label = "名称：", .maxBytes = 50, .required = true, .unique = true},
                           {.field = "namecode", .derivedFrom = "name"},
-                          {.field = "content", .label = "内容：", .kind = frames::FieldKind::Memo, .maxBytes = 500}},
-               .size = {420, 300}},
+                          {.field = "content", .label = "内容：", .kind = frames::FieldKind::Memo, .maxBytes = 500,
+                           .insertTexts = sms::placeholders()}},
+               .size = {420, 400}},
 });
 
 const QStringList kMoments = {QStringLiteral("维修完工"), QStringLiteral("安装完工"), QStringLiteral("销售审核"),
                               QStringLiteral("配送审核"), QStringLiteral("维修登记")};
+
+// 增加明细 of a rule's types: the types of the companies ticked in 选择客商.
+void pickTypes(RowSet &types, QWidget *owner)
+{
+    auto w = frames::runRegisteredForm(owner, QStringLiteral("TForm_AA_CustomerProvider_Select1"), {},
+                                       QStringLiteral("选择客商"));
+    if (!w || !w->property("Confirmed").toBool())
+        return;
+    if (const auto *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1")))
+        addRuleTypes(types, *picked);
+}
 
 frames::CatalogueDecl rulesDecl()
 {
@@ -451,7 +463,8 @@ frames::CatalogueDecl rulesDecl()
                              .query = 213,
                              .columns = {{.field = "by_customertype", .title = "客户类别", .width = 150},
                                          {.field = "by_providertype", .title = "厂商类别", .width = 150}},
-                             .title = QStringLiteral("客商类别")}},
+                             .title = QStringLiteral("客商类别"),
+                             .addRows = pickTypes}},
                 .size = {460, 360}};
     d.calculated = {frames::namedValues(QStringLiteral("by_billtype"), QStringLiteral("billtype"), kMoments + QStringList{QString()})};
     return d;
@@ -461,10 +474,12 @@ const frames::CatalogueRegistrar rules(rulesDecl());
 
 // ---------------------------------------------------------------- the SMS query
 
-// The tree's nodes in order: the inbox and its days, the operator's outbox and its days.
-const QStringList kBoxes = {QStringLiteral("收件箱"), QStringLiteral("收件箱-今天"), QStringLiteral("收件箱-昨天"),
-                            QStringLiteral("收件箱-本月"), QStringLiteral("发件箱"), QStringLiteral("发件箱-今天"),
-                            QStringLiteral("发件箱-昨天"), QStringLiteral("发件箱-本月")};
+// The tree's nodes in order: the inbox and its days under it, the operator's outbox
+// and its days under it.
+const QStringList kBoxes = {QStringLiteral("收件箱"), QStringLiteral("今天"), QStringLiteral("昨天"),
+                            QStringLiteral("本月"),   QStringLiteral("发件箱"), QStringLiteral("今天"),
+                            QStringLiteral("昨天"),   QStringLiteral("本月")};
+constexpr int kOutboxToday = 6; // the node selected when the list opens
 
 PagedList &listOf(FrameWindow &w) { return static_cast<PagedList &>(w); }
 
@@ -535,8 +550,8 @@ frames::PagedListDecl queryDecl()
         .markField = QString(),
         .readOnly = true,
         .likeEscape = true};
-    for (const QString &box : kBoxes)
-        d.listTree.fixedNodes.append({box, QStringLiteral(" 1=1")});
+    for (int i = 0; i < kBoxes.size(); ++i)
+        d.listTree.fixedNodes.append({kBoxes[i], QStringLiteral(" 1=1"), i % 4 == 0 ? 0 : i / 4 * 4 + 1});
     d.listTree.caption = QStringLiteral("类别");
     d.commands = {{.name = "send", .caption = "发送", .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N), .needsRow = false,
                    .run = [](FrameWindow &w) { writeSms(w, false); }},
@@ -558,7 +573,8 @@ frames::PagedListDecl queryDecl()
                smsBoxCondition(node ? int(node->id) - 1 : 5, clientContext().currentStaffId(), frames::deskToday()());
     };
     d.opening = [](PagedList &list) {
-        list.setCondition(smsBoxCondition(5, clientContext().currentStaffId(), frames::deskToday()()));
+        list.selectNode(kOutboxToday);
+        list.setCondition(smsBoxCondition(kOutboxToday - 1, clientContext().currentStaffId(), frames::deskToday()()));
     };
     return d;
 }
@@ -566,6 +582,36 @@ frames::PagedListDecl queryDecl()
 const frames::PagedListRegistrar smsQuery(queryDecl());
 
 } // namespace
+
+void addRuleTypes(RowSet &types, const RowSet &picked)
+{
+    auto has = [&](QStringView field, qint64 id) {
+        for (int r = 0; r < types.rowCount(); ++r)
+            if (types.value(r, field).toLongLong() == id)
+                return true;
+        return false;
+    };
+    types.disableControls();
+    for (int r = 0; r < picked.rowCount(); ++r) {
+        if (!picked.value(r, u"selectflag").toBool())
+            continue;
+        const qint64 customerType = picked.value(r, u"customertypeid").toLongLong();
+        const qint64 providerType = picked.value(r, u"providertypeid").toLongLong();
+        const char *id = nullptr, *name = nullptr;
+        qint64 value = 0;
+        if (customerType >= 1 && !has(u"customertypeid", customerType)) {
+            id = "customertypeid", name = "by_customertype", value = customerType;
+        } else if (providerType > 0 && !has(u"providertypeid", providerType)) {
+            id = "providertypeid", name = "by_providertype", value = providerType;
+        } else {
+            continue;
+        }
+        const int row = types.appendRow();
+        types.setValue(row, QString::fromLatin1(id), value);
+        types.setValue(row, QString::fromLatin1(name), picked.value(r, QString::fromLatin1(name)));
+    }
+    types.enableControls();
+}
 
 QString smsBoxCondition(int node, qint64 op, const QDate &today)
 {

@@ -15,11 +15,13 @@
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
+#include "client/print/printreport.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QBoxLayout>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 
 namespace vendrel::client::office {
@@ -190,6 +192,48 @@ void pictures(FrameWindow &w)
                               QStringLiteral("图片管理"));
 }
 
+// 打印 of 我的工单: the current work order's dispatch slip, or the batch print of one
+// order kind with the current work order alone when it is of that kind.
+void printWorkOrder(PagedList &list)
+{
+    const RowSet &rows = list.rows();
+    if (rows.isEmpty())
+        return;
+    PrintReport(0, rows.fieldValue(u"workdetailid").toInt(), QString(), kindOf(rows) == 0 ? 600 : 502, &list);
+}
+
+void printBatch(PagedList &list, int kind)
+{
+    const RowSet &rows = list.rows();
+    const qint64 id = !rows.isEmpty() && kindOf(rows) == kind ? rows.fieldValue(u"workdetailid").toLongLong() : 0;
+    frames::runRegisteredForm(&list, QStringLiteral("TForm_AA_Dispatch_Print1"),
+                              {{QStringLiteral("OrderKind"), kind}, {QStringLiteral("WorkDetailId"), id}},
+                              QStringLiteral("派工单(批量)"));
+}
+
+void addPrintButton(PagedList &list, QBoxLayout *bar)
+{
+    auto *menu = new QMenu(&list);
+    menu->setObjectName(QStringLiteral("PopupMenu2"));
+    const struct {
+        const char *name, *caption;
+        std::function<void(PagedList &)> run;
+    } items[] = {{"N7", "派工单", printWorkOrder},
+                 {"N8", "安装派工单(批量)", [](PagedList &l) { printBatch(l, 0); }},
+                 {"N9", "维修派工单(批量)", [](PagedList &l) { printBatch(l, 1); }}};
+    for (const auto &item : items) {
+        QAction *a = menu->addAction(QString::fromUtf8(item.caption));
+        a->setObjectName(QString::fromLatin1(item.name));
+        QObject::connect(a, &QAction::triggered, &list, [&list, run = item.run] { run(list); });
+    }
+    auto *button = new QToolButton(&list);
+    button->setObjectName(QStringLiteral("SpdPrint"));
+    button->setText(QStringLiteral("打印"));
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(button);
+}
+
 PagedListDecl myWork()
 {
     PagedListDecl d{.formClass = QStringLiteral("TForm_OA_Mywork"),
@@ -222,6 +266,7 @@ PagedListDecl myWork()
         {.name = "N6", .caption = "图片管理", .run = pictures}};
     d.conditionSuffix = [](PagedList &) { return mine(); };
     d.opening = [](PagedList &list) { list.setCondition(QStringLiteral(" 1=1") + mine()); };
+    d.extendTop = addPrintButton;
     d.lowerTabs = {{.name = QStringLiteral("TabSheet1"),
                     .caption = QStringLiteral("服务项目"),
                     .query = 81,

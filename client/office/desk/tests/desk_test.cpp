@@ -6,12 +6,17 @@
 #include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
+#include "client/main/formregistry.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTreeWidget>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -97,6 +102,48 @@ TEST(WorkOrderMap, ValuesStayTextInsideTheScriptAndEachAddressIsOneCall)
                                          QStringLiteral("武汉市"), script);
     EXPECT_TRUE(page.startsWith(QStringLiteral("'武汉市'|AdrGetPoint(")));
     EXPECT_TRUE(page.endsWith(QStringLiteral("|'武汉市'")));
+}
+
+TEST(SmsRules, TickedCompaniesAddEachTypeOnceCustomerTypeFirst)
+{
+    using vendrel::FieldType;
+    vendrel::client::RowSet picked;
+    picked.setFields({{QStringLiteral("selectflag"), FieldType::Boolean, 0},
+                      {QStringLiteral("customertypeid"), FieldType::Integer, 0},
+                      {QStringLiteral("by_customertype"), FieldType::String, 50},
+                      {QStringLiteral("providertypeid"), FieldType::Integer, 0},
+                      {QStringLiteral("by_providertype"), FieldType::String, 50}});
+    struct Row {
+        bool ticked;
+        int customerType;
+        const char *customerName;
+        int providerType;
+        const char *providerName;
+    } rows[] = {
+        {true, 3, "VIP", 0, ""},
+        {true, 3, "VIP", 7, "厂商A"},  // its customer type is there: its provider type comes in
+        {false, 4, "普通", 0, ""},    // not ticked
+        {true, 0, "", 0, ""},          // no type: nothing
+        {true, 0, "", 7, "厂商A"},     // that provider type is there already
+        {true, 5, "批发", 0, ""},
+    };
+    for (const Row &r : rows)
+        picked.appendRow({r.ticked, r.customerType, QString::fromUtf8(r.customerName), r.providerType,
+                          QString::fromUtf8(r.providerName)});
+    vendrel::client::RowSet types;
+    types.setFields({{QStringLiteral("smstacticsdetailid"), FieldType::Integer, 0},
+                     {QStringLiteral("customertypeid"), FieldType::Integer, 0},
+                     {QStringLiteral("by_customertype"), FieldType::String, 50},
+                     {QStringLiteral("providertypeid"), FieldType::Integer, 0},
+                     {QStringLiteral("by_providertype"), FieldType::String, 50}});
+    types.appendRow({1, 5, QStringLiteral("批发"), QVariant(), QVariant()}); // saved before
+    office::addRuleTypes(types, picked);
+    QStringList out;
+    for (int r = 0; r < types.rowCount(); ++r)
+        out << types.value(r, u"by_customertype").toString() + QLatin1Char('/') +
+                   types.value(r, u"by_providertype").toString();
+    EXPECT_EQ(out, (QStringList{QStringLiteral("批发/"), QStringLiteral("VIP/"), QStringLiteral("/厂商A")}));
+    EXPECT_TRUE(types.value(2, u"customertypeid").isNull()); // one of the two ids per row
 }
 
 class DeskForms : public AreaFormTest {
@@ -228,6 +275,23 @@ TEST_P(DeskForms, MyWorkOrdersAreTheOpenOnesIWorkOnAndTodaysAreByDateAndTechnici
     EXPECT_EQ(services->rowCount(), 1);
     searchList(my.get(), 7, QStringLiteral("王五")); // 按客户名称查询 keeps to my open work orders
     EXPECT_EQ(codes(*my), QStringList{QStringLiteral("W1")});
+    // 打印: the batch print of each kind, with the current (repair) work order only under
+    // its own kind.
+    QVector<QVariantMap> batches;
+    vendrel::client::FormRegistry::registerForm(
+        QStringLiteral("TForm_AA_Dispatch_Print1"),
+        [&](const vendrel::client::FormRequest &r, QWidget *o) -> QWidget * {
+            batches << r.args;
+            return new QWidget(o);
+        });
+    trigger(my.get(), QStringLiteral("N8")); // 安装派工单(批量)
+    trigger(my.get(), QStringLiteral("N9")); // 维修派工单(批量)
+    vendrel::client::FormRegistry::unregisterForm(QStringLiteral("TForm_AA_Dispatch_Print1"));
+    ASSERT_EQ(batches.size(), 2);
+    EXPECT_EQ(batches[0].value(QStringLiteral("OrderKind")).toInt(), 0);
+    EXPECT_EQ(batches[0].value(QStringLiteral("WorkDetailId")).toLongLong(), 0);
+    EXPECT_EQ(batches[1].value(QStringLiteral("OrderKind")).toInt(), 1);
+    EXPECT_EQ(batches[1].value(QStringLiteral("WorkDetailId")).toLongLong(), mine);
 
     auto today = open<PagedList>(QStringLiteral("TForm_OA_Todaywork"));
     ASSERT_TRUE(today);
@@ -335,6 +399,53 @@ TEST_P(DeskForms, TheSmsQuerySendsAFailedMessageAgain)
     EXPECT_EQ(count("select billstate + sendtimes from oa_sms where smsid = ?", {id}), 0);
 }
 
+TEST_P(DeskForms, TheSmsQueryTreeHoldsTheDaysUnderEachBox)
+{
+    vendrel::client::frames::deskToday() = [] { return QDate(2013, 11, 20); };
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    auto sms = [&](const char *mobile, int state, const QDateTime &created, const QDateTime &received) {
+        server->exec("insert into oa_sms (mobile, content, billstate, sendtimes, opid, createdate, recdate) values "
+                     "(?, 'x', ?, 0, ?, ?, ?)",
+                     {QString::fromLatin1(mobile), state, me, created, received.isValid() ? QVariant(received) : QVariant()});
+    };
+    const QDateTime today(QDate(2013, 11, 20), QTime(9, 0)), yesterday(QDate(2013, 11, 19), QTime(9, 0));
+    sms("1", 1, today, {});
+    sms("2", 1, yesterday, {});
+    sms("3", 3, yesterday, today);
+    sms("4", 3, yesterday, QDateTime(QDate(2012, 11, 5), QTime(9, 0))); // November a year earlier
+    auto query = open<PagedList>(QStringLiteral("TForm_OA_Sms_Query1"));
+    ASSERT_TRUE(query);
+    auto *tree = query->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    const QTreeWidgetItem *root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    QStringList shape;
+    for (int i = 0; i < 2; ++i) {
+        QStringList days;
+        for (int j = 0; j < root->child(i)->childCount(); ++j)
+            days << root->child(i)->child(j)->text(0);
+        shape << root->child(i)->text(0) + QLatin1Char(':') + days.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(shape, (QStringList{QStringLiteral("收件箱:今天,昨天,本月"), QStringLiteral("发件箱:今天,昨天,本月")}));
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("今天"));
+    EXPECT_EQ(tree->currentItem()->parent()->text(0), QStringLiteral("发件箱"));
+    EXPECT_EQ(column(query->rows(), QStringLiteral("mobile")), QStringList{QStringLiteral("1")});
+    struct Case {
+        int box, day; // day -1: the box itself
+        QStringList mobiles;
+    } cases[] = {{0, 2, {"3"}}, {0, -1, {"3", "4"}}, {1, 1, {"2", "3", "4"}}, {1, -1, {"1", "2", "3", "4"}}};
+    for (const Case &c : cases) {
+        QTreeWidgetItem *node = c.day < 0 ? root->child(c.box) : root->child(c.box)->child(c.day);
+        tree->setCurrentItem(node);
+        emit tree->itemClicked(node, 0);
+        QStringList got = column(query->rows(), QStringLiteral("mobile"));
+        got.sort();
+        EXPECT_EQ(got, c.mobiles) << c.box << " " << c.day;
+    }
+}
+
 TEST_P(DeskForms, TheMapWritesItsPageAndHandsItToTheBrowser)
 {
     QStandardPaths::setTestModeEnabled(true);
@@ -395,6 +506,32 @@ TEST_P(DeskForms, RegistrationNeedsTypeAndCustomerAndTakesTheHandedOverCaller)
                     {customer}),
               1);
     EXPECT_EQ(box("BoxCustomer")->chosenId(), 0); // a new job after the save
+}
+
+TEST_P(DeskForms, ATemplatesPlaceholderButtonsInsertAtTheCaret)
+{
+    auto list = open<QWidget>(QStringLiteral("TForm_OA_SmsCase"));
+    ASSERT_TRUE(list);
+    QString content;
+    int buttons = 0;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *box = d->findChild<QPlainTextEdit *>(QStringLiteral("content"));
+        EXPECT_NE(box, nullptr);
+        if (!box)
+            return 0;
+        buttons = int(d->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^insertText\\d+$"))).size());
+        box->setPlainText(QStringLiteral("您好，的机器已修好"));
+        QTextCursor at = box->textCursor();
+        at.setPosition(3);
+        box->setTextCursor(at);
+        d->findChild<QPushButton *>(QStringLiteral("insertText1"))->click();  // <客户名称>
+        d->findChild<QPushButton *>(QStringLiteral("insertText13"))->click(); // <购买日期>
+        content = box->toPlainText();
+        return 0;
+    });
+    trigger(list.get(), QStringLiteral("add"));
+    EXPECT_EQ(buttons, 13);
+    EXPECT_EQ(content, QStringLiteral("您好，<客户名称><购买日期>的机器已修好"));
 }
 
 VENDREL_LIVE_BACKENDS(DeskForms);

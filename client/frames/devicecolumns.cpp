@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/customers/devicecolumns.h"
+#include "client/frames/devicecolumns.h"
 
-namespace vendrel::client::customers {
-
-using frames::Column;
-using frames::Display;
+namespace vendrel::client::frames {
 
 QVector<Column> deviceColumns(bool withCustomer)
 {
@@ -35,4 +32,4 @@ QVector<Column> deviceColumns(bool withCustomer)
     return out;
 }
 
-} // namespace vendrel::client::customers
+} // namespace vendrel::client::frames

@@ -6,8 +6,8 @@
 
 #include "client/frames/formdecl.h"
 
-namespace vendrel::client::customers {
+namespace vendrel::client::frames {
 
-QVector<frames::Column> deviceColumns(bool withCustomer);
+QVector<Column> deviceColumns(bool withCustomer);
 
-} // namespace vendrel::client::customers
+} // namespace vendrel::client::frames
