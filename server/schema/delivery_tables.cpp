@@ -89,3 +89,12 @@ const tables::ReferenceRegistrar deliveryRefs({
 });
 
 } // namespace
+
+// Account sets made before the delivery query desk had its system layout (form 7) get
+// it; its standard columns follow with the next layout-columns step.
+VENDREL_SCHEMA_STEP(acc_1121_delivery_query_layout, AccountSet, "1121-delivery-query-layout")
+{
+    if (!db.scalar(QStringLiteral("select count(*) from xt_grid where gridid = 7")).toLongLong())
+        db.exec(QStringLiteral("insert into xt_grid (gridid, formid, formname, name, fixedcols) values "
+                               "(7, 7, '配送查询', '系统默认', 0)"));
+}
