@@ -36,7 +36,7 @@ void editOrder(PagedList &desk)
 void dispatchDone(PagedList &desk)
 {
     desks::runStepDialog(desk, QStringLiteral("TForm_EX_Control_Finish1"),
-                         {{QStringLiteral("PresetExpressId"), desks::currentOrder(desk)}}, QStringLiteral("调度完成"));
+                         {{QStringLiteral("OrderKind"), 3}}, QStringLiteral("调度完成"));
 }
 
 // The question, the reason with its remark, the cancel step; the row leaves the list.

@@ -133,7 +133,7 @@ void deliveryCharge(PagedList &desk)
 void passOrders(PagedList &desk)
 {
     desks::runStepDialog(desk, QStringLiteral("TForm_EX_Finish_Finish1"),
-                         {{QStringLiteral("PresetExpressId"), desks::currentOrder(desk)}}, QStringLiteral("审核通过"));
+                         {{QStringLiteral("OrderKind"), 3}}, QStringLiteral("审核通过"));
 }
 
 void visitCustomer(PagedList &desk)

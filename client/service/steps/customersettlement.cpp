@@ -313,7 +313,7 @@ ServiceBatchDecl settlementDecl(const Settlement &s)
     return {
         .formClass = QString::fromLatin1(s.formClass),
         .caption = QString::fromUtf8(s.caption),
-        .queries = e ? std::array<int, 3>{0, 0, 193} : std::array<int, 3>{75, 89, 0},
+        .queries = e ? std::array<int, 4>{0, 0, 193} : std::array<int, 4>{75, 89, 0},
         .stateCondition = [e](int kind) { return pendingCondition(e, kind); },
         .searchCondition = [e](int, const QString &quoted) {
             return quoted.isEmpty() ? QString() : e ? engineeringSearch(quoted) : orderSearch(quoted);

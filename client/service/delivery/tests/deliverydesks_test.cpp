@@ -5,12 +5,15 @@
 // the dispatch desk's cancel needs Yes and a reason and sends its remark, and the
 // audit desk follows its current order.
 #include "client/frames/pagedlist.h"
+#include "client/frames/servicebatch.h"
 #include "client/service/delivery/deliverydesks.h"
 #include "client/service/repair/tests/repairtest.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 using namespace repairtest;
 using frames::PagedList;
@@ -154,6 +157,38 @@ TEST_P(DeliveryDesks, TheAuditDeskFollowsItsRow)
     EXPECT_TRUE(enabled(finish.get(), "N3"));
     EXPECT_FALSE(enabled(finish.get(), "N11"));
     EXPECT_EQ(finish->command("N3")->text(), "回单反签收");
+}
+
+// 调度完成 over every order in dispatch: the order with a goods row moves to the audit,
+// the one without is refused by the server; both lines are shown and the failed order
+// stays.
+TEST_P(DeliveryDesks, DispatchDoneRunsTheStepPerTickedOrder)
+{
+    const qint64 store = server->insert("insert into aa_store (name) values ('主仓')", {}, "storeid");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    const qint64 full = order("PS-A", 0), empty = order("PS-B", 0);
+    server->exec("insert into ex_expressdetail (expressid, goodsid, storeid, qty, outinflag) values (?, ?, ?, 1, 0)",
+                 {full, goods, store});
+    auto d = make<frames::ServiceBatchDialog>("TForm_EX_Control_Finish1", {{"OrderKind", 3}}, true);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    ASSERT_EQ(d->rows().rowCount(), 2);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), "您还未选择服务单！");
+    trigger(d.get(), "markAll");
+    QString done, failed;
+    h.drivers.push_back([&](QDialog *dialog) {
+        done = dialog->findChild<QPlainTextEdit *>("Memo1")->toPlainText();
+        failed = dialog->findChild<QPlainTextEdit *>("Memo2")->toPlainText();
+        press(dialog, "BitBtn3");
+        return dialog->result();
+    });
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(done, "(PS-A)转入审核");
+    EXPECT_EQ(failed, "明细不能为空，请新增！(PS-B)");
+    EXPECT_TRUE(d->property("Processed").toBool());
+    EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {full}), 1);
+    EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {empty}), 0);
 }
 
 VENDREL_LIVE_BACKENDS(DeliveryDesks);
