@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -189,6 +191,31 @@ TEST_P(DeliveryDesks, DispatchDoneRunsTheStepPerTickedOrder)
     EXPECT_TRUE(d->property("Processed").toBool());
     EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {full}), 1);
     EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {empty}), 0);
+}
+
+// The viewer fetches a page when it is shown: the header at opening, the goods rows when
+// their page is chosen, and again when it is chosen anew.
+TEST_P(DeliveryDesks, TheViewerFetchesThePageShown)
+{
+    const qint64 id = order("PS-V", 1, "billtype = 1, signflag = 1, linkman = '李四'");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    server->exec("insert into ex_expressdetail (expressid, goodsid, qty, outinflag) values (?, ?, 2, 1)", {id, goods});
+    ScriptedCalls calls(*session);
+    auto v = make<QWidget>("TForm_EX_Detail", {{"ExpressId", id}}, true);
+    ASSERT_TRUE(v);
+    QApplication::processEvents();
+    EXPECT_EQ(calls.count(AA_Query), 1);
+    EXPECT_EQ(v->findChild<QLineEdit *>("billcode")->text(), "PS-V");
+    EXPECT_EQ(v->findChild<QLineEdit *>("by_billtype")->text(), "拉货");
+    EXPECT_EQ(v->findChild<QLineEdit *>("linkman")->text(), "李四");
+    EXPECT_TRUE(v->findChild<QCheckBox *>("signflag")->isChecked());
+    auto *pages = v->findChild<QTabWidget *>("PageControl1");
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(calls.count(AA_Query), 2);
+    EXPECT_EQ(v->findChild<RowSet *>("ClientDataSet2")->rowCount(), 1);
+    pages->setCurrentIndex(0);
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(calls.count(AA_Query), 4);
 }
 
 VENDREL_LIVE_BACKENDS(DeliveryDesks);
