@@ -369,7 +369,7 @@ void ServiceBatchDialog::reloadTree()
         parent->setData(0, Qt::UserRole, qint64(-1));
     }
     const int kind = orderKind();
-    const int query = kind >= 0 && kind <= 2 ? m_decl.tree.queries[size_t(kind)] : 0;
+    const int query = kind >= 0 && kind <= kLastOrderKind ? m_decl.tree.queries[size_t(kind)] : 0;
     RowSet nodes;
     if (query > 0 && OpenQuery(nodes, queryRequest(0, 0, query, 1,
                                                    m_decl.tree.condition ? m_decl.tree.condition(*this) : QString()))) {

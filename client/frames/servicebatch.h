@@ -66,7 +66,7 @@ class ServiceBatchDialog;
 // nodeCondition; the root by nothing.
 struct ServiceBatchTree {
     QString title;                                                // the page's caption ("技术员", "待结算客户")
-    std::array<int, 3> queries{};                                 // by order kind; the same number thrice for one list
+    std::array<int, 4> queries{};                                 // by order kind; the same number for each kind of one list
     std::function<QString(const ServiceBatchDialog &)> condition; // of the tree's query
     QString idField;                                              // "staffid", "customerid"
     QString nameField;                                            // "name", "by_customer"

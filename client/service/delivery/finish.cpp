@@ -124,10 +124,12 @@ void deliveryCharge(PagedList &desk)
         return;
     if (auditRow(desk).deliverySettled)
         return undo(desk, kDeliveryUndo);
-    stepDialog(desk, "0700108", QStringLiteral("TForm_EX_DeliveryCharge1"),
-               {{QStringLiteral("PresetExpressId"), desks::currentOrder(desk)},
-                {QStringLiteral("PresetDeliveryId"), desk.rows().fieldValue(u"deliveryid")}},
-               QStringLiteral("物流结算"));
+    if (!CheckRight(QStringLiteral("0700108"), &desk))
+        return;
+    desks::runStepDialog(desk, QStringLiteral("TForm_EX_DeliveryCharge1"),
+                         {{QStringLiteral("OrderKind"), 3},
+                          {QStringLiteral("PresetDeliveryId"), desk.rows().fieldValue(u"deliveryid")}},
+                         QStringLiteral("物流结算"));
 }
 
 void passOrders(PagedList &desk)

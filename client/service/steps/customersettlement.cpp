@@ -321,7 +321,7 @@ ServiceBatchDecl settlementDecl(const Settlement &s)
         .columns = settlementColumns(e),
         .advancedQuery = false,
         .tree = {.title = QStringLiteral("待结算客户"),
-                 .queries = e ? std::array<int, 3>{0, 0, 196} : std::array<int, 3>{84, 95, 0},
+                 .queries = e ? std::array<int, 4>{0, 0, 196} : std::array<int, 4>{84, 95, 0},
                  .condition = [e](const ServiceBatchDialog &d) { return pendingCondition(e, d.orderKind()); },
                  .idField = QStringLiteral("customerid"),
                  .nameField = QStringLiteral("by_customer"),

@@ -218,6 +218,35 @@ TEST_P(DeliveryDesks, TheViewerFetchesThePageShown)
     EXPECT_EQ(calls.count(AA_Query), 4);
 }
 
+// 物流结算 lists the chosen company's orders only; a negative charge is settled as 0 and
+// the payable is the server's.
+TEST_P(DeliveryDesks, LogisticsSettlementWorksOnTheChosenCompany)
+{
+    const qint64 company = server->insert("insert into aa_company (name, express) values ('顺路物流', 1)", {},
+                                          "companyid");
+    const qint64 other = server->insert("insert into aa_company (name, express) values ('别家物流', 1)", {},
+                                        "companyid");
+    const qint64 a = order("PS-L", 1, "deliveryid = " + QString::number(company));
+    order("PS-M", 1, "deliveryid = " + QString::number(other));
+    auto d = make<frames::ServiceBatchDialog>("TForm_EX_DeliveryCharge1",
+                                              {{"OrderKind", 3}, {"OrderId", a}, {"PresetDeliveryId", company}}, true);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    EXPECT_EQ(d->rows().value(0, u"billcode").toString(), "PS-L");
+    d->rows().setValue(0, u"deliveryamount", -5);
+    d->setMark(0, true);
+    ScriptedCalls calls(*session);
+    h.answers.push_back(QMessageBox::No);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(6), "deliveryamount=0.00");
+    EXPECT_EQ(count("select deliverychargeflag from ex_express where expressid = ?", {a}), 1);
+    EXPECT_EQ(count("select count(*) from ac_counteract where billtype = 1 and chargetype = 25 and referbillid = ? "
+                    "and companyid = ?",
+                    {a, company}),
+              1);
+}
+
 VENDREL_LIVE_BACKENDS(DeliveryDesks);
 
 } // namespace
