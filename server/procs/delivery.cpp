@@ -559,60 +559,59 @@ void signInUndo(ProcCall &p, const Order &o)
     logStep(p, o.id, QStringLiteral("取消签收"));
 }
 
-void shopSettle(ProcCall &p, const Order &o)
+// The two settlements of an order in audit: the shop's receivable and the logistics
+// company's payable, each with its flag, amount column and texts.
+struct Settlement {
+    openitems::Side side;
+    int chargeType;
+    const char *flag, *amount;
+    bool Order::*settled;
+    qint64 Order::*partner;
+    QString settledText, notSettledText, noPartnerText, negativeText, done, undone;
+};
+
+const Settlement &shopSettlement()
+{
+    static const Settlement s{openitems::Side::Receivable, kShopCharge, "shopchargeflag", "shopamount",
+                              &Order::shopSettled, &Order::shopId, kShopSettled, kShopNotSettled, kNoShop,
+                              kNegativeShop, QStringLiteral("商场结算"), QStringLiteral("取消商场结算")};
+    return s;
+}
+
+const Settlement &deliverySettlement()
+{
+    static const Settlement s{openitems::Side::Payable, kDeliveryCharge, "deliverychargeflag", "deliveryamount",
+                              &Order::deliverySettled, &Order::deliveryId, kDeliverySettled, kDeliveryNotSettled,
+                              kNoDelivery, kNegativeDelivery, QStringLiteral("物流结算"), QStringLiteral("取消物流结算")};
+    return s;
+}
+
+void settle(ProcCall &p, const Order &o, const Settlement &s)
 {
     requireState(o, {kAudit});
     requireLive(o);
-    if (o.shopSettled)
-        throw bills::BillRefused(kShopSettled.arg(o.code));
-    if (o.shopId <= 0)
-        throw bills::BillRefused(kNoShop);
+    if (o.*s.settled)
+        throw bills::BillRefused(s.settledText.arg(o.code));
+    if (o.*s.partner <= 0)
+        throw bills::BillRefused(s.noPartnerText);
     runPending(p, o.id);
-    const Decimal amount =
-        Decimal::fromVariant(p.db.scalar(QStringLiteral("select shopamount from ex_express where expressid = ?"), {o.id}));
+    const Decimal amount = Decimal::fromVariant(p.db.scalar(
+        QStringLiteral("select %1 from ex_express where expressid = ?").arg(QLatin1String(s.amount)), {o.id}));
     if (amount.isNegative())
-        throw bills::BillRefused(kNegativeShop);
-    p.db.exec(QStringLiteral("update ex_express set shopchargeflag = 1 where expressid = ?"), {o.id});
-    post(p, openitems::Side::Receivable, kShopCharge, o, o.shopId, amount);
-    logStep(p, o.id, QStringLiteral("商场结算"));
+        throw bills::BillRefused(s.negativeText);
+    p.db.exec(QStringLiteral("update ex_express set %1 = 1 where expressid = ?").arg(QLatin1String(s.flag)), {o.id});
+    post(p, s.side, s.chargeType, o, o.*s.partner, amount);
+    logStep(p, o.id, s.done);
 }
 
-void shopSettleUndo(ProcCall &p, const Order &o)
+void unsettle(ProcCall &p, const Order &o, const Settlement &s)
 {
     requireState(o, {kAudit});
-    if (!o.shopSettled)
-        throw bills::BillRefused(kShopNotSettled.arg(o.code));
-    withdraw(p, openitems::Side::Receivable, kShopCharge, o.id);
-    p.db.exec(QStringLiteral("update ex_express set shopchargeflag = 0 where expressid = ?"), {o.id});
-    logStep(p, o.id, QStringLiteral("取消商场结算"));
-}
-
-void deliverySettle(ProcCall &p, const Order &o)
-{
-    requireState(o, {kAudit});
-    requireLive(o);
-    if (o.deliverySettled)
-        throw bills::BillRefused(kDeliverySettled.arg(o.code));
-    if (o.deliveryId <= 0)
-        throw bills::BillRefused(kNoDelivery);
-    runPending(p, o.id);
-    const Decimal amount = Decimal::fromVariant(
-        p.db.scalar(QStringLiteral("select deliveryamount from ex_express where expressid = ?"), {o.id}));
-    if (amount.isNegative())
-        throw bills::BillRefused(kNegativeDelivery);
-    p.db.exec(QStringLiteral("update ex_express set deliverychargeflag = 1 where expressid = ?"), {o.id});
-    post(p, openitems::Side::Payable, kDeliveryCharge, o, o.deliveryId, amount);
-    logStep(p, o.id, QStringLiteral("物流结算"));
-}
-
-void deliverySettleUndo(ProcCall &p, const Order &o)
-{
-    requireState(o, {kAudit});
-    if (!o.deliverySettled)
-        throw bills::BillRefused(kDeliveryNotSettled.arg(o.code));
-    withdraw(p, openitems::Side::Payable, kDeliveryCharge, o.id);
-    p.db.exec(QStringLiteral("update ex_express set deliverychargeflag = 0 where expressid = ?"), {o.id});
-    logStep(p, o.id, QStringLiteral("取消物流结算"));
+    if (!(o.*s.settled))
+        throw bills::BillRefused(s.notSettledText.arg(o.code));
+    withdraw(p, s.side, s.chargeType, o.id);
+    p.db.exec(QStringLiteral("update ex_express set %1 = 0 where expressid = ?").arg(QLatin1String(s.flag)), {o.id});
+    logStep(p, o.id, s.undone);
 }
 
 void pass(ProcCall &p, const Order &o)
@@ -820,10 +819,10 @@ VENDREL_PROCEDURE(ex_processbill)
         case Cancel: cancel(p, o); break;
         case SignIn: signIn(p, o); break;
         case SignInUndo: signInUndo(p, o); break;
-        case ShopSettle: shopSettle(p, o); break;
-        case ShopSettleUndo: shopSettleUndo(p, o); break;
-        case DeliverySettle: deliverySettle(p, o); break;
-        case DeliverySettleUndo: deliverySettleUndo(p, o); break;
+        case ShopSettle: settle(p, o, shopSettlement()); break;
+        case ShopSettleUndo: unsettle(p, o, shopSettlement()); break;
+        case DeliverySettle: settle(p, o, deliverySettlement()); break;
+        case DeliverySettleUndo: unsettle(p, o, deliverySettlement()); break;
         case Pass: pass(p, o); break;
         case Remove: removeOrder(p, o); break;
         case ProgressInDispatch: progress(p, o, kDispatch); break;
@@ -844,28 +843,22 @@ const bool checkRegistered = [] {
     return true;
 }();
 
-const stockbills::SourceRegistrar deliveryOut({.source = stockbills::Source::DeliveryOut,
-                                               .header = QStringLiteral("ex_express"),
-                                               .key = QStringLiteral("expressid"),
-                                               .code = QStringLiteral("billcode"),
-                                               .detail = QStringLiteral("ex_expressdetail"),
-                                               .detailKey = QStringLiteral("expressdetailid"),
-                                               .counter = QStringLiteral("outqty")});
-const stockbills::SourceRegistrar deliveryPull({.source = stockbills::Source::DeliveryPull,
-                                                .header = QStringLiteral("ex_express"),
-                                                .key = QStringLiteral("expressid"),
-                                                .code = QStringLiteral("billcode"),
-                                                .detail = QStringLiteral("ex_expressdetail"),
-                                                .detailKey = QStringLiteral("expressdetailid"),
-                                                .counter = QStringLiteral("inqty")});
+// The delivery rows as the source of generated stock bills, each with its counter.
+stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *counter)
+{
+    return {.source = source,
+            .header = QStringLiteral("ex_express"),
+            .key = QStringLiteral("expressid"),
+            .code = QStringLiteral("billcode"),
+            .detail = QStringLiteral("ex_expressdetail"),
+            .detailKey = QStringLiteral("expressdetailid"),
+            .counter = QString::fromLatin1(counter)};
+}
+
+const stockbills::SourceRegistrar deliveryOut(rowsAsSource(stockbills::Source::DeliveryOut, "outqty"));
+const stockbills::SourceRegistrar deliveryPull(rowsAsSource(stockbills::Source::DeliveryPull, "inqty"));
 // What a customer sends back of a 送货 order comes in against the rows' inqty.
-const stockbills::SourceRegistrar deliveryBack({.source = stockbills::Source::DeliveryBack,
-                                                .header = QStringLiteral("ex_express"),
-                                                .key = QStringLiteral("expressid"),
-                                                .code = QStringLiteral("billcode"),
-                                                .detail = QStringLiteral("ex_expressdetail"),
-                                                .detailKey = QStringLiteral("expressdetailid"),
-                                                .counter = QStringLiteral("inqty")});
+const stockbills::SourceRegistrar deliveryBack(rowsAsSource(stockbills::Source::DeliveryBack, "inqty"));
 
 // The rows a delivery order may quote: audited sale-outs (1) and sale-returns (3),
 // purchase bills (2 in, 4 return) once purchasing keeps them, and the rows with
