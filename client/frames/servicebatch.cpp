@@ -38,7 +38,8 @@ const QString kOwnColumns = QStringLiteral("ownColumns");
 constexpr int kMinWidth = 835;
 constexpr int kMinHeight = 500;
 
-const QString kOrderKeys[] = {QStringLiteral("installid"), QStringLiteral("repairid"), QStringLiteral("engineeringid")};
+const QString kOrderKeys[] = {QStringLiteral("installid"), QStringLiteral("repairid"), QStringLiteral("engineeringid"),
+                              QStringLiteral("expressid")};
 // The read-only viewer of an order kind and the order's key column.
 struct Viewer {
     const char *formClass;
@@ -46,7 +47,8 @@ struct Viewer {
 };
 const Viewer kViewers[] = {{"TForm_IS_Detail", "installid"},
                            {"TForm_RP_Detail", "repairid"},
-                           {"TForm_EP_Detail", "engineeringid"}};
+                           {"TForm_EP_Detail", "engineeringid"},
+                           {"TForm_EX_Detail", "expressid"}};
 const char *const kGroupConditions[] = {"TForm_IS_GroupCondition", "TForm_RP_GroupCondition"};
 
 } // namespace
@@ -231,7 +233,7 @@ QString ServiceBatchDialog::keyField() const
     if (m_decl.workOrders)
         return QStringLiteral("workdetailid");
     const int kind = orderKind();
-    return kind >= 0 && kind <= 2 ? kOrderKeys[kind] : QString();
+    return kind >= 0 && kind <= kLastOrderKind ? kOrderKeys[kind] : QString();
 }
 
 qint64 ServiceBatchDialog::keyOf(int row) const
@@ -290,7 +292,7 @@ void ServiceBatchDialog::load()
     m_cellClicked = false;
     m_marks.clear();
     const int kind = orderKind();
-    const int query = kind >= 0 && kind <= 2 ? m_decl.queries[size_t(kind)] : 0;
+    const int query = kind >= 0 && kind <= kLastOrderKind ? m_decl.queries[size_t(kind)] : 0;
     const bool waiting = m_decl.tree.needsNode && m_node < 0 && orderId() == 0;
     m_rows->disableControls();
     m_rows->clearSort();
@@ -344,6 +346,10 @@ void ServiceBatchDialog::advancedQuery()
         return run(QStringLiteral("TForm_EP_Engineering_GroupCondition"),
                    {{QStringLiteral("DeskKind"), state == 2 ? 1 : state == 3 ? 2 : 0}},
                    QStringLiteral(" and") + stateCondition());
+    // Delivery orders: the state box lists 0 调度, 1 审核, 2 结束, 3 取消.
+    if (kind == 3)
+        return run(QStringLiteral("TForm_EX_GroupCondition"),
+                   {{QStringLiteral("FixedBillState"), state == 20 ? 3 : state}}, QString());
     if (kind < 0 || kind > 1)
         return;
     // The state is fixed: the dialog's state box is ticked and locked on it.
@@ -363,7 +369,7 @@ void ServiceBatchDialog::reloadTree()
         parent->setData(0, Qt::UserRole, qint64(-1));
     }
     const int kind = orderKind();
-    const int query = kind >= 0 && kind <= 2 ? m_decl.tree.queries[size_t(kind)] : 0;
+    const int query = kind >= 0 && kind <= kLastOrderKind ? m_decl.tree.queries[size_t(kind)] : 0;
     RowSet nodes;
     if (query > 0 && OpenQuery(nodes, queryRequest(0, 0, query, 1,
                                                    m_decl.tree.condition ? m_decl.tree.condition(*this) : QString()))) {
@@ -464,7 +470,7 @@ void ServiceBatchDialog::openViewer()
 {
     const int kind = orderKind();
     const int row = m_rows->currentRow();
-    if (kind < 0 || kind > 2 || row < 0)
+    if (kind < 0 || kind > kLastOrderKind || row < 0)
         return;
     const Viewer &v = kViewers[kind];
     const qint64 id = m_rows->value(row, QString::fromLatin1(v.key)).toLongLong();
@@ -576,7 +582,7 @@ FormInfo infoOf(const ServiceBatchDecl &d)
     info.frame = QStringLiteral("servicebatch");
     info.caption = d.caption;
     int kind = 0;
-    while (kind < 2 && d.queries[size_t(kind)] <= 0)
+    while (kind < kLastOrderKind && d.queries[size_t(kind)] <= 0)
         ++kind;
     info.query = d.queries[size_t(kind)];
     info.condition = d.stateCondition ? d.stateCondition(kind) : QString();

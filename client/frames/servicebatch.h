@@ -7,7 +7,7 @@
 // lines (TForm_AA_ShowBillInfo) or the question "所选单据已操作成功，是否继续操作？".
 //
 // The caller's public fields are request arguments (window properties): "OrderKind"
-// (0 installation, 1 repair, 2 engineering), "OrderId" or, for work-order members,
+// (0 installation, 1 repair, 2 engineering, 3 delivery), "OrderId" or, for work-order members,
 // "WorkDetailId" (0: none; else that row alone, ticked), "DeleteDS" (the desk's RowSet
 // as QObject *: each success removes the desk's row of the same key, or updates it
 // through `mirrorRow`), "DepartmentScopeOn". The result is the property "Processed"
@@ -55,6 +55,8 @@ namespace vendrel::client::frames {
 
 inline const QString kNoOrderTicked = QStringLiteral("您还未选择服务单！");
 inline const QString kNoWorkOrderTicked = QStringLiteral("您还未选择派工单！");
+// The order kinds a batch dialog serves: 0 installation ... 3 delivery (key expressid).
+inline constexpr int kLastOrderKind = 3;
 inline const QString kAskGoOn = QStringLiteral("所选单据已操作成功，是否继续操作？");
 
 class ServiceBatchDialog;
@@ -64,7 +66,7 @@ class ServiceBatchDialog;
 // nodeCondition; the root by nothing.
 struct ServiceBatchTree {
     QString title;                                                // the page's caption ("技术员", "待结算客户")
-    std::array<int, 3> queries{};                                 // by order kind; the same number thrice for one list
+    std::array<int, 4> queries{};                                 // by order kind; the same number for each kind of one list
     std::function<QString(const ServiceBatchDialog &)> condition; // of the tree's query
     QString idField;                                              // "staffid", "customerid"
     QString nameField;                                            // "name", "by_customer"
@@ -97,9 +99,9 @@ enum class DeskMirror { Remove, Update, Nothing };
 struct ServiceBatchDecl {
     QString formClass;
     QString caption;
-    // The list query by order kind (0 installation, 1 repair, 2 engineering); 0: the
-    // kind is not served.
-    std::array<int, 3> queries{};
+    // The list query by order kind (0 installation, 1 repair, 2 engineering, 3
+    // delivery); 0: the kind is not served.
+    std::array<int, 4> queries{};
     // Rows are work orders: key "workdetailid", field "WorkDetailId", search box
     // "Edit3", label "模糊查询：", "您还未选择派工单！".
     bool workOrders = false;

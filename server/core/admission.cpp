@@ -559,4 +559,10 @@ std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoris
     return a;
 }
 
+qint64 approvalAuthoriser(const Session &s, ApprovalPurpose purpose)
+{
+    const auto it = s.values.constFind(approvalKey(purpose));
+    return it == s.values.constEnd() ? -1 : it->toMap().value(QStringLiteral("id")).toLongLong();
+}
+
 } // namespace vendrel::server

@@ -238,5 +238,8 @@ void recordDiscountApproval(Session &s, const DiscountApproval &a);
 // kApprovalValiditySecs. Approvals of other purposes stay.
 std::optional<DiscountApproval> takeDiscountApproval(Session &s, qint64 authoriserId,
                                                      ApprovalPurpose purpose = ApprovalPurpose::LowestDiscount);
+// The authoriser of the session's approval for the purpose, -1 when there is none (a
+// step that names no authoriser, as a reprint, takes the approval of whoever gave it).
+qint64 approvalAuthoriser(const Session &s, ApprovalPurpose purpose);
 
 } // namespace vendrel::server

@@ -50,6 +50,7 @@ constexpr SourceKind kKinds[] = {
     {Side::Receivable, 14, "废品处理"},
     {Side::Receivable, 16, "返利单"},
     {Side::Receivable, 17, "返利单"},
+    {Side::Receivable, 44, "物流代收"},
     {Side::Payable, 20, "预收款"},
     {Side::Payable, 21, "采购入库"},
     {Side::Payable, 22, "采购返利"},

@@ -1,5 +1,5 @@
 // Numbered queries of the service and account areas read by the shared lists:
-// repair, installation and delivery orders, visit reminders and the progress log of
+// repair and installation orders, visit reminders and the progress log of
 // engineering projects.
 #include "catalogue.h"
 #include "service_rows.h"
@@ -145,30 +145,6 @@ Entry withHiddenProfit(Entry e)
     return e;
 }
 
-// An order of the older lists with its customer (b), model (c), staff (d) and
-// operator names.
-Entry order(int number, const char *table, const char *key)
-{
-    const QString t = QString::fromLatin1(table);
-    const QString k = QString::fromLatin1(key);
-    Entry e;
-    e.number = number;
-    e.select = QStringLiteral("a.*, b.name as by_customer, b.tablecode as by_customerno, c.name as by_repairmodal, "
-                              "d.name as by_staff, o.name as by_op, p.name as by_provider");
-    e.from = t + QStringLiteral(" a left join aa_company b on b.companyid = a.customerid "
-                                "left join aa_repairmodal c on c.repairmodalid = a.repairmodalid "
-                                "left join aa_staff d on d.staffid = a.staffid left join aa_staff o on o.staffid = a.opid "
-                                "left join aa_company p on p.companyid = a.providerid");
-    e.aliases = {{QStringLiteral("a"), t}, {QStringLiteral("b"), QStringLiteral("aa_company")},
-                 {QStringLiteral("c"), QStringLiteral("aa_repairmodal")}, {QStringLiteral("d"), QStringLiteral("aa_staff")}};
-    e.orderBy = QStringLiteral("a.billdate desc, a.") + k + QStringLiteral(" desc");
-    e.columns = {k, QStringLiteral("billcode"), QStringLiteral("billdate"), QStringLiteral("providerid"),
-                 QStringLiteral("sn1"), QStringLiteral("sn2"), QStringLiteral("by_customer")};
-    e.scopes = {{ScopeKind::Departments, QStringLiteral("exists (select 1 from aa_staffdepartment sd where "
-                                                        "sd.departmentid = a.departmentid and sd.staffid = {op})")}};
-    return e;
-}
-
 // The work orders of one order kind (78 installation, 91 repair, 195 engineering):
 // a the work order, e the service order, f its customer (his service and sales
 // discounts and price kind price the lines the dialogs add), b the work type, o the
@@ -250,7 +226,6 @@ Entry partiesOf(int number, const char *table, const char *column, const char *a
 }
 
 const Registrar reg({
-    order(61, "ex_express", "expressid"),
     withHiddenProfit(serviceOrder(75, "is_install", "installid", "aa_installmode")),
     withHiddenCosts(serviceOrder(89, "rp_repair", "repairid", "aa_repairmode")),
     workOrders(78, 0, "is_install", "installid", "aa_installmode"),

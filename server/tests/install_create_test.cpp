@@ -101,7 +101,7 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"a source kind without its row", "referbilltype", "1", "引用单据不正确！"},
         {"a source row without its kind", "referbillid", "7", "引用单据不正确！"},
         {"an unknown source kind", "referbilltype,referbillid", "2,7", "引用单据不正确！"},
-        {"delivery rows before their tables", "referbilltype,referbillid", "4,7", "不能引用该类单据（来源类型4）！"},
+        {"a delivery row that does not exist", "referbilltype,referbillid", "4,7", "引用的单据明细不存在，请刷新后重试！"},
         {"a sale row that does not exist", "referbilltype,referbillid", "1,7", "引用的单据明细不存在，请刷新后重试！"},
     };
     const int lines = logLines();

@@ -225,7 +225,8 @@ TEST(OpenItemKinds, EachKindHasOneSideAndACaption)
         SCOPED_TRACE(k.chargeType);
         EXPECT_FALSE(seen.contains(k.chargeType)) << "a kind number belongs to one side";
         seen.insert(k.chargeType);
-        EXPECT_EQ(k.side == Side::Payable, k.chargeType >= 20);
+        // Payables are numbered 20 to 39; receivables below 20 and from 40 on.
+        EXPECT_EQ(k.side == Side::Payable, k.chargeType >= 20 && k.chargeType < 40);
         EXPECT_FALSE(openitems::captionOf(k.side, k.chargeType).isEmpty());
         EXPECT_TRUE(openitems::captionSql(QStringLiteral("a.chargetype"))
                         .contains(QStringLiteral(" when %1 then '%2'").arg(k.chargeType).arg(openitems::captionOf(k.side, k.chargeType))));

@@ -467,7 +467,7 @@ TEST_P(SysAdminTest, OwnLayoutsCopyTheirFormsColumnsAndGoWithThem)
     const QStringList widths = column("fieldwidth");
     ASSERT_GE(standard.size(), 3);
     EXPECT_EQ(column("userdefname"), standard);
-    EXPECT_EQ(count("select count(*) from xt_grid where gridid < 100"), 20);
+    EXPECT_EQ(count("select count(*) from xt_grid where gridid < 100"), 21);
     EXPECT_EQ(acc().scalar("select formname from xt_grid where gridid = 17").toString(), "返厂送修处理");
 
     // New keys start at 100, also after the key counters were reset.
@@ -633,7 +633,7 @@ TEST_P(SysAdminTest, SystemLayoutsAndRestrictedOperatorsWriteNothing)
         EXPECT_EQ(simple(c.dispid, c.request).status, E_FAIL_);
         EXPECT_EQ(logLines(), lines + 1);
     }
-    EXPECT_EQ(count("select count(*) from xt_grid"), 20);
+    EXPECT_EQ(count("select count(*) from xt_grid"), 21);
     EXPECT_EQ(count("select count(*) from xt_griduser"), 0);
     EXPECT_EQ(acc().scalar("select userdefname from xt_griddetail where gridid=1 and fieldenname='name'").toString(),
               "姓名");

@@ -313,7 +313,7 @@ ServiceBatchDecl settlementDecl(const Settlement &s)
     return {
         .formClass = QString::fromLatin1(s.formClass),
         .caption = QString::fromUtf8(s.caption),
-        .queries = e ? std::array<int, 3>{0, 0, 193} : std::array<int, 3>{75, 89, 0},
+        .queries = e ? std::array<int, 4>{0, 0, 193} : std::array<int, 4>{75, 89, 0},
         .stateCondition = [e](int kind) { return pendingCondition(e, kind); },
         .searchCondition = [e](int, const QString &quoted) {
             return quoted.isEmpty() ? QString() : e ? engineeringSearch(quoted) : orderSearch(quoted);
@@ -321,7 +321,7 @@ ServiceBatchDecl settlementDecl(const Settlement &s)
         .columns = settlementColumns(e),
         .advancedQuery = false,
         .tree = {.title = QStringLiteral("待结算客户"),
-                 .queries = e ? std::array<int, 3>{0, 0, 196} : std::array<int, 3>{84, 95, 0},
+                 .queries = e ? std::array<int, 4>{0, 0, 196} : std::array<int, 4>{84, 95, 0},
                  .condition = [e](const ServiceBatchDialog &d) { return pendingCondition(e, d.orderKind()); },
                  .idField = QStringLiteral("customerid"),
                  .nameField = QStringLiteral("by_customer"),

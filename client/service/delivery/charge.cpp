@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 物流结算 (TForm_EX_DeliveryCharge1): the audited delivery orders not yet settled with
+// their logistics company, one company of the tree (query 149) at a time, on the service
+// batch frame (order kind 3). 结算费用 is edited in the list; each ticked order gets step 7
+// of bill family 4 with its charge, a negative one sent as 0. The search box narrows
+// the company's list by code, customer, contact, phone and address.
+#include "client/common/rowset.h"
+#include "client/frames/servicebatch.h"
+#include "client/service/delivery/deliverydesks.h"
+
+#include <algorithm>
+
+namespace vendrel::client::delivery {
+
+using frames::Column;
+using frames::ServiceBatchDecl;
+using frames::ServiceBatchDialog;
+
+namespace {
+
+const QString kPending = QStringLiteral(" a.billstate=1 and a.deliverychargeflag=0 and a.cancelid is null");
+constexpr int kDeliverySettle = 7;
+
+const frames::ServiceBatchRegistrar deliveryCharge(ServiceBatchDecl{
+    .formClass = "TForm_EX_DeliveryCharge1",
+    .caption = "物流结算",
+    .queries = {0, 0, 0, 61},
+    .stateCondition = [](int) { return kPending; },
+    .searchCondition =
+        [](int, const QString &q) {
+            return QStringLiteral(" and (a.billcode like '%%1%' or c.name like '%%1%' or a.linkman like '%%1%' or "
+                                  "a.phone like '%%1%' or a.adr like '%%1%')")
+                .arg(q);
+        },
+    .columns = {{.field = "by_billtype", .title = "单据类型", .width = 60},
+                {.field = "billcode", .title = "单据编号", .width = 125},
+                {.field = "by_customer", .title = "客户名称", .width = 120},
+                {.field = "by_delivery", .title = "物流公司", .width = 120},
+                {.field = "deliveryamount", .title = "结算费用", .width = 80, .decimals = 2, .editable = true}},
+    .scoped = false,
+    .advancedQuery = false,
+    .tree = {.title = QStringLiteral("待结算物流"),
+             .queries = {0, 0, 0, 149},
+             .condition = [](const ServiceBatchDialog &) { return kPending; },
+             .idField = QStringLiteral("deliveryid"),
+             .nameField = QStringLiteral("by_delivery"),
+             .nodeCondition = [](const ServiceBatchDialog &,
+                                 qint64 id) { return QStringLiteral(" and a.deliveryid=%1").arg(id); },
+             .needsNode = true,
+             .hintCaption = QStringLiteral("刷新待结算物流"),
+             .hintText = QStringLiteral("点击刷新待结算物流"),
+             .preselect = QStringLiteral("PresetDeliveryId"),
+             .noNodeText = QStringLiteral("请选择待结算物流！")},
+    .send =
+        [](ServiceBatchDialog &d, int row) {
+            const double amount = std::max(0.0, d.rows().value(row, u"deliveryamount").toDouble());
+            return sendStep(kDeliverySettle, d.keyOf(row),
+                            QStringLiteral("deliveryamount=") + QString::number(amount, 'f', 2));
+        },
+    .successText = ")",
+    .failurePrefix = "物流结算失败！(",
+    .mirror = frames::DeskMirror::Nothing,
+    .rowColours = frames::BatchRowColours::EditedInPlace,
+    .reachedFrom = "TForm_EX_Finish",
+});
+
+} // namespace
+
+} // namespace vendrel::client::delivery

@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The delivery desks: their decisions without widgets (the audit desk's enabling and
+// captions, the step request, the delivery note's report) as tables, and the desks
+// through a real server on both backends: the three open from the program's registry,
+// the dispatch desk's cancel needs Yes and a reason and sends its remark, and the
+// audit desk follows its current order.
+#include "client/frames/pagedlist.h"
+#include "client/frames/servicebatch.h"
+#include "client/service/delivery/deliverydesks.h"
+#include "client/service/repair/tests/repairtest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace repairtest;
+using frames::PagedList;
+using vendrel::client::testing::ScriptedCalls;
+using namespace vendrel::client::delivery;
+
+namespace {
+
+TEST(DeliveryDeskDecisions, TheAuditDeskFollowsCancelAndTheThreeFlags)
+{
+    const struct {
+        AuditRow row;
+        const char *enabled; // visit signIn shop delivery pass back
+        const char *captions;
+    } cases[] = {
+        {{}, "000000", "回单签收/商场结算/物流结算"},
+        {{.hasRow = true}, "111111", "回单签收/商场结算/物流结算"},
+        {{.hasRow = true, .cancelId = 3}, "000010", "回单签收/商场结算/物流结算"},
+        {{.hasRow = true, .cancelId = 3, .signedIn = true}, "000010", "回单签收/商场结算/物流结算"},
+        {{.hasRow = true, .signedIn = true}, "111110", "回单反签收/商场结算/物流结算"},
+        {{.hasRow = true, .shopSettled = true}, "111110", "回单签收/商场反结算/物流结算"},
+        {{.hasRow = true, .deliverySettled = true}, "111110", "回单签收/商场结算/物流反结算"},
+    };
+    for (const auto &c : cases) {
+        const AuditActions a = auditActions(c.row);
+        const QString on = QString("%1%2%3%4%5%6").arg(a.visit).arg(a.signIn).arg(a.shop).arg(a.delivery).arg(a.pass).arg(a.back);
+        SCOPED_TRACE(c.enabled);
+        EXPECT_EQ(on, QString::fromLatin1(c.enabled));
+        EXPECT_EQ(a.signInCaption + "/" + a.shopCaption + "/" + a.deliveryCaption, QString::fromUtf8(c.captions));
+    }
+}
+
+TEST(DeliveryDeskDecisions, StepRequestsAndNotes)
+{
+    const QVariantList cancel = stepRequest(2, 7, cancelSetText(5, "O'Neil"), 9);
+    QStringList texts;
+    for (const QVariant &v : cancel)
+        texts << v.toString();
+    EXPECT_EQ(texts, (QStringList{"4", "2", "2", "7", "expressid", "", "cancelid=5,uncomment='O''Neil'", "0", "0", "0",
+                                  "9", "1", ""}));
+    EXPECT_EQ(stepRequest(9, 7, {}, 9).value(2).toString(), "0") << "a step without text changes no header";
+    EXPECT_EQ(stepRequest(15, 3, {}, 9, "visitid").value(4).toString(), "visitid");
+    EXPECT_EQ(noteReport(0), 700);
+    EXPECT_EQ(noteReport(1), 701);
+    EXPECT_EQ(noteReport(5), 700);
+    EXPECT_EQ(searchModes().size(), 24);
+    EXPECT_EQ(searchModes().last().caption, "显示全部");
+}
+
+class DeliveryDesks : public RepairFormTest {
+protected:
+    qint64 order(const QString &code, int state, const QString &set = {})
+    {
+        const qint64 id = server->insert("insert into ex_express (billcode, billstate, customerid, billdate) "
+                                         "values (?, ?, ?, '2026-03-10 09:00:00')",
+                                         {code, state, customer}, "expressid");
+        if (!set.isEmpty())
+            server->exec("update ex_express set " + set + " where expressid = " + QString::number(id));
+        return id;
+    }
+    std::unique_ptr<PagedList> desk(const QString &formClass)
+    {
+        auto d = make<PagedList>(formClass, {}, true);
+        if (d)
+            QApplication::processEvents();
+        return d;
+    }
+};
+
+TEST_P(DeliveryDesks, TheThreeDesksListTheirStates)
+{
+    order("PS-0", 0);
+    order("PS-1", 1);
+    order("PS-2", 2);
+    for (const auto &[formClass, code] : {std::pair{"TForm_EX_Control", "PS-0"}, std::pair{"TForm_EX_Finish", "PS-1"}}) {
+        SCOPED_TRACE(formClass);
+        auto d = desk(formClass);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->rows().rowCount(), 1);
+        EXPECT_EQ(d->rows().fieldValue(u"billcode").toString(), code);
+    }
+    auto query = desk("TForm_EX_Query1");
+    ASSERT_TRUE(query);
+}
+
+// 取消配送: No, or the reason dialog left without a reason, sends nothing; with a reason
+// the order is cancelled with its remark and leaves the desk.
+TEST_P(DeliveryDesks, CancellingNeedsYesAndAReason)
+{
+    const qint64 reason = server->insert("insert into aa_cancel (name) values ('客户不要了')", {}, "cancelid");
+    const qint64 a = order("PS-C", 0);
+    auto d = desk("TForm_EX_Control");
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    ScriptedCalls calls(*session);
+
+    h.answers.push_back(QMessageBox::No);
+    trigger(d.get(), "N12");
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *c) {
+        press(c, "BitBtn2");
+        return int(QDialog::Rejected);
+    });
+    trigger(d.get(), "N12");
+    EXPECT_EQ(calls.count(AA_EditBill), 0);
+    EXPECT_EQ(d->rows().rowCount(), 1);
+
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *c) {
+        auto *box = c->findChild<QComboBox *>("ComboBox2");
+        box->setCurrentIndex(box->findText("客户不要了"));
+        type(c, "Edit1", "O'Neil");
+        press(c, "BitBtn1");
+        return int(QDialog::Accepted);
+    });
+    trigger(d.get(), "N12");
+    const QStringList sent = calls.lastRequest(AA_EditBill);
+    EXPECT_EQ(sent.value(0), "4");
+    EXPECT_EQ(sent.value(1), "2");
+    EXPECT_EQ(sent.value(6), QStringLiteral("cancelid=%1,uncomment='O''Neil'").arg(reason));
+    EXPECT_EQ(h.last(), "【取消配送】成功，转入【配送审核】中！");
+    EXPECT_TRUE(d->rows().isEmpty());
+    EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {a}), 1);
+    EXPECT_EQ(count("select cancelid from ex_express where expressid = ?", {a}), reason);
+}
+
+// The audit desk limits a cancelled order to 审核通过, and the undo of a settlement
+// turns the caption back without a reload.
+TEST_P(DeliveryDesks, TheAuditDeskFollowsItsRow)
+{
+    const qint64 cancelled = order("PS-X", 1, "cancelid = 1");
+    order("PS-S", 1, "signflag = 1");
+    auto finish = desk("TForm_EX_Finish");
+    ASSERT_TRUE(finish);
+    ASSERT_TRUE(finish->rows().locate(u"expressid", cancelled));
+    QApplication::processEvents();
+    EXPECT_TRUE(enabled(finish.get(), "N5"));
+    EXPECT_FALSE(enabled(finish.get(), "N3") || enabled(finish.get(), "N11") || enabled(finish.get(), "N1"));
+    ASSERT_TRUE(finish->rows().locate(u"billcode", QStringLiteral("PS-S")));
+    QApplication::processEvents();
+    EXPECT_TRUE(enabled(finish.get(), "N3"));
+    EXPECT_FALSE(enabled(finish.get(), "N11"));
+    EXPECT_EQ(finish->command("N3")->text(), "回单反签收");
+}
+
+// 调度完成 over every order in dispatch: the order with a goods row moves to the audit,
+// the one without is refused by the server; both lines are shown and the failed order
+// stays.
+TEST_P(DeliveryDesks, DispatchDoneRunsTheStepPerTickedOrder)
+{
+    const qint64 store = server->insert("insert into aa_store (name) values ('主仓')", {}, "storeid");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    const qint64 full = order("PS-A", 0), empty = order("PS-B", 0);
+    server->exec("insert into ex_expressdetail (expressid, goodsid, storeid, qty, outinflag) values (?, ?, ?, 1, 0)",
+                 {full, goods, store});
+    auto d = make<frames::ServiceBatchDialog>("TForm_EX_Control_Finish1", {{"OrderKind", 3}}, true);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    ASSERT_EQ(d->rows().rowCount(), 2);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(h.last(), "您还未选择服务单！");
+    trigger(d.get(), "markAll");
+    QString done, failed;
+    h.drivers.push_back([&](QDialog *dialog) {
+        done = dialog->findChild<QPlainTextEdit *>("Memo1")->toPlainText();
+        failed = dialog->findChild<QPlainTextEdit *>("Memo2")->toPlainText();
+        press(dialog, "BitBtn3");
+        return dialog->result();
+    });
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(done, "(PS-A)转入审核");
+    EXPECT_EQ(failed, "明细不能为空，请新增！(PS-B)");
+    EXPECT_TRUE(d->property("Processed").toBool());
+    EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {full}), 1);
+    EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {empty}), 0);
+}
+
+// The viewer fetches a page when it is shown: the header at opening, the goods rows when
+// their page is chosen, and again when it is chosen anew.
+TEST_P(DeliveryDesks, TheViewerFetchesThePageShown)
+{
+    const qint64 id = order("PS-V", 1, "billtype = 1, signflag = 1, linkman = '李四'");
+    const qint64 goods = server->insert("insert into aa_goods (tablecode, name) values ('G1', '空调')", {}, "goodsid");
+    server->exec("insert into ex_expressdetail (expressid, goodsid, qty, outinflag) values (?, ?, 2, 1)", {id, goods});
+    ScriptedCalls calls(*session);
+    auto v = make<QWidget>("TForm_EX_Detail", {{"ExpressId", id}}, true);
+    ASSERT_TRUE(v);
+    QApplication::processEvents();
+    EXPECT_EQ(calls.count(AA_Query), 1);
+    EXPECT_EQ(v->findChild<QLineEdit *>("billcode")->text(), "PS-V");
+    EXPECT_EQ(v->findChild<QLineEdit *>("by_billtype")->text(), "拉货");
+    EXPECT_EQ(v->findChild<QLineEdit *>("linkman")->text(), "李四");
+    EXPECT_TRUE(v->findChild<QCheckBox *>("signflag")->isChecked());
+    auto *pages = v->findChild<QTabWidget *>("PageControl1");
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(calls.count(AA_Query), 2);
+    EXPECT_EQ(v->findChild<RowSet *>("ClientDataSet2")->rowCount(), 1);
+    pages->setCurrentIndex(0);
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(calls.count(AA_Query), 4);
+}
+
+// 物流结算 lists the chosen company's orders only; a negative charge is settled as 0 and
+// the payable is the server's.
+TEST_P(DeliveryDesks, LogisticsSettlementWorksOnTheChosenCompany)
+{
+    const qint64 company = server->insert("insert into aa_company (name, express) values ('顺路物流', 1)", {},
+                                          "companyid");
+    const qint64 other = server->insert("insert into aa_company (name, express) values ('别家物流', 1)", {},
+                                        "companyid");
+    const qint64 a = order("PS-L", 1, "deliveryid = " + QString::number(company));
+    order("PS-M", 1, "deliveryid = " + QString::number(other));
+    auto d = make<frames::ServiceBatchDialog>("TForm_EX_DeliveryCharge1",
+                                              {{"OrderKind", 3}, {"OrderId", a}, {"PresetDeliveryId", company}}, true);
+    ASSERT_TRUE(d);
+    QApplication::processEvents();
+    ASSERT_EQ(d->rows().rowCount(), 1);
+    EXPECT_EQ(d->rows().value(0, u"billcode").toString(), "PS-L");
+    d->rows().setValue(0, u"deliveryamount", -5);
+    d->setMark(0, true);
+    ScriptedCalls calls(*session);
+    h.answers.push_back(QMessageBox::No);
+    trigger(d.get(), "confirm");
+    EXPECT_EQ(calls.lastRequest(AA_EditBill).value(6), "deliveryamount=0.00");
+    EXPECT_EQ(count("select deliverychargeflag from ex_express where expressid = ?", {a}), 1);
+    EXPECT_EQ(count("select count(*) from ac_counteract where billtype = 1 and chargetype = 25 and referbillid = ? "
+                    "and companyid = ?",
+                    {a, company}),
+              1);
+}
+
+VENDREL_LIVE_BACKENDS(DeliveryDesks);
+
+} // namespace

@@ -1,0 +1,980 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Delivery orders as bills (family 4): the registration's create, the editor's save and
+// every step of the dispatch, audit and query desks (ex_createbill, ex_editbill,
+// ex_checkbill, ex_processbill), the quoted bill rows, the generated stock bills and the
+// open items of the settlements.
+//
+// Business rules:
+// - States: 0 in dispatch, 1 in audit, 2 finished, 20 cancelled. The server numbers an
+//   order (series 15), sets its state, operator, flags, moved quantities and amounts;
+//   a client writes only the columns a step names (see stepColumns).
+// - The step kinds (the save's bill kind): 0 save in 0; 1 dispatch done 0 -> 1; 2 cancel
+//   in 0 with a reason -> 1; 3 / 4 sign-in and its undo in 1; 5 / 6 shop settlement and
+//   its undo in 1; 7 / 8 logistics settlement and its undo in 1; 9 pass 1 -> 2 (a
+//   cancelled order -> 20); 10 delete in 0 or 20; 11 / 14 progress in 0 / 1; 12 back
+//   1 -> 0 unless cancelled, signed or settled; 13 un-audit 2 -> 1. Sign-in and the
+//   settlements need an order that is not cancelled.
+// - A step's SET text is written only by its own step, after the state check: the
+//   change procedure keeps it until the step runs, so a save without the step writes
+//   nothing of it.
+// - Rows change in state 0 only; each names goods and a store in use and a quantity
+//   above 0; an order keeps one row at least; a row quoting a sale-out or sale-return
+//   row needs a customer. A quoted row (sales 1 / 3, purchasing 2 / 4, engineering 5)
+//   stays within the source row's quantity over every live delivery row quoting it;
+//   the source's expressqty counts them.
+// - Stock moves only through generated stock bills: dispatch done makes the open bill
+//   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
+//   the sign-in's returned quantities of a 送货 order come back by an in bill, its undo
+//   removes that while open.
+// - Money through the open-item ledger: the shop settlement is a receivable of the
+//   shop (kind 5), the logistics settlement a payable to the logistics company (25),
+//   the pass of an order with 物流代收 a receivable of the logistics company (44);
+//   their undo, and the un-audit, withdraw them. Amounts are never negative.
+// - Every step checks the operator's scope of the order list (61) and writes one line
+//   to the delivery operation log (6).
+#include "service_engine.h"
+
+#include "common/text.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/openitems.h"
+#include "server/core/openlines.h"
+#include "server/core/session.h"
+#include "server/core/sourcerows.h"
+#include "server/procs/stock_bills.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+namespace orders = vendrel::server::orders;
+
+namespace {
+
+const QString kNoOrder = QStringLiteral("该配送单不存在，请刷新后重试！");
+const QString kWrongState = QStringLiteral("配送单【%1】的状态已改变，请刷新后重试！");
+const QString kCancelled = QStringLiteral("配送单【%1】已取消配送！");
+const QString kWrongKind = QStringLiteral("不支持的配送操作！");
+const QString kColumnRefused = QStringLiteral("配送单不能修改【%1】！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
+const QString kGoodsGone = QStringLiteral("第%1行商品不存在或已停用！");
+const QString kStoreGone = QStringLiteral("第%1行仓库不存在或已停用！");
+const QString kQuantity = QStringLiteral("第%1行数量必须大于0！");
+const QString kOutInFlag = QStringLiteral("第%1行需出入库不正确！");
+const QString kOverQuoted = QStringLiteral("第%1行超出引用单据的可配送数量！");
+const QString kUnknownSource = QStringLiteral("第%1行引用的单据类型不支持！");
+const QString kSourceGone = QStringLiteral("第%1行引用的单据明细不存在！");
+const QString kNegativeReplace = QStringLiteral("物流代收不能小于0！");
+const QString kNegativeShop = QStringLiteral("商场结算金额不能小于0！");
+const QString kNegativeDelivery = QStringLiteral("物流结算金额不能小于0！");
+const QString kNoShop = QStringLiteral("购买商场不能为空！");
+const QString kNoDelivery = QStringLiteral("物流公司不能为空！");
+const QString kNoReason = QStringLiteral("请选择取消原因！");
+const QString kReasonTooLong = QStringLiteral("取消说明太长！");
+const QString kNoSigner = QStringLiteral("签收员不能为空，请重新选择！");
+const QString kNoSignTime = QStringLiteral("签收时间不能为空！");
+const QString kFactQty = QStringLiteral("第%1行退回数量必须在0和已出入库数量之间！");
+const QString kSigned = QStringLiteral("配送单【%1】已签收！");
+const QString kNotSigned = QStringLiteral("配送单【%1】未签收！");
+const QString kShopSettled = QStringLiteral("配送单【%1】已商场结算！");
+const QString kShopNotSettled = QStringLiteral("配送单【%1】未商场结算！");
+const QString kDeliverySettled = QStringLiteral("配送单【%1】已物流结算！");
+const QString kDeliveryNotSettled = QStringLiteral("配送单【%1】未物流结算！");
+const QString kNoStore = QStringLiteral("第%1行仓库不能为空！");
+const QString kBadBillType = QStringLiteral("单据类型错误！");
+
+constexpr int kCodeSeries = 15;
+constexpr int kDispatch = 0, kAudit = 1, kFinished = 2, kVoid = 20;
+
+enum StepKind {
+    Save = 0,
+    DispatchDone = 1,
+    Cancel = 2,
+    SignIn = 3,
+    SignInUndo = 4,
+    ShopSettle = 5,
+    ShopSettleUndo = 6,
+    DeliverySettle = 7,
+    DeliverySettleUndo = 8,
+    Pass = 9,
+    Remove = 10,
+    ProgressInDispatch = 11,
+    Back = 12,
+    Unaudit = 13,
+    ProgressInAudit = 14,
+};
+
+// Open-item kinds of the settlements.
+constexpr int kShopCharge = 5, kDeliveryCharge = 25, kCollected = 44;
+
+// The order kind as the shared order rules see it: the list that scopes it and the log.
+const orders::OrderKind &deliveryKind()
+{
+    static const orders::OrderKind k{orders::Kind::Installation, QStringLiteral("ex_express"),
+                                     QStringLiteral("expressid"), 61, 6, kCodeSeries, 0, -1, -1, QString(),
+                                     QStringLiteral("配送单")};
+    return k;
+}
+
+const bills::BillTables &deliveryTables()
+{
+    static const bills::BillTables t{
+        QStringLiteral("ex_express"),
+        QStringLiteral("expressid"),
+        QStringLiteral("ex_expressdetail"),
+        QStringLiteral("expressdetailid"),
+        {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("opid")},
+        {QStringLiteral("outqty"), QStringLiteral("inqty"), QStringLiteral("factqty")},
+    };
+    return t;
+}
+
+// The header columns the editor writes (and the registration with them).
+const QStringList &editorColumns()
+{
+    static const QStringList c = {"billdate",  "customerid", "linkman",    "phone",         "adr",
+                                  "deliverytime", "ordertime", "shopid",   "shopno",        "buydate",
+                                  "invoiceno", "deliveryid", "replaceamount", "carno",      "myno",
+                                  "priorityid", "departmentid", "salesmanid", "remark",     "vehicleid"};
+    return c;
+}
+
+// The header columns each step's SET text may name.
+QStringList stepColumns(int kind)
+{
+    switch (kind) {
+    case Save: return editorColumns();
+    case Cancel: return {QStringLiteral("cancelid"), QStringLiteral("uncomment")};
+    case SignIn: return {QStringLiteral("signmanid"), QStringLiteral("signtime"), QStringLiteral("checktime")};
+    case ShopSettle: return {QStringLiteral("shopamount")};
+    case DeliverySettle: return {QStringLiteral("deliveryamount")};
+    case ProgressInDispatch:
+    case ProgressInAudit: return {QStringLiteral("serviceplanid"), QStringLiteral("serviceplanremark")};
+    default: return {};
+    }
+}
+
+const QStringList kRowInsertColumns = {"goodsid", "storeid", "qty", "referbilltype", "referbillid", "remark",
+                                       "outinflag"};
+const QStringList kRowChangeColumns = {"storeid", "qty", "outinflag", "remark"};
+const QStringList kSignInRowColumns = {"factqty", "remark"};
+
+struct Order {
+    qint64 id = 0;
+    int state = 0, billType = 0;
+    QString code;
+    qint64 cancelId = 0, shopId = 0, deliveryId = 0, customerId = 0;
+    bool signedIn = false, shopSettled = false, deliverySettled = false;
+    Decimal shopAmount, deliveryAmount, replaceAmount;
+    QDateTime billDate;
+    bool cancelled() const { return cancelId > 0; }
+};
+
+std::optional<Order> readOrder(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select billstate, billtype, billcode, coalesce(cancelid, 0), coalesce(shopid, 0), "
+                       "coalesce(deliveryid, 0), coalesce(customerid, 0), signflag, shopchargeflag, "
+                       "deliverychargeflag, shopamount, deliveryamount, replaceamount, billdate "
+                       "from ex_express where expressid = ?"),
+        {id});
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    const auto &v = r.rows.first();
+    Order o;
+    o.id = id;
+    o.state = v.value(0).toInt();
+    o.billType = v.value(1).toInt();
+    o.code = v.value(2).toString();
+    o.cancelId = v.value(3).toLongLong();
+    o.shopId = v.value(4).toLongLong();
+    o.deliveryId = v.value(5).toLongLong();
+    o.customerId = v.value(6).toLongLong();
+    o.signedIn = v.value(7).toInt() != 0;
+    o.shopSettled = v.value(8).toInt() != 0;
+    o.deliverySettled = v.value(9).toInt() != 0;
+    o.shopAmount = Decimal::fromVariant(v.value(10));
+    o.deliveryAmount = Decimal::fromVariant(v.value(11));
+    o.replaceAmount = Decimal::fromVariant(v.value(12));
+    o.billDate = v.value(13).toDateTime();
+    return o;
+}
+
+// The order inside the operator's scope; BillRefused otherwise.
+Order scopedOrder(ProcCall &p, qint64 id)
+{
+    const std::optional<Order> o = readOrder(p, id);
+    if (!o)
+        throw bills::BillRefused(kNoOrder);
+    if (!orders::inScope(p, deliveryKind(), id))
+        throw bills::BillRefused(orders::kOutOfScope);
+    return *o;
+}
+
+QString openKey(qint64 id) { return QStringLiteral("ex_express.open:") + QString::number(id); }
+QString createdKey(qint64 id) { return QStringLiteral("ex_express.created:") + QString::number(id); }
+QString pendingKey(qint64 id) { return QStringLiteral("ex_express.pending:") + QString::number(id); }
+QString recountKey() { return QStringLiteral("ex_express.recount"); }
+
+// The order in scope and in dispatch; checked once per call (its rows ask again).
+void requireInDispatch(ProcCall &p, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    if (memo.contains(openKey(id)))
+        return;
+    const Order o = scopedOrder(p, id);
+    if (o.state != kDispatch)
+        throw bills::BillRefused(kWrongState.arg(o.code));
+    memo.insert(openKey(id), true);
+}
+
+// A SET text of a step, typed and limited to the step's columns: the assignments as SQL.
+struct SetList {
+    QString sql;
+    QVariantList params;
+    QStringList names;
+};
+
+SetList readSet(ProcCall &p, const QString &table, const QString &text, const QStringList &allowed)
+{
+    SetList out;
+    if (text.trimmed().isEmpty())
+        return out;
+    auto g = bills::gateOf(p.db);
+    const gate::Assignments list = g->assignments(table, text);
+    if (!list)
+        throw FragmentRefused(QStringLiteral("SET list refused: ") + list.reason);
+    QStringList parts;
+    for (const gate::Assignment &a : list.items) {
+        const QString column = a.column.toLower();
+        if (a.kind != gate::Assignment::Kind::Value || !allowed.contains(column, Qt::CaseInsensitive))
+            throw bills::BillRefused(kColumnRefused.arg(column));
+        parts << p.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql;
+        out.params += a.params;
+        out.names << column;
+    }
+    out.sql = parts.join(QStringLiteral(", "));
+    return out;
+}
+
+// The statements a step's change procedure keeps for the step (sql, params).
+void keepPending(qint64 id, const QString &sql, const QVariantList &params)
+{
+    auto &memo = bills::callMemo();
+    QVariantList pending = memo.value(pendingKey(id)).toList();
+    pending << QVariant(QVariantList{sql, QVariant(params)});
+    memo.insert(pendingKey(id), pending);
+}
+
+void runPending(ProcCall &p, qint64 id)
+{
+    auto &memo = bills::callMemo();
+    const QVariantList pending = memo.take(pendingKey(id)).toList();
+    for (const QVariant &v : pending) {
+        const QVariantList s = v.toList();
+        p.db.exec(s.value(0).toString(), s.value(1).toList());
+    }
+}
+
+// A quoted row whose live delivery rows must be counted again at the end of the call.
+void markRecount(int type, qint64 row)
+{
+    if (type <= 0 || row <= 0)
+        return;
+    auto &memo = bills::callMemo();
+    QVariantList list = memo.value(recountKey()).toList();
+    list << QVariant(QVariantList{type, row});
+    memo.insert(recountKey(), list);
+}
+
+// What counts of a quoted row: the rows of delivery orders that are not cancelled.
+const QString kLiveRows = QStringLiteral(
+    "select coalesce(sum(d.qty), 0) from ex_expressdetail d join ex_express h on h.expressid = d.expressid "
+    "where d.referbilltype = ? and d.referbillid = ? and h.billstate <> 20 and coalesce(h.cancelid, 0) = 0");
+
+// Brings the counter of a quoted row up to date; the refusal (line: the row's number in
+// the order, 0 when counted for a step) when the live rows exceed what the row allows.
+QString recount(ProcCall &p, int type, qint64 row, int line)
+{
+    const std::optional<sourcerows::Source> s = sourcerows::find(QStringLiteral("ex_expressdetail"), type);
+    if (!s || !p.db.tableExists(s->table))
+        return kUnknownSource.arg(line);
+    const RowPacket r =
+        p.db.query(QStringLiteral("select %1 from %2 s where s.%3 = ?").arg(s->quantity, s->table, s->key), {row}, 1);
+    if (r.rows.isEmpty())
+        return kSourceGone.arg(line);
+    const Decimal allowed = Decimal::fromVariant(r.rows.first().value(0));
+    const Decimal live = Decimal::fromVariant(p.db.scalar(kLiveRows, {type, row}));
+    if (live > allowed)
+        return kOverQuoted.arg(line);
+    if (!s->counter.isEmpty())
+        p.db.exec(QStringLiteral("update %1 set %2 = ? where %3 = ?").arg(s->table, s->counter, s->key),
+                  {live.toVariant(), row});
+    return {};
+}
+
+// Counts again every quoted row of the order (its rows left or came back to the count).
+void recountOrder(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select distinct referbilltype, referbillid from ex_expressdetail "
+                                                  "where expressid = ? and referbilltype > 0"),
+                                   {id});
+    for (const auto &row : r.rows)
+        if (const QString why = recount(p, row.value(0).toInt(), row.value(1).toLongLong(), 0); !why.isEmpty())
+            throw bills::BillRefused(why);
+}
+
+void logStep(ProcCall &p, qint64 id, const QString &text) { orders::logStep(p, deliveryKind(), id, text); }
+
+qint64 op(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+void requireKindInRange(int kind)
+{
+    if (kind < Save || kind > ProgressInAudit)
+        throw bills::BillRefused(kWrongKind);
+}
+
+// ------------------------------------------------------------------ save and its check
+
+// Each row checked in order; the quoted rows counted again.
+void checkRows(ProcCall &p, qint64 id, const Order &o)
+{
+    const RowPacket rows = p.db.query(
+        QStringLiteral("select d.expressdetailid, d.qty, d.outinflag, d.referbilltype, d.referbillid, g.goodsid, "
+                       "g.useflag, s.storeid, s.useflag from ex_expressdetail d "
+                       "left join aa_goods g on g.goodsid = d.goodsid left join aa_store s on s.storeid = d.storeid "
+                       "where d.expressid = ? order by d.expressdetailid"),
+        {id});
+    if (rows.rows.isEmpty())
+        throw bills::BillRefused(kNoRows);
+    int line = 0;
+    for (const auto &r : rows.rows) {
+        ++line;
+        if (r.value(5).isNull() || r.value(6).toInt() != 0)
+            throw bills::BillRefused(kGoodsGone.arg(line));
+        if (r.value(7).isNull() || r.value(8).toInt() != 0)
+            throw bills::BillRefused(kStoreGone.arg(line));
+        if (!Decimal::fromVariant(r.value(1)).isPositive())
+            throw bills::BillRefused(kQuantity.arg(line));
+        const int flag = r.value(2).toInt();
+        if (flag != 0 && flag != 1)
+            throw bills::BillRefused(kOutInFlag.arg(line));
+        const int type = r.value(3).toInt();
+        if ((type == 1 || type == 3) && o.customerId <= 0)
+            throw bills::BillRefused(kNoCustomer);
+        if (type != 0)
+            if (const QString why = recount(p, type, r.value(4).toLongLong(), line); !why.isEmpty())
+                throw bills::BillRefused(why);
+    }
+    // Rows deleted or moved off a quoted row in this save.
+    const QVariantList marked = bills::callMemo().take(recountKey()).toList();
+    for (const QVariant &m : marked) {
+        const QVariantList v = m.toList();
+        if (const QString why = recount(p, v.value(0).toInt(), v.value(1).toLongLong(), 0); !why.isEmpty())
+            throw bills::BillRefused(why);
+    }
+}
+
+void checkHeader(ProcCall &p, qint64 id)
+{
+    const RowPacket h = p.db.query(QStringLiteral("select linkman, phone, adr, shopno, invoiceno, carno, myno, remark, "
+                                                  "replaceamount, billtype from ex_express where expressid = ?"),
+                                   {id});
+    const auto &r = h.rows.first();
+    struct Limit {
+        int column, bytes;
+        const char *message;
+    };
+    static const Limit limits[] = {{0, 50, "联系人太长！"},   {1, 50, "联系电话太长！"}, {2, 100, "地址太长！"},
+                                   {3, 50, "商场单号太长！"}, {4, 50, "发票号码太长！"}, {5, 50, "车牌号码太长！"},
+                                   {6, 50, "自编号太长！"},   {7, 100, "备注内容太长！"}};
+    for (const Limit &l : limits)
+        if (textWidth(r.value(l.column).toString()) > l.bytes)
+            throw bills::BillRefused(QString::fromUtf8(l.message));
+    if (Decimal::fromVariant(r.value(8)).isNegative())
+        throw bills::BillRefused(kNegativeReplace);
+    const int type = r.value(9).toInt();
+    if (type != 0 && type != 1)
+        throw bills::BillRefused(kBadBillType);
+}
+
+// The stock bill a step generates or removes: 送货 out, 拉货 in.
+stockbills::Source movingSource(const Order &o)
+{
+    return o.billType == 1 ? stockbills::Source::DeliveryPull : stockbills::Source::DeliveryOut;
+}
+
+QList<stockbills::GeneratedRow> rowsToMove(ProcCall &p, qint64 id, bool returned)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.expressdetailid, d.goodsid, d.storeid, %1, coalesce(g.costprice, 0) from "
+                       "ex_expressdetail d left join aa_goods g on g.goodsid = d.goodsid where d.expressid = ? and "
+                       "d.outinflag = 1 and %1 > 0 order by d.expressdetailid")
+            .arg(returned ? QStringLiteral("d.factqty") : QStringLiteral("d.qty")),
+        {id});
+    QList<stockbills::GeneratedRow> rows;
+    int line = 0;
+    for (const auto &row : r.rows) {
+        ++line;
+        if (row.value(2).toLongLong() <= 0)
+            throw bills::BillRefused(kNoStore.arg(line));
+        rows.append({row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
+                     Decimal::fromVariant(row.value(3)), Decimal::fromVariant(row.value(4))});
+    }
+    return rows;
+}
+
+void removeGenerated(ProcCall &p, stockbills::Source s, qint64 id)
+{
+    if (const QString why = stockbills::removeOpen(p, s, id); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// ------------------------------------------------------------------ the steps
+
+void requireState(const Order &o, std::initializer_list<int> states)
+{
+    for (int s : states)
+        if (o.state == s)
+            return;
+    throw bills::BillRefused(kWrongState.arg(o.code));
+}
+
+void requireLive(const Order &o)
+{
+    if (o.cancelled())
+        throw bills::BillRefused(kCancelled.arg(o.code));
+}
+
+openitems::Ledger ledger(ProcCall &p) { return openitems::ledgerOf(p); }
+
+void post(ProcCall &p, openitems::Side side, int type, const Order &o, qint64 partner, Decimal amount)
+{
+    openitems::Item i;
+    i.side = side;
+    i.chargeType = type;
+    i.sourceId = o.id;
+    i.partnerId = partner;
+    i.code = o.code;
+    i.date = o.billDate;
+    i.total = amount;
+    if (const QString why = ledger(p).post(i); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+void withdraw(ProcCall &p, openitems::Side side, int type, qint64 id)
+{
+    if (const QString why = ledger(p).withdraw(side, type, id); !why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+void dispatchDone(ProcCall &p, Order &o)
+{
+    // The registration finishes dispatch with its save under its own right.
+    const tables::Operator who = orders::actor(p);
+    if (!who.holds(QStringLiteral("0600104")) && !bills::callMemo().contains(createdKey(o.id)))
+        throw bills::BillRefused(orders::kNoRight);
+    requireState(o, {kDispatch});
+    requireLive(o);
+    if (!p.db.scalar(QStringLiteral("select count(*) from ex_expressdetail where expressid = ?"), {o.id}).toLongLong())
+        throw bills::BillRefused(kNoRows);
+    p.db.exec(QStringLiteral("update ex_express set billstate = ?, endempid = ?, enddate = ? where expressid = ?"),
+              {kAudit, op(p), p.now(), o.id});
+    const QList<stockbills::GeneratedRow> rows = rowsToMove(p, o.id, false);
+    if (!rows.isEmpty())
+        stockbills::generate(p, movingSource(o), o.id, rows);
+    logStep(p, o.id, QStringLiteral("调度完成"));
+}
+
+void cancel(ProcCall &p, const Order &o)
+{
+    requireState(o, {kDispatch});
+    requireLive(o);
+    runPending(p, o.id);
+    const RowPacket r = p.db.query(QStringLiteral("select coalesce(cancelid, 0), uncomment from ex_express where "
+                                                  "expressid = ?"),
+                                   {o.id});
+    const qint64 reason = r.rows.first().value(0).toLongLong();
+    if (reason <= 0 ||
+        !p.db.scalar(QStringLiteral("select count(*) from aa_cancel where cancelid = ?"), {reason}).toLongLong())
+        throw bills::BillRefused(kNoReason);
+    if (textWidth(r.rows.first().value(1).toString()) > 200)
+        throw bills::BillRefused(kReasonTooLong);
+    p.db.exec(QStringLiteral("update ex_express set billstate = ? where expressid = ?"), {kAudit, o.id});
+    recountOrder(p, o.id);
+    logStep(p, o.id, QStringLiteral("取消配送"));
+}
+
+void signIn(ProcCall &p, const Order &o)
+{
+    requireState(o, {kAudit});
+    requireLive(o);
+    if (o.signedIn)
+        throw bills::BillRefused(kSigned.arg(o.code));
+    runPending(p, o.id);
+    const RowPacket h =
+        p.db.query(QStringLiteral("select coalesce(signmanid, 0), signtime from ex_express where expressid = ?"), {o.id});
+    const qint64 signer = h.rows.first().value(0).toLongLong();
+    if (signer <= 0 ||
+        !p.db.scalar(QStringLiteral("select count(*) from aa_staff where staffid = ?"), {signer}).toLongLong())
+        throw bills::BillRefused(kNoSigner);
+    if (h.rows.first().value(1).isNull())
+        throw bills::BillRefused(kNoSignTime);
+    // What came back is at most what moved: the stock moved of a row with outinflag
+    // (out of a 送货 order, in of a 拉货 order), the quantity of a row without.
+    const RowPacket rows = p.db.query(QStringLiteral("select factqty, case when outinflag = 1 then (case when ? = 1 "
+                                                     "then inqty else outqty end) else qty end from ex_expressdetail "
+                                                     "where expressid = ? order by expressdetailid"),
+                                      {o.billType, o.id});
+    int line = 0;
+    for (const auto &r : rows.rows) {
+        ++line;
+        const Decimal back = Decimal::fromVariant(r.value(0));
+        if (back.isNegative() || back > Decimal::fromVariant(r.value(1)))
+            throw bills::BillRefused(kFactQty.arg(line));
+    }
+    p.db.exec(QStringLiteral("update ex_express set signflag = 1 where expressid = ?"), {o.id});
+    if (o.billType == 0) {
+        const QList<stockbills::GeneratedRow> back = rowsToMove(p, o.id, true);
+        if (!back.isEmpty())
+            stockbills::generate(p, stockbills::Source::DeliveryBack, o.id, back);
+    }
+    logStep(p, o.id, QStringLiteral("回单签收"));
+}
+
+void signInUndo(ProcCall &p, const Order &o)
+{
+    requireState(o, {kAudit});
+    requireLive(o);
+    if (!o.signedIn)
+        throw bills::BillRefused(kNotSigned.arg(o.code));
+    removeGenerated(p, stockbills::Source::DeliveryBack, o.id);
+    p.db.exec(QStringLiteral("update ex_express set signflag = 0, signmanid = null, signtime = null, checktime = null "
+                             "where expressid = ?"),
+              {o.id});
+    p.db.exec(QStringLiteral("update ex_expressdetail set factqty = 0 where expressid = ?"), {o.id});
+    logStep(p, o.id, QStringLiteral("取消签收"));
+}
+
+// The two settlements of an order in audit: the shop's receivable and the logistics
+// company's payable, each with its flag, amount column and texts.
+struct Settlement {
+    openitems::Side side;
+    int chargeType;
+    const char *flag, *amount;
+    bool Order::*settled;
+    qint64 Order::*partner;
+    QString settledText, notSettledText, noPartnerText, negativeText, done, undone;
+};
+
+const Settlement &shopSettlement()
+{
+    static const Settlement s{openitems::Side::Receivable, kShopCharge, "shopchargeflag", "shopamount",
+                              &Order::shopSettled, &Order::shopId, kShopSettled, kShopNotSettled, kNoShop,
+                              kNegativeShop, QStringLiteral("商场结算"), QStringLiteral("取消商场结算")};
+    return s;
+}
+
+const Settlement &deliverySettlement()
+{
+    static const Settlement s{openitems::Side::Payable, kDeliveryCharge, "deliverychargeflag", "deliveryamount",
+                              &Order::deliverySettled, &Order::deliveryId, kDeliverySettled, kDeliveryNotSettled,
+                              kNoDelivery, kNegativeDelivery, QStringLiteral("物流结算"), QStringLiteral("取消物流结算")};
+    return s;
+}
+
+void settle(ProcCall &p, const Order &o, const Settlement &s)
+{
+    requireState(o, {kAudit});
+    requireLive(o);
+    if (o.*s.settled)
+        throw bills::BillRefused(s.settledText.arg(o.code));
+    if (o.*s.partner <= 0)
+        throw bills::BillRefused(s.noPartnerText);
+    runPending(p, o.id);
+    const Decimal amount = Decimal::fromVariant(p.db.scalar(
+        QStringLiteral("select %1 from ex_express where expressid = ?").arg(QLatin1String(s.amount)), {o.id}));
+    if (amount.isNegative())
+        throw bills::BillRefused(s.negativeText);
+    p.db.exec(QStringLiteral("update ex_express set %1 = 1 where expressid = ?").arg(QLatin1String(s.flag)), {o.id});
+    post(p, s.side, s.chargeType, o, o.*s.partner, amount);
+    logStep(p, o.id, s.done);
+}
+
+void unsettle(ProcCall &p, const Order &o, const Settlement &s)
+{
+    requireState(o, {kAudit});
+    if (!(o.*s.settled))
+        throw bills::BillRefused(s.notSettledText.arg(o.code));
+    withdraw(p, s.side, s.chargeType, o.id);
+    p.db.exec(QStringLiteral("update ex_express set %1 = 0 where expressid = ?").arg(QLatin1String(s.flag)), {o.id});
+    logStep(p, o.id, s.undone);
+}
+
+void pass(ProcCall &p, const Order &o)
+{
+    requireState(o, {kAudit});
+    const int next = o.cancelled() ? kVoid : kFinished;
+    p.db.exec(QStringLiteral("update ex_express set billstate = ?, empid = ?, empdate = ? where expressid = ?"),
+              {next, op(p), p.now(), o.id});
+    if (next == kFinished && o.replaceAmount.isPositive()) {
+        if (o.deliveryId <= 0)
+            throw bills::BillRefused(kNoDelivery);
+        post(p, openitems::Side::Receivable, kCollected, o, o.deliveryId, o.replaceAmount);
+    }
+    logStep(p, o.id, next == kVoid ? QStringLiteral("审核通过（取消）") : QStringLiteral("审核通过"));
+}
+
+void back(ProcCall &p, const Order &o)
+{
+    requireState(o, {kAudit});
+    requireLive(o);
+    if (o.signedIn)
+        throw bills::BillRefused(kSigned.arg(o.code));
+    if (o.shopSettled)
+        throw bills::BillRefused(kShopSettled.arg(o.code));
+    if (o.deliverySettled)
+        throw bills::BillRefused(kDeliverySettled.arg(o.code));
+    removeGenerated(p, movingSource(o), o.id);
+    p.db.exec(QStringLiteral("update ex_express set billstate = ?, endempid = null, enddate = null where expressid = ?"),
+              {kDispatch, o.id});
+    logStep(p, o.id, QStringLiteral("退回调度"));
+}
+
+void unaudit(ProcCall &p, const Order &o)
+{
+    requireState(o, {kFinished});
+    withdraw(p, openitems::Side::Receivable, kCollected, o.id);
+    p.db.exec(QStringLiteral("update ex_express set billstate = ?, empid = null, empdate = null where expressid = ?"),
+              {kAudit, o.id});
+    logStep(p, o.id, QStringLiteral("反审核"));
+}
+
+void removeOrder(ProcCall &p, const Order &o)
+{
+    requireState(o, {kDispatch, kVoid});
+    const RowPacket quoted = p.db.query(QStringLiteral("select distinct referbilltype, referbillid from "
+                                                       "ex_expressdetail where expressid = ? and referbilltype > 0"),
+                                        {o.id});
+    p.db.exec(QStringLiteral("delete from ex_expressdetail where expressid = ?"), {o.id});
+    p.db.exec(QStringLiteral("delete from ex_express where expressid = ?"), {o.id});
+    for (const auto &r : quoted.rows)
+        if (const QString why = recount(p, r.value(0).toInt(), r.value(1).toLongLong(), 0); !why.isEmpty())
+            throw bills::BillRefused(why);
+    logStep(p, o.id, QStringLiteral("删除单据【%1】").arg(o.code));
+}
+
+void progress(ProcCall &p, const Order &o, int state)
+{
+    requireState(o, {state});
+    runPending(p, o.id);
+    logStep(p, o.id, QStringLiteral("服务进度"));
+}
+
+} // namespace
+
+// ex_createbill: a new delivery order (kind @iFlag 0, or 1 when the registration also
+// finishes dispatch) from the column and value lists, which name only the editor's
+// columns and the order's type: the next code of series 15, state 0, the acting
+// operator. Answers @strBillid and @iTbid.
+VENDREL_PROCEDURE(ex_createbill)
+{
+    return bills::guarded(p, [&] {
+        const int kind = int(p.integer(QStringLiteral("@iFlag")));
+        if (kind != Save && kind != DispatchDone)
+            throw bills::BillRefused(kWrongKind);
+        auto g = bills::gateOf(p.db);
+        const gate::Fragment cols = gatecache::require(
+            g->columnList(QStringLiteral("ex_express"), p.text(QStringLiteral("@strFldName"))), "header column list");
+        for (const QString &c : cols.names)
+            if (!editorColumns().contains(c, Qt::CaseInsensitive) && c.compare(QLatin1String("billtype"), Qt::CaseInsensitive))
+                throw bills::BillRefused(kColumnRefused.arg(c));
+        const QString code = bills::drawBillCode(p, kCodeSeries);
+        const qint64 id = bills::insertHeader(p, deliveryTables(), {QStringLiteral("billcode"), QStringLiteral("billstate")},
+                                              {code, kDispatch});
+        bills::callMemo().insert(openKey(id), true);
+        bills::callMemo().insert(createdKey(id), true);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// ex_editbill: order @iTbid, step kind @iFlag1. The save (kind 0) of an order in
+// dispatch: @iFlag2 0 the header's SET list, 1 a new row, 2 a changed row, 3 a deleted
+// row (rows named by "expressdetailid=<id>"). Any other kind: its SET text (and the
+// sign-in's changed rows) kept for the step, which writes them after its checks.
+VENDREL_PROCEDURE(ex_editbill)
+{
+    return bills::guarded(p, [&] {
+        const int kind = int(p.integer(QStringLiteral("@iFlag1")));
+        requireKindInRange(kind);
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const int what = int(p.integer(QStringLiteral("@iFlag2")));
+        const QString text = p.text(QStringLiteral("@strFldContent"));
+        if (kind != Save) {
+            if (what == 0) {
+                const SetList set = readSet(p, QStringLiteral("ex_express"), text, stepColumns(kind));
+                if (!set.sql.isEmpty())
+                    keepPending(id, QStringLiteral("update ex_express set %1 where expressid = ?").arg(set.sql),
+                                set.params + QVariantList{id});
+                return 0;
+            }
+            if (kind != SignIn || what != 2)
+                throw bills::BillRefused(kWrongKind);
+            auto g = bills::gateOf(p.db);
+            const qint64 row = bills::rowIdOf(*g, QStringLiteral("ex_expressdetail"), QStringLiteral("expressdetailid"),
+                                              p.text(QStringLiteral("@strCondition")));
+            const SetList set = readSet(p, QStringLiteral("ex_expressdetail"), text, kSignInRowColumns);
+            if (!set.sql.isEmpty())
+                keepPending(id,
+                            QStringLiteral("update ex_expressdetail set %1 where expressdetailid = ? and expressid = ?")
+                                .arg(set.sql),
+                            set.params + QVariantList{row, id});
+            return 0;
+        }
+        requireInDispatch(p, id);
+        auto g = bills::gateOf(p.db);
+        switch (what) {
+        case 0: {
+            const SetList set = readSet(p, QStringLiteral("ex_express"), text, editorColumns());
+            if (!set.sql.isEmpty())
+                p.db.exec(QStringLiteral("update ex_express set %1 where expressid = ?").arg(set.sql),
+                          set.params + QVariantList{id});
+            break;
+        }
+        case 1: {
+            const gate::Fragment cols = gatecache::require(
+                g->columnList(QStringLiteral("ex_expressdetail"), p.text(QStringLiteral("@strFldName"))), "row column list");
+            for (int i = 0; i + 1 < cols.names.size(); ++i)
+                if (!kRowInsertColumns.contains(cols.names[i], Qt::CaseInsensitive))
+                    throw bills::BillRefused(kColumnRefused.arg(cols.names[i]));
+            bills::insertDetail(p, deliveryTables());
+            break;
+        }
+        case 2:
+        case 3: {
+            const qint64 row = bills::rowIdOf(*g, QStringLiteral("ex_expressdetail"), QStringLiteral("expressdetailid"),
+                                              p.text(QStringLiteral("@strCondition")));
+            const RowPacket r = p.db.query(QStringLiteral("select referbilltype, referbillid from ex_expressdetail "
+                                                          "where expressdetailid = ? and expressid = ?"),
+                                           {row, id});
+            if (!r.rows.isEmpty())
+                markRecount(r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong());
+            if (what == 3) {
+                bills::deleteDetail(p, deliveryTables());
+                break;
+            }
+            const SetList set = readSet(p, QStringLiteral("ex_expressdetail"), text, kRowChangeColumns);
+            if (set.sql.isEmpty() || p.db.exec(QStringLiteral("update ex_expressdetail set %1 where expressdetailid = ? "
+                                                              "and expressid = ?")
+                                                   .arg(set.sql),
+                                               set.params + QVariantList{row, id}) == 0)
+                throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
+            break;
+        }
+        default:
+            throw bills::BillRefused(kWrongKind);
+        }
+        return 0;
+    });
+}
+
+// ex_checkbill: the order @iTbid after a save of kind @iFlag 0 or 1: the header's texts
+// and amounts, one row at least, each row and its quoted row, and the order still in the
+// operator's scope.
+VENDREL_PROCEDURE(ex_checkbill)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const std::optional<Order> o = readOrder(p, id);
+        if (!o)
+            throw bills::BillRefused(kNoOrder);
+        if (o->state != kDispatch)
+            return 0; // a step kind whose change waits for its step
+        checkHeader(p, id);
+        checkRows(p, id, *o);
+        if (!orders::inScope(p, deliveryKind(), id))
+            throw bills::BillRefused(orders::kOutOfScope);
+        logStep(p, id, bills::callMemo().contains(createdKey(id)) ? QStringLiteral("配送登记")
+                                                                   : QStringLiteral("修改单据"));
+        return 0;
+    });
+}
+
+// ex_processbill: step kind @iFlag on order @iTbid (see the file's head).
+VENDREL_PROCEDURE(ex_processbill)
+{
+    return bills::guarded(p, [&] {
+        const int kind = int(p.integer(QStringLiteral("@iFlag")));
+        requireKindInRange(kind);
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        Order o = scopedOrder(p, id);
+        bills::callMemo().remove(openKey(id));
+        switch (kind) {
+        case DispatchDone: dispatchDone(p, o); break;
+        case Cancel: cancel(p, o); break;
+        case SignIn: signIn(p, o); break;
+        case SignInUndo: signInUndo(p, o); break;
+        case ShopSettle: settle(p, o, shopSettlement()); break;
+        case ShopSettleUndo: unsettle(p, o, shopSettlement()); break;
+        case DeliverySettle: settle(p, o, deliverySettlement()); break;
+        case DeliverySettleUndo: unsettle(p, o, deliverySettlement()); break;
+        case Pass: pass(p, o); break;
+        case Remove: removeOrder(p, o); break;
+        case ProgressInDispatch: progress(p, o, kDispatch); break;
+        case Back: back(p, o); break;
+        case Unaudit: unaudit(p, o); break;
+        case ProgressInAudit: progress(p, o, kAudit); break;
+        default: throw bills::BillRefused(kWrongKind);
+        }
+        return 0;
+    });
+}
+
+namespace {
+
+const bool checkRegistered = [] {
+    bills::registerKind(bills::Delivery, Save, bills::Step::Check, QStringLiteral("ex_checkbill"));
+    bills::registerKind(bills::Delivery, DispatchDone, bills::Step::Check, QStringLiteral("ex_checkbill"));
+    return true;
+}();
+
+// The delivery rows as the source of generated stock bills, each with its counter.
+stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *counter)
+{
+    return {.source = source,
+            .header = QStringLiteral("ex_express"),
+            .key = QStringLiteral("expressid"),
+            .code = QStringLiteral("billcode"),
+            .detail = QStringLiteral("ex_expressdetail"),
+            .detailKey = QStringLiteral("expressdetailid"),
+            .counter = QString::fromLatin1(counter)};
+}
+
+const stockbills::SourceRegistrar deliveryOut(rowsAsSource(stockbills::Source::DeliveryOut, "outqty"));
+const stockbills::SourceRegistrar deliveryPull(rowsAsSource(stockbills::Source::DeliveryPull, "inqty"));
+// What a customer sends back of a 送货 order comes in against the rows' inqty.
+const stockbills::SourceRegistrar deliveryBack(rowsAsSource(stockbills::Source::DeliveryBack, "inqty"));
+
+// The rows a delivery order may quote: audited sale-outs (1) and sale-returns (3),
+// purchase bills (2 in, 4 return) once purchasing keeps them, and the rows with
+// delivery of confirmed engineering orders (5).
+const sourcerows::Registrar quotedRows({
+    {.consumer = "ex_expressdetail",
+     .referBillType = 1,
+     .table = "ss_saledetail",
+     .key = "saledetailid",
+     .quantity = "(select case when h.billstate = 1 and h.billtype = 0 then s.qty else 0 end from ss_sale h "
+                 "where h.saleid = s.saleid)",
+     .counter = "expressqty"},
+    {.consumer = "ex_expressdetail",
+     .referBillType = 3,
+     .table = "ss_saledetail",
+     .key = "saledetailid",
+     .quantity = "(select case when h.billstate = 1 and h.billtype = 1 then s.qty else 0 end from ss_sale h "
+                 "where h.saleid = s.saleid)",
+     .counter = "expressqty"},
+    {.consumer = "ex_expressdetail",
+     .referBillType = 2,
+     .table = "pp_purchasedetail",
+     .key = "purchasedetailid",
+     .quantity = "s.qty",
+     .counter = "expressqty"},
+    {.consumer = "ex_expressdetail",
+     .referBillType = 4,
+     .table = "pp_purchasedetail",
+     .key = "purchasedetailid",
+     .quantity = "s.qty",
+     .counter = "expressqty"},
+    {.consumer = "ex_expressdetail",
+     .referBillType = 5,
+     .table = "ep_engineeringdetail",
+     .key = "engineeringdetailid",
+     .quantity = "(select case when h.billstate >= 1 and coalesce(s.deliver, 0) = 1 then s.qty else 0 end "
+                 "from ep_engineering h where h.engineeringid = s.engineeringid)",
+     .counter = "expressqty"},
+});
+
+// The goods of 送货 rows not yet moved are held for the order (open lines, kind 14).
+const openlines::Registrar heldGoods({
+    {.name = "ex_express",
+     .kind = openlines::Kind::Reserved,
+     .referBillType = 14,
+     .from = "ex_expressdetail d join ex_express h on h.expressid = d.expressid",
+     .where = "h.billtype = 0 and d.outinflag = 1 and d.qty > d.outqty and h.billstate in (0, 1) and "
+              "coalesce(h.cancelid, 0) = 0",
+     .goods = "d.goodsid",
+     .store = "d.storeid",
+     .qty = "d.qty - d.outqty",
+     .billId = "h.expressid",
+     .billCode = "h.billcode",
+     .billDate = "h.billdate",
+     .billType = "'配送出库'"},
+});
+
+} // namespace
+
+namespace {
+
+// ------------------------------------------------------------------ the print count
+
+const QString kReprintNeedsApproval = QStringLiteral("打印次数限制，请管理员授权！");
+const QString kReprintRestriction = QStringLiteral("2702402");
+
+// A client changes an order through the generic writes only by raising its print count
+// after a print (打印 of the dispatch, audit and query desks).
+gate::Fragment readPrintCount(ProcCall &, const gate::Gate &, const tables::Rule &r, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*printqty1\\s*=\\s*printqty1\\s*\\+\\s*1\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!form.match(text).hasMatch())
+        throw tables::WriteRefused(r.table + QStringLiteral(": only the print count may change"));
+    gate::Fragment out;
+    out.ok = true;
+    out.sql = QStringLiteral("printqty1 = printqty1 + 1");
+    out.names = {QStringLiteral("printqty1")};
+    return out;
+}
+
+// The reprint of an order printed before by an operator bound by 2702402
+// (administrators included) uses up an approval of purpose 3, given by an
+// administrator or by someone free of that restriction. Every order printed lies in
+// the operator's scope.
+QString beforePrint(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Change)
+        return {};
+    const tables::Operator who = orders::actor(w.p);
+    const bool bound = who.administrator || who.codes.contains(kReprintRestriction);
+    bool approved = false;
+    for (const QVariant &key : w.keys) {
+        if (!orders::inScope(w.p, deliveryKind(), key.toLongLong()))
+            return orders::kOutOfScope;
+        const int printed =
+            int(w.p.db.scalar(QStringLiteral("select printqty1 from ex_express where expressid = ?"), {key}).toLongLong());
+        if (printed <= 0 || !bound || approved)
+            continue;
+        std::optional<DiscountApproval> a;
+        if (w.p.session)
+            a = takeDiscountApproval(*w.p.session, approvalAuthoriser(*w.p.session, ApprovalPurpose::Reprint),
+                                     ApprovalPurpose::Reprint);
+        if (!a || (!a->administrator && a->rightCodes.split(QLatin1Char('-')).contains(kReprintRestriction)))
+            return kReprintNeedsApproval;
+        approved = true;
+    }
+    return {};
+}
+
+const tables::Registrar printCount({
+    {.table = "ex_express",
+     .setReader = readPrintCount,
+     .checkBefore = beforePrint,
+     .stateColumns = {"printqty1"},
+     .stateChange = {"0600106", "0700112", "0800105"}},
+});
+
+} // namespace

@@ -1,0 +1,548 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Delivery orders through the real bill save and generic update on both backends: the
+// states each step kind accepts and leaves, the rights and scope of the steps, the
+// columns a step may write, amounts that may not be negative, the rows' rules, quoted
+// sale rows and their counter, the generated stock bills, the settlements' open items
+// and the reprint approval.
+#include "common/protocol.h"
+#include "ledger_figures.h"
+#include "server/core/admission.h"
+#include "server/core/testing/methodtest.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kRowColumns = QStringLiteral("goodsid,storeid,qty,outinflag,referbilltype,referbillid,remark");
+
+// A goods row as the registration sends it.
+struct Row {
+    QString qty = QStringLiteral("2"), outinflag = QStringLiteral("1");
+    int referType = 0;
+    qint64 referId = 0;
+};
+
+class DeliveryTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name, customer) values ('配送客户', 1)", {}, "companyid");
+        shop = acc().insert("insert into aa_company (name, shop) values ('商场', 1)", {}, "companyid");
+        logistics = acc().insert("insert into aa_company (name, express) values ('物流', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('主仓', 0)", {}, "storeid");
+        goods = acc().insert("insert into aa_goods (tablecode, name, costprice) values ('G1', '空调', 100)", {},
+                             "goodsid");
+        reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+        signer = acc().insert("insert into aa_staff (tablecode, name) values ('QS', '签收员')", {}, "staffid");
+    }
+
+    QStringList inserted(const Row &r) const
+    {
+        return {kRowColumns,
+                QStringLiteral("%1,%2,%3,%4,%5,%6,''")
+                    .arg(goods)
+                    .arg(store)
+                    .arg(r.qty, r.outinflag)
+                    .arg(r.referType)
+                    .arg(r.referId),
+                QStringLiteral("expressdetailid=0"), QString(), QStringLiteral("expressdetailid")};
+    }
+
+    static QStringList head(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd,
+                            int del, int audit)
+    {
+        return {"4",
+                QString::number(kind),
+                QString::number(mode),
+                QString::number(id),
+                "expressid",
+                cols,
+                vals,
+                QString::number(ins),
+                QString::number(upd),
+                QString::number(del),
+                "1",
+                QString::number(audit),
+                ""};
+    }
+    Answer save(const QStringList &h, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return call(AA_EditBill,
+                    {texts(h), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()}, 4);
+    }
+    // The registration: a new 送货 (0) or 拉货 (1) order with rows.
+    Answer create(const QList<Row> &rows, int billType = 0, const QString &extraCols = {},
+                  const QString &extraVals = {})
+    {
+        QStringList ins;
+        for (const Row &r : rows)
+            ins += inserted(r);
+        return save(head(0, 1, 0, QStringLiteral("billtype,customerid,shopid,deliveryid,linkman") + extraCols,
+                         QStringLiteral("%1,%2,%3,%4,'张三'").arg(billType).arg(customer).arg(shop).arg(logistics) +
+                             extraVals,
+                         int(rows.size()), 0, 0, 0),
+                    ins);
+    }
+    qint64 created(const QList<Row> &rows = {Row{}}, int billType = 0)
+    {
+        const Answer a = create(rows, billType);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return a.result.value(2).toLongLong();
+    }
+    // A step of the desks: kind with its SET text (mode 2) or without (mode 0), audit 1.
+    Answer step(qint64 id, int kind, const QString &set = {})
+    {
+        return save(head(kind, set.isEmpty() ? 0 : 2, id, {}, set, 0, 0, 0, 1));
+    }
+    // The editor's save of order id: a SET list and row changes.
+    Answer edit(qint64 id, const QString &set, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return save(head(0, set.isEmpty() ? 0 : 2, id, {}, set, int(ins.size() / 5), int(upd.size() / 4),
+                         int(del.size()), 0),
+                    ins, upd, del);
+    }
+    QVariant value(qint64 id, const char *column)
+    {
+        return acc().scalar(QStringLiteral("select %1 from ex_express where expressid = ?").arg(QLatin1String(column)),
+                            {id});
+    }
+    int state(qint64 id) { return value(id, "billstate").toInt(); }
+    qint64 firstRow(qint64 id)
+    {
+        return acc().scalar("select min(expressdetailid) from ex_expressdetail where expressid = ?", {id}).toLongLong();
+    }
+    // An order brought to a state by the desks' own steps.
+    qint64 inAudit(int billType = 0)
+    {
+        const qint64 id = created({Row{}}, billType);
+        EXPECT_EQ(step(id, 1).status, S_OK_);
+        return id;
+    }
+    qint64 cancelled()
+    {
+        const qint64 id = created();
+        const Answer a = step(id, 2, QStringLiteral("cancelid=%1,uncomment='不要了'").arg(reason));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return id;
+    }
+    QString signIn(qint64 id, const QString &fact = QStringLiteral("0"))
+    {
+        const Answer a = save(head(3, 2, id, {}, QStringLiteral("signmanid=%1,signtime='2026-03-02 10:00:00'").arg(signer),
+                                   0, 1, 0, 1),
+                              {}, {QStringLiteral("factqty=") + fact, QString::number(firstRow(id)), "0",
+                                   QStringLiteral("expressdetailid=%1").arg(firstRow(id))});
+        return a.status == S_OK_ ? QString() : a.result.value(0);
+    }
+    qint64 generated(int source, qint64 id)
+    {
+        return acc()
+            .scalar("select inoutid from st_inout where referbilltype = ? and referbillid = ?", {source, id})
+            .toLongLong();
+    }
+    // The stock keeper audits a stock bill through the stock bills' own save.
+    Answer auditStock(qint64 inout)
+    {
+        return save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "1", "1", ""});
+    }
+    double stock()
+    {
+        return acc()
+            .scalar("select coalesce(sum(stock), 0) from aa_partstore where storeid = ? and goodsid = ?", {store, goods})
+            .toDouble();
+    }
+    QVariant item(int side, int type, qint64 id, const char *column)
+    {
+        return acc().scalar(QStringLiteral("select %1 from ac_counteract where billtype = ? and chargetype = ? and "
+                                           "referbillid = ?")
+                                .arg(QLatin1String(column)),
+                            {side, type, id});
+    }
+
+    qint64 customer = 0, shop = 0, logistics = 0, store = 0, goods = 0, reason = 0, signer = 0;
+};
+
+TEST_P(DeliveryTest, RegistrationNumbersTheOrderAndKeepsTheServersColumns)
+{
+    const Answer a = create({Row{}});
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    const qint64 id = a.result.value(2).toLongLong();
+    EXPECT_FALSE(a.result.value(1).isEmpty());
+    EXPECT_EQ(value(id, "billcode").toString(), a.result.value(1));
+    EXPECT_EQ(state(id), 0);
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ?", {id}), 1);
+
+    for (const char *column : {"billstate", "billcode", "signflag", "shopchargeflag", "printqty1"}) {
+        SCOPED_TRACE(column);
+        const Answer refused = create({Row{}}, 0, QStringLiteral(",") + QLatin1String(column), QStringLiteral(",1"));
+        EXPECT_NE(refused.status, S_OK_);
+    }
+    EXPECT_EQ(count("select count(*) from ex_express"), 1);
+}
+
+// Each step kind on an order in a given state: the state it leaves, or a refusal that
+// leaves the order as it was.
+TEST_P(DeliveryTest, StepsMoveTheOrderOnlyFromTheStatesTheyAccept)
+{
+    struct Case {
+        const char *name;
+        std::function<qint64()> order;
+        int kind;
+        QString set;
+        int state; // -1: refused, the state unchanged
+    };
+    const QString cancel = QStringLiteral("cancelid=%1,uncomment='不要了'").arg(reason);
+    const Case cases[] = {
+        {"dispatch done", [&] { return created(); }, 1, {}, 1},
+        {"dispatch done twice", [&] { return inAudit(); }, 1, {}, -1},
+        {"cancel", [&] { return created(); }, 2, cancel, 1},
+        {"cancel without a reason", [&] { return created(); }, 2, QStringLiteral("uncomment='x'"), -1},
+        {"cancel in audit", [&] { return inAudit(); }, 2, cancel, -1},
+        {"back", [&] { return inAudit(); }, 12, {}, 0},
+        {"back of a cancelled order", [&] { return cancelled(); }, 12, {}, -1},
+        {"back after the sign-in",
+         [&] {
+             const qint64 id = inAudit();
+             EXPECT_EQ(signIn(id), QString());
+             return id;
+         },
+         12, {}, -1},
+        {"back after the shop settlement",
+         [&] {
+             const qint64 id = inAudit();
+             EXPECT_EQ(step(id, 5, "shopamount=10").status, S_OK_);
+             return id;
+         },
+         12, {}, -1},
+        {"pass", [&] { return inAudit(); }, 9, {}, 2},
+        {"pass of a cancelled order", [&] { return cancelled(); }, 9, {}, 20},
+        {"pass in dispatch", [&] { return created(); }, 9, {}, -1},
+        {"un-audit",
+         [&] {
+             const qint64 id = inAudit();
+             EXPECT_EQ(step(id, 9).status, S_OK_);
+             return id;
+         },
+         13, {}, 1},
+        {"un-audit of a cancelled order",
+         [&] {
+             const qint64 id = cancelled();
+             EXPECT_EQ(step(id, 9).status, S_OK_);
+             return id;
+         },
+         13, {}, -1},
+        {"sign-in of a cancelled order", [&] { return cancelled(); }, 3,
+         QStringLiteral("signmanid=%1,signtime='2026-03-02 10:00:00'").arg(signer), -1},
+        {"sign-in without a signer", [&] { return inAudit(); }, 3, QStringLiteral("signtime='2026-03-02 10:00:00'"),
+         -1},
+        {"progress in dispatch", [&] { return created(); }, 11, QStringLiteral("serviceplanremark='在途'"), 0},
+        {"progress of the audit desk in dispatch", [&] { return created(); }, 14,
+         QStringLiteral("serviceplanremark='在途'"), -1},
+        {"unknown kind", [&] { return created(); }, 16, {}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = c.order();
+        const int before = state(id);
+        const QVariant planRemark = value(id, "serviceplanremark"), cancelId = value(id, "cancelid");
+        const Answer a = step(id, c.kind, c.set);
+        if (c.state < 0) {
+            EXPECT_NE(a.status, S_OK_);
+            EXPECT_EQ(state(id), before);
+            EXPECT_EQ(value(id, "serviceplanremark"), planRemark) << "a refused step writes none of its text";
+            EXPECT_EQ(value(id, "cancelid").toLongLong(), cancelId.toLongLong());
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(state(id), c.state);
+        }
+    }
+    const qint64 done = inAudit();
+    EXPECT_GT(value(done, "endempid").toLongLong(), 0);
+    EXPECT_FALSE(value(done, "enddate").isNull());
+    EXPECT_GT(count("select count(*) from xt_oplog where logflag = 6 and billid = ?", {done}), 0);
+}
+
+TEST_P(DeliveryTest, DeleteOnlyFromDispatchAndCancelled)
+{
+    const qint64 open = created(), cancelledPassed = cancelled(), audit = inAudit(), finished = inAudit();
+    ASSERT_EQ(step(cancelledPassed, 9).status, S_OK_);
+    ASSERT_EQ(step(finished, 9).status, S_OK_);
+    EXPECT_EQ(step(open, 10).status, S_OK_);
+    EXPECT_EQ(step(cancelledPassed, 10).status, S_OK_);
+    EXPECT_NE(step(audit, 10).status, S_OK_);
+    EXPECT_NE(step(finished, 10).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ex_express where expressid in (?, ?)", {open, cancelledPassed}), 0);
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid in (?, ?)", {open, cancelledPassed}), 0);
+    EXPECT_EQ(count("select count(*) from ex_express where expressid in (?, ?)", {audit, finished}), 2);
+}
+
+TEST_P(DeliveryTest, StepsNeedTheirRightAndAnOrderInScope)
+{
+    const qint64 id = created();
+    actAs(operatorWith({"0600103"}));
+    EXPECT_NE(step(id, 1).status, S_OK_) << "dispatch done needs 0600104";
+    EXPECT_EQ(state(id), 0);
+    // Under 2700202 an operator works on his own orders as salesman only.
+    const qint64 own = operatorWith({"0600104", "2700202"});
+    actAs(own);
+    EXPECT_NE(step(id, 1).status, S_OK_);
+    EXPECT_EQ(state(id), 0);
+    acc().exec("update ex_express set salesmanid = ? where expressid = ?", {own, id});
+    EXPECT_EQ(step(id, 1).status, S_OK_);
+    EXPECT_EQ(state(id), 1);
+}
+
+TEST_P(DeliveryTest, AStepWritesOnlyItsOwnColumns)
+{
+    struct Case {
+        const char *name;
+        int kind;
+        QString set;
+    };
+    const Case cases[] = {
+        {"the state in a save", 0, "billstate=2"},
+        {"the operator in a save", 0, "opid=5"},
+        {"the print count in a save", 0, "printqty1=0"},
+        {"a formula in a save", 0, "replaceamount=replaceamount+1"},
+        {"the flag in a cancel", 2, "cancelid=1,signflag=1"},
+        {"the state in a progress", 11, "serviceplanremark='x',billstate=1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = created();
+        const Answer a = save(head(c.kind, 2, id, {}, c.set, 0, 0, 0, c.kind == 0 ? 0 : 1));
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(state(id), 0);
+        EXPECT_EQ(value(id, "signflag").toInt(), 0);
+        EXPECT_EQ(value(id, "printqty1").toInt(), 0);
+    }
+    const qint64 id = created();
+    const Answer ok = edit(id, QStringLiteral("linkman='李四',shopid=null,replaceamount=12.5"));
+    ASSERT_EQ(ok.status, S_OK_) << ok.result.value(0).toStdString();
+    EXPECT_EQ(value(id, "linkman").toString(), QStringLiteral("李四"));
+    EXPECT_TRUE(value(id, "shopid").isNull());
+    EXPECT_DOUBLE_EQ(value(id, "replaceamount").toDouble(), 12.5);
+}
+
+TEST_P(DeliveryTest, AmountsAreNeverNegative)
+{
+    const qint64 open = created();
+    EXPECT_NE(edit(open, "replaceamount=-1").status, S_OK_);
+    EXPECT_DOUBLE_EQ(value(open, "replaceamount").toDouble(), 0);
+    const qint64 id = inAudit();
+    EXPECT_NE(step(id, 5, "shopamount=-1").status, S_OK_);
+    EXPECT_NE(step(id, 7, "deliveryamount=-5").status, S_OK_);
+    EXPECT_EQ(value(id, "shopchargeflag").toInt(), 0);
+    EXPECT_EQ(value(id, "deliverychargeflag").toInt(), 0);
+    EXPECT_EQ(count("select count(*) from ac_counteract"), 0);
+}
+
+TEST_P(DeliveryTest, RowsChangeInDispatchOnlyAndTheOrderKeepsOne)
+{
+    Row none;
+    none.qty = QStringLiteral("0");
+    EXPECT_EQ(create({none}).result.value(0), QStringLiteral("第1行数量必须大于0！"));
+    Row other;
+    other.outinflag = QStringLiteral("2");
+    EXPECT_NE(create({other}).status, S_OK_);
+    EXPECT_EQ(create({}).result.value(0), QStringLiteral("明细不能为空，请新增！"));
+    EXPECT_EQ(count("select count(*) from ex_express"), 0);
+
+    const qint64 id = created();
+    const QString row = QStringLiteral("expressdetailid=%1").arg(firstRow(id));
+    EXPECT_EQ(edit(id, {}, {}, {}, {row}).result.value(0), QStringLiteral("明细不能为空，请新增！"));
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ?", {id}), 1);
+    EXPECT_NE(edit(id, {}, {}, {"outqty=2", QString::number(firstRow(id)), "0", row}).status, S_OK_)
+        << "the moved quantity is the server's";
+    const Answer changed = edit(id, {}, {}, {"qty=3", QString::number(firstRow(id)), "0", row});
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(acc().scalar("select qty from ex_expressdetail where expressid = ?", {id}).toDouble(), 3);
+
+    ASSERT_EQ(step(id, 1).status, S_OK_);
+    EXPECT_NE(edit(id, {}, {}, {"qty=4", QString::number(firstRow(id)), "0", row}).status, S_OK_);
+    EXPECT_NE(edit(id, {}, inserted(Row{})).status, S_OK_);
+    EXPECT_NE(edit(id, "linkman='王五'").status, S_OK_);
+    EXPECT_DOUBLE_EQ(acc().scalar("select qty from ex_expressdetail where expressid = ?", {id}).toDouble(), 3);
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where expressid = ?", {id}), 1);
+}
+
+// A sale-out row of 5: the delivery rows quoting it stay within 5, and its expressqty
+// follows the saves, the cancel and the delete.
+TEST_P(DeliveryTest, QuotedSaleRowsStayWithinTheirQuantity)
+{
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                     "('XS1', 0, 1, ?)",
+                                     {customer}, "saleid");
+    const qint64 saleRow = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty) values (?, ?, ?, 5)",
+                                        {sale, goods, store}, "saledetailid");
+    auto quoted = [&] {
+        return acc().scalar("select expressqty from ss_saledetail where saledetailid = ?", {saleRow}).toDouble();
+    };
+    Row two;
+    two.referType = 1;
+    two.referId = saleRow;
+    const qint64 first = created({two});
+    EXPECT_DOUBLE_EQ(quoted(), 2);
+    Row four = two;
+    four.qty = QStringLiteral("4");
+    const Answer over = create({four});
+    EXPECT_EQ(over.result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！"));
+    Row three = two;
+    three.qty = QStringLiteral("3");
+    const qint64 second = created({three});
+    EXPECT_DOUBLE_EQ(quoted(), 5);
+
+    // A return row is no sale-out row; a kind nobody registered is refused.
+    Row wrongKind = two;
+    wrongKind.referType = 3;
+    wrongKind.qty = QStringLiteral("1");
+    EXPECT_NE(create({wrongKind}).status, S_OK_);
+    Row unknown = two;
+    unknown.referType = 7;
+    EXPECT_NE(create({unknown}).status, S_OK_);
+
+    ASSERT_EQ(step(first, 10).status, S_OK_);
+    EXPECT_DOUBLE_EQ(quoted(), 3);
+    ASSERT_EQ(step(second, 2, QStringLiteral("cancelid=%1").arg(reason)).status, S_OK_);
+    EXPECT_DOUBLE_EQ(quoted(), 0) << "a cancelled order quotes nothing";
+
+    // A row quoting a sale-out needs a customer.
+    const qint64 third = created({two});
+    EXPECT_EQ(edit(third, "customerid=null").result.value(0), QStringLiteral("客户名称不能为空，请重新选择！"));
+}
+
+TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
+{
+    // Ten in stock, through an audited stock-in bill.
+    const Answer in = save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1",
+                            "1", ""},
+                           {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                            QStringLiteral("%1,%2,10,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(),
+                            "inoutdetailid"});
+    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    ASSERT_DOUBLE_EQ(stock(), 10);
+
+    const qint64 id = inAudit();
+    const qint64 out = generated(4, id);
+    ASSERT_GT(out, 0);
+    EXPECT_EQ(acc().scalar("select billstate from st_inout where inoutid = ?", {out}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(stock(), 10) << "nothing moves before the stock keeper's audit";
+
+    const qint64 backed = inAudit();
+    ASSERT_GT(generated(4, backed), 0);
+    ASSERT_EQ(step(backed, 12).status, S_OK_);
+    EXPECT_EQ(generated(4, backed), 0) << "back removes the open bill";
+
+    const Answer audited = auditStock(out);
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 8);
+    EXPECT_DOUBLE_EQ(acc().scalar("select outqty from ex_expressdetail where expressid = ?", {id}).toDouble(), 2);
+    EXPECT_NE(step(id, 12).status, S_OK_) << "back is refused once the bill is audited";
+    EXPECT_EQ(state(id), 1);
+
+    // One of the two comes back at the sign-in; its undo removes the open return bill.
+    EXPECT_FALSE(signIn(id, "3").isEmpty()) << "more back than went out";
+    ASSERT_EQ(signIn(id, "1"), QString());
+    const qint64 back = generated(24, id);
+    ASSERT_GT(back, 0);
+    EXPECT_EQ(acc().scalar("select billtype from st_inout where inoutid = ?", {back}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(acc().scalar("select qty from st_inoutdetail where inoutid = ?", {back}).toDouble(), 1);
+    ASSERT_EQ(step(id, 4).status, S_OK_);
+    EXPECT_EQ(generated(24, id), 0);
+    EXPECT_EQ(value(id, "signflag").toInt(), 0);
+
+    // A 拉货 order brings goods in.
+    const qint64 pull = inAudit(1);
+    const qint64 pulled = generated(5, pull);
+    ASSERT_GT(pulled, 0);
+    EXPECT_EQ(acc().scalar("select billtype from st_inout where inoutid = ?", {pulled}).toInt(), 0);
+}
+
+TEST_P(DeliveryTest, SettlementsPostAndTheirUndoWithdraws)
+{
+    const qint64 id = created({Row{}}, 0);
+    ASSERT_EQ(edit(id, "replaceamount=30").status, S_OK_);
+    ASSERT_EQ(step(id, 1).status, S_OK_);
+
+    ASSERT_EQ(step(id, 5, "shopamount=12.5").status, S_OK_);
+    EXPECT_EQ(item(0, 5, id, "companyid").toLongLong(), shop);
+    EXPECT_DOUBLE_EQ(item(0, 5, id, "totalamount").toDouble(), 12.5);
+    EXPECT_EQ(value(id, "shopchargeflag").toInt(), 1);
+    EXPECT_NE(step(id, 5, "shopamount=1").status, S_OK_) << "settled once";
+
+    ASSERT_EQ(step(id, 7, "deliveryamount=40").status, S_OK_);
+    EXPECT_EQ(item(1, 25, id, "companyid").toLongLong(), logistics);
+    EXPECT_DOUBLE_EQ(item(1, 25, id, "totalamount").toDouble(), 40);
+
+    ASSERT_EQ(step(id, 9).status, S_OK_);
+    EXPECT_EQ(item(0, 44, id, "companyid").toLongLong(), logistics);
+    EXPECT_DOUBLE_EQ(item(0, 44, id, "totalamount").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ar", logistics), 30);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ap", logistics), 40);
+
+    ASSERT_EQ(step(id, 13).status, S_OK_);
+    EXPECT_FALSE(item(0, 44, id, "counteractid").isValid() && !item(0, 44, id, "counteractid").isNull());
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    ASSERT_EQ(step(id, 8).status, S_OK_);
+    EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ?", {id}), 0);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ar", shop), 0);
+    EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ap", logistics), 0);
+    EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+
+    // A settlement needs its partner.
+    const qint64 bare = inAudit();
+    acc().exec("update ex_express set deliveryid = null where expressid = ?", {bare});
+    EXPECT_NE(step(bare, 7, "deliveryamount=5").status, S_OK_);
+}
+
+// The print count rises by one per print; a reprint by an operator bound by 2702402
+// (administrators too) uses up an approval of purpose 3.
+TEST_P(DeliveryTest, AReprintNeedsALiveApprovalOfItsPurpose)
+{
+    const qint64 id = created();
+    auto print = [&] {
+        return simple(AA_Update1, {"ex_express", "printqty1=printqty1+1", "", "", QStringLiteral("expressid=%1").arg(id),
+                                   "0"});
+    };
+    auto approve = [&](bool administrator, const QString &codes, ApprovalPurpose purpose) {
+        recordDiscountApproval(fx->session(), DiscountApproval{99, {}, codes, administrator, fx->clock().now(), purpose});
+    };
+    const qint64 bound = operatorWith({"0600106", "2702402"});
+    actAs(bound);
+    ASSERT_EQ(print().status, S_OK_) << "the first print needs nothing";
+    EXPECT_NE(print().status, S_OK_);
+    approve(false, QStringLiteral("0600106"), ApprovalPurpose::LowestDiscount);
+    EXPECT_NE(print().status, S_OK_) << "another purpose's approval";
+    approve(false, QStringLiteral("0600106-2702402"), ApprovalPurpose::Reprint);
+    EXPECT_NE(print().status, S_OK_) << "given by someone bound himself";
+    approve(false, QStringLiteral("0600106"), ApprovalPurpose::Reprint);
+    EXPECT_EQ(print().status, S_OK_);
+    EXPECT_NE(print().status, S_OK_) << "used up";
+    EXPECT_EQ(value(id, "printqty1").toInt(), 2);
+
+    actAs(1, true);
+    EXPECT_NE(print().status, S_OK_) << "administrators are bound too";
+    approve(true, {}, ApprovalPurpose::Reprint);
+    EXPECT_EQ(print().status, S_OK_);
+    EXPECT_EQ(value(id, "printqty1").toInt(), 3);
+
+    actAs(operatorWith({"0600106"}));
+    EXPECT_EQ(print().status, S_OK_) << "an operator free of 2702402 reprints";
+    actAs(operatorWith({"0600103"}));
+    EXPECT_NE(print().status, S_OK_) << "no print right";
+    EXPECT_NE(simple(AA_Update1, {"ex_express", "billstate=2", "", "", QStringLiteral("expressid=%1").arg(id), "0"})
+                  .status,
+              S_OK_);
+    EXPECT_EQ(value(id, "printqty1").toInt(), 4);
+    EXPECT_EQ(state(id), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeliveryTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
