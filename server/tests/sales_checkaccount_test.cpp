@@ -271,6 +271,10 @@ TEST_P(Reconciliation, ThePickerNeverListsAReconciledBillAndTheListsAnswer)
     const RowPacket &lines = fx->session().queryClt;
     ASSERT_EQ(lines.rows.size(), 1);
     EXPECT_EQ(lines.rows.first().value(lines.fieldIndex("by_customer")).toString(), "王五");
+    // A claimed sale bill keeps its audit.
+    EXPECT_EQ(simple(AA_NoPassDelBill, {"1", "0", "1", QString::number(claimed), "57"}).result.value(0),
+              QStringLiteral("该单据已被其它单据引用，不能反审核！"));
+    EXPECT_EQ(count("select billstate from ss_sale where saleid = ?", {claimed}), 1);
 }
 
 TEST_P(Reconciliation, ListsCountAPrintOfOneBillInScopeUnderTheirPrintRight)
