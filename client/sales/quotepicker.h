@@ -71,6 +71,10 @@ QString quoteRangeSuffix(int range, const QString &key, const QDate &today);
 // A search of the bill lists in the name or the initials of a joined table (%1 the text).
 QString nameSearch(const char *alias);
 
+// The 22 search modes of the sale bills over query 59 (b maker ... k shop, the rows by
+// store and goods), shared by the sale list and the sale-bill pickers.
+QVector<frames::SearchMode> saleBillSearchModes();
+
 enum class Tick { All, None, Invert };
 // Sets the tick column of every row (all, none, the opposite), the current row kept.
 void tickRows(RowSet &rows, Tick how, const QString &field = QStringLiteral("by_selectflag"));

@@ -79,36 +79,6 @@ QString rowsExist(const char *join, const char *key, const char *match)
         .arg(QLatin1String(join), QLatin1String(key), QString::fromLatin1(match));
 }
 
-QVector<frames::SearchMode> searchModes()
-{
-    return {
-        {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
-        {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
-        {.caption = "按制单人查询", .condition = nameSearch("b")},
-        {.caption = "按客户名称查询", .condition = nameSearch("d")},
-        {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
-        {.caption = "按联系电话查询", .condition = " a.phone like '%%1%'"},
-        {.caption = "按发票类别查询", .condition = nameSearch("j")},
-        {.caption = "按发票号码查询", .condition = " a.invoiceno like '%%1%'"},
-        {.caption = "按结算方式查询", .condition = nameSearch("e")},
-        {.caption = "按货运方式查询", .condition = nameSearch("f")},
-        {.caption = "按购买商场查询", .condition = nameSearch("k")},
-        {.caption = "按业务部门查询", .condition = nameSearch("g")},
-        {.caption = "按业务员查询", .condition = nameSearch("h")},
-        {.caption = "按收货地址查询", .condition = " a.adr like '%%1%' "},
-        {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%' "},
-        {.caption = "按审核人查询", .condition = nameSearch("c")},
-        {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
-        {.caption = "按仓库查询",
-         .condition = rowsExist("aa_store", "storeid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
-        {.caption = "按产品编号查询", .condition = rowsExist("aa_goods", "goodsid", "y.tablecode like '%%1%'")},
-        {.caption = "按产品名称查询",
-         .condition = rowsExist("aa_goods", "goodsid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
-        {.caption = "按规格型号查询", .condition = rowsExist("aa_goods", "goodsid", "y.goodsmodal like '%%1%'")},
-        {.caption = "显示全部"},
-    };
-}
-
 QVector<Column> billColumns()
 {
     return {{.field = "by_typeflag", .title = "属性", .width = 50},
@@ -192,7 +162,7 @@ QuotePickerDecl salePicker(bool returns)
 {
     return {.formClass = returns ? "TForm_SS_Sale_Select3" : "TForm_SS_Sale_Select1",
             .caption = returns ? "引用销售退货单" : "引用销售出库单",
-            .headers = {.query = 59, .key = "saleid", .columns = billColumns(), .searchModes = searchModes()},
+            .headers = {.query = 59, .key = "saleid", .columns = billColumns(), .searchModes = saleBillSearchModes()},
             .clause = returns ? returnClause : saleOutClause,
             .rowsQuery = 60,
             .rowsCondition = " a.typeflag=0 and a.saleid=%1",
@@ -209,5 +179,35 @@ const QuotePickerRegistrar saleOuts(salePicker(false));
 const QuotePickerRegistrar saleReturns(salePicker(true));
 
 } // namespace
+
+QVector<frames::SearchMode> saleBillSearchModes()
+{
+    return {
+        {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
+        {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
+        {.caption = "按制单人查询", .condition = nameSearch("b")},
+        {.caption = "按客户名称查询", .condition = nameSearch("d")},
+        {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
+        {.caption = "按联系电话查询", .condition = " a.phone like '%%1%'"},
+        {.caption = "按发票类别查询", .condition = nameSearch("j")},
+        {.caption = "按发票号码查询", .condition = " a.invoiceno like '%%1%'"},
+        {.caption = "按结算方式查询", .condition = nameSearch("e")},
+        {.caption = "按货运方式查询", .condition = nameSearch("f")},
+        {.caption = "按购买商场查询", .condition = nameSearch("k")},
+        {.caption = "按业务部门查询", .condition = nameSearch("g")},
+        {.caption = "按业务员查询", .condition = nameSearch("h")},
+        {.caption = "按收货地址查询", .condition = " a.adr like '%%1%' "},
+        {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%' "},
+        {.caption = "按审核人查询", .condition = nameSearch("c")},
+        {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
+        {.caption = "按仓库查询",
+         .condition = rowsExist("aa_store", "storeid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
+        {.caption = "按产品编号查询", .condition = rowsExist("aa_goods", "goodsid", "y.tablecode like '%%1%'")},
+        {.caption = "按产品名称查询",
+         .condition = rowsExist("aa_goods", "goodsid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
+        {.caption = "按规格型号查询", .condition = rowsExist("aa_goods", "goodsid", "y.goodsmodal like '%%1%'")},
+        {.caption = "显示全部"},
+    };
+}
 
 } // namespace vendrel::client::sales
