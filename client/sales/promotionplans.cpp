@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 方案查询 (TForm_SP_PromotionPlan_Query): the promotion plans on the bill list frame,
-// their goods rows below, 审核, 反审核, 删除 and 停用 / 启用 of an audited plan.
+// The promotion plans: 方案开单 (TForm_PP_PromotionPlan) and its editor
+// (TForm_PP_PromotionPlan_Edit1) on the bill form frame, and 方案查询
+// (TForm_SP_PromotionPlan_Query) on the bill list frame with the goods rows below, 审核,
+// 反审核, 删除 and 停用 / 启用 of an audited plan.
+//
+// The forms: by goods (rows from the goods chooser, each goods once, price 0 and
+// discount 1) or by brand (brand, price and discount in the header); switching to 按品牌
+// with rows asks first and drops them; a salesman's pick replaces the department.
 //
 // Rules: one server procedure tells the actions by the kind: un-audit kind 1, delete
 // kind 2, 停用 kind 3 and 启用 kind 4 (the last three as operation 5). The fourth button
@@ -11,20 +17,27 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/frames/billform.h"
 #include "client/frames/billlist.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
 #include "client/sales/quotepicker.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
 #include <QColor>
+#include <QDateTime>
 
 namespace vendrel::client::sales {
 
+using frames::BillForm;
 using frames::Column;
 using frames::Display;
+using frames::EditorField;
+using frames::FieldKind;
 using frames::PagedList;
 using vendrel::client::FooterKind;
 
@@ -173,6 +186,257 @@ const frames::BillListRegistrar list({
     .logKind = 30,
     .actionsApplied = applyUseAction,
 });
+
+// ---------------------------------------------------------------- the form and the editor
+
+const QString kPromotionType = QStringLiteral("promotiontype");
+const QString kStart = QStringLiteral("startdate"), kEnd = QStringLiteral("enddate");
+const QString kBrand = QStringLiteral("brandid"), kDepartment = QStringLiteral("departmentid"),
+              kSalesman = QStringLiteral("salesmanid");
+const QString kAskByBrand = QStringLiteral("切换为按品牌将清空明细，是否继续？");
+const QString kNoStart = QStringLiteral("开始时间不能为空，请重新选择！");
+const QString kNoEnd = QStringLiteral("截至时间不能为空，请重新选择！");
+const QString kBadPeriod = QStringLiteral("时间不正确，请重新选择！");
+const QString kNoSalesman = QStringLiteral("业务员不能为空，请重新选择！");
+const QString kNoBrand = QStringLiteral("品牌不能为空，请重新选择！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+constexpr int kPlanBillKind = 38; // GetNewBillCode's kind of promotion plans
+
+bool byBrand(BillForm &f) { return f.value(kPromotionType).toInt() == 1; }
+
+// The enabling of the plan type: rows by goods, brand, price and discount by brand.
+void applyPlanType(BillForm &f)
+{
+    const bool brand = byBrand(f);
+    for (const QString &field : {kBrand, QStringLiteral("price"), QStringLiteral("disc")})
+        if (QWidget *w = f.control(field))
+            w->setEnabled(brand && !f.viewOnly());
+    f.detail().setEnabled(!brand && !f.viewOnly());
+    for (const char *c : {"N1", "N3", "N4"})
+        if (QAction *a = f.command(QString::fromLatin1(c)))
+            a->setEnabled(!brand && !f.viewOnly());
+}
+
+void planTypeChanged(BillForm &f)
+{
+    if (byBrand(f) && !f.detail().rows().isEmpty()) {
+        if (!AskYesNo(&f, kAskByBrand, QStringLiteral("询问"))) {
+            f.setValue(kPromotionType, QStringLiteral("0"));
+            return applyPlanType(f);
+        }
+        RowSet &rows = f.detail().rows();
+        while (!rows.isEmpty())
+            rows.deleteRow(rows.rowCount() - 1);
+    }
+    applyPlanType(f);
+}
+
+void planFieldChanged(BillForm &f, const QString &field)
+{
+    if (field == kPromotionType) {
+        planTypeChanged(f);
+    } else if (field == kSalesman) {
+        const QVariantMap row = f.picker(kSalesman)->chosenRow();
+        if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid")))
+            f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
+                        row.value(QStringLiteral("by_department")).toString());
+    }
+}
+
+// 新增明细: the ticked goods not on the plan yet, at price 0 and discount 1.
+void addPlanGoods(BillForm &f)
+{
+    if (byBrand(f))
+        return;
+    auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
+                                       {{QStringLiteral("useStore"), false}, {QStringLiteral("BrandFilter"), 0}},
+                                       QStringLiteral("选择产品"));
+    if (!w || !w->property("picked").toBool())
+        return;
+    const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!picked)
+        return;
+    RowSet &rows = f.detail().rows();
+    for (int r = 0; r < picked->rowCount(); ++r) {
+        if (!picked->value(r, u"selectflag").toBool())
+            continue;
+        const QVariant goods = picked->value(r, u"goodsid");
+        bool present = false;
+        for (int own = 0; own < rows.rowCount() && !present; ++own)
+            present = rows.value(own, u"goodsid") == goods;
+        if (present)
+            continue;
+        const int row = rows.appendRow();
+        rows.setValue(row, u"goodsid", goods);
+        rows.setValue(row, u"by_goodsno", picked->value(r, u"tablecode"));
+        rows.setValue(row, u"by_goodsname", picked->value(r, u"name"));
+        rows.setValue(row, u"by_goodsmodal", picked->value(r, u"goodsmodal"));
+        rows.setValue(row, u"by_goodsunit", picked->value(r, u"by_goodsunit"));
+        rows.setValue(row, u"price", 0);
+        rows.setValue(row, u"disc", 1);
+        f.postRow(row);
+    }
+}
+
+void startPlan(BillForm &f)
+{
+    f.setValue(QStringLiteral("billcode"), GetNewBillCode(kPlanBillKind));
+    f.setValue(QStringLiteral("by_op"), clientContext().op().name);
+    applyPlanType(f);
+}
+
+void loadPlan(BillForm &f, const RowSet &head)
+{
+    for (const QString &field : {kStart, kEnd}) {
+        const QDateTime t = head.value(0, field).toDateTime();
+        if (t.isValid())
+            f.setValue(field, t.toString(kTimeFormat));
+    }
+    applyPlanType(f);
+}
+
+QString beforePlanSave(BillForm &f, bool, QString *field)
+{
+    const QDateTime start = QDateTime::fromString(f.value(kStart).trimmed(), kTimeFormat);
+    const QDateTime end = QDateTime::fromString(f.value(kEnd).trimmed(), kTimeFormat);
+    if (!start.isValid()) {
+        *field = kStart;
+        return kNoStart;
+    }
+    if (!end.isValid()) {
+        *field = kEnd;
+        return kNoEnd;
+    }
+    if (start >= end) {
+        *field = kStart;
+        return kBadPeriod;
+    }
+    if (f.value(kSalesman).toLongLong() == 0) {
+        *field = kSalesman;
+        return kNoSalesman;
+    }
+    if (byBrand(f) && f.value(kBrand).toLongLong() == 0) {
+        *field = kBrand;
+        return kNoBrand;
+    }
+    if (!byBrand(f) && f.detail().rows().rowCount() == 0)
+        return kNoRows;
+    return {};
+}
+
+// The two times are typed as "yyyy-mm-dd hh:mm:ss" (the frame has no date-time box).
+QVector<EditorField> planHeader()
+{
+    return {
+        {.field = "billtype", .label = "促销方式：", .kind = FieldKind::Choice, .choices = {{"按单价", 0}, {"按折扣", 1}},
+         .initial = "按单价"},
+        {.field = kPromotionType, .label = "促销类型：", .kind = FieldKind::Choice,
+         .choices = {{"按产品", 0}, {"按品牌", 1}}, .initial = "按产品"},
+        {.field = kStart, .label = "开始时间：", .maxBytes = 19, .note = "yyyy-mm-dd hh:mm:ss"},
+        {.field = kEnd, .label = "截至时间：", .maxBytes = 19},
+        {.field = kBrand, .label = "品牌：", .kind = FieldKind::Lookup, .displayField = "by_brand"},
+        {.field = "price", .label = "单价：", .kind = FieldKind::Number, .initial = "0", .zeroWhenInvalid = true,
+         .repairBeforeSave = true},
+        {.field = "disc", .label = "折扣：", .kind = FieldKind::Number, .initial = "1", .zeroWhenInvalid = true,
+         .repairBeforeSave = true},
+        {.field = kDepartment, .label = "适用部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
+        {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
+        {.field = "remark", .label = "备注说明：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
+        {.field = "by_op", .label = "制单人：", .readOnly = true, .local = true},
+        {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
+        {.field = "billcode", .label = "  单据编号：", .readOnly = true},
+    };
+}
+
+QVector<Column> planFormRows()
+{
+    QVector<Column> c = planRows();
+    for (Column &col : c)
+        col.editable = col.field == QLatin1String("price") || col.field == QLatin1String("disc");
+    return c;
+}
+
+frames::BillPicker oneColumnBox(const QString &field, int query, const char *notFound, const char *next)
+{
+    return {.field = field,
+            .profile = [field, query, notFound](BillForm &) {
+                return frames::PickerProfile::oneColumn(query, field, QString::fromUtf8(notFound));
+            },
+            .next = QString::fromLatin1(next)};
+}
+
+QVector<frames::BillPicker> planPickers()
+{
+    return {oneColumnBox(kBrand, 4, "该品牌不存在，请重新选择！", "price"),
+            oneColumnBox(kDepartment, 25, "该业务部门不存在，请重新选择！", "salesmanid"),
+            {.field = kSalesman,
+             .profile =
+                 [](BillForm &f) {
+                     frames::PickerProfile p = frames::PickerProfile::staff(
+                         QStringLiteral(" a.useflag=0 and a.salesman=1"), QStringLiteral("该业务员不存在，请重新选择！"));
+                     p.idColumn = QStringLiteral("a.staffid");
+                     p.condition = [&f](const QString &typed, qint64 chosen) {
+                         if (chosen > 0)
+                             return QStringLiteral("(a.staffid=%1)").arg(chosen);
+                         const qint64 department = f.value(kDepartment).toLongLong();
+                         const QString inDepartment =
+                             department > 0 ? QStringLiteral(" and a.departmentid=%1").arg(department) : QString();
+                         if (typed.isEmpty())
+                             return QStringLiteral(" a.useflag=0 and a.salesman=1") + inDepartment;
+                         return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
+                                               "'%%1%') and a.salesman=1 and a.useflag=0")
+                                    .arg(QuoteSql(typed)) +
+                                inDepartment;
+                     };
+                     return p;
+                 },
+             .next = QStringLiteral("remark")}};
+}
+
+frames::BillDecl planBill(bool edit)
+{
+    frames::BillDecl d{
+        .formClass = edit ? "TForm_PP_PromotionPlan_Edit1" : "TForm_PP_PromotionPlan",
+        .caption = edit ? "修改单据" : "方案开单",
+        .family = 8,
+        .kind = 0,
+        .area = kPromotionArea,
+        .table = "sp_promotionplan",
+        .key = "promotionplanid",
+        .query = kPlanQuery,
+        .header = planHeader(),
+        .detail = {.table = "sp_promotionplandetail",
+                   .key = "promotionplandetailid",
+                   .link = "promotionplanid",
+                   .query = kPlanRowsQuery,
+                   .columns = planFormRows()},
+        .rightItem = "04008",
+        .auditRight = "0400807",
+        .mode = edit ? frames::BillMode::Edit : frames::BillMode::Entry,
+        .pickers = planPickers(),
+        .headerColumns = 4,
+        .viewOnlyCaption = edit ? "单据明细" : "",
+        .minimumSize = {835, 500},
+        .newBill = startPlan,
+        .loaded = loadPlan,
+        .fieldChanged = planFieldChanged,
+        .beforeSave = beforePlanSave,
+        .reachedFrom = edit ? "TForm_SP_PromotionPlan_Query" : "",
+    };
+    d.commands << frames::Command{.name = "N1",
+                                  .caption = "新增明细",
+                                  .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N),
+                                  .needsRow = false,
+                                  .run = [](frames::FrameWindow &w) {
+                                      if (auto *f = qobject_cast<BillForm *>(&w))
+                                          addPlanGoods(*f);
+                                  }};
+    return d;
+}
+
+const frames::BillRegistrar planEntry(planBill(false));
+const frames::BillRegistrar planEditor(planBill(true), QStringLiteral("TForm_SP_PromotionPlan_Query"));
 
 } // namespace
 

@@ -182,6 +182,61 @@ TEST_P(CheckForms, PlansAreStoppedAndRestartedOnlyWhenAudited)
     EXPECT_EQ(l->rows().rowCount(), 0);
 }
 
+TEST_P(CheckForms, APlanByBrandIsCheckedSavedAndAuditedAndTheSwitchToBrandDropsRows)
+{
+    const qint64 salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+    const qint64 brand = add("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 goods = add("insert into aa_goods (tablecode, name, brandid) values ('K1', '空调', ?)", {brand},
+                             "goodsid");
+    auto f = open<frames::BillForm>("TForm_PP_PromotionPlan");
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->value("billcode").isEmpty()) << "the next code is shown";
+    EXPECT_FALSE(f->control("brandid")->isEnabled()) << "by goods: no brand";
+
+    // A goods row, then 按品牌: asked first, the rows dropped.
+    RowSet &rows = f->detail().rows();
+    const int r = rows.appendRow();
+    rows.setValue(r, u"goodsid", goods);
+    ASSERT_TRUE(f->postRow(r));
+    auto *type = f->findChild<QComboBox *>("promotiontype");
+    ASSERT_NE(type, nullptr);
+    h.answers.push_back(QMessageBox::Yes);
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(h.last(), "切换为按品牌将清空明细，是否继续？");
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_TRUE(f->control("brandid")->isEnabled());
+
+    struct Case {
+        const char *start, *end;
+        bool withSalesman, withBrand;
+        const char *message;
+    } cases[] = {
+        {"", "2026-06-30 00:00:00", true, true, "开始时间不能为空，请重新选择！"},
+        {"2026-06-01 00:00:00", "2026-06-01 00:00:00", true, true, "时间不正确，请重新选择！"},
+        {"2026-06-01 00:00:00", "2026-06-30 00:00:00", false, true, "业务员不能为空，请重新选择！"},
+        {"2026-06-01 00:00:00", "2026-06-30 00:00:00", true, false, "品牌不能为空，请重新选择！"},
+        {"2026-06-01 00:00:00", "2026-06-01 00:00:01", true, true, "审核成功！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        f->setValue("startdate", QString::fromLatin1(c.start));
+        f->setValue("enddate", QString::fromLatin1(c.end));
+        f->setChosen("salesmanid", c.withSalesman ? salesman : 0, c.withSalesman ? "张三" : "");
+        f->setChosen("brandid", c.withBrand ? brand : 0, c.withBrand ? "格力" : "");
+        f->setValue("price", "50");
+        trigger(f.get(), "audit");
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.message)) << h.texts().join('|').toStdString();
+        if (type->currentIndex() != 1) { // a new plan after the audit
+            type->setCurrentIndex(1);
+            emit type->activated(1);
+        }
+    }
+    EXPECT_EQ(count("select count(*) from sp_promotionplan where billstate = 1 and promotiontype = 1 and brandid = ?",
+                    {brand}),
+              1);
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(CheckForms);
