@@ -457,30 +457,7 @@ QVector<frames::BillPicker> checkPickers()
         << lookupBox("departmentid", frames::PickerProfile::oneColumn(25, QStringLiteral("departmentid"),
                                                                       QStringLiteral("该业务部门不存在，请重新选择！")),
                      "salesmanid");
-    out << frames::BillPicker{
-        .field = kSalesman,
-        .profile =
-            [](BillForm &f) {
-                frames::PickerProfile p = frames::PickerProfile::staff(
-                    QStringLiteral(" a.useflag=0 and a.salesman=1"), QStringLiteral("该业务员不存在，请重新选择！"));
-                p.idColumn = QStringLiteral("a.staffid");
-                p.condition = [&f](const QString &typed, qint64 chosen) {
-                    if (chosen > 0)
-                        return QStringLiteral("(a.staffid=%1)").arg(chosen);
-                    const qint64 department = f.value(kDepartment).toLongLong();
-                    const QString inDepartment =
-                        department > 0 ? QStringLiteral(" and a.departmentid=%1").arg(department) : QString();
-                    if (typed.isEmpty())
-                        return QStringLiteral(" a.useflag=0 and a.salesman=1") + inDepartment;
-                    const QString t = QuoteSql(typed);
-                    return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                          "'%%1%') and a.salesman=1 and a.useflag=0")
-                               .arg(t) +
-                           inDepartment;
-                };
-                return p;
-            },
-        .next = QStringLiteral("remark")};
+    out << salesmanPicker(QStringLiteral("remark"));
     return out;
 }
 

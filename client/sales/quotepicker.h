@@ -71,6 +71,10 @@ QString quoteRangeSuffix(int range, const QString &key, const QDate &today);
 // A search of the bill lists in the name or the initials of a joined table (%1 the text).
 QString nameSearch(const char *alias);
 
+// The salesman box of a bill form: salesmen in use, of the department the form's
+// departmentid names when it names one; next: where the focus goes after a pick.
+frames::BillPicker salesmanPicker(const QString &next);
+
 // The 22 search modes of the sale bills over query 59 (b maker ... k shop, the rows by
 // store and goods), shared by the sale list and the sale-bill pickers.
 QVector<frames::SearchMode> saleBillSearchModes();
