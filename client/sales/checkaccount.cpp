@@ -267,32 +267,17 @@ void addSaleBills(BillForm &f)
     auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_SS_Sale_Select2"),
                                        {{QStringLiteral("SaleType"), checkSaleType(type)}},
                                        QStringLiteral("选择销售出库单"));
-    if (!w || !w->property("Confirmed").toBool())
-        return;
-    const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
-    if (!picked)
-        return;
-    RowSet &rows = f.detail().rows();
-    for (int r = 0; r < picked->rowCount(); ++r) {
-        if (!picked->value(r, u"by_selectflag").toBool())
-            continue;
-        const QVariant sale = picked->value(r, u"saleid");
-        bool held = false;
-        for (int own = 0; own < rows.rowCount() && !held; ++own)
-            held = rows.value(own, u"saleid") == sale;
-        if (held)
-            continue;
-        const int row = rows.appendRow();
-        rows.setValue(row, u"saleid", sale);
-        rows.setValue(row, u"by_billcode", picked->value(r, u"billcode"));
-        rows.setValue(row, u"amount", picked->value(r, u"by_subsidyamount"));
-        rows.setValue(row, u"by_subsidyamount", picked->value(r, u"by_subsidyamount"));
-        rows.setValue(row, u"by_customer", picked->value(r, u"by_customer"));
-        rows.setValue(row, u"by_linkman", picked->value(r, u"linkman"));
-        rows.setValue(row, u"by_phone", picked->value(r, u"phone"));
-        rows.setValue(row, u"by_adr", picked->value(r, u"adr"));
-        f.postRow(row);
-    }
+    takeChosenRows(f, w.get(),
+                   {.confirmed = QStringLiteral("Confirmed"),
+                    .tick = QStringLiteral("by_selectflag"),
+                    .key = QStringLiteral("saleid"),
+                    .columns = {{QStringLiteral("by_billcode"), QStringLiteral("billcode")},
+                                {QStringLiteral("amount"), QStringLiteral("by_subsidyamount")},
+                                {QStringLiteral("by_subsidyamount"), QStringLiteral("by_subsidyamount")},
+                                {QStringLiteral("by_customer"), QStringLiteral("by_customer")},
+                                {QStringLiteral("by_linkman"), QStringLiteral("linkman")},
+                                {QStringLiteral("by_phone"), QStringLiteral("phone")},
+                                {QStringLiteral("by_adr"), QStringLiteral("adr")}}});
 }
 
 // A row's amount above the sale bill's subsidy is lowered to it.

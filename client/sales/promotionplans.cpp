@@ -252,31 +252,15 @@ void addPlanGoods(BillForm &f)
     auto w = frames::runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
                                        {{QStringLiteral("useStore"), false}, {QStringLiteral("BrandFilter"), 0}},
                                        QStringLiteral("选择产品"));
-    if (!w || !w->property("picked").toBool())
-        return;
-    const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
-    if (!picked)
-        return;
-    RowSet &rows = f.detail().rows();
-    for (int r = 0; r < picked->rowCount(); ++r) {
-        if (!picked->value(r, u"selectflag").toBool())
-            continue;
-        const QVariant goods = picked->value(r, u"goodsid");
-        bool present = false;
-        for (int own = 0; own < rows.rowCount() && !present; ++own)
-            present = rows.value(own, u"goodsid") == goods;
-        if (present)
-            continue;
-        const int row = rows.appendRow();
-        rows.setValue(row, u"goodsid", goods);
-        rows.setValue(row, u"by_goodsno", picked->value(r, u"tablecode"));
-        rows.setValue(row, u"by_goodsname", picked->value(r, u"name"));
-        rows.setValue(row, u"by_goodsmodal", picked->value(r, u"goodsmodal"));
-        rows.setValue(row, u"by_goodsunit", picked->value(r, u"by_goodsunit"));
-        rows.setValue(row, u"price", 0);
-        rows.setValue(row, u"disc", 1);
-        f.postRow(row);
-    }
+    takeChosenRows(f, w.get(),
+                   {.confirmed = QStringLiteral("picked"),
+                    .tick = QStringLiteral("selectflag"),
+                    .key = QStringLiteral("goodsid"),
+                    .columns = {{QStringLiteral("by_goodsno"), QStringLiteral("tablecode")},
+                                {QStringLiteral("by_goodsname"), QStringLiteral("name")},
+                                {QStringLiteral("by_goodsmodal"), QStringLiteral("goodsmodal")},
+                                {QStringLiteral("by_goodsunit"), QStringLiteral("by_goodsunit")}},
+                    .fixed = {{QStringLiteral("price"), 0}, {QStringLiteral("disc"), 1}}});
 }
 
 void startPlan(BillForm &f)

@@ -26,6 +26,7 @@ class RowSet;
 }
 
 namespace vendrel::client::frames {
+class BillForm;
 class FrameWindow;
 class PagedList;
 } // namespace vendrel::client::frames
@@ -74,6 +75,17 @@ QString nameSearch(const char *alias);
 // The salesman box of a bill form: salesmen in use, of the department the form's
 // departmentid names when it names one; next: where the focus goes after a pick.
 frames::BillPicker salesmanPicker(const QString &next);
+
+// The rows a chooser handed back to a bill form: when the chooser answers its property
+// `confirmed`, each row of its ClientDataSet1 ticked in `tick` whose `key` the form's
+// rows do not hold yet becomes a new row with the columns copied (row column, chooser
+// column) and the fixed values, and is posted.
+struct ChosenRows {
+    QString confirmed, tick, key;
+    QVector<std::pair<QString, QString>> columns;
+    QVariantMap fixed;
+};
+void takeChosenRows(frames::BillForm &f, const QWidget *chooser, const ChosenRows &how);
 
 // The 22 search modes of the sale bills over query 59 (b maker ... k shop, the rows by
 // store and goods), shared by the sale list and the sale-bill pickers.

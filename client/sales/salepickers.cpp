@@ -7,8 +7,10 @@
 // machines above the live installation orders quoting them, counted against qty when
 // installrefersale is on, else against what left the store).
 #include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/main/sessionsettings.h"
@@ -211,6 +213,33 @@ QVector<frames::SearchMode> saleBillSearchModes()
         {.caption = "按规格型号查询", .condition = rowsExist("aa_goods", "goodsid", "y.goodsmodal like '%%1%'")},
         {.caption = "显示全部"},
     };
+}
+
+void takeChosenRows(frames::BillForm &f, const QWidget *chooser, const ChosenRows &how)
+{
+    if (!chooser || !chooser->property(how.confirmed.toUtf8().constData()).toBool())
+        return;
+    const RowSet *picked = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!picked)
+        return;
+    RowSet &rows = f.detail().rows();
+    for (int r = 0; r < picked->rowCount(); ++r) {
+        if (!picked->value(r, how.tick).toBool())
+            continue;
+        const QVariant key = picked->value(r, how.key);
+        bool held = false;
+        for (int own = 0; own < rows.rowCount() && !held; ++own)
+            held = rows.value(own, how.key) == key;
+        if (held)
+            continue;
+        const int row = rows.appendRow();
+        rows.setValue(row, how.key, key);
+        for (const auto &[to, from] : how.columns)
+            rows.setValue(row, to, picked->value(r, from));
+        for (auto it = how.fixed.constBegin(); it != how.fixed.constEnd(); ++it)
+            rows.setValue(row, it.key(), it.value());
+        f.postRow(row);
+    }
 }
 
 frames::BillPicker salesmanPicker(const QString &next)
