@@ -265,6 +265,7 @@ QVector<Command> ownCommands()
          .shortcut = QKeySequence(Qt::CTRL | Qt::Key_E),
          .run = [](FrameWindow &w) { openCurrentBill(listOf(w), false); }},
         {.name = "sendSms", .caption = "发送短信", .run = [](FrameWindow &w) { sendSms(listOf(w)); }},
+        frames::helpCommand(),
         {.name = "configureColumns",
          .caption = "我的配置列",
          .needsRow = false,
