@@ -124,6 +124,8 @@ void audit(PagedList &list, const BillListDecl &d)
     setLocal(rows, row, QStringLiteral("empid"), op.staffId);
     setLocal(rows, row, QStringLiteral("empdate"), billListNow()().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     applyActions(list, d);
+    if (d.reloadTabAfterAudit)
+        list.loadLowerTab();
 }
 
 // Un-audit (op 0) or delete (op 1) through AA_NoPassDelBill.
@@ -131,9 +133,10 @@ bool stateCall(PagedList &list, const BillListDecl &d, int op)
 {
     const qint64 id = currentId(list, d);
     const WriteAnswer a = callServer([&](AppSrvDisp &s, QVariant &res) {
+        const int ownKind = op == 1 ? d.deleteKind : d.unauditKind;
         QVariant in =
-            requestOf({QString::number(d.area >= 0 ? d.area : d.family), QString::number(op),
-                       QString::number(d.stateKind >= 0 ? d.stateKind : kindOf(list.rows(), d)),
+            requestOf({QString::number(d.area >= 0 ? d.area : d.family), QString::number(op == 1 ? d.deleteOperation : op),
+                       QString::number(ownKind >= 0 ? ownKind : kindOf(list.rows(), d)),
                        QString::number(id), QString::number(clientContext().currentStaffId())});
         return s.AA_NoPassDelBill(in, res);
     });
@@ -152,6 +155,8 @@ void unaudit(PagedList &list, const BillListDecl &d)
     setLocal(rows, row, QStringLiteral("empid"), 0);
     setLocal(rows, row, QStringLiteral("empdate"), QVariant());
     applyActions(list, d);
+    if (d.reloadTabAfterAudit)
+        list.loadLowerTab();
 }
 
 void removeBill(PagedList &list, const BillListDecl &d)

@@ -57,7 +57,10 @@ struct BillListDecl {
     int kind = 0;
     QString kindField; // the row's column that holds its kind (receipts and payments in one list); empty: kind
     int area = -1; // AA_NoPassDelBill's numbering where it is not the family
-    int stateKind = -1; // the kind 反审核 and 删除 name where it is not the audit's; -1: the same
+    // The kinds AA_NoPassDelBill names an un-audit and a delete by, and the delete's
+    // operation, where one procedure tells its actions by the kind (promotion plans:
+    // un-audit kind 1, delete operation 5 kind 2); -1: kind.
+    int unauditKind = -1, deleteKind = -1, deleteOperation = 1;
     QString noun;  // "出入库单": "是否确定【审核】该出入库单？"
     QString nounField; // the row's column that names the bill in the questions; empty: noun
     QString stateField = QStringLiteral("billstate");
@@ -71,6 +74,9 @@ struct BillListDecl {
     LowerTab rows;
     // 我的配置列 on the rows' grid (and the operator's saved choice applied at opening).
     bool ownRowColumns = false;
+    // The active lower tab loaded again after an audit and an un-audit (tabs that show
+    // what the server writes along with the bill's state).
+    bool reloadTabAfterAudit = false;
     QString entryClass;  // 新单 opens it; empty: no 新单
     QString editorClass; // 修改单据 opens it with billOpening's arguments; empty: none
     QString auditRight, unauditRight, deleteRight, printRight;

@@ -388,6 +388,8 @@ void PagedList::buildTop()
         auto *line = new QHBoxLayout(panel);
         line->setContentsMargins(2, 2, 2, 2);
         buildSearchBox(panel, line);
+        if (m_decl.extendTop) // a chooser's own controls go beside its search box
+            m_decl.extendTop(*this, line);
         return;
     }
     if (!m_decl.searchLabel.isEmpty()) {

@@ -7,7 +7,12 @@
 // machines above the live installation orders quoting them, counted against qty when
 // installrefersale is on, else against what left the store).
 #include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
 #include "client/main/sessionsettings.h"
 #include "client/sales/quotepicker.h"
 
@@ -77,36 +82,6 @@ QString rowsExist(const char *join, const char *key, const char *match)
     return QStringLiteral(" exists (select 1 from ss_saledetail x left join %1 y on x.%2=y.%2 where a.saleid=x.saleid "
                           "and %3)")
         .arg(QLatin1String(join), QLatin1String(key), QString::fromLatin1(match));
-}
-
-QVector<frames::SearchMode> searchModes()
-{
-    return {
-        {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
-        {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
-        {.caption = "按制单人查询", .condition = nameSearch("b")},
-        {.caption = "按客户名称查询", .condition = nameSearch("d")},
-        {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
-        {.caption = "按联系电话查询", .condition = " a.phone like '%%1%'"},
-        {.caption = "按发票类别查询", .condition = nameSearch("j")},
-        {.caption = "按发票号码查询", .condition = " a.invoiceno like '%%1%'"},
-        {.caption = "按结算方式查询", .condition = nameSearch("e")},
-        {.caption = "按货运方式查询", .condition = nameSearch("f")},
-        {.caption = "按购买商场查询", .condition = nameSearch("k")},
-        {.caption = "按业务部门查询", .condition = nameSearch("g")},
-        {.caption = "按业务员查询", .condition = nameSearch("h")},
-        {.caption = "按收货地址查询", .condition = " a.adr like '%%1%' "},
-        {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%' "},
-        {.caption = "按审核人查询", .condition = nameSearch("c")},
-        {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
-        {.caption = "按仓库查询",
-         .condition = rowsExist("aa_store", "storeid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
-        {.caption = "按产品编号查询", .condition = rowsExist("aa_goods", "goodsid", "y.tablecode like '%%1%'")},
-        {.caption = "按产品名称查询",
-         .condition = rowsExist("aa_goods", "goodsid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
-        {.caption = "按规格型号查询", .condition = rowsExist("aa_goods", "goodsid", "y.goodsmodal like '%%1%'")},
-        {.caption = "显示全部"},
-    };
 }
 
 QVector<Column> billColumns()
@@ -192,7 +167,7 @@ QuotePickerDecl salePicker(bool returns)
 {
     return {.formClass = returns ? "TForm_SS_Sale_Select3" : "TForm_SS_Sale_Select1",
             .caption = returns ? "引用销售退货单" : "引用销售出库单",
-            .headers = {.query = 59, .key = "saleid", .columns = billColumns(), .searchModes = searchModes()},
+            .headers = {.query = 59, .key = "saleid", .columns = billColumns(), .searchModes = saleBillSearchModes()},
             .clause = returns ? returnClause : saleOutClause,
             .rowsQuery = 60,
             .rowsCondition = " a.typeflag=0 and a.saleid=%1",
@@ -209,5 +184,88 @@ const QuotePickerRegistrar saleOuts(salePicker(false));
 const QuotePickerRegistrar saleReturns(salePicker(true));
 
 } // namespace
+
+QVector<frames::SearchMode> saleBillSearchModes()
+{
+    return {
+        {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
+        {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
+        {.caption = "按制单人查询", .condition = nameSearch("b")},
+        {.caption = "按客户名称查询", .condition = nameSearch("d")},
+        {.caption = "按联系人查询", .condition = " a.linkman like '%%1%'"},
+        {.caption = "按联系电话查询", .condition = " a.phone like '%%1%'"},
+        {.caption = "按发票类别查询", .condition = nameSearch("j")},
+        {.caption = "按发票号码查询", .condition = " a.invoiceno like '%%1%'"},
+        {.caption = "按结算方式查询", .condition = nameSearch("e")},
+        {.caption = "按货运方式查询", .condition = nameSearch("f")},
+        {.caption = "按购买商场查询", .condition = nameSearch("k")},
+        {.caption = "按业务部门查询", .condition = nameSearch("g")},
+        {.caption = "按业务员查询", .condition = nameSearch("h")},
+        {.caption = "按收货地址查询", .condition = " a.adr like '%%1%' "},
+        {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%' "},
+        {.caption = "按审核人查询", .condition = nameSearch("c")},
+        {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
+        {.caption = "按仓库查询",
+         .condition = rowsExist("aa_store", "storeid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
+        {.caption = "按产品编号查询", .condition = rowsExist("aa_goods", "goodsid", "y.tablecode like '%%1%'")},
+        {.caption = "按产品名称查询",
+         .condition = rowsExist("aa_goods", "goodsid", "(y.name like '%%1%' or y.namecode like '%%1%')")},
+        {.caption = "按规格型号查询", .condition = rowsExist("aa_goods", "goodsid", "y.goodsmodal like '%%1%'")},
+        {.caption = "显示全部"},
+    };
+}
+
+void takeChosenRows(frames::BillForm &f, const QWidget *chooser, const ChosenRows &how)
+{
+    if (!chooser || !chooser->property(how.confirmed.toUtf8().constData()).toBool())
+        return;
+    const RowSet *picked = chooser->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!picked)
+        return;
+    RowSet &rows = f.detail().rows();
+    for (int r = 0; r < picked->rowCount(); ++r) {
+        if (!picked->value(r, how.tick).toBool())
+            continue;
+        const QVariant key = picked->value(r, how.key);
+        bool held = false;
+        for (int own = 0; own < rows.rowCount() && !held; ++own)
+            held = rows.value(own, how.key) == key;
+        if (held)
+            continue;
+        const int row = rows.appendRow();
+        rows.setValue(row, how.key, key);
+        for (const auto &[to, from] : how.columns)
+            rows.setValue(row, to, picked->value(r, from));
+        for (auto it = how.fixed.constBegin(); it != how.fixed.constEnd(); ++it)
+            rows.setValue(row, it.key(), it.value());
+        f.postRow(row);
+    }
+}
+
+frames::BillPicker salesmanPicker(const QString &next)
+{
+    return {.field = QStringLiteral("salesmanid"),
+            .profile =
+                [](frames::BillForm &f) {
+                    frames::PickerProfile p = frames::PickerProfile::staff(
+                        QStringLiteral(" a.useflag=0 and a.salesman=1"), QStringLiteral("该业务员不存在，请重新选择！"));
+                    p.idColumn = QStringLiteral("a.staffid");
+                    p.condition = [&f](const QString &typed, qint64 chosen) {
+                        if (chosen > 0)
+                            return QStringLiteral("(a.staffid=%1)").arg(chosen);
+                        const qint64 department = f.value(QStringLiteral("departmentid")).toLongLong();
+                        const QString inDepartment =
+                            department > 0 ? QStringLiteral(" and a.departmentid=%1").arg(department) : QString();
+                        if (typed.isEmpty())
+                            return QStringLiteral(" a.useflag=0 and a.salesman=1") + inDepartment;
+                        return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
+                                              "'%%1%') and a.salesman=1 and a.useflag=0")
+                                   .arg(QuoteSql(typed)) +
+                               inDepartment;
+                    };
+                    return p;
+                },
+            .next = next};
+}
 
 } // namespace vendrel::client::sales

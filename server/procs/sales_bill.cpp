@@ -1082,7 +1082,7 @@ VENDREL_PROCEDURE(ss_sale_pass)
 }
 
 // ss_sale_unpass: takes the audit of sale bill @iTbid back, when nothing has used it
-// yet: the item is withdrawn, the money unbooked, the open generated stock bill and
+// yet (no quoting bill, no reconciliation bill claiming its subsidy): the item is withdrawn, the money unbooked, the open generated stock bill and
 // the automatic commission lines removed.
 VENDREL_PROCEDURE(ss_sale_unpass)
 {
@@ -1096,6 +1096,9 @@ VENDREL_PROCEDURE(ss_sale_unpass)
                                        "(referqty <> 0 or expressqty <> 0)"),
                         {id})
                 .toLongLong() > 0)
+            throw bills::BillRefused(kQuoted);
+        // A reconciliation bill that claims its subsidy holds it as well.
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_checkaccountdetail where saleid = ?"), {id}).toLongLong() > 0)
             throw bills::BillRefused(kQuoted);
         if (p.db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid = ? and deliver <> 0 and "
                                        "outinqty <> 0"),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered queries of the sale bills: the bill headers (59) with the names of what
-// they name, their goods lines (60), and the promotion plans (204) whose running
+// they name, their goods lines (60), the same headers with their subsidy for the
+// reconciliation bills (172), and the promotion plans (204, their rows 205) whose running
 // period a retail bill shows. The bills are scoped as the orders are: his own under
 // 2700202, else his departments'.
 #include "catalogue.h"
@@ -153,6 +154,35 @@ Entry promotionPlans()
     return e;
 }
 
-const Registrar reg({saleBills(), saleLines(), promotionPlans()});
+// The goods rows of the promotion plans: the goods (b) with its unit (c).
+Entry promotionRows()
+{
+    Entry e;
+    e.number = 205;
+    e.select = QStringLiteral("a.*, b.tablecode as by_goodsno, b.name as by_goodsname, b.goodsmodal as by_goodsmodal, "
+                              "c.name as by_goodsunit");
+    e.from = QStringLiteral("sp_promotionplandetail a left join aa_goods b on b.goodsid = a.goodsid "
+                            "left join aa_unit c on c.unitid = b.unitid");
+    e.aliases = {{"a", "sp_promotionplandetail"}, {"b", "aa_goods"}, {"c", "aa_unit"}};
+    e.orderBy = QStringLiteral("a.promotionplandetailid");
+    e.paged = false;
+    e.columns = {"promotionplandetailid", "promotionplanid", "goodsid",      "price",
+                 "disc",                  "by_goodsno",      "by_goodsname", "by_goodsmodal", "by_goodsunit"};
+    return e;
+}
+
+// The sale bills a reconciliation bill claims (its picker): the headers of 59 with the
+// bill's subsidy, the sum of its rows' subsidy.
+Entry subsidisedSaleBills()
+{
+    Entry e = saleBills();
+    e.number = 172;
+    e.select += QStringLiteral(", (select coalesce(sum(x.subsidy), 0) from ss_saledetail x where x.saleid = a.saleid) "
+                               "as by_subsidyamount, 0 as by_selectflag");
+    e.columns << QStringLiteral("by_subsidyamount") << QStringLiteral("by_selectflag");
+    return e;
+}
+
+const Registrar reg({saleBills(), saleLines(), promotionPlans(), promotionRows(), subsidisedSaleBills()});
 
 } // namespace

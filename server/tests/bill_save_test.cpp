@@ -356,7 +356,7 @@ TEST_P(BillSaveTest, ContractDocumentIsStoredUnderItsIdAfterTheCommit)
 
 TEST(BillRegistry, FamiliesKindsAndLogKinds)
 {
-    EXPECT_EQ(bills::procedureFor(bills::Sales, 2, bills::Step::Create), QStringLiteral("ss_createbill"));
+    EXPECT_EQ(bills::procedureFor(bills::Sales, 3, bills::Step::Create), QStringLiteral("ss_createbill"));
     // The sale bill (kind 1) has procedures of its own, a finishing step among them;
     // no family has one.
     EXPECT_EQ(bills::procedureFor(bills::Sales, 1, bills::Step::Create), QStringLiteral("ss_sale_create"));

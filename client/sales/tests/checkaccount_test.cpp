@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 对帐开单, its picker and 对帐查询, and 方案查询, headless through a real server on both
+// backends: sale bills taken once at their subsidy and never above it, the bill saved and
+// audited into a receivable, the picker without a claimed bill, and the plans' 停用 and
+// 启用 by the plan's state.
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace frametest;
+
+namespace {
+
+class CheckForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        partner = add("insert into aa_company (name, oldchangenew) values ('下乡办', 1)", {}, "companyid");
+        buyer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    }
+    qint64 sale(const QString &code, int saleType, const char *subsidy)
+    {
+        const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, billstate, "
+                              "customerid, linkman) values (?, '2024-06-01 00:00:00', 0, ?, 0, 1, ?, '李四')",
+                              {code, saleType, buyer}, "saleid");
+        server->exec("insert into ss_saledetail (saleid, goodsid, qty, subsidy) values (?, 1, 1, ?)",
+                     {id, QString::fromLatin1(subsidy)});
+        return id;
+    }
+    // The picker's driver: every bill of the range 全部业务 ticked, then 确定.
+    static int pickAll(QDialog *d)
+    {
+        if (auto *range = d->findChild<QComboBox *>("ComboBox2")) {
+            range->setCurrentIndex(range->count() - 1);
+            emit range->activated(range->count() - 1);
+        }
+        auto *list = qobject_cast<frames::PagedList *>(d);
+        for (int r = 0; list && r < list->rows().rowCount(); ++r)
+            list->setMark(r, true);
+        trigger(d, "confirm");
+        return int(QDialog::Accepted);
+    }
+    qint64 partner = 0, buyer = 0;
+};
+
+TEST_P(CheckForms, SaleBillsAreTakenOnceAtTheirSubsidyAndTheAuditPostsTheReceivable)
+{
+    sale("XS1", 1, "100");
+    sale("XS2", 1, "60");
+    sale("XS3", 2, "80"); // 以旧换新: not offered for 家电下乡
+    auto f = open<frames::BillForm>("TForm_SS_Checkaccount");
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->value("billcode").isEmpty()) << "the next code is shown";
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->property("SaleType").toInt(), 1);
+        return pickAll(d);
+    });
+    trigger(f.get(), "N1");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(column(rows, "by_billcode"), (QStringList{"XS1", "XS2"})) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 100) << "a row starts at the bill's subsidy";
+    h.drivers.push_back(pickAll);
+    trigger(f.get(), "N1");
+    EXPECT_EQ(rows.rowCount(), 2) << "a sale bill is taken once";
+
+    // An amount above the subsidy is lowered to it; a lower one stays.
+    rows.setValue(0, u"amount", 150);
+    ASSERT_TRUE(f->postRow(0));
+    EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toDouble(), 100);
+    rows.setValue(1, u"amount", 50);
+    ASSERT_TRUE(f->postRow(1));
+    EXPECT_DOUBLE_EQ(rows.value(1, u"amount").toDouble(), 50);
+
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "对帐单位不能为空，请重新选择！");
+    f->setChosen("companyid", partner, "下乡办");
+    f->setValue("payamount", "151");
+    trigger(f.get(), "save");
+    EXPECT_EQ(h.last(), "本次现结金额(151)大于总金额(150)！");
+    f->setValue("payamount", "0");
+    trigger(f.get(), "audit");
+    EXPECT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from ss_checkaccount where billstate = 1 and totalamount = 150"), 1);
+    EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 6 and companyid = ?", {partner}), 1);
+    EXPECT_EQ(f->billId(), 0) << "the next bill";
+    EXPECT_EQ(rows.rowCount(), 0);
+
+    // The claimed bills are offered no more.
+    h.drivers.push_back(pickAll);
+    trigger(f.get(), "N1");
+    EXPECT_EQ(rows.rowCount(), 0);
+
+    // The list shows the bill with its rows; its un-audit withdraws the receivable.
+    auto l = open<frames::PagedList>("TForm_SS_Checkaccount_Query1");
+    ASSERT_TRUE(l);
+    auto *range = l->findChild<QComboBox *>("ComboBox2");
+    range->setCurrentIndex(range->count() - 1);
+    emit range->activated(range->count() - 1);
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    EXPECT_EQ(l->tabRows(0)->rowCount(), 2);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(l.get(), "unaudit");
+    EXPECT_EQ(h.last(), "是否确定【反审核】该对帐单？");
+    EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 6"), 0);
+}
+
+TEST_P(CheckForms, ChangingTheProgrammeWithRowsAsksFirst)
+{
+    sale("XS1", 1, "100");
+    auto f = open<frames::BillForm>("TForm_SS_Checkaccount");
+    ASSERT_TRUE(f);
+    h.drivers.push_back(pickAll);
+    trigger(f.get(), "N1");
+    ASSERT_EQ(f->detail().rows().rowCount(), 1);
+    auto *type = f->findChild<QComboBox *>("billtype");
+    ASSERT_NE(type, nullptr);
+    h.answers.push_back(QMessageBox::No);
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(h.last(), "切换单据类型将清空明细，是否继续？");
+    EXPECT_EQ(f->value("billtype"), "0");
+    EXPECT_EQ(f->detail().rows().rowCount(), 1);
+    h.answers.push_back(QMessageBox::Yes);
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(f->value("billtype"), "1");
+    EXPECT_EQ(f->detail().rows().rowCount(), 0);
+}
+
+TEST_P(CheckForms, PlansAreStoppedAndRestartedOnlyWhenAudited)
+{
+    const qint64 salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+    const qint64 goods = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+    const qint64 plan = add("insert into sp_promotionplan (billcode, billdate, billtype, promotiontype, startdate, "
+                            "enddate, salesmanid, billstate) values ('FA1', '2024-06-01 00:00:00', 0, 0, "
+                            "'2024-06-01 00:00:00', '2024-06-30 00:00:00', ?, 0)",
+                            {salesman}, "promotionplanid");
+    server->exec("insert into sp_promotionplandetail (promotionplanid, goodsid, price, disc) values (?, ?, 90, 1)",
+                 {plan, goods});
+    auto l = open<frames::PagedList>("TForm_SP_PromotionPlan_Query");
+    ASSERT_TRUE(l);
+    auto *range = l->findChild<QComboBox *>("ComboBox2");
+    range->setCurrentIndex(range->count() - 1);
+    emit range->activated(range->count() - 1);
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    EXPECT_EQ(l->tabRows(0)->rowCount(), 1);
+    EXPECT_FALSE(enabled(l.get(), "switchUse")) << "an unaudited plan is not stopped";
+
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(l.get(), "audit");
+    EXPECT_EQ(count("select billstate from sp_promotionplan where promotionplanid = ?", {plan}), 1)
+        << h.texts().join('|').toStdString();
+    ASSERT_TRUE(enabled(l.get(), "switchUse"));
+    QAction *use = l->findChild<QAction *>("switchUse");
+    EXPECT_EQ(use->text(), "停用");
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(l.get(), "switchUse");
+    EXPECT_EQ(h.shown.last().text, "是否确定【停用】该单据？");
+    EXPECT_EQ(count("select useflag from sp_promotionplan where promotionplanid = ?", {plan}), 1);
+    EXPECT_EQ(use->text(), "启用") << "the list reloaded";
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(l.get(), "switchUse");
+    EXPECT_EQ(count("select useflag from sp_promotionplan where promotionplanid = ?", {plan}), 0);
+
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(l.get(), "unaudit");
+    EXPECT_EQ(count("select billstate from sp_promotionplan where promotionplanid = ?", {plan}), 0)
+        << h.texts().join('|').toStdString();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(l.get(), "deleteBill");
+    EXPECT_EQ(count("select count(*) from sp_promotionplan"), 0) << h.texts().join('|').toStdString();
+    EXPECT_EQ(l->rows().rowCount(), 0);
+}
+
+TEST_P(CheckForms, APlanByBrandIsCheckedSavedAndAuditedAndTheSwitchToBrandDropsRows)
+{
+    const qint64 salesman = add("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {}, "staffid");
+    const qint64 brand = add("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 goods = add("insert into aa_goods (tablecode, name, brandid) values ('K1', '空调', ?)", {brand},
+                             "goodsid");
+    auto f = open<frames::BillForm>("TForm_PP_PromotionPlan");
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->value("billcode").isEmpty()) << "the next code is shown";
+    EXPECT_FALSE(f->control("brandid")->isEnabled()) << "by goods: no brand";
+
+    // A goods row, then 按品牌: asked first, the rows dropped.
+    RowSet &rows = f->detail().rows();
+    const int r = rows.appendRow();
+    rows.setValue(r, u"goodsid", goods);
+    ASSERT_TRUE(f->postRow(r));
+    auto *type = f->findChild<QComboBox *>("promotiontype");
+    ASSERT_NE(type, nullptr);
+    h.answers.push_back(QMessageBox::Yes);
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(h.last(), "切换为按品牌将清空明细，是否继续？");
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_TRUE(f->control("brandid")->isEnabled());
+
+    struct Case {
+        const char *start, *end;
+        bool withSalesman, withBrand;
+        const char *message;
+    } cases[] = {
+        {"", "2026-06-30 00:00:00", true, true, "开始时间不能为空，请重新选择！"},
+        {"2026-06-01 00:00:00", "2026-06-01 00:00:00", true, true, "时间不正确，请重新选择！"},
+        {"2026-06-01 00:00:00", "2026-06-30 00:00:00", false, true, "业务员不能为空，请重新选择！"},
+        {"2026-06-01 00:00:00", "2026-06-30 00:00:00", true, false, "品牌不能为空，请重新选择！"},
+        {"2026-06-01 00:00:00", "2026-06-01 00:00:01", true, true, "审核成功！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        f->setValue("startdate", QString::fromLatin1(c.start));
+        f->setValue("enddate", QString::fromLatin1(c.end));
+        f->setChosen("salesmanid", c.withSalesman ? salesman : 0, c.withSalesman ? "张三" : "");
+        f->setChosen("brandid", c.withBrand ? brand : 0, c.withBrand ? "格力" : "");
+        f->setValue("price", "50");
+        trigger(f.get(), "audit");
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.message)) << h.texts().join('|').toStdString();
+        if (type->currentIndex() != 1) { // a new plan after the audit
+            type->setCurrentIndex(1);
+            emit type->activated(1);
+        }
+    }
+    EXPECT_EQ(count("select count(*) from sp_promotionplan where billstate = 1 and promotiontype = 1 and brandid = ?",
+                    {brand}),
+              1);
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(CheckForms);

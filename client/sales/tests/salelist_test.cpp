@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 销售查询 headless through a real server on both backends: the actions by the bill's
+// state and on an empty list, the active lower tab read again after an audit and after
+// a dialog that reports a change, the editor chosen by the entry form, and a restricted
+// operator's scope with and without 高级查询.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QAbstractItemView>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace frametest;
+
+namespace {
+
+class SaleList : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        customer = add("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        depot = store("一仓");
+        goods = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+    }
+    qint64 sale(const QString &code, int typeflag, int state, qint64 salesman = 0)
+    {
+        const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, billstate, "
+                              "customerid, salesmanid, phone) values (?, '2024-06-01 00:00:00', 0, 0, ?, ?, ?, ?, "
+                              "'电话13912345678')",
+                              {code, typeflag, state, customer, salesman > 0 ? QVariant(salesman) : QVariant()},
+                              "saleid");
+        server->exec("insert into ss_saledetail (saleid, goodsid, storeid, qty, oldprice, disc, newprice, typeflag) "
+                     "values (?, ?, ?, 1, 100, 1, 100, 0)",
+                     {id, goods, depot});
+        return id;
+    }
+    std::unique_ptr<frames::PagedList> list()
+    {
+        auto l = open<frames::PagedList>("TForm_SS_Sale_Query1");
+        if (auto *range = l ? l->findChild<QComboBox *>("ComboBox2") : nullptr) {
+            range->setCurrentIndex(range->count() - 1); // 全部业务
+            emit range->activated(range->count() - 1);
+        }
+        return l;
+    }
+    static bool buttonEnabled(QWidget *form, const char *name)
+    {
+        auto *b = form->findChild<QAbstractButton *>(name);
+        return b && b->isEnabled();
+    }
+    qint64 customer = 0, goods = 0, depot = 0;
+};
+
+TEST_P(SaleList, ActionsFollowTheBillsStateAndNoneOnAnEmptyList)
+{
+    auto empty = list();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->rows().rowCount(), 0);
+    for (const char *c : {"audit", "unaudit", "deleteBill", "editBill", "operationLog", "editCommission", "editCoupons"})
+        EXPECT_FALSE(enabled(empty.get(), c)) << c;
+    EXPECT_EQ(empty->lowerTabCount(), 4);
+    empty.reset();
+
+    sale("XS1", 0, 0);
+    sale("XS2", 0, 1);
+    auto l = list();
+    ASSERT_EQ(l->rows().rowCount(), 2);
+    struct Case {
+        int state;
+        std::vector<const char *> on, off;
+    } cases[] = {
+        {0, {"audit", "deleteBill", "editBill", "editCoupons", "operationLog"}, {"unaudit", "editCommission"}},
+        {1, {"unaudit", "editCommission", "operationLog"}, {"audit", "deleteBill", "editBill", "editCoupons"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        l->rows().locate(u"billstate", c.state);
+        for (const char *name : c.on)
+            EXPECT_TRUE(enabled(l.get(), name)) << name;
+        for (const char *name : c.off)
+            EXPECT_FALSE(enabled(l.get(), name)) << name;
+        EXPECT_EQ(buttonEnabled(l.get(), "BitBtn4"), c.state == 1);
+    }
+}
+
+TEST_P(SaleList, TheActiveTabIsReadAgainAfterAnAuditAndAChangedDialog)
+{
+    const qint64 id = sale("XS1", 0, 0);
+    server->exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, amount) values (0, 0, ?, 5)",
+                 {id});
+    auto l = list();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    EXPECT_EQ(l->tabRows(0)->rowCount(), 1) << "the goods rows of the bill";
+    auto *tabs = l->findChild<QTabWidget *>("PageControl2");
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
+    ASSERT_EQ(l->tabRows(1)->rowCount(), 1) << "the commission row";
+
+    // The server adds a row behind the list's back; the audit shows it.
+    server->exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, amount) values (0, 0, ?, 7)",
+                 {id});
+    QSignalSpy loaded(l.get(), &frames::PagedList::lowerTabLoaded);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(l.get(), "audit");
+    EXPECT_EQ(h.shown.first().text, "是否确定【审核】该销售单？");
+    EXPECT_EQ(count("select billstate from ss_sale where saleid = ?", {id}), 1) << h.last().toStdString();
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(l->tabRows(1)->rowCount(), 2);
+
+    // The commission dialog: reported changed, the tab is read again; not changed, not.
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed);
+        loaded.clear();
+        h.drivers.push_back([changed](QDialog *d) {
+            EXPECT_EQ(d->property("ReferBillType").toInt(), 0);
+            d->setProperty("Changed", changed);
+            return int(QDialog::Rejected);
+        });
+        trigger(l.get(), "editCommission");
+        EXPECT_EQ(loaded.count(), changed ? 1 : 0);
+    }
+}
+
+TEST_P(SaleList, TheEditorFollowsTheEntryFormAndADoubleClickShowsAnAuditedBill)
+{
+    sale("XS1", 1, 0);
+    sale("XS2", 0, 1);
+    auto l = list();
+    ASSERT_EQ(l->rows().rowCount(), 2);
+    struct Seen {
+        QString form;
+        bool viewOnly = false;
+    };
+    auto watch = [this](Seen &seen) {
+        h.drivers.push_back([&seen](QDialog *d) {
+            seen = {d->objectName(), d->property("viewOnly").toBool()};
+            return int(QDialog::Rejected);
+        });
+    };
+    Seen wholesale, retail;
+    l->rows().locate(u"billcode", "XS1");
+    watch(wholesale);
+    trigger(l.get(), "editBill");
+    EXPECT_EQ(wholesale.form, "TForm_SS_Sale2_Edit1");
+    EXPECT_FALSE(wholesale.viewOnly);
+
+    l->rows().locate(u"billcode", "XS2");
+    EXPECT_FALSE(enabled(l.get(), "editBill")) << "an audited bill is not edited from the menu";
+    watch(retail);
+    const QModelIndex cell = l->grid()->view()->model()->index(l->rows().currentRow(), 1);
+    emit l->grid()->view()->pressed(cell);
+    emit l->grid()->view()->doubleClicked(cell);
+    EXPECT_EQ(retail.form, "TForm_SS_Sale1_Edit1");
+    EXPECT_TRUE(retail.viewOnly);
+}
+
+TEST_P(SaleList, ARestrictedOperatorSeesHisOwnBillsAlsoThroughTheAdvancedFilter)
+{
+    loginOperator({"0400502", "2700202"}, "限制");
+    const qint64 me = clientContext().currentStaffId();
+    sale("XS1", 0, 0, me);
+    sale("XS2", 0, 0);
+    auto l = list();
+    ASSERT_TRUE(l);
+    EXPECT_EQ(column(l->rows(), "billcode"), QStringList{"XS1"});
+
+    h.drivers.push_back([](QDialog *d) {
+        d->findChild<QCheckBox *>("CheckBox1")->setChecked(false); // no date range: every bill
+        d->findChild<QAbstractButton *>("BitBtn2")->click();
+        return int(QDialog::Accepted);
+    });
+    auto *advanced = l->findChild<QAbstractButton *>("SpeedButton4");
+    ASSERT_NE(advanced, nullptr);
+    advanced->click();
+    EXPECT_EQ(l->listCondition(), " a.saleid>0") << "the filter's text replaces the period";
+    EXPECT_EQ(column(l->rows(), "billcode"), QStringList{"XS1"});
+
+    // Cancelled: the list stays as it is.
+    h.drivers.push_back([](QDialog *d) {
+        d->findChild<QAbstractButton *>("BitBtn3")->click();
+        return int(QDialog::Rejected);
+    });
+    advanced->click();
+    EXPECT_EQ(l->listCondition(), " a.saleid>0");
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(SaleList);

@@ -1,0 +1,395 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reconciliation bill (对帐单, bill family 1 kind 2): its create, change, check,
+// audit, un-audit and delete procedures and its print data.
+//
+// Business rules, each checked where it is written below:
+// - Rights (the family's bill rule, checked by the bill methods): add 0400603, change
+//   0400604, audit 0400607 (entry form) or 0400707 (list), un-audit 0400708, delete
+//   0400705.
+// - A bill changes and is deleted only while it is open (billstate 0); the server
+//   writes its code (series 17), state, auditor and print count, and its total
+//   (totalamount = the sum of the rows' amount, whatever the client sent).
+// - The programme (billtype 0 家电下乡, 1 以旧换新, 2 节能补贴) is fixed at creation. The
+//   partner exists and carries the programme's flag: oldchangenew for 家电下乡,
+//   countryside for the other two.
+// - Each row names an audited retail sale-out bill (typeflag 0, billtype 0) of the
+//   programme's sale type (0 -> 1, 1 -> 2, 2 -> 5) that no other reconciliation row
+//   holds; 0 <= amount <= the bill's subsidy (the sum of its rows' subsidy).
+// - 0 <= payamount <= totalamount; above 0 it needs a settlement method and date.
+// - Audit posts one receivable (kind 6) on the partner through the open-item ledger:
+//   total totalamount, paid at source payamount, booked on the method's account.
+//   Un-audit withdraws it, which the ledger refuses once a cash bill settled it.
+#include "common/decimal.h"
+#include "common/text.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/openitems.h"
+#include "server/core/servicerules.h"
+#include "server/core/session.h"
+#include "server/core/tableregistry.h"
+#include "server/queries/catalogue.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+namespace tables = vendrel::server::tables;
+
+namespace {
+
+constexpr int kCheckKind = 2;
+constexpr int kCodeSeries = 17;
+constexpr int kReceivableKind = 6;
+constexpr int kHeaderQuery = 67, kRowsQuery = 68;
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kAudited = QStringLiteral("单据已审核，不能修改！");
+const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
+const QString kAlreadyAudited = QStringLiteral("单据已审核！");
+const QString kNotAudited = QStringLiteral("单据未审核！");
+const QString kBadBillType = QStringLiteral("单据类型错误！");
+const QString kTypeFixed = QStringLiteral("单据类型不能修改！");
+const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kNoPartner = QStringLiteral("对帐单位不能为空，请重新选择！");
+const QString kWrongPartner = QStringLiteral("对帐单位不是该类型的对帐单位，请重新选择！");
+const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
+const QString kPayAboveTotal = QStringLiteral("本次现结金额(%1)大于总金额(%2)！");
+const QString kNegativePay = QStringLiteral("本次现结金额不能小于零！");
+const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
+const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
+const QString kMyNoTooLong = QStringLiteral("自编号太长！");
+const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
+const QString kNoSale = QStringLiteral("销售单不存在！");
+const QString kWrongSale = QStringLiteral("销售单【%1】不是已审核的该类型零售出库单！");
+const QString kReconciled = QStringLiteral("销售单【%1】已对帐！");
+const QString kBadAmount = QStringLiteral("销售单【%1】的对帐金额必须在0和补贴金额(%2)之间！");
+const QString kRowTooLong = QStringLiteral("销售单【%1】的明细内容太长！");
+
+const bills::BillTables &checkTables()
+{
+    static const bills::BillTables t{
+        QStringLiteral("ss_checkaccount"),
+        QStringLiteral("checkaccountid"),
+        QStringLiteral("ss_checkaccountdetail"),
+        QStringLiteral("checkaccountdetailid"),
+        {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"), QStringLiteral("empdate"),
+         QStringLiteral("printqty")},
+        {},
+    };
+    return t;
+}
+
+const tables::Registrar billRule({tables::BillRule{.family = bills::Sales,
+                                                   .kind = kCheckKind,
+                                                   .add = {"0400603"},
+                                                   .change = {"0400604"},
+                                                   .remove = {"0400705"},
+                                                   .audit = {"0400607", "0400707"},
+                                                   .unaudit = {"0400708"}}});
+
+struct KindRegistration {
+    KindRegistration()
+    {
+        bills::registerKind(bills::Sales, kCheckKind, bills::Step::Create, QStringLiteral("ss_checkaccount_create"));
+        bills::registerKind(bills::Sales, kCheckKind, bills::Step::Edit, QStringLiteral("ss_checkaccount_edit"));
+        bills::registerKind(bills::Sales, kCheckKind, bills::Step::Check, QStringLiteral("ss_checkaccount_finish"));
+        bills::registerKind(bills::Sales, kCheckKind, bills::Step::Audit, QStringLiteral("ss_checkaccount_pass"));
+        bills::registerKind(bills::Sales, kCheckKind, bills::Step::Unaudit, QStringLiteral("ss_checkaccount_unpass"));
+        bills::registerKind(bills::Sales, kCheckKind, bills::Step::Delete, QStringLiteral("ss_checkaccount_delete"));
+    }
+} kindRegistration;
+
+// The programmes: the sale type of their sale bills and the partner's flag.
+struct Programme {
+    int saleType;
+    const char *partnerFlag;
+};
+std::optional<Programme> programmeOf(int billType)
+{
+    static const Programme programmes[] = {{1, "oldchangenew"}, {2, "countryside"}, {5, "countryside"}};
+    if (billType < 0 || billType >= int(std::size(programmes)))
+        return std::nullopt;
+    return programmes[billType];
+}
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+struct Header {
+    int state = 0;
+    int billType = 0;
+    qint64 partner = 0;
+    qint64 chargeType = 0;
+    QString code;
+    QDateTime date;
+    QVariant chargeDate;
+    Decimal pay, total;
+    QString invoiceNo, myNo, remark;
+};
+
+Header headerOf(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select billstate, billtype, companyid, chargetypeid, billcode, "
+                                                  "billdate, chargedate, payamount, totalamount, invoiceno, myno, "
+                                                  "remark from ss_checkaccount where checkaccountid = ?"),
+                                   {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &v = r.rows.first();
+    return {v.value(0).toInt(),
+            v.value(1).toInt(),
+            v.value(2).toLongLong(),
+            v.value(3).toLongLong(),
+            v.value(4).toString(),
+            v.value(5).toDateTime(),
+            v.value(6),
+            Decimal::fromVariant(v.value(7)),
+            Decimal::fromVariant(v.value(8)),
+            v.value(9).toString(),
+            v.value(10).toString(),
+            v.value(11).toString()};
+}
+
+int stateOf(ProcCall &p, qint64 id)
+{
+    const QVariant v = p.db.scalar(QStringLiteral("select billstate from ss_checkaccount where checkaccountid = ?"), {id});
+    if (!v.isValid() || v.isNull())
+        throw bills::BillRefused(kNoBill);
+    return v.toInt();
+}
+
+qint64 rowCount(ProcCall &p, qint64 id)
+{
+    return p.db.scalar(QStringLiteral("select count(*) from ss_checkaccountdetail where checkaccountid = ?"), {id})
+        .toLongLong();
+}
+
+// A row just inserted or changed: its sale bill of the programme, held by no other
+// reconciliation row, and its amount within the bill's subsidy.
+void checkRow(ProcCall &p, qint64 billId, qint64 rowId)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select d.saleid, d.amount, d.idcard, d.changedocno, d.remark, "
+                                                  "s.billcode, s.billstate, s.typeflag, s.billtype, s.saletype "
+                                                  "from ss_checkaccountdetail d left join ss_sale s on s.saleid = d.saleid "
+                                                  "where d.checkaccountdetailid = ? and d.checkaccountid = ?"),
+                                   {rowId, billId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoRow);
+    const auto &row = r.rows.first();
+    if (row.value(5).isNull())
+        throw bills::BillRefused(kNoSale);
+    const qint64 saleId = row.value(0).toLongLong();
+    const QString code = row.value(5).toString();
+    const std::optional<Programme> programme = programmeOf(headerOf(p, billId).billType);
+    if (!programme || row.value(6).toInt() != 1 || row.value(7).toInt() != 0 || row.value(8).toInt() != 0 ||
+        row.value(9).toInt() != programme->saleType)
+        throw bills::BillRefused(kWrongSale.arg(code));
+    if (p.db.scalar(QStringLiteral("select count(*) from ss_checkaccountdetail where saleid = ? and "
+                                   "checkaccountdetailid <> ?"),
+                    {saleId, rowId})
+            .toLongLong() > 0)
+        throw bills::BillRefused(kReconciled.arg(code));
+    const Decimal subsidy = Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select coalesce(sum(subsidy), 0) from ss_saledetail where saleid = ?"), {saleId}));
+    const Decimal amount = Decimal::fromVariant(row.value(1));
+    if (amount.isNegative() || subsidy < amount)
+        throw bills::BillRefused(kBadAmount.arg(code, subsidy.toString()));
+    if (textWidth(row.value(2).toString()) > 20 || textWidth(row.value(3).toString()) > 50 ||
+        textWidth(row.value(4).toString()) > 100)
+        throw bills::BillRefused(kRowTooLong.arg(code));
+}
+
+// The header's own checks, in the order the entry form makes them, after the server
+// set the total from the rows.
+void checkHeader(ProcCall &p, qint64 id)
+{
+    p.db.exec(QStringLiteral("update ss_checkaccount set totalamount = (select coalesce(sum(amount), 0) from "
+                             "ss_checkaccountdetail d where d.checkaccountid = ss_checkaccount.checkaccountid) "
+                             "where checkaccountid = ?"),
+              {id});
+    const Header h = headerOf(p, id);
+    const std::optional<Programme> programme = programmeOf(h.billType);
+    if (!programme)
+        throw bills::BillRefused(kBadBillType);
+    if (h.partner <= 0 ||
+        p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ?"), {h.partner}).toLongLong() == 0)
+        throw bills::BillRefused(kNoPartner);
+    if (p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and %1 = 1")
+                        .arg(QLatin1String(programme->partnerFlag)),
+                    {h.partner})
+            .toLongLong() == 0)
+        throw bills::BillRefused(kWrongPartner);
+    if (textWidth(h.invoiceNo) > 50)
+        throw bills::BillRefused(kInvoiceTooLong);
+    if (h.pay.isNegative())
+        throw bills::BillRefused(kNegativePay);
+    if (h.total < h.pay)
+        throw bills::BillRefused(kPayAboveTotal.arg(h.pay.toString(), h.total.toString()));
+    if (h.pay.isPositive()) {
+        if (h.chargeType <= 0 ||
+            p.db.scalar(QStringLiteral("select count(*) from aa_chargetype where chargetypeid = ?"), {h.chargeType})
+                    .toLongLong() == 0)
+            throw bills::BillRefused(kNoChargeType);
+        if (!h.chargeDate.isValid() || h.chargeDate.isNull())
+            throw bills::BillRefused(kNoChargeDate);
+    }
+    if (textWidth(h.myNo) > 50)
+        throw bills::BillRefused(kMyNoTooLong);
+    if (textWidth(h.remark) > 100)
+        throw bills::BillRefused(kRemarkTooLong);
+    if (rowCount(p, id) == 0)
+        throw bills::BillRefused(kNoRows);
+}
+
+void refuseOn(const QString &why)
+{
+    if (!why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// ---------------------------------------------------------------- print
+
+// Report 203: data set 0 the bill's header as query 67 names it (within the operator's
+// scope), data set 1 its rows (query 68).
+RowPacket checkPrint(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
+{
+    if (q.dataSet != 0 && q.dataSet != 1)
+        throw servicerules::NoRule(QStringLiteral("a reconciliation bill has two data sets, not %1").arg(q.dataSet + 1));
+    const queries::Entry *headers = queries::Catalogue::instance().find(kHeaderQuery);
+    const queries::Entry *rows = queries::Catalogue::instance().find(kRowsQuery);
+    if (!headers || !rows)
+        throw servicerules::NoRule(QStringLiteral("no reconciliation query"));
+    const queries::Entry scoped =
+        queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
+    const QString condition = QStringLiteral("a.checkaccountid = %1").arg(q.billId);
+    const RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
+    if (q.dataSet == 0 || head.rows.isEmpty())
+        return head;
+    return queries::run(db, g, *rows, false, 0, 1, condition, 0).rows;
+}
+
+// 打印单据 of the entry form (0400606) and 打印 of the list (0400706).
+const servicerules::PrintDataRegistrar print(1, 203, {QStringLiteral("0400606"), QStringLiteral("0400706")},
+                                             checkPrint);
+
+} // namespace
+
+// ss_checkaccount_create: a new reconciliation bill of kind @iFlag (2) from the header
+// lists @strFldName/@strFldContent. It gets the next code of series 17, the state
+// "open" and the acting operator as opid. Answers @strBillid and @iTbid.
+VENDREL_PROCEDURE(ss_checkaccount_create)
+{
+    return bills::guarded(p, [&] {
+        if (p.integer(QStringLiteral("@iFlag")) != kCheckKind)
+            throw bills::BillRefused(kBadBillType);
+        const QString code = bills::drawBillCode(p, kCodeSeries);
+        const qint64 id = bills::insertHeader(p, checkTables(),
+                                              {QStringLiteral("billcode"), QStringLiteral("billstate"),
+                                               QStringLiteral("printqty")},
+                                              {code, 0, 0});
+        if (id == 0 || !programmeOf(headerOf(p, id).billType))
+            throw bills::BillRefused(kBadBillType);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// ss_checkaccount_edit: changes open bill @iTbid: @iFlag2 0 the header's SET list (the
+// programme stays), 1 a new row, 2 a changed row, 3 a deleted row (rows named by
+// "checkaccountdetailid=<id>"). A new or changed row is checked.
+VENDREL_PROCEDURE(ss_checkaccount_edit)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (stateOf(p, id) != 0)
+            throw bills::BillRefused(kAudited);
+        switch (p.integer(QStringLiteral("@iFlag2"))) {
+        case 0: {
+            const int type = headerOf(p, id).billType;
+            bills::updateHeader(p, checkTables());
+            if (headerOf(p, id).billType != type)
+                throw bills::BillRefused(kTypeFixed);
+            return 0;
+        }
+        case 1: checkRow(p, id, bills::insertDetail(p, checkTables())); return 0;
+        case 2: {
+            bills::updateDetail(p, checkTables());
+            checkRow(p, id,
+                     bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_checkaccountdetail"),
+                                    QStringLiteral("checkaccountdetailid"), p.text(QStringLiteral("@strCondition"))));
+            return 0;
+        }
+        case 3: bills::deleteDetail(p, checkTables()); return 0;
+        }
+        throw bills::BillRefused(kBadAction);
+    });
+}
+
+// ss_checkaccount_finish: after the rows of a save that changed bill @iTbid: the
+// server's total and the header's checks.
+VENDREL_PROCEDURE(ss_checkaccount_finish)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (stateOf(p, id) != 0)
+            return 0; // an audited bill was not changed by this save (its change was refused)
+        checkHeader(p, id);
+        return 0;
+    });
+}
+
+// ss_checkaccount_pass: audits open bill @iTbid: the checks again, its auditor and
+// time, and its receivable on the partner.
+VENDREL_PROCEDURE(ss_checkaccount_pass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (stateOf(p, id) != 0)
+            throw bills::BillRefused(kAlreadyAudited);
+        checkHeader(p, id);
+        const Header h = headerOf(p, id);
+        p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 1, empid = ?, empdate = ? where "
+                                 "checkaccountid = ?"),
+                  {actingOp(p), p.now(), id});
+        openitems::Ledger ledger = openitems::ledgerOf(p);
+        refuseOn(ledger.post({.side = openitems::Side::Receivable, .chargeType = kReceivableKind, .sourceId = id,
+                              .partnerId = h.partner, .code = h.code, .date = h.date, .total = h.total,
+                              .paid = h.pay}));
+        if (h.pay.isPositive())
+            refuseOn(ledger.bookOnMethod(h.chargeType, h.pay, bills::Sales, kReceivableKind, id));
+        return 0;
+    });
+}
+
+// ss_checkaccount_unpass: takes the audit of bill @iTbid back with its receivable,
+// which the ledger keeps once a cash bill settled it.
+VENDREL_PROCEDURE(ss_checkaccount_unpass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (stateOf(p, id) != 1)
+            throw bills::BillRefused(kNotAudited);
+        openitems::Ledger ledger = openitems::ledgerOf(p);
+        refuseOn(ledger.withdraw(openitems::Side::Receivable, kReceivableKind, id));
+        refuseOn(ledger.unbook(bills::Sales, kReceivableKind, id));
+        p.db.exec(QStringLiteral("update ss_checkaccount set billstate = 0, empid = null, empdate = null where "
+                                 "checkaccountid = ?"),
+                  {id});
+        return 0;
+    });
+}
+
+// ss_checkaccount_delete: deletes open bill @iTbid with its rows; its sale bills are
+// free for another reconciliation.
+VENDREL_PROCEDURE(ss_checkaccount_delete)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (stateOf(p, id) != 0)
+            throw bills::BillRefused(kAuditedDelete);
+        p.db.exec(QStringLiteral("delete from ss_checkaccountdetail where checkaccountid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from ss_checkaccount where checkaccountid = ?"), {id});
+        return 0;
+    });
+}

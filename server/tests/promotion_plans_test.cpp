@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Promotion plans on both backends through the real methods: the checks of a save, the
+// five actions of sp_noinpassbill from each state and under each right, and the plan
+// that aa_authorization answers after an audit, a stop and a restart.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class PromotionPlans : public MethodTest {
+protected:
+    void prepare() override
+    {
+        brand = acc().insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+        goods = acc().insert("insert into aa_goods (tablecode, name, brandid) values ('K1', '空调', ?)", {brand},
+                             "goodsid");
+        salesman = acc().insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张三', 1)", {},
+                                "staffid");
+        fx->clock().set(QDateTime(QDate(2026, 6, 10), QTime(12, 0)));
+    }
+
+    struct Plan {
+        int billType = 0, promotionType = 0;
+        QString start = "'2026-06-01 00:00:00'", end = "'2026-06-30 23:59:59'";
+        QString salesman = "S", brand = "null", price = "0", disc = "1", remark = "'促销'";
+        QList<std::pair<QString, QString>> rows = {{"90", "1"}}; // price, disc of the fixture's goods
+    };
+    QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int audit)
+    {
+        return {"8", "0", QString::number(mode), QString::number(id), "promotionplanid", cols, vals,
+                QString::number(ins), "0", "0", "57", QString::number(audit), "", QString()};
+    }
+    Answer create(const Plan &p, int audit = 0)
+    {
+        QStringList ins;
+        for (const auto &[price, disc] : p.rows)
+            ins << "goodsid,price,disc" << QStringLiteral("%1,%2,%3").arg(goods).arg(price, disc)
+                << "promotionplandetailid=0" << QString() << "promotionplandetailid";
+        const QString vals = QStringLiteral("'2026-06-01',57,%1,%2,%3,%4,%5,%6,%7,%8,%9")
+                                 .arg(p.billType)
+                                 .arg(p.promotionType)
+                                 .arg(p.start, p.end, p.salesman == "S" ? QString::number(salesman) : p.salesman,
+                                      p.brand == "B" ? QString::number(brand) : p.brand, p.price, p.disc, p.remark);
+        return call(AA_EditBill,
+                    {texts(header(1, 0,
+                                  "billdate,opid,billtype,promotiontype,startdate,enddate,salesmanid,brandid,price,"
+                                  "disc,remark",
+                                  vals, int(p.rows.size()), audit)),
+                     texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    }
+    qint64 made() { return made(Plan()); }
+    qint64 made(const Plan &p)
+    {
+        const Answer a = create(p);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    }
+    Answer audit(qint64 id)
+    {
+        return call(AA_EditBill,
+                    {texts(header(0, id, {}, {}, 0, 1)), texts({QString()}), texts({QString()}), texts({QString()}),
+                     QVariant()},
+                    4);
+    }
+    Answer action(int flag, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {"5", flag == 1 ? "0" : "5", QString::number(flag), QString::number(id), "57"});
+    }
+    // The terms aa_authorization answers for the fixture's goods: price, disc.
+    QStringList terms()
+    {
+        return simple(AA_Authorization, {"0", "0", "3", QString::number(goods)}).result.mid(0, 2);
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 brand = 0, goods = 0, salesman = 0;
+};
+
+TEST_P(PromotionPlans, ASaveIsCheckedByTheServer)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Plan &)> set;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"by goods and price", [](Plan &) {}, ""},
+        {"start = end", [](Plan &p) { p.end = p.start; }, "时间不正确，请重新选择！"},
+        {"one second apart", [](Plan &p) { p.end = "'2026-06-01 00:00:01'"; }, ""},
+        {"end before start", [](Plan &p) { p.end = "'2026-05-01 00:00:00'"; }, "时间不正确，请重新选择！"},
+        {"no start", [](Plan &p) { p.start = "null"; }, "开始时间不能为空，请重新选择！"},
+        {"no salesman", [](Plan &p) { p.salesman = "null"; }, "业务员不能为空，请重新选择！"},
+        {"a remark of 100 bytes", [](Plan &p) { p.remark = "'" + QString(50, QChar(0x4FC3)) + "'"; }, ""},
+        {"a remark of 101 bytes", [](Plan &p) { p.remark = "'" + QString(50, QChar(0x4FC3)) + "x'"; },
+         "备注内容太长！"},
+        {"by brand without a brand",
+         [](Plan &p) {
+             p.promotionType = 1;
+             p.rows.clear();
+             p.price = "50";
+         },
+         "品牌不能为空，请重新选择！"},
+        {"by brand with rows",
+         [](Plan &p) {
+             p.promotionType = 1;
+             p.brand = "B";
+             p.price = "50";
+         },
+         "按品牌促销的方案不能有明细！"},
+        {"by brand and price at 0",
+         [](Plan &p) {
+             p.promotionType = 1;
+             p.brand = "B";
+             p.rows.clear();
+         },
+         "促销单价必须大于0！"},
+        {"by goods without rows", [](Plan &p) { p.rows.clear(); }, "明细不能为空，请新增！"},
+        {"the same goods twice", [](Plan &p) { p.rows << std::pair{QString("80"), QString("1")}; },
+         "产品【空调】重复，请检查！"},
+        {"by price, a row at 0", [](Plan &p) { p.rows = {{"0", "1"}}; }, "促销单价必须大于0！"},
+        {"by discount 1.5",
+         [](Plan &p) {
+             p.billType = 1;
+             p.rows = {{"0", "1.5"}};
+         },
+         "促销折扣必须大于0且不大于1！"},
+        {"by discount 0",
+         [](Plan &p) {
+             p.billType = 1;
+             p.rows = {{"0", "0"}};
+         },
+         "促销折扣必须大于0且不大于1！"},
+        {"by discount 1",
+         [](Plan &p) {
+             p.billType = 1;
+             p.rows = {{"0", "1"}};
+         },
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Plan p;
+        c.set(p);
+        const qint64 before = count("select count(*) from sp_promotionplan");
+        const Answer a = create(p);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from sp_promotionplan"), before + (*c.message ? 0 : 1));
+    }
+    const qint64 id = acc().scalar("select max(promotionplanid) from sp_promotionplan").toLongLong();
+    EXPECT_FALSE(acc().scalar("select billcode from sp_promotionplan where promotionplanid = ?", {id})
+                     .toString()
+                     .isEmpty());
+}
+
+TEST_P(PromotionPlans, EachActionFromEachStateUnderItsOwnRight)
+{
+    const qint64 id = made();
+    EXPECT_EQ(terms(), (QStringList{"-99", "-99"})) << "an unaudited plan drives nothing";
+    struct Step {
+        const char *what;
+        int flag; // 0 audit (through the save), 1 withdraw, 2 delete, 3 stop, 4 restart
+        bool done;
+        int state, useflag;
+        QStringList terms;
+    } steps[] = {
+        {"withdraw an unaudited plan", 1, false, 0, 0, {"-99", "-99"}},
+        {"stop an unaudited plan", 3, false, 0, 0, {"-99", "-99"}},
+        {"audit", 0, true, 1, 0, {"90", "-99"}},
+        {"audit again", 0, false, 1, 0, {"90", "-99"}},
+        {"delete an audited plan", 2, false, 1, 0, {"90", "-99"}},
+        {"restart a plan in use", 4, false, 1, 0, {"90", "-99"}},
+        {"stop", 3, true, 1, 1, {"-99", "-99"}},
+        {"stop again", 3, false, 1, 1, {"-99", "-99"}},
+        {"restart", 4, true, 1, 0, {"90", "-99"}},
+        {"withdraw", 1, true, 0, 0, {"-99", "-99"}},
+        {"delete", 2, true, -1, -1, {"-99", "-99"}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const Answer a = s.flag == 0 ? audit(id) : action(s.flag, id);
+        EXPECT_EQ(a.status == S_OK_, s.done) << a.result.value(0).toStdString() << log().toStdString();
+        if (s.state >= 0) {
+            EXPECT_EQ(count("select billstate from sp_promotionplan where promotionplanid = ?", {id}), s.state);
+            EXPECT_EQ(count("select useflag from sp_promotionplan where promotionplanid = ?", {id}), s.useflag);
+        } else {
+            EXPECT_EQ(count("select count(*) from sp_promotionplan where promotionplanid = ?", {id}), 0);
+        }
+        EXPECT_EQ(terms(), s.terms);
+    }
+
+    // Each action needs its own code, whatever right the method tested.
+    struct Right {
+        int flag;
+        QStringList codes;
+        bool done;
+    } rights[] = {
+        {0, {"0400907"}, true},          {1, {"0400904", "0400905"}, false}, {1, {"0400908"}, true},
+        {0, {"0400807"}, true},          {3, {"0400905"}, false},            {3, {"0400904"}, true},
+        {4, {"0400908", "0400905"}, false}, {4, {"0400904"}, true},          {1, {"0400908"}, true},
+        {2, {"0400904"}, false},         {2, {"0400905"}, true},
+    };
+    const qint64 other = made();
+    for (const Right &r : rights) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(r.flag).arg(r.codes.join(',')).toStdString());
+        actAs(operatorWith(r.codes));
+        const Answer a = r.flag == 0 ? audit(other) : action(r.flag, other);
+        EXPECT_EQ(a.status == S_OK_, r.done) << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from sp_promotionplan where promotionplanid = ?", {other}), 0);
+}
+
+TEST_P(PromotionPlans, TheListSearchesTheTypesByTheirNames)
+{
+    made();
+    Plan byBrand;
+    byBrand.billType = 1;
+    byBrand.promotionType = 1;
+    byBrand.brand = "B";
+    byBrand.disc = "0.9";
+    byBrand.rows.clear();
+    made(byBrand);
+    struct Case {
+        const char *condition;
+        int rows;
+    } cases[] = {
+        {" dbo.aa_getbilltype(30,a.billtype) like '%单价%'", 1},
+        {" dbo.aa_getbilltype(30,a.billtype) like '%折%'", 1},
+        {" dbo.aa_getbilltype(30,a.promotiontype+2) like '%品牌%'", 1},
+        {" dbo.aa_getbilltype(30,a.promotiontype+2) like '%按%'", 2},
+        {" dbo.aa_getbilltype(31,a.billtype) like '%按%'", 0},
+        {" exists (select 1 from sp_promotionplandetail x left join aa_goods y on x.goodsid=y.goodsid where "
+         "a.promotionplanid=x.promotionplanid and y.tablecode like '%K1%')",
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.condition);
+        const Answer a = call(AA_Query, {texts({"0", "0", "204", "1", QString::fromUtf8(c.condition)}), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows);
+    }
+    const qint64 id = acc().scalar("select min(promotionplanid) from sp_promotionplan").toLongLong();
+    const Answer rows = call(AA_Query, {texts({"0", "0", "205", "1", QStringLiteral(" a.promotionplanid=%1").arg(id)}),
+                                        QVariant()});
+    ASSERT_EQ(rows.status, S_OK_) << log().toStdString();
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, PromotionPlans, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });

@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reconciliation bills on both backends through the real methods: which rows are stored
+// or refused (sale type, wholesale, unaudited, already reconciled, amount against the
+// subsidy), the server's total, the header's checks, the receivable of an audit and the
+// un-audit after a receipt, the editor's SET list, the picker's and the lists' queries,
+// and the counted prints of the sale and reconciliation lists.
+#include "common/protocol.h"
+#include "server/core/openitems.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kRowColumns = QStringLiteral("saleid,amount,idcard,changedocno,remark");
+
+class Reconciliation : public MethodTest {
+protected:
+    void prepare() override
+    {
+        countrySide = acc().insert("insert into aa_company (name, oldchangenew) values ('下乡办', 1)", {}, "companyid");
+        tradeIn = acc().insert("insert into aa_company (name, countryside) values ('商务局', 1)", {}, "companyid");
+        buyer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        cash = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
+                            "chargetypeid");
+    }
+
+    // A sale bill with one row of that subsidy.
+    qint64 sale(int saleType, const char *subsidy = "100", int state = 1, int typeflag = 0, int billType = 0)
+    {
+        const qint64 id = acc().insert("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, "
+                                       "billstate, customerid, linkman) values (?, '2026-06-01', ?, ?, ?, ?, ?, '李四')",
+                                       {QStringLiteral("XS%1").arg(++sales), billType, saleType, typeflag, state, buyer},
+                                       "saleid");
+        acc().exec("insert into ss_saledetail (saleid, goodsid, qty, subsidy) values (?, 1, 1, ?)",
+                   {id, QString::fromLatin1(subsidy)});
+        return id;
+    }
+
+    struct Row {
+        qint64 sale = 0;
+        const char *amount = "100";
+    };
+    QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd, int del,
+                       int audit)
+    {
+        return {"1", "2", QString::number(mode), QString::number(id), "checkaccountid", cols, vals,
+                QString::number(ins), QString::number(upd), QString::number(del), "57", QString::number(audit), "0",
+                QString()};
+    }
+    QStringList row(const Row &r)
+    {
+        return {kRowColumns, QStringLiteral("%1,%2,'110101199001011234','HX-1','备注'")
+                                 .arg(r.sale)
+                                 .arg(QString::fromLatin1(r.amount)),
+                QStringLiteral("checkaccountdetailid=0"), QString(), QStringLiteral("checkaccountdetailid")};
+    }
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
+                    4);
+    }
+    // A new bill; the client's total is deliberately wrong.
+    Answer create(int billType, qint64 partner, const QList<Row> &rows, const QString &pay = "0", int audit = 0,
+                  const QString &extraCols = {}, const QString &extraVals = {})
+    {
+        QStringList ins;
+        for (const Row &r : rows)
+            ins << row(r);
+        QString cols = QStringLiteral("billtype,billdate,opid,companyid,payamount,totalamount");
+        QString vals = QStringLiteral("%1,'2026-06-02',57,%2,%3,99999").arg(billType).arg(partner).arg(pay);
+        if (!extraCols.isEmpty()) {
+            cols += "," + extraCols;
+            vals += "," + extraVals;
+        }
+        return save(header(1, 0, cols, vals, int(rows.size()), 0, 0, audit), ins);
+    }
+    qint64 made(int billType, qint64 partner, const QList<Row> &rows, const QString &pay = "0")
+    {
+        const Answer a = create(billType, partner, rows, pay, 0, pay == "0" ? QString() : "chargetypeid,chargedate",
+                                QStringLiteral("%1,'2026-06-02'").arg(cash));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    }
+    Answer audit(qint64 id) { return save(header(0, id, {}, {}, 0, 0, 0, 1)); }
+    Answer unaudit(qint64 id) { return simple(AA_NoPassDelBill, {"1", "0", "2", QString::number(id), "57"}); }
+    Answer remove(qint64 id) { return simple(AA_NoPassDelBill, {"1", "1", "2", QString::number(id), "57"}); }
+    Answer update(const char *table, const QString &set, const QString &cond)
+    {
+        return simple(AA_Update1, {QString::fromLatin1(table), set, "", "", cond, "0", ""});
+    }
+    Answer query(int number, const QString &condition)
+    {
+        return call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
+    }
+    double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 countrySide = 0, tradeIn = 0, buyer = 0, account = 0, cash = 0;
+    int sales = 0;
+};
+
+TEST_P(Reconciliation, RowsAreStoredOnlyForTheProgrammesUnclaimedAuditedRetailSaleOuts)
+{
+    const qint64 claimed = sale(1);
+    made(0, countrySide, {{claimed, "50"}});
+    struct Case {
+        const char *what;
+        qint64 sale;
+        const char *amount;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"stored at the subsidy", sale(1), "100", ""},
+        {"stored at 0", sale(1), "0", ""},
+        {"another sale type", sale(2), "10", "销售单【XS%1】不是已审核的该类型零售出库单！"},
+        {"wholesale", sale(1, "100", 1, 1), "10", "销售单【XS%1】不是已审核的该类型零售出库单！"},
+        {"a sale return", sale(1, "100", 1, 0, 1), "10", "销售单【XS%1】不是已审核的该类型零售出库单！"},
+        {"unaudited", sale(1, "100", 0), "10", "销售单【XS%1】不是已审核的该类型零售出库单！"},
+        {"already reconciled", claimed, "10", "销售单【XS%1】已对帐！"},
+        {"above the subsidy", sale(1), "100.01", "销售单【XS%1】的对帐金额必须在0和补贴金额(100)之间！"},
+        {"below 0", sale(1), "-1", "销售单【XS%1】的对帐金额必须在0和补贴金额(100)之间！"},
+        {"no sale bill", 99999, "10", "销售单不存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from ss_checkaccount");
+        const Answer a = create(0, countrySide, {{c.sale, c.amount}});
+        const QString code = acc().scalar("select billcode from ss_sale where saleid = ?", {c.sale}).toString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message).replace("XS%1", code)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_checkaccount"), before + (*c.message ? 0 : 1));
+    }
+    // The same sale bill twice in one bill is refused as well.
+    const qint64 twice = sale(1);
+    EXPECT_EQ(create(0, countrySide, {{twice, "1"}, {twice, "1"}}).result.value(0),
+              QStringLiteral("销售单【%1】已对帐！")
+                  .arg(acc().scalar("select billcode from ss_sale where saleid = ?", {twice}).toString()));
+}
+
+TEST_P(Reconciliation, TheHeaderIsCheckedAndTheTotalIsTheServers)
+{
+    struct Case {
+        const char *what;
+        int billType;
+        qint64 partner;
+        QString pay, cols, vals;
+        const char *message;
+    } cases[] = {
+        {"no partner", 0, 0, "0", {}, {}, "对帐单位不能为空，请重新选择！"},
+        {"家电下乡 needs oldchangenew", 0, tradeIn, "0", {}, {}, "对帐单位不是该类型的对帐单位，请重新选择！"},
+        {"以旧换新 needs countryside", 1, countrySide, "0", {}, {}, "对帐单位不是该类型的对帐单位，请重新选择！"},
+        {"节能补贴 needs countryside", 2, countrySide, "0", {}, {}, "对帐单位不是该类型的对帐单位，请重新选择！"},
+        {"no such programme", 3, countrySide, "0", {}, {}, "单据类型错误！"},
+        {"paid above the total", 0, countrySide, "80.5", "chargetypeid,chargedate",
+         QStringLiteral("%1,'2026-06-02'").arg(cash), "本次现结金额(80.5)大于总金额(80)！"},
+        {"paid below 0", 0, countrySide, "-1", {}, {}, "本次现结金额不能小于零！"},
+        {"paid without a method", 0, countrySide, "10", "chargedate", "'2026-06-02'", "结算方式不能为空！"},
+        {"paid without a date", 0, countrySide, "10", "chargetypeid", QString::number(cash), "结算日期不能为空！"},
+        {"an invoice number of 26 characters", 0, countrySide, "0", "invoiceno",
+         "'" + QString(26, QChar(0x7968)) + "'", "发票号码太长！"},
+        {"a remark of 102 bytes", 0, countrySide, "0", "remark", "'" + QString(51, QChar(0x7968)) + "'", "备注内容太长！"},
+        {"paid the whole total", 0, countrySide, "80", "chargetypeid,chargedate",
+         QStringLiteral("%1,'2026-06-02'").arg(cash), ""},
+        {"an invoice number of 25 characters", 0, countrySide, "0", "invoiceno",
+         "'" + QString(25, QChar(0x7968)) + "'", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from ss_checkaccount");
+        const int saleType = c.billType == 0 ? 1 : c.billType == 1 ? 2 : 5; // the programme's sale bills
+        const Answer a = create(c.billType, c.partner, {{sale(saleType), "80"}}, c.pay, 0, c.cols, c.vals);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_checkaccount"), before + (*c.message ? 0 : 1));
+    }
+    EXPECT_EQ(create(0, countrySide, {}).result.value(0), QStringLiteral("明细不能为空，请新增！"));
+
+    const qint64 id = made(0, countrySide, {{sale(1), "30"}, {sale(1), "45.5"}});
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ss_checkaccount where checkaccountid = ?", {id}), 75.5);
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {id}), 0);
+    EXPECT_FALSE(acc().scalar("select billcode from ss_checkaccount where checkaccountid = ?", {id}).toString().isEmpty());
+
+    // The editor's SET list always names the total: the server's stands; the programme stays.
+    const qint64 r = acc().scalar("select min(checkaccountdetailid) from ss_checkaccountdetail where checkaccountid = ?",
+                                  {id})
+                         .toLongLong();
+    const QString row = QStringLiteral("checkaccountdetailid=%1").arg(r);
+    const QStringList changed{QStringLiteral("amount=20"), row, QStringLiteral("checkaccountdetailid=0"), row};
+    Answer a = save(header(2, id, {}, "remark='改',totalamount=1", 0, 1, 0, 0), {}, changed);
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ss_checkaccount where checkaccountid = ?", {id}), 65.5);
+    EXPECT_EQ(acc().scalar("select remark from ss_checkaccount where checkaccountid = ?", {id}).toString(), "改");
+    a = save(header(2, id, {}, "billtype=1,totalamount=65.5", 0, 0, 0, 0));
+    EXPECT_EQ(a.result.value(0), QStringLiteral("单据类型不能修改！"));
+    EXPECT_EQ(count("select billtype from ss_checkaccount where checkaccountid = ?", {id}), 0);
+}
+
+TEST_P(Reconciliation, AuditPostsTheReceivableAndAReceiptKeepsIt)
+{
+    const qint64 id = made(1, tradeIn, {{sale(2), "100"}, {sale(2, "60"), "60"}}, "40");
+    ASSERT_GT(id, 0);
+    Answer a = audit(id);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {id}), 1);
+    const QString item = QStringLiteral("from ac_counteract where billtype = 0 and chargetype = 6 and referbillid = ?");
+    EXPECT_DOUBLE_EQ(figure("select totalamount " + item, {id}), 160);
+    EXPECT_DOUBLE_EQ(figure("select payamount " + item, {id}), 40);
+    EXPECT_EQ(count("select companyid " + item, {id}), tradeIn);
+    EXPECT_DOUBLE_EQ(figure("select ar from aa_company where companyid = ?", {tradeIn}), 120);
+    EXPECT_DOUBLE_EQ(figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}), 40);
+
+    // No change and no delete of an audited bill.
+    EXPECT_EQ(save(header(2, id, {}, "remark='x',totalamount=160", 0, 0, 0, 0)).result.value(0),
+              QStringLiteral("单据已审核，不能修改！"));
+    EXPECT_NE(remove(id).status, S_OK_);
+
+    // Un-audit withdraws it; audited again, a receipt settles part of it and the
+    // un-audit is refused.
+    a = unaudit(id);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) " + item, {id}), 0);
+    EXPECT_DOUBLE_EQ(figure("select ar from aa_company where companyid = ?", {tradeIn}), 0);
+    EXPECT_DOUBLE_EQ(figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}), 0);
+    ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+    {
+        openitems::Ledger ledger(acc(), {57, fx->clock().now()});
+        const qint64 itemId = acc().scalar("select counteractid " + item, {id}).toLongLong();
+        ASSERT_TRUE(ledger.counteract(itemId, Decimal::parse(u"10")).isEmpty());
+    }
+    EXPECT_NE(unaudit(id).status, S_OK_);
+    EXPECT_EQ(count("select billstate from ss_checkaccount where checkaccountid = ?", {id}), 1);
+    EXPECT_EQ(count("select count(*) " + item, {id}), 1);
+
+    // A deleted open bill frees its sale bills.
+    const qint64 s = sale(1);
+    const qint64 open = made(0, countrySide, {{s, "10"}});
+    ASSERT_EQ(remove(open).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ss_checkaccountdetail where saleid = ?", {s}), 0);
+    made(0, countrySide, {{s, "10"}});
+}
+
+TEST_P(Reconciliation, ThePickerNeverListsAReconciledBillAndTheListsAnswer)
+{
+    const qint64 free = sale(1), claimed = sale(1);
+    const qint64 id = made(0, countrySide, {{claimed, "100"}});
+    // The picker's own clause.
+    const QString picker = QStringLiteral(
+        " a.saleid>0 and a.billstate=1 and a.typeflag=0 and a.billtype=0 and a.saletype=1 and not exists(select 1 "
+        "from ss_checkaccountdetail aa where aa.saleid=a.saleid) and exists(select 1 from ss_saledetail bb where "
+        "bb.saleid=a.saleid and bb.qty>bb.referqty)");
+    Answer a = query(172, picker);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const RowPacket &rows = fx->session().queryClt;
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows.first().value(rows.fieldIndex("saleid")).toLongLong(), free);
+    EXPECT_DOUBLE_EQ(rows.rows.first().value(rows.fieldIndex("by_subsidyamount")).toDouble(), 100);
+
+    a = query(67, QStringLiteral(" (b.name like '%O''Neil%' or c.namecode like '%x%' or d.name like '%下乡%' or "
+                                 "e.name like '%x%' or g.name like '%x%' or h.name like '%x%' or j.name like '%x%' or "
+                                 "exists(select 1 from ss_checkaccountdetail x where x.checkaccountid=a.checkaccountid "
+                                 "and x.idcard like '%1101%')) and a.checkaccountid>0"));
+    EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
+    a = query(68, QStringLiteral(" a.checkaccountid=%1").arg(id));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const RowPacket &lines = fx->session().queryClt;
+    ASSERT_EQ(lines.rows.size(), 1);
+    EXPECT_EQ(lines.rows.first().value(lines.fieldIndex("by_customer")).toString(), "王五");
+    // A claimed sale bill keeps its audit.
+    EXPECT_EQ(simple(AA_NoPassDelBill, {"1", "0", "1", QString::number(claimed), "57"}).result.value(0),
+              QStringLiteral("该单据已被其它单据引用，不能反审核！"));
+    EXPECT_EQ(count("select billstate from ss_sale where saleid = ?", {claimed}), 1);
+}
+
+TEST_P(Reconciliation, ListsCountAPrintOfOneBillInScopeUnderTheirPrintRight)
+{
+    const qint64 s = sale(1), other = sale(1);
+    const qint64 id = made(0, countrySide, {{s, "1"}});
+    made(0, countrySide, {{other, "1"}});
+    struct Case {
+        const char *table, *key;
+        qint64 id, other;
+        const char *right;
+    } cases[] = {{"ss_sale", "saleid", s, other, "0400506"},
+                 {"ss_checkaccount", "checkaccountid", id, 0, "0400706"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        const QString cond = QStringLiteral("%1=%2").arg(key).arg(c.id);
+        const QString printed = QStringLiteral("select printqty from %1 where %2").arg(table, cond);
+        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        EXPECT_EQ(update(c.table, "printqty=printqty+1", cond).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(count(printed), 1);
+        EXPECT_NE(update(c.table, "billstate=0", cond).status, S_OK_);
+        EXPECT_NE(update(c.table, "printqty=printqty+5", cond).status, S_OK_);
+        EXPECT_NE(update(c.table, "printqty=printqty+1", QStringLiteral("%1>0").arg(key)).status, S_OK_)
+            << "one bill at a time";
+        actAs(operatorWith({"0400304", "0400604"}));
+        EXPECT_NE(update(c.table, "printqty=printqty+1", cond).status, S_OK_) << "no print right";
+        // Restricted to his own bills, he counts no other salesman's.
+        actAs(operatorWith({QString::fromLatin1(c.right), "2700202"}));
+        EXPECT_NE(update(c.table, "printqty=printqty+1", cond).status, S_OK_) << "out of scope";
+        EXPECT_EQ(count(printed), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Reconciliation, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
