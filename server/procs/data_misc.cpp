@@ -361,7 +361,8 @@ VENDREL_PROCEDURE(aa_initnamecode)
 VENDREL_PROCEDURE(xt_cleardata)
 {
     for (const char *t : {"rp_repair", "is_install", "ex_express", "aa_callconfirm",
-                          "ep_engineeringruler", "aa_integraldetail", "aa_expressprint", "xt_billno", "xt_oplog"})
+                          "ep_engineeringruler", "aa_integraldetail", "aa_expressprint", "xt_billno", "xt_oplog",
+                          "pp_orderdetail", "pp_order", "pp_purchasedetail", "pp_purchase"})
         p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
     stockbills::clearAll(p.db);
