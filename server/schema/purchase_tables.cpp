@@ -83,6 +83,7 @@ const ReferenceRegistrar refs({
     {.table = "aa_chargetype", .by = "pp_order", .column = "chargetypeid", .use = "采购订单"},
     {.table = "aa_traffic", .by = "pp_order", .column = "trafficid", .use = "采购订单"},
     {.table = "aa_goods", .by = "pp_orderdetail", .column = "goodsid", .use = "采购订单"},
+    {.table = "aa_store", .by = "pp_orderdetail", .column = "storeid", .use = "采购订单"},
     {.table = "aa_company", .by = "pp_purchase", .column = "providerid", .use = "采购单"},
     {.table = "aa_staff", .by = "pp_purchase", .column = "salesmanid", .use = "采购单"},
     {.table = "aa_staff", .by = "pp_purchase", .column = "opid", .use = "采购单"},
