@@ -328,6 +328,45 @@ TEST_P(Purchasing, OrdersQuoteShortageRowsAndCloseOnlyWithARight)
     EXPECT_DOUBLE_EQ(figure("select referqty from st_shortstockdetail where shortstockdetailid = ?", {shortRow}), 0);
 }
 
+TEST_P(Purchasing, PriceHistoryIsTheProvidersAuditedRows)
+{
+    auto latest = [&](int kind) {
+        const Answer a = call(AA_GetPrice, {texts({"1", "0", QString::number(kind), "0", QString::number(goods),
+                                                   QString::number(provider), "57", ""})},
+                              -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    };
+    auto listed = [&](int kind, int column) {
+        const Answer a = call(AA_GetPrice, {texts({"0", "0", QString::number(kind), QString::number(column),
+                                                   QString::number(goods), QString::number(provider), "57", ""})},
+                              -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    };
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(latest(kind).rows.isEmpty()) << "no history yet";
+        EXPECT_TRUE(listed(kind, 0).rows.isEmpty());
+    }
+    madeOrder({Row{.newprice = "90"}});
+    madeBill({}, {Row{.newprice = "95"}});
+    madeBill({}, {Row{.newprice = "50"}}, 0); // an open bill is no history
+    acc().exec("update pp_orderdetail set oldprice = 100, disc = 0.9");
+    acc().exec("update pp_purchasedetail set oldprice = 100, disc = 0.95");
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        const RowPacket one = latest(kind);
+        ASSERT_EQ(one.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(one.value(0, "price").toDouble(), 100);
+        EXPECT_DOUBLE_EQ(one.value(0, "disc").toDouble(), kind == 0 ? 0.9 : 0.95);
+        const RowPacket business = listed(kind, 1);
+        ASSERT_EQ(business.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(business.value(0, "price").toDouble(), kind == 0 ? 90 : 95);
+        EXPECT_TRUE(business.value(0, "name").toString().endsWith("2026-06-01")) << business.value(0, "name").toString().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Purchasing, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
