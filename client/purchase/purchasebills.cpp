@@ -118,14 +118,25 @@ QVariantMap rowOf(const RowSet &rows, int r)
     return out;
 }
 
-// A picked goods as a new row at the provider's price kind (a price kind the goods row
-// does not carry, "historyprice" among them, gives 0), with the whole-bill discount.
+// A picked goods as a new row at the provider's price kind with the whole-bill discount;
+// "historyprice" is the list price and discount of the provider's latest audited row of
+// the goods (none, or a failed lookup: base price 0).
 bool addGoods(BillForm &f, const QVariantMap &goods)
 {
     RowSet &rows = f.detail().rows();
     const QString column = vendrel::client::GetPriceFieldName(stateOf(f).priceKind);
-    const double base = column.isEmpty() ? 0 : goods.value(column).toDouble();
-    const double disc = isBill(f) ? dec(f.value(kBillDisc)).toDouble() : 1;
+    double base = column.isEmpty() ? 0 : goods.value(column).toDouble();
+    double disc = isBill(f) ? dec(f.value(kBillDisc)).toDouble() : 1;
+    if (column == QLatin1String("historyprice")) {
+        base = 0;
+        RowSet &prices = vendrel::client::clientContext().cltCDS2;
+        if (vendrel::client::QueryGoodsPrices(0, isBill(f) ? 1 : 0, 0, goods.value(QStringLiteral("goodsid")).toLongLong(),
+                                              f.value(kProvider).toLongLong()) &&
+            prices.isActive() && !prices.isEmpty()) {
+            base = prices.value(0, u"price").toDouble();
+            disc = prices.value(0, u"disc").toDouble();
+        }
+    }
     const int r = rows.appendRow();
     auto from = [&](const char *c) { return goods.value(QString::fromLatin1(c)); };
     rows.setValue(r, u"goodsid", from("goodsid"));

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QTest>
 
 using namespace vendrel;
 using namespace frametest;
@@ -179,6 +180,53 @@ TEST_P(PurchaseForms, PickersOfferTheProvidersBillsAndWithPullOnlyRowsStillToFet
         EXPECT_TRUE(all.contains(c.rows)) << all.toStdString();
         EXPECT_EQ(c.args.contains("PullOnly"), all.contains("a.pull=1")) << all.toStdString();
     }
+}
+
+// A provider picked in its box brings his price kind: a goods column at the whole-bill
+// discount, or his latest audited receipt's list price and discount ("historyprice").
+TEST_P(PurchaseForms, NewRowsTakeTheProvidersPriceKind)
+{
+    seed();
+    server->exec("update aa_goods set pprice = 80 where goodsid = ?", {goods});
+    const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate) "
+                            "values ('CG1', '2024-06-01', 0, ?, 1)",
+                            {provider}, "purchaseid");
+    add("insert into pp_purchasedetail (purchaseid, goodsid, qty, oldprice, disc, newprice) values (?, ?, 1, 100, 0.9, 90)",
+        {bill, goods}, "purchasedetailid");
+    const QStringList goodsFields{"selectflag", "goodsid", "storeid", "by_goodsstore", "tablecode", "name", "pprice"};
+    FormRegistry::registerForm("TForm_AA_GoodsItem_Select1", [&](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        auto *rows = new RowSet(d);
+        rows->setObjectName("ClientDataSet1");
+        fillRows(*rows, goodsFields, {{true, goods, 0, "", "K1", "空调", 80}});
+        d->setProperty("picked", true);
+        return d;
+    });
+    const struct {
+        int priceKind;
+        const char *billDisc;
+        double oldPrice, disc, newPrice;
+    } cases[] = {{1, "0.9", 80, 0.9, 72}, {11, "1", 100, 0.9, 90}, {0, "1", 0, 1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.priceKind);
+        server->exec("update aa_company set pprice = ? where companyid = ?", {c.priceKind, provider});
+        auto entry = open<BillForm>("TForm_PP_Purchase");
+        ASSERT_TRUE(entry);
+        PickerCombo *box = entry->picker("providerid");
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+        box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(QStringLiteral("companyid")), provider));
+        box->pick();
+        ASSERT_EQ(box->chosenId(), provider);
+        entry->setValue("disc", c.billDisc);
+        trigger(entry.get(), "N1");
+        RowSet &rows = entry->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), c.oldPrice);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"disc").toDouble(), c.disc);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), c.newPrice);
+    }
+    FormRegistry::unregisterForm("TForm_AA_GoodsItem_Select1");
 }
 
 VENDREL_LIVE_BACKENDS(PurchaseForms);
