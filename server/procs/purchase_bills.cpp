@@ -50,8 +50,6 @@
 #include "server/procs/stock_kinds.h"
 #include "server/queries/catalogue.h"
 
-#include <QRegularExpression>
-
 using namespace vendrel;
 using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
@@ -572,33 +570,6 @@ void generateStock(ProcCall &p, qint64 id, const Header &h)
 
 // ---------------------------------------------------------------- counted changes
 
-// A SET list that is exactly one counted change, e.g. "printqty=printqty+1".
-gate::Fragment exactly(const tables::Rule &r, const QString &text, const QRegularExpression &form, const QString &sql,
-                       const QString &column)
-{
-    if (!form.match(text).hasMatch())
-        throw tables::WriteRefused(r.table + QStringLiteral(": only ") + sql + QStringLiteral(" may change"));
-    gate::Fragment out;
-    out.ok = true;
-    out.sql = sql;
-    out.names = {column};
-    return out;
-}
-
-gate::Fragment readPrintCount(ProcCall &, const gate::Gate &, const tables::Rule &r, const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return exactly(r, text, form, QStringLiteral("printqty = printqty + 1"), QStringLiteral("printqty"));
-}
-
-gate::Fragment readClose(ProcCall &, const gate::Gate &, const tables::Rule &r, const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^\\s*escqty\\s*=\\s*notqty\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return exactly(r, text, form, QStringLiteral("escqty = notqty"), QStringLiteral("escqty"));
-}
-
 // Whether the operator's list of orders shows the order (his scope of query 39).
 bool inScope(const tables::RowWrite &w, qint64 orderId)
 {
@@ -630,12 +601,12 @@ QString beforeClose(const tables::RowWrite &w)
 }
 
 const tables::Registrar countedChanges({
-    {.table = "pp_order", .setReader = readPrintCount, .stateColumns = {"printqty"},
+    {.table = "pp_order", .setReader = tables::readPrintCount, .stateColumns = {"printqty"},
      .stateChange = {"0300106", "0300206"}},
-    {.table = "pp_purchase", .setReader = readPrintCount, .stateColumns = {"printqty"},
+    {.table = "pp_purchase", .setReader = tables::readPrintCount, .stateColumns = {"printqty"},
      .stateChange = {"0300306", "0300406"}},
     {.table = "pp_orderdetail",
-     .setReader = readClose,
+     .setReader = tables::readRowClose,
      .checkBefore = beforeClose,
      .stateColumns = {"escqty"},
      .stateChange = {"0300103", "0300104", "0300303", "0300304"}},
