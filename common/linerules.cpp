@@ -61,6 +61,18 @@ Decimal saleRebate(int kind, Decimal typed, Decimal qty, Decimal perUnit, Decima
     return total.times(rate);
 }
 
+PurchaseRow purchaseRow(const Prices &start, const Prices &now, Decimal qty, Decimal taxRate, Decimal typedRebate,
+                        const PurchaseTerms &terms)
+{
+    PurchaseRow out;
+    out.prices = derivePrices(start, now);
+    out.totals = lineTotals(out.prices.newPrice, qty, taxRate);
+    out.rebate = saleRebate(terms.rebateKind, typedRebate, qty, terms.perUnit, terms.rate, out.totals.total);
+    return out;
+}
+
+Prices withBillDiscount(const Prices &p, Decimal disc) { return {p.oldPrice, disc, p.oldPrice.times(disc)}; }
+
 Decimal giftDiscount(bool wasGift, bool isGift, Decimal disc, Decimal billDisc)
 {
     if (wasGift == isGift)

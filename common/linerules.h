@@ -51,6 +51,27 @@ Decimal saleSubsidy(SaleType type, Decimal qty, Decimal cap, Decimal total);
 // 1 qty × the amount per unit, any other kind total × rate.
 Decimal saleRebate(int kind, Decimal typed, Decimal qty, Decimal perUnit, Decimal rate, Decimal total);
 
+// A purchase row at a post: its prices derived as derivePrices does (all three changed
+// stay as typed), its totals, and its rebate by the goods' purchase rebate terms (the
+// kinds of saleRebate: 0 keeps the typed rebate, 1 per unit, others a rate of the total).
+struct PurchaseTerms {
+    int rebateKind = 0;
+    Decimal perUnit;
+    Decimal rate;
+};
+struct PurchaseRow {
+    Prices prices;
+    LineTotals totals;
+    Decimal rebate;
+    bool operator==(const PurchaseRow &) const = default;
+};
+PurchaseRow purchaseRow(const Prices &start, const Prices &now, Decimal qty, Decimal taxRate, Decimal typedRebate,
+                        const PurchaseTerms &terms);
+
+// A whole-bill discount given to a row: its discount, and its business price the list
+// price times it.
+Prices withBillDiscount(const Prices &p, Decimal disc);
+
 // The discount of a row whose gift mark changed: a gift is free, a row that stops
 // being one takes the whole-bill discount; unchanged, the row keeps its own.
 Decimal giftDiscount(bool wasGift, bool isGift, Decimal disc, Decimal billDisc);

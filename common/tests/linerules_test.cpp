@@ -83,4 +83,36 @@ TEST(LineRules, RebateKindsAndGiftMark)
     EXPECT_EQ(giftDiscount(true, true, d("0"), d("0.95")), d("0"));
 }
 
+TEST(LineRules, PurchaseRowsDeriveTheirPricesTotalsAndRebate)
+{
+    const PurchaseTerms none{}, perUnit{.rebateKind = 1, .perUnit = d("5")}, rate{.rebateKind = 2, .rate = d("0.02")};
+    struct Case {
+        const char *what;
+        Prices start, now;
+        const char *qty, *taxRate, *typedRebate;
+        PurchaseTerms terms;
+        PurchaseRow expected;
+    } cases[] = {
+        {"business price 80 on 100", prices("100", "1", "100"), prices("100", "1", "80"), "1", "0", "0", none,
+         {prices("100", "0.8", "80"), {d("80"), d("0"), d("80")}, d("0")}},
+        {"then list price 200", prices("100", "0.8", "80"), prices("200", "0.8", "80"), "1", "0", "0", none,
+         {prices("200", "0.8", "160"), {d("160"), d("0"), d("160")}, d("0")}},
+        {"discount 0.9, qty 2, tax 0.17", prices("100", "1", "100"), prices("100", "0.9", "100"), "2", "0.17", "0",
+         none, {prices("100", "0.9", "90"), {d("180"), d("30.6"), d("210.6")}, d("0")}},
+        {"all three changed stay", prices("0", "1", "0"), prices("120", "0.5", "99"), "1", "0", "0", none,
+         {prices("120", "0.5", "99"), {d("99"), d("0"), d("99")}, d("0")}},
+        {"a typed rebate stays without terms", prices("100", "1", "100"), prices("100", "1", "100"), "2", "0", "7",
+         none, {prices("100", "1", "100"), {d("200"), d("0"), d("200")}, d("7")}},
+        {"rebate per unit", prices("100", "1", "100"), prices("100", "1", "100"), "3", "0", "7", perUnit,
+         {prices("100", "1", "100"), {d("300"), d("0"), d("300")}, d("15")}},
+        {"rebate rate of the total", prices("100", "1", "100"), prices("100", "1", "100"), "2", "0.17", "7", rate,
+         {prices("100", "1", "100"), {d("200"), d("34"), d("234")}, d("4.68")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(purchaseRow(c.start, c.now, d(c.qty), d(c.taxRate), d(c.typedRebate), c.terms), c.expected);
+    }
+    EXPECT_EQ(withBillDiscount(prices("200", "0.5", "99"), d("0.9")), prices("200", "0.9", "180"));
+}
+
 } // namespace

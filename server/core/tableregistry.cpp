@@ -920,4 +920,35 @@ QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsCha
     return billRefusal(s, family, kind, ops);
 }
 
+namespace {
+
+// A SET list that is exactly one counted change, written as sql assigning column.
+gate::Fragment exactly(const Rule &r, const QString &text, const QRegularExpression &form, const QString &sql,
+                       const QString &column)
+{
+    if (!form.match(text).hasMatch())
+        throw WriteRefused(r.table + QStringLiteral(": only ") + sql + QStringLiteral(" may change"));
+    gate::Fragment out;
+    out.ok = true;
+    out.sql = sql;
+    out.names = {column};
+    return out;
+}
+
+} // namespace
+
+gate::Fragment readPrintCount(ProcCall &, const gate::Gate &, const Rule &r, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return exactly(r, text, form, QStringLiteral("printqty = printqty + 1"), QStringLiteral("printqty"));
+}
+
+gate::Fragment readRowClose(ProcCall &, const gate::Gate &, const Rule &r, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*escqty\\s*=\\s*notqty\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return exactly(r, text, form, QStringLiteral("escqty = notqty"), QStringLiteral("escqty"));
+}
+
 } // namespace vendrel::server::tables

@@ -363,4 +363,10 @@ QString billRefusal(Session &s, int family, int kind, const QList<BillOp> &ops);
 // 2) or changed rows of an existing bill change it, and an audit flag audits it.
 QString billSaveRefusal(Session &s, int family, int kind, int mode, bool rowsChanged, bool audit);
 
+// SET readers of the two counted changes the bill lists send: a print
+// ("printqty=printqty+1") and the closing of an open bill row by 终止 ("escqty=notqty");
+// anything else throws WriteRefused.
+gate::Fragment readPrintCount(ProcCall &p, const gate::Gate &g, const Rule &r, const QString &text);
+gate::Fragment readRowClose(ProcCall &p, const gate::Gate &g, const Rule &r, const QString &text);
+
 } // namespace vendrel::server::tables

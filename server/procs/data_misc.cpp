@@ -146,15 +146,42 @@ RowPacket salePriceChoices(ProcCall &p)
     return out;
 }
 
+// The audited purchase rows of provider @i5 for goods @i4, newest first: of orders
+// (@i2 0) or of receipts (@i2 1).
+QString purchaseHistory(qint64 kind, const QString &columns)
+{
+    return kind == 0 ? QStringLiteral("select %1 from pp_orderdetail d join pp_order h on h.orderid = d.orderid "
+                                      "where d.goodsid = ? and h.providerid = ? and h.billstate = 1 "
+                                      "order by h.billdate desc, d.orderdetailid desc")
+                           .arg(columns)
+                     : QStringLiteral("select %1 from pp_purchasedetail d join pp_purchase h on h.purchaseid = "
+                                      "d.purchaseid where d.goodsid = ? and h.providerid = ? and h.billstate = 1 "
+                                      "and h.billtype = 0 order by h.billdate desc, d.purchasedetailid desc")
+                           .arg(columns);
+}
+
 } // namespace
 
 // aa_getprice1: the price picker's rows: for the sale bills (@i2 3) the goods' named
-// sale prices (salePriceChoices); otherwise the prices of the goods in use (@i4 > 0:
-// only that goods record).
+// sale prices (salePriceChoices); for purchase orders (@i2 0) and bills (1) provider
+// @i5's audited rows of goods @i4, newest first, named by code and date, at the list
+// price (@i3 0) or the business price (1); otherwise the prices of the goods in use
+// (@i4 > 0: only that goods record).
 VENDREL_PROCEDURE(aa_getprice1)
 {
-    if (p.integer(QStringLiteral("@i2")) == 3) {
+    const qint64 kind = p.integer(QStringLiteral("@i2"));
+    if (kind == 3) {
         p.rows = salePriceChoices(p);
+        return 0;
+    }
+    if (kind == 0 || kind == 1) {
+        const QString price = p.integer(QStringLiteral("@i3")) == 1 ? QStringLiteral("d.newprice")
+                                                                    : QStringLiteral("d.oldprice");
+        const QString date = p.db.dialect().isPostgres() ? QStringLiteral("to_char(h.billdate, 'YYYY-MM-DD')")
+                                                         : QStringLiteral("substr(h.billdate, 1, 10)");
+        p.rows = p.db.query(purchaseHistory(kind, QStringLiteral("h.billcode || ' ' || %1 as name, %2 as price")
+                                                      .arg(date, price)),
+                            {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))});
         return 0;
     }
     const qint64 goods = p.integer(QStringLiteral("@i4"));
@@ -165,14 +192,20 @@ VENDREL_PROCEDURE(aa_getprice1)
 }
 
 // aa_getprice2: the price of item @i4 (@i1 0 goods, 1 service items) for bill kind @i2
-// (0 retail: the reference sale price, 1 wholesale: wholesale price 1; for goods, 2
-// sales orders and 3 sale bills: the list price and discount of customer @i5's latest
-// audited order or sale row of the goods, no row without one; other kinds, purchase
-// and stock, at cost) as the column price.
+// (for goods, 0 purchase orders and 1 purchase bills: the list price and discount of
+// provider @i5's latest audited order or receipt row of the goods; 2 sales orders and
+// 3 sale bills: those of customer @i5's latest audited order or sale row; no row
+// without one; other kinds, stock, at cost; service items at their reference price
+// for kind 0, wholesale price 1 for kind 1) as the column price.
 VENDREL_PROCEDURE(aa_getprice2)
 {
     const qint64 kind = p.integer(QStringLiteral("@i2"));
     const bool goods = p.integer(QStringLiteral("@i1")) == 0;
+    if (goods && (kind == 0 || kind == 1)) {
+        p.rows = p.db.query(purchaseHistory(kind, QStringLiteral("d.goodsid, d.oldprice as price, d.disc")),
+                            {p.integer(QStringLiteral("@i4")), p.integer(QStringLiteral("@i5"))}, 1);
+        return 0;
+    }
     if (goods && kind == 2) {
         p.rows = p.db.query(QStringLiteral("select d.goodsid, d.oldprice as price, d.disc from ss_orderdetail d "
                                            "join ss_order h on h.orderid = d.orderid where d.goodsid = ? and "
@@ -361,7 +394,8 @@ VENDREL_PROCEDURE(aa_initnamecode)
 VENDREL_PROCEDURE(xt_cleardata)
 {
     for (const char *t : {"rp_repair", "is_install", "ex_express", "aa_callconfirm",
-                          "ep_engineeringruler", "aa_integraldetail", "aa_expressprint", "xt_billno", "xt_oplog"})
+                          "ep_engineeringruler", "aa_integraldetail", "aa_expressprint", "xt_billno", "xt_oplog",
+                          "pp_orderdetail", "pp_order", "pp_purchasedetail", "pp_purchase"})
         p.db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
     stockbills::clearAll(p.db);

@@ -32,7 +32,6 @@
 #include "server/core/tableregistry.h"
 #include "server/queries/catalogue.h"
 
-#include <QRegularExpression>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -224,33 +223,6 @@ qint64 rowCount(ProcCall &p, qint64 orderId)
 
 // ---------------------------------------------------------------- counted changes
 
-// A SET list that is exactly one counted change, e.g. "printqty=printqty+1".
-gate::Fragment exactly(const tables::Rule &r, const QString &text, const QRegularExpression &form, const QString &sql,
-                       const QString &column)
-{
-    if (!form.match(text).hasMatch())
-        throw tables::WriteRefused(r.table + QStringLiteral(": only ") + sql + QStringLiteral(" may change"));
-    gate::Fragment out;
-    out.ok = true;
-    out.sql = sql;
-    out.names = {column};
-    return out;
-}
-
-gate::Fragment readPrintCount(ProcCall &, const gate::Gate &, const tables::Rule &r, const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^\\s*printqty\\s*=\\s*printqty\\s*\\+\\s*1\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return exactly(r, text, form, QStringLiteral("printqty = printqty + 1"), QStringLiteral("printqty"));
-}
-
-gate::Fragment readClose(ProcCall &, const gate::Gate &, const tables::Rule &r, const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^\\s*escqty\\s*=\\s*notqty\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return exactly(r, text, form, QStringLiteral("escqty = notqty"), QStringLiteral("escqty"));
-}
-
 // Whether the operator's list of orders shows the order (his scope of query 50).
 bool inScope(const tables::RowWrite &w, qint64 orderId)
 {
@@ -284,11 +256,11 @@ QString beforeClose(const tables::RowWrite &w)
 using tables::Rule;
 const tables::Registrar orderTablesRule({
     {.table = "ss_order",
-     .setReader = readPrintCount,
+     .setReader = tables::readPrintCount,
      .stateColumns = {"printqty"},
      .stateChange = {"0400106", "0400206"}},
     {.table = "ss_orderdetail",
-     .setReader = readClose,
+     .setReader = tables::readRowClose,
      .checkBefore = beforeClose,
      .stateColumns = {"escqty"},
      .stateChange = {"0400103", "0400104", "0400303", "0400304", "0400403", "0400404"}},

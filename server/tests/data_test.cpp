@@ -398,8 +398,10 @@ TEST_P(DataTest, PricesAndSerialRows)
 {
     fx->account().exec("insert into aa_goods (name, sprice, lprice1, costprice) values ('空调', 3000, 2800, 2500)");
     auto price = [&](const QStringList &r) { return call(AA_GetPrice, {texts(r)}, -1); };
-    ASSERT_EQ(price({"1", "0", "1", "0", "1", "7", "1", ""}).status, S_OK_);
-    EXPECT_EQ(fx->session().queryClt.value(0, "price").toDouble(), 2800.0);
+    // Stock bills (kind 4) take the cost price; kinds 0 and 1 are the purchase history
+    // (purchase_test.cpp).
+    ASSERT_EQ(price({"1", "0", "4", "0", "1", "7", "1", ""}).status, S_OK_);
+    EXPECT_EQ(fx->session().queryClt.value(0, "price").toDouble(), 2500.0);
     // Mode 3 answers the price kinds (staff_test.cpp), whatever the other elements hold.
     ASSERT_EQ(price({"3", "9", "9", "9", "9", "9", "9", ""}).status, S_OK_);
     EXPECT_EQ(fx->session().queryClt.rows.size(), 13);

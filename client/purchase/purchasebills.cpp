@@ -1,0 +1,607 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 采购订单 and 采购开单 with their editors: purchase orders (family 0, kind 0; queries 39
+// and 40) and purchase bills (kind 1, 采购入库 0 / 采购退货 1; queries 41 and 42).
+// - The provider box lists providers in use but company 1 and brings the provider's
+//   settlement method, department, salesman, invoice kind (bills), balance and price kind.
+// - A row's figures follow the purchase row rule (common/linerules.h): the price the
+//   operator changed drives the others, tax and total from the business price, the rebate
+//   by the goods' terms; leaving 整单折扣 gives every row that discount.
+// - New rows come from the goods picker at the provider's price kind (0 without one);
+//   quoted rows from open order rows (receipts) or audited receipt rows (returns), from
+//   open sales-order or shortage rows (orders); a source row already quoted is not
+//   added twice.
+// The server recomputes every figure and counter and refuses what does not hold.
+#include "client/common/clientcontext.h"
+#include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/formdecl.h"
+#include "client/frames/pickers.h"
+#include "client/main/sessionsettings.h"
+#include "client/print/printreport.h"
+#include "common/linerules.h"
+
+#include <QCheckBox>
+#include <QHash>
+#include <QLineEdit>
+
+namespace {
+
+using namespace vendrel::client::frames;
+using vendrel::Decimal;
+using vendrel::client::FooterKind;
+using vendrel::client::RowSet;
+namespace lr = vendrel::linerules;
+
+const QString kProvider = QStringLiteral("providerid");
+const QString kDepartment = QStringLiteral("departmentid");
+const QString kSalesman = QStringLiteral("salesmanid");
+const QString kBillDisc = QStringLiteral("disc");
+const QString kStateName = QStringLiteral("purchaseState");
+const QString kNoProvider = QStringLiteral("厂商名称不能为空，请重新选择！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kProviderFirst = QStringLiteral("请先选择厂商！");
+constexpr int kOrders = 39, kOrderRows = 40, kBills = 41, kBillRows = 42;
+constexpr int kOrderCodeKind = 6, kBillCodeKind = 7;
+
+// What a purchase form keeps beside its fields: the provider's price kind and each row's
+// prices when it was last posted (by storage row).
+struct PurchaseState : QObject {
+    explicit PurchaseState(QObject *parent) : QObject(parent) { setObjectName(kStateName); }
+    int priceKind = 0;
+    QHash<int, lr::Prices> posted;
+};
+
+PurchaseState &stateOf(BillForm &f)
+{
+    auto *s = f.findChild<PurchaseState *>(kStateName);
+    return s ? *s : *new PurchaseState(&f);
+}
+
+Decimal dec(const QVariant &v) { return Decimal::fromVariant(v); }
+
+bool isBill(const BillForm &f) { return f.declaration().table == QLatin1String("pp_purchase"); }
+
+// ---------------------------------------------------------------- rows
+
+// The purchase row rule at a post, from the prices the row had when last posted.
+QString postRow(BillForm &f, int row)
+{
+    PurchaseState &s = stateOf(f);
+    RowSet &rows = f.detail().rows();
+    const int storage = rows.storageRow(row);
+    const lr::Prices now{dec(rows.value(row, u"oldprice")), dec(rows.value(row, u"disc")),
+                         dec(rows.value(row, u"newprice"))};
+    const lr::Prices start = s.posted.value(storage, now);
+    const bool bill = isBill(f);
+    const lr::PurchaseTerms terms{.rebateKind = rows.value(row, u"by_prebatesflag").toInt(),
+                                  .perUnit = dec(rows.value(row, u"by_prebatesamount")),
+                                  .rate = dec(rows.value(row, u"by_prebatesrate"))};
+    const lr::PurchaseRow r =
+        lr::purchaseRow(start, now, dec(rows.value(row, u"qty")), dec(rows.value(row, u"taxrate")),
+                        bill ? dec(rows.value(row, u"rebatesamount")) : Decimal(), terms);
+    rows.setValue(row, u"oldprice", r.prices.oldPrice.toDouble());
+    rows.setValue(row, u"disc", r.prices.disc.toDouble());
+    rows.setValue(row, u"newprice", r.prices.newPrice.toDouble());
+    rows.setValue(row, u"amount", r.totals.amount.toDouble());
+    rows.setValue(row, u"taxamount", r.totals.tax.toDouble());
+    rows.setValue(row, u"goodsamount", r.totals.total.toDouble());
+    if (bill)
+        rows.setValue(row, u"rebatesamount", r.rebate.toDouble());
+    s.posted.insert(storage, r.prices);
+    return {};
+}
+
+// Leaving 整单折扣: every row takes the discount, its business price follows.
+void giveBillDiscount(BillForm &f)
+{
+    const Decimal disc = dec(f.value(kBillDisc));
+    RowSet &rows = f.detail().rows();
+    PurchaseState &s = stateOf(f);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const lr::Prices p = lr::withBillDiscount(
+            {dec(rows.value(r, u"oldprice")), dec(rows.value(r, u"disc")), dec(rows.value(r, u"newprice"))}, disc);
+        rows.setValue(r, u"disc", p.disc.toDouble());
+        rows.setValue(r, u"newprice", p.newPrice.toDouble());
+        s.posted.insert(rows.storageRow(r), p);
+        f.postRow(r);
+    }
+}
+
+QVariantMap rowOf(const RowSet &rows, int r)
+{
+    QVariantMap out;
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        out.insert(rows.field(i).name.toLower(), rows.value(r, i));
+    return out;
+}
+
+// A picked goods as a new row at the provider's price kind with the whole-bill discount;
+// "historyprice" is the list price and discount of the provider's latest audited row of
+// the goods (none, or a failed lookup: base price 0).
+bool addGoods(BillForm &f, const QVariantMap &goods)
+{
+    RowSet &rows = f.detail().rows();
+    const QString column = vendrel::client::GetPriceFieldName(stateOf(f).priceKind);
+    double base = column.isEmpty() ? 0 : goods.value(column).toDouble();
+    double disc = isBill(f) ? dec(f.value(kBillDisc)).toDouble() : 1;
+    if (column == QLatin1String("historyprice")) {
+        base = 0;
+        RowSet &prices = vendrel::client::clientContext().cltCDS2;
+        if (vendrel::client::QueryGoodsPrices(0, isBill(f) ? 1 : 0, 0, goods.value(QStringLiteral("goodsid")).toLongLong(),
+                                              f.value(kProvider).toLongLong()) &&
+            prices.isActive() && !prices.isEmpty()) {
+            base = prices.value(0, u"price").toDouble();
+            disc = prices.value(0, u"disc").toDouble();
+        }
+    }
+    const int r = rows.appendRow();
+    auto from = [&](const char *c) { return goods.value(QString::fromLatin1(c)); };
+    rows.setValue(r, u"goodsid", from("goodsid"));
+    rows.setValue(r, u"by_goodsno", from("tablecode"));
+    rows.setValue(r, u"by_goodsname", from("name"));
+    rows.setValue(r, u"by_goodsmodal", from("goodsmodal"));
+    rows.setValue(r, u"by_goodsunit", from("by_goodsunit"));
+    if (isBill(f)) {
+        rows.setValue(r, u"storeid", from("storeid"));
+        rows.setValue(r, u"by_goodsstore", from("by_goodsstore"));
+        rows.setValue(r, u"by_prebatesflag", from("prebatesflag"));
+        rows.setValue(r, u"by_prebatesamount", from("prebatesamount"));
+        rows.setValue(r, u"by_prebatesrate", from("prebatesrate"));
+    }
+    rows.setValue(r, u"qty", 1);
+    rows.setValue(r, u"oldprice", base);
+    rows.setValue(r, u"disc", disc);
+    rows.setValue(r, u"newprice", base * disc);
+    rows.setValue(r, u"taxrate", vendrel::client::sessionSettings().purchaserate);
+    stateOf(f).posted.remove(rows.storageRow(r));
+    rows.setCurrentRow(r);
+    return f.postRow(r);
+}
+
+// 新增明细: the ticked goods of the goods picker, until a post is refused.
+void addByPicker(BillForm &f)
+{
+    if (f.viewOnly() || f.audited())
+        return;
+    if (f.value(kProvider).toLongLong() == 0) {
+        vendrel::client::ShowMessage(&f, kProviderFirst);
+        f.control(kProvider)->setFocus();
+        return;
+    }
+    auto w = runRegisteredForm(&f, QStringLiteral("TForm_AA_GoodsItem_Select1"),
+                               {{QStringLiteral("useStore"), isBill(f)}}, QStringLiteral("选择产品"));
+    if (!w || !w->property("picked").toBool())
+        return;
+    const RowSet *picked = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!picked)
+        return;
+    const int tick = picked->fieldIndex(QStringLiteral("selectflag"));
+    for (int r = 0; r < picked->rowCount(); ++r)
+        if (tick >= 0 && picked->value(r, tick).toBool() && !addGoods(f, rowOf(*picked, r)))
+            return;
+}
+
+// ---------------------------------------------------------------- quotes
+
+struct QuoteSpec {
+    QString pickerClass, caption;
+    int referType = 0;
+    const char16_t *sourceKey; // the source row's key column in the picker's rows
+    bool takeStore = false;
+};
+
+// The ticked rows of a quoting picker, each source row once on the bill (by
+// referbilltype and referbillid); the first quote of an empty order or receipt takes
+// the source's header (settlement, department, salesman).
+void quote(BillForm &f, const QuoteSpec &q)
+{
+    if (f.viewOnly() || f.audited())
+        return;
+    auto w = runRegisteredForm(&f, q.pickerClass, {{kProvider, f.value(kProvider).toLongLong()}}, q.caption);
+    if (!w || w->property("Picked").toInt() != 1)
+        return;
+    const RowSet *head = w->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    const RowSet *src = w->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+    if (!head || !head->isActive() || head->isEmpty() || !src || !src->isActive())
+        return;
+    RowSet &rows = f.detail().rows();
+    if (rows.isEmpty()) {
+        for (const QString &field : {kProvider, QStringLiteral("chargetypeid"), kDepartment, kSalesman}) {
+            const qint64 id = head->fieldValue(field).toLongLong();
+            const QString by = field == kProvider ? QStringLiteral("by_provider")
+                                                  : QStringLiteral("by_") + field.chopped(2);
+            if (id > 0 && f.control(field))
+                f.setChosen(field, id, head->fieldValue(by).toString());
+        }
+    }
+    rows.disableControls();
+    for (int s = 0; s < src->rowCount(); ++s) {
+        if (!src->value(s, u"by_selectflag").toBool())
+            continue;
+        const qint64 source = src->value(s, q.sourceKey).toLongLong();
+        bool held = false;
+        for (int r = 0; r < rows.rowCount() && !held; ++r)
+            held = rows.value(r, u"referbilltype").toInt() == q.referType &&
+                   rows.value(r, u"referbillid").toLongLong() == source;
+        if (held)
+            continue;
+        const int r = rows.appendRow();
+        rows.setValue(r, u"referbilltype", q.referType);
+        rows.setValue(r, u"referbillid", source);
+        rows.setValue(r, u"by_referbillcode", head->fieldValue(u"billcode"));
+        for (const char16_t *field : {u"goodsid", u"by_goodsno", u"by_goodsname", u"by_goodsmodal", u"by_goodsunit"})
+            rows.setValue(r, field, src->value(s, field));
+        for (const char16_t *field : {u"oldprice", u"disc", u"newprice", u"taxrate"})
+            if (src->fieldIndex(QString::fromUtf16(field)) >= 0)
+                rows.setValue(r, field, src->value(s, field));
+        if (q.takeStore && isBill(f)) {
+            rows.setValue(r, u"storeid", src->value(s, u"storeid"));
+            rows.setValue(r, u"by_goodsstore", src->value(s, u"by_goodsstore"));
+        }
+        const double qty = src->value(s, u"qty").toDouble();
+        const double open = src->fieldIndex(QStringLiteral("notqty")) >= 0 ? src->value(s, u"notqty").toDouble()
+                                                                             : qty - src->value(s, u"referqty").toDouble();
+        rows.setValue(r, u"qty", open > 0 ? open : qty);
+        stateOf(f).posted.remove(rows.storageRow(r));
+        f.postRow(r);
+    }
+    rows.enableControls();
+}
+
+Command quoteCommand(const char *name, const char *caption, QuoteSpec spec)
+{
+    return {.name = name,
+            .caption = caption,
+            .needsRow = false,
+            .run = [spec](FrameWindow &w) {
+                if (auto *f = qobject_cast<BillForm *>(&w))
+                    quote(*f, spec);
+            }};
+}
+
+// The quote menu follows the bill type: 引用采购订单 for receipts, 引用采购入库单 for returns.
+void enableQuotes(BillForm &f)
+{
+    const bool receipt = f.value(QStringLiteral("billtype")).toInt() == 0;
+    if (QAction *a = f.command(QStringLiteral("MenuItem1")))
+        a->setEnabled(receipt);
+    if (QAction *a = f.command(QStringLiteral("MenuItem2")))
+        a->setEnabled(!receipt);
+}
+
+// ---------------------------------------------------------------- header
+
+void takeProvider(BillForm &f)
+{
+    PickerCombo *box = f.picker(kProvider);
+    if (!box || box->chosenId() == 0)
+        return;
+    const QVariantMap row = box->chosenRow();
+    if (row.isEmpty())
+        return;
+    auto take = [&](const QString &field, const char *by) {
+        const qint64 id = row.value(field).toLongLong();
+        if (id > 0 && f.control(field))
+            f.setChosen(field, id, row.value(QString::fromLatin1(by)).toString());
+    };
+    take(QStringLiteral("chargetypeid"), "by_chargetype");
+    take(kDepartment, "by_department");
+    take(kSalesman, "by_salesman");
+    if (isBill(f))
+        take(QStringLiteral("invoiceid"), "by_invoice");
+    f.setValue(QStringLiteral("by_balance"), row.value(QStringLiteral("balance")).toString());
+    stateOf(f).priceKind = row.value(QStringLiteral("pprice")).toInt();
+}
+
+void fieldChanged(BillForm &f, const QString &field)
+{
+    if (field == kProvider) {
+        takeProvider(f);
+    } else if (field == kSalesman) {
+        const QVariantMap row = f.picker(kSalesman)->chosenRow();
+        if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid")))
+            f.setChosen(kDepartment, row.value(QStringLiteral("departmentid")).toLongLong(),
+                        row.value(QStringLiteral("by_department")).toString());
+    } else if (field == kBillDisc) {
+        giveBillDiscount(f);
+    } else if (field == QLatin1String("billtype")) {
+        RowSet &rows = f.detail().rows();
+        rows.disableControls();
+        while (!rows.isEmpty())
+            rows.deleteRow(0);
+        rows.enableControls();
+        stateOf(f).posted.clear();
+        enableQuotes(f);
+    }
+}
+
+QString beforeSave(BillForm &f, bool, QString *field)
+{
+    if (f.value(kProvider).toLongLong() == 0) {
+        *field = kProvider;
+        return kNoProvider;
+    }
+    return f.detail().rows().isEmpty() ? kNoRows : QString();
+}
+
+// Providers in use but the temporary company 1, searched by name, initials, code,
+// address, phones and name or initials run together with a phone.
+QString providerCondition(const QString &typed)
+{
+    static const QString rest = QStringLiteral(" and a.useflag=0 and a.provider=1 and a.companyid>1");
+    if (typed.isEmpty())
+        return QStringLiteral("a.useflag=0 and a.provider=1 and a.companyid>1");
+    QString t = typed;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    QStringList parts;
+    for (const char *c : {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
+                          "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"})
+        parts << QStringLiteral("%1 like '%%2%'").arg(QString::fromLatin1(c), t);
+    return QStringLiteral(" (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")") + rest;
+}
+
+QVector<BillPicker> pickers(bool bill)
+{
+    QVector<BillPicker> out{
+        {.field = kProvider,
+         .profile =
+             [](BillForm &) {
+                 PickerProfile p = PickerProfile::companies(CompanyColumns::Partner,
+                                                            providerCondition(QString()), QString());
+                 p.idColumn = QStringLiteral("a.companyid");
+                 p.condition = [](const QString &typed, qint64 chosen) {
+                     return chosen > 0 ? QStringLiteral("(a.companyid=%1)").arg(chosen) : providerCondition(typed);
+                 };
+                 return p;
+             },
+         .next = bill ? "invoiceid" : "chargetypeid"},
+        {.field = "chargetypeid",
+         .profile = [](BillForm &) { return PickerProfile::oneColumn(23, "chargetypeid", "该结算方式不存在，请重新选择！"); },
+         .next = bill ? "chargedate" : "trafficid"},
+        {.field = "trafficid",
+         .profile = [](BillForm &) { return PickerProfile::oneColumn(7, "trafficid", "该货运方式不存在，请重新选择！"); },
+         .next = kDepartment},
+        {.field = kDepartment,
+         .profile = [](BillForm &) { return PickerProfile::oneColumn(25, "departmentid", "该业务部门不存在，请重新选择！"); },
+         .next = kSalesman},
+        {.field = kSalesman,
+         .profile =
+             [](BillForm &f) {
+                 PickerProfile p = PickerProfile::staff(QStringLiteral("a.useflag=0 and a.salesman=1"),
+                                                        QStringLiteral("该业务员不存在，请重新选择！"));
+                 p.idColumn = QStringLiteral("a.staffid");
+                 p.condition = [&f](const QString &typed, qint64 chosen) {
+                     const qint64 dept = f.value(kDepartment).toLongLong();
+                     const QString own = dept > 0 ? QStringLiteral(" and a.departmentid=%1").arg(dept) : QString();
+                     if (chosen > 0)
+                         return QStringLiteral("(a.staffid=%1)").arg(chosen);
+                     if (typed.isEmpty())
+                         return QStringLiteral(" a.useflag=0 and a.salesman=1") + own;
+                     QString t = typed;
+                     t.replace(QLatin1Char('\''), QStringLiteral("''"));
+                     return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
+                                           "'%%1%') and a.salesman=1 and a.useflag=0")
+                                .arg(t) +
+                            own;
+                 };
+                 return p;
+             },
+         .next = "remark"},
+    };
+    if (bill)
+        out << BillPicker{.field = "invoiceid",
+                          .profile =
+                              [](BillForm &) {
+                                  return PickerProfile::oneColumn(13, "invoiceid", "该发票类别不存在，请重新选择！");
+                              },
+                          .next = "invoiceno"};
+    return out;
+}
+
+QVector<EditorField> tail()
+{
+    return {{.field = kDepartment, .label = "业务部门：", .kind = FieldKind::Lookup, .displayField = "by_department"},
+            {.field = kSalesman, .label = "业务员：", .kind = FieldKind::Lookup, .displayField = "by_salesman"},
+            {.field = "remark", .label = "备注：", .maxBytes = 100, .omitWhenEmpty = true, .tooLongText = "备注内容太长！"},
+            {.field = "billdate", .label = "  制单日期：", .kind = FieldKind::Date},
+            {.field = "billcode", .label = "  单据编号：", .readOnly = true},
+            {.field = "by_op", .label = "  制单人：", .readOnly = true, .local = true}};
+}
+
+QVector<Column> goodsColumns()
+{
+    return {{.field = "by_goodsno", .title = "编号", .width = 100},
+            {.field = "by_goodsname", .title = "名称", .width = 120},
+            {.field = "by_goodsmodal", .title = "规格型号", .width = 80},
+            {.field = "by_goodsunit", .title = "单位", .width = 40},
+            {.field = "qty", .title = "数量", .width = 55, .footer = FooterKind::Sum, .editable = true},
+            {.field = "oldprice", .title = "原始单价", .width = 60, .editable = true},
+            {.field = "disc", .title = "折扣", .width = 45, .editable = true},
+            {.field = "newprice", .title = "业务单价", .width = 60, .editable = true},
+            {.field = "amount", .title = "金额", .width = 70, .footer = FooterKind::Sum},
+            {.field = "taxrate", .title = "税率", .width = 45, .editable = true},
+            {.field = "taxamount", .title = "税额", .width = 65, .footer = FooterKind::Sum},
+            {.field = "goodsamount", .title = "价税合计", .width = 75, .footer = FooterKind::Sum}};
+}
+
+void start(BillForm &f, int codeKind)
+{
+    stateOf(f).posted.clear();
+    if (QCheckBox *print = f.printBox())
+        print->setChecked(vendrel::client::sessionSettings().defaultprint);
+    f.setValue(QStringLiteral("billcode"), vendrel::client::GetNewBillCode(codeKind));
+    f.setValue(QStringLiteral("by_op"), vendrel::client::clientContext().op().name);
+    f.setValue(QStringLiteral("by_balance"), QStringLiteral("0"));
+    if (QWidget *box = f.control(kProvider))
+        box->setFocus();
+}
+
+void loaded(BillForm &f, const RowSet &head)
+{
+    stateOf(f).posted.clear();
+    stateOf(f).priceKind = head.value(0, u"by_pprice").toInt();
+}
+
+Command addCommand()
+{
+    return {.name = "N1",
+            .caption = "新增明细",
+            .shortcut = QKeySequence(Qt::CTRL | Qt::Key_N),
+            .needsRow = false,
+            .run = [](FrameWindow &w) {
+                if (auto *f = qobject_cast<BillForm *>(&w))
+                    addByPicker(*f);
+            }};
+}
+
+// ---------------------------------------------------------------- orders
+
+BillDecl orderBill(bool edit)
+{
+    BillDecl d{
+        .formClass = edit ? "TForm_PP_Order_Edit1" : "TForm_PP_Order",
+        .caption = edit ? "修改单据" : "采购订单",
+        .family = 0,
+        .kind = 0,
+        .table = "pp_order",
+        .key = "orderid",
+        .query = kOrders,
+        .header = QVector<EditorField>{{.field = kProvider, .label = "厂商名称：", .kind = FieldKind::Lookup,
+                                        .displayField = "by_provider"},
+                                       {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup,
+                                        .displayField = "by_chargetype"},
+                                       {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup,
+                                        .displayField = "by_traffic"},
+                                       {.field = "contractno", .label = "合同号码：", .maxBytes = 50,
+                                        .omitWhenEmpty = true, .tooLongText = "合同号码太长！"},
+                                       {.field = "adr", .label = "到货地址：", .maxBytes = 100, .omitWhenEmpty = true,
+                                        .tooLongText = "到货地址太长！"},
+                                       {.field = "revdate", .label = "预计到货：", .kind = FieldKind::Date,
+                                        .omitWhenEmpty = true},
+                                       {.field = "by_balance", .label = "厂商欠款：", .kind = FieldKind::Number,
+                                        .initial = "0", .readOnly = true, .local = true}} +
+                  tail(),
+        .detail = {.table = "pp_orderdetail",
+                   .key = "orderdetailid",
+                   .link = "orderid",
+                   .query = kOrderRows,
+                   .columns = goodsColumns() +
+                              QVector<Column>{{.field = "remark", .title = "备注", .width = 150, .editable = true},
+                                              {.field = "by_referbillcode", .title = "引用单号", .width = 125}}},
+        .rightItem = "03001",
+        .auditRight = "0300107",
+        .mode = edit ? BillMode::Edit : BillMode::Entry,
+        .pickers = pickers(false),
+        .headerColumns = 4,
+        .viewOnlyCaption = edit ? "单据明细" : "",
+        .printRight = edit ? "" : "0300106",
+        .minimumSize = {835, 500},
+        .newBill = [](BillForm &f) { start(f, kOrderCodeKind); },
+        .loaded = loaded,
+        .fieldChanged = fieldChanged,
+        .rowPost = postRow,
+        .beforeSave = beforeSave,
+        .reachedFrom = edit ? "TForm_PP_Order_Query1, the stock views" : "",
+    };
+    d.commands << addCommand();
+    if (!edit) {
+        d.print = [](qint64 id, QWidget *parent) { vendrel::client::PrintReport(0, int(id), QString(), 100, parent); };
+        d.commands << quoteCommand("MenuItem1", "引用销售订单",
+                                   {QStringLiteral("TForm_SS_Order_Select1"), QStringLiteral("引用销售订单"), 2,
+                                    u"orderdetailid"})
+                   << quoteCommand("MenuItem2", "引用缺件申请单",
+                                   {QStringLiteral("TForm_ST_Shortstock_Select1"), QStringLiteral("引用缺件申请单"), 3,
+                                    u"shortstockdetailid"});
+    }
+    return d;
+}
+
+const BillRegistrar orderEntry(orderBill(false));
+const BillRegistrar orderEditor(orderBill(true));
+
+// ---------------------------------------------------------------- purchase bills
+
+BillDecl purchaseBill(bool edit)
+{
+    BillDecl d{
+        .formClass = edit ? "TForm_PP_Purchase_Edit1" : "TForm_PP_Purchase",
+        .caption = edit ? "修改单据" : "采购开单",
+        .family = 0,
+        .kind = 1,
+        .table = "pp_purchase",
+        .key = "purchaseid",
+        .query = kBills,
+        .header = QVector<EditorField>{{.field = "billtype", .label = "单据类型：", .kind = FieldKind::Choice,
+                                        .choices = {{.text = "采购入库", .value = 0}, {.text = "采购退货", .value = 1}},
+                                        .initial = "0", .readOnly = edit},
+                                       {.field = kProvider, .label = "厂商名称：", .kind = FieldKind::Lookup,
+                                        .displayField = "by_provider"},
+                                       {.field = "invoiceid", .label = "发票类别：", .kind = FieldKind::Lookup,
+                                        .displayField = "by_invoice"},
+                                       {.field = "invoiceno", .label = "发票号码：", .maxBytes = 50,
+                                        .omitWhenEmpty = true, .tooLongText = "发票号码太长！"},
+                                       {.field = "payamount", .label = "本次现结：", .kind = FieldKind::Number,
+                                        .initial = "0"},
+                                       {.field = "chargetypeid", .label = "结算方式：", .kind = FieldKind::Lookup,
+                                        .displayField = "by_chargetype"},
+                                       {.field = "chargedate", .label = "结算日期：", .kind = FieldKind::Date,
+                                        .omitWhenEmpty = true},
+                                       {.field = kBillDisc, .label = "整单折扣：", .kind = FieldKind::Number,
+                                        .initial = "1"},
+                                       {.field = "by_balance", .label = "厂商欠款：", .kind = FieldKind::Number,
+                                        .initial = "0", .readOnly = true, .local = true},
+                                       {.field = "trafficid", .label = "货运方式：", .kind = FieldKind::Lookup,
+                                        .displayField = "by_traffic"}} +
+                  tail(),
+        .detail = {.table = "pp_purchasedetail",
+                   .key = "purchasedetailid",
+                   .link = "purchaseid",
+                   .query = kBillRows,
+                   .columns = QVector<Column>{{.field = "by_goodsstore", .title = "仓库", .width = 80,
+                                               .footer = FooterKind::Text, .footerText = "合计"}} +
+                              goodsColumns() +
+                              QVector<Column>{{.field = "rebatesamount", .title = "返利金额", .width = 65,
+                                               .footer = FooterKind::Sum, .editable = true},
+                                              {.field = "pull", .title = "需拉货", .width = 45,
+                                               .display = Display::Check, .editable = true},
+                                              {.field = "remark", .title = "备注", .width = 150, .editable = true},
+                                              {.field = "by_referbillcode", .title = "引用单号", .width = 125}}},
+        .rightItem = "03003",
+        .auditRight = "0300307",
+        .mode = edit ? BillMode::Edit : BillMode::Entry,
+        .pickers = pickers(true),
+        .headerColumns = 4,
+        .viewOnlyCaption = edit ? "单据明细" : "",
+        .printRight = edit ? "" : "0300306",
+        .minimumSize = {835, 500},
+        .newBill =
+            [](BillForm &f) {
+                start(f, kBillCodeKind);
+                enableQuotes(f);
+            },
+        .loaded = loaded,
+        .fieldChanged = fieldChanged,
+        .rowPost = postRow,
+        .beforeSave = beforeSave,
+        .reachedFrom = edit ? "TForm_PP_Purchase_Query1, the stock views" : "",
+    };
+    d.commands << addCommand();
+    if (!edit) {
+        d.print = [](qint64 id, QWidget *parent) { vendrel::client::PrintReport(0, int(id), QString(), 101, parent); };
+        d.commands << quoteCommand("MenuItem1", "引用采购订单",
+                                   {QStringLiteral("TForm_PP_Order_Select1"), QStringLiteral("引用采购订单"), 1,
+                                    u"orderdetailid"})
+                   << quoteCommand("MenuItem2", "引用采购入库单",
+                                   {QStringLiteral("TForm_PP_Purchase_Select1"), QStringLiteral("引用采购入库单"), 2,
+                                    u"purchasedetailid", true});
+    }
+    return d;
+}
+
+const BillRegistrar billEntry(purchaseBill(false));
+const BillRegistrar billEditor(purchaseBill(true));
+
+} // namespace

@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 采购订单查询 and 采购查询, the lists of purchase orders (family 0, kind 0; queries 39 and
+// 40) and purchase bills (kind 1; queries 41 and 42), and the quoting pickers over them:
+// open rows of audited orders (引用采购订单, with 终止), rows of audited receipts (引用采购
+// 入库单; PullOnly 1 keeps only rows to be fetched that delivery orders have not taken
+// in full) and of audited returns. The server keeps the data scope and decides every
+// write.
+#include "client/common/queryhelpers.h"
+#include "client/common/rowset.h"
+#include "client/frames/billlist.h"
+#include "client/frames/formdecl.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/quotepicker.h"
+#include "client/print/printreport.h"
+#include "client/session/appsrvdisp.h"
+
+#include <QWidget>
+
+namespace {
+
+using namespace vendrel::client::frames;
+using vendrel::client::FooterKind;
+using vendrel::client::RowSet;
+
+constexpr int kOrders = 39, kOrderRows = 40, kBills = 41, kBillRows = 42;
+constexpr int kOrderReport = 100, kReceiptReport = 101, kReturnReport = 102;
+
+QString rowsExist(const char *table, const char *key, const char *match)
+{
+    return QStringLiteral(" exists (select 1 from %1 x left join aa_goods y on x.goodsid=y.goodsid where "
+                          "a.%2=x.%2 and %3)")
+        .arg(QString::fromLatin1(table), QString::fromLatin1(key), QString::fromLatin1(match));
+}
+
+// The goods of the rows (code, name or initials, model) and 显示全部 end every search list.
+QVector<SearchMode> goodsSearches(const char *table, const char *key)
+{
+    return {{.caption = "按产品编号查询", .condition = rowsExist(table, key, "y.tablecode like '%%1%'")},
+            {.caption = "按产品名称查询",
+             .condition = rowsExist(table, key, "(y.name like '%%1%' or y.namecode like '%%1%')")},
+            {.caption = "按规格型号查询", .condition = rowsExist(table, key, "y.goodsmodal like '%%1%'")},
+            {.caption = "显示全部"}};
+}
+
+QVector<SearchMode> orderSearches()
+{
+    return QVector<SearchMode>{
+               {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
+               {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
+               {.caption = "按制单人查询", .condition = nameSearch("b")},
+               {.caption = "按厂商名称查询", .condition = nameSearch("d")},
+               {.caption = "按结算方式查询", .condition = nameSearch("e")},
+               {.caption = "按合同号码查询", .condition = " a.contractno like '%%1%'"},
+               {.caption = "按预计到货查询", .condition = " a.revdate like '%%1%'"},
+               {.caption = "按货运方式查询", .condition = nameSearch("f")},
+               {.caption = "按业务部门查询", .condition = nameSearch("g")},
+               {.caption = "按业务员查询", .condition = nameSearch("h")},
+               {.caption = "按到货地址查询", .condition = " a.adr like '%%1%' "},
+               {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%' "},
+               {.caption = "按审核人查询", .condition = nameSearch("c")},
+               {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
+           } +
+           goodsSearches("pp_orderdetail", "orderid");
+}
+
+QVector<SearchMode> billSearches()
+{
+    return QVector<SearchMode>{
+               {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
+               {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
+               {.caption = "按制单人查询", .condition = nameSearch("b")},
+               {.caption = "按厂商名称查询", .condition = nameSearch("d")},
+               {.caption = "按发票类别查询", .condition = nameSearch("j")},
+               {.caption = "按发票号码查询", .condition = " a.invoiceno like '%%1%'"},
+               {.caption = "按结算方式查询", .condition = nameSearch("e")},
+               {.caption = "按结算日期查询", .condition = " a.chargedate like '%%1%'"},
+               {.caption = "按货运方式查询", .condition = nameSearch("f")},
+               {.caption = "按业务部门查询", .condition = nameSearch("g")},
+               {.caption = "按业务员查询", .condition = nameSearch("h")},
+               {.caption = "按审核日期查询", .condition = " convert(varchar,a.empdate,23) like '%%1%' "},
+               {.caption = "按审核人查询", .condition = nameSearch("c")},
+               {.caption = "按单据备注查询", .condition = " a.remark like '%%1%' "},
+           } +
+           goodsSearches("pp_purchasedetail", "purchaseid");
+}
+
+QVector<Column> orderColumns(bool picker)
+{
+    QVector<Column> c;
+    if (picker)
+        c << Column{.field = "by_billstate", .title = "单据状态", .width = 60};
+    else
+        c << Column{.field = "printqty", .title = "打印", .width = 40, .display = Display::Mark, .sortable = false};
+    c << Column{.field = "billcode", .title = "单据编号", .width = 125}
+      << Column{.field = "billdate", .title = "制单日期", .width = 70, .display = Display::Date}
+      << Column{.field = "by_op", .title = "制单人", .width = 70}
+      << Column{.field = "by_provider", .title = "厂商名称", .width = 120}
+      << Column{.field = "by_chargetype", .title = "结算方式", .width = 80}
+      << Column{.field = "contractno", .title = "合同号码", .width = 100}
+      << Column{.field = "revdate", .title = "预计到货", .width = 70, .display = Display::Date}
+      << Column{.field = "by_traffic", .title = "货运方式", .width = 70}
+      << Column{.field = "by_department", .title = "业务部门", .width = 70}
+      << Column{.field = "by_salesman", .title = "业务员", .width = 70}
+      << Column{.field = "adr", .title = "到货地址", .width = 120}
+      << Column{.field = "empdate", .title = "审核时间", .width = 125}
+      << Column{.field = "by_emp", .title = "审核人", .width = 70}
+      << Column{.field = "remark", .title = "备注", .width = 200};
+    return c;
+}
+
+QVector<Column> billColumns()
+{
+    return {{.field = "printqty", .title = "打印", .width = 40, .display = Display::Mark, .sortable = false},
+            {.field = "by_billtype", .title = "单据类型", .width = 60},
+            {.field = "billcode", .title = "单据编号", .width = 125},
+            {.field = "billdate", .title = "制单日期", .width = 70, .display = Display::Date},
+            {.field = "by_op", .title = "制单人", .width = 70},
+            {.field = "by_provider", .title = "厂商名称", .width = 120},
+            {.field = "by_invoice", .title = "发票类别", .width = 70},
+            {.field = "invoiceno", .title = "发票号码", .width = 90},
+            {.field = "totalamount", .title = "单据金额", .width = 75},
+            {.field = "payamount", .title = "本次现结", .width = 75},
+            {.field = "by_chargetype", .title = "结算方式", .width = 80},
+            {.field = "chargedate", .title = "结算日期", .width = 70, .display = Display::Date},
+            {.field = "by_traffic", .title = "货运方式", .width = 70},
+            {.field = "by_department", .title = "业务部门", .width = 70},
+            {.field = "by_salesman", .title = "业务员", .width = 70},
+            {.field = "empdate", .title = "审核时间", .width = 125},
+            {.field = "by_emp", .title = "审核人", .width = 70},
+            {.field = "remark", .title = "备注", .width = 200}};
+}
+
+Column tick()
+{
+    return {.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check, .editable = true};
+}
+
+// The goods part of the rows of both kinds.
+QVector<Column> goodsColumns()
+{
+    return {{.field = "by_goodsno", .title = "编号", .width = 100, .footer = FooterKind::Text, .footerText = "合计"},
+            {.field = "by_goodsname", .title = "名称", .width = 120},
+            {.field = "by_goodsmodal", .title = "规格型号", .width = 80},
+            {.field = "by_goodsunit", .title = "单位", .width = 40}};
+}
+
+QVector<Column> priceColumns()
+{
+    return {{.field = "oldprice", .title = "原始单价", .width = 65},
+            {.field = "disc", .title = "折扣", .width = 50},
+            {.field = "newprice", .title = "业务单价", .width = 65},
+            {.field = "amount", .title = "金额", .width = 65, .footer = FooterKind::Sum},
+            {.field = "taxrate", .title = "税率", .width = 50},
+            {.field = "taxamount", .title = "税额", .width = 65, .footer = FooterKind::Sum},
+            {.field = "goodsamount", .title = "价税合计", .width = 70, .footer = FooterKind::Sum}};
+}
+
+QVector<Column> orderRowColumns(bool picker)
+{
+    QVector<Column> c;
+    if (picker)
+        c << tick();
+    c << goodsColumns()
+      << Column{.field = "qty", .title = "订货量", .width = 50, .footer = FooterKind::Sum}
+      << Column{.field = "referqty", .title = "到货量", .width = 50, .footer = FooterKind::Sum}
+      << Column{.field = "notqty", .title = "未到量", .width = 50, .footer = FooterKind::Sum}
+      << priceColumns() << Column{.field = "remark", .title = "备注", .width = 150}
+      << Column{.field = "by_referbillcode", .title = "引用单号", .width = 125};
+    return c;
+}
+
+// outinqty is 入库量 on receipts and 出库量 on returns; the list names it for both.
+QVector<Column> billRowColumns(bool picker)
+{
+    QVector<Column> c;
+    if (picker)
+        c << tick();
+    c << Column{.field = "by_goodsstore", .title = "仓库", .width = 80} << goodsColumns()
+      << Column{.field = "qty", .title = "数量", .width = 50, .footer = FooterKind::Sum}
+      << Column{.field = "outinqty", .title = "出入库量", .width = 60, .footer = FooterKind::Sum}
+      << Column{.field = "referqty", .title = "退货量", .width = 50, .footer = FooterKind::Sum}
+      << priceColumns()
+      << Column{.field = "rebatesamount", .title = "返利金额", .width = 65, .footer = FooterKind::Sum}
+      << Column{.field = "pull", .title = "需拉货", .width = 45, .display = Display::Check}
+      << Column{.field = "remark", .title = "备注", .width = 150}
+      << Column{.field = "by_referbillcode", .title = "引用单号", .width = 125};
+    return c;
+}
+
+// A print done counts on the server (the table's printqty).
+bool printAndCount(PagedList &list, const QString &table, const QString &key, qint64 id, int report)
+{
+    if (!vendrel::client::PrintReport(0, int(id), QString(), report, &list).done())
+        return false;
+    callServer([&](vendrel::client::AppSrvDisp &disp, QVariant &result) {
+        QVariant in = vendrel::client::requestOf({table, QStringLiteral("printqty=printqty+1"), key + QStringLiteral("<0"),
+                                 key + QStringLiteral("<0"), QStringLiteral("%1=%2").arg(key).arg(id),
+                                 QStringLiteral("0")});
+        return disp.AA_Update1(in, result);
+    });
+    return true;
+}
+
+const BillListRegistrar orderList({
+    .list = {.formClass = "TForm_PP_Order_Query1",
+             .caption = "采购订单查询",
+             .query = kOrders,
+             .key = "orderid",
+             .rightItem = "03002",
+             .columns = orderColumns(false),
+             .searchModes = orderSearches()},
+    .family = 0,
+    .kind = 0,
+    .noun = "采购订单",
+    .rows = {.caption = "订单明细", .query = kOrderRows, .columns = orderRowColumns(false)},
+    .entryClass = "TForm_PP_Order",
+    .editorClass = "TForm_PP_Order_Edit1",
+    .auditRight = "0300207",
+    .unauditRight = "0300208",
+    .deleteRight = "0300205",
+    .printRight = "0300206",
+    .print = [](PagedList &list,
+                qint64 id) { return printAndCount(list, QStringLiteral("pp_order"), QStringLiteral("orderid"), id,
+                                                  kOrderReport); },
+    .logKind = 1,
+});
+
+// Report 101 for a receipt, 102 for a return, by the current row's type.
+bool printBill(PagedList &list, qint64 id)
+{
+    const RowSet *rows = list.findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    const bool back = rows && rows->isActive() && !rows->isEmpty() && rows->fieldValue(u"billtype").toInt() == 1;
+    return printAndCount(list, QStringLiteral("pp_purchase"), QStringLiteral("purchaseid"), id,
+                         back ? kReturnReport : kReceiptReport);
+}
+
+const BillListRegistrar billList({
+    .list = {.formClass = "TForm_PP_Purchase_Query1",
+             .caption = "采购查询",
+             .query = kBills,
+             .key = "purchaseid",
+             .rightItem = "03004",
+             .columns = billColumns(),
+             .searchModes = billSearches()},
+    .family = 0,
+    .kind = 1,
+    .noun = "采购单",
+    .nounField = "by_billtype",
+    .rows = {.caption = "采购明细", .query = kBillRows, .columns = billRowColumns(false)},
+    .entryClass = "TForm_PP_Purchase",
+    .editorClass = "TForm_PP_Purchase_Edit1",
+    .auditRight = "0300407",
+    .unauditRight = "0300408",
+    .deleteRight = "0300405",
+    .printRight = "0300406",
+    .print = printBill,
+    .logKind = 2,
+});
+
+// The provider the caller names (providerid above 0) limits the bills offered.
+QString providerClause(const QWidget &picker)
+{
+    const qint64 provider = picker.property("providerid").toLongLong();
+    return provider > 0 ? QStringLiteral(" and a.providerid=%1").arg(provider) : QString();
+}
+
+const QuotePickerRegistrar orderPicker({
+    .formClass = "TForm_PP_Order_Select1",
+    .caption = "引用采购订单",
+    .headers = {.query = kOrders, .key = "orderid", .columns = orderColumns(true), .searchModes = orderSearches()},
+    .baseClause = " and a.billstate=1 and exists(select 1 from pp_orderdetail aa where aa.orderid=a.orderid and "
+                  "aa.qty>aa.referqty and aa.escqty=0)",
+    .clause = providerClause,
+    .rowsQuery = kOrderRows,
+    .rowsCondition = " a.qty>a.referqty and a.escqty=0 and a.orderid=%1",
+    .rowsCaption = "订单明细",
+    .rowColumns = orderRowColumns(true),
+    .buttons = {{.name = "SpBtDelete",
+                 .caption = "终止",
+                 .run =
+                     [](FrameWindow &picker) {
+                         closeTickedRows(picker, QStringLiteral("pp_orderdetail"), QStringLiteral("orderdetailid"));
+                     }}},
+    .reachedFrom = "TForm_PP_Purchase",
+});
+
+// PullOnly 1 (the delivery forms): only rows to be fetched that delivery orders have not
+// taken in full.
+QString pullOnly(const QWidget &picker)
+{
+    return picker.property("PullOnly").toInt() == 1 ? QStringLiteral(" a.pull=1 and a.qty>a.expressqty and")
+                                                     : QString();
+}
+
+QuotePickerDecl billPicker(int billtype)
+{
+    const bool receipts = billtype == 0;
+    return {
+        .formClass = receipts ? "TForm_PP_Purchase_Select1" : "TForm_PP_Purchase_Select2",
+        .caption = receipts ? "引用采购入库单" : "引用采购退货单",
+        .headers = {.query = kBills, .key = "purchaseid", .columns = billColumns(), .searchModes = billSearches()},
+        .baseClause = QStringLiteral(" and a.billstate=1 and a.billtype=%1").arg(billtype),
+        .clause = providerClause,
+        .rowsQuery = kBillRows,
+        .rowsCondition = receipts ? " a.qty>a.referqty and a.purchaseid=%1" : " a.purchaseid=%1",
+        .rowsPart = pullOnly,
+        .rowsCaption = "采购明细",
+        .rowColumns = billRowColumns(true),
+        .reachedFrom = receipts ? "TForm_PP_Purchase, the delivery forms" : "the delivery forms",
+    };
+}
+
+const QuotePickerRegistrar receiptPicker(billPicker(0));
+const QuotePickerRegistrar returnPicker(billPicker(1));
+
+} // namespace

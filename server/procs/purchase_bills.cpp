@@ -1,0 +1,931 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Purchasing (bill family 0): purchase orders (kind 0) and purchase bills (kind 1;
+// billtype 0 receipt, 1 return): their create, change, check, audit, un-audit and
+// delete procedures, the counted changes of their lists, their open lines and print data.
+//
+// Business rules, each checked where it is written below:
+// - Rights (the family's bill rules, checked by the bill methods): orders add 0300103,
+//   change 0300104, audit 0300107 / 0300207, un-audit 0300208, delete 0300205; bills
+//   add 0300303, change 0300304, audit 0300307 / 0300407, un-audit 0300408, delete
+//   0300405.
+// - A bill changes and is deleted only while open (billstate 0). The server writes the
+//   code (orders series 6, bills series 7), state, auditor, print count, every amount,
+//   the bill's totalamount, and the rows' counters: an open order's rows have nothing
+//   received (referqty 0, notqty = qty, escqty 0), an open bill's rows nothing quoted,
+//   moved or delivered; whatever the client sends for them is overwritten.
+// - Header: a provider in use (provider 1, useflag 0, not company 1); at least one row.
+//   Bills: invoiceno at most 50 and remark at most 100 bytes (GBK); 0 <= payamount <=
+//   totalamount + 0.005, above 0 only with a settlement method and date.
+// - Rows: goods in use, qty above 0; amount = newprice × qty, taxamount = amount ×
+//   taxrate, goodsamount = amount + taxamount; a bill row's store is a good-goods store
+//   in use, its rebate follows the goods' purchase rebate terms.
+// - Order quotes: 2 an open row of an audited sales order (its counters stay), 3 a row
+//   of an audited shortage application, whose referqty is the sum of the order rows
+//   quoting it at every save and delete.
+// - Bill quotes: a receipt's row 1 an open row of an audited order of the same provider
+//   and goods, the rows quoting it never above its qty (its referqty and notqty follow);
+//   a return's row 2 a row of an audited receipt of the same provider and goods, the
+//   returns never above its qty.
+// - Order un-audit: refused while a row is received (referqty above 0).
+// - Bill audit: receipt → payable 21 on the provider for totalamount, paid payamount
+//   (booked out of the settlement method's account), receivable 2 for the rebates when
+//   above 0; return → receivable 1 (paid payamount, booked in) and payable 22 for the
+//   rebates. Rows without pull go to one generated stock bill (in for receipts, out
+//   for returns); pull rows move with the delivery orders quoting them.
+// - Bill un-audit: refused while a row is quoted, moved or delivered or the generated
+//   stock bill is audited; the items are withdrawn (the ledger refuses a settled one),
+//   the money unbooked and the open generated bill deleted.
+// - 终止: an open row of an audited order is closed by "escqty=notqty" alone, for
+//   holders of a purchase order or bill save right.
+// - Print: "printqty=printqty+1" alone, under the print rights.
+#include "common/linerules.h"
+#include "server/core/admission.h"
+#include "server/core/billregistry.h"
+#include "server/core/openitems.h"
+#include "server/core/openlines.h"
+#include "server/core/servicerules.h"
+#include "server/core/session.h"
+#include "server/core/tableregistry.h"
+#include "server/procs/stock_bills.h"
+#include "server/procs/stock_kinds.h"
+#include "server/queries/catalogue.h"
+
+using namespace vendrel;
+using namespace vendrel::server;
+namespace bills = vendrel::server::bills;
+namespace tables = vendrel::server::tables;
+namespace lr = vendrel::linerules;
+
+namespace {
+
+constexpr int kOrderKind = 0, kBillKind = 1;
+constexpr int kOrderSeries = 6, kBillSeries = 7;
+constexpr int kOrderHeaderQuery = 39, kOrderRowsQuery = 40, kBillHeaderQuery = 41, kBillRowsQuery = 42;
+// Quotes of order rows and of bill rows (referbilltype).
+constexpr int kQuotesSalesOrder = 2, kQuotesShortage = 3, kQuotesOrder = 1, kQuotesReceipt = 2;
+// Open-item kinds of the bills.
+constexpr int kReceiptPayable = 21, kReceiptRebate = 2, kReturnReceivable = 1, kReturnRebate = 22;
+const Decimal kPayTolerance = Decimal::fromUnits(50); // 0.005
+
+const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
+const QString kAudited = QStringLiteral("单据已审核，不能修改！");
+const QString kAuditedDelete = QStringLiteral("单据已审核，不能删除！");
+const QString kAlreadyAudited = QStringLiteral("单据已审核！");
+const QString kNotAudited = QStringLiteral("单据未审核！");
+const QString kBadBillType = QStringLiteral("单据类型错误！");
+const QString kBadAction = QStringLiteral("操作类型错误！");
+const QString kNoProvider = QStringLiteral("厂商名称不能为空，请重新选择！");
+const QString kNoRows = QStringLiteral("明细不能为空，请新增！");
+const QString kNoRow = QStringLiteral("明细记录不存在，请刷新后重试！");
+const QString kNoGoods = QStringLiteral("产品不存在！");
+const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
+const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
+const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
+const QString kInvoiceTooLong = QStringLiteral("发票号码不能超过50个字节！");
+const QString kRemarkTooLong = QStringLiteral("备注不能超过100个字节！");
+const QString kPayTooHigh = QStringLiteral("本次现结金额(%1)大于应结金额(%2)！");
+const QString kPayNegative = QStringLiteral("本次现结金额不能小于0！");
+const QString kNoChargeType = QStringLiteral("结算方式不能为空！");
+const QString kNoChargeDate = QStringLiteral("结算日期不能为空！");
+const QString kBadSource = QStringLiteral("不能引用该类单据（来源类型%1）！");
+const QString kSalesOrderUnfit = QStringLiteral("引用的销售订单明细不存在、未审核或已终止！");
+const QString kShortageUnfit = QStringLiteral("引用的缺件申请明细不存在或未审核！");
+const QString kOrderRowUnfit = QStringLiteral("引用的采购订单明细不存在、未审核、已终止或厂商不符！");
+const QString kOverOrdered = QStringLiteral("产品【%1】的数量超过采购订单的未到货数量(%2)！");
+const QString kReceiptRowUnfit = QStringLiteral("引用的采购入库单明细不存在、未审核或厂商、产品不符！");
+const QString kOverReceived = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
+const QString kOrderQuoted = QStringLiteral("该订单已被采购单引用，不能反审核！");
+const QString kBillQuoted = QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！");
+const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到货，不能终止！");
+const QString kOutOfScope = QStringLiteral("您没有此项权限，请联系管理员！");
+
+// ---------------------------------------------------------------- registration
+
+const bills::BillTables &orderTables()
+{
+    static const bills::BillTables t{
+        QStringLiteral("pp_order"),
+        QStringLiteral("orderid"),
+        QStringLiteral("pp_orderdetail"),
+        QStringLiteral("orderdetailid"),
+        {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"), QStringLiteral("empdate"),
+         QStringLiteral("printqty")},
+        {},
+    };
+    return t;
+}
+
+const bills::BillTables &billTables()
+{
+    static const bills::BillTables t{
+        QStringLiteral("pp_purchase"),
+        QStringLiteral("purchaseid"),
+        QStringLiteral("pp_purchasedetail"),
+        QStringLiteral("purchasedetailid"),
+        {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("empid"), QStringLiteral("empdate"),
+         QStringLiteral("printqty")},
+        {},
+    };
+    return t;
+}
+
+const tables::Registrar billRules({tables::BillRule{.family = bills::Purchasing,
+                                                    .kind = kOrderKind,
+                                                    .add = {"0300103"},
+                                                    .change = {"0300104"},
+                                                    .remove = {"0300205"},
+                                                    .audit = {"0300107", "0300207"},
+                                                    .unaudit = {"0300208"}},
+                                   tables::BillRule{.family = bills::Purchasing,
+                                                    .kind = kBillKind,
+                                                    .add = {"0300303"},
+                                                    .change = {"0300304"},
+                                                    .remove = {"0300405"},
+                                                    .audit = {"0300307", "0300407"},
+                                                    .unaudit = {"0300408"}}});
+
+void registerSteps(int kind, const QString &prefix)
+{
+    const std::pair<bills::Step, const char *> steps[] = {
+        {bills::Step::Create, "_create"}, {bills::Step::Edit, "_edit"},     {bills::Step::Check, "_finish"},
+        {bills::Step::Audit, "_pass"},    {bills::Step::Unaudit, "_unpass"}, {bills::Step::Delete, "_delete"}};
+    for (const auto &[step, suffix] : steps)
+        bills::registerKind(bills::Purchasing, kind, step, prefix + QString::fromLatin1(suffix));
+}
+
+struct KindRegistration {
+    KindRegistration()
+    {
+        registerSteps(kOrderKind, QStringLiteral("pp_order"));
+        registerSteps(kBillKind, QStringLiteral("pp_purchase"));
+        openlines::setLatestPurchasePrice(
+            QStringLiteral("(select d.newprice from pp_purchasedetail d join pp_purchase h on h.purchaseid = "
+                           "d.purchaseid where d.goodsid = {goods} and h.billstate = 1 and h.billtype = 0 "
+                           "order by h.billdate desc, d.purchasedetailid desc limit 1)"));
+    }
+} kindRegistration;
+
+stockbills::SourceSpec sourceOf(stockbills::Source s)
+{
+    return {.source = s,
+            .header = QStringLiteral("pp_purchase"),
+            .key = QStringLiteral("purchaseid"),
+            .code = QStringLiteral("billcode"),
+            .detail = QStringLiteral("pp_purchasedetail"),
+            .detailKey = QStringLiteral("purchasedetailid"),
+            .counter = QStringLiteral("outinqty")};
+}
+const stockbills::SourceRegistrar receiptSource(sourceOf(stockbills::Source::PurchaseIn));
+const stockbills::SourceRegistrar returnSource(sourceOf(stockbills::Source::PurchaseReturn));
+
+// Goods on order: the open rows of audited orders and the audited receipt rows not yet
+// in; reserved: the audited return rows not yet out.
+const openlines::Registrar lines({
+    {.name = "pp_order",
+     .kind = openlines::Kind::OnOrder,
+     .referBillType = 1,
+     .from = "pp_orderdetail d join pp_order h on h.orderid = d.orderid",
+     .where = "h.billstate = 1 and d.escqty = 0 and d.notqty > 0",
+     .goods = "d.goodsid",
+     .store = "d.storeid",
+     .qty = "d.notqty",
+     .billId = "h.orderid",
+     .billCode = "h.billcode",
+     .billDate = "h.billdate",
+     .billType = "'采购订单'"},
+    {.name = "pp_purchase.in",
+     .kind = openlines::Kind::OnOrder,
+     .referBillType = 2,
+     .from = "pp_purchasedetail d join pp_purchase h on h.purchaseid = d.purchaseid",
+     .where = "h.billstate = 1 and h.billtype = 0 and d.qty > d.outinqty",
+     .goods = "d.goodsid",
+     .store = "d.storeid",
+     .qty = "d.qty - d.outinqty",
+     .billId = "h.purchaseid",
+     .billCode = "h.billcode",
+     .billDate = "h.billdate",
+     .billType = "'采购入库'"},
+    {.name = "pp_purchase.out",
+     .kind = openlines::Kind::Reserved,
+     .referBillType = 1,
+     .from = "pp_purchasedetail d join pp_purchase h on h.purchaseid = d.purchaseid",
+     .where = "h.billstate = 1 and h.billtype = 1 and d.qty > d.outinqty",
+     .goods = "d.goodsid",
+     .store = "d.storeid",
+     .qty = "d.qty - d.outinqty",
+     .billId = "h.purchaseid",
+     .billCode = "h.billcode",
+     .billDate = "h.billdate",
+     .billType = "'采购退货'"},
+});
+
+qint64 actingOp(const ProcCall &p) { return p.session ? actingOperator(*p.session) : -1; }
+
+// ---------------------------------------------------------------- shared checks
+
+struct Header {
+    int state = 0, billtype = 0;
+    qint64 provider = 0;
+};
+
+// The header of an order or bill; BillRefused when there is none.
+Header headerOf(ProcCall &p, const bills::BillTables &t, qint64 id)
+{
+    const bool bill = t.header == QLatin1String("pp_purchase");
+    const RowPacket r = p.db.query(QStringLiteral("select billstate, providerid, %1 from %2 where %3 = ?")
+                                       .arg(bill ? QStringLiteral("billtype") : QStringLiteral("0"), t.header, t.headerKey),
+                                   {id});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoBill);
+    const auto &row = r.rows.first();
+    return {row.value(0).toInt(), row.value(2).toInt(), row.value(1).toLongLong()};
+}
+
+void requireProvider(ProcCall &p, qint64 provider)
+{
+    if (provider <= 1 || p.db.scalar(QStringLiteral("select count(*) from aa_company where companyid = ? and "
+                                                    "provider = 1 and useflag = 0"),
+                                     {provider})
+                                 .toLongLong() == 0)
+        throw bills::BillRefused(kNoProvider);
+}
+
+qint64 rowCount(ProcCall &p, const bills::BillTables &t, qint64 id)
+{
+    return p.db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(t.detail, t.headerKey), {id})
+        .toLongLong();
+}
+
+// Bytes of a text as the stored GBK text counts them: two for every non-ASCII character.
+int gbkBytes(const QString &text)
+{
+    int n = 0;
+    for (const QChar c : text)
+        n += c.unicode() < 0x80 ? 1 : 2;
+    return n;
+}
+
+struct RowFacts {
+    qint64 goods = 0, store = 0;
+    QString name;
+    Decimal qty, newPrice, taxRate, rebate;
+    int rebateKind = 0;
+    Decimal rebatePerUnit, rebateRate;
+    int referType = 0;
+    qint64 referId = 0;
+};
+
+// A saved row with its goods' name, use and purchase rebate terms: goods in use, qty
+// above 0.
+RowFacts checkedRow(ProcCall &p, const bills::BillTables &t, qint64 rowId)
+{
+    const bool bill = t.header == QLatin1String("pp_purchase");
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.goodsid, d.storeid, g.name, g.useflag, d.qty, d.newprice, d.taxrate, %1, "
+                       "g.prebatesflag, g.prebatesamount, g.prebatesrate, d.referbilltype, d.referbillid from %2 d "
+                       "left join aa_goods g on g.goodsid = d.goodsid where d.%3 = ?")
+            .arg(bill ? QStringLiteral("d.rebatesamount") : QStringLiteral("0"), t.detail, t.detailKey),
+        {rowId});
+    if (r.rows.isEmpty())
+        throw bills::BillRefused(kNoRow);
+    const auto &row = r.rows.first();
+    if (row.value(2).isNull())
+        throw bills::BillRefused(kNoGoods);
+    RowFacts f;
+    f.goods = row.value(0).toLongLong();
+    f.store = row.value(1).toLongLong();
+    f.name = row.value(2).toString();
+    if (row.value(3).toInt() != 0)
+        throw bills::BillRefused(kGoodsStopped.arg(f.name));
+    auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
+    f.qty = dec(4);
+    if (!f.qty.isPositive())
+        throw bills::BillRefused(kBadQty.arg(f.name));
+    f.newPrice = dec(5);
+    f.taxRate = dec(6);
+    f.rebate = dec(7);
+    f.rebateKind = row.value(8).toInt();
+    f.rebatePerUnit = dec(9);
+    f.rebateRate = dec(10);
+    f.referType = row.value(11).toInt();
+    f.referId = row.value(12).toLongLong();
+    return f;
+}
+
+// ---------------------------------------------------------------- quoted counters
+
+// Brings a quoted row's referqty up to the rows that quote it now (and an order row's
+// notqty); answers its qty and new referqty. Nothing for a row that quotes nothing.
+struct Counted {
+    const char *table, *key, *by;
+    int type;
+};
+std::optional<Counted> countedOf(bool orderRow, int type)
+{
+    if (orderRow && type == kQuotesShortage)
+        return Counted{"st_shortstockdetail", "shortstockdetailid", "pp_orderdetail", type};
+    if (!orderRow && type == kQuotesOrder)
+        return Counted{"pp_orderdetail", "orderdetailid", "pp_purchasedetail", type};
+    if (!orderRow && type == kQuotesReceipt)
+        return Counted{"pp_purchasedetail", "purchasedetailid", "pp_purchasedetail", type};
+    return std::nullopt;
+}
+
+std::pair<Decimal, Decimal> recount(ProcCall &p, bool orderRow, int type, qint64 id)
+{
+    const std::optional<Counted> c = countedOf(orderRow, type);
+    if (!c || id <= 0)
+        return {};
+    const QString table = QString::fromLatin1(c->table), key = QString::fromLatin1(c->key);
+    p.db.exec(QStringLiteral("update %1 set referqty = (select coalesce(sum(q.qty), 0) from %2 q where "
+                             "q.referbilltype = ? and q.referbillid = ?) where %3 = ?")
+                  .arg(table, QString::fromLatin1(c->by), key),
+              {type, id, id});
+    if (table == QLatin1String("pp_orderdetail"))
+        p.db.exec(QStringLiteral("update pp_orderdetail set notqty = case when qty > referqty then qty - referqty "
+                                 "else 0 end where orderdetailid = ?"),
+                  {id});
+    const RowPacket r = p.db.query(QStringLiteral("select qty, referqty from %1 where %2 = ?").arg(table, key), {id});
+    if (r.rows.isEmpty())
+        return {};
+    return {Decimal::fromVariant(r.rows.first().value(0)), Decimal::fromVariant(r.rows.first().value(1))};
+}
+
+struct Quote {
+    int type = 0;
+    qint64 id = 0;
+    bool operator==(const Quote &) const = default;
+};
+Quote quoteOf(ProcCall &p, const bills::BillTables &t, qint64 rowId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select referbilltype, referbillid from %1 where %2 = ?").arg(t.detail, t.detailKey), {rowId});
+    if (r.rows.isEmpty())
+        return {};
+    return {r.rows.first().value(0).toInt(), r.rows.first().value(1).toLongLong()};
+}
+
+// ---------------------------------------------------------------- orders
+
+// An order row's quote: 2 an open row of an audited sales order (fresh: named for the
+// first time by this row), 3 a row of an audited shortage application.
+void checkOrderQuote(ProcCall &p, const RowFacts &f, bool fresh)
+{
+    switch (f.referType) {
+    case 0: return;
+    case kQuotesSalesOrder: {
+        const QString open = fresh ? QStringLiteral(" and d.escqty = 0") : QString();
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail d join ss_order h on h.orderid = d.orderid "
+                                       "where d.orderdetailid = ? and h.billstate = 1") +
+                            open,
+                        {f.referId})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kSalesOrderUnfit);
+        return;
+    }
+    case kQuotesShortage:
+        if (p.db.scalar(QStringLiteral("select count(*) from st_shortstockdetail d join st_shortstock h on "
+                                       "h.shortstockid = d.shortstockid where d.shortstockdetailid = ? and "
+                                       "h.billstate = 1"),
+                        {f.referId})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kShortageUnfit);
+        recount(p, true, kQuotesShortage, f.referId);
+        return;
+    }
+    throw bills::BillRefused(kBadSource.arg(f.referType));
+}
+
+// An open order's row: checked, its amounts and its counters (nothing received yet).
+void checkOrderRow(ProcCall &p, qint64 rowId, bool freshQuote)
+{
+    const RowFacts f = checkedRow(p, orderTables(), rowId);
+    checkOrderQuote(p, f, freshQuote);
+    const lr::LineTotals t = lr::lineTotals(f.newPrice, f.qty, f.taxRate);
+    p.db.exec(QStringLiteral("update pp_orderdetail set amount = ?, taxamount = ?, goodsamount = ?, referqty = 0, "
+                             "notqty = qty, escqty = 0 where orderdetailid = ?"),
+              {t.amount.toVariant(), t.tax.toVariant(), t.total.toVariant(), rowId});
+}
+
+// ---------------------------------------------------------------- purchase bills
+
+bool isReceipt(const Header &h) { return h.billtype == 0; }
+
+// A bill row's quote: a receipt's 1 an order row, a return's 2 a receipt row, each of
+// an audited bill of the same provider and goods and never quoted above its qty.
+void checkBillQuote(ProcCall &p, const Header &h, const RowFacts &f, bool fresh)
+{
+    if (f.referType == 0)
+        return;
+    if (f.referType == kQuotesOrder && isReceipt(h)) {
+        const QString open = fresh ? QStringLiteral(" and d.escqty = 0") : QString();
+        if (p.db.scalar(QStringLiteral("select count(*) from pp_orderdetail d join pp_order o on o.orderid = d.orderid "
+                                       "where d.orderdetailid = ? and o.billstate = 1 and o.providerid = ? and "
+                                       "d.goodsid = ?") +
+                            open,
+                        {f.referId, h.provider, f.goods})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kOrderRowUnfit);
+        const auto [qty, quoted] = recount(p, false, kQuotesOrder, f.referId);
+        if (quoted > qty)
+            throw bills::BillRefused(kOverOrdered.arg(f.name, (qty - (quoted - f.qty)).toString()));
+        return;
+    }
+    if (f.referType == kQuotesReceipt && !isReceipt(h)) {
+        if (p.db.scalar(QStringLiteral("select count(*) from pp_purchasedetail d join pp_purchase r on r.purchaseid = "
+                                       "d.purchaseid where d.purchasedetailid = ? and r.billstate = 1 and "
+                                       "r.billtype = 0 and r.providerid = ? and d.goodsid = ?"),
+                        {f.referId, h.provider, f.goods})
+                .toLongLong() == 0)
+            throw bills::BillRefused(kReceiptRowUnfit);
+        const auto [qty, quoted] = recount(p, false, kQuotesReceipt, f.referId);
+        if (quoted > qty)
+            throw bills::BillRefused(kOverReceived.arg(f.name, (qty - (quoted - f.qty)).toString()));
+        return;
+    }
+    throw bills::BillRefused(kBadSource.arg(f.referType));
+}
+
+// The amounts of a bill row: line totals and the purchase rebate by the goods' terms.
+struct BillRowAmounts {
+    lr::LineTotals line;
+    Decimal rebate;
+};
+BillRowAmounts billRowAmounts(const RowFacts &f)
+{
+    // The stored prices stand as they are: the row rule derives nothing from them.
+    const lr::Prices stored{Decimal(), Decimal(), f.newPrice};
+    const lr::PurchaseRow r = lr::purchaseRow(stored, stored, f.qty, f.taxRate, f.rebate,
+                                              {.rebateKind = f.rebateKind, .perUnit = f.rebatePerUnit,
+                                               .rate = f.rebateRate});
+    return {r.totals, r.rebate};
+}
+
+// An open bill's row: checked, its store, amounts and counters (nothing quoted,
+// moved or delivered yet).
+void checkBillRow(ProcCall &p, const Header &h, qint64 rowId, bool freshQuote)
+{
+    const RowFacts f = checkedRow(p, billTables(), rowId);
+    if (f.store <= 0)
+        throw bills::BillRefused(kNoStore.arg(f.name));
+    stockbills::checkStore(p, f.store, 0, kNoStore.arg(f.name));
+    checkBillQuote(p, h, f, freshQuote);
+    const BillRowAmounts a = billRowAmounts(f);
+    p.db.exec(QStringLiteral("update pp_purchasedetail set amount = ?, taxamount = ?, goodsamount = ?, "
+                             "rebatesamount = ?, referqty = 0, outinqty = 0, expressqty = 0 where purchasedetailid = ?"),
+              {a.line.amount.toVariant(), a.line.tax.toVariant(), a.line.total.toVariant(), a.rebate.toVariant(),
+               rowId});
+}
+
+struct BillTotals {
+    Decimal total, rebates;
+};
+BillTotals billTotals(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select goodsamount, rebatesamount from pp_purchasedetail where purchaseid = ?"), {id});
+    BillTotals t;
+    for (const auto &row : r.rows) {
+        t.total += Decimal::fromVariant(row.value(0));
+        t.rebates += Decimal::fromVariant(row.value(1));
+    }
+    return t;
+}
+
+struct Money {
+    QString code;
+    QDateTime date;
+    Decimal pay;
+    qint64 chargeType = 0;
+};
+Money moneyOf(ProcCall &p, qint64 id)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select billcode, billdate, payamount, chargetypeid from pp_purchase where purchaseid = ?"), {id});
+    const auto &h = r.rows.first();
+    return {h.value(0).toString(), h.value(1).toDateTime(), Decimal::fromVariant(h.value(2)), h.value(3).toLongLong()};
+}
+
+openitems::Side mainSide(const Header &h)
+{
+    return isReceipt(h) ? openitems::Side::Payable : openitems::Side::Receivable;
+}
+int mainKind(const Header &h) { return isReceipt(h) ? kReceiptPayable : kReturnReceivable; }
+openitems::Side rebateSide(const Header &h)
+{
+    return isReceipt(h) ? openitems::Side::Receivable : openitems::Side::Payable;
+}
+int rebateKind(const Header &h) { return isReceipt(h) ? kReceiptRebate : kReturnRebate; }
+stockbills::Source stockSource(const Header &h)
+{
+    return isReceipt(h) ? stockbills::Source::PurchaseIn : stockbills::Source::PurchaseReturn;
+}
+
+void refuseOn(const QString &why)
+{
+    if (!why.isEmpty())
+        throw bills::BillRefused(why);
+}
+
+// The provider's items of an audited bill and the money paid at it.
+void postItems(ProcCall &p, qint64 id, const Header &h, const BillTotals &t)
+{
+    const Money m = moneyOf(p, id);
+    openitems::Ledger ledger = openitems::ledgerOf(p);
+    refuseOn(ledger.post({.side = mainSide(h), .chargeType = mainKind(h), .sourceId = id, .partnerId = h.provider,
+                          .code = m.code, .date = m.date, .total = t.total, .paid = m.pay}));
+    if (t.rebates.isPositive())
+        refuseOn(ledger.post({.side = rebateSide(h), .chargeType = rebateKind(h), .sourceId = id,
+                              .partnerId = h.provider, .code = m.code, .date = m.date, .total = t.rebates,
+                              .paid = Decimal()}));
+    if (m.pay.isPositive())
+        refuseOn(ledger.bookOnMethod(m.chargeType, isReceipt(h) ? -m.pay : m.pay, bills::Purchasing, mainKind(h), id));
+}
+
+void withdrawItems(ProcCall &p, qint64 id, const Header &h)
+{
+    openitems::Ledger ledger = openitems::ledgerOf(p);
+    refuseOn(ledger.withdraw(mainSide(h), mainKind(h), id));
+    refuseOn(ledger.withdraw(rebateSide(h), rebateKind(h), id));
+    refuseOn(ledger.unbook(bills::Purchasing, mainKind(h), id));
+}
+
+// The rows without pull go to one generated stock bill, at their business price.
+void generateStock(ProcCall &p, qint64 id, const Header &h)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select purchasedetailid, goodsid, storeid, qty, newprice from "
+                                                  "pp_purchasedetail where purchaseid = ? and pull = 0 "
+                                                  "order by purchasedetailid"),
+                                   {id});
+    QList<stockbills::GeneratedRow> rows;
+    for (const auto &row : r.rows)
+        rows.append({.sourceRowId = row.value(0).toLongLong(),
+                     .goodsId = row.value(1).toLongLong(),
+                     .storeId = row.value(2).toLongLong(),
+                     .qty = Decimal::fromVariant(row.value(3)),
+                     .unitCost = Decimal::fromVariant(row.value(4))});
+    if (!rows.isEmpty())
+        stockbills::generate(p, stockSource(h), id, rows);
+}
+
+// ---------------------------------------------------------------- counted changes
+
+// Whether the operator's list of orders shows the order (his scope of query 39).
+bool inScope(const tables::RowWrite &w, qint64 orderId)
+{
+    const queries::Entry *headers = queries::Catalogue::instance().find(kOrderHeaderQuery);
+    if (!headers)
+        return false;
+    const queries::Entry scoped = queries::forOperator(
+        *headers, queries::viewerOf(w.p.db, *headers, w.who.id, w.who.administrator, w.who.codes));
+    return !queries::run(w.p.db, *bills::gateOf(w.p.db), scoped, false, 0, 1,
+                         QStringLiteral("a.orderid = %1").arg(orderId), 0)
+                .rows.rows.isEmpty();
+}
+
+QString beforeClose(const tables::RowWrite &w)
+{
+    if (w.op != tables::Op::Change)
+        return QString();
+    for (const QVariant &key : w.keys) {
+        const RowPacket r = w.p.db.query(QStringLiteral("select h.orderid from pp_orderdetail d join pp_order h on "
+                                                        "h.orderid = d.orderid where d.orderdetailid = ? and "
+                                                        "h.billstate = 1 and d.escqty = 0 and d.qty > d.referqty"),
+                                         {key});
+        if (r.rows.isEmpty())
+            return kNotOpen;
+        if (!inScope(w, r.rows.first().value(0).toLongLong()))
+            return kOutOfScope;
+    }
+    return QString();
+}
+
+const tables::Registrar countedChanges({
+    {.table = "pp_order", .setReader = tables::readPrintCount, .stateColumns = {"printqty"},
+     .stateChange = {"0300106", "0300206"}},
+    {.table = "pp_purchase", .setReader = tables::readPrintCount, .stateColumns = {"printqty"},
+     .stateChange = {"0300306", "0300406"}},
+    {.table = "pp_orderdetail",
+     .setReader = tables::readRowClose,
+     .checkBefore = beforeClose,
+     .stateColumns = {"escqty"},
+     .stateChange = {"0300103", "0300104", "0300303", "0300304"}},
+});
+
+// ---------------------------------------------------------------- print
+
+// Report 100 an order, 101 a receipt, 102 a return: data set 0 the header as the list
+// names it, 1 its rows; within the operator's scope.
+servicerules::PrintDataFn printOf(int headerQuery, int rowsQuery, const char *key)
+{
+    return [=](db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q) {
+        if (q.dataSet != 0 && q.dataSet != 1)
+            throw servicerules::NoRule(QStringLiteral("a purchase bill has two data sets, not %1").arg(q.dataSet + 1));
+        const queries::Entry *headers = queries::Catalogue::instance().find(headerQuery);
+        const queries::Entry *rows = queries::Catalogue::instance().find(rowsQuery);
+        if (!headers || !rows)
+            throw servicerules::NoRule(QStringLiteral("no purchase query"));
+        const queries::Entry scoped =
+            queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
+        const QString condition = QStringLiteral("a.%1 = %2").arg(QString::fromLatin1(key)).arg(q.billId);
+        const RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
+        if (q.dataSet == 0 || head.rows.isEmpty())
+            return head;
+        return queries::run(db, g, *rows, false, 0, 1, condition, 0).rows;
+    };
+}
+
+const servicerules::PrintDataRegistrar orderPrint(0, 100, {QStringLiteral("0300106"), QStringLiteral("0300206")},
+                                                  printOf(kOrderHeaderQuery, kOrderRowsQuery, "orderid"));
+const servicerules::PrintDataRegistrar receiptPrint(0, 101, {QStringLiteral("0300306"), QStringLiteral("0300406")},
+                                                    printOf(kBillHeaderQuery, kBillRowsQuery, "purchaseid"));
+const servicerules::PrintDataRegistrar returnPrint(0, 102, {QStringLiteral("0300306"), QStringLiteral("0300406")},
+                                                   printOf(kBillHeaderQuery, kBillRowsQuery, "purchaseid"));
+
+// The row a change or delete names.
+qint64 namedRow(ProcCall &p, const bills::BillTables &t)
+{
+    return bills::rowIdOf(*bills::gateOf(p.db), t.detail, t.detailKey, p.text(QStringLiteral("@strCondition")));
+}
+
+// The quoted counters of a bill's (or order's) rows that quote counted rows.
+void recountQuotesOf(ProcCall &p, bool orderRows, const RowPacket &quotes)
+{
+    for (const auto &q : quotes.rows)
+        recount(p, orderRows, q.value(0).toInt(), q.value(1).toLongLong());
+}
+
+RowPacket quotesOf(ProcCall &p, const bills::BillTables &t, qint64 id)
+{
+    return p.db.query(QStringLiteral("select distinct referbilltype, referbillid from %1 where %2 = ? and "
+                                     "referbilltype <> 0")
+                          .arg(t.detail, t.headerKey),
+                      {id});
+}
+
+// The edit step of either kind: the header's SET list, a new, changed or deleted row.
+template <typename CheckRow>
+int editStep(ProcCall &p, const bills::BillTables &t, bool orderRows, const QString &headerCondition,
+             const QVariantList &headerParams, CheckRow checkRow)
+{
+    switch (p.integer(QStringLiteral("@iFlag2"))) {
+    case 0: bills::updateHeader(p, t, headerCondition, headerParams); return 0;
+    case 1: checkRow(bills::insertDetail(p, t), true); return 0;
+    case 2: {
+        const qint64 row = namedRow(p, t);
+        const Quote before = quoteOf(p, t, row);
+        bills::updateDetail(p, t);
+        const Quote after = quoteOf(p, t, row);
+        if (!(before == after))
+            recount(p, orderRows, before.type, before.id);
+        checkRow(row, !(before == after));
+        return 0;
+    }
+    case 3: {
+        const qint64 row = namedRow(p, t);
+        const Quote before = quoteOf(p, t, row);
+        bills::deleteDetail(p, t);
+        recount(p, orderRows, before.type, before.id);
+        return 0;
+    }
+    }
+    throw bills::BillRefused(kBadAction);
+}
+
+} // namespace
+
+// pp_order_create: a new purchase order from the header lists @strFldName/@strFldContent,
+// with the next code of series 6 and the state "open". Answers @strBillid and @iTbid.
+VENDREL_PROCEDURE(pp_order_create)
+{
+    return bills::guarded(p, [&] {
+        if (p.integer(QStringLiteral("@iFlag")) != kOrderKind)
+            throw bills::BillRefused(kBadBillType);
+        const QString code = bills::drawBillCode(p, kOrderSeries);
+        const qint64 id = bills::insertHeader(
+            p, orderTables(), {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")},
+            {code, 0, 0});
+        if (id == 0)
+            throw bills::BillRefused(kBadBillType);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// pp_order_edit: changes open order @iTbid: @iFlag2 0 the header's SET list, 1 a new
+// row, 2 a changed row, 3 a deleted row (rows named by "orderdetailid=<id>").
+VENDREL_PROCEDURE(pp_order_edit)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (headerOf(p, orderTables(), id).state != 0)
+            throw bills::BillRefused(kAudited);
+        return editStep(p, orderTables(), true, {}, {},
+                        [&](qint64 row, bool fresh) { checkOrderRow(p, row, fresh); });
+    });
+}
+
+// pp_order_finish: after the rows of a save that changed order @iTbid: the provider and
+// at least one row.
+VENDREL_PROCEDURE(pp_order_finish)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Header h = headerOf(p, orderTables(), id);
+        if (h.state != 0)
+            return 0; // an audited order was not changed by this save (its change was refused)
+        requireProvider(p, h.provider);
+        if (rowCount(p, orderTables(), id) == 0)
+            throw bills::BillRefused(kNoRows);
+        return 0;
+    });
+}
+
+// pp_order_pass: audits open order @iTbid; it records its auditor and time.
+VENDREL_PROCEDURE(pp_order_pass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Header h = headerOf(p, orderTables(), id);
+        if (h.state != 0)
+            throw bills::BillRefused(kAlreadyAudited);
+        requireProvider(p, h.provider);
+        if (rowCount(p, orderTables(), id) == 0)
+            throw bills::BillRefused(kNoRows);
+        p.db.exec(QStringLiteral("update pp_order set billstate = 1, empid = ?, empdate = ? where orderid = ?"),
+                  {actingOp(p), p.now(), id});
+        return 0;
+    });
+}
+
+// pp_order_unpass: takes the audit of order @iTbid back while no purchase bill quotes it.
+VENDREL_PROCEDURE(pp_order_unpass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (headerOf(p, orderTables(), id).state != 1)
+            throw bills::BillRefused(kNotAudited);
+        if (p.db.scalar(QStringLiteral("select count(*) from pp_orderdetail where orderid = ? and referqty <> 0"), {id})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kOrderQuoted);
+        p.db.exec(QStringLiteral("update pp_order set billstate = 0, empid = null, empdate = null where orderid = ?"),
+                  {id});
+        return 0;
+    });
+}
+
+// pp_order_delete: deletes open order @iTbid with its rows; the shortage rows it quoted
+// are released.
+VENDREL_PROCEDURE(pp_order_delete)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (headerOf(p, orderTables(), id).state != 0)
+            throw bills::BillRefused(kAuditedDelete);
+        const RowPacket quotes = quotesOf(p, orderTables(), id);
+        p.db.exec(QStringLiteral("delete from pp_orderdetail where orderid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from pp_order where orderid = ?"), {id});
+        recountQuotesOf(p, true, quotes);
+        return 0;
+    });
+}
+
+// pp_purchase_create: a new purchase bill (billtype 0 receipt, 1 return) from the
+// header lists, with the next code of series 7 and the state "open". Answers
+// @strBillid and @iTbid.
+VENDREL_PROCEDURE(pp_purchase_create)
+{
+    return bills::guarded(p, [&] {
+        if (p.integer(QStringLiteral("@iFlag")) != kBillKind)
+            throw bills::BillRefused(kBadBillType);
+        const QString code = bills::drawBillCode(p, kBillSeries);
+        const qint64 id = bills::insertHeader(
+            p, billTables(), {QStringLiteral("billcode"), QStringLiteral("billstate"), QStringLiteral("printqty")},
+            {code, 0, 0}, QStringLiteral("billtype in (0, 1)"));
+        if (id == 0)
+            throw bills::BillRefused(kBadBillType);
+        p.out(QStringLiteral("@strBillid"), code);
+        p.out(QStringLiteral("@iTbid"), id);
+        return 0;
+    });
+}
+
+// pp_purchase_edit: changes open bill @iTbid: @iFlag2 0 the header's SET list (its
+// billtype stays), 1 a new row, 2 a changed row, 3 a deleted row.
+VENDREL_PROCEDURE(pp_purchase_edit)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Header h = headerOf(p, billTables(), id);
+        if (h.state != 0)
+            throw bills::BillRefused(kAudited);
+        const int ret = editStep(p, billTables(), false, QStringLiteral("billtype = ?"), {h.billtype},
+                                 [&](qint64 row, bool fresh) { checkBillRow(p, headerOf(p, billTables(), id), row, fresh); });
+        if (headerOf(p, billTables(), id).billtype != h.billtype)
+            throw bills::BillRefused(kBadBillType);
+        return ret;
+    });
+}
+
+// pp_purchase_finish: after the rows of a save that changed bill @iTbid: the header's
+// checks, the rows' quotes against the provider, and totalamount from the rows.
+VENDREL_PROCEDURE(pp_purchase_finish)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Header h = headerOf(p, billTables(), id);
+        if (h.state != 0)
+            return 0; // an audited bill was not changed by this save (its change was refused)
+        requireProvider(p, h.provider);
+        const RowPacket r = p.db.query(QStringLiteral("select invoiceno, remark, payamount, chargetypeid, chargedate "
+                                                      "from pp_purchase where purchaseid = ?"),
+                                       {id});
+        const auto &row = r.rows.first();
+        if (gbkBytes(row.value(0).toString()) > 50)
+            throw bills::BillRefused(kInvoiceTooLong);
+        if (gbkBytes(row.value(1).toString()) > 100)
+            throw bills::BillRefused(kRemarkTooLong);
+        if (rowCount(p, billTables(), id) == 0)
+            throw bills::BillRefused(kNoRows);
+        // A provider changed after the rows were quoted: the quotes are checked again.
+        const RowPacket quoting = p.db.query(
+            QStringLiteral("select purchasedetailid from pp_purchasedetail where purchaseid = ? and referbilltype <> 0"),
+            {id});
+        for (const auto &q : quoting.rows)
+            checkBillQuote(p, h, checkedRow(p, billTables(), q.value(0).toLongLong()), false);
+        const BillTotals t = billTotals(p, id);
+        const Decimal pay = Decimal::fromVariant(row.value(2));
+        if (pay.isNegative())
+            throw bills::BillRefused(kPayNegative);
+        if (pay > t.total + kPayTolerance)
+            throw bills::BillRefused(kPayTooHigh.arg(pay.toString(), t.total.toString()));
+        if (pay.isPositive() && row.value(3).toLongLong() <= 0)
+            throw bills::BillRefused(kNoChargeType);
+        if (pay.isPositive() && (row.value(4).isNull() || row.value(4).toString().trimmed().isEmpty()))
+            throw bills::BillRefused(kNoChargeDate);
+        p.db.exec(QStringLiteral("update pp_purchase set totalamount = ? where purchaseid = ?"),
+                  {t.total.toVariant(), id});
+        return 0;
+    });
+}
+
+// pp_purchase_pass: audits open bill @iTbid: the provider's items, the money paid at
+// the bill and the generated stock bill; the bill records its auditor and time.
+VENDREL_PROCEDURE(pp_purchase_pass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Header h = headerOf(p, billTables(), id);
+        if (h.state != 0)
+            throw bills::BillRefused(kAlreadyAudited);
+        requireProvider(p, h.provider);
+        if (rowCount(p, billTables(), id) == 0)
+            throw bills::BillRefused(kNoRows);
+        const BillTotals t = billTotals(p, id);
+        p.db.exec(QStringLiteral("update pp_purchase set billstate = 1, totalamount = ?, empid = ?, empdate = ? "
+                                 "where purchaseid = ?"),
+                  {t.total.toVariant(), actingOp(p), p.now(), id});
+        postItems(p, id, h, t);
+        generateStock(p, id, h);
+        return 0;
+    });
+}
+
+// pp_purchase_unpass: takes the audit of bill @iTbid back while nothing used it.
+VENDREL_PROCEDURE(pp_purchase_unpass)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        const Header h = headerOf(p, billTables(), id);
+        if (h.state != 1)
+            throw bills::BillRefused(kNotAudited);
+        if (p.db.scalar(QStringLiteral("select count(*) from pp_purchasedetail where purchaseid = ? and "
+                                       "(referqty <> 0 or outinqty <> 0 or expressqty <> 0)"),
+                        {id})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kBillQuoted);
+        refuseOn(stockbills::removeOpen(p, stockSource(h), id));
+        withdrawItems(p, id, h);
+        p.db.exec(QStringLiteral("update pp_purchase set billstate = 0, empid = null, empdate = null where "
+                                 "purchaseid = ?"),
+                  {id});
+        return 0;
+    });
+}
+
+// pp_purchase_delete: deletes open bill @iTbid with its rows; the rows it quoted are
+// released.
+VENDREL_PROCEDURE(pp_purchase_delete)
+{
+    return bills::guarded(p, [&] {
+        const qint64 id = p.integer(QStringLiteral("@iTbid"));
+        if (headerOf(p, billTables(), id).state != 0)
+            throw bills::BillRefused(kAuditedDelete);
+        const RowPacket quotes = quotesOf(p, billTables(), id);
+        p.db.exec(QStringLiteral("delete from pp_purchasedetail where purchaseid = ?"), {id});
+        p.db.exec(QStringLiteral("delete from pp_purchase where purchaseid = ?"), {id});
+        recountQuotesOf(p, false, quotes);
+        return 0;
+    });
+}

@@ -1,0 +1,373 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Purchase orders and purchase bills on both backends through the real methods: what a
+// save stores or refuses (provider, cash paid, settlement, client totals and counters
+// overwritten, quotes of orders and receipts), the audit's open items, money and
+// generated stock bill and the un-audit's refusals, the order's un-audit rule and
+// 终止 with and without a right.
+#include "common/protocol.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+const QString kOrderColumns = QStringLiteral("billdate,opid,providerid,contractno");
+const QString kOrderRowColumns =
+    QStringLiteral("goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,referqty,notqty,"
+                   "referbilltype,referbillid");
+const QString kBillRowColumns = QStringLiteral("storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,"
+                                               "goodsamount,rebatesamount,pull,referqty,referbilltype,referbillid");
+
+class Purchasing : public MethodTest {
+protected:
+    void prepare() override
+    {
+        provider = acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
+        other = acc().insert("insert into aa_company (name, provider) values ('远山电器', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
+        // A rebate of 5 per unit received.
+        goods = acc().insert("insert into aa_goods (tablecode, name, prebatesflag, prebatesamount) "
+                             "values ('K1', '空调', 1, 5)",
+                             {}, "goodsid");
+        account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
+        cash = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
+                            "chargetypeid");
+    }
+
+    struct Row {
+        const char *qty = "2", *newprice = "100";
+        int pull = 0, referType = 0;
+        qint64 referId = 0;
+    };
+    struct Bill {
+        int billtype = 0;
+        qint64 provider = -1; // -1: the fixture's
+        QString extraColumns, extraValues;
+    };
+
+    QStringList header(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd,
+                       int audit)
+    {
+        return {"0", QString::number(kind), QString::number(mode), QString::number(id),
+                kind == 0 ? "orderid" : "purchaseid", cols, vals, QString::number(ins), QString::number(upd), "0",
+                "57", QString::number(audit), "0", QString()};
+    }
+    // The client's amounts and counters are deliberately wrong: the server has its own.
+    QStringList orderRow(const Row &r)
+    {
+        const QString values = QStringLiteral("%1,%2,100,1,%3,0.17,1,1,1,7,7,%4,%5")
+                                   .arg(goods)
+                                   .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.newprice))
+                                   .arg(r.referType)
+                                   .arg(r.referId);
+        return {kOrderRowColumns, values, QStringLiteral("orderdetailid=0"), QString(), QStringLiteral("orderdetailid")};
+    }
+    QStringList billRow(const Row &r)
+    {
+        const QString values = QStringLiteral("%1,%2,%3,100,1,%4,0.17,1,1,1,0,%5,9,%6,%7")
+                                   .arg(store)
+                                   .arg(goods)
+                                   .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.newprice))
+                                   .arg(r.pull)
+                                   .arg(r.referType)
+                                   .arg(r.referId);
+        return {kBillRowColumns, values, QStringLiteral("purchasedetailid=0"), QString(),
+                QStringLiteral("purchasedetailid")};
+    }
+    Answer save(const QStringList &head, QStringList ins = {}, QStringList upd = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts(upd << QString()), texts({QString()}), QVariant()}, 4);
+    }
+    Answer createOrder(const QList<Row> &rows, int audit = 0, qint64 providerId = -1)
+    {
+        QStringList ins;
+        for (const Row &r : rows)
+            ins << orderRow(r);
+        const QString vals = QStringLiteral("'2026-06-01',57,%1,'HT-1'").arg(providerId < 0 ? provider : providerId);
+        return save(header(0, 1, 0, kOrderColumns, vals, int(rows.size()), 0, audit), ins);
+    }
+    Answer createBill(const Bill &b, const QList<Row> &rows, int audit = 0)
+    {
+        QStringList ins;
+        for (const Row &r : rows)
+            ins << billRow(r);
+        const QString cols = QStringLiteral("billdate,opid,billtype,providerid,totalamount") + b.extraColumns;
+        const QString vals = QStringLiteral("'2026-06-01',57,%1,%2,99999")
+                                 .arg(b.billtype)
+                                 .arg(b.provider < 0 ? provider : b.provider) +
+                             b.extraValues;
+        return save(header(1, 1, 0, cols, vals, int(rows.size()), 0, audit), ins);
+    }
+    qint64 madeOrder(const QList<Row> &rows, int audit = 1)
+    {
+        const Answer a = createOrder(rows, audit);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    }
+    qint64 madeBill(const Bill &b, const QList<Row> &rows, int audit = 1)
+    {
+        const Answer a = createBill(b, rows, audit);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    }
+    qint64 firstRow(const char *table, const char *key, const char *parent, qint64 id)
+    {
+        return value(QStringLiteral("select min(%1) from %2 where %3 = ?")
+                         .arg(QString::fromLatin1(key), QString::fromLatin1(table), QString::fromLatin1(parent)),
+                     {id})
+            .toLongLong();
+    }
+    Answer audit(int kind, qint64 id) { return save(header(kind, 0, id, {}, {}, 0, 0, 1)); }
+    Answer unaudit(int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {"0", "0", QString::number(kind), QString::number(id), "57"});
+    }
+    Answer remove(int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {"0", "1", QString::number(kind), QString::number(id), "57"});
+    }
+    Answer update(const char *table, const QString &set, const QString &cond)
+    {
+        return simple(AA_Update1, {QString::fromLatin1(table), set, "", "", cond, "0", ""});
+    }
+
+    QVariant value(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params); }
+    double figure(const QString &sql, const QVariantList &params = {}) { return value(sql, params).toDouble(); }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 provider = 0, other = 0, store = 0, goods = 0, account = 0, cash = 0;
+};
+
+TEST_P(Purchasing, BillSaveStoresTheServersFiguresOrRefusesWithTheReason)
+{
+    const QString pay = QStringLiteral(",payamount,chargetypeid,chargedate");
+    struct Case {
+        const char *what;
+        Bill bill;
+        QList<Row> rows;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"stored", {}, {Row{}}, ""},
+        {"no provider", {.provider = 0}, {Row{}}, "厂商名称不能为空，请重新选择！"},
+        {"not a provider", {.provider = 1}, {Row{}}, "厂商名称不能为空，请重新选择！"},
+        {"no rows", {}, {}, "明细不能为空，请新增！"},
+        {"quantity 0", {}, {Row{.qty = "0"}}, "产品【空调】的数量必须大于零！"},
+        {"paid above the total", {.extraColumns = pay, .extraValues = QStringLiteral(",300,%1,'2026-06-01'").arg(cash)},
+         {Row{}}, "本次现结金额(300)大于应结金额(234)！"},
+        {"paid without a settlement date", {.extraColumns = ",payamount,chargetypeid",
+                                            .extraValues = QStringLiteral(",10,%1").arg(cash)},
+         {Row{}}, "结算日期不能为空！"},
+        {"paid without a settlement method", {.extraColumns = ",payamount,chargedate",
+                                              .extraValues = ",10,'2026-06-01'"},
+         {Row{}}, "结算方式不能为空！"},
+        {"an invoice number of 26 Chinese characters", {.extraColumns = ",invoiceno",
+                                                        .extraValues = "," + QString(26, QChar(0x7968)).prepend('\'') + "'"},
+         {Row{}}, "发票号码不能超过50个字节！"},
+        {"an unknown source kind", {}, {Row{.referType = 5, .referId = 1}}, "不能引用该类单据（来源类型5）！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from pp_purchase");
+        const Answer a = createBill(c.bill, c.rows);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from pp_purchase"), before + (*c.message ? 0 : 1));
+    }
+    const qint64 id = value("select max(purchaseid) from pp_purchase").toLongLong();
+    const qint64 r = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", id);
+    // qty 2 at 100, tax 0.17: 200 + 34; rebate 2 × 5; the client's 99999 and counters are gone.
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from pp_purchasedetail where purchasedetailid = ?", {r}), 234);
+    EXPECT_DOUBLE_EQ(figure("select rebatesamount from pp_purchasedetail where purchasedetailid = ?", {r}), 10);
+    EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {r}), 0);
+    EXPECT_DOUBLE_EQ(figure("select totalamount from pp_purchase where purchaseid = ?", {id}), 234);
+    EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 0);
+}
+
+TEST_P(Purchasing, ReceiptAuditPostsItemsMoneyAndOneStockBillAndTheUnauditTakesThemBack)
+{
+    const Bill paid{.extraColumns = ",payamount,chargetypeid,chargedate",
+                    .extraValues = QStringLiteral(",50,%1,'2026-06-01'").arg(cash)};
+    const qint64 id = madeBill(paid, {Row{}, Row{.qty = "1", .pull = 1}});
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 1);
+    // Payable 21: 234 + 117, 50 paid at source out of the cash account; receivable 2: 3 × 5.
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 1 and chargetype = 21 and "
+                            "referbillid = ?",
+                            {id}),
+                     351);
+    EXPECT_DOUBLE_EQ(figure("select payamount from ac_counteract where chargetype = 21 and referbillid = ?", {id}), 50);
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 0 and chargetype = 2 and "
+                            "referbillid = ?",
+                            {id}),
+                     15);
+    EXPECT_DOUBLE_EQ(figure("select ap from aa_company where companyid = ?", {provider}), 301);
+    EXPECT_DOUBLE_EQ(figure("select ar from aa_company where companyid = ?", {provider}), 15);
+    EXPECT_DOUBLE_EQ(figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}), -50);
+    // One open in-bill of the row without pull.
+    const qint64 inout = value("select inoutid from st_inout where referbilltype = 1 and referbillid = ?", {id}).toLongLong();
+    ASSERT_GT(inout, 0);
+    EXPECT_EQ(count("select count(*) from st_inoutdetail where inoutid = ?", {inout}), 1);
+    EXPECT_EQ(count("select billtype from st_inout where inoutid = ?", {inout}), 0);
+    EXPECT_EQ(audit(1, id).result.value(0), QStringLiteral("单据已审核！"));
+    EXPECT_EQ(remove(1, id).result.value(0), QStringLiteral("单据已审核，不能删除！"));
+
+    // The storekeeper's audit brings the goods in; the receipt then stays audited.
+    const Answer stock = save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "57", "1", ""});
+    ASSERT_EQ(stock.status, S_OK_) << stock.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store}), 2);
+    EXPECT_DOUBLE_EQ(figure("select outinqty from pp_purchasedetail where purchaseid = ? and pull = 0", {id}), 2);
+    EXPECT_NE(unaudit(1, id).status, S_OK_);
+    EXPECT_EQ(count("select billstate from pp_purchase where purchaseid = ?", {id}), 1);
+
+    // Back to the open stock bill: a return quoting the receipt holds it too.
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(inout), "57"}).status, S_OK_) << log().toStdString();
+    const qint64 row = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", id);
+    const qint64 back = madeBill({.billtype = 1}, {Row{.qty = "1", .referType = 2, .referId = row}}, 0);
+    EXPECT_EQ(unaudit(1, id).result.value(0), QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！"));
+    ASSERT_EQ(remove(1, back).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {row}), 0);
+
+    const Answer undone = unaudit(1, id);
+    ASSERT_EQ(undone.status, S_OK_) << undone.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ? and chargetype in (2, 21)", {id}), 0);
+    EXPECT_DOUBLE_EQ(figure("select ap - ar from aa_company where companyid = ?", {provider}), 0);
+    EXPECT_DOUBLE_EQ(figure("select amount from aa_chargeaccount where chargeaccountid = ?", {account}), 0);
+    EXPECT_EQ(count("select count(*) from st_inout where referbilltype = 1 and referbillid = ?", {id}), 0);
+    ASSERT_EQ(remove(1, id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from pp_purchasedetail where purchaseid = ?", {id}), 0);
+}
+
+TEST_P(Purchasing, ReturnsPostReceivableOneAndMoveOut)
+{
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 100)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
+    const qint64 id = madeBill({.billtype = 1}, {Row{.qty = "1"}});
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 0 and chargetype = 1 and "
+                            "referbillid = ?",
+                            {id}),
+                     117);
+    EXPECT_DOUBLE_EQ(figure("select totalamount from ac_counteract where billtype = 1 and chargetype = 22 and "
+                            "referbillid = ?",
+                            {id}),
+                     5);
+    EXPECT_EQ(count("select billtype from st_inout where referbilltype = 21 and referbillid = ?", {id}), 1);
+}
+
+TEST_P(Purchasing, QuotesCountOnTheirSourceAndStayWithinIt)
+{
+    const qint64 order = madeOrder({Row{.qty = "3"}});
+    const qint64 orderRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", order);
+    // The client's counters of the order row were overwritten.
+    EXPECT_DOUBLE_EQ(figure("select notqty from pp_orderdetail where orderdetailid = ?", {orderRow}), 3);
+    EXPECT_DOUBLE_EQ(figure("select referqty from pp_orderdetail where orderdetailid = ?", {orderRow}), 0);
+
+    const Row fromOrder{.qty = "2", .referType = 1, .referId = orderRow};
+    EXPECT_EQ(createBill({.provider = other}, {fromOrder}).result.value(0),
+              QStringLiteral("引用的采购订单明细不存在、未审核、已终止或厂商不符！"));
+    EXPECT_EQ(createBill({.billtype = 1}, {fromOrder}).result.value(0), QStringLiteral("不能引用该类单据（来源类型1）！"));
+    const qint64 receipt = madeBill({}, {fromOrder});
+    EXPECT_DOUBLE_EQ(figure("select referqty from pp_orderdetail where orderdetailid = ?", {orderRow}), 2);
+    EXPECT_DOUBLE_EQ(figure("select notqty from pp_orderdetail where orderdetailid = ?", {orderRow}), 1);
+    EXPECT_EQ(createBill({}, {Row{.qty = "2", .referType = 1, .referId = orderRow}}).result.value(0),
+              QStringLiteral("产品【空调】的数量超过采购订单的未到货数量(1)！"));
+
+    // The order is held by the receipt.
+    EXPECT_EQ(unaudit(0, order).result.value(0), QStringLiteral("该订单已被采购单引用，不能反审核！"));
+
+    // Returns: at most what is left of the receipt row.
+    const qint64 receiptRow = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", receipt);
+    EXPECT_EQ(createBill({.billtype = 1}, {Row{.qty = "3", .referType = 2, .referId = receiptRow}}).result.value(0),
+              QStringLiteral("产品【空调】的退货数量超过可退数量(2)！"));
+    EXPECT_EQ(createBill({.billtype = 1, .provider = other}, {Row{.qty = "1", .referType = 2, .referId = receiptRow}})
+                  .result.value(0),
+              QStringLiteral("引用的采购入库单明细不存在、未审核或厂商、产品不符！"));
+    const qint64 back = madeBill({.billtype = 1}, {Row{.qty = "1", .referType = 2, .referId = receiptRow}}, 0);
+    EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {receiptRow}), 1);
+    // A change of the quoting row follows on the source.
+    const qint64 backRow = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", back);
+    const QString cond = QStringLiteral("purchasedetailid=%1").arg(backRow);
+    const Answer changed = save(header(1, 0, back, {}, {}, 0, 1, 0), {},
+                                {QStringLiteral("qty=2"), cond, QStringLiteral("purchasedetailid=0"), cond});
+    EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {receiptRow}), 2);
+}
+
+TEST_P(Purchasing, OrdersQuoteShortageRowsAndCloseOnlyWithARight)
+{
+    const qint64 shortage = acc().insert("insert into st_shortstock (billcode, billtype, billstate) values ('QJ1', 0, 1)",
+                                         {}, "shortstockid");
+    const qint64 shortRow = acc().insert("insert into st_shortstockdetail (shortstockid, goodsid, qty) values (?, ?, 4)",
+                                         {shortage, goods}, "shortstockdetailid");
+    const qint64 order = madeOrder({Row{.qty = "3", .referType = 3, .referId = shortRow}});
+    EXPECT_DOUBLE_EQ(figure("select referqty from st_shortstockdetail where shortstockdetailid = ?", {shortRow}), 3);
+    const qint64 open = madeOrder({Row{}}, 0);
+    const qint64 openRow = firstRow("pp_orderdetail", "orderdetailid", "orderid", open);
+    const qint64 row = firstRow("pp_orderdetail", "orderdetailid", "orderid", order);
+
+    const qint64 admin = fx->session().operatorId;
+    const bool wasAdministrator = fx->session().isAdministrator;
+    auto close = [&](qint64 r) { return update("pp_orderdetail", "escqty=notqty", QStringLiteral("orderdetailid=%1").arg(r)); };
+    actAs(operatorWith({"0300102"}));
+    EXPECT_NE(close(row).status, S_OK_);
+    EXPECT_DOUBLE_EQ(figure("select escqty from pp_orderdetail where orderdetailid = ?", {row}), 0);
+    actAs(operatorWith({"0300104"}));
+    EXPECT_NE(close(openRow).status, S_OK_) << "an unaudited order";
+    EXPECT_NE(update("pp_orderdetail", "escqty=5", QStringLiteral("orderdetailid=%1").arg(row)).status, S_OK_);
+    EXPECT_EQ(close(row).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select escqty from pp_orderdetail where orderdetailid = ?", {row}), 3);
+
+    // An open order that quoted the shortage gives its quantity back when deleted.
+    actAs(admin, wasAdministrator);
+    EXPECT_EQ(unaudit(0, order).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(remove(0, order).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select referqty from st_shortstockdetail where shortstockdetailid = ?", {shortRow}), 0);
+}
+
+TEST_P(Purchasing, PriceHistoryIsTheProvidersAuditedRows)
+{
+    auto latest = [&](int kind) {
+        const Answer a = call(AA_GetPrice, {texts({"1", "0", QString::number(kind), "0", QString::number(goods),
+                                                   QString::number(provider), "57", ""})},
+                              -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    };
+    auto listed = [&](int kind, int column) {
+        const Answer a = call(AA_GetPrice, {texts({"0", "0", QString::number(kind), QString::number(column),
+                                                   QString::number(goods), QString::number(provider), "57", ""})},
+                              -1);
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    };
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(latest(kind).rows.isEmpty()) << "no history yet";
+        EXPECT_TRUE(listed(kind, 0).rows.isEmpty());
+    }
+    madeOrder({Row{.newprice = "90"}});
+    madeBill({}, {Row{.newprice = "95"}});
+    madeBill({}, {Row{.newprice = "50"}}, 0); // an open bill is no history
+    acc().exec("update pp_orderdetail set oldprice = 100, disc = 0.9");
+    acc().exec("update pp_purchasedetail set oldprice = 100, disc = 0.95");
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        const RowPacket one = latest(kind);
+        ASSERT_EQ(one.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(one.value(0, "price").toDouble(), 100);
+        EXPECT_DOUBLE_EQ(one.value(0, "disc").toDouble(), kind == 0 ? 0.9 : 0.95);
+        const RowPacket business = listed(kind, 1);
+        ASSERT_EQ(business.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(business.value(0, "price").toDouble(), kind == 0 ? 90 : 95);
+        EXPECT_TRUE(business.value(0, "name").toString().endsWith("2026-06-01")) << business.value(0, "name").toString().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Purchasing, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
