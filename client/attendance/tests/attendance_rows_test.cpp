@@ -3,17 +3,20 @@
 // rows of the picked days, its dialog refuses bad input before sending, approves the
 // current row with the typed deduction and stays open for the next, and deleting asks
 // first; the summary and the abnormal report narrow by days and staff member, a row
-// carrying a time on the last day included.
+// carrying a time on the last day included; the commission and reward lists show their
+// kind's lines with the source bill's code, and change or delete only lines of no order.
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace vendrel;
@@ -180,6 +183,73 @@ TEST_P(AttendanceRows, ReportsNarrowByDaysAndStaffAndTheAbnormalOneShowsReviewed
         EXPECT_EQ(names(list->rows()), c.rangeOfYi);
     }
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+}
+
+TEST_P(AttendanceRows, TodayListFromTheSignInWindowShowsTodaysRowsWithTheirTimes)
+{
+    row(jia, day(0, 18), 1);
+    row(yi, day(0), 0, 5);
+    row(yi, day(-1), 1);
+    row(jia, day(1), 1);
+    auto sign = open<QDialog>(QStringLiteral("TForm_OA_Checkingin_sign"));
+    ASSERT_TRUE(sign);
+    QStringList shown;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *list = qobject_cast<PagedList *>(d);
+        if (!list)
+            list = d->findChild<PagedList *>();
+        if (list)
+            shown = names(list->rows());
+        return 0;
+    });
+    press(sign.get(), "SpeedButton2");
+    EXPECT_EQ(shown, (QStringList{"乙", "甲"}));
+}
+
+TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLines)
+{
+    const qint64 repair = server->insert("insert into rp_repair (billcode, ordertime) values ('WX1', ?)",
+                                         {day(-20, 10)}, "repairid");
+    auto addLine = [&](int billType, int kind, qint64 bill, const QDateTime &at, double amount) {
+        return server->insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, billdate, "
+                              "amount) values (?, ?, ?, ?, ?, ?)",
+                              {billType, kind, bill, jia, at, amount}, "dispatchdetailid");
+    };
+    addLine(0, 2, repair, day(0, 18), 30);
+    addLine(0, 2, repair, day(-1), 40);
+    addLine(1, 2, repair, day(0), -10);
+    const qint64 hand = addLine(1, 20, 0, day(0, 9), 50);
+
+    auto commission = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail1"));
+    ASSERT_TRUE(commission);
+    EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), QStringList{"30"});
+    EXPECT_EQ(column(commission->rows(), QStringLiteral("by_billcode")), QStringList{"WX1"});
+
+    // The advanced query by the repair's appointment day, the date range left aside.
+    h.drivers.push_back([](QDialog *d) {
+        d->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
+        for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
+            d->findChild<QDateEdit *>(QString::fromLatin1(name))->setDate(kToday.addDays(-20));
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
+    EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), (QStringList{"40", "30"}));
+
+    auto rewards = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail2"));
+    ASSERT_TRUE(rewards);
+    ASSERT_EQ(column(rewards->rows(), QStringLiteral("amount")), (QStringList{"-10", "50"}));
+    rewards->rows().setCurrentRow(0);
+    EXPECT_FALSE(enabled(rewards.get(), "N5")) << "a line of an order is kept with its order";
+    EXPECT_FALSE(enabled(rewards.get(), "N6"));
+    rewards->rows().setCurrentRow(1);
+    EXPECT_TRUE(enabled(rewards.get(), "N5"));
+    EXPECT_TRUE(enabled(rewards.get(), "N6"));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(rewards.get(), "N6");
+    EXPECT_EQ(h.texts(), QStringList{"是否确定删除数据？"});
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail where dispatchdetailid=?", {hand}), 0);
+    EXPECT_EQ(column(rewards->rows(), QStringLiteral("amount")), QStringList{"-10"});
 }
 
 } // namespace
