@@ -95,30 +95,39 @@ PagedListDecl attendanceRowList(const RowListSpec &spec)
     d.opening = [filter](PagedList &list) {
         list.setCondition(frames::todayCondition(QStringLiteral("a.billdate"), frames::deskToday()()) + filter);
     };
-    d.extendTop = [](PagedList &, QBoxLayout *bar) {
-        QWidget *top = bar->parentWidget();
-        int at = 0;
-        bar->insertWidget(at++, new QLabel(QStringLiteral("考勤日期："), top));
-        for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
-            auto *e = new QDateEdit(frames::deskToday()(), top);
-            e->setObjectName(QString::fromLatin1(name));
-            e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            e->setCalendarPopup(true);
-            bar->insertWidget(at++, e);
-            if (at == 2)
-                bar->insertWidget(at++, new QLabel(QStringLiteral("---"), top));
-        }
-    };
+    d.extendTop = [](PagedList &, QBoxLayout *bar) { addDayRange(bar, QStringLiteral("考勤日期：")); };
     auto condition = [filter](const PagedList &list, const frames::TreeNode *node) {
-        return frames::dateRangeCondition(QStringLiteral("a.billdate"), pickerDate(list, "DateTimePicker1"),
-                                          pickerDate(list, "DateTimePicker2")) +
-               staffPart(node) + filter;
+        return pickedDays(list, node) + filter;
     };
     d.nodeCondition = condition;
     d.searchCondition = [condition](const PagedList &list, const QString &, const frames::TreeNode *node) {
         return condition(list, node);
     };
     return d;
+}
+
+int addDayRange(QBoxLayout *bar, const QString &label)
+{
+    QWidget *top = bar->parentWidget();
+    int at = 0;
+    bar->insertWidget(at++, new QLabel(label, top));
+    for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
+        auto *e = new QDateEdit(frames::deskToday()(), top);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        e->setCalendarPopup(true);
+        bar->insertWidget(at++, e);
+        if (at == 2)
+            bar->insertWidget(at++, new QLabel(QStringLiteral("---"), top));
+    }
+    return at;
+}
+
+QString pickedDays(const PagedList &list, const frames::TreeNode *node)
+{
+    return frames::dateRangeCondition(QStringLiteral("a.billdate"), pickerDate(list, "DateTimePicker1"),
+                                      pickerDate(list, "DateTimePicker2")) +
+           staffPart(node);
 }
 
 } // namespace vendrel::client::attendance

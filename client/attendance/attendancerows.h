@@ -7,6 +7,12 @@
 
 #include "client/frames/formdecl.h"
 
+class QBoxLayout;
+
+namespace vendrel::client::frames {
+class PagedList;
+}
+
 namespace vendrel::client::attendance {
 
 enum class RowColumns { Approval, Summary, Abnormal };
@@ -22,5 +28,12 @@ struct RowListSpec {
 };
 
 frames::PagedListDecl attendanceRowList(const RowListSpec &spec);
+
+// Puts "<label>" with two date pickers (DateTimePicker1 "---" DateTimePicker2, both on
+// the desks' today) at the front of a list's top bar; answers the place after them.
+int addDayRange(QBoxLayout *bar, const QString &label);
+// The picked days [from, to + 1 day) of a.billdate, narrowed to the staff member of
+// the node (none: everyone).
+QString pickedDays(const frames::PagedList &list, const frames::TreeNode *node);
 
 } // namespace vendrel::client::attendance

@@ -8,6 +8,8 @@
 //
 // Rules: days are [from, to + 1 day); a new range, node or advanced query starts at
 // page 1; negative amounts are red. The server refuses deleting any line of an order.
+#include "client/attendance/attendancerows.h"
+
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -111,12 +113,6 @@ private:
     }
 };
 
-QDate pickerDate(const PagedList &list, const char *name)
-{
-    const auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name));
-    return e ? e->date() : deskToday()();
-}
-
 QString kindPart(int billType) { return QStringLiteral(" and a.billtype=%1").arg(billType); }
 QString staffPart(const TreeNode *node) { return node ? QStringLiteral(" and a.staffid=%1").arg(node->id) : QString(); }
 
@@ -214,17 +210,7 @@ PagedListDecl lineList(const QString &formClass, const QString &caption, int bil
     };
     d.extendTop = [billType](PagedList &list, QBoxLayout *bar) {
         QWidget *top = bar->parentWidget();
-        int at = 0;
-        bar->insertWidget(at++, new QLabel(QStringLiteral("业务日期："), top));
-        for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
-            auto *e = new QDateEdit(deskToday()(), top);
-            e->setObjectName(QString::fromLatin1(name));
-            e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            e->setCalendarPopup(true);
-            bar->insertWidget(at++, e);
-            if (at == 2)
-                bar->insertWidget(at++, new QLabel(QStringLiteral("---"), top));
-        }
+        int at = addDayRange(bar, QStringLiteral("业务日期："));
         auto *advanced = new QToolButton(top);
         advanced->setObjectName(QStringLiteral("SpeedButton4"));
         advanced->setText(QStringLiteral("高级查询"));
@@ -232,9 +218,7 @@ PagedListDecl lineList(const QString &formClass, const QString &caption, int bil
         QObject::connect(advanced, &QToolButton::clicked, &list, [&list, billType] { advancedQuery(list, billType); });
     };
     auto condition = [billType](const PagedList &list, const TreeNode *node) {
-        return dateRangeCondition(QStringLiteral("a.billdate"), pickerDate(list, "DateTimePicker1"),
-                                  pickerDate(list, "DateTimePicker2")) +
-               staffPart(node) + kindPart(billType);
+        return pickedDays(list, node) + kindPart(billType);
     };
     d.nodeCondition = condition;
     d.searchCondition = [condition](const PagedList &list, const QString &, const TreeNode *node) {
