@@ -154,7 +154,7 @@ void advancedQuery(FrameWindow &w, int billType)
     const std::optional<TreeNode> node = list.selectedNode();
     list.setCondition(QStringLiteral(" a.billtype=%1").arg(billType) + extra +
                       staffPart(node && !node->root ? &*node : nullptr));
-    list.openPage();
+    list.page(Paging::Action::First); // a new condition starts at page 1
 }
 
 QVector<Column> lineColumns()
