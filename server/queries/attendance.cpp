@@ -165,12 +165,19 @@ const Registrar attendanceQueries({
     // Commission (billtype 0) and reward lines (1): a the line, b its staff member, r
     // the role; ei and er the installation or repair order of the line's kind, for the
     // advanced query's dates. The source bill's description is completed per page.
+    // With the setting royaltydisplay the commission lines are those of finished
+    // business only: installations in state 3, repairs in state 4 and retail sales in
+    // any state; the server adds this, whatever the client asks.
     {.number = 126,
      .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, r.name as by_roletype",
      .from = "aa_dispatchdetail a left join aa_staff b on b.staffid = a.staffid "
              "left join aa_roletype r on r.roletypeid = a.roletypeid "
              "left join is_install ei on a.referbilltype = 1 and ei.installid = a.referbillid "
              "left join rp_repair er on a.referbilltype = 2 and er.repairid = a.referbillid",
+     .where = "(a.billtype <> 0 or not exists (select 1 from xt_accountset s where s.royaltydisplay = 1) "
+              "or (a.referbilltype = 1 and ei.billstate = 3) or (a.referbilltype = 2 and er.billstate = 4) "
+              "or (a.referbilltype = 0 and exists (select 1 from ss_sale ss where ss.saleid = a.referbillid "
+              "and ss.typeflag = 0)))",
      .aliases = {{"a", "aa_dispatchdetail"}, {"b", "aa_staff"}, {"r", "aa_roletype"}, {"ei", "is_install"},
                  {"er", "rp_repair"}},
      .orderBy = "a.billdate, a.dispatchdetailid",

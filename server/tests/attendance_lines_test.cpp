@@ -2,7 +2,8 @@
 // The staff's commission and reward lines (query 126) on both backends: each line is
 // described by the source bill of its kind (retail sale, installation, repair,
 // engineering), lines entered by hand and lines of a source whose table the account
-// set lacks keep their description empty, and the advanced query's order dates work.
+// set lacks keep their description empty, the advanced query's order dates work, and
+// the setting royaltydisplay keeps the commission of unfinished business out.
 #include "common/protocol.h"
 #include "server/core/linesources.h"
 #include "server/core/testing/methodtest.h"
@@ -117,5 +118,44 @@ TEST_P(AttendanceLinesTest, DaysIncludeTheLastDaysTimesAndTheAdvancedQueryReadsT
 INSTANTIATE_TEST_SUITE_P(Backends, AttendanceLinesTest,
                          ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+TEST_P(AttendanceLinesTest, WithRoyaltyDisplayOnlyFinishedBusinessShowsItsCommission)
+{
+    staff = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '甲')", {}, "staffid");
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    const qint64 doneInstall = acc().insert("insert into is_install (billcode, billstate) values ('AZ1', 3)", {}, "installid");
+    const qint64 openInstall = acc().insert("insert into is_install (billcode, billstate) values ('AZ2', 2)", {}, "installid");
+    const qint64 doneRepair = acc().insert("insert into rp_repair (billcode, billstate) values ('WX1', 4)", {}, "repairid");
+    const qint64 openRepair = acc().insert("insert into rp_repair (billcode, billstate) values ('WX2', 3)", {}, "repairid");
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, typeflag, billstate) values ('XS1', 0, 0)", {}, "saleid");
+    const qint64 project = acc().insert("insert into ep_engineering (billcode, billstate) values ('GC1', 5)", {},
+                                        "engineeringid");
+    const struct {
+        int billType, kind;
+        qint64 bill;
+        bool shownWhenFinishedOnly;
+    } cases[] = {
+        {0, 1, doneInstall, true}, {0, 1, openInstall, false}, {0, 2, doneRepair, true},
+        {0, 2, openRepair, false}, {0, 0, sale, true},         {0, 0, 999, false}, // no such sale
+        {0, 3, project, false},    {1, 2, openRepair, true},   {1, 20, 0, true},   // reward lines: all
+    };
+    QList<qint64> all, finished;
+    for (const auto &c : cases) {
+        const qint64 id = line(c.billType, c.kind, c.bill, day);
+        all << id;
+        if (c.shownWhenFinishedOnly)
+            finished << id;
+    }
+    auto ids = [&] {
+        QList<qint64> out;
+        const RowPacket r = query(QStringLiteral(" 1=1"));
+        for (int i = 0; i < r.rows.size(); ++i)
+            out << r.value(i, QStringLiteral("dispatchdetailid")).toLongLong();
+        return out;
+    };
+    EXPECT_EQ(ids(), all);
+    acc().exec("update xt_accountset set royaltydisplay = 1");
+    EXPECT_EQ(ids(), finished);
+}
 
 } // namespace
