@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 考勤签到: staff sign on (上班) or off (下班) with their attendance password; and
+// 考勤签到: staff sign on (上班) or off (下班) with their attendance password, and see
+// today's rows (今日签到情况); and
 // 考勤密码 (TForm_OA_Checkingin_pwd), which changes or resets an attendance password.
 //
 // Rules: the server checks the password (kept hashed), records the time by its own
@@ -163,12 +164,14 @@ public:
         form->addRow(QStringLiteral("姓名："), m_staff);
         form->addRow(QStringLiteral("密码："), m_password);
         form->addRow(QString(), ok);
+        auto *today = button(this, "SpeedButton2", QStringLiteral("今日签到情况"));
         auto *password = button(this, "SpeedButton3", QStringLiteral("考勤密码"));
         password->setToolTip(QStringLiteral("设置修改考勤密码"));
         auto *import = button(this, "SpeedButton4", QStringLiteral("导入考勤明细"));
         import->setToolTip(QStringLiteral("导入考勤明细"));
         auto *exit = button(this, "SpeedButton1", QStringLiteral("退出"));
         auto *bottom = new QHBoxLayout;
+        bottom->addWidget(today);
         bottom->addWidget(password);
         bottom->addWidget(import);
         bottom->addStretch();
@@ -178,6 +181,9 @@ public:
         layout->addStretch();
         layout->addLayout(bottom);
         connect(ok, &QPushButton::clicked, this, [this] { sign(); });
+        connect(today, &QPushButton::clicked, this, [this] {
+            runRegisteredForm(this, QStringLiteral("TForm_OA_Checkingin_today"), {}, QStringLiteral("今日签到情况"));
+        });
         connect(password, &QPushButton::clicked, this, [this] {
             PasswordDialog d(this);
             d.exec();

@@ -75,8 +75,12 @@ VENDREL_METHOD(OA_Checkingin)
     if (rule.isEmpty()) {
         return refuse(c, res, 1, 10027, QStringLiteral("unknown action %1 refused").arg(action));
     }
-    const qint32 st = runWrite(c, WriteSpec{10027, defaultText, QString()}, [&](WriteTx &tx) {
+    QString refusal; // a wrong password: refused after the commit that keeps its count
+    qint32 st = runWrite(c, WriteSpec{10027, defaultText, QString()}, [&](WriteTx &tx) {
         const ProcResult out = servicerules::run(tx, rule, args);
+        refusal = out.output(QStringLiteral("@strRefusal")).toString();
+        if (!refusal.isEmpty())
+            return;
         if (action == 4 || action == 5)
             tx.runUnchecked(QStringLiteral("xt_insertlog"),
                             ProcArgs()
@@ -85,6 +89,10 @@ VENDREL_METHOD(OA_Checkingin)
                                 .integer(QStringLiteral("@iTbid"), 0)
                                 .text(QStringLiteral("@strContent"), out.output(QStringLiteral("@strLog")).toString(), 200));
     });
+    if (st == S_OK_ && !refusal.isEmpty()) {
+        c.message = refusal;
+        st = E_FAIL_;
+    }
     res.set(0, action == 0 ? QString() : c.message);
     c.answer(1, res);
     return st;

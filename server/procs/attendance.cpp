@@ -27,7 +27,9 @@
 // passwords are: a null stored value takes any text, the empty text is the empty
 // password, an old clear value passes once and is replaced by a hash. Wrong
 // passwords of a sign or a change are counted per (account set, staff member,
-// address); after the free failures that key is refused for a while without a check.
+// address) in the account set, so that every server process counts them; after the
+// free failures that key is refused for a while without a check. A refused password
+// is answered in "@strRefusal" (not as a refusal, which would undo the count).
 // A change needs the old password, a reset only its right; both answer the log text
 // in "@strLog" for the method to write.
 //
@@ -55,7 +57,6 @@
 
 #include <QDate>
 #include <QTime>
-#include <mutex>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -78,25 +79,52 @@ qint64 actingOp(ProcCall &p)
     return tables::operatorOf(p.session, p.db).id;
 }
 
-// Wrong attendance passwords, by account set, staff member and address.
-struct PasswordFailures {
-    std::mutex mutex;
-    FailureTable table{FailurePolicy{}};
+// Wrong attendance passwords, by staff member and address, stored in the account set
+// (oa_checkingin_pwdfail) so that they count across the server's processes and
+// restarts; the policy is the operator logins'.
+struct StoredFailure {
+    int failures = 0;
+    qint64 last = 0, until = 0;
 };
-PasswordFailures &failures()
-{
-    static PasswordFailures f;
-    return f;
-}
 QString failureKey(const ProcCall &p, qint64 staffId)
 {
-    const QString account = p.session ? p.session->accountDbName() : QString();
     const QString peer = p.session ? throttleAddress(p.session->peerAddress) : QString();
-    return account + QLatin1Char('|') + QString::number(staffId) + QLatin1Char('|') + peer;
+    return QString::number(staffId) + QLatin1Char('|') + peer;
 }
-qint64 steadyNow(const ProcCall &p)
+qint64 nowMs(const ProcCall &p)
 {
-    return p.app ? p.app->clock().steadyMs() : 0;
+    return p.now().toMSecsSinceEpoch();
+}
+StoredFailure storedFailure(ProcCall &p, const QString &key)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select failures, lastfailure, blockeduntil from oa_checkingin_pwdfail where failkey=?"), {key});
+    if (r.rows.isEmpty())
+        return {};
+    return {r.rows[0][0].toInt(), r.rows[0][1].toLongLong(), r.rows[0][2].toLongLong()};
+}
+void countFailure(ProcCall &p, const QString &key)
+{
+    const FailurePolicy policy;
+    const qint64 now = nowMs(p);
+    StoredFailure f = storedFailure(p, key);
+    const bool known = f.last > 0 || f.failures > 0;
+    if (f.until <= now && now - f.last >= policy.forgetMs)
+        f = {};
+    ++f.failures;
+    f.last = now;
+    if (f.failures >= policy.freeFailures) {
+        const int doublings = std::min(f.failures - policy.freeFailures, 30);
+        f.until = now + std::min(policy.firstBlockMs << doublings, policy.maxBlockMs);
+    }
+    if (known)
+        p.db.exec(QStringLiteral("update oa_checkingin_pwdfail set failures=?, lastfailure=?, blockeduntil=? "
+                                 "where failkey=?"),
+                  {f.failures, f.last, f.until, key});
+    else
+        p.db.exec(QStringLiteral("insert into oa_checkingin_pwdfail (failkey, failures, lastfailure, blockeduntil) "
+                                 "values (?, ?, ?, ?)"),
+                  {key, f.failures, f.last, f.until});
 }
 
 enum class Check { Passed, Wrong, Blocked };
@@ -106,22 +134,28 @@ enum class Check { Passed, Wrong, Blocked };
 Check checkPassword(ProcCall &p, qint64 staffId, const QVariant &stored, const QString &typed)
 {
     const QString key = failureKey(p, staffId);
-    {
-        std::lock_guard lock(failures().mutex);
-        if (failures().table.blockedFor(key, steadyNow(p)) > 0)
-            return Check::Blocked;
-    }
+    if (storedFailure(p, key).until > nowMs(p))
+        return Check::Blocked;
     const passwords::Verdict v = passwords::verify(stored, typed);
-    std::lock_guard lock(failures().mutex);
     if (!v.ok) {
-        failures().table.failed(key, steadyNow(p));
+        countFailure(p, key);
         return Check::Wrong;
     }
-    failures().table.clear(key);
+    p.db.exec(QStringLiteral("delete from oa_checkingin_pwdfail where failkey=?"), {key});
     if (v.needsRehash)
         p.db.exec(QStringLiteral("update aa_staff set checkinginpwd=? where staffid=?"),
                   {passwords::hash(typed), staffId});
     return Check::Passed;
+}
+
+// A wrong or blocked password: the counted failure must be kept, so the rule does not
+// refuse (which would roll it back) but answers the refusal in "@strRefusal" for the
+// method to report after the commit.
+int passwordRefused(ProcCall &p, const QString &text)
+{
+    p.out(QStringLiteral("@strRefusal"), text);
+    p.message.clear();
+    return 0;
 }
 
 // The staff member's attendance record: null when he is not in use or not in attendance.
@@ -185,8 +219,8 @@ VENDREL_SERVICE_RULE(oa_checkingin_sign)
     if (!a.found)
         return p.refuse(QStringLiteral("该员工不参与考勤！"));
     switch (checkPassword(p, staffId, a.password, p.text(QStringLiteral("@strPWD")))) {
-    case Check::Blocked: return p.refuse(QStringLiteral("密码错误次数过多，请稍后再试！"));
-    case Check::Wrong: return p.refuse(QStringLiteral("考勤密码错误！"));
+    case Check::Blocked: return passwordRefused(p, QStringLiteral("密码错误次数过多，请稍后再试！"));
+    case Check::Wrong: return passwordRefused(p, QStringLiteral("考勤密码错误！"));
     case Check::Passed: break;
     }
 
@@ -341,8 +375,8 @@ VENDREL_SERVICE_RULE(oa_checkingin_pwd)
     if (!a.found)
         return p.refuse(QStringLiteral("该员工不存在！"));
     switch (checkPassword(p, staffId, a.password, typed)) {
-    case Check::Blocked: return p.refuse(QStringLiteral("密码错误次数过多，请稍后再试！"));
-    case Check::Wrong: return p.refuse(QStringLiteral("修改失败！旧密码错误！"));
+    case Check::Blocked: return passwordRefused(p, QStringLiteral("密码错误次数过多，请稍后再试！"));
+    case Check::Wrong: return passwordRefused(p, QStringLiteral("修改失败！旧密码错误！"));
     case Check::Passed: break;
     }
     p.db.exec(QStringLiteral("update aa_staff set checkinginpwd=? where staffid=?"),

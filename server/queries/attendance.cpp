@@ -1,7 +1,10 @@
 // Numbered queries of attendance and payroll: the work times, lateness bands and
-// absence types of the settings, the attendance rows, and the salary rows of a month
-// with the month's commission, rewards, penalties and attendance deductions.
+// absence types of the settings, the attendance rows, the staff's commission and
+// reward lines with their source bills, and the salary rows of a month with the
+// month's commission, rewards, penalties and attendance deductions.
 #include "catalogue.h"
+
+#include "server/core/linesources.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -68,6 +71,62 @@ void completeSalaries(Connection &db, RowPacket &rows)
     }
 }
 
+using vendrel::server::linesources::Source;
+
+// The bills commission and reward lines come from (x the bill): retail sales,
+// installation, repair and engineering orders. Lines entered by hand (20 and above)
+// have no source.
+QString machineFrom(const char *table, const char *mode, const char *modeKey)
+{
+    return QStringLiteral("%1 x left join aa_company f on f.companyid = x.customerid "
+                          "left join aa_brand i on i.brandid = x.brandid "
+                          "left join aa_repairtype j on j.repairtypeid = x.repairtypeid "
+                          "left join aa_repairmodal k on k.repairmodalid = x.repairmodalid "
+                          "left join %2 m on m.%3 = x.%3")
+        .arg(QString::fromLatin1(table), QString::fromLatin1(mode), QString::fromLatin1(modeKey));
+}
+Source machineOrder(int kind, const char *table, const char *key, const char *kindText, const char *mode,
+                    const char *modeKey)
+{
+    return {.referBillType = kind,
+            .table = QString::fromLatin1(table),
+            .key = QString::fromLatin1(key),
+            .from = machineFrom(table, mode, modeKey),
+            .billCode = "x.billcode",
+            .billType = QStringLiteral("'%1'").arg(QString::fromUtf8(kindText)),
+            .customer = "f.name",
+            .linkman = "x.linkman",
+            .phone = "x.phone",
+            .adr = "x.adr",
+            .brand = "i.name",
+            .repairType = "j.name",
+            .repairModal = "k.name",
+            .sn1 = "x.sn1",
+            .sn2 = "x.sn2",
+            .serviceMode = "m.name"};
+}
+Source plainBill(int kind, const char *table, const char *key, const char *kindText, const char *where)
+{
+    return {.referBillType = kind,
+            .table = QString::fromLatin1(table),
+            .key = QString::fromLatin1(key),
+            .from = QStringLiteral("%1 x left join aa_company f on f.companyid = x.customerid").arg(QString::fromLatin1(table)),
+            .where = QString::fromLatin1(where),
+            .billCode = "x.billcode",
+            .billType = QStringLiteral("'%1'").arg(QString::fromUtf8(kindText)),
+            .customer = "f.name",
+            .linkman = "x.linkman",
+            .phone = "x.phone",
+            .adr = "x.adr"};
+}
+
+const vendrel::server::linesources::Registrar lineSources({
+    plainBill(0, "ss_sale", "saleid", "零售", "x.typeflag = 0"),
+    machineOrder(1, "is_install", "installid", "安装", "aa_installmode", "installmodeid"),
+    machineOrder(2, "rp_repair", "repairid", "维修", "aa_repairmode", "repairmodeid"),
+    plainBill(3, "ep_engineering", "engineeringid", "工程", ""),
+});
+
 const Registrar attendanceQueries({
     {.number = 119,
      .select = "a.*, case a.week when 0 then '星期一' when 1 then '星期二' when 2 then '星期三' when 3 then '星期四' "
@@ -103,6 +162,30 @@ const Registrar attendanceQueries({
      .columns = {"checkingindetailid", "billdate", "staffid", "starttime", "endtime", "lateamount1", "lateamount2",
                  "absenceid", "absenceamount", "billstate", "empid", "empdate", "remark", "by_staffno", "by_staffname",
                  "by_absence", "by_emp", "by_totalamount"}},
+    // Commission (billtype 0) and reward lines (1): a the line, b its staff member, r
+    // the role; ei and er the installation or repair order of the line's kind, for the
+    // advanced query's dates. The source bill's description is completed per page.
+    // With the setting royaltydisplay the commission lines are those of finished
+    // business only: installations in state 3, repairs in state 4 and retail sales in
+    // any state; the server adds this, whatever the client asks.
+    {.number = 126,
+     .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, r.name as by_roletype",
+     .from = "aa_dispatchdetail a left join aa_staff b on b.staffid = a.staffid "
+             "left join aa_roletype r on r.roletypeid = a.roletypeid "
+             "left join is_install ei on a.referbilltype = 1 and ei.installid = a.referbillid "
+             "left join rp_repair er on a.referbilltype = 2 and er.repairid = a.referbillid",
+     .where = "(a.billtype <> 0 or not exists (select 1 from xt_accountset s where s.royaltydisplay = 1) "
+              "or (a.referbilltype = 1 and ei.billstate = 3) or (a.referbilltype = 2 and er.billstate = 4) "
+              "or (a.referbilltype = 0 and exists (select 1 from ss_sale ss where ss.saleid = a.referbillid "
+              "and ss.typeflag = 0)))",
+     .aliases = {{"a", "aa_dispatchdetail"}, {"b", "aa_staff"}, {"r", "aa_roletype"}, {"ei", "is_install"},
+                 {"er", "rp_repair"}},
+     .orderBy = "a.billdate, a.dispatchdetailid",
+     .columns = {"dispatchdetailid", "billtype", "referbilltype", "referbillid", "staffid", "billdate", "amount",
+                 "remark", "by_staffno", "by_staffname", "by_roletype", "by_billcode", "by_billtype", "by_customer",
+                 "by_linkman", "by_phone", "by_adr", "by_brand", "by_repairtype", "by_repairmodal", "by_sn1",
+                 "by_sn2", "by_servicemode"},
+     .completeRows = vendrel::server::linesources::completeLines},
     // Salary rows: a the row, b its staff member; the month's figures are completed.
     {.number = 127,
      .select = "a.*, b.tablecode as by_staffno, b.name as by_staffname, b.salaryaccount as by_salaryaccount",

@@ -13,6 +13,19 @@
 
 using vendrel::db::Connection;
 
+// Wrong attendance passwords by staff member and address, kept with the account set
+// so that every server process of it counts them alike; times are milliseconds of the
+// server's clock since 1970.
+VENDREL_SCHEMA_STEP(acc_1210_attendance_password_failures, AccountSet, "1210-attendance-password-failures")
+{
+    vendrel::server::execTypedSql(db, {
+        "create table oa_checkingin_pwdfail (pwdfailid {id}, failkey varchar(200) not null, "
+        "failures integer not null default 0, lastfailure bigint not null default 0, "
+        "blockeduntil bigint not null default 0)",
+        "create unique index oa_checkingin_pwdfail_key on oa_checkingin_pwdfail (failkey)",
+    });
+}
+
 VENDREL_SCHEMA_STEP(acc_1050_attendance_tables, AccountSet, "1050-attendance-tables")
 {
     vendrel::server::execTypedSql(db, {

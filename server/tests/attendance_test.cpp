@@ -204,6 +204,30 @@ TEST_P(AttendanceTest, PasswordsAreHashedCheckedThrottledChangedAndReset)
     EXPECT_EQ(simple(OA_Checkingin, {"5", QString::number(never)}).status, S_OK_);
 }
 
+TEST_P(AttendanceTest, WrongPasswordsAreCountedInTheAccountSetForEveryProcess)
+{
+    const qint64 staff = attendee("甲", passwords::hash("right"));
+    auto stored = [&] {
+        return acc().query("select failures, blockeduntil from oa_checkingin_pwdfail where failkey like ?",
+                           {QString::number(staff) + "|%"});
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(sign(0, staff, "wrong").result[0], QStringLiteral("考勤密码错误！"));
+    EXPECT_EQ(simple(OA_Checkingin, {"4", QString::number(staff), "right", "new"}).result[0],
+              QStringLiteral("密码错误次数过多，请稍后再试！"));
+    RowPacket r = stored();
+    ASSERT_EQ(r.rows.size(), 1) << "the refused sign kept its count";
+    EXPECT_EQ(r.rows[0][0].toInt(), 5);
+    EXPECT_GT(r.rows[0][1].toLongLong(), fx->clock().now().toMSecsSinceEpoch());
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail"), 0);
+    EXPECT_EQ(count("select count(*) from xt_oplog where logflag=25"), 0);
+
+    // What another process stored binds this one: lifted there, lifted here.
+    acc().exec("update oa_checkingin_pwdfail set blockeduntil=0, lastfailure=0");
+    EXPECT_EQ(sign(0, staff, "right").status, S_OK_);
+    EXPECT_TRUE(stored().rows.isEmpty()) << "a right password clears the count";
+}
+
 TEST_P(AttendanceTest, PreparationOpensMissedWorkdaysOnce)
 {
     const qint64 a = attendee("甲"), b = attendee("乙");

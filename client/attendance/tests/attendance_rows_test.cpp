@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The attendance row lists against a real server: the approval list shows the open
+// rows of the picked days, its dialog refuses bad input before sending, approves the
+// current row with the typed deduction and stays open for the next, and deleting asks
+// first; the summary and the abnormal report narrow by days and staff member, a row
+// carrying a time on the last day included; the commission and reward lists show their
+// kind's lines with the source bill's code, and change or delete only lines of no order.
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/querydesk.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace vendrel;
+using namespace frametest;
+
+namespace {
+
+const QDate kToday(2026, 3, 11);
+
+class AttendanceRows : public LiveServerTest {
+protected:
+    void SetUp() override
+    {
+        LiveServerTest::SetUp();
+        vendrel::client::frames::deskToday() = [] { return kToday; };
+        jia = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)", {},
+                             "staffid");
+        yi = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A2', '乙', 1, 0)", {},
+                            "staffid");
+        sick = server->insert("insert into oa_checkingin_absence (name, amount) values ('病假', 20)", {},
+                              "checkingin_absenceid");
+    }
+    void TearDown() override
+    {
+        vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+        LiveServerTest::TearDown();
+    }
+    // An attendance row of a staff member: day and time, state, deductions (late, early, absence).
+    qint64 row(qint64 staff, const QDateTime &at, int state, double late = 0, double early = 0, double absence = 0)
+    {
+        return server->insert("insert into oa_checkingindetail (billdate, staffid, billstate, lateamount1, lateamount2, "
+                              "absenceamount) values (?, ?, ?, ?, ?, ?)",
+                              {at, staff, state, late, early, absence}, "checkingindetailid");
+    }
+    static QDateTime day(int offset, int hour = 0) { return QDateTime(kToday.addDays(offset), QTime(hour, 0)); }
+    static void pickDays(QWidget *list, int fromOffset, int toOffset)
+    {
+        list->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"))->setDate(kToday.addDays(fromOffset));
+        list->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"))->setDate(kToday.addDays(toOffset));
+    }
+    static QStringList names(const RowSet &rows) { return column(rows, QStringLiteral("by_staffname")); }
+    qint64 count(const QString &sql, const QVariantList &params = {}) { return server->scalar(sql, params).toLongLong(); }
+
+    qint64 jia = 0, yi = 0, sick = 0;
+    Headless h;
+};
+
+TEST_P(AttendanceRows, ApprovalDialogChecksInputThenApprovesRowAfterRowAndStaysOpen)
+{
+    const qint64 first = row(jia, day(0), 0, 5);
+    const qint64 second = row(yi, day(0), 0);
+    row(jia, day(-1), 0);    // another day
+    row(yi, day(0, 9), 1);   // reviewed
+    auto list = open<PagedList>(QStringLiteral("TForm_OA_Checkingin_absencefinish1"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(column(list->rows(), QStringLiteral("checkingindetailid")),
+              (QStringList{QString::number(first), QString::number(second)}));
+
+    const QString remark = QStringLiteral("病'假");
+    const struct {
+        bool chooseType;
+        const char *amount;
+        QString remark;
+        const char *message; // nullptr: approved
+    } steps[] = {
+        {false, "0", {}, "缺勤类别不能为空，请重新输入！"},
+        {true, "abc", {}, "扣款金额应为数字！"},
+        {true, "-1", {}, "扣款金额应为大于等于【0】的数字！"},
+        {true, "0", QString(51, QChar(0x75C5)), "备注内容太长，请重新输入！"},
+        {true, nullptr, remark, nullptr},            // the type's own 20
+        {true, "0", QString(50, QChar(0x75C5)), nullptr}, // 100 bytes
+        {true, "0", {}, "当前没有需要审核的缺勤，请退出！"},
+    };
+    QStringList proposed;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *types = d->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        for (const auto &s : steps) {
+            if (s.chooseType) {
+                const int i = types->findText(QStringLiteral("病假"));
+                types->setCurrentIndex(i);
+                emit types->activated(i);
+                proposed << text(d, "Edit1");
+            }
+            if (s.amount)
+                type(d, "Edit1", QString::fromLatin1(s.amount));
+            type(d, "Edit2", s.remark);
+            press(d, "BitBtn1");
+        }
+        press(d, "BitBtn2");
+        return d->result();
+    });
+    trigger(list.get(), "N1");
+    QStringList expected;
+    for (const auto &s : steps)
+        if (s.message)
+            expected << QString::fromUtf8(s.message);
+    EXPECT_EQ(h.texts(), expected);
+    EXPECT_EQ(proposed, QStringList(6, QStringLiteral("20"))) << "a chosen type proposes its own deduction";
+    EXPECT_EQ(list->rows().rowCount(), 0) << "approved rows leave the list at once";
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=? and billstate=1 and "
+                    "absenceid=? and absenceamount=20 and remark=? and empid is not null",
+                    {first, sick, remark}),
+              1);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=? and billstate=1 and "
+                    "absenceamount=0",
+                    {second}),
+              1);
+}
+
+TEST_P(AttendanceRows, DeleteAsksFirstAndRightsAreTheServers)
+{
+    const qint64 open1 = row(jia, day(0), 0);
+    auto list = open<PagedList>(QStringLiteral("TForm_OA_Checkingin_absencefinish1"));
+    ASSERT_TRUE(list);
+    h.answers.push_back(QMessageBox::No);
+    trigger(list.get(), "N2");
+    EXPECT_EQ(h.texts(), QStringList{"是否确定【删除】该缺勤明细？"});
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail"), 1);
+
+    // An operator without the rights is refused before anything is sent.
+    loginOperator({QStringLiteral("2400302")});
+    auto limited = open<PagedList>(QStringLiteral("TForm_OA_Checkingin_absencefinish1"));
+    ASSERT_TRUE(limited);
+    h.clear();
+    trigger(limited.get(), "N1");
+    trigger(limited.get(), "N2");
+    EXPECT_EQ(h.texts(), (QStringList{"您没有此项权限，请联系管理员！", "您没有此项权限，请联系管理员！"}));
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where billstate=0"), 1);
+    loginOperator({QStringLiteral("2400302"), QStringLiteral("2400305")});
+    auto deleting = open<PagedList>(QStringLiteral("TForm_OA_Checkingin_absencefinish1"));
+    ASSERT_TRUE(deleting);
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(deleting.get(), "N2");
+    EXPECT_EQ(h.texts(), QStringList{"是否确定【删除】该缺勤明细？"});
+    EXPECT_EQ(deleting->rows().rowCount(), 0);
+    EXPECT_EQ(count("select count(*) from oa_checkingindetail where checkingindetailid=?", {open1}), 0);
+}
+
+TEST_P(AttendanceRows, ReportsNarrowByDaysAndStaffAndTheAbnormalOneShowsReviewedDeductions)
+{
+    row(jia, day(0), 0);
+    row(jia, day(-2, 18), 1, 0, 3);  // a time on the last picked day
+    row(yi, day(-3), 1);             // reviewed, no deduction
+    row(yi, day(-3, 9), 0, 5);       // open with a deduction
+    row(yi, day(-5), 1, 0, 0, 20);   // before the range
+    const struct {
+        const char *form;
+        QStringList today, range, rangeOfYi;
+    } cases[] = {
+        {"TForm_OA_Checkingindetail1", {"甲"}, {"乙", "乙", "甲"}, {"乙", "乙"}},
+        {"TForm_OA_Checkingindetail2", {}, {"甲"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto list = open<PagedList>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(names(list->rows()), c.today) << "opened on today";
+        pickDays(list.get(), -4, -2);
+        trigger(list.get(), "search");
+        EXPECT_EQ(names(list->rows()), c.range);
+        ASSERT_TRUE(list->selectNode(yi));
+        emit list->tree()->itemClicked(list->tree()->currentItem(), 0);
+        EXPECT_EQ(names(list->rows()), c.rangeOfYi);
+    }
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+}
+
+TEST_P(AttendanceRows, TodayListFromTheSignInWindowShowsTodaysRowsWithTheirTimes)
+{
+    row(jia, day(0, 18), 1);
+    row(yi, day(0), 0, 5);
+    row(yi, day(-1), 1);
+    row(jia, day(1), 1);
+    auto sign = open<QDialog>(QStringLiteral("TForm_OA_Checkingin_sign"));
+    ASSERT_TRUE(sign);
+    QStringList shown;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *list = qobject_cast<PagedList *>(d);
+        if (!list)
+            list = d->findChild<PagedList *>();
+        if (list)
+            shown = names(list->rows());
+        return 0;
+    });
+    press(sign.get(), "SpeedButton2");
+    EXPECT_EQ(shown, (QStringList{"乙", "甲"}));
+}
+
+TEST_P(AttendanceRows, LineListsShowTheirKindDescribeTheSourceAndEditOnlyHandLines)
+{
+    const qint64 repair = server->insert("insert into rp_repair (billcode, ordertime) values ('WX1', ?)",
+                                         {day(-20, 10)}, "repairid");
+    auto addLine = [&](int billType, int kind, qint64 bill, const QDateTime &at, double amount) {
+        return server->insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, billdate, "
+                              "amount) values (?, ?, ?, ?, ?, ?)",
+                              {billType, kind, bill, jia, at, amount}, "dispatchdetailid");
+    };
+    addLine(0, 2, repair, day(0, 18), 30);
+    addLine(0, 2, repair, day(-1), 40);
+    addLine(1, 2, repair, day(0), -10);
+    const qint64 hand = addLine(1, 20, 0, day(0, 9), 50);
+
+    auto commission = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail1"));
+    ASSERT_TRUE(commission);
+    EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), QStringList{"30"});
+    EXPECT_EQ(column(commission->rows(), QStringLiteral("by_billcode")), QStringList{"WX1"});
+
+    // The advanced query by the repair's appointment day, the date range left aside.
+    h.drivers.push_back([](QDialog *d) {
+        d->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
+        for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
+            d->findChild<QDateEdit *>(QString::fromLatin1(name))->setDate(kToday.addDays(-20));
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    commission->findChild<QToolButton *>(QStringLiteral("SpeedButton4"))->click();
+    EXPECT_EQ(column(commission->rows(), QStringLiteral("amount")), (QStringList{"40", "30"}));
+
+    auto rewards = open<PagedList>(QStringLiteral("TForm_OA_Dispatchdetail2"));
+    ASSERT_TRUE(rewards);
+    ASSERT_EQ(column(rewards->rows(), QStringLiteral("amount")), (QStringList{"-10", "50"}));
+    rewards->rows().setCurrentRow(0);
+    EXPECT_FALSE(enabled(rewards.get(), "N5")) << "a line of an order is kept with its order";
+    EXPECT_FALSE(enabled(rewards.get(), "N6"));
+    rewards->rows().setCurrentRow(1);
+    EXPECT_TRUE(enabled(rewards.get(), "N5"));
+    EXPECT_TRUE(enabled(rewards.get(), "N6"));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(rewards.get(), "N6");
+    EXPECT_EQ(h.texts(), QStringList{"是否确定删除数据？"});
+    EXPECT_EQ(count("select count(*) from aa_dispatchdetail where dispatchdetailid=?", {hand}), 0);
+    EXPECT_EQ(column(rewards->rows(), QStringLiteral("amount")), QStringList{"-10"});
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(AttendanceRows);

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The staff's commission and reward lines (query 126) on both backends: each line is
+// described by the source bill of its kind (retail sale, installation, repair,
+// engineering), lines entered by hand and lines of a source whose table the account
+// set lacks keep their description empty, the advanced query's order dates work, and
+// the setting royaltydisplay keeps the commission of unfinished business out.
+#include "common/protocol.h"
+#include "server/core/linesources.h"
+#include "server/core/testing/methodtest.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class AttendanceLinesTest : public MethodTest {
+protected:
+    RowPacket query(const QString &condition)
+    {
+        QVariantList args{texts({"0", "0", "126", "1", condition}), QVariant()};
+        EXPECT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
+    qint64 line(int billType, int kind, qint64 billId, const QDateTime &at, double amount = 10)
+    {
+        return acc().insert("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, billdate, "
+                            "amount) values (?, ?, ?, ?, ?, ?)",
+                            {billType, kind, billId, staff, at, amount}, "dispatchdetailid");
+    }
+    // dispatchdetailid -> "by_billcode|by_billtype|by_customer|by_brand|by_servicemode"
+    static QMap<qint64, QString> described(const RowPacket &r)
+    {
+        QMap<qint64, QString> out;
+        for (int i = 0; i < r.rows.size(); ++i) {
+            QStringList v;
+            for (const char *f : {"by_billcode", "by_billtype", "by_customer", "by_brand", "by_servicemode"})
+                v << r.value(i, QString::fromLatin1(f)).toString();
+            out.insert(r.value(i, QStringLiteral("dispatchdetailid")).toLongLong(), v.join(QLatin1Char('|')));
+        }
+        return out;
+    }
+    qint64 staff = 0;
+};
+
+TEST_P(AttendanceLinesTest, LinesAreDescribedByTheSourceBillOfTheirKind)
+{
+    staff = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '甲')", {}, "staffid");
+    const qint64 customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('海尔')", {}, "brandid");
+    const qint64 mode = acc().insert("insert into aa_repairmode (name) values ('上门')", {}, "repairmodeid");
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, typeflag, customerid) values ('XS1', 0, ?)",
+                                     {customer}, "saleid");
+    const qint64 wholesale = acc().insert("insert into ss_sale (billcode, typeflag, customerid) values ('PF1', 1, ?)",
+                                          {customer}, "saleid");
+    const qint64 install = acc().insert("insert into is_install (billcode, customerid, brandid) values ('AZ1', ?, ?)",
+                                        {customer, brand}, "installid");
+    const qint64 repair = acc().insert(
+        "insert into rp_repair (billcode, customerid, brandid, repairmodeid) values ('WX1', ?, ?, ?)",
+        {customer, brand, mode}, "repairid");
+    const qint64 project = acc().insert("insert into ep_engineering (billcode, customerid) values ('GC1', ?)",
+                                        {customer}, "engineeringid");
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    const struct {
+        int kind;
+        qint64 bill;
+        const char *expected;
+    } cases[] = {
+        {0, sale, "XS1|零售|王五||"},
+        {0, wholesale, "||||"}, // only retail sales carry commission lines
+        {1, install, "AZ1|安装|王五|海尔|"},
+        {2, repair, "WX1|维修|王五|海尔|上门"},
+        {3, project, "GC1|工程|王五||"},
+        {20, 0, "||||"},      // entered by hand
+        {21, 5, "||||"},      // a source whose table is missing
+    };
+    // A source registered by an area whose table this account set lacks is passed over.
+    linesources::Registry::instance().add({.referBillType = 21, .table = "zz_missing", .key = "zid",
+                                           .from = "zz_missing x", .billCode = "x.code"});
+    QMap<qint64, QString> expected;
+    for (const auto &c : cases)
+        expected.insert(line(0, c.kind, c.bill, day), QString::fromUtf8(c.expected));
+    const RowPacket r = query(QStringLiteral(" a.billtype=0"));
+    linesources::Registry::instance().remove(21);
+    EXPECT_EQ(described(r), expected);
+    EXPECT_EQ(r.value(0, QStringLiteral("by_staffname")).toString(), QStringLiteral("甲"));
+}
+
+TEST_P(AttendanceLinesTest, DaysIncludeTheLastDaysTimesAndTheAdvancedQueryReadsTheOrdersDates)
+{
+    staff = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '甲')", {}, "staffid");
+    const qint64 install = acc().insert("insert into is_install (billcode, ordertime) values ('AZ1', ?)",
+                                        {QDateTime(QDate(2026, 2, 1), QTime(10, 0))}, "installid");
+    const qint64 repair = acc().insert("insert into rp_repair (billcode, empdate) values ('WX1', ?)",
+                                       {QDateTime(QDate(2026, 2, 3), QTime(10, 0))}, "repairid");
+    const qint64 evening = line(0, 1, install, QDateTime(QDate(2026, 3, 10), QTime(18, 0)));
+    const qint64 later = line(0, 2, repair, QDateTime(QDate(2026, 3, 11), QTime(0, 0)));
+    auto ids = [](const RowPacket &r) {
+        QList<qint64> out;
+        for (int i = 0; i < r.rows.size(); ++i)
+            out << r.value(i, QStringLiteral("dispatchdetailid")).toLongLong();
+        return out;
+    };
+    EXPECT_EQ(ids(query(" a.billdate>='2026-03-10' and a.billdate<'2026-03-11' and a.billtype=0")),
+              QList<qint64>{evening});
+    EXPECT_EQ(ids(query(" a.billtype=0 and ((ei.ordertime>='2026-02-01' and ei.ordertime<'2026-02-02') or "
+                        "(er.ordertime>='2026-02-01' and er.ordertime<'2026-02-02'))")),
+              QList<qint64>{evening});
+    EXPECT_EQ(ids(query(" a.billtype=0 and ((ei.empdate>='2026-02-03' and ei.empdate<'2026-02-04') or "
+                        "(er.empdate>='2026-02-03' and er.empdate<'2026-02-04'))")),
+              QList<qint64>{later});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AttendanceLinesTest,
+                         ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+TEST_P(AttendanceLinesTest, WithRoyaltyDisplayOnlyFinishedBusinessShowsItsCommission)
+{
+    staff = acc().insert("insert into aa_staff (tablecode, name) values ('S1', '甲')", {}, "staffid");
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    const qint64 doneInstall = acc().insert("insert into is_install (billcode, billstate) values ('AZ1', 3)", {}, "installid");
+    const qint64 openInstall = acc().insert("insert into is_install (billcode, billstate) values ('AZ2', 2)", {}, "installid");
+    const qint64 doneRepair = acc().insert("insert into rp_repair (billcode, billstate) values ('WX1', 4)", {}, "repairid");
+    const qint64 openRepair = acc().insert("insert into rp_repair (billcode, billstate) values ('WX2', 3)", {}, "repairid");
+    const qint64 sale = acc().insert("insert into ss_sale (billcode, typeflag, billstate) values ('XS1', 0, 0)", {}, "saleid");
+    const qint64 project = acc().insert("insert into ep_engineering (billcode, billstate) values ('GC1', 5)", {},
+                                        "engineeringid");
+    const struct {
+        int billType, kind;
+        qint64 bill;
+        bool shownWhenFinishedOnly;
+    } cases[] = {
+        {0, 1, doneInstall, true}, {0, 1, openInstall, false}, {0, 2, doneRepair, true},
+        {0, 2, openRepair, false}, {0, 0, sale, true},         {0, 0, 999, false}, // no such sale
+        {0, 3, project, false},    {1, 2, openRepair, true},   {1, 20, 0, true},   // reward lines: all
+    };
+    QList<qint64> all, finished;
+    for (const auto &c : cases) {
+        const qint64 id = line(c.billType, c.kind, c.bill, day);
+        all << id;
+        if (c.shownWhenFinishedOnly)
+            finished << id;
+    }
+    auto ids = [&] {
+        QList<qint64> out;
+        const RowPacket r = query(QStringLiteral(" 1=1"));
+        for (int i = 0; i < r.rows.size(); ++i)
+            out << r.value(i, QStringLiteral("dispatchdetailid")).toLongLong();
+        return out;
+    };
+    EXPECT_EQ(ids(), all);
+    acc().exec("update xt_accountset set royaltydisplay = 1");
+    EXPECT_EQ(ids(), finished);
+}
+
+} // namespace
