@@ -705,18 +705,33 @@ bool saleInScope(ProcCall &p, qint64 saleId)
                .toLongLong() > 0;
 }
 
+// Why the lines of sale bill saleId may not be written: no such bill, the operator
+// without the right or the bill out of his scope, the bill not in the state asked.
+struct SaleLineAccess {
+    const char *right;
+    QString noRight;
+    int state;
+    QString wrongState;
+};
+QString saleLineRefusal(ProcCall &p, qint64 saleId, const SaleLineAccess &a)
+{
+    const RowPacket sale = p.db.query(QStringLiteral("select billstate from ss_sale where saleid = ?"), {saleId});
+    if (sale.rows.isEmpty())
+        return kNoSale;
+    if (!actor(p).holds(QString::fromLatin1(a.right)))
+        return a.noRight;
+    if (!saleInScope(p, saleId))
+        return kSaleOutOfScope;
+    if (sale.rows[0][0].toInt() != a.state)
+        return a.wrongState;
+    return {};
+}
+
 int editSaleLine(ProcCall &p)
 {
     const qint64 saleId = p.integer(QStringLiteral("@iTbid"));
-    const RowPacket sale = p.db.query(QStringLiteral("select billstate from ss_sale where saleid = ?"), {saleId});
-    if (sale.rows.isEmpty())
-        return p.refuse(kNoSale);
-    if (!actor(p).holds(QStringLiteral("0400509")))
-        return p.refuse(kNoLineRight);
-    if (!saleInScope(p, saleId))
-        return p.refuse(kSaleOutOfScope);
-    if (sale.rows[0][0].toInt() != 1)
-        return p.refuse(kSaleNotAudited);
+    if (const QString why = saleLineRefusal(p, saleId, {"0400509", kNoLineRight, 1, kSaleNotAudited}); !why.isEmpty())
+        return p.refuse(why);
     return writeDispatchLine(p, {kSaleLines, saleId});
 }
 
@@ -733,15 +748,8 @@ constexpr int kCouponLines = 21;
 int editCouponLine(ProcCall &p)
 {
     const qint64 saleId = p.integer(QStringLiteral("@iTbid"));
-    const RowPacket sale = p.db.query(QStringLiteral("select billstate from ss_sale where saleid = ?"), {saleId});
-    if (sale.rows.isEmpty())
-        return p.refuse(kNoSale);
-    if (!actor(p).holds(QStringLiteral("0400502")))
-        return p.refuse(kNoRight);
-    if (!saleInScope(p, saleId))
-        return p.refuse(kSaleOutOfScope);
-    if (sale.rows[0][0].toInt() != 0)
-        return p.refuse(kSaleAudited);
+    if (const QString why = saleLineRefusal(p, saleId, {"0400502", kNoRight, 0, kSaleAudited}); !why.isEmpty())
+        return p.refuse(why);
     auto g = gatecache::forConnection(p.db);
     const QString table = QStringLiteral("ss_salevolume");
     const int op = int(p.integer(QStringLiteral("@iFlag2")));
