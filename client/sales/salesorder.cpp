@@ -14,6 +14,7 @@
 #include "client/frames/pickers.h"
 #include "client/login/dialogs.h"
 #include "client/main/sessionsettings.h"
+#include "client/common/gridlayout.h"
 #include "client/print/printreport.h"
 #include "client/sales/quotepicker.h"
 #include "client/sales/salebill.h"
@@ -422,6 +423,8 @@ QWidget *buildTitle(BillForm &f)
     bar->addStretch();
     if (QAction *call = f.command(QStringLiteral("MenuItem2")))
         call->setVisible(false); // the main window's call hand-over clicks it
+    // The entry form and the editor share the layout saved under the entry form's title.
+    ConfigureGridColumns(0, kTitle, f.detail().grid());
     return nullptr;
 }
 
@@ -549,6 +552,13 @@ frames::BillDecl orderBill(bool edit)
                                       if (auto *f = qobject_cast<BillForm *>(&w))
                                           addByChooser(*f);
                                   }};
+    d.commands << frames::Command{.name = "N5",
+                                  .caption = "我的配置列",
+                                  .needsRow = false,
+                                  .run = [](frames::FrameWindow &w) {
+                                      if (auto *f = qobject_cast<BillForm *>(&w))
+                                          ConfigureGridColumns(1, kTitle, f->detail().grid(), f);
+                                  }};
     if (!edit)
         d.commands << frames::Command{.name = "MenuItem2",
                                       .caption = kCallImport,
@@ -572,9 +582,11 @@ QString rowsExist(const char *match)
         .arg(QString::fromLatin1(match));
 }
 
+// Typed %, _ and \ match themselves: every pattern ends in an escape clause and the
+// frame escapes the text.
 QVector<frames::SearchMode> searchModes()
 {
-    return {
+    QVector<frames::SearchMode> modes = {
         {.caption = "按单据编号查询", .condition = " a.billcode like '%%1%'"},
         {.caption = "按制单日期查询", .condition = " a.billdate like '%%1%'"},
         {.caption = "按制单人查询", .condition = nameSearch("b")},
@@ -597,6 +609,13 @@ QVector<frames::SearchMode> searchModes()
         {.caption = "按规格型号查询", .condition = rowsExist("y.goodsmodal like '%%1%'")},
         {.caption = "显示全部"},
     };
+    for (frames::SearchMode &m : modes) {
+        if (m.condition.isEmpty())
+            continue;
+        m.condition.replace(QStringLiteral("'%%1%'"), QStringLiteral("'%%1%' escape '\\'"));
+        m.escapeLike = true;
+    }
+    return modes;
 }
 
 QVector<Column> headerColumns(bool withPrintMark)

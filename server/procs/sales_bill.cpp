@@ -31,10 +31,10 @@
 //   payamount on the settlement method's account); one open generated stock bill of
 //   the rows without delivery (deliver 0); the commission lines of maker and salesmen.
 // - Un-audit: refused while a row is quoted (referqty) or on delivery orders
-//   (expressqty), a delivered row (deliver 1) has moved, the generated stock bill is
-//   audited, or the ledger refuses to withdraw the item; else everything the audit
-//   made is taken back.
-// - Delete: open bills only, with their rows and commission lines.
+//   (expressqty), a live installation order names a row, a delivered row (deliver 1)
+//   has moved, the generated stock bill is audited, or the ledger refuses to withdraw
+//   the item; else everything the audit made is taken back.
+// - Delete: open bills only, with their rows, commission and coupon lines.
 // - Quoted rows (referbilltype, referbillid): 1 an open row of an audited sales order,
 //   only on sale-outs; 2 a row of an audited sale-out of the same typeflag, only on
 //   returns; 5 an audited sales contract in force, only on retail sale-outs. The
@@ -101,6 +101,7 @@ const QString kWaiverUnproven = QStringLiteral("请确认授权人的可操作�
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kDelivered = QStringLiteral("该单据的送货明细已出入库，不能反审核！");
+const QString kInstalled = QStringLiteral("该单据已被安装单引用，不能反审核！");
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
 
 const bills::BillTables &saleTables()
@@ -1105,6 +1106,14 @@ VENDREL_PROCEDURE(ss_sale_unpass)
                         {id})
                 .toLongLong() > 0)
             throw bills::BillRefused(kDelivered);
+        // A live installation order registered from one of its rows (neither cancelled
+        // nor ended cancelled).
+        if (p.db.scalar(QStringLiteral("select count(*) from is_install o where o.referbilltype = 1 and o.referbillid in "
+                                       "(select saledetailid from ss_saledetail where saleid = ?) and "
+                                       "coalesce(o.cancelid, 0) = 0 and o.billstate <> 20"),
+                        {id})
+                .toLongLong() > 0)
+            throw bills::BillRefused(kInstalled);
         if (const QString why = stockbills::removeOpen(p, stockSourceOf(b), id); !why.isEmpty())
             throw bills::BillRefused(why);
         openitems::Ledger ledger = openitems::ledgerOf(p);
@@ -1122,7 +1131,8 @@ VENDREL_PROCEDURE(ss_sale_unpass)
     });
 }
 
-// ss_sale_delete: deletes open sale bill @iTbid with its rows and commission lines.
+// ss_sale_delete: deletes open sale bill @iTbid with its rows, commission and coupon
+// lines.
 VENDREL_PROCEDURE(ss_sale_delete)
 {
     return bills::guarded(p, [&] {
@@ -1135,6 +1145,7 @@ VENDREL_PROCEDURE(ss_sale_delete)
         const RowPacket quotes = p.db.query(QStringLiteral("select distinct referbilltype, referbillid from ss_saledetail "
                                                           "where saleid = ? and referbilltype in (?, ?)"),
                                            {id, kQuotesOrder, kQuotesSale});
+        p.db.exec(QStringLiteral("delete from ss_salevolume where saleid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ss_saledetail where saleid = ?"), {id});
         p.db.exec(QStringLiteral("delete from ss_sale where saleid = ?"), {id});
         for (const auto &q : quotes.rows)

@@ -705,19 +705,110 @@ bool saleInScope(ProcCall &p, qint64 saleId)
                .toLongLong() > 0;
 }
 
+// Why the lines of sale bill saleId may not be written: no such bill, the operator
+// without the right or the bill out of his scope, the bill not in the state asked.
+struct SaleLineAccess {
+    const char *right;
+    QString noRight;
+    int state;
+    QString wrongState;
+};
+QString saleLineRefusal(ProcCall &p, qint64 saleId, const SaleLineAccess &a)
+{
+    const RowPacket sale = p.db.query(QStringLiteral("select billstate from ss_sale where saleid = ?"), {saleId});
+    if (sale.rows.isEmpty())
+        return kNoSale;
+    if (!actor(p).holds(QString::fromLatin1(a.right)))
+        return a.noRight;
+    if (!saleInScope(p, saleId))
+        return kSaleOutOfScope;
+    if (sale.rows[0][0].toInt() != a.state)
+        return a.wrongState;
+    return {};
+}
+
 int editSaleLine(ProcCall &p)
 {
     const qint64 saleId = p.integer(QStringLiteral("@iTbid"));
-    const RowPacket sale = p.db.query(QStringLiteral("select billstate from ss_sale where saleid = ?"), {saleId});
-    if (sale.rows.isEmpty())
-        return p.refuse(kNoSale);
-    if (!actor(p).holds(QStringLiteral("0400509")))
-        return p.refuse(kNoLineRight);
-    if (!saleInScope(p, saleId))
-        return p.refuse(kSaleOutOfScope);
-    if (sale.rows[0][0].toInt() != 1)
-        return p.refuse(kSaleNotAudited);
+    if (const QString why = saleLineRefusal(p, saleId, {"0400509", kNoLineRight, 1, kSaleNotAudited}); !why.isEmpty())
+        return p.refuse(why);
     return writeDispatchLine(p, {kSaleLines, saleId});
+}
+
+// The coupon lines of a sale bill (reference kind 21, ss_salevolume): an unaudited
+// bill the operator sees, with 0400502; a line names one existing coupon kind, at most
+// once per bill. Inserted lines are bound to the bill; changes and deletes reach only
+// its lines. No log line.
+const QString kSaleAudited = QStringLiteral("只有未审核的销售单可以修改优惠劵！");
+const QString kNoCoupon = QStringLiteral("该优惠劵不存在，请重新选择！");
+const QString kCouponTwice = QStringLiteral("该优惠劵已存在，不能重复添加！");
+const QString kBadCouponLine = QStringLiteral("优惠劵明细不正确！");
+constexpr int kCouponLines = 21;
+
+int editCouponLine(ProcCall &p)
+{
+    const qint64 saleId = p.integer(QStringLiteral("@iTbid"));
+    if (const QString why = saleLineRefusal(p, saleId, {"0400502", kNoRight, 0, kSaleAudited}); !why.isEmpty())
+        return p.refuse(why);
+    auto g = gatecache::forConnection(p.db);
+    const QString table = QStringLiteral("ss_salevolume");
+    const int op = int(p.integer(QStringLiteral("@iFlag2")));
+    qint64 coupon = 0;
+    if (op == 0 || op == 1) {
+        // A line names its coupon kind (and, inserted, the bill it is bound to anyway).
+        const gate::Fragment row =
+            op == 0 ? g->insertRow(table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent")))
+                    : g->setList(table, p.text(QStringLiteral("@strFldContent")));
+        if (!row || row.params.size() != row.names.size())
+            return p.refuse(kBadCouponLine);
+        int at = -1;
+        for (int i = 0; i < row.names.size(); ++i) {
+            const QString name = row.names[i].toLower();
+            if (name == QLatin1String("volumediscountid"))
+                at = i;
+            else if (op == 1 || name != QLatin1String("saleid"))
+                return p.refuse(kBadCouponLine);
+        }
+        if (at < 0)
+            return p.refuse(kBadCouponLine);
+        coupon = row.params[at].toLongLong();
+        if (p.db.scalar(QStringLiteral("select count(*) from aa_volumediscount where volumediscountid = ?"), {coupon})
+                .toLongLong() == 0)
+            return p.refuse(kNoCoupon);
+    }
+    if (op == 0) {
+        if (p.db.scalar(QStringLiteral("select count(*) from ss_salevolume where saleid = ? and volumediscountid = ?"),
+                        {saleId, coupon})
+                .toLongLong() > 0)
+            return p.refuse(kCouponTwice);
+        p.db.insert(QStringLiteral("insert into ss_salevolume (saleid, volumediscountid) values (?, ?)"), {saleId, coupon},
+                    QStringLiteral("salevolumeid"));
+        return 0;
+    }
+    if (op != 1 && op != 2)
+        return p.refuse(kBadCouponLine);
+    const gate::Fragment where = g->tableCondition(table, p.text(QStringLiteral("@strCondition")));
+    if (!where || where.isEmpty() || where.alwaysTrue)
+        return p.refuse(kBadCouponLine);
+    const QString bound = QStringLiteral(" where (") + where.sql + QStringLiteral(") and saleid = ?");
+    const QVariantList params = where.params + QVariantList{saleId};
+    if (op == 2) {
+        p.db.exec(QStringLiteral("delete from ss_salevolume") + bound, params);
+        return 0;
+    }
+    // The bill's lines the change reaches take one coupon kind: one line at most, and
+    // no other line of the bill holding it.
+    const qint64 reached = p.db.scalar(QStringLiteral("select count(*) from ss_salevolume") + bound, params).toLongLong();
+    if (reached == 0)
+        return 0;
+    if (reached > 1 ||
+        p.db.scalar(QStringLiteral("select count(*) from ss_salevolume where saleid = ? and volumediscountid = ? and "
+                                   "not (") + where.sql + QStringLiteral(")"),
+                    QVariantList{saleId, coupon} + where.params)
+                .toLongLong() > 0)
+        return p.refuse(kCouponTwice);
+    p.db.exec(QStringLiteral("update ss_salevolume set volumediscountid = ?") + bound, QVariantList{coupon} + params);
+    return 0;
 }
 
 int editDispatchLine(ProcCall &p)
@@ -727,6 +818,8 @@ int editDispatchLine(ProcCall &p)
         return editOtherLine(p);
     if (referKind == kSaleLines)
         return editSaleLine(p);
+    if (referKind == kCouponLines)
+        return editCouponLine(p);
     const LineOwner *owner = lineOwner(referKind);
     if (!owner)
         return p.refuse(kUnknownReference);
@@ -736,5 +829,6 @@ int editDispatchLine(ProcCall &p)
 } // namespace
 
 // dp_editbill2: a commission or reward line (@iFlag2 0 insert, 1 update, 2 delete)
-// of the order or sale bill @iTbid of reference kind @iFlag1.
+// of the order or sale bill @iTbid of reference kind @iFlag1, or a coupon line of a
+// sale bill (kind 21).
 VENDREL_SERVICE_RULE(dp_editbill2) { return editDispatchLine(p); }

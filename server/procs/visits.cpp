@@ -12,10 +12,14 @@
 // - Department, visitor, visit type and the person visited are required; the
 //   customer's opinion and the remark hold 500 bytes.
 // - Visits are written once: rows are only added to a new visit.
+// - Each row names a content of the catalogue under a title in use, and a title has
+//   at most one result on a visit.
 #include "service_engine.h"
 
 #include "common/text.h"
 #include "server/core/billregistry.h"
+
+#include <QSet>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -36,6 +40,8 @@ const QString kNoPerson = QStringLiteral("被回访人不能为空，请重新�
 const QString kAdviceTooLong = QStringLiteral("客户意见内容太长，请重新输入！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长，请重新输入！");
 const QString kWritten = QStringLiteral("回访单已保存，不能修改！");
+const QString kNoContent = QStringLiteral("回访内容不存在，请刷新后重试！");
+const QString kTwoResults = QStringLiteral("同一回访标题只能选择一个结果！");
 
 const bills::BillTables &visitTables()
 {
@@ -132,6 +138,20 @@ VENDREL_PROCEDURE(vi_checkbill)
             throw bills::BillRefused(kAdviceTooLong);
         if (textWidth(r.value(6).toString()) > 500)
             throw bills::BillRefused(kRemarkTooLong);
+        const RowPacket results = p.db.query(
+            QStringLiteral("select c.visittitleid, t.useflag from aa_visitdetail d "
+                           "left join aa_visitcontent c on c.visitcontentid = d.visitcontentid "
+                           "left join aa_visittitle t on t.visittitleid = c.visittitleid where d.visitid = ?"),
+            {p.integer(QStringLiteral("@iTbid"))});
+        QSet<qint64> titles;
+        for (const auto &row : results.rows) {
+            if (row.value(0).isNull() || row.value(1).isNull() || row.value(1).toInt() != 0)
+                throw bills::BillRefused(kNoContent);
+            const qint64 title = row.value(0).toLongLong();
+            if (titles.contains(title))
+                throw bills::BillRefused(kTwoResults);
+            titles.insert(title);
+        }
         p.db.exec(QStringLiteral("update aa_visit set opdate = ? where visitid = ?"),
                   {p.now(), p.integer(QStringLiteral("@iTbid"))});
         p.db.exec(QStringLiteral("update %1 set visited = 1 where %2 = ?").arg(k.table, k.key), {orderId});

@@ -198,7 +198,8 @@ TEST_P(InstallDesksTest, VisitsAreListedPerOrderAndDeletedOnTheirOrder)
 }
 
 // 回访客户 saves a visit (family 5, kind = the order's) with one row per content ticked;
-// the save's check judges it on its order and marks the order visited.
+// the save's check judges it on its order, and its rows on the results catalogue (a
+// content under a title in use, one result per title), and marks the order visited.
 TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
 {
     const qint64 settling = order(1, "AZ-S");
@@ -209,7 +210,19 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
     const qint64 type = acc().insert("insert into aa_visittype (name) values ('电话')", {}, "visittypeid");
     const qint64 visitor = operatorWith({"1100102", "1100103"});
     const qint64 browser = operatorWith({"1100102"});
-    auto save = [&](int kind, qint64 orderId, const QString &person, qint64 dept = -1, int contents = 1) {
+    auto title = [&](const char *name, int useflag) {
+        return acc().insert("insert into aa_visittitle (name, useflag) values (?, ?)", {QString::fromUtf8(name), useflag},
+                            "visittitleid");
+    };
+    auto content = [&](const char *name, qint64 titleId) {
+        return acc().insert("insert into aa_visitcontent (name, amount, visittitleid) values (?, 0, ?)",
+                            {QString::fromUtf8(name), titleId}, "visitcontentid");
+    };
+    const qint64 attitude = title("服务态度", 0), tidy = title("现场清洁", 0), stopped = title("旧问题", 1);
+    const qint64 good = content("满意", attitude), bad = content("不满意", attitude), clean = content("干净", tidy),
+                 old = content("旧答案", stopped);
+    auto save = [&](int kind, qint64 orderId, const QString &person, qint64 dept = -1,
+                    const QList<qint64> &contents = {}) {
         const QString columns =
             QStringLiteral("billdate,departmentid,visitmanid,visittypeid,linkman,advice,referbillid,billtype");
         const QString values = QStringLiteral("'2026-12-18',%1,%2,%3,'%4','满意''s',%5,%6")
@@ -220,11 +233,11 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
                                    .arg(orderId)
                                    .arg(kind);
         QStringList rows;
-        for (int i = 0; i < contents; ++i)
-            rows << QStringLiteral("visitcontentid") << QString::number(7 + i) << QStringLiteral("visitdetailid=0")
+        for (const qint64 c : contents.isEmpty() ? QList<qint64>{good} : contents)
+            rows << QStringLiteral("visitcontentid") << QString::number(c) << QStringLiteral("visitdetailid=0")
                  << QString() << QStringLiteral("visitdetailid");
         const QStringList head = {"5", QString::number(kind), "1", "0", "visitid", columns, values,
-                                  QString::number(contents), "0", "0", "1", "0", ""};
+                                  QString::number(rows.size() / 5), "0", "0", "1", "0", ""};
         return call(AA_EditBill, {texts(head), texts(rows << QString()), texts({QString()}), texts({QString()}), QVariant()},
                     4);
     };
@@ -236,6 +249,7 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
         QString person;
         qint64 department;
         const char *message;
+        QList<qint64> contents = {};
     } cases[] = {
         {"a delivery visit", 0, 0, settling, "王", -1, ""},
         {"no department", 0, 1, settling, "王", 0, "回访部门不能为空"},
@@ -243,12 +257,15 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
         {"an order in dispatch", 0, 1, open, "王", -1, "不在结算中"},
         {"without 1100103", browser, 1, settling, "王", -1, "保存失败"},
         {"a repair order number as an installation", 0, 1, 999, "王", -1, "不存在"},
+        {"two results of one title", 0, 1, settling, "王", -1, "同一回访标题只能选择一个结果", {good, bad}},
+        {"a content of a stopped title", 0, 1, settling, "王", -1, "回访内容不存在", {old}},
+        {"a content not in the catalogue", 0, 1, settling, "王", -1, "回访内容不存在", {clean + old + 100}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.who)
             actAs(c.who);
-        const Answer a = save(c.kind, c.orderId, c.person, c.department);
+        const Answer a = save(c.kind, c.orderId, c.person, c.department, c.contents);
         actAs(1, true);
         EXPECT_EQ(a.status, E_FAIL_);
         EXPECT_TRUE(a.result.value(0).contains(QString::fromUtf8(c.message))) << a.result.value(0).toStdString();
@@ -256,7 +273,7 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
     EXPECT_EQ(count("select count(*) from aa_visit", {}), 0) << "nothing of a refused visit stays";
 
     actAs(visitor);
-    const Answer a = save(1, settling, QStringLiteral("王"), -1, 2);
+    const Answer a = save(1, settling, QStringLiteral("王"), -1, {bad, clean});
     actAs(1, true);
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
     EXPECT_EQ(count("select visited from is_install where installid = ?", {settling}), 1);

@@ -330,6 +330,14 @@ TEST_P(SaleBills, AuditPostsItemMoneyStockAndCommissionsAndTheUnauditTakesThemBa
     acc().exec("update ss_saledetail set outinqty = 1 where saleid = ? and deliver = 1", {id});
     EXPECT_EQ(unaudit(id).result.value(0), QStringLiteral("该单据的送货明细已出入库，不能反审核！"));
     acc().exec("update ss_saledetail set outinqty = 0 where saleid = ? and deliver = 1", {id});
+    // A live installation order registered from a row holds the audit; a cancelled one
+    // does not.
+    const qint64 row = value("select saledetailid from ss_saledetail where saleid = ? and deliver = 0", {id}).toLongLong();
+    const qint64 install = acc().insert("insert into is_install (billcode, billstate, customerid, referbilltype, "
+                                        "referbillid) values ('AZ1', 1, ?, 1, ?)",
+                                        {customer, row}, "installid");
+    EXPECT_EQ(unaudit(id).result.value(0), QStringLiteral("该单据已被安装单引用，不能反审核！"));
+    acc().exec("update is_install set billstate = 20 where installid = ?", {install});
     const Answer back = unaudit(id);
     ASSERT_EQ(back.status, S_OK_) << back.result.join(' ').toStdString() << log().toStdString();
     EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 0);
@@ -470,6 +478,95 @@ TEST_P(SaleBills, HandCommissionLinesOfAnAuditedSaleInTheOperatorsScope)
     const QString key = QStringLiteral("dispatchdetailid=%1").arg(foreign);
     EXPECT_EQ(lines(doneId, {}, {"amount=999", key, "dispatchdetailid=0", key}).status, S_OK_);
     EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail where " + key).toDouble(), 10);
+}
+
+// Coupon lines of a sale bill (DP_EditBill2 kind 21): only an unaudited bill the
+// operator sees, with 0400502; a line names an existing coupon kind once per bill and
+// is bound to the bill; a change or delete reaches only the bill's lines; the lines go
+// with their bill.
+TEST_P(SaleBills, CouponLinesOfAnUnauditedSaleInTheOperatorsScope)
+{
+    const qint64 tenner = acc().insert("insert into aa_volumediscount (name, price) values ('十元券', 10)", {},
+                                       "volumediscountid");
+    const qint64 fifty = acc().insert("insert into aa_volumediscount (name, price) values ('五十元券', 50)", {},
+                                      "volumediscountid");
+    const Answer open = create({.typeflag = 1}, {Row{}});
+    const Answer done = create({.typeflag = 1}, {Row{}}, 1);
+    ASSERT_EQ(open.status, S_OK_) << log().toStdString();
+    ASSERT_EQ(done.status, S_OK_) << log().toStdString();
+    const qint64 openId = open.result[2].toLongLong(), doneId = done.result[2].toLongLong();
+    const qint64 admin = fx->session().operatorId;
+    auto lines = [&](qint64 id, const QStringList &ins, const QStringList &upd = {}, const QStringList &del = {}) {
+        return call(DP_EditBill2, {texts({"21", QString::number(id), "57"}), texts({QString::number(ins.size() / 5)}),
+                                   texts(ins), texts({QString::number(upd.size() / 4)}), texts(upd),
+                                   texts({QString::number(del.size())}), texts(del), QVariant()});
+    };
+    auto line = [](qint64 coupon) {
+        return QStringList{"volumediscountid", QString::number(coupon), "salevolumeid=0", "", "salevolumeid"};
+    };
+    auto couponsOf = [&](qint64 sale) {
+        QStringList out;
+        for (const auto &r : acc().query("select volumediscountid from ss_salevolume where saleid = ? order by 1", {sale}).rows)
+            out << r.value(0).toString();
+        return out;
+    };
+    struct Case {
+        const char *why;
+        qint64 bill;
+        QStringList codes; // empty: the administrator
+        QStringList ins;
+        QString message;
+    };
+    const Case cases[] = {
+        {"an audited bill", doneId, {}, line(tenner), QStringLiteral("只有未审核的销售单可以修改优惠劵！")},
+        {"no such bill", doneId + 100, {}, line(tenner), QStringLiteral("该销售单不存在，请刷新后重试！")},
+        {"without the right", openId, {"0400509", "0400503"}, line(tenner), QStringLiteral("您没有此项权限，请联系管理员！")},
+        {"another salesman's bill", openId, {"0400502", "2700202"}, line(tenner), QStringLiteral("您无权操作该销售单！")},
+        {"no such coupon", openId, {}, line(fifty + 100), QStringLiteral("该优惠劵不存在，请重新选择！")},
+        {"another column", openId, {}, {"saleid", QString::number(doneId), "salevolumeid=0", "", "salevolumeid"},
+         QStringLiteral("优惠劵明细不正确！")},
+        {"one coupon twice", openId, {}, line(tenner) + line(tenner), QStringLiteral("该优惠劵已存在，不能重复添加！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.codes.isEmpty())
+            actAs(admin, true);
+        else
+            actAs(operatorWith(c.codes));
+        const Answer a = lines(c.bill, c.ins);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from ss_salevolume"), 0);
+    }
+    actAs(operatorWith({"0400502"}));
+    const Answer a = lines(openId, line(tenner) + line(fifty));
+    ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_EQ(couponsOf(openId), (QStringList{QString::number(tenner), QString::number(fifty)}));
+
+    // A line of another bill, named in a change or delete of this one, stays.
+    const qint64 foreign = acc().insert("insert into ss_salevolume (saleid, volumediscountid) values (?, ?)",
+                                        {doneId, tenner}, "salevolumeid");
+    const QString key = QStringLiteral("salevolumeid=%1").arg(foreign);
+    EXPECT_EQ(lines(openId, {}, {"volumediscountid=" + QString::number(fifty), key, "salevolumeid=0", key}).status,
+              S_OK_);
+    EXPECT_EQ(lines(openId, {}, {}, {key}).status, S_OK_);
+    EXPECT_EQ(couponsOf(doneId), QStringList{QString::number(tenner)});
+    // Changing a line to a coupon the bill holds already is refused.
+    const qint64 mine = acc().scalar("select salevolumeid from ss_salevolume where saleid = ? and volumediscountid = ?",
+                                     {openId, tenner})
+                            .toLongLong();
+    const QString own = QStringLiteral("salevolumeid=%1").arg(mine);
+    EXPECT_EQ(lines(openId, {}, {"volumediscountid=" + QString::number(fifty), own, "salevolumeid=0", own})
+                  .result.value(0),
+              QStringLiteral("该优惠劵已存在，不能重复添加！"));
+    EXPECT_EQ(lines(openId, {}, {}, {own}).status, S_OK_);
+    EXPECT_EQ(couponsOf(openId), QStringList{QString::number(fifty)});
+
+    // Deleting the bill takes its lines along.
+    actAs(admin, true);
+    ASSERT_EQ(remove(openId).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(couponsOf(openId), QStringList{});
+    EXPECT_EQ(couponsOf(doneId), QStringList{QString::number(tenner)});
 }
 
 // The print data: the header and its rows, for an operator who sees the bill; a

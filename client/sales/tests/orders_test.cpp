@@ -11,13 +11,21 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/tests/frametest.h"
+#include "client/main/formregistry.h"
 #include "client/sales/quotepicker.h"
 #include "client/sales/salesorder.h"
+#include "client/frames/querydesk.h"
+#include "client/print/printreport.h"
+#include "client/service/steps/tests/printfolder.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
+#include <QFileInfo>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTreeWidget>
 #include <QTabWidget>
 
 using namespace vendrel;
@@ -214,6 +222,187 @@ TEST_P(OrderForms, ListAuditsUnauditsAndDeletesItsLocalRows)
     // A search by customer name with an apostrophe finds nothing and runs.
     searchList(list.get(), 3, "O'Neil");
     EXPECT_EQ(rows.rowCount(), 0);
+}
+
+// 收货地址 takes the address chooser's text only when the operator confirmed a
+// non-empty address; the editor then sends it with the order.
+TEST_P(OrderForms, AddressChooserFillsTheOrdersAddress)
+{
+    struct Answer {
+        bool confirmed;
+        const char *text;
+    } answer{true, "广州市天河区"};
+    FormRegistry::registerForm("TForm_AA_Adr_Select1", [&answer](const FormRequest &, QWidget *owner) {
+        auto *d = new QDialog(owner);
+        d->setProperty("confirmed", answer.confirmed);
+        d->setProperty("addressText", QString::fromUtf8(answer.text));
+        return d;
+    });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm("TForm_AA_Adr_Select1"); });
+    const qint64 id = order("XD1", 1, 0);
+    auto f = open<frames::BillForm>("TForm_SS_Order_Edit1", frames::billArguments({.id = id}));
+    ASSERT_TRUE(f);
+    f->setValue("adr", "东街");
+    const struct {
+        Answer answer;
+        const char *adr;
+    } cases[] = {
+        {{false, "北街"}, "东街"},      // not confirmed: the address stays
+        {{true, ""}, "东街"},           // confirmed without an address: it stays
+        {{true, "广州市天河区"}, "广州市天河区"},
+    };
+    for (const auto &c : cases) {
+        answer = c.answer;
+        h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+        press(f.get(), "Panel_HintAdr");
+        EXPECT_EQ(f->value("adr"), QString::fromUtf8(c.adr)) << c.answer.text;
+    }
+    trigger(f.get(), "save");
+    EXPECT_EQ(server->scalar("select adr from ss_order where orderid = ?", {id}).toString(), "广州市天河区")
+        << h.texts().join('|').toStdString();
+}
+
+// 我的配置列 on the rows grid: a column hidden on the entry form stays hidden on the
+// editor (one layout under the entry form's title).
+TEST_P(OrderForms, OwnColumnsAreSharedByTheEntryFormAndTheEditor)
+{
+    const qint64 id = order("XD1", 1, 0);
+    auto hidden = [](frames::BillForm &f) {
+        DataGrid *grid = f.detail().grid();
+        return !grid->isColumnVisible(grid->findColumn("by_goodscolor"));
+    };
+    auto f = open<frames::BillForm>("TForm_SS_Order");
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(hidden(*f));
+    h.drivers.push_back([](QDialog *d) {
+        auto *list = d->findChild<QTreeWidget *>();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(1) == "颜色")
+                list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(f.get(), "N5");
+    EXPECT_TRUE(hidden(*f)) << h.texts().join('|').toStdString();
+    EXPECT_TRUE(hidden(*open<frames::BillForm>("TForm_SS_Order_Edit1", frames::billArguments({.id = id}))));
+    EXPECT_TRUE(hidden(*open<frames::BillForm>("TForm_SS_Order")));
+}
+
+// The list's periods on the desk's own day, its searches (an empty text " 1=1" before
+// the period, 显示全部 with a text sends nothing, typed quotes, % and _ match
+// themselves, row searches through the order's goods), and 刷新 keeping the current order.
+TEST_P(OrderForms, ListPeriodsSearchesAndRefreshKeepingTheCurrentOrder)
+{
+    const qint64 today = order("XD1", 1, 1);
+    const qint64 month = order("XD2", 1, 0);
+    const qint64 before = order("XD3", 1, 1);
+    server->exec("update ss_order set billdate = '2024-06-15 18:30:00' where orderid = ?", {today});
+    server->exec("update ss_order set billdate = '2024-06-30 23:59:00' where orderid = ?", {month});
+    server->exec("update ss_order set billdate = '2024-05-31 23:59:00', remark = 'O''Neil' where orderid = ?",
+                 {before});
+    const auto savedToday = frames::deskToday();
+    frames::deskToday() = [] { return QDate(2024, 6, 15); };
+    auto list = open<frames::PagedList>("TForm_SS_Order_Query1");
+    ASSERT_TRUE(list);
+    auto *period = list->findChild<QComboBox *>("ComboBox2");
+    ASSERT_NE(period, nullptr);
+    const struct {
+        const char *name;
+        QStringList codes;
+    } periods[] = {
+        {"今日业务", {"XD1"}},
+        {"本月业务", {"XD1", "XD2"}},
+        {"待审核业务", {"XD2"}},
+        {"已审核业务", {"XD1", "XD3"}},
+        {"全部业务", {"XD1", "XD2", "XD3"}},
+    };
+    for (const auto &p : periods) {
+        const int i = period->findText(QString::fromUtf8(p.name));
+        ASSERT_GE(i, 0) << p.name;
+        period->setCurrentIndex(i);
+        emit period->activated(i);
+        QStringList got = column(list->rows(), "billcode");
+        got.sort();
+        EXPECT_EQ(got, p.codes) << p.name;
+    }
+
+    // Under 本月业务 the searches keep the month.
+    const int monthIndex = period->findText("本月业务");
+    period->setCurrentIndex(monthIndex);
+    emit period->activated(monthIndex);
+    const struct {
+        int mode;
+        const char *text;
+        QStringList codes;
+    } searches[] = {
+        {0, "", {"XD1", "XD2"}},
+        {0, "XD2", {"XD2"}},
+        {0, "X_", {}},
+        {0, "XD%", {}},
+        {3, "王五", {"XD1", "XD2"}},
+        {3, "O'Neil", {}},
+        {18, "空调", {"XD1", "XD2"}},
+        {18, "冰箱", {}},
+    };
+    for (const auto &c : searches) {
+        SCOPED_TRACE(std::string(c.text) + " in mode " + std::to_string(c.mode));
+        searchList(list.get(), c.mode, QString::fromUtf8(c.text));
+        QStringList got = column(list->rows(), "billcode");
+        got.sort();
+        EXPECT_EQ(got, c.codes);
+    }
+    searchList(list.get(), 0, "");
+    EXPECT_TRUE(list->listCondition().startsWith(" 1=1 and ")) << list->listCondition().toStdString();
+    const QString shown = list->listCondition();
+    searchList(list.get(), 20, "XD2");
+    EXPECT_EQ(list->listCondition(), shown) << "显示全部 with a text sends nothing";
+    EXPECT_EQ(list->rows().rowCount(), 2);
+
+    // The remark search across all periods finds the quote typed as it is.
+    const int all = period->findText("全部业务");
+    period->setCurrentIndex(all);
+    emit period->activated(all);
+    searchList(list.get(), 16, "O'Neil");
+    EXPECT_EQ(column(list->rows(), "billcode"), QStringList{"XD3"});
+
+    // 刷新 reads the list again and stays on the order that was current.
+    searchList(list.get(), 0, "");
+    ASSERT_TRUE(list->rows().locate(u"orderid", month));
+    order("XD0", 1, 0);
+    server->exec("update ss_order set remark = '改过' where orderid = ?", {month});
+    trigger(list.get(), "refresh");
+    frames::deskToday() = savedToday;
+    EXPECT_EQ(list->rows().rowCount(), 4);
+    EXPECT_EQ(list->rows().fieldValue(u"orderid").toLongLong(), month);
+    EXPECT_EQ(list->rows().fieldValue(u"remark").toString(), "改过");
+}
+
+// 打印 counts only a print that was done: on the server and in the list's row.
+TEST_P(OrderForms, ListCountsAPrintOnlyWhenItWasDone)
+{
+    const qint64 id = order("XD1", 2, 1);
+    auto list = open<frames::PagedList>("TForm_SS_Order_Query1");
+    ASSERT_TRUE(list);
+    allBills(list.get());
+    ASSERT_TRUE(list->rows().locate(u"orderid", id));
+    {
+        steptest::PrintFolder printer(session.get(), 1, 200);
+        trigger(list.get(), "print");
+        EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
+        EXPECT_TRUE(printer.requests().join(' ').contains(QString::number(id))) << printer.requests().join(' ').toStdString();
+    }
+    EXPECT_EQ(count("select printqty from ss_order where orderid = ?", {id}), 1);
+    EXPECT_EQ(list->rows().fieldValue(u"printqty").toInt(), 1);
+
+    // Without the print library the operator is told and nothing is counted.
+    const PrintHost saved = printHost();
+    printHost().libraryFolder = QStringLiteral("/nonexistent");
+    h.shown.clear();
+    trigger(list.get(), "print");
+    printHost() = saved;
+    EXPECT_FALSE(h.shown.isEmpty());
+    EXPECT_EQ(count("select printqty from ss_order where orderid = ?", {id}), 1);
+    EXPECT_EQ(list->rows().fieldValue(u"printqty").toInt(), 1);
 }
 
 TEST_P(OrderForms, PickerClosesTickedRowsAndDropsAnOrderWithoutOpenRows)

@@ -7,6 +7,10 @@
 //
 // Arguments: "DataSource1" or "listRows" (the caller's RowSet, its current row the
 // order), "OrderKind" or "billtype" (0 delivery, 1 installation, 2 repair).
+//
+// 回访内容 is a tick tree of the results catalogue: the titles in use (query 55) with
+// their contents (query 56) below; only a content under a title can be ticked, one per
+// title. Each ticked content becomes one row of the visit.
 // Hand-written: a dialog over another form's rows fits no frame.
 #include "client/common/clientcontext.h"
 #include "client/common/detaillists.h"
@@ -16,6 +20,8 @@
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
+#include "client/session/clientsession.h"
+#include "common/changelists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +33,12 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <QAction>
+#include <QHash>
 
 namespace vendrel::client::install {
 
@@ -110,6 +121,24 @@ public:
         m_person = edit("Edit7", "被回访人：", false);
         m_advice = memo("Memo1", "客户意见：");
         m_remark = memo("Memo2", "备注：");
+        m_tree = new QTreeWidget(this);
+        m_tree->setObjectName(QStringLiteral("TreeView1"));
+        m_tree->setHeaderHidden(true);
+        m_tree->setToolTip(QStringLiteral("单击右键操作"));
+        m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto treeCommand = [this](const char *name, const char *caption, auto run) {
+            auto *a = new QAction(QString::fromUtf8(caption), m_tree);
+            a->setObjectName(QString::fromLatin1(name));
+            connect(a, &QAction::triggered, this, run);
+            m_tree->addAction(a);
+            return a;
+        };
+        treeCommand("N1", "刷新", [this] { buildTree(); })->setShortcut(QKeySequence(Qt::Key_F5));
+        treeCommand("N2", "展开全部", [this] { m_tree->expandAll(); });
+        treeCommand("N3", "只显示第一级", [this] { m_tree->collapseAll(); });
+        connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { ticked(item); });
+        grid->addWidget(new QLabel(QStringLiteral("回访内容："), this), row, 0);
+        grid->addWidget(m_tree, row++, 1);
 
         auto button = [this](const char *name, const char *caption) {
             auto *b = new QPushButton(QString::fromUtf8(caption), this);
@@ -146,6 +175,7 @@ protected:
         if (m_shown)
             return;
         m_shown = true;
+        buildTree();
         loadRow();
     }
 
@@ -168,10 +198,87 @@ private:
         m_person->setText(m_linkman->text());
         m_advice->clear();
         m_remark->clear();
+        untickAll();
+        // The department and the visitor are the operator's own; the visit type stays.
+        if (auto *session = dynamic_cast<ClientSession *>(clientContext().server)) {
+            const int mine = m_department->findData(QVariant(session->state().op.departmentId));
+            if (mine >= 0)
+                m_department->setCurrentIndex(mine);
+        }
         const int me = m_visitor->findData(QVariant(clientContext().currentStaffId()));
         if (me >= 0)
             m_visitor->setCurrentIndex(me);
         m_department->setFocus();
+    }
+
+    // Titles in use on the first level, each content under its title; a content whose
+    // title is stopped or gone stays on the first level, where it cannot be ticked.
+    void buildTree()
+    {
+        const QSignalBlocker quiet(m_tree);
+        m_tree->clear();
+        QHash<qint64, QTreeWidgetItem *> titles;
+        RowSet rows;
+        if (OpenQuery(rows, queryRequest(0, 0, 55, 0, QStringLiteral(" useflag=0"))))
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                auto *t = node(rows.value(r, u"name").toString(), rows.value(r, u"visittitleid").toLongLong());
+                m_tree->addTopLevelItem(t);
+                titles.insert(t->data(0, Qt::UserRole).toLongLong(), t);
+            }
+        if (OpenQuery(rows, queryRequest(0, 0, 56, 0, QStringLiteral(" "))))
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                QTreeWidgetItem *c =
+                    node(rows.value(r, u"name").toString(), rows.value(r, u"visitcontentid").toLongLong());
+                if (QTreeWidgetItem *t = titles.value(rows.value(r, u"visittitleid").toLongLong()))
+                    t->addChild(c);
+                else
+                    m_tree->addTopLevelItem(c);
+            }
+        m_tree->collapseAll();
+    }
+
+    static QTreeWidgetItem *node(const QString &name, qint64 id)
+    {
+        auto *n = new QTreeWidgetItem(QStringList{name});
+        n->setData(0, Qt::UserRole, id);
+        n->setFlags(n->flags() | Qt::ItemIsUserCheckable);
+        n->setCheckState(0, Qt::Unchecked);
+        return n;
+    }
+
+    // Titles and contents without a title never stay ticked; a content ticked unticks
+    // the other contents of its title.
+    void ticked(QTreeWidgetItem *item)
+    {
+        const QSignalBlocker quiet(m_tree);
+        QTreeWidgetItem *title = item->parent();
+        if (!title || item->childCount() > 0) {
+            item->setCheckState(0, Qt::Unchecked);
+            return;
+        }
+        if (item->checkState(0) != Qt::Checked)
+            return;
+        for (int i = 0; i < title->childCount(); ++i)
+            if (title->child(i) != item)
+                title->child(i)->setCheckState(0, Qt::Unchecked);
+    }
+
+    void untickAll()
+    {
+        const QSignalBlocker quiet(m_tree);
+        for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+            (*it)->setCheckState(0, Qt::Unchecked);
+    }
+
+    // One visit row per ticked content, top to bottom.
+    QVector<InsertedRow> tickedRows() const
+    {
+        QVector<InsertedRow> out;
+        for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+            if ((*it)->parent() && (*it)->checkState(0) == Qt::Checked)
+                out.append({QStringLiteral("visitcontentid"), QString::number((*it)->data(0, Qt::UserRole).toLongLong()),
+                            QStringLiteral("visitdetailid=0"), QString(), QStringLiteral("visitdetailid")});
+        return out;
     }
 
     void move(int step)
@@ -232,11 +339,12 @@ private:
         }
         columns << QStringLiteral("referbillid") << QStringLiteral("billtype");
         values << QString::number(m_orderId) << QString::number(m_kind);
+        const QVector<InsertedRow> rows = tickedRows();
         QVariant master = requestOf({QStringLiteral("5"), m_kind, QStringLiteral("1"), QStringLiteral("0"),
                                      QStringLiteral("visitid"), columns.join(QLatin1Char(',')),
-                                     values.join(QLatin1Char(',')), 0, 0, 0, clientContext().currentStaffId(),
-                                     QStringLiteral("0")});
-        QVariant ins = requestArray({}), upd = requestArray({}), del = requestArray({});
+                                     values.join(QLatin1Char(',')), int(rows.size()), 0, 0,
+                                     clientContext().currentStaffId(), QStringLiteral("0")});
+        QVariant ins = requestArray(flattenInserted(rows)), upd = requestArray({}), del = requestArray({});
         const frames::WriteAnswer a =
             frames::callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
         ClearBatch();
@@ -259,6 +367,7 @@ private:
     QDateEdit *m_date;
     QComboBox *m_department, *m_visitor, *m_type;
     QPlainTextEdit *m_advice, *m_remark;
+    QTreeWidget *m_tree;
 };
 
 const frames::DialogRegistrar<VisitDialog> registration([] {

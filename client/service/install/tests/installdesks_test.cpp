@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 using namespace repairtest;
 using frames::PagedList;
@@ -384,6 +385,66 @@ TEST_P(InstallDesks, AVisitFromTheSettlementDesk)
               "满意's");
     EXPECT_EQ(charge->rows().fieldValue(u"visited").toInt(), 1);
     EXPECT_EQ(listed(*charge->tabRows(0)).size(), 1);
+}
+
+// 回访内容: the titles in use with their contents below (a content of a stopped title
+// alone on the first level); titles and lone contents never stay ticked, one result
+// per title; the ticked content is the visit's row. The department is the operator's.
+TEST_P(InstallDesks, AVisitTicksOneResultPerTitle)
+{
+    const qint64 a = install("AZ-T", 1, "linkman = '王先生'");
+    const qint64 department = server->insert("insert into aa_department (name) values ('客服部')", {}, "departmentid");
+    server->exec("insert into aa_staff (tablecode, name, visit, useflag) values ('V1', '回访甲', 1, 0)");
+    server->exec("insert into aa_visittype (name) values ('电话')");
+    const qint64 attitude =
+        server->insert("insert into aa_visittitle (name, useflag) values ('服务态度', 0)", {}, "visittitleid");
+    const qint64 stopped =
+        server->insert("insert into aa_visittitle (name, useflag) values ('旧问题', 1)", {}, "visittitleid");
+    server->exec("insert into aa_visitcontent (name, amount, visittitleid) values ('满意', 5, ?)", {attitude});
+    const qint64 bad = server->insert("insert into aa_visitcontent (name, amount, visittitleid) values ('不满意', -5, ?)",
+                                      {attitude}, "visitcontentid");
+    server->exec("insert into aa_visitcontent (name, amount, visittitleid) values ('旧答案', 0, ?)", {stopped});
+    session->state().op.departmentId = department;
+    auto charge = desk("TForm_IS_Charge");
+    ASSERT_TRUE(charge);
+
+    h.drivers.push_back([&](QDialog *d) {
+        auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+        EXPECT_EQ(d->findChild<QComboBox *>("ComboBox1")->currentText(), "客服部");
+        EXPECT_EQ(tree->topLevelItemCount(), 2);
+        QTreeWidgetItem *title = tree->topLevelItem(0), *lone = tree->topLevelItem(1);
+        EXPECT_EQ(title->text(0), "服务态度");
+        EXPECT_EQ(lone->text(0), "旧答案");
+        EXPECT_EQ(title->childCount(), 2);
+        const struct {
+            QTreeWidgetItem *node;
+            Qt::CheckState title, good, bad, lone;
+        } ticks[] = {
+            {title, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked},
+            {lone, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked},
+            {title->child(0), Qt::Unchecked, Qt::Checked, Qt::Unchecked, Qt::Unchecked},
+            {title->child(1), Qt::Unchecked, Qt::Unchecked, Qt::Checked, Qt::Unchecked},
+        };
+        for (const auto &t : ticks) {
+            t.node->setCheckState(0, Qt::Checked);
+            EXPECT_EQ(title->checkState(0), t.title) << t.node->text(0).toStdString();
+            EXPECT_EQ(title->child(0)->checkState(0), t.good) << t.node->text(0).toStdString();
+            EXPECT_EQ(title->child(1)->checkState(0), t.bad) << t.node->text(0).toStdString();
+            EXPECT_EQ(lone->checkState(0), t.lone) << t.node->text(0).toStdString();
+        }
+        auto *visitor = d->findChild<QComboBox *>("ComboBox2");
+        visitor->setCurrentIndex(visitor->findText("回访甲"));
+        auto *type = d->findChild<QComboBox *>("ComboBox3");
+        type->setCurrentIndex(type->findText("电话"));
+        press(d, "BitBtn1");
+        return int(d->result());
+    });
+    h.answers.push_back(QMessageBox::No);
+    trigger(charge.get(), "N1");
+    EXPECT_EQ(count("select departmentid from aa_visit where referbillid = ?", {a}), department)
+        << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_visitdetail"), 1);
+    EXPECT_EQ(count("select visitcontentid from aa_visitdetail"), bad);
 }
 
 // The audit desk limits a cancelled order to 审核通过 (and edit and print), written red;
