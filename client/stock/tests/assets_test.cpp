@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The asset catalogue through a real server: a batch delete goes on past the asset the
+// server keeps (in store) and reports it; the class tree narrows the list to a class's
+// subtree; the report windows of one asset get its condition; the editor draws the
+// code of a new asset and writes the saved row back into the list.
+#include "client/frames/pagedlist.h"
+#include "client/stock/tests/stockforms.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace vendrel;
+using namespace stockforms;
+
+namespace {
+
+class AssetForms : public StockFormTest {
+protected:
+    void seed()
+    {
+        office = server->insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
+                                "('办公设备', 'A', '0001', -1)",
+                                {}, "assetstypeid");
+        chairs = server->insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
+                                "('桌椅', 'B', '0002', -1)",
+                                {}, "assetstypeid");
+        pc = asset("ZC-1", "电脑", office, 2);
+        asset("ZC-2", "打印机", office, 0);
+        asset("ZC-3", "办公椅", chairs, 0);
+    }
+    qint64 asset(const char *code, const char *name, qint64 type, double instock)
+    {
+        return server->insert(
+            "insert into st_assets (tablecode, name, fullname, assetstypeid, instock) values (?, ?, ?, ?, ?)",
+            {QString::fromLatin1(code), QString::fromUtf8(name), QString::fromUtf8(name), type, instock}, "assetsid");
+    }
+    static QStringList codes(PagedList &list) { return column(list.rows(), "tablecode"); }
+    qint64 office = 0, chairs = 0, pc = 0;
+};
+
+} // namespace
+
+TEST_P(AssetForms, BatchDeleteReportsTheAssetTheServerKeeps)
+{
+    seed();
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(codes(*list), (QStringList{"ZC-1", "ZC-2", "ZC-3"}));
+    list->setMark(0, true);
+    list->setMark(1, true);
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->findChild<QPlainTextEdit *>("Memo1")->toPlainText(), "ZC-2");
+        EXPECT_EQ(d->findChild<QPlainTextEdit *>("Memo2")->toPlainText(),
+                  "(ZC-1)该资产【ZC-1】尚有在库或借用数量，不能删除！");
+        press(d, "BitBtn3");
+        return d->result();
+    });
+    trigger(list.get(), cmd::remove);
+    EXPECT_EQ(codes(*list), (QStringList{"ZC-1", "ZC-3"}));
+    EXPECT_EQ(server->scalar("select count(*) from st_assets").toInt(), 2);
+}
+
+TEST_P(AssetForms, TreeNarrowsToTheClassAndTheReportWindowsGetTheAsset)
+{
+    seed();
+    QVariantMap reportArgs;
+    QString reportClass;
+    for (const char *cls : {"TForm_RE_ST_Assets_Detail1", "TForm_RE_ST_Stock_Detail1"})
+        FormRegistry::registerForm(cls, [&, cls](const FormRequest &r, QWidget *owner) {
+            reportArgs = r.args;
+            reportClass = QString::fromLatin1(cls);
+            return new QDialog(owner);
+        });
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    QTreeWidget *tree = list->tree();
+    ASSERT_TRUE(tree);
+    QTreeWidgetItem *chairNode = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("桌椅"))
+            chairNode = *it;
+    ASSERT_TRUE(chairNode);
+    tree->setCurrentItem(chairNode);
+    emit tree->itemClicked(chairNode, 0);
+    EXPECT_EQ(codes(*list), QStringList{"ZC-3"});
+    tree->setCurrentItem(tree->topLevelItem(0));
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(codes(*list).size(), 3);
+
+    list->rows().setCurrentRow(0);
+    struct Case {
+        const char *command, *form;
+        int reportNo;
+    } cases[] = {{"N_ReceiptRows", "TForm_RE_ST_Assets_Detail1", 12}, {"N_BorrowRows", "TForm_RE_ST_Stock_Detail1", 13}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        trigger(list.get(), c.command);
+        EXPECT_EQ(reportClass, c.form);
+        EXPECT_EQ(reportArgs.value("reportNo").toInt(), c.reportNo);
+        EXPECT_EQ(reportArgs.value("condition").toString(), QStringLiteral(" and b.assetsid=%1").arg(pc));
+    }
+    for (const char *cls : {"TForm_RE_ST_Assets_Detail1", "TForm_RE_ST_Stock_Detail1"})
+        FormRegistry::unregisterForm(cls);
+}
+
+TEST_P(AssetForms, EditorDrawsTheCodeAndWritesTheRowBack)
+{
+    seed();
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "fullname", QStringLiteral("投影仪"));
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(list.get(), cmd::add);
+    const QString drawn = server->scalar("select tablecode from st_assets where fullname = '投影仪'").toString();
+    EXPECT_EQ(drawn, QStringLiteral("ZC0001"));
+    EXPECT_TRUE(codes(*list).contains(drawn));
+    EXPECT_EQ(server->scalar("select name from st_assets where tablecode = 'ZC0001'").toString(),
+              QStringLiteral("投影仪"))
+        << "the short name is taken from the full name";
+}
+
+VENDREL_LIVE_BACKENDS(AssetForms);
