@@ -122,6 +122,7 @@ const ReferenceRegistrar assetReferences({
     {.table = "st_assets", .by = "st_assetsborrowdetail", .column = "assetsid", .use = kAssetUsed},
     {.table = "st_assetstype", .by = "st_assets", .column = "assetstypeid", .use = kClassInUse},
     {.table = "aa_company", .by = "st_assetsin", .column = "providerid", .use = "资产入库单"},
+    {.table = "aa_traffic", .by = "st_assetsin", .column = "trafficid", .use = "资产入库单"},
     {.table = "aa_department", .by = "st_assetsin", .column = "departmentid", .use = "资产入库单"},
     {.table = "aa_department", .by = "st_assetsborrow", .column = "departmentid", .use = "资产借用单"},
     {.table = "aa_unit", .by = "st_assets", .column = "assetsunitid", .use = "资产目录"},
