@@ -2,7 +2,11 @@
 // The asset catalogue through a real server: a batch delete goes on past the asset the
 // server keeps (in store) and reports it; the class tree narrows the list to a class's
 // subtree; the report windows of one asset get its condition; the editor draws the
-// code of a new asset and writes the saved row back into the list.
+// code of a new asset and writes the saved row back into the list; the receipt takes
+// its rows from the asset picker, its audit fills the store, and its editor sends a
+// changed provider.
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
 
@@ -121,6 +125,58 @@ TEST_P(AssetForms, EditorDrawsTheCodeAndWritesTheRowBack)
     EXPECT_EQ(server->scalar("select name from st_assets where tablecode = 'ZC0001'").toString(),
               QStringLiteral("投影仪"))
         << "the short name is taken from the full name";
+}
+
+// The asset picker stands in with its ticked rows while it lives.
+struct AssetPicker {
+    explicit AssetPicker(QVector<QVariantList> lines) : real(FormRegistry::find({}, kClass))
+    {
+        FormRegistry::registerForm(kClass, [lines](const FormRequest &, QWidget *owner) {
+            auto *d = new QDialog(owner);
+            auto *rows = new RowSet(d);
+            rows->setObjectName("ClientDataSet1");
+            fillRows(*rows, {"selectflag", "assetsid", "tablecode", "name", "assetsmodal", "by_goodsunit"}, lines);
+            d->setProperty("Confirmed", true);
+            return d;
+        });
+    }
+    ~AssetPicker() { FormRegistry::registerForm(kClass, real); }
+    static inline const QString kClass = QStringLiteral("TForm_ST_AssetsItem_Select1");
+    FormFactory real;
+};
+
+TEST_P(AssetForms, ReceiptTakesPickedAssetsAndItsEditorSendsAChangedProvider)
+{
+    seed();
+    const qint64 maker = server->insert("insert into aa_company (tablecode, name, provider) values ('M1', '联想', 1)",
+                                        {}, "companyid");
+    const qint64 other = server->insert("insert into aa_company (tablecode, name, provider) values ('M2', '戴尔', 1)",
+                                        {}, "companyid");
+    AssetPicker picker({{true, pc, "ZC-1", "电脑", "", "台"}});
+    auto entry = open<BillForm>("TForm_ST_AssetsIn");
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(pickInBox(*entry, "providerid", "companyid", maker));
+    trigger(entry.get(), "addRows");
+    trigger(entry.get(), "addRows");
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << "an asset on the bill gets one more";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 0);
+    trigger(entry.get(), "audit");
+    const qint64 id = server->scalar("select assetsinid from st_assetsin").toLongLong();
+    ASSERT_GT(id, 0) << h.texts().join('\n').toStdString();
+    EXPECT_EQ(server->scalar("select billstate from st_assetsin").toInt(), 1);
+    EXPECT_DOUBLE_EQ(server->scalar("select instock from st_assets where assetsid=?", {pc}).toDouble(), 4);
+
+    // An open receipt changed in its editor keeps the new provider.
+    server->exec("update st_assets set instock = 2 where assetsid = ?", {pc});
+    server->exec("update st_assetsin set billstate = 0, empid = null, empdate = null");
+    auto editor = open<BillForm>("TForm_ST_AssetsIn_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(pickInBox(*editor, "providerid", "companyid", other));
+    trigger(editor.get(), "save");
+    EXPECT_EQ(server->scalar("select providerid from st_assetsin where assetsinid=?", {id}).toLongLong(), other)
+        << h.texts().join('\n').toStdString();
 }
 
 VENDREL_LIVE_BACKENDS(AssetForms);
