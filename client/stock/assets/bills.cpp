@@ -107,30 +107,6 @@ QString needsRows(BillForm &f)
 
 // ---------------------------------------------------------------- receipts
 
-BillPicker providerBox()
-{
-    return {.field = kProvider,
-            .profile =
-                [](BillForm &) {
-                    const QString base = QStringLiteral("a.useflag=0 and a.provider=1");
-                    PickerProfile p = PickerProfile::companies(CompanyColumns::Partner, base,
-                                                               QStringLiteral("该厂商名称不存在，请重新选择！"));
-                    p.widthTimes = 2;
-                    p.condition = [base](const QString &typed, qint64 chosen) {
-                        if (!typed.isEmpty()) {
-                            const QString x = client::QuoteSql(typed);
-                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                                  "'%%1%') and ")
-                                       .arg(x) +
-                                   base;
-                        }
-                        return chosen != 0 ? QStringLiteral("(a.companyid=%1)").arg(chosen) : base;
-                    };
-                    return p;
-                },
-            .next = "trafficid"};
-}
-
 void receiptFieldChanged(BillForm &f, const QString &field)
 {
     stock::salesmanBringsDepartment(f, field);
@@ -183,7 +159,7 @@ BillDecl receiptBill(BillMode mode)
         .auditRight = "2202707",
         .unauditRight = "2202808",
         .mode = mode,
-        .pickers = {providerBox(), stock::departmentBox(), stock::salesmanBox()},
+        .pickers = {stock::providerBox(QStringLiteral("trafficid")), stock::departmentBox(), stock::salesmanBox()},
         .headerColumns = 3,
         .viewOnlyCaption = "单据明细",
         .commands = rowCommands(true),
