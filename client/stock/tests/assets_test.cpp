@@ -10,6 +10,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -177,6 +178,47 @@ TEST_P(AssetForms, ReceiptTakesPickedAssetsAndItsEditorSendsAChangedProvider)
     trigger(editor.get(), "save");
     EXPECT_EQ(server->scalar("select providerid from st_assetsin where assetsinid=?", {id}).toLongLong(), other)
         << h.texts().join('\n').toStdString();
+}
+
+// Both lists search the assets of their rows: by code under 按资产编号查询, by name or
+// initials under 按资产名称查询, by model under 按资产规格查询.
+TEST_P(AssetForms, BillListsFindBillsByTheirAssetsCodeNameAndModel)
+{
+    seed();
+    server->exec("update st_assets set namecode = 'DN', assetsmodal = 'T480' where assetsid = ?", {pc});
+    const qint64 receipt = server->insert("insert into st_assetsin (billcode, billdate) values ('ZR1', '2024-05-01')",
+                                          {}, "assetsinid");
+    server->exec("insert into st_assetsindetail (assetsinid, assetsid, qty) values (?, ?, 1)", {receipt, pc});
+    const qint64 staff =
+        server->insert("insert into aa_staff (tablecode, name) values ('S1', '张三')", {}, "staffid");
+    const qint64 borrow = server->insert(
+        "insert into st_assetsborrow (billcode, billdate, salesmanid) values ('ZJ1', '2024-05-01', ?)", {staff},
+        "assetsborrowid");
+    server->exec("insert into st_assetsborrowdetail (assetsborrowid, assetsid, qty) values (?, ?, 1)", {borrow, pc});
+    struct Case {
+        const char *mode, *text;
+        bool found;
+    } cases[] = {
+        {"按资产编号查询", "ZC-1", true}, {"按资产编号查询", "电脑", false}, {"按资产名称查询", "电脑", true},
+        {"按资产名称查询", "DN", true},   {"按资产名称查询", "ZC-1", false}, {"按资产规格查询", "T480", true},
+    };
+    for (const auto &[form, key, id] : {std::tuple{"TForm_ST_AssetsIn_Query", "assetsinid", receipt},
+                                        std::tuple{"TForm_ST_Assets_Inout_Query", "assetsborrowid", borrow}}) {
+        auto list = open<PagedList>(form);
+        ASSERT_TRUE(list);
+        list->findChild<QComboBox *>("ComboBox2")->setCurrentIndex(4); // 全部业务
+        const QVector<SearchMode> &modes = list->declaration().searchModes;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(form) + " " + c.mode + " " + c.text);
+            int mode = -1;
+            for (int i = 0; i < modes.size(); ++i)
+                if (modes[i].caption == QString::fromUtf8(c.mode))
+                    mode = i;
+            ASSERT_GE(mode, 0);
+            searchList(list.get(), mode, QString::fromUtf8(c.text));
+            EXPECT_EQ(column(list->rows(), key), c.found ? QStringList{QString::number(id)} : QStringList{});
+        }
+    }
 }
 
 VENDREL_LIVE_BACKENDS(AssetForms);
