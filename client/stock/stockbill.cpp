@@ -432,6 +432,32 @@ frames::BillPicker departmentBox(const QString &next)
             .next = next};
 }
 
+frames::BillPicker providerBox(const QString &next)
+{
+    return {.field = QStringLiteral("providerid"),
+            .profile =
+                [](frames::BillForm &) {
+                    const QString base = QStringLiteral("a.useflag=0 and a.provider=1");
+                    frames::PickerProfile p = frames::PickerProfile::companies(
+                        frames::CompanyColumns::Partner, base, QStringLiteral("该厂商名称不存在，请重新选择！"));
+                    p.widthTimes = 2;
+                    p.condition = [base](const QString &typed, qint64 chosen) {
+                        if (!typed.isEmpty()) {
+                            const QString x = QuoteSql(typed);
+                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
+                                                  "'%%1%') and ")
+                                       .arg(x) +
+                                   base;
+                        }
+                        if (chosen != 0)
+                            return QStringLiteral("(a.companyid=%1)").arg(chosen);
+                        return base;
+                    };
+                    return p;
+                },
+            .next = next};
+}
+
 frames::BillPicker salesmanBox(const QString &next)
 {
     return {.field = QStringLiteral("salesmanid"),

@@ -129,6 +129,8 @@ void focusField(frames::BillForm &form, const QString &field);
 // stores in use).
 frames::BillPicker departmentBox(const QString &next = QStringLiteral("salesmanid"));
 frames::BillPicker salesmanBox(const QString &next = QStringLiteral("remark"));
+// A manufacturer in use (query of the companies, searched by name, initials or code).
+frames::BillPicker providerBox(const QString &next);
 frames::BillPicker storeBox(const QString &field, std::function<QString(frames::BillForm &form)> stores,
                             const QString &next);
 // The id chosen in a header picker box (0: none, or no such box).

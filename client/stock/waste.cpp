@@ -42,32 +42,6 @@ bool printWaste(qint64 id, QWidget *parent)
 
 // ---------------------------------------------------------------- the bill
 
-BillPicker providerBox()
-{
-    return {.field = kProvider,
-            .profile =
-                [](BillForm &) {
-                    const QString base = QStringLiteral("a.useflag=0 and a.provider=1");
-                    PickerProfile p = PickerProfile::companies(CompanyColumns::Partner, base,
-                                                               QStringLiteral("该厂商名称不存在，请重新选择！"));
-                    p.widthTimes = 2;
-                    p.condition = [base](const QString &typed, qint64 chosen) {
-                        if (!typed.isEmpty()) {
-                            const QString x = client::QuoteSql(typed);
-                            return QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or a.tablecode like "
-                                                  "'%%1%') and ")
-                                       .arg(x) +
-                                   base;
-                        }
-                        if (chosen != 0)
-                            return QStringLiteral("(a.companyid=%1)").arg(chosen);
-                        return base;
-                    };
-                    return p;
-                },
-            .next = kStore};
-}
-
 QString wasteStores(BillForm &) { return QStringLiteral(" a.typeflag=1 and a.useflag=0"); }
 
 void newBill(BillForm &f)
@@ -198,7 +172,7 @@ BillDecl wasteBill(BillMode mode)
         .auditRight = "2201707",
         .unauditRight = "2201808",
         .mode = mode,
-        .pickers = {providerBox(), stock::storeBox(kStore, wasteStores, QStringLiteral("departmentid")),
+        .pickers = {stock::providerBox(kStore), stock::storeBox(kStore, wasteStores, QStringLiteral("departmentid")),
                     stock::departmentBox(), stock::salesmanBox()},
         .headerColumns = 3,
         .viewOnlyCaption = "单据明细",

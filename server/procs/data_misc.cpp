@@ -400,6 +400,8 @@ VENDREL_PROCEDURE(xt_cleardata)
     p.db.exec(QStringLiteral("delete from aa_pic where repairid is not null or installid is not null"));
     stockbills::clearAll(p.db);
     stock::clearAll(p.db);
+    // The asset bills went with the stock bills; the counts they moved go back to 0.
+    p.db.exec(QStringLiteral("update st_assets set instock = 0, outstock = 0"));
     openitems::clearAll(p.db);
     p.db.exec(QStringLiteral("update aa_company set totalintegral = 0"));
     schema::writeWalkInCustomer(p.db);

@@ -1,0 +1,340 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 资产入库 and 借用、归还开单 with their editors and lists: the asset receipts (family 2,
+// kind 10; server queries 183 and 184) and the borrow/return bills (kind 11; 185 and
+// 186). Rows come from the asset picker 选择资产: an asset already on the bill gets one
+// more, a new one starts at one (a receipt's price at 0). The server sets amounts and
+// the total and moves the assets' counts in store and on loan at the audit. The
+// editors send their changed header columns like every stock editor. Neither bill has
+// a print of its own.
+#include "client/common/rowset.h"
+#include "client/common/textutil.h"
+#include "client/frames/billform.h"
+#include "client/frames/billlist.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/formdecl.h"
+#include "client/frames/framecore.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/stock/stockbill.h"
+
+namespace {
+
+using namespace vendrel::client::frames;
+using vendrel::client::RowSet;
+namespace stock = vendrel::client::stock;
+namespace client = vendrel::client;
+
+const QString kPicker = QStringLiteral("TForm_ST_AssetsItem_Select1");
+const QString kProvider = QStringLiteral("providerid");
+
+// The ticked assets of the picker (its current one when none is ticked) onto the bill.
+void takeAssets(BillForm &f, bool priced)
+{
+    if (!stock::rowsEditable(f))
+        return;
+    auto picker = runRegisteredForm(&f, kPicker, {}, QStringLiteral("选择资产"));
+    if (!picker || !picker->property("Confirmed").toBool())
+        return;
+    const auto *picked = picker->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    if (!picked)
+        return;
+    QList<int> chosen;
+    for (int r = 0; r < picked->rowCount(); ++r)
+        if (picked->value(r, u"selectflag").toBool())
+            chosen << r;
+    if (chosen.isEmpty() && picked->currentRow() >= 0)
+        chosen << picked->currentRow();
+    RowSet &rows = f.detail().rows();
+    for (int p : chosen) {
+        const qint64 asset = picked->value(p, u"assetsid").toLongLong();
+        int r = -1;
+        for (int k = 0; k < rows.rowCount() && r < 0; ++k)
+            if (rows.value(k, u"assetsid").toLongLong() == asset)
+                r = k;
+        if (r >= 0) {
+            rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + 1);
+        } else {
+            r = rows.appendRow();
+            rows.setValue(r, u"assetsid", asset);
+            rows.setValue(r, u"by_goodsno", picked->value(p, u"tablecode"));
+            rows.setValue(r, u"by_goodsname", picked->value(p, u"name"));
+            rows.setValue(r, u"by_goodsmodal", picked->value(p, u"assetsmodal"));
+            rows.setValue(r, u"by_goodsunit", picked->value(p, u"by_goodsunit"));
+            rows.setValue(r, u"qty", 1);
+            if (priced)
+                rows.setValue(r, u"newprice", 0);
+        }
+        f.postRow(r);
+        rows.setCurrentRow(r);
+    }
+}
+
+QVector<Command> rowCommands(bool priced)
+{
+    QVector<Command> out = stock::rowCommands({.barcode = false});
+    for (Command &c : out)
+        if (c.name == QStringLiteral("addRows"))
+            c.run = [priced](FrameWindow &w) { takeAssets(static_cast<BillForm &>(w), priced); };
+    return out;
+}
+
+QString amountOf(BillForm &f, int row)
+{
+    RowSet &rows = f.detail().rows();
+    rows.setValue(row, u"amount", rows.value(row, u"newprice").toDouble() * rows.value(row, u"qty").toDouble());
+    return {};
+}
+
+QVector<Column> rowColumns(bool priced)
+{
+    QVector<Column> c;
+    c << Column{.field = "by_goodsno", .title = "编号", .width = 100}
+      << Column{.field = "by_goodsname", .title = "名称", .width = 120}
+      << Column{.field = "by_goodsmodal", .title = "规格型号", .width = 80}
+      << Column{.field = "by_goodsunit", .title = "单位", .width = 40}
+      << Column{.field = "qty", .title = "数量", .width = 60, .footer = client::FooterKind::Sum, .editable = true};
+    if (priced)
+        c << Column{.field = "newprice", .title = "单价", .width = 65, .editable = true}
+          << Column{.field = "amount", .title = "金额", .width = 70, .footer = client::FooterKind::Sum};
+    c << Column{.field = "remark", .title = "备注", .width = 200, .editable = true};
+    return c;
+}
+
+QString needsRows(BillForm &f)
+{
+    return f.detail().rows().isEmpty() ? QStringLiteral("明细不能为空，请新增！") : QString();
+}
+
+// ---------------------------------------------------------------- receipts
+
+void receiptFieldChanged(BillForm &f, const QString &field)
+{
+    stock::salesmanBringsDepartment(f, field);
+    if (field != kProvider)
+        return;
+    // A provider picked brings his own department and salesman.
+    const PickerCombo *box = f.picker(kProvider);
+    const QVariantMap row = box ? box->chosenRow() : QVariantMap{};
+    if (box && box->chosenId() != 0 && row.value(QStringLiteral("companyid")).toLongLong() == box->chosenId()) {
+        f.setChosen(QStringLiteral("departmentid"), row.value(QStringLiteral("departmentid")).toLongLong(),
+                    row.value(QStringLiteral("by_department")).toString());
+        f.setChosen(QStringLiteral("salesmanid"), row.value(QStringLiteral("salesmanid")).toLongLong(),
+                    row.value(QStringLiteral("by_salesman")).toString());
+    }
+}
+
+BillDecl receiptBill(BillMode mode)
+{
+    const bool entry = mode == BillMode::Entry;
+    return BillDecl{
+        .formClass = entry ? "TForm_ST_AssetsIn" : "TForm_ST_AssetsIn_Edit1",
+        .caption = entry ? "资产入库" : "修改单据",
+        .family = 2,
+        .kind = 10,
+        .table = "st_assetsin",
+        .key = "assetsinid",
+        .query = 183,
+        .header = stock::codeAndDate() +
+                  QVector<EditorField>{
+                      {.field = "providerid", .label = "厂商名称：", .displayField = "by_provider"},
+                      {.field = "trafficid",
+                       .label = "货运方式：",
+                       .kind = FieldKind::Lookup,
+                       .lookupQuery = 7,
+                       .lookupId = "trafficid",
+                       .displayField = "by_traffic",
+                       .nullText = "NULL"},
+                      {.field = "express", .label = "货运单号：", .maxBytes = 50},
+                      {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
+                      {.field = "salesmanid", .label = "业务员：", .displayField = "by_salesman"},
+                  } +
+                  stock::makerAndRemark(),
+        .detail = {.table = "st_assetsindetail",
+                   .key = "assetsindetailid",
+                   .link = "assetsinid",
+                   .query = 184,
+                   .columns = rowColumns(true),
+                   .title = "入库明细"},
+        .rightItem = "22027",
+        .auditRight = "2202707",
+        .unauditRight = "2202808",
+        .mode = mode,
+        .pickers = {stock::providerBox(QStringLiteral("trafficid")), stock::departmentBox(), stock::salesmanBox()},
+        .headerColumns = 3,
+        .viewOnlyCaption = "单据明细",
+        .commands = rowCommands(true),
+        .minimumSize = {835, 500},
+        .newBill = [](BillForm &f) { stock::startBill(f, 32); },
+        .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
+        .fieldChanged = receiptFieldChanged,
+        .rowPost = amountOf,
+        .beforeSave = [](BillForm &f, bool, QString *) { return needsRows(f); },
+        .reachedFrom = entry ? "" : "TForm_ST_AssetsIn_Query, TForm_RE_ST_Assets_Detail1",
+    };
+}
+
+const BillRegistrar receiptEntry(receiptBill(BillMode::Entry));
+const BillRegistrar receiptEditor(receiptBill(BillMode::Edit));
+
+// ---------------------------------------------------------------- borrow and return
+
+BillDecl borrowBill(BillMode mode)
+{
+    const bool entry = mode == BillMode::Entry;
+    return BillDecl{
+        .formClass = entry ? "TForm_ST_Assets_Inout" : "TForm_ST_Assets_Inout_Edit1",
+        .caption = entry ? "借用、归还开单" : "修改单据",
+        .family = 2,
+        .kind = 11,
+        .table = "st_assetsborrow",
+        .key = "assetsborrowid",
+        .query = 185,
+        .header = stock::codeAndDate() +
+                  QVector<EditorField>{
+                      {.field = "billtype",
+                       .label = "单据类型：",
+                       .kind = FieldKind::Choice,
+                       .choices = {{"借用", 0}, {"归还", 1}},
+                       .initial = "借用"},
+                      {.field = "departmentid", .label = "业务部门：", .displayField = "by_department"},
+                      {.field = "salesmanid", .label = "申请人：", .displayField = "by_salesman"},
+                  } +
+                  stock::makerAndRemark(),
+        .detail = {.table = "st_assetsborrowdetail",
+                   .key = "assetsborrowdetailid",
+                   .link = "assetsborrowid",
+                   .query = 186,
+                   .columns = rowColumns(false),
+                   .title = "明细"},
+        .rightItem = "22029",
+        .auditRight = "2202907",
+        .unauditRight = "2203008",
+        .mode = mode,
+        .pickers = {stock::departmentBox(), stock::salesmanBox()},
+        .headerColumns = 3,
+        .viewOnlyCaption = "单据明细",
+        .commands = rowCommands(false),
+        .minimumSize = {835, 500},
+        .newBill = [](BillForm &f) { stock::startBill(f, 35); },
+        .loaded = [](BillForm &f, const RowSet &header) { stock::titleByState(f, header); },
+        .fieldChanged = [](BillForm &f, const QString &field) { stock::salesmanBringsDepartment(f, field); },
+        .beforeSave =
+            [](BillForm &f, bool, QString *field) {
+                if (stock::chosenId(f, QStringLiteral("salesmanid")) == 0) {
+                    *field = QStringLiteral("salesmanid");
+                    return QStringLiteral("申请人不能为空，请重新选择！");
+                }
+                return needsRows(f);
+            },
+        .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
+    };
+}
+
+const BillRegistrar borrowEntry(borrowBill(BillMode::Entry));
+const BillRegistrar borrowEditor(borrowBill(BillMode::Edit));
+
+// ---------------------------------------------------------------- the lists
+
+// "按资产编号查询" matches the asset's code and "按资产名称查询" its name or initials.
+QVector<SearchMode> searchModes(const QVector<std::pair<QString, QString>> &named, const QString &rowsTable,
+                                const QString &key)
+{
+    QVector<SearchMode> modes = stock::billSearchModes(named, rowsTable, key);
+    const auto assetMode = [&](const char *caption, const char *test) {
+        return SearchMode{
+            .caption = QString::fromUtf8(caption),
+            .condition = QStringLiteral(" exists (select 1 from %1 x left join st_assets y on y.assetsid = x.assetsid "
+                                        "where x.%2 = a.%2 and (%3))")
+                             .arg(rowsTable, key, QString::fromLatin1(test))};
+    };
+    // The goods modes of the stock lists become the asset modes.
+    for (SearchMode &m : modes) {
+        if (m.caption.contains(QStringLiteral("产品编号")))
+            m = assetMode("按资产编号查询", "y.tablecode like '%%1%'");
+        else if (m.caption.contains(QStringLiteral("产品名称")))
+            m = assetMode("按资产名称查询", "y.name like '%%1%' or y.namecode like '%%1%'");
+        else if (m.caption.contains(QStringLiteral("规格")))
+            m = assetMode("按资产规格查询", "y.assetsmodal like '%%1%'");
+    }
+    return modes;
+}
+
+BillListDecl receiptList()
+{
+    QVector<Column> rows = rowColumns(true);
+    for (Column &c : rows)
+        c.editable = false;
+    BillListDecl d{
+        .list = {.formClass = "TForm_ST_AssetsIn_Query",
+                 .caption = "资产入库查询",
+                 .query = 183,
+                 .key = "assetsinid",
+                 .rightItem = "22028",
+                 .columns = {{.field = "billcode", .title = "单据编号", .width = 125},
+                             {.field = "billdate", .title = "制单日期", .width = 70, .display = Display::Date},
+                             {.field = "by_provider", .title = "厂商名称", .width = 120},
+                             {.field = "by_traffic", .title = "货运方式", .width = 80},
+                             {.field = "express", .title = "货运单号", .width = 80},
+                             {.field = "by_department", .title = "业务部门", .width = 70},
+                             {.field = "by_salesman", .title = "业务员", .width = 70},
+                             {.field = "totalamount", .title = "总金额", .width = 60, .display = Display::Number},
+                             {.field = "by_op", .title = "制单人", .width = 70},
+                             {.field = "empdate", .title = "审核时间", .width = 125},
+                             {.field = "by_emp", .title = "审核人", .width = 70},
+                             {.field = "remark", .title = "备注", .width = 200}},
+                 .searchModes = searchModes({{QStringLiteral("按业务部门查询"), QStringLiteral("f")},
+                                             {QStringLiteral("按业务员查询"), QStringLiteral("g")}},
+                                            QStringLiteral("st_assetsindetail"), QStringLiteral("assetsinid"))},
+        .family = 2,
+        .kind = 10,
+        .noun = "资产入库单",
+        .rows = {.caption = "入库明细", .query = 184, .columns = rows},
+        .editorClass = "TForm_ST_AssetsIn_Edit1",
+        .auditRight = "2202807",
+        .unauditRight = "2202808",
+        .deleteRight = "2202805",
+        .logKind = 27,
+    };
+    return d;
+}
+
+BillListDecl borrowList()
+{
+    QVector<Column> rows = rowColumns(false);
+    for (Column &c : rows)
+        c.editable = false;
+    BillListDecl d{
+        .list = {.formClass = "TForm_ST_Assets_Inout_Query",
+                 .caption = "借用、归还查询",
+                 .query = 185,
+                 .key = "assetsborrowid",
+                 .rightItem = "22030",
+                 .columns = {{.field = "by_billtype", .title = "单据类型", .width = 60},
+                             {.field = "billcode", .title = "单据编号", .width = 125},
+                             {.field = "billdate", .title = "制单日期", .width = 70, .display = Display::Date},
+                             {.field = "by_department", .title = "业务部门", .width = 70},
+                             {.field = "by_salesman", .title = "申请人", .width = 70},
+                             {.field = "by_op", .title = "制单人", .width = 70},
+                             {.field = "empdate", .title = "审核时间", .width = 125},
+                             {.field = "by_emp", .title = "审核人", .width = 70},
+                             {.field = "remark", .title = "备注", .width = 200}},
+                 .searchModes = searchModes({{QStringLiteral("按业务部门查询"), QStringLiteral("d")},
+                                             {QStringLiteral("按申请人查询"), QStringLiteral("e")}},
+                                            QStringLiteral("st_assetsborrowdetail"), QStringLiteral("assetsborrowid"))},
+        .family = 2,
+        .kind = 11,
+        .noun = "资产借用单",
+        .rows = {.caption = "明细", .query = 186, .columns = rows},
+        .editorClass = "TForm_ST_Assets_Inout_Edit1",
+        .auditRight = "2203007",
+        .unauditRight = "2203008",
+        .deleteRight = "2203005",
+        .logKind = 28,
+    };
+    return d;
+}
+
+const BillListRegistrar receipts(receiptList());
+const BillListRegistrar borrows(borrowList());
+
+} // namespace

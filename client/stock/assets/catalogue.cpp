@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 资产目录: the fixed assets under the asset classes (tree kind 181), a child window of
+// the main window; their record editor, which leaves a new asset's code to the server
+// (series 40) while 系统默认编号 is ticked; and the picker 选择资产 of the asset bills,
+// which adds and changes assets on the spot through the same editor. The counts in
+// store and on loan are the server's: shown, never sent.
+#include "client/common/textutil.h"
+#include "client/frames/framecore.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/recordeditor.h"
+
+namespace {
+
+using namespace vendrel::client;
+using namespace vendrel::client::frames;
+
+constexpr int kAssetQuery = 182;
+constexpr int kTreeKind = 181;
+constexpr int kReceiptReport = 12;
+constexpr int kBorrowReport = 13;
+
+EditorField text(const char *field, const char *label, int maxBytes, const char *tooLong)
+{
+    return {.field = field, .label = label, .maxBytes = maxBytes, .omitWhenEmpty = true, .tooLongText = tooLong};
+}
+
+const EditorDecl kAssetEditor = {
+    .formClass = "TForm_ST_Assets_Edit",
+    .caption = "资产目录",
+    .fields = {{.field = "fullname",
+                .label = "资产全称：",
+                .maxBytes = 100,
+                .required = true,
+                .blankIsEmpty = true,
+                .emptyText = "资产全称不能为空！",
+                .tooLongText = "资产全称太长，请重新输入！"},
+               {.field = "tablecode",
+                .label = "资产编号：",
+                .maxBytes = 50,
+                .required = true,
+                .blankIsEmpty = true,
+                .unique = true,
+                .omitWhenEmpty = true,
+                .emptyText = "资产编号不能为空！",
+                .tooLongText = "资产编号太长，请重新输入！"},
+               {.field = "autonumber",
+                .label = "系统默认编号",
+                .kind = FieldKind::Check,
+                .initial = "-1",
+                .local = true},
+               {.field = "name",
+                .label = "资产简称：",
+                .maxBytes = 100,
+                .omitWhenEmpty = true,
+                .tooLongText = "资产简称太长，请重新输入！",
+                .fillFrom = "fullname"},
+               {.field = "namecode", .derivedFrom = "name"},
+               {.field = "assetstypeid",
+                .label = "类别：",
+                .kind = FieldKind::Tree,
+                .omitWhenEmpty = true,
+                .treeKind = kTreeKind,
+                .displayField = "by_assetstype",
+                .nullText = "NULL"},
+               text("assetsmodal", "规格型号：", 100, "规格型号太长，请重新输入！"),
+               {.field = "assetsunitid",
+                .label = "单位：",
+                .kind = FieldKind::Lookup,
+                .omitWhenEmpty = true,
+                .lookupQuery = 1,
+                .lookupId = "unitid",
+                .displayField = "by_goodsunit",
+                .nullText = "NULL"},
+               {.field = "assetsbrandid",
+                .label = "品牌：",
+                .kind = FieldKind::Lookup,
+                .omitWhenEmpty = true,
+                .lookupQuery = 4,
+                .lookupId = "brandid",
+                .displayField = "by_goodsbrand",
+                .nullText = "NULL"},
+               text("barcode", "条码：", 50, "条码太长，请重新输入！"),
+               {.field = "value",
+                .label = "价值：",
+                .kind = FieldKind::Number,
+                .initial = "0",
+                .notNumberText = "价值应为数字，请重新输入！",
+                .zeroWhenInvalid = true,
+                .repairBeforeSave = true},
+               {.field = "remark",
+                .label = "备注：",
+                .kind = FieldKind::Memo,
+                .maxBytes = 500,
+                .omitWhenEmpty = true,
+                .tooLongText = "备注太长，请重新输入！"},
+               {.field = "useflag", .label = "停用标志", .kind = FieldKind::Check, .omitWhenEmpty = true}},
+    .pages = {"基本信息"},
+    .afterInsert = AfterInsert::NewMode,
+    .save = SaveMethod::MultiTable,
+    .numberingSeries = 40,
+    .codeField = "tablecode",
+    .size = {670, 436},
+    .updateDuplicates = {"tablecode"},
+    .numberingField = "autonumber",
+    .publicDefaults = {{"NewClassId", "assetstypeid"}, {"NewClassName", "by_assetstype"}},
+};
+
+const EditorRegistrar assetEditor({.editor = kAssetEditor,
+                                   .table = "st_assets",
+                                   .key = "assetsid",
+                                   .rightItem = "22026",
+                                   .caption = "资产目录",
+                                   .reachedFrom = "资产目录, 选择资产"});
+
+// The class and its subtree, by the levelcode prefix.
+QString subtree(const TreeNode *node)
+{
+    return node ? QStringLiteral(" and b.levelcode like '") + QuoteSql(node->levelcode) + QStringLiteral("%'")
+                : QString();
+}
+
+QVector<SearchMode> searchModes()
+{
+    const auto like = [](const char *caption, const char *condition) {
+        return SearchMode{.caption = QString::fromUtf8(caption), .condition = QString::fromUtf8(condition),
+                          .escapeLike = true};
+    };
+    return {like("按编号查询", " a.tablecode like '%%1%' escape '\\'"),
+            like("按名称查询", " (a.name like '%%1%' escape '\\' or a.namecode like '%%1%' escape '\\' or "
+                               "a.fullname like '%%1%' escape '\\')"),
+            like("按规格查询", " a.assetsmodal like '%%1%' escape '\\'"),
+            like("按单位查询", " (c.name like '%%1%' escape '\\' or c.namecode like '%%1%' escape '\\')"),
+            like("按品牌查询", " (d.name like '%%1%' escape '\\' or d.namecode like '%%1%' escape '\\')"),
+            like("按条码查询", " a.barcode like '%%1%' escape '\\'"),
+            like("按备注查询", " a.remark like '%%1%' escape '\\'"),
+            like("模糊查询", " (a.tablecode like '%%1%' escape '\\' or a.name like '%%1%' escape '\\' or "
+                             "a.fullname like '%%1%' escape '\\' or a.namecode like '%%1%' escape '\\' or "
+                             "a.assetsmodal like '%%1%' escape '\\' or d.name like '%%1%' escape '\\' or "
+                             "d.namecode like '%%1%' escape '\\' or a.barcode like '%%1%' escape '\\' or "
+                             "a.remark like '%%1%' escape '\\')")};
+}
+
+// The report window of one asset's rows (receipts 12, borrowing and returns 13).
+Command reportCommand(const char *name, const char *caption, const char *formClass, int reportNo)
+{
+    return {.name = QString::fromLatin1(name),
+            .caption = QString::fromUtf8(caption),
+            .run = [formClass, reportNo](FrameWindow &w) {
+                auto &list = static_cast<PagedList &>(w);
+                const int row = list.rows().currentRow();
+                if (row < 0)
+                    return;
+                const QString id = list.rows().value(row, u"assetsid").toString();
+                runRegisteredForm(&list, QString::fromLatin1(formClass),
+                                  {{QStringLiteral("reportNo"), reportNo},
+                                   {QStringLiteral("condition"), QStringLiteral(" and b.assetsid=") + id}},
+                                  QStringLiteral("明细"));
+            }};
+}
+
+const QVector<Column> kColumns = {
+    {.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
+    {.field = "tablecode", .title = "编号", .width = 100},
+    {.field = "fullname", .title = "全称", .width = 150},
+    {.field = "name", .title = "简称", .width = 100},
+    {.field = "by_assetstype", .title = "类别", .width = 80},
+    {.field = "instock", .title = "在库数量", .width = 60, .display = Display::Number},
+    {.field = "outstock", .title = "借用数量", .width = 60, .display = Display::Number},
+    {.field = "assetsmodal", .title = "规格型号", .width = 80},
+    {.field = "by_goodsunit", .title = "单位", .width = 60},
+    {.field = "by_goodsbrand", .title = "品牌", .width = 80},
+    {.field = "barcode", .title = "条码", .width = 80, .sortable = false},
+    {.field = "useflag", .title = "停用标志", .width = 55, .display = Display::Check},
+    {.field = "remark", .title = "备注", .width = 150}};
+
+const PagedListRegistrar assets({
+    .formClass = "TForm_ST_Assets",
+    .caption = "资产目录",
+    .query = kAssetQuery,
+    .condition = " a.assetsid>0",
+    .table = "st_assets",
+    .key = "assetsid",
+    .rightItem = "22026",
+    .columns = kColumns,
+    .redText = flagSet("useflag"),
+    .searchModes = searchModes(),
+    .treeKind = kTreeKind,
+    .treeKey = "assetstypeid",
+    .treeLevelcode = "b.levelcode",
+    .commands = {reportCommand("N_ReceiptRows", "入库明细", "TForm_RE_ST_Assets_Detail1", kReceiptReport),
+                 reportCommand("N_BorrowRows", "借用归还明细", "TForm_RE_ST_Stock_Detail1", kBorrowReport)},
+    .editor = kAssetEditor,
+    .treeDefault = "assetstypeid",
+    .treeDefaultText = "by_assetstype",
+    .likeEscape = true,
+    .nodeCondition = [](const PagedList &, const TreeNode *node) -> QString {
+        return node ? QStringLiteral(" a.assetsid>0") + subtree(node) : QString();
+    },
+    .exportRight = "2202609",
+});
+
+// 选择资产: assets in use, several ticked at once.
+QString inUse(const TreeNode *node) { return QStringLiteral(" a.useflag=0") + subtree(node); }
+
+const PagedListRegistrar assetPicker({
+    .formClass = "TForm_ST_AssetsItem_Select1",
+    .caption = "选择资产",
+    .query = kAssetQuery,
+    .condition = " a.useflag=0",
+    .table = "st_assets",
+    .key = "assetsid",
+    .rightItem = "22026",
+    .columns = kColumns,
+    .searchModes = searchModes(),
+    .treeKind = kTreeKind,
+    .treeKey = "assetstypeid",
+    .treeLevelcode = "b.levelcode",
+    .refreshRelocates = false,
+    .editor = kAssetEditor,
+    .child = false,
+    .treeDefault = "assetstypeid",
+    .treeDefaultText = "by_assetstype",
+    .likeEscape = true,
+    .pick = Pick::Multi,
+    .nodeCondition = [](const PagedList &, const TreeNode *node) { return inUse(node); },
+    .searchCondition =
+        [](const PagedList &, const QString &t, const TreeNode *node) {
+            return inUse(node) + QStringLiteral(" and (a.tablecode like '%") + QuoteSql(t) +
+                   QStringLiteral("%' or a.name like '%") + QuoteSql(t) + QStringLiteral("%' or a.namecode like '%") +
+                   QuoteSql(t) + QStringLiteral("%')");
+        },
+    .reachedFrom = "资产入库, 借用、归还开单",
+});
+
+} // namespace

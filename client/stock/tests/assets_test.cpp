@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The asset catalogue through a real server: a batch delete goes on past the asset the
+// server keeps (in store) and reports it; the class tree narrows the list to a class's
+// subtree; the report windows of one asset get its condition; the editor draws the
+// code of a new asset and writes the saved row back into the list; the receipt takes
+// its rows from the asset picker, its audit fills the store, and its editor sends a
+// changed provider.
+#include "client/frames/billform.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/pagedlist.h"
+#include "client/stock/tests/stockforms.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace vendrel;
+using namespace stockforms;
+
+namespace {
+
+class AssetForms : public StockFormTest {
+protected:
+    void seed()
+    {
+        office = server->insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
+                                "('办公设备', 'A', '0001', -1)",
+                                {}, "assetstypeid");
+        chairs = server->insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
+                                "('桌椅', 'B', '0002', -1)",
+                                {}, "assetstypeid");
+        pc = asset("ZC-1", "电脑", office, 2);
+        asset("ZC-2", "打印机", office, 0);
+        asset("ZC-3", "办公椅", chairs, 0);
+    }
+    qint64 asset(const char *code, const char *name, qint64 type, double instock)
+    {
+        return server->insert(
+            "insert into st_assets (tablecode, name, fullname, assetstypeid, instock) values (?, ?, ?, ?, ?)",
+            {QString::fromLatin1(code), QString::fromUtf8(name), QString::fromUtf8(name), type, instock}, "assetsid");
+    }
+    static QStringList codes(PagedList &list) { return column(list.rows(), "tablecode"); }
+    qint64 office = 0, chairs = 0, pc = 0;
+};
+
+} // namespace
+
+TEST_P(AssetForms, BatchDeleteReportsTheAssetTheServerKeeps)
+{
+    seed();
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(codes(*list), (QStringList{"ZC-1", "ZC-2", "ZC-3"}));
+    list->setMark(0, true);
+    list->setMark(1, true);
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->findChild<QPlainTextEdit *>("Memo1")->toPlainText(), "ZC-2");
+        EXPECT_EQ(d->findChild<QPlainTextEdit *>("Memo2")->toPlainText(),
+                  "(ZC-1)该资产【ZC-1】尚有在库或借用数量，不能删除！");
+        press(d, "BitBtn3");
+        return d->result();
+    });
+    trigger(list.get(), cmd::remove);
+    EXPECT_EQ(codes(*list), (QStringList{"ZC-1", "ZC-3"}));
+    EXPECT_EQ(server->scalar("select count(*) from st_assets").toInt(), 2);
+}
+
+TEST_P(AssetForms, TreeNarrowsToTheClassAndTheReportWindowsGetTheAsset)
+{
+    seed();
+    QVariantMap reportArgs;
+    QString reportClass;
+    for (const char *cls : {"TForm_RE_ST_Assets_Detail1", "TForm_RE_ST_Stock_Detail1"})
+        FormRegistry::registerForm(cls, [&, cls](const FormRequest &r, QWidget *owner) {
+            reportArgs = r.args;
+            reportClass = QString::fromLatin1(cls);
+            return new QDialog(owner);
+        });
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    QTreeWidget *tree = list->tree();
+    ASSERT_TRUE(tree);
+    QTreeWidgetItem *chairNode = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("桌椅"))
+            chairNode = *it;
+    ASSERT_TRUE(chairNode);
+    tree->setCurrentItem(chairNode);
+    emit tree->itemClicked(chairNode, 0);
+    EXPECT_EQ(codes(*list), QStringList{"ZC-3"});
+    tree->setCurrentItem(tree->topLevelItem(0));
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(codes(*list).size(), 3);
+
+    list->rows().setCurrentRow(0);
+    struct Case {
+        const char *command, *form;
+        int reportNo;
+    } cases[] = {{"N_ReceiptRows", "TForm_RE_ST_Assets_Detail1", 12}, {"N_BorrowRows", "TForm_RE_ST_Stock_Detail1", 13}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        trigger(list.get(), c.command);
+        EXPECT_EQ(reportClass, c.form);
+        EXPECT_EQ(reportArgs.value("reportNo").toInt(), c.reportNo);
+        EXPECT_EQ(reportArgs.value("condition").toString(), QStringLiteral(" and b.assetsid=%1").arg(pc));
+    }
+    for (const char *cls : {"TForm_RE_ST_Assets_Detail1", "TForm_RE_ST_Stock_Detail1"})
+        FormRegistry::unregisterForm(cls);
+}
+
+TEST_P(AssetForms, EditorDrawsTheCodeAndWritesTheRowBack)
+{
+    seed();
+    auto list = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(list);
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "fullname", QStringLiteral("投影仪"));
+        press(d, "saveExit");
+        return d->result();
+    });
+    trigger(list.get(), cmd::add);
+    const QString drawn = server->scalar("select tablecode from st_assets where fullname = '投影仪'").toString();
+    EXPECT_EQ(drawn, QStringLiteral("ZC0001"));
+    EXPECT_TRUE(codes(*list).contains(drawn));
+    EXPECT_EQ(server->scalar("select name from st_assets where tablecode = 'ZC0001'").toString(),
+              QStringLiteral("投影仪"))
+        << "the short name is taken from the full name";
+}
+
+// The asset picker stands in with its ticked rows while it lives.
+struct AssetPicker {
+    explicit AssetPicker(QVector<QVariantList> lines) : real(FormRegistry::find({}, kClass))
+    {
+        FormRegistry::registerForm(kClass, [lines](const FormRequest &, QWidget *owner) {
+            auto *d = new QDialog(owner);
+            auto *rows = new RowSet(d);
+            rows->setObjectName("ClientDataSet1");
+            fillRows(*rows, {"selectflag", "assetsid", "tablecode", "name", "assetsmodal", "by_goodsunit"}, lines);
+            d->setProperty("Confirmed", true);
+            return d;
+        });
+    }
+    ~AssetPicker() { FormRegistry::registerForm(kClass, real); }
+    static inline const QString kClass = QStringLiteral("TForm_ST_AssetsItem_Select1");
+    FormFactory real;
+};
+
+TEST_P(AssetForms, ReceiptTakesPickedAssetsAndItsEditorSendsAChangedProvider)
+{
+    seed();
+    const qint64 maker = server->insert("insert into aa_company (tablecode, name, provider) values ('M1', '联想', 1)",
+                                        {}, "companyid");
+    const qint64 other = server->insert("insert into aa_company (tablecode, name, provider) values ('M2', '戴尔', 1)",
+                                        {}, "companyid");
+    AssetPicker picker({{true, pc, "ZC-1", "电脑", "", "台"}});
+    auto entry = open<BillForm>("TForm_ST_AssetsIn");
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(pickInBox(*entry, "providerid", "companyid", maker));
+    trigger(entry.get(), "addRows");
+    trigger(entry.get(), "addRows");
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << "an asset on the bill gets one more";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 0);
+    trigger(entry.get(), "audit");
+    const qint64 id = server->scalar("select assetsinid from st_assetsin").toLongLong();
+    ASSERT_GT(id, 0) << h.texts().join('\n').toStdString();
+    EXPECT_EQ(server->scalar("select billstate from st_assetsin").toInt(), 1);
+    EXPECT_DOUBLE_EQ(server->scalar("select instock from st_assets where assetsid=?", {pc}).toDouble(), 4);
+
+    // An open receipt changed in its editor keeps the new provider.
+    server->exec("update st_assets set instock = 2 where assetsid = ?", {pc});
+    server->exec("update st_assetsin set billstate = 0, empid = null, empdate = null");
+    auto editor = open<BillForm>("TForm_ST_AssetsIn_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(pickInBox(*editor, "providerid", "companyid", other));
+    trigger(editor.get(), "save");
+    EXPECT_EQ(server->scalar("select providerid from st_assetsin where assetsinid=?", {id}).toLongLong(), other)
+        << h.texts().join('\n').toStdString();
+}
+
+// Both lists search the assets of their rows: by code under 按资产编号查询, by name or
+// initials under 按资产名称查询, by model under 按资产规格查询.
+TEST_P(AssetForms, BillListsFindBillsByTheirAssetsCodeNameAndModel)
+{
+    seed();
+    server->exec("update st_assets set namecode = 'DN', assetsmodal = 'T480' where assetsid = ?", {pc});
+    const qint64 receipt = server->insert("insert into st_assetsin (billcode, billdate) values ('ZR1', '2024-05-01')",
+                                          {}, "assetsinid");
+    server->exec("insert into st_assetsindetail (assetsinid, assetsid, qty) values (?, ?, 1)", {receipt, pc});
+    const qint64 staff =
+        server->insert("insert into aa_staff (tablecode, name) values ('S1', '张三')", {}, "staffid");
+    const qint64 borrow = server->insert(
+        "insert into st_assetsborrow (billcode, billdate, salesmanid) values ('ZJ1', '2024-05-01', ?)", {staff},
+        "assetsborrowid");
+    server->exec("insert into st_assetsborrowdetail (assetsborrowid, assetsid, qty) values (?, ?, 1)", {borrow, pc});
+    struct Case {
+        const char *mode, *text;
+        bool found;
+    } cases[] = {
+        {"按资产编号查询", "ZC-1", true}, {"按资产编号查询", "电脑", false}, {"按资产名称查询", "电脑", true},
+        {"按资产名称查询", "DN", true},   {"按资产名称查询", "ZC-1", false}, {"按资产规格查询", "T480", true},
+    };
+    for (const auto &[form, key, id] : {std::tuple{"TForm_ST_AssetsIn_Query", "assetsinid", receipt},
+                                        std::tuple{"TForm_ST_Assets_Inout_Query", "assetsborrowid", borrow}}) {
+        auto list = open<PagedList>(form);
+        ASSERT_TRUE(list);
+        list->findChild<QComboBox *>("ComboBox2")->setCurrentIndex(4); // 全部业务
+        const QVector<SearchMode> &modes = list->declaration().searchModes;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(form) + " " + c.mode + " " + c.text);
+            int mode = -1;
+            for (int i = 0; i < modes.size(); ++i)
+                if (modes[i].caption == QString::fromUtf8(c.mode))
+                    mode = i;
+            ASSERT_GE(mode, 0);
+            searchList(list.get(), mode, QString::fromUtf8(c.text));
+            EXPECT_EQ(column(list->rows(), key), c.found ? QStringList{QString::number(id)} : QStringList{});
+        }
+    }
+}
+
+VENDREL_LIVE_BACKENDS(AssetForms);

@@ -1,0 +1,412 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fixed assets on both backends through the real methods: the catalogue written as a
+// table (codes, duplicates, server counts, flags, deletes, rights), the receipts and
+// borrow/return bills by state and right, the counts in store and on loan their audits
+// move (never below 0), and the two reports of one asset's rows.
+#include "common/protocol.h"
+#include "server/core/billregistry.h"
+#include "server/core/procedures.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+class AssetTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        type = acc().insert("insert into st_assetstype (name, tablecode, levelcode, parentid) values "
+                            "('办公设备', 'A', '0001', -1)",
+                            {}, "assetstypeid");
+        maker = acc().insert("insert into aa_company (name, provider) values ('厂商乙', 1)", {}, "companyid");
+        customer = acc().insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+        pc = assetNamed("电脑", "ZC-PC");
+        desk = assetNamed("办公桌", "ZC-DESK");
+    }
+
+    qint64 assetNamed(const char *name, const char *code)
+    {
+        return acc().insert("insert into st_assets (tablecode, name, fullname, assetstypeid) values (?, ?, ?, ?)",
+                            {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(name), type},
+                            "assetsid");
+    }
+
+    // The catalogue's editor save: a master row only, the code typed or drawn.
+    Answer saveAsset(const QString &code, const QString &columns, const QString &values)
+    {
+        QString cols = columns, vals = values;
+        QStringList numbering{"0", "40", "1"};
+        cols += QStringLiteral(",tablecode");
+        if (code.isEmpty())
+            numbering[0] = QStringLiteral("1");
+        else
+            vals += QStringLiteral(",'") + code + QLatin1Char('\'');
+        const QStringList insert{"st_assets", cols, vals, "tablecode='" + code + "'", "编号", "assetsid", "0", ""};
+        QVariantList args{0,           0,         texts({"", "", "", "", "", ""}), QVariant(QByteArray()),
+                          texts(numbering), texts(insert), texts(QStringList(8)), 0,
+                          texts({}),   texts({}), texts({}), texts({}),
+                          texts({}),   texts({}), texts({}), QVariant()};
+        return call(AA_MutliTB, args, 15);
+    }
+    Answer changeAsset(qint64 id, const QString &set)
+    {
+        const QString own = QStringLiteral("assetsid=%1").arg(id);
+        const QStringList update{"st_assets", set, own, "assetsid<0", own, "assetsid", QString::number(id), ""};
+        QVariantList args{1,          1,         texts({"", "", "", "", "", ""}), QVariant(QByteArray()),
+                          texts({"0", "40", "1"}), texts(QStringList(8)), texts(update), 0,
+                          texts({}),  texts({}), texts({}), texts({}),
+                          texts({}),  texts({}), texts({}), QVariant()};
+        return call(AA_MutliTB, args, 15);
+    }
+    Answer deleteRows(const QString &table, const QString &condition)
+    {
+        return call(AA_Delete1, {texts({table, condition, ""}), QVariant()});
+    }
+
+    // A bill save of kind 10 (receipt) or 11 (borrow/return).
+    static QStringList header(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int audit)
+    {
+        return {"2",
+                QString::number(kind),
+                QString::number(mode),
+                QString::number(id),
+                kind == 10 ? "assetsinid" : "assetsborrowid",
+                cols,
+                vals,
+                mode == 1 ? "1" : "0",
+                "0",
+                "0",
+                "57",
+                QString::number(audit),
+                ""};
+    }
+    static QStringList row(int kind, const QString &cols, const QString &values)
+    {
+        const QString key = kind == 10 ? QStringLiteral("assetsindetailid") : QStringLiteral("assetsborrowdetailid");
+        return {cols, values, key + QStringLiteral("=0"), QString(), key};
+    }
+    Answer save(const QStringList &head, QStringList ins = {})
+    {
+        return call(AA_EditBill,
+                    {texts(head), texts(ins << QString()), texts({QString()}), texts({QString()}), QVariant()}, 4);
+    }
+    // A receipt of qty pieces of an asset at a price, audited or not.
+    Answer receipt(qint64 asset, const char *qty, const char *price = "10", int audit = 1, qint64 provider = -1)
+    {
+        QString cols = QStringLiteral("billdate,opid"), vals = QStringLiteral("'2024-06-01',57");
+        if (provider != 0) {
+            cols += QStringLiteral(",providerid");
+            vals += QStringLiteral(",%1").arg(provider < 0 ? maker : provider);
+        }
+        QStringList rows;
+        for (const QStringList &r : {row(10, QStringLiteral("assetsid,qty,newprice,amount"),
+                                         QStringLiteral("%1,%2,%3,999").arg(asset).arg(QString::fromLatin1(qty),
+                                                                                       QString::fromLatin1(price)))})
+            rows += r;
+        return save(header(10, 1, 0, cols, vals, audit), rows);
+    }
+    // A borrow (type 0) or return (type 1) of qty pieces by the administrator (staff 1).
+    Answer borrow(int type, qint64 asset, const char *qty, int audit = 1)
+    {
+        return save(header(11, 1, 0, QStringLiteral("billdate,opid,billtype,salesmanid"),
+                           QStringLiteral("'2024-06-02',57,%1,%2").arg(type).arg(staff), audit),
+                    row(11, QStringLiteral("assetsid,qty"),
+                        QStringLiteral("%1,%2").arg(asset).arg(QString::fromLatin1(qty))));
+    }
+    qint64 billOf(const Answer &a) { return a.status == S_OK_ ? a.result[2].toLongLong() : 0; }
+    Answer unaudit(int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {"2", "0", QString::number(kind), QString::number(id), "57"});
+    }
+    Answer removeBill(int kind, qint64 id)
+    {
+        return simple(AA_NoPassDelBill, {"2", "1", QString::number(kind), QString::number(id), "57"});
+    }
+    Answer audit(int kind, qint64 id) { return save(header(kind, 0, id, {}, {}, 1)); }
+    QString counts(qint64 asset)
+    {
+        const RowPacket r = acc().query("select instock, outstock from st_assets where assetsid = ?", {asset});
+        return QStringLiteral("%1/%2").arg(r.rows.first().value(0).toDouble()).arg(r.rows.first().value(1).toDouble());
+    }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+
+    qint64 type = 0, maker = 0, customer = 0, pc = 0, desk = 0, staff = 1;
+};
+
+// ---------------------------------------------------------------- the catalogue
+
+TEST_P(AssetTest, CatalogueSaveDrawsCodesAndKeepsTheCountsAndStampsTheServers)
+{
+    // A drawn code: answered, stored, the flag -1 read 1, the stamps the server's.
+    Answer a = saveAsset({}, "fullname,name,assetstypeid,useflag,updateopid,updatetime",
+                         QStringLiteral("'投影仪甲型','投影仪',%1,-1,77,'2001-01-01 00:00:00'").arg(type));
+    ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+    const QString drawn = a.result.value(2);
+    EXPECT_EQ(drawn, QStringLiteral("ZC0001"));
+    const qint64 id = a.result.value(1).toLongLong();
+    const RowPacket r = acc().query("select tablecode, useflag, updateopid, updatetime, instock, outstock from "
+                                    "st_assets where assetsid = ?",
+                                    {id});
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0].value(0).toString(), drawn);
+    EXPECT_EQ(r.rows[0].value(1).toInt(), 1);
+    EXPECT_NE(r.rows[0].value(2).toInt(), 77);
+    EXPECT_NE(r.rows[0].value(3).toDateTime().date().year(), 2001);
+    EXPECT_EQ(counts(id), QStringLiteral("0/0"));
+
+    struct Case {
+        const char *what;
+        QString code, columns, values;
+        const char *message; // empty: saved
+    } cases[] = {
+        {"a typed code", "ZC-9", "fullname", "'文件柜'", ""},
+        {"a code another asset holds", "ZC-PC", "fullname", "'另一台电脑'", "【编号】已存在，请重新输入！"},
+        {"the count in store sent along", "ZC-10", "fullname,instock", "'打印机',5", "保存失败！"},
+        {"no full name", "ZC-11", "name", "'无全称'", "资产全称不能为空！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = count("select count(*) from st_assets");
+        a = saveAsset(c.code, c.columns, c.values);
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        if (*c.message)
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from st_assets"), before + (*c.message ? 0 : 1));
+    }
+
+    // A change may not set the counts either; the catalogue's rights hold for everyone.
+    EXPECT_EQ(changeAsset(pc, "instock=9").status, E_FAIL_);
+    EXPECT_EQ(counts(pc), QStringLiteral("0/0"));
+    actAs(operatorWith({"2202604"}));
+    EXPECT_EQ(changeAsset(pc, "remark='改'").status, S_OK_) << log().toStdString();
+    EXPECT_EQ(saveAsset("ZC-12", "fullname", "'无权新增'").status, E_FAIL_);
+    EXPECT_EQ(deleteRows("st_assets", QStringLiteral("assetsid=%1").arg(desk)).status, E_FAIL_);
+    EXPECT_EQ(count("select count(*) from st_assets where tablecode = 'ZC-12'"), 0);
+}
+
+TEST_P(AssetTest, AssetsInStoreOnLoanOrOnABillAndTheirClassesStay)
+{
+    const qint64 used = assetNamed("传真机", "ZC-FAX");
+    const qint64 free = assetNamed("碎纸机", "ZC-SHRED");
+    ASSERT_GT(billOf(receipt(pc, "2")), 0) << log().toStdString();
+    ASSERT_GT(billOf(receipt(used, "1", "10", 0)), 0) << log().toStdString();
+    acc().exec("update st_assets set outstock = 1 where assetsid = ?", {desk});
+    struct Case {
+        qint64 asset;
+        const char *message;
+    } cases[] = {
+        {pc, "该资产【ZC-PC】尚有在库或借用数量，不能删除！"},
+        {desk, "该资产【ZC-DESK】尚有在库或借用数量，不能删除！"},
+        {used, "该资产已被使用，不能删除！"},
+        {free, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asset);
+        const Answer a = deleteRows("st_assets", QStringLiteral("assetsid=%1").arg(c.asset));
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from st_assets where assetsid = ?", {c.asset}), *c.message ? 1 : 0);
+    }
+    const Answer a = deleteRows("st_assetstype", QStringLiteral("assetstypeid=%1").arg(type));
+    EXPECT_EQ(a.result.value(0), QStringLiteral("该类别已被使用，不能删除！"));
+    EXPECT_EQ(count("select count(*) from st_assetstype"), 1);
+}
+
+// ---------------------------------------------------------------- the bills
+
+TEST_P(AssetTest, BillActionsFollowTheStateAndTheRights)
+{
+    enum Action { Change, Audit, Unaudit, Delete };
+    struct Case {
+        const char *what;
+        int kind;
+        bool audited;
+        Action action;
+        const char *right;
+        int stateAfter;
+        const char *message;
+    } cases[] = {
+        {"change an open receipt", 10, false, Change, "2202704", 0, ""},
+        {"change a receipt without the right", 10, false, Change, "2202703", 0, "保存失败！"},
+        {"change an audited receipt", 10, true, Change, "2202704", 1, "单据已审核，不能修改！"},
+        {"audit a receipt on the entry's right", 10, false, Audit, "2202707", 1, ""},
+        {"audit a receipt on the list's right", 10, false, Audit, "2202807", 1, ""},
+        {"audit a receipt without a right", 10, false, Audit, "2202808", 0, "审核失败！"},
+        {"un-audit a receipt", 10, true, Unaudit, "2202808", 0, ""},
+        {"un-audit a receipt without the right", 10, true, Unaudit, "2202807", 1, "反审核失败！"},
+        {"delete an open receipt", 10, false, Delete, "2202805", -1, ""},
+        {"delete an audited receipt", 10, true, Delete, "2202805", 1, "单据已审核，不能删除！"},
+        {"change an open borrow", 11, false, Change, "2202904", 0, ""},
+        {"audit a borrow on the list's right", 11, false, Audit, "2203007", 1, ""},
+        {"audit a borrow without a right", 11, false, Audit, "2202904", 0, "审核失败！"},
+        {"un-audit a borrow", 11, true, Unaudit, "2203008", 0, ""},
+        {"delete an open borrow", 11, false, Delete, "2203005", -1, ""},
+        {"delete a borrow without the right", 11, false, Delete, "2203008", 0, "删除失败！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(1, true);
+        ASSERT_EQ(receipt(pc, "5").status, S_OK_) << log().toStdString();
+        const qint64 id = billOf(c.kind == 10 ? receipt(pc, "1", "10", c.audited) : borrow(0, pc, "1", c.audited));
+        ASSERT_GT(id, 0) << log().toStdString();
+        actAs(operatorWith({QString::fromLatin1(c.right)}));
+        Answer a;
+        switch (c.action) {
+        case Change:
+            a = save(header(c.kind, 2, id, {}, QStringLiteral("remark='改'"), 0));
+            break;
+        case Audit:
+            a = audit(c.kind, id);
+            break;
+        case Unaudit:
+            a = unaudit(c.kind, id);
+            break;
+        case Delete:
+            a = removeBill(c.kind, id);
+            break;
+        }
+        EXPECT_EQ(a.status, *c.message ? E_FAIL_ : S_OK_) << log().toStdString();
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        const QString table = c.kind == 10 ? QStringLiteral("st_assetsin") : QStringLiteral("st_assetsborrow");
+        const QString key = c.kind == 10 ? QStringLiteral("assetsinid") : QStringLiteral("assetsborrowid");
+        const QString where = QStringLiteral(" from %1 where %2 = ?").arg(table, key);
+        EXPECT_EQ(count("select count(*)" + where, {id}) ? count("select billstate" + where, {id}) : -1,
+                  c.stateAfter);
+    }
+    EXPECT_EQ(bills::logKind(bills::Stock, 10), 27);
+    EXPECT_EQ(bills::logKind(bills::Stock, 11), 28);
+}
+
+TEST_P(AssetTest, ReceiptSaveRefusesWhatIsNotAReceiptAndTotalsItself)
+{
+    acc().exec("update st_assets set useflag = 1 where assetsid = ?", {desk});
+    struct Case {
+        const char *what;
+        qint64 asset, provider;
+        const char *qty, *price, *message;
+    } cases[] = {
+        {"a customer as provider", pc, customer, "1", "2", "【客户甲】不是厂商！"},
+        {"a stopped asset", desk, -1, "1", "2", "资产【办公桌】已停用！"},
+        {"a zero quantity", pc, -1, "0", "2", "资产【电脑】的数量必须大于零！"},
+        {"a price below 0", pc, -1, "1", "-2", "资产【电脑】的单价不能小于零！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = receipt(c.asset, c.qty, c.price, 0, c.provider);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from st_assetsin"), 0);
+    }
+    // No provider is fine; amounts and the total are the server's.
+    const qint64 id = billOf(receipt(pc, "3", "2.5", 0, 0));
+    ASSERT_GT(id, 0) << log().toStdString();
+    EXPECT_DOUBLE_EQ(acc().scalar("select amount from st_assetsindetail where assetsinid = ?", {id}).toDouble(), 7.5);
+    EXPECT_DOUBLE_EQ(acc().scalar("select totalamount from st_assetsin where assetsinid = ?", {id}).toDouble(), 7.5);
+    EXPECT_EQ(save(header(10, 2, id, {}, QStringLiteral("totalamount=1"), 0)).status, E_FAIL_);
+    // A changed provider in the header's SET list is kept, and checked.
+    EXPECT_EQ(save(header(10, 2, id, {}, QStringLiteral("providerid=%1").arg(maker), 0)).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(count("select providerid from st_assetsin where assetsinid = ?", {id}), maker);
+    EXPECT_EQ(save(header(10, 2, id, {}, QStringLiteral("providerid=%1").arg(customer), 0)).result.value(0),
+              QStringLiteral("【客户甲】不是厂商！"));
+    EXPECT_EQ(count("select providerid from st_assetsin where assetsinid = ?", {id}), maker);
+    EXPECT_DOUBLE_EQ(acc().scalar("select totalamount from st_assetsin where assetsinid = ?", {id}).toDouble(), 7.5);
+}
+
+// Counts as "in store/on loan" after each step.
+TEST_P(AssetTest, AuditsMoveTheCountsInStoreAndOnLoanNeverBelowZero)
+{
+    const qint64 in = billOf(receipt(pc, "3"));
+    ASSERT_GT(in, 0) << log().toStdString();
+    EXPECT_EQ(counts(pc), QStringLiteral("3/0"));
+
+    struct Step {
+        const char *what;
+        int type; // 0 borrow, 1 return
+        const char *qty;
+        const char *message;
+        const char *after;
+    } steps[] = {
+        {"borrow more than in store", 0, "4", "资产【电脑】在库数量不足！", "3/0"},
+        {"borrow two", 0, "2", "", "1/2"},
+        {"return more than on loan", 1, "3", "资产【电脑】借用数量不足！", "1/2"},
+        {"return one", 1, "1", "", "2/1"},
+    };
+    QList<qint64> audited;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const Answer a = borrow(s.type, pc, s.qty);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(s.message)) << log().toStdString();
+        EXPECT_EQ(counts(pc), QString::fromLatin1(s.after));
+        if (!*s.message)
+            audited << billOf(a);
+    }
+    // Un-audit of the receipt: 2 in store, 3 to take back.
+    Answer a = unaudit(10, in);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("资产在库数量不足，不能反审核！"));
+    EXPECT_EQ(counts(pc), QStringLiteral("2/1"));
+    // Un-auditing the borrow of two would take two off loan where one is: refused;
+    // the return first, then the borrow, then the receipt.
+    a = unaudit(11, audited[0]);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("资产【电脑】借用数量不足！"));
+    ASSERT_EQ(unaudit(11, audited[1]).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(counts(pc), QStringLiteral("1/2"));
+    ASSERT_EQ(unaudit(11, audited[0]).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(counts(pc), QStringLiteral("3/0"));
+    ASSERT_EQ(unaudit(10, in).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(counts(pc), QStringLiteral("0/0"));
+
+    // Clearing the business data drops the bills and sets the counts back.
+    ASSERT_GT(billOf(receipt(desk, "2")), 0);
+    const ProcResult r =
+        callProcedure(QStringLiteral("xt_cleardata"), acc(), ProcArgs(), QString(), &fx->session(), nullptr);
+    (void)r;
+    EXPECT_EQ(count("select count(*) from st_assetsin"), 0);
+    EXPECT_EQ(counts(desk), QStringLiteral("0/0"));
+}
+
+// ---------------------------------------------------------------- reports
+
+TEST_P(AssetTest, ReportsListTheAuditedRowsOfOneAsset)
+{
+    ASSERT_GT(billOf(receipt(pc, "2", "100")), 0) << log().toStdString();
+    ASSERT_GT(billOf(receipt(desk, "4", "50")), 0);
+    ASSERT_GT(billOf(receipt(pc, "7", "100", 0)), 0); // open: not listed
+    const qint64 lent = billOf(borrow(0, pc, "1"));
+    ASSERT_GT(lent, 0) << log().toStdString();
+    ASSERT_GT(billOf(borrow(0, desk, "1")), 0);
+    const auto report = [&](int number, qint64 asset) {
+        const qint32 st = call(RE_AllReport,
+                               {texts({"2", QString::number(number), "", "", QStringLiteral(" and b.assetsid=%1").arg(asset),
+                                       ""})},
+                               kNoResult)
+                              .status;
+        EXPECT_EQ(st, S_OK_) << log().toStdString();
+        return fx->session().queryClt;
+    };
+    RowPacket rows = report(12, pc);
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows.value(0, "qty").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(rows.value(0, "amount").toDouble(), 200);
+    EXPECT_EQ(rows.value(0, "by_provider").toString(), QStringLiteral("厂商乙"));
+    EXPECT_EQ(rows.value(0, "by_goodsno").toString(), QStringLiteral("ZC-PC"));
+    rows = report(13, pc);
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.value(0, "by_referbillid").toLongLong(), lent);
+    EXPECT_EQ(rows.value(0, "by_referbilltype").toInt(), 100);
+    EXPECT_EQ(rows.value(0, "by_billtype").toString(), QStringLiteral("借用"));
+    // A condition outside the gate is refused.
+    EXPECT_EQ(call(RE_AllReport, {texts({"2", "12", "", "", " and 1=1; delete from st_assets", ""})}, kNoResult).status,
+              E_FAIL_);
+    EXPECT_EQ(count("select count(*) from st_assets"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AssetTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
