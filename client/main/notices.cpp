@@ -135,6 +135,9 @@ void NoticeCenter::showNext()
     QPointer<QWidget> focus = QApplication::focusWidget();
 
     QWidget *w = nullptr;
+    // The registered prompt marks the message read by its buttons; closed by its timer the
+    // message stays unread and comes again. The stand-in marks it read when it opens.
+    bool standIn = false;
     if (makePrompt)
         w = makePrompt(n);
     if (!w) {
@@ -147,8 +150,10 @@ void NoticeCenter::showNext()
             w = f(req, nullptr);
         }
     }
-    if (!w)
+    if (!w) {
         w = new NoticePrompt(n);
+        standIn = true;
+    }
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     m_open = w;
@@ -157,7 +162,8 @@ void NoticeCenter::showNext()
     connect(w, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { showNext(); }, Qt::QueuedConnection); });
     w->move(position);
     w->show();
-    markRead(n.id);
+    if (standIn)
+        markRead(n.id);
     emit shown(w);
 
     if (focus) {

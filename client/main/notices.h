@@ -1,9 +1,11 @@
 // Internal messages for the operator: the main window asks the server every 30 s
 // (OA_OPnotice, mode 2) for the next message and pops it up in the lower right corner
 // of the screen without taking the keyboard focus. One pop-up is open at a time;
-// messages that arrive meanwhile wait in a queue and show one after the other. A
-// message is marked read (mode 1) when its pop-up opens, and a message that is open
-// or waiting is never queued again (the server answers it until it is marked read).
+// messages that arrive meanwhile wait in a queue and show one after the other. The
+// office area's prompt (TForm_OA_Notice_Prompt) marks a message read by its buttons
+// only; the stand-in used without it marks it read (mode 1) when it opens. A message
+// that is open or waiting is never queued again (the server answers it until it is
+// marked read).
 #pragma once
 
 #include <QObject>

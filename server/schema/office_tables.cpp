@@ -1,6 +1,7 @@
 // Office tables of an account set: internal notices between operators, the outgoing
 // and incoming SMS queue, the columns of shared documents, the saved statements of
 // the user-defined statistics, and the record of telephone calls.
+#include "common/text.h"
 #include "server/core/schema.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
@@ -128,10 +129,52 @@ using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::ReferenceRegistrar;
 
-// After an insert or change naming carno: no two vehicles share a non-empty plate
-// (blanks count as empty).
+// The texts of a vehicle with their limits in bytes as the client counts them, and the
+// message of a text that is too long.
+struct VehicleText {
+    const char *column;
+    int limit;
+    const char *tooLong;
+};
+const VehicleText kVehicleTexts[] = {
+    {"carno", 50, "车牌号码太长！"},
+    {"vehicletype", 50, "车型太长，请重新输入！"},
+    {"appearance", 50, "外观太长，请重新输入！"},
+    {"color", 20, "颜色太长，请重新输入！"},
+    {"frameno", 50, "车架号太长，请重新输入！"},
+    {"transportationno", 50, "运输证号太长，请重新输入！"},
+    {"engineno", 50, "发动机号太长，请重新输入！"},
+    {"qualifiedno", 50, "合格证号太长，请重新输入！"},
+    {"remark", 500, "备注太长！"},
+    {"linkman", 50, "联系人太长，请重新输入！"},
+    {"phone", 50, "电话太长，请重新输入！"},
+    {"adr", 100, "地址太长，请重新输入！"},
+    {"driver", 50, "驾驶员太长，请重新输入！"},
+    {"driverphone", 50, "驾驶员电话太长，请重新输入！"},
+    {"licenseno", 50, "驾驶证号太长，请重新输入！"},
+    {"permissionvehicle", 50, "准驾车型太长，请重新输入！"},
+    {"vehicleno", 50, "档案编号太长，请重新输入！"},
+    {"userdef1", 50, "自定义1太长，请重新输入！"},
+    {"userdef2", 50, "自定义2太长，请重新输入！"},
+    {"userdef3", 50, "自定义3太长，请重新输入！"},
+    {"userdef4", 50, "自定义4太长，请重新输入！"},
+    {"userdef5", 50, "自定义5太长，请重新输入！"},
+};
+
+// After an insert or change: every text it names within its limit, and no two
+// vehicles sharing a non-empty plate (blanks count as empty).
 QString vehicleAfter(const RowWrite &w)
 {
+    for (const VehicleText &t : kVehicleTexts) {
+        const QString column = QString::fromLatin1(t.column);
+        if (!w.names.contains(column, Qt::CaseInsensitive))
+            continue;
+        for (const QVariant &k : w.keys)
+            if (vendrel::textWidth(
+                    w.p.db.scalar(QStringLiteral("select %1 from oa_vehicle where vehicleid = ?").arg(column), {k})
+                        .toString()) > t.limit)
+                return QString::fromUtf8(t.tooLong);
+    }
     if (!w.names.contains(QStringLiteral("carno"), Qt::CaseInsensitive))
         return QString();
     const qint64 clashes =

@@ -192,6 +192,43 @@ TEST_P(OfficeRecordsTest, VehiclesKeepPlatesDatesAndServerColumns)
               1);
 }
 
+// The server holds a vehicle's texts to their limits in bytes (a Chinese character two),
+// on an insert and on a change, and writes nothing of a refused one.
+TEST_P(OfficeRecordsTest, VehicleTextsWithinTheirLimits)
+{
+    actAs(operatorWith({"2402603", "2402604"}));
+    const QString wide10(10, QChar(0x7EA2)), wide11(11, QChar(0x7EA2));
+    const struct {
+        QString column, value;
+        const char *refused; // empty: accepted
+    } cases[] = {
+        {"color", wide10, ""},
+        {"color", wide11, "颜色太长，请重新输入！"},
+        {"carno", QString(25, QChar(0x4EAC)), ""},
+        {"carno", QString(26, QChar(0x4EAC)), "车牌号码太长！"},
+        {"remark", QString(250, QChar(0x5907)), ""},
+        {"remark", QString(251, QChar(0x5907)), "备注太长！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column.toStdString() + " " + std::to_string(c.value.size()));
+        const qint64 before = count("select count(*) from oa_vehicle");
+        const Answer a = insert("oa_vehicle", c.column, "'" + c.value + "'", "vehicleid");
+        if (*c.refused) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refused));
+            EXPECT_EQ(count("select count(*) from oa_vehicle"), before);
+        } else {
+            EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        }
+    }
+    const Answer plain = insert("oa_vehicle", "adr", "'路'", "vehicleid");
+    ASSERT_EQ(plain.status, S_OK_);
+    const Answer longer = update("oa_vehicle", "adr='" + QString(51, QChar(0x8DEF)) + "'", "vehicleid=" + plain.result[1]);
+    EXPECT_EQ(longer.status, E_FAIL_);
+    EXPECT_EQ(longer.result.value(0), QStringLiteral("地址太长，请重新输入！"));
+    EXPECT_EQ(count("select count(*) from oa_vehicle where adr = '路'"), 1);
+}
+
 // The archive's search modes and the picker's: stopped or in use, by plate and names.
 TEST_P(OfficeRecordsTest, VehicleSearches)
 {

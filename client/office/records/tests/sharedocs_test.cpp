@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shared documents over a real server: an upload through the editor, the uploader's
+// change of the share columns, and who may open a document.
+#include "client/common/clientcontext.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/tests/frametest.h"
+#include "client/office/records/sharedocs.h"
+#include "client/testing/headless.h"
+#include "client/testing/liveserver.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client;
+using namespace vendrel::client::office;
+
+namespace {
+
+class Sharedocs : public frametest::AreaFormTest {};
+
+} // namespace
+
+TEST(SharedocTexts, SizesNamesAndChangedColumns)
+{
+    EXPECT_EQ(documentSizeText(0), "0K");
+    EXPECT_EQ(documentSizeText(1023), "0K");
+    EXPECT_EQ(documentSizeText(1024), "1K");
+    EXPECT_EQ(documentSizeText(35 * 1024 + 1000), "35K");
+    EXPECT_EQ(upperAscii(QStringLiteral("plan计划.doc")), QStringLiteral("PLAN计划.DOC"));
+    const struct {
+        const char *name, *users, *remark, *want;
+    } cases[] = {
+        {"计划", "甲、乙", "", ""},
+        {"新计划", "甲、乙", "", "sharename='新计划'"},
+        {"计划", "甲", "O'Neil", "shareuser='甲',remark='O''Neil'"},
+        {"x", "", "r", "sharename='x',shareuser='',remark='r'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sharedocChanges(QStringLiteral("计划"), QStringLiteral("甲、乙"), QString(), QString::fromUtf8(c.name),
+                                  QString::fromUtf8(c.users), QString::fromUtf8(c.remark)),
+                  QString::fromUtf8(c.want));
+}
+
+TEST_P(Sharedocs, UploadChangeAndOpen)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402102", "2402103", "2402104", "2402105"}, QStringLiteral("作者"));
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd) values ('B', '别人', 'x')", {}, "staffid");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("plan.doc"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1023, 'x'));
+    }
+
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Sharedoc");
+    ASSERT_TRUE(list);
+    {
+        SharedocEditor add({{"editMode", 0}, {"listRows", QVariant::fromValue(&list->rows())}}, list.get());
+        add.nameBox()->setText(QStringLiteral("计划"));
+        add.setFile(path);
+        add.usersBox()->setText(QStringLiteral("别人"));
+        add.save();
+        EXPECT_EQ(add.result(), QDialog::Accepted) << h.last().toStdString();
+    }
+    ASSERT_EQ(list->rows().rowCount(), 1);
+    EXPECT_EQ(list->rows().value(0, u"filename").toString(), QStringLiteral("PLAN.DOC"));
+    EXPECT_EQ(list->rows().value(0, u"filesize").toString(), QStringLiteral("0K"));
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where opid = ? and filetype = '.DOC' and shareuser = '别人'", {me}),
+              1);
+
+    // The uploader changes the share list; only what changed is sent.
+    list->rows().setCurrentRow(0);
+    {
+        SharedocEditor change({{"editMode", 1}, {"listRows", QVariant::fromValue(&list->rows())}}, list.get());
+        EXPECT_TRUE(change.pathBox()->isReadOnly());
+        change.usersBox()->setText(QString());
+        change.save();
+        EXPECT_EQ(change.result(), QDialog::Accepted) << h.last().toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from oa_sharedoc where shareuser = '' and sharename = '计划'"), 1);
+
+    // The uploader opens his document: it lands in the folder by its base name.
+    QTemporaryDir tmp;
+    const QString opened = openSharedDocument(list.get(), list->rows(), 0, tmp.path());
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_EQ(QFileInfo(opened).fileName(), QStringLiteral("PLAN.DOC"));
+    EXPECT_EQ(QFileInfo(opened).size(), 1023);
+    ASSERT_EQ(h.opened.size(), 1);
+
+    // Another's document shared with a name that holds the operator's inside it: not his.
+    add("insert into oa_sharedoc (opid, filename, sharename, shareuser) values (?, 'X.TXT', '别人的', '作者甲')", {other},
+        "sharedocid");
+    list->refresh();
+    int theirs = -1;
+    for (int r = 0; r < list->rows().rowCount(); ++r)
+        if (list->rows().value(r, u"opid").toLongLong() == other)
+            theirs = r;
+    ASSERT_GE(theirs, 0);
+    h.clear();
+    EXPECT_TRUE(openSharedDocument(list.get(), list->rows(), theirs, tmp.path()).isEmpty());
+    EXPECT_EQ(h.last(), QStringLiteral("该文档您没有查看权限！"));
+    list->rows().setCurrentRow(theirs);
+    list->findChild<QAction *>(QStringLiteral("SpBtEdit"))->trigger();
+    EXPECT_EQ(h.last(), QStringLiteral("该文档不是由您上传，不能修改！"));
+}
+
+VENDREL_LIVE_BACKENDS(Sharedocs);
