@@ -41,6 +41,7 @@
 #include "server/core/openlines.h"
 #include "server/core/session.h"
 #include "server/core/sourcerows.h"
+#include "server/procs/office_smsrules.h"
 #include "server/procs/stock_bills.h"
 
 #include <QDate>
@@ -626,6 +627,8 @@ void pass(ProcCall &p, const Order &o)
         post(p, openitems::Side::Receivable, kCollected, o, o.deliveryId, o.replaceAmount);
     }
     logStep(p, o.id, next == kVoid ? QStringLiteral("审核通过（取消）") : QStringLiteral("审核通过"));
+    if (next == kFinished)
+        smsrules::queue(p, smsrules::Moment::DeliveryAudited, smsrules::OrderTable::Delivery, o.id);
 }
 
 void back(ProcCall &p, const Order &o)

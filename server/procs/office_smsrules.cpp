@@ -14,20 +14,23 @@ namespace {
 struct Source {
     const char *table, *key;
     bool repair;
-    bool device; // the row names a brand, a type and a model
+    bool device;         // the row names a brand, a type and a model
+    const char *buyDate; // the purchase date where the row has no buydate of its own
 };
 
 Source sourceOf(OrderTable t)
 {
     switch (t) {
     case OrderTable::Repair:
-        return {"rp_repair", "repairid", true, true};
+        return {"rp_repair", "repairid", true, true, nullptr};
     case OrderTable::Installation:
-        return {"is_install", "installid", false, true};
+        return {"is_install", "installid", false, true, nullptr};
+    case OrderTable::Delivery:
+        return {"ex_express", "expressid", false, false, nullptr};
     case OrderTable::Sale:
         break;
     }
-    return {"ss_sale", "saleid", false, false};
+    return {"ss_sale", "saleid", false, false, "a.billdate"};
 }
 
 QString orderSelect(const Source &s)
@@ -36,9 +39,9 @@ QString orderSelect(const Source &s)
         "select a.*, b.name as by_customer, b.customertypeid as by_customertypeid, "
         "b.providertypeid as by_providertypeid");
     if (!s.device)
-        return customer + QStringLiteral(", a.billdate as buydate from %1 a "
-                                         "left join aa_company b on b.companyid = a.customerid where a.%2 = ?")
-                              .arg(QString::fromLatin1(s.table), QString::fromLatin1(s.key));
+        return customer + (s.buyDate ? QStringLiteral(", %1 as buydate").arg(QLatin1String(s.buyDate)) : QString()) +
+               QStringLiteral(" from %1 a left join aa_company b on b.companyid = a.customerid where a.%2 = ?")
+                   .arg(QString::fromLatin1(s.table), QString::fromLatin1(s.key));
     return customer + QStringLiteral(", i.name as by_brand, j.name as by_repairtype, "
                                      "k.name as by_repairmodal from %1 a left join aa_company b on b.companyid = a.customerid "
                                      "left join aa_brand i on i.brandid = a.brandid "

@@ -20,9 +20,10 @@ namespace vendrel::server::smsrules {
 // The moments as the rules' billtype numbers them.
 enum class Moment { RepairDone = 0, InstallationDone = 1, SaleAudited = 2, DeliveryAudited = 3, RepairRegistered = 4 };
 
-// The order the message is about: a repair or installation order, or a sale bill
-// (which names no device; its bill date stands for the purchase date).
-enum class OrderTable { Repair, Installation, Sale };
+// The order the message is about: a repair or installation order, a sale bill (which
+// names no device; its bill date stands for the purchase date) or a delivery order (no
+// device either; its own purchase date).
+enum class OrderTable { Repair, Installation, Sale, Delivery };
 
 // Queues the messages of the moment for one order; answers how many were queued.
 int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId);

@@ -281,6 +281,35 @@ TEST_P(DeliveryTest, DeleteOnlyFromDispatchAndCancelled)
     EXPECT_EQ(count("select count(*) from ex_express where expressid in (?, ?)", {audit, finished}), 2);
 }
 
+// The pass of an order that was delivered queues the rules of its moment to the order's
+// mobile; a cancelled order's pass and an order without a mobile queue nothing.
+TEST_P(DeliveryTest, ThePassQueuesTheDeliveryRulesMessages)
+{
+    const qint64 text = acc().insert("insert into oa_smscase (name, content) values ('送达', ?)",
+                                     {QStringLiteral("<客户名称>您好，<联系人>的货已送达")}, "smscaseid");
+    acc().exec("insert into oa_smstactics (billtype, smscaseid, useflag) values (3, ?, 0)", {text});
+    struct Case {
+        const char *what;
+        std::function<qint64()> order;
+        const char *phone;
+        QStringList queued;
+    } cases[] = {
+        {"delivered", [&] { return inAudit(); }, "13912345678", {QStringLiteral("13912345678:配送客户您好，张三的货已送达")}},
+        {"cancelled", [&] { return cancelled(); }, "13912345678", {}},
+        {"no mobile", [&] { return inAudit(); }, "027-88888888", {}},
+    };
+    for (const Case &c : cases) {
+        acc().exec("delete from oa_sms");
+        const qint64 id = c.order();
+        acc().exec("update ex_express set phone = ? where expressid = ?", {QString::fromLatin1(c.phone), id});
+        ASSERT_EQ(step(id, 9).status, S_OK_) << c.what;
+        QStringList queued;
+        for (const auto &r : acc().query("select mobile, content from oa_sms order by smsid").rows)
+            queued << r.value(0).toString() + QLatin1Char(':') + r.value(1).toString();
+        EXPECT_EQ(queued, c.queued) << c.what;
+    }
+}
+
 TEST_P(DeliveryTest, StepsNeedTheirRightAndAnOrderInScope)
 {
     const qint64 id = created();
