@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         LiveServerTest::SetUp();
+        savedToday = vendrel::client::frames::deskToday();
         vendrel::client::frames::deskToday() = [] { return kToday; };
         jia = server->insert("insert into aa_staff (tablecode, name, checkingin, useflag) values ('A1', '甲', 1, 0)", {},
                              "staffid");
@@ -41,9 +42,10 @@ protected:
     }
     void TearDown() override
     {
-        vendrel::client::frames::deskToday() = [] { return QDate::currentDate(); };
+        vendrel::client::frames::deskToday() = savedToday;
         LiveServerTest::TearDown();
     }
+    std::function<QDate()> savedToday;
     // An attendance row of a staff member: day and time, state, deductions (late, early, absence).
     qint64 row(qint64 staff, const QDateTime &at, int state, double late = 0, double early = 0, double absence = 0)
     {
