@@ -206,18 +206,7 @@ protected:
 private:
     DataGrid *grid(const char *name, const char *rowsName, const QVector<Column> &columns, QWidget *parent)
     {
-        auto *g = new DataGrid(parent);
-        g->setObjectName(QString::fromLatin1(name));
-        g->setRowSet(&rows(QString::fromLatin1(rowsName)));
-        g->setColumns(frames::gridColumns(columns));
-        for (const Column &c : columns)
-            if (c.footer != FooterKind::None) {
-                g->setColumnFooter(0, FooterKind::Text, QStringLiteral("合计"), true, Qt::AlignCenter);
-                break;
-            }
-        connect(g, &DataGrid::titleClicked, this, [g](int c) { SortGridByColumn(g, c); });
-        g->setTitleClickSort(false);
-        return g;
+        return frames::viewerGrid(name, rows(QString::fromLatin1(rowsName)), columns, parent);
     }
 
     // The boxes and flags show the header as page 0 loaded it; empty when there is none.

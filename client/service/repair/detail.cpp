@@ -348,16 +348,7 @@ RepairDetail::RepairDetail(qint64 repairId, QWidget *owner, OrderFamily family)
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     auto grid = [this](const GridDecl &d, QWidget *parent) {
-        auto *g = new DataGrid(parent);
-        g->setObjectName(QString::fromLatin1(d.grid));
-        g->setRowSet(&rows(QString::fromLatin1(d.rows)));
-        g->setColumns(frames::gridColumns(d.columns));
-        bool footer = false;
-        for (const Column &c : d.columns)
-            footer = footer || c.footer != FooterKind::None;
-        if (footer)
-            g->setColumnFooter(0, FooterKind::Text, QStringLiteral("合计"), true, Qt::AlignCenter);
-        return g;
+        return frames::viewerGrid(d.grid, rows(QString::fromLatin1(d.rows)), d.columns, parent, frames::TitleSort::Off);
     };
 
     // 基本信息
