@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace vendrel::client::stock {
 
 namespace {
@@ -155,6 +157,138 @@ SerialEntryResult importSerials(const QStringList &firstLines, const QStringList
         r.rows.last().sn2 << sn2;
     }
     return r;
+}
+
+SerialEntryResult typeSerial(const QString &sn1, const QString *sn2, int rowsNow, int rowQty, UsedNumbers &used)
+{
+    if (sn1.isEmpty())
+        return refused(QStringLiteral("序列号1不能为空，请重新填写！"), "sn1");
+    if (sn1.contains(QLatin1Char(',')))
+        return refused(QStringLiteral("序列号1中含有逗号字符，请重新填写！"), "sn1");
+    if (tooLong(sn1))
+        return refused(QStringLiteral("序列号1太长，请重新填写！"), "sn1");
+    if (sn2 && sn2->contains(QLatin1Char(',')))
+        return refused(QStringLiteral("序列号2中含有逗号字符，请重新填写！"), "sn2");
+    if (sn2 && tooLong(*sn2))
+        return refused(QStringLiteral("序列号2太长，请重新填写！"), "sn2");
+    if (rowsNow + 1 > rowQty)
+        return refused(kTooManyTyped, "sn2");
+    if (used.firstUsed(sn1))
+        return refused(QStringLiteral("序列号1：") + sn1 + QStringLiteral("，重复！"), "");
+    used.addFirst(sn1);
+    SerialEntryResult r;
+    r.rows << SerialRow{sn1, {}};
+    if (sn2 && !sn2->isEmpty()) {
+        if (used.secondUsed(*sn2)) {
+            r.listed << QStringLiteral("序列号2：") + *sn2 + QStringLiteral("，重复！");
+        } else {
+            used.addSecond(*sn2);
+            r.rows.last().sn2 << *sn2;
+        }
+    }
+    return r;
+}
+
+QString secondNumberRefusal(const QString &sn2, const UsedNumbers &used)
+{
+    if (sn2.isEmpty())
+        return QStringLiteral("序列号2不能为空，请重新填写！");
+    if (sn2.contains(QLatin1Char(',')))
+        return QStringLiteral("序列号2中含有逗号字符，请重新填写！");
+    if (tooLong(sn2))
+        return QStringLiteral("序列号2太长，请重新填写！");
+    if (used.secondUsed(sn2))
+        return QStringLiteral("序列号2：") + sn2 + QStringLiteral("，重复！");
+    return {};
+}
+
+QString serialAcceptRefusal(int rowCount, int rowQty, bool inbound)
+{
+    if (rowCount > rowQty)
+        return inbound ? QStringLiteral("进库的序列号大于实际使用数量，请重新填写！")
+                       : QStringLiteral("将离库的序列号大于实际使用数量，请重新填写！");
+    if (rowCount > 0 && rowCount != rowQty)
+        return inbound ? QStringLiteral("进库的序列号与实际使用数量不符，请重新填写！")
+                       : QStringLiteral("将离库的序列号与实际使用数量不符，请重新填写！");
+    return {};
+}
+
+QString serialDisplayText(const QVector<std::pair<QString, QString>> &firstWithSeconds)
+{
+    QStringList parts;
+    for (const auto &[sn1, sn2] : firstWithSeconds)
+        parts << (sn2.isEmpty() ? QStringLiteral("[%1]").arg(sn1) : QStringLiteral("[%1,%2]").arg(sn1, sn2));
+    return parts.join(QStringLiteral("、"));
+}
+
+QStringList secondPieces(const QString &joined) { return joined.split(QLatin1Char(','), Qt::SkipEmptyParts); }
+
+QString serialSaveRefusal(const QString &remark, const QVector<SerialBillRow> &rows,
+                          const QVector<SerialRecord> &records, bool inbound)
+{
+    if (toGbk(remark).size() > 100)
+        return QStringLiteral("备注内容太长！");
+    if (rows.isEmpty())
+        return QStringLiteral("明细不能为空，请新增！");
+    // Row by row, so that numbers of one row never make up for another's, and a
+    // fractional quantity never matches any count.
+    for (const SerialBillRow &row : rows) {
+        int n = 0;
+        for (const SerialRecord &rec : records)
+            n += rec.type == row.type && rec.bill == row.bill && rec.detail == row.detail;
+        if (double(n) != row.qty)
+            return QStringLiteral("明细数量与序列号数量不符，请编辑！");
+    }
+    int quoted = 0;
+    for (const SerialRecord &rec : records)
+        for (const SerialBillRow &row : rows)
+            quoted += rec.type == row.type && rec.bill == row.bill && rec.detail == row.detail;
+    if (quoted != records.size())
+        return QStringLiteral("明细数量与序列号数量不符，请编辑！");
+    Q_UNUSED(inbound);
+    return {};
+}
+
+namespace {
+
+QString literal(const QString &s) { return QLatin1Char('\'') + QString(s).replace(QStringLiteral("'"), QStringLiteral("''")) + QLatin1Char('\''); }
+
+} // namespace
+
+QStringList serialSaveHeader(bool inbound, const QString &remark, const QDate &today, qint64 staffId, int records)
+{
+    QString columns = QStringLiteral("billdate,opid,billtype");
+    QString values = literal(today.toString(QStringLiteral("yyyy-MM-dd"))) + QLatin1Char(',') +
+                     QString::number(staffId) + QLatin1Char(',') + (inbound ? QStringLiteral("0") : QStringLiteral("1"));
+    if (!remark.isEmpty()) {
+        columns += QStringLiteral(",remark");
+        values += QLatin1Char(',') + literal(remark);
+    }
+    return {QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("0"),
+            QStringLiteral("goodssnid"), columns, values, QString::number(inbound ? records : 0),
+            QString::number(inbound ? 0 : records), QStringLiteral("0"), QString::number(staffId), QStringLiteral("1"),
+            QString()};
+}
+
+QStringList serialSaveRows(const QVector<SerialRecord> &records, bool inbound)
+{
+    QStringList out;
+    for (const SerialRecord &r : records) {
+        if (inbound) {
+            // The record keeps its second-number text too: the serial query shows it.
+            out << QStringLiteral("inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1,sn2")
+                << QStringLiteral("%1,%2,%3,%4,").arg(r.type).arg(r.bill).arg(r.detail).arg(r.goods) + literal(r.sn1) +
+                       QLatin1Char(',') + literal(r.sn2)
+                << QStringLiteral("goodssn1detailid=0") << r.sn2 << QStringLiteral("goodssn1detailid");
+        } else {
+            out << QStringLiteral("outreferbillid=%1,outreferbilltype=%2,outreferdetailid=%3")
+                       .arg(r.bill)
+                       .arg(r.type)
+                       .arg(r.detail)
+                << r.sn2id << QString::number(r.id) << QStringLiteral("goodssn1detailid=%1").arg(r.id);
+        }
+    }
+    return out;
 }
 
 bool readDeviceFile(const QString &path, QStringList *lines)

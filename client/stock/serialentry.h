@@ -11,11 +11,18 @@
 // for either range; the import skips empty lines and cuts a line at its first blank.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+class QWidget;
+
 namespace vendrel::client::stock {
+
+// The window that shows the document of a serial code (a stock bill's editor view-only,
+// a work order's editor), opened over parent; nothing for an unknown code.
+void openSerialDocument(QWidget *parent, int code, qint64 id);
 
 // The numbers already on the bill.
 class UsedNumbers {
@@ -58,6 +65,55 @@ SerialEntryResult generateSerials(const SerialRange &range, int rowsNow, int row
 // imported (line i belongs to line i). Stops at the first refusal; rows before it stay.
 SerialEntryResult importSerials(const QStringList &firstLines, const QStringList *secondLines, int rowsNow, int rowQty,
                                 UsedNumbers &used);
+
+// 手工/扫描输入序列号: one first number with its second number (null when only first
+// numbers are typed). A refusal with a focus ("sn1", "sn2") changes nothing; a first
+// number in use is refused with an empty focus (both fields keep their text); a second
+// number in use is listed and the row is added without it.
+SerialEntryResult typeSerial(const QString &sn1, const QString *sn2, int rowsNow, int rowQty, UsedNumbers &used);
+
+// 输入序列号2: one second number for a row; the refusal, or empty when it is new.
+QString secondNumberRefusal(const QString &sn2, const UsedNumbers &used);
+
+// 确定 of either serial editor: a list of rowCount rows for a bill row of rowQty
+// units; empty when accepted (none at all, or exactly rowQty).
+QString serialAcceptRefusal(int rowCount, int rowQty, bool inbound);
+
+// The display text of a row's serial numbers: "[A001,B1,B2]、[A002]", each second-number
+// text as the editor answered it.
+QString serialDisplayText(const QVector<std::pair<QString, QString>> &firstWithSeconds);
+
+// The second-number text cut at its commas, empty pieces left out.
+QStringList secondPieces(const QString &joined);
+
+// ---------------------------------------------------------------- the serial bill
+
+// A quoted stock row of the serial bill.
+struct SerialBillRow {
+    int type = 0;
+    qint64 bill = 0, detail = 0, goods = 0;
+    double qty = 0;
+};
+
+// One serial record of the bill: inbound a new number (no id), outbound a chosen record
+// in stock (its id, the chosen second numbers' ids joined by ",").
+struct SerialRecord {
+    qint64 id = 0;
+    int type = 0;
+    qint64 bill = 0, detail = 0, goods = 0;
+    QString sn1, sn2, sn2id;
+};
+
+// What keeps the bill from being saved, in the order the user meets it; empty when it
+// may be sent. Each row must hold exactly its whole quantity of numbers.
+QString serialSaveRefusal(const QString &remark, const QVector<SerialBillRow> &rows,
+                          const QVector<SerialRecord> &records, bool inbound);
+
+// The save request's header (element 12 left empty) and its row list: inbound five
+// entries per record (columns, values, key condition, second numbers, key), outbound
+// four (the out row, the second numbers' ids, the record's id, its key condition).
+QStringList serialSaveHeader(bool inbound, const QString &remark, const QDate &today, qint64 staffId, int records);
+QStringList serialSaveRows(const QVector<SerialRecord> &records, bool inbound);
 
 // The lines of a device's text file, read as GBK (CR LF, CR or LF ending a line); false
 // when the file cannot be read.

@@ -2,6 +2,8 @@
 // 序列号查询: the serial records of goods (server query 140) by state, serial number,
 // goods or customer, opening the stock document that brought the current record in or
 // took it out, view-only.
+#include "client/stock/serialentry.h"
+
 #include "client/common/rowset.h"
 #include "client/frames/formdecl.h"
 #include "client/frames/framecore.h"
@@ -55,9 +57,8 @@ void openDocument(FrameWindow &w, bool inbound)
     const int code = rows.value(r, inbound ? u"inreferbilltype" : u"outreferbilltype").toInt();
     if (inbound && (code == 12 || code == 13))
         return;
-    const DocumentWindow d = windowOf(code, rows.value(r, inbound ? u"inreferbillid" : u"outreferbillid").toLongLong());
-    if (!d.formClass.isEmpty())
-        runRegisteredForm(&list, d.formClass, d.args, QStringLiteral("单据明细"));
+    vendrel::client::stock::openSerialDocument(&list, code,
+                                               rows.value(r, inbound ? u"inreferbillid" : u"outreferbillid").toLongLong());
 }
 
 QVector<SearchMode> searchModes()
@@ -78,6 +79,17 @@ QVector<SearchMode> searchModes()
             like("按发票号码查询", "by_outinvoiceno"),
             {.caption = QStringLiteral("显示全部")}};
 }
+
+} // namespace
+
+void vendrel::client::stock::openSerialDocument(QWidget *parent, int code, qint64 id)
+{
+    const DocumentWindow d = windowOf(code, id);
+    if (!d.formClass.isEmpty())
+        runRegisteredForm(parent, d.formClass, d.args, QStringLiteral("单据明细"));
+}
+
+namespace {
 
 const PagedListRegistrar serialQuery({
     .formClass = "TForm_ST_GoodsSN_Query1",

@@ -117,3 +117,111 @@ TEST(SerialImport, ATwoFilePairIsCutAtTheFirstBlankAndSkipsEmptyLines)
     EXPECT_EQ(firsts(r), (QStringList{"SN0001"}));
     EXPECT_EQ(r.refusal, QStringLiteral("已输入和将要输入的序列号之和大于实际使用数量，请重新填写！"));
 }
+
+TEST(SerialTyping, OneNumberAtATimeIsCheckedInTheOrderTheUserMeetsIt)
+{
+    UsedNumbers used;
+    used.addFirst(QStringLiteral("AB12"));
+    const QString clash = QStringLiteral("ab12"), comma = QStringLiteral("X,1"), fine = QStringLiteral("P1");
+    struct Case {
+        const char *what;
+        QString sn1;
+        const QString *sn2;
+        int rowsNow;
+        const char *refusal, *focus;
+    } cases[] = {
+        {"empty", "", nullptr, 0, "序列号1不能为空，请重新填写！", "sn1"},
+        {"a comma in the first", "A,1", nullptr, 0, "序列号1中含有逗号字符，请重新填写！", "sn1"},
+        {"101 bytes", QString(101, QLatin1Char('a')), nullptr, 0, "序列号1太长，请重新填写！", "sn1"},
+        {"a comma in the second", "A1", &comma, 0, "序列号2中含有逗号字符，请重新填写！", "sn2"},
+        {"one more than the quantity", "A1", nullptr, 2, "已输入和将要输入的序列号之和大于实际使用数量，请重新填写！", "sn2"},
+        {"a first number of the bill in another case", "ab12", &fine, 0, "序列号1：ab12，重复！", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SerialEntryResult r = typeSerial(c.sn1, c.sn2, c.rowsNow, 2, used);
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(r.focus, QString::fromLatin1(c.focus));
+        EXPECT_TRUE(r.rows.isEmpty());
+    }
+    EXPECT_EQ(pairs(typeSerial(QString(100, QLatin1Char('a')), nullptr, 0, 2, used)), QStringList{QString(100, 'a') + "/"})
+        << "100 bytes are accepted";
+    const SerialEntryResult second = typeSerial(QStringLiteral("C1"), &clash, 0, 3, used);
+    EXPECT_EQ(pairs(second), QStringList{"C1/"}) << "a second number equal to a first one leaves the row without it";
+    EXPECT_EQ(second.listed, QStringList{"序列号2：ab12，重复！"});
+    EXPECT_EQ(pairs(typeSerial(QStringLiteral("C2"), &fine, 1, 3, used)), QStringList{"C2/P1"});
+    EXPECT_EQ(secondNumberRefusal(QStringLiteral("p1"), used), QStringLiteral("序列号2：p1，重复！"));
+    EXPECT_EQ(secondNumberRefusal(QStringLiteral("c2"), used), QStringLiteral("序列号2：c2，重复！"));
+    EXPECT_EQ(secondNumberRefusal(QString(), used), QStringLiteral("序列号2不能为空，请重新填写！"));
+    EXPECT_EQ(secondNumberRefusal(QStringLiteral("P2"), used), QString());
+
+    // Taking a row's numbers back frees them for another entry.
+    used.removeFirst(QStringLiteral("C2"));
+    used.removeSecond(QStringLiteral("P1"));
+    EXPECT_EQ(pairs(typeSerial(QStringLiteral("c2"), &fine, 1, 3, used)), QStringList{"c2/P1"});
+}
+
+TEST(SerialEditors, AListIsAcceptedEmptyOrWithExactlyTheRowsQuantity)
+{
+    struct Case {
+        int rows, qty;
+        bool inbound;
+        const char *refusal;
+    } cases[] = {
+        {0, 5, true, ""},
+        {5, 5, true, ""},
+        {4, 5, true, "进库的序列号与实际使用数量不符，请重新填写！"},
+        {6, 5, true, "进库的序列号大于实际使用数量，请重新填写！"},
+        {0, 2, false, ""},
+        {1, 2, false, "将离库的序列号与实际使用数量不符，请重新填写！"},
+        {3, 2, false, "将离库的序列号大于实际使用数量，请重新填写！"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(serialAcceptRefusal(c.rows, c.qty, c.inbound), QString::fromUtf8(c.refusal)) << c.rows << "/" << c.qty;
+}
+
+TEST(SerialBill, DisplayTextKeepsTheSecondNumbersAsAnswered)
+{
+    EXPECT_EQ(serialDisplayText({{"A001", "B1,B2"}, {"A002", ""}}), QStringLiteral("[A001,B1,B2]、[A002]"));
+    EXPECT_EQ(serialDisplayText({{"S1", "A,,B"}}), QStringLiteral("[S1,A,,B]"));
+    EXPECT_EQ(secondPieces(QStringLiteral("A,,B")), (QStringList{"A", "B"}));
+}
+
+TEST(SerialBill, ASaveNeedsEveryRowFilledWithItsWholeQuantity)
+{
+    const QVector<SerialBillRow> rows{{10, 1, 11, 5, 2}, {10, 1, 12, 5, 3}};
+    const auto records = [](int first, int second) {
+        QVector<SerialRecord> out;
+        for (int i = 0; i < first; ++i)
+            out << SerialRecord{.type = 10, .bill = 1, .detail = 11, .sn1 = QStringLiteral("A%1").arg(i)};
+        for (int i = 0; i < second; ++i)
+            out << SerialRecord{.type = 10, .bill = 1, .detail = 12, .sn1 = QStringLiteral("B%1").arg(i)};
+        return out;
+    };
+    const QString mismatch = QStringLiteral("明细数量与序列号数量不符，请编辑！");
+    EXPECT_EQ(serialSaveRefusal(QString(100, 'r'), rows, records(2, 3), true), QString()) << "100 bytes of remark";
+    EXPECT_EQ(serialSaveRefusal(QString(51, QChar(0x5907)), rows, records(2, 3), true), QStringLiteral("备注内容太长！"));
+    EXPECT_EQ(serialSaveRefusal(QString(), {}, {}, true), QStringLiteral("明细不能为空，请新增！"));
+    EXPECT_EQ(serialSaveRefusal(QString(), rows, records(2, 0), true), mismatch);
+    EXPECT_EQ(serialSaveRefusal(QString(), rows, records(1, 4), true), mismatch) << "one row's numbers make up for no other's";
+    const QVector<SerialBillRow> half{{10, 1, 11, 5, 1.5}};
+    EXPECT_EQ(serialSaveRefusal(QString(), half, records(1, 0), true), mismatch) << "a fractional quantity";
+    EXPECT_EQ(serialSaveRefusal(QString(), half, records(2, 0), true), mismatch);
+}
+
+TEST(SerialBill, TheSaveSendsInsertsInboundAndUpdatesOutbound)
+{
+    const QStringList in = serialSaveHeader(true, QStringLiteral("O'K"), QDate(2024, 6, 1), 57, 2);
+    EXPECT_EQ(in, (QStringList{"2", "9", "1", "0", "goodssnid", "billdate,opid,billtype,remark",
+                               "'2024-06-01',57,0,'O''K'", "2", "0", "0", "57", "1", ""}));
+    const QStringList out = serialSaveHeader(false, QString(), QDate(2024, 6, 1), 57, 1);
+    EXPECT_EQ(out.mid(5, 5), (QStringList{"billdate,opid,billtype", "'2024-06-01',57,1", "0", "1", "0"}));
+
+    const SerialRecord inbound{.type = 10, .bill = 3, .detail = 4, .goods = 5, .sn1 = "A'1", .sn2 = "X,,Y"};
+    EXPECT_EQ(serialSaveRows({inbound}, true),
+              (QStringList{"inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1,sn2", "10,3,4,5,'A''1','X,,Y'",
+                           "goodssn1detailid=0", "X,,Y", "goodssn1detailid"}));
+    const SerialRecord outbound{.id = 7, .type = 2, .bill = 8, .detail = 9, .sn1 = "A1", .sn2 = "X,Y", .sn2id = "7,9"};
+    EXPECT_EQ(serialSaveRows({outbound}, false),
+              (QStringList{"outreferbillid=8,outreferbilltype=2,outreferdetailid=9", "7,9", "7", "goodssn1detailid=7"}));
+}

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 序列号录入 through a real server: a stock row picked once, its numbers made in the
+// inbound editor and saved; the serialised row no longer offered; an outbound row
+// choosing a record in stock with its second number. The inbound editor keeps numbers
+// unique across the whole bill, imports a device's file pair and frees what it removes.
+#include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
+#include "client/common/detaillists.h"
+#include "client/frames/pagedlist.h"
+#include "client/session/appsrvdisp.h"
+#include "client/stock/tests/stockforms.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace vendrel;
+using namespace stockforms;
+
+namespace {
+
+class SerialForms : public StockFormTest {
+protected:
+    struct Movement {
+        qint64 bill = 0, row = 0;
+    };
+    // An audited in/out bill of one row dated like the desks' today: 0 in, 1 out.
+    Movement move(qint64 goodsId, qint64 storeId, int type, int qty)
+    {
+        const QString staff = QString::number(clientContext().currentStaffId());
+        QVariant master = requestArray(QStringList{"2", "0", "1", "0", "inoutid", "billdate,opid,billtype",
+                                                   QStringLiteral("'2024-06-01',%1,%2").arg(staff).arg(type), "1", "0",
+                                                   "0", staff, "1", ""});
+        QVariant ins = requestArray(QStringList{"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                                QStringLiteral("%1,%2,%3,10,0,0").arg(goodsId).arg(storeId).arg(qty),
+                                                "inoutdetailid=0", QString(), "inoutdetailid"});
+        QVariant upd = requestArray(QStringList());
+        QVariant del = requestArray(QStringList());
+        const WriteAnswer a =
+            callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+        EXPECT_TRUE(a.ok) << a.message.toStdString();
+        const qint64 bill = a.number(2);
+        return {bill, server->scalar("select inoutdetailid from st_inoutdetail where inoutid = ?", {bill}).toLongLong()};
+    }
+    qint64 serialGoods(const char *code, int checksn = 1)
+    {
+        return server->insert("insert into aa_goods (name, tablecode, checksn) values (?, ?, ?)",
+                              {QStringLiteral("产品") + QString::fromLatin1(code), QString::fromLatin1(code), checksn},
+                              "goodsid");
+    }
+    qint64 count(const char *sql) { return server->scalar(QString::fromUtf8(sql)).toLongLong(); }
+
+    // A driver of the row picker: checks its caption and rows, ticks the first.
+    Headless::Driver pickFirst(const char *caption, int rows)
+    {
+        return [caption, rows](QDialog *d) {
+            auto *list = qobject_cast<PagedList *>(d);
+            EXPECT_NE(list, nullptr);
+            if (!list)
+                return 0;
+            EXPECT_EQ(d->windowTitle(), QString::fromUtf8(caption));
+            EXPECT_EQ(list->rows().rowCount(), rows);
+            if (list->rows().rowCount() > 0)
+                list->setMark(0, true);
+            trigger(d, "confirm");
+            return 0;
+        };
+    }
+};
+
+RowSet *rowsOf(QWidget *w, const char *name) { return w->findChild<RowSet *>(QString::fromLatin1(name)); }
+
+} // namespace
+
+TEST_P(SerialForms, NumbersAreEnteredForAStockRowAndChosenForItsWayOut)
+{
+    const qint64 good = store("良品仓", 0);
+    const qint64 aircon = serialGoods("K1");
+    const qint64 remote = serialGoods("Y1", 0);
+    move(remote, good, 0, 1); // goods without serial numbers are never offered
+    const Movement in = move(aircon, good, 0, 2);
+
+    auto bill = open<FrameWindow>("TForm_ST_GoodsSN");
+    ASSERT_TRUE(bill);
+    RowSet *rows = rowsOf(bill.get(), "ClientDataSet2");
+    ASSERT_NE(rows, nullptr);
+    h.drivers.push_back(pickFirst("引用入库明细", 1));
+    trigger(bill.get(), "N1");
+    h.drivers.push_back(pickFirst("引用入库明细", 1));
+    trigger(bill.get(), "N1");
+    ASSERT_EQ(rows->rowCount(), 1) << "a stock row picked twice is on the bill once";
+    EXPECT_EQ(rows->value(0, u"referdetailid").toLongLong(), in.row);
+    EXPECT_DOUBLE_EQ(rows->value(0, u"by_qty").toDouble(), 2);
+
+    press(bill.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "明细数量与序列号数量不符，请编辑！");
+    EXPECT_EQ(count("select count(*) from st_goodssn"), 0);
+
+    // Two numbers from a range, the first with a second number typed in its dialog.
+    h.drivers.push_back([this](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_ST_GoodsSN_EditSN2");
+        EXPECT_EQ(d->findChild<QLabel *>("Label11")->text(), "进库数量：2");
+        type(d, "Edit1", "A");
+        type(d, "Edit4", "1");
+        type(d, "Edit5", "2");
+        press(d, "SpeedButton1");
+        h.drivers.push_back([](QDialog *second) {
+            type(second, "Edit1", "B1");
+            press(second, "BitBtn1");
+            return 0;
+        });
+        rowsOf(d, "ClientDataSet2")->setCurrentRow(0);
+        press(d, "SpeedButton6");
+        press(d, "SpdOperator");
+        return 0;
+    });
+    trigger(bill.get(), "N5");
+    EXPECT_EQ(rows->value(0, u"by_sn").toString(), "[A1,B1]、[A2]");
+    auto *grid = bill->findChild<DataGrid *>("DBGridEh2");
+    EXPECT_EQ(grid->footerText(grid->findColumn("by_sn")), "2");
+
+    press(bill.get(), "BitBtn1");
+    ASSERT_EQ(h.last(), "保存成功！");
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where billstate = 0"), 2);
+    EXPECT_EQ(count("select count(*) from st_goodssn2detail where sn2 = 'B1'"), 1);
+    EXPECT_EQ(rows->rowCount(), 0) << "a new bill after the save";
+
+    h.drivers.push_back(pickFirst("引用入库明细", 0));
+    trigger(bill.get(), "N1");
+    EXPECT_EQ(rows->rowCount(), 0) << "a serialised row is not offered again";
+
+    // Out: one unit, the record A1 with its second number.
+    const Movement out = move(aircon, good, 1, 1);
+    bill->findChild<QComboBox *>("BoxBillType")->setCurrentIndex(1);
+    h.drivers.push_back(pickFirst("引用出库明细", 1));
+    trigger(bill.get(), "N1");
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->value(0, u"referdetailid").toLongLong(), out.row);
+    h.drivers.push_back([this](QDialog *d) {
+        RowSet *firsts = rowsOf(d, "ClientDataSet1");
+        RowSet *seconds = rowsOf(d, "ClientDataSet11");
+        RowSet *chosen = rowsOf(d, "ClientDataSet2");
+        EXPECT_EQ(column(*firsts, "sn1"), (QStringList{"A1", "A2"}));
+        EXPECT_EQ(column(*seconds, "sn2"), QStringList{"B1"});
+        press(d, "SpeedButton1"); // 全选
+        press(d, "SpeedButton10");
+        EXPECT_EQ(h.last(), "将离库的序列号大于实际使用数量，请重新选择！");
+        EXPECT_EQ(chosen->rowCount(), 0);
+        press(d, "SpeedButton3"); // 全清
+        firsts->setValue(0, u"selectflag", true);
+        press(d, "SpeedButton10");
+        EXPECT_EQ(column(*chosen, "sn1"), QStringList{"A1"});
+        EXPECT_EQ(column(*firsts, "sn1"), QStringList{"A2"}) << "a chosen record leaves the candidates";
+        d->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(1);
+        seconds->setValue(0, u"selectflag", true);
+        press(d, "SpeedButton10");
+        EXPECT_EQ(column(*chosen, "sn2"), QStringList{"B1"});
+        press(d, "SpdOperator");
+        return 0;
+    });
+    trigger(bill.get(), "N5");
+    EXPECT_EQ(rows->value(0, u"by_sn").toString(), "[A1,B1]");
+    press(bill.get(), "BitBtn1");
+    ASSERT_EQ(h.last(), "保存成功！");
+    EXPECT_EQ(count("select billstate from st_goodssn1detail where sn1 = 'A1'"), 1);
+    EXPECT_EQ(count("select billstate from st_goodssn1detail where sn1 = 'A2'"), 0);
+    EXPECT_EQ(count("select billstate from st_goodssn2detail where sn2 = 'B1'"), 1);
+}
+
+TEST_P(SerialForms, TheInboundEditorKeepsNumbersUniqueAcrossTheBill)
+{
+    // The bill holds AB12 (second number P1) on another row and C1 on this one.
+    RowSet bill;
+    fillRows(bill, {"goodssn1detailid", "inreferbilltype", "inreferbillid", "inreferdetailid", "sn1", "sn2"},
+             {{0, 10, 1, 99, "AB12", "P1"}, {0, 10, 1, 4, "C1", ""}});
+    auto editor = open<FrameWindow>("TForm_ST_GoodsSN_EditSN2",
+                                    {{"RowQty", 3},
+                                     {"ReferBillType", 10},
+                                     {"ReferBillId", 1},
+                                     {"ReferDetailId", 4},
+                                     {"DataSource3", QVariant::fromValue<QObject *>(&bill)}});
+    ASSERT_TRUE(editor);
+    RowSet *list = rowsOf(editor.get(), "ClientDataSet2");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(column(*list, "sn1"), QStringList{"C1"});
+
+    type(editor.get(), "Edit3", "ab12");
+    press(editor.get(), "SpeedButton3");
+    EXPECT_EQ(h.last(), "序列号1：ab12，重复！\r\n") << "a number of another row in another case";
+    EXPECT_EQ(text(editor.get(), "Edit3"), "ab12") << "the field keeps its text";
+
+    tick(editor.get(), "CheckBox1", false);
+    type(editor.get(), "Edit3", "D1");
+    type(editor.get(), "Edit10", "p1");
+    press(editor.get(), "SpeedButton3");
+    EXPECT_EQ(h.last(), "序列号2：p1，重复！\r\n");
+    EXPECT_EQ(column(*list, "sn1"), (QStringList{"C1", "D1"})) << "the first number stays without its second";
+
+    // A device's file pair: the first line cut at its blank, the second over the quantity.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    tick(editor.get(), "CheckBox2", false);
+    type(editor.get(), "Edit11", write("sn1.txt", "E1 2013-10-01\r\n\r\nE2\r\n"));
+    type(editor.get(), "Edit12", write("sn2.txt", "Q1\r\n\r\nQ2\r\n"));
+    press(editor.get(), "SpeedButton11");
+    EXPECT_EQ(h.last(), "已输入和将要输入的序列号之和大于实际使用数量，请重新填写！");
+    EXPECT_EQ(column(*list, "sn1"), (QStringList{"C1", "D1", "E1"}));
+    EXPECT_EQ(column(*list, "sn2"), (QStringList{"", "", "Q1"}));
+
+    // Removing a row frees its numbers for another entry.
+    list->setCurrentRow(2);
+    press(editor.get(), "SpeedButton9");
+    EXPECT_EQ(h.last(), "是否确定删除数据？");
+    tick(editor.get(), "CheckBox1", false);
+    type(editor.get(), "Edit3", "e1");
+    type(editor.get(), "Edit10", "q1");
+    press(editor.get(), "SpeedButton3");
+    EXPECT_EQ(column(*list, "sn1"), (QStringList{"C1", "D1", "e1"}));
+    EXPECT_EQ(column(*list, "sn2"), (QStringList{"", "", "q1"}));
+
+    list->setCurrentRow(1);
+    press(editor.get(), "SpeedButton9");
+    press(editor.get(), "SpdOperator");
+    EXPECT_EQ(h.last(), "进库的序列号与实际使用数量不符，请重新填写！");
+    EXPECT_FALSE(editor->property("Accepted").toBool());
+    press(editor.get(), "SpeedButton2"); // 清空
+    EXPECT_TRUE(list->isEmpty());
+    press(editor.get(), "SpdOperator");
+    EXPECT_TRUE(editor->property("Accepted").toBool()) << "an empty list is accepted";
+}
+
+VENDREL_LIVE_BACKENDS(SerialForms);
