@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace vendrel::client::stock {
 
 namespace {
@@ -860,11 +862,69 @@ void openQuotedBill(frames::FrameWindow &w)
                            rows.value(r, u"by_referbillid").toLongLong());
 }
 
+// The search modes of the picker (%1 the quoted text); the last, 显示全部, has none.
+struct PickerMode {
+    const char *caption;
+    const char *condition;
+};
+const PickerMode kPickerModes[] = {
+    {"按业务类型查询", " a.by_billname like '%%1%'"},
+    {"按业务单号查询", " a.by_billcode like '%%1%'"},
+    {"按制单日期查询", " a.by_billdate like '%%1%'"},
+    {"按产品编号查询", " b.tablecode like '%%1%'"},
+    {"按产品名称查询", " (b.name like '%%1%' or b.namecode like '%%1%')"},
+    {"按规格型号查询", " b.goodsmodal like '%%1%'"},
+    {"显示全部", ""},
+};
+const QString kModeBox = QStringLiteral("ComboBox1");
+
+int pickerMode(const PagedList &list)
+{
+    const auto *box = list.findChild<QComboBox *>(kModeBox);
+    return box ? box->currentIndex() : 0;
+}
+
+// The period and mode boxes before the search box; the mode is remembered per caption,
+// so per direction. Choosing 显示全部 reloads with the period and direction only.
+void pickerBoxes(PagedList &list, QBoxLayout *bar)
+{
+    auto *period = new QComboBox(bar->parentWidget());
+    period->setObjectName(kPeriodBox);
+    period->addItems({QStringLiteral("今日业务"), QStringLiteral("本月业务"), QStringLiteral("全部业务")});
+    auto *mode = new QComboBox(bar->parentWidget());
+    mode->setObjectName(kModeBox);
+    for (const PickerMode &m : kPickerModes)
+        mode->addItem(QString::fromUtf8(m.caption));
+    mode->setMaxVisibleItems(int(std::size(kPickerModes)));
+    mode->setCurrentIndex(qBound(0, LoadOrSaveSearchMode(0, list.declaration().caption, 0), mode->count() - 1));
+    bar->insertWidget(0, mode);
+    bar->insertWidget(0, period);
+    QObject::connect(period, &QComboBox::activated, &list, [&list, mode] {
+        list.reload();
+        mode->setFocus();
+    });
+    QObject::connect(mode, &QComboBox::activated, &list, [&list](int i) {
+        LoadOrSaveSearchMode(1, list.declaration().caption, i);
+        if (i == int(std::size(kPickerModes)) - 1)
+            list.reload();
+        if (auto *text = list.findChild<QWidget *>(QStringLiteral("Edit1")))
+            text->setFocus();
+    });
+}
+
+// 查询: the mode's condition over the quoted text (" 1=1" for none), then the period
+// and the direction. 显示全部 with a text leaves the list as it is.
+QString pickerSearch(const PagedList &list, const QString &text, bool outbound)
+{
+    const PickerMode &m = kPickerModes[qBound(0, pickerMode(list), int(std::size(kPickerModes)) - 1)];
+    if (!text.isEmpty() && !*m.condition)
+        return list.listCondition();
+    const QString cond = text.isEmpty() ? QStringLiteral(" 1=1") : QString::fromUtf8(m.condition).replace(QStringLiteral("%1"), text);
+    return cond + periodAndDirection(list, outbound);
+}
+
 PagedListDecl rowPicker(bool outbound)
 {
-    const auto like = [](const char *caption, const char *condition) {
-        return frames::SearchMode{.caption = QString::fromUtf8(caption), .condition = QString::fromLatin1(condition)};
-    };
     return {
         .formClass = "TForm_ST_GoodsSN_Select1",
         .caption = outbound ? "引用出库明细" : "引用入库明细",
@@ -885,33 +945,17 @@ PagedListDecl rowPicker(bool outbound)
                     {.field = "by_linkman", .title = "联系人", .width = 70},
                     {.field = "by_phone", .title = "联系电话", .width = 90},
                     {.field = "by_invoiceno", .title = "发票号码", .width = 90}},
-        .searchModes = {like("按业务类型查询", " a.by_billname like '%%1%'"),
-                        like("按业务单号查询", " a.by_billcode like '%%1%'"),
-                        like("按制单日期查询", " a.by_billdate like '%%1%'"),
-                        like("按产品编号查询", " b.tablecode like '%%1%'"),
-                        like("按产品名称查询", " (b.name like '%%1%' or b.namecode like '%%1%')"),
-                        like("按规格型号查询", " b.goodsmodal like '%%1%'"),
-                        {.caption = QStringLiteral("显示全部")}},
         .markField = "by_selectflag",
         .commands = {{.name = "N10", .caption = "业务明细", .run = openQuotedBill}},
         .child = false,
         .readOnly = true,
         .pick = frames::Pick::Multi,
         .opening = [outbound](PagedList &list) { list.setCondition(QStringLiteral(" 1=1") + periodAndDirection(list, outbound)); },
+        .searchCondition = [outbound](const PagedList &list, const QString &text,
+                                      const frames::TreeNode *) { return pickerSearch(list, text, outbound); },
         .reachedFrom = "TForm_ST_GoodsSN",
         .conditionSuffix = [outbound](PagedList &list) { return periodAndDirection(list, outbound); },
-        .extendTop =
-            [](PagedList &list, QBoxLayout *bar) {
-                auto *box = new QComboBox(bar->parentWidget());
-                box->setObjectName(kPeriodBox);
-                box->addItems({QStringLiteral("今日业务"), QStringLiteral("本月业务"), QStringLiteral("全部业务")});
-                bar->insertWidget(0, box);
-                QObject::connect(box, &QComboBox::activated, &list, [&list] {
-                    list.reload();
-                    if (auto *mode = list.findChild<QWidget *>(QStringLiteral("ComboBox1")))
-                        mode->setFocus();
-                });
-            },
+        .extendTop = pickerBoxes,
     };
 }
 
@@ -1222,7 +1266,6 @@ private:
         }
         setProperty("BillId", a.number(2));
         ShowMessage(this, kSaved);
-        m_remark->clear();
         newBill();
     }
 

@@ -235,4 +235,56 @@ TEST_P(SerialForms, TheInboundEditorKeepsNumbersUniqueAcrossTheBill)
     EXPECT_TRUE(editor->property("Accepted").toBool()) << "an empty list is accepted";
 }
 
+TEST_P(SerialForms, ThePickerSearchesItsModesWithinThePeriodAndDirection)
+{
+    const qint64 good = store("良品仓", 0);
+    const qint64 aircon = serialGoods("K1");
+    server->exec("update aa_goods set goodsmodal = 'KF-35', namecode = 'KT' where goodsid = ?", {aircon});
+    const Movement in = move(aircon, good, 0, 1);
+    const QString code = server->scalar("select billcode from st_inout where inoutid = ?", {in.bill}).toString();
+
+    auto picker = open<PagedList>("TForm_ST_GoodsSN_Select1", {{"Direction", 0}});
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->windowTitle(), "引用入库明细");
+    ASSERT_EQ(picker->rows().rowCount(), 1) << "today's rows";
+    const QString kind = picker->rows().value(0, u"by_billname").toString();
+    ASSERT_FALSE(kind.isEmpty());
+    struct Case {
+        int mode;
+        QString text;
+        int rows;
+    } cases[] = {{0, kind, 1}, {1, code.right(4), 1}, {2, "2024-06", 1}, {3, "K1", 1}, {4, "kt", 1},
+                 {4, "产品K", 1},   {5, "KF-", 1},       {3, "O'K", 0},     {0, "", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        searchList(picker.get(), c.mode, c.text);
+        EXPECT_EQ(picker->rows().rowCount(), c.rows) << c.text.toStdString();
+        EXPECT_TRUE(picker->listCondition().endsWith("a.by_referdetailid=aa.inreferdetailid)"));
+    }
+
+    auto *period = picker->findChild<QComboBox *>("ComboBox2");
+    ASSERT_NE(period, nullptr);
+    deskToday() = [] { return QDate(2024, 7, 1); };
+    period->setCurrentIndex(1);
+    emit period->activated(1);
+    EXPECT_EQ(picker->rows().rowCount(), 0) << "another month";
+    period->setCurrentIndex(2);
+    emit period->activated(2);
+    EXPECT_EQ(picker->rows().rowCount(), 1) << "every period";
+
+    auto outbound = open<PagedList>("TForm_ST_GoodsSN_Select1", {{"Direction", 1}});
+    ASSERT_TRUE(outbound);
+    EXPECT_EQ(outbound->windowTitle(), "引用出库明细");
+    EXPECT_EQ(outbound->rows().rowCount(), 0) << "a receipt is no way out";
+}
+
+TEST_P(SerialForms, TheSaveNeedsItsRight)
+{
+    loginOperator({"2202302"});
+    auto bill = open<FrameWindow>("TForm_ST_GoodsSN");
+    ASSERT_TRUE(bill);
+    press(bill.get(), "BitBtn1");
+    EXPECT_EQ(h.last(), "您没有此项权限，请联系管理员！");
+}
+
 VENDREL_LIVE_BACKENDS(SerialForms);
