@@ -151,6 +151,12 @@ TEST_P(SerialForms, NumbersAreEnteredForAStockRowAndChosenForItsWayOut)
         press(d, "SpeedButton10");
         EXPECT_EQ(column(*chosen, "sn1"), QStringList{"A1"});
         EXPECT_EQ(column(*firsts, "sn1"), QStringList{"A2"}) << "a chosen record leaves the candidates";
+        type(d, "Edit3", "A'");
+        press(d, "BitBtn1");
+        EXPECT_TRUE(firsts->isEmpty()) << "a quote is searched as itself";
+        type(d, "Edit3", "");
+        press(d, "BitBtn1");
+        EXPECT_EQ(column(*firsts, "sn1"), QStringList{"A2"}) << "a search offers no record chosen on the bill";
         d->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(1);
         seconds->setValue(0, u"selectflag", true);
         press(d, "SpeedButton10");
@@ -276,6 +282,14 @@ TEST_P(SerialForms, ThePickerSearchesItsModesWithinThePeriodAndDirection)
     ASSERT_TRUE(outbound);
     EXPECT_EQ(outbound->windowTitle(), "引用出库明细");
     EXPECT_EQ(outbound->rows().rowCount(), 0) << "a receipt is no way out";
+
+    // 业务明细 shows the quoted bill in its editor, view-only.
+    h.drivers.push_back([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_ST_Inout_Edit1");
+        return 0;
+    });
+    trigger(picker.get(), "N10");
+    EXPECT_EQ(h.dialogsRun.value(h.dialogsRun.size() - 1), "TForm_ST_Inout_Edit1");
 }
 
 TEST_P(SerialForms, TheSaveNeedsItsRight)
