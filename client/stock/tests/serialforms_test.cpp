@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <tuple>
 
 using namespace vendrel;
 using namespace stockforms;
@@ -161,6 +162,20 @@ TEST_P(SerialForms, NumbersAreEnteredForAStockRowAndChosenForItsWayOut)
         seconds->setValue(0, u"selectflag", true);
         press(d, "SpeedButton10");
         EXPECT_EQ(column(*chosen, "sn2"), QStringList{"B1"});
+        // Given back, both numbers return unmarked to the ends of their candidates.
+        press(d, "SpeedButton9");
+        EXPECT_TRUE(chosen->isEmpty());
+        EXPECT_EQ(column(*firsts, "sn1"), (QStringList{"A2", "A1"}));
+        EXPECT_EQ(column(*seconds, "sn2"), QStringList{"B1"});
+        EXPECT_EQ(column(*firsts, "selectflag"), (QStringList{"false", "false"}));
+        firsts->setValue(1, u"selectflag", true);
+        d->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(0);
+        press(d, "SpeedButton10");
+        d->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(1);
+        seconds->setValue(0, u"selectflag", true);
+        press(d, "SpeedButton10");
+        EXPECT_EQ(column(*chosen, "sn1"), QStringList{"A1"});
+        EXPECT_EQ(column(*chosen, "sn2"), QStringList{"B1"});
         press(d, "SpdOperator");
         return 0;
     });
@@ -171,6 +186,69 @@ TEST_P(SerialForms, NumbersAreEnteredForAStockRowAndChosenForItsWayOut)
     EXPECT_EQ(count("select billstate from st_goodssn1detail where sn1 = 'A1'"), 1);
     EXPECT_EQ(count("select billstate from st_goodssn1detail where sn1 = 'A2'"), 0);
     EXPECT_EQ(count("select billstate from st_goodssn2detail where sn2 = 'B1'"), 1);
+}
+
+TEST_P(SerialForms, ARowsNumbersChangeWithTheRowAndADirectionChangeDropsAll)
+{
+    const qint64 good = store("良品仓", 0);
+    const qint64 aircon = serialGoods("K1");
+    move(aircon, good, 0, 1);
+    move(aircon, good, 0, 1);
+    auto bill = open<FrameWindow>("TForm_ST_GoodsSN");
+    ASSERT_TRUE(bill);
+    RowSet *rows = rowsOf(bill.get(), "ClientDataSet2");
+    RowSet *records = rowsOf(bill.get(), "ClientDataSet3");
+    auto *grid = bill->findChild<DataGrid *>("DBGridEh2");
+    const auto pickBoth = [](QDialog *d) {
+        qobject_cast<PagedList *>(d)->markAll(true);
+        trigger(d, "confirm");
+        return 0;
+    };
+    h.drivers.push_back(pickBoth);
+    trigger(bill.get(), "N1");
+    ASSERT_EQ(rows->rowCount(), 2);
+
+    // One number per row, typed; then the first row's number replaced.
+    const auto typeNumber = [this](const char *sn1, bool replace) {
+        return [this, sn1, replace](QDialog *d) {
+            if (replace) {
+                EXPECT_EQ(column(*rowsOf(d, "ClientDataSet2"), "sn1"), QStringList{"S1"}) << "the row's numbers";
+                press(d, "SpeedButton9");
+            }
+            type(d, "Edit3", sn1);
+            press(d, "SpeedButton3");
+            press(d, "SpdOperator");
+            return 0;
+        };
+    };
+    for (const auto &[row, sn1, replace] : {std::tuple{0, "S1", false}, {1, "S2", false}, {0, "S3", true}}) {
+        rows->setCurrentRow(row);
+        h.drivers.push_back(typeNumber(sn1, replace));
+        trigger(bill.get(), "N5");
+    }
+    EXPECT_EQ(column(*records, "sn1"), (QStringList{"S2", "S3"})) << "the old number left, the other row's stayed";
+    EXPECT_EQ(column(*rows, "by_sn"), (QStringList{"[S3]", "[S2]"}));
+
+    rows->setCurrentRow(1);
+    trigger(bill.get(), "N3");
+    EXPECT_EQ(h.last(), "是否确定删除数据？");
+    EXPECT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(column(*records, "sn1"), QStringList{"S3"});
+    EXPECT_EQ(grid->footerText(grid->findColumn("by_sn")), "1");
+
+    auto *direction = bill->findChild<QComboBox *>("BoxBillType");
+    const int questions = int(h.shown.size());
+    direction->setCurrentIndex(1);
+    EXPECT_EQ(int(h.shown.size()), questions) << "dropped without a question";
+    EXPECT_TRUE(rows->isEmpty());
+    EXPECT_TRUE(records->isEmpty());
+    direction->setCurrentIndex(0);
+    h.drivers.push_back(pickBoth);
+    trigger(bill.get(), "N1");
+    EXPECT_EQ(rows->rowCount(), 2) << "picked again after the rows were dropped";
+    trigger(bill.get(), "N4");
+    EXPECT_EQ(h.last(), "是否确定删除所有数据？");
+    EXPECT_TRUE(rows->isEmpty());
 }
 
 TEST_P(SerialForms, TheInboundEditorKeepsNumbersUniqueAcrossTheBill)
